@@ -1,0 +1,133 @@
+#include "clock.h"
+
+#include <qcoro/qcorosignal.h>
+#include <algorithm>
+#include <vector>
+
+namespace {
+struct ManualState {
+    bool manual = false;
+    qint64 nowMs = 0;
+    std::vector<ClockTimer *> timers;
+};
+ManualState &state() {
+    static ManualState s;
+    return s;
+}
+} // namespace
+
+ClockTimer::ClockTimer(QObject *parent) : QObject(parent) {
+    connect(&m_timer, &QTimer::timeout, this, &ClockTimer::fire);
+}
+
+ClockTimer::~ClockTimer() { Clock::untrack(this); }
+
+void ClockTimer::start(int ms) {
+    m_interval = ms;
+    if (Clock::isManual()) {
+        m_manualActive = true;
+        m_dueMs = state().nowMs + ms;
+        Clock::track(this);
+        return;
+    }
+    m_timer.setSingleShot(m_singleShot);
+    m_timer.start(ms);
+}
+
+void ClockTimer::stop() {
+    m_manualActive = false;
+    Clock::untrack(this);
+    m_timer.stop();
+}
+
+bool ClockTimer::isActive() const { return m_manualActive || m_timer.isActive(); }
+
+void ClockTimer::fire() {
+    if (m_manualActive) {
+        if (m_singleShot) {
+            m_manualActive = false;
+            Clock::untrack(this);
+        } else {
+            m_dueMs += std::max(1, m_interval);
+        }
+    }
+    Q_EMIT timeout();
+}
+
+QDateTime Clock::now() {
+    if (state().manual)
+        return QDateTime::fromMSecsSinceEpoch(state().nowMs);
+    return QDateTime::currentDateTime();
+}
+
+qint64 Clock::nowMs() { return state().manual ? state().nowMs : QDateTime::currentMSecsSinceEpoch(); }
+
+void Clock::setManual(const QDateTime &start) {
+    state().manual = true;
+    state().nowMs = start.toMSecsSinceEpoch();
+}
+
+bool Clock::isManual() { return state().manual; }
+
+void Clock::advance(qint64 ms) {
+    auto &s = state();
+    const qint64 target = s.nowMs + ms;
+    // Fire due timers one by one in due order; a fired timer may start or stop others.
+    for (;;) {
+        ClockTimer *next = nullptr;
+        for (ClockTimer *t : s.timers)
+            if (t->m_manualActive && t->m_dueMs <= target && (!next || t->m_dueMs < next->m_dueMs))
+                next = t;
+        if (!next)
+            break;
+        s.nowMs = std::max(s.nowMs, next->m_dueMs);
+        next->fire();
+    }
+    s.nowMs = target;
+}
+
+void Clock::reset() {
+    auto &s = state();
+    s.manual = false;
+    for (ClockTimer *t : s.timers)
+        t->m_manualActive = false;
+    s.timers.clear();
+}
+
+void Clock::track(ClockTimer *t) {
+    auto &v = state().timers;
+    if (std::find(v.begin(), v.end(), t) == v.end())
+        v.push_back(t);
+}
+
+void Clock::untrack(ClockTimer *t) {
+    auto &v = state().timers;
+    v.erase(std::remove(v.begin(), v.end(), t), v.end());
+}
+
+ClockTimer *Clock::createTimer(QObject *parent, int intervalMs, bool singleShot) {
+    auto *t = new ClockTimer(parent);
+    t->setInterval(intervalMs);
+    t->setSingleShot(singleShot);
+    return t;
+}
+
+void Clock::singleShot(int ms, QObject *ctx, std::function<void()> f) {
+    auto *t = createTimer(nullptr, ms, true);
+    QPointer<QObject> guard(ctx);
+    const bool hadCtx = ctx != nullptr;
+    QObject::connect(t, &ClockTimer::timeout, t, [t, guard, hadCtx, f = std::move(f)] {
+        t->deleteLater();
+        if (hadCtx && !guard)
+            return;
+        f();
+    });
+    t->start();
+}
+
+QCoro::Task<> Clock::delay(int ms) {
+    auto *t = createTimer(nullptr, ms, true);
+    t->start();
+    co_await qCoro(t, &ClockTimer::timeout);
+    t->deleteLater();
+}

@@ -1,0 +1,43 @@
+#include "console.h"
+
+#include <cstdio>
+
+namespace {
+void writeStderr(const QString &text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+Console::Sink &sink() {
+    static Console::Sink s;
+    return s;
+}
+} // namespace
+
+void Console::line(const QString &text) {
+    if (sink())
+        sink()(text);
+    else
+        writeStderr(text);
+}
+
+Console::Sink Console::setSink(Sink s) { return std::exchange(sink(), std::move(s)); }
+
+Console::Capture::Capture(bool echo) {
+    m_previous = setSink([this, echo](const QString &t) {
+        m_lines << t;
+        if (echo)
+            writeStderr(t);
+    });
+}
+Console::Capture::~Capture() { setSink(std::move(m_previous)); }
+
+bool Console::Capture::contains(const QString &fragment) const { return indexOf(fragment) >= 0; }
+
+int Console::Capture::indexOf(const QString &fragment, int from) const {
+    for (int i = from; i < m_lines.size(); ++i)
+        if (m_lines[i].contains(fragment))
+            return i;
+    return -1;
+}

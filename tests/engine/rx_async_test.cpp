@@ -1,0 +1,60 @@
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/rx.h"
+#include "test_util.h"
+
+TEST(Rx, EmitsOnlyOnChangeAndAlwaysOnMutate) {
+    Rx<int> value{1};
+    QSignalSpy spy(&value, &Notifier::changed);
+    value.set(1);
+    EXPECT_EQ(spy.count(), 0);
+    value.set(2);
+    EXPECT_EQ(spy.count(), 1);
+    Rx<QList<int>> list;
+    QSignalSpy listSpy(&list, &Notifier::changed);
+    list.mutate([](QList<int> &l) { l << 5; });
+    list.mutate([](QList<int> &) {});
+    EXPECT_EQ(listSpy.count(), 2);
+    EXPECT_EQ(list.get(), QList<int>{5});
+}
+
+namespace {
+QCoro::Task<int> slowValue(int ms, bool *finished) {
+    co_await Clock::delay(ms);
+    *finished = true;
+    co_return 42;
+}
+} // namespace
+
+TEST(Async, WithTimeoutReturnsNothingButLetsTheTaskFinish) {
+    bool finished = false;
+    auto result = testutil::await(withTimeout(slowValue(200, &finished), 20));
+    EXPECT_FALSE(result.has_value());
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(testutil::waitUntil([&] { return finished; }));
+
+    bool fast = false;
+    auto ok = testutil::await(withTimeout(slowValue(1, &fast), 2000));
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_EQ(*ok, 42);
+}
+
+TEST(Clock, ManualClockFiresTimersInOrder) {
+    Clock::setManual(QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
+    QStringList fired;
+    auto *a = Clock::createTimer(nullptr, 100, false);
+    auto *b = Clock::createTimer(nullptr, 250, true);
+    QObject::connect(a, &ClockTimer::timeout, [&] { fired << "a"; });
+    QObject::connect(b, &ClockTimer::timeout, [&] { fired << "b"; });
+    a->start();
+    b->start();
+    Clock::advance(300);
+    EXPECT_EQ(fired, (QStringList{"a", "a", "b", "a"}));
+    EXPECT_EQ(Clock::now(), QDateTime(QDate(2026, 1, 1), QTime(8, 0, 0, 300)));
+    delete a;
+    delete b;
+    Clock::reset();
+}
