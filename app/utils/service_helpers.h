@@ -1,0 +1,37 @@
+#pragma once
+// Ready-made success callbacks for the gateway.
+#include <QList>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <type_traits>
+
+#include "core/console.h"
+#include "utils/type_util.h"
+
+namespace ServiceHelpers {
+void logListHandlerError(const QString &label, const QString &error);
+
+// A success callback that turns a reply value into a list of records read by `reader`
+// (a callable taking `const Json &`). Any failure, a reader's included, gives an empty list.
+template <class Reader>
+auto listHandler(Reader reader, QString label) {
+    using T = std::decay_t<std::invoke_result_t<Reader, const Json &>>;
+    return [reader = std::move(reader), label = std::move(label)](const Json &value) -> QList<T> {
+        QList<T> out;
+        try {
+            const Json maps = TypeUtil::toMapList(value, label);
+            out.reserve(qsizetype(maps.size()));
+            for (const auto &m : maps)
+                out.append(reader(m));
+        } catch (const std::exception &e) {
+            logListHandlerError(label, QString::fromUtf8(e.what()));
+            return {};
+        } catch (...) {
+            logListHandlerError(label, QStringLiteral("unknown error"));
+            return {};
+        }
+        return out;
+    };
+}
+} // namespace ServiceHelpers

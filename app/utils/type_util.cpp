@@ -1,0 +1,402 @@
+#include "utils/type_util.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <cmath>
+#include <limits>
+
+#include "core/console.h"
+
+namespace type_util_detail {
+const Json &nullJson() {
+    static const Json null;
+    return null;
+}
+
+QString cleaned(const QString &text, bool allowPoint) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        if ((u >= '0' && u <= '9') || u == '-' || (allowPoint && u == '.'))
+            out.append(c);
+    }
+    return out;
+}
+
+// Integer parse of an already cleaned text: an optional leading "-" and digits only.
+std::optional<qint64> parseCleanInt(const QString &t) {
+    if (t.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<double> parseCleanDouble(const QString &t) {
+    if (t.isEmpty())
+        return std::nullopt;
+    // "-" may only lead; one "." at most; at least one digit.
+    int points = 0, digits = 0;
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == '-' && i != 0)
+            return std::nullopt;
+        if (c == '.')
+            ++points;
+        else if (c.isDigit())
+            ++digits;
+    }
+    if (points > 1 || digits == 0)
+        return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+qint64 truncateReal(double d) {
+    if (!std::isfinite(d))
+        return 0;
+    if (d >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    if (d <= -9.2e18)
+        return std::numeric_limits<qint64>::min();
+    return qint64(std::trunc(d));
+}
+
+qint64 integerOf(const Json &v) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        return u > std::uint64_t(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(u);
+    }
+    return v.get<std::int64_t>();
+}
+
+QString stdText(const Json &v) { return QString::fromStdString(v.get_ref<const std::string &>()); }
+} // namespace type_util_detail
+
+using namespace type_util_detail;
+
+const Json &TypeUtil::field(const Json &object, std::string_view key) {
+    if (!object.is_object())
+        return nullJson();
+    auto it = object.find(key);
+    return it == object.end() ? nullJson() : *it;
+}
+
+const Json &TypeUtil::field(const Json &object, std::initializer_list<std::string_view> keys) {
+    for (auto k : keys) {
+        const Json &v = field(object, k);
+        if (!v.is_null())
+            return v;
+    }
+    return nullJson();
+}
+
+qint64 TypeUtil::toInt(const Json &value) {
+    if (value.is_number_integer())
+        return integerOf(value);
+    if (value.is_number_float())
+        return truncateReal(value.get<double>());
+    if (value.is_string())
+        return parseCleanInt(cleaned(stdText(value), false)).value_or(0);
+    return 0;
+}
+
+std::optional<qint64> TypeUtil::parseInt(const Json &value) {
+    if (value.is_number_integer())
+        return integerOf(value);
+    if (value.is_number_float())
+        return truncateReal(value.get<double>());
+    if (value.is_string())
+        return parseCleanInt(cleaned(stdText(value), false));
+    return std::nullopt;
+}
+
+std::optional<qint64> TypeUtil::parseIntSafe(const Json &value) {
+    if (!value.is_string())
+        return std::nullopt;
+    const QString t = stdText(value);
+    if (t.isEmpty())
+        return std::nullopt;
+    // Plain integer syntax only: optional sign and digits.
+    static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!re.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+double TypeUtil::toDouble(const Json &value) { return parseDouble(value).value_or(0.0); }
+
+std::optional<double> TypeUtil::parseDouble(const Json &value) {
+    if (value.is_number_float())
+        return value.get<double>();
+    if (value.is_number_integer())
+        return double(integerOf(value));
+    if (value.is_string())
+        return parseCleanDouble(cleaned(stdText(value), true));
+    return std::nullopt;
+}
+
+bool TypeUtil::toBool(const Json &value) {
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_string()) {
+        const QString t = stdText(value);
+        return t == QLatin1String("1") || t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    }
+    if (value.is_number_integer())
+        return integerOf(value) != 0;
+    if (value.is_number_float())
+        return value.get<double>() != 0.0;
+    return false;
+}
+
+std::optional<bool> TypeUtil::parseBool(const Json &value) {
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_string()) {
+        const QString t = stdText(value);
+        if (t == QLatin1String("1") || t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (t == QLatin1String("0") || t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return false;
+        return std::nullopt;
+    }
+    if (value.is_number())
+        return toBool(value);
+    return std::nullopt;
+}
+
+std::optional<QDateTime> TypeUtil::parseDateTime(const Json &value) {
+    if (!value.is_string())
+        return std::nullopt;
+    // ISO 8601 date or date-time; a blank may stand for the "T"; "Z" or an offset makes it UTC.
+    static const QRegularExpression re(QStringLiteral(
+        R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
+    const auto m = re.match(stdText(value));
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int year = m.captured(1).toInt();
+    const int month = m.captured(2).toInt();
+    const int day = m.captured(3).toInt();
+    const int hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
+    const int minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
+    const int second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
+    int ms = 0;
+    if (!m.captured(7).isEmpty())
+        ms = (m.captured(7) + QStringLiteral("000")).left(3).toInt();
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    QTime time;
+    if (hour == 24 && minute == 0 && second == 0 && ms == 0)
+        time = QTime(23, 59, 59, 999); // "24:00" end of day: rare, keep within the day
+    else
+        time = QTime(hour, minute, second, ms);
+    if (!time.isValid())
+        return std::nullopt;
+    if (m.captured(8).isEmpty())
+        return QDateTime(date, time, Qt::LocalTime);
+    QDateTime utc(date, time, Qt::UTC);
+    if (!m.captured(9).isEmpty()) {
+        const int sign = m.captured(9) == QLatin1String("-") ? -1 : 1;
+        const int offMin = m.captured(10).toInt() * 60 + (m.captured(11).isEmpty() ? 0 : m.captured(11).toInt());
+        utc = utc.addSecs(-sign * offMin * 60);
+    }
+    return utc;
+}
+
+QString TypeUtil::toStr(const Json &value, const std::optional<QString> &fallback) {
+    if (value.is_null())
+        return fallback.value_or(QString());
+    const QString t = textForm(value);
+    if (t.isEmpty() && fallback)
+        return *fallback;
+    return t;
+}
+
+QString TypeUtil::convertToString(const Json &value) {
+    if (value.is_null())
+        return QString();
+    if (value.is_string())
+        return stdText(value);
+    if (value.is_object() || value.is_array())
+        return dumpJsonText(value);
+    return textForm(value);
+}
+
+QString TypeUtil::textForm(const Json &value) {
+    switch (value.type()) {
+    case Json::value_t::null:
+        return QStringLiteral("null");
+    case Json::value_t::string:
+        return stdText(value);
+    case Json::value_t::boolean:
+        return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+        return dumpJsonText(value);
+    case Json::value_t::array: {
+        QStringList parts;
+        for (const auto &item : value)
+            parts << textForm(item);
+        return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+    case Json::value_t::object: {
+        QStringList parts;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            parts << QString::fromStdString(it.key()) + QStringLiteral(": ") + textForm(it.value());
+        return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+    default:
+        return QString();
+    }
+}
+
+QString TypeUtil::typeName(const Json &value) {
+    switch (value.type()) {
+    case Json::value_t::null:
+        return QStringLiteral("Null");
+    case Json::value_t::string:
+        return QStringLiteral("String");
+    case Json::value_t::boolean:
+        return QStringLiteral("bool");
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+        return QStringLiteral("int");
+    case Json::value_t::number_float:
+        return QStringLiteral("double");
+    case Json::value_t::array:
+        return QStringLiteral("List<dynamic>");
+    case Json::value_t::object:
+        return QStringLiteral("Map<String, dynamic>");
+    default:
+        return QStringLiteral("unknown");
+    }
+}
+
+Json TypeUtil::normalizeListResponse(const Json &value, const QString &label) {
+    if (value.is_number() && !value.is_boolean() && value.get<double>() == 0.0) {
+        Console::line(label + QStringLiteral(": Converting int 0 to empty array"));
+        return Json::array();
+    }
+    if (value.is_string() && value.get_ref<const std::string &>().empty()) {
+        Console::line(label + QStringLiteral(": Converting empty string to empty array"));
+        return Json::array();
+    }
+    return value;
+}
+
+Json TypeUtil::toMapList(const Json &input, const QString &label) {
+    const Json value = normalizeListResponse(input, label);
+    Json out = Json::array();
+    if (value.is_null()) {
+        Console::line(label + QStringLiteral(": Null response received"));
+        return out;
+    }
+    if (!value.is_array()) {
+        Console::line(label + QStringLiteral(": Expected List but got ") + typeName(value));
+        return out;
+    }
+    for (const auto &item : value) {
+        if (item.is_null())
+            continue;
+        if (item.is_object()) {
+            out.push_back(item);
+        } else {
+            Console::line(label + QStringLiteral(": Unexpected item type ") + typeName(item));
+            out.push_back(Json{{"data", item}});
+        }
+    }
+    return out;
+}
+
+QString ApiError::toString() const {
+    return QLatin1Char('[') + time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QStringLiteral("] ") + operation +
+           QStringLiteral(": ") + message;
+}
+
+Json ensureCorrectType(const Json &value, ValueKind kind) {
+    const bool listKind = kind == ValueKind::MapList || kind == ValueKind::StringList || kind == ValueKind::AnyList;
+    try {
+        if (value.is_null()) {
+            if (kind == ValueKind::Bool)
+                return false;
+            if (listKind)
+                return Json::array();
+            if (kind == ValueKind::Map)
+                return Json::object();
+            return nullptr;
+        }
+        switch (kind) {
+        case ValueKind::Bool:
+            if (value.is_boolean())
+                return value;
+            if (value.is_string()) {
+                const QString t = stdText(value);
+                return t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1");
+            }
+            if (value.is_number())
+                return TypeUtil::toBool(value);
+            if (value.is_object()) {
+                const Json &s = TypeUtil::field(value, "success");
+                return s.is_boolean() && s.get<bool>();
+            }
+            return false;
+        case ValueKind::Int:
+            if (value.is_number_float())
+                return 0;
+            return TypeUtil::toInt(value);
+        case ValueKind::MapList: {
+            Json out = Json::array();
+            if (value.is_array()) {
+                for (const auto &item : value)
+                    out.push_back(item.is_object() ? item : Json{{"value", item}});
+            } else if (value.is_object()) {
+                out.push_back(value);
+            }
+            return out;
+        }
+        case ValueKind::StringList: {
+            Json out = Json::array();
+            if (value.is_array()) {
+                for (const auto &item : value)
+                    out.push_back(TypeUtil::convertToString(item));
+            } else if (value.is_string()) {
+                out.push_back(value);
+            }
+            return out;
+        }
+        case ValueKind::AnyList:
+            if (value.is_array())
+                return value;
+            if (value.is_boolean() || value.is_number())
+                return Json::array();
+            return Json::array({value});
+        case ValueKind::Map:
+            if (value.is_object())
+                return value;
+            if (value.is_boolean() || value.is_number())
+                return Json::object();
+            return Json{{"value", value}};
+        case ValueKind::Any:
+            return value;
+        }
+    } catch (...) {
+    }
+    if (kind == ValueKind::Bool)
+        return false;
+    if (listKind)
+        return Json::array();
+    if (kind == ValueKind::Map)
+        return Json::object();
+    return value;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Lenient readers for the backend's loose JSON: numbers sent as text, truth values as "1"/"0",
+// an empty result as 0 or "", keys in either case. None of these throws on bad input.
+#include <QDateTime>
+#include <QString>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+
+#include "core/json.h"
+
+// The kind of value a success callback of the gateway takes, in order of precedence.
+enum class ValueKind { Bool, Int, MapList, StringList, AnyList, Map, Any };
+
+class TypeUtil {
+public:
+    // The member `key` of an object, or null when the value is not an object or has no such key.
+    static const Json &field(const Json &object, std::string_view key);
+    // The first of several spellings that is present and not null ("id", "ID"), else null.
+    static const Json &field(const Json &object, std::initializer_list<std::string_view> keys);
+
+    static qint64 toInt(const Json &value);
+    static std::optional<qint64> parseInt(const Json &value);
+    static std::optional<qint64> parseIntSafe(const Json &value);
+    static double toDouble(const Json &value);
+    static std::optional<double> parseDouble(const Json &value);
+    static bool toBool(const Json &value);
+    static std::optional<bool> parseBool(const Json &value);
+    static std::optional<QDateTime> parseDateTime(const Json &value);
+    static std::optional<QDateTime> parseDateTime(const QDateTime &value) {
+        return value.isValid() ? std::optional<QDateTime>(value) : std::nullopt;
+    }
+    static QString toStr(const Json &value, const std::optional<QString> &fallback = std::nullopt);
+    static QString convertToString(const Json &value);
+    static Json normalizeListResponse(const Json &value, const QString &label);
+    // A JSON array of objects (see the reply handlers).
+    static Json toMapList(const Json &value, const QString &label);
+
+    // The plain text form of a value as the backend's client wrote it: text as is, numbers in
+    // their shortest form (reals keep ".0"), true/false, null, lists "[a, b]" and maps "{k: v}".
+    static QString textForm(const Json &value);
+    // A short type name for diagnostics ("String", "int", "double", "bool", "List", "Map", "Null").
+    static QString typeName(const Json &value);
+};
+
+// Error record of the live scoring console's reporter.
+struct ApiError {
+    QString operation;
+    QString message;
+    QDateTime time;
+    QString toString() const;
+};
+
+// Converts a reply value to the kind a success callback takes (used on the gateway's fallback paths).
+Json ensureCorrectType(const Json &value, ValueKind kind);

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "core/console.h"
+#include "utils/service_helpers.h"
+#include "utils/type_util.h"
+
+namespace type_util_test {
+Json J(const char *text) { return parseJson(QByteArray(text)); }
+
+struct IntCase {
+    const char *json;
+    qint64 toInt;
+    std::optional<qint64> parseInt;
+};
+
+TEST(TypeUtilTest, IntegerReadings) {
+    const IntCase cases[] = {
+        {"null", 0, std::nullopt},      {"7", 7, 7},           {"\"12.7\"", 127, 127}, {"12.7", 12, 12},
+        {"-12.7", -12, -12},            {"\"1,234\"", 1234, 1234}, {"\"12-3\"", 0, std::nullopt}, {"\"-5\"", -5, -5},
+        {"\"\"", 0, std::nullopt},      {"\"abc\"", 0, std::nullopt}, {"true", 0, std::nullopt},  {"[1]", 0, std::nullopt},
+        {"\"R 300\"", 300, 300},        {"\"99999999999999999999\"", 0, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(TypeUtil::toInt(J(c.json)), c.toInt) << c.json;
+        EXPECT_EQ(TypeUtil::parseInt(J(c.json)), c.parseInt) << c.json;
+    }
+    EXPECT_EQ(TypeUtil::parseIntSafe(J("\"42\"")), 42);
+    EXPECT_EQ(TypeUtil::parseIntSafe(J("\"4 2\"")), std::nullopt);
+    EXPECT_EQ(TypeUtil::parseIntSafe(J("\"\"")), std::nullopt);
+    EXPECT_EQ(TypeUtil::parseIntSafe(J("42")), std::nullopt);
+}
+
+TEST(TypeUtilTest, RealReadings) {
+    const std::pair<const char *, std::optional<double>> cases[] = {
+        {"null", std::nullopt},   {"1.5", 1.5},         {"3", 3.0},           {"\"R 1 234.50\"", 1234.5},
+        {"\"1.2.3\"", std::nullopt}, {"\"-0.25\"", -0.25}, {"\"\"", std::nullopt}, {"false", std::nullopt},
+        {"\"1-2\"", std::nullopt}, {"\".5\"", 0.5},
+    };
+    for (const auto &[json, expected] : cases) {
+        EXPECT_EQ(TypeUtil::parseDouble(J(json)), expected) << json;
+        EXPECT_DOUBLE_EQ(TypeUtil::toDouble(J(json)), expected.value_or(0.0)) << json;
+    }
+}
+
+TEST(TypeUtilTest, TruthReadings) {
+    const std::tuple<const char *, bool, std::optional<bool>> cases[] = {
+        {"null", false, std::nullopt},    {"true", true, true},        {"false", false, false},
+        {"\"TRUE\"", true, true},         {"\"1\"", true, true},       {"\"0\"", false, false},
+        {"\"False\"", false, false},      {"\"yes\"", false, std::nullopt}, {"2", true, true},
+        {"0", false, false},              {"0.0", false, false},       {"{}", false, std::nullopt},
+    };
+    for (const auto &[json, toBool, parseBool] : cases) {
+        EXPECT_EQ(TypeUtil::toBool(J(json)), toBool) << json;
+        EXPECT_EQ(TypeUtil::parseBool(J(json)), parseBool) << json;
+    }
+}
+
+TEST(TypeUtilTest, DateTimes) {
+    auto d = TypeUtil::parseDateTime(J("\"2024-03-05 07:08:09\""));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(*d, QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9), Qt::LocalTime));
+    d = TypeUtil::parseDateTime(J("\"2024-03-05\""));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->date(), QDate(2024, 3, 5));
+    d = TypeUtil::parseDateTime(J("\"2024-03-05T10:00:00.250+02:00\""));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->toUTC(), QDateTime(QDate(2024, 3, 5), QTime(8, 0, 0, 250), Qt::UTC));
+    for (const char *bad : {"\"05/03/2024\"", "\"2024-13-01\"", "\"\"", "12", "null", "\"2024-02-30\""})
+        EXPECT_FALSE(TypeUtil::parseDateTime(J(bad))) << bad;
+}
+
+TEST(TypeUtilTest, Texts) {
+    EXPECT_EQ(TypeUtil::toStr(J("\"\""), QStringLiteral("n/a")), "n/a");
+    EXPECT_EQ(TypeUtil::toStr(J("\"\"")), "");
+    EXPECT_EQ(TypeUtil::toStr(J("null")), "");
+    EXPECT_EQ(TypeUtil::toStr(J("null"), QStringLiteral("x")), "x");
+    EXPECT_EQ(TypeUtil::toStr(J("12")), "12");
+    EXPECT_EQ(TypeUtil::toStr(J("3.0")), "3.0");
+    EXPECT_EQ(TypeUtil::toStr(J("true")), "true");
+    EXPECT_EQ(TypeUtil::convertToString(J("{\"a\":1,\"b\":[2]}")), "{\"a\":1,\"b\":[2]}");
+    EXPECT_EQ(TypeUtil::convertToString(J("null")), "");
+    EXPECT_EQ(TypeUtil::convertToString(J("1.5")), "1.5");
+    EXPECT_EQ(TypeUtil::textForm(J("{\"a\":1,\"b\":[\"x\",null]}")), "{a: 1, b: [x, null]}");
+}
+
+TEST(TypeUtilTest, KeyEitherCase) {
+    const Json j = J("{\"ID\": 5, \"name\": null}");
+    EXPECT_EQ(TypeUtil::toInt(TypeUtil::field(j, {"id", "ID"})), 5);
+    EXPECT_TRUE(TypeUtil::field(j, "missing").is_null());
+    EXPECT_TRUE(TypeUtil::field(J("[1]"), "id").is_null());
+}
+
+TEST(TypeUtilTest, MapLists) {
+    Console::Capture cap;
+    EXPECT_EQ(TypeUtil::toMapList(J("[null, {\"a\":1}, 5]"), "L"), J("[{\"a\":1},{\"data\":5}]"));
+    EXPECT_EQ(TypeUtil::toMapList(J("0"), "L"), Json::array());
+    EXPECT_TRUE(cap.contains("L: Converting int 0 to empty array"));
+    EXPECT_EQ(TypeUtil::toMapList(J("\"\""), "L"), Json::array());
+    EXPECT_TRUE(cap.contains("L: Converting empty string to empty array"));
+    EXPECT_EQ(TypeUtil::toMapList(J("null"), "L"), Json::array());
+    EXPECT_TRUE(cap.contains("L: Null response received"));
+    EXPECT_EQ(TypeUtil::toMapList(J("{\"a\":1}"), "L"), Json::array());
+    EXPECT_TRUE(cap.contains("L: Expected List but got "));
+}
+
+// The conversion table of the gateway's fallback paths.
+TEST(TypeUtilTest, EnsureCorrectType) {
+    using K = ValueKind;
+    const std::tuple<const char *, K, const char *> cases[] = {
+        {"null", K::Bool, "false"},        {"null", K::MapList, "[]"},         {"null", K::StringList, "[]"},
+        {"null", K::AnyList, "[]"},        {"null", K::Map, "{}"},             {"null", K::Int, "null"},
+        {"null", K::Any, "null"},          {"true", K::Bool, "true"},          {"\"TRUE\"", K::Bool, "true"},
+        {"\"1\"", K::Bool, "true"},        {"\"yes\"", K::Bool, "false"},      {"3", K::Bool, "true"},
+        {"{\"success\":true}", K::Bool, "true"}, {"{\"success\":1}", K::Bool, "false"}, {"[1]", K::Bool, "false"},
+        {"\"12.7\"", K::Int, "127"},       {"3.0", K::Int, "0"},               {"9", K::Int, "9"},
+        {"[{\"a\":1}, 2]", K::MapList, "[{\"a\":1},{\"value\":2}]"}, {"{\"a\":1}", K::MapList, "[{\"a\":1}]"},
+        {"\"x\"", K::MapList, "[]"},       {"5", K::MapList, "[]"},
+        {"[\"a\", 1, {\"b\":2}, null]", K::StringList, "[\"a\",\"1\",\"{\\\"b\\\":2}\",\"\"]"},
+        {"\"a\"", K::StringList, "[\"a\"]"}, {"{}", K::StringList, "[]"},
+        {"[1]", K::AnyList, "[1]"},        {"true", K::AnyList, "[]"},         {"\"s\"", K::AnyList, "[\"s\"]"},
+        {"{\"a\":1}", K::AnyList, "[{\"a\":1}]"},
+        {"{\"a\":1}", K::Map, "{\"a\":1}"}, {"[]", K::Map, "{\"value\":[]}"}, {"\"s\"", K::Map, "{\"value\":\"s\"}"},
+        {"7", K::Map, "{}"},               {"[1,\"x\"]", K::Any, "[1,\"x\"]"},
+    };
+    for (const auto &[in, kind, out] : cases)
+        EXPECT_EQ(ensureCorrectType(J(in), kind), J(out)) << in << " kind " << int(kind);
+}
+
+struct Rec {
+    int id = 0;
+    static Rec fromJson(const Json &j) {
+        if (!j.contains("id"))
+            throw std::runtime_error("no id");
+        return Rec{int(TypeUtil::toInt(j["id"]))};
+    }
+};
+
+TEST(ServiceHelpersTest, ListHandler) {
+    Console::Capture cap;
+    auto handler = ServiceHelpers::listHandler(&Rec::fromJson, "getThings");
+    auto list = handler(J("[{\"id\":\"3\"},{\"id\":4}]"));
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[1].id, 4);
+    EXPECT_TRUE(handler(J("0")).isEmpty());
+    EXPECT_TRUE(handler(J("\"\"")).isEmpty());
+    EXPECT_FALSE(cap.contains("ServiceHelpers.listHandler error"));
+    // One bad record empties the whole list.
+    EXPECT_TRUE(handler(J("[{\"id\":1},{\"x\":2}]")).isEmpty());
+    EXPECT_TRUE(cap.contains("ServiceHelpers.listHandler error in getThings: no id"));
+}
+
+TEST(ApiErrorTest, TextForm) {
+    ApiError e{"saveScore", "timeout", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))};
+    EXPECT_EQ(e.toString(), "[2024-01-02 03:04:05.000] saveScore: timeout");
+}
+} // namespace type_util_test
