@@ -1,0 +1,105 @@
+#pragma once
+// Shared look of the kit and the screens: colours, text styles, spacing and the card decoration.
+// Every value is made on first use and stays fixed for the run.
+#include <QColor>
+#include <QFont>
+#include <QMargins>
+#include <QPointF>
+#include <QString>
+
+class QWidget;
+
+// Colours that carry meaning across the kit.
+namespace KitColors {
+inline const QColor primary = QColor::fromRgba(0xFF3279B6);      // app blue
+inline const QColor red = QColor::fromRgba(0xFFA51A10);          // required / empty field, delete
+inline const QColor warningRed = QColor::fromRgba(0x4DA51A10);   // red at 30 % (the "Okay" of error dialogs)
+inline const QColor chosenGreen = QColor::fromRgba(0xFF5CB75C);  // chosen chip or card
+inline const QColor green = QColor::fromRgba(0xFF4CAF50);        // confirming button, busy dots
+inline const QColor amber = QColor::fromRgba(0xFFEEAD4D);
+inline const QColor pageBackground = QColor::fromRgba(0xFFCBD0D6);
+inline const QColor divider = QColor::fromRgba(0xFFF2F2F2);
+inline const QColor greyBox = QColor::fromRgba(0xFFEEEEEE);
+inline const QColor grey400 = QColor::fromRgba(0xFFBDBDBD);
+inline const QColor grey600 = QColor::fromRgba(0xFF757575);
+inline const QColor grey300 = QColor::fromRgba(0xFFE0E0E0);
+inline const QColor lightBlue = QColor::fromRgba(0xFFE3F2FD);
+inline const QColor blue800 = QColor::fromRgba(0xFF1565C0);
+inline const QColor materialBlue = QColor::fromRgba(0xFF2196F3);
+inline const QColor black = QColor::fromRgba(0xFF000000);
+inline const QColor white = QColor::fromRgba(0xFFFFFFFF);
+
+// The colour with alpha round(opacity x 255).
+QColor withAlpha(const QColor &c, double opacity);
+// "#AARRGGBB"-free CSS form usable in style sheets: rgba(r, g, b, a).
+QString css(const QColor &c);
+} // namespace KitColors
+
+// Layout thresholds shared by every responsive part.
+namespace KitLayout {
+inline constexpr int narrowBelow = 600;   // windows under 600 logical pixels are narrow
+inline constexpr int maxPageWidth = 1200; // page column on wide windows
+inline constexpr int dialogWideFrom = 560;
+inline constexpr int dialogMaxWidth = 500;
+inline bool isNarrow(int width) { return width < narrowBelow; }
+} // namespace KitLayout
+
+// The faces in use. Poppins and Bebas Neue are not packaged for Debian: the text face (Noto Sans)
+// stands in for Poppins and a condensed bold face, upper-cased, for Bebas Neue.
+namespace AppFonts {
+// Registers the packaged faces with the font database once; cheap after the first call.
+void ensureLoaded();
+QString textFamily();    // default text face
+QString poppinsFamily(); // the face used where Poppins is named
+QString titleFamily();   // the face used where Bebas Neue (or Anton) is named
+QFont titleFont(qreal pixelSize);
+} // namespace AppFonts
+
+// A text style: an empty family means the default face, an invalid colour means "inherit".
+struct KTextStyle {
+    QString family;
+    QColor color;
+    qreal size = 14;
+    int weight = 400; // 100..900
+    qreal letterSpacing = 0;
+
+    QFont font() const;
+    // Sets the font and, when the style has a colour, the text colour of the widget.
+    void applyTo(QWidget *w) const;
+    KTextStyle withColor(const QColor &c) const { auto s = *this; s.color = c; return s; }
+    KTextStyle withSize(qreal px) const { auto s = *this; s.size = px; return s; }
+    KTextStyle withWeight(int w) const { auto s = *this; s.weight = w; return s; }
+};
+
+// Maps a CSS-like weight (400, 600, 700) to QFont::Weight.
+QFont::Weight kitFontWeight(int cssWeight);
+
+// The text scale factor of the application root; fixed at 1.
+qreal textScaleFactor();
+
+const KTextStyle &kHeadingStyle();    // Poppins, black, 20, 600
+const KTextStyle &kSubHeadingStyle(); // Poppins, 18, 700
+const KTextStyle &kTFLabelStyle();    // Poppins, 16, 600
+const KTextStyle &kInfoLabelStyle();  // Poppins, 15, 600
+const KTextStyle &kInfoText();        // Poppins, black, 14 x text scale, 400
+const KTextStyle &kTextFieldStyle();  // default face, black at 90 %, 16, 600
+
+inline constexpr QMargins kTextPadding{8, 8, 8, 8};
+inline constexpr QMargins kContainerPadding{20, 20, 20, 20};
+inline constexpr QMargins kContainerMargin{0, 0, 0, 20}; // space below only
+
+struct KBoxShadow {
+    QColor color;
+    qreal spread = 0;
+    qreal blur = 0;
+    QPointF offset;
+};
+
+struct KBoxDecoration {
+    QColor fill;
+    qreal radius = 0;
+    KBoxShadow shadow;
+};
+
+// White fill, radius 12, grey 0x9E9E9E at alpha 128 shadow: spread 5, blur 7, 3 down.
+const KBoxDecoration &kContainerDecoration();
