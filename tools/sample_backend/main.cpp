@@ -1,0 +1,47 @@
+// sample_backend --port N [--fixtures DIR]: a loopback backend serving a small sample school.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "sample_school.h"
+#include "stand_in_backend.h"
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("sample_backend");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Serves a small sample school on 127.0.0.1 for local runs.");
+    parser.addHelpOption();
+    QCommandLineOption portOption("port", "Port to listen on (0 picks a free one).", "N", "0");
+    QCommandLineOption fixturesOption("fixtures", "Folder of the sample school's JSON files.", "DIR",
+                                      QStringLiteral(SAMPLE_BACKEND_FIXTURES));
+    parser.addOption(portOption);
+    parser.addOption(fixturesOption);
+    parser.process(app);
+
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535) {
+        std::fprintf(stderr, "Invalid port: %s\n", qPrintable(parser.value(portOption)));
+        return 2;
+    }
+
+    SampleSchool school;
+    QString error;
+    if (!school.load(parser.value(fixturesOption), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+
+    StandInBackend backend;
+    backend.setRecording(false); // a long run would otherwise keep every request
+    school.install(backend);
+    if (!backend.start(quint16(port))) {
+        std::fprintf(stderr, "Cannot listen on 127.0.0.1:%u\n", port);
+        return 1;
+    }
+    std::printf("Sample backend on %s\n", qPrintable(backend.origin()));
+    std::fflush(stdout);
+    return app.exec();
+}

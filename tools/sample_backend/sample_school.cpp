@@ -1,0 +1,140 @@
+#include "sample_school.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/console.h"
+#include "stand_in_backend.h"
+
+namespace sample_school_detail {
+
+const char *const kRefusedSignIn = "Incorrect email or password. Please try again.";
+
+std::optional<Json> readJsonFile(const QString &path, QString *error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read %1: %2").arg(path, f.errorString());
+        return std::nullopt;
+    }
+    std::optional<Json> j = tryParseJson(f.readAll());
+    if (!j)
+        *error = QStringLiteral("Not valid JSON: %1").arg(path);
+    return j;
+}
+
+QString sha256Hex(const QString &text) {
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+// Constant-time comparison, so a wrong password and a wrong token take the same time.
+bool sameText(const QString &a, const QString &b) {
+    const QByteArray x = a.toUtf8(), y = b.toUtf8();
+    if (x.size() != y.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < x.size(); ++i)
+        diff |= static_cast<unsigned char>(x[i] ^ y[i]);
+    return diff == 0;
+}
+
+} // namespace sample_school_detail
+
+using namespace sample_school_detail;
+
+bool SampleSchool::load(const QString &fixturesDir, QString *error) {
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    const QDir dir(fixturesDir);
+    if (!dir.exists()) {
+        *error = QStringLiteral("Fixture folder not found: %1").arg(fixturesDir);
+        return false;
+    }
+    m_accounts.clear();
+    m_replies.clear();
+    const std::optional<Json> users = readJsonFile(dir.filePath("users.json"), error);
+    if (!users)
+        return false;
+    if (!users->is_array()) {
+        *error = QStringLiteral("users.json must hold a list of accounts");
+        return false;
+    }
+    for (const Json &u : *users) {
+        if (!u.is_object() || !u.contains("email") || !u.contains("user"))
+            continue;
+        m_accounts.append({jsonString(u["email"]).trimmed().toLower(), jsonString(u.value("passwordSha256", Json()))
+                                                                           .toLower(),
+                           jsonString(u.value("token", Json())), u["user"]});
+    }
+    const QStringList files = dir.entryList({"*.json"}, QDir::Files, QDir::Name);
+    for (const QString &name : files) {
+        if (name == "users.json")
+            continue;
+        const std::optional<Json> reply = readJsonFile(dir.filePath(name), error);
+        if (!reply)
+            return false;
+        m_replies.insert(QFileInfo(name).completeBaseName(), dumpJson(*reply));
+    }
+    return true;
+}
+
+void SampleSchool::install(StandInBackend &backend) const {
+    backend.setFallback([this](const StandInRequest &r) { return answer(r); });
+}
+
+bool SampleSchool::isWriteAction(const QString &action) {
+    static const char *const readWords[] = {"get", "fetch", "load", "list", "view", "search", "find"};
+    static const char *const writeWords[] = {"add",    "create", "update", "edit",   "delete", "remove", "save",
+                                             "submit", "insert", "modify", "mark",   "allocate", "assign", "accept"};
+    const QString a = action.toLower();
+    for (const char *w : readWords)
+        if (a.contains(QLatin1String(w)))
+            return false;
+    for (const char *w : writeWords)
+        if (a.contains(QLatin1String(w)))
+            return true;
+    return false;
+}
+
+StandInReply SampleSchool::answer(const StandInRequest &request) const {
+    StandInReply reply;
+    if (request.action == "loginUserV2") {
+        reply = signIn(request);
+    } else if (auto it = m_replies.constFind(request.action); it != m_replies.cend()) {
+        reply.body = *it;
+    } else if (request.action == "errorsAdd") {
+        reply = StandInReply::json(Json{{"success", true}});
+    } else if (isWriteAction(request.action)) {
+        reply = StandInReply::json(Json{{"success", false},
+                                        {"desc", "The sample backend does not save changes."},
+                                        {"code", 400},
+                                        {"data", Json::array()}});
+    } else {
+        reply = StandInReply::json(Json{{"success", true}, {"data", Json::array()}});
+    }
+    Console::line(QStringLiteral("%1 %2 -> %3").arg(request.method, request.action).arg(reply.status));
+    return reply;
+}
+
+StandInReply SampleSchool::signIn(const StandInRequest &request) const {
+    const QString email = request.field("GoogleEmail").trimmed().toLower();
+    const QString password = request.field("GooglePassword");
+    const QString token = request.field("GoogleToken");
+    for (const Account &a : m_accounts) {
+        if (a.email != email)
+            continue;
+        // A typed password, or the session token of an earlier sign-in (session renewal).
+        const bool byPassword = !password.isEmpty() && password != "0" && !a.passwordSha256.isEmpty() &&
+                                sameText(sha256Hex(password), a.passwordSha256);
+        const bool byToken = !token.isEmpty() && !a.token.isEmpty() && sameText(token, a.token);
+        if (!byPassword && !byToken)
+            break;
+        Json user = a.user;
+        user["token"] = a.token.toStdString();
+        return StandInReply::json(Json{{"success", true}, {"code", 200}, {"data", user}});
+    }
+    return StandInReply::json(
+        Json{{"success", false}, {"desc", kRefusedSignIn}, {"code", 400}, {"data", Json::array()}});
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The sample school: answers the backend actions a local run needs from fixture JSON files.
+// A file "<action>.json" in the fixture folder is the whole reply to that action; sign-in checks
+// the accounts in "users.json"; other reads get an empty list, other writes a refusal.
+#include <QHash>
+#include <QString>
+
+#include "core/json.h"
+
+class StandInBackend;
+struct StandInRequest;
+struct StandInReply;
+
+class SampleSchool {
+public:
+    // Reads the fixtures; false (with `error` set) when the folder or a file cannot be read.
+    bool load(const QString &fixturesDir, QString *error);
+    void install(StandInBackend &backend) const;
+
+    StandInReply answer(const StandInRequest &request) const;
+    static bool isWriteAction(const QString &action);
+
+private:
+    StandInReply signIn(const StandInRequest &request) const;
+
+    struct Account {
+        QString email, passwordSha256, token;
+        Json user;
+    };
+    QList<Account> m_accounts;
+    QHash<QString, QByteArray> m_replies; // action -> reply body
+};
