@@ -1,0 +1,406 @@
+#include "navigator.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <coroutine>
+
+#include "after_frame.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "nav/auth_middleware.h"
+#include "nav/route_bindings.h"
+#include "nav/route_table.h"
+#include "page_stack.h"
+
+namespace navigator_detail {
+bool &animationsFlag() {
+    // Test runs start with animations off so transitions finish at once.
+    static bool on = qEnvironmentVariable("QUORVALE_TEST") != QLatin1String("1");
+    return on;
+}
+} // namespace navigator_detail
+
+// The result of one entry: set once, handed to the waiting task at the next turn of the loop
+// (never inside the navigator call that closed the entry).
+struct Navigator::Completion {
+    bool done = false;
+    QVariant value;
+    std::coroutine_handle<> waiter;
+
+    void complete(const QVariant &v) {
+        if (done)
+            return;
+        done = true;
+        value = v;
+        if (auto h = std::exchange(waiter, {}))
+            QTimer::singleShot(0, QCoreApplication::instance(), [h] { h.resume(); });
+    }
+};
+
+class Navigator::Awaiter {
+public:
+    explicit Awaiter(std::shared_ptr<Completion> c) : m_c(std::move(c)) {}
+    bool await_ready() const noexcept { return m_c->done; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { m_c->waiter = h; }
+    QVariant await_resume() const { return m_c->value; }
+
+private:
+    std::shared_ptr<Completion> m_c;
+};
+
+struct Navigator::Entry {
+    EntryKind kind = EntryKind::Page;
+    QString name;
+    QPointer<QWidget> widget;  // the page, or the overlay frame of a dialog or sheet
+    QPointer<QWidget> content; // the page, or the dialog's or sheet's content
+    Transition transition = Transition::Default;
+    int scope = 0;
+    std::unique_ptr<RouteCtx> ctx;
+    std::shared_ptr<Completion> completion = std::make_shared<Completion>();
+};
+
+Navigator &Navigator::instance() {
+    static Navigator *nav = [] {
+        auto *n = new Navigator();
+        // The start-up guard's after-frame callback is scheduled on real frames.
+        AuthMiddleware::setScheduler([](std::function<void()> f) { afterFrame(nullptr, std::move(f)); });
+        return n;
+    }();
+    return *nav;
+}
+
+Navigator::Navigator() = default;
+Navigator::~Navigator() = default;
+
+void Navigator::setHost(QWidget *host) {
+    m_host = host;
+    if (!host)
+        return;
+    PageStack *s = stack();
+    s->setParent(host);
+    if (!host->layout()) {
+        auto *layout = new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    host->layout()->addWidget(s);
+    s->show();
+}
+
+QWidget *Navigator::host() const { return m_host; }
+
+PageStack *Navigator::stack() {
+    if (!m_stack) {
+        // Without a host the stack still works, unshown (controllers and tests navigate freely).
+        m_stack = new PageStack();
+        m_stack->resize(800, 600);
+    }
+    return m_stack;
+}
+
+void Navigator::setRoutes(const RouteTable *table, PageBuilder buildPage) {
+    m_table = table;
+    m_buildPage = std::move(buildPage);
+}
+
+void Navigator::setDefaultTransition(Transition t, int durationMs) {
+    m_default = t == Transition::Default ? Transition::Fade : t;
+    m_defaultMs = durationMs;
+}
+
+void Navigator::setAnimationsEnabled(bool on) { navigator_detail::animationsFlag() = on; }
+bool Navigator::animationsEnabled() { return navigator_detail::animationsFlag(); }
+
+Transition Navigator::effective(Transition t) const {
+    if (!animationsEnabled())
+        return Transition::None;
+    return t == Transition::Default ? m_default : t;
+}
+
+QCoro::Task<QVariant> Navigator::wait(std::shared_ptr<Completion> c) { co_return co_await Awaiter(std::move(c)); }
+
+QCoro::Task<QVariant> Navigator::toNamed(const QString &name, RouteArgs args) {
+    return navigate(Mode::Push, name, std::move(args));
+}
+QCoro::Task<QVariant> Navigator::offNamed(const QString &name, RouteArgs args) {
+    return navigate(Mode::Replace, name, std::move(args));
+}
+QCoro::Task<QVariant> Navigator::offAllNamed(const QString &name, RouteArgs args) {
+    return navigate(Mode::ClearAndPush, name, std::move(args));
+}
+
+QCoro::Task<QVariant> Navigator::navigate(Mode mode, QString name, RouteArgs args) {
+    // Runs at once (tasks start eagerly): the page is on the stack when the call returns.
+    auto c = open(mode, name, std::move(args));
+    co_return co_await Awaiter(std::move(c));
+}
+
+std::shared_ptr<Navigator::Completion> Navigator::open(Mode mode, const QString &name, RouteArgs args) {
+    auto failed = [] {
+        auto c = std::make_shared<Completion>();
+        c->complete({});
+        return c;
+    };
+    if (!m_table) {
+        Console::line(QStringLiteral("Navigator: no route table for ") + name);
+        return failed();
+    }
+    auto ctx = std::make_unique<RouteCtx>(m_table->resolve(name, std::move(args)));
+    if (!ctx->entry) {
+        Console::line(QStringLiteral("Navigator: no route matches ") + name);
+        return failed();
+    }
+    const RouteEntry &entry = *ctx->entry;
+
+    auto e = std::make_unique<Entry>();
+    e->kind = EntryKind::Page;
+    e->name = ctx->name;
+    e->transition = entry.transition;
+    e->ctx = std::move(ctx);
+
+    // The leaving entries go first, so the new route builds its own controllers afresh.
+    std::vector<std::unique_ptr<Entry>> leaving;
+    if (mode == Mode::Replace && !m_entries.empty()) {
+        leaving.push_back(std::move(m_entries.back()));
+        m_entries.pop_back();
+    } else if (mode == Mode::ClearAndPush) {
+        while (!m_entries.empty()) {
+            leaving.push_back(std::move(m_entries.back()));
+            m_entries.pop_back();
+        }
+    }
+    QList<QWidget *> stills;
+    for (auto &l : leaving) {
+        if (l->widget && l->widget->isVisible() && effective(e->transition) != Transition::None)
+            stills.append(stack()->snapshot(l->widget));
+        finish(std::move(l), {}, false);
+    }
+
+    e->scope = Di::openScope();
+    QWidget *page = nullptr;
+    try {
+        Di::ScopeGuard guard(e->scope);
+        if (!entry.binding.isEmpty())
+            RouteBindings::run(entry.binding);
+        if (m_buildPage)
+            page = m_buildPage(*e->ctx);
+    } catch (const std::exception &ex) {
+        Console::line(QStringLiteral("Navigator: building %1 failed: %2").arg(e->name, QString::fromUtf8(ex.what())));
+        page = nullptr;
+    }
+    Di::closeScope(e->scope);
+    if (!page)
+        page = new QWidget();
+    e->widget = page;
+    e->content = page;
+    auto c = place(mode, std::move(e));
+    for (QWidget *still : stills)
+        still->deleteLater();
+    return c;
+}
+
+std::shared_ptr<Navigator::Completion> Navigator::place(Mode, std::unique_ptr<Entry> entry) {
+    auto c = entry->completion;
+    QWidget *w = entry->widget;
+    const Transition t = effective(entry->transition);
+    m_entries.push_back(std::move(entry));
+    QPointer<Navigator> self(this);
+    stack()->enter(w, t, m_defaultMs, [this, self] {
+        if (self)
+            emitChanged();
+    });
+    if (t != Transition::None) {
+        // Until the page has come in, what was below stays visible underneath.
+        QList<QWidget *> visible;
+        for (auto &e : m_entries)
+            if (e->widget && e->widget->isVisible())
+                visible.append(e->widget);
+        stack()->settle(visible);
+    }
+    emitChanged();
+    return c;
+}
+
+QCoro::Task<QVariant> Navigator::push(std::function<QWidget *()> builder, Transition t) {
+    auto e = std::make_unique<Entry>();
+    e->kind = EntryKind::Page;
+    e->transition = t;
+    e->scope = Di::openScope();
+    QWidget *page = nullptr;
+    try {
+        Di::ScopeGuard guard(e->scope);
+        page = builder ? builder() : nullptr;
+    } catch (const std::exception &ex) {
+        Console::line(QStringLiteral("Navigator: building a page failed: ") + QString::fromUtf8(ex.what()));
+    }
+    Di::closeScope(e->scope);
+    if (!page)
+        page = new QWidget();
+    // An unnamed page is known by its object name, if it has one.
+    if (!page->objectName().isEmpty())
+        e->name = QLatin1Char('/') + page->objectName();
+    e->widget = page;
+    e->content = page;
+    auto c = place(Mode::Push, std::move(e));
+    return wait(std::move(c));
+}
+
+std::shared_ptr<Navigator::Completion> Navigator::addOverlay(EntryKind kind, QWidget *content, QColor barrier,
+                                                             bool dismissible, bool fullHeight, const QString &name) {
+    auto e = std::make_unique<Entry>();
+    e->kind = kind;
+    e->name = name;
+    auto *frame = new OverlayFrame(kind == EntryKind::Dialog ? OverlayFrame::Kind::Dialog : OverlayFrame::Kind::Sheet,
+                                   content, barrier, dismissible, fullHeight, stack());
+    e->widget = frame;
+    e->content = content;
+    e->transition = Transition::FadeIn;
+    auto c = e->completion;
+    QPointer<OverlayFrame> f(frame);
+    connect(frame, &OverlayFrame::dismissRequested, this, [this, f] {
+        // Only the top entry is dismissed by its barrier.
+        if (f && !m_entries.empty() && m_entries.back()->widget == f)
+            back();
+    });
+    m_entries.push_back(std::move(e));
+    stack()->enter(frame, effective(Transition::FadeIn), kind == EntryKind::Dialog ? 150 : 200);
+    frame->setFocus();
+    return c;
+}
+
+QCoro::Task<QVariant> Navigator::showDialog(QWidget *content, DialogOptions o) {
+    return wait(addOverlay(EntryKind::Dialog, content, o.barrierColor, o.dismissible, false, o.name));
+}
+
+QCoro::Task<QVariant> Navigator::showBottomSheet(QWidget *content, SheetOptions o) {
+    return wait(addOverlay(EntryKind::Sheet, content, o.barrierColor, o.dismissible, o.fullHeight, o.name));
+}
+
+void Navigator::back(const QVariant &result) {
+    if (m_entries.empty())
+        return;
+    // The last page stays: there is nothing to go back to.
+    if (m_entries.size() == 1 && m_entries.back()->kind == EntryKind::Page) {
+        Console::line(QStringLiteral("Navigator: back on the last page ignored"));
+        return;
+    }
+    std::unique_ptr<Entry> top = std::move(m_entries.back());
+    m_entries.pop_back();
+    const bool wasPage = top->kind == EntryKind::Page;
+    finish(std::move(top), result, true);
+    if (wasPage)
+        emitChanged();
+}
+
+void Navigator::backUntil(const QString &name) {
+    while (m_entries.size() > 1 && !(m_entries.back()->kind == EntryKind::Page && m_entries.back()->name == name))
+        back();
+}
+
+void Navigator::finish(std::unique_ptr<Entry> entry, const QVariant &result, bool animate) {
+    QWidget *w = entry->widget;
+    const Transition t = effective(entry->kind == EntryKind::Page ? entry->transition : Transition::None);
+    if (animate && w && w->isVisible() && t != Transition::None)
+        stack()->leave(stack()->snapshot(w), t, m_defaultMs);
+    if (w) {
+        w->hide();
+        w->deleteLater(); // back() is often called from inside the page itself
+    }
+    release(*entry);
+    entry->completion->complete(result);
+    // Show what is now on top.
+    QList<QWidget *> visible;
+    int firstShown = 0;
+    for (int i = int(m_entries.size()) - 1; i >= 0; --i)
+        if (m_entries[size_t(i)]->kind == EntryKind::Page) {
+            firstShown = i;
+            break;
+        }
+    for (size_t i = size_t(firstShown); i < m_entries.size(); ++i)
+        if (m_entries[i]->widget)
+            visible.append(m_entries[i]->widget);
+    stack()->settle(visible);
+}
+
+void Navigator::release(Entry &entry) {
+    if (entry.scope) {
+        Di::releaseScope(entry.scope);
+        entry.scope = 0;
+    }
+}
+
+void Navigator::emitChanged() {
+    // Only the top page is shown once everything has come in.
+    if (!m_entries.empty()) {
+        QList<QWidget *> visible;
+        int firstShown = 0;
+        for (int i = int(m_entries.size()) - 1; i >= 0; --i)
+            if (m_entries[size_t(i)]->kind == EntryKind::Page) {
+                firstShown = i;
+                break;
+            }
+        for (size_t i = size_t(firstShown); i < m_entries.size(); ++i)
+            if (m_entries[i]->widget)
+                visible.append(m_entries[i]->widget);
+        stack()->settle(visible);
+    }
+    Q_EMIT routeChanged(currentRoute());
+}
+
+QString Navigator::currentRoute() const {
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
+        if ((*it)->kind == EntryKind::Page)
+            return (*it)->name;
+    return {};
+}
+
+QString Navigator::previousRoute() const {
+    bool seenTop = false;
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+        if ((*it)->kind != EntryKind::Page)
+            continue;
+        if (seenTop)
+            return (*it)->name;
+        seenTop = true;
+    }
+    return {};
+}
+
+int Navigator::depth() const { return int(m_entries.size()); }
+
+bool Navigator::isOverlayOpen() const { return !m_entries.empty() && m_entries.back()->kind != EntryKind::Page; }
+
+Navigator::EntryKind Navigator::topKind() const { return m_entries.empty() ? EntryKind::Page : m_entries.back()->kind; }
+
+QWidget *Navigator::currentPage() const {
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
+        if ((*it)->kind == EntryKind::Page)
+            return (*it)->widget;
+    return nullptr;
+}
+
+QWidget *Navigator::topWidget() const { return m_entries.empty() ? nullptr : m_entries.back()->content.data(); }
+
+const RouteCtx *Navigator::currentCtx() const {
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
+        if ((*it)->kind == EntryKind::Page)
+            return (*it)->ctx.get();
+    return nullptr;
+}
+
+void Navigator::resetForTests() {
+    while (!m_entries.empty()) {
+        std::unique_ptr<Entry> top = std::move(m_entries.back());
+        m_entries.pop_back();
+        finish(std::move(top), {}, false);
+    }
+    m_default = Transition::Fade;
+    m_defaultMs = 300;
+    if (m_stack && m_stack->parent()) {
+        m_stack->setParent(nullptr);
+    }
+    m_host = nullptr;
+    Q_EMIT routeChanged(QString());
+}

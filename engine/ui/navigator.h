@@ -1,0 +1,121 @@
+#pragma once
+// The navigator: one stack of entries (pages, dialogs, bottom sheets) shown in a host widget.
+//
+// Named navigation resolves the name through the route table (lookup, start-up guard and redirect
+// as in route_table.h), runs the entry's binding and builds its page inside a container scope of
+// its own; plain registrations made there are released when the entry leaves the stack. Every
+// navigation returns a task that resolves with the value passed to back() when its entry is
+// closed (null when it was closed otherwise: replaced, cleared, or a dialog dismissed).
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+#include "nav/route.h"
+
+class QWidget;
+class RouteTable;
+class PageStack;
+
+struct DialogOptions {
+    QColor barrierColor = QColor(0, 0, 0, 138); // dims the page behind
+    bool dismissible = true;                     // a click on the barrier (or Escape) closes it with null
+    QString name;                                // optional name, for diagnostics
+};
+
+struct SheetOptions {
+    QColor barrierColor = QColor(0, 0, 0, 138);
+    bool dismissible = true;
+    bool fullHeight = false;   // false: at most 9/16 of the host's height
+    QString name;
+};
+
+class Navigator : public QObject {
+    Q_OBJECT
+public:
+    enum class EntryKind { Page, Dialog, Sheet };
+    using PageBuilder = std::function<QWidget *(const RouteCtx &)>;
+
+    static Navigator &instance();
+
+    // The widget the page stack fills (the application root calls it once).
+    void setHost(QWidget *host);
+    QWidget *host() const;
+    // The route table used for named navigation, and the function that builds a resolved route's
+    // page (the application's page registry).
+    void setRoutes(const RouteTable *table, PageBuilder buildPage);
+    const RouteTable *routes() const { return m_table; }
+
+    // The transition and duration that Transition::Default stands for (fade, 300 ms at start).
+    void setDefaultTransition(Transition t, int durationMs = 300);
+    // Turns animations off everywhere (tests): transitions then finish at once.
+    static void setAnimationsEnabled(bool on);
+    static bool animationsEnabled();
+
+    QCoro::Task<QVariant> toNamed(const QString &name, RouteArgs args = {});
+    // Replaces the top page with the named one.
+    QCoro::Task<QVariant> offNamed(const QString &name, RouteArgs args = {});
+    // Clears the whole stack and opens the named page.
+    QCoro::Task<QVariant> offAllNamed(const QString &name, RouteArgs args = {});
+    // An unnamed page (no lookup, no guard).
+    QCoro::Task<QVariant> push(std::function<QWidget *()> builder, Transition t = Transition::Fade);
+
+    // Closes the top entry (page, dialog or sheet) with the result. The last page stays.
+    void back(const QVariant &result = {});
+    // Closes entries from the top until the top page is the named one (or only one page is left).
+    void backUntil(const QString &name);
+
+    QCoro::Task<QVariant> showDialog(QWidget *content, DialogOptions o = {});
+    QCoro::Task<QVariant> showBottomSheet(QWidget *content, SheetOptions o = {});
+
+    // Name of the top page (dialogs and sheets do not change it); empty when none.
+    QString currentRoute() const;
+    QString previousRoute() const;
+    int depth() const;                     // entries on the stack, dialogs and sheets included
+    bool isOverlayOpen() const;            // a dialog or sheet is the top entry
+    EntryKind topKind() const;
+    QWidget *currentPage() const;          // the top page widget
+    QWidget *topWidget() const;            // the top entry's widget (page, or dialog/sheet content)
+    const RouteCtx *currentCtx() const;    // the context the top page was built with
+
+    // Empties the stack (entries released, tasks resolved with null) and forgets the host.
+    void resetForTests();
+
+Q_SIGNALS:
+    void routeChanged(const QString &current);
+
+private:
+    struct Entry;
+    struct Completion;
+    class Awaiter;
+    enum class Mode { Push, Replace, ClearAndPush };
+
+    Navigator();
+    ~Navigator() override;
+
+    QCoro::Task<QVariant> navigate(Mode mode, QString name, RouteArgs args);
+    std::shared_ptr<Completion> open(Mode mode, const QString &name, RouteArgs args);
+    std::shared_ptr<Completion> place(Mode mode, std::unique_ptr<Entry> entry);
+    std::shared_ptr<Completion> addOverlay(EntryKind kind, QWidget *content, QColor barrier, bool dismissible,
+                                           bool fullHeight, const QString &name);
+    void finish(std::unique_ptr<Entry> entry, const QVariant &result, bool animate);
+    void release(Entry &entry);
+    static QCoro::Task<QVariant> wait(std::shared_ptr<Completion> c);
+    Transition effective(Transition t) const;
+    void emitChanged();
+    PageStack *stack();
+
+    const RouteTable *m_table = nullptr;
+    PageBuilder m_buildPage;
+    QPointer<QWidget> m_host;
+    QPointer<PageStack> m_stack;
+    std::vector<std::unique_ptr<Entry>> m_entries;
+    Transition m_default = Transition::Fade;
+    int m_defaultMs = 300;
+    QString m_lastEmitted;
+};

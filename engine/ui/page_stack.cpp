@@ -1,0 +1,174 @@
+#include "page_stack.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+OverlayFrame::OverlayFrame(Kind kind, QWidget *content, QColor barrier, bool dismissible, bool fullHeight, QWidget *parent)
+    : QWidget(parent), m_kind(kind), m_content(content), m_barrier(barrier), m_dismissible(dismissible),
+      m_fullHeight(fullHeight) {
+    setObjectName(kind == Kind::Dialog ? QStringLiteral("navDialog") : QStringLiteral("navSheet"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    if (content) {
+        content->setParent(this);
+        if (!content->autoFillBackground() && content->styleSheet().isEmpty())
+            content->setAutoFillBackground(true);
+        content->show();
+    }
+}
+
+void OverlayFrame::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(rect(), m_barrier);
+}
+
+void OverlayFrame::mousePressEvent(QMouseEvent *e) {
+    if (m_content && m_content->geometry().contains(e->position().toPoint()))
+        return;
+    e->accept();
+    if (m_dismissible)
+        Q_EMIT dismissRequested();
+}
+
+void OverlayFrame::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        if (m_dismissible)
+            Q_EMIT dismissRequested();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void OverlayFrame::resizeEvent(QResizeEvent *) { place(); }
+
+void OverlayFrame::place() {
+    if (!m_content)
+        return;
+    const QRect r = rect();
+    QSize hint = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
+    if (m_kind == Kind::Dialog) {
+        // Centred, at most 90% of the stack in each direction.
+        const QSize room(int(r.width() * 0.9), int(r.height() * 0.9));
+        QSize s = hint.boundedTo(room).expandedTo(QSize(qMin(280, room.width()), 0));
+        if (m_content->hasHeightForWidth())
+            s.setHeight(qMin(room.height(), m_content->heightForWidth(s.width())));
+        m_content->setGeometry(QRect(QPoint(r.center().x() - s.width() / 2, r.center().y() - s.height() / 2), s));
+    } else {
+        const int maxH = m_fullHeight ? r.height() : r.height() * 9 / 16;
+        int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(r.width()) : hint.height();
+        h = qBound(0, h, maxH);
+        m_content->setGeometry(0, r.height() - h, r.width(), h);
+    }
+}
+
+PageStack::PageStack(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("pageStack"));
+}
+
+void PageStack::resizeEvent(QResizeEvent *) {
+    for (QObject *o : children())
+        if (auto *w = qobject_cast<QWidget *>(o))
+            w->setGeometry(rect());
+}
+
+void PageStack::enter(QWidget *w, Transition t, int durationMs, std::function<void()> done) {
+    w->setParent(this);
+    w->setGeometry(rect());
+    w->show();
+    w->raise();
+    animate(w, t, durationMs, true, std::move(done));
+}
+
+void PageStack::leave(QWidget *w, Transition t, int durationMs) {
+    if (!w)
+        return;
+    w->raise();
+    animate(w, t, durationMs, false, [w] { w->deleteLater(); });
+}
+
+QWidget *PageStack::snapshot(QWidget *w) {
+    auto *shot = new QLabel(this);
+    shot->setObjectName(QStringLiteral("pageSnapshot"));
+    shot->setPixmap(w->grab());
+    shot->setGeometry(w->geometry());
+    shot->show();
+    shot->raise();
+    return shot;
+}
+
+void PageStack::settle(const QList<QWidget *> &visible) {
+    for (QObject *o : children()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w || visible.contains(w))
+            continue;
+        bool moving = false;
+        for (const auto &a : m_animating)
+            moving = moving || a == w;
+        if (!moving)
+            w->hide();
+    }
+    for (QWidget *w : visible) {
+        w->show();
+        w->raise();
+    }
+    // Widgets still animating stay above the settled ones.
+    for (const auto &a : m_animating)
+        if (a)
+            a->raise();
+}
+
+void PageStack::animate(QWidget *w, Transition t, int durationMs, bool forward, std::function<void()> done) {
+    if (t == Transition::None || t == Transition::Default || durationMs <= 0) {
+        w->move(0, 0);
+        if (done)
+            done();
+        return;
+    }
+    auto *effect = new QGraphicsOpacityEffect(w);
+    w->setGraphicsEffect(effect);
+    QPointer<QWidget> guard(w);
+    m_animating.append(guard);
+    auto *anim = new QVariantAnimation(this);
+    anim->setDuration(durationMs);
+    anim->setStartValue(forward ? 0.0 : 1.0);
+    anim->setEndValue(forward ? 1.0 : 0.0);
+    anim->setEasingCurve(forward ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
+    auto apply = [guard, effect, t, this](const QVariant &v) {
+        if (!guard)
+            return;
+        const double k = v.toDouble();
+        switch (t) {
+        case Transition::Fade: // fades in while rising a quarter of the height
+            effect->setOpacity(k);
+            guard->move(0, int((1.0 - k) * height() * 0.25));
+            break;
+        case Transition::FadeIn:
+            effect->setOpacity(k);
+            break;
+        case Transition::SlideRight:
+            effect->setOpacity(1.0);
+            guard->move(int((1.0 - k) * width()), 0);
+            break;
+        default:
+            break;
+        }
+    };
+    apply(anim->startValue());
+    connect(anim, &QVariantAnimation::valueChanged, w, apply);
+    connect(anim, &QVariantAnimation::finished, this, [this, guard, done = std::move(done)] {
+        m_animating.removeAll(guard);
+        m_animating.removeAll(QPointer<QWidget>());
+        if (guard) {
+            guard->setGraphicsEffect(nullptr);
+            guard->move(0, 0);
+        }
+        if (done)
+            done();
+    });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}

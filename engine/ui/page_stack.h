@@ -1,0 +1,60 @@
+#pragma once
+// The widget the navigator's entries live in: pages fill it, dialogs and bottom sheets cover it
+// with a barrier. It only shows and animates; the navigator decides what is on the stack.
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "nav/route.h"
+
+// A dialog or bottom sheet: the barrier over the whole stack with the content centred (dialog)
+// or along the bottom edge (sheet).
+class OverlayFrame : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { Dialog, Sheet };
+    OverlayFrame(Kind kind, QWidget *content, QColor barrier, bool dismissible, bool fullHeight, QWidget *parent);
+    QWidget *content() const { return m_content; }
+    Kind kind() const { return m_kind; }
+    bool dismissible() const { return m_dismissible; }
+
+Q_SIGNALS:
+    void dismissRequested(); // barrier clicked or Escape pressed, when dismissible
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void place();
+    Kind m_kind;
+    QPointer<QWidget> m_content;
+    QColor m_barrier;
+    bool m_dismissible;
+    bool m_fullHeight;
+};
+
+class PageStack : public QWidget {
+    Q_OBJECT
+public:
+    explicit PageStack(QWidget *parent = nullptr);
+
+    // Adds w over everything and plays the transition; done (optional) runs when it has finished.
+    void enter(QWidget *w, Transition t, int durationMs, std::function<void()> done = {});
+    // Plays the transition backwards on w (usually a snapshot of a page that left), then deletes it.
+    void leave(QWidget *w, Transition t, int durationMs);
+    // A still picture of w, standing in for it while it animates out.
+    QWidget *snapshot(QWidget *w);
+    // Shows the given widgets (bottom to top) and hides the other entries; animating widgets stay.
+    void settle(const QList<QWidget *> &visible);
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void animate(QWidget *w, Transition t, int durationMs, bool forward, std::function<void()> done);
+    QList<QPointer<QWidget>> m_animating;
+};
