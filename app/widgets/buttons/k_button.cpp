@@ -1,0 +1,166 @@
+#include "widgets/buttons/k_button.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "core/clock.h"
+#include "widgets/kit_env.h"
+#include "widgets/style/app_style.h"
+
+namespace k_button_detail {
+constexpr int kMinBoxWidth = 100;
+constexpr int kIconSize = 18;
+
+// Three dots in the busy green, standing in for the label while the app is busy.
+void paintBusyDots(QPainter &p, const QRectF &r) {
+    const qreal d = 8;
+    const qreal gap = 6;
+    qreal x = r.center().x() - (3 * d + 2 * gap) / 2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(0xFF4CAF50));
+    for (int i = 0; i < 3; ++i, x += d + gap)
+        p.drawEllipse(QRectF(x, r.center().y() - d / 2, d, d));
+}
+} // namespace k_button_detail
+
+KButton::KButton(const QString &text, KButtonOptions options, QWidget *parent)
+    : QAbstractButton(parent), m_o(std::move(options)) {
+    setText(text);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QAbstractButton::clicked, this, &KButton::handleTap);
+    if (!m_o.ignoreBusy)
+        connect(&KitEnv::busyFlag(), &Notifier::changed, this, qOverload<>(&QWidget::update));
+    applyGeometry();
+    updateCursor();
+}
+
+void KButton::setDisabledState(bool disabled) {
+    m_o.disabled = disabled;
+    updateCursor();
+    update();
+}
+
+void KButton::setOnTap(std::function<void()> onTap) {
+    m_o.onTap = std::move(onTap);
+    updateCursor();
+    update();
+}
+
+void KButton::applyGeometry() {
+    setContentsMargins(m_o.margin);
+    const int vert = m_o.margin.top() + m_o.margin.bottom();
+    setFixedHeight(m_o.height + vert);
+    if (m_o.width) {
+        const int lr = m_o.margin.left() + m_o.margin.right();
+        const int box = qMax(k_button_detail::kMinBoxWidth, *m_o.width - lr);
+        setFixedWidth(box + lr);
+    } else {
+        setMinimumWidth(k_button_detail::kMinBoxWidth + m_o.margin.left() + m_o.margin.right());
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+}
+
+void KButton::updateCursor() {
+    setCursor(m_o.onTap && !m_o.disabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+bool KButton::isDebouncing() const {
+    if (m_o.debounceMs <= 0 || !m_lastTapMs)
+        return false;
+    return Clock::nowMs() - *m_lastTapMs < m_o.debounceMs;
+}
+
+bool KButton::showsBusy() const { return !m_o.ignoreBusy && KitEnv::busyFlag().get(); }
+
+void KButton::handleTap() {
+    if (isDebouncing())
+        return;
+    if (m_o.disabled || !m_o.onTap)
+        return;
+    if (!m_o.ignoreBusy && KitEnv::busyFlag().get())
+        return;
+    if (m_o.debounceMs > 0) {
+        m_lastTapMs = Clock::nowMs();
+        update();
+    }
+    // Copy first: the action may delete this button (closing its dialog).
+    auto action = m_o.onTap;
+    action();
+}
+
+QColor KButton::fillColor() const { return m_o.disabled ? KitColors::grey300 : m_o.color; }
+
+QColor KButton::labelColor() const {
+    if (m_o.textColor != QColor(Qt::white))
+        return m_o.textColor;
+    const QRgb fill = m_o.color.rgba();
+    if (fill == 0xFFEEAD4D || fill == 0xFFF2F2F2 || m_o.disabled)
+        return Qt::black;
+    return Qt::white;
+}
+
+QSize KButton::sizeHint() const {
+    QFont f = font();
+    f.setPixelSize(14);
+    f.setWeight(QFont::DemiBold);
+    int content = QFontMetrics(f).horizontalAdvance(text()) + 24;
+    if (m_o.icon)
+        content += k_button_detail::kIconSize + 8;
+    const int lr = m_o.margin.left() + m_o.margin.right();
+    int w = m_o.width ? qMax(k_button_detail::kMinBoxWidth, *m_o.width - lr) : qMax(k_button_detail::kMinBoxWidth, content);
+    return {w + lr, m_o.height + m_o.margin.top() + m_o.margin.bottom()};
+}
+
+void KButton::enterEvent(QEnterEvent *e) {
+    m_hover = true;
+    update();
+    QAbstractButton::enterEvent(e);
+}
+
+void KButton::leaveEvent(QEvent *e) {
+    m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(e);
+}
+
+void KButton::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(contentsRect()).adjusted(1, 1, -1, -1);
+    const qreal radius = cornerRadius();
+    QPainterPath path;
+    path.addRoundedRect(box, radius, radius);
+    p.fillPath(path, fillColor());
+    if (m_hover || isDown())
+        p.fillPath(path, KitColors::withAlpha(m_o.color, isDown() ? 0.5 : 0.8));
+    if (m_o.borderColor.alpha() > 0) {
+        p.setPen(QPen(m_o.borderColor, 2));
+        p.drawPath(path);
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(KitColors::withAlpha(Qt::black, 0.4), 1, Qt::DotLine));
+        p.drawRoundedRect(box.adjusted(3, 3, -3, -3), radius, radius);
+    }
+    if (showsBusy()) {
+        k_button_detail::paintBusyDots(p, box);
+        return;
+    }
+    QFont f = font();
+    f.setPixelSize(14);
+    f.setWeight(QFont::DemiBold);
+    const QColor fg = labelColor();
+    const QRectF inner = box.adjusted(12, 0, -12, 0);
+    const QFontMetrics fm(f);
+    const int iconW = m_o.icon ? k_button_detail::kIconSize + 8 : 0;
+    const QString label = fm.elidedText(text(), Qt::ElideRight, qMax(0, int(inner.width()) - iconW));
+    const qreal contentW = iconW + fm.horizontalAdvance(label);
+    qreal x = inner.center().x() - contentW / 2;
+    if (m_o.icon) {
+        KitIcons::paint(p, QRectF(x, inner.center().y() - 9, 18, 18), m_o.icon, fg, 18);
+        x += iconW;
+    }
+    p.setFont(f);
+    p.setPen(fg);
+    p.drawText(QRectF(x, inner.top(), contentW - iconW + 1, inner.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
+}

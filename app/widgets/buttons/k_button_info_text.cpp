@@ -1,0 +1,12 @@
+#include "widgets/buttons/k_button_info_text.h"
+
+#include <QGraphicsDropShadowEffect>
+
+KButtonInfoText::KButtonInfoText(const QString &text, QWidget *parent) : QLabel(text, parent) {
+    setStyleSheet("QLabel { color: black; background: white; border: 1px solid #3279B6; border-radius: 5px; padding: 4px 8px; }");
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(6);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 50));
+    setGraphicsEffect(shadow);
+}

@@ -1,0 +1,331 @@
+#include "widgets/input/k_text_field.h"
+
+#include <QCalendarWidget>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "widgets/kit_env.h"
+#include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
+
+namespace k_text_field_detail {
+KTextField::DatePicker &picker() {
+    static KTextField::DatePicker p;
+    return p;
+}
+
+// The calendar dialog: OK gives the chosen day, Cancel (or a click outside) nothing.
+QCoro::Task<std::optional<QDate>> calendarDialog(QDate first, QDate initial, QDate last) {
+    auto *content = new QWidget;
+    auto *lay = new QVBoxLayout(content);
+    auto *cal = new QCalendarWidget(content);
+    cal->setObjectName("datePicker");
+    cal->setDateRange(first, last);
+    cal->setSelectedDate(initial);
+    lay->addWidget(cal);
+    auto *row = new QHBoxLayout;
+    auto *cancel = new QPushButton("Cancel", content);
+    auto *ok = new QPushButton("OK", content);
+    row->addStretch();
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    lay->addLayout(row);
+    QObject::connect(cancel, &QPushButton::clicked, content, [content] { KitModal::close(content); });
+    QObject::connect(ok, &QPushButton::clicked, content, [content, cal] { KitModal::close(content, cal->selectedDate()); });
+    QObject::connect(cal, &QCalendarWidget::activated, content, [content](QDate d) { KitModal::close(content, d); });
+    const QVariant v = co_await KitModal::show(content, {.maxWidth = 500});
+    if (!v.isValid() || !v.toDate().isValid())
+        co_return std::nullopt;
+    co_return v.toDate();
+}
+} // namespace k_text_field_detail
+
+KInputFilter digitsOnlyFilter() {
+    return [](const QString &s) {
+        QString out;
+        for (QChar c : s)
+            if (c.isDigit())
+                out.append(c);
+        return out;
+    };
+}
+
+KTextField::KTextField(const QString &label, KTextFieldOptions options, QWidget *parent)
+    : QWidget(parent), m_label(label), m_o(std::move(options)) {
+    m_ctrl = m_o.controller;
+    if (!m_ctrl) {
+        m_ctrl = new KTextController({}, this);
+        m_ownController = true;
+    }
+    if (m_o.keyboardType == KInputKind::Number)
+        m_o.inputFormatters.prepend(digitsOnlyFilter());
+    if (m_o.masked && m_o.keyboardType == KInputKind::Multiline)
+        m_o.keyboardType = KInputKind::Text;
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(2);
+    m_box = new QFrame(this);
+    m_box->setObjectName("box");
+    outer->addWidget(m_box);
+    m_error = new QLabel(this);
+    m_error->setObjectName("error");
+    m_error->setStyleSheet("color: " + KitColors::css(KitColors::red) + "; font-size: 12px;");
+    m_error->hide();
+    outer->addWidget(m_error);
+
+    auto *row = new QHBoxLayout(m_box);
+    row->setContentsMargins(0, 2, 8, 2);
+    row->setSpacing(0);
+    if (!m_o.removePrefix) {
+        auto *slot = new QWidget(m_box);
+        slot->setFixedWidth(60);
+        auto *slotLay = new QHBoxLayout(slot);
+        slotLay->setContentsMargins(4, 0, 11, 0);
+        m_tile = new QFrame(slot);
+        m_tile->setObjectName("tile");
+        m_tile->setFixedHeight(45);
+        m_tile->setStyleSheet("#tile { background: " + KitColors::css(KitColors::withAlpha(KitColors::primary, 0.2)) +
+                              "; border-radius: 8px; }");
+        auto *tileLay = new QHBoxLayout(m_tile);
+        tileLay->setContentsMargins(0, 0, 0, 0);
+        m_icon = new QLabel(m_tile);
+        m_icon->setObjectName("prefixIcon");
+        m_icon->setAlignment(Qt::AlignCenter);
+        m_icon->setFont(KitIcons::font(24));
+        tileLay->addWidget(m_icon);
+        slotLay->addWidget(m_tile);
+        row->addWidget(slot);
+    }
+    auto *col = new QVBoxLayout;
+    col->setContentsMargins(12, 0, 0, 0);
+    col->setSpacing(0);
+    m_floatLabel = new QLabel(m_label, m_box);
+    m_floatLabel->setObjectName("label");
+    col->addWidget(m_floatLabel);
+
+    const bool multi = m_o.keyboardType == KInputKind::Multiline;
+    QWidget *ed = nullptr;
+    if (multi) {
+        m_multi = new QPlainTextEdit(m_box);
+        m_multi->setTabChangesFocus(true);
+        m_multi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_multi->setFrameShape(QFrame::NoFrame);
+        m_multi->document()->setDocumentMargin(2);
+        connect(m_multi, &QPlainTextEdit::textChanged, this, [this] {
+            if (!m_syncing)
+                onUserEdit(m_multi->toPlainText());
+            fitLines();
+        });
+        ed = m_multi;
+    } else {
+        m_line = new QLineEdit(m_box);
+        m_line->setFrame(false);
+        m_line->setTextMargins(0, 2, 0, 2);
+        if (m_o.masked)
+            m_line->setEchoMode(QLineEdit::Password);
+        connect(m_line, &QLineEdit::textEdited, this, &KTextField::onUserEdit);
+        connect(m_line, &QLineEdit::returnPressed, this, [this] {
+            // Action key: next field for e-mail input, done for every other kind.
+            if (m_o.keyboardType == KInputKind::Email && !m_o.masked)
+                focusNextChild();
+            else
+                m_line->clearFocus();
+        });
+        ed = m_line;
+    }
+    ed->setObjectName("input");
+    ed->installEventFilter(this);
+    if (m_multi)
+        m_multi->viewport()->installEventFilter(this);
+    col->addWidget(ed);
+    row->addLayout(col, 1);
+    if (m_o.suffixIcon) {
+        m_o.suffixIcon->setParent(m_box);
+        m_o.suffixIcon->setObjectName(m_o.suffixIcon->objectName().isEmpty() ? "suffix" : m_o.suffixIcon->objectName());
+        m_o.suffixIcon->setCursor(Qt::PointingHandCursor);
+        m_o.suffixIcon->installEventFilter(this);
+        row->addWidget(m_o.suffixIcon);
+    }
+
+    // Typing is off when read-only or editing is disabled; only read-only disables the field.
+    const bool noTyping = m_o.readOnly || m_o.disbaleEditing;
+    if (m_line)
+        m_line->setReadOnly(noTyping);
+    if (m_multi)
+        m_multi->setReadOnly(noTyping);
+    ed->setEnabled(!m_o.readOnly);
+    if (m_o.readOnly)
+        ed->setFocusPolicy(Qt::NoFocus);
+
+    if (m_o.width)
+        setFixedWidth(*m_o.width);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    setEditorText(m_ctrl->text());
+    connect(m_ctrl, &KTextController::textChanged, this, [this](const QString &t) {
+        if (t != text())
+            setEditorText(t);
+        refresh();
+    });
+    refresh();
+}
+
+void KTextField::setEditorText(const QString &t) {
+    m_syncing = true;
+    if (m_line)
+        m_line->setText(t);
+    if (m_multi)
+        m_multi->setPlainText(t);
+    m_syncing = false;
+    fitLines();
+}
+
+QString KTextField::text() const { return m_line ? m_line->text() : m_multi->toPlainText(); }
+
+QWidget *KTextField::editor() const { return m_line ? static_cast<QWidget *>(m_line) : m_multi; }
+
+int KTextField::maxLines() const { return m_o.keyboardType == KInputKind::Multiline && !m_o.masked ? 5 : 1; }
+
+QColor KTextField::titleColor() const {
+    if (m_o.readOnly)
+        return KitColors::grey600;
+    if (!m_ownController && m_ctrl->text().isEmpty())
+        return KitColors::red;
+    return KitColors::primary;
+}
+
+QString KTextField::hint() const {
+    if (!m_o.hintText.isEmpty())
+        return m_o.hintText;
+    return KitEnv::localized("Enter here", "Voer hier in", "Faka lapha");
+}
+
+void KTextField::onUserEdit(const QString &raw) {
+    QString t = raw;
+    for (const auto &f : m_o.inputFormatters)
+        if (f)
+            t = f(t);
+    if (t != raw && m_line) {
+        const int pos = qMax(0, m_line->cursorPosition() - int(raw.size() - t.size()));
+        m_syncing = true;
+        m_line->setText(t);
+        m_line->setCursorPosition(qMin(pos, int(t.size())));
+        m_syncing = false;
+    } else if (t != raw && m_multi) {
+        setEditorText(t);
+        m_multi->moveCursor(QTextCursor::End);
+    }
+    m_ctrl->setText(t);
+    if (m_o.onChange)
+        m_o.onChange(t);
+    refresh();
+}
+
+void KTextField::fitLines() {
+    if (!m_multi)
+        return;
+    const QFontMetrics fm(m_multi->font());
+    int lines = 0;
+    for (QTextBlock b = m_multi->document()->begin(); b.isValid(); b = b.next())
+        lines += qMax(1, b.layout() ? b.layout()->lineCount() : 1);
+    lines = qBound(1, lines, 5);
+    m_multi->setFixedHeight(lines * fm.lineSpacing() + 8);
+}
+
+void KTextField::refresh() {
+    const QColor c = titleColor();
+    m_box->setStyleSheet("#box { background: white; border: 2px solid " + KitColors::css(c) + "; border-radius: 12px; }");
+    const bool floating = m_focused || !text().isEmpty();
+    m_floatLabel->setVisible(floating);
+    QFont lf = m_floatLabel->font();
+    lf.setPixelSize(15);
+    lf.setWeight(QFont::DemiBold);
+    m_floatLabel->setFont(lf);
+    m_floatLabel->setStyleSheet("color: " + KitColors::css(c) + ";");
+    // Empty and unfocused, the label stands where the text goes; focused, the hint does.
+    const QString placeholder = floating ? hint() : m_label;
+    if (m_line)
+        m_line->setPlaceholderText(placeholder);
+    if (m_multi)
+        m_multi->setPlaceholderText(placeholder);
+    const KTextStyle &st = kTextFieldStyle();
+    QFont ef = st.font();
+    editor()->setFont(ef);
+    if (m_icon) {
+        const bool pencil = m_focused;
+        m_icon->setText(QString(QChar(pencil ? char16_t(0xe3c9) : m_o.prefixIcon)));
+        const QColor ic = m_o.readOnly ? KitColors::grey600 : pencil ? QColor(0, 0, 0, 138) : QColor(Qt::black);
+        m_icon->setStyleSheet("color: " + KitColors::css(ic) + "; background: transparent;");
+    }
+    fitLines();
+}
+
+QString KTextField::validate() {
+    const QString err = m_o.validator ? m_o.validator(text()) : QString();
+    m_error->setText(err);
+    m_error->setVisible(!err.isEmpty());
+    return err;
+}
+
+QCoro::Task<> KTextField::handleTap() {
+    if (m_o.readOnly)
+        co_return;
+    QPointer<KTextField> alive(this);
+    if (m_o.selectDate) {
+        const auto day = co_await selectDateTime();
+        if (!alive)
+            co_return;
+        if (day && !m_ownController)
+            m_ctrl->setText(day->toString("yyyy-MM-dd"));
+    }
+    if (m_o.onClick)
+        m_o.onClick();
+}
+
+bool KTextField::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_o.suffixIcon && event->type() == QEvent::MouseButtonRelease) {
+        if (m_o.onSuffixTap)
+            m_o.onSuffixTap();
+        return true;
+    }
+    if (watched == editor()) {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            m_focused = event->type() == QEvent::FocusIn;
+            refresh();
+        }
+    }
+    const bool onText = watched == editor() || (m_multi && watched == m_multi->viewport());
+    if (onText && event->type() == QEvent::MouseButtonRelease)
+        fireAndForget(handleTap(), "KTextField tap");
+    return QWidget::eventFilter(watched, event);
+}
+
+QSize KTextField::sizeHint() const {
+    QSize s = QWidget::sizeHint();
+    if (m_o.width)
+        s.setWidth(*m_o.width);
+    return s;
+}
+
+QCoro::Task<std::optional<QDate>> KTextField::selectDateTime(std::optional<QDate> firstDate) {
+    const QDate today = Clock::now().date();
+    const QDate first = firstDate ? *firstDate : QDate(today.year(), today.month(), 1).addMonths(-1);
+    const QDate initial = firstDate && *firstDate > today ? *firstDate : today;
+    const QDate last(today.year() + 1, 1, 1);
+    if (k_text_field_detail::picker())
+        co_return co_await k_text_field_detail::picker()(first, initial, last);
+    co_return co_await k_text_field_detail::calendarDialog(first, initial, last);
+}
+
+void KTextField::setDatePicker(DatePicker p) { k_text_field_detail::picker() = std::move(p); }

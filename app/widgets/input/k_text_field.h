@@ -1,0 +1,94 @@
+#pragma once
+// The labelled text field of the kit's forms: a white box whose 2-px border tells the field's
+// state (grey read-only, red empty, blue filled), an icon tile at its left, the caller's text
+// controller inside, optional date picking on tap and an optional tappable part at its right.
+#include <QDate>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "widgets/input/k_text_controller.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+enum class KInputKind { Multiline, Text, Number, SignedNumber, DecimalNumber, Email, Phone, Url };
+
+// Filters typed or pasted text (applied on every user change).
+using KInputFilter = std::function<QString(const QString &)>;
+KInputFilter digitsOnlyFilter();
+
+struct KTextFieldOptions {
+    KTextController *controller = nullptr;          // owned by the caller
+    QString hintText{};                               // empty: the localised "Enter here"
+    KInputKind keyboardType = KInputKind::Multiline;
+    QList<KInputFilter> inputFormatters{};
+    std::function<void(const QString &)> onChange{};  // every user change
+    std::function<void()> onClick{};                  // every tap on the text area
+    char16_t prefixIcon = 0xe745;                   // edit note
+    bool removePrefix = false;
+    bool readOnly = false;                          // grey and inert
+    bool disbaleEditing = false;                    // no typing, taps still work
+    bool required = false;
+    bool selectDate = false;                        // a tap picks a date into the controller
+    QWidget *suffixIcon = nullptr;                  // shown at the right end, taken over by the field
+    std::function<void()> onSuffixTap{};
+    std::function<QString(const QString &)> validator{}; // error text, or empty when valid
+    std::optional<int> width{};
+    bool masked = false;                            // password fields
+};
+
+class KTextField : public QWidget {
+    Q_OBJECT
+public:
+    explicit KTextField(const QString &label, KTextFieldOptions options = {}, QWidget *parent = nullptr);
+
+    QString text() const;
+    KTextController *controller() const { return m_ctrl; }
+    // The title colour (border and floating label): grey read-only, red with an empty controller, else blue.
+    QColor titleColor() const;
+    QString hint() const;
+    bool hasTextFocus() const { return m_focused; }
+    int maxLines() const;
+    // The editing widget (a line edit, or a plain text edit for multi-line input).
+    QWidget *editor() const;
+    // Runs the validator, shows its message under the box and returns it (empty when valid).
+    QString validate();
+    // A tap on the text area, as the mouse or the keyboard gives it.
+    QCoro::Task<> handleTap();
+
+    // Shows the date picker: earliest day firstDate (or the first of last month), initial day
+    // firstDate when later than today (else today), latest day 1 January next year. Empty when cancelled.
+    static QCoro::Task<std::optional<QDate>> selectDateTime(std::optional<QDate> firstDate = std::nullopt);
+    using DatePicker = std::function<QCoro::Task<std::optional<QDate>>(QDate first, QDate initial, QDate last)>;
+    // Replaces the picker (tests answer with the next date); null restores the calendar dialog.
+    static void setDatePicker(DatePicker picker);
+
+    QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void onUserEdit(const QString &text);
+    void refresh();
+    void fitLines();
+    void setEditorText(const QString &text);
+
+    QString m_label;
+    KTextFieldOptions m_o;
+    KTextController *m_ctrl = nullptr;
+    bool m_ownController = false;
+    bool m_focused = false;
+    bool m_syncing = false;
+    QLineEdit *m_line = nullptr;
+    QPlainTextEdit *m_multi = nullptr;
+    QLabel *m_floatLabel = nullptr;
+    QLabel *m_icon = nullptr;
+    QWidget *m_tile = nullptr;
+    QLabel *m_error = nullptr;
+    QWidget *m_box = nullptr;
+};

@@ -1,0 +1,186 @@
+// KButton tap rules (debounce, disabled, busy), its look rules, and the smaller buttons.
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/clock.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/buttons/k_button_rows.h"
+#include "widgets/buttons/k_expandable_fab_class.h"
+#include "widgets/buttons/k_outlined_button.h"
+#include "widgets/buttons/custom_button.h"
+#include "widgets/kit_env.h"
+#include "test_util.h"
+
+namespace kit_b_button_test {
+struct ManualClock {
+    ManualClock() { Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0))); }
+    ~ManualClock() { Clock::reset(); }
+};
+
+TEST(KButton, DebounceDropsTapsInsideTheWindowWithoutExtendingIt) {
+    ManualClock clock;
+    int taps = 0;
+    KButton b("Save", {.onTap = [&] { ++taps; }, .debounceMs = 1200});
+    b.handleTap();
+    EXPECT_EQ(taps, 1);
+    Clock::advance(500);
+    b.handleTap(); // dropped, and does not move the window
+    EXPECT_EQ(taps, 1);
+    Clock::advance(699);
+    b.handleTap(); // 1199 ms after the accepted tap
+    EXPECT_EQ(taps, 1);
+    Clock::advance(1);
+    b.handleTap(); // exactly 1200 ms: accepted
+    EXPECT_EQ(taps, 2);
+}
+
+TEST(KButton, WithoutDebounceEveryClickRuns) {
+    int taps = 0;
+    KButton b("Go", {.onTap = [&] { ++taps; }});
+    b.resize(150, 40);
+    QTest::mouseClick(&b, Qt::LeftButton);
+    QTest::mouseClick(&b, Qt::LeftButton);
+    EXPECT_EQ(taps, 2);
+}
+
+TEST(KButton, DisabledAndActionlessButtonsNeverRun) {
+    int taps = 0;
+    KButton disabled("No", {.onTap = [&] { ++taps; }, .disabled = true});
+    disabled.resize(150, 40);
+    QTest::mouseClick(&disabled, Qt::LeftButton);
+    EXPECT_EQ(taps, 0);
+    EXPECT_EQ(disabled.fillColor().rgba(), 0xFFE0E0E0u);
+    EXPECT_EQ(disabled.labelColor(), QColor(Qt::black));
+    EXPECT_EQ(disabled.cursor().shape(), Qt::ArrowCursor);
+
+    KButton none("Plain");
+    EXPECT_EQ(none.cornerRadius(), 20);
+    EXPECT_EQ(none.cursor().shape(), Qt::ArrowCursor);
+    none.handleTap(); // no action: nothing to run, no crash
+    KButton withTap("Tap", {.onTap = [] {}});
+    EXPECT_EQ(withTap.cornerRadius(), 10);
+    EXPECT_EQ(withTap.cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST(KButton, FollowingTheBusyFlagShowsDotsAndBlocksASecondTap) {
+    Rx<bool> busy{false};
+    KitEnv::setBusyFlag(&busy);
+    int taps = 0;
+    KButton follows("Submit", {.onTap = [&] {
+                                   ++taps;
+                                   busy.set(true); // the work starts and the gateway goes busy
+                               },
+                               .ignoreBusy = false});
+    KButton ignores("Other", {.onTap = [&] { ++taps; }});
+    follows.handleTap();
+    EXPECT_EQ(taps, 1);
+    EXPECT_TRUE(follows.showsBusy());
+    follows.handleTap(); // second tap while busy: dropped
+    EXPECT_EQ(taps, 1);
+    EXPECT_FALSE(ignores.showsBusy());
+    ignores.handleTap(); // the default ignores the flag
+    EXPECT_EQ(taps, 2);
+    busy.set(false);
+    EXPECT_FALSE(follows.showsBusy());
+    follows.handleTap();
+    EXPECT_EQ(taps, 3);
+    KitEnv::setBusyFlag(nullptr);
+}
+
+TEST(KButton, LabelColourRule) {
+    struct Case {
+        QRgb fill;
+        QColor text;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {0xFFEEAD4D, Qt::white, Qt::black}, {0xFFF2F2F2, Qt::white, Qt::black},
+        {0xFF4CAF50, Qt::white, Qt::white}, {0xFFEEAD4D, Qt::red, Qt::red},
+    };
+    for (const auto &c : cases) {
+        KButton b("x", {.color = QColor::fromRgba(c.fill), .textColor = c.text});
+        EXPECT_EQ(b.labelColor(), c.expected) << std::hex << c.fill;
+    }
+}
+
+TEST(KButton, WidthIncludesMarginAndNeverGoesBelow100) {
+    KButton wide("x", {.width = 300, .margin = QMargins(10, 0, 10, 0)});
+    EXPECT_EQ(wide.width(), 300);
+    EXPECT_EQ(wide.contentsRect().width(), 280);
+    KButton narrow("x", {.width = 60, .height = 50});
+    EXPECT_EQ(narrow.width(), 100);
+    EXPECT_EQ(narrow.height(), 50);
+}
+
+TEST(KButtonRows, LabelsFollowTheLanguage) {
+    struct Case {
+        KitEnv::Language lang;
+        const char *no, *yes;
+    };
+    for (const Case &c : {Case{KitEnv::Language::None, "No", "Yes"}, Case{KitEnv::Language::Afrikaans, "Nee", "Ja"},
+                          Case{KitEnv::Language::Zulu, "Cha", "Yebo"}}) {
+        KitEnv::setLanguageProvider([&] { return c.lang; });
+        KButtonRows rows({});
+        EXPECT_EQ(rows.leftButton()->text(), c.no);
+        EXPECT_EQ(rows.rightButton()->text(), c.yes);
+    }
+    KitEnv::setLanguageProvider(nullptr);
+    int left = 0, right = 0;
+    KButtonRows rows({.leftText = "Qr Scanner", .rightText = "Manual", .onLeftTap = [&] { ++left; },
+                      .onRightTap = [&] { ++right; }});
+    rows.rightButton()->handleTap();
+    EXPECT_EQ(rows.leftButton()->text(), "Qr Scanner");
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(right, 1);
+}
+
+TEST(KOutlinedButton, DisabledIsWhiteAndInert) {
+    int taps = 0;
+    KOutlinedButton off("Remove Learner", [&] { ++taps; }, true);
+    off.resize(300, off.sizeHint().height());
+    QTest::mouseClick(&off, Qt::LeftButton);
+    EXPECT_EQ(taps, 0);
+    EXPECT_EQ(off.fillColor(), QColor(Qt::white));
+    KOutlinedButton on("Learner Info", [&] { ++taps; });
+    on.resize(300, on.sizeHint().height());
+    QTest::mouseClick(&on, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+}
+
+TEST(CustomButton, IgnoresTapsWhileLoading) {
+    int taps = 0;
+    CustomButton b("Save", [&] { ++taps; }, Qt::blue, true);
+    b.resize(b.sizeHint());
+    QTest::mouseClick(&b, Qt::LeftButton);
+    EXPECT_EQ(taps, 0);
+    b.setLoading(false);
+    QTest::mouseClick(&b, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+}
+
+TEST(KExpandableFabClass, FansChildrenFromTheCorner) {
+    KExpandableFabClass one(60, {new QWidget});
+    EXPECT_DOUBLE_EQ(one.directionOf(0), 0);
+    EXPECT_NEAR(one.fanOffset(0).x(), 60, 1e-9);
+    EXPECT_NEAR(one.fanOffset(0).y(), 0, 1e-9);
+
+    KExpandableFabClass three(60, {new QWidget, new QWidget, new QWidget});
+    EXPECT_DOUBLE_EQ(three.directionOf(1), 45);
+    EXPECT_DOUBLE_EQ(three.directionOf(2), 90);
+    EXPECT_NEAR(three.fanOffset(2).x(), 0, 1e-9);
+    EXPECT_NEAR(three.fanOffset(2).y(), 60, 1e-9);
+
+    three.resize(200, 200);
+    three.show();
+    EXPECT_FALSE(three.isOpen());
+    three.openButton()->click();
+    EXPECT_TRUE(three.isOpen());
+    ASSERT_TRUE(testutil::waitUntil([&] { return three.progress() >= 1.0; }));
+    QWidget *last = three.fanned()[2];
+    EXPECT_EQ(last->geometry().right() + 1, 200 - 4); // straight down from the corner
+    EXPECT_EQ(last->y(), 64);
+    three.closeButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return three.progress() <= 0.0; }));
+}
+} // namespace kit_b_button_test
