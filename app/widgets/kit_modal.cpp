@@ -1,105 +1,57 @@
 #include "widgets/kit_modal.h"
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QPointer>
-#include <QScreen>
-#include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
+
+#include "ui/navigator.h"
 
 namespace kit_modal_detail {
-// A window holding one content widget; emits `done` once, with the result it was closed with.
-class ModalWindow : public QWidget {
-    Q_OBJECT
-public:
-    ModalWindow(QWidget *content, const KitModal::Options &o) : QWidget(nullptr, Qt::Dialog), m_o(o) {
-        setAttribute(Qt::WA_DeleteOnClose);
-        m_content = content;
-        auto *lay = new QVBoxLayout(this);
-        lay->setContentsMargins(0, 0, 0, 0);
-        lay->addWidget(content);
-        QWidget *anchor = QApplication::activeWindow();
-        const QSize avail = anchor ? anchor->size() : QSize(1000, 800);
-        if (o.maxWidth > 0)
-            setMaximumWidth(o.maxWidth);
-        if (o.sheet && o.heightFraction > 0)
-            resize(avail.width(), int(avail.height() * o.heightFraction));
-        else
-            adjustSize();
-    }
-    QWidget *content() const { return m_content; }
-    void finish(const QVariant &result) {
-        if (m_done)
-            return;
-        m_done = true;
-        Q_EMIT done(result);
-        close();
-    }
-
-Q_SIGNALS:
-    void done(const QVariant &result);
-
-protected:
-    void closeEvent(QCloseEvent *e) override {
-        if (!m_done) {
-            m_done = true;
-            Q_EMIT done(QVariant());
-        }
-        e->accept();
-    }
-    void keyPressEvent(QKeyEvent *e) override {
-        if (e->key() == Qt::Key_Escape && m_o.dismissible) {
-            finish(QVariant());
-            return;
-        }
-        QWidget::keyPressEvent(e);
-    }
-
-private:
-    KitModal::Options m_o;
-    QPointer<QWidget> m_content;
-    bool m_done = false;
-};
-
-QList<QPointer<ModalWindow>> &windows() {
-    static QList<QPointer<ModalWindow>> w;
+QList<QPointer<QWidget>> &open() {
+    static QList<QPointer<QWidget>> w;
     return w;
-}
-
-ModalWindow *windowOf(QWidget *content) {
-    for (auto &w : windows())
-        if (w && w->content() == content)
-            return w;
-    return nullptr;
 }
 } // namespace kit_modal_detail
 
 namespace KitModal {
-using namespace kit_modal_detail;
+using kit_modal_detail::open;
 
 QCoro::Task<QVariant> show(QWidget *content, Options o) {
-    QPointer<ModalWindow> w = new ModalWindow(content, o);
-    windows().append(w);
-    w->show();
-    const QVariant result = co_await qCoro(w.data(), &ModalWindow::done);
-    windows().removeAll(w);
-    windows().removeAll(nullptr);
+    Navigator &nav = Navigator::instance();
+    QPointer<QWidget> c(content);
+    open().append(c);
+    QVariant result;
+    if (o.sheet) {
+        if (o.heightFraction > 0) {
+            const int hostH = nav.host() ? nav.host()->height() : 600;
+            content->setFixedHeight(int(hostH * o.heightFraction));
+        }
+        SheetOptions so;
+        so.dismissible = o.dismissible;
+        so.fullHeight = o.heightFraction > 0.56;
+        result = co_await nav.showBottomSheet(content, so);
+    } else {
+        if (o.maxWidth > 0)
+            content->setMaximumWidth(o.maxWidth);
+        DialogOptions dopt;
+        dopt.dismissible = o.dismissible;
+        result = co_await nav.showDialog(content, dopt);
+    }
+    open().removeAll(c);
+    open().removeAll(nullptr);
     co_return result;
 }
 
 void close(QWidget *content, const QVariant &result) {
-    if (auto *w = windowOf(content))
-        w->finish(result);
+    Navigator &nav = Navigator::instance();
+    // Only the top entry can be closed; a content that is no longer shown is left alone.
+    if (content && nav.isOverlayOpen() && nav.topWidget() == content)
+        nav.back(result);
 }
 
 QList<QWidget *> openContents() {
     QList<QWidget *> out;
-    for (auto &w : windows())
-        if (w && w->content())
-            out.append(w->content());
+    for (auto &w : open())
+        if (w)
+            out.append(w);
     return out;
 }
 } // namespace KitModal
-
-#include "kit_modal.moc"

@@ -1,0 +1,38 @@
+#pragma once
+// The kit's drop-down over a list of texts with the placeholder "Please select" at the front and
+// an optional small title above the box. A picked entry is shown even when the caller does not
+// pass it back; setValue shows the caller's own value.
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+
+class KDropDown : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString placeholder = QStringLiteral("Please select");
+
+    KDropDown(QStringList items, std::function<void(const QString &)> onChanged, const QString &value = {},
+              const QString &title = {}, QWidget *parent = nullptr);
+
+    // The entries as offered, "Please select" first (it is absent only while onChanged runs).
+    const QStringList &items() const { return m_items; }
+    void setItems(const QStringList &items);
+    // The entry shown.
+    QString shownValue() const;
+    void setValue(const QString &value);
+    // A user's pick of an entry (the combo box calls this too).
+    void pick(const QString &entry);
+    QComboBox *combo() const { return m_combo; }
+
+private:
+    void rebuild();
+
+    QStringList m_items;
+    std::function<void(const QString &)> m_onChanged;
+    QString m_value;
+    QComboBox *m_combo = nullptr;
+    QLabel *m_title = nullptr;
+};

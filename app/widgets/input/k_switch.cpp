@@ -1,0 +1,69 @@
+#include "widgets/input/k_switch.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+#include "widgets/style/app_style.h"
+
+namespace k_switch_detail {
+class Knob : public QAbstractButton {
+public:
+    Knob(const bool *on, QWidget *parent) : QAbstractButton(parent), m_on(on) {
+        setFixedSize(44, 26);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool on = *m_on;
+        const QRectF track = QRectF(rect()).adjusted(2, 5, -2, -5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(on ? KitColors::withAlpha(KitColors::primary, 0.5) : QColor(0, 0, 0, 60));
+        p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+        const qreal d = 20;
+        const QRectF thumb(on ? width() - d - 2 : 2, (height() - d) / 2, d, d);
+        p.setBrush(on ? KitColors::primary : QColor(0xFA, 0xFA, 0xFA));
+        p.setPen(QPen(QColor(0, 0, 0, 40), 1));
+        p.drawEllipse(thumb);
+    }
+
+private:
+    const bool *m_on;
+};
+} // namespace k_switch_detail
+
+KSwitch::KSwitch(bool value, std::function<void(bool)> onChanged, const QString &label, QWidget *parent)
+    : QWidget(parent), m_shown(value), m_onChanged(std::move(onChanged)) {
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    if (!label.isEmpty()) {
+        auto *l = new QLabel(label, this);
+        l->setObjectName("label");
+        kTextFieldStyle().applyTo(l);
+        row->addWidget(l);
+        row->addSpacing(8);
+    }
+    m_knob = new k_switch_detail::Knob(&m_shown, this);
+    m_knob->setObjectName("switch");
+    row->addWidget(m_knob);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_knob, &QAbstractButton::clicked, this, &KSwitch::toggle);
+}
+
+QAbstractButton *KSwitch::knob() const { return m_knob; }
+
+void KSwitch::setValue(bool value) {
+    if (value == m_shown)
+        return;
+    m_shown = value;
+    m_knob->update();
+}
+
+void KSwitch::toggle() {
+    if (m_onChanged)
+        m_onChanged(!m_shown);
+}

@@ -1,0 +1,253 @@
+// Text fields, the e-mail check and the choice controls (drop-downs, switch, chips).
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/clock.h"
+#include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/email_valid.h"
+#include "widgets/input/k_caption_drop_down.h"
+#include "widgets/input/k_multi_select_chips.h"
+#include "widgets/input/k_switch.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/kit_env.h"
+#include "test_util.h"
+
+namespace kit_b_field_test {
+const QColor kRed = QColor::fromRgba(0xFFA51A10);
+const QColor kBlue = QColor::fromRgba(0xFF3279B6);
+
+TEST(KTextField, BorderFollowsTheControllerText) {
+    KTextController ctrl;
+    KTextField f("Name", {.controller = &ctrl, .keyboardType = KInputKind::Text});
+    EXPECT_EQ(f.titleColor(), kRed);
+    auto *edit = f.findChild<QLineEdit *>("input");
+    ASSERT_TRUE(edit);
+    QTest::keyClicks(edit, "a");
+    EXPECT_EQ(ctrl.text(), "a");
+    EXPECT_EQ(f.titleColor(), kBlue);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(f.titleColor(), kRed);
+    ctrl.setText("set by the program");
+    EXPECT_EQ(edit->text(), "set by the program");
+    EXPECT_EQ(f.titleColor(), kBlue);
+
+    KTextField noCtrl("Free", {.keyboardType = KInputKind::Text});
+    EXPECT_EQ(noCtrl.titleColor(), kBlue);
+    KTextController filled("x");
+    KTextField required("Req", {.controller = &filled, .required = true});
+    EXPECT_EQ(required.titleColor(), kBlue);
+}
+
+TEST(KTextField, ReadOnlyIsGreyAndIgnoresTaps) {
+    KTextController ctrl("2025-01-01");
+    int clicks = 0, picks = 0;
+    KTextField::setDatePicker([&](QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> {
+        ++picks;
+        co_return QDate(2025, 3, 3);
+    });
+    KTextField f("Date", {.controller = &ctrl, .onClick = [&] { ++clicks; }, .readOnly = true, .selectDate = true});
+    EXPECT_NE(f.titleColor(), kRed);
+    EXPECT_NE(f.titleColor(), kBlue);
+    testutil::await(f.handleTap());
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(picks, 0);
+    EXPECT_FALSE(f.editor()->isEnabled());
+    KTextField::setDatePicker(nullptr);
+}
+
+TEST(KTextField, NumberInputDropsLettersDecimalDoesNot) {
+    KTextController n, d;
+    KTextField number("Qty", {.controller = &n, .keyboardType = KInputKind::Number});
+    KTextField decimal("Amount", {.controller = &d, .keyboardType = KInputKind::DecimalNumber});
+    QTest::keyClicks(number.findChild<QLineEdit *>("input"), "1a2b3");
+    QTest::keyClicks(decimal.findChild<QLineEdit *>("input"), "1a2.5");
+    EXPECT_EQ(n.text(), "123");
+    EXPECT_EQ(d.text(), "1a2.5");
+}
+
+TEST(KTextField, DefaultKindIsMultiLineUpToFiveLines) {
+    KTextController c;
+    KTextField f("Notes", {.controller = &c});
+    EXPECT_EQ(f.maxLines(), 5);
+    auto *edit = f.findChild<QPlainTextEdit *>("input");
+    ASSERT_TRUE(edit);
+    edit->setFocus();
+    QTest::keyClicks(edit, "one");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, "two");
+    EXPECT_EQ(c.text(), "one\ntwo");
+    const int twoLines = edit->height();
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(edit, "x");
+    }
+    const int lineH = QFontMetrics(edit->font()).lineSpacing();
+    EXPECT_EQ(edit->height(), 5 * lineH + 8);
+    EXPECT_GT(edit->height(), twoLines);
+    KTextField masked("Password", {.masked = true});
+    EXPECT_EQ(masked.maxLines(), 1);
+    EXPECT_EQ(masked.findChild<QLineEdit *>("input")->echoMode(), QLineEdit::Password);
+}
+
+TEST(KTextField, EmptyHintIsLocalised) {
+    KitEnv::setLanguageProvider([] { return KitEnv::Language::Afrikaans; });
+    KTextField f("x");
+    EXPECT_EQ(f.hint(), "Voer hier in");
+    KitEnv::setLanguageProvider(nullptr);
+    EXPECT_EQ(f.hint(), "Enter here");
+    KTextField g("x", {.hintText = "Surname"});
+    EXPECT_EQ(g.hint(), "Surname");
+}
+
+TEST(KTextField, SelectDateWritesThePickedDayAndAlwaysRunsOnClick) {
+    Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(10, 30)));
+    QDate first, initial, last;
+    std::optional<QDate> answer = QDate(2025, 3, 3);
+    KTextField::setDatePicker([&](QDate f, QDate i, QDate l) -> QCoro::Task<std::optional<QDate>> {
+        first = f, initial = i, last = l;
+        co_return answer;
+    });
+    KTextController ctrl("old");
+    int clicks = 0;
+    KTextField f("Date", {.controller = &ctrl, .onClick = [&] { ++clicks; }, .disbaleEditing = true, .selectDate = true});
+    testutil::await(f.handleTap());
+    EXPECT_EQ(first, QDate(2025, 2, 1));
+    EXPECT_EQ(initial, QDate(2025, 3, 15));
+    EXPECT_EQ(last, QDate(2026, 1, 1));
+    EXPECT_EQ(ctrl.text(), "2025-03-03");
+    EXPECT_EQ(clicks, 1);
+    answer.reset(); // cancelled
+    testutil::await(f.handleTap());
+    EXPECT_EQ(ctrl.text(), "2025-03-03");
+    EXPECT_EQ(clicks, 2);
+
+    // January: the earliest day is 1 December of the year before; a future first date is the initial day.
+    Clock::setManual(QDateTime(QDate(2025, 1, 10), QTime(8, 0)));
+    testutil::await(KTextField::selectDateTime());
+    EXPECT_EQ(first, QDate(2024, 12, 1));
+    testutil::await(KTextField::selectDateTime(QDate(2025, 1, 17)));
+    EXPECT_EQ(initial, QDate(2025, 1, 17));
+    testutil::await(KTextField::selectDateTime(QDate(2024, 6, 1)));
+    EXPECT_EQ(first, QDate(2024, 6, 1));
+    EXPECT_EQ(initial, QDate(2025, 1, 10));
+    KTextField::setDatePicker(nullptr);
+    Clock::reset();
+}
+
+TEST(KTextField, ValidatorMessageShowsUnderTheBox) {
+    KTextController c;
+    KTextField f("Email", {.controller = &c, .keyboardType = KInputKind::Email,
+                           .validator = [](const QString &t) { return emailValid(t) ? QString() : QString("Invalid e-mail"); }});
+    EXPECT_EQ(f.validate(), "Invalid e-mail");
+    c.setText("a@b.co");
+    EXPECT_EQ(f.validate(), "");
+}
+
+TEST(EmailValid, Table) {
+    struct Case {
+        const char *text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"a@b.c", true},         {"first.last@mail.school.za", true}, {"name@domain", false},
+        {"name@my-school.com", false}, {" a@b.c", false},             {"a@b.c and more", true},
+        {"a,b/c@d.ef", true},    {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(emailValid(QString::fromUtf8(c.text)), c.valid) << c.text;
+}
+
+TEST(KDropDown, PlaceholderFirstAndPickRules) {
+    QStringList seenDuringCall;
+    QStringList picked;
+    KDropDown dd({"Morning", "Afternoon"}, [&](const QString &e) {
+        picked << e;
+        seenDuringCall = dd.items();
+    });
+    EXPECT_EQ(dd.items(), QStringList({"Please select", "Morning", "Afternoon"}));
+    EXPECT_EQ(dd.shownValue(), "Please select");
+    dd.pick("Please select");
+    EXPECT_TRUE(picked.isEmpty());
+    dd.pick("Afternoon");
+    EXPECT_EQ(picked, QStringList{"Afternoon"});
+    EXPECT_FALSE(seenDuringCall.contains("Please select")); // the placeholder is out only during the call
+    EXPECT_EQ(dd.items().first(), "Please select");
+    EXPECT_EQ(dd.shownValue(), "Afternoon");
+    EXPECT_EQ(dd.combo()->currentText(), "Afternoon");
+    // A user's pick through the combo box goes the same way.
+    dd.combo()->setCurrentIndex(1);
+    emit dd.combo()->activated(1);
+    EXPECT_EQ(picked.last(), "Morning");
+
+    KDropDown unknown({"A", "B"}, [](const QString &) {}, "Z");
+    EXPECT_EQ(unknown.shownValue(), "Please select");
+    KDropDown empty({}, [](const QString &) {});
+    EXPECT_EQ(empty.items(), QStringList{"Please select"});
+}
+
+TEST(KCaptionDropDown, ShowsOnlyWhatTheCallerPassesBack) {
+    QString got;
+    KCaptionDropDown dd("Frequency", {"monthly", "quarterly", "term", "annually"}, "monthly",
+                        [&](const QString &v) { got = v; });
+    emit dd.combo()->activated(2);
+    EXPECT_EQ(got, "term");
+    EXPECT_EQ(dd.combo()->currentText(), "monthly");
+    dd.setValue("term");
+    EXPECT_EQ(dd.combo()->currentText(), "term");
+}
+
+TEST(KSwitch, MovesOnlyWhenTheCallerPassesTheValue) {
+    QList<bool> reported;
+    KSwitch sw(false, [&](bool v) { reported << v; }, "Witness");
+    sw.knob()->click();
+    EXPECT_EQ(reported, QList<bool>{true});
+    EXPECT_FALSE(sw.shown());
+    sw.setValue(true);
+    EXPECT_TRUE(sw.shown());
+}
+
+TEST(KMultiSelectChips, ShowsOptionsThenExtrasAndReportsNewLists) {
+    const QStringList options{"ADHD", "Asthma", "Eczema"};
+    QList<QStringList> reports;
+    KMultiSelectChips chips("Medical Conditions / Allergies", options, {"Asthma", "Bee stings"},
+                            [&](const QStringList &l) { reports << l; });
+    EXPECT_EQ(chips.shownEntries(), QStringList({"ADHD", "Asthma", "Eczema", "Bee stings"}));
+    EXPECT_EQ(chips.countText(), "2 selected");
+    ASSERT_TRUE(chips.chip("Asthma"));
+    EXPECT_TRUE(chips.chip("Asthma")->property("selected").toBool());
+    EXPECT_FALSE(chips.chip("ADHD")->property("selected").toBool());
+
+    chips.chip("Asthma")->click();
+    EXPECT_EQ(reports.last(), QStringList{"Bee stings"});
+    chips.chip("ADHD")->click();
+    EXPECT_EQ(reports.last(), QStringList({"Asthma", "Bee stings", "ADHD"}));
+    EXPECT_EQ(chips.selected(), QStringList({"Asthma", "Bee stings"})); // nothing kept without the caller
+
+    chips.startAdding();
+    EXPECT_TRUE(chips.isAdding());
+    chips.customInput()->setText("  Pollen  ");
+    chips.addCustom();
+    EXPECT_EQ(reports.last(), QStringList({"Asthma", "Bee stings", "Pollen"}));
+    EXPECT_FALSE(chips.isAdding());
+    chips.setSelected(reports.last());
+    const auto before = reports.size();
+    chips.startAdding();
+    chips.customInput()->setText("Pollen");
+    chips.addCustom(); // already there: nothing reported, the input closes
+    EXPECT_EQ(reports.size(), before);
+    EXPECT_FALSE(chips.isAdding());
+    chips.startAdding();
+    chips.customInput()->setText("pollen");
+    chips.addCustom(); // other letter case is a new entry
+    EXPECT_EQ(reports.last().last(), "pollen");
+    chips.startAdding();
+    chips.customInput()->setText("ADHD");
+    chips.addCustom(); // the text of an option selects that option
+    EXPECT_EQ(reports.last().last(), "ADHD");
+    chips.setSelected({});
+    EXPECT_EQ(chips.countText(), "Tap to select");
+}
+} // namespace kit_b_field_test
