@@ -1,0 +1,123 @@
+// The sample backend program, run as a separate process and spoken to over HTTP.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+
+#include "core/json.h"
+#include "test_util.h"
+
+namespace sample_backend_test {
+
+struct Answer {
+    int status = 0;
+    Json body;
+};
+
+class SampleBackendTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const QString exe = QStringLiteral(QUORVALE_BIN_DIR "/sample_backend");
+        ASSERT_TRUE(QFileInfo(exe).isExecutable()) << "not built: " << exe.toStdString();
+        process = new QProcess;
+        process->setProcessChannelMode(QProcess::SeparateChannels);
+        process->start(exe, {"--port", "0"});
+        ASSERT_TRUE(process->waitForStarted(5000));
+        QByteArray out;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            out += process->readAllStandardOutput();
+            return out.contains('\n');
+        }, 10000)) << process->readAllStandardError().toStdString();
+        const QByteArray line = out.left(out.indexOf('\n'));
+        ASSERT_TRUE(line.startsWith("Sample backend on http://127.0.0.1:")) << line.toStdString();
+        origin = QString::fromUtf8(line.mid(QByteArray("Sample backend on ").size()));
+    }
+
+    static void TearDownTestSuite() {
+        if (process) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+        delete process;
+        process = nullptr;
+    }
+
+    Answer call(QList<QPair<QString, QString>> fields) {
+        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (const auto &f : fields) {
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader, QString("form-data; name=\"%1\"").arg(f.first));
+            part.setBody(f.second.toUtf8());
+            multi->append(part);
+        }
+        QNetworkReply *reply = nam.post(QNetworkRequest(QUrl(origin + "/api_web/middleware/controller.php")), multi);
+        multi->setParent(reply);
+        return finish(reply);
+    }
+
+    Answer finish(QNetworkReply *reply) {
+        EXPECT_TRUE(testutil::waitUntil([&] { return reply->isFinished(); }));
+        Answer a;
+        a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        a.body = tryParseJson(reply->readAll()).value_or(Json());
+        reply->deleteLater();
+        return a;
+    }
+
+    static inline QProcess *process = nullptr;
+    static inline QString origin;
+    QNetworkAccessManager nam;
+};
+
+TEST_F(SampleBackendTest, SignInAcceptsOnlyTheSampleAccount) {
+    const Answer ok = call({{"path", "loginUserV2"}, {"GoogleEmail", " Principal@Sample.School "}, {"GooglePassword", "sample"}});
+    ASSERT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.body["success"], true);
+    EXPECT_EQ(ok.body["data"]["Email"], "principal@sample.school");
+    EXPECT_FALSE(ok.body["data"]["ID"].get<std::string>().empty());
+    const std::string token = ok.body["data"]["token"].get<std::string>();
+    EXPECT_FALSE(token.empty());
+    EXPECT_FALSE(ok.body["data"].contains("Password"));
+
+    // The session token renews the session (the restore's re-sign-in sends "0" as the password).
+    const Answer renewed = call({{"path", "loginUserV2"}, {"GoogleEmail", "principal@sample.school"},
+                                 {"GooglePassword", "0"}, {"GoogleToken", QString::fromStdString(token)}});
+    EXPECT_EQ(renewed.body["success"], true);
+
+    const QList<QList<QPair<QString, QString>>> refused{
+        {{"path", "loginUserV2"}, {"GoogleEmail", "principal@sample.school"}, {"GooglePassword", "Sample"}},
+        {{"path", "loginUserV2"}, {"GoogleEmail", "someone@sample.school"}, {"GooglePassword", "sample"}},
+        {{"path", "loginUserV2"}, {"GoogleEmail", "principal@sample.school"}, {"GooglePassword", "0"}, {"GoogleToken", "guess"}},
+        {{"path", "loginUserV2"}, {"GoogleEmail", "principal@sample.school"}},
+    };
+    for (const auto &fields : refused) {
+        const Answer no = call(fields);
+        EXPECT_EQ(no.status, 200);
+        EXPECT_EQ(no.body["success"], false);
+        EXPECT_EQ(no.body["desc"], "Incorrect email or password. Please try again.");
+        EXPECT_NE(no.body["code"], 401); // a refusal, not a lapsed session
+    }
+}
+
+TEST_F(SampleBackendTest, ServesChannelsAndGenericReplies) {
+    const Answer channels = call({{"path", "getUserChannelV2"}, {"UID", "1001"}});
+    ASSERT_EQ(channels.body["success"], true);
+    ASSERT_TRUE(channels.body["data"].is_array());
+    ASSERT_FALSE(channels.body["data"].empty());
+    EXPECT_TRUE(channels.body["data"][0]["ChannelID"].is_string());
+
+    const Answer unknownRead = call({{"path", "getSomethingNobodyServes"}});
+    EXPECT_EQ(unknownRead.body, (Json{{"success", true}, {"data", Json::array()}}));
+
+    const Answer write = call({{"path", "addDiscipline"}});
+    EXPECT_EQ(write.body["success"], false); // a write the sample cannot keep is refused, not faked
+
+    // The host probe: a bare GET on the controller script.
+    const Answer probe = finish(nam.get(QNetworkRequest(QUrl(origin + "/api_web/middleware/controller.php"))));
+    EXPECT_EQ(probe.status, 200);
+}
+
+} // namespace sample_backend_test
