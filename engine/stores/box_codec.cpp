@@ -1,0 +1,231 @@
+#include "box_codec.h"
+
+#include <QtEndian>
+#include <cstring>
+
+namespace box_codec_detail {
+enum Tag : quint8 { TNull = 0, TFalse = 1, TTrue = 2, TInt = 3, TDouble = 4, TText = 5, TBytes = 6, TDateTime = 7, TList = 8, TMap = 9 };
+constexpr int kMaxDepth = 256;
+
+// A value inside a list or map, as JSON (date-times become ISO-8601 text, bytes JSON binary).
+Json nestedJson(BoxValue &&v) {
+    switch (v.kind) {
+    case BoxValue::DateTime:
+        return Json(v.dateTime.toString(Qt::ISODateWithMs));
+    case BoxValue::Bytes:
+        return Json::binary(std::vector<std::uint8_t>(v.bytes.cbegin(), v.bytes.cend()));
+    default:
+        return std::move(v.json);
+    }
+}
+} // namespace box_codec_detail
+
+using namespace box_codec_detail;
+
+void BoxWriter::putU32(quint32 v) {
+    char b[4];
+    qToLittleEndian(v, b);
+    m_out.append(b, 4);
+}
+
+void BoxWriter::putU64(quint64 v) {
+    char b[8];
+    qToLittleEndian(v, b);
+    m_out.append(b, 8);
+}
+
+void BoxWriter::putRawText(const QString &v) {
+    const QByteArray utf8 = v.toUtf8();
+    putU32(quint32(utf8.size()));
+    m_out.append(utf8);
+}
+
+void BoxWriter::writeNull() { writeByte(TNull); }
+void BoxWriter::writeBool(bool v) { writeByte(v ? TTrue : TFalse); }
+
+void BoxWriter::writeInt(qint64 v) {
+    writeByte(TInt);
+    putU64(quint64(v));
+}
+
+void BoxWriter::writeDouble(double v) {
+    writeByte(TDouble);
+    quint64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    putU64(bits);
+}
+
+void BoxWriter::writeText(const QString &v) {
+    writeByte(TText);
+    putRawText(v);
+}
+
+void BoxWriter::writeBytes(const QByteArray &v) {
+    writeByte(TBytes);
+    putU32(quint32(v.size()));
+    m_out.append(v);
+}
+
+void BoxWriter::writeDateTime(const QDateTime &v) {
+    if (!v.isValid()) {
+        writeNull();
+        return;
+    }
+    writeByte(TDateTime);
+    putU64(quint64(v.toMSecsSinceEpoch()));
+    writeByte(v.timeSpec() == Qt::UTC ? 1 : 0);
+}
+
+void BoxWriter::writeJson(const Json &v) { writeJsonAt(v, 0); }
+
+void BoxWriter::writeJsonAt(const Json &v, int depth) {
+    if (depth > kMaxDepth)
+        throw BoxError("Value nested too deeply");
+    switch (v.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+        writeNull();
+        break;
+    case Json::value_t::boolean:
+        writeBool(v.get<bool>());
+        break;
+    case Json::value_t::number_integer:
+        writeInt(v.get<qint64>());
+        break;
+    case Json::value_t::number_unsigned:
+        if (v.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+            writeDouble(v.get<double>());
+        else
+            writeInt(qint64(v.get<quint64>()));
+        break;
+    case Json::value_t::number_float:
+        writeDouble(v.get<double>());
+        break;
+    case Json::value_t::string:
+        writeText(QString::fromStdString(v.get_ref<const std::string &>()));
+        break;
+    case Json::value_t::binary: {
+        const auto &bin = v.get_binary();
+        writeBytes(QByteArray(reinterpret_cast<const char *>(bin.data()), qsizetype(bin.size())));
+        break;
+    }
+    case Json::value_t::array:
+        writeByte(TList);
+        putU32(quint32(v.size()));
+        for (const auto &item : v)
+            writeJsonAt(item, depth + 1);
+        break;
+    case Json::value_t::object:
+        writeByte(TMap);
+        putU32(quint32(v.size()));
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            putRawText(QString::fromStdString(it.key()));
+            writeJsonAt(*it, depth + 1);
+        }
+        break;
+    }
+}
+
+void BoxReader::need(qsizetype n) const {
+    if (n < 0 || m_in.size() - m_pos < n)
+        throw BoxError("Not enough bytes available.");
+}
+
+quint8 BoxReader::readByte() {
+    need(1);
+    return quint8(m_in.at(m_pos++));
+}
+
+quint32 BoxReader::getU32() {
+    need(4);
+    const auto v = qFromLittleEndian<quint32>(m_in.constData() + m_pos);
+    m_pos += 4;
+    return v;
+}
+
+quint64 BoxReader::getU64() {
+    need(8);
+    const auto v = qFromLittleEndian<quint64>(m_in.constData() + m_pos);
+    m_pos += 8;
+    return v;
+}
+
+QString BoxReader::getRawText() {
+    const qsizetype n = qsizetype(getU32());
+    need(n);
+    QString s = QString::fromUtf8(m_in.constData() + m_pos, n);
+    m_pos += n;
+    return s;
+}
+
+BoxValue BoxReader::readValue() { return readValueAt(0); }
+
+BoxValue BoxReader::readValueAt(int depth) {
+    if (depth > kMaxDepth)
+        throw BoxError("Value nested too deeply");
+    BoxValue out;
+    const quint8 tag = readByte();
+    switch (tag) {
+    case TNull:
+        break;
+    case TFalse:
+    case TTrue:
+        out.kind = BoxValue::Bool;
+        out.json = tag == TTrue;
+        break;
+    case TInt:
+        out.kind = BoxValue::Int;
+        out.json = qint64(getU64());
+        break;
+    case TDouble: {
+        const quint64 bits = getU64();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        out.kind = BoxValue::Double;
+        out.json = d;
+        break;
+    }
+    case TText:
+        out.kind = BoxValue::Text;
+        out.json = getRawText();
+        break;
+    case TBytes: {
+        const qsizetype n = qsizetype(getU32());
+        need(n);
+        out.kind = BoxValue::Bytes;
+        out.bytes = m_in.mid(m_pos, n);
+        m_pos += n;
+        break;
+    }
+    case TDateTime: {
+        const qint64 ms = qint64(getU64());
+        const bool utc = readByte() == 1;
+        out.kind = BoxValue::DateTime;
+        out.dateTime = QDateTime::fromMSecsSinceEpoch(ms, utc ? Qt::UTC : Qt::LocalTime);
+        break;
+    }
+    case TList: {
+        const quint32 n = getU32();
+        out.kind = BoxValue::List;
+        out.json = Json::array();
+        for (quint32 i = 0; i < n; ++i) {
+            need(1); // every item takes at least its tag: a huge count cannot run past the data
+            out.json.push_back(nestedJson(readValueAt(depth + 1)));
+        }
+        break;
+    }
+    case TMap: {
+        const quint32 n = getU32();
+        out.kind = BoxValue::Map;
+        out.json = Json::object();
+        for (quint32 i = 0; i < n; ++i) {
+            const std::string key = getRawText().toStdString();
+            out.json[key] = nestedJson(readValueAt(depth + 1));
+        }
+        break;
+    }
+    default:
+        throw BoxError(QStringLiteral("Unknown value kind %1").arg(tag));
+    }
+    return out;
+}

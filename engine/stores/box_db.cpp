@@ -1,0 +1,455 @@
+#include "box_db.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+#include "core/console.h"
+#include "stores/box_cipher.h"
+
+namespace box_db_detail {
+struct State {
+    QString folder;
+    QHash<QString, std::shared_ptr<Box>> open; // by lower-case name
+    QHash<int, AdapterEntry> adapters;
+    quint64 connectionCounter = 0;
+};
+State &state() {
+    static State s;
+    return s;
+}
+
+enum KeyKind { IntKey = 0, TextKey = 1 };
+
+QString fileFor(const QString &name) { return BoxDb::folder() + QLatin1Char('/') + name.toLower() + QStringLiteral(".box"); }
+
+// The database file and the side files SQLite may leave beside it.
+bool removeBoxFiles(const QString &path) {
+    bool ok = true;
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString p = path + QLatin1String(suffix);
+        if (QFile::exists(p) && !QFile::remove(p))
+            ok = false;
+    }
+    return ok;
+}
+
+BoxKey keyFrom(const QSqlQuery &q, int kindCol, int intCol, int textCol) {
+    if (q.value(kindCol).toInt() == IntKey)
+        return BoxKey(q.value(intCol).toLongLong());
+    return BoxKey(q.value(textCol).toString());
+}
+
+// The SQL driver binds null Qt strings and byte arrays as NULL; the columns want empty values.
+QString nonNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+QByteArray nonNull(const QByteArray &b) { return b.isNull() ? QByteArray("", 0) : b; }
+
+void bindKey(QSqlQuery &q, const BoxKey &key) {
+    q.addBindValue(key.isInt() ? IntKey : TextKey);
+    q.addBindValue(key.isInt() ? key.toInt() : qint64(0));
+    q.addBindValue(key.isInt() ? QStringLiteral("") : nonNull(key.text()));
+}
+
+const AdapterEntry *adapterForType(std::type_index type) {
+    for (const auto &e : std::as_const(state().adapters))
+        if (e.type == type)
+            return &e;
+    return nullptr;
+}
+
+bool registerAdapterEntry(AdapterEntry entry) {
+    auto &s = state();
+    if (s.adapters.contains(entry.typeId) || entry.typeId == BoxDb::kJsonTypeId || adapterForType(entry.type))
+        return false;
+    s.adapters.insert(entry.typeId, std::move(entry));
+    return true;
+}
+
+void logUnreadable(const Box &box, const BoxKey &key, const QString &reason) {
+    Console::line(QStringLiteral("⚠️ Box \"%1\": record %2 could not be read (%3)").arg(box.name(), key.toString(), reason));
+}
+
+// Runs one statement; throws BoxError on failure.
+void exec(QSqlQuery &q, const QString &what, const QString &box) {
+    if (!q.exec())
+        throw BoxError(QStringLiteral("Box \"%1\": %2 failed: %3").arg(box, what, q.lastError().text()));
+}
+void execText(QSqlQuery &q, const QString &sql, const QString &what, const QString &box) {
+    if (!q.exec(sql))
+        throw BoxError(QStringLiteral("Box \"%1\": %2 failed: %3").arg(box, what, q.lastError().text()));
+}
+} // namespace box_db_detail
+
+using namespace box_db_detail;
+
+// ---- Box ----
+
+Box::Box(QString name, QString path, QByteArray key) : m_name(std::move(name)), m_path(std::move(path)), m_key(std::move(key)) {}
+
+Box::~Box() {
+    if (isOpen()) {
+        const QString conn = std::exchange(m_connection, QString());
+        QSqlDatabase::database(conn, false).close();
+        QSqlDatabase::removeDatabase(conn);
+    }
+}
+
+void Box::openConnection() {
+    auto &s = state();
+    const QString conn = QStringLiteral("quorvale_box_%1_%2").arg(m_name.toLower()).arg(++s.connectionCounter);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        db.setDatabaseName(m_path);
+        if (!db.open()) {
+            const QString err = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(conn);
+            throw BoxError(QStringLiteral("Box \"%1\" could not be opened: %2").arg(m_name, err));
+        }
+    }
+    m_connection = conn;
+    try {
+        QSqlDatabase db = QSqlDatabase::database(conn, false);
+        QSqlQuery q(db);
+        // Write-ahead log: a crash never corrupts the file, and a write costs no full sync.
+        execText(q, QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("setup"), m_name);
+        execText(q, QStringLiteral("PRAGMA synchronous=NORMAL"), QStringLiteral("setup"), m_name);
+        execText(q, QStringLiteral("CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value TEXT NOT NULL)"),
+                 QStringLiteral("setup"), m_name);
+        execText(q,
+                 QStringLiteral("CREATE TABLE IF NOT EXISTS records (kind INTEGER NOT NULL, ikey INTEGER NOT NULL, "
+                                "skey TEXT NOT NULL, type_id INTEGER NOT NULL, data BLOB NOT NULL, "
+                                "PRIMARY KEY (kind, ikey, skey)) WITHOUT ROWID"),
+                 QStringLiteral("setup"), m_name);
+        // The box remembers whether it was created encrypted; opening it the other way is refused.
+        q.prepare(QStringLiteral("SELECT value FROM meta WHERE name = 'encrypted'"));
+        exec(q, QStringLiteral("setup"), m_name);
+        const bool wantEncrypted = isEncrypted();
+        if (q.next()) {
+            const bool encrypted = q.value(0).toString() == QLatin1String("1");
+            if (encrypted && !wantEncrypted)
+                throw BoxError(QStringLiteral("Box \"%1\" is encrypted: a key is needed to open it").arg(m_name));
+            if (!encrypted && wantEncrypted)
+                throw BoxError(QStringLiteral("Box \"%1\" is not encrypted").arg(m_name));
+        } else {
+            q.prepare(QStringLiteral("INSERT INTO meta (name, value) VALUES ('encrypted', ?)"));
+            q.addBindValue(wantEncrypted ? QStringLiteral("1") : QStringLiteral("0"));
+            exec(q, QStringLiteral("setup"), m_name);
+        }
+    } catch (...) {
+        const QString c = std::exchange(m_connection, QString());
+        QSqlDatabase::database(c, false).close();
+        QSqlDatabase::removeDatabase(c);
+        throw;
+    }
+}
+
+void Box::ensureOpen() const {
+    if (!isOpen())
+        throw BoxError(QStringLiteral("Box \"%1\" is closed").arg(m_name));
+}
+
+QByteArray Box::associated(const BoxKey &key, int typeId) const {
+    // Binds a sealed value to its box, key and type.
+    return m_name.toLower().toUtf8() + '\0' + (key.isInt() ? "i" : "t") + key.toString().toUtf8() + '\0' +
+           QByteArray::number(typeId);
+}
+
+void Box::putEncoded(const BoxKey &key, int typeId, const QByteArray &data) {
+    ensureOpen();
+    QByteArray stored = data;
+    if (isEncrypted()) {
+        auto sealed = BoxCipher::seal(m_key, data, associated(key, typeId));
+        if (!sealed)
+            throw BoxError(QStringLiteral("Box \"%1\": encryption failed").arg(m_name));
+        stored = std::move(*sealed);
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO records (kind, ikey, skey, type_id, data) VALUES (?, ?, ?, ?, ?)"));
+    bindKey(q, key);
+    q.addBindValue(typeId);
+    q.addBindValue(nonNull(stored));
+    exec(q, QStringLiteral("write"), m_name);
+}
+
+std::optional<BoxRecord> Box::readRow(const BoxKey &key, int typeId, const QByteArray &stored) const {
+    if (!isEncrypted())
+        return BoxRecord{typeId, stored};
+    auto plain = BoxCipher::open(m_key, stored, associated(key, typeId));
+    if (!plain) {
+        logUnreadable(*this, key, QStringLiteral("failed its integrity check"));
+        return std::nullopt;
+    }
+    return BoxRecord{typeId, std::move(*plain)};
+}
+
+void Box::putRecord(const BoxKey &key, const BoxRecord &record) {
+    ensureOpen();
+    if (!key.isInt()) {
+        putEncoded(key, record.typeId, record.data);
+        return;
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.transaction())
+        throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(m_name, db.lastError().text()));
+    try {
+        putEncoded(key, record.typeId, record.data);
+        // Keep the auto-increment counter past explicit integer keys.
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO meta (name, value) VALUES ('next_key', ?) ON CONFLICT(name) DO UPDATE "
+                                 "SET value = MAX(CAST(value AS INTEGER), CAST(excluded.value AS INTEGER))"));
+        q.addBindValue(QString::number(key.toInt() + 1));
+        exec(q, QStringLiteral("write"), m_name);
+        if (!db.commit())
+            throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(m_name, db.lastError().text()));
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+std::optional<BoxRecord> Box::record(const BoxKey &key) const {
+    if (!isOpen())
+        return std::nullopt;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT type_id, data FROM records WHERE kind = ? AND ikey = ? AND skey = ?"));
+    bindKey(q, key);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return readRow(key, q.value(0).toInt(), q.value(1).toByteArray());
+}
+
+QList<std::pair<BoxKey, BoxRecord>> Box::records() const {
+    QList<std::pair<BoxKey, BoxRecord>> out;
+    if (!isOpen())
+        return out;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT kind, ikey, skey, type_id, data FROM records ORDER BY kind, ikey, skey")))
+        return out;
+    while (q.next()) {
+        BoxKey key = keyFrom(q, 0, 1, 2);
+        if (auto rec = readRow(key, q.value(3).toInt(), q.value(4).toByteArray()))
+            out.append({std::move(key), std::move(*rec)});
+    }
+    return out;
+}
+
+qint64 Box::addRecord(const BoxRecord &record) {
+    ensureOpen();
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    // Never reuse a key: the counter only grows, also past keys removed since.
+    q.prepare(QStringLiteral("SELECT MAX(COALESCE((SELECT CAST(value AS INTEGER) FROM meta WHERE name = 'next_key'), 0), "
+                             "COALESCE((SELECT MAX(ikey) + 1 FROM records WHERE kind = 0), 0))"));
+    exec(q, QStringLiteral("write"), m_name);
+    const qint64 key = q.next() ? q.value(0).toLongLong() : 0;
+    putRecord(BoxKey(key), record);
+    return key;
+}
+
+void Box::put(const BoxKey &key, const Json &value) { putRecord(key, {BoxDb::kJsonTypeId, dumpJson(value)}); }
+
+Json Box::get(const BoxKey &key, const Json &fallback) const {
+    auto rec = record(key);
+    if (!rec || rec->typeId != BoxDb::kJsonTypeId)
+        return fallback;
+    auto j = tryParseJson(rec->data);
+    if (!j) {
+        logUnreadable(*this, key, QStringLiteral("malformed JSON"));
+        return fallback;
+    }
+    return std::move(*j);
+}
+
+qint64 Box::add(const Json &value) { return addRecord({BoxDb::kJsonTypeId, dumpJson(value)}); }
+
+QList<Json> Box::values() const {
+    QList<Json> out;
+    for (const auto &[key, rec] : records()) {
+        if (rec.typeId != BoxDb::kJsonTypeId)
+            continue;
+        if (auto j = tryParseJson(rec.data))
+            out.append(std::move(*j));
+        else
+            logUnreadable(*this, key, QStringLiteral("malformed JSON"));
+    }
+    return out;
+}
+
+bool Box::contains(const BoxKey &key) const {
+    if (!isOpen())
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT 1 FROM records WHERE kind = ? AND ikey = ? AND skey = ?"));
+    bindKey(q, key);
+    return q.exec() && q.next();
+}
+
+QList<BoxKey> Box::keys() const {
+    QList<BoxKey> out;
+    if (!isOpen())
+        return out;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT kind, ikey, skey FROM records ORDER BY kind, ikey, skey")))
+        return out;
+    while (q.next())
+        out.append(keyFrom(q, 0, 1, 2));
+    return out;
+}
+
+int Box::length() const {
+    if (!isOpen())
+        return 0;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM records")) || !q.next())
+        return 0;
+    return q.value(0).toInt();
+}
+
+void Box::remove(const BoxKey &key) { removeAll({key}); }
+
+void Box::removeAll(const QList<BoxKey> &keys) {
+    ensureOpen();
+    if (keys.isEmpty())
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.transaction())
+        throw BoxError(QStringLiteral("Box \"%1\": delete failed: %2").arg(m_name, db.lastError().text()));
+    try {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("DELETE FROM records WHERE kind = ? AND ikey = ? AND skey = ?"));
+        for (const BoxKey &k : keys) {
+            bindKey(q, k);
+            exec(q, QStringLiteral("delete"), m_name);
+        }
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit()) {
+        const QString err = db.lastError().text();
+        db.rollback();
+        throw BoxError(QStringLiteral("Box \"%1\": delete failed: %2").arg(m_name, err));
+    }
+}
+
+int Box::clear() {
+    ensureOpen();
+    const int n = length();
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    execText(q, QStringLiteral("DELETE FROM records"), QStringLiteral("clear"), m_name);
+    return n;
+}
+
+void Box::close() {
+    if (!isOpen())
+        return;
+    const QString conn = std::exchange(m_connection, QString());
+    QSqlDatabase::database(conn, false).close();
+    QSqlDatabase::removeDatabase(conn);
+    BoxDb::forget(this);
+}
+
+void Box::deleteFromDisk() {
+    const QString path = m_path, name = m_name;
+    close();
+    if (!removeBoxFiles(path))
+        throw BoxError(QStringLiteral("Box \"%1\" could not be deleted").arg(name));
+}
+
+// ---- BoxDb ----
+
+void BoxDb::init(const QString &folder) {
+    auto &s = state();
+    const QString wanted = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
+    if (wanted != s.folder)
+        closeAll();
+    s.folder = wanted;
+    QDir().mkpath(BoxDb::folder());
+}
+
+QString BoxDb::folder() {
+    const auto &s = state();
+    if (!s.folder.isEmpty())
+        return s.folder;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/boxes");
+}
+
+bool BoxDb::isValidBoxName(const QString &name) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    return re.match(name).hasMatch();
+}
+
+std::shared_ptr<Box> BoxDb::openBox(const QString &name, const BoxOptions &options) {
+    if (!isValidBoxName(name))
+        throw BoxError(QStringLiteral("Invalid box name"));
+    if (!options.encryptionKey.isEmpty() && options.encryptionKey.size() != BoxCipher::kKeySize)
+        throw BoxError(QStringLiteral("The encryption key of box \"%1\" must be 32 bytes long").arg(name));
+    auto &s = state();
+    const QString id = name.toLower();
+    if (auto it = s.open.constFind(id); it != s.open.cend()) {
+        if ((*it)->m_key != options.encryptionKey)
+            throw BoxError(QStringLiteral("Box \"%1\" is already open with other options").arg(name));
+        return *it;
+    }
+    QDir().mkpath(folder());
+    std::shared_ptr<Box> box(new Box(name, fileFor(name), options.encryptionKey));
+    box->openConnection();
+    s.open.insert(id, box);
+    return box;
+}
+
+bool BoxDb::isBoxOpen(const QString &name) { return state().open.contains(name.toLower()); }
+
+std::shared_ptr<Box> BoxDb::box(const QString &name) { return state().open.value(name.toLower()); }
+
+bool BoxDb::boxExists(const QString &name) { return isValidBoxName(name) && QFile::exists(fileFor(name)); }
+
+void BoxDb::deleteBoxFromDisk(const QString &name) {
+    if (!isValidBoxName(name))
+        throw BoxError(QStringLiteral("Invalid box name"));
+    if (auto b = box(name)) {
+        b->deleteFromDisk();
+        return;
+    }
+    if (!removeBoxFiles(fileFor(name)))
+        throw BoxError(QStringLiteral("Box \"%1\" could not be deleted").arg(name));
+}
+
+void BoxDb::closeAll() {
+    const auto boxes = state().open.values();
+    for (const auto &b : boxes)
+        b->close();
+}
+
+bool BoxDb::isAdapterRegistered(int typeId) { return state().adapters.contains(typeId); }
+
+void BoxDb::resetForTests() {
+    closeAll();
+    auto &s = state();
+    s.adapters.clear();
+    s.folder.clear();
+}
+
+void BoxDb::forget(const Box *box) {
+    auto &s = state();
+    for (auto it = s.open.begin(); it != s.open.end(); ++it) {
+        if (it->get() == box) {
+            s.open.erase(it);
+            return;
+        }
+    }
+}

@@ -1,0 +1,357 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "core/console.h"
+#include "stores/box_cipher.h"
+#include "stores/box_codec.h"
+#include "stores/box_db.h"
+
+namespace stores_box_test {
+struct Sample {
+    QString name;
+    qint64 count = 0;
+    QDateTime at;
+    Json extra;
+};
+
+QByteArray encodeSample(const Sample &s) {
+    BoxWriter w;
+    w.writeByte(4);
+    w.writeByte(0);
+    w.writeText(s.name);
+    w.writeByte(1);
+    w.writeInt(s.count);
+    w.writeByte(2);
+    w.writeDateTime(s.at);
+    w.writeByte(3);
+    w.writeJson(s.extra);
+    return w.bytes();
+}
+
+Sample decodeSample(const QByteArray &bytes) {
+    BoxReader r(bytes);
+    Sample s;
+    const int n = r.readByte();
+    for (int i = 0; i < n; ++i) {
+        const int index = r.readByte();
+        BoxValue v = r.readValue();
+        switch (index) {
+        case 0:
+            if (v.kind != BoxValue::Text)
+                throw BoxError("name must be text");
+            s.name = v.text();
+            break;
+        case 1:
+            s.count = v.json.get<qint64>();
+            break;
+        case 2:
+            s.at = v.dateTime;
+            break;
+        case 3:
+            s.extra = v.json;
+            break;
+        }
+    }
+    return s;
+}
+
+constexpr int kSampleType = 150;
+
+// Changes the stored bytes of one record behind the box's back.
+void rewriteStored(const QString &file, const std::function<QByteArray(QByteArray)> &change) {
+    const QString conn = "stores_box_test_tamper";
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", conn);
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("SELECT kind, ikey, skey, data FROM records"));
+        ASSERT_TRUE(q.next());
+        const QVariant kind = q.value(0), ikey = q.value(1), skey = q.value(2);
+        const QByteArray data = change(q.value(3).toByteArray());
+        q.finish();
+        QSqlQuery u(db);
+        u.prepare("UPDATE records SET data = ? WHERE kind = ? AND ikey = ? AND skey = ?");
+        u.addBindValue(data);
+        u.addBindValue(kind);
+        u.addBindValue(ikey);
+        u.addBindValue(skey);
+        ASSERT_TRUE(u.exec());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+}
+
+class BoxDbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        BoxDb::resetForTests();
+        BoxDb::init(dir.path() + "/boxes");
+    }
+    void TearDown() override { BoxDb::resetForTests(); }
+    QTemporaryDir dir;
+};
+} // namespace stores_box_test
+
+using namespace stores_box_test;
+
+TEST(BoxCodec, ValuesRoundTrip) {
+    const QDateTime local(QDate(2025, 3, 4), QTime(5, 6, 7, 890));
+    const QDateTime utc(QDate(2025, 3, 4), QTime(5, 6, 7, 890), Qt::UTC);
+    BoxWriter w;
+    w.writeNull();
+    w.writeBool(true);
+    w.writeInt(-(qint64(1) << 40));
+    w.writeDouble(2.5);
+    w.writeText("Zoë ✓");
+    w.writeBytes(QByteArray("\0\1\2", 3));
+    w.writeDateTime(local);
+    w.writeDateTime(utc);
+    w.writeDateTime(QDateTime());
+    w.writeJson(Json{{"b", 1}, {"a", Json::array({1.5, "x", nullptr, Json::object()})}});
+
+    BoxReader r(w.bytes());
+    EXPECT_TRUE(r.readValue().isNull());
+    EXPECT_EQ(r.readValue().json, Json(true));
+    const BoxValue big = r.readValue();
+    EXPECT_EQ(big.kind, BoxValue::Int);
+    EXPECT_EQ(big.json.get<qint64>(), -(qint64(1) << 40));
+    const BoxValue dbl = r.readValue();
+    EXPECT_EQ(dbl.kind, BoxValue::Double);
+    EXPECT_EQ(dbl.json.get<double>(), 2.5);
+    EXPECT_EQ(r.readValue().text(), "Zoë ✓");
+    EXPECT_EQ(r.readValue().bytes, QByteArray("\0\1\2", 3));
+    const BoxValue l = r.readValue();
+    EXPECT_EQ(l.dateTime, local);
+    EXPECT_EQ(l.dateTime.timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(r.readValue().dateTime.timeSpec(), Qt::UTC);
+    EXPECT_TRUE(r.readValue().isNull());
+    const BoxValue map = r.readValue();
+    EXPECT_EQ(map.kind, BoxValue::Map);
+    EXPECT_EQ(dumpJson(map.json), R"({"b":1,"a":[1.5,"x",null,{}]})");
+    EXPECT_TRUE(r.atEnd());
+}
+
+TEST(BoxCodec, TruncatedOrUnknownDataFails) {
+    BoxWriter w;
+    w.writeText("hello");
+    w.writeJson(Json::array({1, 2, 3}));
+    const QByteArray full = w.bytes();
+    for (int cut : {0, 1, 4, 7, int(full.size()) - 1}) {
+        BoxReader r(full.left(cut));
+        try {
+            r.readValue();
+            r.readValue();
+            ADD_FAILURE() << "no error at cut " << cut;
+        } catch (const BoxError &e) {
+            EXPECT_EQ(e.message(), "Not enough bytes available.") << cut;
+        }
+    }
+    BoxReader unknown(QByteArray("\x7f", 1));
+    EXPECT_THROW(unknown.readValue(), BoxError);
+    // A list claiming four billion items in a few bytes fails instead of allocating.
+    BoxReader huge(QByteArray("\x08\xff\xff\xff\xff", 5));
+    EXPECT_THROW(huge.readValue(), BoxError);
+}
+
+TEST_F(BoxDbTest, JsonValuesKeysAndReopen) {
+    auto box = BoxDb::openBox("cachedResponses");
+    EXPECT_TRUE(BoxDb::isBoxOpen("cachedResponses"));
+    EXPECT_EQ(BoxDb::box("cachedresponses"), box); // names are not case sensitive
+    box->put("b", Json{{"x", 1}});
+    box->put("a", "text");
+    EXPECT_EQ(box->add(Json(1)), 0);
+    EXPECT_EQ(box->add(Json(2)), 1);
+    box->put(10, Json(3.5));
+    EXPECT_EQ(box->add(Json(4)), 11);
+    box->remove(11);
+    EXPECT_EQ(box->length(), 5);
+
+    box->close();
+    EXPECT_FALSE(box->isOpen());
+    EXPECT_FALSE(BoxDb::isBoxOpen("cachedResponses"));
+    EXPECT_THROW(box->put("c", 1), BoxError);
+
+    auto again = BoxDb::openBox("cachedResponses");
+    ASSERT_NE(again, box);
+    QStringList keys;
+    for (const BoxKey &k : again->keys())
+        keys << (k.isInt() ? "i" : "t") + k.toString();
+    EXPECT_EQ(keys, (QStringList{"i0", "i1", "i10", "ta", "tb"}));
+    EXPECT_EQ(again->get("b"), (Json{{"x", 1}}));
+    EXPECT_TRUE(again->get("a").is_string());
+    EXPECT_TRUE(again->get(10).is_number_float());
+    EXPECT_FALSE(again->contains("10")); // text "10" is not integer 10
+    EXPECT_EQ(again->values().size(), 5);
+    // A removed auto-increment key is not handed out again.
+    EXPECT_EQ(again->add(Json(5)), 12);
+    EXPECT_EQ(again->clear(), 6);
+    EXPECT_TRUE(again->isEmpty());
+}
+
+TEST_F(BoxDbTest, AdapterRecordsRoundTripWithTheirTypeId) {
+    ASSERT_FALSE(BoxDb::isAdapterRegistered(kSampleType));
+    ASSERT_TRUE(BoxDb::registerAdapter<Sample>(kSampleType, encodeSample, decodeSample));
+    EXPECT_TRUE(BoxDb::isAdapterRegistered(kSampleType));
+    // First registration wins.
+    EXPECT_FALSE(BoxDb::registerAdapter<Sample>(kSampleType, encodeSample, decodeSample));
+    EXPECT_FALSE(BoxDb::registerAdapter<Sample>(151, encodeSample, decodeSample));
+
+    const Sample in{"row", 3, QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 6)), Json{{"k", "v"}}};
+    {
+        auto box = BoxDb::openBox("pendingOperations");
+        EXPECT_EQ(box->addAs(in), 0);
+        box->put("json", Json(1));
+        EXPECT_EQ(box->record(0)->typeId, kSampleType);
+        box->close();
+    }
+    auto box = BoxDb::openBox("pendingOperations");
+    const auto out = box->getAs<Sample>(0);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(out->name, "row");
+    EXPECT_EQ(out->count, 3);
+    EXPECT_EQ(out->at, in.at);
+    EXPECT_EQ(out->extra, in.extra);
+    // Typed reads skip records of other types; JSON reads skip adapter records.
+    EXPECT_EQ(box->entriesAs<Sample>().size(), 1);
+    EXPECT_FALSE(box->getAs<Sample>("json").has_value());
+    EXPECT_TRUE(box->get(0).is_null());
+
+    // A record that no longer decodes reads as nothing, with a console line.
+    box->putRecord(1, {kSampleType, encodeSample(in).left(5)});
+    Console::Capture capture;
+    EXPECT_FALSE(box->getAs<Sample>(1).has_value());
+    EXPECT_TRUE(capture.contains("Not enough bytes available."));
+    EXPECT_EQ(box->entriesAs<Sample>().size(), 1);
+}
+
+TEST_F(BoxDbTest, DeleteFromDiskRemovesTheFile) {
+    auto box = BoxDb::openBox("faceEmbeddings");
+    box->put("k", 1);
+    const QString file = box->filePath();
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(QFileInfo(file).absolutePath() == QDir(dir.path() + "/boxes").absolutePath());
+    box->deleteFromDisk();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(BoxDb::isBoxOpen("faceEmbeddings"));
+    EXPECT_FALSE(BoxDb::boxExists("faceEmbeddings"));
+    EXPECT_TRUE(BoxDb::openBox("faceEmbeddings")->isEmpty());
+
+    // A box that is not open is deleted by name.
+    BoxDb::openBox("offlineMetadata")->close();
+    EXPECT_TRUE(BoxDb::boxExists("offlineMetadata"));
+    BoxDb::deleteBoxFromDisk("offlineMetadata");
+    EXPECT_FALSE(BoxDb::boxExists("offlineMetadata"));
+}
+
+TEST_F(BoxDbTest, BadNamesAreRefused) {
+    for (const QString &name : {QString(), QString("../escape"), QString("a b"), QString("x/y"), QString("box;drop"),
+                                QString(65, 'a')}) {
+        EXPECT_THROW(BoxDb::openBox(name), BoxError) << name.toStdString();
+        EXPECT_FALSE(BoxDb::boxExists(name));
+    }
+    EXPECT_FALSE(QFile::exists(dir.path() + "/escape.box"));
+    EXPECT_NO_THROW(BoxDb::openBox("_meta"));
+}
+
+TEST_F(BoxDbTest, EncryptedBoxRoundTripsAndRejectsTampering) {
+    const QByteArray key = BoxCipher::generateKey();
+    ASSERT_EQ(key.size(), 32);
+    auto box = BoxDb::openBox("cache_marks", {key});
+    EXPECT_TRUE(box->isEncrypted());
+    box->put("12:34:term1", Json{{"mark", "secret-mark-77"}});
+    EXPECT_EQ(box->get("12:34:term1"), (Json{{"mark", "secret-mark-77"}}));
+    const QString file = box->filePath();
+    box->close();
+
+    QFile raw(file);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(raw.readAll().contains("secret-mark-77"));
+    raw.close();
+
+    box = BoxDb::openBox("cache_marks", {key});
+    EXPECT_EQ(box->get("12:34:term1")["mark"], "secret-mark-77");
+    box->close();
+
+    // Another key: the value does not open.
+    {
+        Console::Capture capture;
+        auto wrong = BoxDb::openBox("cache_marks", {BoxCipher::generateKey()});
+        EXPECT_TRUE(wrong->get("12:34:term1").is_null());
+        EXPECT_TRUE(wrong->values().isEmpty());
+        EXPECT_TRUE(capture.contains("integrity check"));
+        wrong->close();
+    }
+    // One flipped byte: rejected.
+    rewriteStored(file, [](QByteArray d) {
+        d[d.size() / 2] = char(d[d.size() / 2] ^ 0x01);
+        return d;
+    });
+    {
+        Console::Capture capture;
+        box = BoxDb::openBox("cache_marks", {key});
+        EXPECT_TRUE(box->get("12:34:term1").is_null());
+        EXPECT_FALSE(box->record("12:34:term1").has_value());
+        EXPECT_TRUE(capture.contains("integrity check"));
+        EXPECT_EQ(box->length(), 1); // still there, for invalidation by key
+    }
+}
+
+TEST_F(BoxDbTest, EncryptedValueMovedToAnotherKeyIsRejected) {
+    const QByteArray key = BoxCipher::generateKey();
+    auto box = BoxDb::openBox("cache_school", {key});
+    box->put("a", "first");
+    box->put("b", "second");
+    const auto sealedA = [&] {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "stores_box_test_move");
+        db.setDatabaseName(box->filePath());
+        db.open();
+        QSqlQuery q(db);
+        q.exec("SELECT data FROM records WHERE skey = 'a'");
+        q.next();
+        QByteArray d = q.value(0).toByteArray();
+        q.finish();
+        QSqlQuery u(db);
+        u.prepare("UPDATE records SET data = ? WHERE skey = 'b'");
+        u.addBindValue(d);
+        u.exec();
+        return d;
+    }();
+    QSqlDatabase::removeDatabase("stores_box_test_move");
+    ASSERT_FALSE(sealedA.isEmpty());
+    Console::Capture capture;
+    EXPECT_TRUE(box->get("b").is_null());
+    EXPECT_EQ(box->get("a"), Json("first"));
+}
+
+TEST_F(BoxDbTest, EncryptionOptionsAreChecked) {
+    EXPECT_THROW(BoxDb::openBox("_meta", {QByteArray(16, 'k')}), BoxError);
+    const QByteArray key = BoxCipher::generateKey();
+    BoxDb::openBox("_meta", {key})->close();
+    EXPECT_THROW(BoxDb::openBox("_meta"), BoxError); // encrypted box without its key
+    BoxDb::openBox("plain")->close();
+    EXPECT_THROW(BoxDb::openBox("plain", {key}), BoxError);
+    auto open = BoxDb::openBox("_meta", {key});
+    EXPECT_EQ(BoxDb::openBox("_meta", {key}), open);
+    EXPECT_THROW(BoxDb::openBox("_meta", {BoxCipher::generateKey()}), BoxError);
+}
+
+TEST(BoxCipher, SealAndOpen) {
+    const QByteArray key = BoxCipher::generateKey();
+    const auto a = BoxCipher::seal(key, "payload", "ad");
+    const auto b = BoxCipher::seal(key, "payload", "ad");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(*a, *b); // fresh nonce each time
+    EXPECT_EQ(a->size(), 12 + 7 + 16);
+    EXPECT_EQ(BoxCipher::open(key, *a, "ad"), QByteArray("payload"));
+    EXPECT_FALSE(BoxCipher::open(key, *a, "other").has_value());
+    EXPECT_FALSE(BoxCipher::open(key, a->left(20), "ad").has_value());
+    EXPECT_EQ(BoxCipher::open(key, *BoxCipher::seal(key, QByteArray(), "ad"), "ad"), QByteArray(""));
+    EXPECT_FALSE(BoxCipher::seal(QByteArray(31, 'k'), "x", {}).has_value());
+}
