@@ -1,0 +1,81 @@
+#include "utils/data_cache_manager.h"
+
+#include "core/clock.h"
+#include "core/console.h"
+#include "stores/kv_store.h"
+#include "utils/type_util.h"
+
+DataCacheManager &DataCacheManager::instance() {
+    static DataCacheManager manager;
+    return manager;
+}
+
+QCoro::Task<> DataCacheManager::cacheData(Json data, QString key, QString schoolId, int ttlMinutes, std::optional<QString> userId) {
+    try {
+        Json entry = Json::object();
+        entry["data"] = std::move(data);
+        entry["cached_at"] = Clock::now().toString(Qt::ISODateWithMs);
+        entry["ttl_minutes"] = ttlMinutes;
+        entry["school_id"] = schoolId;
+        entry["user_id"] = userId ? Json(*userId) : Json();
+        KvStore::instance().setString(key, dumpJsonText(entry));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("⚠️ Could not cache ") + key + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
+    co_return;
+}
+
+std::optional<CachedDataResult> DataCacheManager::getCachedData(const QString &key) const {
+    try {
+        const Json stored = KvStore::instance().value(key);
+        if (stored.is_null())
+            return std::nullopt;
+        QByteArray text = stored.is_string() ? QByteArray::fromStdString(stored.get<std::string>()) : dumpJson(stored);
+        if (text.isEmpty())
+            return std::nullopt;
+        const auto entry = tryParseJson(text);
+        if (!entry || !entry->is_object())
+            return std::nullopt;
+        const Json &at = TypeUtil::field(*entry, "cached_at");
+        const QDateTime cachedAt = at.is_string() ? QDateTime::fromString(jsonString(at), Qt::ISODateWithMs) : QDateTime();
+        if (!cachedAt.isValid())
+            return std::nullopt;
+        CachedDataResult r;
+        r.data = TypeUtil::field(*entry, "data");
+        r.ttlMinutes = int(TypeUtil::toInt(TypeUtil::field(*entry, "ttl_minutes")));
+        const qint64 ageMs = cachedAt.msecsTo(Clock::now());
+        r.ageMinutes = ageMs / 60000; // cut toward zero
+        r.isExpired = r.ageMinutes > r.ttlMinutes;
+        return r;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<> DataCacheManager::clearCachesByPrefix(QString prefix) {
+    KvStore &store = KvStore::instance();
+    for (const QString &k : store.keys())
+        if (k.startsWith(prefix))
+            store.remove(k);
+    co_return;
+}
+
+QString CachedDataResult::ageString() const {
+    if (ageMinutes < 1)
+        return QStringLiteral("Just now");
+    if (ageMinutes < 60)
+        return QString::number(ageMinutes) + QStringLiteral(" min ago");
+    const qint64 hours = ageMinutes / 60;
+    const bool days = hours >= 24;
+    const qint64 n = days ? hours / 24 : hours;
+    return QString::number(n) + (days ? QStringLiteral(" day") : QStringLiteral(" hour")) +
+           (n >= 2 ? QStringLiteral("s") : QString()) + QStringLiteral(" ago");
+}
+
+std::optional<QString> CachedDataResult::stalenessWarning() const {
+    if (ageMinutes * 2 <= ttlMinutes)
+        return std::nullopt;
+    if (isExpired)
+        return QStringLiteral("This data has expired (cached ") + ageString() + QLatin1Char(')');
+    return QStringLiteral("This data may be outdated (cached ") + ageString() + QLatin1Char(')');
+}

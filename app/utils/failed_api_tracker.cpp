@@ -1,0 +1,272 @@
+#include "utils/failed_api_tracker.h"
+
+#include <QCryptographicHash>
+#include <QPointer>
+
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "stores/kv_store.h"
+#include "utils/http_service.h"
+#include "utils/type_util.h"
+
+namespace failed_api_tracker_detail {
+std::function<QString()> &userKeyProvider() {
+    static std::function<QString()> p;
+    return p;
+}
+
+bool isSecretKey(const std::string &key) {
+    const QString l = QString::fromStdString(key).toLower();
+    return l.contains(QLatin1String("token")) || l.contains(QLatin1String("password")) || l.contains(QLatin1String("secret"));
+}
+
+Json withoutSecrets(const Json &params) {
+    Json out = Json::object();
+    if (!params.is_object())
+        return out;
+    for (auto it = params.begin(); it != params.end(); ++it)
+        if (!isSecretKey(it.key()))
+            out[it.key()] = it.value();
+    return out;
+}
+
+QString textOf(const Json &params, std::string_view key) {
+    const Json &v = TypeUtil::field(params, key);
+    return v.is_null() ? QString() : TypeUtil::textForm(v);
+}
+
+const QString &requireText(const Json &j, const char *key) {
+    static thread_local QString holder;
+    const Json &v = TypeUtil::field(j, key);
+    if (!v.is_string())
+        throw std::runtime_error(std::string("field ") + key + " is not text");
+    holder = jsonString(v);
+    return holder;
+}
+} // namespace failed_api_tracker_detail
+
+using namespace failed_api_tracker_detail;
+
+Json FailedApiCall::toJson() const {
+    Json j = Json::object();
+    j["id"] = id;
+    j["endpoint"] = endpoint;
+    j["params"] = withoutSecrets(params);
+    j["failedAt"] = failedAt.toString(Qt::ISODateWithMs);
+    j["errorMessage"] = errorMessage;
+    j["description"] = description ? Json(*description) : Json();
+    j["retryCount"] = retryCount;
+    j["owner"] = owner;
+    return j;
+}
+
+FailedApiCall FailedApiCall::fromJson(const Json &j) {
+    if (!j.is_object())
+        throw std::runtime_error("entry is not an object");
+    FailedApiCall c;
+    c.id = requireText(j, "id");
+    c.endpoint = requireText(j, "endpoint");
+    const Json &p = TypeUtil::field(j, "params");
+    if (!p.is_object())
+        throw std::runtime_error("params is not a map");
+    c.params = withoutSecrets(p);
+    c.failedAt = QDateTime::fromString(requireText(j, "failedAt"), Qt::ISODateWithMs);
+    if (!c.failedAt.isValid())
+        throw std::runtime_error("failedAt does not parse");
+    c.errorMessage = requireText(j, "errorMessage");
+    const Json &d = TypeUtil::field(j, "description");
+    if (d.is_string())
+        c.description = jsonString(d);
+    else if (!d.is_null())
+        throw std::runtime_error("description is not text");
+    const Json &rc = TypeUtil::field(j, "retryCount");
+    if (rc.is_number_integer())
+        c.retryCount = int(rc.get<qint64>());
+    else if (!rc.is_null())
+        throw std::runtime_error("retryCount is not an integer");
+    c.owner = TypeUtil::toStr(TypeUtil::field(j, "owner"));
+    return c;
+}
+
+FailedApiTracker &FailedApiTracker::to() { return Di::find<FailedApiTracker>(); }
+
+QString FailedApiTracker::callId(const QString &endpoint, const Json &params) {
+    QString role = textOf(params, "UserPerms");
+    if (TypeUtil::field(params, "UserPerms").is_null())
+        role = textOf(params, "role_id");
+    const QString text = endpoint + QLatin1Char('_') + textOf(params, "SID") + QLatin1Char('_') + role + QLatin1Char('_') +
+                         textOf(params, "UID") + QLatin1Char('_') + textOf(params, "action");
+    // Stable across runs and builds (unlike qHash): the first 8 bytes of SHA-1 as an integer.
+    const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1);
+    quint64 v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = (v << 8) | quint8(digest[i]);
+    return QString::number(qint64(v & 0x7fffffffffffffffULL));
+}
+
+QString FailedApiTracker::describe(const QString &endpoint) {
+    static const QHash<QString, QString> table = {
+        {"getUserMenu", "Menu"},
+        {"getMenu", "Menu"},
+        {"getAllMenus", "All Menus"},
+        {"getChannels", "Schools/Channels"},
+        {"getChildrenDetails", "Children Details"},
+        {"getLearnersChannels", "Learner Channels"},
+        {"getLearnersTimeTable", "Timetable"},
+        {"getAllDiscipline", "Discipline"},
+        {"getClassesTeacher", "Classes"},
+        {"fetchClassesTypes", "Class Types"},
+        {"getNotifications", "Notifications"},
+        {"getDashboardData", "Dashboard"},
+        {"getNews", "News"},
+        {"getEvents", "Events"},
+        {"getAttendance", "Attendance"},
+        {"getHomework", "Homework"},
+        {"getAssessments", "Assessments"},
+        {"getMarks", "Marks"},
+        {"marketplace_getProducts", "Shop Products"},
+        {"marketplace_getCategories", "Shop Categories"},
+    };
+    return table.value(endpoint, endpoint);
+}
+
+void FailedApiTracker::setUserKeyProvider(std::function<QString()> provider) { userKeyProvider() = std::move(provider); }
+
+QString FailedApiTracker::currentUserKey() {
+    if (userKeyProvider())
+        return userKeyProvider()();
+    const auto &hooks = HttpService::instance().hooks();
+    const QString token = hooks.token ? hooks.token() : QString();
+    if (token.isEmpty())
+        return QString();
+    return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+void FailedApiTracker::onInit() { loadFromStorage(); }
+
+void FailedApiTracker::loadFromStorage() {
+    QList<FailedApiCall> list;
+    try {
+        const Json stored = KvStore::instance().value(QString::fromLatin1(kStorageKey));
+        if (stored.is_string() && !stored.get_ref<const std::string &>().empty()) {
+            const Json arr = parseJson(QByteArray::fromStdString(stored.get<std::string>()));
+            if (!arr.is_array())
+                throw std::runtime_error("not a list");
+            for (const auto &item : arr)
+                list.append(FailedApiCall::fromJson(item));
+        }
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("⚠️ Failed-call list unreadable, starting empty: ") + QString::fromUtf8(e.what()));
+        list.clear();
+    }
+    failedCalls.set(list);
+}
+
+void FailedApiTracker::save() {
+    Json arr = Json::array();
+    for (const auto &c : failedCalls.get())
+        arr.push_back(c.toJson());
+    KvStore::instance().setString(QString::fromLatin1(kStorageKey), dumpJsonText(arr)); // a failed save is ignored
+}
+
+void FailedApiTracker::trackFailedCall(const QString &endpoint, const QString &errorMessage, const Json &params,
+                                       const std::optional<QString> &description) {
+    const QString id = callId(endpoint, params);
+    const auto &list = failedCalls.get();
+    const bool exists = std::any_of(list.begin(), list.end(), [&](const FailedApiCall &c) { return c.id == id; });
+    if (!exists) {
+        FailedApiCall c;
+        c.id = id;
+        c.endpoint = endpoint;
+        c.params = withoutSecrets(params);
+        c.failedAt = Clock::now();
+        c.errorMessage = HttpService::maskSecrets(errorMessage);
+        c.description = description ? *description : describe(endpoint);
+        c.owner = currentUserKey();
+        failedCalls.mutate([&](QList<FailedApiCall> &l) { l.append(c); });
+    }
+    save();
+}
+
+void FailedApiTracker::removeCall(const QString &id) {
+    failedCalls.mutate([&](QList<FailedApiCall> &l) { l.removeIf([&](const FailedApiCall &c) { return c.id == id; }); });
+    save();
+}
+
+void FailedApiTracker::clearAll() {
+    failedCalls.set({});
+    KvStore::instance().remove(QString::fromLatin1(kStorageKey));
+}
+
+void FailedApiTracker::registerRetryHandler(const QString &endpoint, RetryHandler handler) {
+    m_handlers.insert(endpoint, std::move(handler));
+}
+
+QCoro::Task<bool> FailedApiTracker::defaultRetry(FailedApiCall call) {
+    CallOptions o;
+    o.showLoadingIndicator = false;
+    const GatewayReply r = co_await HttpService::instance().send(call.params, call.endpoint, o);
+    co_return r.delivered();
+}
+
+QCoro::Task<Json> FailedApiTracker::retryAllFailedCalls() {
+    if (isRetrying.get())
+        co_return Json{{"success", false}, {"message", "Retry already in progress"}};
+    if (failedCalls.get().isEmpty())
+        co_return Json{{"success", true}, {"message", "No failed calls to retry"}, {"retried", 0}};
+    isRetrying.set(true);
+    QPointer<FailedApiTracker> alive(this);
+    const bool connected = co_await HttpService::isInternetConneced();
+    if (!connected) {
+        if (!alive)
+            co_return Json{{"success", false}, {"message", "No internet connection"}};
+        isRetrying.set(false);
+        lastRetryMessage.set(QStringLiteral("No internet connection"));
+        co_return Json{{"success", false}, {"message", "No internet connection"}};
+    }
+    // Entries of another session's user are never replayed under this one: they are dropped.
+    const QString me = currentUserKey();
+    QStringList foreign;
+    for (const auto &c : failedCalls.get())
+        if (c.owner != me)
+            foreign << c.id;
+    for (const auto &id : foreign)
+        removeCall(id);
+
+    const QList<FailedApiCall> snapshot = failedCalls.get();
+    QStringList succeededIds;
+    Json errors = Json::array();
+    int failed = 0;
+    for (const auto &c : snapshot) {
+        bool ok = false;
+        try {
+            auto handler = m_handlers.value(c.endpoint);
+            if (handler)
+                ok = co_await handler();
+            else
+                ok = co_await defaultRetry(c);
+            if (!ok)
+                errors.push_back(c.label() + QStringLiteral(": Failed to load"));
+        } catch (const std::exception &e) {
+            ok = false;
+            errors.push_back(c.label() + QStringLiteral(": ") + HttpService::maskSecrets(QString::fromUtf8(e.what())));
+        }
+        if (!alive)
+            co_return Json{{"success", false}, {"message", "Retry interrupted"}};
+        if (ok)
+            succeededIds << c.id;
+        else
+            ++failed;
+    }
+    for (const auto &id : succeededIds)
+        removeCall(id);
+    const int n = int(succeededIds.size());
+    isRetrying.set(false);
+    const QString message = n == 0 ? QStringLiteral("Failed to load data")
+                                   : QStringLiteral("Loaded ") + QString::number(n) + QStringLiteral(" item") +
+                                         (n >= 2 ? QStringLiteral("s") : QString());
+    lastRetryMessage.set(message);
+    co_return Json{{"success", failed == 0}, {"message", message},   {"retried", n + failed},
+                   {"succeeded", n},         {"failed", failed},     {"errors", errors}};
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Read calls that failed for a technical reason, kept (across restarts) for a replay on request.
+// Entries belong to the user whose session made them: a replay sends only the current user's
+// entries, and sign-out clears the list.
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/json.h"
+#include "core/rx.h"
+
+struct FailedApiCall {
+    QString id;
+    QString endpoint;
+    Json params = Json::object(); // without token or password entries
+    QDateTime failedAt;
+    QString errorMessage;
+    std::optional<QString> description;
+    int retryCount = 0;
+    QString owner; // the session's user key at the time of failure
+
+    Json toJson() const;
+    static FailedApiCall fromJson(const Json &j); // throws on a missing or mistyped field
+    QString label() const { return description.value_or(endpoint); }
+};
+
+class FailedApiTracker : public Controller {
+    Q_OBJECT
+public:
+    using RetryHandler = std::function<QCoro::Task<bool>()>;
+    static constexpr const char *kStorageKey = "failed_api_calls";
+
+    Rx<QList<FailedApiCall>> failedCalls;
+    Rx<bool> isRetrying{false};
+    Rx<QString> lastRetryMessage;
+
+    static FailedApiTracker &to();
+
+    // The identity of a call: endpoint, school, role, user and "action", hashed (shared rule).
+    static QString callId(const QString &endpoint, const Json &params);
+    static QString describe(const QString &endpoint);
+    // Who the current session is, for keying entries (a digest, never the token itself).
+    static void setUserKeyProvider(std::function<QString()> provider);
+    static QString currentUserKey();
+
+    void trackFailedCall(const QString &endpoint, const QString &errorMessage, const Json &params,
+                         const std::optional<QString> &description = std::nullopt);
+    void removeCall(const QString &id);
+    void registerRetryHandler(const QString &endpoint, RetryHandler handler);
+    QCoro::Task<Json> retryAllFailedCalls();
+    int failedCount() const { return int(failedCalls.get().size()); }
+    bool hasFailedCalls() const { return failedCount() > 0; }
+    // Sign-out: forgets every entry (memory and storage).
+    void clearAll();
+
+    void onInit() override;
+
+private:
+    void loadFromStorage();
+    void save();
+    QCoro::Task<bool> defaultRetry(FailedApiCall call);
+    QHash<QString, RetryHandler> m_handlers;
+};

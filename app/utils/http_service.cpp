@@ -1,0 +1,587 @@
+#include "utils/http_service.h"
+
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+#include <qcoro/qcoronetworkreply.h>
+#include <stdexcept>
+
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "stores/kv_store.h"
+#include "utils/connectivity_service.h"
+#include "utils/failed_api_tracker.h"
+#include "utils/feature_flags.h"
+#include "utils/k_toasties.h"
+#include "utils/offline_write_queue.h"
+#include "utils/urls.h"
+
+namespace http_service_detail {
+const QStringList &passThroughActions() {
+    static const QStringList list = {
+        "loginUserV2",           "userPasswordRecoveryV2",   "startYardDutySession",    "endYardDutySession",
+        "reportYardDutyIncident", "createYardDutyTimeSlots", "manageYardDutyTimeSlots", "checkOverdueSessions",
+        "checkYardDutySessions", "getSchoolDayStatus",       "setSchoolDay",            "bus_applyForDriver",
+        "bus_approveDriver",     "bus_rejectDriver",         "bus_getMyDriverStatus",   "quickLinkLearner",
+        "setBusNegativeCredits", "getSchoolTripCost",        "bus_scanBoardLearner",    "bus_scanDisembarkLearner",
+        "bus_getLiveManifest",   "bus_getCurrentTrips",      "bus_getRoutes",           "addTimeTableClassAllocated",
+        "addDiscipline",         "deleteSubjectCriteriaActivity", "deleteSubjectCriterion"};
+    return list;
+}
+
+const QStringList &emptyListActions() {
+    static const QStringList list = {"getClassesTeacher", "getChildrenDetails",   "fetchClassesTypes",
+                                     "getAllDiscipline",  "getAllLearners",       "getLearnersChannels",
+                                     "SAMS_getAbsentReasonsDropdown", "getAllowViewEditEvent", "getLearnersTimeTable",
+                                     "getClassesTypes",   "koshuisEteList",       "gymPackages",
+                                     "gymVisits",         "gymMembers"};
+    return list;
+}
+
+bool isSecretName(const QString &name) {
+    const QString l = name.toLower();
+    return l.contains(QLatin1String("token")) || l.contains(QLatin1String("password")) ||
+           l.contains(QLatin1String("secret"));
+}
+
+QString fieldText(const Json &v) { return v.is_null() ? QString() : TypeUtil::textForm(v); }
+
+void flattenInto(QList<QPair<QString, QString>> &out, const QString &name, const Json &v) {
+    if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it)
+            flattenInto(out, name + QLatin1Char('[') + QString::fromStdString(it.key()) + QLatin1Char(']'), it.value());
+    } else if (v.is_array()) {
+        int i = 0;
+        for (const auto &item : v) {
+            if (item.is_object() || item.is_array())
+                flattenInto(out, name + QLatin1Char('[') + QString::number(i) + QLatin1Char(']'), item);
+            else
+                out.append({name, fieldText(item)});
+            ++i;
+        }
+    } else {
+        out.append({name, fieldText(v)});
+    }
+}
+
+bool isJsonContentType(const QByteArray &contentType) {
+    const QByteArray mime = contentType.split(';').first().trimmed().toLower();
+    return mime == "application/json" || mime == "text/json" || mime.endsWith("+json");
+}
+
+QString pathOf(const Json &params, const QString &action) {
+    const Json &p = TypeUtil::field(params, "path");
+    if (!p.is_null())
+        return TypeUtil::textForm(p);
+    return action;
+}
+
+class TransferError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+QString stdText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+// The text form of the parameters for the error report, without secret entries.
+QString reportBody(const Json &params) {
+    QStringList parts;
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        const QString key = QString::fromStdString(it.key());
+        if (isSecretName(key))
+            continue;
+        parts << key + QStringLiteral(": ") + TypeUtil::textForm(it.value());
+    }
+    return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+QHttpMultiPart *buildMultipart(const QList<QPair<QString, QString>> &fields) {
+    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto &[name, value] : fields) {
+        QHttpPart part;
+        QString safeName = name;
+        safeName.replace(QLatin1Char('"'), QStringLiteral("%22")).replace(QLatin1Char('\r'), QStringLiteral("%0D"))
+            .replace(QLatin1Char('\n'), QStringLiteral("%0A"));
+        part.setRawHeader("Content-Disposition", "form-data; name=\"" + safeName.toUtf8() + "\"");
+        part.setBody(value.toUtf8());
+        multi->append(part);
+    }
+    return multi;
+}
+
+QByteArray encodeQuery(const QList<QPair<QString, QString>> &fields) {
+    QByteArray q;
+    for (const auto &[name, value] : fields) {
+        if (!q.isEmpty())
+            q += '&';
+        q += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return q;
+}
+
+QString defaultToken() { return KvStore::instance().getString(QStringLiteral("TOKEN")); }
+
+Json selectedChannel() {
+    const Json v = KvStore::instance().value(QStringLiteral("SELECTED_CHANNEL"));
+    if (v.is_object())
+        return v;
+    if (v.is_string()) {
+        if (auto parsed = tryParseJson(QByteArray::fromStdString(v.get<std::string>())); parsed && parsed->is_object())
+            return *parsed;
+    }
+    return Json::object();
+}
+} // namespace http_service_detail
+
+using namespace http_service_detail;
+
+struct HttpService::Call {
+    Json params;
+    QString action;
+    CallOptions opts;
+    SuccessFn onSuccess;
+    FailFn onFail;
+    bool hadContext = false;
+    bool loadingRaised = false;
+    QString token; // for masking it wherever it might surface
+
+    bool callbacksAllowed() const { return !hadContext || !opts.context.isNull(); }
+};
+
+HttpService::HttpService(QObject *parent) : QObject(parent) {
+    m_hooks.token = defaultToken;
+    m_hooks.schoolId = [] { return TypeUtil::toStr(TypeUtil::field(selectedChannel(), "ChannelID")); };
+    m_hooks.schoolLogo = [] { return TypeUtil::toStr(TypeUtil::field(selectedChannel(), "Logo")); };
+}
+
+HttpService &HttpService::instance() {
+    static HttpService *service = new HttpService();
+    return *service;
+}
+
+void HttpService::initializeHttp() {
+    HttpService &s = instance();
+    if (s.m_client)
+        throw std::logic_error("Field 'request' has already been initialized.");
+    s.m_client = new QNetworkAccessManager(&s);
+    s.m_client->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+QNetworkAccessManager &HttpService::client() {
+    if (!m_client)
+        initializeHttp();
+    return *m_client;
+}
+
+bool HttpService::isWriteOperation(const QString &action) {
+    static const QStringList reads = {"get", "fetch", "load", "list", "view", "search", "find"};
+    static const QStringList writes = {"add",    "create", "update", "edit",   "delete", "remove",   "save",
+                                       "submit", "insert", "modify", "mark",   "allocate", "assign", "accept"};
+    const QString l = action.toLower();
+    for (const auto &w : reads)
+        if (l.contains(w))
+            return false;
+    for (const auto &w : writes)
+        if (l.contains(w))
+            return true;
+    return false;
+}
+
+int HttpService::operationPriority(const QString &action) {
+    const QString l = action.toLower();
+    for (const char *w : {"attendance", "emergency", "register"})
+        if (l.contains(QLatin1String(w)))
+            return 0;
+    for (const char *w : {"mark", "learner", "discipline", "merit", "terms", "accept"})
+        if (l.contains(QLatin1String(w)))
+            return 1;
+    return 2;
+}
+
+QCoro::Task<bool> HttpService::isInternetConneced() {
+    if (auto &hook = instance().m_hooks.connected) {
+        const bool up = co_await hook();
+        co_return up;
+    }
+    if (auto *c = Di::tryFind<ConnectivityService>())
+        co_return co_await c->checkConnectivity();
+    co_return true;
+}
+
+QList<QPair<QString, QString>> HttpService::flattenFields(const Json &params) {
+    QList<QPair<QString, QString>> out;
+    if (!params.is_object())
+        return out;
+    for (auto it = params.begin(); it != params.end(); ++it)
+        flattenInto(out, QString::fromStdString(it.key()), it.value());
+    return out;
+}
+
+QString HttpService::maskSecrets(const QString &text) {
+    static const QRegularExpression query(QStringLiteral(R"(((?:[A-Za-z0-9_\-\[\]]*)(?:token|password|secret|api_?key)[A-Za-z0-9_\-\[\]]*=)[^&\s"']*)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    out.replace(query, QStringLiteral("\\1***"));
+    const QString token = instance().m_hooks.token ? instance().m_hooks.token() : QString();
+    if (token.size() >= 4)
+        out.replace(token, QStringLiteral("***"));
+    return out;
+}
+
+void HttpService::logFormData(const QList<QPair<QString, QString>> &fields, const QStringList &fileFields) {
+    QStringList parts;
+    for (const auto &[name, value] : fields)
+        parts << name + QStringLiteral(": ") + (isSecretName(name) ? QStringLiteral("***") : value);
+    Console::line(maskSecrets(QStringLiteral("📤 Form fields: {") + parts.join(QStringLiteral(", ")) + QLatin1Char('}')));
+    Console::line(QStringLiteral("📎 Form files: [") + fileFields.join(QStringLiteral(", ")) + QLatin1Char(']'));
+}
+
+void HttpService::setLoading(bool on) {
+    if (m_hooks.setLoading)
+        m_hooks.setLoading(on);
+}
+
+QCoro::Task<GatewayReply> HttpService::send(Json params, QString action, CallOptions options, SuccessFn onSuccess,
+                                            FailFn onFail) {
+    auto call = std::make_shared<Call>();
+    call->params = params.is_object() ? std::move(params) : Json::object();
+    call->action = std::move(action);
+    call->hadContext = !options.context.isNull();
+    call->opts = std::move(options);
+    call->onSuccess = std::move(onSuccess);
+    call->onFail = std::move(onFail);
+    co_return co_await run(call);
+}
+
+namespace http_service_detail {
+GatewayReply deliver(HttpService::SuccessFn &cb, bool allowed, GatewayReply::Kind kind, Json value) {
+    GatewayReply r;
+    r.kind = kind;
+    r.value = std::move(value);
+    if (allowed && cb)
+        cb(r.value); // may throw: the caller turns that into the exception path
+    return r;
+}
+
+GatewayReply failed(HttpService::FailFn &cb, bool allowed, const QString &error) {
+    GatewayReply r;
+    r.kind = GatewayReply::Kind::Failed;
+    r.error = error;
+    if (allowed && cb) {
+        try {
+            cb(error);
+        } catch (const std::exception &e) {
+            Console::line(QStringLiteral("❌ Failure callback threw: ") + HttpService::maskSecrets(stdText(e)));
+        } catch (...) {
+            Console::line(QStringLiteral("❌ Failure callback threw"));
+        }
+    }
+    return r;
+}
+} // namespace http_service_detail
+
+QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
+    Json &params = call->params;
+    const CallOptions &o = call->opts;
+    call->token = m_hooks.token ? m_hooks.token() : QString();
+    try {
+        // Common fields.
+        const QString schoolId = m_hooks.schoolId ? m_hooks.schoolId() : QString();
+        if (o.isLaravelPath.isEmpty()) {
+            if (TypeUtil::field(params, "path").is_null())
+                params["path"] = call->action;
+            params["fromWeb"] = "0";
+            params["platform"] = "android";
+            params["token"] = call->token;
+            params["school_logo"] = m_hooks.schoolLogo ? m_hooks.schoolLogo() : QString();
+            if (TypeUtil::field(params, "SID").is_null())
+                params["SID"] = schoolId;
+        }
+        if (o.bytesToFile && o.fileExtention) {
+            params["imageBytes"] = QString::fromLatin1(o.bytesToFile->toBase64());
+            params["fileExtention"] = *o.fileExtention;
+        }
+        if (TypeUtil::field(params, "school_id").is_null())
+            params["school_id"] = schoolId;
+
+        // Offline rules.
+        bool offline = false;
+        if (!o.bypassOfflineQueue && FeatureFlags::isOn(QStringLiteral("offline_queue_enabled"))) {
+            const bool connected = co_await isInternetConneced();
+            offline = !connected;
+        }
+        if (offline) {
+            const QString a = call->action;
+            IOfflineWriteQueue *queue = IOfflineWriteQueue::instance();
+            const bool financial = queue ? queue->isFinancialOperation(a) : IOfflineWriteQueue::isFinancialEndpoint(a);
+            if (financial)
+                co_return failed(call->onFail, call->callbacksAllowed(), QString::fromLatin1(kOfflineFinancialText));
+            if (isWriteOperation(a)) {
+                QString error;
+                QString id;
+                bool financialRefusal = false;
+                try {
+                    if (!queue)
+                        throw std::runtime_error("no offline queue available");
+                    const Json &sid = TypeUtil::field(params, "SID");
+                    const Json &uid = TypeUtil::field(params, "user_id");
+                    const QString method = o.method == HttpMethod::Get ? QStringLiteral("GET") : QStringLiteral("POST");
+                    const QString sidText = sid.is_null() ? QString() : TypeUtil::textForm(sid);
+                    const QString uidText = uid.is_null() ? QString() : TypeUtil::textForm(uid);
+                    const int priority = operationPriority(a);
+                    id = co_await queue->queueOperation(a, method, params, priority, sidText, uidText);
+                } catch (const OfflineFinancialOperationException &) {
+                    financialRefusal = true;
+                } catch (const std::exception &e) {
+                    error = stdText(e);
+                }
+                if (financialRefusal)
+                    co_return failed(call->onFail, call->callbacksAllowed(), QString::fromLatin1(kOfflineFinancialText));
+                if (!error.isNull())
+                    co_return failed(call->onFail, call->callbacksAllowed(), QStringLiteral("Failed to save offline: ") + maskSecrets(error));
+                Json queued = {{"success", true}, {"queued", true}, {"operation_id", id},
+                               {"message", "Saved locally. Will sync when online."}};
+                co_return deliver(call->onSuccess, call->callbacksAllowed(), GatewayReply::Kind::Queued, std::move(queued));
+            }
+            // Reads go out and fail there.
+        }
+
+        if (o.showLoadingIndicator) {
+            call->loadingRaised = true;
+            setLoading(true);
+        }
+        GatewayReply reply = co_await transfer(call);
+        co_return reply;
+    } catch (const std::exception &e) {
+        co_return failWithException(*call, stdText(e));
+    } catch (...) {
+        co_return failWithException(*call, QStringLiteral("unknown error"));
+    }
+}
+
+QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
+    const CallOptions &o = call->opts;
+    Json &params = call->params;
+    const bool skipForm = params.contains("_skipFormData");
+    const bool isGet = o.method == HttpMethod::Get;
+
+    QList<QPair<QString, QString>> fields;
+    try {
+        if (!skipForm || isGet)
+            fields = flattenFields(params);
+    } catch (const std::exception &e) {
+        throw std::runtime_error("Failed to create form data: " + std::string(e.what()));
+    }
+
+    QString url = o.isLaravelPath.isEmpty() ? URLS::keyControllerUrl() : URLS::laravelBase() + o.isLaravelPath;
+    QNetworkRequest req;
+    req.setRawHeader("Connection", "keep-alive");
+    req.setRawHeader("Keep-Alive", "timeout=300, max=1000");
+    // "application/json" on every request; a multipart body brings its own type instead.
+    if (isGet || skipForm)
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    req.setMaximumRedirectsAllowed(m_options.maxRedirects);
+
+    QNetworkReply *raw = nullptr;
+    if (isGet) {
+        QByteArray encoded = QUrl(url).toEncoded();
+        const QByteArray query = encodeQuery(fields);
+        if (!query.isEmpty())
+            encoded += (encoded.contains('?') ? '&' : '?') + query;
+        req.setUrl(QUrl::fromEncoded(encoded, QUrl::StrictMode));
+        raw = client().get(req);
+    } else if (!skipForm) {
+        logFormData(fields);
+        req.setUrl(QUrl(url));
+        QHttpMultiPart *multi = buildMultipart(fields);
+        raw = client().post(req, multi);
+        multi->setParent(raw);
+    } else {
+        req.setUrl(QUrl(url));
+        raw = client().post(req, dumpJson(params));
+    }
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
+
+    // Time-outs: connecting, then no progress while sending or while waiting for the reply.
+    QString timedOut;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QString phase = QStringLiteral("Connection timeout");
+    int phaseMs = m_options.connectTimeoutMs;
+    auto arm = [&](const QString &p, int ms) {
+        phase = p;
+        phaseMs = ms;
+        watchdog.start(ms);
+    };
+    QObject::connect(&watchdog, &QTimer::timeout, raw, [&, raw] {
+        timedOut = phase + QStringLiteral(": no progress within ") + QString::number(phaseMs / 1000.0) + QStringLiteral(" s");
+        raw->abort();
+    });
+    QObject::connect(raw, &QNetworkReply::uploadProgress, &watchdog, [&](qint64 sent, qint64 total) {
+        if (sent < total)
+            arm(QStringLiteral("Send timeout"), m_options.sendTimeoutMs);
+        else
+            arm(QStringLiteral("Receive timeout"), m_options.receiveTimeoutMs);
+    });
+    QObject::connect(raw, &QNetworkReply::requestSent, &watchdog,
+                     [&] { arm(QStringLiteral("Receive timeout"), m_options.receiveTimeoutMs); });
+    QObject::connect(raw, &QNetworkReply::downloadProgress, &watchdog,
+                     [&] { arm(QStringLiteral("Receive timeout"), m_options.receiveTimeoutMs); });
+    watchdog.start(phaseMs);
+
+    QPointer<HttpService> alive(this);
+    co_await raw;
+    watchdog.stop();
+
+    // The transfer has ended: flags down.
+    if (call->loadingRaised)
+        setLoading(false);
+    if (m_hooks.clearUploading)
+        m_hooks.clearUploading();
+
+    const QVariant statusAttr = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!timedOut.isEmpty())
+        throw TransferError(timedOut.toStdString());
+    if (!statusAttr.isValid())
+        throw TransferError(maskSecrets(raw->errorString()).toStdString());
+    const int status = statusAttr.toInt();
+    const QByteArray body = raw->readAll();
+    if (raw->error() != QNetworkReply::NoError && raw->error() < QNetworkReply::ContentAccessDenied) {
+        // A connection broken mid-reply (a truncated body) is a transfer error, not a reply.
+        throw TransferError(maskSecrets(raw->errorString()).toStdString());
+    }
+    if (status >= 500)
+        throw TransferError(("Bad response: status " + QString::number(status)).toStdString());
+    co_return judge(*call, status, body, raw->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+}
+
+GatewayReply HttpService::judge(Call &call, int status, const QByteArray &body, const QByteArray &contentType) {
+    const CallOptions &o = call.opts;
+    const bool allowed = call.callbacksAllowed();
+    const QString path = pathOf(call.params, call.action);
+    using K = GatewayReply::Kind;
+
+    if (status != 200) {
+        const QString s = QStringLiteral("StatusCode => ") + QString::number(status) + QStringLiteral(" : ") +
+                          QString::fromUtf8(body);
+        Console::line(maskSecrets(s.left(2000)));
+        if (status != 401)
+            trackFailure(call, s);
+        return failed(call.onFail, allowed, s);
+    }
+
+    Json value;
+    if (isJsonContentType(contentType)) {
+        if (!body.isEmpty())
+            value = parseJson(body); // malformed JSON throws: the exception path
+    } else {
+        const QString text = QString::fromUtf8(body);
+        if (text.isEmpty())
+            return deliver(call.onSuccess, allowed, K::Unconfirmed, Json::array());
+        const QString rewritten = URLS::rewriteUrl(text);
+        auto parsed = tryParseJson(rewritten.toUtf8());
+        if (!parsed) {
+            if (text.toLower().contains(QLatin1String("could not connect database"))) {
+                KToasties::error(QStringLiteral("The server is currently unavailable. Please try again later."));
+                trackFailure(call, QStringLiteral("Database connection error"));
+                return failed(call.onFail, allowed, QStringLiteral("Database connection error: ") + text);
+            }
+            return deliver(call.onSuccess, allowed, K::Refused, Json{{"success", false}, {"message", text}});
+        }
+        value = std::move(*parsed);
+    }
+
+    if (!value.is_object())
+        return deliver(call.onSuccess, allowed, K::Unconfirmed, std::move(value));
+
+    const Json &code = TypeUtil::field(value, "code");
+    if (code.is_number() && !code.is_boolean() && code.get<double>() == 401.0) {
+        const Json &desc = TypeUtil::field(value, "desc");
+        return failed(call.onFail, allowed,
+                      QStringLiteral("Unauthorized: ") + (desc.is_null() ? QStringLiteral("Session expired") : TypeUtil::textForm(desc)));
+    }
+    if (code.is_number() && !code.is_boolean() && code.get<double>() == 404.0)
+        return failed(call.onFail, allowed, QStringLiteral("Route not found: ") + path);
+
+    const Json &success = TypeUtil::field(value, "success");
+    const bool isTrue = success.is_boolean() && success.get<bool>();
+    const bool isFalse = success.is_boolean() && !success.get<bool>();
+    const Json &desc = TypeUtil::field(value, "desc");
+    if (!desc.is_null() && o.shouldShowPopup) {
+        if (isTrue)
+            KToasties::successful(TypeUtil::textForm(desc));
+        else
+            KToasties::error(TypeUtil::textForm(desc));
+    }
+
+    if (isFalse) {
+        if (path == QLatin1String("pos_createTransaction")) {
+            const Json &ec = TypeUtil::field(value, "error_code");
+            Json r = {{"_error", true},
+                      {"desc", desc.is_null() ? Json("Transaction failed") : desc},
+                      {"error_code", ec.is_null() ? Json(500) : ec}};
+            return deliver(call.onSuccess, allowed, K::Refused, std::move(r));
+        }
+        if (passThroughActions().contains(path))
+            return deliver(call.onSuccess, allowed, K::Refused, value);
+        if (emptyListActions().contains(path))
+            return deliver(call.onSuccess, allowed, K::Refused, Json::array());
+        return deliver(call.onSuccess, allowed, K::Refused, ensureCorrectType(Json::array(), o.kind));
+    }
+    if (isTrue) {
+        if (o.succeededMappingKey.isEmpty())
+            return deliver(call.onSuccess, allowed, K::Confirmed, value);
+        return deliver(call.onSuccess, allowed, K::Confirmed, TypeUtil::field(value, o.succeededMappingKey.toStdString()));
+    }
+    const Json &returned = TypeUtil::field(value, "returned");
+    const bool returnedZero = returned.is_string() && returned.get_ref<const std::string &>() == "0";
+    const Json &mapped = o.succeededMappingKey.isEmpty() ? value : TypeUtil::field(value, o.succeededMappingKey.toStdString());
+    if (!returnedZero && !mapped.is_null())
+        return deliver(call.onSuccess, allowed, K::Unconfirmed, ensureCorrectType(mapped, o.kind));
+    return deliver(call.onSuccess, allowed, K::Unconfirmed, ensureCorrectType(Json::array(), o.kind));
+}
+
+GatewayReply HttpService::failWithException(Call &call, const QString &error) {
+    const QString s = QStringLiteral("Exception in request ") + URLS::apiBase() + QStringLiteral(" url => ") + maskSecrets(error);
+    Console::line(maskSecrets(s));
+    if (call.opts.showLoadingIndicator)
+        setLoading(false);
+    if (!call.params.empty())
+        reportError(call.params);
+    trackFailure(call, s);
+    return failed(call.onFail, call.callbacksAllowed(), s);
+}
+
+void HttpService::reportError(const Json &params) {
+    // Best effort: sent without waiting, its outcome ignored.
+    const Json &path = TypeUtil::field(params, "path");
+    QList<QPair<QString, QString>> fields = {
+        {QStringLiteral("postBody"), maskSecrets(reportBody(params))},
+        {QStringLiteral("path_prev"), path.is_null() ? QString() : TypeUtil::textForm(path)},
+        {QStringLiteral("path"), QStringLiteral("errorsAdd")}};
+    QNetworkRequest req{QUrl(URLS::keyControllerUrl())};
+    req.setTransferTimeout(m_options.receiveTimeoutMs);
+    QHttpMultiPart *multi = buildMultipart(fields);
+    QNetworkReply *reply = client().post(req, multi);
+    multi->setParent(reply);
+    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+
+void HttpService::trackFailure(Call &call, const QString &error) {
+    if (call.opts.bypassOfflineQueue)
+        return;
+    const QString path = pathOf(call.params, call.action);
+    if (isWriteOperation(path))
+        return;
+    try {
+        if (auto *tracker = Di::tryFind<FailedApiTracker>())
+            tracker->trackFailedCall(path, maskSecrets(error), call.params);
+    } catch (...) {
+    }
+}

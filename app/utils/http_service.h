@@ -1,0 +1,163 @@
+#pragma once
+// The backend gateway: every backend request goes through HttpService::send (or the
+// callback form generalHttpCall). It completes the parameters with the common fields, applies
+// the offline rules, posts a multipart form (or a GET query) to the controller script of the
+// active host (or to the second API), judges the reply and ends in exactly one callback.
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <type_traits>
+
+#include "core/json.h"
+#include "utils/type_util.h"
+
+class QNetworkAccessManager;
+class QHttpMultiPart;
+
+enum class HttpMethod { Get, Post };
+
+struct CallOptions {
+    ValueKind kind = ValueKind::Any;           // what the success callback takes
+    std::optional<HttpMethod> method;           // GET sends a query; anything else posts
+    QString succeededMappingKey = QStringLiteral("data"); // empty: the whole reply
+    bool showLoadingIndicator = true;
+    bool shouldShowPopup = true;                // show the reply's "desc" as a toast
+    QString isLaravelPath;                      // non-empty: second API at this path
+    bool bypassOfflineQueue = false;            // no offline rules, no failure tracking
+    std::optional<QByteArray> bytesToFile;      // sent as Base64 "imageBytes" with fileExtention
+    std::optional<QString> fileExtention;
+    // When set and destroyed before the reply arrives (its screen closed), no callback runs.
+    QPointer<QObject> context;
+};
+
+// How a call ended. `value` is what the success callback got, `error` what the failure
+// callback got. A refusal ("success" false, or a body that is not JSON) still reaches the
+// success callback, so callers that write must check confirmed().
+struct GatewayReply {
+    enum class Kind {
+        Confirmed,   // "success" true
+        Unconfirmed, // a value without a truth "success" (bare list, "success": 1, empty body...)
+        Refused,     // "success" false or a non-JSON text body
+        Queued,      // offline write stored for later
+        Failed,      // the failure callback ran
+    };
+    Kind kind = Kind::Failed;
+    Json value;
+    QString error;
+    bool delivered() const { return kind != Kind::Failed; } // the success callback ran
+    bool confirmed() const { return kind == Kind::Confirmed; }
+    bool refused() const { return kind == Kind::Refused; }
+};
+
+// Where the gateway reads the session and app state that other subsystems own.
+struct GatewayHooks {
+    std::function<QString()> token;             // default: key-value store "TOKEN"
+    std::function<QString()> schoolId;          // "ChannelID" of the selected school
+    std::function<QString()> schoolLogo;        // "Logo" of the selected school
+    std::function<void(bool)> setLoading;       // the app-wide busy flag
+    std::function<void()> clearUploading;       // the upload flag goes false when a call ends
+    std::function<QCoro::Task<bool>()> connected; // replaces the connectivity service's answer (tests)
+};
+
+// Client-wide options (time-outs in milliseconds).
+struct HttpOptions {
+    int connectTimeoutMs = 120000;
+    int sendTimeoutMs = 30000;
+    int receiveTimeoutMs = 30000;
+    int maxRedirects = 5;
+};
+
+class HttpService : public QObject {
+    Q_OBJECT
+public:
+    using SuccessFn = std::function<void(const Json &)>;
+    using FailFn = std::function<void(const QString &)>;
+
+    static HttpService &instance(); // created on first use
+    // Creates the shared client once at start-up; a second creation throws.
+    static void initializeHttp();
+
+    // One backend call. Never throws; every error ends in onFail and a Failed reply.
+    QCoro::Task<GatewayReply> send(Json params, QString action, CallOptions options = {}, SuccessFn onSuccess = {},
+                                   FailFn onFail = {});
+
+    static bool isWriteOperation(const QString &action);
+    static int operationPriority(const QString &action);
+    static Json ensureCorrectType(const Json &value, ValueKind kind) { return ::ensureCorrectType(value, kind); }
+    // "Connected" for the offline rules: the connectivity service's answer, else true.
+    static QCoro::Task<bool> isInternetConneced();
+    // Fields of a parameter map as the form (and query) carries them, in order.
+    static QList<QPair<QString, QString>> flattenFields(const Json &params);
+    // Masks token, password and key values in a line (query strings, "token: x", known token).
+    static QString maskSecrets(const QString &text);
+    // Two console lines: text fields (secrets masked) and file fields.
+    static void logFormData(const QList<QPair<QString, QString>> &fields, const QStringList &fileFields = {});
+
+    GatewayHooks &hooks() { return m_hooks; }
+    HttpOptions &options() { return m_options; }
+    QNetworkAccessManager &client();
+
+    static constexpr const char *kOfflineFinancialText =
+        "This action requires an internet connection. Please connect to the internet and try again.";
+
+private:
+    explicit HttpService(QObject *parent = nullptr);
+    struct Call;
+    QCoro::Task<GatewayReply> run(std::shared_ptr<Call> call);
+    QCoro::Task<GatewayReply> transfer(std::shared_ptr<Call> call);
+    GatewayReply judge(Call &call, int status, const QByteArray &body, const QByteArray &contentType);
+    GatewayReply failWithException(Call &call, const QString &error);
+    void reportError(const Json &params);
+    void trackFailure(Call &call, const QString &error);
+    void setLoading(bool on);
+
+    QNetworkAccessManager *m_client = nullptr;
+    GatewayHooks m_hooks;
+    HttpOptions m_options;
+};
+
+namespace gateway_detail {
+template <class S>
+struct SuccessResultT {
+    using type = std::invoke_result_t<S &, const Json &>;
+};
+template <>
+struct SuccessResultT<std::nullptr_t> {
+    using type = void;
+};
+template <class S>
+using SuccessResult = typename SuccessResultT<S>::type;
+template <class S>
+using CallResult = std::conditional_t<std::is_void_v<SuccessResult<S>>, GatewayReply, std::optional<SuccessResult<S>>>;
+} // namespace gateway_detail
+
+// The callback form: the result is the value returned by the callback that ran (nothing when
+// it is absent, or when the caller's context was destroyed). A success callback returning void
+// gives the GatewayReply instead. Pass nullptr for an absent callback.
+template <class OnFail, class OnSuccess>
+QCoro::Task<gateway_detail::CallResult<OnSuccess>> generalHttpCall(OnFail onFail, OnSuccess onSuccess, Json params,
+                                                                   QString action, CallOptions options = {}) {
+    using R = gateway_detail::SuccessResult<OnSuccess>;
+    if constexpr (std::is_void_v<R>) {
+        HttpService::SuccessFn s;
+        HttpService::FailFn f;
+        if constexpr (!std::is_null_pointer_v<OnSuccess>)
+            s = std::move(onSuccess);
+        if constexpr (!std::is_null_pointer_v<OnFail>)
+            f = [cb = std::move(onFail)](const QString &e) mutable { cb(e); };
+        co_return co_await HttpService::instance().send(std::move(params), std::move(action), std::move(options), s, f);
+    } else {
+        auto result = std::make_shared<std::optional<R>>();
+        HttpService::SuccessFn s = [result, cb = std::move(onSuccess)](const Json &v) mutable { result->emplace(cb(v)); };
+        HttpService::FailFn f;
+        if constexpr (!std::is_null_pointer_v<OnFail>)
+            f = [result, cb = std::move(onFail)](const QString &e) mutable { result->emplace(cb(e)); };
+        co_await HttpService::instance().send(std::move(params), std::move(action), std::move(options), s, f);
+        co_return std::move(*result);
+    }
+}

@@ -1,0 +1,21 @@
+#include "utils/offline_write_queue.h"
+
+#include <QStringList>
+
+namespace offline_write_queue_detail {
+IOfflineWriteQueue *g_queue = nullptr;
+}
+
+bool IOfflineWriteQueue::isFinancialEndpoint(const QString &endpoint) {
+    static const QStringList words = {"payment", "invoice",     "fee",      "exemption", "credit", "debit",
+                                      "transaction", "order",   "purchase", "refund",    "netcash", "ozow",
+                                      "marketplace_create", "pos_create", "pos_process", "buycreditpoints"};
+    const QString lower = endpoint.toLower();
+    for (const auto &w : words)
+        if (lower.contains(w))
+            return true;
+    return false;
+}
+
+void IOfflineWriteQueue::setInstance(IOfflineWriteQueue *queue) { offline_write_queue_detail::g_queue = queue; }
+IOfflineWriteQueue *IOfflineWriteQueue::instance() { return offline_write_queue_detail::g_queue; }

@@ -1,0 +1,33 @@
+#pragma once
+// What the gateway needs of the offline write queue: the financial check and queueing one
+// write. The queue registers itself with setInstance(); without one, offline writes fail
+// with "Failed to save offline: ...".
+#include <QString>
+#include <qcoro/qcorotask.h>
+#include <stdexcept>
+
+#include "core/json.h"
+
+// Raised for a money-moving action while offline; never stored.
+class OfflineFinancialOperationException : public std::runtime_error {
+public:
+    OfflineFinancialOperationException() : std::runtime_error(kMessage) {}
+    static constexpr const char *kMessage =
+        "This action requires an internet connection. Please connect to the internet and try again.";
+};
+
+class IOfflineWriteQueue {
+public:
+    virtual ~IOfflineWriteQueue() = default;
+    virtual bool isFinancialOperation(const QString &endpoint) const { return isFinancialEndpoint(endpoint); }
+    // The id of the queued record (or of the pending duplicate it was folded into). Throws
+    // OfflineFinancialOperationException for a financial endpoint, other exceptions on storage errors.
+    virtual QCoro::Task<QString> queueOperation(QString endpoint, QString method, Json params, int priority,
+                                                QString schoolId, QString userId) = 0;
+
+    // The shared word rule: the endpoint, lower-cased, contains a financial word.
+    static bool isFinancialEndpoint(const QString &endpoint);
+
+    static void setInstance(IOfflineWriteQueue *queue); // not owned; null removes it
+    static IOfflineWriteQueue *instance();
+};

@@ -1,0 +1,176 @@
+#include "utils/urls.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <qcoro/qcoronetworkreply.h>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/settings.h"
+#include "stores/kv_store.h"
+
+namespace urls_detail {
+URLS::Host g_active = URLS::Host::Primary;
+
+QString origin(const QString &key, const QString &fallback) {
+    QString v = Settings::get(key, fallback).trimmed();
+    while (v.endsWith(QLatin1Char('/')))
+        v.chop(1);
+    if (!v.contains(QStringLiteral("://")))
+        v.prepend(QStringLiteral("https://"));
+    return v;
+}
+
+QNetworkAccessManager &probeClient() {
+    static QNetworkAccessManager *nam = new QNetworkAccessManager();
+    return *nam;
+}
+
+bool g_backgroundRunning = false;
+
+void saveCachedDomain(const QString &origin) {
+    if (!KvStore::instance().setString(QString::fromLatin1(HostChoice::kCachedDomainKey), origin))
+        Console::line(QStringLiteral("⚠️ Could not save the active host choice"));
+}
+
+QCoro::Task<> checkAndCacheDomain() {
+    const bool primaryUp = co_await HostChoice::probeHost(URLS::primaryHost());
+    if (primaryUp) {
+        URLS::switchToPrimary();
+        saveCachedDomain(URLS::primaryHost());
+        co_return;
+    }
+    const bool fallbackUp = co_await HostChoice::probeHost(URLS::fallbackHost());
+    if (fallbackUp) {
+        URLS::switchToFallback();
+        saveCachedDomain(URLS::fallbackHost());
+        co_return;
+    }
+    Console::line(QStringLiteral("⚠️ Neither backend host answered; using the fallback host"));
+    URLS::switchToFallback();
+    saveCachedDomain(URLS::fallbackHost());
+}
+
+QCoro::Task<> backgroundDomainCheck() {
+    g_backgroundRunning = true;
+    co_await Clock::delay(2000);
+    const bool primaryUp = co_await HostChoice::probeHost(URLS::primaryHost());
+    if (primaryUp)
+        saveCachedDomain(URLS::primaryHost());
+    g_backgroundRunning = false;
+}
+} // namespace urls_detail
+
+using namespace urls_detail;
+
+QString URLS::primaryHost() { return origin(QStringLiteral("primary_host"), QStringLiteral("https://api.quorvale.app")); }
+QString URLS::fallbackHost() { return origin(QStringLiteral("fallback_host"), QStringLiteral("https://api2.quorvale.app")); }
+QString URLS::laravelHost() { return origin(QStringLiteral("laravel_host"), QStringLiteral("https://rest.quorvale.app")); }
+QString URLS::sportsHost() { return origin(QStringLiteral("sports_host"), QStringLiteral("https://sports.quorvale.app")); }
+
+URLS::Host URLS::active() { return g_active; }
+QString URLS::activeDomain() { return g_active == Host::Primary ? primaryHost() : fallbackHost(); }
+
+void URLS::switchToPrimary() {
+    if (g_active == Host::Primary)
+        return;
+    g_active = Host::Primary;
+    Console::line(QStringLiteral("🔄 Switched to primary host: ") + primaryHost());
+}
+
+void URLS::switchToFallback() {
+    if (g_active == Host::Fallback)
+        return;
+    g_active = Host::Fallback;
+    Console::line(QStringLiteral("🔄 Switched to fallback host: ") + fallbackHost());
+}
+
+QString URLS::keySiteUrl() { return activeDomain(); }
+QString URLS::apiBase() { return activeDomain() + QStringLiteral("/api_web"); }
+QString URLS::controllerUrlOf(const QString &origin) { return origin + QStringLiteral("/api_web/middleware/controller.php"); }
+QString URLS::keyControllerUrl() { return controllerUrlOf(activeDomain()); }
+QString URLS::keyAssets() { return apiBase() + QStringLiteral("/assets"); }
+QString URLS::keyMedia() { return activeDomain() + QStringLiteral("/media"); }
+QString URLS::laravelBase() { return laravelHost() + QStringLiteral("/public/api"); }
+
+QString URLS::rewriteUrl(const QString &text) {
+    if (g_active == Host::Primary || text.isEmpty())
+        return text;
+    QStringList prefixes = {primaryHost(), fallbackHost()};
+    // Longest first so one host name that starts with the other is not cut in two; a prefix
+    // followed by more host-name characters is another host and stays.
+    std::sort(prefixes.begin(), prefixes.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    QString pattern;
+    for (const auto &p : prefixes) {
+        if (!pattern.isEmpty())
+            pattern += QLatin1Char('|');
+        pattern += QRegularExpression::escape(p);
+    }
+    const QRegularExpression re(QStringLiteral("(?:") + pattern + QStringLiteral(")(?![A-Za-z0-9.-])"));
+    QString out = text;
+    out.replace(re, activeDomain());
+    return out;
+}
+
+void URLS::resetForTests() { g_active = Host::Primary; }
+
+QCoro::Task<bool> HostChoice::probeUrl(QString url, int timeoutMs) {
+    QNetworkRequest req{QUrl(url)};
+    req.setRawHeader("Accept", "application/json");
+    req.setTransferTimeout(timeoutMs);
+    QPointer<QNetworkReply> reply = probeClient().get(req);
+    QTimer::singleShot(timeoutMs, reply, [reply] {
+        if (reply && reply->isRunning())
+            reply->abort();
+    });
+    co_await reply.data();
+    if (!reply)
+        co_return false;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    reply->deleteLater();
+    if (!status.isValid())
+        co_return false;
+    const int code = status.toInt();
+    co_return code >= 200 && code < 500;
+}
+
+QCoro::Task<bool> HostChoice::probeHost(QString origin, int timeoutMs) {
+    return probeUrl(URLS::controllerUrlOf(origin), timeoutMs);
+}
+
+QCoro::Task<> HostChoice::checkDomainHealth() {
+    QString remembered;
+    try {
+        const Json v = KvStore::instance().value(QString::fromLatin1(kCachedDomainKey));
+        if (v.is_string())
+            remembered = jsonString(v);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("⚠️ Could not read the remembered host: ") + QString::fromUtf8(e.what()));
+    }
+    if (remembered.isEmpty()) {
+        co_await checkAndCacheDomain();
+        co_return;
+    }
+    if (remembered == URLS::fallbackHost())
+        URLS::switchToFallback();
+    else
+        URLS::switchToPrimary();
+    // A remembered host that is down would leave the whole run on a dead host: check it
+    // briefly and make the full choice when it does not answer.
+    const int quickMs = Settings::get(QStringLiteral("remembered_host_probe_ms"), QStringLiteral("1500")).toInt();
+    const bool rememberedUp = co_await probeHost(URLS::activeDomain(), quickMs > 0 ? quickMs : 1500);
+    if (!rememberedUp) {
+        Console::line(QStringLiteral("⚠️ Remembered host did not answer; probing both hosts"));
+        co_await checkAndCacheDomain();
+        co_return;
+    }
+    // The run keeps its host; a primary host that answers again is remembered for the next start.
+    fireAndForget(backgroundDomainCheck(), QStringLiteral("background host check"));
+}
+
+bool HostChoice::backgroundCheckRunning() { return g_backgroundRunning; }

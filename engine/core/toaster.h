@@ -1,0 +1,39 @@
+#pragma once
+// Toasts for code without a screen (services, controllers, the gateway). The UI layer installs
+// the implementation that draws them over the main window; tests install RecordingToaster.
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+struct ToastSpec {
+    enum class Position { Bottom, Top };
+    QString title;         // may be empty (one-line snack bars)
+    QString message;
+    quint32 argb = 0;      // background colour, alpha included
+    Position position = Position::Bottom;
+    int durationMs = 2000;
+    bool replaceShown = false; // cancel whatever is showing or queued first
+};
+
+class Toaster {
+public:
+    virtual ~Toaster() = default;
+    virtual void show(const ToastSpec &spec) = 0;
+    virtual void cancelAll() {}
+
+    // The installed toaster (not owned); null removes it.
+    static void install(Toaster *toaster);
+    static Toaster *installed();
+    // Shows through the installed toaster; without one only writes
+    // "Error showing snackbar: ..." to the console.
+    static void post(const ToastSpec &spec);
+};
+
+// Keeps what was shown, for tests.
+class RecordingToaster : public Toaster {
+public:
+    void show(const ToastSpec &spec) override { shown.append(spec); }
+    void cancelAll() override { ++cancelled; }
+    QList<ToastSpec> shown;
+    int cancelled = 0;
+};

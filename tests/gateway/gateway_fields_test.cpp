@@ -1,0 +1,97 @@
+#include "gateway_fixture.h"
+
+namespace gateway_fields_test {
+using Fields = QList<QPair<QString, QString>>;
+
+class GatewayFields : public GatewayFixture {};
+
+TEST_F(GatewayFields, CommonFieldsKeptOrOverwritten) {
+    backend.reply("customPath", Json{{"success", true}, {"data", 1}});
+    Json params = {{"token", "caller"}, {"path", "customPath"}, {"SID", "5"}, {"school_id", "6"},
+                   {"fromWeb", "1"},    {"platform", "ios"},    {"school_logo", "x"}, {"n", 1}};
+    call(params, "getIgnored");
+    auto r = backend.last("customPath");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->path, "/api_web/middleware/controller.php");
+    EXPECT_EQ(r->method, "POST");
+    EXPECT_TRUE(r->header("content-type").startsWith("multipart/form-data"));
+    const Fields expected = {{"token", kToken}, {"path", "customPath"}, {"SID", "5"},           {"school_id", "6"},
+                             {"fromWeb", "0"},  {"platform", "android"}, {"school_logo", "logo.png"}, {"n", "1"}};
+    EXPECT_EQ(r->fields, expected);
+    EXPECT_EQ(backend.count("getIgnored"), 0);
+}
+
+TEST_F(GatewayFields, AddedWhenMissingInParamsOrder) {
+    backend.reply("getThings", Json{{"success", true}, {"data", Json::array()}});
+    call(Json{{"q", "a b&c"}}, "getThings");
+    auto r = backend.last("getThings");
+    ASSERT_TRUE(r);
+    const Fields expected = {{"q", "a b&c"},     {"path", "getThings"}, {"fromWeb", "0"}, {"platform", "android"},
+                             {"token", kToken}, {"school_logo", "logo.png"}, {"SID", "77"}, {"school_id", "77"}};
+    EXPECT_EQ(r->fields, expected);
+}
+
+TEST_F(GatewayFields, SecondApiCarriesOnlySchoolId) {
+    backend.reply("/public/api/activities", Json{{"success", true}, {"data", Json::array()}});
+    CallOptions o;
+    o.isLaravelPath = "/activities";
+    call(Json{{"a", 1}}, "getActivities", o);
+    auto r = backend.last("/public/api/activities");
+    ASSERT_TRUE(r);
+    const Fields expected = {{"a", "1"}, {"school_id", "77"}};
+    EXPECT_EQ(r->fields, expected);
+}
+
+TEST_F(GatewayFields, NestedMapsAndListsFlattenInOrder) {
+    const Json params = parseJson(R"({"m": {"x": 1, "y": [true, 2.5]}, "l": [1, {"k": "v"}, [3, 4]], "n": null, "e": []})");
+    const Fields expected = {{"m[x]", "1"},    {"m[y]", "true"}, {"m[y]", "2.5"}, {"l", "1"},
+                             {"l[1][k]", "v"}, {"l[2]", "3"},    {"l[2]", "4"},   {"n", ""}};
+    EXPECT_EQ(HttpService::flattenFields(params), expected);
+
+    backend.reply("getNested", Json{{"success", true}});
+    CallOptions o;
+    o.method = HttpMethod::Get;
+    call(params, "getNested", o);
+    auto r = backend.last("getNested");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->method, "GET");
+    EXPECT_EQ(r->fields.mid(0, expected.size()), expected);
+    EXPECT_EQ(r->field("path"), "getNested");
+}
+
+TEST_F(GatewayFields, FileSentAsBase64) {
+    backend.reply("UPLOAD_IMAGE", Json{{"success", true}});
+    CallOptions o;
+    o.bytesToFile = QByteArray("\x89PNG\x00\x01", 6);
+    o.fileExtention = "png";
+    call(Json::object(), "UPLOAD_IMAGE", o);
+    auto r = backend.last("UPLOAD_IMAGE");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(QByteArray::fromBase64(r->field("imageBytes").toLatin1()), QByteArray("\x89PNG\x00\x01", 6));
+    EXPECT_EQ(r->field("fileExtention"), "png");
+}
+
+TEST_F(GatewayFields, ActionClassesAndPriorities) {
+    const std::tuple<const char *, bool, int> cases[] = {
+        {"getAllLearners", false, 1}, {"addNote", true, 2},          {"updateAttendanceRegister", true, 0},
+        {"listAndDelete", false, 2},  {"saveMerit", true, 1},        {"ping", false, 2},
+        {"acceptTerms", true, 1},     {"EMERGENCY_alert", false, 0}, {"markRegister", true, 0},
+    };
+    for (const auto &[action, write, priority] : cases) {
+        EXPECT_EQ(HttpService::isWriteOperation(action), write) << action;
+        EXPECT_EQ(HttpService::operationPriority(action), priority) << action;
+    }
+}
+
+TEST_F(GatewayFields, SecretsMaskedInFormLogAndLines) {
+    backend.reply("loginUserV2", Json{{"success", true}});
+    call(Json{{"email", "a@b.c"}, {"password", "hunter2"}}, "loginUserV2");
+    EXPECT_TRUE(capture->contains("📤 Form fields: {"));
+    for (const auto &l : capture->lines()) {
+        EXPECT_FALSE(l.contains("hunter2")) << l.toStdString();
+        EXPECT_FALSE(l.contains(kToken)) << l.toStdString();
+    }
+    EXPECT_EQ(HttpService::maskSecrets("GET http://h/x?path=a&token=abc123&user_password=pw&b=1"),
+              "GET http://h/x?path=a&token=***&user_password=***&b=1");
+}
+} // namespace gateway_fields_test

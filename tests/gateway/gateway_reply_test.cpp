@@ -1,0 +1,229 @@
+#include "gateway_fixture.h"
+
+#include "utils/failed_api_tracker.h"
+
+namespace gateway_reply_test {
+using K = GatewayReply::Kind;
+
+struct ReplyCase {
+    const char *name;
+    const char *action;
+    int status;
+    QByteArray body;
+    QByteArray contentType;
+    ValueKind kind;
+    K expectKind;
+    const char *expectValue; // JSON, for delivered replies
+    const char *expectError; // prefix, for failed ones
+    const char *toastTitle;  // "" when none
+    bool tracked;
+};
+
+class GatewayReplies : public GatewayFixture {
+protected:
+    void SetUp() override {
+        GatewayFixture::SetUp();
+        tracker = &Di::putPermanent<FailedApiTracker>();
+    }
+    FailedApiTracker *tracker = nullptr;
+};
+
+TEST_F(GatewayReplies, ReplyRules) {
+    const QByteArray json = "application/json";
+    const QByteArray text = "text/html; charset=utf-8";
+    const ReplyCase cases[] = {
+        {"success data", "getA", 200, R"({"success":true,"data":[1]})", json, ValueKind::Any, K::Confirmed, "[1]", "", "", false},
+        {"success no data", "getB", 200, R"({"success":true})", json, ValueKind::MapList, K::Confirmed, "null", "", "", false},
+        {"whole reply", "getC", 200, R"({"success":true,"x":1})", json, ValueKind::Any, K::Confirmed, R"({"success":true,"x":1})", "", "", false},
+        {"success 1", "getD", 200, R"({"success":1,"data":{"a":1}})", json, ValueKind::MapList, K::Unconfirmed, R"([{"a":1}])", "", "", false},
+        {"numbers as text", "getE", 200, R"({"data":"12.7"})", json, ValueKind::Int, K::Unconfirmed, "127", "", "", false},
+        {"returned 0", "getF", 200, R"({"returned":"0","data":[5]})", json, ValueKind::AnyList, K::Unconfirmed, "[]", "", "", false},
+        {"refusal", "saveThing", 200, R"({"success":false,"desc":"Nope"})", json, ValueKind::Map, K::Refused, R"({"value":[]})", "", "Error", false},
+        {"pass-through", "loginUserV2", 200, R"({"success":false,"desc":"Bad","x":2})", json, ValueKind::Map, K::Refused, R"({"success":false,"desc":"Bad","x":2})", "", "Error", false},
+        {"empty-list action", "getAllLearners", 200, R"({"success":false})", json, ValueKind::Map, K::Refused, "[]", "", "", false},
+        {"pos refusal", "pos_createTransaction", 200, R"({"success":false})", json, ValueKind::Any, K::Refused, R"({"_error":true,"desc":"Transaction failed","error_code":500})", "", "", false},
+        {"desc success toast", "getG", 200, R"({"success":true,"desc":"Saved","data":2})", json, ValueKind::Any, K::Confirmed, "2", "", "Success", false},
+        {"code 401", "getH", 200, R"({"success":false,"code":401})", json, ValueKind::Any, K::Failed, "", "Unauthorized: Session expired", "", false},
+        {"code 401 desc", "getH2", 200, R"({"code":401,"desc":"Token gone"})", json, ValueKind::Any, K::Failed, "", "Unauthorized: Token gone", "", false},
+        {"code 404", "getI", 200, R"({"code":404})", json, ValueKind::Any, K::Failed, "", "Route not found: getI", "", false},
+        {"bare list", "getJ", 200, R"([{"a":1}])", json, ValueKind::Map, K::Unconfirmed, R"([{"a":1}])", "", "", false},
+        {"empty text", "getK", 200, "", text, ValueKind::Map, K::Unconfirmed, "[]", "", "", false},
+        {"empty json", "getL", 200, "", json, ValueKind::MapList, K::Unconfirmed, "null", "", "", false},
+        {"not json", "getM", 200, "<html>oops</html>", text, ValueKind::Any, K::Refused, R"({"success":false,"message":"<html>oops</html>"})", "", "", false},
+        {"json text body", "getN", 200, R"({"success":true,"data":"t"})", text, ValueKind::Any, K::Confirmed, "\"t\"", "", "", false},
+        {"database down", "getO", 200, "Warning: Could not connect database", text, ValueKind::Any, K::Failed, "", "Database connection error: Warning", "Error", true},
+        {"status 201", "getP", 201, R"({"success":true})", json, ValueKind::Any, K::Failed, "", R"(StatusCode => 201 : {"success":true})", "", true},
+        {"status 204", "getQ", 204, "", json, ValueKind::Any, K::Failed, "", "StatusCode => 204 : ", "", true},
+        {"status 404", "getR", 404, "nope", text, ValueKind::Any, K::Failed, "", "StatusCode => 404 : nope", "", true},
+        {"status 401", "getS", 401, "denied", text, ValueKind::Any, K::Failed, "", "StatusCode => 401 : denied", "", false},
+        {"status 500", "getT", 500, "boom", text, ValueKind::Any, K::Failed, "", "Exception in request ", "", true},
+        {"status 503", "getU", 503, "", text, ValueKind::Any, K::Failed, "", "Exception in request ", "", true},
+        {"malformed json", "getV", 200, R"({"success":tr)", json, ValueKind::Any, K::Failed, "", "Exception in request ", "", true},
+        {"write 500 untracked", "addW", 500, "", text, ValueKind::Any, K::Failed, "", "Exception in request ", "", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        toaster.shown.clear();
+        tracker->clearAll();
+        backend.replyRaw(c.action, c.status, c.body, c.contentType);
+        CallOptions o;
+        o.kind = c.kind;
+        o.succeededMappingKey = QString::fromLatin1(c.name) == "whole reply" ? QString() : QStringLiteral("data");
+        std::optional<Json> got;
+        QString failedWith;
+        int callbacks = 0;
+        auto r = testutil::await(HttpService::instance().send(
+            Json::object(), c.action, o, [&](const Json &v) { got = v; ++callbacks; },
+            [&](const QString &e) { failedWith = e; ++callbacks; }));
+        EXPECT_EQ(callbacks, 1);
+        EXPECT_EQ(r.kind, c.expectKind);
+        if (c.expectKind == K::Failed) {
+            EXPECT_TRUE(failedWith.startsWith(c.expectError)) << failedWith.toStdString();
+            EXPECT_EQ(r.error, failedWith);
+        } else {
+            ASSERT_TRUE(got);
+            EXPECT_EQ(*got, parseJson(c.expectValue)) << dumpJson(*got).toStdString();
+            EXPECT_EQ(r.value, *got);
+        }
+        if (*c.toastTitle) {
+            ASSERT_EQ(toaster.shown.size(), 1);
+            EXPECT_EQ(toaster.shown[0].title, c.toastTitle);
+        } else {
+            EXPECT_TRUE(toaster.shown.isEmpty());
+        }
+        EXPECT_EQ(tracker->failedCount(), c.tracked ? 1 : 0);
+    }
+    EXPECT_FALSE(consoleHasSecret());
+}
+
+TEST_F(GatewayReplies, NoPopupWhenAsked) {
+    backend.reply("saveX", Json{{"success", false}, {"desc", "Refused"}});
+    CallOptions o;
+    o.shouldShowPopup = false;
+    call(Json::object(), "saveX", o);
+    EXPECT_TRUE(toaster.shown.isEmpty());
+}
+
+TEST_F(GatewayReplies, TextRepliesRewrittenOnFallbackJsonRepliesNot) {
+    Settings::setOverride("primary_host", "https://main.example");
+    Settings::setOverride("fallback_host", backend.origin());
+    URLS::switchToFallback();
+    const QByteArray body = R"({"success":true,"data":"https://main.example/media/1.png"})";
+    backend.replyRaw("getPic", 200, body, "text/plain");
+    EXPECT_EQ(call(Json::object(), "getPic").value, Json(backend.origin() + "/media/1.png"));
+    backend.replyRaw("getPic", 200, body, "application/json");
+    EXPECT_EQ(call(Json::object(), "getPic").value, Json("https://main.example/media/1.png"));
+}
+
+TEST_F(GatewayReplies, ExceptionInSuccessCallbackReportsAndFails) {
+    backend.reply("getLearnerX", Json{{"success", true}, {"data", 1}});
+    backend.reply("errorsAdd", Json{{"success", true}});
+    QString error;
+    auto r = testutil::await(HttpService::instance().send(
+        Json{{"UID", "9"}, {"userPassword", "pw"}}, "getLearnerX", {},
+        [](const Json &) { throw std::runtime_error("bad record"); }, [&](const QString &e) { error = e; }));
+    EXPECT_EQ(r.kind, K::Failed);
+    EXPECT_EQ(error, "Exception in request " + URLS::apiBase() + " url => bad record");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("errorsAdd") == 1; }));
+    auto report = backend.last("errorsAdd");
+    const QList<QPair<QString, QString>> expectedKeys = {
+        {"postBody", "{UID: 9, path: getLearnerX, fromWeb: 0, platform: android, school_logo: logo.png, SID: 77, school_id: 77}"},
+        {"path_prev", "getLearnerX"},
+        {"path", "errorsAdd"}};
+    EXPECT_EQ(report->fields, expectedKeys);
+    EXPECT_EQ(tracker->failedCount(), 1);
+    EXPECT_FALSE(KvStore::instance().getString("failed_api_calls").contains(kToken));
+    EXPECT_FALSE(KvStore::instance().getString("failed_api_calls").contains("\"pw\""));
+}
+
+TEST_F(GatewayReplies, TransportFailures) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("getSlow", Json{{"success", true}});
+    backend.delay("getSlow", 3000);
+    backend.replyWith("getCut", [](const StandInRequest &) {
+        StandInReply r = StandInReply::json(Json{{"success", true}, {"data", std::string(5000, 'x')}});
+        r.truncate = true;
+        return r;
+    });
+    for (const char *action : {"getSlow", "getCut"}) {
+        SCOPED_TRACE(action);
+        auto r = call(Json::object(), action);
+        EXPECT_EQ(r.kind, K::Failed);
+        EXPECT_TRUE(r.error.startsWith("Exception in request ")) << r.error.toStdString();
+    }
+    EXPECT_TRUE(capture->contains("Receive timeout"));
+    // A refused connection.
+    Settings::setOverride("primary_host", "http://127.0.0.1:1");
+    auto r = call(Json::object(), "getGone");
+    EXPECT_EQ(r.kind, K::Failed);
+    EXPECT_TRUE(r.error.startsWith("Exception in request http://127.0.0.1:1/api_web url => "));
+    EXPECT_EQ(tracker->failedCount(), 3);
+}
+
+TEST_F(GatewayReplies, HugeReply) {
+    Json big = Json::array();
+    for (int i = 0; i < 100000; ++i)
+        big.push_back(Json{{"id", i}, {"name", "learner name padding text " + std::to_string(i)}, {"x", 1.5}});
+    backend.reply("getAllBig", Json{{"success", true}, {"data", big}});
+    auto r = call(Json::object(), "getAllBig");
+    ASSERT_EQ(r.kind, K::Confirmed);
+    EXPECT_EQ(r.value.size(), 100000u);
+}
+
+TEST_F(GatewayReplies, ReplyAfterScreenClosedRunsNoCallback) {
+    backend.reply("getLate", Json{{"success", true}, {"data", 1}});
+    backend.delay("getLate", 200);
+    auto *screen = new QObject;
+    CallOptions o;
+    o.context = screen;
+    bool ran = false;
+    auto task = generalHttpCall([&](const QString &) { ran = true; return 0; },
+                                [&](const Json &) { ran = true; return 1; }, Json::object(), "getLate", o);
+    delete screen;
+    auto result = testutil::await(std::move(task));
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(result.has_value());
+}
+
+TEST_F(GatewayReplies, CallbackResultIsTheCallResult) {
+    backend.reply("getNum", Json{{"success", true}, {"data", 41}});
+    auto ok = testutil::await(generalHttpCall([](const QString &) { return -1; },
+                                              [](const Json &v) { return int(v.get<int>() + 1); }, Json::object(), "getNum"));
+    EXPECT_EQ(ok, 42);
+    backend.replyRaw("getNum", 404, "x", "text/plain");
+    auto bad = testutil::await(generalHttpCall([](const QString &) { return -1; },
+                                               [](const Json &) { return 1; }, Json::object(), "getNum"));
+    EXPECT_EQ(bad, -1);
+    auto none = testutil::await(generalHttpCall(nullptr, [](const Json &) { return 1; }, Json::object(), "getNum"));
+    EXPECT_FALSE(none.has_value());
+}
+
+TEST_F(GatewayReplies, BusyFlagIsOneFlag) {
+    backend.reply("getFast", Json{{"success", true}});
+    backend.reply("getSlow2", Json{{"success", true}});
+    backend.delay("getSlow2", 300);
+    auto slow = HttpService::instance().send(Json::object(), "getSlow2");
+    testutil::await(HttpService::instance().send(Json::object(), "getFast"));
+    EXPECT_EQ(loadingEvents, (QList<bool>{true, true, false})); // cleared while the slow call still runs
+    testutil::await(std::move(slow));
+    EXPECT_EQ(loadingEvents.last(), false);
+    loadingEvents.clear();
+    CallOptions quiet;
+    quiet.showLoadingIndicator = false;
+    call(Json::object(), "getFast", quiet);
+    EXPECT_TRUE(loadingEvents.isEmpty());
+}
+
+TEST_F(GatewayReplies, GetQueryMaskedInLines) {
+    Settings::setOverride("primary_host", "http://127.0.0.1:1");
+    CallOptions o;
+    o.method = HttpMethod::Get;
+    call(Json{{"password", "hunter2"}}, "getWithQuery", o);
+    for (const auto &l : capture->lines()) {
+        EXPECT_FALSE(l.contains(kToken)) << l.toStdString();
+        EXPECT_FALSE(l.contains("hunter2")) << l.toStdString();
+    }
+    ASSERT_EQ(tracker->failedCount(), 1);
+    EXPECT_FALSE(tracker->failedCalls.get()[0].errorMessage.contains(kToken));
+}
+} // namespace gateway_reply_test
