@@ -153,6 +153,16 @@ TEST_F(StandInBackendTest, SequenceRepeatsItsLastReplyAndKeepAliveServesManyCall
     EXPECT_LT(t.elapsed(), 10000);
 }
 
+TEST_F(StandInBackendTest, HandlerMayRescriptItsOwnAction) {
+    const QString note = QString(200, 'n'); // captured state the handler reads after re-scripting
+    backend.replyWith("once", [this, note](const StandInRequest &) {
+        backend.reply("once", Json{{"call", 2}});
+        return StandInReply::json(Json{{"call", 1}, {"note", note.toStdString()}});
+    });
+    EXPECT_EQ(parseJson(finish(postForm("once")).body)["call"], 1);
+    EXPECT_EQ(parseJson(finish(postForm("once")).body)["call"], 2);
+}
+
 TEST_F(StandInBackendTest, DelayHoldsTheReplyWithoutBlockingOtherCalls) {
     backend.reply("slow", Json{{"success", true}});
     backend.delay("slow", 400);

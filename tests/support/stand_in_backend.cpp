@@ -437,18 +437,22 @@ struct StandInBackend::Impl {
                 ++sc.next;
                 scripted = true;
             } else if (sc.handler) {
-                r = sc.handler(req);
+                // A copy: the handler may re-script its own action while it runs.
+                const auto handler = sc.handler;
+                r = handler(req);
                 scripted = true;
             }
         }
         if (!scripted) {
-            if (fallback)
-                r = fallback(req);
-            else if (customDefault)
+            if (fallback) {
+                const auto handler = fallback;
+                r = handler(req);
+            } else if (customDefault) {
                 r = defaultReply;
-            else
+            } else {
                 r = StandInReply::json(
                     Json{{"success", false}, {"desc", "No reply scripted for " + req.action.toStdString()}}, 404);
+            }
         }
         // The script may have been replaced by the handler; look it up again.
         auto sc = scripts.find(req.action);
@@ -456,7 +460,7 @@ struct StandInBackend::Impl {
             sc = scripts.find(req.path);
         if (sc != scripts.end()) {
             if (sc->delayMs)
-                r.delayMs = *sc->delayMs;
+                r.delayMs = std::max(r.delayMs, *sc->delayMs);
             if (sc->drop)
                 r.dropConnection = true;
         }

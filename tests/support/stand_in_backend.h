@@ -40,9 +40,9 @@ struct StandInReply {
     QByteArray body;
     QByteArray contentType = "application/json";
     int delayMs = 0;
-    // Closes the connection without answering. Note that Qt's client resends a request whose
-    // connection closed before any reply byte (twice), so such a call is recorded three times;
-    // use `truncate` for a failure the client sees on its first attempt.
+    // Closes the connection without answering. Qt's client resends a request whose connection
+    // closed before any reply byte, so such a call is recorded more than once; use `truncate`
+    // for a failure the client sees on its first attempt.
     bool dropConnection = false;
     // Sends the status line, headers and part of the body, then closes: a broken transfer.
     bool truncate = false;
