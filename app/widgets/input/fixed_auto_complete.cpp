@@ -1,0 +1,182 @@
+#include "widgets/input/fixed_auto_complete.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/kit_env.h"
+#include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
+
+namespace fixed_auto_complete_detail {
+QLabel *fieldLabel(const QString &label, bool required, QWidget *parent) {
+    auto *l = new QLabel(label + (required ? " *" : ""), parent);
+    l->setStyleSheet("font-size: 16px; font-weight: 500;");
+    l->setVisible(!label.isEmpty());
+    return l;
+}
+
+// The tappable field of the narrow form: the value (or "Tap to search...") and a search icon.
+QWidget *modalTrigger(QLabel *&text, const QColor &border, QWidget *parent) {
+    auto *box = new QFrame(parent);
+    box->setObjectName("trigger");
+    box->setCursor(Qt::PointingHandCursor);
+    box->setStyleSheet("#trigger { background: white; border: 2px solid " + KitColors::css(border) + "; border-radius: 12px; }");
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(14, 12, 14, 12);
+    text = new QLabel(box);
+    text->setObjectName("triggerText");
+    row->addWidget(text, 1);
+    auto *icon = new QLabel(QString(QChar(char16_t(0xe8b6))), box);
+    icon->setFont(KitIcons::font(22));
+    icon->setStyleSheet("color: " + KitColors::css(border) + ";");
+    row->addWidget(icon);
+    return box;
+}
+
+void showTriggerText(QLabel *l, const QString &value) {
+    l->setText(value.isEmpty() ? QStringLiteral("Tap to search...") : value);
+    l->setStyleSheet(value.isEmpty() ? "color: #9E9E9E; font-size: 16px;" : "color: #212121; font-size: 16px;");
+}
+} // namespace fixed_auto_complete_detail
+
+FixedAutoComplete::FixedAutoComplete(KTextController *controller, std::function<void(const QString &)> onTapCallback,
+                                     KSuggestionsLoader suggestionsLoader, const QString &label, bool required,
+                                     int debounceMs, QWidget *parent)
+    : QWidget(parent), m_ctrl(controller), m_onTap(std::move(onTapCallback)), m_loader(std::move(suggestionsLoader)),
+      m_label(label), m_required(required), m_debounceMs(debounceMs) {
+    using namespace fixed_auto_complete_detail;
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(6);
+    lay->addWidget(fieldLabel(label, required, this));
+
+    m_inline = new QWidget(this);
+    auto *il = new QVBoxLayout(m_inline);
+    il->setContentsMargins(0, 0, 0, 0);
+    il->setSpacing(2);
+    m_field = new KTextField("", {.controller = controller, .hintText = "Type to search...",
+                                  .keyboardType = KInputKind::Text,
+                                  .onChange = [this](const QString &t) { onTextChanged(t); }, .required = required});
+    m_field->setParent(m_inline);
+    il->addWidget(m_field);
+    m_box = new QListWidget(m_inline);
+    m_box->setObjectName("suggestions");
+    m_box->setMaximumHeight(200);
+    m_box->setStyleSheet("QListWidget { background: white; border: 1px solid #E0E0E0; border-radius: 4px; }"
+                         "QListWidget::item { color: #3279B6; font-size: 14px; border-bottom: 1px solid #EEEEEE; padding: 6px; }");
+    connect(m_box, &QListWidget::itemClicked, this, [this](QListWidgetItem *it) { onSuggestionSelected(it->text()); });
+    il->addWidget(m_box);
+    m_spinner = new QLabel("…", m_inline);
+    m_spinner->setObjectName("loading");
+    m_spinner->setAlignment(Qt::AlignCenter);
+    m_spinner->setFixedHeight(50);
+    il->addWidget(m_spinner);
+    lay->addWidget(m_inline);
+
+    m_trigger = fixed_auto_complete_detail::modalTrigger(m_triggerText, required ? KitColors::red : KitColors::primary, this);
+    m_trigger->installEventFilter(this);
+    lay->addWidget(m_trigger);
+    if (m_ctrl) {
+        showTriggerText(m_triggerText, m_ctrl->text());
+        connect(m_ctrl, &KTextController::textChanged, this, [this](const QString &t) { showTriggerText(m_triggerText, t); });
+    }
+    m_timer = Clock::createTimer(this, debounceMs, true);
+    connect(m_timer, &ClockTimer::timeout, this,
+            [this] { fireAndForget(getSuggestions(m_pending), "FixedAutoComplete suggestions"); });
+    renderSuggestions();
+    applyForm();
+}
+
+bool FixedAutoComplete::usesModal() const {
+    const QWidget *w = window();
+    return KitLayout::isNarrow(w ? w->width() : width());
+}
+
+void FixedAutoComplete::applyForm() {
+    const bool modal = usesModal();
+    m_inline->setVisible(!modal);
+    m_trigger->setVisible(modal);
+}
+
+void FixedAutoComplete::resizeEvent(QResizeEvent *) { applyForm(); }
+void FixedAutoComplete::showEvent(QShowEvent *) { applyForm(); }
+
+bool FixedAutoComplete::eventFilter(QObject *o, QEvent *e) {
+    if (o == m_trigger && e->type() == QEvent::MouseButtonRelease) {
+        fireAndForget(openSearchModal(), "FixedAutoComplete sheet");
+        return true;
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+bool FixedAutoComplete::suggestionBoxShown() const { return !m_suggestions.isEmpty() || m_loading; }
+
+void FixedAutoComplete::onTextChanged(const QString &text) {
+    m_timer->stop();
+    m_pending = text;
+    m_timer->start(m_debounceMs);
+}
+
+QCoro::Task<> FixedAutoComplete::getSuggestions(QString query) {
+    QPointer<FixedAutoComplete> alive(this);
+    m_loading = true;
+    m_lastQuery = query;
+    renderSuggestions();
+    try {
+        const QStringList answer = co_await m_loader(query);
+        if (!alive || m_lastQuery != query)
+            co_return; // an older query's answer: the newest one settles the list
+        m_suggestions = answer;
+        m_loading = false;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error getting suggestions: ") + QString::fromUtf8(e.what()));
+        if (!alive)
+            co_return;
+        m_suggestions.clear();
+        m_loading = false;
+    }
+    renderSuggestions();
+}
+
+void FixedAutoComplete::renderSuggestions() {
+    m_box->clear();
+    for (const QString &s : m_suggestions) {
+        auto *it = new QListWidgetItem(QString(QChar(char16_t(0xe7fd))) + "  " + s, m_box);
+        it->setText(s);
+    }
+    m_box->setVisible(!m_loading && !m_suggestions.isEmpty());
+    m_box->setFixedHeight(qMin(200, int(m_suggestions.size()) * 34 + 4));
+    m_spinner->setVisible(m_loading);
+}
+
+void FixedAutoComplete::onSuggestionSelected(const QString &text) {
+    Console::line(QStringLiteral("FixedAutoComplete: suggestion tapped"));
+    if (m_ctrl)
+        m_ctrl->setText(text);
+    m_suggestions.clear();
+    renderSuggestions();
+    Console::line(QStringLiteral("FixedAutoComplete: suggestion selected"));
+    if (m_onTap)
+        m_onTap(text);
+    Console::line(QStringLiteral("FixedAutoComplete: callback called"));
+    if (QWidget *f = QApplication::focusWidget())
+        f->clearFocus();
+}
+
+QCoro::Task<> FixedAutoComplete::openSearchModal() {
+    QPointer<FixedAutoComplete> alive(this);
+    auto *sheet = new SearchSheet(m_label, m_ctrl ? m_ctrl->text() : QString(), m_loader, m_debounceMs);
+    const QVariant v = co_await KitModal::show(sheet, {.sheet = true, .heightFraction = 0.85});
+    if (!alive || !v.isValid() || v.isNull())
+        co_return;
+    onSuggestionSelected(v.toString());
+}

@@ -1,0 +1,62 @@
+#pragma once
+// A search field whose suggestions come from the caller's asynchronous loader, asked after a
+// pause in typing. At least 600 px wide the field and its suggestions stand in the page; below
+// that a tappable field opens a search sheet.
+#include <QPointer>
+#include <QWidget>
+
+#include "widgets/input/k_text_controller.h"
+#include "widgets/input/search_sheet.h"
+
+class ClockTimer;
+class KTextField;
+class QLabel;
+class QListWidget;
+
+class FixedAutoComplete : public QWidget {
+    Q_OBJECT
+public:
+    FixedAutoComplete(KTextController *controller, std::function<void(const QString &)> onTapCallback,
+                      KSuggestionsLoader suggestionsLoader, const QString &label, bool required, int debounceMs,
+                      QWidget *parent = nullptr);
+
+    bool usesModal() const;
+    QStringList suggestions() const { return m_suggestions; }
+    bool isLoading() const { return m_loading; }
+    bool suggestionBoxShown() const;
+    KTextField *inlineField() const { return m_field; }
+    QWidget *modalTrigger() const { return m_trigger; }
+
+    void onSuggestionSelected(const QString &text);
+    // The modal form's tap: opens the sheet and takes its answer.
+    QCoro::Task<> openSearchModal();
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void onTextChanged(const QString &text);
+    QCoro::Task<> getSuggestions(QString query);
+    void applyForm();
+    void renderSuggestions();
+
+    QPointer<KTextController> m_ctrl;
+    std::function<void(const QString &)> m_onTap;
+    KSuggestionsLoader m_loader;
+    QString m_label;
+    bool m_required;
+    int m_debounceMs;
+    QStringList m_suggestions;
+    bool m_loading = false;
+    QString m_lastQuery;
+    QString m_pending;
+    ClockTimer *m_timer = nullptr;
+    QWidget *m_inline = nullptr;
+    KTextField *m_field = nullptr;
+    QListWidget *m_box = nullptr;
+    QLabel *m_spinner = nullptr;
+    QWidget *m_trigger = nullptr;
+    QLabel *m_triggerText = nullptr;
+};

@@ -1,0 +1,186 @@
+#include "widgets/input/k_searchable_dropdown.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "ui/after_frame.h"
+#include "widgets/kit_env.h"
+#include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
+
+KSearchableDropdown::KSearchableDropdown(const QString &label, const QStringList &items, KTextController *controller,
+                                         char16_t icon, QMargins margin, QWidget *parent)
+    : QWidget(parent), m_label(label), m_items(items), m_ctrl(controller) {
+    setContentsMargins(margin);
+    setCursor(Qt::PointingHandCursor);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *box = new QFrame(this);
+    box->setObjectName("sddBox");
+    box->setStyleSheet("#sddBox { background: white; border: 2px solid #3279B6; border-radius: 12px; }");
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(4, 2, 8, 2);
+    auto *tile = new QLabel(QString(QChar(icon)), box);
+    tile->setFixedSize(60, 45);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setFont(KitIcons::font(24));
+    tile->setStyleSheet("background: " + KitColors::css(KitColors::withAlpha(KitColors::primary, 0.2)) +
+                        "; color: black; border-radius: 8px;");
+    row->addWidget(tile);
+    auto *col = new QVBoxLayout;
+    col->setContentsMargins(12, 0, 0, 0);
+    col->setSpacing(0);
+    auto *caption = new QLabel(label, box);
+    caption->setStyleSheet("color: #3279B6; font-size: 12px; font-weight: 600;");
+    col->addWidget(caption);
+    m_value = new QLabel(box);
+    m_value->setObjectName("value");
+    col->addWidget(m_value);
+    row->addLayout(col, 1);
+    auto *arrow = new QLabel(QString(QChar(char16_t(0xe5c5))), box);
+    arrow->setFont(KitIcons::font(24));
+    arrow->setStyleSheet("color: #3279B6;");
+    row->addWidget(arrow);
+    outer->addWidget(box);
+    if (m_ctrl)
+        connect(m_ctrl, &KTextController::textChanged, this, &KSearchableDropdown::render);
+    render();
+}
+
+QString KSearchableDropdown::shownValue() const {
+    const QString v = m_ctrl ? m_ctrl->text() : QString();
+    return v.isEmpty() ? QStringLiteral("Select an option") : v;
+}
+
+void KSearchableDropdown::render() {
+    const bool empty = !m_ctrl || m_ctrl->text().isEmpty();
+    m_value->setText(shownValue());
+    m_value->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; color: ") +
+                           (empty ? "rgba(0,0,0,102);" : "rgba(0,0,0,230);"));
+}
+
+void KSearchableDropdown::mouseReleaseEvent(QMouseEvent *) { fireAndForget(openSearchDialog(), "KSearchableDropdown"); }
+
+QCoro::Task<> KSearchableDropdown::openSearchDialog() {
+    QPointer<KSearchableDropdown> alive(this);
+    auto *dlg = new SearchableDropdownDialog(m_label, m_items, m_ctrl ? m_ctrl->text() : QString());
+    const QVariant v = co_await KitModal::show(dlg, {.maxWidth = 400});
+    if (!alive || !v.isValid() || v.isNull() || !m_ctrl)
+        co_return;
+    m_ctrl->setText(v.toString());
+}
+
+SearchableDropdownDialog::SearchableDropdownDialog(const QString &title, const QStringList &items,
+                                                   const QString &selectedValue, QWidget *parent)
+    : QWidget(parent), m_items(items), m_selected(selectedValue), m_filtered(items) {
+    setObjectName("sddDialog");
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet("#sddDialog { background: white; border-radius: 12px; }");
+    setMaximumWidth(400);
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 12);
+    auto *band = new QFrame(this);
+    band->setObjectName("band");
+    band->setStyleSheet("#band { background: #3279B6; border-top-left-radius: 12px; border-top-right-radius: 12px; }");
+    auto *bl = new QHBoxLayout(band);
+    auto *t = new QLabel(title, band);
+    t->setStyleSheet("color: white; font-size: 16px; font-weight: 600;");
+    bl->addWidget(t, 1);
+    auto *close = new QToolButton(band);
+    close->setObjectName("close");
+    close->setFont(KitIcons::font(22));
+    close->setText(QString(QChar(char16_t(0xe5cd))));
+    close->setStyleSheet("color: white; border: none;");
+    connect(close, &QToolButton::clicked, this, &SearchableDropdownDialog::closeWithoutChoice);
+    bl->addWidget(close);
+    lay->addWidget(band);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName("search");
+    m_search->setPlaceholderText("Search...");
+    m_search->setStyleSheet("QLineEdit { border: 1.5px solid #E0E0E0; border-radius: 8px; padding: 8px; margin: 12px; }"
+                            "QLineEdit:focus { border: 2px solid #3279B6; }");
+    connect(m_search, &QLineEdit::textChanged, this, &SearchableDropdownDialog::filterItems);
+    lay->addWidget(m_search);
+    m_list = new QListWidget(this);
+    m_list->setObjectName("entries");
+    m_list->setFrameShape(QFrame::NoFrame);
+    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *it) {
+        if (it->data(Qt::UserRole + 1).toBool())
+            chooseCustom();
+        else
+            choose(it->data(Qt::UserRole).toString());
+    });
+    lay->addWidget(m_list, 1);
+    m_noMatch = new QLabel("No matching items found", this);
+    m_noMatch->setObjectName("noMatch");
+    m_noMatch->setAlignment(Qt::AlignCenter);
+    m_noMatch->setStyleSheet("color: grey; font-size: 14px; padding: 20px;");
+    lay->addWidget(m_noMatch);
+    render();
+    afterFrame(m_search, [s = m_search] { s->setFocus(); });
+}
+
+void SearchableDropdownDialog::filterItems(const QString &text) {
+    if (text.isEmpty()) {
+        m_filtered = m_items;
+    } else {
+        // The text as typed, spaces included.
+        const QString needle = text.toLower();
+        m_filtered.clear();
+        for (const QString &i : m_items)
+            if (i.toLower().contains(needle))
+                m_filtered.append(i);
+    }
+    render();
+}
+
+QString SearchableDropdownDialog::customOption() const {
+    const QString t = m_search->text().trimmed();
+    if (t.isEmpty())
+        return {};
+    for (const QString &i : m_filtered)
+        if (i.toLower() == t.toLower())
+            return {};
+    return t;
+}
+
+bool SearchableDropdownDialog::showsNoMatch() const { return m_filtered.isEmpty() && customOption().isEmpty(); }
+
+QString SearchableDropdownDialog::highlighted() const { return m_filtered.contains(m_selected) ? m_selected : QString(); }
+
+void SearchableDropdownDialog::render() {
+    m_list->clear();
+    for (const QString &i : m_filtered) {
+        const bool sel = i == m_selected;
+        auto *it = new QListWidgetItem(sel ? i + QStringLiteral("  \u2714") : i, m_list);
+        it->setData(Qt::UserRole, i);
+        QFont f = m_list->font();
+        f.setPixelSize(15);
+        f.setWeight(sel ? QFont::DemiBold : QFont::Normal);
+        it->setFont(f);
+        it->setForeground(sel ? KitColors::primary : QColor(0x21, 0x21, 0x21));
+        if (sel)
+            it->setBackground(QColor::fromRgba(0xFFE3F2FD));
+    }
+    const QString custom = customOption();
+    if (!custom.isEmpty()) {
+        auto *it = new QListWidgetItem(QStringLiteral("Use custom: \"") + custom + "\"", m_list);
+        it->setData(Qt::UserRole + 1, true);
+        it->setForeground(KitColors::chosenGreen);
+        it->setBackground(KitColors::withAlpha(KitColors::chosenGreen, 0.08));
+    }
+    const bool none = showsNoMatch();
+    m_list->setVisible(!none);
+    m_noMatch->setVisible(none);
+}
+
+void SearchableDropdownDialog::choose(const QString &entry) { KitModal::close(this, entry); }
+void SearchableDropdownDialog::chooseCustom() { KitModal::close(this, customOption()); }
+void SearchableDropdownDialog::closeWithoutChoice() { KitModal::close(this); }

@@ -1,0 +1,198 @@
+#include "widgets/input/search_sheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "ui/after_frame.h"
+#include "widgets/kit_env.h"
+#include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
+
+SearchSheet::SearchSheet(const QString &label, const QString &initialText, KSuggestionsLoader loader, int debounceMs,
+                         QWidget *parent)
+    : QWidget(parent), m_label(label), m_initial(initialText), m_loader(std::move(loader)), m_debounceMs(debounceMs) {
+    build(label);
+    m_timer = Clock::createTimer(this, debounceMs, true);
+    connect(m_timer, &ClockTimer::timeout, this, [this] { fireAndForget(fetch(m_search->text()), "SearchSheet fetch"); });
+    fireAndForget(fetch(QString()), "SearchSheet fetch");
+}
+
+SearchSheet::SearchSheet(const QString &label, const QString &initialText, const QStringList &options, QWidget *parent)
+    : QWidget(parent), m_label(label), m_initial(initialText), m_options(options) {
+    build(label);
+    m_rows = filter(m_options, initialText);
+    render();
+}
+
+void SearchSheet::build(const QString &label) {
+    setObjectName("searchSheet");
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet("#searchSheet { background: white; border-top-left-radius: 20px; border-top-right-radius: 20px; }");
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(16, 8, 16, 8);
+    auto *handle = new QFrame(this);
+    handle->setFixedSize(40, 4);
+    handle->setStyleSheet("background: #BDBDBD; border-radius: 2px;");
+    lay->addWidget(handle, 0, Qt::AlignHCenter);
+
+    auto *header = new QHBoxLayout;
+    auto *badge = new QLabel(QString(QChar(char16_t(0xe8b6))), this);
+    badge->setFont(KitIcons::font(20));
+    badge->setFixedSize(36, 36);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet("background: " + KitColors::css(KitColors::withAlpha(KitColors::primary, 0.1)) +
+                         "; color: #3279B6; border-radius: 10px;");
+    header->addWidget(badge);
+    auto *title = new QLabel(this->title(), this);
+    title->setObjectName("title");
+    title->setStyleSheet("font-size: 18px; font-weight: bold;");
+    header->addWidget(title, 1);
+    auto *close = new QToolButton(this);
+    close->setObjectName("close");
+    close->setFont(KitIcons::font(22));
+    close->setText(QString(QChar(char16_t(0xe5cd))));
+    close->setAutoRaise(true);
+    connect(close, &QToolButton::clicked, this, &SearchSheet::closeWithoutChoice);
+    header->addWidget(close);
+    lay->addLayout(header);
+
+    m_search = new QLineEdit(m_initial, this);
+    m_search->setObjectName("search");
+    m_search->setPlaceholderText("Type to search...");
+    m_search->setClearButtonEnabled(true);
+    m_search->setStyleSheet("QLineEdit { background: #F5F5F5; border: none; border-radius: 12px; padding: 10px; font-size: 15px; }");
+    connect(m_search, &QLineEdit::textChanged, this, &SearchSheet::onEdited);
+    lay->addWidget(m_search);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName("status");
+    m_status->setStyleSheet("color: #757575; font-size: 13px;");
+    lay->addWidget(m_status);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet("color: #EEEEEE;");
+    lay->addWidget(divider);
+
+    m_body = new QStackedWidget(this);
+    m_list = new QListWidget(m_body);
+    m_list->setObjectName("rows");
+    m_list->setFrameShape(QFrame::NoFrame);
+    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *it) { choose(it->data(Qt::UserRole).toString()); });
+    m_body->addWidget(m_list);
+    auto *empty = new QWidget(m_body);
+    auto *el = new QVBoxLayout(empty);
+    el->addStretch();
+    auto *icon = new QLabel(QString(QChar(char16_t(0xea76))), empty);
+    icon->setFont(KitIcons::font(64));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet("color: #BDBDBD;");
+    el->addWidget(icon);
+    auto *none = new QLabel("No results found", empty);
+    none->setObjectName("noResults");
+    none->setAlignment(Qt::AlignCenter);
+    none->setStyleSheet("font-size: 16px; color: #616161;");
+    el->addWidget(none);
+    m_emptyHint = new QLabel("Try a different search term", empty);
+    m_emptyHint->setAlignment(Qt::AlignCenter);
+    m_emptyHint->setStyleSheet("color: #9E9E9E;");
+    m_emptyHint->setVisible(bool(m_loader));
+    el->addWidget(m_emptyHint);
+    el->addStretch();
+    m_body->addWidget(empty);
+    auto *spinner = new QLabel("Searching...", m_body);
+    spinner->setAlignment(Qt::AlignCenter);
+    m_body->addWidget(spinner);
+    lay->addWidget(m_body, 1);
+    afterFrame(m_search, [s = m_search] { s->setFocus(); });
+}
+
+QString SearchSheet::title() const { return "Select " + (m_label.isEmpty() ? QStringLiteral("Search") : m_label); }
+
+QString SearchSheet::statusText() const {
+    if (m_loading && m_loader)
+        return QStringLiteral("Searching...");
+    const auto n = m_rows.size();
+    return QString::number(n) + " result" + (n == 1 ? "" : "s");
+}
+
+bool SearchSheet::showsEmptyState() const { return !m_loading && m_rows.isEmpty(); }
+
+QString SearchSheet::currentRow() const { return m_rows.contains(m_initial) ? m_initial : QString(); }
+
+QStringList SearchSheet::filter(const QStringList &options, const QString &text) {
+    if (text.isEmpty())
+        return options;
+    const QString needle = text.toLower();
+    QStringList out;
+    for (const QString &o : options)
+        if (o.toLower().contains(needle))
+            out.append(o);
+    return out;
+}
+
+void SearchSheet::onEdited(const QString &text) {
+    if (!m_loader) {
+        m_rows = filter(m_options, text);
+        render();
+        return;
+    }
+    if (text.isEmpty()) {
+        // The clear button: search for everything at once.
+        m_timer->stop();
+        fireAndForget(fetch(QString()), "SearchSheet fetch");
+        return;
+    }
+    m_timer->start(m_debounceMs);
+}
+
+void SearchSheet::clearSearch() { m_search->clear(); }
+
+QCoro::Task<> SearchSheet::fetch(QString query) {
+    QPointer<SearchSheet> alive(this);
+    m_loading = true;
+    m_newest = query;
+    render();
+    QStringList answer;
+    bool failed = false;
+    try {
+        answer = co_await m_loader(query);
+    } catch (const std::exception &e) {
+        failed = true;
+        Console::line(QStringLiteral("Error fetching suggestions: ") + QString::fromUtf8(e.what()));
+    }
+    if (!alive || (m_newest != query && !failed))
+        co_return;
+    m_rows = failed ? QStringList{} : answer;
+    m_loading = false;
+    render();
+}
+
+void SearchSheet::render() {
+    m_status->setText(statusText());
+    m_list->clear();
+    for (const QString &r : m_rows) {
+        const bool current = r == m_initial;
+        auto *it = new QListWidgetItem(r + (current ? QStringLiteral("  \u2713") : QString()), m_list);
+        it->setData(Qt::UserRole, r);
+        QFont f = m_list->font();
+        f.setPixelSize(15);
+        f.setBold(current);
+        it->setFont(f);
+        it->setForeground(current ? KitColors::primary : QColor(0x21, 0x21, 0x21));
+        it->setSizeHint(QSize(0, 48));
+    }
+    m_body->setCurrentIndex(m_loading && m_loader ? 2 : m_rows.isEmpty() ? 1 : 0);
+}
+
+void SearchSheet::choose(const QString &row) { KitModal::close(this, row); }
+
+void SearchSheet::closeWithoutChoice() { KitModal::close(this); }

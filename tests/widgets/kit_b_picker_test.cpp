@@ -1,0 +1,215 @@
+// Pick-from-list fields, their search sheets and the searchable drop-down dialog.
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "ui/navigator.h"
+#include "widgets/input/fixed_auto_complete.h"
+#include "widgets/input/k_auto_complete.h"
+#include "widgets/input/k_searchable_dropdown.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/kit_modal.h"
+#include "test_util.h"
+
+namespace kit_b_picker_test {
+struct Fixture : ::testing::Test {
+    void SetUp() override {
+        Navigator::setAnimationsEnabled(false);
+        Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0)));
+    }
+    void TearDown() override {
+        Navigator::instance().resetForTests();
+        Clock::reset();
+    }
+};
+
+// A loader answering each query after a delay of its own, recording the calls.
+struct ScriptedLoader {
+    QStringList calls;
+    QMap<QString, int> delays;
+    KSuggestionsLoader fn() {
+        return [this](QString q) -> QCoro::Task<QStringList> {
+            calls << q;
+            co_await Clock::delay(delays.value(q, 0));
+            if (q == "boom")
+                throw std::runtime_error("backend down");
+            co_return QStringList{q + " one", q + " two"};
+        };
+    }
+};
+
+// Moves the manual clock and lets resumed coroutines run.
+void advance(int ms) {
+    Clock::advance(ms);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+using FixedAutoCompleteTest = Fixture;
+
+TEST_F(FixedAutoCompleteTest, OneLoaderCallAfterThePauseInTyping) {
+    ScriptedLoader loader;
+    KTextController ctrl;
+    QWidget window;
+    window.resize(800, 600);
+    auto *f = new FixedAutoComplete(&ctrl, [](const QString &) {}, loader.fn(), "Supplier", false, 300, &window);
+    window.show();
+    ASSERT_FALSE(f->usesModal());
+    auto *edit = f->inlineField()->findChild<QLineEdit *>("input");
+    for (QChar c : QString("abcde")) {
+        QTest::keyClick(edit, c.toLatin1());
+        advance(100);
+    }
+    EXPECT_TRUE(loader.calls.isEmpty());
+    advance(200);
+    EXPECT_EQ(loader.calls, QStringList{"abcde"});
+    EXPECT_EQ(f->suggestions(), QStringList({"abcde one", "abcde two"}));
+}
+
+TEST_F(FixedAutoCompleteTest, NewestQueryWinsAndTheSpinnerStopsOnlyWithIt) {
+    ScriptedLoader loader;
+    loader.delays = {{"ab", 1000}, {"abc", 100}};
+    KTextController ctrl;
+    QWidget window;
+    window.resize(800, 600);
+    auto *f = new FixedAutoComplete(&ctrl, [](const QString &) {}, loader.fn(), "", false, 300, &window);
+    auto *edit = f->inlineField()->findChild<QLineEdit *>("input");
+    QTest::keyClicks(edit, "ab");
+    advance(300); // "ab" asked, answers in 1000 ms
+    QTest::keyClicks(edit, "c");
+    advance(300); // "abc" asked, answers in 100 ms
+    EXPECT_TRUE(f->isLoading());
+    advance(100);
+    EXPECT_EQ(f->suggestions(), QStringList({"abc one", "abc two"}));
+    EXPECT_FALSE(f->isLoading());
+    advance(1000); // the late "ab" answer is dropped
+    EXPECT_EQ(f->suggestions(), QStringList({"abc one", "abc two"}));
+}
+
+TEST_F(FixedAutoCompleteTest, FailingLoaderEmptiesTheListQuietly) {
+    ScriptedLoader loader;
+    KTextController ctrl;
+    QWidget window;
+    window.resize(800, 600);
+    auto *f = new FixedAutoComplete(&ctrl, [](const QString &) {}, loader.fn(), "", false, 300, &window);
+    Console::Capture console;
+    QTest::keyClicks(f->inlineField()->findChild<QLineEdit *>("input"), "boom");
+    advance(300);
+    EXPECT_TRUE(f->suggestions().isEmpty());
+    EXPECT_FALSE(f->suggestionBoxShown());
+    EXPECT_TRUE(console.contains("Error getting suggestions: backend down"));
+}
+
+TEST_F(FixedAutoCompleteTest, FormFollowsTheWindowWidth) {
+    ScriptedLoader loader;
+    KTextController ctrl;
+    for (int w : {599, 600}) {
+        QWidget window;
+        window.resize(w, 500);
+        auto *f = new FixedAutoComplete(&ctrl, [](const QString &) {}, loader.fn(), "Teacher", true, 300, &window);
+        window.show();
+        EXPECT_EQ(f->usesModal(), w == 599) << w;
+        EXPECT_EQ(f->modalTrigger()->isVisible(), w == 599) << w;
+    }
+}
+
+TEST_F(FixedAutoCompleteTest, SheetListsTheEmptyQueryAndHandsBackTheChoice) {
+    ScriptedLoader loader;
+    KTextController ctrl("q one");
+    QString chosen;
+    QWidget window;
+    window.resize(400, 700);
+    auto *f = new FixedAutoComplete(&ctrl, [&](const QString &t) { chosen = t; }, loader.fn(), "Teacher", false, 300, &window);
+    auto done = f->openSearchModal();
+    advance(0);
+    auto *sheet = KitModal::top<SearchSheet>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(loader.calls, QStringList{""});
+    EXPECT_EQ(sheet->searchField()->text(), "q one");
+    EXPECT_EQ(sheet->title(), "Select Teacher");
+    EXPECT_EQ(sheet->statusText(), "2 results");
+    sheet->choose(" two");
+    testutil::await(std::move(done));
+    EXPECT_EQ(ctrl.text(), " two");
+    EXPECT_EQ(chosen, " two");
+
+    // Closing without a choice leaves everything as it was.
+    auto again = f->openSearchModal();
+    KitModal::top<SearchSheet>()->closeWithoutChoice();
+    testutil::await(std::move(again));
+    EXPECT_EQ(ctrl.text(), " two");
+}
+
+using KAutoCompleteTest = Fixture;
+
+TEST_F(KAutoCompleteTest, InlineAndSheetFiltering) {
+    int calls = 0;
+    QString picked;
+    KAutoComplete ac({"Soccer", "Hockey", "Chess"}, "Sport", [&](const QString &s) { ++calls, picked = s; });
+    EXPECT_EQ(ac.inlineOptions("ch"), QStringList{"Chess"});
+    EXPECT_EQ(ac.inlineOptions("C"), QStringList({"Soccer", "Hockey", "Chess"}));
+    EXPECT_TRUE(ac.inlineOptions("").isEmpty());
+
+    auto open = ac.openSearchModal();
+    auto *sheet = KitModal::top<SearchSheet>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->rows().size(), 3);
+    sheet->searchField()->setText("zz");
+    EXPECT_EQ(sheet->statusText(), "0 results");
+    EXPECT_TRUE(sheet->showsEmptyState());
+    sheet->closeWithoutChoice();
+    testutil::await(std::move(open));
+    EXPECT_EQ(calls, 0);
+
+    auto pick = ac.openSearchModal();
+    KitModal::top<SearchSheet>()->choose("Hockey");
+    testutil::await(std::move(pick));
+    EXPECT_EQ(picked, "Hockey");
+    EXPECT_EQ(ac.value(), "Hockey");
+    EXPECT_EQ(KAutoComplete({"a"}, "x", nullptr, true).borderColor().rgba(), 0xFFA51A10u);
+}
+
+using KSearchableDropdownTest = Fixture;
+
+TEST_F(KSearchableDropdownTest, FilterCustomRowAndResult) {
+    const QStringList schemes{"Bonitas", "Discovery Health", "Medshield", "Other"};
+    KTextController ctrl;
+    KSearchableDropdown field("Medical Aid", schemes, &ctrl);
+    EXPECT_EQ(field.shownValue(), "Select an option");
+
+    auto open = field.openSearchDialog();
+    auto *dlg = KitModal::top<SearchableDropdownDialog>();
+    ASSERT_TRUE(dlg);
+    dlg->searchField()->setText("dis");
+    EXPECT_EQ(dlg->filteredItems(), QStringList{"Discovery Health"});
+    EXPECT_EQ(dlg->customOption(), "dis");
+    dlg->searchField()->setText("MEDSHIELD");
+    EXPECT_EQ(dlg->filteredItems(), QStringList{"Medshield"});
+    EXPECT_EQ(dlg->customOption(), "");
+    dlg->searchField()->setText("Medshield "); // the space is kept by the filter
+    EXPECT_TRUE(dlg->filteredItems().isEmpty());
+    EXPECT_EQ(dlg->customOption(), "Medshield");
+    dlg->searchField()->setText("   ");
+    EXPECT_TRUE(dlg->showsNoMatch());
+    dlg->searchField()->setText("Gems");
+    dlg->chooseCustom();
+    testutil::await(std::move(open));
+    EXPECT_EQ(ctrl.text(), "Gems");
+    EXPECT_EQ(field.shownValue(), "Gems");
+
+    // Reopened: a custom value matches no entry; a listed one is highlighted.
+    auto again = field.openSearchDialog();
+    dlg = KitModal::top<SearchableDropdownDialog>();
+    EXPECT_EQ(dlg->highlighted(), "");
+    dlg->choose("Bonitas");
+    testutil::await(std::move(again));
+    auto third = field.openSearchDialog();
+    dlg = KitModal::top<SearchableDropdownDialog>();
+    EXPECT_EQ(dlg->highlighted(), "Bonitas");
+    dlg->closeWithoutChoice();
+    testutil::await(std::move(third));
+    EXPECT_EQ(ctrl.text(), "Bonitas");
+}
+} // namespace kit_b_picker_test
