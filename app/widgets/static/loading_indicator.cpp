@@ -1,0 +1,34 @@
+#include "widgets/static/loading_indicator.h"
+
+#include <QPainter>
+
+#include "widgets/style/app_style.h"
+
+LoadingIndicator::LoadingIndicator(int size, QWidget *parent)
+    : QWidget(parent), m_size(size), m_color(KitColors::primary) {
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_timer.setInterval(33);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 12) % 360;
+        update();
+    });
+}
+
+void LoadingIndicator::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal inset = m_stroke / 2 + 1;
+    const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    if (m_track.alpha() > 0) {
+        p.setPen(QPen(m_track, m_stroke));
+        p.drawEllipse(r);
+    }
+    QPen pen(m_color, m_stroke);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.drawArc(r, -m_angle * 16, 270 * 16);
+}
+
+void LoadingIndicator::showEvent(QShowEvent *) { m_timer.start(); }
+void LoadingIndicator::hideEvent(QHideEvent *) { m_timer.stop(); }

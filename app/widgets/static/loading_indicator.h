@@ -1,0 +1,29 @@
+#pragma once
+// An indeterminate circular spinner (stroke 2 by default, the primary colour) in a square of `size`.
+#include <QColor>
+#include <QTimer>
+#include <QWidget>
+
+class LoadingIndicator : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoadingIndicator(int size = 24, QWidget *parent = nullptr);
+    void setColor(const QColor &c) { m_color = c; update(); }
+    void setTrackColor(const QColor &c) { m_track = c; update(); }
+    void setStroke(qreal s) { m_stroke = s; update(); }
+    bool isSpinning() const { return m_timer.isActive(); }
+    QSize sizeHint() const override { return {m_size, m_size}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
+
+private:
+    int m_size;
+    qreal m_stroke = 2;
+    QColor m_color;
+    QColor m_track = Qt::transparent;
+    int m_angle = 0;
+    QTimer m_timer;
+};

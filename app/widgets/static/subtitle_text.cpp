@@ -1,0 +1,8 @@
+#include "widgets/static/subtitle_text.h"
+
+#include "widgets/style/app_style.h"
+
+SubtitleText::SubtitleText(const QString &text, QWidget *parent) : QLabel(text, parent) {
+    KTextStyle{QString(), QColor(), 18, 500}.applyTo(this);
+    setWordWrap(true);
+}

@@ -1,0 +1,8 @@
+#include "widgets/static/title_text.h"
+
+#include "widgets/style/app_style.h"
+
+TitleText::TitleText(const QString &text, QWidget *parent) : QLabel(text, parent) {
+    KTextStyle{QString(), QColor(), 24, 700}.applyTo(this);
+    setWordWrap(true);
+}

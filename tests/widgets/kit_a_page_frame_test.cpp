@@ -1,0 +1,114 @@
+#include "core/settings.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/page_frame_env.h"
+#include "widgets/kit_env.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+namespace kit_a_page_frame_test {
+struct FrameTest : ::testing::Test {
+    void SetUp() override { PageFrameEnv::resetForTests(); }
+    void TearDown() override {
+        PageFrameEnv::resetForTests();
+        Settings::setOverride("developer_accounts", "");
+        KitEnv::busyFlag().set(false);
+    }
+};
+} // namespace kit_a_page_frame_test
+using kit_a_page_frame_test::FrameTest;
+
+TEST_F(FrameTest, EmptyTitleWithTabsShowsTabsOnly) {
+    KTabController tc(2);
+    CustomAppBar frame("", {.topTabs = QList<KTabEntry>{{"One", new QLabel("p1")}, KTabEntry::none(), {"Two", new QLabel("p2")}},
+                            .topTabController = &tc});
+    EXPECT_EQ(frame.titleRow(), nullptr);
+    EXPECT_EQ(frame.leftButton(), nullptr);
+    ASSERT_NE(frame.tabStrip(), nullptr);
+    EXPECT_EQ(frame.tabStrip()->count(), 2); // the absent entry is skipped
+    EXPECT_EQ(frame.tabPages()->count(), 2);
+    tc.setIndex(1);
+    EXPECT_EQ(frame.tabStrip()->currentIndex(), 1);
+    EXPECT_EQ(qobject_cast<QLabel *>(frame.tabPages()->currentWidget())->text(), "p2");
+}
+
+TEST_F(FrameTest, MenuButtonWinsOverLeftAction) {
+    int ran = 0;
+    CustomAppBar frame("Home", {.leftActionFunction = [&] { ++ran; }, .leftActionIcon = 0xe5cd, .showOptionsMenu = true});
+    frame.resize(800, 600);
+    frame.show();
+    frame.pressLeftButton();
+    EXPECT_EQ(ran, 0);
+    EXPECT_TRUE(frame.isDrawerOpen());
+    EXPECT_TRUE(frame.tapDrawerEntry("Close"));
+    EXPECT_FALSE(frame.isDrawerOpen());
+
+    CustomAppBar own("Page", {.leftActionFunction = [&] { ++ran; }});
+    own.pressLeftButton();
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(FrameTest, BodyModes) {
+    CustomAppBar list("T", {.topTabs = QList<KTabEntry>{}, .children = QList<QWidget *>{new QLabel("a")}});
+    EXPECT_EQ(list.tabStrip(), nullptr);
+    ASSERT_NE(list.scrollArea(), nullptr);
+    EXPECT_NE(list.scrollArea()->widget()->findChild<QLabel *>(), nullptr);
+
+    CustomAppBar bare("T", {.topTabs = QList<KTabEntry>{}});
+    EXPECT_EQ(bare.scrollArea(), nullptr);
+    EXPECT_EQ(bare.tabPages(), nullptr);
+    KitEnv::busyFlag().set(true);
+    EXPECT_TRUE(bare.busyBar()->isActive());
+    KitEnv::busyFlag().set(false);
+    EXPECT_FALSE(bare.busyBar()->isActive());
+    EXPECT_EQ(bare.busyBar()->height(), 5); // keeps its height while invisible
+}
+
+TEST_F(FrameTest, NarrowAndWideThresholds) {
+    CustomAppBar frame("T", {.children = QList<QWidget *>{}});
+    struct Row { int width; int title; int margin; int column; };
+    for (const Row r : {Row{599, 20, 8, 599}, Row{600, 24, 16, 600}, Row{1500, 24, 16, 1200}}) {
+        frame.resize(r.width, 500);
+        EXPECT_EQ(frame.titleFontSize(), r.title) << r.width;
+        EXPECT_EQ(frame.bodySideMargin(), r.margin) << r.width;
+        EXPECT_EQ(frame.pageColumnWidth(), r.column) << r.width;
+    }
+    CustomAppBar compact("T", {.compactMode = true});
+    EXPECT_EQ(compact.preferredHeight(), 88);
+    EXPECT_EQ(frame.preferredHeight(), 104);
+}
+
+TEST_F(FrameTest, DrawerEntriesFollowAccountAndSchool) {
+    auto &h = PageFrameEnv::hooks();
+    h.userEmail = [] { return QStringLiteral("dev@school.test"); };
+    h.orgType = [] { return QStringLiteral("school"); };
+    Settings::setOverride("developer_accounts", "");
+    EXPECT_EQ(CustomAppBar("T").drawerEntryTexts(), (QStringList{"Close", "Log Out"}));
+
+    Settings::setOverride("developer_accounts", "other@school.test, DEV@school.test");
+    EXPECT_FALSE(CustomAppBar("T").drawerEntryTexts().contains("Developer Panel")); // case-sensitive
+    Settings::setOverride("developer_accounts", "other@school.test,dev@school.test");
+    h.orgType = [] { return QStringLiteral("training_provider"); };
+    EXPECT_EQ(CustomAppBar("T").drawerEntryTexts(),
+              (QStringList{"My Courses", "Close", "Developer Panel", "Log Out"}));
+
+    int loggedOut = 0;
+    h.logOutUser = [&] { ++loggedOut; };
+    CustomAppBar frame("T");
+    frame.tapDrawerEntry("Log Out");
+    EXPECT_EQ(loggedOut, 1);
+}
+
+TEST_F(FrameTest, FixedBlockShowsFirstEntryOnlyAndVersion) {
+    auto *first = new QLabel("legend");
+    auto *second = new QLabel("ignored");
+    CustomAppBar frame("T", {.version = "1.9.62 (434)", .childrenFixed = {{first}, {second}}});
+    ASSERT_NE(frame.fixedBlock(), nullptr);
+    EXPECT_EQ(first->parentWidget(), frame.fixedBlock());
+    EXPECT_NE(second->parentWidget(), frame.fixedBlock());
+    delete second;
+    EXPECT_EQ(frame.versionLabel()->text(), "Version: 1.9.62 (434)");
+}

@@ -1,0 +1,96 @@
+#include "widgets/builders/column_builder.h"
+#include "widgets/cards/k_rounded_container.h"
+#include "widgets/static/content_not_found.h"
+#include "widgets/static/k_divider.h"
+#include "widgets/static/k_icon_text.h"
+#include "widgets/static/k_loading_icon.h"
+#include "widgets/static/no_content_widget.h"
+#include "widgets/text/k_info_text.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+TEST(KitPrimitives, InfoTextTapAndSuffix) {
+    int taps = 0;
+    KInfoText tappable("Open", {.onTap = [&] { ++taps; }});
+    tappable.resize(200, 48);
+    tappable.show();
+    EXPECT_EQ(tappable.shownText(), "Open >");
+    QTest::mouseClick(&tappable, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+
+    KInfoText plain("Open");
+    EXPECT_EQ(plain.shownText(), "Open");
+    EXPECT_TRUE(plain.testAttribute(Qt::WA_TransparentForMouseEvents)); // taps reach what lies under it
+    EXPECT_GE(plain.minimumSizeHint().height(), 48);
+}
+
+TEST(KitPrimitives, InfoTextCutsToMaxLinesAndStyleWins) {
+    const QString longText = QString("word ").repeated(80);
+    KInfoText t(longText, {.maxLines = 2});
+    t.resize(150, 100);
+    const QStringList lines = t.visibleLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
+
+    KTextStyle custom{QString(), Qt::red, 22, 700};
+    KInfoText styled("x", {.color = Qt::green, .fontWeight = 300, .style = custom});
+    EXPECT_EQ(styled.effectiveStyle().color, QColor(Qt::red));
+    EXPECT_EQ(styled.effectiveStyle().size, 22);
+    KInfoText coloured("x", {.color = Qt::green, .fontWeight = 600});
+    EXPECT_EQ(coloured.effectiveStyle().color, QColor(Qt::green));
+    EXPECT_EQ(coloured.effectiveStyle().weight, 600);
+}
+
+TEST(KitPrimitives, IconTextWithoutActionStillHighlights) {
+    KIconText row(new QLabel("*"), "Legend");
+    row.resize(200, 40);
+    row.show();
+    QTest::mousePress(&row, Qt::LeftButton);
+    EXPECT_TRUE(row.isPressed());
+    QTest::mouseRelease(&row, Qt::LeftButton); // does nothing, must not crash
+    EXPECT_FALSE(row.isPressed());
+}
+
+TEST(KitPrimitives, DividerColoursAndEmptyStates) {
+    EXPECT_EQ(KDivider().color().rgba(), 0xFFF2F2F2u);
+    const QColor black12 = QColor::fromRgba(0x1F000000);
+    EXPECT_EQ(KDivider(black12).color(), black12);
+    EXPECT_EQ(NoContentWidget().message(), "No content found");
+    EXPECT_EQ(NoContentWidget("Nothing yet").message(), "Nothing yet");
+    std::unique_ptr<QWidget> a(contentNotFound()), b(contentNotFound());
+    EXPECT_NE(a.get(), b.get());
+    EXPECT_EQ(qobject_cast<QLabel *>(a.get())->text(), "No content found");
+}
+
+TEST(KitPrimitives, ColumnBuilderCallsInOrderAndNeverForZero) {
+    QList<int> calls;
+    auto builder = [&](QWidget *, int i) { calls << i; return new QLabel(QString::number(i)); };
+    ColumnBuilder empty(builder, 0);
+    ColumnBuilder emptyRows(builder, 0, true);
+    EXPECT_TRUE(calls.isEmpty());
+    ColumnBuilder three(builder, 3, true);
+    EXPECT_EQ(calls, (QList<int>{0, 1, 2}));
+    EXPECT_EQ(three.items().size(), 3);
+}
+
+TEST(KitPrimitives, LoadingIconTakesHalfTheWindowHeight) {
+    QWidget window;
+    window.resize(600, 800);
+    auto *lay = new QVBoxLayout(&window);
+    auto *icon = new KLoadingIcon;
+    lay->addWidget(icon);
+    window.show();
+    EXPECT_EQ(icon->height(), 400);
+}
+
+TEST(KitPrimitives, RoundedContainerDefaults) {
+    KRoundedContainer card(new QLabel("child"));
+    EXPECT_EQ(card.options().padding, QMargins(16, 16, 16, 16));
+    EXPECT_EQ(card.options().margin, QMargins(8, 8, 8, 8));
+    EXPECT_EQ(card.options().color, QColor(Qt::white));
+    KRoundedContainer fixed(new QLabel("child"), {.width = 200});
+    EXPECT_EQ(fixed.width(), 216);
+}
