@@ -8,6 +8,7 @@
 namespace auth_middleware_detail {
 struct State {
     bool started = false;
+    int generation = 0; // a reset makes callbacks scheduled before it void
     std::function<void()> callback;
     std::function<void(std::function<void()>)> scheduler;
 };
@@ -27,8 +28,8 @@ std::optional<QString> AuthMiddleware::redirect(const QString &route) {
     Console::line(QStringLiteral("🔍 AuthMiddleware - Attempted route: ") + (route.isNull() ? QStringLiteral("null") : route));
     if (!route.isNull() && (route.contains(QLatin1String("/marketplace")) || route.contains(QLatin1String("MarketplaceDashboard"))))
         Console::line(QStringLiteral("🚫 AuthMiddleware - Blocking marketplace route restoration, redirecting to splash"));
-    auto run = [] {
-        if (auto cb = auth_middleware_detail::state().callback)
+    auto run = [cb = s.callback, generation = s.generation] {
+        if (cb && generation == auth_middleware_detail::state().generation)
             cb();
     };
     if (s.scheduler)
@@ -52,4 +53,5 @@ void AuthMiddleware::resetForTests() {
     auto &s = auth_middleware_detail::state();
     s.started = false;
     s.callback = nullptr;
+    ++s.generation;
 }

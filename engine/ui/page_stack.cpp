@@ -27,6 +27,7 @@ void OverlayFrame::paintEvent(QPaintEvent *) {
 }
 
 void OverlayFrame::mousePressEvent(QMouseEvent *e) {
+    place(); // the geometry may have changed while hidden, without a resize event
     if (m_content && m_content->geometry().contains(e->position().toPoint()))
         return;
     e->accept();
@@ -45,6 +46,7 @@ void OverlayFrame::keyPressEvent(QKeyEvent *e) {
 }
 
 void OverlayFrame::resizeEvent(QResizeEvent *) { place(); }
+void OverlayFrame::showEvent(QShowEvent *) { place(); }
 
 void OverlayFrame::place() {
     if (!m_content)
@@ -72,13 +74,18 @@ PageStack::PageStack(QWidget *parent) : QWidget(parent) {
 
 void PageStack::resizeEvent(QResizeEvent *) {
     for (QObject *o : children())
-        if (auto *w = qobject_cast<QWidget *>(o))
+        if (auto *w = qobject_cast<QWidget *>(o)) {
             w->setGeometry(rect());
+            if (auto *f = qobject_cast<OverlayFrame *>(w))
+                f->place();
+        }
 }
 
 void PageStack::enter(QWidget *w, Transition t, int durationMs, std::function<void()> done) {
     w->setParent(this);
     w->setGeometry(rect());
+    if (auto *f = qobject_cast<OverlayFrame *>(w))
+        f->place();
     w->show();
     w->raise();
     animate(w, t, durationMs, true, std::move(done));

@@ -18,6 +18,7 @@ public:
     QWidget *content() const { return m_content; }
     Kind kind() const { return m_kind; }
     bool dismissible() const { return m_dismissible; }
+    void place(); // lays the content out in the current geometry
 
 Q_SIGNALS:
     void dismissRequested(); // barrier clicked or Escape pressed, when dismissible
@@ -27,9 +28,9 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
-    void place();
     Kind m_kind;
     QPointer<QWidget> m_content;
     QColor m_barrier;

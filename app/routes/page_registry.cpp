@@ -1,0 +1,59 @@
+#include "page_registry.h"
+
+#include <QHash>
+#include <QSet>
+#include <QWidget>
+
+#include "core/console.h"
+#include "nav/route_table.h"
+#include "not_available_page.h"
+
+namespace page_registry_detail {
+QHash<QString, PageRegistry::Builder> &builders() {
+    static QHash<QString, PageRegistry::Builder> map;
+    return map;
+}
+} // namespace page_registry_detail
+
+void PageRegistry::add(const QString &key, Builder builder) { page_registry_detail::builders().insert(key, std::move(builder)); }
+bool PageRegistry::has(const QString &key) { return page_registry_detail::builders().contains(key); }
+void PageRegistry::remove(const QString &key) { page_registry_detail::builders().remove(key); }
+
+QWidget *PageRegistry::build(const RouteCtx &ctx) {
+    if (ctx.builderKey.isEmpty() && !ctx.fallbackText.isEmpty())
+        return new RouteNoticePage(ctx.fallbackText);
+    return build(ctx.builderKey, ctx);
+}
+
+QWidget *PageRegistry::build(const QString &key, const RouteCtx &ctx) {
+    const auto &map = page_registry_detail::builders();
+    auto it = map.constFind(key);
+    if (it != map.constEnd() && *it) {
+        Builder b = *it; // the builder may register others
+        try {
+            if (QWidget *page = b(ctx))
+                return page;
+            Console::line(QStringLiteral("Page builder of %1 gave no page").arg(key));
+        } catch (const std::exception &e) {
+            Console::line(QStringLiteral("Page builder of %1 failed: %2").arg(key, QString::fromUtf8(e.what())));
+        }
+    }
+    return new NotAvailablePage(key);
+}
+
+QStringList PageRegistry::missing(const RouteTable &table) {
+    QStringList out;
+    QSet<QString> seen;
+    auto note = [&](const QString &key) {
+        if (key.isEmpty() || seen.contains(key))
+            return;
+        seen.insert(key);
+        if (!has(key))
+            out.append(key);
+    };
+    for (const RouteEntry &e : table.entries()) {
+        note(e.builderKey);
+        note(e.fallback.builderKey);
+    }
+    return out;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Page builders by key. Every subsystem registers the builders of its own pages; a route whose
+// builder is not registered yet opens a plain page saying so, with a back button.
+//
+// Register from a file of the subsystem with a static object (names must be unique across the
+// project because of unity builds):
+//   namespace fees_pages_detail { const PageRegistry::Add dashboard("/fees_dashboard", [](const RouteCtx &c) {
+//       return new FeesDashboard(c); }); }
+// A builder reads the navigation's input from the RouteCtx (arguments with their defaults, route
+// parameters). Fallbacks for missing arguments are already applied by the route table: the builder
+// is only called for its own key when its route's conditions hold.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "nav/route.h"
+
+class QWidget;
+class RouteTable;
+
+class PageRegistry {
+public:
+    using Builder = std::function<QWidget *(const RouteCtx &)>;
+
+    // A later registration under the same key replaces the earlier one.
+    static void add(const QString &key, Builder builder);
+    static bool has(const QString &key);
+    static void remove(const QString &key);
+
+    // The page for ctx.builderKey: its builder's page, the plain text page of a fallback, or the
+    // "not available" page. A builder that throws gives the "not available" page too.
+    static QWidget *build(const RouteCtx &ctx);
+    // The page of another key with the same input (for builders that choose between pages).
+    static QWidget *build(const QString &key, const RouteCtx &ctx);
+
+    // Builder keys the table uses (its entries' keys and their fallbacks') that have no builder yet,
+    // in table order, each once.
+    static QStringList missing(const RouteTable &table);
+
+
+    // Registers a builder when constructed (for static registration objects).
+    struct Add {
+        Add(const QString &key, Builder builder) { PageRegistry::add(key, std::move(builder)); }
+    };
+};

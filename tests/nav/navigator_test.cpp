@@ -1,0 +1,308 @@
+// The navigator over the application's table: stack operations, results, overlays, the start-up
+// redirect, bindings and the release of route registrations.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/console.h"
+#include "core/di.h"
+#include "nav/auth_middleware.h"
+#include "nav/route_bindings.h"
+#include "routes/app_pages.h"
+#include "routes/not_available_page.h"
+#include "routes/page_registry.h"
+#include "test_util.h"
+#include "ui/navigator.h"
+
+namespace navigator_test {
+QStringList g_events;
+
+class PageCtrl : public Controller {
+public:
+    void onClose() override { g_events << "page ctrl closed"; }
+};
+class KeptCtrl : public Controller {};
+class BoundCtrl : public Controller {
+public:
+    void onClose() override { g_events << "bound ctrl closed"; }
+};
+
+QString keyOf(QWidget *w) { return w ? w->property("builderKey").toString() : QString(); }
+
+class NavigatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Di::resetForTests();
+        AuthMiddleware::resetForTests();
+        Navigator::setAnimationsEnabled(false);
+        host.resize(400, 300);
+        nav().setHost(&host);
+        installAppRoutes();
+        g_events.clear();
+    }
+    void TearDown() override {
+        nav().resetForTests();
+        for (const QString &k : added)
+            PageRegistry::remove(k);
+        RouteBindings::resetForTests();
+        AuthMiddleware::resetForTests();
+        Di::resetForTests();
+    }
+    static Navigator &nav() { return Navigator::instance(); }
+    // A test page under key that records what it was built with.
+    void page(const QString &key, std::function<void(const RouteCtx &)> onBuild = {}) {
+        added << key;
+        PageRegistry::add(key, [key, onBuild](const RouteCtx &ctx) {
+            if (onBuild)
+                onBuild(ctx);
+            auto *w = new QLabel(key);
+            w->setProperty("builderKey", key);
+            return w;
+        });
+    }
+    // Passes the start-up redirect so later navigations go where they are sent.
+    void started() {
+        (void)nav().offAllNamed("/SplashScreen");
+        ASSERT_TRUE(AuthMiddleware::hasStarted());
+    }
+    QWidget host;
+    QStringList added;
+};
+} // namespace navigator_test
+
+using namespace navigator_test;
+
+TEST_F(NavigatorTest, FirstGuardedNavigationOpensSplashAndLosesArguments) {
+    page("/SplashScreen");
+    RouteCtx seen;
+    page("/marketplaceCheckout", [&](const RouteCtx &c) { seen = c; });
+    (void)nav().offAllNamed("/");
+    EXPECT_EQ(nav().currentRoute(), "/");
+    EXPECT_FALSE(AuthMiddleware::hasStarted());
+
+    Console::Capture cap;
+    const Json cart = Json::object({{"total", 5.0}});
+    (void)nav().toNamed("/marketplaceCheckout", RouteArgs(cart));
+    EXPECT_EQ(nav().currentRoute(), "/SplashScreen");
+    EXPECT_EQ(keyOf(nav().currentPage()), "/SplashScreen");
+    EXPECT_TRUE(nav().currentCtx()->arguments.is_null());
+    EXPECT_TRUE(cap.contains("🔍 AuthMiddleware - Attempted route: /marketplaceCheckout"));
+
+    (void)nav().toNamed("/marketplaceCheckout", RouteArgs(cart));
+    EXPECT_EQ(nav().currentRoute(), "/marketplaceCheckout");
+    EXPECT_EQ(seen.arguments, cart);
+    EXPECT_EQ(nav().depth(), 3);
+}
+
+TEST_F(NavigatorTest, FirstRedirectCallbackRunsOnce) {
+    int calls = 0;
+    AuthMiddleware::setFirstRedirectCallback([&] { ++calls; });
+    (void)nav().offAllNamed("/home");
+    (void)nav().toNamed("/home");
+    EXPECT_TRUE(testutil::waitUntil([&] { return calls == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(NavigatorTest, BackResolvesThePushWithItsResult) {
+    started();
+    page("/polls/:id");
+    std::optional<QVariant> result;
+    auto waiter = [&]() -> QCoro::Task<> {
+        const QString name = QStringLiteral("/polls/17");
+        result = co_await nav().toNamed(name);
+    };
+    auto t = waiter();
+    EXPECT_EQ(nav().currentRoute(), "/polls/17");
+    EXPECT_EQ(nav().currentCtx()->parameters.value("id"), "17");
+    EXPECT_FALSE(result);
+    nav().back(QVariant(42));
+    EXPECT_EQ(nav().currentRoute(), "/SplashScreen");
+    EXPECT_TRUE(testutil::waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->toInt(), 42);
+}
+
+TEST_F(NavigatorTest, ReplaceAndClearResolveRemovedEntriesWithNull) {
+    started();
+    QSignalSpy changed(&nav(), &Navigator::routeChanged);
+    std::optional<QVariant> a;
+    const RouteArgs homeArgs(Json::object({{"x", 1}}));
+    auto waiter = [&]() -> QCoro::Task<> {
+        const QString name = QStringLiteral("/home");
+        a = co_await nav().toNamed(name, homeArgs);
+    };
+    auto t = waiter();
+    (void)nav().offNamed("/help");
+    EXPECT_EQ(nav().currentRoute(), "/help");
+    EXPECT_EQ(nav().previousRoute(), "/SplashScreen");
+    EXPECT_EQ(nav().depth(), 2);
+    EXPECT_TRUE(testutil::waitUntil([&] { return a.has_value(); }));
+    EXPECT_TRUE(a->isNull());
+
+    (void)nav().toNamed("/awards");
+    (void)nav().offAllNamed("/loginScreen");
+    EXPECT_EQ(nav().depth(), 1);
+    EXPECT_EQ(nav().currentRoute(), "/loginScreen");
+    EXPECT_GE(changed.count(), 4);
+    EXPECT_EQ(changed.last().at(0).toString(), "/loginScreen");
+    // The last page stays.
+    nav().back();
+    EXPECT_EQ(nav().depth(), 1);
+}
+
+TEST_F(NavigatorTest, PagesWithoutBuilderSayTheyAreNotAvailable) {
+    started();
+    (void)nav().toNamed("/photography/cart");
+    auto *p = qobject_cast<NotAvailablePage *>(nav().currentPage());
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->builderKey(), "/photography/cart");
+    auto *text = p->findChild<QLabel *>("notAvailableText");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), "This page is not available in this version.");
+    QTest::mouseClick(p->findChild<QPushButton *>("notAvailableBack"), Qt::LeftButton);
+    EXPECT_EQ(nav().currentRoute(), "/SplashScreen");
+
+    // Once the page is registered, it replaces the notice.
+    page("/photography/cart");
+    (void)nav().toNamed("/photography/cart");
+    EXPECT_EQ(keyOf(nav().currentPage()), "/photography/cart");
+    EXPECT_FALSE(qobject_cast<NotAvailablePage *>(nav().currentPage()));
+}
+
+TEST_F(NavigatorTest, FallbackPagesOpenForMissingInput) {
+    started();
+    page("/assessments/list");
+    RouteCtx marking;
+    page("/assessments/:assessmentId/mark/:learnerId", [&](const RouteCtx &c) { marking = c; });
+    (void)nav().toNamed("/assessments/0/mark/5");
+    EXPECT_EQ(keyOf(nav().currentPage()), "/assessments/list");
+    (void)nav().toNamed("/assessments/3/mark/5");
+    EXPECT_EQ(keyOf(nav().currentPage()), "/assessments/:assessmentId/mark/:learnerId");
+    EXPECT_EQ(marking.paramInt("assessmentId"), 3);
+    EXPECT_EQ(marking.paramInt("learnerId"), 5);
+
+    (void)nav().toNamed("/locker-detail");
+    auto *notice = nav().currentPage()->findChild<QLabel *>("routeNoticeText");
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->text(), "Locker details not found");
+}
+
+TEST_F(NavigatorTest, PlainRegistrationsLeaveWithTheirRoute) {
+    started();
+    page("/home", [](const RouteCtx &) {
+        Di::put<PageCtrl>();
+        Di::putPermanent<KeptCtrl>();
+    });
+    (void)nav().toNamed("/home");
+    EXPECT_TRUE(Di::isRegistered<PageCtrl>());
+    // A page on top that finds the controller does not own it.
+    page("/help", [](const RouteCtx &) { Di::put<PageCtrl>(); });
+    (void)nav().toNamed("/help");
+    nav().back();
+    EXPECT_TRUE(Di::isRegistered<PageCtrl>());
+    nav().back();
+    EXPECT_FALSE(Di::isRegistered<PageCtrl>());
+    EXPECT_EQ(g_events, QStringList{"page ctrl closed"});
+    EXPECT_TRUE(Di::isRegistered<KeptCtrl>());
+
+    // Replacing and clearing release too.
+    (void)nav().toNamed("/home");
+    (void)nav().offAllNamed("/loginScreen");
+    EXPECT_FALSE(Di::isRegistered<PageCtrl>());
+}
+
+TEST_F(NavigatorTest, BindingsRunInTheRouteScope) {
+    started();
+    int runs = 0;
+    RouteBindings::add(AppBindings::appointments, [&] {
+        ++runs;
+        Di::lazyPut<BoundCtrl>();
+    });
+    bool foundInBuilder = false;
+    page("/appointments/types", [&](const RouteCtx &) { foundInBuilder = Di::tryFind<BoundCtrl>() != nullptr; });
+    (void)nav().toNamed("/appointments/types");
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(foundInBuilder);
+    nav().back();
+    EXPECT_FALSE(Di::isRegistered<BoundCtrl>());
+    EXPECT_EQ(g_events, QStringList{"bound ctrl closed"});
+}
+
+TEST_F(NavigatorTest, DialogsAndSheetsAreStackEntries) {
+    started();
+    const QString route = nav().currentRoute();
+    std::optional<QVariant> dialogResult, sheetResult;
+    auto *content = new QPushButton("OK");
+    QObject::connect(content, &QPushButton::clicked, [] { Navigator::instance().back(QString("picked")); });
+    auto d = [&]() -> QCoro::Task<> { dialogResult = co_await nav().showDialog(content); };
+    auto t1 = d();
+    EXPECT_EQ(nav().depth(), 2);
+    EXPECT_TRUE(nav().isOverlayOpen());
+    EXPECT_EQ(nav().topKind(), Navigator::EntryKind::Dialog);
+    EXPECT_EQ(nav().currentRoute(), route);
+    EXPECT_EQ(nav().topWidget(), content);
+    QTest::mouseClick(content, Qt::LeftButton);
+    EXPECT_TRUE(testutil::waitUntil([&] { return dialogResult.has_value(); }));
+    EXPECT_EQ(dialogResult->toString(), "picked");
+    EXPECT_EQ(nav().depth(), 1);
+
+    // A dismissible sheet closes with null on a click on its barrier; a fixed one does not.
+    auto s = [&]() -> QCoro::Task<> { sheetResult = co_await nav().showBottomSheet(new QLabel("sheet")); };
+    auto t2 = s();
+    QWidget *frame = nav().topWidget()->parentWidget();
+    ASSERT_TRUE(frame);
+    frame->resize(400, 300);
+    QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(testutil::waitUntil([&] { return sheetResult.has_value(); }));
+    EXPECT_TRUE(sheetResult->isNull());
+
+    DialogOptions fixed;
+    fixed.dismissible = false;
+    (void)nav().showDialog(new QLabel("stay"), fixed);
+    QWidget *fixedFrame = nav().topWidget()->parentWidget();
+    QTest::mouseClick(fixedFrame, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(fixedFrame, Qt::Key_Escape);
+    EXPECT_EQ(nav().depth(), 2);
+    nav().back();
+    EXPECT_EQ(nav().depth(), 1);
+}
+
+TEST_F(NavigatorTest, UnnamedPushSkipsTheGuard) {
+    std::optional<QVariant> r;
+    auto p = [&]() -> QCoro::Task<> {
+        r = co_await nav().push([] {
+            auto *w = new QLabel("x");
+            w->setObjectName("ScratchPage");
+            return w;
+        });
+    };
+    auto t = p();
+    EXPECT_FALSE(AuthMiddleware::hasStarted());
+    EXPECT_EQ(nav().currentRoute(), "/ScratchPage");
+    (void)nav().offAllNamed("/");
+    EXPECT_TRUE(testutil::waitUntil([&] { return r.has_value(); }));
+}
+
+TEST_F(NavigatorTest, AnimatedTransitionsFinish) {
+    Navigator::setAnimationsEnabled(true);
+    nav().setDefaultTransition(Transition::Fade, 40);
+    host.show();
+    started();
+    QSignalSpy changed(&nav(), &Navigator::routeChanged);
+    for (const char *name : {"/tuckshopPage", "/marketplaceMyOrders", "/LiveScoreDisplay"}) {
+        (void)nav().toNamed(name);
+        EXPECT_EQ(nav().currentRoute(), name);
+    }
+    nav().back();
+    EXPECT_TRUE(testutil::waitUntil([&] {
+        return nav().currentPage()->isVisible() && !nav().currentPage()->graphicsEffect() &&
+               host.findChildren<QLabel *>("pageSnapshot").isEmpty();
+    }));
+    EXPECT_EQ(nav().currentRoute(), "/marketplaceMyOrders");
+    EXPECT_EQ(nav().currentPage()->pos(), QPoint(0, 0));
+    Navigator::setAnimationsEnabled(false);
+    host.hide();
+}
