@@ -1,0 +1,259 @@
+#include "widgets/input/k_address_search.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QToolButton>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+#include <qcoro/qcoronetworkreply.h>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/settings.h"
+#include "widgets/kit_env.h"
+#include "widgets/style/app_style.h"
+
+namespace k_address_search_detail {
+// Every value is read as text, so numbers are accepted.
+QString text(const Json &obj, const char *key) {
+    if (!obj.is_object() || !obj.contains(key))
+        return {};
+    const Json &v = obj.at(key);
+    if (v.is_string())
+        return jsonString(v);
+    if (v.is_null())
+        return {};
+    return dumpJsonText(v);
+}
+
+QString firstNonEmpty(const Json &obj, std::initializer_list<const char *> keys) {
+    for (const char *k : keys) {
+        const QString t = text(obj, k);
+        if (!t.isEmpty())
+            return t;
+    }
+    return {};
+}
+} // namespace k_address_search_detail
+
+KAddressResult KAddressResult::fromJson(const Json &entry) {
+    using namespace k_address_search_detail;
+    const Json addr = entry.is_object() && entry.contains("address") && entry.at("address").is_object()
+                          ? entry.at("address")
+                          : Json::object();
+    KAddressResult r;
+    r.displayName = text(entry, "display_name");
+    const QString house = text(addr, "house_number");
+    const QString street = firstNonEmpty(addr, {"road", "amenity", "building", "leisure"});
+    r.address = QStringList{house, street}.filter(QRegularExpression(".+")).join(' ');
+    if (house.isEmpty() && street.isEmpty())
+        r.address = r.displayName.section(',', 0, 0).trimmed();
+    r.suburb = firstNonEmpty(addr, {"suburb", "neighbourhood", "village", "hamlet"});
+    r.city = firstNonEmpty(addr, {"city", "town", "municipality", "county"});
+    r.postcode = text(addr, "postcode");
+    return r;
+}
+
+KAddressSearch::KAddressSearch(const QString &label, KTextController *controller, OnSelected onSelected, QWidget *parent)
+    : QWidget(parent), m_ctrl(controller), m_onSelected(std::move(onSelected)) {
+    m_net = new QNetworkAccessManager(this);
+    m_timer = Clock::createTimer(this, 500, true);
+    connect(m_timer, &ClockTimer::timeout, this, [this] { fireAndForget(search(m_pending), "KAddressSearch"); });
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *box = new QFrame(this);
+    box->setObjectName("addrBox");
+    box->setStyleSheet("#addrBox { background: white; border: 2px solid #3279B6; border-radius: 12px; }");
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(4, 2, 8, 2);
+    m_tile = new QLabel(box);
+    m_tile->setObjectName("tile");
+    m_tile->setFixedSize(45, 45);
+    m_tile->setAlignment(Qt::AlignCenter);
+    m_tile->setStyleSheet("background: " + KitColors::css(KitColors::withAlpha(KitColors::primary, 0.2)) +
+                          "; color: black; border-radius: 8px;");
+    row->addWidget(m_tile);
+    row->addSpacing(11);
+    auto *col = new QVBoxLayout;
+    col->setSpacing(0);
+    auto *l = new QLabel(label, box);
+    l->setStyleSheet("color: #3279B6; font-size: 15px; font-weight: 600;");
+    col->addWidget(l);
+    m_input = new QLineEdit(box);
+    m_input->setObjectName("input");
+    m_input->setFrame(false);
+    m_input->setPlaceholderText("Type to search address...");
+    kTextFieldStyle().applyTo(m_input);
+    if (m_ctrl)
+        m_input->setText(m_ctrl->text());
+    col->addWidget(m_input);
+    row->addLayout(col, 1);
+    m_clear = new QToolButton(box);
+    m_clear->setObjectName("clear");
+    m_clear->setFont(KitIcons::font(18));
+    m_clear->setText(QString(QChar(char16_t(0xe14c))));
+    m_clear->setAutoRaise(true);
+    m_clear->setVisible(!m_input->text().isEmpty());
+    connect(m_clear, &QToolButton::clicked, this, &KAddressSearch::clear);
+    row->addWidget(m_clear);
+    outer->addWidget(box);
+
+    connect(m_input, &QLineEdit::textEdited, this, [this](const QString &t) {
+        if (m_ctrl)
+            m_ctrl->setText(t);
+        onTextChanged(t);
+    });
+    connect(m_input, &QLineEdit::textChanged, this, [this](const QString &t) { m_clear->setVisible(!t.isEmpty()); });
+    if (m_ctrl)
+        connect(m_ctrl, &KTextController::textChanged, this, [this](const QString &t) {
+            if (t != m_input->text())
+                m_input->setText(t);
+        });
+    m_input->installEventFilter(this);
+    renderTile();
+}
+
+KAddressSearch::~KAddressSearch() {
+    m_timer->stop();
+    removePanel();
+}
+
+QString KAddressSearch::searchHost() {
+    return Settings::get(QStringLiteral("address_search_host"), QStringLiteral("https://nominatim.openstreetmap.org"));
+}
+
+void KAddressSearch::renderTile() {
+    m_tile->setFont(m_loading ? font() : KitIcons::font(24));
+    m_tile->setText(m_loading ? QStringLiteral("…") : QString(QChar(char16_t(0xe8b6))));
+}
+
+void KAddressSearch::onTextChanged(const QString &text) {
+    if (m_skip) {
+        m_skip = false;
+        return;
+    }
+    m_timer->stop();
+    const QString q = text.trimmed();
+    if (q.size() >= 3) {
+        m_pending = q;
+        m_timer->start(500);
+    } else {
+        removePanel();
+        m_results.clear();
+    }
+}
+
+QCoro::Task<> KAddressSearch::search(QString query) {
+    QPointer<KAddressSearch> alive(this);
+    m_loading = true;
+    renderTile();
+    QUrl url(searchHost() + QStringLiteral("/search"));
+    QUrlQuery q;
+    q.addQueryItem("q", query);
+    q.addQueryItem("countrycodes", "za");
+    q.addQueryItem("format", "json");
+    q.addQueryItem("addressdetails", "1");
+    q.addQueryItem("limit", "6");
+    url.setQuery(q);
+    QNetworkRequest req(url);
+    req.setRawHeader("User-Agent", "QuorvaleApp/1.0");
+    req.setTransferTimeout(10000);
+    QNetworkReply *reply = m_net->get(req);
+    co_await reply;
+    // Closed meanwhile: the reply went with the part's client; touch nothing.
+    if (!alive)
+        co_return;
+    const QByteArray body = reply->readAll();
+    const bool ok = reply->error() == QNetworkReply::NoError;
+    reply->deleteLater();
+    m_loading = false;
+    renderTile();
+    const auto json = ok ? tryParseJson(body) : std::nullopt;
+    if (!json || !json->is_array()) {
+        // No connection, time-out, error status, unreadable or unexpected reply: quietly nothing.
+        m_results.clear();
+        removePanel();
+        co_return;
+    }
+    m_results.clear();
+    for (const Json &e : *json)
+        if (e.is_object())
+            m_results.append(KAddressResult::fromJson(e));
+    if (!m_results.isEmpty() && m_input->hasFocus())
+        showPanel();
+    else
+        removePanel();
+}
+
+bool KAddressSearch::panelShown() const { return m_panel && m_panel->isVisible(); }
+
+void KAddressSearch::showPanel() {
+    removePanel();
+    QWidget *top = window();
+    if (!top || width() <= 0)
+        return;
+    auto *panel = new QListWidget(top);
+    panel->setObjectName("addressPanel");
+    panel->setFocusPolicy(Qt::NoFocus); // a click on a row must not take the focus from the field
+    panel->setStyleSheet("QListWidget { background: white; border-radius: 10px; border: 1px solid #E0E0E0; }"
+                         "QListWidget::item { border-bottom: 1px solid #EEEEEE; padding: 10px 14px; }");
+    for (const KAddressResult &r : m_results) {
+        const QString second = QStringList{r.suburb, r.city}.filter(QRegularExpression(".+")).join(", ");
+        auto *it = new QListWidgetItem(QString(QChar(char16_t(0x25CF))) + "  " + r.displayName +
+                                           (second.isEmpty() ? QString() : "\n" + second),
+                                       panel);
+        it->setData(Qt::UserRole, int(panel->count() - 1));
+    }
+    connect(panel, &QListWidget::itemClicked, this, [this](QListWidgetItem *it) {
+        const int i = it->data(Qt::UserRole).toInt();
+        if (i >= 0 && i < m_results.size())
+            selectResult(m_results.at(i));
+    });
+    const QPoint pos = mapTo(top, QPoint(0, height() + 4));
+    panel->setGeometry(pos.x(), pos.y(), width(), qMin(280, int(m_results.size()) * 56 + 4));
+    panel->show();
+    panel->raise();
+    m_panel = panel;
+}
+
+void KAddressSearch::removePanel() {
+    if (m_panel) {
+        m_panel->hide();
+        m_panel->deleteLater();
+    }
+    m_panel = nullptr;
+}
+
+void KAddressSearch::selectResult(const KAddressResult &chosen) {
+    const KAddressResult r = chosen; // may live in m_results, which is emptied below
+    m_skip = true;
+    if (m_ctrl)
+        m_ctrl->setText(r.address);
+    m_input->setText(r.address);
+    removePanel();
+    m_results.clear();
+    if (m_onSelected)
+        m_onSelected(r.address, r.suburb, r.city, r.postcode);
+}
+
+void KAddressSearch::clear() {
+    m_skip = true;
+    if (m_ctrl)
+        m_ctrl->clear();
+    m_input->clear();
+    removePanel();
+    m_results.clear();
+}
+
+bool KAddressSearch::eventFilter(QObject *o, QEvent *e) {
+    if (o == m_input && e->type() == QEvent::FocusOut)
+        removePanel();
+    return QWidget::eventFilter(o, e);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// An address field that suggests South African addresses from a geocoding search while the user
+// types and, when one is chosen, hands its street line, suburb, city and postal code to the caller.
+// The search host is the setting "address_search_host" (the public OpenStreetMap instance by default).
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "widgets/input/k_text_controller.h"
+
+class ClockTimer;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QNetworkAccessManager;
+class QToolButton;
+
+// One suggestion, read from one entry of the search reply; missing values are empty texts.
+struct KAddressResult {
+    QString displayName;
+    QString address; // the street line
+    QString suburb;
+    QString city;
+    QString postcode;
+    static KAddressResult fromJson(const Json &entry);
+};
+
+class KAddressSearch : public QWidget {
+    Q_OBJECT
+public:
+    using OnSelected = std::function<void(const QString &address, const QString &suburb, const QString &city,
+                                          const QString &postcode)>;
+    KAddressSearch(const QString &label, KTextController *controller, OnSelected onSelected, QWidget *parent = nullptr);
+    ~KAddressSearch() override;
+
+    static QString searchHost();
+    bool isLoading() const { return m_loading; }
+    const QList<KAddressResult> &results() const { return m_results; }
+    bool panelShown() const;
+    QLineEdit *input() const { return m_input; }
+    QListWidget *panel() const { return m_panel; }
+    void selectResult(const KAddressResult &chosen);
+    void clear();
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void onTextChanged(const QString &text);
+    QCoro::Task<> search(QString query);
+    void showPanel();
+    void removePanel();
+    void renderTile();
+
+    QPointer<KTextController> m_ctrl;
+    OnSelected m_onSelected;
+    QNetworkAccessManager *m_net = nullptr;
+    ClockTimer *m_timer = nullptr;
+    QString m_pending;
+    bool m_loading = false;
+    bool m_skip = false;
+    QList<KAddressResult> m_results;
+    QLineEdit *m_input = nullptr;
+    QLabel *m_tile = nullptr;
+    QToolButton *m_clear = nullptr;
+    QPointer<QListWidget> m_panel;
+};

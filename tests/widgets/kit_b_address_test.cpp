@@ -1,0 +1,140 @@
+// Address search against the stand-in geocoding host.
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/clock.h"
+#include "core/settings.h"
+#include "stand_in_backend.h"
+#include "widgets/input/k_address_search.h"
+#include "test_util.h"
+
+namespace kit_b_address_test {
+Json reply() {
+    return parseJson(R"([
+      {"display_name": "12, Kerk Street, Stellenbosch, 7600", "address": {"house_number": 12, "road": "Kerk Street",
+        "suburb": "Dorp", "town": "Stellenbosch", "postcode": "7600"}},
+      {"display_name": "Rondebosch Park, Cape Town", "address": {"neighbourhood": "Rondebosch", "county": "City of Cape Town"}},
+      "not an object"
+    ])");
+}
+
+struct AddressFixture : ::testing::Test {
+    StandInBackend backend;
+    KTextController ctrl;
+    QList<QStringList> selected;
+    QWidget window;
+    KAddressSearch *field = nullptr;
+
+    void SetUp() override {
+        ASSERT_TRUE(backend.start());
+        Settings::setOverride("address_search_host", backend.origin());
+        Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0)));
+        backend.reply("/search", reply());
+        window.resize(700, 500);
+        field = new KAddressSearch("Search for an address (auto-fill)", &ctrl,
+                                   [this](const QString &a, const QString &s, const QString &c, const QString &p) {
+                                       selected << QStringList{a, s, c, p};
+                                   },
+                                   &window);
+        field->setGeometry(10, 10, 500, 60);
+        window.show();
+        field->input()->setFocus();
+    }
+    void TearDown() override {
+        Settings::setOverride("address_search_host", {});
+        Clock::reset();
+    }
+    void type(const QString &t) { QTest::keyClicks(field->input(), t); }
+    void settle() {
+        Clock::advance(500);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !field->isLoading(); }));
+    }
+};
+
+TEST(KAddressResult, StreetLineSuburbAndCityRules) {
+    const Json r = reply();
+    const auto a = KAddressResult::fromJson(r[0]);
+    EXPECT_EQ(a.address, "12 Kerk Street");
+    EXPECT_EQ(a.suburb, "Dorp");
+    EXPECT_EQ(a.city, "Stellenbosch");
+    EXPECT_EQ(a.postcode, "7600");
+    const auto b = KAddressResult::fromJson(r[1]);
+    EXPECT_EQ(b.address, "Rondebosch Park"); // first part of the display name
+    EXPECT_EQ(b.suburb, "Rondebosch");
+    EXPECT_EQ(b.city, "City of Cape Town");
+    EXPECT_EQ(KAddressResult::fromJson(parseJson(R"({"address": "x"})")).address, "");
+}
+
+TEST_F(AddressFixture, OneTrimmedRequestAfterThePause) {
+    type("  ke");
+    Clock::advance(600);
+    EXPECT_EQ(backend.count("/search"), 0); // "ke" trimmed is too short
+    type("rk ");
+    Clock::advance(499);
+    EXPECT_EQ(backend.count("/search"), 0);
+    settle();
+    ASSERT_EQ(backend.count("/search"), 1);
+    const auto req = *backend.last("/search");
+    EXPECT_EQ(req.method, "GET");
+    const QList<QPair<QString, QString>> expected{
+        {"q", "kerk"}, {"countrycodes", "za"}, {"format", "json"}, {"addressdetails", "1"}, {"limit", "6"}};
+    EXPECT_EQ(req.fields, expected);
+    EXPECT_EQ(req.header("User-Agent"), "QuorvaleApp/1.0");
+    EXPECT_EQ(field->results().size(), 2);
+    EXPECT_TRUE(field->panelShown());
+}
+
+TEST_F(AddressFixture, ChoosingPutsTheStreetLineInAndSkipsTheNextChange) {
+    type("kerk");
+    settle();
+    ASSERT_TRUE(field->panelShown());
+    auto *panel = field->panel();
+    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->visualItemRect(panel->item(0)).center());
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0], QStringList({"12 Kerk Street", "Dorp", "Stellenbosch", "7600"}));
+    EXPECT_EQ(ctrl.text(), "12 Kerk Street");
+    EXPECT_FALSE(field->panelShown());
+    type("a");
+    settle();
+    EXPECT_EQ(backend.count("/search"), 1); // the first change after a choice starts no search
+    type("b");
+    settle();
+    EXPECT_EQ(backend.count("/search"), 2);
+}
+
+TEST_F(AddressFixture, FailuresEndQuietly) {
+    backend.replyRaw("/search", 500, "oops", "text/plain");
+    type("kerk");
+    settle();
+    EXPECT_TRUE(field->results().isEmpty());
+    EXPECT_FALSE(field->panelShown());
+    backend.replyRaw("/search", 200, "{\"not\": \"a list\"}");
+    type("x");
+    settle();
+    EXPECT_FALSE(field->panelShown());
+}
+
+TEST_F(AddressFixture, ResultsWithoutFocusShowNoPanel) {
+    auto *other = new QLineEdit(&window);
+    other->setGeometry(10, 300, 100, 30);
+    other->show();
+    type("kerk");
+    other->setFocus();
+    settle();
+    EXPECT_EQ(field->results().size(), 2);
+    EXPECT_FALSE(field->panelShown());
+}
+
+TEST_F(AddressFixture, ClosingWhileARequestRunsLeavesNoPanel) {
+    backend.delay("/search", 300);
+    type("kerk");
+    Clock::advance(500);
+    ASSERT_TRUE(field->isLoading());
+    delete field;
+    field = nullptr;
+    QTest::qWait(400); // a late reply, if any, must find nothing to touch
+    EXPECT_TRUE(window.findChildren<QListWidget *>("addressPanel").isEmpty());
+}
+} // namespace kit_b_address_test
