@@ -1,0 +1,22 @@
+#include "widgets/toasts/snackbar_utils.h"
+
+#include "core/toaster.h"
+
+namespace snackbar_utils_detail {
+void post(QWidget *context, const QString &message, quint32 argb) {
+    if (!context)
+        return; // the screen is gone
+    ToastSpec s;
+    s.message = message;
+    s.argb = argb;
+    s.durationMs = 3000;
+    Toaster::post(s);
+}
+} // namespace snackbar_utils_detail
+
+void SnackbarUtils::showErrorSnackbar(QWidget *context, const QString &message) {
+    snackbar_utils_detail::post(context, message, kRed);
+}
+void SnackbarUtils::showSuccessSnackbar(QWidget *context, const QString &message) {
+    snackbar_utils_detail::post(context, message, kGreen);
+}

@@ -1,0 +1,114 @@
+#include "widgets/toasts/toast_host.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+ToastBar::ToastBar(const ToastSpec &spec, QWidget *parent) : QFrame(parent), m_spec(spec) {
+    setObjectName(QStringLiteral("toastBar"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(4);
+    if (!spec.title.isEmpty()) {
+        m_title = new QLabel(spec.title, this);
+        m_title->setObjectName(QStringLiteral("toastTitle"));
+        QFont f = m_title->font();
+        f.setBold(true);
+        m_title->setFont(f);
+        m_title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+        layout->addWidget(m_title);
+    }
+    m_message = new QLabel(spec.message, this);
+    m_message->setObjectName(QStringLiteral("toastMessage"));
+    m_message->setWordWrap(true);
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    layout->addWidget(m_message);
+}
+
+void ToastBar::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(rect(), 4, 4);
+    p.fillPath(path, QColor::fromRgba(m_spec.argb));
+}
+
+ToastHost::ToastHost(QWidget *window) : QObject(window), m_window(window) {
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &ToastHost::dismissCurrent);
+    if (window)
+        window->installEventFilter(this);
+    Toaster::install(this);
+}
+
+ToastHost::~ToastHost() {
+    if (Toaster::installed() == this)
+        Toaster::install(nullptr);
+}
+
+void ToastHost::show(const ToastSpec &spec) {
+    if (!m_window)
+        throw std::runtime_error("no main window");
+    if (spec.replaceShown) {
+        m_queue.clear();
+        dismissCurrent();
+    }
+    m_queue.append(spec);
+    if (!m_current)
+        showNext();
+}
+
+void ToastHost::cancelAll() {
+    m_queue.clear();
+    m_timer.stop();
+    if (m_current)
+        m_current->deleteLater();
+    m_current = nullptr;
+}
+
+void ToastHost::dismissCurrent() {
+    m_timer.stop();
+    if (m_current) {
+        m_current->hide();
+        m_current->deleteLater();
+    }
+    m_current = nullptr;
+    if (!m_queue.isEmpty())
+        showNext();
+}
+
+void ToastHost::showNext() {
+    if (m_queue.isEmpty() || !m_window)
+        return;
+    const ToastSpec spec = m_queue.takeFirst();
+    m_current = new ToastBar(spec, m_window);
+    place();
+    m_current->show();
+    m_current->raise();
+    m_timer.start(spec.durationMs > 0 ? spec.durationMs : 2000);
+}
+
+void ToastHost::place() {
+    if (!m_current || !m_window)
+        return;
+    const int margin = 8;
+    const int width = qMax(0, m_window->width() - 2 * margin);
+    m_current->setFixedWidth(width);
+    m_current->adjustSize();
+    const int height = qMin(m_current->sizeHint().height(), qMax(0, m_window->height() - 2 * margin));
+    m_current->setFixedHeight(height);
+    const int y = m_current->spec().position == ToastSpec::Position::Top ? margin : m_window->height() - margin - height;
+    m_current->move(margin, y);
+}
+
+bool ToastHost::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_window && event->type() == QEvent::Resize)
+        place();
+    if (watched == m_window && event->type() == QEvent::ChildAdded && m_current)
+        m_current->raise(); // stays above pages and dialogs opened inside the window
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Draws the app's toasts and snack bars over a main window: floating bars, 8 px from the
+// window's edges, one at a time in the order posted (a bar that replaces cancels the rest).
+#include <QFrame>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+
+#include "core/toaster.h"
+
+class QLabel;
+
+class ToastBar : public QFrame {
+    Q_OBJECT
+public:
+    ToastBar(const ToastSpec &spec, QWidget *parent);
+    const ToastSpec &spec() const { return m_spec; }
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *messageLabel() const { return m_message; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ToastSpec m_spec;
+    QLabel *m_title = nullptr;
+    QLabel *m_message = nullptr;
+};
+
+class ToastHost : public QObject, public Toaster {
+    Q_OBJECT
+public:
+    // Installs itself as the app's toaster for as long as it lives.
+    explicit ToastHost(QWidget *window);
+    ~ToastHost() override;
+
+    void show(const ToastSpec &spec) override;
+    void cancelAll() override;
+
+    ToastBar *current() const { return m_current; }
+    int queued() const { return int(m_queue.size()); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showNext();
+    void place();
+    void dismissCurrent();
+
+    QPointer<QWidget> m_window;
+    QPointer<ToastBar> m_current;
+    QList<ToastSpec> m_queue;
+    QTimer m_timer;
+};

@@ -1,0 +1,239 @@
+#include "gateway_fixture.h"
+
+#include "core/clock.h"
+#include "utils/connectivity_service.h"
+#include "utils/data_cache_manager.h"
+#include "utils/failed_api_tracker.h"
+
+namespace gateway_offline_tracker_test {
+using K = GatewayReply::Kind;
+
+class FakeQueue : public IOfflineWriteQueue {
+public:
+    QCoro::Task<QString> queueOperation(QString endpoint, QString method, Json params, int priority, QString schoolId,
+                                        QString userId) override {
+        if (!failWith.isEmpty())
+            throw std::runtime_error(failWith.toStdString());
+        calls.append({endpoint, method, params, priority, schoolId, userId});
+        co_return QStringLiteral("op-1");
+    }
+    struct Queued {
+        QString endpoint, method;
+        Json params;
+        int priority;
+        QString schoolId, userId;
+    };
+    QList<Queued> calls;
+    QString failWith;
+};
+
+class GatewayOffline : public GatewayFixture {
+protected:
+    void SetUp() override {
+        GatewayFixture::SetUp();
+        tracker = &Di::putPermanent<FailedApiTracker>();
+        IOfflineWriteQueue::setInstance(&queue);
+    }
+    FakeQueue queue;
+    FailedApiTracker *tracker = nullptr;
+};
+
+TEST_F(GatewayOffline, FinancialWriteAndReadRules) {
+    setOffline();
+    backend.reply("getNews", Json{{"success", true}, {"data", Json::array()}});
+    auto fin = call(Json::object(), "processPayment");
+    EXPECT_EQ(fin.error, "This action requires an internet connection. Please connect to the internet and try again.");
+    auto w = call(Json{{"user_id", 12}, {"note", "x"}}, "addNote");
+    ASSERT_EQ(w.kind, K::Queued);
+    EXPECT_EQ(w.value, parseJson(R"({"success":true,"queued":true,"operation_id":"op-1","message":"Saved locally. Will sync when online."})"));
+    ASSERT_EQ(queue.calls.size(), 1);
+    EXPECT_EQ(queue.calls[0].method, "POST");
+    EXPECT_EQ(queue.calls[0].priority, 2);
+    EXPECT_EQ(queue.calls[0].schoolId, "77");
+    EXPECT_EQ(queue.calls[0].userId, "12");
+    EXPECT_EQ(queue.calls[0].params.value("path", ""), "addNote");
+    EXPECT_EQ(backend.requests().size(), 0);
+    // Reads still go out (and here succeed); a read that fails is tracked.
+    EXPECT_EQ(call(Json::object(), "getNews").kind, K::Confirmed);
+    queue.failWith = "disk full";
+    EXPECT_EQ(call(Json::object(), "saveMark").error, "Failed to save offline: disk full");
+    IOfflineWriteQueue::setInstance(nullptr);
+    EXPECT_TRUE(call(Json::object(), "saveMark").error.startsWith("Failed to save offline: "));
+    // The decision uses the action argument; bypass and a switched-off flag send the call.
+    CallOptions bypass;
+    bypass.bypassOfflineQueue = true;
+    backend.reply("addNote", Json{{"success", true}});
+    EXPECT_EQ(call(Json::object(), "addNote", bypass).kind, K::Confirmed);
+    FeatureFlags::setReader([](const QString &n) { return n != "offline_queue_enabled"; });
+    EXPECT_EQ(call(Json::object(), "addNote").kind, K::Confirmed);
+}
+
+TEST_F(GatewayOffline, TrackerIdentityAndStorage) {
+    backend.replyRaw("getUserMenu", 500, "", "text/plain");
+    backend.replyRaw("bypassRead", 500, "", "text/plain");
+    call(Json{{"SID", "1"}, {"UID", "u"}}, "getUserMenu");
+    call(Json{{"SID", "1"}, {"UID", "u"}}, "getUserMenu");
+    ASSERT_EQ(tracker->failedCount(), 1);
+    const auto first = tracker->failedCalls.get()[0];
+    EXPECT_EQ(first.description, "Menu");
+    EXPECT_EQ(first.id, FailedApiTracker::callId("getUserMenu", Json{{"SID", "1"}, {"UID", "u"}}));
+    call(Json{{"SID", "2"}, {"UID", "u"}}, "getUserMenu");
+    EXPECT_EQ(tracker->failedCount(), 2);
+    CallOptions bypass;
+    bypass.bypassOfflineQueue = true;
+    call(Json::object(), "bypassRead", bypass);
+    EXPECT_EQ(tracker->failedCount(), 2);
+    // Stored without secrets, restored at the next start; a bad entry empties the list.
+    const QString stored = KvStore::instance().getString("failed_api_calls");
+    EXPECT_FALSE(stored.contains(kToken));
+    FailedApiTracker restored;
+    restored.onInit();
+    EXPECT_EQ(restored.failedCount(), 2);
+    Json arr = parseJson(stored.toUtf8());
+    arr[0].erase("failedAt");
+    KvStore::instance().setString("failed_api_calls", dumpJsonText(arr));
+    FailedApiTracker broken;
+    broken.onInit();
+    EXPECT_EQ(broken.failedCount(), 0);
+}
+
+TEST_F(GatewayOffline, ReplayCountsAndTexts) {
+    for (const char *a : {"getNews", "getEvents", "getMarks"})
+        backend.replyRaw(a, 500, "", "text/plain");
+    for (const char *a : {"getNews", "getEvents", "getMarks"})
+        call(Json::object(), a);
+    ASSERT_EQ(tracker->failedCount(), 3);
+    backend.reply("getNews", Json{{"success", true}, {"data", 1}});
+    backend.reply("getEvents", Json{{"success", false}}); // a refusal counts as loaded
+    Json r = testutil::await(tracker->retryAllFailedCalls());
+    EXPECT_EQ(r, parseJson(R"({"success":false,"message":"Loaded 2 items","retried":3,"succeeded":2,"failed":1,"errors":["Marks: Failed to load"]})"));
+    ASSERT_EQ(tracker->failedCount(), 1);
+    backend.reply("getMarks", Json{{"success", true}});
+    r = testutil::await(tracker->retryAllFailedCalls());
+    EXPECT_EQ(r["message"], "Loaded 1 item");
+    EXPECT_EQ(tracker->lastRetryMessage.get(), "Loaded 1 item");
+    EXPECT_EQ(testutil::await(tracker->retryAllFailedCalls()),
+              parseJson(R"({"success":true,"message":"No failed calls to retry","retried":0})"));
+}
+
+TEST_F(GatewayOffline, ReplayNeverCrossesUsers) {
+    QString user = "alice";
+    FailedApiTracker::setUserKeyProvider([&] { return user; });
+    backend.replyRaw("getNews", 500, "", "text/plain");
+    call(Json{{"SID", "1"}}, "getNews");
+    user = "bob";
+    backend.reply("getNews", Json{{"success", true}});
+    backend.clearRequests();
+    Json r = testutil::await(tracker->retryAllFailedCalls());
+    EXPECT_EQ(backend.count("getNews"), 0);
+    EXPECT_EQ(tracker->failedCount(), 0);
+    FailedApiTracker::setUserKeyProvider({});
+    // Sign-out clears the list and its stored form.
+    backend.replyRaw("getNews", 500, "", "text/plain");
+    call(Json::object(), "getNews");
+    tracker->clearAll();
+    EXPECT_EQ(tracker->failedCount(), 0);
+    EXPECT_FALSE(KvStore::instance().contains("failed_api_calls"));
+}
+
+TEST_F(GatewayOffline, ReplayWithoutNetwork) {
+    backend.replyRaw("getNews", 500, "", "text/plain");
+    call(Json::object(), "getNews");
+    setOffline();
+    EXPECT_EQ(testutil::await(tracker->retryAllFailedCalls()),
+              parseJson(R"({"success":false,"message":"No internet connection"})"));
+    EXPECT_FALSE(tracker->isRetrying.get());
+}
+
+class ConnectivityTest : public GatewayFixture {
+protected:
+    void SetUp() override {
+        GatewayFixture::SetUp();
+        Clock::setManual(QDateTime(QDate(2024, 5, 1), QTime(8, 0)));
+    }
+    void TearDown() override {
+        Clock::reset();
+        GatewayFixture::TearDown();
+    }
+};
+
+TEST_F(ConnectivityTest, ThreeFailuresAndReuseWindow) {
+    auto &c = Di::putPermanent<ConnectivityService>();
+    const QString probe = "/api_web/middleware/controller.php";
+    backend.replyRaw(probe, 500, "", "text/plain");
+    EXPECT_TRUE(testutil::await(c.checkConnectivity()));
+    EXPECT_EQ(backend.count(probe), 1);
+    EXPECT_TRUE(testutil::await(c.checkConnectivity())); // within 30 s: no ping
+    EXPECT_EQ(backend.count(probe), 1);
+    Clock::advance(30000);
+    EXPECT_TRUE(testutil::await(c.checkConnectivity()));
+    Clock::advance(30000);
+    EXPECT_FALSE(testutil::await(c.checkConnectivity()));
+    EXPECT_EQ(c.consecutiveFailures, 3);
+    // 404 counts as reachable.
+    backend.replyRaw(probe, 404, "", "text/plain");
+    Clock::advance(30000);
+    EXPECT_TRUE(testutil::await(c.checkConnectivity()));
+    EXPECT_EQ(c.consecutiveFailures, 0);
+    // The gateway asks the service.
+    EXPECT_TRUE(testutil::await(HttpService::isInternetConneced()));
+}
+
+TEST_F(ConnectivityTest, NetworkLossAndFlag) {
+    auto &c = Di::putPermanent<ConnectivityService>();
+    c.handleNetworkChange({"none"});
+    EXPECT_FALSE(c.hasNetwork.get());
+    EXPECT_TRUE(c.isOnline.get());
+    Clock::advance(2000);
+    EXPECT_FALSE(c.isOnline.get());
+    const QString probe = "/api_web/middleware/controller.php";
+    backend.replyRaw(probe, 200, "", "text/plain");
+    c.handleNetworkChange({"wifi"});
+    Clock::advance(2000);
+    ASSERT_TRUE(testutil::waitUntil([&] { return c.isOnline.get(); }));
+    FeatureFlags::setReader([](const QString &) { return false; });
+    c.handleNetworkChange({"none"});
+    EXPECT_FALSE(c.hasNetwork.get());
+    EXPECT_TRUE(testutil::await(c.checkConnectivity()));
+}
+
+TEST_F(ConnectivityTest, CacheAgesAndWarnings) {
+    auto &cache = DataCacheManager::instance();
+    testutil::await(cache.cacheData(Json{{"a", 1}}, "menu_1", "77", 60));
+    const std::tuple<int, const char *, const char *> cases[] = {
+        {0, "Just now", ""},
+        {30, "30 min ago", ""},
+        {31, "31 min ago", "This data may be outdated (cached 31 min ago)"},
+        {59, "59 min ago", "This data may be outdated (cached 59 min ago)"},
+        {90, "1 hour ago", "This data has expired (cached 1 hour ago)"},
+        {150, "2 hours ago", "This data has expired (cached 2 hours ago)"},
+        {23 * 60 + 59, "23 hours ago", "This data has expired (cached 23 hours ago)"},
+        {47 * 60, "1 day ago", "This data has expired (cached 1 day ago)"},
+        {48 * 60, "2 days ago", "This data has expired (cached 2 days ago)"},
+    };
+    int at = 0;
+    for (const auto &[minutes, age, warning] : cases) {
+        Clock::advance(qint64(minutes - at) * 60000);
+        at = minutes;
+        auto r = cache.getCachedData("menu_1");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->ageString(), age) << minutes;
+        EXPECT_EQ(r->stalenessWarning().value_or(""), warning) << minutes;
+        EXPECT_EQ(r->data, Json({{"a", 1}}));
+    }
+    // A future "cached_at" reads as just now, not expired.
+    testutil::await(cache.cacheData(Json::array(), "news_1", "77", 30));
+    Clock::setManual(Clock::now().addSecs(-3600));
+    auto future = cache.getCachedData("news_1");
+    ASSERT_TRUE(future);
+    EXPECT_EQ(future->ageString(), "Just now");
+    EXPECT_FALSE(future->isExpired);
+    KvStore::instance().setString("menu_other", "x");
+    testutil::await(cache.clearCachesByPrefix("menu_"));
+    EXPECT_FALSE(cache.getCachedData("menu_1"));
+    EXPECT_FALSE(KvStore::instance().contains("menu_other"));
+    EXPECT_TRUE(cache.getCachedData("news_1"));
+    KvStore::instance().setString("bad", "{not json");
+    EXPECT_FALSE(cache.getCachedData("bad"));
+}
+} // namespace gateway_offline_tracker_test
