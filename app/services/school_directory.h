@@ -1,0 +1,42 @@
+#pragma once
+// The selected school's directory as the kit's learner and teacher pickers see it: the school id,
+// the media base address, the learner search of the autocomplete fields and the teacher page
+// request. Each is a hook with a working default, so pickers run (and are tested) before the
+// channel controller is registered; the app shell points the hooks at the real sources.
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "models/learners_modal.h"
+#include "models/teachers_model.h"
+
+namespace SchoolDirectory {
+using LearnerSearch = std::function<QCoro::Task<QList<LearnersModal>>(QString query)>;
+// None when the request failed.
+using TeacherFetch = std::function<QCoro::Task<std::optional<QList<TeachersModel>>>(
+    QString sid, int pageSize, int pageIndex, QString search)>;
+
+// The selected school's id as text; empty when none is selected.
+QString selectedSid();
+// A school counts as selected when its id is not empty, "0" or "null".
+bool isSchoolSelected(const QString &sid);
+// The base address of uploaded media ("https://" + active host + "/media").
+QString mediaBase();
+// Photo address of a learner: empty for no photo, an "http" address unchanged, else
+// media base + "/" + SID + "/Learners/" + file.
+QString learnerImageUrl(const LearnersModal &learner);
+
+// At most 100 learners of the selected school matching the text; empty without a school or on failure.
+QCoro::Task<QList<LearnersModal>> fetchLearnersForAutocomplete(QString query);
+// One page of the school's teachers ("getTeachersChannel"); none when the request failed.
+QCoro::Task<std::optional<QList<TeachersModel>>> fetchTeachersChannels(QString sid, int pageSize, int pageIndex, QString search);
+
+void setSelectedSidProvider(std::function<QString()> provider);
+void setMediaBaseProvider(std::function<QString()> provider);
+void setLearnerSearch(LearnerSearch search);
+void setTeacherFetch(TeacherFetch fetch);
+// Back to the defaults.
+void resetForTests();
+} // namespace SchoolDirectory

@@ -1,0 +1,64 @@
+#include "widgets/input/learner_search_modal.h"
+
+#include <QPointer>
+
+#include "core/console.h"
+#include "services/school_directory.h"
+#include "widgets/input/person_rows.h"
+
+namespace learner_search_modal_detail {
+PersonSearchSheet::Texts texts(const QString &label) {
+    PersonSearchSheet::Texts t;
+    t.headerIcon = 0xe7fb; // people
+    t.title = QStringLiteral("Select ") + label;
+    t.hint = QStringLiteral("Search by name or admission number...");
+    t.searching = QStringLiteral("Searching learners...");
+    t.noun = QStringLiteral("learner");
+    t.empty = QStringLiteral("No learners found");
+    return t;
+}
+} // namespace learner_search_modal_detail
+
+LearnerSearchModal::LearnerSearchModal(const QString &label, const QString &initialQuery, int debounceMs, QWidget *parent)
+    : PersonSearchSheet(learner_search_modal_detail::texts(label), initialQuery, debounceMs, parent) {
+    setObjectName(QStringLiteral("learnerSearchModal"));
+    start();
+}
+
+void LearnerSearchModal::search(const QString &query) { fetchLearners(query); }
+
+QCoro::Task<> LearnerSearchModal::fetchLearners(QString query) {
+    QPointer<LearnerSearchModal> alive(this);
+    m_latest = query;
+    setLoading(true);
+    if (!SchoolDirectory::isSchoolSelected(SchoolDirectory::selectedSid())) {
+        m_learners.clear();
+        showRows({});
+        setLoading(false);
+        co_return;
+    }
+    try {
+        QList<LearnersModal> reply = co_await SchoolDirectory::fetchLearnersForAutocomplete(query);
+        if (!alive || m_latest != query)
+            co_return; // the sheet is gone, or a newer search is under way
+        m_learners = reply;
+        QList<KPersonRow> rows;
+        rows.reserve(reply.size());
+        for (const auto &l : reply)
+            rows.append(PersonRows::learnerSheetRow(l));
+        showRows(rows);
+        setLoading(false);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error fetching learners: ") + QString::fromUtf8(e.what()));
+        if (!alive)
+            co_return;
+        m_learners.clear();
+        showRows({});
+        setLoading(false);
+    }
+}
+
+void LearnerSearchModal::rowChosen(int index) {
+    if (index >= 0 && index < m_learners.size())
+        closeWith(QVariant::fromValue(m_learners.at(index)));
+}

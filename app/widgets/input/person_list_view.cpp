@@ -1,0 +1,272 @@
+#include "widgets/input/person_list_view.h"
+
+#include <QAbstractListModel>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+namespace person_list_view_detail {
+constexpr int kPadX = 12;
+constexpr int kPadY = 10;
+constexpr int kGap = 12;
+constexpr int kChevron = 24;
+constexpr int kBadgeGapX = 6;
+constexpr int kBadgeGapY = 4;
+
+PersonListView::PhotoSource &photoSource() {
+    static PersonListView::PhotoSource s;
+    return s;
+}
+
+void paintIcon(QPainter &p, const QRect &r, char16_t code, const QColor &color, int px) {
+    p.save();
+    p.setFont(MaterialIcons::font(px));
+    p.setPen(color);
+    p.drawText(r, Qt::AlignCenter, MaterialIcons::glyph(code));
+    p.restore();
+}
+
+QFont titleFont() {
+    QFont f = KTextStyle{QString(), QColor(), 15, 600}.font();
+    return f;
+}
+QFont badgeFont() { return KTextStyle{QString(), QColor(), 11, 600}.font(); }
+QFont detailFont() { return KTextStyle{QString(), QColor(), 12, 400}.font(); }
+
+QSize badgeSize(const KPersonBadge &b) {
+    const QFontMetrics fm(badgeFont());
+    int w = 12 + fm.horizontalAdvance(b.text);
+    if (b.icon)
+        w += 12 + (b.text.isEmpty() ? 0 : 4);
+    return {w, qMax(fm.height(), 12) + 4};
+}
+
+// Places the badges in wrapping lines inside `width`; gives their rectangles from (0, 0).
+QList<QRect> layoutBadges(const QList<KPersonBadge> &badges, int width, int *height) {
+    QList<QRect> out;
+    int x = 0, y = 0, lineH = 0;
+    for (const auto &b : badges) {
+        const QSize s = badgeSize(b);
+        if (x > 0 && x + s.width() > width) {
+            x = 0;
+            y += lineH + kBadgeGapY;
+            lineH = 0;
+        }
+        out.append(QRect(QPoint(x, y), s));
+        x += s.width() + kBadgeGapX;
+        lineH = qMax(lineH, s.height());
+    }
+    *height = badges.isEmpty() ? 0 : y + lineH;
+    return out;
+}
+
+int textWidth(int rowWidth, const KPersonRow &r) { return qMax(40, rowWidth - kPadX - r.avatarSize - kGap - kChevron - kPadX); }
+
+int rowHeight(const KPersonRow &r, int rowWidth) {
+    int h = QFontMetrics(titleFont()).height();
+    int badgesH = 0;
+    layoutBadges(r.badges, textWidth(rowWidth, r), &badgesH);
+    if (badgesH)
+        h += 4 + badgesH;
+    if (!r.detail.isEmpty())
+        h += 4 + qMax(QFontMetrics(detailFont()).height(), 14);
+    return qMax(h, r.avatarSize) + 2 * kPadY + (r.divider ? 1 : 0);
+}
+
+class Delegate : public QStyledItemDelegate {
+public:
+    Delegate(PersonListView *view) : QStyledItemDelegate(view), m_view(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &opt, const QModelIndex &idx) const override {
+        const int w = m_view->viewport()->width() > 0 ? m_view->viewport()->width() : opt.rect.width();
+        return {w, rowHeight(m_view->row(idx.row()), w)};
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &idx) const override {
+        const KPersonRow &r = m_view->row(idx.row());
+        const QRect rect = opt.rect;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->fillRect(rect, (opt.state & QStyle::State_MouseOver) ? QColor(0xF5, 0xF5, 0xF5) : Qt::white);
+
+        const int contentH = rect.height() - (r.divider ? 1 : 0);
+        const QRect avatar(rect.left() + kPadX, rect.top() + (contentH - r.avatarSize) / 2, r.avatarSize, r.avatarSize);
+        QPixmap photo;
+        if (r.initials.isEmpty() && !r.photoUrl.isEmpty()) {
+            QPointer<PersonListView> view(m_view);
+            photo = PersonListView::photoFor(r.photoUrl, [view] {
+                if (view)
+                    view->viewport()->update();
+            });
+        }
+        PersonListView::paintAvatar(*p, avatar, r, photo);
+
+        const int tx = avatar.right() + 1 + kGap;
+        const int tw = textWidth(rect.width(), r);
+        int badgesH = 0;
+        const QList<QRect> badgeRects = layoutBadges(r.badges, tw, &badgesH);
+        const int titleH = QFontMetrics(titleFont()).height();
+        const int detailH = r.detail.isEmpty() ? 0 : 4 + qMax(QFontMetrics(detailFont()).height(), 14);
+        const int blockH = titleH + (badgesH ? 4 + badgesH : 0) + detailH;
+        int y = rect.top() + (contentH - blockH) / 2;
+
+        p->setFont(titleFont());
+        p->setPen(QColor(0, 0, 0, 222));
+        p->drawText(QRect(tx, y, tw, titleH), Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(titleFont()).elidedText(r.title, Qt::ElideRight, tw));
+        y += titleH;
+
+        if (badgesH) {
+            y += 4;
+            for (int i = 0; i < r.badges.size(); ++i) {
+                const KPersonBadge &b = r.badges[i];
+                const QRectF br = QRectF(badgeRects[i].translated(tx, y)).adjusted(0.5, 0.5, -0.5, -0.5);
+                p->setPen(QPen(KitColors::withAlpha(b.color, 0.3), 1));
+                p->setBrush(KitColors::withAlpha(b.color, 0.1));
+                p->drawRoundedRect(br, 4, 4);
+                int x = int(br.left()) + 6;
+                if (b.icon) {
+                    person_list_view_detail::paintIcon(*p, QRect(x, int(br.top()), 12, int(br.height())), b.icon, b.color, 12);
+                    x += 12 + 4;
+                }
+                p->setFont(badgeFont());
+                p->setPen(b.color);
+                p->drawText(QRect(x, int(br.top()), int(br.right()) - x, int(br.height())), Qt::AlignLeft | Qt::AlignVCenter, b.text);
+            }
+            y += badgesH;
+        }
+
+        if (!r.detail.isEmpty()) {
+            y += 4;
+            const int h = detailH - 4;
+            int x = tx;
+            if (r.detailIcon) {
+                person_list_view_detail::paintIcon(*p, QRect(x, y, 14, h), r.detailIcon, QColor(0x75, 0x75, 0x75), 14);
+                x += 14 + 4;
+            }
+            p->setFont(detailFont());
+            p->setPen(QColor(0x75, 0x75, 0x75));
+            p->drawText(QRect(x, y, tx + tw - x, h), Qt::AlignLeft | Qt::AlignVCenter,
+                        QFontMetrics(detailFont()).elidedText(r.detail, Qt::ElideRight, tx + tw - x));
+        }
+
+        const QColor chevron = r.chevronColor.isValid() ? r.chevronColor : QColor(0x61, 0x61, 0x61);
+        person_list_view_detail::paintIcon(*p, QRect(rect.right() - kPadX - kChevron + 1, rect.top(), kChevron, contentH),
+                                   MaterialIcons::chevronRight, chevron, 24);
+        if (r.divider)
+            p->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), KitColors::grey300);
+        p->restore();
+    }
+
+private:
+    PersonListView *m_view;
+};
+} // namespace person_list_view_detail
+
+class PersonListView::Model : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    QList<KPersonRow> rows;
+    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    QVariant data(const QModelIndex &idx, int role) const override {
+        if (!idx.isValid() || idx.row() >= rows.size())
+            return {};
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return rows[idx.row()].title;
+        return {};
+    }
+    void reset(const QList<KPersonRow> &r) {
+        beginResetModel();
+        rows = r;
+        endResetModel();
+    }
+};
+
+PersonListView::PersonListView(QWidget *parent) : QListView(parent), m_model(new Model(this)) {
+    setModel(m_model);
+    setItemDelegate(new person_list_view_detail::Delegate(this));
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMouseTracking(true);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(false);
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setAutoFillBackground(true);
+    QPalette pal = viewport()->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    viewport()->setPalette(pal);
+    connect(this, &QListView::clicked, this, [this](const QModelIndex &idx) {
+        if (idx.isValid())
+            Q_EMIT rowClicked(idx.row());
+    });
+}
+
+void PersonListView::setRows(const QList<KPersonRow> &rows) {
+    m_model->reset(rows);
+    scrollToTop();
+}
+int PersonListView::count() const { return int(m_model->rows.size()); }
+const KPersonRow &PersonListView::row(int i) const { return m_model->rows.at(i); }
+void PersonListView::activateRow(int i) {
+    if (i >= 0 && i < count())
+        Q_EMIT rowClicked(i);
+}
+QRect PersonListView::rowRect(int i) const { return visualRect(m_model->index(i)); }
+
+void PersonListView::setPhotoSource(PhotoSource source) { person_list_view_detail::photoSource() = std::move(source); }
+
+QPixmap PersonListView::photoFor(const QString &url, std::function<void()> ready) {
+    auto &src = person_list_view_detail::photoSource();
+    if (url.isEmpty() || !src)
+        return QPixmap();
+    return src(url, std::move(ready));
+}
+
+void PersonListView::paintAvatar(QPainter &p, const QRect &r, const KPersonRow &row, const QPixmap &photo) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const bool hasBorder = row.avatarBorder.isValid();
+    const QRectF outer = QRectF(r);
+    const QColor fill = row.avatarFill.isValid() ? row.avatarFill : QColor(0xE0, 0xE0, 0xE0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(outer);
+    const QRectF inner = hasBorder ? outer.adjusted(2, 2, -2, -2) : outer;
+    if (!row.initials.isEmpty()) {
+        QFont f = KTextStyle{QString(), QColor(), qMax<qreal>(12, r.height() * 0.36), 700}.font();
+        p.setFont(f);
+        p.setPen(KitColors::primary);
+        p.drawText(inner, Qt::AlignCenter, row.initials);
+    } else if (!photo.isNull()) {
+        QPainterPath clip;
+        clip.addEllipse(inner);
+        p.setClipPath(clip);
+        // Cover fit: fill the circle, cropping the longer side.
+        const QSize scaled = photo.size().scaled(inner.size().toSize(), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(inner.center().x() - scaled.width() / 2.0, inner.center().y() - scaled.height() / 2.0,
+                            scaled.width(), scaled.height());
+        p.drawPixmap(target, photo, QRectF(photo.rect()));
+        p.setClipping(false);
+    } else {
+        // The placeholder: a grey person on light grey.
+        p.setBrush(QColor(0xEE, 0xEE, 0xEE));
+        p.drawEllipse(inner);
+        person_list_view_detail::paintIcon(p, inner.toRect(), MaterialIcons::person, QColor(0x9E, 0x9E, 0x9E), int(inner.height() * 0.6));
+    }
+    if (hasBorder) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(row.avatarBorder, 2));
+        p.drawEllipse(outer.adjusted(1, 1, -1, -1));
+    }
+    p.restore();
+}

@@ -1,0 +1,533 @@
+// The learner field, learner picker and teacher picker: form choice, debounced searching, stale
+// replies, empty and failing searches, the texts shown and the choice handed to the caller.
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "services/school_directory.h"
+#include "widgets/dialogs/k_learner_search_picker.h"
+#include "widgets/input/k_text_controller.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/input/learner_auto_complete.h"
+#include "widgets/input/learner_search_modal.h"
+#include "widgets/input/learner_suggestion_overlay.h"
+#include "widgets/input/person_list_view.h"
+#include "widgets/input/person_rows.h"
+#include "widgets/input/teacher_auto_complete_modal.h"
+#include "widgets/input/teacher_search_modal.h"
+#include "widgets/kit_modal.h"
+#include "test_util.h"
+
+namespace kit_c_pickers_test {
+
+LearnersModal learner(const QString &name, const QString &surname, const QString &adm = QStringLiteral("A1"),
+                      const QString &grade = QStringLiteral("7"), const QString &klas = QStringLiteral("7B")) {
+    LearnersModal l = LearnersModal::fromJson(Json::object());
+    l.id = name.toLower();
+    l.name = name;
+    l.surname = surname;
+    l.fullName = name + QLatin1Char(' ') + surname;
+    l.toelatingsnommer = adm;
+    l.graad = grade;
+    l.regKlas = klas;
+    return l;
+}
+
+TeachersModel teacher(const QString &title, const QString &name, const QString &surname) {
+    TeachersModel t;
+    t.id = name;
+    t.title = title;
+    t.name = name;
+    t.surname = surname;
+    t.fullName = TeachersModel::composeFullName(title, name, surname);
+    return t;
+}
+
+// A scripted directory: records every search, answers from a table, can hold a query back until
+// released, and can throw.
+struct FakeDirectory {
+    QStringList queries;
+    QMap<QString, QList<LearnersModal>> answers;
+    QSet<QString> held;
+    QString throwFor = QStringLiteral("\x01");
+    Notifier release;
+    QString sid = QStringLiteral("7");
+    QList<std::tuple<QString, int, int, QString>> teacherCalls;
+    std::optional<QList<TeachersModel>> teachers = QList<TeachersModel>();
+
+    FakeDirectory() {
+        SchoolDirectory::resetForTests();
+        SchoolDirectory::setSelectedSidProvider([this] { return sid; });
+        SchoolDirectory::setMediaBaseProvider([] { return QStringLiteral("https://host.test/media"); });
+        SchoolDirectory::setLearnerSearch([this](QString q) { return search(q); });
+        SchoolDirectory::setTeacherFetch([this](QString s, int size, int page, QString q) -> QCoro::Task<std::optional<QList<TeachersModel>>> {
+            teacherCalls.append({s, size, page, q});
+            co_return teachers;
+        });
+    }
+    ~FakeDirectory() { SchoolDirectory::resetForTests(); }
+
+    QCoro::Task<QList<LearnersModal>> search(QString q) {
+        queries << q;
+        if (held.contains(q))
+            co_await qCoro(&release, &Notifier::changed);
+        if (q == throwFor)
+            throw std::runtime_error("boom");
+        co_return answers.value(q);
+    }
+};
+
+struct ManualClock {
+    ManualClock() { Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0))); }
+    ~ManualClock() { Clock::reset(); }
+};
+
+// A shown window of the given width holding the widget.
+struct Host {
+    QWidget window;
+    explicit Host(int width, QWidget *content = nullptr) {
+        window.resize(width, 700);
+        if (content) {
+            content->setParent(&window);
+            content->setGeometry(10, 10, width - 20, 80);
+        }
+        window.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+void closeAllModals() {
+    for (QWidget *w : KitModal::openContents())
+        KitModal::close(w, QVariant());
+    QCoreApplication::processEvents();
+}
+
+QLineEdit *lineOf(KTextField *f) { return qobject_cast<QLineEdit *>(f->editor()); }
+
+QStringList badgeTexts(const KPersonRow &r) {
+    QStringList out;
+    for (const auto &b : r.badges)
+        out << b.text;
+    return out;
+}
+} // namespace kit_c_pickers_test
+
+using namespace kit_c_pickers_test;
+
+TEST(KitCLearnerAutoComplete, FormFollowsWidthUnlessForced) {
+    struct Case {
+        int width;
+        std::optional<bool> useModal;
+        bool modal;
+    };
+    const Case cases[] = {{599, std::nullopt, true}, {600, std::nullopt, false}, {599, false, false}, {1000, true, true}};
+    for (const Case &c : cases) {
+        KTextController ctrl;
+        auto *field = new LearnerAutoComplete({.controller = &ctrl, .label = "Learner", .useModal = c.useModal});
+        Host host(c.width, field);
+        EXPECT_EQ(field->usesModal(), c.modal) << c.width;
+        EXPECT_EQ(field->modalTrigger()->isVisible(), c.modal);
+        EXPECT_EQ(field->textField()->isVisible(), !c.modal);
+    }
+    // Resizing the window switches the form.
+    KTextController ctrl;
+    auto *field = new LearnerAutoComplete({.controller = &ctrl});
+    Host host(800, field);
+    ASSERT_FALSE(field->usesModal());
+    host.window.resize(500, 700);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(field->modalTrigger()->isVisible());
+}
+
+TEST(KitCLearnerAutoComplete, TypingFastSearchesOnceForTheFinalTextAndShowsCount) {
+    ManualClock clock;
+    FakeDirectory dir;
+    QList<LearnersModal> twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve << learner(QStringLiteral("N%1").arg(i), QStringLiteral("S"));
+    dir.answers[QStringLiteral("thandi")] = {learner("Thandi", "Mokoena")};
+    dir.answers[QStringLiteral("")] = twelve;
+    KTextController ctrl;
+    auto *field = new LearnerAutoComplete({.controller = &ctrl, .label = "Learner", .debounceMs = 1000, .useModal = false});
+    Host host(900, field);
+    lineOf(field->textField())->setFocus();
+    QCoreApplication::processEvents();
+
+    QTest::keyClicks(lineOf(field->textField()), "thandi");
+    Clock::advance(999);
+    EXPECT_TRUE(dir.queries.isEmpty());
+    Clock::advance(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return field->overlay() && field->overlay()->state() == "list"; }));
+    EXPECT_EQ(dir.queries, QStringList{"thandi"});
+    EXPECT_EQ(field->overlay()->headerText(), "1 learner found");
+
+    // Deleting all text searches for the empty text after the pause.
+    lineOf(field->textField())->selectAll();
+    QTest::keyClick(lineOf(field->textField()), Qt::Key_Backspace);
+    Clock::advance(1000);
+    ASSERT_TRUE(testutil::waitUntil([&] { return field->suggestions().size() == 12; }));
+    EXPECT_EQ(dir.queries.last(), "");
+    EXPECT_EQ(field->overlay()->headerText(), "12 learners found");
+}
+
+TEST(KitCLearnerAutoComplete, OlderReplyIsDroppedAndNoSchoolMeansNoRequest) {
+    ManualClock clock;
+    FakeDirectory dir;
+    dir.held << "a";
+    dir.answers["a"] = {learner("Old", "Reply")};
+    dir.answers["ab"] = {learner("New", "Reply")};
+    KTextController ctrl;
+    auto *field = new LearnerAutoComplete({.controller = &ctrl, .debounceMs = 300, .useModal = false});
+    Host host(900, field);
+    lineOf(field->textField())->setFocus();
+    QTest::keyClicks(lineOf(field->textField()), "a");
+    Clock::advance(300);
+    QTest::keyClicks(lineOf(field->textField()), "b");
+    Clock::advance(300);
+    ASSERT_TRUE(testutil::waitUntil([&] { return field->suggestions().size() == 1; }));
+    dir.release.notify();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->suggestions().first().name, "New");
+    EXPECT_FALSE(field->isLoading());
+
+    for (const char *sid : {"", "0", "null"}) {
+        dir.sid = sid;
+        dir.queries.clear();
+        QTest::keyClicks(lineOf(field->textField()), "c");
+        Clock::advance(300);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dir.queries.isEmpty()) << sid;
+        EXPECT_TRUE(field->suggestions().isEmpty());
+        EXPECT_FALSE(field->isLoading());
+    }
+}
+
+TEST(KitCLearnerAutoComplete, FailingSearchLogsAndEmpties) {
+    ManualClock clock;
+    FakeDirectory dir;
+    dir.throwFor = "x";
+    Console::Capture console;
+    KTextController ctrl;
+    auto *field = new LearnerAutoComplete({.controller = &ctrl, .debounceMs = 300, .useModal = false});
+    Host host(900, field);
+    lineOf(field->textField())->setFocus();
+    QTest::keyClicks(lineOf(field->textField()), "x");
+    Clock::advance(300);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !field->isLoading(); }));
+    EXPECT_TRUE(console.contains("Error getting learner suggestions: boom"));
+    EXPECT_TRUE(field->suggestions().isEmpty());
+}
+
+TEST(KitCLearnerAutoComplete, ChoosingASuggestionFillsTheControllerAndTellsTheCaller) {
+    ManualClock clock;
+    FakeDirectory dir;
+    dir.answers["th"] = {learner("Thandi", "Mokoena", "A1001")};
+    Console::Capture console;
+    KTextController ctrl;
+    QList<LearnersModal> chosen;
+    auto *field = new LearnerAutoComplete(
+        {.controller = &ctrl, .onSelected = [&](const LearnersModal &l) { chosen << l; }, .debounceMs = 300, .useModal = false});
+    Host host(900, field);
+    lineOf(field->textField())->setFocus();
+    QTest::keyClicks(lineOf(field->textField()), "th");
+    Clock::advance(300);
+    ASSERT_TRUE(testutil::waitUntil([&] { return field->overlay() && field->overlay()->state() == "list"; }));
+
+    // The tap takes the focus first; the overlay waits 200 ms before it goes.
+    lineOf(field->textField())->clearFocus();
+    Clock::advance(100);
+    ASSERT_TRUE(field->overlay());
+    auto *list = field->overlay()->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(0).center());
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.first().toelatingsnommer, "A1001");
+    EXPECT_EQ(ctrl.text(), "Thandi Mokoena");
+    EXPECT_TRUE(console.contains("Selected learner: Thandi Mokoena (A1001)"));
+    EXPECT_FALSE(field->overlay());
+    EXPECT_TRUE(field->suggestions().isEmpty());
+}
+
+TEST(KitCLearnerAutoComplete, LeavingAndComingBackWithinTheGraceKeepsTheOverlay) {
+    ManualClock clock;
+    FakeDirectory dir;
+    dir.answers["a"] = {learner("A", "B")};
+    KTextController ctrl;
+    auto *field = new LearnerAutoComplete({.controller = &ctrl, .debounceMs = 300, .useModal = false});
+    Host host(900, field);
+    auto *other = new QLineEdit(&host.window);
+    other->move(10, 300);
+    other->show();
+    lineOf(field->textField())->setFocus();
+    QTest::keyClicks(lineOf(field->textField()), "a");
+    Clock::advance(300);
+    ASSERT_TRUE(testutil::waitUntil([&] { return field->overlay() != nullptr; }));
+    other->setFocus();
+    Clock::advance(150);
+    lineOf(field->textField())->setFocus();
+    Clock::advance(100);
+    EXPECT_TRUE(field->overlay());
+    other->setFocus();
+    Clock::advance(200);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(field->overlay());
+}
+
+TEST(KitCLearnerRows, BadgesAndPhotoAddresses) {
+    FakeDirectory dir;
+    LearnersModal absent = learner("A", "B");
+    absent.toelatingsnommer = QString();
+    LearnersModal empty = learner("A", "B", "", "", "None");
+    EXPECT_EQ(badgeTexts(PersonRows::learnerSuggestion(absent, false)), (QStringList{"N/A", "Gr 7", "7B"}));
+    EXPECT_EQ(badgeTexts(PersonRows::learnerSuggestion(empty, false)), QStringList{""});
+    EXPECT_EQ(PersonRows::learnerSheetRow(absent).detail, "N/A • Gr 7");
+
+    struct Case {
+        QString foto;
+        QString url;
+    };
+    const Case cases[] = {{"", ""},
+                          {"https://cdn.test/p.jpg", "https://cdn.test/p.jpg"},
+                          {"p.jpg", "https://host.test/media/7/Learners/p.jpg"}};
+    for (const Case &c : cases) {
+        LearnersModal l = learner("A", "B");
+        l.foto = c.foto;
+        EXPECT_EQ(SchoolDirectory::learnerImageUrl(l), c.url);
+    }
+}
+
+TEST(KitCLearnerAutoComplete, ModalFormSheetSearchesEmptyFirstAndReturnsTheChoice) {
+    FakeDirectory dir;
+    dir.answers[""] = {learner("Thandi", "Mokoena"), learner("Sipho", "Dlamini")};
+    KTextController ctrl(QStringLiteral("Thandi"));
+    int selected = 0;
+    auto *field = new LearnerAutoComplete(
+        {.controller = &ctrl, .onSelected = [&](const LearnersModal &) { ++selected; }, .label = "Learner", .useModal = true});
+    Host host(900, field);
+    EXPECT_EQ(field->triggerText(), "Thandi");
+
+    // Closing without a choice changes nothing.
+    fireAndForget(field->openSearchModal(), "test");
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<LearnerSearchModal>() != nullptr; }));
+    auto *sheet = KitModal::top<LearnerSearchModal>();
+    EXPECT_EQ(sheet->titleText(), "Select Learner");
+    EXPECT_EQ(sheet->searchBox()->text(), "Thandi");
+    ASSERT_TRUE(testutil::waitUntil([&] { return sheet->resultState() == "list"; }));
+    EXPECT_EQ(dir.queries, QStringList{""});
+    EXPECT_EQ(sheet->statusText(), "2 learners found");
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(ctrl.text(), "Thandi");
+    EXPECT_FALSE(field->chosenLearner());
+
+    fireAndForget(field->openSearchModal(), "test");
+    ASSERT_TRUE(testutil::waitUntil([] {
+        auto *s = KitModal::top<LearnerSearchModal>();
+        return s && s->resultState() == "list";
+    }));
+    KitModal::top<LearnerSearchModal>()->list()->activateRow(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return selected == 1; }));
+    EXPECT_EQ(ctrl.text(), "Sipho Dlamini");
+    EXPECT_EQ(field->chosenLearner()->surname, "Dlamini");
+
+    // The caller empties the text: the hint shows beside the last chosen learner's photo.
+    ctrl.clear();
+    EXPECT_EQ(field->triggerText(), "Tap to search learners...");
+    EXPECT_TRUE(field->chosenLearner());
+    closeAllModals();
+}
+
+TEST(KitCLearnerSearchModal, EmptyResultAndNoSchool) {
+    FakeDirectory dir;
+    dir.sid = "0";
+    LearnerSearchModal sheet("", "", 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.titleText(), "Select ");
+    EXPECT_EQ(sheet.resultState(), "empty");
+    EXPECT_EQ(sheet.emptyText(), "No learners found");
+    EXPECT_EQ(sheet.statusText(), "0 learners found");
+    EXPECT_TRUE(dir.queries.isEmpty());
+}
+
+TEST(KitCLearnerSearchPicker, OpensWithEmptySearchTrimsQueriesAndShowsMessages) {
+    ManualClock clock;
+    FakeDirectory dir;
+    QStringList searched;
+    QList<LearnersModal> reply;
+    Host host(900, nullptr);
+    auto *pickerPtr = new KLearnerSearchPicker({.title = "Find Learner", .search = [&](QString q) -> QCoro::Task<QList<LearnersModal>> {
+                                                    searched << q;
+                                                    co_return reply;
+                                                }},
+                                               &host.window);
+    KLearnerSearchPicker &picker = *pickerPtr;
+    picker.setGeometry(0, 0, 480, 500);
+    picker.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return picker.bodyState() == "message"; }));
+    EXPECT_EQ(searched, QStringList{""});
+    EXPECT_EQ(picker.messageText(), "No learners available");
+
+    QTest::keyClicks(picker.queryField()->editor(), " ab ");
+    Clock::advance(299);
+    EXPECT_EQ(searched.size(), 1);
+    Clock::advance(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return searched.size() == 2; }));
+    EXPECT_EQ(searched.last(), "ab");
+    EXPECT_EQ(picker.messageText(), "No learners match \"ab\"");
+
+    // Moving the cursor alone searches again.
+    reply = {learner("Thandi", "Mokoena", "A1", "7", "None")};
+    QTest::keyClick(picker.queryField()->editor(), Qt::Key_Left);
+    Clock::advance(300);
+    ASSERT_TRUE(testutil::waitUntil([&] { return picker.bodyState() == "list"; }));
+    EXPECT_EQ(searched.size(), 3);
+    EXPECT_EQ(picker.list()->row(0).detail, "A1  •  None");
+}
+
+TEST(KitCLearnerSearchPicker, RowTextsAndSizeRule) {
+    LearnersModal noFull = learner("Aa", "Bb", "", "", "");
+    noFull.fullName = QString();
+    EXPECT_EQ(PersonRows::learnerPickerRow(noFull).title, "Aa Bb");
+    EXPECT_EQ(PersonRows::learnerPickerRow(noFull).detail, "");
+    LearnersModal emptyFull = learner("Aa", "Bb", "", "", "5C");
+    emptyFull.fullName = "";
+    EXPECT_EQ(PersonRows::learnerPickerRow(emptyFull).title, "");
+    EXPECT_EQ(PersonRows::learnerPickerRow(emptyFull).detail, "5C");
+
+    EXPECT_EQ(KLearnerSearchPicker::maxSizeFor(QSize(599, 800)), QSize(569, 600));
+    EXPECT_EQ(KLearnerSearchPicker::maxSizeFor(QSize(600, 800)), QSize(480, 600));
+}
+
+TEST(KitCLearnerSearchPicker, StaleReplyIgnoredAndResultReturnedThroughTheDialog) {
+    ManualClock clock;
+    FakeDirectory dir;
+    dir.answers[""] = {learner("First", "One")};
+    dir.answers["b"] = {learner("Bee", "Two")};
+    dir.held << "a";
+    dir.answers["a"] = {learner("Stale", "Three")};
+    Host host(900, nullptr);
+    host.window.activateWindow();
+    std::optional<std::optional<LearnersModal>> result;
+    auto run = [&]() -> QCoro::Task<> { result = co_await KLearnerSearchPicker::pick({}); };
+    fireAndForget(run(), "test");
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<KLearnerSearchPicker>() != nullptr; }));
+    auto *picker = KitModal::top<KLearnerSearchPicker>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return picker->bodyState() == "list"; }));
+    EXPECT_EQ(picker->titleText(), "Find Learner");
+
+    picker->queryController()->setText("a");
+    Clock::advance(300);
+    ASSERT_TRUE(testutil::waitUntil([&] { return picker->isLoading(); }));
+    EXPECT_TRUE(picker->cornerSpinnerShown());
+    picker->queryController()->setText("b");
+    Clock::advance(300);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !picker->isLoading(); }));
+    dir.release.notify();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(picker->results().first().name, "Bee");
+
+    picker->list()->activateRow(0);
+    ASSERT_TRUE(testutil::waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(result->has_value());
+    EXPECT_EQ((*result)->name, "Bee");
+
+    // The close button gives nothing.
+    result.reset();
+    fireAndForget(run(), "test");
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<KLearnerSearchPicker>() != nullptr; }));
+    QTest::mouseClick(KitModal::top<KLearnerSearchPicker>()->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->has_value());
+}
+
+TEST(KitCTeacherPicker, InitialsAndRowContents) {
+    struct Case {
+        QString name, surname, initials;
+    };
+    const Case cases[] = {{"aa", "bb", "AB"}, {"", "dube", "D"}, {QString(), QString(), "?"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(PersonRows::teacherInitials(teacher("", c.name, c.surname)), c.initials);
+
+    TeachersModel t = teacher("Ms", "Lindi", "Dube");
+    t.afkorting = "LD";
+    t.department = "";
+    t.regKlas = "None";
+    t.email = "";
+    KPersonRow r = PersonRows::teacherRow(t);
+    EXPECT_EQ(r.title, "Ms Lindi Dube");
+    EXPECT_EQ(badgeTexts(r), QStringList{"LD"});
+    EXPECT_TRUE(r.detail.isEmpty());
+    t.department = "Maths";
+    t.regKlas = "5A";
+    t.email = "l@school.test";
+    r = PersonRows::teacherRow(t);
+    EXPECT_EQ(badgeTexts(r), (QStringList{"LD", "Maths", "Class 5A"}));
+    EXPECT_EQ(r.detail, "l@school.test");
+    TeachersModel bare;
+    bare.name = "Aa";
+    bare.surname = "Bb";
+    EXPECT_EQ(PersonRows::teacherName(bare), "Aa Bb");
+}
+
+TEST(KitCTeacherPicker, SheetAsksForAThousandAndChoiceShowsInTheBox) {
+    ManualClock clock;
+    FakeDirectory dir;
+    TeachersModel lindi = teacher("Ms", "Lindi", "Dube");
+    lindi.afkorting = "LD";
+    dir.teachers = QList<TeachersModel>{lindi};
+    KTextController ctrl(QStringLiteral("Lin"));
+    QList<TeachersModel> chosen;
+    auto *field = new TeacherAutoCompleteModal({.controller = &ctrl, .onSelected = [&](const TeachersModel &t) { chosen << t; },
+                                                .label = "Teachers"});
+    Host host(900, field);
+    EXPECT_EQ(field->boxText(), "Lin");
+
+    fireAndForget(field->openSearchModal(), "test");
+    ASSERT_TRUE(testutil::waitUntil([] {
+        auto *s = KitModal::top<TeacherSearchModal>();
+        return s && s->resultState() == "list";
+    }));
+    auto *sheet = KitModal::top<TeacherSearchModal>();
+    ASSERT_EQ(dir.teacherCalls.size(), 1);
+    EXPECT_EQ(dir.teacherCalls.first(), std::make_tuple(QString("7"), 1000, 0, QString("")));
+    EXPECT_EQ(sheet->searchBox()->text(), "Lin");
+    EXPECT_EQ(sheet->titleText(), "Select Teachers");
+    EXPECT_EQ(sheet->statusText(), "1 teacher found");
+
+    // Typing waits 300 ms and sends the untrimmed text.
+    QTest::keyClicks(sheet->searchBox(), "d ");
+    Clock::advance(299);
+    EXPECT_EQ(dir.teacherCalls.size(), 1);
+    Clock::advance(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return dir.teacherCalls.size() == 2; }));
+    EXPECT_EQ(std::get<3>(dir.teacherCalls.last()), "Lind ");
+
+    sheet->list()->activateRow(0);
+    ASSERT_TRUE(testutil::waitUntil([&] { return chosen.size() == 1; }));
+    EXPECT_EQ(ctrl.text(), "Ms Lindi Dube");
+    EXPECT_EQ(field->boxText(), "Ms Lindi Dube");
+    EXPECT_EQ(field->boxInitials(), "LD");
+    EXPECT_EQ(field->boxShortCode(), "LD");
+    ctrl.clear();
+    EXPECT_EQ(field->boxText(), "Ms Lindi Dube");
+    closeAllModals();
+}
+
+TEST(KitCTeacherPicker, FailedOrSchoollessSearchShowsNoTeachers) {
+    FakeDirectory dir;
+    dir.teachers = std::nullopt;
+    TeacherSearchModal failed("Teachers", "");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !failed.isLoading(); }));
+    EXPECT_EQ(failed.resultState(), "empty");
+    EXPECT_EQ(failed.emptyText(), "No teachers found");
+
+    dir.sid = "null";
+    dir.teacherCalls.clear();
+    TeacherSearchModal none("Teachers", "");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dir.teacherCalls.isEmpty());
+    EXPECT_EQ(none.resultState(), "empty");
+}
