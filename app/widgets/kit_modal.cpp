@@ -42,8 +42,10 @@ QCoro::Task<QVariant> show(QWidget *content, Options o) {
 
 void close(QWidget *content, const QVariant &result) {
     Navigator &nav = Navigator::instance();
-    // Only the top entry can be closed; a content that is no longer shown is left alone.
-    if (content && nav.isOverlayOpen() && nav.topWidget() == content)
+    // Only the top entry (or the frame a caller put the content in) can be closed; a content that
+    // is no longer shown is left alone.
+    QWidget *top = nav.isOverlayOpen() ? nav.topWidget() : nullptr;
+    if (content && top && (top == content || top->isAncestorOf(content)))
         nav.back(result);
 }
 

@@ -1,0 +1,190 @@
+#include "widgets/builders/k_signature.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/console.h"
+#include "widgets/builders/signature_pad.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/buttons/k_button_rows.h"
+#include "widgets/input/k_switch.h"
+#include "widgets/kit_env.h"
+#include "widgets/kit_modal.h"
+
+KSignature::KSignature(const QStringList &signers, const QString &message, OnDone onDone, QWidget *parent)
+    : QWidget(parent), m_signers(signers), m_onDone(std::move(onDone)) {
+    setObjectName("signatureSheet");
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet("#signatureSheet { background: white; border-top-left-radius: 16px; border-top-right-radius: 16px; }");
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(16, 12, 16, 12);
+
+    auto *header = new QHBoxLayout;
+    m_titleLabel = new QLabel(this);
+    m_titleLabel->setObjectName("title");
+    m_titleLabel->setStyleSheet("font-size: 18px; font-weight: 600;");
+    header->addWidget(m_titleLabel, 1);
+    auto *close = new QToolButton(this);
+    close->setObjectName("close");
+    close->setFont(KitIcons::font(22));
+    close->setText(QString(QChar(char16_t(0xe5cd))));
+    close->setAutoRaise(true);
+    connect(close, &QToolButton::clicked, this, &KSignature::closeSheet);
+    header->addWidget(close);
+    lay->addLayout(header);
+
+    auto *msg = new QLabel(message, this);
+    msg->setObjectName("message");
+    msg->setWordWrap(true);
+    msg->setStyleSheet("color: black;");
+    lay->addWidget(msg);
+    auto *switches = new QHBoxLayout;
+    m_refuse = new KSwitch(false, [this](bool v) { setRefusing(v); }, "Refuse to sign", this);
+    m_refuse->setObjectName("refuse");
+    m_witness = new KSwitch(false, [this](bool v) { setWitnessing(v); }, "Witness", this);
+    m_witness->setObjectName("witness");
+    switches->addWidget(m_refuse);
+    switches->addStretch();
+    switches->addWidget(m_witness);
+    lay->addLayout(switches);
+
+    m_pages = new QStackedWidget(this);
+    m_pages->setFixedHeight(300);
+    for (int i = 0; i < m_signers.size(); ++i) {
+        m_refused.append(0);
+        m_witnessed.append(0);
+        m_signatures.append(QString());
+        auto *page = new QWidget(m_pages);
+        auto *pl = new QVBoxLayout(page);
+        pl->setContentsMargins(0, 0, 0, 0);
+        auto *pad = new SignaturePad(page);
+        pad->setObjectName("pad" + QString::number(i));
+        pl->addWidget(pad);
+        m_pads.append(pad);
+        m_pages->addWidget(page);
+    }
+    lay->addWidget(m_pages);
+    lay->addSpacing(2);
+    m_buttons = new KButtonRows({.leftText = "Cancel", .rightText = "Next", .leftColor = QColor(0x9E, 0x9E, 0x9E),
+                                 .rightColor = QColor::fromRgba(0xFF4CAF50), .onLeftTap = [this] { tapLeft(); },
+                                 .onRightTap = [this] { tapRight(); }},
+                                this);
+    lay->addWidget(m_buttons);
+    if (!m_signers.isEmpty())
+        m_title = m_signers.first();
+    render();
+}
+
+QString KSignature::leftText() const { return m_current == 0 ? QStringLiteral("Cancel") : QStringLiteral("Back"); }
+
+QString KSignature::rightText() const {
+    return m_current >= m_signers.size() - 1 ? QStringLiteral("Done") : QStringLiteral("Next");
+}
+
+bool KSignature::padShown() const {
+    if (m_signers.isEmpty())
+        return false;
+    return !(m_refused[m_current] == 1 && m_witnessed[m_current] != 1);
+}
+
+void KSignature::render() {
+    if (m_signers.isEmpty())
+        return;
+    m_titleLabel->setText(m_title);
+    m_refuse->setValue(m_refused[m_current] == 1);
+    m_witness->setValue(m_witnessed[m_current] == 1);
+    m_pages->setCurrentIndex(m_current);
+    for (int i = 0; i < m_pads.size(); ++i)
+        m_pads[i]->setVisible(i == m_current && padShown());
+    m_buttons->leftButton()->setText(leftText());
+    m_buttons->rightButton()->setText(rightText());
+}
+
+void KSignature::setRefusing(bool on) {
+    if (m_signers.isEmpty())
+        return;
+    m_refused[m_current] = on ? 1 : 0;
+    if (on) {
+        m_pads[m_current]->clear();
+        m_signatures[m_current].clear();
+        m_witnessed[m_current] = 1;
+    }
+    render();
+}
+
+void KSignature::setWitnessing(bool on) {
+    if (m_signers.isEmpty())
+        return;
+    m_witnessed[m_current] = on ? 1 : 0;
+    render();
+}
+
+void KSignature::tapRight() {
+    if (m_signers.isEmpty() || m_done)
+        return;
+    const bool refusing = m_refused[m_current] == 1;
+    const bool witnessing = m_witnessed[m_current] == 1;
+    if (refusing && !witnessing) {
+        KitEnv::showError("A witness signature is required when learner refuses to sign");
+        return;
+    }
+    if (m_pads[m_current]->isEmpty()) {
+        KitEnv::showError(refusing ? QStringLiteral("Witness must sign")
+                                   : QStringLiteral("Please sign or choose 'Refuse to sign'"));
+        return;
+    }
+    nextSignature();
+}
+
+void KSignature::handleSignature() {
+    const auto png = m_pads[m_current]->toPngBytes();
+    if (png) {
+        m_signatures[m_current] = QString::fromLatin1(png->toBase64());
+    } else {
+        Console::line(QStringLiteral("Error encoding signature: the pad could not be exported as PNG"));
+        m_signatures[m_current].clear();
+    }
+}
+
+void KSignature::nextSignature() {
+    // A refusing signer's pad holds the witness's drawing, which is not encoded.
+    if (m_refused[m_current] != 1)
+        handleSignature();
+    if (m_current < m_signers.size() - 1) {
+        goTo(m_current + 1);
+        return;
+    }
+    QStringList sigs;
+    QList<int> refused, witnessed;
+    for (int i = 0; i < m_signers.size(); ++i) {
+        if (m_signatures[i].isEmpty() && m_refused[i] != 1)
+            continue;
+        sigs << m_signatures[i];
+        refused << m_refused[i];
+        witnessed << m_witnessed[i];
+    }
+    m_done = true;
+    KitEnv::dismissSnackBars();
+    if (m_onDone)
+        m_onDone(sigs, refused, witnessed);
+    KitModal::close(this);
+}
+
+void KSignature::goTo(int page) {
+    m_current = page;
+    m_title = m_signers.value(page);
+    render();
+}
+
+void KSignature::tapLeft() {
+    if (m_current == 0) {
+        closeSheet();
+        return;
+    }
+    goTo(m_current - 1);
+}
+
+void KSignature::closeSheet() { KitModal::close(this); }

@@ -1,0 +1,94 @@
+#include "widgets/builders/signature_pad.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace signature_pad_detail {
+void drawStrokes(QPainter &p, const QList<QPolygonF> &strokes) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, SignaturePad::penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (const QPolygonF &s : strokes) {
+        if (s.size() == 1)
+            p.drawPoint(s.first());
+        else
+            p.drawPolyline(s);
+    }
+}
+} // namespace signature_pad_detail
+
+SignaturePad::SignaturePad(QWidget *parent) : QWidget(parent) {
+    setMinimumHeight(300);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::CrossCursor);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void SignaturePad::clear() {
+    m_strokes.clear();
+    update();
+    Q_EMIT changed();
+}
+
+void SignaturePad::addStroke(const QPolygonF &points) {
+    if (points.isEmpty())
+        return;
+    m_strokes.append(points);
+    update();
+    Q_EMIT changed();
+}
+
+std::optional<QByteArray> SignaturePad::toPngBytes() const {
+    if (m_strokes.isEmpty())
+        return std::nullopt;
+    QRectF extent;
+    for (const QPolygonF &s : m_strokes)
+        extent = extent.isNull() ? s.boundingRect() : extent.united(s.boundingRect());
+    const int w = qCeil(extent.width() + 2 * penWidth);
+    const int h = qCeil(extent.height() + 2 * penWidth);
+    QImage img(qMax(1, w), qMax(1, h), QImage::Format_ARGB32);
+    img.fill(QColor::fromRgba(exportBackground));
+    {
+        QPainter p(&img);
+        p.translate(penWidth - extent.left(), penWidth - extent.top());
+        signature_pad_detail::drawStrokes(p, m_strokes);
+    }
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    if (!img.save(&buf, "PNG"))
+        return std::nullopt;
+    return bytes;
+}
+
+void SignaturePad::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor::fromRgba(exportBackground));
+    signature_pad_detail::drawStrokes(p, m_strokes);
+}
+
+void SignaturePad::mousePressEvent(QMouseEvent *e) {
+    if (e->button() != Qt::LeftButton)
+        return;
+    m_drawing = true;
+    m_strokes.append(QPolygonF{e->position()});
+    update();
+}
+
+void SignaturePad::mouseMoveEvent(QMouseEvent *e) {
+    if (!m_drawing || m_strokes.isEmpty())
+        return;
+    m_strokes.last().append(e->position());
+    update();
+}
+
+void SignaturePad::mouseReleaseEvent(QMouseEvent *e) {
+    if (!m_drawing)
+        return;
+    m_drawing = false;
+    if (!m_strokes.isEmpty() && m_strokes.last().last() != e->position())
+        m_strokes.last().append(e->position());
+    update();
+    Q_EMIT changed();
+}

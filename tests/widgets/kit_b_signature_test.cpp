@@ -1,0 +1,133 @@
+// The signature pad's PNG export and the signing sheet's steps and result.
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "ui/navigator.h"
+#include "widgets/builders/k_signature.h"
+#include "widgets/builders/signature_pad.h"
+#include "widgets/kit_env.h"
+#include "widgets/kit_modal.h"
+#include "test_util.h"
+
+namespace kit_b_signature_test {
+TEST(SignaturePad, PngHoldsTheStrokesOnly) {
+    SignaturePad pad;
+    EXPECT_FALSE(pad.toPngBytes());
+    pad.addStroke(QPolygonF{QPointF(50, 40), QPointF(150, 100)});
+    const auto png = pad.toPngBytes();
+    ASSERT_TRUE(png);
+    QImage img;
+    ASSERT_TRUE(img.loadFromData(*png, "PNG"));
+    EXPECT_EQ(img.size(), QSize(106, 66)); // extent plus 3 px each side
+    EXPECT_EQ(img.pixel(0, 0), 0xFFCBD0D6u);
+    EXPECT_EQ(qGray(img.pixel(53, 33)), 0); // the stroke's middle is black
+    pad.clear();
+    EXPECT_TRUE(pad.isEmpty());
+}
+
+struct SignatureFixture : ::testing::Test {
+    QStringList errors;
+    struct Result {
+        QStringList sigs;
+        QList<int> refused, witnessed;
+    };
+    std::optional<Result> result;
+    int doneCalls = 0;
+    void SetUp() override {
+        Navigator::setAnimationsEnabled(false);
+        KitEnv::setErrorSink([this](const QString &m) { errors << m; });
+    }
+    void TearDown() override {
+        KitEnv::setErrorSink(nullptr);
+        Navigator::instance().resetForTests();
+    }
+    KSignature *open(const QStringList &signers, QCoro::Task<QVariant> &task) {
+        auto *s = new KSignature(signers, "Signature needed to assign (Neat work) ", [this](auto sigs, auto ref, auto wit) {
+            ++doneCalls;
+            result = Result{sigs, ref, wit};
+        });
+        task = KitModal::show(s, {.sheet = true});
+        return s;
+    }
+    static void sign(KSignature *s, int i) { s->pad(i)->addStroke(QPolygonF{QPointF(10, 10), QPointF(40, 30)}); }
+};
+
+TEST_F(SignatureFixture, OneSignerSigns) {
+    QCoro::Task<QVariant> task;
+    auto *s = open({"Thabo"}, task);
+    EXPECT_EQ(s->title(), "Thabo");
+    EXPECT_EQ(s->leftText(), "Cancel");
+    EXPECT_EQ(s->rightText(), "Done");
+    s->tapRight();
+    EXPECT_EQ(errors, QStringList{"Please sign or choose 'Refuse to sign'"});
+    EXPECT_EQ(doneCalls, 0);
+    sign(s, 0);
+    s->tapRight();
+    testutil::await(std::move(task));
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->sigs.size(), 1);
+    QImage img;
+    EXPECT_TRUE(img.loadFromData(QByteArray::fromBase64(result->sigs[0].toLatin1()), "PNG"));
+    EXPECT_EQ(result->refused, QList<int>{0});
+    EXPECT_EQ(result->witnessed, QList<int>{0});
+    EXPECT_EQ(doneCalls, 1);
+}
+
+TEST_F(SignatureFixture, RefusalNeedsAWitnessSignature) {
+    QCoro::Task<QVariant> task;
+    auto *s = open({"Thabo"}, task);
+    sign(s, 0);
+    s->refuseSwitch()->toggle(); // on: clears the pad and turns the witness on
+    EXPECT_TRUE(s->pad(0)->isEmpty());
+    EXPECT_TRUE(s->witnessSwitch()->shown());
+    s->tapRight();
+    EXPECT_EQ(errors.last(), "Witness must sign");
+    s->witnessSwitch()->toggle(); // off: the pad is hidden
+    EXPECT_FALSE(s->padShown());
+    s->tapRight();
+    EXPECT_EQ(errors.last(), "A witness signature is required when learner refuses to sign");
+    s->witnessSwitch()->toggle();
+    sign(s, 0);
+    s->tapRight();
+    testutil::await(std::move(task));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->sigs, QStringList{""});
+    EXPECT_EQ(result->refused, QList<int>{1});
+    EXPECT_EQ(result->witnessed, QList<int>{1});
+}
+
+TEST_F(SignatureFixture, ThreeSignersStepThroughAndBackKeepsStrokes) {
+    QCoro::Task<QVariant> task;
+    auto *s = open({"A", "B", "C"}, task);
+    sign(s, 0);
+    s->tapRight();
+    EXPECT_EQ(s->title(), "B");
+    EXPECT_EQ(s->leftText(), "Back");
+    EXPECT_EQ(s->rightText(), "Next");
+    s->tapLeft();
+    EXPECT_EQ(s->title(), "A");
+    EXPECT_FALSE(s->pad(0)->isEmpty());
+    s->tapRight();
+    sign(s, 1);
+    s->tapRight();
+    EXPECT_EQ(s->rightText(), "Done");
+    EXPECT_EQ(s->title(), "C");
+    s->refuseSwitch()->toggle();
+    sign(s, 2);
+    s->tapRight();
+    testutil::await(std::move(task));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->sigs.size(), 3);
+    EXPECT_EQ(result->refused, QList<int>({0, 0, 1}));
+    EXPECT_EQ(result->witnessed, QList<int>({0, 0, 1}));
+}
+
+TEST_F(SignatureFixture, CancelOnTheFirstPageClosesWithoutCallingBack) {
+    QCoro::Task<QVariant> task;
+    auto *s = open({"A", "B"}, task);
+    s->tapLeft();
+    testutil::await(std::move(task));
+    EXPECT_EQ(doneCalls, 0);
+    EXPECT_TRUE(KitModal::openContents().isEmpty());
+}
+} // namespace kit_b_signature_test
