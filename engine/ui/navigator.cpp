@@ -195,31 +195,27 @@ std::shared_ptr<Navigator::Completion> Navigator::open(Mode mode, const QString 
         page = new QWidget();
     e->widget = page;
     e->content = page;
-    auto c = place(mode, std::move(e));
-    for (QWidget *still : stills)
-        still->deleteLater();
-    return c;
+    return place(std::move(e), stills);
 }
 
-std::shared_ptr<Navigator::Completion> Navigator::place(Mode, std::unique_ptr<Entry> entry) {
+std::shared_ptr<Navigator::Completion> Navigator::place(std::unique_ptr<Entry> entry, QList<QWidget *> stills) {
     auto c = entry->completion;
     QWidget *w = entry->widget;
     const Transition t = effective(entry->transition);
     m_entries.push_back(std::move(entry));
+    QList<QPointer<QWidget>> keep;
+    for (QWidget *s : stills)
+        keep.append(s);
     QPointer<Navigator> self(this);
-    stack()->enter(w, t, m_defaultMs, [this, self] {
+    // What was below stays visible until the page has come in.
+    stack()->enter(w, t, m_defaultMs, [self, keep] {
+        for (const auto &s : keep)
+            if (s)
+                s->deleteLater();
         if (self)
-            emitChanged();
+            self->settle();
     });
-    if (t != Transition::None) {
-        // Until the page has come in, what was below stays visible underneath.
-        QList<QWidget *> visible;
-        for (auto &e : m_entries)
-            if (e->widget && e->widget->isVisible())
-                visible.append(e->widget);
-        stack()->settle(visible);
-    }
-    emitChanged();
+    Q_EMIT routeChanged(currentRoute());
     return c;
 }
 
@@ -243,8 +239,7 @@ QCoro::Task<QVariant> Navigator::push(std::function<QWidget *()> builder, Transi
         e->name = QLatin1Char('/') + page->objectName();
     e->widget = page;
     e->content = page;
-    auto c = place(Mode::Push, std::move(e));
-    return wait(std::move(c));
+    return wait(place(std::move(e)));
 }
 
 std::shared_ptr<Navigator::Completion> Navigator::addOverlay(EntryKind kind, QWidget *content, QColor barrier,
@@ -291,7 +286,7 @@ void Navigator::back(const QVariant &result) {
     const bool wasPage = top->kind == EntryKind::Page;
     finish(std::move(top), result, true);
     if (wasPage)
-        emitChanged();
+        Q_EMIT routeChanged(currentRoute());
 }
 
 void Navigator::backUntil(const QString &name) {
@@ -310,18 +305,7 @@ void Navigator::finish(std::unique_ptr<Entry> entry, const QVariant &result, boo
     }
     release(*entry);
     entry->completion->complete(result);
-    // Show what is now on top.
-    QList<QWidget *> visible;
-    int firstShown = 0;
-    for (int i = int(m_entries.size()) - 1; i >= 0; --i)
-        if (m_entries[size_t(i)]->kind == EntryKind::Page) {
-            firstShown = i;
-            break;
-        }
-    for (size_t i = size_t(firstShown); i < m_entries.size(); ++i)
-        if (m_entries[i]->widget)
-            visible.append(m_entries[i]->widget);
-    stack()->settle(visible);
+    settle();
 }
 
 void Navigator::release(Entry &entry) {
@@ -331,22 +315,19 @@ void Navigator::release(Entry &entry) {
     }
 }
 
-void Navigator::emitChanged() {
-    // Only the top page is shown once everything has come in.
-    if (!m_entries.empty()) {
-        QList<QWidget *> visible;
-        int firstShown = 0;
-        for (int i = int(m_entries.size()) - 1; i >= 0; --i)
-            if (m_entries[size_t(i)]->kind == EntryKind::Page) {
-                firstShown = i;
-                break;
-            }
-        for (size_t i = size_t(firstShown); i < m_entries.size(); ++i)
-            if (m_entries[i]->widget)
-                visible.append(m_entries[i]->widget);
-        stack()->settle(visible);
-    }
-    Q_EMIT routeChanged(currentRoute());
+void Navigator::settle() {
+    // The top page and the dialogs and sheets above it are shown; the pages below are hidden.
+    size_t firstShown = 0;
+    for (size_t i = m_entries.size(); i-- > 0;)
+        if (m_entries[i]->kind == EntryKind::Page) {
+            firstShown = i;
+            break;
+        }
+    QList<QWidget *> visible;
+    for (size_t i = firstShown; i < m_entries.size(); ++i)
+        if (m_entries[i]->widget)
+            visible.append(m_entries[i]->widget);
+    stack()->settle(visible);
 }
 
 QString Navigator::currentRoute() const {

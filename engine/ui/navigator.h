@@ -100,14 +100,14 @@ private:
 
     QCoro::Task<QVariant> navigate(Mode mode, QString name, RouteArgs args);
     std::shared_ptr<Completion> open(Mode mode, const QString &name, RouteArgs args);
-    std::shared_ptr<Completion> place(Mode mode, std::unique_ptr<Entry> entry);
+    std::shared_ptr<Completion> place(std::unique_ptr<Entry> entry, QList<QWidget *> stills = {});
     std::shared_ptr<Completion> addOverlay(EntryKind kind, QWidget *content, QColor barrier, bool dismissible,
                                            bool fullHeight, const QString &name);
     void finish(std::unique_ptr<Entry> entry, const QVariant &result, bool animate);
     void release(Entry &entry);
     static QCoro::Task<QVariant> wait(std::shared_ptr<Completion> c);
     Transition effective(Transition t) const;
-    void emitChanged();
+    void settle();
     PageStack *stack();
 
     const RouteTable *m_table = nullptr;
@@ -117,5 +117,4 @@ private:
     std::vector<std::unique_ptr<Entry>> m_entries;
     Transition m_default = Transition::Fade;
     int m_defaultMs = 300;
-    QString m_lastEmitted;
 };

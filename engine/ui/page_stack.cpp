@@ -105,6 +105,7 @@ QWidget *PageStack::snapshot(QWidget *w) {
     shot->setGeometry(w->geometry());
     shot->show();
     shot->raise();
+    m_stills.append(shot);
     return shot;
 }
 
@@ -115,6 +116,8 @@ void PageStack::settle(const QList<QWidget *> &visible) {
             continue;
         bool moving = false;
         for (const auto &a : m_animating)
+            moving = moving || a == w;
+        for (const auto &a : m_stills)
             moving = moving || a == w;
         if (!moving)
             w->hide();
@@ -127,6 +130,7 @@ void PageStack::settle(const QList<QWidget *> &visible) {
     for (const auto &a : m_animating)
         if (a)
             a->raise();
+    m_stills.removeAll(QPointer<QWidget>());
 }
 
 void PageStack::animate(QWidget *w, Transition t, int durationMs, bool forward, std::function<void()> done) {

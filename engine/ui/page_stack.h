@@ -47,7 +47,7 @@ public:
     void enter(QWidget *w, Transition t, int durationMs, std::function<void()> done = {});
     // Plays the transition backwards on w (usually a snapshot of a page that left), then deletes it.
     void leave(QWidget *w, Transition t, int durationMs);
-    // A still picture of w, standing in for it while it animates out.
+    // A still picture of w, standing in for it while it animates out (settle leaves it alone).
     QWidget *snapshot(QWidget *w);
     // Shows the given widgets (bottom to top) and hides the other entries; animating widgets stay.
     void settle(const QList<QWidget *> &visible);
@@ -58,4 +58,5 @@ protected:
 private:
     void animate(QWidget *w, Transition t, int durationMs, bool forward, std::function<void()> done);
     QList<QPointer<QWidget>> m_animating;
+    QList<QPointer<QWidget>> m_stills;
 };

@@ -303,6 +303,16 @@ TEST_F(NavigatorTest, AnimatedTransitionsFinish) {
     }));
     EXPECT_EQ(nav().currentRoute(), "/marketplaceMyOrders");
     EXPECT_EQ(nav().currentPage()->pos(), QPoint(0, 0));
+
+    (void)nav().offAllNamed("/help");
+    QWidget *help = nav().currentPage();
+    EXPECT_TRUE(testutil::waitUntil([&] {
+        return !help->graphicsEffect() && host.findChildren<QLabel *>("pageSnapshot").isEmpty();
+    }));
+    int shown = 0;
+    for (QWidget *w : nav().currentPage()->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        shown += w->isVisible() ? 1 : 0;
+    EXPECT_EQ(shown, 1);
     Navigator::setAnimationsEnabled(false);
     host.hide();
 }
