@@ -1,0 +1,68 @@
+#include "widgets/dialogs/custom_popup.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+CustomPopup::CustomPopup(const QString &title, QList<QWidget *> children, int maxWidth, std::optional<int> maxHeight,
+                         bool closeButton, QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("customPopup"));
+    setMaximumWidth(maxWidth);
+    setMaximumHeight(maxHeight ? *maxHeight : KPopup::maxHeight(KPopup::screenSize().height()));
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("customPopupHeader"));
+    auto *bl = new QHBoxLayout(bar);
+    bl->setContentsMargins(24, 16, 24, 16);
+    auto *t = new QLabel(title, bar);
+    KTextStyle{QString(), Qt::white, 18, 700}.applyTo(t);
+    bl->addWidget(t, 1);
+    if (closeButton) {
+        auto *c = new QToolButton(bar);
+        c->setAutoRaise(true);
+        c->setFont(MaterialIcons::font(24));
+        c->setText(MaterialIcons::glyph(MaterialIcons::close));
+        c->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; background: transparent; }"));
+        connect(c, &QToolButton::clicked, this, [] { KPopup::closeTop(); });
+        bl->addWidget(c);
+        m_close = c;
+    }
+    lay->addWidget(bar);
+    auto *inner = new QWidget;
+    auto *il = new QVBoxLayout(inner);
+    il->setContentsMargins(24, 24, 24, 24);
+    for (QWidget *w : children)
+        if (w)
+            il->addWidget(w, 0, Qt::AlignLeft);
+    il->addStretch(1);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(inner);
+    lay->addWidget(scroll, 1);
+}
+
+void CustomPopup::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath all;
+    all.addRoundedRect(QRectF(rect()), 10, 10);
+    p.fillPath(all, Qt::white);
+    if (auto *bar = findChild<QWidget *>(QStringLiteral("customPopupHeader"))) {
+        QPainterPath head;
+        head.addRoundedRect(QRectF(0, 0, width(), bar->height() + 10), 10, 10);
+        p.setClipRect(QRect(0, 0, width(), bar->height()));
+        p.fillPath(head, KitColors::green);
+    }
+}

@@ -1,0 +1,293 @@
+#include "widgets/dialogs/k_popup.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "ui/navigator.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/buttons/k_button_rows.h"
+#include "widgets/dialogs/safe_bottom_sheet.h"
+#include "widgets/kit_modal.h"
+#include "widgets/style/material_icons.h"
+#include "widgets/text/k_info_text.h"
+
+namespace k_popup_detail {
+// A white (or transparent) box with rounded corners.
+class RoundedBox : public QWidget {
+public:
+    RoundedBox(qreal radius, QColor fill, QWidget *parent = nullptr) : QWidget(parent), m_r(radius), m_fill(fill) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        if (m_fill.alpha() == 0)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), m_r, m_r);
+        p.fillPath(path, m_fill);
+    }
+
+private:
+    qreal m_r;
+    QColor m_fill;
+};
+
+QScrollArea *scrollOf(QWidget *content, QWidget *parent) {
+    auto *s = new QScrollArea(parent);
+    s->setWidgetResizable(true);
+    s->setFrameShape(QFrame::NoFrame);
+    s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    s->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    s->setWidget(content);
+    return s;
+}
+
+QToolButton *closeIcon(const QColor &color, QWidget *parent, std::function<void()> onTap) {
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QStringLiteral("dialogClose"));
+    b->setAutoRaise(true);
+    b->setFont(MaterialIcons::font(24));
+    b->setText(MaterialIcons::glyph(MaterialIcons::close));
+    b->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; padding: 0; }")
+                         .arg(KitColors::css(color)));
+    b->setCursor(Qt::PointingHandCursor);
+    QObject::connect(b, &QToolButton::clicked, b, [onTap] { onTap(); });
+    return b;
+}
+
+// Fits a frame to the content's height, within the maximum.
+void fitHeight(QWidget *frame, QScrollArea *scroll, int chrome, int maxH) {
+    QWidget *inner = scroll->widget();
+    const int contentH = inner ? inner->sizeHint().height() : 0;
+    frame->setFixedHeight(std::min(maxH, contentH + chrome));
+}
+
+QWidget *columnOf(QList<QWidget *> parts, Qt::Alignment align, int spacing = 0) {
+    auto *col = new QWidget;
+    auto *lay = new QVBoxLayout(col);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(spacing);
+    for (QWidget *w : parts)
+        if (w)
+            lay->addWidget(w, 0, align == Qt::AlignHCenter ? Qt::Alignment() : align);
+    lay->addStretch(1);
+    return col;
+}
+} // namespace k_popup_detail
+
+using namespace k_popup_detail;
+
+int KPopup::dialogStaticMaxWidth(int screenWidth, int width) {
+    const int rule = screenWidth >= KitLayout::dialogWideFrom ? KitLayout::dialogMaxWidth : int(screenWidth / 1.1);
+    return (width > 0 && width <= rule) ? width : rule;
+}
+
+int KPopup::dialogCustomMaxWidth(int screenWidth) {
+    return screenWidth >= KitLayout::dialogWideFrom ? KitLayout::dialogMaxWidth : screenWidth - 40;
+}
+
+int KPopup::wrapperWidth(int screenWidth) {
+    return screenWidth >= KitLayout::dialogWideFrom ? KitLayout::dialogMaxWidth : int(screenWidth / 1.1);
+}
+
+QSize KPopup::screenSize() {
+    if (QWidget *host = Navigator::instance().host())
+        return host->window()->size();
+    if (QWidget *w = QApplication::activeWindow())
+        return w->size();
+    return {1000, 800};
+}
+
+void KPopup::closeTop(const QVariant &result) { Navigator::instance().back(result); }
+
+QWidget *KPopup::dialogStatic(QWidget *content, const QString &title, DialogStaticOptions o) {
+    const QSize screen = screenSize();
+    auto *frame = new RoundedBox(20, Qt::white);
+    frame->setObjectName(QStringLiteral("dialogStatic"));
+    frame->setFixedWidth(dialogStaticMaxWidth(screen.width(), o.width));
+    auto *lay = new QVBoxLayout(frame);
+    lay->setContentsMargins(20, 20, 20, 0);
+    lay->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(0);
+    auto *titleLabel = new QLabel(title, frame);
+    titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+    titleLabel->setWordWrap(true);
+    (o.titleTextStyle ? *o.titleTextStyle : KTextStyle{QString(), Qt::black, 20, 600}).applyTo(titleLabel);
+    if (o.centerTitle) {
+        header->addStretch(1);
+        titleLabel->setAlignment(Qt::AlignCenter);
+        header->addWidget(titleLabel, 8);
+    } else {
+        titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        header->addWidget(titleLabel, 1);
+    }
+    header->addWidget(closeIcon(Qt::black, frame, [] { KPopup::closeTop(); }), 0, Qt::AlignTop);
+    lay->addLayout(header);
+    lay->addSpacing(20);
+    auto *scroll = scrollOf(content, frame);
+    scroll->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(scroll, 1);
+    lay->addSpacing(20);
+    const int maxH = o.height ? *o.height : maxHeight(screen.height());
+    const int chrome = 20 + titleLabel->sizeHint().height() + 20 + 20;
+    fitHeight(frame, scroll, chrome, maxH);
+    return frame;
+}
+
+QWidget *KPopup::dialogCustom(QWidget *content) {
+    const QSize screen = screenSize();
+    auto *frame = new RoundedBox(20, Qt::white);
+    frame->setObjectName(QStringLiteral("dialogCustom"));
+    frame->setMaximumWidth(dialogCustomMaxWidth(screen.width()));
+    auto *lay = new QVBoxLayout(frame);
+    lay->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = scrollOf(content, frame);
+    lay->addWidget(scroll);
+    fitHeight(frame, scroll, 0, maxHeight(screen.height()));
+    return frame;
+}
+
+QWidget *KPopup::popupContentWrapper(QWidget *content, const QString &title) {
+    const QSize screen = screenSize();
+    auto *box = new RoundedBox(20, Qt::transparent);
+    box->setObjectName(QStringLiteral("popupContentWrapper"));
+    box->setFixedWidth(wrapperWidth(screen.width()));
+    box->setMaximumHeight(maxHeight(screen.height()));
+    auto *lay = new QVBoxLayout(box);
+    lay->setContentsMargins(12, 16, 12, 0);
+    auto *header = new QHBoxLayout;
+    auto *titleLabel = new QLabel(title, box);
+    titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+    KTextStyle{QString(), KitColors::primary, 25, 600}.applyTo(titleLabel);
+    header->addWidget(titleLabel, 9);
+    header->addWidget(closeIcon(KitColors::primary, box, [] { KPopup::closeTop(); }), 1, Qt::AlignRight);
+    lay->addLayout(header);
+    lay->addWidget(content, 1);
+    return box;
+}
+
+QWidget *KPopup::taskPopupWrapper(QList<QWidget *> column, int maxHeight, int maxWidth) {
+    auto *box = new RoundedBox(8, Qt::white);
+    box->setObjectName(QStringLiteral("taskPopupWrapper"));
+    box->setMaximumSize(maxWidth, maxHeight);
+    auto *lay = new QVBoxLayout(box);
+    lay->setContentsMargins(16, 16, 16, 16);
+    lay->setSpacing(0);
+    auto *heading = new QLabel(QStringLiteral("All Task"), box);
+    heading->setAlignment(Qt::AlignCenter);
+    KTextStyle{QString(), Qt::black, 20, 700}.applyTo(heading);
+    lay->addWidget(heading);
+    lay->addSpacing(16 + 8);
+    lay->addWidget(scrollOf(columnOf(column, Qt::AlignLeft), box), 1);
+    return box;
+}
+
+QCoro::Task<QVariant> KPopup::popUp(const QString &title, QList<QWidget *> children, DialogStaticOptions o) {
+    QWidget *frame = dialogStatic(columnOf(children, o.crossAlignmentColum), title, o);
+    // Entrance: fade in over the dialog transition time (the scale and tilt of the original are
+    // approximated by the fade; Qt Widgets has no cheap 3-D transform).
+    auto *fx = new QGraphicsOpacityEffect(frame);
+    fx->setOpacity(0);
+    frame->setGraphicsEffect(fx);
+    auto *anim = new QPropertyAnimation(fx, "opacity", frame);
+    anim->setDuration(200);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(anim, &QPropertyAnimation::finished, frame, [frame] { frame->setGraphicsEffect(nullptr); });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+    co_return co_await KitModal::show(frame, {.dismissible = false});
+}
+
+QCoro::Task<QVariant> KPopup::popUpDecision(const QString &message, std::function<void()> onYes) {
+    auto *col = new QWidget;
+    auto *lay = new QVBoxLayout(col);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    auto *text = new KInfoText(message, {.alignment = Qt::AlignCenter, .style = kTextFieldStyle().withWeight(400),
+                                         .maxLines = 4});
+    text->setObjectName(QStringLiteral("dialogMessage"));
+    lay->addWidget(text);
+    lay->addSpacing(16);
+    auto *rows = new KButtonRows({.leftText = QStringLiteral("No"),
+                                  .rightText = QStringLiteral("Yes"),
+                                  .leftColor = Qt::gray,
+                                  .rightColor = KitColors::green,
+                                  .onLeftTap = [] { KPopup::closeTop(); },
+                                  // "Yes" runs the action and nothing else: the action closes the dialog.
+                                  .onRightTap = [onYes] { if (onYes) onYes(); }});
+    rows->setObjectName(QStringLiteral("decisionButtons"));
+    lay->addWidget(rows);
+    lay->addSpacing(16);
+    co_return co_await KitModal::show(dialogStatic(col, QStringLiteral("Caution!")), {.dismissible = false});
+}
+
+QCoro::Task<QVariant> KPopup::error(const QString &message) {
+    auto *col = new QWidget;
+    auto *lay = new QVBoxLayout(col);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    auto *text = new KInfoText(message, {.alignment = Qt::AlignCenter, .style = kTextFieldStyle().withWeight(400),
+                                         .maxLines = 2});
+    text->setObjectName(QStringLiteral("dialogMessage"));
+    lay->addWidget(text);
+    lay->addSpacing(16);
+    auto *ok = new KButton(QStringLiteral("Okay"),
+                           {.onTap = [] { KPopup::closeTop(); }, .color = KitColors::warningRed, .height = 40});
+    ok->setObjectName(QStringLiteral("dialogOkay"));
+    lay->addWidget(ok);
+    lay->addSpacing(16);
+    co_return co_await KitModal::show(dialogStatic(col, QStringLiteral("Caution!")), {.dismissible = false});
+}
+
+QCoro::Task<QVariant> KPopup::kShowBottomSheet(QWidget *content, StepSheetOptions o) {
+    auto *col = new QWidget;
+    auto *lay = new QVBoxLayout(col);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    auto *bar = new KStepBar(o.currentStep, o.totalSteps, col);
+    bar->setObjectName(QStringLiteral("stepBar"));
+    lay->addWidget(bar);
+    lay->addSpacing(10);
+    lay->addWidget(content);
+    lay->addStretch(1);
+    co_return co_await SafeBottomSheet::show(scrollOf(col, nullptr), {.backgroundColor = KitColors::pageBackground,
+                                                                      .isDismissible = o.isDismissible,
+                                                                      .enableDrag = o.isDismissible});
+}
+
+QCoro::Task<QVariant> KPopup::kShowNormalBottomSheet(QList<QWidget *> children) {
+    co_return co_await SafeBottomSheet::show(columnOf(children, Qt::AlignLeft), {});
+}
+
+QCoro::Task<QVariant> KPopupStateful::popUp(QWidget *content) {
+    co_return co_await KitModal::show(KPopup::dialogCustom(content), {.dismissible = true});
+}
+
+KStepBar::KStepBar(double current, double total, QWidget *parent)
+    : QWidget(parent), m_fraction(total > 0 ? std::clamp(current / total, 0.0, 1.0) : 1.0) {
+    setFixedHeight(30);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void KStepBar::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(0, (height() - 5) / 2.0, width(), 5);
+    QPainterPath t;
+    t.addRoundedRect(track, 8, 8);
+    p.fillPath(t, KitColors::withAlpha(QColor::fromRgb(0xF2F2F2), 0.2));
+    QPainterPath f;
+    f.addRoundedRect(QRectF(track.x(), track.y(), track.width() * m_fraction, track.height()), 8, 8);
+    p.fillPath(f, KitColors::primary);
+}

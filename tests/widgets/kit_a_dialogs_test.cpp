@@ -1,0 +1,119 @@
+#include "core/clock.h"
+#include "ui/navigator.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/buttons/k_button_rows.h"
+#include "widgets/custom_snack_bar.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/kit_modal.h"
+#include "widgets/text/k_info_text.h"
+
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "test_util.h"
+
+namespace kit_a_dialogs_test {
+struct DialogTest : ::testing::Test {
+    QWidget window;
+    void SetUp() override {
+        Navigator::setAnimationsEnabled(false);
+        window.resize(900, 700);
+        Navigator::instance().setHost(&window);
+        Navigator::instance().push([] { return new QLabel("page"); });
+        window.show();
+    }
+    void TearDown() override {
+        CustomSnackBar::dismissAll();
+        Navigator::instance().resetForTests();
+        Clock::reset();
+    }
+};
+void settle() {
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+} // namespace kit_a_dialogs_test
+using kit_a_dialogs_test::DialogTest;
+using kit_a_dialogs_test::settle;
+
+TEST(KitDialogSizes, SizeRules) {
+    struct Row { int screen; int width; int expected; };
+    for (const Row r : {Row{559, 0, int(559 / 1.1)}, Row{560, 0, 500}, Row{1200, 300, 300}, Row{1200, 800, 500},
+                        Row{400, 0, int(400 / 1.1)}}) {
+        EXPECT_EQ(KPopup::dialogStaticMaxWidth(r.screen, r.width), r.expected) << r.screen << " " << r.width;
+    }
+    EXPECT_EQ(KPopup::dialogCustomMaxWidth(400), 360);
+    EXPECT_EQ(KPopup::dialogCustomMaxWidth(800), 500);
+    EXPECT_EQ(KPopup::maxHeight(1000), 800);
+}
+
+TEST_F(DialogTest, PopUpResolvesWithTheValueItWasClosedWith) {
+    auto task = KPopup::popUp("File", {new QLabel("body")});
+    settle();
+    EXPECT_TRUE(Navigator::instance().isOverlayOpen());
+    KPopup::closeTop(QStringLiteral("picked"));
+    EXPECT_EQ(testutil::await(std::move(task)).toString(), "picked");
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+}
+
+TEST_F(DialogTest, DecisionNoClosesAndYesOnlyRunsTheAction) {
+    int yes = 0;
+    auto task = KPopup::popUpDecision("Delete the record?", [&] { ++yes; });
+    settle();
+    QWidget *frame = Navigator::instance().topWidget();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->findChild<QLabel *>("dialogTitle")->text(), "Caution!");
+    auto *rows = frame->findChild<KButtonRows *>();
+    ASSERT_NE(rows, nullptr);
+    rows->rightButton()->handleTap();
+    settle();
+    EXPECT_EQ(yes, 1);
+    EXPECT_TRUE(Navigator::instance().isOverlayOpen()); // stays open until the action closes it
+    rows->leftButton()->handleTap();
+    testutil::await(std::move(task));
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+}
+
+TEST_F(DialogTest, ErrorDialogCutsToTwoLinesAndOkayCloses) {
+    auto task = KPopup::error(QString("A long failure message. ").repeated(40));
+    settle();
+    QWidget *frame = Navigator::instance().topWidget();
+    auto *text = frame->findChild<KInfoText *>("dialogMessage");
+    ASSERT_NE(text, nullptr);
+    EXPECT_LE(text->visibleLines().size(), 2);
+    frame->findChild<KButton *>("dialogOkay")->handleTap();
+    EXPECT_FALSE(testutil::await(std::move(task)).isValid());
+}
+
+TEST_F(DialogTest, StepSheetIsFilledToTheStep) {
+    auto task = KPopup::kShowBottomSheet(new QLabel("step"), {.currentStep = 2, .totalSteps = 4, .isDismissible = false});
+    settle();
+    auto *bar = Navigator::instance().topWidget()->findChild<KStepBar *>("stepBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_DOUBLE_EQ(bar->fraction(), 0.5);
+    QTest::keyClick(Navigator::instance().topWidget(), Qt::Key_Escape); // not dismissible: stays
+    settle();
+    EXPECT_TRUE(Navigator::instance().isOverlayOpen());
+    KPopup::closeTop(1);
+    EXPECT_EQ(testutil::await(std::move(task)).toInt(), 1);
+    EXPECT_DOUBLE_EQ(KStepBar(1, 1).fraction(), 1.0);
+}
+
+TEST_F(DialogTest, SnackBarsStackAndTimeOut) {
+    Clock::setManual(QDateTime(QDate(2025, 1, 1), QTime(8, 0)));
+    CustomSnackBar::showError("Could not save");
+    Clock::advance(1000);
+    CustomSnackBar::showSuccess("Saved");
+    auto bars = CustomSnackBar::visibleBars();
+    ASSERT_EQ(bars.size(), 2);
+    EXPECT_EQ(bars[0]->findChild<QLabel *>("snackBarTitle")->text(), "Error");
+    EXPECT_EQ(bars[1]->findChild<QLabel *>("snackBarMessage")->text(), "Saved");
+    EXPECT_LT(bars[0]->y(), bars[1]->y()); // the older one is pushed up
+    Clock::advance(2000);
+    settle();
+    EXPECT_EQ(CustomSnackBar::visibleBars().size(), 1);
+    Clock::advance(1000);
+    settle();
+    EXPECT_TRUE(CustomSnackBar::visibleBars().isEmpty());
+}
