@@ -189,6 +189,9 @@ std::shared_ptr<Navigator::Completion> Navigator::open(Mode mode, const QString 
     } catch (const std::exception &ex) {
         Console::line(QStringLiteral("Navigator: building %1 failed: %2").arg(e->name, QString::fromUtf8(ex.what())));
         page = nullptr;
+    } catch (...) {
+        Console::line(QStringLiteral("Navigator: building %1 failed").arg(e->name));
+        page = nullptr;
     }
     Di::closeScope(e->scope);
     if (!page)
@@ -230,6 +233,8 @@ QCoro::Task<QVariant> Navigator::push(std::function<QWidget *()> builder, Transi
         page = builder ? builder() : nullptr;
     } catch (const std::exception &ex) {
         Console::line(QStringLiteral("Navigator: building a page failed: ") + QString::fromUtf8(ex.what()));
+    } catch (...) {
+        Console::line(QStringLiteral("Navigator: building a page failed"));
     }
     Di::closeScope(e->scope);
     if (!page)

@@ -53,7 +53,8 @@ public:
 
     // The transition and duration that Transition::Default stands for (fade, 300 ms at start).
     void setDefaultTransition(Transition t, int durationMs = 300);
-    // Turns animations off everywhere (tests): transitions then finish at once.
+    // Turns animations off everywhere: transitions then finish at once. Off by default in test
+    // runs (environment QUORVALE_TEST=1), on otherwise.
     static void setAnimationsEnabled(bool on);
     static bool animationsEnabled();
 
@@ -62,7 +63,7 @@ public:
     QCoro::Task<QVariant> offNamed(const QString &name, RouteArgs args = {});
     // Clears the whole stack and opens the named page.
     QCoro::Task<QVariant> offAllNamed(const QString &name, RouteArgs args = {});
-    // An unnamed page (no lookup, no guard).
+    // An unnamed page (no lookup, no guard); its name is "/" + the page's object name, if any.
     QCoro::Task<QVariant> push(std::function<QWidget *()> builder, Transition t = Transition::Fade);
 
     // Closes the top entry (page, dialog or sheet) with the result. The last page stays.
@@ -70,6 +71,8 @@ public:
     // Closes entries from the top until the top page is the named one (or only one page is left).
     void backUntil(const QString &name);
 
+    // A modal entry over the current page; the navigator takes ownership of content and deletes it
+    // when the entry closes. Resolves with the value passed to back(), null when dismissed.
     QCoro::Task<QVariant> showDialog(QWidget *content, DialogOptions o = {});
     QCoro::Task<QVariant> showBottomSheet(QWidget *content, SheetOptions o = {});
 
