@@ -1,0 +1,42 @@
+#include "widgets/cards/k_menu_icons.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "widgets/kit_env.h"
+#include "widgets/style/app_style.h"
+
+KMenuIcons::KMenuIcons(const QString &label, std::function<void()> onTap, char16_t icon, QColor iconOwnColor,
+                       QColor backgroundColor, QColor iconColor, QWidget *parent)
+    : QWidget(parent), m_onTap(std::move(onTap)) {
+    m_effective = iconOwnColor.isValid() && iconOwnColor.rgb() != QColor(Qt::black).rgb() ? iconOwnColor : iconColor;
+    setCursor(Qt::PointingHandCursor);
+    auto *col = new QVBoxLayout(this);
+    col->setSpacing(6);
+    auto *tile = new QLabel(QString(QChar(icon)), this);
+    tile->setObjectName("tile");
+    tile->setFixedSize(56, 56);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setFont(KitIcons::font(26));
+    tile->setStyleSheet("background: " + KitColors::css(backgroundColor) + "; color: " + KitColors::css(m_effective) +
+                        "; border: 1px solid " + KitColors::css(KitColors::withAlpha(m_effective, 0.15)) +
+                        "; border-radius: 14px;");
+    auto *shadow = new QGraphicsDropShadowEffect(tile);
+    shadow->setBlurRadius(6);
+    shadow->setOffset(0, 2);
+    shadow->setColor(KitColors::withAlpha(m_effective, 0.15));
+    tile->setGraphicsEffect(shadow);
+    col->addWidget(tile, 0, Qt::AlignHCenter);
+    auto *l = new QLabel(label, this);
+    l->setObjectName("label");
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    l->setStyleSheet("color: #424242; font-size: 12px; font-weight: 600;");
+    col->addWidget(l);
+}
+
+void KMenuIcons::mouseReleaseEvent(QMouseEvent *) {
+    if (m_onTap)
+        m_onTap();
+}

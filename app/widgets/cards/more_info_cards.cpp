@@ -1,0 +1,118 @@
+#include "widgets/cards/more_info_cards.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "widgets/builders/k_flow_layout.h"
+#include "widgets/buttons/k_expandable_fab_class.h"
+#include "widgets/kit_env.h"
+#include "widgets/style/app_style.h"
+
+namespace more_info_cards_detail {
+QWidget *block(const QMap<QString, QString> &e, QWidget *parent) {
+    auto *w = new QWidget(parent);
+    w->setObjectName("block");
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 8);
+    col->setSpacing(4);
+    const QString title = e.value("title");
+    if (!title.isEmpty()) {
+        auto *t = new QLabel(title, w);
+        t->setObjectName("blockTitle");
+        t->setStyleSheet("color: #3279B6; font-size: 12px; font-weight: bold;");
+        col->addWidget(t);
+    }
+    auto *d = new QLabel(e.value("desc"), w);
+    d->setObjectName("blockDesc");
+    d->setWordWrap(e.value("newLine") == "true");
+    d->setStyleSheet("color: #212121; font-size: 14px;");
+    col->addWidget(d);
+    return w;
+}
+
+QToolButton *roundButton(char16_t icon, const QString &fill, std::function<void()> action) {
+    auto *b = new QToolButton;
+    b->setFixedSize(40, 40);
+    b->setFont(KitIcons::font(20));
+    b->setText(QString(QChar(icon)));
+    b->setStyleSheet("QToolButton { background: " + fill + "; color: white; border-radius: 20px; border: none; }");
+    QObject::connect(b, &QToolButton::clicked, b, [action = std::move(action)] { action(); });
+    return b;
+}
+} // namespace more_info_cards_detail
+
+MoreInfoCards::MoreInfoCards(const QList<QMap<QString, QString>> &entries, std::function<void()> onEdit,
+                             std::function<void()> onDelete, QList<QWidget *> children, QWidget *parent)
+    : QWidget(parent), m_entries(entries) {
+    using namespace more_info_cards_detail;
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(kContainerMargin);
+    m_box = new QFrame(this);
+    m_box->setObjectName("moreInfoCard");
+    m_box->setStyleSheet("#moreInfoCard { background: white; border-radius: 12px; }");
+    auto *shadow = new QGraphicsDropShadowEffect(m_box);
+    shadow->setBlurRadius(7);
+    shadow->setOffset(0, 3);
+    shadow->setColor(QColor(0x9E, 0x9E, 0x9E, 128));
+    m_box->setGraphicsEffect(shadow);
+    auto *lay = new QVBoxLayout(m_box);
+    lay->setContentsMargins(kContainerPadding);
+    auto *flowHost = new QWidget(m_box);
+    auto *flow = new KFlowLayout(flowHost, 4, 4);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const auto &e : entries) {
+        QWidget *b = block(e, flowHost);
+        if (e.value("newLine") == "true")
+            b->setMinimumWidth(10000); // a full line: the flow wraps it onto its own row
+        flow->addWidget(b);
+    }
+    lay->addWidget(flowHost);
+    if (!children.isEmpty()) {
+        lay->addSpacing(8);
+        for (QWidget *c : children) {
+            c->setParent(m_box);
+            lay->addWidget(c);
+        }
+    }
+    outer->addWidget(m_box);
+    QList<QWidget *> buttons;
+    if (onEdit)
+        buttons << roundButton(0xe3c9, "#3279B6", onEdit);
+    if (onDelete)
+        buttons << roundButton(0xe92b, "#A51A10", onDelete);
+    if (!buttons.isEmpty()) {
+        m_box->setMinimumHeight(110);
+        m_fab = new KExpandableFabClass(60, buttons, this);
+        m_fab->raise();
+    }
+}
+
+void MoreInfoCards::resizeEvent(QResizeEvent *) {
+    // Full-line blocks take the box's inner width.
+    const int inner = qMax(0, m_box->width() - kContainerPadding.left() - kContainerPadding.right());
+    for (QWidget *b : m_box->findChildren<QWidget *>("block"))
+        if (b->minimumWidth() > 0)
+            b->setMinimumWidth(inner), b->setMaximumWidth(inner);
+    if (m_fab)
+        m_fab->setGeometry(qMax(0, width() - 200), 0, qMin(width(), 200), 110);
+}
+
+QList<QStringList> MoreInfoCards::lines() const {
+    QList<QStringList> out;
+    QStringList current;
+    for (const auto &e : m_entries) {
+        if (e.value("newLine") == "true") {
+            if (!current.isEmpty())
+                out << current;
+            out << QStringList{e.value("desc")};
+            current.clear();
+        } else {
+            current << e.value("desc");
+        }
+    }
+    if (!current.isEmpty())
+        out << current;
+    return out;
+}

@@ -1,0 +1,65 @@
+// Summary cards, menu tiles and condition faces.
+#include <QAbstractButton>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include "widgets/buttons/k_expandable_fab_class.h"
+#include "widgets/cards/k_condition.h"
+#include "widgets/cards/k_menu_icons.h"
+#include "widgets/cards/k_modern_card.h"
+#include "widgets/cards/more_info_cards.h"
+
+namespace kit_b_card_test {
+TEST(KModernCard, DetailsTwoPerRowAndOptionalParts) {
+    KModernCard card({.icon = 0xe7fd, .title = "Supplier",
+                      .details = {{0, "Phone", "012"}, {0, "Email", "a@b.c"}, {0, "City", "N/A"}}});
+    EXPECT_EQ(card.detailRows(), (QList<QList<QString>>{{"Phone", "Email"}, {"City"}}));
+    EXPECT_FALSE(card.hasSubtitle());
+    EXPECT_FALSE(card.hasBadge());
+    EXPECT_FALSE(card.findChild<QLabel *>("subtitle"));
+    EXPECT_FALSE(card.fab());
+
+    int deletes = 0;
+    KModernCard withDelete({.title = "Book", .badgeText = "3", .onDelete = [&] { ++deletes; }});
+    ASSERT_TRUE(withDelete.fab());
+    ASSERT_EQ(withDelete.fab()->fanned().size(), 1);
+    EXPECT_DOUBLE_EQ(withDelete.fab()->directionOf(0), 0); // opens to the left of the corner
+    qobject_cast<QAbstractButton *>(withDelete.fab()->fanned()[0])->click();
+    EXPECT_EQ(deletes, 1);
+}
+
+TEST(MoreInfoCards, ShortBlocksShareALineFullLineBlocksDoNot) {
+    MoreInfoCards card({{{"title", "Name"}, {"desc", "Ann"}}, {{"title", ""}, {"desc", "Grade 4"}},
+                        {{"title", "Notes"}, {"desc", "Long text"}, {"newLine", "true"}}});
+    EXPECT_EQ(card.lines(), (QList<QStringList>{{"Ann", "Grade 4"}, {"Long text"}}));
+    // An empty title shows only the text.
+    EXPECT_EQ(card.findChildren<QLabel *>("blockTitle").size(), 2);
+}
+
+TEST(KMenuIcons, IconKeepsItsOwnColourUnlessBlack) {
+    EXPECT_EQ(KMenuIcons("Fees", {}, 0xe7fd, Qt::red, QColor::fromRgba(0xFFE3F2FD), Qt::green).effectiveIconColor(),
+              QColor(Qt::red));
+    EXPECT_EQ(KMenuIcons("Fees", {}, 0xe7fd, Qt::black).effectiveIconColor().rgba(), 0xFF1565C0u);
+    EXPECT_EQ(KMenuIcons("Fees", {}, 0xe7fd).effectiveIconColor().rgba(), 0xFF1565C0u);
+}
+
+TEST(KCondition, ChosenFaceGrowsAndTakesItsColour) {
+    using KCondition::GoodAveBad_Icons;
+    int stored = 2;
+    GoodAveBad_Icons bad(1, stored, {}), good(2, stored, {}), excellent(3, stored, [&] { stored = 3; });
+    EXPECT_EQ(good.faceSize(), 80);
+    EXPECT_EQ(good.faceColor().rgba(), 0xFF3279B6u);
+    EXPECT_EQ(bad.faceSize(), 50);
+    EXPECT_EQ(excellent.faceColor(), QColor(Qt::black));
+    EXPECT_EQ(QStringList({bad.label(), good.label(), excellent.label()}), QStringList({"Bad", "Good", "Excellent"}));
+    excellent.grab(); // a tap: the caller stores the level and rebuilds
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&excellent, &release);
+    for (auto *f : {&bad, &good, &excellent})
+        f->setCurrent(stored);
+    EXPECT_EQ(excellent.faceSize(), 80);
+    EXPECT_EQ(excellent.faceColor().rgba(), 0xFF4CAF50u);
+    EXPECT_EQ(good.faceSize(), 50);
+    EXPECT_EQ(GoodAveBad_Icons(7, 7, {}).label(), "");
+}
+} // namespace kit_b_card_test
