@@ -1,0 +1,16 @@
+#pragma once
+// Audio recorder: records the microphone to a file and plays recordings back.
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+class IRecorder {
+public:
+    static constexpr const char *kPluginName = "Recorder";
+    virtual ~IRecorder() = default;
+    virtual bool isAvailable() const = 0;
+    virtual QCoro::Task<bool> requestPermission() = 0;
+    virtual QCoro::Task<bool> start(QString filePath) = 0;
+    // The recorded file's path, or an empty text when nothing was recorded.
+    virtual QCoro::Task<QString> stop() = 0;
+    virtual QCoro::Task<bool> play(QString filePath) = 0;
+};

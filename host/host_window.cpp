@@ -1,0 +1,113 @@
+#include "host_window.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLayout>
+#include <QTimer>
+#include <QWindow>
+
+#ifdef QUORVALE_HAVE_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
+
+HostWindow::HostWindow(QWidget *parent) : QWidget(parent) {
+    setWindowTitle(QStringLiteral("Quorvale"));
+    setWindowIcon(appIcon());
+    setGeometry(10, 10, 1280, 720);
+}
+
+HostWindow::~HostWindow() = default;
+
+QIcon HostWindow::appIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/quorvale/icons/quorvale-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+// How the window avoids ever showing empty:
+// - The module has built its widgets before this runs, and the layout is settled first, so the first
+//   paint already holds the real content.
+// - Qt paints a widget window synchronously while it handles the window's first expose event and
+//   flushes it straight away; "first frame drawn" is the turn of the event loop after that.
+// - On X11 with a compositor, the window is mapped fully transparent and made opaque only after that
+//   first frame, so the compositor never shows the unpainted surface. Without a compositor the
+//   opacity is ignored, but then nothing shows before Qt paints the exposed area either.
+// - On Wayland a surface appears only when its first painted buffer is committed, which is the same
+//   guarantee; the opacity call is a no-op there.
+void HostWindow::revealAfterFirstFrame() {
+    if (m_revealing)
+        return;
+    m_revealing = true;
+    ensurePolished();
+    if (layout())
+        layout()->activate();
+    winId(); // creates the native window, so the frame setting and the filter apply before mapping
+    if (QWindow *w = windowHandle())
+        w->installEventFilter(this);
+    applyFrameVariant();
+    setWindowOpacity(0.0);
+    show();
+    // Should a platform never report the window exposed, it must not stay invisible for good.
+    QTimer::singleShot(3000, this, [this] {
+        if (!m_firstFrameDrawn)
+            setWindowOpacity(1.0);
+    });
+}
+
+bool HostWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (!m_firstFrameDrawn && event->type() == QEvent::Expose && watched == windowHandle() &&
+        windowHandle()->isExposed()) {
+        // The paint happens inside the expose handling that follows this filter.
+        QTimer::singleShot(0, this, &HostWindow::markFrameDrawn);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HostWindow::markFrameDrawn() {
+    if (m_firstFrameDrawn)
+        return;
+    m_firstFrameDrawn = true;
+    if (QWindow *w = windowHandle())
+        w->removeEventFilter(this);
+    setWindowOpacity(1.0);
+    Q_EMIT firstFrameDrawn();
+}
+
+void HostWindow::applyColorScheme(ColorScheme scheme) {
+    m_scheme = scheme;
+    applyFrameVariant();
+}
+
+// Qt 6.4 has no call for the frame's colour scheme. On X11 the window managers that draw dark frames
+// read the _GTK_THEME_VARIANT property of the window ("dark"/"light"); on Wayland the compositor or
+// Qt's own decorations decide, and there is nothing to set.
+void HostWindow::applyFrameVariant() {
+#ifdef QUORVALE_HAVE_XCB
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || !testAttribute(Qt::WA_WState_Created))
+        return;
+    xcb_connection_t *c = x11->connection();
+    const auto window = xcb_window_t(winId());
+    auto atom = [c](const char *name) {
+        auto cookie = xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name);
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return a;
+    };
+    const xcb_atom_t variant = atom("_GTK_THEME_VARIANT");
+    if (variant == XCB_ATOM_NONE)
+        return;
+    if (m_scheme == ColorScheme::NoPreference) {
+        xcb_delete_property(c, window, variant);
+    } else {
+        const QByteArray value = m_scheme == ColorScheme::Dark ? QByteArrayLiteral("dark") : QByteArrayLiteral("light");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, variant, atom("UTF8_STRING"), 8,
+                            uint32_t(value.size()), value.constData());
+    }
+    xcb_flush(c);
+#endif
+}

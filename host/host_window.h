@@ -1,0 +1,39 @@
+#pragma once
+// The main window: titled "Quorvale" at (10, 10), 1280 × 720 logical pixels (Qt scales them by
+// the screen's device pixel ratio), shown only once its first frame has been drawn.
+#include <QWidget>
+
+#include "theme_watcher.h"
+
+class HostWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit HostWindow(QWidget *parent = nullptr);
+    ~HostWindow() override;
+
+    // Shows the window so that it never appears empty; emits firstFrameDrawn once the first frame
+    // is on screen. See the .cpp for how.
+    void revealAfterFirstFrame();
+    bool hasDrawnFirstFrame() const { return m_firstFrameDrawn; }
+
+    // Keeps the window frame in step with the desktop's light/dark preference (the content is the
+    // module's business).
+    void applyColorScheme(ColorScheme scheme);
+    ColorScheme appliedColorScheme() const { return m_scheme; }
+
+    static QIcon appIcon();
+
+Q_SIGNALS:
+    void firstFrameDrawn();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void markFrameDrawn();
+    void applyFrameVariant();
+
+    ColorScheme m_scheme = ColorScheme::NoPreference;
+    bool m_revealing = false;
+    bool m_firstFrameDrawn = false;
+};

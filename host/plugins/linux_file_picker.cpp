@@ -1,0 +1,47 @@
+#include "linux_file_picker.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+#include <qcoro/qcorosignal.h>
+
+#include "plugins/plugin_error.h"
+
+QList<PickedFile> LinuxFilePicker::readPicked(const QStringList &paths, bool withData) {
+    QList<PickedFile> files;
+    for (const auto &path : paths) {
+        const QFileInfo info(path);
+        PickedFile picked{info.fileName(), info.absoluteFilePath(), info.size(), {}};
+        if (withData) {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                throw PluginError(PluginError::kFailed, QStringLiteral("could not read %1: %2").arg(path, f.errorString()));
+            picked.bytes = f.readAll();
+            picked.size = picked.bytes.size();
+        }
+        files << picked;
+    }
+    return files;
+}
+
+QCoro::Task<QList<PickedFile>> LinuxFilePicker::pickFiles(FilePickRequest request) {
+    QPointer dialog = new QFileDialog(QApplication::activeWindow(), request.dialogTitle,
+                                      QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(request.allowMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (!request.allowedExtensions.isEmpty()) {
+        QStringList patterns;
+        for (const auto &ext : request.allowedExtensions)
+            patterns << QStringLiteral("*.") + ext;
+        dialog->setNameFilter(patterns.join(QLatin1Char(' ')));
+    }
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (result != QDialog::Accepted || !dialog)
+        co_return QList<PickedFile>();
+    co_return readPicked(dialog->selectedFiles(), request.withData);
+}

@@ -1,0 +1,13 @@
+#pragma once
+#include "plugins/i_file_saver.h"
+
+// Asks for a place with the desktop's save dialog (not blocking the event loop) and writes the
+// bytes atomically.
+class LinuxFileSaver : public IFileSaver {
+public:
+    QCoro::Task<QString> saveFile(FileSaveRequest request) override;
+    // The suggested name reduced to a plain base name: no folders, no "..", never empty.
+    static QString safeBaseName(const QString &suggested);
+    // Writes bytes to path atomically; throws PluginError on failure.
+    static void writeAtomically(const QString &path, const QByteArray &bytes);
+};

@@ -1,0 +1,133 @@
+#pragma once
+// Facilities this desktop build has no device or library for. Each answers the way a desktop
+// without the facility should: availability questions say no, actions fail with PluginError
+// ("unavailable", or "unsupported" for the cloud service, which has no desktop configuration).
+#include "plugins/i_audio_player.h"
+#include "plugins/i_camera.h"
+#include "plugins/i_cloud_core.h"
+#include "plugins/i_cloud_identity.h"
+#include "plugins/i_cloud_storage.h"
+#include "plugins/i_geolocation.h"
+#include "plugins/i_local_auth.h"
+#include "plugins/i_nfc.h"
+#include "plugins/i_pdf_renderer.h"
+#include "plugins/i_qr_scanner.h"
+#include "plugins/i_recorder.h"
+#include "plugins/plugin_error.h"
+
+// No audio output library in this build.
+class LinuxAudioPlayer : public IAudioPlayer {
+public:
+    bool isAvailable() const override { return false; }
+    QCoro::Task<> play(QUrl, double) override {
+        throw PluginError::unavailable(QStringLiteral("Audio playback"));
+        co_return;
+    }
+    QCoro::Task<> pause() override { co_return; }
+    QCoro::Task<> resume() override { co_return; }
+    QCoro::Task<> stop() override { co_return; }
+};
+
+class LinuxCloudIdentity : public ICloudIdentity {
+public:
+    QCoro::Task<CloudUser> signInWithProvider(QString) override {
+        throw PluginError::unavailable(QStringLiteral("Cloud sign-in"));
+        co_return CloudUser{};
+    }
+    QCoro::Task<> signOut() override { co_return; }
+    std::optional<CloudUser> currentUser() const override { return std::nullopt; }
+};
+
+// The cloud service has no options for the desktop, so starting it always fails.
+class LinuxCloudCore : public ICloudCore {
+public:
+    QCoro::Task<> initializeApp(CloudOptions) override {
+        throw PluginError(PluginError::kUnsupported,
+                          QStringLiteral("the cloud service has no options configured for this platform"));
+        co_return;
+    }
+    bool isInitialized() const override { return false; }
+};
+
+class LinuxCloudStorage : public ICloudStorage {
+public:
+    QCoro::Task<QString> downloadUrl(QString) override {
+        throw PluginError::unavailable(QStringLiteral("Cloud file storage"));
+        co_return QString();
+    }
+    QCoro::Task<QString> upload(QString, QByteArray, QString) override {
+        throw PluginError::unavailable(QStringLiteral("Cloud file storage"));
+        co_return QString();
+    }
+};
+
+class LinuxGeolocation : public IGeolocation {
+public:
+    QCoro::Task<bool> isLocationServiceEnabled() override { co_return false; }
+    QCoro::Task<GeoPosition> currentPosition() override {
+        throw PluginError::unavailable(QStringLiteral("Geolocation"));
+        co_return GeoPosition{};
+    }
+};
+
+// No biometric or device-PIN check is offered to programs on this desktop.
+class LinuxLocalAuth : public ILocalAuth {
+public:
+    QCoro::Task<bool> canCheckBiometrics() override { co_return false; }
+    QCoro::Task<bool> isDeviceSupported() override { co_return false; }
+    QCoro::Task<QStringList> availableBiometrics() override { co_return QStringList(); }
+    QCoro::Task<bool> authenticate(QString, LocalAuthOptions) override {
+        throw PluginError::unavailable(QStringLiteral("Local authentication"));
+        co_return false;
+    }
+};
+
+// No PDF rendering library in this build.
+class LinuxPdfRenderer : public IPdfRenderer {
+public:
+    bool isAvailable() const override { return false; }
+    QCoro::Task<int> pageCount(QByteArray) override {
+        throw PluginError::unavailable(QStringLiteral("PDF rendering"));
+        co_return 0;
+    }
+    QCoro::Task<RenderedPage> renderPage(QByteArray, int, double) override {
+        throw PluginError::unavailable(QStringLiteral("PDF rendering"));
+        co_return RenderedPage{};
+    }
+};
+
+class LinuxCamera : public ICamera {
+public:
+    bool isAvailable() const override { return false; }
+    QCoro::Task<CapturedImage> takePicture() override {
+        throw PluginError::unavailable(QStringLiteral("The camera"));
+        co_return CapturedImage{};
+    }
+};
+
+class LinuxQrScanner : public IQrScanner {
+public:
+    bool isAvailable() const override { return false; }
+    QCoro::Task<QString> scan() override {
+        throw PluginError::unavailable(QStringLiteral("QR scanning"));
+        co_return QString();
+    }
+};
+
+class LinuxNfc : public INfc {
+public:
+    QCoro::Task<bool> isAvailable() override { co_return false; }
+    QCoro::Task<QString> readTagId(int) override {
+        throw PluginError::unavailable(QStringLiteral("NFC"));
+        co_return QString();
+    }
+};
+
+class LinuxRecorder : public IRecorder {
+public:
+    bool isAvailable() const override { return false; }
+    QCoro::Task<bool> requestPermission() override { co_return false; }
+    QCoro::Task<bool> start(QString) override { co_return false; }
+    QCoro::Task<QString> stop() override { co_return QString(); }
+    QCoro::Task<bool> play(QString) override { co_return false; }
+};

@@ -1,0 +1,129 @@
+#include "linux_updater.h"
+
+#include <QNetworkReply>
+#include <QPointer>
+#include <limits>
+#include <QVersionNumber>
+#include <QXmlStreamReader>
+#include <qcoro/qcoronetworkreply.h>
+
+#include "core/async.h"
+#include "core/console.h"
+#include "plugins/plugin_error.h"
+
+namespace linux_updater_detail {
+constexpr int kFeedTimeoutMs = 30000;
+
+bool isWebUrl(const QUrl &url) {
+    const QString s = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (s == QLatin1String("https") || s == QLatin1String("http"));
+}
+
+struct Parsed {
+    QVersionNumber number;
+    int build = 0;
+};
+Parsed parseVersion(const QString &text) {
+    const QString t = text.trimmed();
+    Parsed p;
+    p.number = QVersionNumber::fromString(t.section(QLatin1Char('+'), 0, 0));
+    p.build = t.contains(QLatin1Char('+')) ? t.section(QLatin1Char('+'), 1).toInt() : 0;
+    return p;
+}
+} // namespace linux_updater_detail
+
+LinuxUpdater::LinuxUpdater(QString currentVersion, QObject *parent)
+    : QObject(parent), m_currentVersion(std::move(currentVersion)) {
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        fireAndForget([](LinuxUpdater *self) -> QCoro::Task<> {
+            auto found = co_await self->checkForUpdates(true);
+            Q_UNUSED(found);
+        }(this), QStringLiteral("scheduled update check"));
+    });
+}
+
+int LinuxUpdater::compareVersions(const QString &a, const QString &b) {
+    const auto pa = linux_updater_detail::parseVersion(a);
+    const auto pb = linux_updater_detail::parseVersion(b);
+    if (int c = QVersionNumber::compare(pa.number, pb.number))
+        return c;
+    return pa.build - pb.build;
+}
+
+std::optional<UpdateInfo> LinuxUpdater::newestInFeed(const QByteArray &xml, const QString &currentVersion) {
+    std::optional<UpdateInfo> best;
+    QXmlStreamReader reader(xml);
+    UpdateInfo item;
+    bool inItem = false;
+    auto consider = [&](const UpdateInfo &candidate) {
+        if (candidate.version.isEmpty() || !linux_updater_detail::isWebUrl(candidate.downloadUrl))
+            return;
+        if (compareVersions(candidate.version, currentVersion) <= 0)
+            return;
+        if (!best || compareVersions(candidate.version, best->version) > 0)
+            best = candidate;
+    };
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            const auto name = reader.name();
+            if (name == QLatin1String("item")) {
+                inItem = true;
+                item = UpdateInfo{};
+            } else if (inItem && name == QLatin1String("enclosure")) {
+                for (const auto &attr : reader.attributes()) {
+                    if (attr.name() == QLatin1String("url"))
+                        item.downloadUrl = QUrl(attr.value().toString());
+                    else if (attr.name() == QLatin1String("version") && item.version.isEmpty())
+                        item.version = attr.value().toString().trimmed();
+                }
+            } else if (inItem && name == QLatin1String("version")) {
+                item.version = reader.readElementText().trimmed();
+            }
+        } else if (reader.isEndElement() && reader.name() == QLatin1String("item")) {
+            inItem = false;
+            consider(item);
+        }
+    }
+    if (reader.hasError())
+        throw PluginError(PluginError::kFailed, QStringLiteral("update feed is not valid XML: ") + reader.errorString());
+    return best;
+}
+
+QCoro::Task<> LinuxUpdater::setFeedURL(QUrl feed) {
+    if (!linux_updater_detail::isWebUrl(feed))
+        throw PluginError(PluginError::kRefused, QStringLiteral("the update feed must be an http or https address"));
+    m_feed = feed;
+    co_return;
+}
+
+QCoro::Task<> LinuxUpdater::setScheduledCheckInterval(int seconds) {
+    if (seconds <= 0) {
+        m_timer.stop();
+        co_return;
+    }
+    // QTimer holds milliseconds in an int: a day is fine, longer intervals are capped.
+    m_timer.start(int(std::min<qint64>(qint64(seconds) * 1000, std::numeric_limits<int>::max())));
+    co_return;
+}
+
+QCoro::Task<std::optional<UpdateInfo>> LinuxUpdater::checkForUpdates(bool inBackground) {
+    Q_UNUSED(inBackground);
+    if (!m_feed.isValid())
+        throw PluginError(PluginError::kFailed, QStringLiteral("no update feed is set"));
+    if (!m_net)
+        m_net = new QNetworkAccessManager(this);
+    QNetworkRequest request(m_feed);
+    request.setTransferTimeout(linux_updater_detail::kFeedTimeoutMs);
+    QPointer<QNetworkReply> reply = m_net->get(request);
+    co_await reply.data();
+    if (!reply)
+        throw PluginError(PluginError::kFailed, QStringLiteral("update check cancelled"));
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError)
+        throw PluginError(PluginError::kFailed, QStringLiteral("update feed: ") + reply->errorString());
+    auto found = newestInFeed(reply->readAll(), m_currentVersion);
+    if (found)
+        Console::line(QStringLiteral("Updater: version %1 is available").arg(found->version));
+    co_return found;
+}

@@ -1,0 +1,187 @@
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "plugins/linux_browser.h"
+#include "plugins/linux_connectivity.h"
+#include "plugins/linux_file_saver.h"
+#include "plugins/linux_secure_storage.h"
+#include "plugins/linux_share.h"
+#include "plugins/linux_updater.h"
+#include "plugins/linux_url_launcher.h"
+#include "core/settings.h"
+#include "plugins/plugin_error.h"
+#include "stores/secret_store.h"
+#include "test_util.h"
+#include "theme_watcher.h"
+
+namespace linux_plugins_test {
+// Records what would have been handed to the desktop.
+struct Opened {
+    QList<QUrl> urls;
+    DesktopOpener opener() {
+        return [this](const QUrl &u) {
+            urls << u;
+            return true;
+        };
+    }
+};
+} // namespace linux_plugins_test
+
+TEST(LinuxUrlLauncher, OpensOnlyWebMailAndPhoneAddresses) {
+    linux_plugins_test::Opened opened;
+    LinuxUrlLauncher launcher(opened.opener());
+    const struct {
+        const char *url;
+        bool accepted;
+    } cases[] = {
+        {"https://school.example/report?id=4", true},
+        {"http://school.example", true},
+        {"mailto:office@school.example", true},
+        {"tel:+27123456789", true},
+        {"HTTPS://school.example/upper", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"data:text/html;base64,PHNjcmlwdD4=", false},
+        {"ftp://files.example/a", false},
+        {"http:///no-host", false},
+        {"/relative/path", false},
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        const QUrl url(QString::fromLatin1(c.url));
+        EXPECT_EQ(testutil::await(launcher.canLaunch(url)), c.accepted) << c.url;
+        const auto before = opened.urls.size();
+        EXPECT_EQ(testutil::await(launcher.launch(url, LaunchMode::ExternalApplication)), c.accepted) << c.url;
+        EXPECT_EQ(opened.urls.size() - before, c.accepted ? 1 : 0) << c.url;
+    }
+}
+
+TEST(LinuxUrlLauncher, ReportsWhenTheDesktopCannotOpen) {
+    LinuxUrlLauncher launcher([](const QUrl &) { return false; });
+    EXPECT_FALSE(testutil::await(launcher.launch(QUrl("https://school.example"), LaunchMode::PlatformDefault)));
+}
+
+TEST(LinuxBrowser, OpensOnlyWebPages) {
+    linux_plugins_test::Opened opened;
+    LinuxBrowser browser(opened.opener());
+    EXPECT_TRUE(testutil::await(browser.open(QUrl("https://school.example/page"))));
+    EXPECT_FALSE(testutil::await(browser.open(QUrl("mailto:a@school.example"))));
+    EXPECT_FALSE(testutil::await(browser.open(QUrl("file:///tmp/x.html"))));
+    EXPECT_EQ(opened.urls.size(), 1);
+}
+
+TEST(LinuxShare, HandsTheTextToTheMailClientIntact) {
+    linux_plugins_test::Opened opened;
+    LinuxShare share(opened.opener());
+    const QString text = QStringLiteral("Team A & B = 11 players #1\nsee https://x.example/?a=1&b=2");
+    EXPECT_EQ(testutil::await(share.shareText(text, QStringLiteral("Team list"))), ShareStatus::Success);
+    ASSERT_EQ(opened.urls.size(), 1);
+    const QUrl mail = opened.urls.first();
+    EXPECT_EQ(mail.scheme(), "mailto");
+    const QStringList fields = mail.query(QUrl::FullyEncoded).split('&');
+    ASSERT_EQ(fields.size(), 2);
+    EXPECT_EQ(QUrl::fromPercentEncoding(fields[0].toLatin1()), "subject=Team list");
+    EXPECT_EQ(QUrl::fromPercentEncoding(fields[1].toLatin1()), "body=" + text);
+
+    LinuxShare noMailClient([](const QUrl &) { return false; });
+    EXPECT_THROW(testutil::await(noMailClient.shareText("x", "")), PluginError);
+}
+
+TEST(LinuxFileSaver, SuggestedNamesCannotLeaveTheChosenFolder) {
+    const struct {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {"statement.pdf", "statement.pdf"}, {"../../etc/passwd", "passwd"}, {"a/b/report.xlsx", "report.xlsx"},
+        {"..\\..\\win.ini", "win.ini"},     {"..", "file"},                  {"", "file"},
+        {".hidden", "hidden"},              {"dir/", "file"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LinuxFileSaver::safeBaseName(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+}
+
+TEST(LinuxFileSaver, WritesAtomicallyAndReportsFailure) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.pdf");
+    LinuxFileSaver::writeAtomically(path, "%PDF-1.4");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "%PDF-1.4");
+    EXPECT_THROW(LinuxFileSaver::writeAtomically(dir.filePath("missing/sub/out.pdf"), "x"), PluginError);
+}
+
+TEST(LinuxUpdater, FindsTheNewestPublishedVersion) {
+    const QByteArray feed = R"(<?xml version="1.0"?>
+<rss xmlns:u="http://example.org/update-ns"><channel>
+  <item><title>Old</title><enclosure url="https://dl.example/q-1.9.60.tar.gz" u:version="1.9.60+400"/></item>
+  <item><title>Newest</title><enclosure url="https://dl.example/q-1.10.0.tar.gz" u:version="1.10.0+450"/></item>
+  <item><title>Same</title><u:version>1.9.62+434</u:version><enclosure url="https://dl.example/same"/></item>
+  <item><title>Unsafe</title><enclosure url="file:///tmp/evil" u:version="9.0.0"/></item>
+</channel></rss>)";
+    auto found = LinuxUpdater::newestInFeed(feed, "1.9.62+434");
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->version, "1.10.0+450");
+    EXPECT_EQ(found->downloadUrl, QUrl("https://dl.example/q-1.10.0.tar.gz"));
+    EXPECT_FALSE(LinuxUpdater::newestInFeed(feed, "1.10.0+450").has_value());
+    EXPECT_THROW(LinuxUpdater::newestInFeed("<rss><item>", "1.0"), PluginError);
+
+    EXPECT_GT(LinuxUpdater::compareVersions("1.9.62+435", "1.9.62+434"), 0);
+    EXPECT_GT(LinuxUpdater::compareVersions("1.10.0", "1.9.62+999"), 0);
+    EXPECT_EQ(LinuxUpdater::compareVersions("1.9.62+434", "1.9.62+434"), 0);
+
+    LinuxUpdater updater("1.9.62+434");
+    EXPECT_THROW(testutil::await(updater.setFeedURL(QUrl("file:///etc/appcast.xml"))), PluginError);
+    EXPECT_NO_THROW(testutil::await(updater.setFeedURL(QUrl("https://app.example/updates/appcast.xml"))));
+    EXPECT_NO_THROW(testutil::await(updater.setScheduledCheckInterval(86400)));
+}
+
+TEST(LinuxConnectivity, MapsSystemStateToConnectionKinds) {
+    using R = QNetworkInformation::Reachability;
+    using M = QNetworkInformation::TransportMedium;
+    EXPECT_EQ(LinuxConnectivity::kindsFor(R::Disconnected, M::WiFi), QList{ConnectionKind::None});
+    EXPECT_EQ(LinuxConnectivity::kindsFor(R::Online, M::WiFi), QList{ConnectionKind::Wifi});
+    EXPECT_EQ(LinuxConnectivity::kindsFor(R::Online, M::Ethernet), QList{ConnectionKind::Ethernet});
+    EXPECT_EQ(LinuxConnectivity::kindsFor(R::Site, M::Cellular), QList{ConnectionKind::Mobile});
+    // Unknown state must not look like "offline".
+    EXPECT_EQ(LinuxConnectivity::kindsFor(R::Unknown, M::Unknown), QList{ConnectionKind::Other});
+    EXPECT_EQ(connectionKindName(ConnectionKind::None), "none");
+}
+
+TEST(ThemeWatcher, ReadsThePortalColorScheme) {
+    auto wrap = [](const QVariant &v) { return QVariant::fromValue(QDBusVariant(v)); };
+    const struct {
+        const char *label;
+        QVariant value;
+        ColorScheme expected;
+    } cases[] = {
+        {"dark", QVariant(1u), ColorScheme::Dark},
+        {"light", QVariant(2u), ColorScheme::Light},
+        {"no preference", QVariant(0u), ColorScheme::NoPreference},
+        {"unknown number", QVariant(7u), ColorScheme::NoPreference},
+        {"signal form", wrap(QVariant(1u)), ColorScheme::Dark},
+        {"Read form", wrap(wrap(QVariant(2u))), ColorScheme::Light},
+        {"text", wrap(QVariant(QStringLiteral("1"))), ColorScheme::NoPreference},
+        {"nothing", QVariant(), ColorScheme::NoPreference},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ThemeWatcher::parseColorScheme(c.value), c.expected) << c.label;
+}
+
+TEST(LinuxSecureStorage, RoundTripsThroughTheSecretStore) {
+    QTemporaryDir dir;
+    Settings::setOverride("secret_backend", "file");
+    SecretStore::resetForTests();
+    SecretStore::setFallbackFolder(dir.path());
+    LinuxSecureStorage store;
+    EXPECT_FALSE(testutil::await(store.read("missing_key")).has_value());
+    testutil::await(store.write("box_key", "s3cr3t=="));
+    EXPECT_EQ(testutil::await(store.read("box_key")), std::optional<QString>("s3cr3t=="));
+    testutil::await(store.remove("box_key"));
+    EXPECT_FALSE(testutil::await(store.read("box_key")).has_value());
+    SecretStore::setFallbackFolder({});
+    SecretStore::resetForTests();
+    Settings::setOverride("secret_backend", {});
+}
