@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
+#include <QToolButton>
+
+#include "widgets/builders/custom_text_field.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/custom_input_bar.h"
 #include "widgets/input/email_valid.h"
 #include "widgets/input/k_caption_drop_down.h"
 #include "widgets/input/k_multi_select_chips.h"
@@ -249,5 +253,33 @@ TEST(KMultiSelectChips, ShowsOptionsThenExtrasAndReportsNewLists) {
     EXPECT_EQ(reports.last().last(), "ADHD");
     chips.setSelected({});
     EXPECT_EQ(chips.countText(), "Tap to select");
+}
+TEST(CustomInputBar, TypingReportsTheSearchTileDoesNothing) {
+    QWidget window;
+    QStringList changes;
+    KTextController ctrl;
+    auto *bar = new CustomInputBar("", &ctrl, [&](const QString &t) { changes << t; }, &window);
+    window.resize(400, 100);
+    window.show();
+    EXPECT_EQ(bar->input()->placeholderText(), "Search");
+    bar->input()->setFocus();
+    QTest::keyClicks(bar->input(), "ma");
+    EXPECT_EQ(changes, QStringList({"m", "ma"}));
+    QTest::mouseClick(bar->searchTile(), Qt::LeftButton);
+    EXPECT_EQ(changes.size(), 2);
+    EXPECT_EQ(bar->searchTile()->focusPolicy(), Qt::NoFocus); // the tap leaves the focus where it was
+}
+
+TEST(CustomTextField, WritesTheControllerAndShowsTheError) {
+    KTextController ctrl;
+    QString last;
+    CustomTextField f({.controller = &ctrl, .label = "Price", .onChanged = [&](const QString &t) { last = t; },
+                       .errorText = "Required"});
+    QTest::keyClicks(f.editor(), "12");
+    EXPECT_EQ(ctrl.text(), "12");
+    EXPECT_EQ(last, "12");
+    EXPECT_FALSE(f.findChild<QLabel *>("error")->isHidden());
+    f.setErrorText({});
+    EXPECT_TRUE(f.findChild<QLabel *>("error")->isHidden());
 }
 } // namespace kit_b_field_test

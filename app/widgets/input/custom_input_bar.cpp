@@ -1,0 +1,44 @@
+#include "widgets/input/custom_input_bar.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QToolButton>
+
+#include "widgets/kit_env.h"
+
+CustomInputBar::CustomInputBar(const QString &hint, KTextController *controller,
+                               std::function<void(const QString &)> onChanged, QWidget *parent)
+    : QWidget(parent) {
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(16, 0, 16, 0);
+    auto *bar = new QFrame(this);
+    bar->setObjectName("inputBar");
+    bar->setFixedHeight(60);
+    bar->setStyleSheet("#inputBar { border: 2px solid white; border-radius: 12px; }");
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(10, 0, 0, 0);
+    m_input = new QLineEdit(controller ? controller->text() : QString(), bar);
+    m_input->setObjectName("input");
+    m_input->setPlaceholderText(hint.isEmpty() ? QStringLiteral("Search") : hint);
+    m_input->setFrame(false);
+    m_input->setStyleSheet("QLineEdit { color: white; font-size: 14px; font-weight: 600; background: transparent; }");
+    row->addWidget(m_input, 1);
+    m_tile = new QToolButton(bar);
+    m_tile->setObjectName("searchTile");
+    m_tile->setFixedSize(60, 60);
+    m_tile->setFocusPolicy(Qt::NoFocus); // a tap neither searches nor moves the focus
+    m_tile->setFont(KitIcons::font(24));
+    m_tile->setText(QString(QChar(char16_t(0xe8b6))));
+    m_tile->setStyleSheet("QToolButton { background: #3279B6; color: white; border-radius: 7px; margin: 10px; }");
+    row->addWidget(m_tile);
+    outer->addWidget(bar);
+    QPointer<KTextController> ctrl(controller);
+    connect(m_input, &QLineEdit::textEdited, this, [ctrl, onChanged = std::move(onChanged)](const QString &t) {
+        if (ctrl)
+            ctrl->setText(t);
+        if (onChanged)
+            onChanged(t);
+    });
+}
