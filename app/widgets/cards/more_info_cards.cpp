@@ -64,8 +64,8 @@ MoreInfoCards::MoreInfoCards(const QList<QMap<QString, QString>> &entries, std::
     flow->setContentsMargins(0, 0, 0, 0);
     for (const auto &e : entries) {
         QWidget *b = block(e, flowHost);
-        if (e.value("newLine") == "true")
-            b->setMinimumWidth(10000); // a full line: the flow wraps it onto its own row
+        // A full-line block is as wide as the box (set on resize), so the flow gives it a row of its own.
+        b->setProperty("fullLine", e.value("newLine") == "true");
         flow->addWidget(b);
     }
     lay->addWidget(flowHost);
@@ -91,10 +91,11 @@ MoreInfoCards::MoreInfoCards(const QList<QMap<QString, QString>> &entries, std::
 
 void MoreInfoCards::resizeEvent(QResizeEvent *) {
     // Full-line blocks take the box's inner width.
-    const int inner = qMax(0, m_box->width() - kContainerPadding.left() - kContainerPadding.right());
+    const int inner = qMax(0, width() - kContainerMargin.left() - kContainerMargin.right() - kContainerPadding.left() -
+                                  kContainerPadding.right());
     for (QWidget *b : m_box->findChildren<QWidget *>("block"))
-        if (b->minimumWidth() > 0)
-            b->setMinimumWidth(inner), b->setMaximumWidth(inner);
+        if (b->property("fullLine").toBool())
+            b->setFixedWidth(inner);
     if (m_fab)
         m_fab->setGeometry(qMax(0, width() - 200), 0, qMin(width(), 200), 110);
 }

@@ -247,14 +247,14 @@ void KTextField::refresh() {
     const QColor c = titleColor();
     m_box->setStyleSheet("#box { background: white; border: 2px solid " + KitColors::css(c) + "; border-radius: 12px; }");
     const bool floating = m_focused || !text().isEmpty();
-    m_floatLabel->setVisible(floating);
+    m_floatLabel->setVisible(floating && !m_label.isEmpty());
     QFont lf = m_floatLabel->font();
     lf.setPixelSize(15);
     lf.setWeight(QFont::DemiBold);
     m_floatLabel->setFont(lf);
     m_floatLabel->setStyleSheet("color: " + KitColors::css(c) + ";");
     // Empty and unfocused, the label stands where the text goes; focused, the hint does.
-    const QString placeholder = floating ? hint() : m_label;
+    const QString placeholder = floating || m_label.isEmpty() ? hint() : m_label;
     if (m_line)
         m_line->setPlaceholderText(placeholder);
     if (m_multi)
