@@ -42,7 +42,6 @@ int runHost(int argc, char **argv) {
     QApplication::setDesktopFileName(QStringLiteral("quorvale"));
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(host_assets);
-    QApplication::setWindowIcon(HostWindow::appIcon());
 
     ModuleLoader module;
     if (!module.load(ModuleLoader::defaultModulePath())) {

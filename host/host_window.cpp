@@ -1,6 +1,7 @@
 #include "host_window.h"
 
 #include <QEvent>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLayout>
@@ -14,7 +15,6 @@
 
 HostWindow::HostWindow(QWidget *parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Quorvale"));
-    setWindowIcon(appIcon());
     setGeometry(10, 10, 1280, 720);
 }
 
@@ -25,6 +25,11 @@ QIcon HostWindow::appIcon() {
     for (int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/quorvale/icons/quorvale-%1.png").arg(size), QSize(size, size));
     return icon;
+}
+
+// Window opacity is a request to the X11 compositor; other platforms have no such thing.
+bool HostWindow::usesOpacity() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
 // How the window avoids ever showing empty:
@@ -48,13 +53,16 @@ void HostWindow::revealAfterFirstFrame() {
     if (QWindow *w = windowHandle())
         w->installEventFilter(this);
     applyFrameVariant();
-    setWindowOpacity(0.0);
+    if (usesOpacity())
+        setWindowOpacity(0.0);
     show();
     // Should a platform never report the window exposed, it must not stay invisible for good.
-    QTimer::singleShot(3000, this, [this] {
-        if (!m_firstFrameDrawn)
-            setWindowOpacity(1.0);
-    });
+    if (usesOpacity()) {
+        QTimer::singleShot(3000, this, [this] {
+            if (!m_firstFrameDrawn)
+                setWindowOpacity(1.0);
+        });
+    }
 }
 
 bool HostWindow::eventFilter(QObject *watched, QEvent *event) {
@@ -72,7 +80,11 @@ void HostWindow::markFrameDrawn() {
     m_firstFrameDrawn = true;
     if (QWindow *w = windowHandle())
         w->removeEventFilter(this);
-    setWindowOpacity(1.0);
+    if (usesOpacity())
+        setWindowOpacity(1.0);
+    // The icon is decoded only now: reading the images (and Qt's search for image plug-ins) would
+    // otherwise cost the first frame several milliseconds.
+    QApplication::setWindowIcon(appIcon());
     Q_EMIT firstFrameDrawn();
 }
 

@@ -21,6 +21,7 @@ public:
     void applyColorScheme(ColorScheme scheme);
     ColorScheme appliedColorScheme() const { return m_scheme; }
 
+    // The program's icon (set on the window once its first frame is drawn).
     static QIcon appIcon();
 
 Q_SIGNALS:
@@ -31,6 +32,7 @@ protected:
 
 private:
     void markFrameDrawn();
+    static bool usesOpacity();
     void applyFrameVariant();
 
     ColorScheme m_scheme = ColorScheme::NoPreference;

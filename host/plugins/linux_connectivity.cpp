@@ -1,12 +1,31 @@
 #include "linux_connectivity.h"
 
-LinuxConnectivity::LinuxConnectivity(QObject *parent) : IConnectivity(parent) {
-    if (!QNetworkInformation::loadDefaultBackend())
+#include <QMetaMethod>
+
+LinuxConnectivity::LinuxConnectivity(QObject *parent) : IConnectivity(parent) {}
+
+void LinuxConnectivity::ensureBackend() const {
+    if (m_backendTried)
+        return;
+    m_backendTried = true;
+    auto *self = const_cast<LinuxConnectivity *>(this);
+    if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend())
         return;
     auto *info = QNetworkInformation::instance();
-    connect(info, &QNetworkInformation::reachabilityChanged, this, &LinuxConnectivity::refresh);
-    connect(info, &QNetworkInformation::transportMediumChanged, this, &LinuxConnectivity::refresh);
-    m_kinds = kindsFor(info->reachability(), info->transportMedium());
+    connect(info, &QNetworkInformation::reachabilityChanged, self, &LinuxConnectivity::refresh);
+    connect(info, &QNetworkInformation::transportMediumChanged, self, &LinuxConnectivity::refresh);
+    self->m_kinds = kindsFor(info->reachability(), info->transportMedium());
+}
+
+void LinuxConnectivity::connectNotify(const QMetaMethod &signal) {
+    if (signal == QMetaMethod::fromSignal(&IConnectivity::changed))
+        ensureBackend();
+    IConnectivity::connectNotify(signal);
+}
+
+QList<ConnectionKind> LinuxConnectivity::current() const {
+    ensureBackend();
+    return m_kinds;
 }
 
 QList<ConnectionKind> LinuxConnectivity::kindsFor(QNetworkInformation::Reachability reachability,
@@ -34,4 +53,4 @@ void LinuxConnectivity::refresh() {
     Q_EMIT changed(m_kinds);
 }
 
-QCoro::Task<QList<ConnectionKind>> LinuxConnectivity::checkConnectivity() { co_return m_kinds; }
+QCoro::Task<QList<ConnectionKind>> LinuxConnectivity::checkConnectivity() { co_return current(); }

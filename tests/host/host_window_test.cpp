@@ -9,7 +9,6 @@ TEST(HostWindow, OpensTitledAtItsPlaceAndSize) {
     HostWindow window;
     EXPECT_EQ(window.windowTitle(), "Quorvale");
     EXPECT_EQ(window.geometry(), QRect(10, 10, 1280, 720));
-    EXPECT_FALSE(window.windowIcon().isNull());
     EXPECT_FALSE(window.isVisible());
 }
 
@@ -27,6 +26,8 @@ TEST(HostWindow, StaysHiddenUntilRevealedAndReportsItsFirstFrame) {
     EXPECT_TRUE(window.hasDrawnFirstFrame());
     EXPECT_TRUE(window.isVisible());
     EXPECT_DOUBLE_EQ(window.windowOpacity(), 1.0);
+    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_FALSE(HostWindow::appIcon().pixmap(64, 64).isNull());
     window.revealAfterFirstFrame(); // a second call changes nothing
     QCoreApplication::processEvents();
     EXPECT_EQ(frames.count(), 1);
@@ -42,3 +43,38 @@ TEST(HostWindow, FollowsTheDesktopColorScheme) {
     window.applyColorScheme(ColorScheme::Light);
     EXPECT_EQ(window.appliedColorScheme(), ColorScheme::Light);
 }
+
+#if __has_include(<xcb/xcb.h>)
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+namespace host_window_test {
+// The window's _GTK_THEME_VARIANT property as X11 holds it ("" when absent).
+QByteArray frameVariant(HostWindow &window) {
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11->connection();
+    const char *name = "_GTK_THEME_VARIANT";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
+    xcb_get_property_reply_t *prop = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, xcb_window_t(window.winId()), atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+    QByteArray value(static_cast<const char *>(xcb_get_property_value(prop)), xcb_get_property_value_length(prop));
+    free(prop);
+    free(atom);
+    return value;
+}
+} // namespace host_window_test
+
+// Runs only on X11 (for example: QT_QPA_PLATFORM=xcb xvfb-run -a tests/test_host).
+TEST(HostWindow, SetsTheFrameVariantOnX11) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs X11";
+    HostWindow window;
+    window.revealAfterFirstFrame();
+    window.applyColorScheme(ColorScheme::Dark);
+    EXPECT_EQ(host_window_test::frameVariant(window), "dark");
+    window.applyColorScheme(ColorScheme::Light);
+    EXPECT_EQ(host_window_test::frameVariant(window), "light");
+    window.applyColorScheme(ColorScheme::NoPreference);
+    EXPECT_EQ(host_window_test::frameVariant(window), "");
+}
+#endif
