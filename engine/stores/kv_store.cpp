@@ -8,13 +8,19 @@
 #include <QStandardPaths>
 #include <stdexcept>
 
+#include "core/async.h"
 #include "core/console.h"
+#include "stores/box_cipher.h"
+#include "stores/secret_store.h"
 
 namespace kv_store_detail {
+using KeyFetch = async_detail::Shared<QByteArray>;
+
 struct Registry {
     QString folder;
     QHash<QString, KvStore *> stores; // never deleted: stores live for the whole run
     bool interruptNextSave = false;
+    std::shared_ptr<KeyFetch> keyFetch; // the data key read in flight, shared by every caller
 };
 Registry &registry() {
     static Registry r;
@@ -27,6 +33,60 @@ bool validName(const QString &name) {
 }
 
 constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr const char *kSealedField = "$sealed";
+
+bool isSealedWrapper(const Json &v) {
+    return v.is_object() && v.size() == 1 && v.contains(kSealedField) && v[kSealedField].is_string();
+}
+
+// Binds a sealed value to its store and key: moved elsewhere it does not open.
+QByteArray associatedData(const QString &store, const std::string &key) {
+    return QByteArrayLiteral("quorvale.kv:") + store.toUtf8() + ':' + QByteArray::fromStdString(key);
+}
+
+std::optional<Json> sealValue(const QByteArray &dataKey, const QString &store, const std::string &key, const Json &value) {
+    const auto sealed = BoxCipher::seal(dataKey, dumpJson(value), associatedData(store, key));
+    if (!sealed)
+        return std::nullopt;
+    Json wrapper = Json::object();
+    wrapper[kSealedField] = sealed->toBase64().toStdString();
+    return wrapper;
+}
+
+std::optional<Json> openValue(const QByteArray &dataKey, const QString &store, const std::string &key, const Json &wrapper) {
+    const auto decoded = QByteArray::fromBase64Encoding(
+        QByteArray::fromStdString(wrapper[kSealedField].get_ref<const std::string &>()),
+        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    const auto plain = BoxCipher::open(dataKey, *decoded, associatedData(store, key));
+    if (!plain)
+        return std::nullopt;
+    return tryParseJson(*plain);
+}
+
+QCoro::Task<QByteArray> readOrCreateDataKey(bool expectExisting) {
+    const QString name = QString::fromLatin1(KvStore::kDataKeyName);
+    auto text = co_await SecretStore::read(name);
+    // Sealed values exist, so a key should too: ask once more before replacing it for good.
+    if (!text && expectExisting)
+        text = co_await SecretStore::read(name);
+    if (text) {
+        const QByteArray key = QByteArray::fromBase64(text->toLatin1());
+        if (key.size() == BoxCipher::kKeySize)
+            co_return key;
+        Console::line(QStringLiteral("⚠️ Key-value store data key in secure storage is unusable; making a new one"));
+    } else if (expectExisting) {
+        Console::line(QStringLiteral("⚠️ Key-value store data key is missing from secure storage; making a new one"));
+    }
+    const QByteArray key = BoxCipher::generateKey();
+    if (key.isEmpty())
+        co_return QByteArray();
+    // A key that is not stored would leave everything sealed with it unreadable next run.
+    if (!co_await SecretStore::write(name, QString::fromLatin1(key.toBase64())))
+        co_return QByteArray();
+    co_return key;
+}
 } // namespace kv_store_detail
 
 using namespace kv_store_detail;
@@ -129,9 +189,13 @@ bool KvStore::setValue(const QString &key, const Json &value) {
     if (it != m_data.end() && *it == value && it->type() == value.type())
         return true;
     m_data[k] = value;
+    m_sealed.erase(k);
+    const bool pending = isSecretKey(key) && !secretsUnlocked();
+    if (pending)
+        m_pending.insert(key);
     const bool ok = save();
     Q_EMIT changed(key);
-    return ok;
+    return ok && !pending;
 }
 
 bool KvStore::setStringList(const QString &key, const QStringList &value) {
@@ -142,7 +206,10 @@ bool KvStore::setStringList(const QString &key, const QStringList &value) {
 }
 
 bool KvStore::remove(const QString &key) {
-    if (m_data.erase(key.toStdString()) == 0)
+    const std::string k = key.toStdString();
+    m_pending.remove(key);
+    const bool wasSealed = m_sealed.erase(k) > 0;
+    if (m_data.erase(k) == 0 && !wasSealed)
         return true;
     const bool ok = save();
     Q_EMIT changed(key);
@@ -151,9 +218,12 @@ bool KvStore::remove(const QString &key) {
 
 bool KvStore::removeKeys(const QStringList &keys) {
     QStringList removed;
-    for (const QString &k : keys)
+    for (const QString &k : keys) {
+        m_pending.remove(k);
+        m_sealed.erase(k.toStdString());
         if (m_data.erase(k.toStdString()) > 0)
             removed << k;
+    }
     const bool ok = save();
     for (const QString &k : std::as_const(removed))
         Q_EMIT changed(k);
@@ -163,6 +233,8 @@ bool KvStore::removeKeys(const QStringList &keys) {
 bool KvStore::clear() {
     const QStringList removed = keys();
     m_data = Json::object();
+    m_sealed = Json::object();
+    m_pending.clear();
     const bool ok = save();
     for (const QString &k : removed)
         Q_EMIT changed(k);
@@ -183,6 +255,8 @@ void KvStore::reload() {
 
 void KvStore::load() {
     m_data = Json::object();
+    m_sealed = Json::object();
+    m_pending.clear();
     const QString path = filePath();
     QFile f(path);
     if (!f.exists())
@@ -195,7 +269,12 @@ void KvStore::load() {
     f.close();
     auto parsed = tryParseJson(bytes);
     if (parsed && parsed->is_object()) {
-        m_data = std::move(*parsed);
+        for (auto it = parsed->begin(); it != parsed->end(); ++it) {
+            if (!isSealedWrapper(it.value()))
+                m_data[it.key()] = std::move(it.value());
+            else if (!secretsUnlocked() || !openSealed(it.key(), it.value()))
+                m_sealed[it.key()] = std::move(it.value());
+        }
         return;
     }
     // Keep the unreadable file for inspection; the next save writes a fresh one.
@@ -216,7 +295,29 @@ bool KvStore::save() {
         return false;
     }
     f.setPermissions(kOwnerOnly);
-    const QByteArray bytes = dumpJson(m_data);
+    // Secret values go out sealed; while locked, only those already on disk as they were.
+    Json out = Json::object();
+    bool sealFailed = false;
+    for (auto it = m_data.begin(); it != m_data.end(); ++it) {
+        const QString key = QString::fromStdString(it.key());
+        if (m_pending.contains(key))
+            continue;
+        if (isSecretKey(key) && secretsUnlocked()) {
+            if (auto wrapper = sealValue(m_dataKey, m_name, it.key(), it.value())) {
+                out[it.key()] = std::move(*wrapper);
+            } else {
+                sealFailed = true;
+                Console::line(QStringLiteral("❌ Key-value store \"%1\" could not seal \"%2\"; left it out of the file")
+                                  .arg(m_name, key));
+            }
+            continue;
+        }
+        out[it.key()] = it.value();
+    }
+    for (auto it = m_sealed.begin(); it != m_sealed.end(); ++it)
+        if (!out.contains(it.key()))
+            out[it.key()] = it.value();
+    const QByteArray bytes = dumpJson(out);
     auto &r = registry();
     if (r.interruptNextSave) {
         r.interruptNextSave = false;
@@ -230,5 +331,79 @@ bool KvStore::save() {
         return false;
     }
     QFile::setPermissions(path, kOwnerOnly);
-    return true;
+    return !sealFailed;
+}
+
+void KvStore::setSecretKeys(const QStringList &keys) {
+    m_secretKeys = QSet<QString>(keys.begin(), keys.end());
+    // Old plain values of secret keys are sealed at once when the key is at hand.
+    if (!secretsUnlocked())
+        return;
+    for (const QString &k : keys)
+        if (m_data.contains(k.toStdString())) {
+            save();
+            return;
+        }
+}
+
+QStringList KvStore::secretKeys() const {
+    QStringList out(m_secretKeys.begin(), m_secretKeys.end());
+    out.sort();
+    return out;
+}
+
+bool KvStore::hasLockedValues() const { return !m_sealed.empty(); }
+
+bool KvStore::openSealed(const std::string &key, const Json &wrapper) {
+    if (auto plain = openValue(m_dataKey, m_name, key, wrapper)) {
+        m_data[key] = std::move(*plain);
+        return true;
+    }
+    Console::line(QStringLiteral("⚠️ Key-value store \"%1\": sealed value of \"%2\" could not be opened; reading it as absent")
+                      .arg(m_name, QString::fromStdString(key)));
+    return false;
+}
+
+bool KvStore::unlockSecretsWithKey(const QByteArray &key) {
+    if (key.size() != BoxCipher::kKeySize)
+        return false;
+    m_dataKey = key;
+    // Anything secret readable before opening is either waiting in memory or plain on disk.
+    bool needsSave = !m_pending.isEmpty();
+    for (const QString &k : std::as_const(m_secretKeys))
+        needsSave = needsSave || m_data.contains(k.toStdString());
+    m_pending.clear();
+
+    QStringList opened;
+    Json stillSealed = Json::object();
+    for (auto it = m_sealed.begin(); it != m_sealed.end(); ++it) {
+        if (openSealed(it.key(), it.value()))
+            opened << QString::fromStdString(it.key());
+        else
+            stillSealed[it.key()] = it.value();
+    }
+    m_sealed = std::move(stillSealed);
+    const bool ok = needsSave ? save() : true;
+    for (const QString &k : std::as_const(opened))
+        Q_EMIT changed(k);
+    return ok;
+}
+
+QCoro::Task<bool> KvStore::unlockSecrets() {
+    auto &r = registry();
+    auto fetch = r.keyFetch;
+    if (!fetch || fetch->finished) {
+        fetch = std::make_shared<KeyFetch>();
+        r.keyFetch = fetch;
+        async_detail::runInto<QByteArray>(readOrCreateDataKey(hasLockedValues()), fetch);
+    }
+    if (!fetch->finished)
+        co_await qCoro(&fetch->latch, &async_detail::Latch::fired);
+    const QByteArray key = fetch->value.value_or(QByteArray());
+    if (key.isEmpty()) {
+        Console::line(QStringLiteral("❌ Key-value store \"%1\": no data key for secret values; they stay in memory for this run")
+                          .arg(m_name));
+        co_return false;
+    }
+    co_return unlockSecretsWithKey(key);
 }

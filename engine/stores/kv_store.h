@@ -7,12 +7,24 @@
 // file whole. A change whose save failed stays in memory for the run and the call answers
 // false; the next change saves everything again. A file that cannot be read is moved
 // aside as "<file>.corrupt" and the store starts empty. UI thread only.
+//
+// Secret keys (setSecretKeys) hold values sealed at rest with AES-256-GCM, stored in the same
+// file as {"$sealed": "<base64>"}; readers still get the plain value. The 32-byte data key
+// lives in the secret store; unlockSecrets() reads or creates it and must be awaited before
+// anything reads a secret key. Until then a sealed value reads as absent, and a secret key
+// written meanwhile stays in memory only (the write answers false) and is sealed on unlock.
+// A plain value of a secret key left by an older file is sealed by the first save after
+// unlock. A sealed value that does not open (another key, changed on disk) reads as absent
+// and is kept in the file as it is until the key is written or removed.
+#include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 #include "core/json.h"
 
@@ -66,6 +78,20 @@ public:
     // Reads the file again, dropping changes that never reached the disk.
     void reload();
 
+    // Keys whose values are sealed at rest (replaces the earlier set).
+    void setSecretKeys(const QStringList &keys);
+    QStringList secretKeys() const;
+    bool isSecretKey(const QString &key) const { return m_secretKeys.contains(key); }
+    // Reads the data key from the secret store, creating and storing one when there is none,
+    // then opens sealed values and seals pending and old plain ones. Answers whether the key
+    // is in place and everything sealed reached the disk.
+    QCoro::Task<bool> unlockSecrets();
+    // The same with a given 32-byte key (tests); false for another length.
+    bool unlockSecretsWithKey(const QByteArray &key);
+    bool secretsUnlocked() const { return !m_dataKey.isEmpty(); }
+    // Name of the data key's entry in the secret store.
+    static constexpr const char *kDataKeyName = "quorvale.kv.key.v1";
+
     // Tests: the next save stops halfway through writing, as a crash would.
     static void interruptNextSaveForTests();
 
@@ -77,7 +103,13 @@ private:
     explicit KvStore(QString name);
     bool save();
     void load();
+    bool openSealed(const std::string &key, const Json &wrapper);
+    bool hasLockedValues() const;
 
     QString m_name;
-    Json m_data = Json::object();
+    Json m_data = Json::object();   // readable values, plain
+    Json m_sealed = Json::object(); // sealed values not opened (locked, or failed to open), as stored
+    QSet<QString> m_pending;        // secret keys written while locked: in memory only
+    QSet<QString> m_secretKeys;
+    QByteArray m_dataKey;           // empty while locked
 };

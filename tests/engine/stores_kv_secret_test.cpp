@@ -1,0 +1,183 @@
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "core/console.h"
+#include "core/settings.h"
+#include "stores/box_cipher.h"
+#include "stores/kv_store.h"
+#include "stores/secret_store.h"
+#include "test_util.h"
+
+namespace stores_kv_secret_test {
+const QString kToken = QStringLiteral("tok-Zq81-secret");
+
+class KvSecretTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        KvStore::setFolder(dir.path());
+    }
+    void TearDown() override {
+        KvStore::setFolder(parking.path());
+        Settings::setOverride("secret_backend", {});
+        SecretStore::resetForTests();
+    }
+    // Every test gets a store of its own: stores live for the whole run.
+    KvStore &store() {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        auto &kv = KvStore::named(QStringLiteral("secret_%1").arg(QString::fromLatin1(info->name())));
+        kv.setSecretKeys({"TOKEN", "USER_MODEL"});
+        return kv;
+    }
+    static QByteArray bytesOf(const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void writeFile(const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray key(char fill) { return QByteArray(32, fill); }
+    QTemporaryDir dir;
+    QTemporaryDir parking;
+};
+} // namespace stores_kv_secret_test
+
+using stores_kv_secret_test::KvSecretTest;
+using stores_kv_secret_test::kToken;
+
+TEST_F(KvSecretTest, SecretValuesAreSealedOnDiskAndReadBackPlain) {
+    auto &kv = store();
+    Console::Capture capture;
+    ASSERT_TRUE(kv.unlockSecretsWithKey(key('k')));
+    ASSERT_TRUE(kv.setString("TOKEN", kToken));
+    ASSERT_TRUE(kv.setValue("USER_MODEL", Json{{"name", "Ann"}, {"token", kToken}, {"id", 7}}));
+    ASSERT_TRUE(kv.setString("lang", "en"));
+
+    const QByteArray file = bytesOf(kv.filePath());
+    EXPECT_FALSE(file.contains(kToken.toUtf8()));
+    EXPECT_FALSE(file.contains("Ann"));
+    EXPECT_TRUE(file.contains(R"("TOKEN":{"$sealed":")"));
+    EXPECT_TRUE(file.contains(R"("lang":"en")")); // other keys stay plain
+
+    kv.reload();
+    EXPECT_EQ(kv.keys(), (QStringList{"TOKEN", "USER_MODEL", "lang"}));
+    EXPECT_EQ(kv.getString("TOKEN"), kToken);
+    EXPECT_EQ(dumpJson(kv.value("USER_MODEL")), QByteArray(R"({"name":"Ann","token":"tok-Zq81-secret","id":7})"));
+    EXPECT_TRUE(kv.value("USER_MODEL")["id"].is_number_integer());
+    for (const QString &l : capture.lines())
+        EXPECT_FALSE(l.contains(kToken)) << l.toStdString();
+}
+
+TEST_F(KvSecretTest, WrongKeyOrChangedValueReadsAsAbsentAndIsKept) {
+    struct Case {
+        const char *name;
+        bool tamper;
+    };
+    for (const Case &c : {Case{"wrong key", false}, Case{"changed on disk", true}}) {
+        auto &kv = KvStore::named(c.tamper ? "secret_tampered" : "secret_wrongkey");
+        kv.setSecretKeys({"TOKEN"});
+        ASSERT_TRUE(kv.unlockSecretsWithKey(key('a')));
+        ASSERT_TRUE(kv.setString("TOKEN", kToken));
+        ASSERT_TRUE(kv.setString("lang", "en"));
+        QByteArray file = bytesOf(kv.filePath());
+        if (c.tamper) {
+            const int at = file.indexOf("$sealed\":\"") + 14;
+            file[at] = file[at] == 'A' ? 'B' : 'A';
+            writeFile(kv.filePath(), file);
+        } else {
+            // Another run whose secret store answers another key.
+            kv.setFolder(parking.path());
+            kv.unlockSecretsWithKey(key('b'));
+            writeFile(kv.filePath(), file);
+        }
+        Console::Capture capture;
+        kv.reload();
+        EXPECT_FALSE(kv.contains("TOKEN")) << c.name;
+        EXPECT_EQ(kv.getString("TOKEN", "none"), "none") << c.name;
+        EXPECT_EQ(kv.getString("lang"), "en") << c.name;
+        EXPECT_TRUE(capture.contains("sealed value of \"TOKEN\" could not be opened")) << c.name;
+        for (const QString &l : capture.lines())
+            EXPECT_FALSE(l.contains("$sealed") || l.contains(kToken)) << l.toStdString();
+        // The sealed value stays in the file through other changes; a new value replaces it.
+        ASSERT_TRUE(kv.setString("lang", "fr"));
+        EXPECT_TRUE(bytesOf(kv.filePath()).contains("\"TOKEN\":{\"$sealed\"")) << c.name;
+        ASSERT_TRUE(kv.setString("TOKEN", "fresh"));
+        kv.reload();
+        EXPECT_EQ(kv.getString("TOKEN"), "fresh") << c.name;
+        KvStore::setFolder(dir.path());
+    }
+}
+
+TEST_F(KvSecretTest, PlainValueFromAnOlderFileIsSealedOnUnlock) {
+    auto &kv = store();
+    writeFile(kv.filePath(), R"({"TOKEN":"tok-Zq81-secret","USER_MODEL":{"token":"tok-Zq81-secret"},"n":1})");
+    kv.reload();
+    EXPECT_EQ(kv.getString("TOKEN"), kToken); // readable before unlock
+    ASSERT_TRUE(kv.unlockSecretsWithKey(key('m')));
+    const QByteArray file = bytesOf(kv.filePath());
+    EXPECT_FALSE(file.contains(kToken.toUtf8()));
+    EXPECT_TRUE(file.contains(R"("n":1)"));
+    kv.reload();
+    EXPECT_EQ(kv.getString("TOKEN"), kToken);
+    EXPECT_EQ(kv.value("USER_MODEL")["token"], kToken.toStdString());
+}
+
+TEST_F(KvSecretTest, BeforeUnlockSecretsStayInMemoryAndSealedOnesReadAsAbsent) {
+    auto &kv = store();
+    // A previous run left a sealed USER_MODEL.
+    const auto sealed = BoxCipher::seal(key('p'), R"({"token":"old"})", "quorvale.kv:" + kv.name().toUtf8() + ":USER_MODEL");
+    ASSERT_TRUE(sealed);
+    writeFile(kv.filePath(), R"({"USER_MODEL":{"$sealed":")" + sealed->toBase64() + R"("}})");
+    kv.reload();
+
+    EXPECT_FALSE(kv.contains("USER_MODEL"));
+    EXPECT_FALSE(kv.setString("TOKEN", kToken)); // did not reach the disk
+    EXPECT_EQ(kv.getString("TOKEN"), kToken);
+    ASSERT_TRUE(kv.setString("lang", "en"));
+    EXPECT_FALSE(bytesOf(kv.filePath()).contains("TOKEN"));
+    EXPECT_TRUE(bytesOf(kv.filePath()).contains(sealed->toBase64())); // kept as it was
+
+    QSignalSpy spy(&kv, &KvStore::changed);
+    ASSERT_TRUE(kv.unlockSecretsWithKey(key('p')));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(kv.value("USER_MODEL")["token"], Json("old"));
+    const QByteArray file = bytesOf(kv.filePath());
+    EXPECT_TRUE(file.contains(R"("TOKEN":{"$sealed")"));
+    EXPECT_FALSE(file.contains(kToken.toUtf8()));
+    kv.reload();
+    EXPECT_EQ(kv.getString("TOKEN"), kToken);
+
+    // Removing while locked takes the sealed value off the disk (sign-out before unlock).
+    auto &locked = KvStore::named("secret_locked");
+    locked.setSecretKeys({"USER_MODEL"});
+    writeFile(locked.filePath(), R"({"USER_MODEL":{"$sealed":")" + sealed->toBase64() + R"("},"n":1})");
+    locked.reload();
+    ASSERT_TRUE(locked.remove("USER_MODEL"));
+    EXPECT_EQ(bytesOf(locked.filePath()), QByteArray(R"({"n":1})"));
+}
+
+TEST_F(KvSecretTest, UnlockReadsOrCreatesTheDataKeyInTheSecretStore) {
+    SecretStore::resetForTests();
+    SecretStore::setFallbackFolder(dir.path() + "/secrets");
+    Settings::setOverride("secret_backend", "file");
+    const QString name = QString::fromLatin1(KvStore::kDataKeyName);
+
+    auto &kv = store();
+    ASSERT_TRUE(testutil::await(kv.unlockSecrets()));
+    const auto stored = testutil::await(SecretStore::read(name));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(QByteArray::fromBase64(stored->toLatin1()).size(), 32);
+    ASSERT_TRUE(kv.setString("TOKEN", kToken));
+
+    // Later unlocks (this store or another) find the same key; the value still opens.
+    ASSERT_TRUE(testutil::await(KvStore::named("secret_other").unlockSecrets()));
+    ASSERT_TRUE(testutil::await(kv.unlockSecrets()));
+    EXPECT_EQ(testutil::await(SecretStore::read(name)), stored);
+    kv.reload();
+    EXPECT_EQ(kv.getString("TOKEN"), kToken);
+    EXPECT_FALSE(bytesOf(SecretStore::fallbackFilePath()).contains(kToken.toUtf8()));
+}
