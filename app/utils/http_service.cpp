@@ -237,7 +237,12 @@ void HttpService::logFormData(const QList<QPair<QString, QString>> &fields, cons
     QStringList parts;
     for (const auto &[name, value] : fields)
         parts << name + QStringLiteral(": ") + (isSecretName(name) ? QStringLiteral("***") : value);
-    Console::line(maskSecrets(QStringLiteral("📤 Form fields: {") + parts.join(QStringLiteral(", ")) + QLatin1Char('}')));
+    QString line = QStringLiteral("📤 Form fields: {") + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+    // Secret fields are masked by name above; the session token may still sit in another value.
+    const QString token = instance().m_hooks.token ? instance().m_hooks.token() : QString();
+    if (token.size() >= 4)
+        line.replace(token, QStringLiteral("***"));
+    Console::line(line);
     Console::line(QStringLiteral("📎 Form files: [") + fileFields.join(QStringLiteral(", ")) + QLatin1Char(']'));
 }
 

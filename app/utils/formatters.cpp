@@ -1,0 +1,121 @@
+#include "utils/formatters.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <cmath>
+
+#include "core/clock.h"
+#include "core/console.h"
+#include "utils/http_service.h"
+#include "utils/urls.h"
+
+namespace formatters_detail {
+QLocale dateLocale() { return QLocale(QLocale::English, QLocale::UnitedStates); }
+QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+} // namespace formatters_detail
+
+using namespace formatters_detail;
+
+QString Formatters::formatDateV2(const QDateTime &d) { return dateLocale().toString(d.date(), QStringLiteral("MMMM d, yyyy")); }
+QString Formatters::formatDateV2_NoYear(const QDateTime &d) { return dateLocale().toString(d.date(), QStringLiteral("MMMM d")); }
+QString Formatters::formatDateTime(const QDateTime &d) {
+    return formatDateV2_NoYear(d) + QStringLiteral(" - ") + two(d.time().hour()) + QLatin1Char(':') + two(d.time().minute());
+}
+QString Formatters::formatTime(const QDateTime &d) {
+    const int h = d.time().hour();
+    const int h12 = h % 12 == 0 ? 12 : h % 12;
+    return two(h12) + QLatin1Char(':') + two(d.time().minute()) + (h < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
+}
+QString Formatters::formatTimeOfDay(const QTime &t) { return dateLocale().toString(QTime(t.hour(), t.minute()), QStringLiteral("h:mm AP")); }
+QString Formatters::formatTimeOfDay24(const QTime &t) { return two(t.hour()) + QLatin1Char(':') + two(t.minute()); }
+QString Formatters::convertDateTimeTo24HourTimeString(const QDateTime &d) { return d.time().toString(QStringLiteral("HH:mm:ss")); }
+QDateTime Formatters::timeToDateTime(const QTime &t) { return QDateTime(Clock::now().date(), QTime(t.hour(), t.minute(), 0)); }
+QTime Formatters::convertDateTimeToTimeOfDay(const QDateTime &d) { return QTime(d.time().hour(), d.time().minute()); }
+
+std::optional<quint32> Formatters::hexToColor(const QString &text) {
+    QString t = text;
+    if (t.size() == 6 || t.size() == 7)
+        t.prepend(QStringLiteral("ff"));
+    t.remove(t.indexOf(QLatin1Char('#')), t.contains(QLatin1Char('#')) ? 1 : 0);
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{1,8}$"));
+    if (!hex.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const quint32 v = t.toUInt(&ok, 16);
+    return ok ? std::optional<quint32>(v) : std::nullopt;
+}
+
+quint32 Formatters::withAlphaValue(quint32 argb, double opacity) {
+    const quint32 a = quint32(std::lround(std::clamp(opacity, 0.0, 1.0) * 255.0));
+    return (a << 24) | (argb & 0x00FFFFFF);
+}
+
+QString Formatters::kCurrencySymbol(const QString &countryCode) {
+    static const QHash<QString, QString> symbols = {
+        {"ZA", "R"}, {"US", "$"}, {"GB", "£"}, {"EU", "€"}, {"BW", "P"},   {"NA", "N$"},
+        {"SZ", "E"}, {"LS", "M"}, {"MZ", "MT"}, {"ZW", "US$"}, {"KE", "KSh"}, {"NG", "₦"}};
+    return symbols.value(countryCode.toUpper(), QStringLiteral("R"));
+}
+
+QString Formatters::removeLastChar(const QString &text) { return text.isEmpty() ? text : text.left(text.size() - 1); }
+
+QString Formatters::getRandomNumTag() { return QString::number(QRandomGenerator::global()->bounded(100000000)); }
+
+QString Formatters::folderImageUrl(int n) {
+    const int k = ((n % 6) + 6) % 6 + 1;
+    return URLS::keyAssets() + QStringLiteral("/images/default/folders/f") + QString::number(k) + QStringLiteral(".png");
+}
+
+QString Formatters::userImageUrl(bool random, bool absoluteURL) {
+    const int n = random ? QRandomGenerator::global()->bounded(1, 17) : 1;
+    const QString tail = QStringLiteral("/default/users/") + QString::number(n) + QStringLiteral(".PNG");
+    return absoluteURL ? URLS::keyAssets() + QStringLiteral("/images") + tail : tail;
+}
+
+void Formatters::openInNewTab() { Console::line(QStringLiteral("Opening content in new tab is only supported on web platform")); }
+void Formatters::printPage() { Console::line(QStringLiteral("Printing is only available on web")); }
+
+bool Formatters::isEducationalContent(const QString &title, const QString &author) {
+    static const QStringList blocked = {"violent", "horror", "scary", "inappropriate", "adult",
+                                        "mature",  "explicit", "nsfw", "harmful",      "dangerous"};
+    static const QStringList keywords = {
+        "education", "learning", "school", "teacher", "lesson", "tutorial", "science", "math", "mathematics",
+        "history", "geography", "english", "literature", "physics", "chemistry", "biology", "astronomy", "geology",
+        "kids", "children", "student", "students", "grade", "classroom", "elementary", "primary", "secondary",
+        "high school", "academy", "university", "college", "institute", "educational", "khan academy", "coursera",
+        "edx", "ted-ed", "study", "homework", "exam", "test", "quiz", "assignment", "knowledge", "facts",
+        "documentary", "learn", "teaching", "instruction", "experiment", "demonstration", "explanation", "how to",
+        "why", "skill", "development", "training", "practice", "exercise", "coding", "programming",
+        "computer science", "technology", "art", "music", "language", "reading", "writing", "spelling"};
+    static const QStringList channels = {"khan academy", "ted-ed", "crash course", "national geographic kids",
+                                         "nasa", "smithsonian", "bbc learning", "academic earth"};
+    const QString t = title.toLower(), a = author.toLower();
+    for (const auto &w : blocked)
+        if (t.contains(w) || a.contains(w))
+            return false;
+    for (const auto &w : keywords)
+        if (t.contains(w) || a.contains(w))
+            return true;
+    for (const auto &c : channels)
+        if (a.contains(c))
+            return true;
+    return false;
+}
+
+QCoro::Task<std::optional<QString>> Formatters::getDriveUrl(QString schoolId) {
+    CallOptions o;
+    o.showLoadingIndicator = false;
+    o.shouldShowPopup = false;
+    Json params = Json::object();
+    params["SID"] = schoolId;
+    params["link_type"] = std::string("school_documents");
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getDriveLink"), o);
+    if (!r.delivered() || !r.value.is_object())
+        co_return std::nullopt;
+    const Json &url = TypeUtil::field(r.value, "drive_url");
+    if (url.is_null())
+        co_return std::nullopt;
+    co_return TypeUtil::textForm(url);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Small shared formatters and helpers: dates and times, colours as ARGB, currency symbols,
+// default pictures on the backend, the suggested-video content filter.
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace Formatters {
+QString formatDateV2(const QDateTime &date);        // "March 5, 2024"
+QString formatDateV2_NoYear(const QDateTime &date); // "March 5"
+QString formatDateTime(const QDateTime &date);      // "March 5 - 09:03"
+QString formatTime(const QDateTime &date);          // "09:03 AM", "12:05 AM", "01:07 PM"
+QString formatTimeOfDay(const QTime &time);         // "9:03 AM"
+QString formatTimeOfDay24(const QTime &time);       // "09:03"
+QString convertDateTimeTo24HourTimeString(const QDateTime &date); // "09:03:07"
+QDateTime timeToDateTime(const QTime &time);        // today at that hour and minute
+QTime convertDateTimeToTimeOfDay(const QDateTime &date);
+
+// "#RRGGBB", "RRGGBB" or "#AARRGGBB" to ARGB; nothing for a text that is not hexadecimal.
+std::optional<quint32> hexToColor(const QString &text);
+quint32 withAlphaValue(quint32 argb, double opacity);
+constexpr quint32 kGreyMore = 0xFFE0E0E0;
+constexpr quint32 kRed06 = 0x4DA51A10;
+
+QString kCurrencySymbol(const QString &countryCode);
+QString removeLastChar(const QString &text);
+QString getRandomNumTag();
+QString folderImageUrl(int n);
+QString userImageUrl(bool random, bool absoluteURL = true);
+
+void openInNewTab();
+void printPage();
+bool isEducationalContent(const QString &title, const QString &author);
+// Link of the school's documents folder ("getDriveLink"), nothing when the reply has none.
+QCoro::Task<std::optional<QString>> getDriveUrl(QString schoolId);
+} // namespace Formatters

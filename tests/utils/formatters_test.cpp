@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "core/console.h"
+#include "core/settings.h"
+#include "utils/formatters.h"
+#include "utils/urls.h"
+
+namespace formatters_test {
+using namespace Formatters;
+
+TEST(FormattersTest, DatesAndTimes) {
+    const QDate day(2024, 3, 5);
+    const std::pair<QTime, const char *> times[] = {
+        {QTime(0, 5), "12:05 AM"}, {QTime(12, 0), "12:00 PM"}, {QTime(13, 7), "01:07 PM"}, {QTime(9, 3), "09:03 AM"}};
+    for (const auto &[t, text] : times)
+        EXPECT_EQ(formatTime(QDateTime(day, t)), text);
+    EXPECT_EQ(formatDateTime(QDateTime(day, QTime(9, 3))), "March 5 - 09:03");
+    EXPECT_EQ(formatDateV2(QDateTime(day, QTime(9, 3))), "March 5, 2024");
+    EXPECT_EQ(formatTimeOfDay24(QTime(7, 4)), "07:04");
+    EXPECT_EQ(formatTimeOfDay(QTime(19, 4)), "7:04 PM");
+    EXPECT_EQ(convertDateTimeTo24HourTimeString(QDateTime(day, QTime(21, 4, 9))), "21:04:09");
+}
+
+TEST(FormattersTest, ColoursAndTexts) {
+    EXPECT_EQ(hexToColor("#336699"), 0xFF336699u);
+    EXPECT_EQ(hexToColor("336699"), 0xFF336699u);
+    EXPECT_EQ(hexToColor("#80336699"), 0x80336699u);
+    EXPECT_FALSE(hexToColor("#zzzzzz"));
+    EXPECT_EQ(withAlphaValue(0xFFA51A10, 0.3), kRed06);
+    const std::pair<const char *, const char *> symbols[] = {{"na", "N$"}, {"ZA", "R"}, {"gb", "£"}, {"XX", "R"}, {"", "R"}};
+    for (const auto &[code, sym] : symbols)
+        EXPECT_EQ(kCurrencySymbol(code), QString::fromUtf8(sym)) << code;
+    EXPECT_EQ(removeLastChar("a"), "");
+    EXPECT_EQ(removeLastChar(""), "");
+    const qint64 tag = getRandomNumTag().toLongLong();
+    EXPECT_TRUE(tag >= 0 && tag <= 99999999);
+}
+
+TEST(FormattersTest, DefaultPictures) {
+    Settings::setOverride("primary_host", "https://h.example");
+    URLS::resetForTests();
+    const std::pair<int, const char *> cases[] = {{6, "f1"}, {7, "f2"}, {-1, "f6"}, {0, "f1"}};
+    for (const auto &[n, f] : cases)
+        EXPECT_EQ(folderImageUrl(n), QString("https://h.example/api_web/assets/images/default/folders/") + f + ".png");
+    EXPECT_EQ(userImageUrl(false), "https://h.example/api_web/assets/images/default/users/1.PNG");
+    EXPECT_EQ(userImageUrl(false, false), "/default/users/1.PNG");
+    Settings::clearOverrides();
+}
+
+TEST(FormattersTest, ContentFilterAndDesktopForms) {
+    EXPECT_FALSE(isEducationalContent("science horror night", "x"));
+    EXPECT_TRUE(isEducationalContent("Volcano science", "someone"));
+    EXPECT_TRUE(isEducationalContent("Episode 4", "NASA channel"));
+    EXPECT_FALSE(isEducationalContent("Episode 4", "someone"));
+    Console::Capture cap;
+    printPage();
+    openInNewTab();
+    EXPECT_EQ(cap.lines(), (QStringList{"Printing is only available on web",
+                                        "Opening content in new tab is only supported on web platform"}));
+}
+} // namespace formatters_test
