@@ -1,0 +1,71 @@
+#pragma once
+// The user's schools ("channels"), the schools the user may still join and the selected school
+// whose id every backend request carries. Registered permanently at start-up right after the
+// session controller; found with ChannelController::to().
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/rx.h"
+#include "models/channel_info_model.h"
+#include "models/channels_model.h"
+#include "models/join_channels_modal.h"
+#include "models/menu_model.h"
+#include "models/user_model.h"
+
+class ChannelController : public Controller {
+    Q_OBJECT
+public:
+    Rx<ChannelsModel> selectedChannel;
+    Rx<QList<ChannelsModel>> userChannels;
+    Rx<QList<ChannelsModel>> &channelList = userChannels; // the name other screens use
+    Rx<QList<JoinChannelsModal>> joinChannels;
+    Rx<ChannelInfoModel> channelInfo;
+    Rx<QList<MenuModel>> channelMenu;
+    Rx<QList<MenuModel>> &menuList = channelMenu;          // the name other screens use
+    QString userId;                                         // the signed-in user's ID as known here
+
+    ChannelController();
+    static ChannelController &to();
+
+    void onInit() override;
+
+    // The stored selected school ("SELECTED_CHANNEL"); an empty record when missing or unreadable.
+    ChannelsModel sSelectedChannels() const;
+    void saveSelectedChannel(const ChannelsModel &channel);
+
+    // The sign-in hand-off: restores the stored school, reloads the lists and opens "/home",
+    // "/SwitchChannels" or "/termsAcceptance". `mayNavigate` (when given) is asked before it
+    // navigates. Never fails.
+    QCoro::Task<> onUserLogin(UserModel user, std::function<bool()> mayNavigate = {});
+    QCoro::Task<> refreshChannels();
+    QCoro::Task<> fetchChannels();
+    QCoro::Task<> fetchJoinChannels();
+    QCoro::Task<> fetchLocal();
+    QCoro::Task<> fetchMenu();
+    QCoro::Task<> fetchChannelInfo();
+
+    // Named rebuild groups ("user_channels", "join_channels", "switch_channels", "home", ...):
+    // screen parts listen to a group's `changed`.
+    Notifier &group(const QString &name);
+    void refreshGroups(const QStringList &names);
+
+    // The logo of a school as an address: relative paths go under the assets' "/images".
+    static QString logoUrl(const QString &logo);
+    static QString menuCacheKey(const QString &sid, const QString &roleId);
+
+private:
+    void processFetchedChannels(std::optional<QList<ChannelsModel>> list);
+    void loadMenuFromCache(const QString &sid, const QString &roleId);
+    void trackMenuFailure(const QString &error);
+    void clearMenuFailure();
+    void registerMenuRetryHandler();
+    QString signedInUserId() const;
+    void goAfterDelay(const QString &route);
+
+    QHash<QString, Notifier *> m_groups;
+};

@@ -1,0 +1,705 @@
+#include "user_controller.h"
+
+#include <QPointer>
+
+#include "controllers/channel_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "core/toaster.h"
+#include "plugins/i_identity_provider.h"
+#include "plugins/plugin_error.h"
+#include "services/app_navigation.h"
+#include "services/biometric_service.h"
+#include "services/social_sign_in_service.h"
+#include "services/user_service.h"
+#include "stores/kv_store.h"
+#include "utils/data_cache_manager.h"
+#include "utils/failed_api_tracker.h"
+#include "utils/http_service.h"
+#include "utils/type_util.h"
+
+namespace user_controller_detail {
+const QString kUcToken = QStringLiteral("TOKEN");
+const QString kUcUserModel = QStringLiteral("USER_MODEL");
+const QString kUcUserEmail = QStringLiteral("USER_EMAIL");
+const QString kUcGoogleEmail = QStringLiteral("GOOGLE_EMAIL");
+const QString kUcIsGoogle = QStringLiteral("IS_GOOGLE_SIGNIN");
+const QString kUcIsMicrosoft = QStringLiteral("IS_MICROSOFT_SIGNIN");
+const QString kUcMicrosoftEmail = QStringLiteral("MICROSOFT_EMAIL");
+const QString kUcFromOnboarding = QStringLiteral("IS_FROM_ONBOARDING");
+
+// Snack bars of the session: bottom of the window, 5 seconds.
+void sessionSnack(const QString &title, const QString &message, quint32 argb) {
+    ToastSpec s;
+    s.title = title;
+    s.message = message;
+    s.argb = argb;
+    s.position = ToastSpec::Position::Bottom;
+    s.durationMs = 5000;
+    Toaster::post(s);
+}
+constexpr quint32 kUcLightRed = 0xFFFFCDD2;
+constexpr quint32 kUcRed = 0xFFF44336;
+constexpr quint32 kUcGreen = 0xFF4CAF50;
+
+QString sessionErrorText(const std::exception &e) {
+    QString m = QString::fromUtf8(e.what());
+    if (m.startsWith(QLatin1String("Exception: ")))
+        m = m.mid(11);
+    return m;
+}
+
+// The stored user record, JSON text or object.
+Json storedUserJson(const KvStore &store) {
+    const Json v = store.value(kUcUserModel);
+    if (v.is_object())
+        return v;
+    if (v.is_string()) {
+        auto parsed = tryParseJson(QByteArray::fromStdString(v.get<std::string>()));
+        if (parsed && parsed->is_object())
+            return *parsed;
+    }
+    return Json();
+}
+} // namespace user_controller_detail
+
+using namespace user_controller_detail;
+
+UserController::UserController() : store(KvStore::instance()) {}
+UserController::~UserController() = default;
+
+UserController &UserController::to() { return Di::find<UserController>(); }
+
+void UserController::onInit() {
+    try {
+        if (getLoginExpiration())
+            updateLastActivity();
+        else
+            clearLoginData();
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error in UserController onInit: ") + QString::fromUtf8(e.what()));
+        clearLoginData();
+    }
+    // No road leads a signed-in user who has not accepted the terms to home or the school picker.
+    QPointer<UserController> self(this);
+    AppNavigation::setGate([self](const QString &route) { return self ? self->gateRoute(route) : route; });
+}
+
+void UserController::onClose() { AppNavigation::setGate({}); }
+
+QString UserController::gateRoute(const QString &route) const {
+    static const QStringList blocked = {QStringLiteral("/home"), QStringLiteral("/homeSR"), QStringLiteral("/SwitchChannels")};
+    if (!blocked.contains(route))
+        return route;
+    const UserModel &u = sessionUser.get();
+    if (!isLoggedIn.get() || !u.hasValidId() || u.hasAcceptedTerms)
+        return route;
+    Console::line(QStringLiteral("Terms not accepted: ") + route + QStringLiteral(" held back"));
+    if (AppNavigation::currentRoute() == QLatin1String("/termsAcceptance"))
+        return QString();
+    return QStringLiteral("/termsAcceptance");
+}
+
+// ---- stored values ----------------------------------------------------------------------
+
+UserModel UserController::sUserModel() const {
+    try {
+        const Json j = storedUserJson(store);
+        return j.is_object() ? UserModel::fromJson(j) : UserModel{};
+    } catch (...) {
+        return UserModel{};
+    }
+}
+
+QString UserController::formatStamp(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
+
+std::optional<QDateTime> UserController::getLoginExpiration() const {
+    const Json v = store.value(loginExpirationKey);
+    if (v.is_null())
+        return std::nullopt;
+    auto t = TypeUtil::parseDateTime(v);
+    if (!t)
+        Console::line(QStringLiteral("Error parsing login expiration: ") + TypeUtil::textForm(v));
+    return t;
+}
+
+std::optional<QDateTime> UserController::getLastActivity() const {
+    const Json v = store.value(lastActivityKey);
+    if (v.is_null())
+        return std::nullopt;
+    auto t = TypeUtil::parseDateTime(v);
+    if (!t)
+        Console::line(QStringLiteral("Error parsing last activity: ") + TypeUtil::textForm(v));
+    return t;
+}
+
+void UserController::setLoginExpiration(int days) {
+    store.setString(loginExpirationKey, formatStamp(Clock::now().addDays(days)));
+    updateLastActivity();
+}
+
+void UserController::updateLastActivity() { store.setString(lastActivityKey, formatStamp(Clock::now())); }
+
+void UserController::clearLoginData() {
+    store.removeKeys({kUcToken, loginExpirationKey, lastActivityKey, kUcIsMicrosoft, kUcMicrosoftEmail});
+    // The token must not outlive the session anywhere: the stored user record loses it too.
+    const Json raw = store.value(kUcUserModel);
+    Json j = storedUserJson(store);
+    if (j.is_object() && !j.value("Token", Json()).is_null()) {
+        j["Token"] = nullptr;
+        if (j.contains("token"))
+            j.erase("token");
+        if (raw.is_string())
+            store.setString(kUcUserModel, dumpJsonText(j));
+        else
+            store.setValue(kUcUserModel, j);
+    }
+    if (!sessionUser.get().token.isNull())
+        sessionUser.mutate([](UserModel &u) { u.token = QString(); });
+    isLoggedIn.set(false);
+}
+
+QString UserController::storedEmail() const {
+    const auto email = store.string(kUcUserEmail);
+    if (email)
+        return *email;
+    return store.getString(kUcGoogleEmail);
+}
+
+bool UserController::isSessionValid(const UserModel &user, const QString &token, const std::optional<QDateTime> &expiry,
+                                    const std::optional<QDateTime> &lastActivity, const QDateTime &now) {
+    return user.hasValidId() && !token.isEmpty() && expiry && *expiry > now && lastActivity &&
+           *lastActivity > now.addMSecs(-kInactivityMs);
+}
+
+Json UserController::reSignInParams(const QString &email, const QString &token) {
+    return Json{{"GoogleEmail", email},   {"GoogleToken", token},  {"GooglePassword", "0"}, {"GoogleName", "User"},
+                {"GoogleSurname", "Last"}, {"fromWeb", "false"},   {"loginType", "google"},  {"platform", "mobile"}};
+}
+
+// ---- restore ----------------------------------------------------------------------------
+
+void UserController::go(bool navigate, int epoch, const QString &route) {
+    if (!navigate)
+        return;
+    if (epoch != m_restoreEpoch) {
+        Console::line(QStringLiteral("Restore given up by its starter; not opening ") + route);
+        return;
+    }
+    AppNavigation::offAllNamed(route);
+}
+
+bool UserController::giveUp(bool navigate, int epoch) {
+    if (navigate && epoch == m_restoreEpoch) {
+        clearLoginData();
+        try {
+            go(navigate, epoch, QStringLiteral("/loginScreen"));
+        } catch (const std::exception &e) {
+            Console::line(QStringLiteral("❌ Error navigating to login: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    return false;
+}
+
+QCoro::Task<bool> UserController::checkLocal(bool navigate) {
+    const int epoch = m_restoreEpoch;
+    ++restoreAttempts;
+    if (restoreAttempts > 2) {
+        restoreAttempts = 0;
+        Console::line(QStringLiteral("checkLocal: too many restores without a session; giving up"));
+        co_return giveUp(navigate, epoch);
+    }
+    co_return co_await checkLocalImpl(navigate, epoch);
+}
+
+QCoro::Task<bool> UserController::checkLocalImpl(bool navigate, int epoch) {
+    QPointer<UserController> alive(this);
+    try {
+        store.removeKeys({QStringLiteral("lastRoute"), QStringLiteral("previousRoute"), QStringLiteral("savedRoute")});
+        const QString token = store.getString(kUcToken);
+        sessionUser.set(sUserModel());
+        const auto expiry = getLoginExpiration();
+        const auto last = getLastActivity();
+        const bool valid = isSessionValid(sessionUser.get(), token, expiry, last, Clock::now());
+        Console::line(QStringLiteral("checkLocal: user ") + sessionUser.get().id + QStringLiteral(", token ") +
+                      (token.isEmpty() ? QStringLiteral("absent") : QStringLiteral("present")) + QStringLiteral(", expires ") +
+                      (expiry ? formatStamp(*expiry) : QStringLiteral("-")) + QStringLiteral(", last activity ") +
+                      (last ? formatStamp(*last) : QStringLiteral("-")) + QStringLiteral(", valid ") +
+                      (valid ? QStringLiteral("yes") : QStringLiteral("no")));
+        if (valid)
+            co_return co_await validPath(navigate, epoch);
+
+        if (navigate && !token.isEmpty() && sessionUser.get().hasValidId()) {
+            if (auto *bio = Di::tryFind<BiometricService>(); bio && bio->isBiometricEnabled.get() && bio->isBiometricAvailable.get()) {
+                const bool passed = co_await bio->authenticate();
+                if (!alive)
+                    co_return false;
+                if (passed) {
+                    setLoginExpiration(kBiometricSessionDays);
+                    co_return co_await validPath(navigate, epoch);
+                }
+            }
+        }
+        co_return co_await fallbackPath(navigate, epoch, token);
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return false;
+        Console::line(QStringLiteral("Error in checkLocal: ") + HttpService::maskSecrets(QString::fromUtf8(e.what())));
+        isFromOnboarding.set(true);
+        store.setBool(kUcFromOnboarding, true);
+        co_return giveUp(navigate, epoch);
+    }
+}
+
+QCoro::Task<bool> UserController::validPath(bool navigate, int epoch) {
+    restoreAttempts = 0;
+    updateLastActivity();
+    isLoggedIn.set(true);
+    update();
+    auto *channels = Di::tryFind<ChannelController>();
+    if (!channels) {
+        Console::line(QStringLiteral("ChannelController not ready yet"));
+        go(navigate, epoch, QStringLiteral("/loginScreen"));
+        co_return false;
+    }
+    const ChannelsModel selected = channels->sSelectedChannels();
+    const bool onboarded = !selected.roleId.isEmpty() && selected.roleId != QLatin1String("0");
+    isFromOnboarding.set(!onboarded);
+    store.setBool(kUcFromOnboarding, !onboarded);
+    if (navigate) {
+        QString route;
+        QString label;
+        if (!sessionUser.get().hasAcceptedTerms) {
+            route = QStringLiteral("/termsAcceptance");
+            label = QStringLiteral("Terms Acceptance");
+        } else if (onboarded) {
+            route = QStringLiteral("/home");
+            label = QStringLiteral("Home");
+        } else {
+            route = QStringLiteral("/SwitchChannels");
+            label = QStringLiteral("SwitchChannels");
+        }
+        try {
+            go(navigate, epoch, route);
+            if (route == QLatin1String("/home") && epoch == m_restoreEpoch)
+                fireAndForget(backgroundVerifySession(), QStringLiteral("background session verification"));
+        } catch (const std::exception &e) {
+            Console::line(QStringLiteral("❌ Error navigating to ") + label + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+            go(navigate, epoch, QStringLiteral("/loginScreen"));
+        }
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> UserController::fallbackPath(bool navigate, int epoch, QString token) {
+    QPointer<UserController> alive(this);
+    const bool online = co_await HttpService::isInternetConneced();
+    if (!alive)
+        co_return false;
+    const bool userCached = sessionUser.get().hasValidId();
+    const Json channelsValue = store.value(QStringLiteral("user_channels"));
+    const bool channelsCached = !channelsValue.is_null() && !TypeUtil::textForm(channelsValue).isEmpty();
+
+    if (!online && userCached && channelsCached && !token.isEmpty()) {
+        isLoggedIn.set(true);
+        isOfflineSession.set(true);
+        update();
+        if (navigate) {
+            try {
+                auto &channels = ChannelController::to();
+                co_await channels.fetchLocal();
+                if (!alive)
+                    co_return true;
+                const ChannelsModel selected = channels.sSelectedChannels();
+                if (selected.hasChannelId()) {
+                    Console::line(QStringLiteral("📴 OFFLINE: Using cached channel ") + selected.SchoolName);
+                    co_await channels.fetchMenu();
+                    if (!alive)
+                        co_return true;
+                    go(navigate, epoch, QStringLiteral("/home"));
+                } else if (!channels.userChannels.get().isEmpty()) {
+                    go(navigate, epoch, QStringLiteral("/SwitchChannels"));
+                } else {
+                    go(navigate, epoch, QStringLiteral("/loginScreen"));
+                }
+            } catch (const std::exception &e) {
+                Console::line(QStringLiteral("❌ Offline restore failed: ") + QString::fromUtf8(e.what()));
+                try {
+                    go(navigate, epoch, QStringLiteral("/loginScreen"));
+                } catch (...) {
+                }
+            }
+        }
+        co_return true;
+    }
+
+    if (online && !token.isEmpty()) {
+        try {
+            const QString email = storedEmail();
+            if (!email.isEmpty()) {
+                Console::line(QStringLiteral("🔄 Fetching user data online for email: ") + email);
+                const bool ok = co_await loginUserImpl(email, reSignInParams(email, token),
+                                                        [this, alive, epoch] { return alive && epoch == m_restoreEpoch; });
+                if (!alive)
+                    co_return false;
+                if (ok)
+                    co_return co_await checkLocalImpl(navigate, epoch);
+            }
+        } catch (const std::exception &e) {
+            Console::line(QStringLiteral("❌ Error fetching user data online: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    co_return giveUp(navigate, epoch);
+}
+
+QCoro::Task<> UserController::backgroundVerifySession() {
+    QPointer<UserController> alive(this);
+    try {
+        const bool online = co_await HttpService::isInternetConneced();
+        if (!alive || !online)
+            co_return;
+        if (skipNextTermsCheck) {
+            skipNextTermsCheck = false;
+        } else {
+            try {
+                const QString id = sessionUser.get().id.isNull() ? QStringLiteral("") : sessionUser.get().id;
+                const auto answer = co_await withTimeout(UserService::checkTermsAcceptanceStatus(id), kTermsCheckTimeoutMs);
+                if (!alive)
+                    co_return;
+                const bool accepted = answer ? *answer : sessionUser.get().hasAcceptedTerms;
+                sessionUser.mutate([accepted](UserModel &u) { u.hasAcceptedTerms = accepted; });
+                updateUserInStorage();
+                if (!accepted)
+                    AppNavigation::offAllNamed(QStringLiteral("/termsAcceptance"));
+            } catch (const std::exception &e) {
+                Console::line(QStringLiteral("Background terms check failed (non-critical): ") + QString::fromUtf8(e.what()));
+            }
+        }
+        try {
+            if (auto *channels = Di::tryFind<ChannelController>())
+                co_await channels->refreshChannels();
+        } catch (const std::exception &e) {
+            Console::line(QStringLiteral("Background school refresh failed (non-critical): ") + QString::fromUtf8(e.what()));
+        }
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Background session verification failed (non-critical): ") + QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- sign-in ----------------------------------------------------------------------------
+
+QCoro::Task<bool> UserController::loginUser(QString email, Json params) {
+    return loginUserImpl(std::move(email), std::move(params), {});
+}
+
+QCoro::Task<bool> UserController::loginUserImpl(QString email, Json params, std::function<bool()> mayAct) {
+    QPointer<UserController> alive(this);
+    Json p = params.is_object() ? params : Json::object();
+    p["GoogleEmail"] = email.trimmed();
+    p["fToken"] = store.getString(QStringLiteral("fToken"));
+    Console::line(QStringLiteral("loginUser: ") + UserService::maskedParams(p));
+
+    // Given up on: by the time limit, or by the caller (a restore the splash screen abandoned).
+    auto abandoned = std::make_shared<bool>(false);
+    auto wanted = [abandoned, mayAct] { return !*abandoned && (!mayAct || mayAct()); };
+    UserModel user;
+    try {
+        auto reply = co_await withTimeout(UserService::loginUser(p, wanted), kLoginTimeoutMs);
+        if (!alive)
+            co_return false;
+        if (!reply) {
+            *abandoned = true;
+            throw LoginFailure(QStringLiteral("Login API call timed out"));
+        }
+        if (!*reply)
+            throw LoginFailure(QStringLiteral("Login failed - no user data returned"));
+        user = **reply;
+        if (!user.hasValidId())
+            co_return false;
+        if (!wanted())
+            co_return false;
+        if (!user.token.isEmpty())
+            store.setString(kUcToken, user.token);
+        sessionUser.set(user);
+        store.setString(kUcUserModel, dumpJsonText(user.toJson()));
+        store.setString(kUcUserEmail, email);
+        setLoginExpiration(kSessionDays);
+        updateLastActivity();
+        isLoggedIn.set(true);
+        // A fresh sign-in starts the count of restores without a session anew.
+        restoreAttempts = 0;
+        update();
+    } catch (const LoginFailure &e) {
+        if (!alive)
+            co_return false;
+        if (mayAct && !mayAct())
+            co_return false; // its starter has moved on; nothing to tell the user
+        Console::line(QStringLiteral("Error in loginUser: ") + e.message());
+        clearLoginData();
+        sessionSnack(QStringLiteral("Login Failed"), e.message(), kUcLightRed);
+        co_return false;
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return false;
+        const QString m = HttpService::maskSecrets(sessionErrorText(e));
+        Console::line(QStringLiteral("Error in loginUser: ") + m);
+        clearLoginData();
+        sessionSnack(QStringLiteral("Login Failed"), m, kUcLightRed);
+        co_return false;
+    }
+
+    // The channel setup never undoes the sign-in.
+    auto goHome = [] {
+        try {
+            AppNavigation::offAllNamed(QStringLiteral("/home"));
+        } catch (const std::exception &e) {
+            Console::line(QStringLiteral("❌ Error navigating to Home: ") + QString::fromUtf8(e.what()));
+        }
+    };
+    try {
+        auto *channels = Di::tryFind<ChannelController>();
+        if (!channels)
+            throw std::runtime_error("ChannelController not ready yet");
+        const bool inTime = co_await withTimeout(channels->onUserLogin(user, wanted), kChannelSetupTimeoutMs);
+        if (!alive)
+            co_return true;
+        if (!inTime) {
+            Console::line(QStringLiteral("Channel setup timed out"));
+            if (wanted())
+                goHome();
+        }
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error setting up channels: ") + QString::fromUtf8(e.what()));
+        if (wanted())
+            goHome();
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> UserController::validateAndRefreshUserData() {
+    try {
+        Console::line(QStringLiteral("validateAndRefreshUserData: user ") + sessionUser.get().id);
+        if (sessionUser.get().hasValidId())
+            co_return true;
+        const QString token = store.getString(kUcToken);
+        const QString email = storedEmail();
+        if (token.isEmpty() || email.isEmpty())
+            co_return false;
+        co_return co_await loginUser(email, reSignInParams(email, token));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error validating user data: ") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> UserController::loginWithGoogle() {
+    Console::line(QStringLiteral("🔐 loginWithGoogle called"));
+    QPointer<UserController> alive(this);
+    try {
+        auto provider = SocialSignInService::provider();
+        const auto account = co_await provider->signIn(QString::fromLatin1(IIdentityProvider::kGoogle), {});
+        if (!alive || !account)
+            co_return false;
+        if (account->accessToken.isEmpty())
+            co_return false;
+        store.setBool(kUcIsGoogle, true);
+        store.setString(kUcGoogleEmail, account->email);
+        Json params{{"GoogleEmail", account->email},
+                    {"GoogleName", account->displayName.isNull() ? QStringLiteral("") : account->displayName},
+                    {"GoogleSurname", "Last"},
+                    {"GoogleToken", account->accessToken},
+                    {"GooglePassword", "0"},
+                    {"loginType", "google"},
+                    {"platform", "ios"}};
+        co_return co_await loginUser(account->email, std::move(params));
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return false;
+        Console::line(QStringLiteral("Error in Google sign-in: ") + QString::fromUtf8(e.what()));
+        clearLoginData();
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> UserController::loginWithMicrosoft() {
+    QPointer<UserController> alive(this);
+    try {
+        auto provider = SocialSignInService::provider();
+        const QStringList scopes = {QStringLiteral("email"), QStringLiteral("profile"), QStringLiteral("User.Read")};
+        const auto account = co_await provider->signIn(QString::fromLatin1(IIdentityProvider::kMicrosoft), scopes);
+        if (!alive)
+            co_return false;
+        if (!account || account->email.isEmpty() || (account->idToken.isEmpty() && account->accessToken.isEmpty())) {
+            clearLoginData();
+            co_return false;
+        }
+        Json params{{"GoogleEmail", account->email},
+                    {"GoogleName", account->displayName.isNull() ? QStringLiteral("") : account->displayName},
+                    {"GoogleSurname", "Last"},
+                    {"GoogleToken", account->idToken.isEmpty() ? account->accessToken : account->idToken},
+                    {"GooglePassword", "0"},
+                    {"loginType", "microsoft"}};
+        const bool ok = co_await loginUser(account->email, std::move(params));
+        if (!alive)
+            co_return false;
+        if (ok) {
+            store.setBool(kUcIsMicrosoft, true);
+            store.setString(kUcMicrosoftEmail, account->email);
+        }
+        co_return ok;
+    } catch (const PluginError &e) {
+        if (!alive)
+            co_return false;
+        Console::line(QStringLiteral("Microsoft sign-in failed: ") + e.code() + QStringLiteral(" ") + QString::fromUtf8(e.what()));
+        clearLoginData();
+        co_return false;
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return false;
+        Console::line(QStringLiteral("Error in Microsoft sign-in: ") + QString::fromUtf8(e.what()));
+        clearLoginData();
+        co_return false;
+    }
+}
+
+QCoro::Task<> UserController::logOutUser() {
+    QPointer<UserController> alive(this);
+    const bool wasGoogle = store.getBool(kUcIsGoogle, false);
+    clearLoginData();
+    try {
+        if (auto *tracker = Di::tryFind<FailedApiTracker>())
+            tracker->clearAll();
+        for (const char *prefix : {"parentDashboard_", "menu_", "news_"})
+            co_await DataCacheManager::instance().clearCachesByPrefix(QString::fromLatin1(prefix));
+        if (wasGoogle)
+            co_await SocialSignInService::provider()->signOut(QString::fromLatin1(IIdentityProvider::kGoogle));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Sign-out clean-up: ") + QString::fromUtf8(e.what()));
+    }
+    if (!alive)
+        co_return;
+    try {
+        AppNavigation::offAllNamed(QStringLiteral("/loginScreen"));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Sign-out navigation: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<bool> UserController::sendUserPassword(QString email, QString createAccount, QString name, QString surname) {
+    QPointer<UserController> alive(this);
+    try {
+        if (email.isEmpty()) {
+            sessionSnack(QStringLiteral("Error"), QStringLiteral("Email address is required"), kUcRed);
+            co_return false;
+        }
+        auto orEmpty = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
+        Json params{{"Email", email},
+                    {"Name", orEmpty(name)},
+                    {"Surname", orEmpty(surname)},
+                    {"createAccount", orEmpty(createAccount)},
+                    {"sendEmail", "1"},
+                    {"welcomeEmail", "1"}};
+        const bool ok = co_await UserService::sendUserPassword(std::move(params));
+        if (ok)
+            sessionSnack(QStringLiteral("Success"),
+                  QStringLiteral("Account created successfully. Please check your email for login details."), kUcGreen);
+        else
+            sessionSnack(QStringLiteral("Error"), QStringLiteral("Failed to create account. Please try again."), kUcRed);
+        if (alive)
+            update();
+        co_return ok;
+    } catch (...) {
+        sessionSnack(QStringLiteral("Error"), QStringLiteral("An unexpected error occurred. Please try again."), kUcRed);
+        co_return false;
+    }
+}
+
+QCoro::Task<> UserController::userDelete() {
+    QPointer<UserController> alive(this);
+    try {
+        Json params{{"id", sessionUser.get().id}};
+        const bool ok = co_await UserService::userDelete(std::move(params));
+        if (!alive)
+            co_return;
+        if (ok)
+            co_await logOutUser();
+    } catch (...) {
+    }
+    if (alive)
+        update();
+}
+
+QCoro::Task<bool> UserController::linkMicrosoftAccount() {
+    // Account linking needs the cloud identity service, which has no client on this platform.
+    Console::line(QStringLiteral("Error linking Microsoft account: the cloud identity service is not available on this platform"));
+    co_return false;
+}
+
+// ---- user record ------------------------------------------------------------------------
+
+void UserController::updateUserInStorage() {
+    store.setValue(kUcUserModel, sessionUser.get().toJson());
+    update();
+}
+
+void UserController::updateUserModel(UserModel user) {
+    store.setValue(kUcUserModel, user.toJson());
+    store.setString(QStringLiteral("LAST_LOGIN"), Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    sessionUser.set(user);
+    if (auto *channels = Di::tryFind<ChannelController>())
+        fireAndForget(channels->onUserLogin(user), QStringLiteral("channel hand-off"));
+    update();
+}
+
+QCoro::Task<> UserController::updateOnboarding() {
+    auto *channels = Di::tryFind<ChannelController>();
+    if (!channels || channels->selectedChannel.get().roleId.isNull())
+        co_return;
+    isFromOnboarding.set(false);
+    store.setBool(kUcFromOnboarding, false);
+}
+
+QCoro::Task<TeachersModel> UserController::getTeacherDetails() {
+    QPointer<UserController> alive(this);
+    try {
+        if (!teacherRecord.get().id.isEmpty()) {
+            teacherRecord.notify();
+            update();
+            co_return teacherRecord.get();
+        }
+        auto *channels = Di::tryFind<ChannelController>();
+        const QString link = channels ? channels->selectedChannel.get().linkToUser : QString();
+        if (link.isEmpty() || link == QLatin1String("0")) {
+            Console::line(QStringLiteral("getTeacherDetails: No valid teacher ID linked (linkToUser: ") + link + QStringLiteral(")"));
+            co_return TeachersModel{};
+        }
+        TeachersModel t = co_await UserService::getTeacherDetails(link);
+        if (!alive)
+            co_return t;
+        teacherRecord.set(t);
+        update();
+        co_return t;
+    } catch (...) {
+        co_return TeachersModel{};
+    }
+}
+
+QCoro::Task<LearnersModal> UserController::getLearnerDetails() {
+    QPointer<UserController> alive(this);
+    try {
+        auto *channels = Di::tryFind<ChannelController>();
+        const QString link = channels ? channels->selectedChannel.get().linkToUser : QString();
+        if (link.isNull())
+            co_return LearnersModal{};
+        LearnersModal l = co_await UserService::getLearnersDetails(link);
+        if (!alive)
+            co_return l;
+        learnerRecord.set(l);
+        update();
+        co_return l;
+    } catch (...) {
+        co_return LearnersModal{};
+    }
+}

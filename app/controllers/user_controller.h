@@ -1,0 +1,105 @@
+#pragma once
+// The signed-in user's session: sign-in against the backend (every sign-in method ends in
+// loginUser), the restore of a stored session at start-up (checkLocal), expiry (30 days, 7 after
+// a biometric unlock) and the 24-hour inactivity rule, the background verification and sign-out.
+// Registered permanently at start-up; found with UserController::to().
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/json.h"
+#include "core/rx.h"
+#include "models/learners_modal.h"
+#include "models/teachers_model.h"
+#include "models/user_model.h"
+
+class KvStore;
+
+class UserController : public Controller {
+    Q_OBJECT
+public:
+    static constexpr int kLoginTimeoutMs = 30000;
+    static constexpr int kChannelSetupTimeoutMs = 30000;
+    static constexpr int kTermsCheckTimeoutMs = 5000;
+    static constexpr int kSessionDays = 30;
+    static constexpr int kBiometricSessionDays = 7;
+    static constexpr qint64 kInactivityMs = 24LL * 3600 * 1000;
+
+    KvStore &store;
+    const QString loginExpirationKey = QStringLiteral("LOGIN_EXPIRATION");
+    const QString lastActivityKey = QStringLiteral("LAST_ACTIVITY");
+    int restoreAttempts = 0;
+    bool skipNextTermsCheck = false;
+
+    Rx<UserModel> sessionUser;
+    Rx<TeachersModel> teacherRecord;
+    Rx<LearnersModal> learnerRecord;
+    Rx<bool> isLoggedIn{false};
+    Rx<bool> isFromOnboarding{true};
+    Rx<bool> isOfflineSession{false};
+    Rx<UserModel> editedUser;
+
+    UserController();
+    ~UserController() override;
+    static UserController &to();
+
+    void onInit() override;
+    void onClose() override;
+
+    // The stored user ("USER_MODEL", JSON text or object); an empty record when missing or unreadable.
+    UserModel sUserModel() const;
+
+    // Restores the session; with `navigate` it also opens the first screen. True when a session
+    // is in force afterwards.
+    QCoro::Task<bool> checkLocal(bool navigate);
+    // Signs in; true when signed in. Failures show the "Login Failed" snack bar.
+    QCoro::Task<bool> loginUser(QString email, Json params);
+    QCoro::Task<bool> validateAndRefreshUserData();
+    QCoro::Task<bool> loginWithGoogle();
+    QCoro::Task<bool> loginWithMicrosoft();
+    // Signs out and opens the sign-in screen.
+    QCoro::Task<> logOutUser();
+    // "userPasswordRecoveryV2": password reset or account request; shows its outcome.
+    QCoro::Task<bool> sendUserPassword(QString email, QString createAccount = {}, QString name = {}, QString surname = {});
+    QCoro::Task<> userDelete();
+    QCoro::Task<bool> linkMicrosoftAccount();
+
+    void updateUserInStorage();
+    void updateUserModel(UserModel user);
+    QCoro::Task<> updateOnboarding();
+    QCoro::Task<TeachersModel> getTeacherDetails();
+    QCoro::Task<LearnersModal> getLearnerDetails();
+
+    // Stops restores that are running from navigating (the splash screen gives up on them).
+    void abandonRunningRestores() { ++m_restoreEpoch; }
+
+    // The session rule, for the stored values given.
+    static bool isSessionValid(const UserModel &user, const QString &token, const std::optional<QDateTime> &expiry,
+                               const std::optional<QDateTime> &lastActivity, const QDateTime &now);
+    // Local date-time as the store keeps it ("2025-03-01T14:05:09.123").
+    static QString formatStamp(const QDateTime &t);
+    // The re-sign-in parameters: the backend renews the session from the stored token.
+    static Json reSignInParams(const QString &email, const QString &token);
+
+    std::optional<QDateTime> getLoginExpiration() const;
+    std::optional<QDateTime> getLastActivity() const;
+    void clearLoginData();
+
+private:
+    QCoro::Task<bool> checkLocalImpl(bool navigate, int epoch);
+    QCoro::Task<bool> validPath(bool navigate, int epoch);
+    QCoro::Task<bool> fallbackPath(bool navigate, int epoch, QString token);
+    QCoro::Task<bool> loginUserImpl(QString email, Json params, std::function<bool()> mayAct);
+    QCoro::Task<> backgroundVerifySession();
+    bool giveUp(bool navigate, int epoch);
+    void go(bool navigate, int epoch, const QString &route);
+    void setLoginExpiration(int days);
+    void updateLastActivity();
+    QString storedEmail() const;
+    QString gateRoute(const QString &route) const;
+
+    int m_restoreEpoch = 0;
+};

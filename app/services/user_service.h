@@ -1,0 +1,54 @@
+#pragma once
+// The backend actions of the session: sign-in, terms acceptance, password recovery and the
+// records linked to the user. Stateless; one gateway call per operation.
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <stdexcept>
+
+#include "core/json.h"
+#include "models/learners_modal.h"
+#include "models/teachers_model.h"
+#include "models/user_model.h"
+
+// A sign-in that did not give a user; the message is the text shown to the user.
+class LoginFailure : public std::runtime_error {
+public:
+    explicit LoginFailure(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+class UserService {
+public:
+    static constexpr const char *kWrongCredentials = "Incorrect email or password. Please try again.";
+    static constexpr const char *kRefused = "Login failed. Please try again.";
+    static constexpr const char *kServerError =
+        "Server error during login. Please try again or contact support if the issue persists.";
+
+    // "loginUserV2" with a copy of the parameters. Stores "USER_MODEL" (and "TOKEN" when the reply
+    // has one) and answers the record; throws LoginFailure with the user's message. `wanted` is
+    // asked before anything is stored or removed: a reply the caller gave up on changes nothing.
+    // Nothing when the gateway gave no value at all.
+    static QCoro::Task<std::optional<UserModel>> loginUser(Json params, std::function<bool()> wanted = {});
+    // "checkTermsAcceptanceStatus": true only for a clear yes.
+    static QCoro::Task<bool> checkTermsAcceptanceStatus(QString userId);
+    // "getTeacherDetails" / "getLearnerDetails": the record, or the record of an empty map.
+    static QCoro::Task<TeachersModel> getTeacherDetails(QString teacherId);
+    static QCoro::Task<LearnersModal> getLearnersDetails(QString learnerId, std::optional<QString> toelatingsNommer = {});
+    // "userPasswordRecoveryV2": true when the backend accepted the request.
+    static QCoro::Task<bool> sendUserPassword(Json params);
+    // "acceptTermsAndConditions", then the two consent records: true when the backend confirmed.
+    static QCoro::Task<bool> acceptTermsAndConditions(QString userId);
+    // "deleteAccount": true when the backend confirmed.
+    static QCoro::Task<bool> userDelete(Json params);
+
+    // The sign-in parameters as a diagnostic line shows them (password and token masked).
+    static QString maskedParams(const Json &params);
+
+private:
+    static QCoro::Task<> recordPopiaConsent(QString consentType);
+};
