@@ -21,6 +21,14 @@ struct Hooks {
     std::function<void()> logOutUser;                           // ends on "/loginScreen"
     std::function<QWidget *()> developerPanel;                  // the developer panel page
     Notifier *frameUpdates = nullptr;                           // app-wide update announcements
+
+    // Reload requests of the paged list pages (MiscellaneousController.refreshList and
+    // pagesToRefresh): each "take" answers whether a request is pending and clears it.
+    std::function<bool()> takeRefreshList;
+    std::function<bool(const QString &title)> takePageRefresh;
+    Notifier *refreshRequests = nullptr;                         // announces new requests
+    // The learner scanner titled "Scan"; resolves with the scanned text (empty when cancelled).
+    std::function<void(std::function<void(const QString &)> onScanned)> scanLearner;
 };
 Hooks &hooks();
 void resetForTests();

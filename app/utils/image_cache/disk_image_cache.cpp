@@ -1,0 +1,212 @@
+#include "utils/image_cache/disk_image_cache.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrlQuery>
+#include <qcoro/qcoronetworkreply.h>
+#include <stdexcept>
+
+#include "core/clock.h"
+#include "core/json.h"
+
+struct DiskImageCache::Entry {
+    QString file;
+    qint64 validTillMs = 0;
+    qint64 touchedMs = 0;
+};
+
+namespace disk_image_cache_detail {
+QString &root() {
+    static QString r;
+    return r;
+}
+QList<QPointer<DiskImageCache>> &all() {
+    static QList<QPointer<DiskImageCache>> list;
+    return list;
+}
+bool isCredentialParamName(const QString &name) {
+    const QString n = name.toLower();
+    static const char *const exact[] = {"key", "sig", "auth", "jwt", "sid_token"};
+    for (const char *w : exact)
+        if (n == QLatin1String(w))
+            return true;
+    static const char *const parts[] = {"token", "password", "passwd", "secret", "session", "apikey", "api_key",
+                                        "signature", "credential", "authorization"};
+    for (const char *w : parts)
+        if (n.contains(QLatin1String(w)))
+            return true;
+    return false;
+}
+} // namespace disk_image_cache_detail
+
+using namespace disk_image_cache_detail;
+
+DiskImageCache::DiskImageCache(Config config, QObject *parent)
+    : QObject(parent), m_config(std::move(config)), m_nam(std::make_unique<QNetworkAccessManager>()),
+      m_entries(std::make_unique<QMap<QString, Entry>>()) {
+    all().append(this);
+}
+
+DiskImageCache::~DiskImageCache() { all().removeAll(this); }
+
+void DiskImageCache::setRootFolder(const QString &path) { root() = path; }
+
+QString DiskImageCache::rootFolder() {
+    if (!root().isEmpty())
+        return root();
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images");
+}
+
+QString DiskImageCache::folder() const { return rootFolder() + QLatin1Char('/') + m_config.key; }
+QString DiskImageCache::indexPath() const { return rootFolder() + QLatin1Char('/') + m_config.key + QStringLiteral(".json"); }
+
+QString DiskImageCache::cacheKeyFor(const QUrl &url) {
+    QUrl u = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+    if (u.hasQuery()) {
+        QUrlQuery q(u);
+        QUrlQuery kept;
+        for (const auto &item : q.queryItems(QUrl::FullyEncoded))
+            if (!disk_image_cache_detail::isCredentialParamName(QUrl::fromPercentEncoding(item.first.toUtf8())))
+                kept.addQueryItem(item.first, item.second);
+        u.setQuery(kept.isEmpty() ? QString() : kept.query(QUrl::FullyEncoded), QUrl::StrictMode);
+        if (kept.isEmpty())
+            u.setQuery(QString());
+    }
+    return u.toString(QUrl::FullyEncoded);
+}
+
+void DiskImageCache::loadIndex() {
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    QFile f(indexPath());
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    auto parsed = tryParseJson(f.readAll());
+    if (!parsed || !parsed->is_object())
+        return;
+    for (auto it = parsed->begin(); it != parsed->end(); ++it) {
+        const Json &v = it.value();
+        if (!v.is_object() || !v.contains("file"))
+            continue;
+        Entry e;
+        e.file = v.value("file", Json()).get<QString>();
+        e.validTillMs = v.value("validTill", Json(0)).get<qint64>();
+        e.touchedMs = v.value("touched", Json(0)).get<qint64>();
+        // A stored name is only ever a bare file name of this cache.
+        if (e.file.contains(QLatin1Char('/')) || e.file.contains(QLatin1String("..")))
+            continue;
+        m_entries->insert(QString::fromStdString(it.key()), e);
+    }
+}
+
+void DiskImageCache::saveIndex() const {
+    QDir().mkpath(rootFolder());
+    Json j = Json::object();
+    for (auto it = m_entries->cbegin(); it != m_entries->cend(); ++it) {
+        Json e = Json::object();
+        e["file"] = it->file;
+        e["validTill"] = it->validTillMs;
+        e["touched"] = it->touchedMs;
+        j[it.key().toStdString()] = e;
+    }
+    QSaveFile f(indexPath());
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(dumpJson(j));
+    f.commit();
+}
+
+int DiskImageCache::fileCount() const { return int(m_entries->size()); }
+
+QByteArray DiskImageCache::cachedFile(const QUrl &url) {
+    loadIndex();
+    const QString key = cacheKeyFor(url);
+    auto it = m_entries->find(key);
+    if (it == m_entries->end() || it->validTillMs <= Clock::nowMs())
+        return {};
+    QFile f(folder() + QLatin1Char('/') + it->file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    it->touchedMs = Clock::nowMs();
+    return f.readAll();
+}
+
+QCoro::Task<QByteArray> DiskImageCache::getFile(QUrl url) {
+    QByteArray hit = cachedFile(url);
+    if (!hit.isEmpty())
+        co_return hit;
+    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+        throw std::runtime_error("unsupported image address");
+    QNetworkRequest req(url);
+    for (auto it = m_config.headers.cbegin(); it != m_config.headers.cend(); ++it)
+        req.setRawHeader(it.key(), it.value());
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QPointer<DiskImageCache> alive(this);
+    std::unique_ptr<QNetworkReply> reply(m_nam->get(req));
+    co_await reply.get();
+    if (reply->error() != QNetworkReply::NoError) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        throw std::runtime_error(QStringLiteral("image download failed (Status: %1)").arg(status).toStdString());
+    }
+    QByteArray bytes = reply->readAll();
+    if (!alive || bytes.isEmpty())
+        co_return bytes;
+    const QString key = cacheKeyFor(url);
+    const QString name = QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
+    QDir().mkpath(folder());
+    QSaveFile f(folder() + QLatin1Char('/') + name);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(bytes);
+        if (f.commit()) {
+            const qint64 now = Clock::nowMs();
+            loadIndex();
+            m_entries->insert(key, Entry{name, now + m_config.stalePeriodSec * 1000, now});
+            evict();
+            saveIndex();
+        }
+    }
+    co_return bytes;
+}
+
+void DiskImageCache::evict() {
+    while (m_entries->size() > m_config.maxFiles) {
+        auto oldest = m_entries->begin();
+        for (auto it = m_entries->begin(); it != m_entries->end(); ++it)
+            if (it->touchedMs < oldest->touchedMs)
+                oldest = it;
+        QFile::remove(folder() + QLatin1Char('/') + oldest->file);
+        m_entries->erase(oldest);
+    }
+}
+
+void DiskImageCache::emptyCache() {
+    m_entries->clear();
+    m_loaded = true;
+    QDir(folder()).removeRecursively();
+    QFile::remove(indexPath());
+}
+
+void DiskImageCache::emptyAll() {
+    for (auto &c : all())
+        if (c)
+            c->emptyCache();
+}
+
+DiskImageCache &CustomCacheManager::instance() {
+    static DiskImageCache *c = new DiskImageCache({QStringLiteral("customCacheKey"), 86400, 100, {}});
+    return *c;
+}
+
+DiskImageCache &LearnerImagesCache::instance() {
+    static DiskImageCache *c =
+        new DiskImageCache({QStringLiteral("learner_images"), 86400, 100, {{"Accept", "image/*"}}});
+    return *c;
+}

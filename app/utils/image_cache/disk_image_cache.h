@@ -1,0 +1,74 @@
+#pragma once
+// A named disk cache of downloaded pictures: files in a folder of their own, an index kept as one
+// JSON record, entries stale after a period, at most a number of files (least recently used go
+// first). Cache keys and the index never hold a session token or other credential: they are
+// stripped from the address before it becomes a key. All caches can be emptied at sign-out.
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+class QNetworkAccessManager;
+
+class DiskImageCache : public QObject {
+    Q_OBJECT
+public:
+    struct Config {
+        QString key;                      // names the folder and the index record
+        qint64 stalePeriodSec = 86400;
+        int maxFiles = 100;
+        QMap<QByteArray, QByteArray> headers; // sent with every download
+    };
+
+    explicit DiskImageCache(Config config, QObject *parent = nullptr);
+    ~DiskImageCache() override;
+
+    // The picture's bytes: from disk while fresh, else downloaded and stored. Throws on failure.
+    QCoro::Task<QByteArray> getFile(QUrl url);
+    // The cached bytes while fresh (no download); empty when absent or stale.
+    QByteArray cachedFile(const QUrl &url);
+
+    // The key an address is cached under: the address without credentials (user info, and query
+    // items named like tokens, passwords or keys) and without fragment.
+    static QString cacheKeyFor(const QUrl &url);
+
+    void emptyCache();
+    // Empties every cache of the run (sign-out).
+    static void emptyAll();
+
+    const Config &config() const { return m_config; }
+    QString folder() const;
+    QString indexPath() const;
+    int fileCount() const;
+
+    // Where all caches keep their folders (tests point it at a temporary folder).
+    static void setRootFolder(const QString &path);
+    static QString rootFolder();
+
+private:
+    struct Entry;
+    void loadIndex();
+    void saveIndex() const;
+    void evict();
+
+    Config m_config;
+    std::unique_ptr<QNetworkAccessManager> m_nam;
+    std::unique_ptr<QMap<QString, Entry>> m_entries;
+    bool m_loaded = false;
+};
+
+// The shared cache of the fading network image ("customCacheKey", 1 day, 100 files).
+class CustomCacheManager {
+public:
+    static DiskImageCache &instance();
+};
+
+// The cache of the lazily loaded product and learner images ("learner_images", 1 day, 100 files,
+// "Accept: image/*").
+class LearnerImagesCache {
+public:
+    static DiskImageCache &instance();
+};

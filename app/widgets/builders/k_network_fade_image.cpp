@@ -1,0 +1,195 @@
+#include "widgets/builders/k_network_fade_image.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "utils/image_cache/disk_image_cache.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+namespace k_network_fade_image_detail {
+KNetworkFadeImage::Resolver &resolver() {
+    static KNetworkFadeImage::Resolver r;
+    return r;
+}
+DiskImageCache *&cacheOverride() {
+    static DiskImageCache *c = nullptr;
+    return c;
+}
+} // namespace k_network_fade_image_detail
+
+using namespace k_network_fade_image_detail;
+
+void KNetworkFadeImage::setResolver(Resolver r) { resolver() = std::move(r); }
+void KNetworkFadeImage::setCache(DiskImageCache *cache) { cacheOverride() = cache; }
+
+KNetworkFadeImage::KNetworkFadeImage(const QString &path, KNetworkFadeImageOptions options, QWidget *parent)
+    : QWidget(parent), m_path(path), m_o(std::move(options)) {
+    setObjectName(QStringLiteral("kNetworkFadeImage"));
+    setMinimumSize(40, 40);
+    load();
+}
+
+void KNetworkFadeImage::setPaths(const QString &path, const QString &alternativePath) {
+    if (path == m_path && alternativePath == m_o.alternativePath)
+        return;
+    m_path = path;
+    m_o.alternativePath = alternativePath;
+    load();
+}
+
+void KNetworkFadeImage::setFit(Qt::AspectRatioMode fit) {
+    m_o.fit = fit;
+    update();
+}
+
+void KNetworkFadeImage::setRadius(qreal radius) {
+    m_o.radius = radius;
+    update();
+}
+
+void KNetworkFadeImage::retry() { load(); }
+
+void KNetworkFadeImage::setState(State s) {
+    m_state = s;
+    delete m_overlay;
+    m_overlay = nullptr;
+    if (s == State::Loading || s == State::Resolved) {
+        m_overlay = new QWidget(this);
+        auto *lay = new QVBoxLayout(m_overlay);
+        auto *spinner = new LoadingIndicator(20, m_overlay);
+        spinner->setColor(KitColors::grey400);
+        lay->addWidget(spinner, 0, Qt::AlignCenter);
+    } else if (s == State::Failed) {
+        showError(true);
+    } else if (s == State::FileFailed) {
+        showError(false);
+    }
+    if (m_overlay) {
+        m_overlay->setGeometry(rect());
+        m_overlay->show();
+    }
+    update();
+    Q_EMIT stateChanged(s);
+}
+
+void KNetworkFadeImage::showError(bool withRetry) {
+    if (m_o.fallback) {
+        m_overlay = m_o.fallback();
+        if (m_overlay)
+            m_overlay->setParent(this);
+        return;
+    }
+    m_overlay = new QWidget(this);
+    auto *lay = new QVBoxLayout(m_overlay);
+    lay->addStretch(1);
+    lay->addWidget(MaterialIcons::label(withRetry ? MaterialIcons::image : MaterialIcons::errorOutline, 30,
+                                        KitColors::grey400, m_overlay),
+                   0, Qt::AlignHCenter);
+    auto *text = new QLabel(QStringLiteral("Image not available"), m_overlay);
+    text->setObjectName(QStringLiteral("imageNotAvailable"));
+    text->setAlignment(Qt::AlignCenter);
+    KTextStyle{QString(), KitColors::grey600, 12, 400}.applyTo(text);
+    lay->addWidget(text);
+    if (withRetry) {
+        auto *retry = new QToolButton(m_overlay);
+        retry->setObjectName(QStringLiteral("imageRetry"));
+        retry->setAutoRaise(true);
+        retry->setToolTip(QStringLiteral("Retry loading image"));
+        retry->setFont(MaterialIcons::font(20));
+        retry->setText(MaterialIcons::glyph(MaterialIcons::refresh));
+        retry->setStyleSheet(QStringLiteral("QToolButton { color: #757575; border: none; }"));
+        connect(retry, &QToolButton::clicked, this, &KNetworkFadeImage::retry);
+        lay->addWidget(retry, 0, Qt::AlignHCenter);
+    }
+    lay->addStretch(1);
+}
+
+QCoro::Task<> KNetworkFadeImage::load() {
+    QPointer<KNetworkFadeImage> alive(this);
+    const int generation = ++m_generation;
+    ++m_loads;
+    m_error.clear();
+    m_url.clear();
+    m_pixmap = QPixmap();
+    setState(State::Loading);
+    const QString path = !m_o.alternativePath.isEmpty() ? m_o.alternativePath : m_path;
+    try {
+        if (path.trimmed().isEmpty())
+            throw std::runtime_error("ImageLoadException: No image URL provided");
+        QString url;
+        if (resolver())
+            url = co_await resolver()(path);
+        else
+            url = path;
+        if (!alive || generation != m_generation)
+            co_return;
+        m_url = url;
+    } catch (const std::exception &e) {
+        if (!alive || generation != m_generation)
+            co_return;
+        const QString what = QString::fromUtf8(e.what());
+        m_error = what.startsWith(QLatin1String("ImageLoadException")) ? what : QStringLiteral("Failed to load image");
+        setState(State::Failed);
+        co_return;
+    }
+    if (m_url.isEmpty()) {
+        setState(State::FileFailed);
+        co_return;
+    }
+    setState(State::Resolved);
+    try {
+        DiskImageCache &cache = cacheOverride() ? *cacheOverride() : CustomCacheManager::instance();
+        const QByteArray bytes = co_await cache.getFile(QUrl(m_url));
+        if (!alive || generation != m_generation)
+            co_return;
+        QPixmap pm;
+        if (!pm.loadFromData(bytes))
+            throw std::runtime_error("undecodable image");
+        m_pixmap = pm;
+    } catch (const std::exception &) {
+        if (!alive || generation != m_generation)
+            co_return;
+        setState(State::FileFailed);
+        co_return;
+    }
+    setState(State::Shown);
+    // Fade the arriving picture in.
+    auto *anim = new QVariantAnimation(this);
+    anim->setDuration(300);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    connect(anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_opacity = v.toReal();
+        update();
+    });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void KNetworkFadeImage::resizeEvent(QResizeEvent *) {
+    if (m_overlay)
+        m_overlay->setGeometry(rect());
+}
+
+void KNetworkFadeImage::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), m_o.radius, m_o.radius);
+    p.setClipPath(clip);
+    if (m_state != State::Shown) {
+        if (!(m_o.fallback && (m_state == State::Failed || m_state == State::FileFailed)))
+            p.fillRect(rect(), KitColors::greyBox);
+        return;
+    }
+    const QPixmap scaled = m_pixmap.scaled(size(), m_o.fit, Qt::SmoothTransformation);
+    p.setOpacity(m_opacity);
+    const QPoint at((width() - scaled.width()) / 2, (height() - scaled.height()) / 2);
+    p.drawPixmap(at, scaled);
+}

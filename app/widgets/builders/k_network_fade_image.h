@@ -1,0 +1,68 @@
+#pragma once
+// A picture from a stored path: the path is resolved to a loadable address through the image
+// address cache, the file comes through the shared disk cache and fades in; a grey box with a
+// spinner while loading, and "Image not available" with a retry button when it cannot be had.
+// Nothing here blocks the page: every step is asynchronous and results for a gone part are dropped.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QStackedLayout;
+class QToolButton;
+class DiskImageCache;
+
+struct KNetworkFadeImageOptions {
+    QString alternativePath;                       // used instead of the path when given
+    Qt::AspectRatioMode fit = Qt::KeepAspectRatio; // contain
+    qreal radius = 0;
+    std::function<QWidget *()> fallback;           // replaces the built-in error displays
+};
+
+class KNetworkFadeImage : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { Loading, Failed, Resolved, Shown, FileFailed };
+
+    explicit KNetworkFadeImage(const QString &path, KNetworkFadeImageOptions options = {}, QWidget *parent = nullptr);
+
+    // Resolves a stored path to an address (AppImageCache.getImageUrl); throws on failure.
+    using Resolver = std::function<QCoro::Task<QString>(QString path)>;
+    static void setResolver(Resolver r);
+    // Where the files come from (the shared cache unless replaced, e.g. by tests).
+    static void setCache(DiskImageCache *cache);
+
+    State state() const { return m_state; }
+    QString errorText() const { return m_error; }
+    QString resolvedUrl() const { return m_url; }
+    int loadCount() const { return m_loads; }
+    // Changing either path loads again; changing fit or radius only redraws.
+    void setPaths(const QString &path, const QString &alternativePath = {});
+    void setFit(Qt::AspectRatioMode fit);
+    void setRadius(qreal radius);
+    void retry();
+
+Q_SIGNALS:
+    void stateChanged(KNetworkFadeImage::State state);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    QCoro::Task<> load();
+    void setState(State s);
+    void showError(bool withRetry);
+
+    QString m_path;
+    KNetworkFadeImageOptions m_o;
+    State m_state = State::Loading;
+    QString m_error;
+    QString m_url;
+    QPixmap m_pixmap;
+    qreal m_opacity = 1;
+    int m_loads = 0;
+    int m_generation = 0;
+    QWidget *m_overlay = nullptr;
+};

@@ -1,0 +1,408 @@
+#include "widgets/builders/k_pagination_with_custom_app_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/rx.h"
+#include "widgets/builders/column_builder.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/page_frame_env.h"
+#include "widgets/buttons/k_small_button.h"
+#include "widgets/input/k_text_controller.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/static/k_loading_icon.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+#include "widgets/text/k_info_text.h"
+
+namespace k_pagination_detail {
+int &lastChosen() {
+    static int v = 0;
+    return v;
+}
+
+QWidget *endBand(const QString &text, QWidget *parent) {
+    auto *band = new QLabel(text, parent);
+    band->setObjectName(QStringLiteral("paginationEndNotice"));
+    band->setAlignment(Qt::AlignCenter);
+    kTextFieldStyle().applyTo(band);
+    band->setAutoFillBackground(true);
+    QPalette p = band->palette();
+    p.setColor(QPalette::Window, KitColors::amber);
+    band->setPalette(p);
+    band->setContentsMargins(8, 30, 8, 40);
+    return band;
+}
+} // namespace k_pagination_detail
+
+using namespace k_pagination_detail;
+
+KTextController &KPagiantionWithCustomAppBar::onSearchEditing() {
+    static KTextController *c = new KTextController; // shared by every paged page, for the run
+    return *c;
+}
+
+int KPagiantionWithCustomAppBar::listLastChosen() { return lastChosen(); }
+
+KPagiantionWithCustomAppBar::KPagiantionWithCustomAppBar(QList<KPageLoader> loaders, QList<KPageItemBuilder> itemBuilders,
+                                                         const QString &title, KPaginationOptions options, QWidget *parent)
+    : QWidget(parent), m_loaders(std::move(loaders)), m_builders(std::move(itemBuilders)), m_title(title),
+      m_o(std::move(options)) {
+    setObjectName(QStringLiteral("kPagination"));
+    // The records area: rebuilt on every change of the list.
+    m_recordsArea = new QWidget;
+    m_recordsArea->setObjectName(QStringLiteral("paginationRecords"));
+    m_recordsLayout = new QVBoxLayout(m_recordsArea);
+    m_recordsLayout->setContentsMargins(0, 0, 0, 0);
+    m_recordsLayout->setSpacing(0);
+
+    QWidget *recordsPart = m_recordsArea;
+    if (m_o.addFirst) {
+        recordsPart = new QWidget;
+        auto *rl = new QVBoxLayout(recordsPart);
+        rl->setContentsMargins(0, 16, 0, 0);
+        rl->setSpacing(0);
+        rl->addWidget(m_o.addFirst);
+        rl->addWidget(m_recordsArea);
+    }
+
+    const bool hasTabs = m_o.topTabs && !m_o.topTabs->isEmpty();
+    CustomAppBarOptions fo;
+    fo.optionMenu = m_o.optionMenu;
+    m_fixedBlock = buildFixedBlock();
+    if (m_fixedBlock)
+        fo.childrenFixed = {{m_fixedBlock}};
+    if (hasTabs) {
+        QList<KTabEntry> tabs;
+        if (!m_o.removeSearchInsert) {
+            m_listTabScroll = new QScrollArea;
+            m_listTabScroll->setWidgetResizable(true);
+            m_listTabScroll->setFrameShape(QFrame::NoFrame);
+            m_listTabScroll->setWidget(recordsPart);
+            tabs.append({m_o.renameSearch, m_listTabScroll});
+            connect(m_listTabScroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                    &KPagiantionWithCustomAppBar::onScrolled);
+        }
+        tabs.append(*m_o.topTabs);
+        m_tabCtrl = new KTabController(int(tabs.size()), 0, this);
+        fo.topTabs = tabs;
+        fo.topTabController = m_tabCtrl;
+        connect(m_tabCtrl, &KTabController::indexChanged, this, [this](int i) {
+            // The fixed block shows on the list tab, or on every tab with underNeathAll.
+            if (m_fixedBlock)
+                m_fixedBlock->setVisible(i == 0 || (m_o.underNeathAll && !m_o.underNeathAll->parts.isEmpty()));
+            QPointer<KPagiantionWithCustomAppBar> alive(this);
+            Clock::singleShot(0, this, [alive, i] {
+                if (alive && alive->m_o.onTabChanges)
+                    alive->m_o.onTabChanges(i);
+            });
+        });
+    } else {
+        fo.children = QList<QWidget *>{recordsPart};
+    }
+    m_frame = new CustomAppBar(m_title, std::move(fo), this);
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(m_frame);
+    if (m_frame->scrollArea())
+        connect(m_frame->scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                &KPagiantionWithCustomAppBar::onScrolled);
+
+    KTextController &shared = onSearchEditing();
+    connect(&shared, &KTextController::textChanged, this, [this](const QString &t) {
+        if (!t.isEmpty())
+            onSearchChanged(t);
+    });
+    if (auto *req = PageFrameEnv::hooks().refreshRequests)
+        connect(req, &Notifier::changed, this, &KPagiantionWithCustomAppBar::checkReloadRequests);
+
+    // The first page is asked for one second after the page opens; until then the busy animation.
+    m_timer = Clock::createTimer(this, searchDelayMs, true);
+    connect(m_timer, &ClockTimer::timeout, this, &KPagiantionWithCustomAppBar::onTimer);
+    m_timer->start();
+    render();
+}
+
+KPagiantionWithCustomAppBar::~KPagiantionWithCustomAppBar() {
+    m_timer->stop();
+    onSearchEditing().blockSignals(true);
+    onSearchEditing().clear();
+    onSearchEditing().blockSignals(false);
+    lastChosen() = 0;
+}
+
+QWidget *KPagiantionWithCustomAppBar::buildFixedBlock() {
+    auto *block = new QWidget;
+    block->setObjectName(QStringLiteral("paginationFixed"));
+    auto *lay = new QVBoxLayout(block);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    bool any = false;
+    const std::optional<KUnderneathBlock> &under = m_o.underNeathAll ? m_o.underNeathAll : m_o.underNeathSearch;
+
+    if (!m_o.removeSearch) {
+        any = true;
+        auto *row = new QWidget(block);
+        auto *rl = new QHBoxLayout(row);
+        rl->setContentsMargins(20, 0, 20, 0);
+        KTextFieldOptions to;
+        to.controller = &onSearchEditing();
+        to.keyboardType = KInputKind::Text;
+        to.onChange = [this](const QString &t) { onSearchChanged(t); };
+        if (!m_o.removeSuffixIcon) {
+            to.suffixIcon = MaterialIcons::label(MaterialIcons::qrCode, 24, KitColors::primary);
+            to.onSuffixTap = [] {
+                if (auto scan = PageFrameEnv::hooks().scanLearner)
+                    scan([](const QString &text) { onSearchEditing().setText(text); });
+            };
+        }
+        auto *field = new KTextField(QStringLiteral("Search..."), to, row);
+        field->setObjectName(QStringLiteral("paginationSearch"));
+        rl->addWidget(field, 7);
+        if (m_o.underNeathSearch && m_o.underNeathSearch->maxHeight != -1) {
+            // The Details switch shows or hides the block under the search row.
+            auto *sw = new QWidget(row);
+            auto *sl = new QVBoxLayout(sw);
+            sl->setContentsMargins(0, 0, 0, 0);
+            sl->addWidget(new KInfoText(QStringLiteral("Details"), {.color = Qt::white, .alignment = Qt::AlignCenter}));
+            auto *toggle = new QToolButton(sw);
+            toggle->setObjectName(QStringLiteral("paginationDetails"));
+            toggle->setCheckable(true);
+            toggle->setChecked(true);
+            toggle->setText(QStringLiteral("On"));
+            connect(toggle, &QToolButton::toggled, this, [this, toggle](bool on) {
+                toggle->setText(on ? QStringLiteral("On") : QStringLiteral("Off"));
+                if (m_details)
+                    m_details->setVisible(on);
+            });
+            sl->addWidget(toggle, 0, Qt::AlignHCenter);
+            rl->addWidget(sw, 1);
+        }
+        lay->addWidget(row);
+    }
+    if (!m_o.tabsUnderSearch.isEmpty()) {
+        any = true;
+        auto *scroll = new QScrollArea(block);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *row = new QWidget;
+        auto *rl = new QHBoxLayout(row);
+        for (int i = 0; i < m_o.tabsUnderSearch.size(); ++i) {
+            auto *b = new KSmallButton(m_o.tabsUnderSearch[i], [this, i] { switchList(i); }, i == 0, row);
+            m_tabButtons.append(b);
+            rl->addStretch(1);
+            rl->addWidget(b);
+        }
+        rl->addStretch(1);
+        scroll->setWidget(row);
+        scroll->setFixedHeight(row->sizeHint().height() + 4);
+        lay->addWidget(scroll);
+    }
+    if (under && !under->parts.isEmpty()) {
+        any = true;
+        auto *scroll = new QScrollArea(block);
+        scroll->setObjectName(QStringLiteral("paginationUnderneath"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto *inner = new QWidget;
+        auto *il = new QVBoxLayout(inner);
+        il->setContentsMargins(0, 8, 0, 0);
+        for (QWidget *w : under->parts)
+            if (w)
+                il->addWidget(w);
+        scroll->setWidget(inner);
+        int maxH = under->maxHeight >= 0 ? under->maxHeight : (m_o.removeSearch ? 0 : 80);
+        if (maxH > 0)
+            scroll->setMaximumHeight(maxH);
+        lay->addWidget(scroll);
+        m_details = scroll;
+    }
+    if (!any) {
+        delete block;
+        return nullptr;
+    }
+    return block;
+}
+
+QScrollArea *KPagiantionWithCustomAppBar::recordsScrollArea() const {
+    return m_listTabScroll ? m_listTabScroll : m_frame->scrollArea();
+}
+
+QString KPagiantionWithCustomAppBar::endNotice() const {
+    if (m_firstLoad)
+        return {};
+    if (m_records.isEmpty())
+        return QStringLiteral("No content found");
+    if (!m_hasMore)
+        return QStringLiteral("You have fetched all of the content");
+    return {};
+}
+
+void KPagiantionWithCustomAppBar::showEvent(QShowEvent *) { checkReloadRequests(); }
+
+void KPagiantionWithCustomAppBar::checkReloadRequests() {
+    const auto &h = PageFrameEnv::hooks();
+    bool reload = false;
+    if (h.takeRefreshList && h.takeRefreshList())
+        reload = true;
+    if (h.takePageRefresh && h.takePageRefresh(m_title))
+        reload = true;
+    if (reload)
+        switchList(lastChosen(), true);
+}
+
+void KPagiantionWithCustomAppBar::switchList(int i) { switchList(i, false); }
+
+void KPagiantionWithCustomAppBar::switchList(int i, bool force) {
+    if (i == m_list && !force)
+        return;
+    onSearchEditing().blockSignals(true);
+    onSearchEditing().clear();
+    onSearchEditing().blockSignals(false);
+    m_search.clear();
+    m_searchPending = false;
+    m_hasMore = true;
+    m_list = i;
+    m_pageIndex = 0;
+    for (int b = 0; b < m_tabButtons.size(); ++b)
+        if (auto *btn = qobject_cast<KSmallButton *>(m_tabButtons[b].data()))
+            btn->setSelected(b == i);
+    lastChosen() = i;
+    firstLoad();
+}
+
+void KPagiantionWithCustomAppBar::onTimer() {
+    if (m_firstLoad)
+        firstLoad();
+    else
+        nextPage(m_searchPending);
+}
+
+QCoro::Task<> KPagiantionWithCustomAppBar::firstLoad() {
+    QPointer<KPagiantionWithCustomAppBar> alive(this);
+    m_firstLoad = true;
+    render();
+    const int list = m_list;
+    try {
+        if (list < 0 || list >= m_loaders.size() || !m_loaders[list])
+            throw std::runtime_error("no loader for list " + std::to_string(list));
+        QVariantList page = co_await m_loaders[list](pageSize, 0, m_search, list);
+        if (!alive)
+            co_return;
+        m_records = std::move(page);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Something went wrong pagination : ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        Console::line(QStringLiteral("Something went wrong pagination : unknown error"));
+    }
+    if (!alive)
+        co_return;
+    m_firstLoad = false;
+    render();
+}
+
+void KPagiantionWithCustomAppBar::onScrolled() { nextPage(false); }
+
+QCoro::Task<> KPagiantionWithCustomAppBar::nextPage(bool override) {
+    if (!override) {
+        if (m_firstLoad || m_nextLoading || !m_hasMore)
+            co_return;
+        QScrollArea *area = recordsScrollArea();
+        if (!area)
+            co_return;
+        const QScrollBar *bar = area->verticalScrollBar();
+        const int remaining = std::max(0, bar->maximum() - bar->value());
+        if (remaining >= loadAheadPx)
+            co_return;
+    }
+    QPointer<KPagiantionWithCustomAppBar> alive(this);
+    m_nextLoading = true;
+    m_pageIndex += 1;
+    const int list = m_list;
+    const int index = m_pageIndex;
+    render();
+    try {
+        if (list < 0 || list >= m_loaders.size() || !m_loaders[list])
+            throw std::runtime_error("no loader for list " + std::to_string(list));
+        QVariantList page = co_await m_loaders[list](pageSize, index, m_search, list);
+        if (!alive)
+            co_return;
+        // Only an empty page ends the list; a short page does not.
+        if (page.isEmpty())
+            m_hasMore = false;
+        else
+            m_records.append(page);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Something went wrong pagination : ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        Console::line(QStringLiteral("Something went wrong pagination : unknown error"));
+    }
+    if (!alive)
+        co_return;
+    m_nextLoading = false;
+    render();
+}
+
+void KPagiantionWithCustomAppBar::onSearchChanged(const QString &text) {
+    if (text == m_search)
+        return;
+    m_hasMore = true;
+    m_timer->start(searchDelayMs);
+    if (text.isEmpty()) {
+        m_pageIndex = 0;
+        onSearchEditing().clear();
+        m_search.clear();
+        m_searchPending = false;
+        m_firstLoad = true;
+    } else {
+        // The timer's expiry asks for page 0 of the results (next page from -1) into emptied records.
+        m_pageIndex = -1;
+        m_records.clear();
+        m_search = text;
+        m_searchPending = true;
+    }
+    render();
+}
+
+void KPagiantionWithCustomAppBar::render() {
+    while (QLayoutItem *item = m_recordsLayout->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    m_recordsLayout->addSpacing(16);
+    if (m_firstLoad) {
+        m_recordsLayout->addWidget(new KLoadingIcon(m_recordsArea));
+    } else {
+        const KPageItemBuilder builder = m_list < m_builders.size() ? m_builders[m_list] : KPageItemBuilder();
+        const QVariantList records = m_records;
+        auto *items = new ColumnBuilder(
+            [builder, records](QWidget *, int i) -> QWidget * {
+                if (!builder)
+                    return new QLabel(QStringLiteral("Something went wrong"));
+                if (i >= records.size())
+                    return new QWidget;
+                return builder(i, records);
+            },
+            int(m_records.size()), m_o.displayRows, m_recordsArea);
+        items->setObjectName(QStringLiteral("paginationItems"));
+        m_recordsLayout->addWidget(items);
+    }
+    if (m_nextLoading) {
+        m_recordsLayout->addSpacing(10);
+        m_recordsLayout->addWidget(new LoadingIndicator(24, m_recordsArea), 0, Qt::AlignHCenter);
+        m_recordsLayout->addSpacing(40);
+    }
+    const QString notice = endNotice();
+    if (!notice.isEmpty())
+        m_recordsLayout->addWidget(endBand(notice, m_recordsArea));
+    m_recordsLayout->addSpacing(16);
+}

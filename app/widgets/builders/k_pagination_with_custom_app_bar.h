@@ -1,0 +1,118 @@
+#pragma once
+// The ready-made page for long backend lists: the page frame with a debounced search field,
+// optional list switches and extra tabs, pages of 20 loaded as the user scrolls to the end, the
+// busy, end-of-list and empty states, and reloads requested from elsewhere in the application.
+#include <QList>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "widgets/builders/k_tab_controller.h"
+
+class ClockTimer;
+class ColumnBuilder;
+class CustomAppBar;
+class KTextController;
+class QScrollArea;
+class QVBoxLayout;
+
+// Fetches one page of list `listIndex`: (page size 20, page index from 0, search text, list index).
+using KPageLoader = std::function<QCoro::Task<QVariantList>(int pageSize, int pageIndex, QString search, int listIndex)>;
+// Draws record `index` of the records shown.
+using KPageItemBuilder = std::function<QWidget *(int index, const QVariantList &records)>;
+
+// A block under the search row: its maximum height (-1: default height and no Details switch;
+// 0: unlimited) and its parts.
+struct KUnderneathBlock {
+    int maxHeight = -1;
+    QList<QWidget *> parts;
+};
+
+struct KPaginationOptions {
+    QString renameSearch = QStringLiteral("Search");
+    std::optional<QList<KTabEntry>> topTabs;
+    bool removeSearchInsert = false;
+    std::function<void(int)> onTabChanges;
+    QStringList tabsUnderSearch;
+    bool removeSearch = false;
+    bool removeSuffixIcon = false;
+    std::optional<KUnderneathBlock> underNeathSearch;
+    std::optional<KUnderneathBlock> underNeathAll;
+    QWidget *addFirst = nullptr;
+    bool displayRows = false;
+    QWidget *optionMenu = nullptr;
+};
+
+class KPagiantionWithCustomAppBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int pageSize = 20;
+    static constexpr int searchDelayMs = 1000;
+    static constexpr int loadAheadPx = 300;
+
+    KPagiantionWithCustomAppBar(QList<KPageLoader> loaders, QList<KPageItemBuilder> itemBuilders, const QString &title,
+                                KPaginationOptions options = {}, QWidget *parent = nullptr);
+    ~KPagiantionWithCustomAppBar() override;
+
+    // The search field's controller, shared by every paged page.
+    static KTextController &onSearchEditing();
+    static int listLastChosen();
+
+    const QVariantList &records() const { return m_records; }
+    bool isFirstLoadRunning() const { return m_firstLoad; }
+    bool isNextPageLoading() const { return m_nextLoading; }
+    bool hasMore() const { return m_hasMore; }
+    int pageIndex() const { return m_pageIndex; }
+    int currentList() const { return m_list; }
+    QString searchText() const { return m_search; }
+    // "You have fetched all of the content", "No content found", or empty while more may come.
+    QString endNotice() const;
+    CustomAppBar *frame() const { return m_frame; }
+    QScrollArea *recordsScrollArea() const;
+    KTabController *tabController() const { return m_tabCtrl; }
+
+    // The search handling of a text change (also bound to the shared field).
+    void onSearchChanged(const QString &text);
+    // Switches to list i (tabsUnderSearch) and loads its first page at once.
+    void switchList(int i);
+    // Honours pending reload requests (refreshList, this page's title in pagesToRefresh).
+    void checkReloadRequests();
+    // The scroll listener: asks for the next page near the end.
+    void onScrolled();
+
+protected:
+    void showEvent(QShowEvent *) override;
+
+private:
+    QCoro::Task<> firstLoad();
+    QCoro::Task<> nextPage(bool override);
+    void onTimer();
+    void render();
+    QWidget *buildFixedBlock();
+    void switchList(int i, bool force);
+
+    QList<KPageLoader> m_loaders;
+    QList<KPageItemBuilder> m_builders;
+    QString m_title;
+    KPaginationOptions m_o;
+    CustomAppBar *m_frame = nullptr;
+    KTabController *m_tabCtrl = nullptr;
+    QWidget *m_recordsArea = nullptr;
+    QVBoxLayout *m_recordsLayout = nullptr;
+    QScrollArea *m_listTabScroll = nullptr;
+    QWidget *m_fixedBlock = nullptr;
+    QWidget *m_details = nullptr;
+    ClockTimer *m_timer = nullptr;
+    QVariantList m_records;
+    int m_list = 0;
+    int m_pageIndex = 0;
+    bool m_firstLoad = true;
+    bool m_hasMore = true;
+    bool m_nextLoading = false;
+    bool m_searchPending = false;
+    QString m_search;
+    QList<QPointer<QWidget>> m_tabButtons;
+};

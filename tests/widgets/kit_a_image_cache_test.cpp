@@ -1,0 +1,124 @@
+#include "core/clock.h"
+#include "utils/image_cache/disk_image_cache.h"
+#include "widgets/builders/k_network_fade_image.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "stand_in_backend.h"
+#include "test_util.h"
+
+namespace kit_a_image_cache_test {
+QByteArray pngBytes() {
+    QImage img(4, 4, QImage::Format_ARGB32);
+    img.fill(Qt::red);
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return out;
+}
+
+struct ImageCacheTest : ::testing::Test {
+    QTemporaryDir dir;
+    StandInBackend backend;
+    void SetUp() override {
+        DiskImageCache::setRootFolder(dir.path());
+        Clock::setManual(QDateTime(QDate(2025, 5, 1), QTime(10, 0)));
+        ASSERT_TRUE(backend.start());
+        backend.setFallback([](const StandInRequest &) {
+            StandInReply r;
+            r.body = pngBytes();
+            r.contentType = "image/png";
+            return r;
+        });
+    }
+    void TearDown() override {
+        KNetworkFadeImage::setResolver({});
+        KNetworkFadeImage::setCache(nullptr);
+        Clock::reset();
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(backend.port()); }
+};
+} // namespace kit_a_image_cache_test
+using kit_a_image_cache_test::ImageCacheTest;
+
+TEST(KitImageCacheKey, CredentialsNeverReachTheKey) {
+    struct Row { const char *url; const char *key; };
+    const Row rows[] = {
+        {"https://h.test/media/1/a.png?token=abc123", "https://h.test/media/1/a.png"},
+        {"https://h.test/a.png?w=200&access_token=x&sessionToken=y&h=100", "https://h.test/a.png?w=200&h=100"},
+        {"https://user:pw@h.test/a.png#frag", "https://h.test/a.png"},
+        {"https://h.test/a.png?design=1", "https://h.test/a.png?design=1"},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(DiskImageCache::cacheKeyFor(QUrl(r.url)), QString::fromLatin1(r.key)) << r.url;
+}
+
+TEST_F(ImageCacheTest, StoresWithoutTokenServesFromDiskUntilStaleAndEmpties) {
+    DiskImageCache cache({"test_cache", 60, 2, {{"Accept", "image/*"}}});
+    const QUrl url(base() + "/media/a.png?token=SECRET-TOKEN");
+    const QByteArray first = testutil::await(cache.getFile(url));
+    EXPECT_EQ(first, kit_a_image_cache_test::pngBytes());
+    ASSERT_EQ(backend.requests().size(), 1);
+    EXPECT_EQ(backend.requests()[0].header("Accept"), "image/*");
+    QFile index(cache.indexPath());
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    const QByteArray stored = index.readAll();
+    EXPECT_FALSE(stored.contains("SECRET-TOKEN"));
+    EXPECT_TRUE(stored.contains("/media/a.png"));
+
+    // Another token for the same picture is the same entry, served from disk.
+    testutil::await(cache.getFile(QUrl(base() + "/media/a.png?token=OTHER")));
+    EXPECT_EQ(backend.requests().size(), 1);
+    Clock::advance(61 * 1000); // stale: fetched again
+    testutil::await(cache.getFile(url));
+    EXPECT_EQ(backend.requests().size(), 2);
+
+    testutil::await(cache.getFile(QUrl(base() + "/b.png")));
+    testutil::await(cache.getFile(QUrl(base() + "/c.png")));
+    EXPECT_EQ(cache.fileCount(), 2); // the least recently used went
+
+    DiskImageCache::emptyAll(); // sign-out
+    EXPECT_EQ(cache.fileCount(), 0);
+    EXPECT_FALSE(QFile::exists(cache.indexPath()));
+    EXPECT_TRUE(cache.cachedFile(QUrl(base() + "/b.png")).isEmpty());
+}
+
+TEST_F(ImageCacheTest, FadeImageUsesTheAlternativePathAndRetriesAnEmptyPath) {
+    DiskImageCache cache({"fade_cache", 60, 10, {}});
+    KNetworkFadeImage::setCache(&cache);
+    QStringList resolved;
+    KNetworkFadeImage::setResolver([&](QString path) -> QCoro::Task<QString> {
+        resolved << path;
+        co_return base() + path;
+    });
+    KNetworkFadeImage img("/first.png", {.alternativePath = "/second.png"});
+    ASSERT_TRUE(testutil::waitUntil([&] { return img.state() == KNetworkFadeImage::State::Shown; }));
+    EXPECT_EQ(resolved, QStringList{"/second.png"});
+    img.setFit(Qt::IgnoreAspectRatio);
+    img.setRadius(12);
+    EXPECT_EQ(img.loadCount(), 1); // fit and radius only redraw
+
+    KNetworkFadeImage empty("");
+    EXPECT_EQ(empty.state(), KNetworkFadeImage::State::Failed);
+    EXPECT_EQ(empty.errorText(), "ImageLoadException: No image URL provided");
+    EXPECT_EQ(empty.findChild<QLabel *>("imageNotAvailable")->text(), "Image not available");
+    empty.findChild<QToolButton *>("imageRetry")->click();
+    EXPECT_EQ(empty.loadCount(), 2);
+    EXPECT_EQ(empty.state(), KNetworkFadeImage::State::Failed);
+
+    KNetworkFadeImage::setResolver([](QString) -> QCoro::Task<QString> {
+        throw std::runtime_error("socket closed");
+        co_return QString();
+    });
+    KNetworkFadeImage broken("/x.png", {.fallback = [] { return new QLabel("fallback"); }});
+    EXPECT_EQ(broken.state(), KNetworkFadeImage::State::Failed);
+    EXPECT_EQ(broken.errorText(), "Failed to load image");
+    EXPECT_EQ(broken.findChild<QLabel *>()->text(), "fallback");
+}

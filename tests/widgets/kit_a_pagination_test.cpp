@@ -1,0 +1,193 @@
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/rx.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/k_pagination_with_custom_app_bar.h"
+#include "widgets/builders/page_frame_env.h"
+#include "widgets/input/k_text_controller.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+namespace kit_a_pagination_test {
+struct Call {
+    int size, page;
+    QString search;
+    int list;
+};
+
+// A backend list of `total` records; records the calls.
+struct FakeList {
+    int total = 50;
+    QList<Call> calls;
+    bool fail = false;
+    KPageLoader loader() {
+        return [this](int size, int page, QString search, int list) -> QCoro::Task<QVariantList> {
+            calls.append({size, page, search, list});
+            if (fail)
+                throw std::runtime_error("backend down");
+            QVariantList out;
+            for (int i = page * size; i < std::min(total, (page + 1) * size); ++i)
+                out << QStringLiteral("%1%2").arg(search.isEmpty() ? "r" : search).arg(i);
+            co_return out;
+        };
+    }
+};
+
+KPageItemBuilder labels() {
+    return [](int i, const QVariantList &records) {
+        auto *l = new QLabel(records.value(i).toString());
+        l->setFixedHeight(60);
+        return l;
+    };
+}
+
+void advance(int ms) {
+    Clock::advance(ms);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+struct PaginationTest : ::testing::Test {
+    void SetUp() override {
+        Clock::setManual(QDateTime(QDate(2025, 3, 1), QTime(9, 0)));
+        PageFrameEnv::resetForTests();
+    }
+    void TearDown() override {
+        PageFrameEnv::resetForTests();
+        Clock::reset();
+    }
+};
+} // namespace kit_a_pagination_test
+using namespace kit_a_pagination_test;
+
+TEST_F(PaginationTest, FirstPageAfterOneSecondThenPageTwoAtTheEnd) {
+    FakeList list;
+    KPagiantionWithCustomAppBar page({list.loader()}, {labels()}, "Users");
+    page.resize(700, 600);
+    page.show();
+    EXPECT_TRUE(page.isFirstLoadRunning());
+    advance(999);
+    EXPECT_TRUE(list.calls.isEmpty());
+    advance(1);
+    ASSERT_EQ(list.calls.size(), 1);
+    EXPECT_EQ(list.calls[0].size, 20);
+    EXPECT_EQ(list.calls[0].page, 0);
+    EXPECT_EQ(page.records().size(), 20);
+
+    QScrollBar *bar = page.recordsScrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 300);
+    bar->setValue(10); // far from the end: nothing asked
+    EXPECT_EQ(list.calls.size(), 1);
+    bar->setValue(bar->maximum());
+    advance(0);
+    ASSERT_EQ(list.calls.size(), 2);
+    EXPECT_EQ(list.calls[1].page, 1);
+    EXPECT_EQ(page.records().size(), 40);
+    EXPECT_TRUE(page.endNotice().isEmpty());
+
+    auto scrollToEnd = [&] {
+        advance(0);
+        if (bar->value() != bar->maximum())
+            bar->setValue(bar->maximum()); // the scroll listener asks
+        else
+            page.onScrolled();
+        advance(0);
+    };
+    scrollToEnd(); // page 2 is short (10), which does not end the list
+    EXPECT_TRUE(page.hasMore());
+    scrollToEnd(); // page 3 is empty: the end
+    EXPECT_EQ(list.calls.size(), 4);
+    EXPECT_EQ(page.records().size(), 50);
+    EXPECT_FALSE(page.hasMore());
+    EXPECT_EQ(page.endNotice(), "You have fetched all of the content");
+}
+
+TEST_F(PaginationTest, EmptyFirstPageSaysNoContent) {
+    FakeList list;
+    list.total = 0;
+    KPagiantionWithCustomAppBar page({list.loader()}, {labels()}, "Users");
+    advance(1000);
+    EXPECT_EQ(page.endNotice(), "No content found");
+    EXPECT_NE(page.findChild<QLabel *>("paginationEndNotice"), nullptr);
+}
+
+TEST_F(PaginationTest, TypingSearchesOnceAfterThePauseAndClearingReloads) {
+    FakeList list;
+    KPagiantionWithCustomAppBar page({list.loader()}, {labels()}, "Users");
+    advance(1000);
+    list.calls.clear();
+    for (const QString t : {"a", "ab", "abc"}) {
+        KPagiantionWithCustomAppBar::onSearchEditing().setText(t);
+        advance(300);
+    }
+    EXPECT_TRUE(list.calls.isEmpty());
+    EXPECT_TRUE(page.records().isEmpty());
+    advance(700);
+    ASSERT_EQ(list.calls.size(), 1);
+    EXPECT_EQ(list.calls[0].page, 0);
+    EXPECT_EQ(list.calls[0].search, "abc");
+    EXPECT_EQ(page.records().value(0).toString(), "abc0");
+
+    page.onSearchChanged("");
+    EXPECT_TRUE(page.isFirstLoadRunning()); // busy animation until the reload
+    advance(1000);
+    ASSERT_EQ(list.calls.size(), 2);
+    EXPECT_EQ(list.calls[1].page, 0);
+    EXPECT_EQ(list.calls[1].search, "");
+}
+
+TEST_F(PaginationTest, ReloadRequestsAndFailures) {
+    FakeList list;
+    Notifier requests;
+    bool refreshList = false;
+    QStringList pagesToRefresh;
+    auto &h = PageFrameEnv::hooks();
+    h.refreshRequests = &requests;
+    h.takeRefreshList = [&] { return std::exchange(refreshList, false); };
+    h.takePageRefresh = [&](const QString &t) { return pagesToRefresh.removeAll(t) > 0; };
+
+    KPagiantionWithCustomAppBar page({list.loader()}, {labels()}, "All Roles");
+    advance(1000);
+    list.calls.clear();
+    refreshList = true;
+    requests.notify();
+    advance(0);
+    EXPECT_FALSE(refreshList);
+    ASSERT_EQ(list.calls.size(), 1);
+    pagesToRefresh = {"Other", "All Roles"};
+    requests.notify();
+    advance(0);
+    EXPECT_EQ(pagesToRefresh, QStringList{"Other"});
+    EXPECT_EQ(list.calls.size(), 2);
+
+    Console::Capture console;
+    list.fail = true;
+    refreshList = true;
+    requests.notify();
+    advance(0);
+    EXPECT_TRUE(console.contains("Something went wrong pagination : backend down"));
+    EXPECT_EQ(page.records().size(), 20); // the records shown before stay
+    EXPECT_FALSE(page.isFirstLoadRunning());
+}
+
+TEST_F(PaginationTest, ListTabComesFirstWithTopTabs) {
+    FakeList list;
+    KPagiantionWithCustomAppBar page({list.loader()}, {labels()}, "Roles",
+                                     {.renameSearch = "Pending", .topTabs = QList<KTabEntry>{{"New", new QLabel("new")}}});
+    QTabBar *tabs = page.frame()->tabStrip();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), "Pending");
+    EXPECT_EQ(tabs->tabText(1), "New");
+
+    FakeList other;
+    KPagiantionWithCustomAppBar noList({other.loader()}, {labels()}, "Roles",
+                                       {.topTabs = QList<KTabEntry>{{"New", new QLabel("new")}}, .removeSearchInsert = true});
+    EXPECT_EQ(noList.frame()->tabStrip()->count(), 1);
+    advance(1000);
+    EXPECT_EQ(other.calls.size(), 1); // the loader still runs
+}
