@@ -119,9 +119,17 @@ Transition Navigator::effective(Transition t) const {
     return t == Transition::Default ? m_default : t;
 }
 
+std::shared_ptr<Navigator::Completion> Navigator::done(const QVariant &value) {
+    auto c = std::make_shared<Completion>();
+    c->complete(value);
+    return c;
+}
+
 QCoro::Task<QVariant> Navigator::wait(std::shared_ptr<Completion> c) { co_return co_await Awaiter(std::move(c)); }
 
-QCoro::Task<QVariant> Navigator::toNamed(const QString &name, RouteArgs args) {
+QCoro::Task<QVariant> Navigator::toNamed(const QString &name, RouteArgs args, bool preventDuplicates) {
+    if (preventDuplicates && !m_entries.empty() && name == currentRoute())
+        return wait(done({}));
     return navigate(Mode::Push, name, std::move(args));
 }
 QCoro::Task<QVariant> Navigator::offNamed(const QString &name, RouteArgs args) {
@@ -138,19 +146,14 @@ QCoro::Task<QVariant> Navigator::navigate(Mode mode, QString name, RouteArgs arg
 }
 
 std::shared_ptr<Navigator::Completion> Navigator::open(Mode mode, const QString &name, RouteArgs args) {
-    auto failed = [] {
-        auto c = std::make_shared<Completion>();
-        c->complete({});
-        return c;
-    };
     if (!m_table) {
         Console::line(QStringLiteral("Navigator: no route table for ") + name);
-        return failed();
+        return done({});
     }
     auto ctx = std::make_unique<RouteCtx>(m_table->resolve(name, std::move(args)));
     if (!ctx->entry) {
         Console::line(QStringLiteral("Navigator: no route matches ") + name);
-        return failed();
+        return done({});
     }
     const RouteEntry &entry = *ctx->entry;
 

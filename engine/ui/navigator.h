@@ -58,7 +58,9 @@ public:
     static void setAnimationsEnabled(bool on);
     static bool animationsEnabled();
 
-    QCoro::Task<QVariant> toNamed(const QString &name, RouteArgs args = {});
+    // Pushes the named page. When `name` is already the current route nothing is pushed and the
+    // task resolves with null, unless preventDuplicates is false.
+    QCoro::Task<QVariant> toNamed(const QString &name, RouteArgs args = {}, bool preventDuplicates = true);
     // Replaces the top page with the named one.
     QCoro::Task<QVariant> offNamed(const QString &name, RouteArgs args = {});
     // Clears the whole stack and opens the named page.
@@ -109,6 +111,7 @@ private:
     void finish(std::unique_ptr<Entry> entry, const QVariant &result, bool animate);
     void release(Entry &entry);
     static QCoro::Task<QVariant> wait(std::shared_ptr<Completion> c);
+    static std::shared_ptr<Completion> done(const QVariant &value);
     Transition effective(Transition t) const;
     void settle();
     PageStack *stack();

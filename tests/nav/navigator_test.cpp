@@ -153,6 +153,16 @@ TEST_F(NavigatorTest, ReplaceAndClearResolveRemovedEntriesWithNull) {
     EXPECT_EQ(nav().depth(), 1);
 }
 
+TEST_F(NavigatorTest, SameRouteIsPushedTwiceOnlyWhenAsked) {
+    started();
+    (void)nav().toNamed("/MenuOptions");
+    (void)nav().toNamed("/MenuOptions");
+    EXPECT_EQ(nav().depth(), 2);
+    (void)nav().toNamed("/MenuOptions", {}, false);
+    EXPECT_EQ(nav().depth(), 3);
+    EXPECT_EQ(nav().previousRoute(), "/MenuOptions");
+}
+
 TEST_F(NavigatorTest, PagesWithoutBuilderSayTheyAreNotAvailable) {
     started();
     (void)nav().toNamed("/photography/cart");
