@@ -498,7 +498,9 @@ void CustomAppBar::applyWidth() {
     if (m_title)
         m_title->setFont(AppFonts::titleFont(titleFontSize()));
     const int side = bodySideMargin();
-    if (m_bodyBox)
+    if (m_scroll && m_scroll->widget() && m_scroll->widget()->layout())
+        m_scroll->widget()->layout()->setContentsMargins(side, 0, side, 0);
+    else if (m_bodyBox)
         m_bodyBox->setContentsMargins(side, 0, side, 0);
     if (m_tabs) {
         const int labelMargin = m_o.compactMode ? (narrow ? 6 : 12) : (narrow ? 8 : 16);
