@@ -1,7 +1,6 @@
 #include "route_table.h"
 
 #include <QUrl>
-#include <QUrlQuery>
 
 #include "auth_middleware.h"
 #include "core/console.h"
@@ -9,14 +8,20 @@
 namespace route_table_detail {
 QStringList segmentsOf(const QString &path) { return path.split(QLatin1Char('/'), Qt::SkipEmptyParts); }
 
-// Query pairs of a name, decoded; a key without "=" gets the empty text.
+// Query pairs of a name, decoded ("+" is a space); a key without "=" gets the empty text.
 QMap<QString, QString> queryOf(const QString &query) {
     QMap<QString, QString> out;
-    if (query.isEmpty())
-        return out;
-    const QUrlQuery q(query);
-    for (const auto &[k, v] : q.queryItems(QUrl::FullyDecoded))
-        out.insert(k, v);
+    auto decode = [](QString t) {
+        t.replace(QLatin1Char('+'), QLatin1Char(' '));
+        return QUrl::fromPercentEncoding(t.toUtf8());
+    };
+    for (const QString &pair : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const int eq = pair.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            out.insert(decode(pair), QString());
+        else
+            out.insert(decode(pair.left(eq)), decode(pair.mid(eq + 1)));
+    }
     return out;
 }
 } // namespace route_table_detail

@@ -175,6 +175,7 @@ TEST(AppPages, LookupCases) {
         {"/assessments/unknown", "/assessments", {}},
         {"/lockers?schoolId=4", "/lockers", {{"schoolId", "4"}}},
         {"/bus-tracking/trip/12?tab=map", "/bus-tracking/trip/:id", {{"id", "12"}, {"tab", "map"}}},
+        {"/elections?q=a+b%26c&flag", "/elections", {{"q", "a b&c"}, {"flag", ""}}},
         {"/fundraising", "/fundraising", {}},
         {"/Fundraising", "/Fundraising", {}},
         {"/custom-forms/builder", "/custom-forms/builder", {}},
