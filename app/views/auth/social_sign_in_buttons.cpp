@@ -1,0 +1,146 @@
+#include "social_sign_in_buttons.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "controllers/user_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/toaster.h"
+#include "views/auth/provider_icon_painters.h"
+#include "widgets/kit_env.h"
+#include "widgets/static/k_divider.h"
+
+namespace social_sign_in_buttons_detail {
+void errorSnack(const QString &message) {
+    ToastSpec s;
+    s.title = KitEnv::localized(QStringLiteral("Error"), QStringLiteral("Fout"), QStringLiteral("Iphutha"));
+    s.message = message;
+    s.argb = 0xFFF44336;
+    s.durationMs = 5000;
+    Toaster::post(s);
+}
+} // namespace social_sign_in_buttons_detail
+
+using namespace social_sign_in_buttons_detail;
+
+SocialSignInButton::SocialSignInButton(Provider provider, std::function<void()> onSuccess, QWidget *parent)
+    : QAbstractButton(parent), m_provider(provider), m_onSuccess(std::move(onSuccess)) {
+    setObjectName(provider == Provider::Google ? QStringLiteral("googleSignInButton") : QStringLiteral("microsoftSignInButton"));
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(48);
+    setMaximumHeight(48);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, &SocialSignInButton::handleTap);
+    auto *spin = new QTimer(this);
+    spin->setInterval(50);
+    connect(spin, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 30) % 360;
+        update();
+    });
+    connect(&signingIn, &Notifier::changed, this, [this, spin] {
+        signingIn.get() ? spin->start() : spin->stop();
+        setCursor(signingIn.get() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        update();
+    });
+}
+
+QString SocialSignInButton::label() const {
+    if (signingIn.get())
+        return KitEnv::localized(QStringLiteral("Signing in..."), QStringLiteral("Meld aan..."), QStringLiteral("Kuyangena..."));
+    if (m_provider == Provider::Google)
+        return KitEnv::localized(QStringLiteral("Continue with Google"), QStringLiteral("Gaan voort met Google"),
+                                 QStringLiteral("Qhubeka nge-Google"));
+    return KitEnv::localized(QStringLiteral("Continue with Microsoft"), QStringLiteral("Gaan voort met Microsoft"),
+                             QStringLiteral("Qhubeka nge-Microsoft"));
+}
+
+void SocialSignInButton::handleTap() {
+    if (signingIn.get())
+        return;
+    signingIn.set(true);
+    fireAndForget(run(), QStringLiteral("social sign-in"));
+}
+
+QCoro::Task<> SocialSignInButton::run() {
+    QPointer<SocialSignInButton> alive(this);
+    const bool google = m_provider == Provider::Google;
+    try {
+        auto &users = UserController::to();
+        const bool ok = google ? co_await users.loginWithGoogle() : co_await users.loginWithMicrosoft();
+        if (!alive)
+            co_return;
+        if (ok) {
+            if (m_onSuccess)
+                m_onSuccess();
+        } else if (google) {
+            errorSnack(KitEnv::localized(QStringLiteral("Failed to sign in with Google. Please try again."),
+                                         QStringLiteral("Kon nie met Google aanmeld nie. Probeer asseblief weer."),
+                                         QStringLiteral("Yehlulekile ukungena nge-Google. Sicela uzame futhi.")));
+        } else {
+            errorSnack(KitEnv::localized(QStringLiteral("Failed to sign in with Microsoft. Please try again."),
+                                         QStringLiteral("Kon nie met Microsoft aanmeld nie. Probeer asseblief weer."),
+                                         QStringLiteral("Yehluleka ukungena nge-Microsoft. Sicela uzame futhi.")));
+        }
+    } catch (const std::exception &e) {
+        Console::line((google ? QStringLiteral("Error in Google sign-in: ") : QStringLiteral("Error in Microsoft sign-in: ")) +
+                      QString::fromUtf8(e.what()));
+        errorSnack(KitEnv::localized(QStringLiteral("An error occurred during sign in. Please try again."),
+                                     QStringLiteral("'n Fout het voorgekom tydens aanmelding. Probeer asseblief weer."),
+                                     QStringLiteral("Iphutha lenzeke ngesikhathi ungena. Sicela uzame futhi.")));
+    }
+    if (alive)
+        signingIn.set(false);
+}
+
+QSize SocialSignInButton::sizeHint() const { return QSize(320, 48); }
+
+void SocialSignInButton::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 18)); // faint shadow
+    p.drawRoundedRect(box.translated(0, 1), 8, 8);
+    p.setBrush(Qt::white);
+    p.setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
+    p.drawRoundedRect(box, 8, 8);
+
+    QFont f = font();
+    f.setPixelSize(14);
+    f.setWeight(QFont::Medium);
+    p.setFont(f);
+    const QString text = label();
+    const qreal textW = QFontMetricsF(f).horizontalAdvance(text);
+    const qreal total = 18 + 8 + textW;
+    const qreal x0 = (width() - total) / 2.0;
+    const QRectF icon(x0, (height() - 18) / 2.0, 18, 18);
+    if (signingIn.get()) {
+        p.setPen(QPen(QColor(0x32, 0x79, 0xB6), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(icon.adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
+    } else {
+        p.save();
+        p.translate(icon.topLeft());
+        if (m_provider == Provider::Google)
+            GoogleIconPainter::paint(p, icon.size());
+        else
+            MicrosoftIconPainter::paint(p, icon.size());
+        p.restore();
+    }
+    p.setPen(QColor(0x21, 0x21, 0x21));
+    p.drawText(QRectF(icon.right() + 8, 0, textW + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+}
+
+QWidget *socialMediaButtons(std::function<void()> onSuccess, QWidget *parent) {
+    auto *w = new QWidget(parent);
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(16);
+    col->addWidget(new GoogleSignInButton(onSuccess, w));
+    col->addWidget(new MicrosoftSignInButton(onSuccess, w));
+    col->addWidget(new KDivider(QColor(), w));
+    return w;
+}

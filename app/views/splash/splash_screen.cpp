@@ -1,0 +1,235 @@
+#include "splash_screen.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "controllers/channel_controller.h"
+#include "controllers/user_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "services/app_navigation.h"
+#include "stores/kv_store.h"
+#include "ui/after_frame.h"
+#include "ui/navigator.h"
+#include "widgets/input/k_small_spinner.h"
+#include "widgets/kit_env.h"
+#include "widgets/kit_modal.h"
+
+namespace splash_screen_detail {
+SplashScreen::ReadyCheck &readyCheck() {
+    static SplashScreen::ReadyCheck check;
+    return check;
+}
+
+QLabel *whiteText(const QString &text, int px, int alphaPercent, QFont::Weight weight, QWidget *parent) {
+    auto *l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setWeight(weight);
+    l->setFont(f);
+    l->setAlignment(Qt::AlignCenter);
+    l->setStyleSheet(QStringLiteral("color: rgba(255,255,255,%1); background: transparent;").arg(alphaPercent * 255 / 100));
+    return l;
+}
+
+// The logo in true colours, or a white rounded box with a school glyph when it is not installed.
+QWidget *logoWidget(QWidget *parent) {
+    auto *l = new QLabel(parent);
+    l->setFixedSize(80, 80);
+    l->setAlignment(Qt::AlignCenter);
+    const QString rel = QStringLiteral("assets/images/only_logo.png");
+    const QString dir = QCoreApplication::applicationDirPath();
+    for (const QString &base : {dir + QStringLiteral("/data/"), dir + QStringLiteral("/"), dir + QStringLiteral("/../")}) {
+        QPixmap p;
+        if (p.load(base + rel)) {
+            l->setPixmap(p.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            l->setObjectName(QStringLiteral("splashLogo"));
+            return l;
+        }
+    }
+    l->setObjectName(QStringLiteral("splashLogoFallback"));
+    l->setStyleSheet(QStringLiteral("background: white; border-radius: 10px; color: #0175C2;"));
+    l->setFont(KitIcons::font(50));
+    l->setText(QString(QChar(0xe80c))); // school
+    return l;
+}
+
+// Opens the first screen: the navigator behind the widget-free navigation of the controllers.
+const bool navigationInstalled = [] {
+    AppNavigation::Backend b;
+    b.offAllNamed = [](const QString &r) { fireAndForget(Navigator::instance().offAllNamed(r), QStringLiteral("navigation")); };
+    b.toNamed = [](const QString &r) { fireAndForget(Navigator::instance().toNamed(r), QStringLiteral("navigation")); };
+    b.currentRoute = [] { return Navigator::instance().currentRoute(); };
+    AppNavigation::install(b);
+    return true;
+}();
+
+const PageRegistry::Add rootPage(QStringLiteral("/"), [](const RouteCtx &) { return new SplashScreen(); });
+const PageRegistry::Add splashPage(QStringLiteral("/SplashScreen"), [](const RouteCtx &) { return new SplashScreen(); });
+} // namespace splash_screen_detail
+
+using namespace splash_screen_detail;
+
+void SplashScreen::setReadyCheck(ReadyCheck check) { readyCheck() = std::move(check); }
+
+const QStringList &SplashScreen::staleKeys() {
+    static const QStringList keys = {QStringLiteral("USER_MODEL"),      QStringLiteral("TOKEN"),
+                                     QStringLiteral("LOGIN_EXPIRATION"), QStringLiteral("LAST_ACTIVITY"),
+                                     QStringLiteral("SELECTED_CHANNEL"), QStringLiteral("USER_CHANNELS"),
+                                     QStringLiteral("JOIN_CHANNELS"),    QStringLiteral("user_channels"),
+                                     QStringLiteral("CHANNEL_INFO_MODEL")};
+    return keys;
+}
+
+void SplashScreen::clearStaleCache() { KvStore::instance().removeKeys(staleKeys()); }
+
+SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("SplashScreen"));
+    auto *col = new QVBoxLayout(this);
+    col->setAlignment(Qt::AlignCenter);
+    col->addStretch();
+    col->addWidget(logoWidget(this), 0, Qt::AlignHCenter);
+    col->addSpacing(30);
+    auto *name = whiteText(QStringLiteral("Quorvale"), 40, 100, QFont::Bold, this);
+    QFont nf = name->font();
+    nf.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
+    name->setFont(nf);
+    col->addWidget(name);
+    col->addSpacing(10);
+    col->addWidget(whiteText(QStringLiteral("School Management System"), 18, 95, QFont::Normal, this));
+    col->addSpacing(50);
+    col->addWidget(new KSmallSpinner(40, Qt::white, this), 0, Qt::AlignHCenter);
+    col->addSpacing(20);
+    auto *loading = whiteText(KitEnv::localized(QStringLiteral("Loading application..."), QStringLiteral("Laai toepassing..."),
+                                                QStringLiteral("Kulayisha uhlelo...")),
+                              16, 90, QFont::Normal, this);
+    loading->setObjectName(QStringLiteral("splashLoadingText"));
+    col->addWidget(loading);
+    col->addSpacing(10);
+    col->addWidget(whiteText(QStringLiteral("v1.9.62+434"), 14, 70, QFont::Light, this));
+    col->addStretch();
+
+    QPointer<SplashScreen> self(this);
+    afterFrame(this, [self] {
+        if (!self)
+            return;
+        if (QWidget *f = QApplication::focusWidget())
+            f->clearFocus();
+        fireAndForget(self->initializeAndNavigate(), QStringLiteral("splash hand-over"));
+    });
+}
+
+void SplashScreen::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    const QColor top = QColor::fromRgba(0xFF0175C2);
+    p.fillRect(rect(), top);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, top);
+    QColor bottom = top;
+    bottom.setAlphaF(0.8);
+    g.setColorAt(1, bottom);
+    p.fillRect(rect(), g);
+}
+
+void SplashScreen::goToSignIn() { AppNavigation::offAllNamed(QStringLiteral("/loginScreen")); }
+
+QCoro::Task<SplashScreen::Outcome> SplashScreen::restoreWithin(int ms) {
+    try {
+        const auto r = co_await withTimeout(UserController::to().checkLocal(true), ms);
+        co_return r ? Outcome::Done : Outcome::TimedOut;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Session restore failed: ") + QString::fromUtf8(e.what()));
+        co_return Outcome::Failed;
+    }
+}
+
+QCoro::Task<> SplashScreen::initializeAndNavigate() {
+    QPointer<SplashScreen> alive(this);
+    try {
+        if (auto &check = readyCheck())
+            co_await check();
+        if (!alive)
+            co_return;
+        if (!Di::isRegistered<UserController>())
+            Di::putPermanent<UserController>();
+        if (!Di::isRegistered<ChannelController>())
+            Di::putPermanent<ChannelController>();
+
+        Outcome first = co_await restoreWithin(kRestoreLimitMs);
+        if (!alive || first == Outcome::Done)
+            co_return;
+        if (first == Outcome::Failed) {
+            goToSignIn();
+            co_return;
+        }
+        Console::line(QStringLiteral("Startup timed out"));
+        // The late restore must not navigate after this screen has moved on.
+        UserController::to().abandonRunningRestores();
+        if (m_hasRetried) {
+            goToSignIn();
+            co_return;
+        }
+        m_hasRetried = true;
+        clearStaleCache();
+        Outcome second = co_await restoreWithin(kRetryLimitMs);
+        if (!alive || second == Outcome::Done)
+            co_return;
+        if (second == Outcome::TimedOut) {
+            Console::line(QStringLiteral("Retry also timed out"));
+            UserController::to().abandonRunningRestores();
+        }
+        goToSignIn();
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error during initialization: ") + QString::fromUtf8(e.what()));
+        if (!alive)
+            co_return;
+        if (m_hasRetried) {
+            fireAndForget(showRetryDialog(), QStringLiteral("splash retry dialog"));
+            co_return;
+        }
+        m_hasRetried = true;
+        clearStaleCache();
+        try {
+            goToSignIn();
+        } catch (const std::exception &e2) {
+            Console::line(QStringLiteral("Error during initialization: ") + QString::fromUtf8(e2.what()));
+        }
+    }
+}
+
+QCoro::Task<> SplashScreen::showRetryDialog() {
+    QPointer<SplashScreen> alive(this);
+    auto *box = new QWidget();
+    box->setObjectName(QStringLiteral("splashRetryDialog"));
+    box->setStyleSheet(QStringLiteral("background: white;"));
+    auto *col = new QVBoxLayout(box);
+    auto *title = new QLabel(KitEnv::localized(QStringLiteral("Error"), QStringLiteral("Fout"), QStringLiteral("Iphutha")), box);
+    QFont tf = title->font();
+    tf.setPixelSize(20);
+    tf.setBold(true);
+    title->setFont(tf);
+    col->addWidget(title);
+    col->addWidget(new QLabel(KitEnv::localized(QStringLiteral("Failed to initialize the app. Please try again."),
+                                                QStringLiteral("Kon nie die toepassing inisialiseer nie. Probeer asseblief weer."),
+                                                QStringLiteral("Kuhlulekile ukuqalisa uhlelo. Sicela uzame futhi.")),
+                              box));
+    auto *retry = new QPushButton(KitEnv::localized(QStringLiteral("Retry"), QStringLiteral("Probeer Weer"), QStringLiteral("Zama Futhi")), box);
+    retry->setObjectName(QStringLiteral("splashRetryButton"));
+    retry->setStyleSheet(QStringLiteral("QPushButton { background: #0175C2; color: white; padding: 8px 16px; border-radius: 6px; }"));
+    col->addWidget(retry, 0, Qt::AlignRight);
+    QObject::connect(retry, &QPushButton::clicked, box, [box] { KitModal::close(box, true); });
+    KitModal::Options o;
+    o.dismissible = false;
+    o.maxWidth = 400;
+    const QVariant r = co_await KitModal::show(box, o);
+    if (alive && r.toBool())
+        co_await initializeAndNavigate();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The first screen of every run: the product's name and a progress ring while the session
+// restore decides where the application opens. It only guards that hand-over: time limits
+// (15 s, then one retry of 10 s after clearing the stored sign-in), and the sign-in screen when
+// the restore fails.
+#include <QWidget>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+struct RouteCtx;
+
+class SplashScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kRestoreLimitMs = 15000;
+    static constexpr int kRetryLimitMs = 10000;
+
+    explicit SplashScreen(QWidget *parent = nullptr);
+
+    bool hasRetried() const { return m_hasRetried; }
+    // Stored sign-in keys removed when the restore hangs.
+    static const QStringList &staleKeys();
+    static void clearStaleCache();
+
+    // What "the web view is ready" waits for (the app shell points it at its own check);
+    // by default nothing.
+    using ReadyCheck = std::function<QCoro::Task<>()>;
+    static void setReadyCheck(ReadyCheck check);
+
+    QCoro::Task<> initializeAndNavigate();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    enum class Outcome { Done, Failed, TimedOut };
+    QCoro::Task<Outcome> restoreWithin(int ms);
+    void goToSignIn();
+    QCoro::Task<> showRetryDialog();
+
+    bool m_hasRetried = false;
+};
