@@ -1,5 +1,6 @@
 #include "box_db.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -409,6 +410,15 @@ std::shared_ptr<Box> BoxDb::openBox(const QString &name, const BoxOptions &optio
     std::shared_ptr<Box> box(new Box(name, fileFor(name), options.encryptionKey));
     box->openConnection();
     s.open.insert(id, box);
+    // Boxes hold SQL connections, which must close while Qt is still up, not in static destructors.
+    static const bool closeAtExit = [] {
+        qAddPostRoutine([] {
+            BoxDb::closeAll();
+            state().open.clear();
+        });
+        return true;
+    }();
+    Q_UNUSED(closeAtExit);
     return box;
 }
 
