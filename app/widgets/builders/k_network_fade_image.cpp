@@ -8,6 +8,7 @@
 #include <QVariantAnimation>
 
 #include "utils/image_cache/disk_image_cache.h"
+#include "widgets/safe_image.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -32,6 +33,7 @@ KNetworkFadeImage::KNetworkFadeImage(const QString &path, KNetworkFadeImageOptio
     : QWidget(parent), m_path(path), m_o(std::move(options)) {
     setObjectName(QStringLiteral("kNetworkFadeImage"));
     setMinimumSize(40, 40);
+    SafeImage::guard(this);
     load();
 }
 

@@ -4,6 +4,7 @@
 #include "widgets/gallery/kit_gallery.h"
 
 void registerKitAGallery();
+__attribute__((weak)) void registerKitA2Gallery();
 __attribute__((weak)) QWidget *buildKitBGallerySection();
 __attribute__((weak)) QWidget *buildKitCGallerySection();
 
@@ -13,6 +14,8 @@ void KitGallery::registerAll() {
         return;
     done = true;
     registerKitAGallery();
+    if (registerKitA2Gallery)
+        registerKitA2Gallery();
     if (buildKitBGallerySection)
         addSection(QStringLiteral("Buttons, fields, pickers, address search, signature pad"), buildKitBGallerySection);
     if (buildKitCGallerySection)

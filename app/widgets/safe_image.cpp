@@ -1,0 +1,293 @@
+#include "widgets/safe_image.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <qcoro/qcoronetworkreply.h>
+#include <stdexcept>
+
+#include "core/async.h"
+#include "utils/image_cache/default_cache_manager.h"
+#include "utils/image_cache/disk_image_cache.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+namespace safe_image_detail {
+DiskImageCache *&cacheOverride() {
+    static DiskImageCache *c = nullptr;
+    return c;
+}
+
+QNetworkAccessManager &client() {
+    static auto *nam = new QNetworkAccessManager;
+    return *nam;
+}
+
+bool isWebAddress(const QUrl &url) {
+    return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+}
+
+// Decodes picture bytes, at `size` when given (one side 0 keeps the ratio).
+QPixmap decode(QIODevice *device, QSize size) {
+    QImageReader reader(device);
+    reader.setAutoTransform(true);
+    const QSize natural = reader.size();
+    if (size.width() > 0 || size.height() > 0) {
+        if (natural.isValid() && natural.width() > 0 && natural.height() > 0) {
+            if (size.width() <= 0)
+                size.setWidth(qMax(1, qRound(natural.width() * size.height() / double(natural.height()))));
+            if (size.height() <= 0)
+                size.setHeight(qMax(1, qRound(natural.height() * size.width() / double(natural.width()))));
+        }
+        if (size.width() > 0 && size.height() > 0)
+            reader.setScaledSize(size);
+    }
+    return QPixmap::fromImageReader(&reader);
+}
+
+QPixmap decodeBytes(const QByteArray &bytes, QSize size = {}) {
+    QByteArray copy = bytes;
+    QBuffer buf(&copy);
+    buf.open(QIODevice::ReadOnly);
+    return decode(&buf, size);
+}
+
+QWidget *defaultErrorDisplay() {
+    auto *w = new QWidget;
+    auto *lay = new QVBoxLayout(w);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(MaterialIcons::label(MaterialIcons::brokenImage, 24, KitColors::grey400, w), 0, Qt::AlignCenter);
+    w->setObjectName(QStringLiteral("safeImageError"));
+    return w;
+}
+
+QCoro::Task<> fetchInto(QPointer<SafeImageView> view, QUrl url, bool viaCache) {
+    QByteArray bytes;
+    QString error;
+    try {
+        if (viaCache) {
+            DiskImageCache &cache = cacheOverride() ? *cacheOverride() : DefaultCacheManager::instance();
+            bytes = co_await cache.getFile(url);
+        } else {
+            if (!isWebAddress(url))
+                throw std::runtime_error("unsupported image address");
+            QNetworkRequest req(url);
+            req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+            std::unique_ptr<QNetworkReply> reply(client().get(req));
+            co_await reply.get();
+            if (reply->error() != QNetworkReply::NoError) {
+                const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                throw std::runtime_error(QStringLiteral("image download failed (Status: %1)").arg(status).toStdString());
+            }
+            bytes = reply->readAll();
+        }
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!view)
+        co_return;
+    if (error.isEmpty()) {
+        const QSize decodeSize(view->options().cacheWidth, view->options().cacheHeight);
+        const QPixmap pm = decodeBytes(bytes, decodeSize);
+        if (!pm.isNull()) {
+            view->setPicture(pm, viaCache);
+            co_return;
+        }
+        error = QStringLiteral("undecodable image");
+    }
+    view->setFailed(error);
+}
+} // namespace safe_image_detail
+
+
+SafeImageView::SafeImageView(SafeImageOptions options, QWidget *parent) : QWidget(parent), m_o(std::move(options)) {
+    setObjectName(QStringLiteral("safeImage"));
+    if (m_o.width)
+        setFixedWidth(*m_o.width);
+    if (m_o.height)
+        setFixedHeight(*m_o.height);
+    SafeImage::guard(this);
+}
+
+void SafeImageView::setOverlay(QWidget *w) {
+    delete m_overlay;
+    m_overlay = w;
+    if (m_overlay) {
+        m_overlay->setParent(this);
+        m_overlay->setGeometry(rect());
+        m_overlay->show();
+    }
+}
+
+void SafeImageView::setLoading() {
+    m_state = State::Loading;
+    m_error.clear();
+    m_pixmap = QPixmap();
+    setOverlay(m_o.loadingBuilder ? m_o.loadingBuilder() : nullptr);
+    update();
+    Q_EMIT stateChanged(m_state);
+}
+
+void SafeImageView::setPicture(const QPixmap &pixmap, bool fadeIn) {
+    m_pixmap = pixmap;
+    if (m_o.color.isValid() && !m_pixmap.isNull()) {
+        QImage img = m_pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&img);
+        p.setCompositionMode(m_o.colorBlendMode);
+        p.fillRect(img.rect(), m_o.color);
+        p.end();
+        m_pixmap = QPixmap::fromImage(img);
+    }
+    m_state = State::Shown;
+    m_error.clear();
+    setOverlay(nullptr);
+    updateGeometry();
+    m_opacity = 1;
+    if (fadeIn) {
+        auto *anim = new QVariantAnimation(this);
+        anim->setDuration(500);
+        anim->setStartValue(0.0);
+        anim->setEndValue(1.0);
+        connect(anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            m_opacity = v.toReal();
+            update();
+        });
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    update();
+    Q_EMIT stateChanged(m_state);
+}
+
+void SafeImageView::setFailed(const QString &error) {
+    m_state = State::Failed;
+    m_error = error;
+    m_pixmap = QPixmap();
+    setOverlay(m_o.errorBuilder ? m_o.errorBuilder(error) : safe_image_detail::defaultErrorDisplay());
+    update();
+    Q_EMIT stateChanged(m_state);
+}
+
+QSize SafeImageView::sizeHint() const {
+    QSize s = m_pixmap.isNull() ? QSize(24, 24) : m_pixmap.deviceIndependentSize().toSize();
+    if (m_o.width && !m_o.height && !m_pixmap.isNull())
+        s = QSize(*m_o.width, heightForWidth(*m_o.width));
+    if (m_o.height && !m_o.width && !m_pixmap.isNull() && m_pixmap.height() > 0)
+        s = QSize(qRound(*m_o.height * m_pixmap.width() / double(m_pixmap.height())), *m_o.height);
+    if (m_o.width)
+        s.setWidth(*m_o.width);
+    if (m_o.height)
+        s.setHeight(*m_o.height);
+    return s;
+}
+
+bool SafeImageView::hasHeightForWidth() const { return !m_o.height && !m_pixmap.isNull(); }
+
+int SafeImageView::heightForWidth(int w) const {
+    if (m_pixmap.isNull() || m_pixmap.width() <= 0)
+        return QWidget::heightForWidth(w);
+    return qRound(w * m_pixmap.height() / double(m_pixmap.width()));
+}
+
+void SafeImageView::resizeEvent(QResizeEvent *) {
+    if (m_overlay)
+        m_overlay->setGeometry(rect());
+}
+
+void SafeImageView::paintEvent(QPaintEvent *) {
+    if (m_state != State::Shown || m_pixmap.isNull())
+        return;
+    QPainter p(this);
+    p.setOpacity(m_opacity);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, m_smooth);
+    const QSizeF box = size();
+    const QSizeF natural = m_pixmap.deviceIndependentSize();
+    QSizeF drawn = natural;
+    if (!m_o.fit) {
+        if (natural.width() > box.width() || natural.height() > box.height())
+            drawn = natural.scaled(box, Qt::KeepAspectRatio);
+    } else {
+        drawn = natural.scaled(box, *m_o.fit);
+    }
+    const QRectF target(QPointF((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2), drawn);
+    p.setClipRect(rect());
+    p.drawPixmap(target, m_pixmap, QRectF(QPointF(0, 0), m_pixmap.size()));
+}
+
+QPixmap SafeImage::loadAsset(const QString &path, QSize decodeSize) {
+    QStringList candidates;
+    if (QFileInfo(path).isAbsolute()) {
+        candidates << path;
+    } else {
+        candidates << QStringLiteral(":/") + path;
+        const QString dir = QCoreApplication::applicationDirPath();
+        for (const QString &base : {dir + QStringLiteral("/data/"), dir + QStringLiteral("/"), dir + QStringLiteral("/../")})
+            candidates << base + path;
+    }
+    for (const QString &file : std::as_const(candidates)) {
+        QFile f(file);
+        if (!f.exists() || !f.open(QIODevice::ReadOnly))
+            continue;
+        QPixmap pm = safe_image_detail::decode(&f, decodeSize);
+        if (!pm.isNull())
+            return pm;
+    }
+    return {};
+}
+
+SafeImageView *SafeImage::asset(const QString &path, SafeImageOptions options) {
+    auto *view = new SafeImageView(std::move(options));
+    view->setObjectName(QStringLiteral("safeImageAsset"));
+    const QPixmap pm = loadAsset(path, QSize(view->options().cacheWidth, view->options().cacheHeight));
+    if (pm.isNull())
+        view->setFailed(QStringLiteral("Unable to load asset: ") + path);
+    else
+        view->setPicture(pm);
+    return view;
+}
+
+SafeImageView *SafeImage::network(const QString &url, SafeImageOptions options) {
+    auto *view = new SafeImageView(std::move(options));
+    view->setObjectName(QStringLiteral("safeImageNetwork"));
+    view->setLoading();
+    fireAndForget(safe_image_detail::fetchInto(view, QUrl(url), false), QStringLiteral("network image"));
+    return view;
+}
+
+SafeImageView *SafeImage::cachedNetwork(const QString &url, Qt::AspectRatioMode fit, std::function<QWidget *()> placeholder,
+                                        std::function<QWidget *(const QString &error)> errorBuilder,
+                                        std::optional<int> width, std::optional<int> height) {
+    SafeImageOptions o;
+    o.width = width;
+    o.height = height;
+    o.fit = fit;
+    o.loadingBuilder = std::move(placeholder);
+    o.errorBuilder = std::move(errorBuilder);
+    auto *view = new SafeImageView(std::move(o));
+    view->setObjectName(QStringLiteral("safeImageCached"));
+    view->setSmooth(true);
+    view->setLoading();
+    fireAndForget(safe_image_detail::fetchInto(view, QUrl(url), true), QStringLiteral("cached image"));
+    return view;
+}
+
+QWidget *SafeImage::guard(QWidget *part) {
+    if (part)
+        part->setProperty(kTrueColoursProperty, true);
+    return part;
+}
+
+bool SafeImage::isGuarded(const QWidget *part) {
+    for (const QWidget *w = part; w; w = w->parentWidget())
+        if (w->property(kTrueColoursProperty).toBool())
+            return true;
+    return false;
+}
+
+void SafeImage::setCache(DiskImageCache *cache) { safe_image_detail::cacheOverride() = cache; }

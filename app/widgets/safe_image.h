@@ -1,0 +1,92 @@
+#pragma once
+// One way for every screen to show a picture: packed with the application, from a web address, or
+// through a disk cache. Every picture is shown in true colours under the app-wide dark-mode
+// inversion (wrapped by `SafeImage::guard`). A failing or slow picture never blocks the page.
+#include <QColor>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class DiskImageCache;
+
+struct SafeImageOptions {
+    std::optional<int> width;
+    std::optional<int> height;
+    std::optional<Qt::AspectRatioMode> fit; // none: natural size, scaled down to fit the box
+    int cacheWidth = 0;                     // decode at this size (0: natural; one side keeps the ratio)
+    int cacheHeight = 0;
+    QColor color;                           // blended over the picture when valid
+    QPainter::CompositionMode colorBlendMode = QPainter::CompositionMode_SourceIn;
+    std::function<QWidget *()> loadingBuilder;                    // shown while the picture loads
+    std::function<QWidget *(const QString &error)> errorBuilder; // replaces the picture when it fails
+};
+
+// Shows one picture in a box; the loading and error displays are overlay parts.
+class SafeImageView : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { Loading, Shown, Failed };
+    explicit SafeImageView(SafeImageOptions options, QWidget *parent = nullptr);
+
+    State state() const { return m_state; }
+    QString errorText() const { return m_error; }
+    const QPixmap &pixmap() const { return m_pixmap; }
+    const SafeImageOptions &options() const { return m_o; }
+
+    void setPicture(const QPixmap &pixmap, bool fadeIn = false);
+    void setFailed(const QString &error);
+    void setLoading();
+    // Low filter quality for packed and plain web pictures.
+    void setSmooth(bool on) { m_smooth = on; }
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int w) const override;
+
+Q_SIGNALS:
+    void stateChanged(SafeImageView::State state);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void setOverlay(QWidget *w);
+
+    SafeImageOptions m_o;
+    State m_state = State::Loading;
+    QString m_error;
+    QPixmap m_pixmap;
+    QWidget *m_overlay = nullptr;
+    qreal m_opacity = 1;
+    bool m_smooth = false;
+};
+
+class SafeImage {
+public:
+    // A picture packed with the application ("assets/images/x.png"); an absolute path is read as is.
+    static SafeImageView *asset(const QString &path, SafeImageOptions options = {});
+    // A picture from a web address (http or https), without a disk cache.
+    static SafeImageView *network(const QString &url, SafeImageOptions options = {});
+    // A picture through the default disk cache, faded in when it arrives.
+    static SafeImageView *cachedNetwork(const QString &url, Qt::AspectRatioMode fit, std::function<QWidget *()> placeholder,
+                                        std::function<QWidget *(const QString &error)> errorBuilder,
+                                        std::optional<int> width = {}, std::optional<int> height = {});
+    // Marks a part to keep its true colours under the dark-mode inversion; returns the part.
+    static QWidget *guard(QWidget *part);
+    // Whether the part or one of its parents is marked to keep its true colours.
+    static bool isGuarded(const QWidget *part);
+    // The property the dark-mode layer reads on a marked part.
+    static constexpr const char *kTrueColoursProperty = "darkModeBypass";
+
+    // A packed picture: from the application's resources, else beside the program ("data/", ".",
+    // ".."). `decodeSize` decodes at that size (one side 0 keeps the ratio). Null when absent.
+    static QPixmap loadAsset(const QString &path, QSize decodeSize = {});
+    // Where the default disk cache of cachedNetwork comes from (tests may replace it).
+    static void setCache(DiskImageCache *cache);
+};

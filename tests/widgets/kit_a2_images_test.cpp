@@ -1,0 +1,166 @@
+#include "core/console.h"
+#include "utils/image_cache/disk_image_cache.h"
+#include "widgets/builders/k_network_fade_image.h"
+#include "widgets/gallery/kit_gallery.h"
+#include "widgets/lazy_load_image.h"
+#include "widgets/safe_image.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "stand_in_backend.h"
+#include "test_util.h"
+
+namespace kit_a2_images_test {
+QByteArray png(QColor colour, QSize size = {8, 4}) {
+    QImage img(size, QImage::Format_ARGB32);
+    img.fill(colour);
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return out;
+}
+
+struct ImagesTest : ::testing::Test {
+    QTemporaryDir dir;
+    StandInBackend backend;
+    void SetUp() override {
+        DiskImageCache::setRootFolder(dir.path());
+        ASSERT_TRUE(backend.start());
+        backend.setFallback([](const StandInRequest &r) {
+            StandInReply reply;
+            if (r.path.startsWith("/missing")) {
+                reply.status = 404;
+                reply.body = "not found";
+                return reply;
+            }
+            reply.body = png(Qt::blue);
+            reply.contentType = "image/png";
+            reply.delayMs = r.path.startsWith("/slow") ? 200 : 0;
+            return reply;
+        });
+    }
+    void TearDown() override {
+        SafeImage::setCache(nullptr);
+        LazyLoadImage::setCache(nullptr);
+    }
+    QString url(const QString &path) const { return backend.origin() + path; }
+    template <class W>
+    static bool settled(W *w) {
+        return testutil::waitUntil([&] { return w->state() != W::State::Loading; });
+    }
+};
+} // namespace kit_a2_images_test
+using kit_a2_images_test::ImagesTest;
+using kit_a2_images_test::png;
+
+TEST_F(ImagesTest, AssetDecodesAtTheCacheSizeOrShowsTheErrorBuilder) {
+    const QString file = dir.filePath("pic.png");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(png(Qt::red, {40, 20}));
+    }
+    std::unique_ptr<SafeImageView> shown(SafeImage::asset(file, {.width = 100, .cacheWidth = 10}));
+    EXPECT_EQ(shown->state(), SafeImageView::State::Shown);
+    EXPECT_EQ(shown->pixmap().size(), QSize(10, 5)); // one side given: the ratio is kept
+    EXPECT_EQ(shown->width(), 100);
+    EXPECT_TRUE(SafeImage::isGuarded(shown.get()));
+
+    std::unique_ptr<SafeImageView> missing(SafeImage::asset(
+        "assets/images/none.png", {.errorBuilder = [](const QString &e) { return new QLabel("fallback: " + e); }}));
+    EXPECT_EQ(missing->state(), SafeImageView::State::Failed);
+    EXPECT_EQ(missing->findChild<QLabel *>()->text(), "fallback: Unable to load asset: assets/images/none.png");
+}
+
+TEST_F(ImagesTest, NetworkShowsLoadingThenThePictureOrTheError) {
+    std::unique_ptr<SafeImageView> img(SafeImage::network(
+        url("/slow.png"), {.color = Qt::red, .loadingBuilder = [] { return new QLabel("loading"); }}));
+    EXPECT_EQ(img->state(), SafeImageView::State::Loading);
+    ASSERT_NE(img->findChild<QLabel *>(), nullptr);
+    ASSERT_TRUE(settled(img.get()));
+    EXPECT_EQ(img->state(), SafeImageView::State::Shown);
+    EXPECT_EQ(img->findChild<QLabel *>(), nullptr);
+    // The colour is blended into the picture (source-in: red where the picture is).
+    EXPECT_EQ(img->pixmap().toImage().pixelColor(0, 0), QColor(Qt::red));
+
+    const struct { const char *address; } failing[] = {{"/missing.png"}, {"file:///etc/passwd"}};
+    for (const auto &row : failing) {
+        const QString address = QString::fromLatin1(row.address).startsWith('/') ? url(row.address) : row.address;
+        std::unique_ptr<SafeImageView> bad(
+            SafeImage::network(address, {.errorBuilder = [](const QString &) { return new QLabel("no picture"); }}));
+        ASSERT_TRUE(settled(bad.get())) << row.address;
+        EXPECT_EQ(bad->state(), SafeImageView::State::Failed) << row.address;
+        EXPECT_EQ(bad->findChild<QLabel *>()->text(), "no picture");
+    }
+    EXPECT_EQ(backend.requests().size(), 2); // the file address never reached the network
+}
+
+TEST_F(ImagesTest, CachedNetworkComesFromDiskTheSecondTime) {
+    DiskImageCache cache({"safe_default", 60, 10, {}});
+    SafeImage::setCache(&cache);
+    const auto placeholder = [] { return new QLabel("wait"); };
+    std::unique_ptr<SafeImageView> first(SafeImage::cachedNetwork(url("/slow.png?token=SECRET"), Qt::KeepAspectRatio,
+                                                                  placeholder, nullptr, 50, 50));
+    EXPECT_EQ(first->findChild<QLabel *>()->text(), "wait");
+    ASSERT_TRUE(settled(first.get()));
+    EXPECT_EQ(first->state(), SafeImageView::State::Shown);
+    std::unique_ptr<SafeImageView> second(
+        SafeImage::cachedNetwork(url("/slow.png?token=OTHER"), Qt::KeepAspectRatio, placeholder, nullptr));
+    ASSERT_TRUE(settled(second.get()));
+    EXPECT_EQ(backend.requests().size(), 1);
+    EXPECT_TRUE(SafeImage::isGuarded(second.get()));
+}
+
+TEST_F(ImagesTest, LazyImageWithoutAddressShowsTheLogoWithoutARequest) {
+    LazyLoadImage img(QString{});
+    EXPECT_EQ(img.state(), LazyLoadImage::State::Logo);
+    EXPECT_EQ(img.size(), QSize(200, 100));
+    EXPECT_TRUE(backend.requests().isEmpty());
+    EXPECT_TRUE(SafeImage::isGuarded(&img));
+}
+
+TEST_F(ImagesTest, LazyImageUsesTheLearnerCacheWithImageAccept) {
+    EXPECT_EQ(LearnerImagesCache::instance().config().key, "learner_images");
+    LazyLoadImage img(url("/learner.png"));
+    EXPECT_EQ(img.state(), LazyLoadImage::State::Loading);
+    ASSERT_TRUE(settled(&img));
+    EXPECT_EQ(img.state(), LazyLoadImage::State::Shown);
+    ASSERT_EQ(backend.requests().size(), 1);
+    EXPECT_EQ(backend.requests()[0].header("Accept"), "image/*");
+}
+
+TEST_F(ImagesTest, LazyImageFailureLogsWithoutTheTokenAndFallsBackToTheLogo) {
+    Console::Capture capture;
+    LazyLoadImage img(url("/missing.png?token=SECRET-TOKEN"));
+    ASSERT_TRUE(settled(&img));
+    EXPECT_EQ(img.state(), LazyLoadImage::State::Logo);
+    const int at = capture.indexOf("Error loading image: ");
+    ASSERT_GE(at, 0);
+    EXPECT_TRUE(capture.lines()[at].endsWith("/missing.png"));
+    EXPECT_TRUE(capture.lines().value(at + 1).startsWith("Error details: "));
+    EXPECT_FALSE(capture.lines().join('\n').contains("SECRET-TOKEN"));
+}
+
+TEST(KitSafeImageGuard, PicturesAndTheirChildrenKeepTrueColours) {
+    QWidget plain;
+    auto *child = new QWidget(SafeImage::guard(new QWidget(&plain)));
+    EXPECT_FALSE(SafeImage::isGuarded(&plain));
+    EXPECT_TRUE(SafeImage::isGuarded(child));
+    KNetworkFadeImage fade("");
+    EXPECT_TRUE(SafeImage::isGuarded(&fade));
+}
+
+TEST(KitSafeImageGuard, GalleryHasTheHeaderAndImageSections) {
+    KitGallery::registerAll();
+    QStringList names;
+    for (const auto &s : KitGallery::sections())
+        names << s.name;
+    EXPECT_TRUE(names.contains("Floating and collapsed headers"));
+    EXPECT_TRUE(names.contains("Safe and lazy images"));
+}
