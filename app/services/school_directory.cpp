@@ -1,6 +1,8 @@
 #include "services/school_directory.h"
 
-#include "core/settings.h"
+#include "utils/service_helpers.h"
+#include "utils/http_service.h"
+#include "utils/urls.h"
 
 namespace school_directory_detail {
 struct Hooks {
@@ -14,23 +16,19 @@ Hooks &hooks() {
     return h;
 }
 
-QString defaultMediaBase() {
-    QString host = Settings::get(QStringLiteral("primary_host"), QStringLiteral("https://api.quorvale.app"));
-    if (!host.contains(QStringLiteral("://")))
-        host.prepend(QStringLiteral("https://"));
-    while (host.endsWith(QLatin1Char('/')))
-        host.chop(1);
-    return host + QStringLiteral("/media");
+QString defaultSid() {
+    const auto &hook = HttpService::instance().hooks().schoolId;
+    return hook ? hook() : QString();
 }
 } // namespace school_directory_detail
 
 namespace SchoolDirectory {
-using namespace school_directory_detail;
+using school_directory_detail::hooks;
+using school_directory_detail::Hooks;
+using school_directory_detail::defaultSid;
 
 QString selectedSid() {
-    if (!hooks().sid)
-        return QString();
-    const QString sid = hooks().sid();
+    const QString sid = hooks().sid ? hooks().sid() : defaultSid();
     return sid.isNull() ? QStringLiteral("") : sid;
 }
 
@@ -38,7 +36,7 @@ bool isSchoolSelected(const QString &sid) {
     return !sid.isEmpty() && sid != QLatin1String("0") && sid != QLatin1String("null");
 }
 
-QString mediaBase() { return hooks().media ? hooks().media() : defaultMediaBase(); }
+QString mediaBase() { return hooks().media ? hooks().media() : URLS::keyMedia(); }
 
 QString learnerImageUrl(const LearnersModal &learner) {
     if (learner.foto.isEmpty())
@@ -49,15 +47,75 @@ QString learnerImageUrl(const LearnersModal &learner) {
 }
 
 QCoro::Task<QList<LearnersModal>> fetchLearnersForAutocomplete(QString query) {
-    if (!isSchoolSelected(selectedSid()) || !hooks().learners)
+    const QString sid = selectedSid();
+    if (!isSchoolSelected(sid))
         co_return QList<LearnersModal>();
-    co_return co_await hooks().learners(query);
+    if (hooks().learners)
+        co_return co_await hooks().learners(query);
+    co_return co_await requestLearners(sid, 100, query);
 }
 
 QCoro::Task<std::optional<QList<TeachersModel>>> fetchTeachersChannels(QString sid, int pageSize, int pageIndex, QString search) {
-    if (!hooks().teachers)
+    if (hooks().teachers)
+        co_return co_await hooks().teachers(sid, pageSize, pageIndex, search);
+    co_return co_await requestTeachers(sid, pageSize, pageIndex, search);
+}
+
+QCoro::Task<std::optional<QList<TeachersModel>>> requestTeachers(QString sid, int pageSize, int pageIndex, QString search) {
+    Json params = Json::object();
+    params["SID"] = sid;
+    params["pageSize"] = pageSize;
+    params["pageIndex"] = pageIndex;
+    params["search"] = search;
+    CallOptions o;
+    o.kind = ValueKind::MapList;
+    auto onSuccess = ServiceHelpers::listHandler([](const Json &m) { return TeachersModel::fromJson(m); },
+                                                 QStringLiteral("getTeachersChannel"));
+    std::optional<QList<TeachersModel>> out;
+    bool failed = false;
+    co_await generalHttpCall([&failed](const QString &) { failed = true; },
+                             [&out, onSuccess](const Json &v) { out = onSuccess(v); }, std::move(params),
+                             QStringLiteral("getTeachersChannel"), o);
+    if (failed)
         co_return std::nullopt;
-    co_return co_await hooks().teachers(sid, pageSize, pageIndex, search);
+    co_return out;
+}
+
+QCoro::Task<QList<LearnersModal>> requestLearners(QString sid, int pageSize, QString search) {
+    Json params = Json::object();
+    params["SID"] = sid;
+    params["pageSize"] = pageSize;
+    params["pageIndex"] = 0;
+    params["search"] = search;
+    CallOptions o;
+    o.kind = ValueKind::Any;
+    const GatewayReply reply =
+        co_await generalHttpCall(nullptr, nullptr, std::move(params), QStringLiteral("getLearnersChannel"), o);
+    // A refusal (or a text body standing in for one) is no learner.
+    if (!reply.delivered() || reply.refused())
+        co_return QList<LearnersModal>();
+    co_return readLearners(reply.value);
+}
+
+QList<LearnersModal> readLearners(const Json &value) {
+    QList<LearnersModal> out;
+    if (value.is_array()) {
+        for (const auto &item : value) {
+            if (!item.is_object())
+                continue;
+            try {
+                out.append(LearnersModal::fromJson(item));
+            } catch (const std::exception &) {
+                // an unreadable learner is left out
+            }
+        }
+    } else if (value.is_object()) {
+        try {
+            out.append(LearnersModal::fromJson(value));
+        } catch (const std::exception &) {
+        }
+    }
+    return out;
 }
 
 void setSelectedSidProvider(std::function<QString()> provider) { hooks().sid = std::move(provider); }

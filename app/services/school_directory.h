@@ -18,7 +18,7 @@ using LearnerSearch = std::function<QCoro::Task<QList<LearnersModal>>(QString qu
 using TeacherFetch = std::function<QCoro::Task<std::optional<QList<TeachersModel>>>(
     QString sid, int pageSize, int pageIndex, QString search)>;
 
-// The selected school's id as text; empty when none is selected.
+// The selected school's id as text (the gateway's school hook by default); empty when none.
 QString selectedSid();
 // A school counts as selected when its id is not empty, "0" or "null".
 bool isSchoolSelected(const QString &sid);
@@ -32,6 +32,15 @@ QString learnerImageUrl(const LearnersModal &learner);
 QCoro::Task<QList<LearnersModal>> fetchLearnersForAutocomplete(QString query);
 // One page of the school's teachers ("getTeachersChannel"); none when the request failed.
 QCoro::Task<std::optional<QList<TeachersModel>>> fetchTeachersChannels(QString sid, int pageSize, int pageIndex, QString search);
+
+// The backend requests behind the defaults: "getLearnersChannel" ("SID", "pageSize", "pageIndex" 0,
+// "search"; empty on failure or refusal) and "getTeachersChannel" ("SID", "pageSize", "pageIndex",
+// "search"; none on failure).
+QCoro::Task<QList<LearnersModal>> requestLearners(QString sid, int pageSize, QString search);
+QCoro::Task<std::optional<QList<TeachersModel>>> requestTeachers(QString sid, int pageSize, int pageIndex, QString search);
+// The learner reply: a list gives one learner per readable map item, a single map a list of one,
+// anything else none.
+QList<LearnersModal> readLearners(const Json &value);
 
 void setSelectedSidProvider(std::function<QString()> provider);
 void setMediaBaseProvider(std::function<QString()> provider);

@@ -7,6 +7,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
+#include "core/rx.h"
 #include "services/school_directory.h"
 #include "widgets/dialogs/k_learner_search_picker.h"
 #include "widgets/input/k_text_controller.h"
@@ -65,7 +66,9 @@ struct FakeDirectory {
         SchoolDirectory::setLearnerSearch([this](QString q) { return search(q); });
         SchoolDirectory::setTeacherFetch([this](QString s, int size, int page, QString q) -> QCoro::Task<std::optional<QList<TeachersModel>>> {
             teacherCalls.append({s, size, page, q});
-            co_return teachers;
+            // A copy: co_return of a non-const lvalue moves from it.
+            std::optional<QList<TeachersModel>> copy = teachers;
+            co_return copy;
         });
     }
     ~FakeDirectory() { SchoolDirectory::resetForTests(); }
@@ -113,9 +116,7 @@ QStringList badgeTexts(const KPersonRow &r) {
         out << b.text;
     return out;
 }
-} // namespace kit_c_pickers_test
 
-using namespace kit_c_pickers_test;
 
 TEST(KitCLearnerAutoComplete, FormFollowsWidthUnlessForced) {
     struct Case {
@@ -397,7 +398,7 @@ TEST(KitCLearnerSearchPicker, RowTextsAndSizeRule) {
     EXPECT_EQ(PersonRows::learnerPickerRow(emptyFull).title, "");
     EXPECT_EQ(PersonRows::learnerPickerRow(emptyFull).detail, "5C");
 
-    EXPECT_EQ(KLearnerSearchPicker::maxSizeFor(QSize(599, 800)), QSize(569, 600));
+    EXPECT_EQ(KLearnerSearchPicker::maxSizeFor(QSize(599, 800)), QSize(567, 600)); // 95 % but 16 px clear of each edge
     EXPECT_EQ(KLearnerSearchPicker::maxSizeFor(QSize(600, 800)), QSize(480, 600));
 }
 
@@ -499,6 +500,7 @@ TEST(KitCTeacherPicker, SheetAsksForAThousandAndChoiceShowsInTheBox) {
 
     // Typing waits 300 ms and sends the untrimmed text.
     QTest::keyClicks(sheet->searchBox(), "d ");
+    EXPECT_EQ(sheet->searchBox()->text(), "Lind ");
     Clock::advance(299);
     EXPECT_EQ(dir.teacherCalls.size(), 1);
     Clock::advance(1);
@@ -531,3 +533,5 @@ TEST(KitCTeacherPicker, FailedOrSchoollessSearchShowsNoTeachers) {
     EXPECT_TRUE(dir.teacherCalls.isEmpty());
     EXPECT_EQ(none.resultState(), "empty");
 }
+
+} // namespace kit_c_pickers_test

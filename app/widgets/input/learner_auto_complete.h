@@ -11,11 +11,12 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/learners_modal.h"
+#include "widgets/input/learner_suggestion_overlay.h"
 
 class ClockTimer;
 class KTextController;
 class KTextField;
-class LearnerSuggestionOverlay;
+
 class QLabel;
 
 // A tappable icon after a field's text and what a tap runs.

@@ -1,0 +1,74 @@
+// The pickers' default directory: the learner search and the teacher page through the gateway.
+#include "gateway/gateway_fixture.h"
+#include "services/school_directory.h"
+
+class KitCDirectory : public GatewayFixture {
+protected:
+    void SetUp() override {
+        GatewayFixture::SetUp();
+        SchoolDirectory::resetForTests();
+    }
+    void TearDown() override {
+        SchoolDirectory::resetForTests();
+        GatewayFixture::TearDown();
+    }
+};
+
+TEST_F(KitCDirectory, LearnerSearchSendsTheSchoolAndReadsLoosely) {
+    backend.reply("getLearnersChannel",
+                  Json{{"success", true},
+                       {"data", Json::array({Json{{"ID", 1}, {"Name", "Thandi"}}, 5, Json{{"_isAbsent", 1}}, Json{{"ID", "2"}}})}});
+    const auto learners = testutil::await(SchoolDirectory::fetchLearnersForAutocomplete("th"));
+    ASSERT_EQ(learners.size(), 2);
+    EXPECT_EQ(learners[0].name, "Thandi");
+    EXPECT_EQ(learners[1].id, "2");
+    const auto r = backend.last("getLearnersChannel");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->field("SID"), "77");
+    EXPECT_EQ(r->field("pageSize"), "100");
+    EXPECT_EQ(r->field("pageIndex"), "0");
+    EXPECT_EQ(r->field("search"), "th");
+    EXPECT_EQ(SchoolDirectory::mediaBase(), backend.origin() + "/media");
+}
+
+TEST_F(KitCDirectory, LearnerReplyShapes) {
+    struct Case {
+        Json reply;
+        int status;
+        int count;
+    };
+    const Case cases[] = {
+        {Json{{"success", true}, {"data", Json{{"ID", 9}}}}, 200, 1},
+        {Json{{"success", true}}, 200, 0},
+        {Json{{"success", true}, {"data", "text"}}, 200, 0},
+        {Json{{"success", false}, {"desc", "No access"}}, 200, 0},
+        {Json{{"success", true}, {"data", Json::array()}}, 500, 0},
+    };
+    for (const Case &c : cases) {
+        backend.reply("getLearnersChannel", c.reply, c.status);
+        EXPECT_EQ(testutil::await(SchoolDirectory::requestLearners("77", 100, "")).size(), c.count) << dumpJsonText(c.reply).toStdString();
+    }
+    backend.replyRaw("getLearnersChannel", 200, "not json", "text/html");
+    EXPECT_TRUE(testutil::await(SchoolDirectory::requestLearners("77", 100, "")).isEmpty());
+}
+
+TEST_F(KitCDirectory, NoSchoolNoRequest) {
+    HttpService::instance().hooks().schoolId = [] { return QStringLiteral("0"); };
+    EXPECT_TRUE(testutil::await(SchoolDirectory::fetchLearnersForAutocomplete("x")).isEmpty());
+    EXPECT_EQ(backend.count("getLearnersChannel"), 0);
+}
+
+TEST_F(KitCDirectory, TeacherPageAndFailure) {
+    backend.reply("getTeachersChannel", Json{{"success", true}, {"data", Json::array({Json{{"ID", 3}, {"Name", "Lindi"}, {"Surname", "Dube"}}})}});
+    const auto teachers = testutil::await(SchoolDirectory::fetchTeachersChannels("77", 1000, 0, "li"));
+    ASSERT_TRUE(teachers);
+    ASSERT_EQ(teachers->size(), 1);
+    EXPECT_EQ(teachers->first().fullName, "Lindi Dube");
+    const auto r = backend.last("getTeachersChannel");
+    EXPECT_EQ(r->field("pageSize"), "1000");
+    EXPECT_EQ(r->field("pageIndex"), "0");
+    EXPECT_EQ(r->field("search"), "li");
+
+    backend.reply("getTeachersChannel", Json{{"success", true}}, 500);
+    EXPECT_FALSE(testutil::await(SchoolDirectory::fetchTeachersChannels("77", 1000, 0, "")));
+}
