@@ -1,15 +1,19 @@
 #include "app_entry.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
 #include <QWidget>
 
+#include "core/async.h"
+#include "startup/app_startup.h"
+
+// The module's entry: starts the start-up sequence and returns; the sequence runs on in the
+// host's event loop and lets the first frame through once the root is in the window.
 int quorvale_app_main(AppHostContext *context) {
     if (!context || !context->window)
         return 1;
-    auto *layout = new QVBoxLayout(context->window);
-    auto *label = new QLabel(QStringLiteral("Quorvale"), context->window);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
+    StartupContext ctx;
+    ctx.window = context->window;
+    ctx.holdFirstFrame = context->holdFirstFrame;
+    ctx.releaseFirstFrame = context->releaseFirstFrame;
+    fireAndForget(AppStartup::main(ctx), QStringLiteral("Start-up"));
     return 0;
 }

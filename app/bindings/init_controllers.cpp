@@ -1,0 +1,165 @@
+#include "init_controllers.h"
+
+#include <QTimer>
+#include <vector>
+
+#include "controllers/channel_controller.h"
+#include "controllers/localization_controller.h"
+#include "controllers/miscellaneous_controller.h"
+#include "controllers/theme_controller.h"
+#include "controllers/user_controller.h"
+#include "controllers/utils_controller.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "services/badge_service.h"
+#include "services/biometric_service.h"
+#include "stores/kv_store.h"
+#include "utils/connectivity_service.h"
+#include "utils/failed_api_tracker.h"
+
+namespace init_controllers_detail {
+struct Registration {
+    const char *name;
+    std::function<void()> put;
+};
+
+// main, after the host choice: permanent, each built (and started) before the next.
+const std::vector<Registration> &critical() {
+    static const std::vector<Registration> list{
+        {"ConnectivityService", [] { Di::putPermanent<ConnectivityService>(); }},
+        {"BiometricService", [] { Di::putPermanent<BiometricService>(); }},
+        {"UserController", [] { Di::putPermanent<UserController>(); }},
+        {"ChannelController", [] { Di::putPermanent<ChannelController>(); }},
+        {"LocalizationController", [] { Di::putPermanent<LocalizationController>(); }},
+        {"MiscellaneousController", [] { Di::putPermanent<MiscellaneousController>(); }},
+        // DemoController (developer and demo tools)
+        // PanelConfigController (home panel visibility)
+        // CartManager (marketplace cart)
+        // MarketplaceService (marketplace)
+        // ChatController (chat)
+        // AppActivityService (app activity state)
+        // EventPollingService (backend event polling)
+        {"FailedApiTracker", [] { Di::putPermanent<FailedApiTracker>(); }},
+    };
+    return list;
+}
+
+// The application root's first build: plain unless marked permanent.
+const std::vector<Registration> &rootControllers() {
+    static const std::vector<Registration> list{
+        {"UserController", [] { Di::put<UserController>(); }},
+        {"ChannelController", [] { Di::putPermanent<ChannelController>(); }},
+        // PresenceController (teacher presence)
+        // KCalendarController (learners, classes and timetables)
+        // NewsController (news)
+        // VezizizController (procurement)
+        // BooksController (school resources)
+        {"MiscellaneousController", [] { Di::put<MiscellaneousController>(); }},
+        // NotificationsController (polls and notification preferences)
+        // ActivitiesController (activities and events)
+        {"UtilsController", [] { Di::put<UtilsController>(); }},
+        // AssetsController (school resources)
+        // ClassController (learners, classes and timetables)
+        // ParentsController (parent record)
+        // TimeTableController (learners, classes and timetables)
+        // LearnerController (learners, classes and timetables)
+        // AccessControlController (activities and events)
+        // SaSamsController (learners, classes and timetables)
+        // LaravelActivitiesController (activities and events)
+        // KoshuisController (hostel)
+        // LearnerSignOutController (learner sign-out)
+        // LockerController (school resources)
+    };
+    return list;
+}
+
+std::function<void(std::function<void()>)> &reloadScheduler() {
+    static std::function<void(std::function<void()>)> f;
+    return f;
+}
+
+QStringList namesOf(const std::vector<Registration> &list) {
+    QStringList out;
+    for (const auto &r : list)
+        out << QString::fromLatin1(r.name);
+    return out;
+}
+} // namespace init_controllers_detail
+
+void AppRegistrations::registerThemeController() { Di::putPermanent<ThemeController>(); }
+
+void AppRegistrations::registerCriticalControllers() {
+    for (const auto &r : init_controllers_detail::critical())
+        r.put();
+}
+
+QStringList AppRegistrations::criticalControllerNames() { return init_controllers_detail::namesOf(init_controllers_detail::critical()); }
+
+QCoro::Task<> AppRegistrations::registerEssentialControllers() {
+    // Each registers a new controller, plainly; they are queued together and awaited together.
+    // LearnerController (learners, classes and timetables)
+    // NewsController (news)
+    // NotificationsController (polls and notification preferences)
+    // ActivitiesController (activities and events)
+    co_return;
+}
+
+void AppRegistrations::registerDeferredControllers() {
+    // Lazy, in this order.
+    // AdController (advertising)
+    // VezizizController (procurement)
+    // BooksController (school resources)
+    Di::lazyPut<UtilsController>();
+    // AssetsController (school resources)
+    // ClassController (learners, classes and timetables)
+    // ParentsController (parent record)
+    // TimeTableController (learners, classes and timetables)
+    // AccessControlController (activities and events)
+    // SaSamsController (learners, classes and timetables)
+    // LaravelActivitiesController (activities and events)
+    // KoshuisController (hostel)
+    // LearnerSignOutController (learner sign-out)
+    // POSController (point of sale)
+    // PosDataController (point of sale)
+    // PaymentController (online payments)
+    // PhotographyController (school photography)
+
+    // Permanent.
+    // RecentActionsController (recent actions)
+    // RatingService (app rating prompt)
+
+    // Lazy with re-creation.
+    Di::lazyPut<BadgeService>(nullptr, true);
+    // VoiceRecordingService (media capture), with re-creation
+    // POSService (point of sale), lazy
+}
+
+void AppRegistrations::registerElectionControllers() {
+    // ElectionController, VotingController, CandidateController (elections), lazily
+}
+
+void initControllers() {
+    for (const auto &r : init_controllers_detail::rootControllers())
+        r.put();
+    reloadApiCalls();
+}
+
+QStringList initControllerNames() { return init_controllers_detail::namesOf(init_controllers_detail::rootControllers()); }
+
+void setReloadScheduler(std::function<void(std::function<void()>)> scheduler) {
+    init_controllers_detail::reloadScheduler() = std::move(scheduler);
+}
+
+void reloadApiCalls() {
+    auto run = [] {
+        if (KvStore::instance().getString(QStringLiteral("TOKEN")).isEmpty())
+            return;
+        // ClassController.fetchClassesTypes (learners, classes and timetables), without waiting
+        // ChannelController.fetchAllRoles (roles per school), without waiting
+        // With a selected school: VezizizController.fetchVezizizAdmin (procurement), without waiting
+    };
+    if (const auto &schedule = init_controllers_detail::reloadScheduler())
+        schedule(run);
+    else
+        QTimer::singleShot(0, run);
+}

@@ -1,0 +1,78 @@
+#include "miscellaneous_controller.h"
+
+#include "core/console.h"
+#include "core/di.h"
+#include "services/miscellaneous_service.h"
+#include "utils/http_service.h"
+#include "widgets/input/k_text_controller.h"
+
+MiscellaneousController &MiscellaneousController::to() { return Di::find<MiscellaneousController>(); }
+
+void MiscellaneousController::onInit() {
+    codeScanEditing = new KTextController(QString(), this);
+    connect(&menuItems, &Notifier::changed, this, [this] {
+        Console::line(QStringLiteral("Menu items updated: %1 items").arg(menuItems.get().size()));
+        update();
+    });
+    connect(&selectedMenuItem, &Notifier::changed, this, [this] {
+        Console::line(QStringLiteral("Selected menu item changed: %1").arg(selectedMenuItem.get()));
+        update();
+    });
+    // The gateway drives the busy flag and ends the upload flag when a transfer ends.
+    auto &hooks = HttpService::instance().hooks();
+    QPointer<MiscellaneousController> self(this);
+    hooks.setLoading = [self](bool on) {
+        if (self)
+            self->isLoading.set(on);
+    };
+    hooks.clearUploading = [self] {
+        if (self)
+            self->isUploading.set(false);
+    };
+}
+
+void MiscellaneousController::onClose() {
+    auto &hooks = HttpService::instance().hooks();
+    hooks.setLoading = {};
+    hooks.clearUploading = {};
+    delete codeScanEditing;
+    codeScanEditing = nullptr;
+}
+
+QCoro::Task<bool> MiscellaneousController::checkWebview() {
+    webviewReady.set(true);
+    co_return webviewReady.get();
+}
+
+QCoro::Task<bool> MiscellaneousController::createToken() {
+    try {
+        pagesToRefresh.mutate([](QStringList &l) { l.append(QStringLiteral("token")); });
+        co_return true;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error creating token: ") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> MiscellaneousController::uploadImage(QString entityId, QByteArray bytes, QString extension,
+                                                        QString uploadCase) {
+    const QString tag = QStringLiteral("MiscellaneousController.uploadImage: ");
+    QPointer<MiscellaneousController> alive(this);
+    try {
+        Console::line(tag + QStringLiteral("Starting upload for ") + uploadCase + QStringLiteral(", ID: ") + entityId);
+        Console::line(tag + QStringLiteral("Image size: %1 bytes, extension: ").arg(bytes.size()) + extension);
+        isUploading.set(true);
+        MiscellaneousService service;
+        QCoro::Task<bool> upload = service.uploadImage(bytes, extension, uploadCase, entityId);
+        const bool result = co_await std::move(upload);
+        Console::line(tag + QStringLiteral("Upload result: ") + (result ? QStringLiteral("true") : QStringLiteral("false")));
+        if (alive)
+            isUploading.set(false);
+        co_return result;
+    } catch (const std::exception &e) {
+        Console::line(tag + QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+    }
+    if (alive)
+        isUploading.set(false);
+    co_return false;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// App-wide shared state that screens knowing nothing of each other share: the busy and upload
+// flags, the home panel's items and selection, reload requests of paged lists, the shared
+// code-scan field and the web-view ready flag. Registered permanently at start-up.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/rx.h"
+
+class KTextController;
+
+class MiscellaneousController : public Controller {
+    Q_OBJECT
+public:
+    // A home panel item: its item type (the type's name) and its display name.
+    using MenuItem = QPair<QString, QString>;
+
+    Rx<QList<MenuItem>> menuItems;
+    Rx<int> selectedMenuItem{-1};
+    Rx<int> selectedTab{0};
+    Rx<bool> isLoading{false};
+    Rx<bool> isUploading{false};
+    Rx<bool> refreshList{false};
+    Rx<QStringList> pagesToRefresh;
+    KTextController *codeScanEditing = nullptr; // created on start, released on close
+    Rx<bool> webviewReady{false};
+
+    static MiscellaneousController &to();
+
+    void onInit() override;
+    void onClose() override;
+
+    // Marks the web view ready; answers true.
+    QCoro::Task<bool> checkWebview();
+    // Asks the paged lists to reload through the marker "token"; false when that failed.
+    QCoro::Task<bool> createToken();
+    // Uploads a photo of a learner, teacher, staff member or user; true when it was accepted.
+    QCoro::Task<bool> uploadImage(QString entityId, QByteArray bytes, QString extension, QString uploadCase);
+};

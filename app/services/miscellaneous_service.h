@@ -1,0 +1,22 @@
+#pragma once
+// Photo upload shared by the learner, teacher, staff and user screens ("UPLOAD_IMAGE").
+#include <QByteArray>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+
+class MiscellaneousService {
+public:
+    // True only when the backend accepted the photo. No bytes: false and nothing is sent.
+    // An empty extension means "jpg", an empty case "learners".
+    QCoro::Task<bool> uploadImage(QByteArray bytes, QString extension, QString uploadCase, QString entityId);
+
+    // The form fields of the upload, in the order they are sent.
+    static Json uploadParams(const QString &uploadCase, const QString &entityId, const QString &schoolId,
+                             const QString &teacherId);
+    // "teacher" for "teachers", "staff" for "staff", otherwise "learner".
+    static QString entityTypeFor(const QString &uploadCase);
+    // Whether a delivered value means the photo was accepted; `reason` gets the refusal's text.
+    static bool isAccepted(const Json &value, QString *reason = nullptr);
+};

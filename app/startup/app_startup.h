@@ -1,0 +1,42 @@
+#pragma once
+// The module's start-up sequence: screen values, error handler, picture cache limits, the shared
+// HTTP clients, the three stores in parallel, the theme, the host choice, the permanent
+// registrations, the background phase after the first frame, the desktop update feed and the
+// application root. Every step guards itself: a failing step writes its line and the start goes on.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+#include "plugins/i_cloud_core.h"
+
+struct StartupContext {
+    QPointer<QWidget> window;                 // the main window the root goes into (may be null in tests)
+    std::function<void()> holdFirstFrame;     // keeps the window hidden while held
+    std::function<void()> releaseFirstFrame;
+    bool startRoot = true;                    // false: stops before the application root (tests)
+};
+
+// The cloud service's options for the running platform. None are configured for the desktop:
+// reading them fails with an "unsupported" error.
+struct DefaultFirebaseOptions {
+    static CloudOptions currentPlatform();
+};
+
+namespace AppStartup {
+// Completes once the application root has been started.
+QCoro::Task<> main(StartupContext ctx);
+
+// Warm-up steps, run together; none cuts the others short.
+QCoro::Task<> preWarmComponents();
+QCoro::Task<> preloadCriticalAssets();
+QCoro::Task<> optimizeRendering();
+
+// The single storage steps (each writes its own line and never throws).
+QCoro::Task<bool> initializeCloudService();
+QCoro::Task<> initializeKeyValueStore();
+QCoro::Task<> initializeBoxDatabase();
+
+// Where the desktop update feed lives: "/updates/appcast.xml" on the "update_feed_host" setting.
+QString updateFeedUrl();
+} // namespace AppStartup

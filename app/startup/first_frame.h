@@ -1,0 +1,11 @@
+#pragma once
+// Runs a callback once after the first frame of a window that may not be shown yet (the host
+// shows the main window only when the start-up lets it). Without a window: at the next turn of
+// the event loop.
+#include <functional>
+
+class QWidget;
+
+namespace FirstFrame {
+void after(QWidget *window, std::function<void()> f);
+}

@@ -1,0 +1,42 @@
+#include "notifications.h"
+
+#include "core/json.h"
+#include "routes/page_registry.h"
+#include "ui/navigator.h"
+#include "utils/type_util.h"
+
+namespace notifications_detail {
+QString textOf(const Json &object, const char *key) {
+    if (!object.contains(key) || object[key].is_null())
+        return {};
+    return TypeUtil::textForm(object[key]);
+}
+} // namespace notifications_detail
+
+QCoro::Task<> selectNotification(std::optional<QString> payload) {
+    if (!payload)
+        co_return;
+    const std::optional<Json> decoded = tryParseJson(payload->toUtf8());
+    if (!decoded || !decoded->is_object())
+        co_return;
+    const Json data = *decoded;
+    QString id = notifications_detail::textOf(data, "poll_id");
+    if (id.isEmpty() && !(data.contains("poll_id") && !data["poll_id"].is_null()))
+        id = notifications_detail::textOf(data, "id");
+    const QString type = notifications_detail::textOf(data, "type");
+    if (type == QLatin1String("polls") || type == QLatin1String("poll")) {
+        const QString route = id.isEmpty() ? QStringLiteral("/polls") : QStringLiteral("/polls/") + id;
+        RouteArgs args(data);
+        QCoro::Task<QVariant> opened = Navigator::instance().toNamed(route, std::move(args));
+        co_await std::move(opened);
+        co_return;
+    }
+    // Any other type: the learner information page, opened directly.
+    RouteCtx ctx;
+    ctx.name = QStringLiteral("/LearnerInfo");
+    ctx.builderKey = QStringLiteral("/LearnerInfo");
+    ctx.arguments = data;
+    std::function<QWidget *()> builder = [ctx] { return PageRegistry::build(QStringLiteral("/LearnerInfo"), ctx); };
+    QCoro::Task<QVariant> opened = Navigator::instance().push(std::move(builder));
+    co_await std::move(opened);
+}

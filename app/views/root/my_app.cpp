@@ -1,0 +1,222 @@
+#include "my_app.h"
+
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include "bindings/init_controllers.h"
+#include "controllers/localization_controller.h"
+#include "controllers/miscellaneous_controller.h"
+#include "controllers/user_controller.h"
+#include "controllers/utils_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "custom_error.h"
+#include "debug_overlay.h"
+#include "nav/auth_middleware.h"
+#include "not_found_page.h"
+#include "routes/app_pages.h"
+#include "routes/not_available_page.h"
+#include "routes/page_registry.h"
+#include "services/app_navigation.h"
+#include "startup/app_errors.h"
+#include "startup/first_frame.h"
+#include "startup/screen_values.h"
+#include "ui/after_frame.h"
+#include "ui/navigator.h"
+#include "widgets/builders/page_frame_env.h"
+#include "widgets/kit_env.h"
+#include "widgets/toasts/toast_host.h"
+
+namespace my_app_detail {
+QPointer<MyApp> root;
+bool started = false;
+QPointer<ToastHost> toasts;
+} // namespace my_app_detail
+
+MyApp *MyApp::instance() { return my_app_detail::root; }
+bool MyApp::rootStarted() { return my_app_detail::started; }
+
+void MyApp::resetForTests() {
+    delete my_app_detail::root.data();
+    delete my_app_detail::toasts.data();
+    my_app_detail::started = false;
+}
+
+QLocale MyApp::resolveLocale(const std::optional<QLocale> &device) {
+    return LocalizationController::resolveLocale(device, LocalizationController::supportedLocales());
+}
+
+QLocale MyApp::effectiveLocale() {
+    if (auto *l = Di::tryFind<LocalizationController>())
+        return l->currentLocale.get();
+    return resolveLocale(LocalizationController::deviceLocale());
+}
+
+QWidget *MyApp::buildPage(const RouteCtx &ctx) {
+    try {
+        QWidget *page = PageRegistry::build(ctx);
+        // The registry stands in with its "not available" page for a builder that failed.
+        if (page && qobject_cast<NotAvailablePage *>(page) && PageRegistry::has(ctx.builderKey)) {
+            delete page;
+            return new CustomError();
+        }
+        return page ? page : new NotFoundPage();
+    } catch (const std::exception &e) {
+        AppErrors::report(QStringLiteral("Error building %1: %2").arg(ctx.name, QString::fromUtf8(e.what())));
+    } catch (...) {
+        AppErrors::report(QStringLiteral("Error building ") + ctx.name);
+    }
+    return new CustomError();
+}
+
+MyApp *MyApp::start(QWidget *window) {
+    if (my_app_detail::root)
+        return my_app_detail::root;
+    auto *app = new MyApp(window);
+    my_app_detail::root = app;
+    app->initHook();
+    app->firstBuild();
+    fireAndForget(Navigator::instance().offAllNamed(QString::fromLatin1(kInitialRoute)), QStringLiteral("Initial route"));
+    return app;
+}
+
+MyApp::MyApp(QWidget *window) : QWidget(window), m_window(window) {
+    setObjectName(QStringLiteral("myApp"));
+    ScreenValues::update(QSizeF(window->size()));
+    window->setWindowTitle(QString::fromLatin1(kTitle));
+    if (!window->layout()) {
+        auto *l = new QVBoxLayout(window);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+    }
+    window->layout()->addWidget(this);
+
+    // Text scale fixed at 1: sizes in pixels, whatever the desktop's text size.
+    QFont f(QStringLiteral("Noto Sans"));
+    f.setPixelSize(14);
+    setFont(f);
+
+    installAppRoutes();
+    Navigator::instance().setRoutes(&appPages(), &MyApp::buildPage);
+    Navigator::instance().setDefaultTransition(Transition::Fade, 300);
+    applyLocale();
+}
+
+MyApp::~MyApp() {
+    auto &h = PageFrameEnv::hooks();
+    h.refreshRequests = nullptr;
+}
+
+void MyApp::initHook() {
+    AppErrors::installRootHandler();
+    FirstFrame::after(m_window, [] {
+        Navigator &nav = Navigator::instance();
+        const QString route = nav.currentRoute();
+        Console::line(QStringLiteral("🔍 Current route on app init: ") + route);
+        const QString splash = AuthMiddleware::splashRoute;
+        if (route != splash) {
+            Console::line(QStringLiteral("🔄 Forcing navigation from ") + route + QStringLiteral(" to ") + splash);
+            fireAndForget(nav.offAllNamed(splash), QStringLiteral("Forced navigation"));
+        }
+    });
+}
+
+void MyApp::firstBuild() {
+    if (!my_app_detail::started) {
+        my_app_detail::started = true;
+        setReloadScheduler([w = m_window](std::function<void()> f) { FirstFrame::after(w, std::move(f)); });
+        initControllers();
+        if (auto *users = Di::tryFind<UserController>())
+            fireAndForget(users->checkLocal(false), QStringLiteral("Session check"));
+    }
+    // The snack-bar host of the window (toasts and titled snack bars of every subsystem).
+    if (!my_app_detail::toasts)
+        my_app_detail::toasts = new ToastHost(m_window);
+    wireHooks();
+
+    // The app-wide layers, outside in: fixed text scale (this), activity detection (app activity
+    // service), dark-mode colour inversion (display settings), the debug overlay, the pages.
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pageHost = new QWidget();
+    m_pageHost->setObjectName(QStringLiteral("pageHost"));
+    m_debug = new DebugOverlay(m_pageHost, this);
+    layout->addWidget(m_debug);
+    Navigator::instance().setHost(m_pageHost);
+}
+
+void MyApp::applyLocale() {
+    const QLocale l = effectiveLocale();
+    QLocale::setDefault(l);
+    setLocale(l);
+}
+
+void MyApp::wireHooks() {
+    // The kit's busy flag is the app-wide one.
+    if (auto *misc = Di::tryFind<MiscellaneousController>()) {
+        KitEnv::setBusyFlag(&misc->isLoading);
+        connect(misc, &QObject::destroyed, [] { KitEnv::setBusyFlag(nullptr); });
+        connect(&misc->refreshList, &Notifier::changed, &m_refreshRequests, &Notifier::notify);
+        connect(&misc->pagesToRefresh, &Notifier::changed, &m_refreshRequests, &Notifier::notify);
+    }
+    if (auto *loc = Di::tryFind<LocalizationController>())
+        connect(&loc->currentLocale, &Notifier::changed, this, &MyApp::applyLocale);
+    KitEnv::setLanguageProvider([] {
+        switch (effectiveLocale().language()) {
+        case QLocale::Afrikaans: return KitEnv::Language::Afrikaans;
+        case QLocale::Zulu: return KitEnv::Language::Zulu;
+        default: return KitEnv::Language::English;
+        }
+    });
+
+    auto &h = PageFrameEnv::hooks();
+    h.menuIconsMode = [] {
+        auto *u = Di::tryFind<UtilsController>();
+        return u && u->isMenuIconsMode.get();
+    };
+    h.takeRefreshList = [] {
+        auto *m = Di::tryFind<MiscellaneousController>();
+        if (!m || !m->refreshList.get())
+            return false;
+        m->refreshList.set(false);
+        return true;
+    };
+    h.takePageRefresh = [](const QString &title) {
+        auto *m = Di::tryFind<MiscellaneousController>();
+        if (!m || !m->pagesToRefresh.get().contains(title))
+            return false;
+        m->pagesToRefresh.mutate([&](QStringList &l) { l.removeAll(title); });
+        return true;
+    };
+    h.refreshRequests = &m_refreshRequests;
+    if (!h.userEmail)
+        h.userEmail = [] {
+            auto *u = Di::tryFind<UserController>();
+            return u ? u->sessionUser.get().email : QString();
+        };
+    if (!h.logOutUser)
+        h.logOutUser = [] {
+            if (auto *u = Di::tryFind<UserController>())
+                fireAndForget(u->logOutUser(), QStringLiteral("Sign-out"));
+        };
+
+    // Navigation for code without widgets.
+    if (!AppNavigation::installed()) {
+        AppNavigation::install({
+            [](const QString &r) { fireAndForget(Navigator::instance().offAllNamed(r), QStringLiteral("Navigation")); },
+            [](const QString &r) { fireAndForget(Navigator::instance().toNamed(r), QStringLiteral("Navigation")); },
+            [] { return Navigator::instance().currentRoute(); },
+        });
+    }
+    // The first redirect of the start-up guard marks the web view ready.
+    AuthMiddleware::setFirstRedirectCallback([] {
+        if (auto *m = Di::tryFind<MiscellaneousController>())
+            fireAndForget(m->checkWebview(), QStringLiteral("checkWebview"));
+    });
+}
+
+void MyApp::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    ScreenValues::update(QSizeF(e->size()));
+}

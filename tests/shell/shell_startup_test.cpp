@@ -1,0 +1,204 @@
+// The start-up sequence, the background phase and the application root.
+#include <QLabel>
+#include <QWidget>
+
+#include "bindings/init_controllers.h"
+#include "controllers/channel_controller.h"
+#include "controllers/localization_controller.h"
+#include "controllers/miscellaneous_controller.h"
+#include "controllers/theme_controller.h"
+#include "controllers/user_controller.h"
+#include "controllers/utils_controller.h"
+#include "widgets/buttons/k_button.h"
+#include "routes/page_registry.h"
+#include "services/biometric_service.h"
+#include "shell_fixture.h"
+#include "startup/app_startup.h"
+#include "startup/image_memory_cache.h"
+#include "startup/screen_values.h"
+#include "utils/connectivity_service.h"
+#include "utils/failed_api_tracker.h"
+#include "views/root/not_found_page.h"
+
+namespace shell_startup_test {
+
+class StartupTest : public ShellFixture {
+protected:
+    // Runs main into a hidden 800 x 600 window and waits for it to finish.
+    void runMain(bool startRoot = true) {
+        window = new QWidget();
+        window->resize(800, 600);
+        StartupContext ctx;
+        ctx.window = window;
+        ctx.startRoot = startRoot;
+        showOnRelease = startRoot;
+        ctx.holdFirstFrame = [this] { ++holds; };
+        ctx.releaseFirstFrame = [this] {
+            --holds;
+            backgroundLineAtRelease = hasLine("Starting background initialization");
+            if (showOnRelease)
+                window->show(); // as the host does once the first frame is allowed
+        };
+        testutil::await(AppStartup::main(ctx), 20000);
+    }
+    int holds = 0;
+    bool backgroundLineAtRelease = true;
+    bool showOnRelease = true;
+};
+
+TEST_F(StartupTest, MainRunsItsStepsInOrderAndGoesOnPastFailingOnes) {
+    runMain(false);
+    const QStringList steps{
+        "📐 Early screen init: 800x600 -> app_width=800",
+        "❌ Error initializing Firebase: ",
+        "⚠️ Firebase not initialized - some features may not work",
+        "✅ Critical controllers initialized",
+        "Auto-updater",
+    };
+    int last = -1;
+    for (const QString &s : steps) {
+        const int at = lineIndex(s);
+        EXPECT_GT(at, last) << s.toStdString();
+        last = at;
+    }
+    EXPECT_TRUE(hasLine("✅ Key-value store initialized"));
+    EXPECT_TRUE(hasLine("✅ Box database initialized"));
+    EXPECT_TRUE(BoxDb::isBoxOpen("faceEmbeddings"));
+    EXPECT_TRUE(KvStore::instance().secretsUnlocked());
+    EXPECT_EQ(ImageMemoryCache::maximumSizeBytes(), 104857600);
+    EXPECT_EQ(holds, 0);
+
+    EXPECT_EQ(AppRegistrations::criticalControllerNames(),
+              QStringList({"ConnectivityService", "BiometricService", "UserController", "ChannelController",
+                           "LocalizationController", "MiscellaneousController", "FailedApiTracker"}));
+    EXPECT_TRUE(Di::isBuilt<ThemeController>());
+    EXPECT_TRUE(Di::isBuilt<ConnectivityService>());
+    EXPECT_TRUE(Di::isBuilt<BiometricService>());
+    EXPECT_TRUE(Di::isBuilt<UserController>());
+    EXPECT_TRUE(Di::isBuilt<ChannelController>());
+    EXPECT_TRUE(Di::isBuilt<LocalizationController>());
+    EXPECT_TRUE(Di::isBuilt<MiscellaneousController>());
+    EXPECT_TRUE(Di::isBuilt<FailedApiTracker>());
+}
+
+TEST_F(StartupTest, FirstRegistrationWins) {
+    runMain(false);
+    MiscellaneousController &first = MiscellaneousController::to();
+    first.selectedTab.set(3);
+    EXPECT_EQ(&Di::putPermanent<MiscellaneousController>(), &first);
+    EXPECT_EQ(&Di::put<MiscellaneousController>(), &first);
+    initControllers();
+    EXPECT_EQ(&MiscellaneousController::to(), &first);
+    EXPECT_EQ(MiscellaneousController::to().selectedTab.get(), 3);
+}
+
+TEST_F(StartupTest, BackgroundPhaseRunsOnlyAfterTheFirstFrame) {
+    runMain();
+    EXPECT_FALSE(backgroundLineAtRelease);
+    EXPECT_TRUE(MyApp::rootStarted());
+    EXPECT_EQ(window->windowTitle(), "Quorvale");
+    ASSERT_TRUE(testutil::waitUntil([&] { return hasLine("✅ Background initialization complete!"); }, 10000));
+    const QStringList phase{
+        "🔄 Starting background initialization...",
+        "❌ CacheService init error: ",
+        "❌ OfflineQueueManager error: ", // the flag reads as on before the remote configuration
+        "🗳️ Optimizing elections system...",
+        "✅ Performance optimizations applied",
+        "✅ Essential controllers initialized",
+        "✅ Non-critical controllers registered for lazy loading",
+        "⚠️ Remote config skipped: ",
+        "✅ Local notifications initialized",
+        "✅ Background initialization complete!",
+    };
+    int last = lineIndex("✅ Critical controllers initialized");
+    for (const QString &s : phase) {
+        const int at = lineIndex(s);
+        EXPECT_GT(at, last) << s.toStdString();
+        last = at;
+    }
+    EXPECT_TRUE(testutil::waitUntil([] { return ImageMemoryCache::maximumSize() == 100; }));
+}
+
+TEST_F(StartupTest, RootForcesTheSplashRouteAfterItsFirstFrame) {
+    // Quiet stand-ins for the start pages, so only the root moves between routes here.
+    for (const char *key : {"/", "/SplashScreen"})
+        PageRegistry::add(key, [](const RouteCtx &) { return new QLabel("start"); });
+    runMain();
+    ASSERT_TRUE(testutil::waitUntil([&] { return hasLine("🔄 Forcing navigation"); }, 10000));
+    const int current = lineIndex("🔍 Current route on app init: ");
+    ASSERT_GE(current, 0);
+    EXPECT_EQ(capture->lines().at(current), "🔍 Current route on app init: /");
+    EXPECT_GT(lineIndex("🔄 Forcing navigation from / to /SplashScreen"), current);
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SplashScreen"; }));
+    // The root's first build registered its controllers and started the silent session check.
+    EXPECT_TRUE(Di::isRegistered<UtilsController>());
+}
+
+TEST_F(StartupTest, PageThatThrowsWhileBuildingShowsWhoops) {
+    PageRegistry::add("/shell-test/throws", [](const RouteCtx &) -> QWidget * { throw std::runtime_error("boom"); });
+    PageRegistry::add("/shell-test/null", [](const RouteCtx &) -> QWidget * { return nullptr; });
+    for (const char *key : {"/shell-test/throws", "/shell-test/null"}) {
+        RouteCtx ctx;
+        ctx.name = key;
+        ctx.builderKey = key;
+        std::unique_ptr<QWidget> page(MyApp::buildPage(ctx));
+        auto *whoops = qobject_cast<NotFoundPage *>(page.get());
+        ASSERT_TRUE(whoops) << key;
+        EXPECT_EQ(whoops->titleLabel()->text(), "Whoops");
+        EXPECT_EQ(whoops->messageLabel()->text(), "Sorry, something unexpected happend!");
+        EXPECT_EQ(whoops->loginButton()->text(), "Go To Login");
+        EXPECT_EQ(whoops->resetTermsButton(), nullptr); // nobody is signed in
+    }
+    PageRegistry::remove("/shell-test/throws");
+    PageRegistry::remove("/shell-test/null");
+
+    // A page without a builder yet still says so plainly.
+    RouteCtx missing;
+    missing.name = missing.builderKey = "/shell-test/missing";
+    std::unique_ptr<QWidget> page(MyApp::buildPage(missing));
+    EXPECT_EQ(qobject_cast<NotFoundPage *>(page.get()), nullptr);
+}
+
+TEST_F(StartupTest, WhoopsOffersTheTermsResetToASignedInUser) {
+    Di::putPermanent<UserController>();
+    UserModel u;
+    u.id = "42";
+    u.hasAcceptedTerms = true;
+    u.termsAcceptedDate = "2025-01-01T00:00:00";
+    UserController::to().sessionUser.set(u);
+    NotFoundPage page;
+    ASSERT_NE(page.resetTermsButton(), nullptr);
+    page.resetTermsButton()->handleTap();
+    EXPECT_FALSE(UserController::to().sessionUser.get().hasAcceptedTerms);
+    EXPECT_TRUE(UserController::to().sessionUser.get().termsAcceptedDate.isNull());
+    ASSERT_EQ(toaster.shown.size(), 1);
+    EXPECT_EQ(toaster.shown[0].title, "Debug");
+    EXPECT_EQ(toaster.shown[0].message, "Terms acceptance reset! Restart app to see terms screen.");
+}
+
+TEST_F(StartupTest, ErrorHandlerReducesCloudErrorsDuringStartOnly) {
+    AppErrors::installStartupHandler();
+    AppErrors::report("[core/no-app] No Firebase App '[DEFAULT]' has been created");
+    EXPECT_EQ(capture->lines(), QStringList{"🔥 Ignoring Firebase error: [core/no-app] No Firebase App '[DEFAULT]' has been created"});
+    capture->clear();
+    AppErrors::installRootHandler();
+    AppErrors::report("firebase went away");
+    EXPECT_EQ(capture->lines(), QStringList{"firebase went away"});
+}
+
+TEST(ScreenValuesTest, CappedAtOneThousand) {
+    struct Case {
+        QSizeF size;
+        double width, height;
+        bool compact;
+    };
+    for (const Case &c : {Case{{1920, 1080}, 1000, 1000, true}, Case{{800, 600}, 800, 600, true},
+                          Case{{2560, 1600}, 1000, 1000, false}}) {
+        ScreenValues::update(c.size);
+        EXPECT_EQ(appWidth, c.width);
+        EXPECT_EQ(appHeight, c.height);
+        EXPECT_EQ(isCompactHeight, c.compact);
+    }
+}
+
+} // namespace shell_startup_test

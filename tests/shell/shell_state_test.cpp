@@ -1,0 +1,181 @@
+// App-wide shared state: photo upload, shared flags, display settings, badge count, notification
+// taps and locale resolution.
+#include <QWidget>
+
+#include "controllers/channel_controller.h"
+#include "controllers/localization_controller.h"
+#include "controllers/miscellaneous_controller.h"
+#include "controllers/user_controller.h"
+#include "controllers/utils_controller.h"
+#include "routes/app_pages.h"
+#include "routes/page_registry.h"
+#include "services/badge_service.h"
+#include "services/miscellaneous_service.h"
+#include "shell_fixture.h"
+#include "startup/notifications.h"
+#include "core/async.h"
+#include "utils/http_service.h"
+
+namespace shell_state_test {
+
+class StateTest : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        auto &h = HttpService::instance().hooks();
+        saved = h;
+        h.token = [] { return QStringLiteral("tok"); };
+        h.schoolId = [] { return QStringLiteral("77"); };
+        h.connected = []() -> QCoro::Task<bool> { co_return true; };
+    }
+    void TearDown() override {
+        HttpService::instance().hooks() = saved;
+        ShellFixture::TearDown();
+    }
+    MiscellaneousController &misc() { return Di::putPermanent<MiscellaneousController>(); }
+    GatewayHooks saved;
+};
+
+TEST_F(StateTest, UploadWithoutBytesSendsNothing) {
+    EXPECT_FALSE(testutil::await(misc().uploadImage("5", QByteArray(), "png", "learners")));
+    EXPECT_TRUE(backend.requests().isEmpty());
+    EXPECT_FALSE(misc().isUploading.get());
+}
+
+TEST_F(StateTest, UploadSendsCaseEntityTypeSchoolAndTeacher) {
+    Di::putPermanent<UserController>();
+    UserModel u;
+    u.id = "9";
+    UserController::to().sessionUser.set(u);
+    Di::putPermanent<ChannelController>();
+    ChannelsModel school;
+    school.ChannelID = "314";
+    ChannelController::to().selectedChannel.set(school);
+    backend.reply("UPLOAD_IMAGE", Json{{"success", true}, {"data", Json{{"filename", "a.png"}}}});
+
+    struct Case {
+        QString uploadCase, sentCase, entityType, extension, sentExtension;
+    };
+    const QList<Case> cases{{"teachers", "teachers", "teacher", "png", "png"},
+                            {"staff", "staff", "staff", "png", "png"},
+                            {"", "learners", "learner", "", "jpg"},
+                            {"users", "users", "learner", "png", "png"}};
+    for (const Case &c : cases) {
+        backend.clearRequests();
+        EXPECT_TRUE(testutil::await(misc().uploadImage("55", QByteArray("PIXELS"), c.extension, c.uploadCase)));
+        ASSERT_EQ(backend.requests().size(), 1);
+        const StandInRequest r = backend.requests().first();
+        EXPECT_EQ(r.field("case"), c.sentCase);
+        EXPECT_EQ(r.field("entityType"), c.entityType);
+        EXPECT_EQ(r.field("userSpesificID"), "55");
+        EXPECT_EQ(r.field("SID"), "314");
+        EXPECT_EQ(r.field("TID"), "9");
+        EXPECT_EQ(r.field("fileExtention"), c.sentExtension);
+        EXPECT_EQ(r.field("imageBytes"), QByteArray("PIXELS").toBase64());
+    }
+    EXPECT_EQ(MiscellaneousService::uploadParams("staff", "1", "2", "3").begin().key(), "case");
+}
+
+TEST_F(StateTest, UploadOutcomes) {
+    struct Case {
+        const char *name;
+        Json reply;
+        bool accepted;
+    };
+    const QList<Case> cases{
+        {"confirmed", Json{{"success", true}, {"data", Json{{"success", true}}}}, true},
+        {"bare false", Json{{"success", true}, {"data", false}}, true},
+        {"bare true", Json{{"success", true}, {"data", true}}, false},
+        {"refused", Json{{"success", false}, {"desc", "Too large"}}, false},
+        {"map without success", Json{{"success", true}, {"data", Json{{"desc", "Nope"}}}}, false},
+    };
+    for (const Case &c : cases) {
+        backend.reply("UPLOAD_IMAGE", c.reply);
+        EXPECT_EQ(testutil::await(misc().uploadImage("1", QByteArray("x"), "jpg", "learners")), c.accepted) << c.name;
+        EXPECT_FALSE(misc().isUploading.get()) << c.name;
+    }
+    backend.replyRaw("UPLOAD_IMAGE", 500, "oops");
+    EXPECT_FALSE(testutil::await(misc().uploadImage("1", QByteArray("x"), "jpg", "learners")));
+    EXPECT_TRUE(hasLine("MiscellaneousController.uploadImage: Upload result: false"));
+}
+
+TEST_F(StateTest, SharedFlagsAndTheirLines) {
+    MiscellaneousController &m = misc();
+    EXPECT_TRUE(testutil::await(m.createToken()));
+    EXPECT_EQ(m.pagesToRefresh.get().last(), "token");
+    m.selectedMenuItem.set(2);
+    EXPECT_TRUE(hasLine("Selected menu item changed: 2"));
+    m.menuItems.set({{"Marks", "Marks"}, {"Absent", "Absent"}});
+    EXPECT_TRUE(hasLine("Menu items updated: 2 items"));
+    EXPECT_FALSE(m.webviewReady.get());
+    EXPECT_TRUE(testutil::await(m.checkWebview()));
+    EXPECT_TRUE(m.webviewReady.get());
+    // The gateway drives the busy flag through the controller.
+    HttpService::instance().hooks().setLoading(true);
+    EXPECT_TRUE(m.isLoading.get());
+}
+
+TEST_F(StateTest, StoredDisplaySettingAndBadgeCount) {
+    EXPECT_FALSE(Di::put<UtilsController>().isMenuIconsMode.get());
+    Di::remove<UtilsController>();
+    KvStore::instance().setBool("PROFILE_MENU_ICONS", true);
+    KvStore::instance().setInt("app_badge_count", 7);
+    EXPECT_TRUE(Di::put<UtilsController>().isMenuIconsMode.get());
+    Di::lazyPut<BadgeService>(nullptr, true);
+    EXPECT_EQ(BadgeService::to().badgeCount.get(), 7);
+    KvStore::instance().setString("app_badge_count", "many");
+    Di::remove<BadgeService>();
+    EXPECT_EQ(Di::put<BadgeService>().badgeCount.get(), 0);
+}
+
+TEST_F(StateTest, NotificationTapsOpenTheirPages) {
+    Navigator::instance().setRoutes(&appPages(), [](const RouteCtx &c) { return PageRegistry::build(c); });
+    QString learnerInfoType;
+    PageRegistry::add("/LearnerInfo", [&](const RouteCtx &c) {
+        learnerInfoType = c.argString("type");
+        auto *w = new QWidget();
+        w->setObjectName("LearnerInfo");
+        return w;
+    });
+    AuthMiddleware::redirect("/home"); // the start-up guard has had its first navigation
+    struct Case {
+        std::optional<QString> payload;
+        QString route; // empty: nothing opens
+    };
+    const QList<Case> cases{
+        {R"({"type":"poll","poll_id":12})", "/polls/12"},
+        {R"({"type":"polls"})", "/polls"},
+        {R"({"type":"poll","id":"8"})", "/polls/8"},
+        {R"({"type":"news","id":3})", "/LearnerInfo"},
+        {"not json", ""},
+        {"[1,2]", ""},
+        {std::nullopt, ""},
+    };
+    for (const Case &c : cases) {
+        Navigator::instance().resetForTests();
+        learnerInfoType.clear();
+        fireAndForget(selectNotification(c.payload), "tap");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Navigator::instance().currentRoute(), c.route) << c.payload.value_or("(none)").toStdString();
+        if (c.route == "/polls/12")
+            EXPECT_EQ(Navigator::instance().currentCtx()->argInt("poll_id"), 12);
+    }
+    fireAndForget(selectNotification(QStringLiteral(R"({"type":"news","id":3})")), "tap");
+    EXPECT_EQ(learnerInfoType, "news");
+    PageRegistry::remove("/LearnerInfo");
+}
+
+TEST(LocaleTest, DeviceLocaleResolvesToASupportedOne) {
+    struct Case {
+        std::optional<QLocale> device;
+        QString expected;
+    };
+    for (const Case &c : {Case{QLocale(QLocale::Afrikaans, QLocale::SouthAfrica), "af"},
+                          Case{QLocale(QLocale::French, QLocale::France), "en"},
+                          Case{QLocale(QLocale::Zulu), "zu"}, Case{std::nullopt, "en"}}) {
+        const QLocale got = MyApp::resolveLocale(c.device);
+        EXPECT_EQ(QLocale::languageToCode(got.language()), c.expected);
+    }
+}
+
+} // namespace shell_state_test
