@@ -340,8 +340,10 @@ QCoro::Task<bool> UserController::fallbackPath(bool navigate, int epoch, QString
             const QString email = storedEmail();
             if (!email.isEmpty()) {
                 Console::line(QStringLiteral("🔄 Fetching user data online for email: ") + email);
-                const bool ok = co_await loginUserImpl(email, reSignInParams(email, token),
-                                                        [this, alive, epoch] { return alive && epoch == m_restoreEpoch; });
+                // Named, not a temporary inside the co_await expression (the compiler mishandles those).
+                std::function<bool()> mayAct = [this, alive, epoch] { return alive && epoch == m_restoreEpoch; };
+                Json params = reSignInParams(email, token);
+                const bool ok = co_await loginUserImpl(email, std::move(params), std::move(mayAct));
                 if (!alive)
                     co_return false;
                 if (ok)
@@ -365,10 +367,12 @@ QCoro::Task<> UserController::backgroundVerifySession() {
         } else {
             try {
                 const QString id = sessionUser.get().id.isNull() ? QStringLiteral("") : sessionUser.get().id;
-                const auto answer = co_await withTimeout(UserService::checkTermsAcceptanceStatus(id), kTermsCheckTimeoutMs);
+                const auto answer = co_await withTimeout(UserService::termsAcceptanceAnswer(id), kTermsCheckTimeoutMs);
                 if (!alive)
                     co_return;
-                const bool accepted = answer ? *answer : sessionUser.get().hasAcceptedTerms;
+                // A check that failed or took too long keeps the user's current answer: only the
+                // backend's own "no" sends a signed-in user back to the terms.
+                const bool accepted = (answer && *answer) ? **answer : sessionUser.get().hasAcceptedTerms;
                 sessionUser.mutate([accepted](UserModel &u) { u.hasAcceptedTerms = accepted; });
                 updateUserInStorage();
                 if (!accepted)

@@ -101,11 +101,16 @@ QCoro::Task<std::optional<UserModel>> UserService::loginUser(Json params, std::f
 }
 
 QCoro::Task<bool> UserService::checkTermsAcceptanceStatus(QString userId) {
+    const auto answer = co_await termsAcceptanceAnswer(std::move(userId));
+    co_return answer.value_or(false);
+}
+
+QCoro::Task<std::optional<bool>> UserService::termsAcceptanceAnswer(QString userId) {
     CallOptions o;
     o.showLoadingIndicator = false;
     o.shouldShowPopup = false;
     try {
-        auto onSuccess = [](const Json &value) -> bool {
+        auto onSuccess = [](const Json &value) -> std::optional<bool> {
             Console::line(QStringLiteral("checkTermsAcceptanceStatus: ") + TypeUtil::textForm(value));
             if (!value.is_object())
                 return false;
@@ -118,16 +123,16 @@ QCoro::Task<bool> UserService::checkTermsAcceptanceStatus(QString userId) {
                 return v.get<double>() == 1.0;
             return false;
         };
-        auto onFail = [](const QString &error) -> bool {
+        auto onFail = [](const QString &error) -> std::optional<bool> {
             Console::line(QStringLiteral("checkTermsAcceptanceStatus failed: ") + error);
-            return false;
+            return std::nullopt;
         };
         Json params{{"user_id", userId}};
         const auto r = co_await generalHttpCall(onFail, onSuccess, std::move(params), QStringLiteral("checkTermsAcceptanceStatus"), o);
-        co_return r.value_or(false);
+        co_return r ? *r : std::nullopt;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("checkTermsAcceptanceStatus error: ") + QString::fromUtf8(e.what()));
-        co_return false;
+        co_return std::nullopt;
     }
 }
 

@@ -36,6 +36,8 @@ public:
     static QCoro::Task<std::optional<UserModel>> loginUser(Json params, std::function<bool()> wanted = {});
     // "checkTermsAcceptanceStatus": true only for a clear yes.
     static QCoro::Task<bool> checkTermsAcceptanceStatus(QString userId);
+    // The same, but nothing when the backend gave no answer (a failed call is not a "no").
+    static QCoro::Task<std::optional<bool>> termsAcceptanceAnswer(QString userId);
     // "getTeacherDetails" / "getLearnerDetails": the record, or the record of an empty map.
     static QCoro::Task<TeachersModel> getTeacherDetails(QString teacherId);
     static QCoro::Task<LearnersModal> getLearnersDetails(QString learnerId, std::optional<QString> toelatingsNommer = {});

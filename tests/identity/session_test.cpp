@@ -1,0 +1,277 @@
+// The session controller against the stand-in backend: sign-in, restore, expiry, sign-out.
+#include "identity_fixture.h"
+
+#include "services/user_service.h"
+
+using SessionTest = IdentityFixture;
+
+TEST_F(SessionTest, SignInStoresTheSessionAndHandsOverToTheSchool) {
+    auto &users = startControllers();
+    ASSERT_TRUE(testutil::await(users.loginUser(" principal@sample.school ", Json{{"GooglePassword", "s3cret pw "}})));
+    const auto req = backend.last("loginUserV2");
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->field("GoogleEmail"), "principal@sample.school");
+    EXPECT_EQ(req->field("GooglePassword"), "s3cret pw ");
+    EXPECT_TRUE(req->hasField("fToken"));
+    KvStore &s = KvStore::instance();
+    EXPECT_EQ(s.getString("TOKEN"), kToken);
+    EXPECT_EQ(s.getString("USER_EMAIL"), " principal@sample.school ");
+    const auto expiry = users.getLoginExpiration();
+    ASSERT_TRUE(expiry);
+    EXPECT_NEAR(double(Clock::now().daysTo(*expiry)), 30.0, 1.0);
+    EXPECT_TRUE(users.isLoggedIn.get());
+    // One school with terms accepted: its menu is loaded and home opens.
+    EXPECT_EQ(routes, QStringList{"/home"});
+    EXPECT_EQ(ChannelController::to().selectedChannel.get().ChannelID, "501");
+    EXPECT_EQ(backend.count("getUserMenu"), 1);
+    EXPECT_FALSE(consoleHasSecret(QStringLiteral("s3cret pw")));
+}
+
+TEST_F(SessionTest, BadSignInRepliesEndWithTheirMessage) {
+    struct Case {
+        const char *name;
+        Json reply;
+        int status;
+        QString message;
+    };
+    const Case cases[] = {
+        {"wrong password", Json{{"success", false}, {"desc", "Incorrect email or password. Please try again."}}, 200,
+         "Incorrect email or password. Please try again."},
+        {"refused without desc", Json{{"success", false}}, 200, "Login failed. Please try again."},
+        {"unknown account", Json{{"success", true}, {"data", 0}}, 200, "Incorrect email or password. Please try again."},
+        {"empty list", Json{{"success", true}, {"data", Json::array()}}, 200, "Incorrect email or password. Please try again."},
+        {"no token", Json{{"success", true}, {"data", Json{{"ID", "1001"}, {"Name", "A"}}}}, 200, "Login failed. Please try again."},
+        {"server error", Json{{"success", false}}, 500,
+         "Server error during login. Please try again or contact support if the issue persists."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Di::resetForTests();
+        KvStore::instance().clear();
+        KvStore::instance().setString("USER_MODEL", "{\"ID\":\"9\"}");
+        toaster.shown.clear();
+        routes.clear();
+        backend.reply("loginUserV2", c.reply, c.status);
+        auto &users = startControllers();
+        EXPECT_FALSE(testutil::await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
+        ASSERT_EQ(toaster.shown.size(), 1) << toastTexts().join("; ").toStdString();
+        EXPECT_EQ(toaster.shown[0].title, "Login Failed");
+        EXPECT_EQ(toaster.shown[0].message, c.message);
+        EXPECT_FALSE(KvStore::instance().contains("TOKEN"));
+        EXPECT_FALSE(users.isLoggedIn.get());
+        EXPECT_TRUE(routes.isEmpty());
+    }
+}
+
+TEST_F(SessionTest, ReplyWithoutIdEndsQuietlyAndKeepsTheStoredUser) {
+    KvStore::instance().setString("USER_MODEL", "{\"ID\":\"9\"}");
+    backend.reply("loginUserV2", Json{{"success", true}, {"data", Json{{"Name", "A"}, {"token", "t"}}}});
+    auto &users = startControllers();
+    EXPECT_FALSE(testutil::await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
+    EXPECT_TRUE(toaster.shown.isEmpty());
+    EXPECT_EQ(KvStore::instance().getString("USER_MODEL"), "{\"ID\":\"9\"}");
+}
+
+TEST_F(SessionTest, IdAsNumberAndTermsInCapitalsAreRead) {
+    scriptSampleSchool(userRecord({{"ID", 1001}, {"hasAcceptedTerms", "TRUE"}}));
+    auto &users = startControllers();
+    ASSERT_TRUE(testutil::await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
+    EXPECT_EQ(users.sessionUser.get().id, "1001");
+    EXPECT_TRUE(users.sessionUser.get().hasAcceptedTerms);
+    EXPECT_EQ(routes.last(), "/home");
+}
+
+TEST_F(SessionTest, LateReplyAfterTheTimeLimitStoresNothing) {
+    Clock::setManual(QDateTime::currentDateTime());
+    backend.delay("loginUserV2", 300);
+    auto &users = startControllers();
+    bool done = false, result = true;
+    auto run = [&]() -> QCoro::Task<> {
+        Json params{{"GooglePassword", "pw"}};
+        result = co_await users.loginUser("a@b.c", std::move(params));
+        done = true;
+    };
+    auto task = run();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("loginUserV2") == 1; }));
+    Clock::advance(UserController::kLoginTimeoutMs);
+    ASSERT_TRUE(testutil::waitUntil([&] { return done; }));
+    EXPECT_FALSE(result);
+    ASSERT_EQ(toaster.shown.size(), 1);
+    EXPECT_EQ(toaster.shown[0].message, "Login API call timed out");
+    // The reply still arrives: it must not store a session.
+    testutil::waitUntil([&] { return capture->contains("given up"); }, 3000);
+    EXPECT_FALSE(KvStore::instance().contains("TOKEN"));
+    EXPECT_FALSE(KvStore::instance().contains("USER_MODEL"));
+    EXPECT_TRUE(routes.isEmpty());
+}
+
+TEST_F(SessionTest, RestoreWithValidExpiredAndInactiveSessions) {
+    const QDateTime now = Clock::now();
+    struct Case {
+        const char *name;
+        QDateTime expiry, last;
+        bool online;
+        QString route;
+        int resignIns;
+    };
+    const Case cases[] = {
+        {"valid", now.addDays(10), now.addSecs(-60), true, "/home", 0},
+        {"expired, re-signed in", now.addDays(-1), now.addSecs(-60), true, "/home", 1},
+        {"inactive for a day, re-signed in", now.addDays(10), now.addSecs(-25 * 3600), true, "/home", 1},
+        {"expired and offline with cached schools", now.addDays(-1), now.addSecs(-60), false, "/home", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Di::resetForTests();
+        KvStore::instance().clear();
+        backend.clearRequests();
+        routes.clear();
+        online = c.online;
+        storeSession(c.expiry, c.last);
+        KvStore::instance().setString("user_channels", dumpJsonText(Json::array({channel("501", "1")})));
+        auto &users = Di::putPermanent<UserController>();
+        Di::putPermanent<ChannelController>();
+        // The start refreshes the last activity only when an expiry is stored: inactive sessions
+        // are tested on a controller that is already running.
+        KvStore::instance().setString("LAST_ACTIVITY", UserController::formatStamp(c.last));
+        EXPECT_TRUE(testutil::await(users.checkLocal(true), 20000));
+        EXPECT_EQ(routes.value(routes.size() - 1), c.route) << routes.join(",").toStdString();
+        EXPECT_EQ(backend.count("loginUserV2"), c.resignIns);
+        EXPECT_EQ(users.isOfflineSession.get(), !c.online);
+        // Let the background verification of the restored session finish before the next case.
+        testutil::waitUntil([] { return false; }, 300);
+        if (c.resignIns) {
+            const auto req = backend.last("loginUserV2");
+            EXPECT_EQ(req->field("GoogleToken"), kToken);
+            EXPECT_EQ(req->field("GooglePassword"), "0");
+            EXPECT_EQ(req->field("loginType"), "google");
+        }
+    }
+    online = true;
+}
+
+TEST_F(SessionTest, RestoreWithoutSessionGivesUpAndTheThirdAtOnce) {
+    auto &users = startControllers();
+    EXPECT_FALSE(testutil::await(users.checkLocal(false)));
+    EXPECT_TRUE(routes.isEmpty());
+    EXPECT_FALSE(testutil::await(users.checkLocal(true)));
+    EXPECT_EQ(routes, QStringList{"/loginScreen"});
+    EXPECT_EQ(users.restoreAttempts, 2);
+    EXPECT_FALSE(testutil::await(users.checkLocal(true)));
+    EXPECT_EQ(users.restoreAttempts, 0);
+}
+
+TEST_F(SessionTest, CorruptStoredUserEndsOnTheSignInScreen) {
+    storeSession(Clock::now().addDays(5), Clock::now());
+    KvStore::instance().setString("USER_MODEL", "{not json");
+    KvStore::instance().remove("USER_EMAIL");
+    auto &users = startControllers();
+    EXPECT_FALSE(testutil::await(users.checkLocal(true)));
+    EXPECT_EQ(routes, QStringList{"/loginScreen"});
+    EXPECT_FALSE(users.sessionUser.get().hasValidId());
+}
+
+TEST_F(SessionTest, SignOutRemovesTheTokenFromEveryStoredRecord) {
+    auto &users = startControllers();
+    ASSERT_TRUE(testutil::await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
+    KvStore::instance().setString("menu_501_1", "[]");
+    routes.clear();
+    testutil::await(users.logOutUser());
+    KvStore &s = KvStore::instance();
+    for (const char *k : {"TOKEN", "LOGIN_EXPIRATION", "LAST_ACTIVITY", "menu_501_1"})
+        EXPECT_FALSE(s.contains(k)) << k;
+    EXPECT_TRUE(s.contains("USER_MODEL"));
+    EXPECT_TRUE(s.contains("SELECTED_CHANNEL"));
+    EXPECT_FALSE(QString::fromUtf8(dumpJson(s.value("USER_MODEL"))).contains(kToken));
+    EXPECT_TRUE(users.sessionUser.get().token.isEmpty());
+    EXPECT_FALSE(users.isLoggedIn.get());
+    EXPECT_EQ(routes, QStringList{"/loginScreen"});
+    // A start while offline after sign-out ends on the sign-in screen.
+    online = false;
+    routes.clear();
+    EXPECT_FALSE(testutil::await(users.checkLocal(true)));
+    EXPECT_EQ(routes, QStringList{"/loginScreen"});
+}
+
+TEST_F(SessionTest, FreshSignInResetsTheRestoreCount) {
+    auto &users = startControllers();
+    testutil::await(users.checkLocal(false));
+    testutil::await(users.checkLocal(true)); // a failed start leaves the count at 2
+    ASSERT_EQ(users.restoreAttempts, 2);
+    scriptSampleSchool(userRecord({{"hasAcceptedTerms", "0"}}));
+    ASSERT_TRUE(testutil::await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
+    EXPECT_EQ(users.restoreAttempts, 0);
+    EXPECT_EQ(routes.last(), "/termsAcceptance");
+    // The terms page accepts and restores: the restore finds the session and opens home.
+    users.sessionUser.mutate([](UserModel &u) { u.hasAcceptedTerms = true; });
+    users.updateUserInStorage();
+    users.skipNextTermsCheck = true;
+    EXPECT_TRUE(testutil::await(users.checkLocal(true)));
+    EXPECT_EQ(routes.last(), "/home");
+}
+
+TEST_F(SessionTest, UserWithoutAcceptedTermsReachesNeitherHomeNorThePicker) {
+    // Several schools, none selected: the list reload would open the picker after 300 ms.
+    Json two = Json::array({channel("501", "1"), channel("502", "2")});
+    scriptSampleSchool(userRecord({{"hasAcceptedTerms", "0"}}));
+    backend.reply("getUserChannelV2", Json{{"success", true}, {"data", two}});
+    auto &users = startControllers();
+    ASSERT_TRUE(testutil::await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
+    EXPECT_EQ(current, "/termsAcceptance");
+    testutil::waitUntil([] { return false; }, 600); // let the delayed picker navigation run
+    AppNavigation::toNamed("/SwitchChannels");       // the social sign-in's push
+    AppNavigation::offAllNamed("/home");
+    for (const QString &r : routes)
+        EXPECT_FALSE(r.contains("home") || r.contains("SwitchChannels")) << r.toStdString();
+    EXPECT_EQ(current, "/termsAcceptance");
+}
+
+TEST_F(SessionTest, BackgroundCheckSendsBackToTermsWhenTheBackendSaysNo) {
+    storeSession(Clock::now().addDays(5), Clock::now());
+    backend.reply("checkTermsAcceptanceStatus", Json{{"success", true}, {"data", Json{{"hasAcceptedTerms", "0"}}}});
+    auto &users = startControllers();
+    ASSERT_TRUE(testutil::await(users.checkLocal(true)));
+    ASSERT_TRUE(testutil::waitUntil([&] { return routes.size() >= 2; }));
+    EXPECT_EQ(routes, (QStringList{"/home", "/termsAcceptance"}));
+    EXPECT_FALSE(users.sessionUser.get().hasAcceptedTerms);
+}
+
+TEST_F(SessionTest, TermsAcceptanceRecordsConsentsOnlyAfterConfirmation) {
+    startControllers();
+    backend.reply("acceptTermsAndConditions", Json{{"success", true}, {"data", Json{{"hasAcceptedTerms", "1"}}}});
+    backend.reply("recordConsent", Json{{"success", true}});
+    EXPECT_TRUE(testutil::await(UserService::acceptTermsAndConditions("1001")));
+    const auto consents = backend.requests("recordConsent");
+    ASSERT_EQ(consents.size(), 2);
+    EXPECT_EQ(consents[0].field("consent_type"), "terms_and_conditions");
+    EXPECT_EQ(consents[1].field("consent_type"), "data_processing");
+    EXPECT_EQ(backend.last("acceptTermsAndConditions")->field("accepted_terms"), "1");
+    backend.clearRequests();
+    backend.reply("acceptTermsAndConditions", Json{{"success", true}, {"data", Json::array({1})}});
+    EXPECT_FALSE(testutil::await(UserService::acceptTermsAndConditions("1001")));
+    EXPECT_EQ(backend.count("recordConsent"), 0);
+}
+
+TEST_F(SessionTest, FailedChannelFetchKeepsTheStoredSchools) {
+    auto &users = startControllers();
+    ASSERT_TRUE(testutil::await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
+    const QString stored = KvStore::instance().getString("user_channels");
+    ASSERT_FALSE(stored.isEmpty());
+    backend.reply("getUserChannelV2", Json{{"success", false}}, 500);
+    routes.clear();
+    testutil::await(ChannelController::to().refreshChannels());
+    EXPECT_EQ(KvStore::instance().getString("user_channels"), stored);
+    EXPECT_EQ(ChannelController::to().userChannels.get().size(), 1);
+    testutil::waitUntil([] { return false; }, 400);
+    EXPECT_TRUE(routes.isEmpty());
+}
+
+TEST_F(SessionTest, FailedBackgroundTermsCheckLeavesTheSessionInForce) {
+    storeSession(Clock::now().addDays(5), Clock::now());
+    backend.reply("checkTermsAcceptanceStatus", Json{{"success", false}}, 500);
+    auto &users = startControllers();
+    ASSERT_TRUE(testutil::await(users.checkLocal(true)));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getUserChannelV2") == 1; }));
+    EXPECT_EQ(routes, QStringList{"/home"});
+    EXPECT_TRUE(users.sessionUser.get().hasAcceptedTerms);
+}
