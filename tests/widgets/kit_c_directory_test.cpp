@@ -1,6 +1,12 @@
 // The pickers' default directory: the learner search and the teacher page through the gateway.
 #include "gateway/gateway_fixture.h"
 #include "services/school_directory.h"
+#include "utils/image_cache/disk_image_cache.h"
+#include "widgets/input/person_list_view.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPixmap>
 
 class KitCDirectory : public GatewayFixture {
 protected:
@@ -71,4 +77,26 @@ TEST_F(KitCDirectory, TeacherPageAndFailure) {
 
     backend.reply("getTeachersChannel", Json{{"success", true}}, 500);
     EXPECT_FALSE(testutil::await(SchoolDirectory::fetchTeachersChannels("77", 1000, 0, "")));
+}
+
+TEST_F(KitCDirectory, LearnerPhotoComesThroughTheDiskCacheOnce) {
+    QTemporaryDir cacheDir;
+    DiskImageCache::setRootFolder(cacheDir.path());
+    QImage img(8, 8, QImage::Format_ARGB32);
+    img.fill(Qt::red);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    backend.replyRaw("/media/77/Learners/p.png", 200, png, "image/png");
+
+    LearnersModal l = LearnersModal::fromJson(Json{{"Foto", "p.png"}});
+    const QString url = SchoolDirectory::learnerImageUrl(l);
+    EXPECT_EQ(url, backend.origin() + "/media/77/Learners/p.png");
+    int ready = 0;
+    EXPECT_TRUE(PersonListView::photoFor(url, [&] { ++ready; }).isNull());
+    EXPECT_TRUE(PersonListView::photoFor(url, [&] { ++ready; }).isNull()); // one download for both
+    ASSERT_TRUE(testutil::waitUntil([&] { return ready == 2; }));
+    EXPECT_EQ(PersonListView::photoFor(url, {}).size(), QSize(8, 8));
+    EXPECT_EQ(backend.count("/media/77/Learners/p.png"), 1);
 }

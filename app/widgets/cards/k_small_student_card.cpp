@@ -11,22 +11,14 @@
 #include <QVariantAnimation>
 
 #include "core/clock.h"
+#include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace k_small_student_card_detail {
-// The packed logo, looked up beside the program; none when it is not installed.
+// The packed logo decoded at 120 x 120; null when it is not installed.
 const QPixmap &logo() {
-    static const QPixmap px = [] {
-        const QString rel = QStringLiteral("assets/images/only_logo_trans.png");
-        const QString dir = QCoreApplication::applicationDirPath();
-        for (const QString &base : {dir + QStringLiteral("/data/"), dir + QStringLiteral("/"), dir + QStringLiteral("/../")}) {
-            QPixmap p;
-            if (QFile::exists(base + rel) && p.load(base + rel))
-                return p.scaled(120, 120, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        }
-        return QPixmap();
-    }();
+    static const QPixmap &px = *new QPixmap(SafeImage::loadAsset(QStringLiteral("assets/images/only_logo_trans.png"), QSize(120, 120)));
     return px;
 }
 

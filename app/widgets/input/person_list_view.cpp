@@ -1,6 +1,9 @@
 #include "widgets/input/person_list_view.h"
 
 #include <QAbstractListModel>
+#include <QCache>
+#include <QHash>
+#include <QUrl>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +12,9 @@
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
+#include "core/async.h"
+#include "utils/image_cache/default_cache_manager.h"
+#include "utils/image_cache/disk_image_cache.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
@@ -20,8 +26,47 @@ constexpr int kChevron = 24;
 constexpr int kBadgeGapX = 6;
 constexpr int kBadgeGapY = 4;
 
+// Photos through the default disk cache: decoded pixmaps kept in memory, each address fetched
+// once at a time; a failed fetch leaves the placeholder.
+QPixmap defaultPhoto(const QString &url, std::function<void()> ready) {
+    // Kept for the whole run (pixmaps must not outlive the application object at exit).
+    static auto &decoded = *new QCache<QString, QPixmap>(200);
+    static auto &waiting = *new QHash<QString, QList<std::function<void()>>>();
+    if (QPixmap *px = decoded.object(url))
+        return *px;
+    DiskImageCache &cache = DefaultCacheManager::instance();
+    const QByteArray bytes = cache.cachedFile(QUrl(url));
+    if (!bytes.isEmpty()) {
+        QPixmap px;
+        if (px.loadFromData(bytes)) {
+            decoded.insert(url, new QPixmap(px));
+            return px;
+        }
+    }
+    const bool started = waiting.contains(url);
+    waiting[url].append(std::move(ready));
+    if (!started) {
+        fireAndForget([](QString u) -> QCoro::Task<> {
+            QByteArray data;
+            try {
+                data = co_await DefaultCacheManager::instance().getFile(QUrl(u));
+            } catch (...) {
+            }
+            QPixmap px;
+            if (!data.isEmpty() && px.loadFromData(data))
+                decoded.insert(u, new QPixmap(px));
+            const auto callbacks = waiting.take(u);
+            if (!px.isNull())
+                for (const auto &cb : callbacks)
+                    if (cb)
+                        cb();
+        }(url), QStringLiteral("learner photo"));
+    }
+    return QPixmap();
+}
+
 PersonListView::PhotoSource &photoSource() {
-    static PersonListView::PhotoSource s;
+    static PersonListView::PhotoSource s = defaultPhoto;
     return s;
 }
 
@@ -222,7 +267,9 @@ void PersonListView::activateRow(int i) {
 }
 QRect PersonListView::rowRect(int i) const { return visualRect(m_model->index(i)); }
 
-void PersonListView::setPhotoSource(PhotoSource source) { person_list_view_detail::photoSource() = std::move(source); }
+void PersonListView::setPhotoSource(PhotoSource source) {
+    person_list_view_detail::photoSource() = source ? std::move(source) : PhotoSource(person_list_view_detail::defaultPhoto);
+}
 
 QPixmap PersonListView::photoFor(const QString &url, std::function<void()> ready) {
     auto &src = person_list_view_detail::photoSource();

@@ -43,7 +43,8 @@ public:
     QRect rowRect(int i) const;
 
     // Where photos come from: given an address, a pixmap when one is at hand (null otherwise);
-    // `ready` is called once when a later call would have it. The default loads nothing.
+    // `ready` is called once when a later call would have it. The default goes through the
+    // default disk image cache; null restores it.
     using PhotoSource = std::function<QPixmap(const QString &url, std::function<void()> ready)>;
     static void setPhotoSource(PhotoSource source);
     static QPixmap photoFor(const QString &url, std::function<void()> ready);
