@@ -4,11 +4,11 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 #include "core/clock.h"
 #include "core/console.h"
-#include "utils/http_service.h"
 #include "utils/urls.h"
 
 namespace formatters_detail {
@@ -76,46 +76,3 @@ QString Formatters::userImageUrl(bool random, bool absoluteURL) {
 
 void Formatters::openInNewTab() { Console::line(QStringLiteral("Opening content in new tab is only supported on web platform")); }
 void Formatters::printPage() { Console::line(QStringLiteral("Printing is only available on web")); }
-
-bool Formatters::isEducationalContent(const QString &title, const QString &author) {
-    static const QStringList blocked = {"violent", "horror", "scary", "inappropriate", "adult",
-                                        "mature",  "explicit", "nsfw", "harmful",      "dangerous"};
-    static const QStringList keywords = {
-        "education", "learning", "school", "teacher", "lesson", "tutorial", "science", "math", "mathematics",
-        "history", "geography", "english", "literature", "physics", "chemistry", "biology", "astronomy", "geology",
-        "kids", "children", "student", "students", "grade", "classroom", "elementary", "primary", "secondary",
-        "high school", "academy", "university", "college", "institute", "educational", "khan academy", "coursera",
-        "edx", "ted-ed", "study", "homework", "exam", "test", "quiz", "assignment", "knowledge", "facts",
-        "documentary", "learn", "teaching", "instruction", "experiment", "demonstration", "explanation", "how to",
-        "why", "skill", "development", "training", "practice", "exercise", "coding", "programming",
-        "computer science", "technology", "art", "music", "language", "reading", "writing", "spelling"};
-    static const QStringList channels = {"khan academy", "ted-ed", "crash course", "national geographic kids",
-                                         "nasa", "smithsonian", "bbc learning", "academic earth"};
-    const QString t = title.toLower(), a = author.toLower();
-    for (const auto &w : blocked)
-        if (t.contains(w) || a.contains(w))
-            return false;
-    for (const auto &w : keywords)
-        if (t.contains(w) || a.contains(w))
-            return true;
-    for (const auto &c : channels)
-        if (a.contains(c))
-            return true;
-    return false;
-}
-
-QCoro::Task<std::optional<QString>> Formatters::getDriveUrl(QString schoolId) {
-    CallOptions o;
-    o.showLoadingIndicator = false;
-    o.shouldShowPopup = false;
-    Json params = Json::object();
-    params["SID"] = schoolId;
-    params["link_type"] = std::string("school_documents");
-    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getDriveLink"), o);
-    if (!r.delivered() || !r.value.is_object())
-        co_return std::nullopt;
-    const Json &url = TypeUtil::field(r.value, "drive_url");
-    if (url.is_null())
-        co_return std::nullopt;
-    co_return TypeUtil::textForm(url);
-}

@@ -1,11 +1,10 @@
 #pragma once
 // Small shared formatters and helpers: dates and times, colours as ARGB, currency symbols,
-// default pictures on the backend, the suggested-video content filter.
+// default pictures on the backend, the desktop forms of web-only operations.
 #include <QDateTime>
 #include <QString>
 #include <QTime>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 namespace Formatters {
 QString formatDateV2(const QDateTime &date);        // "March 5, 2024"
@@ -32,7 +31,4 @@ QString userImageUrl(bool random, bool absoluteURL = true);
 
 void openInNewTab();
 void printPage();
-bool isEducationalContent(const QString &title, const QString &author);
-// Link of the school's documents folder ("getDriveLink"), nothing when the reply has none.
-QCoro::Task<std::optional<QString>> getDriveUrl(QString schoolId);
 } // namespace Formatters

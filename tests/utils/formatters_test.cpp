@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "core/settings.h"
+#include "utils/compliance_config.h"
 #include "utils/formatters.h"
 #include "utils/urls.h"
 
@@ -48,6 +49,7 @@ TEST(FormattersTest, DefaultPictures) {
 }
 
 TEST(FormattersTest, ContentFilterAndDesktopForms) {
+    using ComplianceConfig::isEducationalContent;
     EXPECT_FALSE(isEducationalContent("science horror night", "x"));
     EXPECT_TRUE(isEducationalContent("Volcano science", "someone"));
     EXPECT_TRUE(isEducationalContent("Episode 4", "NASA channel"));

@@ -1,0 +1,24 @@
+#include "utils/document_download_helper.h"
+
+#include "core/console.h"
+#include "core/toaster.h"
+
+namespace document_download_helper_detail {
+constexpr quint32 kDownloadErrorRed = 0xFFF44336;
+} // namespace document_download_helper_detail
+
+QCoro::Task<bool> DocumentDownloadHelper::downloadDocument(QString url) {
+    Q_UNUSED(url);
+    // No storage directory is reachable on the desktop, so the phone path fails before any transfer.
+    const QString error = QStringLiteral("Exception: Could not access storage directory");
+    Console::line(QStringLiteral("❌ Mobile download error: ") + error);
+    Console::line(QStringLiteral("❌ Error downloading document: ") + error);
+    ToastSpec spec;
+    spec.title = QStringLiteral("Download Error");
+    spec.message = QStringLiteral("Failed to download document: ") + error;
+    spec.argb = document_download_helper_detail::kDownloadErrorRed;
+    spec.position = ToastSpec::Position::Top;
+    spec.durationMs = 3000;
+    Toaster::post(spec);
+    co_return false;
+}

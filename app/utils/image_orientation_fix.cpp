@@ -1,0 +1,81 @@
+#include "utils/image_orientation_fix.h"
+
+#include <QBuffer>
+#include <QFuture>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPromise>
+#include <QThreadPool>
+#include <memory>
+#include <qcoro/qcorofuture.h>
+
+#include "core/console.h"
+
+namespace image_orientation_fix_detail {
+struct Prepared {
+    QByteArray bytes;
+    QString error; // non-empty: the work failed, bytes are the input
+};
+
+// Runs on a pool thread: only its own copies of the data are touched.
+Prepared prepare(const QByteArray &input, int targetWidth, int quality) {
+    Prepared out{input, {}};
+    QByteArray source = input; // the buffer needs a mutable array; this is a cheap shared copy
+    QBuffer in(&source);
+    in.open(QIODevice::ReadOnly);
+    QImageReader reader(&in);
+    reader.setAutoTransform(true); // EXIF orientation applied to the pixels
+    QImage image = reader.read();
+    if (image.isNull())
+        return out; // not a picture we can decode: upload it as it is
+    if (image.width() > targetWidth)
+        image = image.scaledToWidth(targetWidth, Qt::SmoothTransformation);
+    QByteArray encoded;
+    QBuffer buf(&encoded);
+    buf.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buf, "jpeg");
+    writer.setQuality(quality);
+    if (!writer.write(image)) {
+        out.error = writer.errorString();
+        return out;
+    }
+    buf.close();
+    out.bytes = QByteArray(encoded.constData(), encoded.size()); // a fresh copy of the encoded bytes
+    return out;
+}
+
+QFuture<Prepared> runOnPool(QByteArray bytes) {
+    auto promise = std::make_shared<QPromise<Prepared>>();
+    QFuture<Prepared> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, bytes]() {
+        Prepared result;
+        try {
+            result = prepare(bytes, ImageOrientationFix::kTargetWidth, ImageOrientationFix::kJpegQuality);
+        } catch (const std::exception &e) {
+            result = Prepared{bytes, QString::fromUtf8(e.what())};
+        } catch (...) {
+            result = Prepared{bytes, QStringLiteral("unknown error")};
+        }
+        promise->addResult(std::move(result));
+        promise->finish();
+    });
+    return future;
+}
+} // namespace image_orientation_fix_detail
+
+QCoro::Task<QByteArray> ImageOrientationFix::fixOrientationAndResize(QByteArray bytes) {
+    using namespace image_orientation_fix_detail;
+    QFuture<Prepared> future = runOnPool(bytes);
+    const Prepared result = co_await future;
+    if (!result.error.isEmpty()) {
+        Console::line(QStringLiteral("❌ Error fixing photo orientation and resizing: ") + result.error);
+        co_return bytes;
+    }
+    Console::line(QStringLiteral("✅ Photo orientation fixed and resized - Original: %1 bytes, Final: %2 bytes")
+                      .arg(bytes.size())
+                      .arg(result.bytes.size()));
+    QByteArray out = result.bytes;
+    co_return out;
+}

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QWidget>
+#include <memory>
+
+#include "stand_in_backend.h"
+#include "test_util.h"
+#include "widgets/safe_image.h"
+#include "widgets/utils/image_utils.h"
+#include "widgets/utils/k_add_space.h"
+#include "widgets/utils/safe_button_locations.h"
+
+namespace utils2_widgets_test {
+TEST(Utils2SpacingTest, BoxesOnTheEightPixelGrid) {
+    std::unique_ptr<QWidget> square(kAddSpace(2)), wide(kAddHorizontalSpace(1.5)), none(kAddSpace(0));
+    EXPECT_EQ(square->size(), QSize(16, 16));
+    EXPECT_EQ(square->minimumSize(), square->maximumSize());
+    EXPECT_EQ(wide->size(), QSize(12, 0));
+    EXPECT_EQ(none->size(), QSize(0, 0));
+}
+
+TEST(Utils2ButtonLocationTest, BottomRightStaysClearOfTheInsetAndFollowsThePage) {
+    SafeButtonLocations::ScaffoldGeometry g;
+    g.scaffoldSize = {400, 800};
+    g.contentBottom = 800;
+    g.buttonSize = {56, 56};
+    EXPECT_EQ(SafeButtonLocations::bottomRight(g), QPoint(328, 728));
+    g.bottomInset = 34;
+    g.contentBottom = 744;
+    EXPECT_EQ(SafeButtonLocations::bottomRight(g), QPoint(328, 638));
+
+    QWidget page;
+    page.resize(400, 300);
+    auto *button = new QWidget(&page);
+    button->resize(56, 56);
+    SafeButtonLocations::placeBottomRight(button);
+    EXPECT_EQ(button->pos(), QPoint(328, 228));
+    page.resize(500, 400);
+    page.show();
+    EXPECT_TRUE(testutil::waitUntil([&] { return button->pos() == QPoint(428, 328); }));
+}
+
+QByteArray png(QSize size) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return out;
+}
+
+struct Utils2NetworkImageTest : ::testing::Test {
+    StandInBackend backend;
+    int requests = 0;
+    void SetUp() override {
+        ASSERT_TRUE(backend.start());
+        backend.setFallback([this](const StandInRequest &r) {
+            ++requests;
+            StandInReply reply;
+            if (r.path.startsWith("/missing")) {
+                reply.status = 404;
+                reply.body = "not found";
+                return reply;
+            }
+            reply.body = png({300, 150});
+            reply.contentType = "image/png";
+            reply.delayMs = 100;
+            return reply;
+        });
+    }
+};
+
+TEST_F(Utils2NetworkImageTest, NoAddressShowsThePlaceholderWithoutARequest) {
+    for (const QString &url : {QStringLiteral("null"), QString(), QStringLiteral("file:///"), QStringLiteral("/")}) {
+        std::unique_ptr<QWidget> w(ImageUtils::renderNetworkImage(url));
+        EXPECT_EQ(w->size(), QSize(120, 120)) << url.toStdString();
+        EXPECT_NE(w->findChild<QWidget *>("networkImagePlaceholder"), nullptr) << url.toStdString();
+        EXPECT_EQ(w->findChild<SafeImageView *>(), nullptr) << url.toStdString();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests, 0);
+}
+
+TEST_F(Utils2NetworkImageTest, LoadsCoverFittedWithAGreyRingMeanwhile) {
+    std::unique_ptr<QWidget> w(ImageUtils::renderNetworkImage(backend.origin() + "/photo.png"));
+    auto *view = w->findChild<SafeImageView *>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->state(), SafeImageView::State::Loading);
+    EXPECT_NE(w->findChild<QWidget *>("networkImageLoading"), nullptr);
+    ASSERT_TRUE(testutil::waitUntil([&] { return view->state() != SafeImageView::State::Loading; }));
+    EXPECT_EQ(view->state(), SafeImageView::State::Shown);
+    EXPECT_EQ(view->size(), QSize(120, 120));
+    EXPECT_EQ(view->options().fit, Qt::KeepAspectRatioByExpanding);
+    EXPECT_EQ(w->findChild<QWidget *>("networkImageLoading"), nullptr);
+    // The left corners are cut round, the right ones are not.
+    EXPECT_FALSE(w->mask().contains(QPoint(0, 0)));
+    EXPECT_FALSE(w->mask().contains(QPoint(0, 119)));
+    EXPECT_TRUE(w->mask().contains(QPoint(119, 0)));
+    EXPECT_TRUE(w->mask().contains(QPoint(60, 60)));
+}
+
+TEST_F(Utils2NetworkImageTest, FailedLoadShowsThePlaceholder) {
+    std::unique_ptr<QWidget> w(ImageUtils::renderNetworkImage(backend.origin() + "/missing.png"));
+    auto *view = w->findChild<SafeImageView *>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(testutil::waitUntil([&] { return view->state() != SafeImageView::State::Loading; }));
+    EXPECT_EQ(view->state(), SafeImageView::State::Failed);
+    EXPECT_NE(w->findChild<QWidget *>("networkImagePlaceholder"), nullptr);
+    EXPECT_EQ(requests, 1);
+}
+} // namespace utils2_widgets_test
