@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "core/async.h"
+#include "ui/after_frame.h"
 #include "startup/app_startup.h"
 
 // The module's entry: starts the start-up sequence and returns; the sequence runs on in the
@@ -10,6 +11,9 @@
 int quorvale_app_main(AppHostContext *context) {
     if (!context || !context->window)
         return 1;
+    // The host shows the window only after its first frame; work scheduled "after the first frame"
+    // waits for that frame.
+    context->window->setProperty(kAwaitingFirstFrame, true);
     StartupContext ctx;
     ctx.window = context->window;
     ctx.holdFirstFrame = context->holdFirstFrame;

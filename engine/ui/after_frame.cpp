@@ -5,51 +5,68 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <vector>
 
-namespace {
-class PaintWatcher : public QObject {
+namespace after_frame_detail {
+struct Pending {
+    QPointer<QObject> ctx;
+    bool hadCtx;
+    std::function<void()> f;
+};
+
+void runAll(std::vector<Pending> list) {
+    for (auto &p : list)
+        if (!p.hadCtx || p.ctx)
+            p.f();
+}
+
+// One watcher per window; callbacks run in the order they were asked for, after the paint.
+class FrameWatcher : public QObject {
 public:
-    PaintWatcher(QWidget *w, QObject *ctx, std::function<void()> f) : m_ctx(ctx), m_hadCtx(ctx), m_f(std::move(f)) {
-        w->installEventFilter(this);
-        setParent(w);
+    static FrameWatcher *of(QWidget *w) {
+        for (QObject *child : w->children())
+            if (auto *existing = dynamic_cast<FrameWatcher *>(child))
+                return existing;
+        return new FrameWatcher(w);
     }
-    bool eventFilter(QObject *, QEvent *e) override {
-        if (e->type() == QEvent::Paint && !m_fired) {
-            m_fired = true;
-            // Run after the paint completes, not inside it.
+    void add(Pending p) { m_pending.push_back(std::move(p)); }
+    bool eventFilter(QObject *watched, QEvent *e) override {
+        if (e->type() == QEvent::Paint && !m_pending.empty() && !m_scheduled) {
+            m_scheduled = true;
+            static_cast<QWidget *>(watched)->setProperty(kAwaitingFirstFrame, false);
+            // After the paint has completed, not inside it.
             QTimer::singleShot(0, this, [this] {
-                if (!m_hadCtx || m_ctx)
-                    m_f();
-                deleteLater();
+                m_scheduled = false;
+                runAll(std::exchange(m_pending, {}));
             });
         }
         return false;
     }
 
 private:
-    QPointer<QObject> m_ctx;
-    bool m_hadCtx;
-    std::function<void()> m_f;
-    bool m_fired = false;
+    explicit FrameWatcher(QWidget *w) : QObject(w) { w->installEventFilter(this); }
+    std::vector<Pending> m_pending;
+    bool m_scheduled = false;
 };
-} // namespace
+} // namespace after_frame_detail
 
 void afterFrame(QObject *ctx, std::function<void()> f) {
-    QWidget *shown = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && !w->isMinimized()) {
-            shown = w;
-            break;
+    using namespace after_frame_detail;
+    Pending p{QPointer<QObject>(ctx), ctx != nullptr, std::move(f)};
+    QWidget *target = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        // A main window held back until its first frame: wait for that frame, not the next turn.
+        if (!w->isVisible() && w->property(kAwaitingFirstFrame).toBool()) {
+            FrameWatcher::of(w)->add(std::move(p));
+            return;
         }
-    if (!shown) {
-        QPointer<QObject> guard(ctx);
-        const bool hadCtx = ctx != nullptr;
-        QTimer::singleShot(0, qApp, [guard, hadCtx, f = std::move(f)] {
-            if (!hadCtx || guard)
-                f();
-        });
+        if (w->isVisible() && !w->isMinimized() && !target)
+            target = w;
+    }
+    if (!target) {
+        QTimer::singleShot(0, qApp, [p = std::move(p)]() mutable { runAll({std::move(p)}); });
         return;
     }
-    new PaintWatcher(shown, ctx, std::move(f));
-    shown->update();
+    FrameWatcher::of(target)->add(std::move(p));
+    target->update();
 }
