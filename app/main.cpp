@@ -1,16 +1,25 @@
 #include "app_entry.h"
 
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "core/async.h"
 #include "ui/after_frame.h"
 #include "startup/app_startup.h"
+#include "widgets/gallery/kit_gallery.h"
 
 // The module's entry: starts the start-up sequence and returns; the sequence runs on in the
 // host's event loop and lets the first frame through once the root is in the window.
 int quorvale_app_main(AppHostContext *context) {
     if (!context || !context->window)
         return 1;
+    // Developers review the shared components by eye with --kit-gallery; no start-up, no backend.
+    if (context->arguments.contains(QStringLiteral("--kit-gallery"))) {
+        auto *layout = new QVBoxLayout(context->window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(createKitGalleryPage());
+        return 0;
+    }
     // The host shows the window only after its first frame; work scheduled "after the first frame"
     // waits for that frame.
     context->window->setProperty(kAwaitingFirstFrame, true);

@@ -1,5 +1,7 @@
 #include "user_controller.h"
 
+#include "utils/image_cache/disk_image_cache.h"
+
 #include <QPointer>
 
 #include "controllers/channel_controller.h"
@@ -575,6 +577,8 @@ QCoro::Task<> UserController::logOutUser() {
     try {
         if (auto *tracker = Di::tryFind<FailedApiTracker>())
             tracker->clearAll();
+        // Pictures fetched under this session stay with it.
+        DiskImageCache::emptyAll();
         for (const char *prefix : {"parentDashboard_", "menu_", "news_"})
             co_await DataCacheManager::instance().clearCachesByPrefix(QString::fromLatin1(prefix));
         if (wasGoogle)

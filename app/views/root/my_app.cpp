@@ -26,6 +26,10 @@
 #include "ui/navigator.h"
 #include "widgets/builders/page_frame_env.h"
 #include "widgets/kit_env.h"
+#include "utils/constants.h"
+#include "utils/k_toasties.h"
+#include "utils/urls.h"
+#include "views/splash/splash_screen.h"
 #include "widgets/toasts/toast_host.h"
 
 namespace my_app_detail {
@@ -209,6 +213,14 @@ void MyApp::wireHooks() {
             [] { return Navigator::instance().currentRoute(); },
         });
     }
+    // The kit's "Error" messages are the app's red toasts; its addresses follow the active host.
+    KitEnv::setErrorSink([](const QString &message) { KToasties::error(message); });
+    Constants::setActiveHostSource([] { return URLS::activeDomain(); });
+    // The splash screen waits for the web view to be marked ready.
+    SplashScreen::setReadyCheck([]() -> QCoro::Task<> {
+        if (auto *m = Di::tryFind<MiscellaneousController>())
+            co_await m->checkWebview();
+    });
     // The first redirect of the start-up guard marks the web view ready.
     AuthMiddleware::setFirstRedirectCallback([] {
         if (auto *m = Di::tryFind<MiscellaneousController>())
