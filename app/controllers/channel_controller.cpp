@@ -9,6 +9,7 @@
 #include "core/di.h"
 #include "core/settings.h"
 #include "services/app_navigation.h"
+#include "models/teachers_model.h"
 #include "services/channel_list_service.h"
 #include "stores/kv_store.h"
 #include "utils/failed_api_tracker.h"
@@ -352,6 +353,77 @@ QCoro::Task<> ChannelController::fetchChannelInfo() {
         channelInfo.set(r ? *r : ChannelInfoModel{});
         update();
     } catch (...) {
+    }
+}
+
+// ---- school switch ----------------------------------------------------------------------
+
+void ChannelController::setSchoolSwitchStep(SchoolSwitchStep step, QObject *owner, SchoolSwitchWork work) {
+    if (!work) {
+        m_switchSteps.remove(int(step));
+        return;
+    }
+    m_switchSteps.insert(int(step), SwitchStep{owner, std::move(work)});
+}
+
+QCoro::Task<> ChannelController::addSelectedChannel(ChannelsModel channel) {
+    QPointer<ChannelController> alive(this);
+    try {
+        // A school entered without a chosen role takes the first of the user's roles there, or
+        // the guest role.
+        if (channel.roleId.isEmpty()) {
+            const QStringList roles = channel.list_roleId.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            if (!roles.isEmpty()) {
+                channel.roleId = roles.first();
+                const QStringList descs = channel.list_roleDesc.split(QLatin1Char(','), Qt::SkipEmptyParts);
+                if (!descs.isEmpty())
+                    channel.roleDesc = descs.first();
+            } else {
+                channel.roleId = QStringLiteral("0");
+                channel.roleDesc = QStringLiteral("Guest");
+            }
+        }
+        selectedChannel.set(channel);
+        saveSelectedChannel(channel);
+        channelMenu.set({});
+        Clock::singleShot(0, this, [this] { update(); });
+
+        // The profile and the menu load together.
+        QCoro::Task<> info = fetchChannelInfo();
+        QCoro::Task<> menu = fetchMenu();
+        co_await info;
+        co_await menu;
+        if (!alive)
+            co_return;
+
+        const QList<int> order = m_switchSteps.keys();
+        for (int key : order) {
+            const SwitchStep step = m_switchSteps.value(key);
+            if (!step.owner || !step.work)
+                continue;
+            SchoolSwitchWork work = step.work;
+            co_await work(channel);
+            if (!alive)
+                co_return;
+        }
+
+        if (auto *users = Di::tryFind<UserController>()) {
+            users->teacherRecord.set(TeachersModel{});
+            try {
+                co_await users->getTeacherDetails();
+            } catch (const std::exception &e) {
+                Console::line(QStringLiteral("addSelectedChannel: teacher record not loaded: ") + QString::fromUtf8(e.what()));
+            }
+            if (!alive)
+                co_return;
+        }
+
+        const QString role = selectedChannel.get().roleId;
+        const bool entered = (!role.isEmpty() && role != QLatin1String("0")) || selectedChannel.get().count == 1;
+        AppNavigation::offAllNamed(entered ? QStringLiteral("/homeSR") : QStringLiteral("/SwitchChannels"));
+        refreshGroups({QStringLiteral("switch_channels"), QStringLiteral("home")});
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("addSelectedChannel failed: ") + QString::fromUtf8(e.what()));
     }
 }
 

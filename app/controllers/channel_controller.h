@@ -4,6 +4,8 @@
 // session controller; found with ChannelController::to().
 #include <QHash>
 #include <QList>
+#include <QMap>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -14,7 +16,11 @@
 #include "models/channel_info_model.h"
 #include "models/channels_model.h"
 #include "models/join_channels_modal.h"
+#include "models/learners_modal.h"
 #include "models/menu_model.h"
+#include "models/roles_all_model.h"
+#include "models/roles_model.h"
+#include "models/teachers_model.h"
 #include "models/user_model.h"
 
 class ChannelController : public Controller {
@@ -27,6 +33,32 @@ public:
     Rx<ChannelInfoModel> channelInfo;
     Rx<QList<MenuModel>> channelMenu;
     Rx<QList<MenuModel>> &menuList = channelMenu;          // the name other screens use
+    // Menu assignment, the school directory, roles and school search (filled by their own operations).
+    Rx<QList<MenuModel>> allMenus;
+    Rx<QList<MenuModel>> &allMenuList = allMenus;
+    Rx<QList<MenuModel>> allAdminPortalMenus;
+    Rx<QList<MenuModel>> &adminPortalMenuList = allAdminPortalMenus;
+    Rx<bool> menuSelectionApplied{false};
+    Rx<bool> &menusPreselected = menuSelectionApplied;
+    Rx<MenuModel> selectedMenu;
+    Rx<MenuModel> &currentMenu = selectedMenu;
+    Rx<UserModel> selectedUser;
+    Rx<RolesModel> selectedRole;
+    Rx<LearnersModal> selectedLearner;
+    Rx<QList<UserModel>> channelUsers;
+    Rx<QList<LearnersModal>> channelLearners;
+    Rx<QList<TeachersModel>> channelTeachers;
+    Rx<QList<RolesModel>> gAllRoles;
+    Rx<QList<RolesAllModel>> roleCatalogue;
+    Rx<bool> rolesLoaded{false};
+    Rx<QList<JoinChannelsModal>> searchResults;
+    Rx<QString> searchCountry{QStringLiteral("ZA")};
+    Rx<QString> searchOrgType{QStringLiteral("")};
+    Rx<QString> searchText{QStringLiteral("")};
+    Rx<int> searchPage{1};
+    Rx<int> searchTotal{0};
+    Rx<bool> isSearching{false};
+    Rx<bool> hasSearched{false};
     QString userId;                                         // the signed-in user's ID as known here
 
     ChannelController();
@@ -48,6 +80,18 @@ public:
     QCoro::Task<> fetchLocal();
     QCoro::Task<> fetchMenu();
     QCoro::Task<> fetchChannelInfo();
+    // Makes `channel` the selected school (its first role when it has none chosen, else the guest
+    // role), stores it, loads its profile and menu, lets the other areas forget the previous
+    // school, reloads the teacher record and opens "/homeSR" (or the picker when the user still
+    // has to choose a role). A failure is logged and stops it; what was done stays done.
+    QCoro::Task<> addSelectedChannel(ChannelsModel channel);
+
+    // Work other areas do when the user switches school, run by addSelectedChannel in this order
+    // after the new school's profile and menu have loaded. One step per kind; it is skipped once
+    // its owner is gone. An exception stops the switch before it navigates.
+    enum class SchoolSwitchStep { PanelConfig, Classes, News, ImageCache };
+    using SchoolSwitchWork = std::function<QCoro::Task<>(ChannelsModel)>;
+    void setSchoolSwitchStep(SchoolSwitchStep step, QObject *owner, SchoolSwitchWork work);
 
     // Named rebuild groups ("user_channels", "join_channels", "switch_channels", "home", ...):
     // screen parts listen to a group's `changed`.
@@ -68,4 +112,9 @@ private:
     void goAfterDelay(const QString &route);
 
     QHash<QString, Notifier *> m_groups;
+    struct SwitchStep {
+        QPointer<QObject> owner;
+        SchoolSwitchWork work;
+    };
+    QMap<int, SwitchStep> m_switchSteps;
 };

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "controllers/channel_controller.h"
+#include "controllers/miscellaneous_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -508,14 +509,15 @@ QCoro::Task<bool> UserController::loginWithGoogle() {
         const auto account = co_await provider->signIn(QString::fromLatin1(IIdentityProvider::kGoogle), {});
         if (!alive || !account)
             co_return false;
-        if (account->accessToken.isEmpty())
+        // The backend verifies the account by its ID token; an account without one cannot sign in.
+        if (account->idToken.isEmpty())
             co_return false;
         store.setBool(kUcIsGoogle, true);
         store.setString(kUcGoogleEmail, account->email);
         Json params{{"GoogleEmail", account->email},
                     {"GoogleName", account->displayName.isNull() ? QStringLiteral("") : account->displayName},
                     {"GoogleSurname", "Last"},
-                    {"GoogleToken", account->accessToken},
+                    {"GoogleToken", account->idToken},
                     {"GooglePassword", "0"},
                     {"loginType", "google"},
                     {"platform", "ios"}};
@@ -709,5 +711,201 @@ QCoro::Task<LearnersModal> UserController::getLearnerDetails() {
         co_return l;
     } catch (...) {
         co_return LearnersModal{};
+    }
+}
+
+// ---- role requests ----------------------------------------------------------------------
+
+QString UserController::selectedSchoolId() const {
+    auto *channels = Di::tryFind<ChannelController>();
+    const QString sid = channels ? channels->selectedChannel.get().ChannelID : QString();
+    return sid.isNull() ? QStringLiteral("") : sid;
+}
+
+QString UserController::selectedLinkToUser() const {
+    auto *channels = Di::tryFind<ChannelController>();
+    const QString link = channels ? channels->selectedChannel.get().linkToUser : QString();
+    return link.isNull() ? QStringLiteral("") : link;
+}
+
+QCoro::Task<> UserController::requestRole(QString roleId) {
+    QPointer<UserController> alive(this);
+    try {
+        const QString uid = sessionUser.get().id.isNull() ? QStringLiteral("") : sessionUser.get().id;
+        Json params{{"SID", selectedSchoolId()}, {"Role", roleId.isNull() ? QStringLiteral("") : roleId}, {"UID", uid}};
+        const bool ok = co_await UserService::requestRole(std::move(params));
+        if (!alive || !ok)
+            co_return;
+        update();
+        co_await requestRoleExisting(10, 0, QStringLiteral(""), QStringLiteral(""), uid);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("requestRole error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<QList<RolesModel>> UserController::requestRoleExisting(int pageSize, int pageIndex, QString search, QString role,
+                                                                   QString uID) {
+    QPointer<UserController> alive(this);
+    try {
+        auto orEmpty = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
+        Json params{{"SID", selectedSchoolId()}, {"UID", orEmpty(uID)},       {"Role", orEmpty(role)},
+                    {"pageIndex", pageIndex},    {"pageSize", pageSize},      {"search", orEmpty(search)}};
+        QList<RolesModel> list = co_await UserService::requestRoleExisting(std::move(params));
+        if (!alive)
+            co_return list;
+        roleRequests.set(list);
+        update();
+        co_return list;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("requestRoleExisting error: ") + QString::fromUtf8(e.what()));
+        co_return QList<RolesModel>{};
+    }
+}
+
+QCoro::Task<> UserController::requestRoleApprove(QString uPermissionID, QString role) {
+    QPointer<UserController> alive(this);
+    try {
+        Json params{{"uPermissionID", uPermissionID.isNull() ? QStringLiteral("") : uPermissionID}};
+        const bool ok = co_await UserService::requestRoleApprove(std::move(params));
+        if (!alive)
+            co_return;
+        if (ok) {
+            roleRequests.set({});
+            co_await requestRoleExisting(10, 0, QStringLiteral(""), role, QStringLiteral(""));
+            if (!alive)
+                co_return;
+        }
+        update();
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("requestRoleApprove error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> UserController::requestRoleDelete(QString uPermissionID, QString role, QString uID) {
+    QPointer<UserController> alive(this);
+    try {
+        Json params{{"uPermissionID", uPermissionID.isNull() ? QStringLiteral("") : uPermissionID}};
+        const bool ok = co_await UserService::requestRoleDelete(std::move(params));
+        if (!alive)
+            co_return;
+        if (ok) {
+            roleRequests.set({});
+            co_await requestRoleExisting(10, 0, QStringLiteral(""), role, uID);
+            if (!alive)
+                co_return;
+        }
+        update();
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("requestRoleDelete error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- CPTD -------------------------------------------------------------------------------
+
+QCoro::Task<QList<CptdModel>> UserController::fetchCPTDAttendance(int pageIndex, QString search, QString status, bool addCount,
+                                                                  QString addExport, QString owner) {
+    QPointer<UserController> alive(this);
+    try {
+        auto orEmpty = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
+        Json params{{"search", orEmpty(search)}, {"pageIndex", pageIndex}, {"status", orEmpty(status)},
+                    {"owner", orEmpty(owner)},   {"addCount", addCount ? "1" : "0"}, {"addExport", orEmpty(addExport)}};
+        QList<CptdModel> list = co_await UserService::requestCPTDAttendance(std::move(params));
+        if (alive)
+            cptdRecords.set(list);
+        co_return list;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("fetchCPTDAttendance error: ") + QString::fromUtf8(e.what()));
+        co_return QList<CptdModel>{};
+    }
+}
+
+QCoro::Task<> UserController::cptdUpdateAttendance(QString id, QString status, QString pageTitle, QString override_) {
+    QPointer<UserController> alive(this);
+    try {
+        auto orEmpty = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
+        Json params{{"ID", orEmpty(id)}, {"status", orEmpty(status)}, {"override", orEmpty(override_)}};
+        const bool ok = co_await UserService::cptdUpdateAttendance(std::move(params));
+        if (!alive || !ok)
+            co_return;
+        if (!pageTitle.isEmpty())
+            if (auto *misc = Di::tryFind<MiscellaneousController>())
+                misc->pagesToRefresh.mutate([pageTitle](QStringList &l) { l.append(pageTitle); });
+        update();
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("cptdUpdateAttendance error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> UserController::cptdReNotify() {
+    QPointer<UserController> alive(this);
+    try {
+        Json params{{"status", "1"}};
+        const bool ok = co_await UserService::cptdReNotify(std::move(params));
+        if (alive && ok)
+            update();
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("cptdReNotify error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<QStringList> UserController::fetchCPTDOptions(QString search) {
+    QPointer<UserController> alive(this);
+    try {
+        Json params{{"search", search.isNull() ? QStringLiteral("") : search}};
+        const QList<CptdModel> options = co_await UserService::requestCPTDOptions(std::move(params));
+        if (alive)
+            cptdRecords.set(options);
+        QStringList out;
+        for (const CptdModel &o : options)
+            out << (o.description.isNull() ? QStringLiteral("") : o.description);
+        co_return out;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("fetchCPTDOptions error: ") + QString::fromUtf8(e.what()));
+        co_return QStringList{QStringLiteral("")};
+    }
+}
+
+QCoro::Task<> UserController::addCPTDOptions(QString optionId, QString description, QString startDate) {
+    QPointer<UserController> alive(this);
+    try {
+        auto orEmpty = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
+        Json params{{"description", orEmpty(description)},
+                    {"oID", orEmpty(optionId)},
+                    {"startDate", orEmpty(startDate)},
+                    {"tID", selectedLinkToUser()}};
+        const bool ok = co_await UserService::addCPTDOptions(std::move(params));
+        if (!alive)
+            co_return;
+        if (ok)
+            AppNavigation::offNamed(QStringLiteral("/addCPTD"));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("addCPTDOptions error: ") + QString::fromUtf8(e.what()));
+    }
+    if (alive)
+        update();
+}
+
+// ---- user editing -----------------------------------------------------------------------
+
+QCoro::Task<> UserController::updateUser(QString userId, UserChanges changes) {
+    QPointer<UserController> alive(this);
+    try {
+        auto given = [](const std::optional<QString> &v) { return v ? Json(v->isNull() ? QStringLiteral("") : *v) : Json(); };
+        Json params{{"ID", userId.isNull() ? QStringLiteral("") : userId},
+                    {"Name", given(changes.Name)},
+                    {"Surname", given(changes.Surname)},
+                    {"Status", given(changes.Status)},
+                    {"Geslag", given(changes.Geslag)},
+                    {"Cellnr", given(changes.Cell)},
+                    {"Photo", nullptr},
+                    {"firebaseToken", nullptr}};
+        const bool ok = co_await UserService::updateUserService(std::move(params));
+        if (!alive)
+            co_return;
+        if (!ok)
+            Console::line(QStringLiteral("updateUser: the backend did not take the change for user ") + userId);
+        update();
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("updateUser error: ") + QString::fromUtf8(e.what()));
     }
 }

@@ -4,7 +4,9 @@
 // a biometric unlock) and the 24-hour inactivity rule, the background verification and sign-out.
 // Registered permanently at start-up; found with UserController::to().
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -12,7 +14,9 @@
 #include "core/controller.h"
 #include "core/json.h"
 #include "core/rx.h"
+#include "models/cptd_model.h"
 #include "models/learners_modal.h"
+#include "models/roles_model.h"
 #include "models/teachers_model.h"
 #include "models/user_model.h"
 
@@ -35,6 +39,9 @@ public:
     bool skipNextTermsCheck = false;
 
     Rx<UserModel> sessionUser;
+    Rx<QList<RolesModel>> roleRequests;          // role requests of the school (review and request pages)
+    Rx<QList<CptdModel>> cptdRecords;            // the last CPTD page or option list loaded
+    Rx<QList<CptdModel>> &cptdList = cptdRecords; // the name the CPTD screens use
     Rx<TeachersModel> teacherRecord;
     Rx<LearnersModal> learnerRecord;
     Rx<bool> isLoggedIn{false};
@@ -73,6 +80,38 @@ public:
     QCoro::Task<TeachersModel> getTeacherDetails();
     QCoro::Task<LearnersModal> getLearnerDetails();
 
+    // Role requests. requestRole asks the selected school for a role (empty: none chosen) and, when
+    // the backend took it, reloads the user's own requests.
+    QCoro::Task<> requestRole(QString roleId);
+    // One page of the school's requests and roles; replaces roleRequests. Empty on an error, which
+    // leaves roleRequests as it was.
+    QCoro::Task<QList<RolesModel>> requestRoleExisting(int pageSize, int pageIndex, QString search, QString role = {},
+                                                       QString uID = {});
+    // Approve or remove a request; when the backend took it, page 0 of that role (or user) reloads.
+    QCoro::Task<> requestRoleApprove(QString uPermissionID, QString role);
+    QCoro::Task<> requestRoleDelete(QString uPermissionID, QString role = {}, QString uID = {});
+
+    // CPTD: one page of records ("0" pending, "1" awaiting evidence, "2" done, empty: all), kept in
+    // cptdRecords; empty on an error.
+    QCoro::Task<QList<CptdModel>> fetchCPTDAttendance(int pageIndex, QString search, QString status, bool addCount = true,
+                                                      QString addExport = {}, QString owner = {});
+    QCoro::Task<> cptdUpdateAttendance(QString id, QString status, QString pageTitle, QString override_ = {});
+    QCoro::Task<> cptdReNotify();
+    // The activity options' descriptions in reply order (the options go to cptdRecords).
+    QCoro::Task<QStringList> fetchCPTDOptions(QString search);
+    // Adds an activity for the signed-in teacher of the selected school; the form opens afresh.
+    QCoro::Task<> addCPTDOptions(QString optionId, QString description, QString startDate);
+
+    // Changes to another user's account; an unset value travels as an empty field.
+    struct UserChanges {
+        std::optional<QString> Name;
+        std::optional<QString> Surname;
+        std::optional<QString> Status; // "-1" blocks the account
+        std::optional<QString> Geslag;
+        std::optional<QString> Cell;
+    };
+    QCoro::Task<> updateUser(QString userId, UserChanges changes = {});
+
     // Stops restores that are running from navigating (the splash screen gives up on them).
     void abandonRunningRestores() { ++m_restoreEpoch; }
 
@@ -100,6 +139,8 @@ private:
     void updateLastActivity();
     QString storedEmail() const;
     QString gateRoute(const QString &route) const;
+    QString selectedSchoolId() const;
+    QString selectedLinkToUser() const;
 
     int m_restoreEpoch = 0;
 };

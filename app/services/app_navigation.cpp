@@ -48,5 +48,18 @@ void toNamed(const QString &route) {
         backend().offAllNamed(target);
 }
 
+void offNamed(const QString &route) {
+    requireBackend();
+    const QString target = gate() ? gate()(route) : route;
+    if (target.isEmpty())
+        return;
+    if (target != route)
+        backend().offAllNamed(target);
+    else if (backend().offNamed)
+        backend().offNamed(route);
+    else
+        backend().toNamed(route);
+}
+
 QString currentRoute() { return backend().currentRoute ? backend().currentRoute() : QString(); }
 } // namespace AppNavigation

@@ -10,6 +10,7 @@ struct Backend {
     std::function<void(const QString &)> offAllNamed; // replace the whole stack
     std::function<void(const QString &)> toNamed;     // push on top
     std::function<QString()> currentRoute;            // name of the top page
+    std::function<void(const QString &)> offNamed;    // replace the top page (optional)
 };
 // Installs the backend; returns the previous one.
 Backend install(Backend backend);
@@ -23,5 +24,7 @@ void setGate(Gate gate);
 // Throw std::runtime_error when no backend is installed.
 void offAllNamed(const QString &route);
 void toNamed(const QString &route);
+// Replaces the top page; a backend without that step pushes the route instead.
+void offNamed(const QString &route);
 QString currentRoute();
 } // namespace AppNavigation

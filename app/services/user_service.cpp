@@ -260,3 +260,101 @@ QCoro::Task<bool> UserService::userDelete(Json params) {
         co_return false;
     }
 }
+
+// ---- role requests, CPTD and user editing -----------------------------------------------
+
+QCoro::Task<bool> UserService::postWrite(Json params, QString action) {
+    try {
+        const GatewayReply r = co_await generalHttpCall(nullptr, nullptr, std::move(params), action);
+        // A refusal ("success" false, shown by the gateway as a toast) is not a success.
+        co_return r.delivered() && !r.refused();
+    } catch (const std::exception &e) {
+        Console::line(action + QStringLiteral(" error: ") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> UserService::requestRole(Json params) { return postWrite(std::move(params), QStringLiteral("requestRole")); }
+
+QCoro::Task<bool> UserService::requestRoleApprove(Json params) {
+    return postWrite(std::move(params), QStringLiteral("requestRoleApprove"));
+}
+
+QCoro::Task<bool> UserService::requestRoleDelete(Json params) {
+    return postWrite(std::move(params), QStringLiteral("requestRoleDelete"));
+}
+
+QCoro::Task<bool> UserService::cptdUpdateAttendance(Json params) {
+    return postWrite(std::move(params), QStringLiteral("cptdUpdateAttendance"));
+}
+
+QCoro::Task<bool> UserService::cptdReNotify(Json params) { return postWrite(std::move(params), QStringLiteral("cptdReNotify")); }
+
+QCoro::Task<bool> UserService::addCPTDOptions(Json params) { return postWrite(std::move(params), QStringLiteral("addCptd")); }
+
+QCoro::Task<QList<RolesModel>> UserService::requestRoleExisting(Json params) {
+    try {
+        auto onSuccess = [](const Json &value) -> QList<RolesModel> {
+            const Json &list = value.is_object() ? TypeUtil::field(value, "data") : value;
+            if (!list.is_array())
+                return {};
+            try {
+                return RolesModel::listFromJson(list);
+            } catch (const std::exception &e) {
+                Console::line(QStringLiteral("requestRoleExisting: unreadable reply: ") + QString::fromUtf8(e.what()));
+                return {};
+            }
+        };
+        auto onFail = [](const QString &) -> QList<RolesModel> { return {}; };
+        const auto r = co_await generalHttpCall(onFail, onSuccess, std::move(params), QStringLiteral("requestRoleExisting"));
+        co_return r.value_or(QList<RolesModel>{});
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("requestRoleExisting error: ") + QString::fromUtf8(e.what()));
+        co_return QList<RolesModel>{};
+    }
+}
+
+QCoro::Task<QList<CptdModel>> UserService::cptdList(Json params, QString action) {
+    try {
+        auto onSuccess = [action](const Json &value) -> QList<CptdModel> {
+            if (value.is_null())
+                return {};
+            try {
+                return CptdModel::listFromJson(value);
+            } catch (const std::exception &e) {
+                Console::line(action + QStringLiteral(": unreadable reply: ") + QString::fromUtf8(e.what()));
+                return {};
+            }
+        };
+        auto onFail = [](const QString &) -> QList<CptdModel> { return {}; };
+        const auto r = co_await generalHttpCall(onFail, onSuccess, std::move(params), action);
+        co_return r.value_or(QList<CptdModel>{});
+    } catch (const std::exception &e) {
+        Console::line(action + QStringLiteral(" error: ") + QString::fromUtf8(e.what()));
+        co_return QList<CptdModel>{};
+    }
+}
+
+QCoro::Task<QList<CptdModel>> UserService::requestCPTDAttendance(Json params) {
+    return cptdList(std::move(params), QStringLiteral("attendaceCptd"));
+}
+
+QCoro::Task<QList<CptdModel>> UserService::requestCPTDOptions(Json params) {
+    return cptdList(std::move(params), QStringLiteral("getOptions"));
+}
+
+QCoro::Task<bool> UserService::updateUserService(Json params) {
+    try {
+        const GatewayReply r = co_await generalHttpCall(nullptr, nullptr, std::move(params), QStringLiteral("updateUser"));
+        // A refused change is no change, whatever substitute value the gateway handed on.
+        if (!r.delivered() || r.refused())
+            co_return false;
+        const Json &success = TypeUtil::field(r.value, "success");
+        if (success.is_null())
+            co_return true;
+        co_return success.is_boolean() ? success.get<bool>() : TypeUtil::toBool(success);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("updateUser error: ") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}

@@ -8,7 +8,9 @@
 #include <stdexcept>
 
 #include "core/json.h"
+#include "models/cptd_model.h"
 #include "models/learners_modal.h"
+#include "models/roles_model.h"
 #include "models/teachers_model.h"
 #include "models/user_model.h"
 
@@ -48,9 +50,35 @@ public:
     // "deleteAccount": true when the backend confirmed.
     static QCoro::Task<bool> userDelete(Json params);
 
+    // Role requests. "requestRole" {"SID", "Role", "UID"}: true when the backend took the request.
+    static QCoro::Task<bool> requestRole(Json params);
+    // "requestRoleExisting" {"SID", "UID", "Role", "pageIndex", "pageSize", "search"}: the requests
+    // and roles of the school; an empty list on failure or when an item cannot be read.
+    static QCoro::Task<QList<RolesModel>> requestRoleExisting(Json params);
+    // "requestRoleApprove" / "requestRoleDelete" {"uPermissionID"}: true when the backend took it.
+    static QCoro::Task<bool> requestRoleApprove(Json params);
+    static QCoro::Task<bool> requestRoleDelete(Json params);
+
+    // CPTD. "attendaceCptd" (spelled so): the records of a page; an empty list on failure or when
+    // the reply cannot be read. "getOptions" {"search"}: the activity options, likewise.
+    static QCoro::Task<QList<CptdModel>> requestCPTDAttendance(Json params);
+    static QCoro::Task<QList<CptdModel>> requestCPTDOptions(Json params);
+    // "cptdUpdateAttendance" {"ID", "status", "override"}, "cptdReNotify" {"status"}, "addCptd"
+    // {"description", "oID", "startDate", "tID"}: true when the backend took it.
+    static QCoro::Task<bool> cptdUpdateAttendance(Json params);
+    static QCoro::Task<bool> cptdReNotify(Json params);
+    static QCoro::Task<bool> addCPTDOptions(Json params);
+
+    // "updateUser" {"ID", "Name", "Surname", "Status", "Geslag", "Cellnr", "Photo", "firebaseToken"}:
+    // false on failure, on a refusal and when the reply says "success" false.
+    static QCoro::Task<bool> updateUserService(Json params);
+
     // The sign-in parameters as a diagnostic line shows them (password and token masked).
     static QString maskedParams(const Json &params);
 
 private:
     static QCoro::Task<> recordPopiaConsent(QString consentType);
+    // One write whose outcome is a truth value: true when the backend answered and did not refuse.
+    static QCoro::Task<bool> postWrite(Json params, QString action);
+    static QCoro::Task<QList<CptdModel>> cptdList(Json params, QString action);
 };

@@ -132,7 +132,7 @@ TEST_F(ScreensTest, SocialButtonsSignInOrReportTheFailure) {
     EXPECT_EQ(provider->calls, 2);
     const auto req = backend.last("loginUserV2");
     ASSERT_TRUE(req);
-    EXPECT_EQ(req->field("GoogleToken"), "acc-tok");
+    EXPECT_EQ(req->field("GoogleToken"), "id-tok");
     EXPECT_EQ(req->field("GoogleSurname"), "Last");
     EXPECT_EQ(req->field("loginType"), "google");
     EXPECT_TRUE(KvStore::instance().getBool("IS_GOOGLE_SIGNIN"));
