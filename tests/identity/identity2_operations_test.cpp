@@ -1,0 +1,229 @@
+// Role requests, CPTD, user editing and the school switch against the stand-in backend.
+#include "identity_fixture.h"
+
+#include "controllers/miscellaneous_controller.h"
+#include "models/roles_model.h"
+
+class Identity2Test : public IdentityFixture {
+protected:
+    void SetUp() override {
+        IdentityFixture::SetUp();
+        AppNavigation::Backend rec;
+        rec.offAllNamed = [this](const QString &r) {
+            routes << r;
+            current = r;
+        };
+        rec.toNamed = [this](const QString &r) {
+            routes << QStringLiteral("push ") + r;
+            current = r;
+        };
+        rec.offNamed = [this](const QString &r) {
+            routes << QStringLiteral("replace ") + r;
+            current = r;
+        };
+        rec.currentRoute = [this] { return current; };
+        AppNavigation::install(rec);
+        users = &startControllers();
+        channels = &ChannelController::to();
+        users->sessionUser.set(UserModel::fromJson(userRecord()));
+        channels->selectedChannel.set(ChannelsModel::fromJson(channel("501", "1")));
+    }
+    static Json request(const char *uPerm, const char *role, const char *status) {
+        return Json{{"RolDesc", "Teacher"}, {"RoleID", role}, {"uPermissionID", uPerm}, {"UID", "1002"},
+                    {"Name", "Sipho"},      {"Surname", "Dube"}, {"Email", "s@x"},        {"Status", status}};
+    }
+    UserController *users = nullptr;
+    ChannelController *channels = nullptr;
+};
+
+TEST_F(Identity2Test, RequestListIsLoadedForTheSelectedSchoolAndReplaced) {
+    backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array({request("71", "2", "0")})}});
+    const auto list = testutil::await(users->requestRoleExisting(10, 2, "sip", "2"));
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(users->roleRequests.get(), list);
+    const auto req = backend.last("requestRoleExisting");
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->field("SID"), "501");
+    EXPECT_EQ(req->field("UID"), "");
+    EXPECT_EQ(req->field("Role"), "2");
+    EXPECT_EQ(req->field("pageIndex"), "2");
+    EXPECT_EQ(req->field("pageSize"), "10");
+    EXPECT_EQ(req->field("search"), "sip");
+
+    // A role ID sent as a number makes the whole reply unreadable: the list comes out empty.
+    Json bad = request("72", "2", "0");
+    bad["RoleID"] = 2;
+    backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array({request("71", "2", "0"), bad})}});
+    EXPECT_TRUE(testutil::await(users->requestRoleExisting(10, 0, "")).isEmpty());
+    EXPECT_TRUE(users->roleRequests.get().isEmpty());
+}
+
+TEST_F(Identity2Test, ApproveAndDeleteReloadOnlyWhenTheBackendTookThem) {
+    struct Case {
+        const char *name;
+        Json reply;
+        int status;
+        bool reloads;
+    };
+    const Case cases[] = {
+        {"taken", Json{{"success", true}, {"data", Json::object()}}, 200, true},
+        {"refused", Json{{"success", false}, {"desc", "Not allowed"}}, 200, false},
+        {"server error", Json{{"success", true}}, 500, false},
+    };
+    backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array({request("80", "3", "0")})}});
+    for (const auto &c : cases) {
+        backend.clearRequests();
+        users->roleRequests.set({RolesModel::fromJson(request("71", "3", "0"))});
+        backend.reply("requestRoleApprove", c.reply, c.status);
+        testutil::await(users->requestRoleApprove("71", "3"));
+        EXPECT_EQ(backend.last("requestRoleApprove")->field("uPermissionID"), "71") << c.name;
+        EXPECT_EQ(backend.count("requestRoleExisting"), c.reloads ? 1 : 0) << c.name;
+        EXPECT_EQ(users->roleRequests.get().first().uPermissionID, c.reloads ? "80" : "71") << c.name;
+        if (const auto reload = backend.last("requestRoleExisting")) {
+            EXPECT_EQ(reload->field("Role"), "3");
+            EXPECT_EQ(reload->field("pageIndex"), "0");
+            EXPECT_EQ(reload->field("pageSize"), "10");
+        }
+    }
+
+    // Removing an own role reloads the user's requests, not a role's.
+    backend.clearRequests();
+    backend.reply("requestRoleDelete", Json{{"success", true}, {"data", Json::object()}});
+    testutil::await(users->requestRoleDelete("80", QString(), "1001"));
+    const auto after = backend.last("requestRoleExisting");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->field("UID"), "1001");
+    EXPECT_EQ(after->field("Role"), "");
+}
+
+TEST_F(Identity2Test, RoleRequestWithoutChosenRoleSendsEmptyRoleThenReloadsOwnRequests) {
+    backend.reply("requestRole", Json{{"success", true}, {"data", Json::object()}});
+    backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array()}});
+    testutil::await(users->requestRole(QString()));
+    const auto req = backend.last("requestRole");
+    ASSERT_TRUE(req);
+    EXPECT_TRUE(req->hasField("Role"));
+    EXPECT_EQ(req->field("Role"), "");
+    EXPECT_EQ(req->field("SID"), "501");
+    EXPECT_EQ(req->field("UID"), "1001");
+    ASSERT_TRUE(backend.last("requestRoleExisting"));
+    EXPECT_EQ(backend.last("requestRoleExisting")->field("UID"), "1001");
+}
+
+TEST_F(Identity2Test, CptdPagesOptionsAndUpdates) {
+    const Json rows = Json::array({Json{{"fullName", "T. Nkosi"}, {"status", "0"}, {"ID", "5"}}});
+    backend.reply("attendaceCptd", Json{{"success", true}, {"data", rows}});
+    const auto page = testutil::await(users->fetchCPTDAttendance(1, "nk", "0", false, "", "2001"));
+    ASSERT_EQ(page.size(), 1);
+    EXPECT_EQ(users->cptdRecords.get(), page);
+    const auto req = backend.last("attendaceCptd");
+    for (const auto &[key, value] : QList<QPair<QString, QString>>{
+             {"search", "nk"}, {"pageIndex", "1"}, {"status", "0"}, {"owner", "2001"}, {"addCount", "0"}, {"addExport", ""}})
+        EXPECT_EQ(req->field(key), value) << key.toStdString();
+    // A record with a number where a text belongs: no records at all.
+    backend.reply("attendaceCptd", Json{{"success", true}, {"data", Json::array({Json{{"ID", 5}}})}});
+    EXPECT_TRUE(testutil::await(users->fetchCPTDAttendance(0, "", "")).isEmpty());
+
+    backend.reply("getOptions", Json{{"success", true},
+                                     {"data", Json::array({Json{{"ID", "1"}, {"description", "Workshop"}}, Json{{"ID", "2"}}})}});
+    EXPECT_EQ(testutil::await(users->fetchCPTDOptions("wo")), QStringList({"Workshop", ""}));
+    EXPECT_EQ(users->cptdList.get().size(), 2);
+    EXPECT_EQ(backend.last("getOptions")->field("search"), "wo");
+    backend.reply("getOptions", Json{{"success", true}}, 500);
+    EXPECT_TRUE(testutil::await(users->fetchCPTDOptions("wo")).isEmpty());
+
+    auto &misc = Di::putPermanent<MiscellaneousController>();
+    backend.reply("cptdUpdateAttendance", Json{{"success", false}, {"desc", "Locked"}});
+    testutil::await(users->cptdUpdateAttendance("5", "2", "CPTD"));
+    EXPECT_FALSE(misc.pagesToRefresh.get().contains("CPTD")); // refused: nothing to refresh
+    backend.reply("cptdUpdateAttendance", Json{{"success", true}, {"data", Json::object()}});
+    testutil::await(users->cptdUpdateAttendance("5", "2", "CPTD"));
+    EXPECT_TRUE(misc.pagesToRefresh.get().contains("CPTD"));
+    EXPECT_EQ(backend.last("cptdUpdateAttendance")->field("override"), "");
+}
+
+TEST_F(Identity2Test, AddingAnActivityOpensTheFormAfreshOnlyWhenTaken) {
+    backend.reply("addCptd", Json{{"success", false}, {"desc", "Duplicate"}});
+    testutil::await(users->addCPTDOptions("3", "Reading course", "2025-04-01"));
+    EXPECT_TRUE(routes.isEmpty());
+    const auto req = backend.last("addCptd");
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->field("tID"), "2001");
+    EXPECT_EQ(req->field("oID"), "3");
+    EXPECT_EQ(req->field("startDate"), "2025-04-01");
+    backend.reply("addCptd", Json{{"success", true}, {"data", Json::object()}});
+    testutil::await(users->addCPTDOptions("3", "Reading course", "2025-04-01"));
+    EXPECT_EQ(routes, QStringList({"replace /addCPTD"}));
+}
+
+TEST_F(Identity2Test, UpdateUserSendsEveryKeyUnsetOnesEmpty) {
+    backend.reply("updateUser", Json{{"success", true}, {"data", Json::object()}});
+    testutil::await(users->updateUser("1002", {.Status = QStringLiteral("-1")}));
+    const auto req = backend.last("updateUser");
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->field("ID"), "1002");
+    EXPECT_EQ(req->field("Status"), "-1");
+    for (const char *key : {"Name", "Surname", "Geslag", "Cellnr", "Photo", "firebaseToken"}) {
+        EXPECT_TRUE(req->hasField(key)) << key;
+        EXPECT_EQ(req->field(key), "") << key;
+    }
+    testutil::await(users->updateUser("1002", {.Name = QStringLiteral("Sipho"), .Cell = QStringLiteral("0821234567")}));
+    EXPECT_EQ(backend.last("updateUser")->field("Cellnr"), "0821234567");
+    EXPECT_EQ(backend.last("updateUser")->field("Name"), "Sipho");
+}
+
+TEST_F(Identity2Test, SchoolSwitchFillsTheRoleStoresLoadsAndEnters) {
+    backend.reply("getChannelInfo", Json{{"success", true}, {"data", Json{{"ID", "601"}, {"SchoolName", "Hill"}}}});
+    backend.reply("getTeacherDetails", Json{{"success", true}, {"data", Json{{"ID", "2002"}, {"Name", "Lindi"}}}});
+    TeachersModel previous;
+    previous.id = QStringLiteral("old");
+    users->teacherRecord.set(previous);
+    QStringList order;
+    QObject owner;
+    channels->setSchoolSwitchStep(ChannelController::SchoolSwitchStep::News, &owner, [&order](ChannelsModel c) -> QCoro::Task<> {
+        order << QStringLiteral("news ") + c.ChannelID;
+        co_return;
+    });
+    channels->setSchoolSwitchStep(ChannelController::SchoolSwitchStep::PanelConfig, &owner,
+                                  [&order](ChannelsModel c) -> QCoro::Task<> {
+                                      order << QStringLiteral("panel ") + c.ChannelID;
+                                      co_return;
+                                  });
+    Json school = channel("601", "");
+    school.erase("roleId");
+    school["list_roleId"] = ",3,2";
+    school["list_roleDesc"] = "Parent,Teacher";
+    school["linkToUser"] = "2002";
+    school["count"] = 2;
+    testutil::await(channels->addSelectedChannel(ChannelsModel::fromJson(school)));
+
+    EXPECT_EQ(channels->selectedChannel.get().roleId, "3");
+    EXPECT_EQ(channels->selectedChannel.get().roleDesc, "Parent");
+    EXPECT_EQ(channels->sSelectedChannels(), channels->selectedChannel.get());
+    EXPECT_EQ(channels->channelInfo.get().SchoolName, "Hill");
+    EXPECT_EQ(backend.last("getUserMenu")->field("UserPerms"), "3");
+    EXPECT_EQ(order, QStringList({"panel 601", "news 601"}));
+    EXPECT_EQ(backend.last("getTeacherDetails")->field("TID"), "2002");
+    EXPECT_EQ(users->teacherRecord.get().id, "2002");
+    EXPECT_EQ(routes, QStringList({"/homeSR"}));
+}
+
+TEST_F(Identity2Test, SchoolSwitchWithoutRolesIsAGuestAndAFailedStepStopsBeforeNavigating) {
+    Json school = channel("602", "");
+    school["list_roleId"] = "";
+    school["count"] = 3;
+    testutil::await(channels->addSelectedChannel(ChannelsModel::fromJson(school)));
+    EXPECT_EQ(channels->selectedChannel.get().roleId, "0");
+    EXPECT_EQ(channels->selectedChannel.get().roleDesc, "Guest");
+    EXPECT_EQ(routes, QStringList({"/SwitchChannels"}));
+
+    routes.clear();
+    QObject owner;
+    channels->setSchoolSwitchStep(ChannelController::SchoolSwitchStep::Classes, &owner, [](ChannelsModel) -> QCoro::Task<> {
+        throw std::runtime_error("class lists busy");
+        co_return;
+    });
+    testutil::await(channels->addSelectedChannel(ChannelsModel::fromJson(channel("603", "2"))));
+    EXPECT_EQ(channels->sSelectedChannels().ChannelID, "603"); // selected and stored before the failure
+    EXPECT_TRUE(routes.isEmpty());
+}
