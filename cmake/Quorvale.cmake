@@ -11,7 +11,7 @@ function(quorvale_sources out)
 endfunction()
 
 function(quorvale_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers -Wno-subobject-linkage)
   target_compile_definitions(${target} PRIVATE
     QUORVALE_VERSION="${PROJECT_VERSION}" QUORVALE_BUILD_NUMBER=${QUORVALE_BUILD_NUMBER})
 endfunction()
