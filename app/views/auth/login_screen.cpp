@@ -1,13 +1,10 @@
 #include "login_screen.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <QPointer>
 #include <QPropertyAnimation>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -25,7 +22,10 @@
 #include "widgets/input/k_text_controller.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_env.h"
+#include "widgets/dialogs/k_popup.h"
 #include "widgets/kit_modal.h"
+#include "widgets/safe_image.h"
+#include "widgets/text/k_info_text.h"
 #include "widgets/toasts/form_checks.h"
 
 namespace login_screen_detail {
@@ -51,19 +51,23 @@ private:
 
 QLineEdit *lineOf(KTextField *f) { return qobject_cast<QLineEdit *>(f->editor()); }
 
-QWidget *logoImage(QWidget *parent) {
-    auto *l = new QLabel(parent);
-    const QString rel = QStringLiteral("assets/images/2024Logo.png");
-    const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString &base : {dir + QStringLiteral("/data/"), dir + QStringLiteral("/"), dir + QStringLiteral("/../")}) {
-        QPixmap p;
-        if (p.load(base + rel)) {
-            l->setPixmap(p.scaledToHeight(qMin(200, p.height()), Qt::SmoothTransformation));
-            break;
-        }
-    }
-    l->setAlignment(Qt::AlignCenter);
-    return l;
+// The product logo, at most 200 high, in true colours under the dark-mode inversion.
+QWidget *logoImage() {
+    SafeImageOptions o;
+    o.fit = Qt::KeepAspectRatio;
+    auto *logo = SafeImage::asset(QStringLiteral("assets/images/2024Logo.png"), o);
+    logo->setObjectName(QStringLiteral("loginLogo"));
+    logo->setMaximumHeight(200);
+    return logo;
+}
+
+// A bold text that reacts to a tap, for the row under the e-mail block.
+KInfoText *boldLink(const QString &text, Qt::Alignment alignment, std::function<void()> onTap, QWidget *parent) {
+    KInfoTextOptions o;
+    o.fontWeight = 700;
+    o.alignment = alignment;
+    o.onTap = std::move(onTap);
+    return new KInfoText(text, o, parent);
 }
 
 QWidget *buildLogin(const RouteCtx &) { return new LoginScreen(); }
@@ -96,12 +100,13 @@ LoginScreen::LoginScreen(QWidget *parent)
     version->setObjectName(QStringLiteral("loginVersion"));
     version->setStyleSheet(QStringLiteral("color: grey; font-size: 16px; font-weight: 500;"));
     col->addWidget(version, 0, Qt::AlignRight);
-    col->addWidget(logoImage(column));
+    col->addWidget(logoImage());
     col->addWidget(socialMediaButtons([] { AppNavigation::toNamed(QStringLiteral("/SwitchChannels")); }, column));
 
     auto *block = new QWidget(column);
     block->setMaximumWidth(400);
     auto *bcol = new QVBoxLayout(block);
+    bcol->setContentsMargins(0, 8, 0, 8);
     auto *heading = new QLabel(tr3("Sign in with email", "Meld aan met e-pos", "Ngena nge-imeyili"), block);
     QFont hf = heading->font();
     hf.setPixelSize(18);
@@ -125,18 +130,23 @@ LoginScreen::LoginScreen(QWidget *parent)
     bcol->addWidget(m_passwordField);
     KButtonOptions so;
     so.onTap = [this] { fireAndForget(signIn(), QStringLiteral("sign-in")); };
-    so.height = 48;
     auto *signInButton = new KButton(tr3("Sign in", "Meld aan", "Ngena"), so, block);
     signInButton->setObjectName(QStringLiteral("loginSignIn"));
     bcol->addWidget(signInButton);
-    col->addWidget(block, 0, Qt::AlignHCenter);
+    // Up to 400 wide, centred in the column.
+    auto *blockRow = new QHBoxLayout();
+    blockRow->setContentsMargins(0, 0, 0, 0);
+    blockRow->addStretch(1);
+    blockRow->addWidget(block, 1000);
+    blockRow->addStretch(1);
+    col->addLayout(blockRow);
 
     auto *links = new QHBoxLayout();
-    auto *forgot = new LinkLabel(QStringLiteral("<b>Forgot password</b>"),
-                                 [this] { fireAndForget(openForgotPassword(), QStringLiteral("forgot password")); }, column);
+    auto *forgot = boldLink(QStringLiteral("Forgot password"), Qt::AlignLeft | Qt::AlignVCenter,
+                            [this] { fireAndForget(openForgotPassword(), QStringLiteral("forgot password")); }, column);
     forgot->setObjectName(QStringLiteral("loginForgotPassword"));
-    auto *create = new LinkLabel(QStringLiteral("<b>Create Account</b>"),
-                                 [this] { fireAndForget(openCreateAccount(), QStringLiteral("create account")); }, column);
+    auto *create = boldLink(QStringLiteral("Create Account"), Qt::AlignRight | Qt::AlignVCenter,
+                            [this] { fireAndForget(openCreateAccount(), QStringLiteral("create account")); }, column);
     create->setObjectName(QStringLiteral("loginCreateAccount"));
     links->addWidget(forgot);
     links->addStretch();
@@ -195,21 +205,11 @@ QCoro::Task<> LoginScreen::openCreateAccount() { co_await popupLoginScreen(QStri
 QCoro::Task<> LoginScreen::popupLoginScreen(QString title, int mode) {
     auto *box = new QWidget();
     box->setObjectName(QStringLiteral("loginPopup"));
-    box->setStyleSheet(QStringLiteral("#loginPopup { background: white; }"));
-    box->setMinimumWidth(360);
+    // The framed content is as wide as the pop-up's width rule allows (less the frame's side insets).
+    const int screenWidth = KPopup::screenSize().width();
+    box->setMinimumWidth(std::min(KPopup::wrapperWidth(screenWidth), KPopup::dialogCustomMaxWidth(screenWidth)) - 24);
     auto *col = new QVBoxLayout(box);
-    auto *head = new QHBoxLayout();
-    auto *t = new QLabel(title, box);
-    QFont tf = t->font();
-    tf.setPixelSize(18);
-    tf.setBold(true);
-    t->setFont(tf);
-    head->addWidget(t, 1);
-    auto *close = new QPushButton(QStringLiteral("✕"), box);
-    close->setObjectName(QStringLiteral("loginPopupClose"));
-    close->setFlat(true);
-    head->addWidget(close);
-    col->addLayout(head);
+    col->setContentsMargins(0, 8, 0, 16);
 
     FormChecks::RequiredFields required;
     auto addField = [&](const QString &label, KTextController *ctrl, const QString &name, const QString &message) {
@@ -244,12 +244,8 @@ QCoro::Task<> LoginScreen::popupLoginScreen(QString title, int mode) {
             fireAndForget(users.sendUserPassword(email), QStringLiteral("password reset"));
         KitModal::close(box);
     };
-    so.height = 44;
     auto *send = new KButton(QStringLiteral("Send Email"), so, box);
     send->setObjectName(QStringLiteral("popupSendEmail"));
     col->addWidget(send);
-    connect(close, &QPushButton::clicked, box, [box] { KitModal::close(box); });
-    KitModal::Options o;
-    o.maxWidth = 500;
-    co_await KitModal::show(box, o);
+    co_await KPopupStateful::popUp(KPopup::popupContentWrapper(box, title));
 }

@@ -32,13 +32,16 @@ NotFoundPage::NotFoundPage(QWidget *parent) : QWidget(parent) {
     o.leftActionFunction = [] {
         fireAndForget(Navigator::instance().toNamed(QStringLiteral("/loginScreen")), QStringLiteral("Go to sign-in"));
     };
+    // The frame fills the page; with an empty title it shows only its header block, and the
+    // page's own content lies over the rest of it, below that block.
     m_bar = new CustomAppBar(QString(), o, this);
-    m_bar->setFixedHeight(m_bar->preferredHeight());
-    layout->addWidget(m_bar);
+    layout->addWidget(m_bar, 1);
+    if (QWidget *header = m_bar->headerBlock())
+        header->installEventFilter(this);
 
     m_body = new QWidget(this);
     m_body->setObjectName(QStringLiteral("notFoundBody"));
-    layout->addWidget(m_body, 1);
+    m_body->raise();
 
     KNetworkFadeImageOptions io;
     io.fit = Qt::KeepAspectRatio;
@@ -131,9 +134,18 @@ void NotFoundPage::resizeEvent(QResizeEvent *e) {
     placeLogo();
 }
 
+bool NotFoundPage::eventFilter(QObject *watched, QEvent *event) {
+    if (m_bar && watched == m_bar->headerBlock() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeLogo();
+    return QWidget::eventFilter(watched, event);
+}
+
 void NotFoundPage::placeLogo() {
     if (!m_body)
         return;
+    QWidget *header = m_bar ? m_bar->headerBlock() : nullptr;
+    const int top = header ? header->mapTo(this, QPoint(0, header->height())).y() : 0;
+    m_body->setGeometry(0, top, width(), std::max(0, height() - top));
     const int w = m_body->width();
     const int h = height();
     const double t = m_anim ? m_anim->currentValue().toDouble() : 0.0;

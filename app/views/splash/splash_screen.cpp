@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "controllers/channel_controller.h"
@@ -19,9 +19,9 @@
 #include "stores/kv_store.h"
 #include "ui/after_frame.h"
 #include "ui/navigator.h"
-#include "widgets/input/k_small_spinner.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
+#include "widgets/safe_image.h"
 
 namespace splash_screen_detail {
 SplashScreen::ReadyCheck &readyCheck() {
@@ -40,26 +40,53 @@ QLabel *whiteText(const QString &text, int px, int alphaPercent, QFont::Weight w
     return l;
 }
 
-// The logo in true colours, or a white rounded box with a school glyph when it is not installed.
-QWidget *logoWidget(QWidget *parent) {
-    auto *l = new QLabel(parent);
-    l->setFixedSize(80, 80);
-    l->setAlignment(Qt::AlignCenter);
-    const QString rel = QStringLiteral("assets/images/only_logo.png");
-    const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString &base : {dir + QStringLiteral("/data/"), dir + QStringLiteral("/"), dir + QStringLiteral("/../")}) {
-        QPixmap p;
-        if (p.load(base + rel)) {
-            l->setPixmap(p.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-            l->setObjectName(QStringLiteral("splashLogo"));
-            return l;
-        }
+// The white progress ring: 40 by 40 with a 2-pixel stroke.
+class SplashRing : public QWidget {
+public:
+    explicit SplashRing(QWidget *parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("splashProgress"));
+        setFixedSize(40, 40);
+        auto *timer = new QTimer(this);
+        timer->setInterval(50);
+        QObject::connect(timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 24) % 360;
+            update();
+        });
+        timer->start();
     }
-    l->setObjectName(QStringLiteral("splashLogoFallback"));
-    l->setStyleSheet(QStringLiteral("background: white; border-radius: 10px; color: #0175C2;"));
-    l->setFont(KitIcons::font(50));
-    l->setText(QString(QChar(0xe80c))); // school
-    return l;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPen pen(Qt::white, 2);
+        pen.setCapStyle(Qt::SquareCap);
+        p.setPen(pen);
+        p.drawArc(QRectF(rect()).adjusted(1, 1, -1, -1), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    int m_angle = 0;
+};
+
+// The logo in true colours, or a white rounded box with a school glyph when it cannot be shown.
+QWidget *logoWidget() {
+    SafeImageOptions o;
+    o.width = 80;
+    o.height = 80;
+    o.fit = Qt::KeepAspectRatio;
+    o.errorBuilder = [](const QString &) -> QWidget * {
+        auto *box = new QLabel;
+        box->setObjectName(QStringLiteral("splashLogoFallback"));
+        box->setAlignment(Qt::AlignCenter);
+        box->setStyleSheet(QStringLiteral("background: white; border-radius: 10px; color: #0175C2;"));
+        box->setFont(KitIcons::font(50));
+        box->setText(QString(QChar(0xe80c))); // school
+        return box;
+    };
+    auto *logo = SafeImage::asset(QStringLiteral("assets/images/only_logo.png"), o);
+    logo->setObjectName(QStringLiteral("splashLogo"));
+    return logo;
 }
 
 // Opens the first screen: the navigator behind the widget-free navigation of the controllers.
@@ -94,9 +121,9 @@ void SplashScreen::clearStaleCache() { KvStore::instance().removeKeys(staleKeys(
 SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SplashScreen"));
     auto *col = new QVBoxLayout(this);
-    col->setAlignment(Qt::AlignCenter);
+    col->setSpacing(0);
     col->addStretch();
-    col->addWidget(logoWidget(this), 0, Qt::AlignHCenter);
+    col->addWidget(logoWidget(), 0, Qt::AlignHCenter);
     col->addSpacing(30);
     auto *name = whiteText(QStringLiteral("Quorvale"), 40, 100, QFont::Bold, this);
     QFont nf = name->font();
@@ -106,7 +133,7 @@ SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent) {
     col->addSpacing(10);
     col->addWidget(whiteText(QStringLiteral("School Management System"), 18, 95, QFont::Normal, this));
     col->addSpacing(50);
-    col->addWidget(new KSmallSpinner(40, Qt::white, this), 0, Qt::AlignHCenter);
+    col->addWidget(new SplashRing(this), 0, Qt::AlignHCenter);
     col->addSpacing(20);
     auto *loading = whiteText(KitEnv::localized(QStringLiteral("Loading application..."), QStringLiteral("Laai toepassing..."),
                                                 QStringLiteral("Kulayisha uhlelo...")),

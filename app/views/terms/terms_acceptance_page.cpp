@@ -19,8 +19,12 @@
 #include "views/terms/terms_dialog.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_small_spinner.h"
+#include "widgets/safe_image.h"
+#include "widgets/style/material_icons.h"
 
 namespace terms_acceptance_page_detail {
+const QColor kLinkBlue = QColor::fromRgba(0xFF2196F3);
+
 void termsError(const QString &message) {
     ToastSpec s;
     s.title = QStringLiteral("Error");
@@ -54,29 +58,57 @@ TermsAcceptancePage::TermsAcceptancePage(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TermsAcceptancePage"));
     setAutoFillBackground(true);
     auto *col = new QVBoxLayout(this);
-    auto *logout = new QPushButton(QStringLiteral("← Log out"), this);
+    col->setContentsMargins(24, 16, 24, 24);
+    col->setSpacing(0);
+
+    // A text button in the theme's blue: back arrow and "Log out".
+    auto *logout = new QPushButton(MaterialIcons::icon(MaterialIcons::arrowBack, kLinkBlue, 18), QStringLiteral("Log out"), this);
     logout->setObjectName(QStringLiteral("termsLogout"));
-    logout->setFlat(true);
+    logout->setCursor(Qt::PointingHandCursor);
+    logout->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; padding: 8px 8px;"
+                                         " font-weight: 500; } QPushButton:hover { background: rgba(33,150,243,0.08); }")
+                              .arg(kLinkBlue.name()));
     col->addWidget(logout, 0, Qt::AlignLeft);
-    col->addStretch();
+    col->addStretch(1);
+
+    SafeImageOptions lo;
+    lo.width = 120;
+    lo.height = 120;
+    lo.fit = Qt::KeepAspectRatio;
+    auto *logo = SafeImage::asset(QStringLiteral("assets/images/only_logo_foreground.png"), lo);
+    logo->setObjectName(QStringLiteral("termsLogo"));
+    col->addWidget(logo, 0, Qt::AlignHCenter);
+    col->addSpacing(24);
+
     auto *welcome = new QLabel(QStringLiteral("Welcome to Quorvale"), this);
     QFont wf = welcome->font();
     wf.setPixelSize(24);
     wf.setBold(true);
     welcome->setFont(wf);
     welcome->setAlignment(Qt::AlignCenter);
+    welcome->setWordWrap(true);
     col->addWidget(welcome);
+    col->addSpacing(12);
     auto *sub = new QLabel(QStringLiteral("Please review and accept our Terms and Conditions to continue"), this);
+    QFont sf = sub->font();
+    sf.setPixelSize(16);
+    sub->setFont(sf);
     sub->setAlignment(Qt::AlignCenter);
     sub->setWordWrap(true);
+    sub->setStyleSheet(QStringLiteral("color: #616161;"));
     col->addWidget(sub);
+    col->addSpacing(32);
 
     auto *card = new QWidget(this);
     card->setObjectName(QStringLiteral("termsCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#termsCard { background: white; border-radius: 12px; }"));
-    card->setMaximumWidth(460);
+    card->setMaximumWidth(500);
     auto *ccol = new QVBoxLayout(card);
+    ccol->setContentsMargins(16, 16, 16, 16);
+    ccol->setSpacing(16);
     auto *row = new QHBoxLayout();
+    row->setSpacing(4);
     m_box = new QCheckBox(card);
     m_box->setObjectName(QStringLiteral("termsAcceptBox"));
     row->addWidget(m_box);
@@ -86,23 +118,35 @@ TermsAcceptancePage::TermsAcceptancePage(QWidget *parent) : QWidget(parent) {
     auto *link = new TapLabel(QStringLiteral("<u>Terms and Conditions</u>"),
                               [] { fireAndForget(TermsDialog::show(false), QStringLiteral("terms dialog")); }, card);
     link->setObjectName(QStringLiteral("termsLink"));
-    link->setStyleSheet(QStringLiteral("color: #3279B6;"));
+    link->setStyleSheet(QStringLiteral("color: %1;").arg(kLinkBlue.name()));
     link->setCursor(Qt::PointingHandCursor);
     row->addWidget(link);
-    row->addStretch();
+    // The rest of the row inverts the box as well.
+    auto *rest = new TapLabel(QString(), [this] { accepted.set(!accepted.get()); }, card);
+    rest->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(rest, 1);
     ccol->addLayout(row);
     KButtonOptions bo;
     bo.onTap = [this] { fireAndForget(handleContinue(), QStringLiteral("terms acceptance")); };
-    bo.height = 44;
+    bo.height = 48;
     m_continue = new KButton(QStringLiteral("Continue"), bo, card);
     m_continue->setObjectName(QStringLiteral("termsContinue"));
     ccol->addWidget(m_continue);
-    m_ring = new KSmallSpinner(20, QColor(0x32, 0x79, 0xB6), card);
-    ccol->addWidget(m_ring, 0, Qt::AlignHCenter);
-    col->addWidget(card, 0, Qt::AlignHCenter);
-    col->addStretch();
+    // While submitting, a small ring stands in the button in place of its label.
+    m_ring = new KSmallSpinner(20, QColor::fromRgba(0xFF3279B6), m_continue);
+    m_ring->setObjectName(QStringLiteral("termsProgress"));
+    m_continue->installEventFilter(this);
+    auto *cardRow = new QHBoxLayout();
+    cardRow->addStretch(1);
+    cardRow->addWidget(card, 1000);
+    cardRow->addStretch(1);
+    col->addLayout(cardRow);
+    col->addStretch(1);
+    col->addSpacing(16);
     auto *foot = new QLabel(QStringLiteral("By continuing, you agree to our Terms and Conditions"), this);
     foot->setAlignment(Qt::AlignCenter);
+    foot->setWordWrap(true);
+    foot->setStyleSheet(QStringLiteral("color: #757575;"));
     col->addWidget(foot);
 
     connect(m_box, &QCheckBox::toggled, this, [this](bool on) { accepted.set(on); });
@@ -112,11 +156,17 @@ TermsAcceptancePage::TermsAcceptancePage(QWidget *parent) : QWidget(parent) {
     render();
 }
 
+bool TermsAcceptancePage::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_continue && event->type() == QEvent::Resize)
+        m_ring->move((m_continue->width() - m_ring->width()) / 2, (m_continue->height() - m_ring->height()) / 2);
+    return QWidget::eventFilter(watched, event);
+}
+
 void TermsAcceptancePage::render() {
     const QSignalBlocker block(m_box);
     m_box->setChecked(accepted.get());
     m_continue->setDisabledState(!accepted.get() || submitting.get());
-    m_continue->setVisible(!submitting.get());
+    m_continue->setText(submitting.get() ? QString() : QStringLiteral("Continue"));
     m_ring->setVisible(submitting.get());
 }
 

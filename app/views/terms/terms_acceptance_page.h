@@ -21,6 +21,9 @@ public:
     QCoro::Task<> handleContinue();
     void handleLogout();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void render();
     QCheckBox *m_box = nullptr;

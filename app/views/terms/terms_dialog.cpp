@@ -1,6 +1,9 @@
 #include "terms_dialog.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -9,6 +12,7 @@
 #include "core/settings.h"
 #include "ui/navigator.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/material_icons.h"
 
 namespace terms_dialog_detail {
 QString bullets(const QString &lead, const QStringList &items) {
@@ -68,6 +72,14 @@ QList<QPair<QString, QString>> sections() {
              QStringLiteral("\nWebsite: ") + site},
     };
 }
+// A thin grey line between the dialog's bands.
+QWidget *rule(QWidget *parent) {
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAttribute(Qt::WA_StyledBackground);
+    line->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+    return line;
+}
 } // namespace terms_dialog_detail
 
 using namespace terms_dialog_detail;
@@ -78,61 +90,111 @@ QString TermsDialog::lastUpdatedLine() {
 
 TermsDialog::TermsDialog(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TermsDialog"));
-    setStyleSheet(QStringLiteral("#TermsDialog { background: white; }"));
+    // White rounded box painted below; the parts inside stay transparent.
+    setStyleSheet(QStringLiteral("QScrollArea, #termsDialogBody { background: transparent; }"));
     auto *col = new QVBoxLayout(this);
-    auto *header = new QHBoxLayout();
-    auto *title = new QLabel(QStringLiteral("Terms and Conditions"), this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    auto *headerBand = new QWidget(this);
+    headerBand->setObjectName(QStringLiteral("termsDialogHeader"));
+    auto *header = new QHBoxLayout(headerBand);
+    header->setContentsMargins(20, 12, 8, 12);
+    auto *title = new QLabel(QStringLiteral("Terms and Conditions"), headerBand);
     QFont tf = title->font();
-    tf.setPixelSize(18);
+    tf.setPixelSize(20);
     tf.setBold(true);
     title->setFont(tf);
     header->addWidget(title, 1);
-    auto *closeIcon = new QPushButton(QStringLiteral("✕"), this);
+    auto *closeIcon = new QToolButton(headerBand);
     closeIcon->setObjectName(QStringLiteral("termsDialogCloseIcon"));
-    closeIcon->setFlat(true);
+    closeIcon->setIcon(MaterialIcons::icon(MaterialIcons::close, Qt::black, 24));
+    closeIcon->setIconSize(QSize(24, 24));
+    closeIcon->setAutoRaise(true);
+    closeIcon->setCursor(Qt::PointingHandCursor);
+    closeIcon->setToolTip(QStringLiteral("Close"));
     header->addWidget(closeIcon);
-    col->addLayout(header);
+    col->addWidget(headerBand);
+    col->addWidget(rule(this));
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget(scroll);
+    body->setObjectName(QStringLiteral("termsDialogBody"));
     auto *bcol = new QVBoxLayout(body);
+    bcol->setContentsMargins(20, 16, 20, 16);
+    bcol->setSpacing(0);
     auto *heading = new QLabel(QStringLiteral("Quorvale Terms and Conditions"), body);
     QFont hf = heading->font();
-    hf.setPixelSize(20);
+    hf.setPixelSize(22);
     hf.setBold(true);
     heading->setFont(hf);
+    heading->setWordWrap(true);
     bcol->addWidget(heading);
+    bcol->addSpacing(8);
     auto *updated = new QLabel(lastUpdatedLine(), body);
     updated->setObjectName(QStringLiteral("termsLastUpdated"));
+    updated->setStyleSheet(QStringLiteral("color: #757575;"));
     bcol->addWidget(updated);
     for (const auto &[t, text] : sections()) {
+        bcol->addSpacing(20);
         auto *st = new QLabel(t, body);
         QFont f = st->font();
+        f.setPixelSize(16);
         f.setBold(true);
         st->setFont(f);
-        bcol->addSpacing(8);
+        st->setWordWrap(true);
         bcol->addWidget(st);
+        bcol->addSpacing(8);
         auto *sb = new QLabel(text, body);
         sb->setWordWrap(true);
+        sb->setTextInteractionFlags(Qt::TextSelectableByMouse);
         bcol->addWidget(sb);
     }
     bcol->addStretch();
     scroll->setWidget(body);
+    scroll->viewport()->setAutoFillBackground(false);
     col->addWidget(scroll, 1);
+    col->addWidget(rule(this));
 
-    auto *close = new QPushButton(QStringLiteral("Close"), this);
+    auto *footer = new QWidget(this);
+    auto *fl = new QVBoxLayout(footer);
+    fl->setContentsMargins(16, 12, 16, 16);
+    auto *close = new QPushButton(QStringLiteral("Close"), footer);
     close->setObjectName(QStringLiteral("termsDialogClose"));
-    close->setStyleSheet(QStringLiteral("QPushButton { background: #3279B6; color: white; padding: 10px; border-radius: 6px; }"));
-    col->addWidget(close);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setStyleSheet(QStringLiteral("QPushButton { background: #3279B6; color: white; padding: 12px; border: none;"
+                                        " border-radius: 8px; font-weight: 600; }"));
+    fl->addWidget(close);
+    col->addWidget(footer);
     connect(close, &QPushButton::clicked, this, [this] { KitModal::close(this); });
-    connect(closeIcon, &QPushButton::clicked, this, [this] { KitModal::close(this); });
+    connect(closeIcon, &QToolButton::clicked, this, [this] { KitModal::close(this); });
+}
+
+QSize TermsDialog::sizeHint() const {
+    // 90 % of the window's width and 80 % of its height, following the window as it changes.
+    QWidget *window = Navigator::instance().host();
+    if (!window)
+        window = parentWidget();
+    if (!window)
+        return QSize(600, 500);
+    return QSize(int(window->width() * 0.9), int(window->height() * 0.8));
+}
+
+QSize TermsDialog::minimumSizeHint() const { return QSize(0, 0); }
+
+void TermsDialog::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 12, 12);
+    p.fillPath(path, Qt::white);
 }
 
 QCoro::Task<> TermsDialog::show(bool dismissible) {
     auto *d = new TermsDialog();
-    if (QWidget *host = Navigator::instance().host())
-        d->setFixedSize(int(host->width() * 0.9), int(host->height() * 0.8));
     KitModal::Options o;
     o.dismissible = dismissible;
     co_await KitModal::show(d, o);

@@ -11,4 +11,10 @@ public:
     // Shows the dialog; `dismissible` lets a tap outside close it.
     static QCoro::Task<> show(bool dismissible);
     static QString lastUpdatedLine(); // "Last updated: yyyy-MM-dd" (today)
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
 };
