@@ -6,22 +6,9 @@
 
 namespace learners_modal_detail {
 
-// The ordinary text form of a value: a text unchanged, 42 as "42", true as "true".
-// Null (or a missing key) gives a null QString.
-QString textOf(const Json &v) {
-    if (v.is_null())
-        return QString();
-    const QString s = TypeUtil::textForm(v);
-    return s.isNull() ? QStringLiteral("") : s;
-}
+QString textOf(const Json &v) { return TypeUtil::textOrNull(v); }
 
-const Json &at(const Json &j, const char *key) {
-    static const Json nullValue;
-    if (!j.is_object())
-        return nullValue;
-    auto it = j.find(key);
-    return it == j.end() ? nullValue : *it;
-}
+const Json &at(const Json &j, const char *key) { return TypeUtil::field(j, key); }
 
 QString text(const Json &j, const char *key, const QString &missing) {
     QString s = textOf(at(j, key));

@@ -8,20 +8,9 @@
 
 namespace teachers_model_detail {
 
-QString textOf(const Json &v) {
-    if (v.is_null())
-        return QString();
-    const QString s = TypeUtil::textForm(v);
-    return s.isNull() ? QStringLiteral("") : s;
-}
+QString textOf(const Json &v) { return TypeUtil::textOrNull(v); }
 
-const Json &at(const Json &j, const char *key) {
-    static const Json nullValue;
-    if (!j.is_object())
-        return nullValue;
-    auto it = j.find(key);
-    return it == j.end() ? nullValue : *it;
-}
+const Json &at(const Json &j, const char *key) { return TypeUtil::field(j, key); }
 
 // A whole number parsed from the value's text; 0 when missing or not a whole number.
 int wholeFromText(const Json &v) {

@@ -81,6 +81,13 @@ QString stdText(const Json &v) { return QString::fromStdString(v.get_ref<const s
 
 using namespace type_util_detail;
 
+QString TypeUtil::textOrNull(const Json &value) {
+    if (value.is_null())
+        return QString();
+    const QString s = textForm(value);
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
 const Json &TypeUtil::field(const Json &object, std::string_view key) {
     if (!object.is_object())
         return nullJson();

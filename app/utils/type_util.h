@@ -39,6 +39,8 @@ public:
     // The plain text form of a value as the backend's client wrote it: text as is, numbers in
     // their shortest form (reals keep ".0"), true/false, null, lists "[a, b]" and maps "{k: v}".
     static QString textForm(const Json &value);
+    // textForm, but null (or a missing key) gives a null QString, so absent and empty stay apart.
+    static QString textOrNull(const Json &value);
     // A short type name for diagnostics ("String", "int", "double", "bool", "List", "Map", "Null").
     static QString typeName(const Json &value);
 };
