@@ -1,6 +1,7 @@
 // The road through the real screens: splash, sign-in, terms, handed to the school controller.
 #include "identity_fixture.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,6 +18,8 @@
 #include "views/auth/social_sign_in_buttons.h"
 #include "views/splash/splash_screen.h"
 #include "views/terms/terms_acceptance_page.h"
+#include "views/terms/terms_dialog.h"
+#include "widgets/kit_modal.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_controller.h"
 #include "widgets/toasts/form_checks.h"
@@ -151,4 +154,35 @@ TEST_F(ScreensTest, SplashFallbackAndLateRestoreNeverBothNavigate) {
     testutil::waitUntil([] { return false; }, 900);
     EXPECT_EQ(route(), "/loginScreen");
     EXPECT_FALSE(KvStore::instance().contains("TOKEN"));
+}
+
+TEST_F(ScreensTest, TermsRowTogglesAndTheTermsDialogFillsItsShareOfTheWindow) {
+    startControllers();
+    fireAndForget(Navigator::instance().push([] { return new TermsAcceptancePage(); }), "open");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page<TermsAcceptancePage>() != nullptr; }));
+    auto *terms = page<TermsAcceptancePage>();
+    host.show();
+    // The words and the free end of the row invert the box; the link opens the dialog only.
+    for (const char *part : {"termsAcceptText", "termsAcceptRest"}) {
+        auto *w = find<QWidget>(part);
+        ASSERT_TRUE(w) << part;
+        const bool before = terms->accepted.get();
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(2, w->height() / 2));
+        EXPECT_NE(terms->accepted.get(), before) << part;
+    }
+    const bool before = terms->accepted.get();
+    auto *link = find<QWidget>("termsLink");
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(4, link->height() / 2));
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<TermsDialog>() != nullptr; }));
+    EXPECT_EQ(terms->accepted.get(), before);
+    auto *dialog = KitModal::top<TermsDialog>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return dialog->isVisible() && dialog->width() > 0; }));
+    const QRect inHost(dialog->mapTo(&host, QPoint(0, 0)), dialog->size());
+    EXPECT_EQ(dialog->size(), QSize(810, 560));
+    EXPECT_TRUE(QRect(QPoint(0, 0), host.size()).contains(inHost)) << inHost.x() << "," << inHost.y();
+    // A tap outside leaves it open on this page; the close icon closes it.
+    QTest::mouseClick(dialog->parentWidget(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(KitModal::top<TermsDialog>(), dialog);
+    QTest::mouseClick(dialog->findChild<QAbstractButton *>("termsDialogCloseIcon"), Qt::LeftButton);
+    EXPECT_TRUE(testutil::waitUntil([] { return KitModal::top<TermsDialog>() == nullptr; }));
 }

@@ -123,6 +123,7 @@ TermsAcceptancePage::TermsAcceptancePage(QWidget *parent) : QWidget(parent) {
     row->addWidget(link);
     // The rest of the row inverts the box as well.
     auto *rest = new TapLabel(QString(), [this] { accepted.set(!accepted.get()); }, card);
+    rest->setObjectName(QStringLiteral("termsAcceptRest"));
     rest->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(rest, 1);
     ccol->addLayout(row);
