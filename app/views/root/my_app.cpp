@@ -18,7 +18,6 @@
 #include "routes/app_pages.h"
 #include "routes/not_available_page.h"
 #include "routes/page_registry.h"
-#include "services/app_navigation.h"
 #include "startup/app_errors.h"
 #include "startup/first_frame.h"
 #include "startup/screen_values.h"
@@ -205,14 +204,6 @@ void MyApp::wireHooks() {
                 fireAndForget(u->logOutUser(), QStringLiteral("Sign-out"));
         };
 
-    // Navigation for code without widgets.
-    if (!AppNavigation::installed()) {
-        AppNavigation::install({
-            [](const QString &r) { fireAndForget(Navigator::instance().offAllNamed(r), QStringLiteral("Navigation")); },
-            [](const QString &r) { fireAndForget(Navigator::instance().toNamed(r), QStringLiteral("Navigation")); },
-            [] { return Navigator::instance().currentRoute(); },
-        });
-    }
     // The kit's "Error" messages are the app's red toasts; its addresses follow the active host.
     KitEnv::setErrorSink([](const QString &message) { KToasties::error(message); });
     Constants::setActiveHostSource([] { return URLS::activeDomain(); });

@@ -89,12 +89,13 @@ QWidget *logoWidget() {
     return logo;
 }
 
-// Opens the first screen: the navigator behind the widget-free navigation of the controllers.
+// The navigator behind the widget-free navigation of the controllers, installed when the module loads.
 const bool navigationInstalled = [] {
     AppNavigation::Backend b;
     b.offAllNamed = [](const QString &r) { fireAndForget(Navigator::instance().offAllNamed(r), QStringLiteral("navigation")); };
     b.toNamed = [](const QString &r) { fireAndForget(Navigator::instance().toNamed(r), QStringLiteral("navigation")); };
     b.currentRoute = [] { return Navigator::instance().currentRoute(); };
+    b.offNamed = [](const QString &r) { fireAndForget(Navigator::instance().offNamed(r), QStringLiteral("navigation")); };
     AppNavigation::install(b);
     return true;
 }();
