@@ -205,9 +205,6 @@ QCoro::Task<> LoginScreen::openCreateAccount() { co_await popupLoginScreen(QStri
 QCoro::Task<> LoginScreen::popupLoginScreen(QString title, int mode) {
     auto *box = new QWidget();
     box->setObjectName(QStringLiteral("loginPopup"));
-    // The framed content is as wide as the pop-up's width rule allows (less the frame's side insets).
-    const int screenWidth = KPopup::screenSize().width();
-    box->setMinimumWidth(std::min(KPopup::wrapperWidth(screenWidth), KPopup::dialogCustomMaxWidth(screenWidth)) - 24);
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(0, 8, 0, 16);
 

@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/navigator.h"
 #include "widgets/buttons/k_button.h"
@@ -41,8 +42,8 @@ private:
     QColor m_fill;
 };
 
-QScrollArea *scrollOf(QWidget *content, QWidget *parent) {
-    auto *s = new QScrollArea(parent);
+// A vertical-only, frameless, transparent scroll area around the content.
+QScrollArea *setUpScroll(QScrollArea *s, QWidget *content) {
     s->setWidgetResizable(true);
     s->setFrameShape(QFrame::NoFrame);
     s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -50,6 +51,46 @@ QScrollArea *scrollOf(QWidget *content, QWidget *parent) {
     s->setWidget(content);
     return s;
 }
+
+QScrollArea *scrollOf(QWidget *content, QWidget *parent) { return setUpScroll(new QScrollArea(parent), content); }
+
+// The scroll area of dialogCustom. It asks for the width its content asks for, the content's own
+// minimum (or fixed) width included, so that a fixed-width content such as popupContentWrapper
+// gets its full width rather than its natural one and is not cut off. As the content cannot
+// scroll sideways, the room the dialog is given still wins: the content's minimum width is held
+// to the viewport's width.
+class ContentWidthScroll : public QScrollArea {
+public:
+    explicit ContentWidthScroll(QWidget *content, QWidget *parent) : QScrollArea(parent) {
+        m_contentMinWidth = content->minimumWidth();
+        setUpScroll(this, content);
+    }
+
+    QSize sizeHint() const override {
+        QSize s = QScrollArea::sizeHint();
+        if (QWidget *c = widget()) {
+            const int wanted = std::max({c->sizeHint().width(), c->minimumSizeHint().width(), m_contentMinWidth});
+            s.setWidth(std::min(wanted, c->maximumWidth()) + 2 * frameWidth());
+        }
+        return s;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override {
+        QScrollArea::resizeEvent(e);
+        QWidget *c = widget();
+        if (!c)
+            return;
+        const int wanted = std::min(m_contentMinWidth, viewport()->width());
+        if (c->minimumWidth() != wanted) {
+            c->setMinimumWidth(wanted);
+            setWidgetResizable(true); // lays the content out again at the new width
+        }
+    }
+
+private:
+    int m_contentMinWidth = 0;
+};
 
 QToolButton *closeIcon(const QColor &color, QWidget *parent, std::function<void()> onTap) {
     auto *b = new QToolButton(parent);
@@ -148,10 +189,12 @@ QWidget *KPopup::dialogCustom(QWidget *content) {
     const QSize screen = screenSize();
     auto *frame = new RoundedBox(20, Qt::white);
     frame->setObjectName(QStringLiteral("dialogCustom"));
-    frame->setMaximumWidth(dialogCustomMaxWidth(screen.width()));
+    const int maxW = dialogCustomMaxWidth(screen.width());
+    frame->setMaximumWidth(maxW);
     auto *lay = new QVBoxLayout(frame);
     lay->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = scrollOf(content, frame);
+    auto *scroll = new ContentWidthScroll(content, frame);
+    scroll->setMaximumWidth(maxW);
     lay->addWidget(scroll);
     fitHeight(frame, scroll, 0, maxHeight(screen.height()));
     return frame;
