@@ -1,12 +1,11 @@
 // The gallery's sections, one line per kit area. Each area builds its section in a file of its
-// own under app/widgets/gallery/ and adds one line here. The builders are declared weak so the
-// gallery still links while an area's file is absent from a build.
+// own under app/widgets/gallery/ and adds one line here.
 #include "widgets/gallery/kit_gallery.h"
 
 void registerKitAGallery();
-__attribute__((weak)) void registerKitA2Gallery();
-__attribute__((weak)) QWidget *buildKitBGallerySection();
-__attribute__((weak)) QWidget *buildKitCGallerySection();
+void registerKitA2Gallery();
+QWidget *buildKitBGallerySection();
+QWidget *buildKitCGallerySection();
 
 void KitGallery::registerAll() {
     static bool done = false;
@@ -14,10 +13,7 @@ void KitGallery::registerAll() {
         return;
     done = true;
     registerKitAGallery();
-    if (registerKitA2Gallery)
-        registerKitA2Gallery();
-    if (buildKitBGallerySection)
-        addSection(QStringLiteral("Buttons, fields, pickers, address search, signature pad"), buildKitBGallerySection);
-    if (buildKitCGallerySection)
-        addSection(QStringLiteral("Learner and teacher pickers, learner cards"), buildKitCGallerySection);
+    registerKitA2Gallery();
+    addSection(QStringLiteral("Buttons, fields, pickers, address search, signature pad"), buildKitBGallerySection);
+    addSection(QStringLiteral("Learner and teacher pickers, learner cards"), buildKitCGallerySection);
 }
