@@ -241,6 +241,8 @@ QCoro::Task<QVariant> Navigator::push(std::function<QWidget *()> builder, Transi
     }
     Di::closeScope(e->scope);
     if (!page)
+        page = m_errorPage ? m_errorPage() : nullptr;
+    if (!page)
         page = new QWidget();
     // An unnamed page is known by its object name, if it has one.
     if (!page->objectName().isEmpty())

@@ -50,6 +50,8 @@ public:
     // page (the application's page registry).
     void setRoutes(const RouteTable *table, PageBuilder buildPage);
     const RouteTable *routes() const { return m_table; }
+    // The page shown in place of an unnamed page whose builder throws or builds nothing.
+    void setErrorPage(std::function<QWidget *()> build) { m_errorPage = std::move(build); }
 
     // The transition and duration that Transition::Default stands for (fade, 300 ms at start).
     void setDefaultTransition(Transition t, int durationMs = 300);
@@ -118,6 +120,7 @@ private:
 
     const RouteTable *m_table = nullptr;
     PageBuilder m_buildPage;
+    std::function<QWidget *()> m_errorPage;
     QPointer<QWidget> m_host;
     QPointer<PageStack> m_stack;
     std::vector<std::unique_ptr<Entry>> m_entries;

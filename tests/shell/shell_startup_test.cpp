@@ -9,6 +9,8 @@
 #include "controllers/theme_controller.h"
 #include "controllers/user_controller.h"
 #include "controllers/utils_controller.h"
+#include "core/async.h"
+#include "ui/navigator.h"
 #include "widgets/buttons/k_button.h"
 #include "routes/page_registry.h"
 #include "services/biometric_service.h"
@@ -157,6 +159,18 @@ TEST_F(StartupTest, PageThatThrowsWhileBuildingShowsWhoops) {
     missing.name = missing.builderKey = "/shell-test/missing";
     std::unique_ptr<QWidget> page(MyApp::buildPage(missing));
     EXPECT_EQ(qobject_cast<NotFoundPage *>(page.get()), nullptr);
+}
+
+TEST_F(StartupTest, UnnamedPageThatThrowsShowsWhoops) {
+    for (const char *key : {"/", "/SplashScreen"})
+        PageRegistry::add(key, [](const RouteCtx &) { return new QLabel("start"); });
+    runMain();
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SplashScreen"; }, 10000));
+    fireAndForget(Navigator::instance().push([]() -> QWidget * { throw std::runtime_error("boom"); }), "push");
+    ASSERT_TRUE(testutil::waitUntil([] {
+        QWidget *top = Navigator::instance().currentPage();
+        return top && (qobject_cast<NotFoundPage *>(top) || top->findChild<NotFoundPage *>());
+    }));
 }
 
 TEST_F(StartupTest, WhoopsOffersTheTermsResetToASignedInUser) {

@@ -102,6 +102,7 @@ MyApp::MyApp(QWidget *window) : QWidget(window), m_window(window) {
 
     installAppRoutes();
     Navigator::instance().setRoutes(&appPages(), &MyApp::buildPage);
+    Navigator::instance().setErrorPage([] { return new CustomError(); });
     Navigator::instance().setDefaultTransition(Transition::Fade, 300);
     applyLocale();
 }
