@@ -35,11 +35,11 @@ const QString kUcFromOnboarding = QStringLiteral("IS_FROM_ONBOARDING");
 
 // Snack bars of the session: bottom of the window, 5 seconds.
 void sessionSnack(const QString &title, const QString &message, quint32 argb) {
-    ToastSpec s;
+    ToastRequest s;
     s.title = title;
     s.message = message;
     s.argb = argb;
-    s.position = ToastSpec::Position::Bottom;
+    s.position = ToastRequest::Position::Bottom;
     s.durationMs = 5000;
     Toaster::post(s);
 }

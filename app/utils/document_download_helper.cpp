@@ -13,12 +13,12 @@ QCoro::Task<bool> DocumentDownloadHelper::downloadDocument(QString url) {
     const QString error = QStringLiteral("Exception: Could not access storage directory");
     Console::line(QStringLiteral("❌ Mobile download error: ") + error);
     Console::line(QStringLiteral("❌ Error downloading document: ") + error);
-    ToastSpec spec;
-    spec.title = QStringLiteral("Download Error");
-    spec.message = QStringLiteral("Failed to download document: ") + error;
-    spec.argb = document_download_helper_detail::kDownloadErrorRed;
-    spec.position = ToastSpec::Position::Top;
-    spec.durationMs = 3000;
-    Toaster::post(spec);
+    ToastRequest toast;
+    toast.title = QStringLiteral("Download Error");
+    toast.message = QStringLiteral("Failed to download document: ") + error;
+    toast.argb = document_download_helper_detail::kDownloadErrorRed;
+    toast.position = ToastRequest::Position::Top;
+    toast.durationMs = 3000;
+    Toaster::post(toast);
     co_return false;
 }

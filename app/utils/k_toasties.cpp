@@ -4,13 +4,13 @@
 
 namespace k_toasties_detail {
 void showToast(const QString &title, const QString &message, quint32 argb) {
-    ToastSpec spec;
-    spec.title = title;
-    spec.message = message;
-    spec.argb = argb;
-    spec.position = ToastSpec::Position::Bottom;
-    spec.durationMs = 2000;
-    Toaster::post(spec);
+    ToastRequest toast;
+    toast.title = title;
+    toast.message = message;
+    toast.argb = argb;
+    toast.position = ToastRequest::Position::Bottom;
+    toast.durationMs = 2000;
+    Toaster::post(toast);
 }
 } // namespace k_toasties_detail
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
-struct ToastSpec {
+struct ToastRequest {
     enum class Position { Bottom, Top };
     QString title;         // may be empty (one-line snack bars)
     QString message;
@@ -18,7 +18,7 @@ struct ToastSpec {
 class Toaster {
 public:
     virtual ~Toaster() = default;
-    virtual void show(const ToastSpec &spec) = 0;
+    virtual void show(const ToastRequest &toast) = 0;
     virtual void cancelAll() {}
 
     // The installed toaster (not owned); null removes it.
@@ -26,14 +26,14 @@ public:
     static Toaster *installed();
     // Shows through the installed toaster; without one only writes
     // "Error showing snackbar: ..." to the console.
-    static void post(const ToastSpec &spec);
+    static void post(const ToastRequest &toast);
 };
 
 // Keeps what was shown, for tests.
 class RecordingToaster : public Toaster {
 public:
-    void show(const ToastSpec &spec) override { shown.append(spec); }
+    void show(const ToastRequest &toast) override { shown.append(toast); }
     void cancelAll() override { ++cancelled; }
-    QList<ToastSpec> shown;
+    QList<ToastRequest> shown;
     int cancelled = 0;
 };

@@ -23,14 +23,14 @@ TEST(ToastWidgets, ToastsQueueOverTheWindow) {
     ASSERT_TRUE(host.current());
     EXPECT_EQ(host.current()->titleLabel()->text(), "Error");
     EXPECT_EQ(host.current()->messageLabel()->text(), "Could not save");
-    EXPECT_EQ(host.current()->spec().argb, 0xE6EF5350u);
+    EXPECT_EQ(host.current()->toast().argb, 0xE6EF5350u);
     EXPECT_EQ(host.current()->x(), 8);
     EXPECT_EQ(host.current()->width(), 784);
     EXPECT_EQ(host.current()->geometry().bottom(), 600 - 8 - 1);
     EXPECT_EQ(host.queued(), 1);
     // The second shows when the first's 2 s are over.
     ASSERT_TRUE(testutil::waitUntil([&] { return host.current() && host.current()->titleLabel()->text() == "Success"; }, 4000));
-    EXPECT_EQ(host.current()->spec().argb, 0xE666BB6Au);
+    EXPECT_EQ(host.current()->toast().argb, 0xE666BB6Au);
     EXPECT_TRUE(testutil::waitUntil([&] { return !host.current(); }, 4000));
 }
 
@@ -47,7 +47,7 @@ TEST(ToastWidgets, FormChecks) {
     ASSERT_TRUE(host.current());
     EXPECT_EQ(host.current()->titleLabel()->text(), "Error");
     EXPECT_EQ(host.current()->messageLabel()->text(), QString::fromUtf8("· Name\n· Surname"));
-    EXPECT_EQ(host.current()->spec().position, ToastSpec::Position::Top);
+    EXPECT_EQ(host.current()->toast().position, ToastRequest::Position::Top);
     EXPECT_EQ(host.current()->y(), 8);
     EXPECT_EQ(host.queued(), 0);
     EXPECT_FALSE(FormChecks::errorsValidate(fields, true, &window));
@@ -66,8 +66,8 @@ TEST(ToastWidgets, SnackbarsAndNoToaster) {
         SnackbarUtils::showSuccessSnackbar(&window, "Done");
         ASSERT_TRUE(host.current());
         EXPECT_FALSE(host.current()->titleLabel());
-        EXPECT_EQ(host.current()->spec().durationMs, 3000);
-        EXPECT_EQ(host.current()->spec().argb, SnackbarUtils::kGreen);
+        EXPECT_EQ(host.current()->toast().durationMs, 3000);
+        EXPECT_EQ(host.current()->toast().argb, SnackbarUtils::kGreen);
     }
     // Without a window's toaster nothing visible happens and nothing fails.
     KToasties::error("nobody sees this");

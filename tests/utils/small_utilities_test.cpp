@@ -285,7 +285,7 @@ TEST(DocumentDownloadTest, DesktopDownloadFailsWithConsoleLinesAndRedTopBar) {
     ASSERT_EQ(toaster.shown.size(), 1);
     EXPECT_EQ(toaster.shown[0].title, "Download Error");
     EXPECT_EQ(toaster.shown[0].message, "Failed to download document: " + error);
-    EXPECT_EQ(toaster.shown[0].position, ToastSpec::Position::Top);
+    EXPECT_EQ(toaster.shown[0].position, ToastRequest::Position::Top);
     EXPECT_EQ(toaster.shown[0].argb, 0xFFF44336u);
 }
 } // namespace small_utilities_test

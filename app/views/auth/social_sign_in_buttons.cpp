@@ -15,7 +15,7 @@
 
 namespace social_sign_in_buttons_detail {
 void errorSnack(const QString &message) {
-    ToastSpec s;
+    ToastRequest s;
     s.title = KitEnv::localized(QStringLiteral("Error"), QStringLiteral("Fout"), QStringLiteral("Iphutha"));
     s.message = message;
     s.argb = 0xFFF44336;

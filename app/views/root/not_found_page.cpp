@@ -120,13 +120,13 @@ void NotFoundPage::resetTermsAcceptance() {
     user.termsAcceptedDate = QString();
     users->sessionUser.set(user);
     users->updateUserInStorage();
-    ToastSpec spec;
-    spec.title = QStringLiteral("Debug");
-    spec.message = QStringLiteral("Terms acceptance reset! Restart app to see terms screen.");
-    spec.argb = not_found_page_detail::kOrange;
-    spec.position = ToastSpec::Position::Bottom;
-    spec.durationMs = 3000;
-    Toaster::post(spec);
+    ToastRequest toast;
+    toast.title = QStringLiteral("Debug");
+    toast.message = QStringLiteral("Terms acceptance reset! Restart app to see terms screen.");
+    toast.argb = not_found_page_detail::kOrange;
+    toast.position = ToastRequest::Position::Bottom;
+    toast.durationMs = 3000;
+    Toaster::post(toast);
 }
 
 void NotFoundPage::resizeEvent(QResizeEvent *e) {

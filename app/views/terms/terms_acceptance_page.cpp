@@ -26,7 +26,7 @@ namespace terms_acceptance_page_detail {
 const QColor kLinkBlue = QColor::fromRgba(0xFF2196F3);
 
 void termsError(const QString &message) {
-    ToastSpec s;
+    ToastRequest s;
     s.title = QStringLiteral("Error");
     s.message = message;
     s.argb = 0xFFF44336;

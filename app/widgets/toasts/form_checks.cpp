@@ -33,11 +33,11 @@ bool FormChecks::errorsValidate(const RequiredFields &fields, bool showPopup, QW
     if (lines.isEmpty())
         return true;
     if (!showPopup) {
-        ToastSpec s;
+        ToastRequest s;
         s.title = QStringLiteral("Error");
         s.message = lines.trimmed();
         s.argb = 0xE6EF5350; // red 400 at 90 %
-        s.position = ToastSpec::Position::Top;
+        s.position = ToastRequest::Position::Top;
         s.durationMs = 2000;
         s.replaceShown = true;
         Toaster::post(s);

@@ -6,7 +6,7 @@ namespace snackbar_utils_detail {
 void post(QWidget *context, const QString &message, quint32 argb) {
     if (!context)
         return; // the screen is gone
-    ToastSpec s;
+    ToastRequest s;
     s.message = message;
     s.argb = argb;
     s.durationMs = 3000;

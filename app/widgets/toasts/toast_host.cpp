@@ -6,14 +6,14 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-ToastBar::ToastBar(const ToastSpec &spec, QWidget *parent) : QFrame(parent), m_spec(spec) {
+ToastBar::ToastBar(const ToastRequest &toast, QWidget *parent) : QFrame(parent), m_request(toast) {
     setObjectName(QStringLiteral("toastBar"));
     setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(4);
-    if (!spec.title.isEmpty()) {
-        m_title = new QLabel(spec.title, this);
+    if (!toast.title.isEmpty()) {
+        m_title = new QLabel(toast.title, this);
         m_title->setObjectName(QStringLiteral("toastTitle"));
         QFont f = m_title->font();
         f.setBold(true);
@@ -21,7 +21,7 @@ ToastBar::ToastBar(const ToastSpec &spec, QWidget *parent) : QFrame(parent), m_s
         m_title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
         layout->addWidget(m_title);
     }
-    m_message = new QLabel(spec.message, this);
+    m_message = new QLabel(toast.message, this);
     m_message->setObjectName(QStringLiteral("toastMessage"));
     m_message->setWordWrap(true);
     m_message->setTextFormat(Qt::PlainText);
@@ -34,7 +34,7 @@ void ToastBar::paintEvent(QPaintEvent *) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(rect(), 4, 4);
-    p.fillPath(path, QColor::fromRgba(m_spec.argb));
+    p.fillPath(path, QColor::fromRgba(m_request.argb));
 }
 
 ToastHost::ToastHost(QWidget *window) : QObject(window), m_window(window) {
@@ -50,14 +50,14 @@ ToastHost::~ToastHost() {
         Toaster::install(nullptr);
 }
 
-void ToastHost::show(const ToastSpec &spec) {
+void ToastHost::show(const ToastRequest &toast) {
     if (!m_window)
         throw std::runtime_error("no main window");
-    if (spec.replaceShown) {
+    if (toast.replaceShown) {
         m_queue.clear();
         dismissCurrent();
     }
-    m_queue.append(spec);
+    m_queue.append(toast);
     if (!m_current)
         showNext();
 }
@@ -84,12 +84,12 @@ void ToastHost::dismissCurrent() {
 void ToastHost::showNext() {
     if (m_queue.isEmpty() || !m_window)
         return;
-    const ToastSpec spec = m_queue.takeFirst();
-    m_current = new ToastBar(spec, m_window);
+    const ToastRequest toast = m_queue.takeFirst();
+    m_current = new ToastBar(toast, m_window);
     place();
     m_current->show();
     m_current->raise();
-    m_timer.start(spec.durationMs > 0 ? spec.durationMs : 2000);
+    m_timer.start(toast.durationMs > 0 ? toast.durationMs : 2000);
 }
 
 void ToastHost::place() {
@@ -101,7 +101,7 @@ void ToastHost::place() {
     m_current->adjustSize();
     const int height = qMin(m_current->sizeHint().height(), qMax(0, m_window->height() - 2 * margin));
     m_current->setFixedHeight(height);
-    const int y = m_current->spec().position == ToastSpec::Position::Top ? margin : m_window->height() - margin - height;
+    const int y = m_current->toast().position == ToastRequest::Position::Top ? margin : m_window->height() - margin - height;
     m_current->move(margin, y);
 }
 

@@ -13,8 +13,8 @@ class QLabel;
 class ToastBar : public QFrame {
     Q_OBJECT
 public:
-    ToastBar(const ToastSpec &spec, QWidget *parent);
-    const ToastSpec &spec() const { return m_spec; }
+    ToastBar(const ToastRequest &toast, QWidget *parent);
+    const ToastRequest &toast() const { return m_request; }
     QLabel *titleLabel() const { return m_title; }
     QLabel *messageLabel() const { return m_message; }
 
@@ -22,7 +22,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    ToastSpec m_spec;
+    ToastRequest m_request;
     QLabel *m_title = nullptr;
     QLabel *m_message = nullptr;
 };
@@ -34,7 +34,7 @@ public:
     explicit ToastHost(QWidget *window);
     ~ToastHost() override;
 
-    void show(const ToastSpec &spec) override;
+    void show(const ToastRequest &toast) override;
     void cancelAll() override;
 
     ToastBar *current() const { return m_current; }
@@ -50,6 +50,6 @@ private:
 
     QPointer<QWidget> m_window;
     QPointer<ToastBar> m_current;
-    QList<ToastSpec> m_queue;
+    QList<ToastRequest> m_queue;
     QTimer m_timer;
 };
