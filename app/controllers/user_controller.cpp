@@ -35,13 +35,7 @@ const QString kUcFromOnboarding = QStringLiteral("IS_FROM_ONBOARDING");
 
 // Snack bars of the session: bottom of the window, 5 seconds.
 void sessionSnack(const QString &title, const QString &message, quint32 argb) {
-    ToastRequest s;
-    s.title = title;
-    s.message = message;
-    s.argb = argb;
-    s.position = ToastRequest::Position::Bottom;
-    s.durationMs = 5000;
-    Toaster::post(s);
+    Toaster::post({title, message, argb, ToastRequest::Position::Bottom, 5000});
 }
 constexpr quint32 kUcLightRed = 0xFFFFCDD2;
 constexpr quint32 kUcRed = 0xFFF44336;

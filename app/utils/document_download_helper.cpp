@@ -13,12 +13,8 @@ QCoro::Task<bool> DocumentDownloadHelper::downloadDocument(QString url) {
     const QString error = QStringLiteral("Exception: Could not access storage directory");
     Console::line(QStringLiteral("❌ Mobile download error: ") + error);
     Console::line(QStringLiteral("❌ Error downloading document: ") + error);
-    ToastRequest toast;
-    toast.title = QStringLiteral("Download Error");
-    toast.message = QStringLiteral("Failed to download document: ") + error;
-    toast.argb = document_download_helper_detail::kDownloadErrorRed;
-    toast.position = ToastRequest::Position::Top;
-    toast.durationMs = 3000;
+    const ToastRequest toast{QStringLiteral("Download Error"), QStringLiteral("Failed to download document: ") + error,
+                             document_download_helper_detail::kDownloadErrorRed, ToastRequest::Position::Top, 3000};
     Toaster::post(toast);
     co_return false;
 }

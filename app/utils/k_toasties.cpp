@@ -4,13 +4,7 @@
 
 namespace k_toasties_detail {
 void showToast(const QString &title, const QString &message, quint32 argb) {
-    ToastRequest toast;
-    toast.title = title;
-    toast.message = message;
-    toast.argb = argb;
-    toast.position = ToastRequest::Position::Bottom;
-    toast.durationMs = 2000;
-    Toaster::post(toast);
+    Toaster::post({title, message, argb, ToastRequest::Position::Bottom, 2000});
 }
 } // namespace k_toasties_detail
 

@@ -15,12 +15,8 @@
 
 namespace social_sign_in_buttons_detail {
 void errorSnack(const QString &message) {
-    ToastRequest s;
-    s.title = KitEnv::localized(QStringLiteral("Error"), QStringLiteral("Fout"), QStringLiteral("Iphutha"));
-    s.message = message;
-    s.argb = 0xFFF44336;
-    s.durationMs = 5000;
-    Toaster::post(s);
+    const QString title = KitEnv::localized(QStringLiteral("Error"), QStringLiteral("Fout"), QStringLiteral("Iphutha"));
+    Toaster::post({title, message, 0xFFF44336, ToastRequest::Position::Bottom, 5000});
 }
 } // namespace social_sign_in_buttons_detail
 

@@ -120,13 +120,8 @@ void NotFoundPage::resetTermsAcceptance() {
     user.termsAcceptedDate = QString();
     users->sessionUser.set(user);
     users->updateUserInStorage();
-    ToastRequest toast;
-    toast.title = QStringLiteral("Debug");
-    toast.message = QStringLiteral("Terms acceptance reset! Restart app to see terms screen.");
-    toast.argb = not_found_page_detail::kOrange;
-    toast.position = ToastRequest::Position::Bottom;
-    toast.durationMs = 3000;
-    Toaster::post(toast);
+    Toaster::post({QStringLiteral("Debug"), QStringLiteral("Terms acceptance reset! Restart app to see terms screen."),
+                   not_found_page_detail::kOrange, ToastRequest::Position::Bottom, 3000});
 }
 
 void NotFoundPage::resizeEvent(QResizeEvent *e) {

@@ -26,12 +26,7 @@ namespace terms_acceptance_page_detail {
 const QColor kLinkBlue = QColor::fromRgba(0xFF2196F3);
 
 void termsError(const QString &message) {
-    ToastRequest s;
-    s.title = QStringLiteral("Error");
-    s.message = message;
-    s.argb = 0xFFF44336;
-    s.durationMs = 5000;
-    Toaster::post(s);
+    Toaster::post({QStringLiteral("Error"), message, 0xFFF44336, ToastRequest::Position::Bottom, 5000});
 }
 
 // A label whose clicks run an action (the parts of the acceptance row).

@@ -6,11 +6,7 @@ namespace snackbar_utils_detail {
 void post(QWidget *context, const QString &message, quint32 argb) {
     if (!context)
         return; // the screen is gone
-    ToastRequest s;
-    s.message = message;
-    s.argb = argb;
-    s.durationMs = 3000;
-    Toaster::post(s);
+    Toaster::post({QString(), message, argb, ToastRequest::Position::Bottom, 3000});
 }
 } // namespace snackbar_utils_detail
 
