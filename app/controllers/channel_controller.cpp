@@ -46,6 +46,11 @@ QString chanStoredUserId(bool textOnly) {
 
 bool chanValidId(const QString &id) { return UserModel::isValidId(id); }
 
+// The school lists load for a signed-in user, or for the user of a stored record with a valid ID.
+bool chanHasUserToFetchFor(const UserController *users) {
+    return (users && users->isLoggedIn.get()) || chanValidId(chanStoredUserId(false));
+}
+
 // The gateway reads the selected school from the registered controller (the stored one before).
 void wireGateway() {
     static bool wired = false;
@@ -219,10 +224,8 @@ QCoro::Task<> ChannelController::fetchChannels() {
     QPointer<ChannelController> alive(this);
     try {
         auto *users = Di::tryFind<UserController>();
-        if (!users || !users->isLoggedIn.get()) {
-            if (!chanValidId(chanStoredUserId(false)))
-                co_return;
-        }
+        if (!chanHasUserToFetchFor(users))
+            co_return;
         const QString id = signedInUserId();
         if (chanValidId(id)) {
             auto r = co_await ChannelListService::fetchChannels(id);
@@ -284,11 +287,8 @@ void ChannelController::processFetchedChannels(std::optional<QList<ChannelsModel
 QCoro::Task<> ChannelController::fetchJoinChannels() {
     QPointer<ChannelController> alive(this);
     try {
-        auto *users = Di::tryFind<UserController>();
-        if (!users || !users->isLoggedIn.get()) {
-            if (!chanValidId(chanStoredUserId(false)))
-                co_return;
-        }
+        if (!chanHasUserToFetchFor(Di::tryFind<UserController>()))
+            co_return;
         QString id = signedInUserId();
         if (!chanValidId(id)) {
             Console::line(QStringLiteral("fetchJoinChannels: the user needs to sign in; using the stored user"));
