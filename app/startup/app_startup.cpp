@@ -25,7 +25,7 @@
 #include "utils/http_service.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "utils/urls.h"
-#include "views/root/my_app.h"
+#include "views/home/my_app.h"
 
 namespace app_startup_detail {
 QString what(const std::exception &e) { return QString::fromUtf8(e.what()); }

@@ -1,8 +1,8 @@
 // Role requests, CPTD, user editing and the school switch against the stand-in backend.
 #include "identity_fixture.h"
 
-#include "controllers/miscellaneous_controller.h"
-#include "models/roles_model.h"
+#include "controllers/home/miscellaneous_controller.h"
+#include "models/identity/roles_model.h"
 
 class Identity2Test : public IdentityFixture {
 protected:

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "core/json.h"
-#include "models/channel_settings_model.h"
-#include "models/cptd_model.h"
-#include "models/roles_all_model.h"
-#include "models/roles_model.h"
+#include "models/channels/channel_settings_model.h"
+#include "models/identity/cptd_model.h"
+#include "models/identity/roles_all_model.h"
+#include "models/identity/roles_model.h"
 
 namespace identity2_records_detail {
 Json rj(const char *text) { return parseJson(QByteArray(text)); }

@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "controllers/channel_controller.h"
-#include "controllers/user_controller.h"
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "core/json.h"
-#include "models/channel_info_model.h"
-#include "models/channels_model.h"
-#include "models/join_channels_modal.h"
-#include "models/menu_model.h"
-#include "models/user_model.h"
+#include "models/channels/channel_info_model.h"
+#include "models/channels/channels_model.h"
+#include "models/channels/join_channels_modal.h"
+#include "models/home/menu_model.h"
+#include "models/identity/user_model.h"
 
 namespace {
 Json j(const char *text) { return parseJson(QByteArray(text)); }

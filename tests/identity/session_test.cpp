@@ -1,7 +1,7 @@
 // The session controller against the stand-in backend: sign-in, restore, expiry, sign-out.
 #include "identity_fixture.h"
 
-#include "services/user_service.h"
+#include "services/identity/user_service.h"
 
 using SessionTest = IdentityFixture;
 

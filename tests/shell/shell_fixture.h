@@ -20,7 +20,7 @@
 #include "ui/navigator.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "utils/urls.h"
-#include "views/root/my_app.h"
+#include "views/home/my_app.h"
 
 class ShellFixture : public ::testing::Test {
 protected:

@@ -3,24 +3,24 @@
 #include <QWidget>
 
 #include "bindings/init_controllers.h"
-#include "controllers/channel_controller.h"
-#include "controllers/localization_controller.h"
-#include "controllers/miscellaneous_controller.h"
-#include "controllers/theme_controller.h"
-#include "controllers/user_controller.h"
-#include "controllers/utils_controller.h"
+#include "controllers/channels/channel_controller.h"
+#include "controllers/settings/localization_controller.h"
+#include "controllers/home/miscellaneous_controller.h"
+#include "controllers/settings/theme_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "controllers/home/utils_controller.h"
 #include "core/async.h"
 #include "ui/navigator.h"
 #include "widgets/buttons/k_button.h"
 #include "routes/page_registry.h"
-#include "services/biometric_service.h"
+#include "services/identity/biometric_service.h"
 #include "shell_fixture.h"
 #include "startup/app_startup.h"
 #include "startup/image_memory_cache.h"
 #include "startup/screen_values.h"
 #include "utils/connectivity_service.h"
 #include "utils/failed_api_tracker.h"
-#include "views/root/not_found_page.h"
+#include "views/home/not_found_page.h"
 
 namespace shell_startup_test {
 

@@ -2,15 +2,15 @@
 // taps and locale resolution.
 #include <QWidget>
 
-#include "controllers/channel_controller.h"
-#include "controllers/localization_controller.h"
-#include "controllers/miscellaneous_controller.h"
-#include "controllers/user_controller.h"
-#include "controllers/utils_controller.h"
+#include "controllers/channels/channel_controller.h"
+#include "controllers/settings/localization_controller.h"
+#include "controllers/home/miscellaneous_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "controllers/home/utils_controller.h"
 #include "routes/app_pages.h"
 #include "routes/page_registry.h"
-#include "services/badge_service.h"
-#include "services/miscellaneous_service.h"
+#include "services/home/badge_service.h"
+#include "services/home/miscellaneous_service.h"
 #include "shell_fixture.h"
 #include "startup/notifications.h"
 #include "core/async.h"

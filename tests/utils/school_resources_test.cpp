@@ -1,5 +1,5 @@
 #include "gateway/gateway_fixture.h"
-#include "services/school_resources_service.h"
+#include "services/resources/school_resources_service.h"
 
 namespace school_resources_test {
 class SchoolResourcesTest : public GatewayFixture {

@@ -1,6 +1,6 @@
 // The pickers' default directory: the learner search and the teacher page through the gateway.
 #include "gateway/gateway_fixture.h"
-#include "services/school_directory.h"
+#include "services/learners/school_directory.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "widgets/input/person_list_view.h"
 

@@ -8,7 +8,7 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/rx.h"
-#include "services/school_directory.h"
+#include "services/learners/school_directory.h"
 #include "widgets/dialogs/k_learner_search_picker.h"
 #include "widgets/input/k_text_controller.h"
 #include "widgets/input/k_text_field.h"

@@ -3,8 +3,8 @@
 #include <QFile>
 
 #include "core/console.h"
-#include "models/learners_modal.h"
-#include "models/teachers_model.h"
+#include "models/learners/learners_modal.h"
+#include "models/learners/teachers_model.h"
 
 namespace kit_c_records_test {
 Json fixture(const QString &name) {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "models/learners_modal.h"
-#include "services/school_directory.h"
+#include "models/learners/learners_modal.h"
+#include "services/learners/school_directory.h"
 
 class ClockTimer;
 class KTextController;

@@ -7,7 +7,7 @@
 
 #include "core/async.h"
 #include "core/console.h"
-#include "services/school_directory.h"
+#include "services/learners/school_directory.h"
 #include "widgets/cards/k_card_name.h"
 #include "widgets/cards/k_small_student_card.h"
 #include "widgets/cards/k_student_card.h"

@@ -11,7 +11,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
-#include "services/school_directory.h"
+#include "services/learners/school_directory.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/input/learner_search_modal.h"
 #include "widgets/input/learner_suggestion_overlay.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "models/learners_modal.h"
+#include "models/learners/learners_modal.h"
 #include "widgets/input/learner_suggestion_overlay.h"
 
 class ClockTimer;

@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "core/console.h"
-#include "services/school_directory.h"
+#include "services/learners/school_directory.h"
 #include "widgets/input/person_rows.h"
 
 namespace learner_search_modal_detail {

@@ -4,7 +4,7 @@
 #include <QList>
 #include <qcoro/qcorotask.h>
 
-#include "models/learners_modal.h"
+#include "models/learners/learners_modal.h"
 #include "widgets/input/person_search_sheet.h"
 
 class LearnerSearchModal : public PersonSearchSheet {

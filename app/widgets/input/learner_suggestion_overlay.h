@@ -5,7 +5,7 @@
 #include <QFrame>
 #include <QList>
 
-#include "models/learners_modal.h"
+#include "models/learners/learners_modal.h"
 
 class PersonListView;
 class QLabel;

@@ -1,6 +1,6 @@
 #include "widgets/input/person_rows.h"
 
-#include "services/school_directory.h"
+#include "services/learners/school_directory.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 

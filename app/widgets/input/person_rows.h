@@ -2,8 +2,8 @@
 // How the pickers show one learner or teacher as a list row, and their shared texts.
 #include <QString>
 
-#include "models/learners_modal.h"
-#include "models/teachers_model.h"
+#include "models/learners/learners_modal.h"
+#include "models/learners/teachers_model.h"
 #include "widgets/input/person_list_view.h"
 
 namespace PersonRows {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "models/teachers_model.h"
+#include "models/learners/teachers_model.h"
 
 class KTextController;
 class QLabel;

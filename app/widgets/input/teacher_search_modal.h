@@ -4,7 +4,7 @@
 #include <QList>
 #include <qcoro/qcorotask.h>
 
-#include "models/teachers_model.h"
+#include "models/learners/teachers_model.h"
 #include "widgets/input/person_search_sheet.h"
 
 class TeacherSearchModal : public PersonSearchSheet {

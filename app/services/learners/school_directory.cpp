@@ -1,4 +1,4 @@
-#include "services/school_directory.h"
+#include "services/learners/school_directory.h"
 
 #include "utils/service_helpers.h"
 #include "utils/http_service.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "controllers/user_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -15,8 +15,8 @@
 #include "core/toaster.h"
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
-#include "services/user_service.h"
-#include "views/terms/terms_dialog.h"
+#include "services/identity/user_service.h"
+#include "views/settings/terms_dialog.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_small_spinner.h"
 #include "widgets/safe_image.h"

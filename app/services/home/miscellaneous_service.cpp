@@ -1,7 +1,7 @@
 #include "miscellaneous_service.h"
 
-#include "controllers/channel_controller.h"
-#include "controllers/user_controller.h"
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "core/console.h"
 #include "core/di.h"
 #include "utils/http_service.h"

@@ -4,10 +4,10 @@
 #include <QVBoxLayout>
 
 #include "bindings/init_controllers.h"
-#include "controllers/localization_controller.h"
-#include "controllers/miscellaneous_controller.h"
-#include "controllers/user_controller.h"
-#include "controllers/utils_controller.h"
+#include "controllers/settings/localization_controller.h"
+#include "controllers/home/miscellaneous_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "controllers/home/utils_controller.h"
 #include "core/async.h"
 #include "core/console.h"
 #include "core/di.h"
@@ -28,7 +28,7 @@
 #include "utils/constants.h"
 #include "utils/k_toasties.h"
 #include "utils/urls.h"
-#include "views/splash/splash_screen.h"
+#include "views/home/splash_screen.h"
 #include "widgets/toasts/toast_host.h"
 
 namespace my_app_detail {

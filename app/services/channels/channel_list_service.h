@@ -6,10 +6,10 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "models/channel_info_model.h"
-#include "models/channels_model.h"
-#include "models/join_channels_modal.h"
-#include "models/menu_model.h"
+#include "models/channels/channel_info_model.h"
+#include "models/channels/channels_model.h"
+#include "models/channels/join_channels_modal.h"
+#include "models/home/menu_model.h"
 
 class ChannelListService {
 public:

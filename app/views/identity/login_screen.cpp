@@ -9,15 +9,15 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "controllers/channel_controller.h"
-#include "controllers/user_controller.h"
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/di.h"
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
-#include "views/auth/social_sign_in_buttons.h"
-#include "views/terms/terms_dialog.h"
+#include "views/identity/social_sign_in_buttons.h"
+#include "views/settings/terms_dialog.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_controller.h"
 #include "widgets/input/k_text_field.h"

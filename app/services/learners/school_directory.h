@@ -9,8 +9,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "models/learners_modal.h"
-#include "models/teachers_model.h"
+#include "models/learners/learners_modal.h"
+#include "models/learners/teachers_model.h"
 
 namespace SchoolDirectory {
 using LearnerSearch = std::function<QCoro::Task<QList<LearnersModal>>(QString query)>;

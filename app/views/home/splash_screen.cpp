@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "controllers/channel_controller.h"
-#include "controllers/user_controller.h"
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "core/console.h"
 #include "core/di.h"

@@ -5,11 +5,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "controllers/user_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "core/console.h"
 #include "core/toaster.h"
-#include "views/auth/provider_icon_painters.h"
+#include "views/identity/provider_icon_painters.h"
 #include "widgets/kit_env.h"
 #include "widgets/static/k_divider.h"
 

@@ -1,7 +1,7 @@
 #include "social_sign_in_service.h"
 
 #include "plugins/plugins.h"
-#include "services/linux_identity_provider.h"
+#include "services/identity/linux_identity_provider.h"
 
 namespace SocialSignInService {
 std::shared_ptr<IIdentityProvider> provider() {

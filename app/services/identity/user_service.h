@@ -8,11 +8,11 @@
 #include <stdexcept>
 
 #include "core/json.h"
-#include "models/cptd_model.h"
-#include "models/learners_modal.h"
-#include "models/roles_model.h"
-#include "models/teachers_model.h"
-#include "models/user_model.h"
+#include "models/identity/cptd_model.h"
+#include "models/learners/learners_modal.h"
+#include "models/identity/roles_model.h"
+#include "models/learners/teachers_model.h"
+#include "models/identity/user_model.h"
 
 // A sign-in that did not give a user; the message is the text shown to the user.
 class LoginFailure : public std::runtime_error {

@@ -1,4 +1,4 @@
-#include "services/school_resources_service.h"
+#include "services/resources/school_resources_service.h"
 
 #include "utils/http_service.h"
 #include "utils/type_util.h"

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "controllers/user_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "core/di.h"
 #include "core/toaster.h"

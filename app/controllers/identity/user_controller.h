@@ -14,11 +14,11 @@
 #include "core/controller.h"
 #include "core/json.h"
 #include "core/rx.h"
-#include "models/cptd_model.h"
-#include "models/learners_modal.h"
-#include "models/roles_model.h"
-#include "models/teachers_model.h"
-#include "models/user_model.h"
+#include "models/identity/cptd_model.h"
+#include "models/learners/learners_modal.h"
+#include "models/identity/roles_model.h"
+#include "models/learners/teachers_model.h"
+#include "models/identity/user_model.h"
 
 class KvStore;
 

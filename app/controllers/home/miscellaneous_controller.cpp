@@ -2,7 +2,7 @@
 
 #include "core/console.h"
 #include "core/di.h"
-#include "services/miscellaneous_service.h"
+#include "services/home/miscellaneous_service.h"
 #include "utils/http_service.h"
 #include "widgets/input/k_text_controller.h"
 

@@ -2,15 +2,15 @@
 
 #include <QPointer>
 
-#include "controllers/user_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
 #include "core/settings.h"
 #include "services/app_navigation.h"
-#include "models/teachers_model.h"
-#include "services/channel_list_service.h"
+#include "models/learners/teachers_model.h"
+#include "services/channels/channel_list_service.h"
 #include "stores/kv_store.h"
 #include "utils/failed_api_tracker.h"
 #include "utils/http_service.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "models/roles_all_model.h"
+#include "models/identity/roles_all_model.h"
 
 namespace roles_model_detail {
 QString rolesStrictText(const Json &j, const char *key) {

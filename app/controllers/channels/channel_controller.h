@@ -13,15 +13,15 @@
 
 #include "core/controller.h"
 #include "core/rx.h"
-#include "models/channel_info_model.h"
-#include "models/channels_model.h"
-#include "models/join_channels_modal.h"
-#include "models/learners_modal.h"
-#include "models/menu_model.h"
-#include "models/roles_all_model.h"
-#include "models/roles_model.h"
-#include "models/teachers_model.h"
-#include "models/user_model.h"
+#include "models/channels/channel_info_model.h"
+#include "models/channels/channels_model.h"
+#include "models/channels/join_channels_modal.h"
+#include "models/learners/learners_modal.h"
+#include "models/home/menu_model.h"
+#include "models/identity/roles_all_model.h"
+#include "models/identity/roles_model.h"
+#include "models/learners/teachers_model.h"
+#include "models/identity/user_model.h"
 
 class ChannelController : public Controller {
     Q_OBJECT

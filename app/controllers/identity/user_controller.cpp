@@ -4,8 +4,8 @@
 
 #include <QPointer>
 
-#include "controllers/channel_controller.h"
-#include "controllers/miscellaneous_controller.h"
+#include "controllers/channels/channel_controller.h"
+#include "controllers/home/miscellaneous_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -14,9 +14,9 @@
 #include "plugins/i_identity_provider.h"
 #include "plugins/plugin_error.h"
 #include "services/app_navigation.h"
-#include "services/biometric_service.h"
-#include "services/social_sign_in_service.h"
-#include "services/user_service.h"
+#include "services/identity/biometric_service.h"
+#include "services/identity/social_sign_in_service.h"
+#include "services/identity/user_service.h"
 #include "stores/kv_store.h"
 #include "utils/data_cache_manager.h"
 #include "utils/failed_api_tracker.h"
