@@ -14,8 +14,11 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Starts the sample backend on loopback and the program pointed at it.
-run: build
+# Starts the sample backend on loopback and the program pointed at it. Builds only what the run
+# needs (the program, its module and the sample backend); `make test` builds everything.
+RUN_TARGETS = Quorvale app sample_backend
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(RUN_TARGETS)
 	./scripts/run-with-sample-backend $(BUILD_DIR)
 
 test: build

@@ -1,9 +1,13 @@
 #include "not_available_page.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controllers/identity/user_controller.h"
+#include "core/async.h"
+#include "core/di.h"
 #include "ui/navigator.h"
 
 const QString NotAvailablePage::text = QStringLiteral("This page is not available in this version.");
@@ -14,10 +18,22 @@ NotAvailablePage::NotAvailablePage(const QString &builderKey, QWidget *parent) :
     setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
-    auto *back = new QPushButton(QStringLiteral("Back"), this);
-    back->setObjectName(QStringLiteral("notAvailableBack"));
-    connect(back, &QPushButton::clicked, this, [] { Navigator::instance().back(); });
-    layout->addWidget(back, 0, Qt::AlignLeft);
+    auto *row = new QHBoxLayout;
+    m_back = new QPushButton(QStringLiteral("Back"), this);
+    m_back->setObjectName(QStringLiteral("notAvailableBack"));
+    connect(m_back, &QPushButton::clicked, this, [] { Navigator::instance().back(); });
+    row->addWidget(m_back);
+    m_logOut = new QPushButton(QStringLiteral("Log Out"), this);
+    m_logOut->setObjectName(QStringLiteral("notAvailableLogOut"));
+    connect(m_logOut, &QPushButton::clicked, this, [] {
+        if (auto *users = Di::tryFind<UserController>())
+            fireAndForget(users->logOutUser(), QStringLiteral("Sign-out"));
+        else
+            fireAndForget(Navigator::instance().offAllNamed(QStringLiteral("/loginScreen")), QStringLiteral("Sign-out"));
+    });
+    row->addWidget(m_logOut);
+    row->addStretch(1);
+    layout->addLayout(row);
     layout->addStretch(1);
     auto *label = new QLabel(text, this);
     label->setObjectName(QStringLiteral("notAvailableText"));
@@ -25,6 +41,18 @@ NotAvailablePage::NotAvailablePage(const QString &builderKey, QWidget *parent) :
     label->setWordWrap(true);
     layout->addWidget(label);
     layout->addStretch(2);
+    updateWayOut();
+}
+
+void NotAvailablePage::showEvent(QShowEvent *e) {
+    updateWayOut();
+    QWidget::showEvent(e);
+}
+
+void NotAvailablePage::updateWayOut() {
+    const bool canGoBack = Navigator::instance().hasPageBelow(this);
+    m_back->setVisible(canGoBack);
+    m_logOut->setVisible(!canGoBack);
 }
 
 RouteNoticePage::RouteNoticePage(const QString &text, QWidget *parent) : QWidget(parent) {

@@ -1,6 +1,10 @@
 #pragma once
-// Stands in for a page that this version does not have yet: a short notice and a back button.
+// Stands in for a page that this version does not have yet: a short notice and a way out. "Back"
+// when there is a page to go back to; otherwise (the page is the root of the stack, as after a
+// sign-in into a page not built yet) "Log Out", which signs out to the sign-in screen.
 #include <QWidget>
+
+class QPushButton;
 
 class NotAvailablePage : public QWidget {
     Q_OBJECT
@@ -8,9 +12,18 @@ public:
     static const QString text; // "This page is not available in this version."
     explicit NotAvailablePage(const QString &builderKey, QWidget *parent = nullptr);
     QString builderKey() const { return m_key; }
+    QPushButton *backButton() const { return m_back; }
+    QPushButton *logOutButton() const { return m_logOut; }
+
+protected:
+    void showEvent(QShowEvent *e) override;
 
 private:
+    void updateWayOut();
+
     QString m_key;
+    QPushButton *m_back = nullptr;
+    QPushButton *m_logOut = nullptr;
 };
 
 // A bare page with one centred text (used where a route has no page for missing input).

@@ -19,19 +19,20 @@ public:
     SnackBar(QWidget *host, const QString &title, const QString &message, QColor bg, char16_t icon)
         : QWidget(host), m_bg(bg) {
         setObjectName(QStringLiteral("snackBar"));
+        const QColor ink = KitColors::readableTextOn(bg);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 12, 16, 12);
         row->setSpacing(12);
-        row->addWidget(MaterialIcons::label(icon, 24, Qt::white, this), 0, Qt::AlignVCenter);
+        row->addWidget(MaterialIcons::label(icon, 24, ink, this), 0, Qt::AlignVCenter);
         auto *col = new QVBoxLayout;
         col->setSpacing(2);
         auto *t = new QLabel(title, this);
         t->setObjectName(QStringLiteral("snackBarTitle"));
-        KTextStyle{QString(), Qt::white, 15, 700}.applyTo(t);
+        KTextStyle{QString(), ink, 15, 700}.applyTo(t);
         auto *m = new QLabel(message, this);
         m->setObjectName(QStringLiteral("snackBarMessage"));
         m->setWordWrap(true);
-        KTextStyle{QString(), Qt::white, 14, 400}.applyTo(m);
+        KTextStyle{QString(), ink, 14, 400}.applyTo(m);
         col->addWidget(t);
         col->addWidget(m);
         row->addLayout(col, 1);

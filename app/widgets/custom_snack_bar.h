@@ -1,6 +1,7 @@
 #pragma once
-// The four snack bars: a title and the caller's message in white on a coloured bar at the bottom
-// of the window, 16 from its edges, for 3 seconds. Several at once stack upwards.
+// The four snack bars: a title and the caller's message on a coloured bar at the bottom of the
+// window, 16 from its edges, for 3 seconds, in white or black, whichever reads on the bar.
+// Several at once stack upwards.
 #include <QList>
 #include <QString>
 #include <QWidget>

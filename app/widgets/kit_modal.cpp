@@ -26,6 +26,7 @@ QCoro::Task<QVariant> show(QWidget *content, Options o) {
         }
         SheetOptions so;
         so.dismissible = o.dismissible;
+        so.escapeCloses = o.escapeCloses;
         so.fullHeight = o.heightFraction > 0.56;
         result = co_await nav.showBottomSheet(content, so);
     } else {
@@ -33,6 +34,7 @@ QCoro::Task<QVariant> show(QWidget *content, Options o) {
             content->setMaximumWidth(o.maxWidth);
         DialogOptions dopt;
         dopt.dismissible = o.dismissible;
+        dopt.escapeCloses = o.escapeCloses;
         result = co_await nav.showDialog(content, dopt);
     }
     open().removeAll(c);

@@ -5,14 +5,18 @@
 #include <QList>
 #include <QVariant>
 #include <QWidget>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 namespace KitModal {
 struct Options {
-    bool dismissible = true;   // a click outside (or Escape) closes with null
+    bool dismissible = true;   // a click outside closes with null
     bool sheet = false;        // bottom sheet instead of a centred dialog
     double heightFraction = 0; // sheets: share of the window height (0 = as tall as the content)
     int maxWidth = 0;          // dialogs: 0 for no limit
+    // Escape closes with null, as the content's close or cancel would; unset: as dismissible.
+    // Contents with a close icon or a cancel set it.
+    std::optional<bool> escapeCloses{};
 };
 
 // Shows the content and completes with the value it was closed with.

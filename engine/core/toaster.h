@@ -13,6 +13,7 @@ struct ToastRequest {
     Position position = Position::Bottom;
     int durationMs = 2000;
     bool replaceShown = false; // cancel whatever is showing or queued first
+    quint32 textArgb = 0;      // title and message; 0: whichever of white and black reads on argb
 };
 
 class Toaster {

@@ -253,12 +253,14 @@ QCoro::Task<QVariant> Navigator::push(std::function<QWidget *()> builder, Transi
 }
 
 std::shared_ptr<Navigator::Completion> Navigator::addOverlay(EntryKind kind, QWidget *content, QColor barrier,
-                                                             bool dismissible, bool fullHeight, const QString &name) {
+                                                             bool dismissible, std::optional<bool> escapeCloses, bool fullHeight,
+                                                             const QString &name) {
     auto e = std::make_unique<Entry>();
     e->kind = kind;
     e->name = name;
     auto *frame = new OverlayFrame(kind == EntryKind::Dialog ? OverlayFrame::Kind::Dialog : OverlayFrame::Kind::Sheet,
                                    content, barrier, dismissible, fullHeight, stack());
+    frame->setEscapeCloses(escapeCloses.value_or(dismissible));
     e->widget = frame;
     e->content = content;
     e->transition = Transition::FadeIn;
@@ -271,16 +273,16 @@ std::shared_ptr<Navigator::Completion> Navigator::addOverlay(EntryKind kind, QWi
     });
     m_entries.push_back(std::move(e));
     stack()->enter(frame, effective(Transition::FadeIn), kind == EntryKind::Dialog ? 150 : 200);
-    frame->setFocus();
+    frame->takeFocus();
     return c;
 }
 
 QCoro::Task<QVariant> Navigator::showDialog(QWidget *content, DialogOptions o) {
-    return wait(addOverlay(EntryKind::Dialog, content, o.barrierColor, o.dismissible, false, o.name));
+    return wait(addOverlay(EntryKind::Dialog, content, o.barrierColor, o.dismissible, o.escapeCloses, false, o.name));
 }
 
 QCoro::Task<QVariant> Navigator::showBottomSheet(QWidget *content, SheetOptions o) {
-    return wait(addOverlay(EntryKind::Sheet, content, o.barrierColor, o.dismissible, o.fullHeight, o.name));
+    return wait(addOverlay(EntryKind::Sheet, content, o.barrierColor, o.dismissible, o.escapeCloses, o.fullHeight, o.name));
 }
 
 void Navigator::back(const QVariant &result) {
@@ -306,6 +308,10 @@ void Navigator::backUntil(const QString &name) {
 
 void Navigator::finish(std::unique_ptr<Entry> entry, const QVariant &result, bool animate) {
     QWidget *w = entry->widget;
+    // A closed dialog or sheet gives the focus back to the control that had it before.
+    QPointer<QWidget> returnFocus;
+    if (auto *frame = qobject_cast<OverlayFrame *>(w))
+        returnFocus = frame->returnFocus();
     const Transition t = effective(entry->kind == EntryKind::Page ? entry->transition : Transition::None);
     if (animate && w && w->isVisible() && t != Transition::None)
         stack()->leave(stack()->snapshot(w), t, m_defaultMs);
@@ -316,6 +322,8 @@ void Navigator::finish(std::unique_ptr<Entry> entry, const QVariant &result, boo
     release(*entry);
     entry->completion->complete(result);
     settle();
+    if (returnFocus && returnFocus->isVisible() && returnFocus->isEnabled())
+        returnFocus->setFocus(Qt::OtherFocusReason);
 }
 
 void Navigator::release(Entry &entry) {
@@ -360,6 +368,18 @@ QString Navigator::previousRoute() const {
 }
 
 int Navigator::depth() const { return int(m_entries.size()); }
+
+bool Navigator::hasPageBelow(const QWidget *page) const {
+    bool seen = false;
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+        if ((*it)->kind != EntryKind::Page)
+            continue;
+        if (seen)
+            return true;
+        seen = (*it)->widget == page;
+    }
+    return false;
+}
 
 bool Navigator::isOverlayOpen() const { return !m_entries.empty() && m_entries.back()->kind != EntryKind::Page; }
 

@@ -13,6 +13,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
 #include <vector>
 
@@ -24,13 +25,15 @@ class PageStack;
 
 struct DialogOptions {
     QColor barrierColor = QColor(0, 0, 0, 138); // dims the page behind
-    bool dismissible = true;                     // a click on the barrier (or Escape) closes it with null
+    bool dismissible = true;                     // a click on the barrier closes it with null
+    std::optional<bool> escapeCloses;            // Escape closes it with null; unset: as dismissible
     QString name;                                // optional name, for diagnostics
 };
 
 struct SheetOptions {
     QColor barrierColor = QColor(0, 0, 0, 138);
     bool dismissible = true;
+    std::optional<bool> escapeCloses; // Escape closes it with null; unset: as dismissible
     bool fullHeight = false;   // false: at most 9/16 of the host's height
     QString name;
 };
@@ -89,6 +92,8 @@ public:
     QWidget *currentPage() const;          // the top page widget
     QWidget *topWidget() const;            // the top entry's widget (page, or dialog/sheet content)
     const RouteCtx *currentCtx() const;    // the context the top page was built with
+    // Whether back() from this page would show another page (a page lies below it on the stack).
+    bool hasPageBelow(const QWidget *page) const;
 
     // Empties the stack (entries released, tasks resolved with null) and forgets the host.
     void resetForTests();
@@ -109,7 +114,7 @@ private:
     std::shared_ptr<Completion> open(Mode mode, const QString &name, RouteArgs args);
     std::shared_ptr<Completion> place(std::unique_ptr<Entry> entry, QList<QWidget *> stills = {});
     std::shared_ptr<Completion> addOverlay(EntryKind kind, QWidget *content, QColor barrier, bool dismissible,
-                                           bool fullHeight, const QString &name);
+                                           std::optional<bool> escapeCloses, bool fullHeight, const QString &name);
     void finish(std::unique_ptr<Entry> entry, const QVariant &result, bool animate);
     void release(Entry &entry);
     static QCoro::Task<QVariant> wait(std::shared_ptr<Completion> c);

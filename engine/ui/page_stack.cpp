@@ -1,8 +1,12 @@
 #include "page_stack.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -13,6 +17,7 @@ OverlayFrame::OverlayFrame(Kind kind, QWidget *content, QColor barrier, bool dis
     setObjectName(kind == Kind::Dialog ? QStringLiteral("navDialog") : QStringLiteral("navSheet"));
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
+    m_returnFocus = QApplication::focusWidget();
     if (content) {
         content->setParent(this);
         if (!content->autoFillBackground() && content->styleSheet().isEmpty())
@@ -38,11 +43,53 @@ void OverlayFrame::mousePressEvent(QMouseEvent *e) {
 void OverlayFrame::keyPressEvent(QKeyEvent *e) {
     if (e->key() == Qt::Key_Escape) {
         e->accept();
-        if (m_dismissible)
+        if (m_escapeCloses)
             Q_EMIT dismissRequested();
         return;
     }
     QWidget::keyPressEvent(e);
+}
+
+QList<QWidget *> OverlayFrame::focusables() const {
+    QList<QWidget *> out;
+    if (!m_content)
+        return out;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (m_content->isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !out.contains(w))
+            out.append(w);
+    return out;
+}
+
+void OverlayFrame::takeFocus() {
+    const QList<QWidget *> all = focusables();
+    QWidget *want = m_content ? m_content->focusWidget() : nullptr;
+    if (want && !all.contains(want))
+        want = nullptr;
+    for (QWidget *w : all)
+        if (!want && (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w)))
+            want = w;
+    if (!want && !all.isEmpty())
+        want = all.first();
+    if (want)
+        want->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
+bool OverlayFrame::focusNextPrevChild(bool next) {
+    const QList<QWidget *> all = focusables();
+    if (all.isEmpty()) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    qsizetype at = all.indexOf(QApplication::focusWidget());
+    if (at < 0)
+        at = next ? -1 : 0;
+    const qsizetype n = all.size();
+    const qsizetype to = ((next ? at + 1 : at - 1) % n + n) % n;
+    all[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void OverlayFrame::resizeEvent(QResizeEvent *) { place(); }

@@ -18,10 +18,17 @@ public:
     QWidget *content() const { return m_content; }
     Kind kind() const { return m_kind; }
     bool dismissible() const { return m_dismissible; }
+    void setEscapeCloses(bool on) { m_escapeCloses = on; }
+    bool escapeCloses() const { return m_escapeCloses; }
     void place(); // lays the content out in the current geometry
+    // Moves the focus into the content: the control it asked for, else its first text field, else
+    // its first control, else the frame itself (so that Escape reaches it).
+    void takeFocus();
+    // The control that had the focus when the frame opened.
+    QWidget *returnFocus() const { return m_returnFocus; }
 
 Q_SIGNALS:
-    void dismissRequested(); // barrier clicked or Escape pressed, when dismissible
+    void dismissRequested(); // barrier clicked when dismissible, or Escape pressed when escapeCloses
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -29,13 +36,19 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    // Tab and Shift+Tab go round the controls of the content and never into the page behind.
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    QList<QWidget *> focusables() const;
+
     Kind m_kind;
     QPointer<QWidget> m_content;
     QColor m_barrier;
     bool m_dismissible;
+    bool m_escapeCloses = true;
     bool m_fullHeight;
+    QPointer<QWidget> m_returnFocus;
 };
 
 class PageStack : public QWidget {

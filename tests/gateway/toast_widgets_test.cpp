@@ -53,7 +53,7 @@ TEST(ToastWidgets, FormChecks) {
     EXPECT_FALSE(FormChecks::errorsValidate(fields, true, &window));
     ASSERT_TRUE(FormChecks::openDialog());
     EXPECT_EQ(FormChecks::openDialog()->findChild<QLabel *>("whoopsLines")->text(), QString::fromUtf8("· Name\n· Surname\n"));
-    FormChecks::openDialog()->accept();
+    FormChecks::closeDialog();
     name.setText("A");
     surname.setText("B");
     EXPECT_TRUE(FormChecks::errorsValidate(fields));

@@ -14,9 +14,26 @@ struct HostRun {
     QString err;
 };
 
+// The program's environment: a temporary home of its own (XDG folders inside it) and every backend
+// host on a closed loopback port, so that a run neither touches the user's files nor the real hosts.
+QProcessEnvironment hermeticEnvironment(const QString &home) {
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_CACHE_HOME", home + "/.cache");
+    env.insert("XDG_STATE_HOME", home + "/.local/state");
+    for (const char *key : {"PRIMARY_HOST", "FALLBACK_HOST", "LARAVEL_HOST", "SPORTS_HOST", "UPDATE_FEED_HOST",
+                            "ADDRESS_SEARCH_HOST"})
+        env.insert(QStringLiteral("QUORVALE_") + QLatin1String(key), "http://127.0.0.1:9");
+    env.insert("QUORVALE_SECRET_BACKEND", "file");
+    return env;
+}
+
 HostRun runHostProgram(const QString &program, const QStringList &args = {}, bool benchMode = false) {
     QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
+    QTemporaryDir home;
+    auto env = hermeticEnvironment(home.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     // A copied executable still finds libengine.so in the build's bin folder.
     env.insert("LD_LIBRARY_PATH", QStringLiteral(QUORVALE_BIN_DIR));

@@ -2,7 +2,9 @@
 #include "identity_fixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -13,6 +15,7 @@
 #include "plugins/i_identity_provider.h"
 #include "plugins/plugin_error.h"
 #include "routes/app_pages.h"
+#include "routes/not_available_page.h"
 #include "ui/navigator.h"
 #include "views/identity/login_screen.h"
 #include "views/identity/social_sign_in_buttons.h"
@@ -22,6 +25,9 @@
 #include "widgets/kit_modal.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_controller.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
+#include "widgets/style/app_style.h"
 #include "widgets/toasts/form_checks.h"
 
 namespace {
@@ -87,8 +93,7 @@ TEST_F(ScreensTest, SplashSignInTermsAndHome) {
     // Empty fields: one dialog with both lines, nothing sent.
     testutil::await(login->signIn());
     EXPECT_EQ(backend.count("loginUserV2"), 0);
-    if (QDialog *d = FormChecks::openDialog())
-        d->close();
+    FormChecks::closeDialog();
     login->emailController()->setText("  principal@sample.school ");
     login->passwordController()->setText("sample");
     find<KButton>("loginSignIn")->handleTap();
@@ -185,4 +190,179 @@ TEST_F(ScreensTest, TermsRowTogglesAndTheTermsDialogFillsItsShareOfTheWindow) {
     EXPECT_EQ(KitModal::top<TermsDialog>(), dialog);
     QTest::mouseClick(dialog->findChild<QAbstractButton *>("termsDialogCloseIcon"), Qt::LeftButton);
     EXPECT_TRUE(testutil::waitUntil([] { return KitModal::top<TermsDialog>() == nullptr; }));
+}
+
+namespace screens_test_detail {
+// The name a test knows a focused control by: its own object name or that of the nearest named
+// ancestor (a text field's editor is known by its field).
+QString focusName(QWidget *w) {
+    for (QWidget *a = w; a; a = a->parentWidget())
+        if (qobject_cast<KTextField *>(a))
+            return a->objectName();
+    for (; w; w = w->parentWidget())
+        if (!w->objectName().isEmpty())
+            return w->objectName();
+    return {};
+}
+} // namespace screens_test_detail
+
+class SignInKeyboardTest : public ScreensTest {
+protected:
+    LoginScreen *openSignIn() {
+        startControllers();
+        host.show();
+        QApplication::setActiveWindow(&host);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&host));
+        fireAndForget(Navigator::instance().offAllNamed("/loginScreen"), "open");
+        EXPECT_TRUE(testutil::waitUntil([&] { return page<LoginScreen>() != nullptr; }, 8000));
+        return page<LoginScreen>();
+    }
+    QLineEdit *editor(const char *field) const { return qobject_cast<QLineEdit *>(find<KTextField>(field)->editor()); }
+};
+
+TEST_F(SignInKeyboardTest, TabFollowsTheScreenAndEnterSignsIn) {
+    auto *login = openSignIn();
+    ASSERT_TRUE(login);
+    // Tab and Shift+Tab go through the controls in the order they stand on the screen.
+    find<QWidget>("googleSignInButton")->setFocus(Qt::TabFocusReason);
+    const QStringList order = {"microsoftSignInButton", "loginEmail",         "loginPassword", "loginSignIn",
+                               "loginForgotPassword",   "loginCreateAccount", "loginTerms",    "googleSignInButton"};
+    QStringList seen;
+    for (int i = 0; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen << screens_test_detail::focusName(QApplication::focusWidget());
+    }
+    EXPECT_EQ(seen.join(" "), order.join(" "));
+    EXPECT_TRUE(KitKeyboard::focusRingShown());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(screens_test_detail::focusName(QApplication::focusWidget()), "loginTerms");
+
+    // Enter in the e-mail field moves to the password; Enter there signs in.
+    editor("loginEmail")->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(editor("loginEmail"), "principal@sample.school");
+    QTest::keyClick(editor("loginEmail"), Qt::Key_Return);
+    EXPECT_TRUE(editor("loginPassword")->hasFocus());
+    EXPECT_EQ(backend.count("loginUserV2"), 0);
+    QTest::keyClicks(editor("loginPassword"), "sample");
+    QTest::keyClick(editor("loginPassword"), Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("loginUserV2") == 1; }));
+    EXPECT_EQ(backend.last("loginUserV2")->field("GooglePassword"), "sample");
+}
+
+TEST_F(SignInKeyboardTest, EmptyFieldsAreCalmUntilTheCheckWhichOpensTheKitDialog) {
+    auto *login = openSignIn();
+    ASSERT_TRUE(login);
+    const QColor red = QColor::fromRgba(0xFFA51A10);
+    EXPECT_NE(find<KTextField>("loginEmail")->titleColor(), red);
+    EXPECT_NE(find<KTextField>("loginPassword")->titleColor(), red);
+    find<KButton>("loginSignIn")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(find<KButton>("loginSignIn"), Qt::Key_Return);
+    ASSERT_TRUE(FormChecks::openDialog());
+    EXPECT_FALSE(FormChecks::openDialog()->isWindow());
+    EXPECT_TRUE(KitModal::openContents().contains(FormChecks::openDialog()));
+    EXPECT_EQ(find<KTextField>("loginEmail")->titleColor(), red);
+    EXPECT_EQ(backend.count("loginUserV2"), 0);
+    // Escape closes it and gives the focus back to the button.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen(); }));
+    EXPECT_TRUE(find<KButton>("loginSignIn")->hasFocus());
+}
+
+TEST_F(SignInKeyboardTest, ASlowSignInTakesThreePressesAsOneRequestAndOneMessage) {
+    auto *login = openSignIn();
+    ASSERT_TRUE(login);
+    backend.reply("loginUserV2", Json{{"success", false}, {"desc", "Incorrect email or password. Please try again."}});
+    backend.delay("loginUserV2", 1500);
+    login->emailController()->setText("principal@sample.school");
+    login->passwordController()->setText("wrong");
+    auto *button = login->signInButton();
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(button->isBusy()) << i;
+        EXPECT_TRUE(button->showsBusy()) << i;
+        QTest::qWait(100);
+    }
+    ASSERT_TRUE(testutil::waitUntil([&] { return !button->isBusy(); }, 8000));
+    QTest::qWait(300);
+    EXPECT_EQ(backend.count("loginUserV2"), 1);
+    ASSERT_EQ(toaster.shown.size(), 1) << toastTexts().join(" | ").toStdString();
+    const ToastRequest &failed = toaster.shown.front();
+    EXPECT_EQ(failed.title, "Login Failed");
+    EXPECT_EQ(failed.message, "Incorrect email or password. Please try again.");
+    // Dark red on light red, readable.
+    EXPECT_EQ(failed.textArgb, 0xFFB71C1Cu);
+    EXPECT_GE(KitColors::contrastRatio(QColor::fromRgba(failed.textArgb), QColor::fromRgba(failed.argb)), 4.5);
+    // The fields keep their text for another try.
+    EXPECT_EQ(login->passwordController()->text(), "wrong");
+}
+
+TEST_F(SignInKeyboardTest, EmailRequestsAreOneAtATimeAndSayWhatWasAskedFor) {
+    auto *login = openSignIn();
+    ASSERT_TRUE(login);
+    backend.reply("userPasswordRecoveryV2", Json{{"success", true}, {"desc", ""}});
+    backend.delay("userPasswordRecoveryV2", 800);
+    login->emailController()->setText("principal@sample.school");
+    fireAndForget(login->openForgotPassword(), "forgot password");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    QWidget *popup = Navigator::instance().topWidget();
+    auto *send = popup->findChild<KButton *>("popupSendEmail");
+    ASSERT_TRUE(send);
+    // The focus starts in the pop-up's field; Enter there sends, and further presses wait.
+    auto *field = qobject_cast<QLineEdit *>(popup->findChild<KTextField *>("popupEmail")->editor());
+    EXPECT_TRUE(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(send->isBusy());
+    QTest::mouseClick(send, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen(); }, 8000));
+    EXPECT_EQ(backend.count("userPasswordRecoveryV2"), 1);
+    EXPECT_EQ(backend.last("userPasswordRecoveryV2")->field("createAccount"), "");
+    EXPECT_TRUE(toastTexts().contains("Success: Password reset. Please check your email for login details."))
+        << toastTexts().join(" | ").toStdString();
+
+    // Each road says what was asked for, on success and on failure.
+    struct Row {
+        const char *createAccount;
+        bool accepted;
+        const char *shown;
+    };
+    const Row rows[] = {
+        {"", true, "Success: Password reset. Please check your email for login details."},
+        {"", false, "Error: Failed to reset password. Please try again."},
+        {"1", true, "Success: Account created successfully. Please check your email for login details."},
+        {"1", false, "Error: Failed to create account. Please try again."},
+    };
+    backend.delay("userPasswordRecoveryV2", 0);
+    for (const Row &r : rows) {
+        backend.reply("userPasswordRecoveryV2", Json{{"success", r.accepted}, {"desc", ""}});
+        toaster.shown.clear();
+        auto &users = Di::find<UserController>();
+        EXPECT_EQ(testutil::await(users.sendUserPassword("a@b.c", r.createAccount, "Ann", "Lee")), r.accepted);
+        EXPECT_TRUE(toastTexts().contains(QString::fromUtf8(r.shown))) << r.shown << " | " << toastTexts().join(" | ").toStdString();
+    }
+}
+
+TEST_F(ScreensTest, NotAvailablePageOffersBackOrSignOutAndSignOutWorks) {
+    storeSession(Clock::now().addDays(3), Clock::now());
+    startControllers();
+    fireAndForget(Navigator::instance().offAllNamed("/"), "open");
+    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/home"; }, 8000)) << route().toStdString();
+    auto *root = page<NotAvailablePage>();
+    ASSERT_TRUE(root) << "the home page is built now: pick another page not built yet";
+    host.show();
+    EXPECT_FALSE(root->backButton()->isVisible());
+    EXPECT_TRUE(root->logOutButton()->isVisible());
+
+    // With a page below it, the way out is Back.
+    fireAndForget(Navigator::instance().push([] { return new NotAvailablePage("later"); }), "push");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page<NotAvailablePage>() != root; }));
+    auto *above = page<NotAvailablePage>();
+    EXPECT_TRUE(above->backButton()->isVisible());
+    EXPECT_FALSE(above->logOutButton()->isVisible());
+    QTest::mouseClick(above->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page<NotAvailablePage>() == root; }));
+
+    QTest::mouseClick(root->logOutButton(), Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/loginScreen"; }, 8000)) << route().toStdString();
+    EXPECT_FALSE(KvStore::instance().contains("TOKEN"));
 }

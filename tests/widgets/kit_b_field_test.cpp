@@ -26,7 +26,7 @@ const QColor kBlue = QColor::fromRgba(0xFF3279B6);
 TEST(KTextField, BorderFollowsTheControllerText) {
     KTextController ctrl;
     KTextField f("Name", {.controller = &ctrl, .keyboardType = KInputKind::Text});
-    EXPECT_EQ(f.titleColor(), kRed);
+    EXPECT_EQ(f.titleColor(), kBlue); // not an error before the user typed or the form was checked
     auto *edit = f.findChild<QLineEdit *>("input");
     ASSERT_TRUE(edit);
     QTest::keyClicks(edit, "a");

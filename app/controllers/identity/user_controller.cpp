@@ -33,11 +33,12 @@ const QString kUcIsMicrosoft = QStringLiteral("IS_MICROSOFT_SIGNIN");
 const QString kUcMicrosoftEmail = QStringLiteral("MICROSOFT_EMAIL");
 const QString kUcFromOnboarding = QStringLiteral("IS_FROM_ONBOARDING");
 
-// Snack bars of the session: bottom of the window, 5 seconds.
-void sessionSnack(const QString &title, const QString &message, quint32 argb) {
-    Toaster::post({title, message, argb, ToastRequest::Position::Bottom, 5000});
+// Snack bars of the session: bottom of the window, 5 seconds; text 0 reads on the background.
+void sessionSnack(const QString &title, const QString &message, quint32 argb, quint32 textArgb = 0) {
+    Toaster::post({title, message, argb, ToastRequest::Position::Bottom, 5000, false, textArgb});
 }
 constexpr quint32 kUcLightRed = 0xFFFFCDD2;
+constexpr quint32 kUcDarkRed = 0xFFB71C1C; // on the light red: 4.7:1
 constexpr quint32 kUcRed = 0xFFF44336;
 constexpr quint32 kUcGreen = 0xFF4CAF50;
 
@@ -439,7 +440,7 @@ QCoro::Task<bool> UserController::loginUserImpl(QString email, Json params, std:
             co_return false; // its starter has moved on; nothing to tell the user
         Console::line(QStringLiteral("Error in loginUser: ") + e.message());
         clearLoginData();
-        sessionSnack(QStringLiteral("Login Failed"), e.message(), kUcLightRed);
+        sessionSnack(QStringLiteral("Login Failed"), e.message(), kUcLightRed, kUcDarkRed);
         co_return false;
     } catch (const std::exception &e) {
         if (!alive)
@@ -447,7 +448,7 @@ QCoro::Task<bool> UserController::loginUserImpl(QString email, Json params, std:
         const QString m = HttpService::maskSecrets(sessionErrorText(e));
         Console::line(QStringLiteral("Error in loginUser: ") + m);
         clearLoginData();
-        sessionSnack(QStringLiteral("Login Failed"), m, kUcLightRed);
+        sessionSnack(QStringLiteral("Login Failed"), m, kUcLightRed, kUcDarkRed);
         co_return false;
     }
 
@@ -605,12 +606,19 @@ QCoro::Task<bool> UserController::sendUserPassword(QString email, QString create
                     {"createAccount", orEmpty(createAccount)},
                     {"sendEmail", "1"},
                     {"welcomeEmail", "1"}};
+        // The same action serves both roads; each says what was asked for.
+        const bool newAccount = createAccount == QLatin1String("1");
         const bool ok = co_await UserService::sendUserPassword(std::move(params));
         if (ok)
             sessionSnack(QStringLiteral("Success"),
-                  QStringLiteral("Account created successfully. Please check your email for login details."), kUcGreen);
+                         newAccount ? QStringLiteral("Account created successfully. Please check your email for login details.")
+                                    : QStringLiteral("Password reset. Please check your email for login details."),
+                         kUcGreen);
         else
-            sessionSnack(QStringLiteral("Error"), QStringLiteral("Failed to create account. Please try again."), kUcRed);
+            sessionSnack(QStringLiteral("Error"),
+                         newAccount ? QStringLiteral("Failed to create account. Please try again.")
+                                    : QStringLiteral("Failed to reset password. Please try again."),
+                         kUcRed);
         if (alive)
             update();
         co_return ok;

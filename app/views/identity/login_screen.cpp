@@ -1,5 +1,6 @@
 #include "login_screen.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -37,12 +38,22 @@ class LinkLabel : public QLabel {
 public:
     LinkLabel(const QString &text, std::function<void()> onTap, QWidget *parent) : QLabel(text, parent), m_onTap(std::move(onTap)) {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleName(text);
     }
 
 protected:
     void mouseReleaseEvent(QMouseEvent *e) override {
         if (e->button() == Qt::LeftButton && m_onTap)
             m_onTap();
+    }
+    void keyPressEvent(QKeyEvent *e) override {
+        const int k = e->key();
+        if (m_onTap && !e->isAutoRepeat() && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space)) {
+            m_onTap();
+            return;
+        }
+        QLabel::keyPressEvent(e);
     }
 
 private:
@@ -87,6 +98,7 @@ LoginScreen::LoginScreen(QWidget *parent)
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // Tab goes from control to control; the list follows
     outer->addWidget(m_scroll);
     auto *page = new QWidget(m_scroll);
     page->setObjectName(QStringLiteral("loginColumn"));
@@ -130,9 +142,10 @@ LoginScreen::LoginScreen(QWidget *parent)
     bcol->addWidget(m_passwordField);
     KButtonOptions so;
     so.onTap = [this] { fireAndForget(signIn(), QStringLiteral("sign-in")); };
-    auto *signInButton = new KButton(tr3("Sign in", "Meld aan", "Ngena"), so, block);
-    signInButton->setObjectName(QStringLiteral("loginSignIn"));
-    bcol->addWidget(signInButton);
+    so.mainAction = true;
+    m_signInButton = new KButton(tr3("Sign in", "Meld aan", "Ngena"), so, block);
+    m_signInButton->setObjectName(QStringLiteral("loginSignIn"));
+    bcol->addWidget(m_signInButton);
     // Up to 400 wide, centred in the column.
     auto *blockRow = new QHBoxLayout();
     blockRow->setContentsMargins(0, 0, 0, 0);
@@ -185,6 +198,9 @@ void LoginScreen::scrollToFields() {
 
 QCoro::Task<> LoginScreen::signIn() {
     QPointer<LoginScreen> alive(this);
+    // One sign-in at a time: presses while one runs are ignored.
+    if (m_signInButton->isBusy())
+        co_return;
     const FormChecks::RequiredFields fields = {
         {lineOf(m_emailField), tr3("Please enter the email", "Voer asseblief die e-pos in", "Sicela ufake i-imeyili")},
         {lineOf(m_passwordField), tr3("Please enter the password", "Voer asseblief die wagwoord in", "Sicela ufake iphasiwedi")}};
@@ -192,11 +208,14 @@ QCoro::Task<> LoginScreen::signIn() {
         co_return;
     const QString email = m_email->text().trimmed();
     Json params{{"GooglePassword", m_password->text()}};
-    const bool ok = co_await UserController::to().loginUser(email, std::move(params));
-    if (!ok || !alive)
-        co_return;
-    if (auto *channels = Di::tryFind<ChannelController>())
-        co_await channels->refreshChannels();
+    QPointer<KButton> button(m_signInButton);
+    button->setBusy(true);
+    const bool ok = co_await Di::find<UserController>().loginUser(email, std::move(params));
+    if (ok && alive)
+        if (auto *channels = Di::tryFind<ChannelController>())
+            co_await channels->refreshChannels();
+    if (button)
+        button->setBusy(false);
 }
 
 QCoro::Task<> LoginScreen::openForgotPassword() { co_await popupLoginScreen(QStringLiteral("Forgot Password"), 0); }
@@ -228,21 +247,35 @@ QCoro::Task<> LoginScreen::popupLoginScreen(QString title, int mode) {
     addField(QStringLiteral("Email"), m_email, QStringLiteral("popupEmail"), QStringLiteral("Please enter the email"));
 
     KButtonOptions so;
-    QPointer<LoginScreen> self(this);
-    so.onTap = [self, box, required, mode] {
-        if (!self || !FormChecks::errorsValidate(required, true, box))
-            return;
-        auto &users = UserController::to();
-        const QString email = self->m_email->text().trimmed();
-        if (mode == 1)
-            fireAndForget(users.sendUserPassword(email, QStringLiteral("1"), self->m_name->text(), self->m_surname->text()),
-                          QStringLiteral("account request"));
-        else
-            fireAndForget(users.sendUserPassword(email), QStringLiteral("password reset"));
-        KitModal::close(box);
-    };
+    so.mainAction = true;
     auto *send = new KButton(QStringLiteral("Send Email"), so, box);
     send->setObjectName(QStringLiteral("popupSendEmail"));
+    QPointer<LoginScreen> self(this);
+    send->setOnTap([self, box, send, required, mode] {
+        if (!self || !FormChecks::errorsValidate(required, true, box))
+            return;
+        fireAndForget(self->sendEmailRequest(box, send, mode),
+                      mode == 1 ? QStringLiteral("account request") : QStringLiteral("password reset"));
+    });
     col->addWidget(send);
     co_await KPopupStateful::popUp(KPopup::popupContentWrapper(box, title));
+}
+
+QCoro::Task<> LoginScreen::sendEmailRequest(QWidget *popup, KButton *send, int mode) {
+    QPointer<QWidget> box(popup);
+    QPointer<KButton> button(send);
+    if (button)
+        button->setBusy(true);
+    const QString email = m_email->text().trimmed();
+    const QString name = m_name->text();
+    const QString surname = m_surname->text();
+    bool ok = false;
+    if (mode == 1)
+        ok = co_await Di::find<UserController>().sendUserPassword(email, QStringLiteral("1"), name, surname);
+    else
+        ok = co_await Di::find<UserController>().sendUserPassword(email);
+    if (button)
+        button->setBusy(false);
+    if (ok && box)
+        KitModal::close(box);
 }

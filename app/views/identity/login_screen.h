@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+class KButton;
 class KTextController;
 class KTextField;
 class QScrollArea;
@@ -16,6 +17,7 @@ public:
 
     KTextController *emailController() const { return m_email; }
     KTextController *passwordController() const { return m_password; }
+    KButton *signInButton() const { return m_signInButton; }
 
     QCoro::Task<> signIn();
     // The two pop-ups (mode 0: password reset, mode 1: account request); they share the
@@ -25,6 +27,9 @@ public:
 
 private:
     QCoro::Task<> popupLoginScreen(QString title, int mode);
+    // The pop-up's request; its button stays busy until the reply, and the pop-up closes once the
+    // request was accepted (it stays open with its input after a failure).
+    QCoro::Task<> sendEmailRequest(QWidget *popup, KButton *send, int mode);
     void scrollToFields();
 
     KTextController *m_email;
@@ -33,5 +38,6 @@ private:
     KTextController *m_surname;
     KTextField *m_emailField = nullptr;
     KTextField *m_passwordField = nullptr;
+    KButton *m_signInButton = nullptr;
     QScrollArea *m_scroll = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "views/identity/provider_icon_painters.h"
 #include "widgets/kit_env.h"
 #include "widgets/static/k_divider.h"
+#include "widgets/kit_keyboard.h"
 
 namespace social_sign_in_buttons_detail {
 void errorSnack(const QString &message) {
@@ -24,6 +25,7 @@ using namespace social_sign_in_buttons_detail;
 
 SocialSignInButton::SocialSignInButton(Provider provider, std::function<void()> onSuccess, QWidget *parent)
     : QAbstractButton(parent), m_provider(provider), m_onSuccess(std::move(onSuccess)) {
+    KitKeyboard::ensureInstalled();
     setObjectName(provider == Provider::Google ? QStringLiteral("googleSignInButton") : QStringLiteral("microsoftSignInButton"));
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(48);

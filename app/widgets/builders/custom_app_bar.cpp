@@ -1,6 +1,7 @@
 #include "widgets/builders/custom_app_bar.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -474,6 +475,15 @@ void CustomAppBar::closeDrawer() {
 }
 
 bool CustomAppBar::isDrawerOpen() const { return m_drawer->isVisible(); }
+
+void CustomAppBar::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Escape && isDrawerOpen()) {
+        closeDrawer();
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
 
 QStringList CustomAppBar::drawerEntryTexts() const {
     QStringList out;

@@ -74,6 +74,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *) override;
     void paintEvent(QPaintEvent *) override;
+    void keyPressEvent(QKeyEvent *e) override; // Escape closes the open drawer
 
 private:
     void buildHeader();

@@ -1,4 +1,5 @@
 #include "widgets/buttons/custom_button.h"
+#include "widgets/kit_keyboard.h"
 
 #include <QPainter>
 #include <QTimerEvent>
@@ -6,6 +7,7 @@
 CustomButton::CustomButton(const QString &text, std::function<void()> onPressed, QColor color, bool isLoading,
                            QWidget *parent)
     : QAbstractButton(parent), m_color(color) {
+    KitKeyboard::ensureInstalled();
     setText(text);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [this, onPressed = std::move(onPressed)] {

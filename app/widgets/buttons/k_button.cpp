@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "widgets/kit_env.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
 
 namespace k_button_detail {
@@ -28,6 +29,8 @@ KButton::KButton(const QString &text, KButtonOptions options, QWidget *parent)
     setText(text);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
+    KitKeyboard::ensureInstalled();
+    KitKeyboard::setMainButton(this, m_o.mainAction);
     connect(this, &QAbstractButton::clicked, this, &KButton::handleTap);
     if (!m_o.ignoreBusy)
         connect(&KitEnv::busyFlag(), &Notifier::changed, this, qOverload<>(&QWidget::update));
@@ -44,6 +47,14 @@ void KButton::setDisabledState(bool disabled) {
 void KButton::setOnTap(std::function<void()> onTap) {
     m_o.onTap = std::move(onTap);
     updateCursor();
+    update();
+}
+
+void KButton::setBusy(bool busy) {
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    setAccessibleDescription(busy ? QStringLiteral("Busy") : QString());
     update();
 }
 
@@ -71,12 +82,12 @@ bool KButton::isDebouncing() const {
     return Clock::nowMs() - *m_lastTapMs < m_o.debounceMs;
 }
 
-bool KButton::showsBusy() const { return !m_o.ignoreBusy && KitEnv::busyFlag().get(); }
+bool KButton::showsBusy() const { return m_busy || (!m_o.ignoreBusy && KitEnv::busyFlag().get()); }
 
 void KButton::handleTap() {
     if (isDebouncing())
         return;
-    if (m_o.disabled || !m_o.onTap)
+    if (m_o.disabled || !m_o.onTap || m_busy)
         return;
     if (!m_o.ignoreBusy && KitEnv::busyFlag().get())
         return;
@@ -137,10 +148,6 @@ void KButton::paintEvent(QPaintEvent *) {
     if (m_o.borderColor.alpha() > 0) {
         p.setPen(QPen(m_o.borderColor, 2));
         p.drawPath(path);
-    }
-    if (hasFocus()) {
-        p.setPen(QPen(KitColors::withAlpha(Qt::black, 0.4), 1, Qt::DotLine));
-        p.drawRoundedRect(box.adjusted(3, 3, -3, -3), radius, radius);
     }
     if (showsBusy()) {
         k_button_detail::paintBusyDots(p, box);

@@ -1,6 +1,7 @@
 #pragma once
 // The kit's action button: a rounded filled box with a label and an optional icon, a disabled
-// state, an optional tap debounce and an optional link to the app-wide busy flag.
+// state, an optional tap debounce, a busy state of its own and an optional link to the app-wide
+// busy flag. Enter and Space press it when it has the focus (see kit_keyboard.h).
 #include <QAbstractButton>
 #include <QColor>
 #include <QMargins>
@@ -19,6 +20,7 @@ struct KButtonOptions {
     bool disabled = false;
     QMargins margin{};
     int debounceMs = 0;                                // shortest time between accepted taps
+    bool mainAction = false;                           // the form's main button: Enter in its last field presses it
 };
 
 class KButton : public QAbstractButton {
@@ -29,12 +31,16 @@ public:
     const KButtonOptions &options() const { return m_o; }
     void setDisabledState(bool disabled);
     void setOnTap(std::function<void()> onTap);
+    // Busy: the loading dots replace the label and taps are ignored until it is cleared. A screen
+    // sets it for the time of the request its button started.
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
 
     // What the button shows, for screens and tests.
     QColor fillColor() const;
     QColor labelColor() const;
     int cornerRadius() const { return m_o.onTap ? 10 : 20; }
-    bool showsBusy() const; // the loading dots stand in place of the label
+    bool showsBusy() const; // the loading dots stand in place of the label (own or app-wide busy)
 
     // Runs the tap rules (debounce, disabled, busy) and the action when accepted.
     void handleTap();
@@ -55,4 +61,5 @@ private:
     KButtonOptions m_o;
     std::optional<qint64> m_lastTapMs;
     bool m_hover = false;
+    bool m_busy = false;
 };

@@ -3,10 +3,12 @@
 #include <QPainter>
 
 #include "widgets/kit_env.h"
+#include "widgets/kit_keyboard.h"
 
 KFloatingActionButton::KFloatingActionButton(const QString &label, char16_t icon, QColor color,
                                              std::function<void()> onPressed, QWidget *parent)
     : QAbstractButton(parent), m_icon(icon), m_color(color) {
+    KitKeyboard::ensureInstalled();
     setText(label);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [onPressed = std::move(onPressed)] {

@@ -3,10 +3,12 @@
 #include <QPainter>
 
 #include "widgets/style/app_style.h"
+#include "widgets/kit_keyboard.h"
 
 KOutlinedButton::KOutlinedButton(const QString &text, std::function<void()> onTap, bool disabled, QColor color,
                                  QWidget *parent)
     : QAbstractButton(parent), m_onTap(std::move(onTap)), m_disabled(disabled), m_color(color) {
+    KitKeyboard::ensureInstalled();
     setText(text);
     setFixedHeight(45 + kTextPadding.top() + kTextPadding.bottom());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -1,9 +1,11 @@
 #include "widgets/buttons/k_small_button.h"
+#include "widgets/kit_keyboard.h"
 
 #include <QPainter>
 
 KSmallButton::KSmallButton(const QString &text, std::function<void()> onTap, bool selected, QWidget *parent)
     : QAbstractButton(parent), m_selected(selected) {
+    KitKeyboard::ensureInstalled();
     setText(text);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {

@@ -4,10 +4,12 @@
 #include <QPainter>
 
 #include "widgets/kit_env.h"
+#include "widgets/kit_keyboard.h"
 
 SafeFloatingActionButton::SafeFloatingActionButton(char16_t icon, std::function<void()> onPressed,
                                                    QColor backgroundColor, QWidget *page)
     : QAbstractButton(page), m_icon(icon), m_color(backgroundColor) {
+    KitKeyboard::ensureInstalled();
     setCursor(Qt::PointingHandCursor);
     resize(sizeHint());
     connect(this, &QAbstractButton::clicked, this, [onPressed = std::move(onPressed)] {

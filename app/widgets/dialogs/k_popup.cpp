@@ -95,6 +95,7 @@ private:
 QToolButton *closeIcon(const QColor &color, QWidget *parent, std::function<void()> onTap) {
     auto *b = new QToolButton(parent);
     b->setObjectName(QStringLiteral("dialogClose"));
+    b->setAccessibleName(QStringLiteral("Close"));
     b->setAutoRaise(true);
     b->setFont(MaterialIcons::font(24));
     b->setText(MaterialIcons::glyph(MaterialIcons::close));
@@ -249,7 +250,7 @@ QCoro::Task<QVariant> KPopup::popUp(const QString &title, QList<QWidget *> child
     anim->setEasingCurve(QEasingCurve::OutCubic);
     QObject::connect(anim, &QPropertyAnimation::finished, frame, [frame] { frame->setGraphicsEffect(nullptr); });
     anim->start(QAbstractAnimation::DeleteWhenStopped);
-    co_return co_await KitModal::show(frame, {.dismissible = false});
+    co_return co_await KitModal::show(frame, {.dismissible = false, .escapeCloses = true});
 }
 
 QCoro::Task<QVariant> KPopup::popUpDecision(const QString &message, std::function<void()> onYes) {
@@ -272,7 +273,7 @@ QCoro::Task<QVariant> KPopup::popUpDecision(const QString &message, std::functio
     rows->setObjectName(QStringLiteral("decisionButtons"));
     lay->addWidget(rows);
     lay->addSpacing(16);
-    co_return co_await KitModal::show(dialogStatic(col, QStringLiteral("Caution!")), {.dismissible = false});
+    co_return co_await KitModal::show(dialogStatic(col, QStringLiteral("Caution!")), {.dismissible = false, .escapeCloses = true});
 }
 
 QCoro::Task<QVariant> KPopup::error(const QString &message) {
@@ -290,7 +291,7 @@ QCoro::Task<QVariant> KPopup::error(const QString &message) {
     ok->setObjectName(QStringLiteral("dialogOkay"));
     lay->addWidget(ok);
     lay->addSpacing(16);
-    co_return co_await KitModal::show(dialogStatic(col, QStringLiteral("Caution!")), {.dismissible = false});
+    co_return co_await KitModal::show(dialogStatic(col, QStringLiteral("Caution!")), {.dismissible = false, .escapeCloses = true});
 }
 
 QCoro::Task<QVariant> KPopup::kShowBottomSheet(QWidget *content, StepSheetOptions o) {

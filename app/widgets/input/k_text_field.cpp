@@ -15,6 +15,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "widgets/kit_env.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 
@@ -62,6 +63,7 @@ KInputFilter digitsOnlyFilter() {
 
 KTextField::KTextField(const QString &label, KTextFieldOptions options, QWidget *parent)
     : QWidget(parent), m_label(label), m_o(std::move(options)) {
+    KitKeyboard::ensureInstalled();
     m_ctrl = m_o.controller;
     if (!m_ctrl) {
         m_ctrl = new KTextController({}, this);
@@ -112,6 +114,10 @@ KTextField::KTextField(const QString &label, KTextFieldOptions options, QWidget 
     col->setSpacing(0);
     m_floatLabel = new QLabel(m_label, m_box);
     m_floatLabel->setObjectName("label");
+    // The label's line stays reserved while it is hidden, so typing does not grow the field.
+    QSizePolicy keep = m_floatLabel->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_floatLabel->setSizePolicy(keep);
     col->addWidget(m_floatLabel);
 
     const bool multi = m_o.keyboardType == KInputKind::Multiline;
@@ -136,6 +142,9 @@ KTextField::KTextField(const QString &label, KTextFieldOptions options, QWidget 
             m_line->setEchoMode(QLineEdit::Password);
         connect(m_line, &QLineEdit::textEdited, this, &KTextField::onUserEdit);
         connect(m_line, &QLineEdit::returnPressed, this, [this] {
+            // In a form with a main button: the next field, or the main button from the last one.
+            if (KitKeyboard::submitFrom(m_line))
+                return;
             // Action key: next field for e-mail input, done for every other kind.
             if (m_o.keyboardType == KInputKind::Email && !m_o.masked)
                 focusNextChild();
@@ -145,6 +154,8 @@ KTextField::KTextField(const QString &label, KTextFieldOptions options, QWidget 
         ed = m_line;
     }
     ed->setObjectName("input");
+    ed->setProperty("kitFocusFrame", QVariant::fromValue<QObject *>(m_box));
+    ed->setAccessibleName(m_label);
     ed->installEventFilter(this);
     if (m_multi)
         m_multi->viewport()->installEventFilter(this);
@@ -200,7 +211,7 @@ int KTextField::maxLines() const { return m_o.keyboardType == KInputKind::Multil
 QColor KTextField::titleColor() const {
     if (m_o.readOnly)
         return KitColors::grey600;
-    if (!m_ownController && m_ctrl->text().isEmpty())
+    if (!m_ownController && m_touched && m_ctrl->text().isEmpty())
         return KitColors::red;
     return KitColors::primary;
 }
@@ -211,7 +222,13 @@ QString KTextField::hint() const {
     return KitEnv::localized("Enter here", "Voer hier in", "Faka lapha");
 }
 
+void KTextField::markChecked() {
+    m_touched = true;
+    refresh();
+}
+
 void KTextField::onUserEdit(const QString &raw) {
+    m_touched = true;
     QString t = raw;
     for (const auto &f : m_o.inputFormatters)
         if (f)

@@ -1,7 +1,9 @@
 #pragma once
 // The labelled text field of the kit's forms: a white box whose 2-px border tells the field's
-// state (grey read-only, red empty, blue filled), an icon tile at its left, the caller's text
-// controller inside, optional date picking on tap and an optional tappable part at its right.
+// state (grey read-only, red empty once the user has typed in it or its form was checked, else
+// blue), an icon tile at its left, the caller's text controller inside, optional date picking on
+// tap and an optional tappable part at its right. Its height does not change as text comes and
+// goes. Enter moves to the form's next field or presses its main button (kit_keyboard.h).
 #include <QDate>
 #include <QPointer>
 #include <QWidget>
@@ -48,8 +50,11 @@ public:
 
     QString text() const;
     KTextController *controller() const { return m_ctrl; }
-    // The title colour (border and floating label): grey read-only, red with an empty controller, else blue.
+    // The title colour (border and floating label): grey read-only, red with an empty controller
+    // once the field was edited or checked, else blue.
     QColor titleColor() const;
+    // The form was checked (a submit): an empty field now shows as an error.
+    void markChecked();
     QString hint() const;
     bool hasTextFocus() const { return m_focused; }
     int maxLines() const;
@@ -84,6 +89,7 @@ private:
     bool m_ownController = false;
     bool m_focused = false;
     bool m_syncing = false;
+    bool m_touched = false; // edited by the user or checked by its form
     QLineEdit *m_line = nullptr;
     QPlainTextEdit *m_multi = nullptr;
     QLabel *m_floatLabel = nullptr;

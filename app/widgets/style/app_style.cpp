@@ -18,6 +18,28 @@ QColor withAlpha(const QColor &c, double opacity) {
 QString css(const QColor &c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
+
+QColor over(const QColor &top, const QColor &below) {
+    const double a = top.alphaF();
+    auto mix = [a](double t, double b) { return t * a + b * (1 - a); };
+    return QColor::fromRgbF(float(mix(top.redF(), below.redF())), float(mix(top.greenF(), below.greenF())),
+                            float(mix(top.blueF(), below.blueF())));
+}
+
+double luminance(const QColor &c) {
+    auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+
+double contrastRatio(const QColor &a, const QColor &b) {
+    const double la = luminance(over(a, Qt::white));
+    const double lb = luminance(over(b, Qt::white));
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableTextOn(const QColor &background) {
+    return contrastRatio(Qt::white, background) >= contrastRatio(Qt::black, background) ? white : black;
+}
 } // namespace KitColors
 
 namespace app_style_detail {

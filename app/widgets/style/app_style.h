@@ -33,6 +33,12 @@ inline const QColor white = QColor::fromRgba(0xFFFFFFFF);
 QColor withAlpha(const QColor &c, double opacity);
 // "#AARRGGBB"-free CSS form usable in style sheets: rgba(r, g, b, a).
 QString css(const QColor &c);
+// A see-through colour laid over an opaque one.
+QColor over(const QColor &top, const QColor &below);
+// Contrast ratio of two colours, 1 to 21 (WCAG); see-through colours are taken over white.
+double contrastRatio(const QColor &a, const QColor &b);
+// White or black, whichever reads better on the background (text of toasts and snack bars).
+QColor readableTextOn(const QColor &background);
 } // namespace KitColors
 
 // Layout thresholds shared by every responsive part.

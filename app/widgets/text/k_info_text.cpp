@@ -1,6 +1,9 @@
 #include "widgets/text/k_info_text.h"
 
+#include "widgets/kit_keyboard.h"
+
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -15,6 +18,9 @@ KInfoText::KInfoText(const QString &text, KInfoTextOptions options, QWidget *par
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     if (m_o.onTap) {
         setCursor(Qt::PointingHandCursor);
+        // Reached with Tab and pressed with Enter or Space, like a button.
+        setFocusPolicy(Qt::TabFocus);
+        KitKeyboard::ensureInstalled();
     } else {
         // Without an action the text lets taps through to what lies under it.
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -129,6 +135,16 @@ void KInfoText::mouseReleaseEvent(QMouseEvent *e) {
     update();
     if (wasPressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_o.onTap)
         m_o.onTap();
+}
+
+void KInfoText::keyPressEvent(QKeyEvent *e) {
+    const int k = e->key();
+    if (m_o.onTap && !e->isAutoRepeat() && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space)) {
+        auto action = m_o.onTap; // the action may delete this text
+        action();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void KInfoText::leaveEvent(QEvent *) {

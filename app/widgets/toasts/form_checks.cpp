@@ -1,19 +1,28 @@
 #include "widgets/toasts/form_checks.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
+#include "core/async.h"
 #include "core/toaster.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/kit_modal.h"
 
 namespace form_checks_detail {
-QPointer<QDialog> g_dialog;
+QPointer<QWidget> g_dialog;
+
+// The kit field a line edit belongs to, if any.
+KTextField *kitFieldOf(QLineEdit *edit) {
+    for (QWidget *w = edit ? edit->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto *f = qobject_cast<KTextField *>(w))
+            return f;
+    return nullptr;
 }
+} // namespace form_checks_detail
 
 bool FormChecks::errors(const QLineEdit *field) { return !field || field->text().isEmpty(); }
 
@@ -29,9 +38,13 @@ QString FormChecks::missingLines(const RequiredFields &fields) {
 }
 
 bool FormChecks::errorsValidate(const RequiredFields &fields, bool showPopup, QWidget *parent) {
+    Q_UNUSED(parent);
     const QString lines = missingLines(fields);
     if (lines.isEmpty())
         return true;
+    for (const auto &field : fields)
+        if (auto *kit = form_checks_detail::kitFieldOf(field.first))
+            kit->markChecked();
     if (!showPopup) {
         ToastRequest s;
         s.title = QStringLiteral("Error");
@@ -43,32 +56,33 @@ bool FormChecks::errorsValidate(const RequiredFields &fields, bool showPopup, QW
         Toaster::post(s);
         return false;
     }
-    auto *dialog = new QDialog(parent ? parent->window() : nullptr);
-    dialog->setObjectName(QStringLiteral("whoopsDialog"));
-    dialog->setWindowTitle(QStringLiteral("Whoops"));
-    dialog->setModal(true);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto *layout = new QVBoxLayout(dialog);
-    auto *title = new QLabel(QStringLiteral("Whoops"), dialog);
-    QFont f = title->font();
-    f.setBold(true);
-    title->setFont(f);
-    layout->addWidget(title);
-    auto *text = new QLabel(lines, dialog);
+    // The kit's framed dialog: "OK", its close icon and Escape close it; a click outside does not.
+    auto *body = new QWidget;
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *text = new QLabel(lines, body);
     text->setObjectName(QStringLiteral("whoopsLines"));
     text->setAlignment(Qt::AlignLeft);
     text->setContentsMargins(24, 0, 24, 0);
     layout->addWidget(text);
     layout->addSpacing(20);
-    auto *ok = new QPushButton(QStringLiteral("OK"), dialog);
-    ok->setFlat(true);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    auto *ok = new KButton(QStringLiteral("OK"), {.onTap = [] { FormChecks::closeDialog(); }, .width = 100, .mainAction = true});
+    ok->setObjectName(QStringLiteral("whoopsOk"));
     layout->addWidget(ok, 0, Qt::AlignRight);
-    if (auto *screen = QApplication::primaryScreen())
-        dialog->setMaximumHeight(screen->availableGeometry().height() / 2);
-    form_checks_detail::g_dialog = dialog;
-    dialog->open();
+    DialogStaticOptions o;
+    o.height = KPopup::screenSize().height() / 2;
+    QWidget *frame = KPopup::dialogStatic(body, QStringLiteral("Whoops"), o);
+    frame->setObjectName(QStringLiteral("whoopsDialog"));
+    form_checks_detail::g_dialog = frame;
+    fireAndForget(KitModal::show(frame, {.dismissible = false, .escapeCloses = true}), QStringLiteral("Whoops dialog"));
+    ok->setFocus(Qt::OtherFocusReason);
     return false;
 }
 
-QDialog *FormChecks::openDialog() { return form_checks_detail::g_dialog.data(); }
+QWidget *FormChecks::openDialog() { return form_checks_detail::g_dialog.data(); }
+
+void FormChecks::closeDialog() {
+    if (QWidget *d = form_checks_detail::g_dialog.data())
+        KitModal::close(d);
+}

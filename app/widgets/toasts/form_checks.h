@@ -6,7 +6,6 @@
 #include <QString>
 
 class QLineEdit;
-class QDialog;
 class QWidget;
 
 namespace FormChecks {
@@ -15,9 +14,12 @@ using RequiredFields = QList<QPair<QLineEdit *, QString>>; // field, label; in f
 bool errors(const QLineEdit *field); // true when empty
 // The lines for the empty fields ("· Label\n" each), empty when all are filled.
 QString missingLines(const RequiredFields &fields);
-// True when no listed field is empty; otherwise shows the bar (or, with showPopup, the dialog
-// over `parent`) and answers false.
+// True when no listed field is empty; otherwise shows the bar (or, with showPopup, the kit's
+// framed "Whoops" dialog) and answers false. The kit's text fields among them then show an empty
+// field as an error.
 bool errorsValidate(const RequiredFields &fields, bool showPopup = false, QWidget *parent = nullptr);
-// The dialog of the last errorsValidate with showPopup (tests), null when none is open.
-QDialog *openDialog();
+// The dialog of the last errorsValidate with showPopup, null when none is open; closeDialog()
+// closes it as its "OK" does.
+QWidget *openDialog();
+void closeDialog();
 } // namespace FormChecks

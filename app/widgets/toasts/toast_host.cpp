@@ -6,9 +6,14 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "widgets/style/app_style.h"
+
 ToastBar::ToastBar(const ToastRequest &toast, QWidget *parent) : QFrame(parent), m_request(toast) {
     setObjectName(QStringLiteral("toastBar"));
     setAttribute(Qt::WA_TranslucentBackground);
+    // The text colour given with the toast, else the one that reads on its background.
+    const QColor ink = toast.textArgb ? QColor::fromRgba(toast.textArgb) : KitColors::readableTextOn(QColor::fromRgba(toast.argb));
+    const QString inkCss = QStringLiteral("color: %1; background: transparent;").arg(KitColors::css(ink));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(4);
@@ -18,14 +23,14 @@ ToastBar::ToastBar(const ToastRequest &toast, QWidget *parent) : QFrame(parent),
         QFont f = m_title->font();
         f.setBold(true);
         m_title->setFont(f);
-        m_title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+        m_title->setStyleSheet(inkCss);
         layout->addWidget(m_title);
     }
     m_message = new QLabel(toast.message, this);
     m_message->setObjectName(QStringLiteral("toastMessage"));
     m_message->setWordWrap(true);
     m_message->setTextFormat(Qt::PlainText);
-    m_message->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    m_message->setStyleSheet(inkCss);
     layout->addWidget(m_message);
 }
 

@@ -1,0 +1,207 @@
+#include "widgets/kit_keyboard.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+
+namespace kit_keyboard_detail {
+constexpr const char *kMainButton = "kitMainButton";
+constexpr const char *kFocusFrame = "kitFocusFrame";
+
+// Two rings, dark outside and white inside, so the mark shows on light and dark controls alike.
+class FocusRing : public QWidget {
+public:
+    explicit FocusRing(QWidget *host) : QWidget(host) {
+        setObjectName(QStringLiteral("kitFocusRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void follow(QWidget *host) {
+        if (parentWidget() != host)
+            setParent(host);
+        setGeometry(host->contentsRect());
+        raise();
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF outer = QRectF(rect()).adjusted(1, 1, -1, -1);
+        p.setPen(QPen(QColor(0x0D, 0x2B, 0x4E), 2));
+        p.drawRoundedRect(outer, 8, 8);
+        p.setPen(QPen(Qt::white, 1));
+        p.drawRoundedRect(outer.adjusted(2, 2, -2, -2), 6, 6);
+    }
+};
+
+bool isTextEditor(const QWidget *w) {
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QTextEdit *>(w);
+}
+
+// Controls that wear the ring: anything reached with Tab, except plain scroll areas and the
+// barrier of a dialog (it takes the focus only so that Escape reaches it).
+bool wearsRing(const QWidget *w) {
+    if (!w || !(w->focusPolicy() & Qt::TabFocus) || w->isWindow())
+        return false;
+    if (w->inherits("OverlayFrame"))
+        return false;
+    if (qobject_cast<const QAbstractScrollArea *>(w) && !isTextEditor(w))
+        return false;
+    return true;
+}
+
+class Filter : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            m_keyboard = true;
+            return pressFocusedButton(watched, static_cast<QKeyEvent *>(event));
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            m_keyboard = false;
+            hideRing();
+            break;
+        case QEvent::FocusIn: {
+            auto *w = qobject_cast<QWidget *>(watched);
+            const auto reason = static_cast<QFocusEvent *>(event)->reason();
+            if (w && m_keyboard && reason != Qt::MouseFocusReason && wearsRing(w))
+                showRing(w);
+            break;
+        }
+        case QEvent::FocusOut:
+            if (watched == m_target)
+                hideRing();
+            break;
+        case QEvent::Resize:
+            if (m_ring && watched == m_ring->parentWidget() && m_ring->isVisible())
+                m_ring->setGeometry(m_ring->parentWidget()->contentsRect());
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    bool ringShown() const { return m_ring && m_ring->isVisible(); }
+
+private:
+    static bool pressFocusedButton(QObject *watched, QKeyEvent *e) {
+        if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
+            return false;
+        if (e->modifiers() != Qt::NoModifier && e->modifiers() != Qt::KeypadModifier)
+            return false;
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!button || !button->hasFocus() || !button->isEnabled())
+            return false;
+        if (!e->isAutoRepeat())
+            button->click();
+        return true;
+    }
+
+    void showRing(QWidget *w) {
+        QWidget *host = KitKeyboard::focusFrameOf(w);
+        if (!m_ring)
+            m_ring = new FocusRing(host);
+        m_target = w;
+        m_ring->follow(host);
+    }
+
+    void hideRing() {
+        m_target = nullptr;
+        if (m_ring)
+            m_ring->hide();
+    }
+
+    bool m_keyboard = false;
+    QPointer<FocusRing> m_ring;
+    QPointer<QWidget> m_target;
+};
+
+Filter *&filter() {
+    static Filter *f = nullptr;
+    return f;
+}
+
+// Focusable text editors of the form, in focus order.
+QList<QWidget *> formFields(QWidget *form) {
+    QList<QWidget *> out;
+    for (QWidget *w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain()) {
+        if (!form->isAncestorOf(w) || !isTextEditor(w))
+            continue;
+        if (w->isEnabled() && w->isVisibleTo(form) && (w->focusPolicy() & Qt::TabFocus) && !out.contains(w))
+            out.append(w);
+    }
+    return out;
+}
+
+QAbstractButton *mainButtonIn(QWidget *form) {
+    const auto buttons = form->findChildren<QAbstractButton *>();
+    for (QAbstractButton *b : buttons)
+        if (KitKeyboard::isMainButton(b) && b->isVisibleTo(form))
+            return b;
+    return nullptr;
+}
+} // namespace kit_keyboard_detail
+
+namespace KitKeyboard {
+void ensureInstalled() {
+    auto *&f = kit_keyboard_detail::filter();
+    if (f || !qApp)
+        return;
+    f = new kit_keyboard_detail::Filter();
+    f->setParent(qApp);
+    qApp->installEventFilter(f);
+}
+
+QWidget *focusFrameOf(QWidget *focused) {
+    if (!focused)
+        return nullptr;
+    if (auto *frame = qobject_cast<QWidget *>(focused->property(kit_keyboard_detail::kFocusFrame).value<QObject *>()))
+        return frame;
+    return focused;
+}
+
+bool focusRingShown() { return kit_keyboard_detail::filter() && kit_keyboard_detail::filter()->ringShown(); }
+
+void setMainButton(QAbstractButton *button, bool main) {
+    if (button)
+        button->setProperty(kit_keyboard_detail::kMainButton, main);
+}
+
+bool isMainButton(const QWidget *button) {
+    return button && button->property(kit_keyboard_detail::kMainButton).toBool();
+}
+
+bool submitFrom(QWidget *field) {
+    using namespace kit_keyboard_detail;
+    if (!field)
+        return false;
+    for (QWidget *form = field->parentWidget(); form; form = form->parentWidget()) {
+        QAbstractButton *main = mainButtonIn(form);
+        if (!main)
+            continue;
+        const QList<QWidget *> fields = formFields(form);
+        const qsizetype at = fields.indexOf(field);
+        if (at >= 0 && at + 1 < fields.size()) {
+            fields[at + 1]->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        if (main->isEnabled())
+            main->click();
+        return true;
+    }
+    return false;
+}
+} // namespace KitKeyboard

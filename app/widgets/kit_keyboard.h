@@ -1,0 +1,30 @@
+#pragma once
+// The keyboard conventions of the kit, for every screen at once:
+// - Enter (and Space, Qt's own) presses the focused button;
+// - the control reached with the keyboard wears a focus ring (a control reached with the mouse
+//   does not), drawn around the widget a control names through the "kitFocusFrame" property
+//   (a text field's whole box), else around the control itself;
+// - a form's main button: Enter in the last field of a form presses it, Enter in an earlier field
+//   moves on to the next field.
+// Kit widgets call ensureInstalled() when they are built; it installs one application event filter.
+#include <QList>
+
+class QWidget;
+class QAbstractButton;
+
+namespace KitKeyboard {
+void ensureInstalled();
+
+// The widget the focus ring is drawn around for `focused`, and whether a ring is on screen now.
+QWidget *focusFrameOf(QWidget *focused);
+bool focusRingShown();
+
+// Marks a button as its form's main button (what Enter in the form's last field presses).
+void setMainButton(QAbstractButton *button, bool main = true);
+bool isMainButton(const QWidget *button);
+
+// Enter in a text field: moves to the next text field of its form, or presses the form's main
+// button when the field is the form's last one. The form is the nearest ancestor that holds a
+// visible main button. False when the field is in no such form (the caller then does its own).
+bool submitFrom(QWidget *field);
+} // namespace KitKeyboard

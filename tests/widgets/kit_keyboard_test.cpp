@@ -1,0 +1,260 @@
+// The kit's desktop conventions: Enter and Space press a focused button, Enter walks a form and
+// presses its main button, Escape closes the top dialog or sheet as its cancel would, Tab stays
+// inside a dialog and the keyboard's focus is marked; fields keep their height and their calm
+// colour until typed in; toasts keep their text readable.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "core/toaster.h"
+#include "ui/navigator.h"
+#include "utils/k_toasties.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/buttons/k_outlined_button.h"
+#include "widgets/buttons/k_small_button.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
+#include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
+#include "widgets/toasts/form_checks.h"
+#include "widgets/toasts/snackbar_utils.h"
+#include "widgets/toasts/toast_host.h"
+#include "test_util.h"
+
+namespace kit_keyboard_test {
+struct KeyboardTest : ::testing::Test {
+    QWidget window;
+    QWidget *page = nullptr;
+    void SetUp() override {
+        Navigator::setAnimationsEnabled(false);
+        window.resize(900, 700);
+        Navigator::instance().setHost(&window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    void TearDown() override { Navigator::instance().resetForTests(); }
+
+    // A page with the given widgets one under the other.
+    void showPage(QList<QWidget *> parts) {
+        page = new QWidget;
+        auto *lay = new QVBoxLayout(page);
+        for (QWidget *w : parts)
+            lay->addWidget(w);
+        Navigator::instance().push([this] { return page; });
+        settle();
+    }
+    static void settle() {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    static QLineEdit *lineOf(KTextField *f) { return qobject_cast<QLineEdit *>(f->editor()); }
+};
+} // namespace kit_keyboard_test
+using kit_keyboard_test::KeyboardTest;
+
+TEST_F(KeyboardTest, EnterAndSpacePressTheFocusedKitButton) {
+    int presses[3] = {0, 0, 0};
+    auto *k = new KButton("Save", {.onTap = [&] { ++presses[0]; }});
+    auto *s = new KSmallButton("Small", [&] { ++presses[1]; });
+    auto *o = new KOutlinedButton("Option", [&] { ++presses[2]; });
+    showPage({k, s, o});
+    const QList<QAbstractButton *> buttons = {k, s, o};
+    for (int i = 0; i < 3; ++i) {
+        buttons[i]->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(buttons[i]->hasFocus()) << i;
+        QTest::keyClick(buttons[i], Qt::Key_Return);
+        QTest::keyClick(buttons[i], Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(buttons[i], Qt::Key_Space);
+        EXPECT_EQ(presses[i], 3) << i;
+    }
+    // A busy button ignores them until the reply.
+    k->setBusy(true);
+    k->setFocus();
+    QTest::keyClick(k, Qt::Key_Return);
+    QTest::keyClick(k, Qt::Key_Space);
+    EXPECT_EQ(presses[0], 3);
+    EXPECT_TRUE(k->showsBusy());
+    k->setBusy(false);
+    QTest::keyClick(k, Qt::Key_Return);
+    EXPECT_EQ(presses[0], 4);
+}
+
+TEST_F(KeyboardTest, EnterWalksTheFormAndTheLastFieldPressesTheMainButton) {
+    KTextController a, b;
+    int mainPresses = 0, otherPresses = 0;
+    auto *first = new KTextField("First", {.controller = &a, .keyboardType = KInputKind::Text});
+    auto *second = new KTextField("Second", {.controller = &b, .keyboardType = KInputKind::Text, .masked = true});
+    auto *other = new KButton("Other", {.onTap = [&] { ++otherPresses; }});
+    auto *main = new KButton("Go", {.onTap = [&] { ++mainPresses; }, .mainAction = true});
+    showPage({first, second, other, main});
+    lineOf(first)->setFocus();
+    QTest::keyClicks(lineOf(first), "one");
+    QTest::keyClick(lineOf(first), Qt::Key_Return);
+    EXPECT_TRUE(lineOf(second)->hasFocus());
+    EXPECT_EQ(mainPresses, 0);
+    QTest::keyClicks(lineOf(second), "two");
+    QTest::keyClick(lineOf(second), Qt::Key_Return);
+    EXPECT_EQ(mainPresses, 1);
+    EXPECT_EQ(otherPresses, 0);
+    EXPECT_EQ(a.text(), "one");
+    EXPECT_EQ(b.text(), "two");
+}
+
+TEST_F(KeyboardTest, EscapeClosesDialogsAndSheetsAsTheirCancelNeverTheirConfirm) {
+    bool yes = false;
+    auto decision = KPopup::popUpDecision("Delete the record?", [&] { yes = true; });
+    settle();
+    ASSERT_TRUE(Navigator::instance().isOverlayOpen());
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_TRUE(Navigator::instance().topWidget()->isAncestorOf(focused)) << "the focus moved into the dialog";
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_FALSE(testutil::await(std::move(decision)).isValid());
+    EXPECT_FALSE(yes);
+
+    auto sheet = KPopup::kShowNormalBottomSheet({new QLabel("sheet"), new KButton("Pick", {.onTap = [] { KPopup::closeTop(1); }})});
+    settle();
+    ASSERT_TRUE(Navigator::instance().isOverlayOpen());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(testutil::await(std::move(sheet)).isValid());
+
+    // A dialog with neither a close nor a cancel stays.
+    auto *retryOnly = new QLabel("retry only");
+    auto fixed = KitModal::show(retryOnly, {.dismissible = false});
+    settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(Navigator::instance().isOverlayOpen());
+    KitModal::close(retryOnly, 7);
+    EXPECT_EQ(testutil::await(std::move(fixed)).toInt(), 7);
+}
+
+TEST_F(KeyboardTest, TabStaysInTheDialogAndTheFocusComesBackAfterIt) {
+    auto *behind = new KButton("Behind", {.onTap = [] {}});
+    showPage({behind});
+    behind->setFocus(Qt::TabFocusReason);
+    auto *content = new QWidget;
+    auto *lay = new QVBoxLayout(content);
+    auto *one = new KButton("One", {.onTap = [] {}});
+    auto *two = new KButton("Two", {.onTap = [] {}});
+    lay->addWidget(one);
+    lay->addWidget(two);
+    auto task = KitModal::show(content);
+    settle();
+    QList<QWidget *> seen;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen << QApplication::focusWidget();
+    }
+    EXPECT_EQ(seen, (QList<QWidget *>{two, one, two, one}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), two);
+    EXPECT_TRUE(KitKeyboard::focusRingShown());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    testutil::await(std::move(task));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), behind);
+}
+
+TEST_F(KeyboardTest, TheFocusRingMarksKeyboardFocusOnly) {
+    auto *a = new KButton("A", {.onTap = [] {}});
+    auto *b = new KButton("B", {.onTap = [] {}});
+    KTextController c;
+    auto *field = new KTextField("Name", {.controller = &c, .keyboardType = KInputKind::Text});
+    showPage({a, b, field});
+    QTest::mouseClick(a, Qt::LeftButton);
+    EXPECT_TRUE(a->hasFocus());
+    EXPECT_FALSE(KitKeyboard::focusRingShown());
+    QTest::keyClick(a, Qt::Key_Tab);
+    EXPECT_TRUE(b->hasFocus());
+    EXPECT_TRUE(KitKeyboard::focusRingShown());
+    auto *ring = b->findChild<QWidget *>("kitFocusRing");
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
+    // A text field is marked around its whole box.
+    QTest::keyClick(b, Qt::Key_Tab);
+    EXPECT_TRUE(lineOf(field)->hasFocus());
+    EXPECT_EQ(ring->parentWidget(), KitKeyboard::focusFrameOf(lineOf(field)));
+    EXPECT_TRUE(field->isAncestorOf(ring));
+    QTest::mouseClick(a, Qt::LeftButton);
+    EXPECT_FALSE(KitKeyboard::focusRingShown());
+}
+
+TEST_F(KeyboardTest, FieldsKeepTheirHeightAndTurnRedOnlyOnceTypedOrChecked) {
+    const QColor red = QColor::fromRgba(0xFFA51A10);
+    KTextController email, password;
+    auto *e = new KTextField("Email", {.controller = &email, .keyboardType = KInputKind::Email});
+    auto *p = new KTextField("Password", {.controller = &password, .keyboardType = KInputKind::Text, .masked = true});
+    auto *below = new KButton("Sign in", {.onTap = [] {}, .mainAction = true});
+    showPage({e, p, below});
+    EXPECT_NE(e->titleColor(), red);
+    EXPECT_NE(p->titleColor(), red);
+    const int fieldHeight = e->height();
+    const int buttonY = below->y();
+    lineOf(e)->setFocus();
+    QTest::keyClicks(lineOf(e), "a@b.c");
+    lineOf(p)->setFocus();
+    QTest::keyClicks(lineOf(p), "secret");
+    settle();
+    EXPECT_EQ(e->height(), fieldHeight);
+    EXPECT_EQ(below->y(), buttonY);
+    // Emptied by the user: red. Checked by its form while empty: red.
+    QTest::keyClick(lineOf(e), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(lineOf(e), Qt::Key_Backspace);
+    EXPECT_EQ(e->titleColor(), red);
+    KTextController untouched;
+    KTextField fresh("Name", {.controller = &untouched, .keyboardType = KInputKind::Text});
+    EXPECT_NE(fresh.titleColor(), red);
+    EXPECT_FALSE(FormChecks::errorsValidate({{lineOf(&fresh), "name"}}, true));
+    EXPECT_EQ(fresh.titleColor(), red);
+    // The form check's dialog is the kit's framed dialog, inside the window, and Escape closes it.
+    QWidget *whoops = FormChecks::openDialog();
+    ASSERT_TRUE(whoops);
+    EXPECT_FALSE(whoops->isWindow());
+    EXPECT_TRUE(KitModal::openContents().contains(whoops));
+    EXPECT_EQ(whoops->findChild<QLabel *>("dialogTitle")->text(), "Whoops");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(FormChecks::openDialog() && FormChecks::openDialog()->isVisible());
+}
+
+TEST(ToastText, EveryToastReadsOnItsBackground) {
+    QWidget window;
+    window.resize(800, 600);
+    struct Row {
+        const char *what;
+        quint32 background;
+        quint32 text; // 0: chosen by the kit
+    };
+    const Row rows[] = {
+        {"KToasties error", KToasties::kRed, 0},
+        {"KToasties success", KToasties::kGreen, 0},
+        {"KToasties warning", KToasties::kOrange, 0},
+        {"snack bar error", SnackbarUtils::kRed, 0},
+        {"snack bar success", SnackbarUtils::kGreen, 0},
+        {"form check bar", 0xE6EF5350, 0},
+        {"session error", 0xFFF44336, 0},
+        {"session success", 0xFF4CAF50, 0},
+        {"debug notice", 0xFFFF9800, 0},
+        {"Login Failed", 0xFFFFCDD2, 0xFFB71C1C},
+    };
+    for (const Row &r : rows) {
+        ToastRequest t{"Title", "Message", r.background};
+        t.textArgb = r.text;
+        ToastBar bar(t, &window);
+        bar.ensurePolished();
+        const QColor ink = bar.messageLabel()->palette().color(QPalette::WindowText);
+        EXPECT_EQ(bar.titleLabel()->palette().color(QPalette::WindowText), ink) << r.what;
+        if (r.text)
+            EXPECT_EQ(ink, QColor::fromRgba(r.text)) << r.what;
+        EXPECT_GE(KitColors::contrastRatio(ink, QColor::fromRgba(r.background)), 4.5) << r.what;
+    }
+    // The measure itself: black on white is 21:1, white on the old "Login Failed" red about 1.4:1.
+    EXPECT_NEAR(KitColors::contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+    EXPECT_LT(KitColors::contrastRatio(Qt::white, QColor::fromRgba(0xFFFFCDD2)), 1.5);
+}
