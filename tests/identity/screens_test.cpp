@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -247,6 +248,9 @@ TEST_F(SignInKeyboardTest, TabFollowsTheScreenAndEnterSignsIn) {
     QTest::keyClick(editor("loginPassword"), Qt::Key_Return);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("loginUserV2") == 1; }));
     EXPECT_EQ(backend.last("loginUserV2")->field("GooglePassword"), "sample");
+    // The sign-in runs to its end (the hand-off navigates) before the next test.
+    QPointer<KButton> button(login->signInButton());
+    EXPECT_TRUE(testutil::waitUntil([&] { return !button || !button->isBusy(); }, 8000));
 }
 
 TEST_F(SignInKeyboardTest, EmptyFieldsAreCalmUntilTheCheckWhichOpensTheKitDialog) {
