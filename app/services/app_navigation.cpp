@@ -11,15 +11,18 @@ AppNavigation::Gate &gate() {
     static AppNavigation::Gate g;
     return g;
 }
-void requireBackend() {
+// The route to open instead of `route` (empty: none); throws when nothing can navigate.
+QString gated(const QString &route) {
     if (!backend().offAllNamed || !backend().toNamed)
         throw std::runtime_error("Navigation is not available");
+    return gate() ? gate()(route) : route;
 }
 } // namespace app_navigation_detail
 
-using namespace app_navigation_detail;
-
 namespace AppNavigation {
+using app_navigation_detail::backend;
+using app_navigation_detail::gated;
+
 Backend install(Backend b) {
     Backend previous = backend();
     backend() = std::move(b);
@@ -28,37 +31,35 @@ Backend install(Backend b) {
 
 bool installed() { return bool(backend().offAllNamed); }
 
-void setGate(Gate g) { gate() = std::move(g); }
+void setGate(Gate g) { app_navigation_detail::gate() = std::move(g); }
 
-void offAllNamed(const QString &route) {
-    requireBackend();
-    const QString target = gate() ? gate()(route) : route;
-    if (!target.isEmpty())
-        backend().offAllNamed(target);
+QCoro::Task<QVariant> answered(QVariant result) { co_return result; }
+
+QCoro::Task<QVariant> offAllNamed(const QString &route, RouteArgs args) {
+    const QString target = gated(route);
+    if (target.isEmpty())
+        return answered();
+    return backend().offAllNamed(target, target == route ? std::move(args) : RouteArgs());
 }
 
-void toNamed(const QString &route) {
-    requireBackend();
-    const QString target = gate() ? gate()(route) : route;
+QCoro::Task<QVariant> toNamed(const QString &route, RouteArgs args) {
+    const QString target = gated(route);
     if (target.isEmpty())
-        return;
-    if (target == route)
-        backend().toNamed(route);
-    else
-        backend().offAllNamed(target);
-}
-
-void offNamed(const QString &route) {
-    requireBackend();
-    const QString target = gate() ? gate()(route) : route;
-    if (target.isEmpty())
-        return;
+        return answered();
     if (target != route)
-        backend().offAllNamed(target);
-    else if (backend().offNamed)
-        backend().offNamed(route);
-    else
-        backend().toNamed(route);
+        return backend().offAllNamed(target, RouteArgs());
+    return backend().toNamed(route, std::move(args));
+}
+
+QCoro::Task<QVariant> offNamed(const QString &route, RouteArgs args) {
+    const QString target = gated(route);
+    if (target.isEmpty())
+        return answered();
+    if (target != route)
+        return backend().offAllNamed(target, RouteArgs());
+    if (backend().offNamed)
+        return backend().offNamed(route, std::move(args));
+    return backend().toNamed(route, std::move(args));
 }
 
 QString currentRoute() { return backend().currentRoute ? backend().currentRoute() : QString(); }

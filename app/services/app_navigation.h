@@ -1,16 +1,25 @@
 #pragma once
-// Navigation for code without widgets (controllers and services). The UI layer installs the
-// navigator behind it; tests install a recorder. A gate, set by the session controller, may turn
-// a navigation into another one (or into none) before it happens.
+// Navigation for code without widgets (controllers and services), shaped like the navigator:
+// named routes with arguments, each answering the result its page was closed with (null when it
+// was closed otherwise). The UI layer installs the navigator behind it; tests install a recorder.
+// A gate, set by the session controller, may turn a navigation into another one (or into none)
+// before it happens.
+//
+// The calls start at once; a caller that does not need the result may drop the task.
 #include <QString>
+#include <QVariant>
 #include <functional>
+#include <qcoro/qcorotask.h>
+
+#include "nav/route.h"
 
 namespace AppNavigation {
+using Go = std::function<QCoro::Task<QVariant>(const QString &route, RouteArgs args)>;
 struct Backend {
-    std::function<void(const QString &)> offAllNamed; // replace the whole stack
-    std::function<void(const QString &)> toNamed;     // push on top
-    std::function<QString()> currentRoute;            // name of the top page
-    std::function<void(const QString &)> offNamed;    // replace the top page (optional)
+    Go offAllNamed;                        // replace the whole stack
+    Go toNamed;                            // push on top
+    std::function<QString()> currentRoute; // name of the top page
+    Go offNamed;                           // replace the top page (optional)
 };
 // Installs the backend; returns the previous one.
 Backend install(Backend backend);
@@ -21,10 +30,14 @@ bool installed();
 using Gate = std::function<QString(const QString &route)>;
 void setGate(Gate gate);
 
-// Throw std::runtime_error when no backend is installed.
-void offAllNamed(const QString &route);
-void toNamed(const QString &route);
+// Throw std::runtime_error (before anything happens) when no backend is installed. A route the
+// gate turns into another one opens that one without the arguments; one it stops answers null.
+QCoro::Task<QVariant> offAllNamed(const QString &route, RouteArgs args = {});
+QCoro::Task<QVariant> toNamed(const QString &route, RouteArgs args = {});
 // Replaces the top page; a backend without that step pushes the route instead.
-void offNamed(const QString &route);
+QCoro::Task<QVariant> offNamed(const QString &route, RouteArgs args = {});
 QString currentRoute();
+
+// A finished navigation with the given result (for backends that do not wait, such as recorders).
+QCoro::Task<QVariant> answered(QVariant result = {});
 } // namespace AppNavigation

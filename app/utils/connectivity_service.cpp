@@ -9,7 +9,6 @@
 #include "utils/feature_flags.h"
 #include "utils/urls.h"
 
-ConnectivityService &ConnectivityService::to() { return Di::find<ConnectivityService>(); }
 
 bool ConnectivityService::monitoringOn() { return FeatureFlags::isOn(QStringLiteral("connectivity_monitoring_enabled")); }
 

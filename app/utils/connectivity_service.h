@@ -26,7 +26,6 @@ public:
     std::optional<QDateTime> lastCheckTime;
     bool isChecking = false;
 
-    static ConnectivityService &to();
 
     QCoro::Task<bool> checkConnectivity();
     // A network change from the system: the current connection kinds ("wifi", "ethernet", "none", ...).

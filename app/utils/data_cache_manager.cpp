@@ -5,11 +5,6 @@
 #include "stores/kv_store.h"
 #include "utils/type_util.h"
 
-DataCacheManager &DataCacheManager::instance() {
-    static DataCacheManager manager;
-    return manager;
-}
-
 QCoro::Task<> DataCacheManager::cacheData(Json data, QString key, QString schoolId, int ttlMinutes, std::optional<QString> userId) {
     try {
         Json entry = Json::object();
@@ -25,7 +20,7 @@ QCoro::Task<> DataCacheManager::cacheData(Json data, QString key, QString school
     co_return;
 }
 
-std::optional<CachedDataResult> DataCacheManager::getCachedData(const QString &key) const {
+std::optional<CachedDataResult> DataCacheManager::getCachedData(const QString &key) {
     try {
         const Json stored = KvStore::instance().value(key);
         if (stored.is_null())

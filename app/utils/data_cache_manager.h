@@ -18,14 +18,11 @@ struct CachedDataResult {
     std::optional<QString> stalenessWarning() const;
 };
 
+// Stateless: the entries live in the key-value store.
 class DataCacheManager {
 public:
-    static DataCacheManager &instance();
-
-    QCoro::Task<> cacheData(Json data, QString key, QString schoolId, int ttlMinutes, std::optional<QString> userId = std::nullopt);
-    std::optional<CachedDataResult> getCachedData(const QString &key) const;
-    QCoro::Task<> clearCachesByPrefix(QString prefix);
-
-private:
-    DataCacheManager() = default;
+    static QCoro::Task<> cacheData(Json data, QString key, QString schoolId, int ttlMinutes,
+                                   std::optional<QString> userId = std::nullopt);
+    static std::optional<CachedDataResult> getCachedData(const QString &key);
+    static QCoro::Task<> clearCachesByPrefix(QString prefix);
 };

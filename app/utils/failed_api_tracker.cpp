@@ -89,7 +89,6 @@ FailedApiCall FailedApiCall::fromJson(const Json &j) {
     return c;
 }
 
-FailedApiTracker &FailedApiTracker::to() { return Di::find<FailedApiTracker>(); }
 
 QString FailedApiTracker::callId(const QString &endpoint, const Json &params) {
     QString role = textOf(params, "UserPerms");

@@ -39,7 +39,6 @@ public:
     Rx<bool> isRetrying{false};
     Rx<QString> lastRetryMessage;
 
-    static FailedApiTracker &to();
 
     // The identity of a call: endpoint, school, role, user and "action", hashed (shared rule).
     static QString callId(const QString &endpoint, const Json &params);

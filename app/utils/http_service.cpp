@@ -590,3 +590,16 @@ void HttpService::trackFailure(Call &call, const QString &error) {
     } catch (...) {
     }
 }
+
+WriteOutcome WriteOutcome::of(const GatewayReply &reply) {
+    WriteOutcome out;
+    out.ok = reply.accepted();
+    if (!reply.delivered()) {
+        out.message = reply.error;
+        return out;
+    }
+    const Json &text = TypeUtil::field(reply.value, {"desc", "message"});
+    if (!text.is_null())
+        out.message = TypeUtil::textForm(text);
+    return out;
+}

@@ -1,6 +1,6 @@
 #pragma once
-// The backend gateway: every backend request goes through HttpService::send (or the
-// callback form generalHttpCall). It completes the parameters with the common fields, applies
+// The backend gateway: every backend request goes through HttpService::send (the callback
+// form generalHttpCall only where a caller depends on when the callbacks run). It completes the parameters with the common fields, applies
 // the offline rules, posts a multipart form (or a GET query) to the controller script of the
 // active host (or to the second API), judges the reply and ends in exactly one callback.
 #include <QByteArray>
@@ -52,6 +52,16 @@ struct GatewayReply {
     bool delivered() const { return kind != Kind::Failed; } // the success callback ran
     bool confirmed() const { return kind == Kind::Confirmed; }
     bool refused() const { return kind == Kind::Refused; }
+    // Taken by the backend or queued offline: delivered and not refused.
+    bool accepted() const { return delivered() && !refused(); }
+};
+
+// What a write answers where the caller shows the backend's text: `ok` when the write was
+// accepted, `message` the reply's "desc" (or "message"), or the failure's text.
+struct WriteOutcome {
+    bool ok = false;
+    QString message;
+    static WriteOutcome of(const GatewayReply &reply);
 };
 
 // Where the gateway reads the session and app state that other subsystems own.

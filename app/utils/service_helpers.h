@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "core/console.h"
+#include "models/record_fields.h"
 #include "utils/type_util.h"
 
 namespace ServiceHelpers {
@@ -33,5 +34,17 @@ auto listHandler(Reader reader, QString label) {
         }
         return out;
     };
+}
+
+// The records of a list reply (what TypeUtil::toMapList takes for a list), read with T::fromJson.
+// As with listHandler, one record that cannot be read gives an empty list.
+template <class T>
+QList<T> readReplyList(const Json &value, const QString &label) {
+    try {
+        return readList<T>(TypeUtil::toMapList(value, label), label, OnBadItem::Fail);
+    } catch (const std::exception &e) {
+        logListHandlerError(label, QString::fromUtf8(e.what()));
+    }
+    return {};
 }
 } // namespace ServiceHelpers

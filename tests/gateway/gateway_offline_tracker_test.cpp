@@ -198,8 +198,7 @@ TEST_F(ConnectivityTest, NetworkLossAndFlag) {
 }
 
 TEST_F(ConnectivityTest, CacheAgesAndWarnings) {
-    auto &cache = DataCacheManager::instance();
-    testutil::await(cache.cacheData(Json{{"a", 1}}, "menu_1", "77", 60));
+    testutil::await(DataCacheManager::cacheData(Json{{"a", 1}}, "menu_1", "77", 60));
     const std::tuple<int, const char *, const char *> cases[] = {
         {0, "Just now", ""},
         {30, "30 min ago", ""},
@@ -215,25 +214,25 @@ TEST_F(ConnectivityTest, CacheAgesAndWarnings) {
     for (const auto &[minutes, age, warning] : cases) {
         Clock::advance(qint64(minutes - at) * 60000);
         at = minutes;
-        auto r = cache.getCachedData("menu_1");
+        auto r = DataCacheManager::getCachedData("menu_1");
         ASSERT_TRUE(r);
         EXPECT_EQ(r->ageString(), age) << minutes;
         EXPECT_EQ(r->stalenessWarning().value_or(""), warning) << minutes;
         EXPECT_EQ(r->data, Json({{"a", 1}}));
     }
     // A future "cached_at" reads as just now, not expired.
-    testutil::await(cache.cacheData(Json::array(), "news_1", "77", 30));
+    testutil::await(DataCacheManager::cacheData(Json::array(), "news_1", "77", 30));
     Clock::setManual(Clock::now().addSecs(-3600));
-    auto future = cache.getCachedData("news_1");
+    auto future = DataCacheManager::getCachedData("news_1");
     ASSERT_TRUE(future);
     EXPECT_EQ(future->ageString(), "Just now");
     EXPECT_FALSE(future->isExpired);
     KvStore::instance().setString("menu_other", "x");
-    testutil::await(cache.clearCachesByPrefix("menu_"));
-    EXPECT_FALSE(cache.getCachedData("menu_1"));
+    testutil::await(DataCacheManager::clearCachesByPrefix("menu_"));
+    EXPECT_FALSE(DataCacheManager::getCachedData("menu_1"));
     EXPECT_FALSE(KvStore::instance().contains("menu_other"));
-    EXPECT_TRUE(cache.getCachedData("news_1"));
+    EXPECT_TRUE(DataCacheManager::getCachedData("news_1"));
     KvStore::instance().setString("bad", "{not json");
-    EXPECT_FALSE(cache.getCachedData("bad"));
+    EXPECT_FALSE(DataCacheManager::getCachedData("bad"));
 }
 } // namespace gateway_offline_tracker_test

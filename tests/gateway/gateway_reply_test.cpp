@@ -227,3 +227,31 @@ TEST_F(GatewayReplies, GetQueryMaskedInLines) {
     EXPECT_FALSE(tracker->failedCalls.get()[0].errorMessage.contains(kToken));
 }
 } // namespace gateway_reply_test
+
+// A write's outcome: accepted unless refused or failed; the backend's text where it gave one.
+TEST(WriteOutcomeTest, AcceptedOnlyWhenNotRefusedOrFailed) {
+    struct Case {
+        GatewayReply::Kind kind;
+        const char *value;
+        const char *error;
+        bool ok;
+        const char *message;
+    };
+    using K = GatewayReply::Kind;
+    const Case cases[] = {
+        {K::Confirmed, R"({"desc":"Saved"})", "", true, "Saved"},
+        {K::Unconfirmed, "[1]", "", true, ""},
+        {K::Queued, R"({"queued":true})", "", true, ""},
+        {K::Refused, R"({"success":false,"message":"No access"})", "", false, "No access"},
+        {K::Failed, "null", "Timeout", false, "Timeout"},
+    };
+    for (const Case &c : cases) {
+        GatewayReply r;
+        r.kind = c.kind;
+        r.value = parseJson(QByteArray(c.value));
+        r.error = QString::fromLatin1(c.error);
+        const WriteOutcome o = WriteOutcome::of(r);
+        EXPECT_EQ(o.ok, c.ok) << c.value;
+        EXPECT_EQ(o.message, QString::fromLatin1(c.message)) << c.value;
+    }
+}

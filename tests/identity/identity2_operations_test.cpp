@@ -2,6 +2,7 @@
 #include "identity_fixture.h"
 
 #include "controllers/home/miscellaneous_controller.h"
+#include "core/di.h"
 #include "models/identity/roles_model.h"
 
 class Identity2Test : public IdentityFixture {
@@ -9,22 +10,25 @@ protected:
     void SetUp() override {
         IdentityFixture::SetUp();
         AppNavigation::Backend rec;
-        rec.offAllNamed = [this](const QString &r) {
+        rec.offAllNamed = [this](const QString &r, RouteArgs) {
             routes << r;
             current = r;
+            return AppNavigation::answered();
         };
-        rec.toNamed = [this](const QString &r) {
+        rec.toNamed = [this](const QString &r, RouteArgs) {
             routes << QStringLiteral("push ") + r;
             current = r;
+            return AppNavigation::answered();
         };
-        rec.offNamed = [this](const QString &r) {
+        rec.offNamed = [this](const QString &r, RouteArgs) {
             routes << QStringLiteral("replace ") + r;
             current = r;
+            return AppNavigation::answered();
         };
         rec.currentRoute = [this] { return current; };
         AppNavigation::install(rec);
         users = &startControllers();
-        channels = &ChannelController::to();
+        channels = &Di::find<ChannelController>();
         users->sessionUser.set(UserModel::fromJson(userRecord()));
         channels->selectedChannel.set(ChannelsModel::fromJson(channel("501", "1")));
     }

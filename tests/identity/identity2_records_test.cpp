@@ -6,6 +6,7 @@
 #include "models/identity/cptd_model.h"
 #include "models/identity/roles_all_model.h"
 #include "models/identity/roles_model.h"
+#include "models/record_fields.h"
 
 namespace identity2_records_detail {
 Json rj(const char *text) { return parseJson(QByteArray(text)); }
@@ -25,7 +26,7 @@ TEST(RoleRecords, RequestReadsTextsOnlyAndRoundTrips) {
     EXPECT_TRUE(RolesModel::fromJson(rj(R"({"RoleID":"4"})")).Email.isEmpty());
     // A number where a text belongs fails the record, and the list that carried it.
     EXPECT_THROW(RolesModel::fromJson(rj(R"({"RoleID":4})")), std::runtime_error);
-    EXPECT_THROW(RolesModel::listFromJson(rj(R"([{"RoleID":"1"},{"RoleID":2}])")), std::runtime_error);
+    EXPECT_THROW(readList<RolesModel>(rj(R"([{"RoleID":"1"},{"RoleID":2}])"), "test", OnBadItem::Fail), std::runtime_error);
 }
 
 TEST(RoleRecords, CatalogueTakesTextFormsAndBecomesARole) {

@@ -43,13 +43,15 @@ protected:
         h.setLoading = {};
         h.connected = [this]() -> QCoro::Task<bool> { co_return online; };
         AppNavigation::Backend rec;
-        rec.offAllNamed = [this](const QString &r) {
+        rec.offAllNamed = [this](const QString &r, RouteArgs) {
             routes << r;
             current = r;
+            return AppNavigation::answered();
         };
-        rec.toNamed = [this](const QString &r) {
+        rec.toNamed = [this](const QString &r, RouteArgs) {
             routes << QStringLiteral("push ") + r;
             current = r;
+            return AppNavigation::answered();
         };
         rec.currentRoute = [this] { return current; };
         previousNav = AppNavigation::install(rec);

@@ -7,6 +7,7 @@
 #include "models/channels/join_channels_modal.h"
 #include "models/home/menu_model.h"
 #include "models/identity/user_model.h"
+#include "models/record_fields.h"
 
 namespace {
 Json j(const char *text) { return parseJson(QByteArray(text)); }
@@ -71,7 +72,7 @@ TEST(ChannelRecords, ChannelsModelRoundTripAndFallbacks) {
     EXPECT_THROW(ChannelsModel::fromJson(j(R"({"ChannelID":501})")), std::runtime_error);
     EXPECT_FALSE(ChannelsModel::fromJson(j(R"({"ChannelID":"1","count":"x"})")).count.has_value());
     // A list skips the record that fails and keeps the others in order.
-    const auto list = channelsFromJsonList(j(R"([{"ChannelID":"1"},{"ChannelID":2},{"ChannelID":"3"}])"), "test");
+    const auto list = readList<ChannelsModel>(j(R"([{"ChannelID":"1"},{"ChannelID":2},{"ChannelID":"3"}])"), "test", OnBadItem::Skip);
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list[1].ChannelID, "3");
 }

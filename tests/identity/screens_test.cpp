@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "core/async.h"
+#include "core/di.h"
 #include "nav/auth_middleware.h"
 #include "nav/route_bindings.h"
 #include "plugins/i_identity_provider.h"
@@ -109,9 +110,9 @@ TEST_F(ScreensTest, SplashSignInTermsAndHome) {
     testutil::await(terms->handleContinue(), 15000);
     ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/home"; }, 8000)) << route().toStdString();
     EXPECT_EQ(backend.count("recordConsent"), 2);
-    EXPECT_TRUE(UserController::to().sessionUser.get().hasAcceptedTerms);
+    EXPECT_TRUE(Di::find<UserController>().sessionUser.get().hasAcceptedTerms);
     EXPECT_TRUE(UserModel::fromJson(KvStore::instance().value("USER_MODEL")).hasAcceptedTerms);
-    EXPECT_EQ(ChannelController::to().selectedChannel.get().ChannelID, "501");
+    EXPECT_EQ(Di::find<ChannelController>().selectedChannel.get().ChannelID, "501");
 }
 
 TEST_F(ScreensTest, StoredSessionOpensHomeWithoutSigningIn) {

@@ -1,6 +1,7 @@
 // The session controller against the stand-in backend: sign-in, restore, expiry, sign-out.
 #include "identity_fixture.h"
 
+#include "core/di.h"
 #include "services/identity/user_service.h"
 
 using SessionTest = IdentityFixture;
@@ -22,7 +23,7 @@ TEST_F(SessionTest, SignInStoresTheSessionAndHandsOverToTheSchool) {
     EXPECT_TRUE(users.isLoggedIn.get());
     // One school with terms accepted: its menu is loaded and home opens.
     EXPECT_EQ(routes, QStringList{"/home"});
-    EXPECT_EQ(ChannelController::to().selectedChannel.get().ChannelID, "501");
+    EXPECT_EQ(Di::find<ChannelController>().selectedChannel.get().ChannelID, "501");
     EXPECT_EQ(backend.count("getUserMenu"), 1);
     EXPECT_FALSE(consoleHasSecret(QStringLiteral("s3cret pw")));
 }
@@ -259,9 +260,9 @@ TEST_F(SessionTest, FailedChannelFetchKeepsTheStoredSchools) {
     ASSERT_FALSE(stored.isEmpty());
     backend.reply("getUserChannelV2", Json{{"success", false}}, 500);
     routes.clear();
-    testutil::await(ChannelController::to().refreshChannels());
+    testutil::await(Di::find<ChannelController>().refreshChannels());
     EXPECT_EQ(KvStore::instance().getString("user_channels"), stored);
-    EXPECT_EQ(ChannelController::to().userChannels.get().size(), 1);
+    EXPECT_EQ(Di::find<ChannelController>().userChannels.get().size(), 1);
     testutil::waitUntil([] { return false; }, 400);
     EXPECT_TRUE(routes.isEmpty());
 }

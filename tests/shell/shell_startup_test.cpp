@@ -10,6 +10,7 @@
 #include "controllers/identity/user_controller.h"
 #include "controllers/home/utils_controller.h"
 #include "core/async.h"
+#include "core/di.h"
 #include "ui/navigator.h"
 #include "widgets/buttons/k_button.h"
 #include "routes/page_registry.h"
@@ -85,13 +86,13 @@ TEST_F(StartupTest, MainRunsItsStepsInOrderAndGoesOnPastFailingOnes) {
 
 TEST_F(StartupTest, FirstRegistrationWins) {
     runMain(false);
-    MiscellaneousController &first = MiscellaneousController::to();
+    MiscellaneousController &first = Di::find<MiscellaneousController>();
     first.selectedTab.set(3);
     EXPECT_EQ(&Di::putPermanent<MiscellaneousController>(), &first);
     EXPECT_EQ(&Di::put<MiscellaneousController>(), &first);
     initControllers();
-    EXPECT_EQ(&MiscellaneousController::to(), &first);
-    EXPECT_EQ(MiscellaneousController::to().selectedTab.get(), 3);
+    EXPECT_EQ(&Di::find<MiscellaneousController>(), &first);
+    EXPECT_EQ(Di::find<MiscellaneousController>().selectedTab.get(), 3);
 }
 
 TEST_F(StartupTest, BackgroundPhaseRunsOnlyAfterTheFirstFrame) {
@@ -179,12 +180,12 @@ TEST_F(StartupTest, WhoopsOffersTheTermsResetToASignedInUser) {
     u.id = "42";
     u.hasAcceptedTerms = true;
     u.termsAcceptedDate = "2025-01-01T00:00:00";
-    UserController::to().sessionUser.set(u);
+    Di::find<UserController>().sessionUser.set(u);
     NotFoundPage page;
     ASSERT_NE(page.resetTermsButton(), nullptr);
     page.resetTermsButton()->handleTap();
-    EXPECT_FALSE(UserController::to().sessionUser.get().hasAcceptedTerms);
-    EXPECT_TRUE(UserController::to().sessionUser.get().termsAcceptedDate.isNull());
+    EXPECT_FALSE(Di::find<UserController>().sessionUser.get().hasAcceptedTerms);
+    EXPECT_TRUE(Di::find<UserController>().sessionUser.get().termsAcceptedDate.isNull());
     ASSERT_EQ(toaster.shown.size(), 1);
     EXPECT_EQ(toaster.shown[0].title, "Debug");
     EXPECT_EQ(toaster.shown[0].message, "Terms acceptance reset! Restart app to see terms screen.");

@@ -7,6 +7,7 @@
 #include "controllers/home/miscellaneous_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/home/utils_controller.h"
+#include "core/di.h"
 #include "routes/app_pages.h"
 #include "routes/page_registry.h"
 #include "services/home/badge_service.h"
@@ -46,11 +47,11 @@ TEST_F(StateTest, UploadSendsCaseEntityTypeSchoolAndTeacher) {
     Di::putPermanent<UserController>();
     UserModel u;
     u.id = "9";
-    UserController::to().sessionUser.set(u);
+    Di::find<UserController>().sessionUser.set(u);
     Di::putPermanent<ChannelController>();
     ChannelsModel school;
     school.ChannelID = "314";
-    ChannelController::to().selectedChannel.set(school);
+    Di::find<ChannelController>().selectedChannel.set(school);
     backend.reply("UPLOAD_IMAGE", Json{{"success", true}, {"data", Json{{"filename", "a.png"}}}});
 
     struct Case {
@@ -122,7 +123,7 @@ TEST_F(StateTest, StoredDisplaySettingAndBadgeCount) {
     KvStore::instance().setInt("app_badge_count", 7);
     EXPECT_TRUE(Di::put<UtilsController>().isMenuIconsMode.get());
     Di::lazyPut<BadgeService>(nullptr, true);
-    EXPECT_EQ(BadgeService::to().badgeCount.get(), 7);
+    EXPECT_EQ(Di::find<BadgeService>().badgeCount.get(), 7);
     KvStore::instance().setString("app_badge_count", "many");
     Di::remove<BadgeService>();
     EXPECT_EQ(Di::put<BadgeService>().badgeCount.get(), 0);

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "services/app_navigation.h"
 #include "models/learners/teachers_model.h"
+#include "models/record_fields.h"
 #include "services/channels/channel_list_service.h"
 #include "stores/kv_store.h"
 #include "utils/failed_api_tracker.h"
@@ -77,7 +78,6 @@ using namespace channel_controller_detail;
 
 ChannelController::ChannelController() = default;
 
-ChannelController &ChannelController::to() { return Di::find<ChannelController>(); }
 
 void ChannelController::onInit() {
     userId = chanOrEmpty(chanStoredUserId(false));
@@ -269,7 +269,7 @@ void ChannelController::processFetchedChannels(std::optional<QList<ChannelsModel
         for (auto &c : *list)
             c.Logo = logoUrl(c.Logo);
         userChannels.set(*list);
-        KvStore::instance().setString(kChanUserChannels, dumpJsonText(channelsToJsonList(*list)));
+        KvStore::instance().setString(kChanUserChannels, dumpJsonText(writeList(*list)));
         refreshGroups({QStringLiteral("user_channels"), QStringLiteral("switch_channels")});
         QString current = AppNavigation::currentRoute();
         if (current.startsWith(QLatin1Char('/')))
@@ -300,7 +300,7 @@ QCoro::Task<> ChannelController::fetchJoinChannels() {
         if (!alive || !r)
             co_return;
         joinChannels.set(*r);
-        KvStore::instance().setString(kChanJoinChannels, dumpJsonText(joinChannelsToJsonList(*r)));
+        KvStore::instance().setString(kChanJoinChannels, dumpJsonText(writeList(*r)));
         refreshGroups({QStringLiteral("join_channels"), QStringLiteral("switch_channels")});
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("fetchJoinChannels failed: ") + QString::fromUtf8(e.what()));
@@ -309,7 +309,7 @@ QCoro::Task<> ChannelController::fetchJoinChannels() {
 
 QCoro::Task<> ChannelController::fetchLocal() {
     KvStore &store = KvStore::instance();
-    auto readList = [&store](const QString &key) -> std::optional<Json> {
+    auto storedList = [&store](const QString &key) -> std::optional<Json> {
         const Json v = store.value(key);
         if (v.is_null())
             return std::nullopt;
@@ -321,22 +321,14 @@ QCoro::Task<> ChannelController::fetchLocal() {
         return list;
     };
     try {
-        if (auto list = readList(kChanUserChannels)) {
-            QList<ChannelsModel> out;
-            for (const Json &item : *list)
-                out.append(ChannelsModel::fromJson(item));
-            userChannels.set(out);
-        }
+        if (auto list = storedList(kChanUserChannels))
+            userChannels.set(readList<ChannelsModel>(*list, kChanUserChannels, OnBadItem::Fail));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("fetchLocal: stored schools unreadable: ") + QString::fromUtf8(e.what()));
     }
     try {
-        if (auto list = readList(kChanJoinChannels)) {
-            QList<JoinChannelsModal> out;
-            for (const Json &item : *list)
-                out.append(JoinChannelsModal::fromJson(item));
-            joinChannels.set(out);
-        }
+        if (auto list = storedList(kChanJoinChannels))
+            joinChannels.set(readList<JoinChannelsModal>(*list, kChanJoinChannels, OnBadItem::Fail));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("fetchLocal: stored joinable schools unreadable: ") + QString::fromUtf8(e.what()));
     }
@@ -447,7 +439,7 @@ QCoro::Task<> ChannelController::fetchMenu() {
         const QList<MenuModel> list = r.value_or(QList<MenuModel>{});
         if (!list.isEmpty()) {
             channelMenu.set(list);
-            KvStore::instance().setString(menuCacheKey(sid, role), dumpJsonText(menusToJsonList(list)));
+            KvStore::instance().setString(menuCacheKey(sid, role), dumpJsonText(writeList(list)));
             clearMenuFailure();
             update();
             co_return;
@@ -470,7 +462,8 @@ void ChannelController::loadMenuFromCache(const QString &sid, const QString &rol
         return;
     }
     try {
-        channelMenu.set(menusFromJsonList(parseJson(QByteArray::fromStdString(v.get<std::string>()))));
+        channelMenu.set(readList<MenuModel>(parseJson(QByteArray::fromStdString(v.get<std::string>())), menuCacheKey(sid, roleId),
+                                            OnBadItem::Fail));
         update();
     } catch (...) {
         channelMenu.set({});
@@ -511,7 +504,7 @@ void ChannelController::registerMenuRetryHandler() {
             if (!self || !r || r->isEmpty())
                 co_return false;
             self->channelMenu.set(*r);
-            KvStore::instance().setString(menuCacheKey(sid, role), dumpJsonText(menusToJsonList(*r)));
+            KvStore::instance().setString(menuCacheKey(sid, role), dumpJsonText(writeList(*r)));
             self->update();
             co_return true;
         } catch (...) {

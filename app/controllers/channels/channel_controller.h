@@ -1,7 +1,7 @@
 #pragma once
 // The user's schools ("channels"), the schools the user may still join and the selected school
 // whose id every backend request carries. Registered permanently at start-up right after the
-// session controller; found with ChannelController::to().
+// session controller; found with Di::find<ChannelController>().
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -62,7 +62,6 @@ public:
     QString userId;                                         // the signed-in user's ID as known here
 
     ChannelController();
-    static ChannelController &to();
 
     void onInit() override;
 

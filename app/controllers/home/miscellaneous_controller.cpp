@@ -1,12 +1,13 @@
 #include "miscellaneous_controller.h"
 
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "core/console.h"
 #include "core/di.h"
 #include "services/home/miscellaneous_service.h"
 #include "utils/http_service.h"
 #include "widgets/input/k_text_controller.h"
 
-MiscellaneousController &MiscellaneousController::to() { return Di::find<MiscellaneousController>(); }
 
 void MiscellaneousController::onInit() {
     codeScanEditing = new KTextController(QString(), this);
@@ -54,6 +55,22 @@ QCoro::Task<bool> MiscellaneousController::createToken() {
     }
 }
 
+// The teacher record's ID, else the signed-in user's, else empty.
+QString MiscellaneousController::uploaderId() {
+    auto *users = Di::tryFind<UserController>();
+    if (!users)
+        return {};
+    const QString teacher = users->teacherRecord.get().id;
+    if (!teacher.isEmpty())
+        return teacher;
+    return users->sessionUser.get().id.isNull() ? QString() : users->sessionUser.get().id;
+}
+
+QString MiscellaneousController::selectedSchoolId() {
+    auto *channels = Di::tryFind<ChannelController>();
+    return channels ? channels->selectedChannel.get().ChannelID : QString();
+}
+
 QCoro::Task<bool> MiscellaneousController::uploadImage(QString entityId, QByteArray bytes, QString extension,
                                                         QString uploadCase) {
     const QString tag = QStringLiteral("MiscellaneousController.uploadImage: ");
@@ -62,8 +79,8 @@ QCoro::Task<bool> MiscellaneousController::uploadImage(QString entityId, QByteAr
         Console::line(tag + QStringLiteral("Starting upload for ") + uploadCase + QStringLiteral(", ID: ") + entityId);
         Console::line(tag + QStringLiteral("Image size: %1 bytes, extension: ").arg(bytes.size()) + extension);
         isUploading.set(true);
-        MiscellaneousService service;
-        QCoro::Task<bool> upload = service.uploadImage(bytes, extension, uploadCase, entityId);
+        QCoro::Task<bool> upload = MiscellaneousService::uploadImage(bytes, extension, uploadCase, entityId,
+                                                                     selectedSchoolId(), uploaderId());
         const bool result = co_await std::move(upload);
         Console::line(tag + QStringLiteral("Upload result: ") + (result ? QStringLiteral("true") : QStringLiteral("false")));
         if (alive)

@@ -30,7 +30,6 @@ public:
     KTextController *codeScanEditing = nullptr; // created on start, released on close
     Rx<bool> webviewReady{false};
 
-    static MiscellaneousController &to();
 
     void onInit() override;
     void onClose() override;
@@ -41,4 +40,8 @@ public:
     QCoro::Task<bool> createToken();
     // Uploads a photo of a learner, teacher, staff member or user; true when it was accepted.
     QCoro::Task<bool> uploadImage(QString entityId, QByteArray bytes, QString extension, QString uploadCase);
+
+private:
+    static QString uploaderId();
+    static QString selectedSchoolId();
 };

@@ -5,7 +5,6 @@
 
 UtilsController::UtilsController() : store(KvStore::instance()) {}
 
-UtilsController &UtilsController::to() { return Di::find<UtilsController>(); }
 
 bool UtilsController::sProfile_IconsMenus() const { return store.getBool(QString::fromLatin1(kMenuIconsKey), false); }
 

@@ -15,7 +15,6 @@ public:
     Rx<bool> isMenuIconsMode{false};
 
     UtilsController();
-    static UtilsController &to();
 
     // The stored menu-icons mode; false when absent.
     bool sProfile_IconsMenus() const;

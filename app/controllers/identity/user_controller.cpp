@@ -68,7 +68,6 @@ using namespace user_controller_detail;
 UserController::UserController() : store(KvStore::instance()) {}
 UserController::~UserController() = default;
 
-UserController &UserController::to() { return Di::find<UserController>(); }
 
 void UserController::onInit() {
     try {
@@ -306,7 +305,7 @@ QCoro::Task<bool> UserController::fallbackPath(bool navigate, int epoch, QString
         update();
         if (navigate) {
             try {
-                auto &channels = ChannelController::to();
+                auto &channels = Di::find<ChannelController>();
                 co_await channels.fetchLocal();
                 if (!alive)
                     co_return true;
@@ -577,7 +576,7 @@ QCoro::Task<> UserController::logOutUser() {
         // Pictures fetched under this session stay with it.
         DiskImageCache::emptyAll();
         for (const char *prefix : {"parentDashboard_", "menu_", "news_"})
-            co_await DataCacheManager::instance().clearCachesByPrefix(QString::fromLatin1(prefix));
+            co_await DataCacheManager::clearCachesByPrefix(QString::fromLatin1(prefix));
         if (wasGoogle)
             co_await SocialSignInService::provider()->signOut(QString::fromLatin1(IIdentityProvider::kGoogle));
     } catch (const std::exception &e) {
@@ -687,7 +686,8 @@ QCoro::Task<TeachersModel> UserController::getTeacherDetails() {
             Console::line(QStringLiteral("getTeacherDetails: No valid teacher ID linked (linkToUser: ") + link + QStringLiteral(")"));
             co_return TeachersModel{};
         }
-        TeachersModel t = co_await UserService::getTeacherDetails(link);
+        const std::optional<TeachersModel> reply = co_await UserService::getTeacherDetails(link);
+        TeachersModel t = reply ? *reply : TeachersModel::fromJson(Json::object()); // none: the blank record
         if (!alive)
             co_return t;
         teacherRecord.set(t);
@@ -705,7 +705,8 @@ QCoro::Task<LearnersModal> UserController::getLearnerDetails() {
         const QString link = channels ? channels->selectedChannel.get().linkToUser : QString();
         if (link.isNull())
             co_return LearnersModal{};
-        LearnersModal l = co_await UserService::getLearnersDetails(link);
+        const std::optional<LearnersModal> reply = co_await UserService::getLearnersDetails(link);
+        LearnersModal l = reply ? *reply : LearnersModal::fromJson(Json::object()); // none: the blank record
         if (!alive)
             co_return l;
         learnerRecord.set(l);
@@ -752,7 +753,8 @@ QCoro::Task<QList<RolesModel>> UserController::requestRoleExisting(int pageSize,
         auto orEmpty = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
         Json params{{"SID", selectedSchoolId()}, {"UID", orEmpty(uID)},       {"Role", orEmpty(role)},
                     {"pageIndex", pageIndex},    {"pageSize", pageSize},      {"search", orEmpty(search)}};
-        QList<RolesModel> list = co_await UserService::requestRoleExisting(std::move(params));
+        const auto reply = co_await UserService::requestRoleExisting(std::move(params));
+        QList<RolesModel> list = reply.value_or(QList<RolesModel>());
         if (!alive)
             co_return list;
         roleRequests.set(list);
@@ -811,7 +813,8 @@ QCoro::Task<QList<CptdModel>> UserController::fetchCPTDAttendance(int pageIndex,
         auto orEmpty = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
         Json params{{"search", orEmpty(search)}, {"pageIndex", pageIndex}, {"status", orEmpty(status)},
                     {"owner", orEmpty(owner)},   {"addCount", addCount ? "1" : "0"}, {"addExport", orEmpty(addExport)}};
-        QList<CptdModel> list = co_await UserService::requestCPTDAttendance(std::move(params));
+        const auto reply = co_await UserService::requestCPTDAttendance(std::move(params));
+        QList<CptdModel> list = reply.value_or(QList<CptdModel>());
         if (alive)
             cptdRecords.set(list);
         co_return list;
@@ -854,7 +857,8 @@ QCoro::Task<QStringList> UserController::fetchCPTDOptions(QString search) {
     QPointer<UserController> alive(this);
     try {
         Json params{{"search", search.isNull() ? QStringLiteral("") : search}};
-        const QList<CptdModel> options = co_await UserService::requestCPTDOptions(std::move(params));
+        const auto reply = co_await UserService::requestCPTDOptions(std::move(params));
+        const QList<CptdModel> options = reply.value_or(QList<CptdModel>());
         if (alive)
             cptdRecords.set(options);
         QStringList out;

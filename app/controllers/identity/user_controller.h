@@ -2,7 +2,7 @@
 // The signed-in user's session: sign-in against the backend (every sign-in method ends in
 // loginUser), the restore of a stored session at start-up (checkLocal), expiry (30 days, 7 after
 // a biometric unlock) and the 24-hour inactivity rule, the background verification and sign-out.
-// Registered permanently at start-up; found with UserController::to().
+// Registered permanently at start-up; found with Di::find<UserController>().
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -51,7 +51,6 @@ public:
 
     UserController();
     ~UserController() override;
-    static UserController &to();
 
     void onInit() override;
     void onClose() override;

@@ -11,7 +11,6 @@ std::function<std::optional<QLocale>()> &deviceProvider() {
 }
 } // namespace localization_controller_detail
 
-LocalizationController &LocalizationController::to() { return Di::find<LocalizationController>(); }
 
 const QList<QLocale> &LocalizationController::supportedLocales() {
     static const QList<QLocale> list{QLocale(QLocale::English), QLocale(QLocale::Afrikaans), QLocale(QLocale::Zulu)};

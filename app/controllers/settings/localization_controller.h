@@ -16,7 +16,6 @@ public:
 
     Rx<QLocale> currentLocale{QLocale(QStringLiteral("en"))};
 
-    static LocalizationController &to();
 
     // The supported languages, in order: "en", "af", "zu".
     static const QList<QLocale> &supportedLocales();

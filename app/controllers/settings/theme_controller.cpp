@@ -3,7 +3,6 @@
 #include "core/di.h"
 #include "stores/kv_store.h"
 
-ThemeController &ThemeController::to() { return Di::find<ThemeController>(); }
 
 ThemeController::Mode ThemeController::modeFromText(const QString &text) {
     if (text == QLatin1String("dark"))

@@ -12,7 +12,6 @@ public:
 
     Rx<Mode> themeMode{Mode::Light};
 
-    static ThemeController &to();
     static Mode modeFromText(const QString &text);
 
     bool isDarkMode() const { return themeMode.get() == Mode::Dark; }

@@ -7,6 +7,9 @@
 
 #include "core/json.h"
 
+template <class T>
+class RecordFields;
+
 struct ChannelInfoModel {
     QString ID, SchoolName, Contact, Email, Active;
     Json Private;                          // held exactly as received
@@ -14,7 +17,8 @@ struct ChannelInfoModel {
     QString Tel, Logo, Postal, Physical, Fax, Map, Website, TypeChannel, veziziz_id, sh_long, sh_lat;
     int signin_radius = 700;               // metres
 
-    static ChannelInfoModel fromJson(const Json &j);
+    static const RecordFields<ChannelInfoModel> &fields();
+    static ChannelInfoModel fromJson(const Json &j); // a value that is not a map gives a blank record
     Json toJson() const; // 19 keys in order
 
     bool operator==(const ChannelInfoModel &o) const = default;

@@ -10,11 +10,15 @@
 
 #include "core/json.h"
 
+template <class T>
+class RecordFields;
+
 // One band of the purchase quote rule: from `money` (rand) on, `quote` supplier quotes.
 struct VezizizDetail {
     std::optional<qint64> quote; // unset when the value is not a whole number
     std::optional<qint64> money;
 
+    static const RecordFields<VezizizDetail> &fields();
     static VezizizDetail fromJson(const Json &j); // a missing key counts as 0
     Json toJson() const;                          // {"quote", "money"} as numbers, unset as null
 
@@ -43,8 +47,9 @@ struct ChannelSettingsModel {
     std::optional<int> pushPerRollCall;
     std::optional<int> senior_grade_cutoff; // 4 when absent
 
-    // Throws std::runtime_error only when the value is not a map or "breakPeriodesList" is not a
-    // list of texts; numbers never fail.
+    static const RecordFields<ChannelSettingsModel> &fields();
+    // Throws RecordError only when the value is not a map or "breakPeriodesList" is not a list
+    // of texts; numbers never fail.
     static ChannelSettingsModel fromJson(const Json &j);
     Json toJson() const; // the 20 keys in order
 

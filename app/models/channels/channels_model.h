@@ -2,11 +2,13 @@
 // One school ("channel") of the signed-in user with the user's role there (reply of
 // "getUserChannelV2"). Stored on the device in its toJson form and read back with fromJson.
 // Fields are named after their keys; a null QString is an absent value.
-#include <QList>
 #include <QString>
 #include <optional>
 
 #include "core/json.h"
+
+template <class T>
+class RecordFields;
 
 struct ChannelsModel {
     QString Role;
@@ -23,8 +25,9 @@ struct ChannelsModel {
     QString list_roleDesc;
     QString org_type;
 
-    // Throws std::runtime_error when a text key holds another kind of value; list readers skip
-    // such a record.
+    static const RecordFields<ChannelsModel> &fields();
+    // Throws RecordError when a text key holds another kind of value; list readers skip such a
+    // record. An absent list_* key takes the single value (linkToUser, roleId, roleDesc).
     static ChannelsModel fromJson(const Json &j);
     Json toJson() const;     // 13 keys in order, absent values as null
     QString toRawJson() const;
@@ -32,7 +35,3 @@ struct ChannelsModel {
     bool hasChannelId() const { return !ChannelID.isEmpty(); }
     bool operator==(const ChannelsModel &o) const = default;
 };
-
-// Reads a list of channels, skipping (and logging) records that fail.
-QList<ChannelsModel> channelsFromJsonList(const Json &list, const QString &label);
-Json channelsToJsonList(const QList<ChannelsModel> &list);

@@ -1,85 +1,34 @@
 #include "menu_model.h"
 
-#include <stdexcept>
-
-#include "utils/type_util.h"
+#include "models/record_fields.h"
 
 namespace menu_model_detail {
-QString menuTextOf(const Json &j, const char *key, const QString &def) {
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null())
-        return def;
-    const QString s = TypeUtil::textForm(*it);
-    return s.isNull() ? QStringLiteral("") : s;
+void readChildren(const Json &v, MenuModel &m) {
+    m.displayMenu = readList<MenuModel>(v, QStringLiteral("MenuModel.displayMenu"), OnBadItem::Fail);
 }
-Json menuTextOrNull(const QString &s) { return s.isNull() ? Json() : Json(s); }
+Json writeChildren(const MenuModel &m) { return writeList(m.displayMenu); }
 } // namespace menu_model_detail
 
-using namespace menu_model_detail;
-
-MenuModel MenuModel::fromJson(const Json &j) {
-    if (!j.is_object())
-        throw std::runtime_error("MenuModel: not a map");
-    MenuModel m;
-    m.ID = menuTextOf(j, "ID", QString());
-    m.Naam = menuTextOf(j, "Naam", QStringLiteral(""));
-    m.IdNaam = menuTextOf(j, "IdNaam", QString());
-    m.Parent = menuTextOf(j, "Parent", QString());
-    m.pageName = menuTextOf(j, "pageName", QString());
-    m.needRole = menuTextOf(j, "needRole", QStringLiteral(""));
-    m.overrideRole = menuTextOf(j, "overrideRole", QStringLiteral(""));
-    m.override_ = menuTextOf(j, "override", QStringLiteral("0"));
-    m.help_url = menuTextOf(j, "help_url", QStringLiteral(""));
-    m.help_url_path = menuTextOf(j, "help_url_path", QStringLiteral(""));
-    m.mStatus = menuTextOf(j, "mStatus", QStringLiteral(""));
-    auto icon = j.find("icon_int");
-    if (icon == j.end() || icon->is_null()) {
-        m.icon_int = 58055;
-    } else if (icon->is_number_integer()) {
-        m.icon_int = icon->get<int>();
-    } else if (icon->is_string()) {
-        bool ok = false;
-        const int n = QString::fromStdString(icon->get<std::string>()).trimmed().toInt(&ok);
-        m.icon_int = ok ? std::optional<int>(n) : std::nullopt;
-    } else {
-        m.icon_int = std::nullopt;
-    }
-    auto children = j.find("displayMenu");
-    if (children != j.end() && !children->is_null())
-        m.displayMenu = menusFromJsonList(*children);
-    return m;
+const RecordFields<MenuModel> &MenuModel::fields() {
+    using M = MenuModel;
+    using namespace menu_model_detail;
+    static const RecordFields<M> table("MenuModel", NotAMap::Throw, {
+        {"ID", &M::ID, As::Text},
+        {"Naam", &M::Naam, As::Text},
+        {"IdNaam", &M::IdNaam, As::Text},
+        {"pageName", &M::pageName, As::Text},
+        {"Parent", &M::Parent, As::Text},
+        {"needRole", &M::needRole, As::Text},
+        {"overrideRole", &M::overrideRole, As::Text},
+        {"override", &M::override_, As::Text},
+        {"help_url", &M::help_url, As::Text},
+        {"help_url_path", &M::help_url_path, As::Text},
+        {"icon_int", &M::icon_int, As::IntElseAbsent},
+        {"mStatus", &M::mStatus, As::Text},
+        {"displayMenu", readChildren, writeChildren},
+    });
+    return table;
 }
 
-Json MenuModel::toJson() const {
-    Json j = Json::object();
-    j["ID"] = menuTextOrNull(ID);
-    j["Naam"] = menuTextOrNull(Naam);
-    j["IdNaam"] = menuTextOrNull(IdNaam);
-    j["pageName"] = menuTextOrNull(pageName);
-    j["Parent"] = menuTextOrNull(Parent);
-    j["needRole"] = menuTextOrNull(needRole);
-    j["overrideRole"] = menuTextOrNull(overrideRole);
-    j["override"] = menuTextOrNull(override_);
-    j["help_url"] = menuTextOrNull(help_url);
-    j["help_url_path"] = menuTextOrNull(help_url_path);
-    j["icon_int"] = icon_int ? Json(*icon_int) : Json();
-    j["mStatus"] = menuTextOrNull(mStatus);
-    j["displayMenu"] = menusToJsonList(displayMenu);
-    return j;
-}
-
-QList<MenuModel> menusFromJsonList(const Json &list) {
-    if (!list.is_array())
-        throw std::runtime_error("MenuModel: displayMenu is not a list");
-    QList<MenuModel> out;
-    for (const Json &item : list)
-        out.append(MenuModel::fromJson(item));
-    return out;
-}
-
-Json menusToJsonList(const QList<MenuModel> &list) {
-    Json a = Json::array();
-    for (const auto &m : list)
-        a.push_back(m.toJson());
-    return a;
-}
+MenuModel MenuModel::fromJson(const Json &j) { return fields().read(j); }
+Json MenuModel::toJson() const { return fields().write(*this); }

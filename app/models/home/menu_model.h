@@ -7,6 +7,9 @@
 
 #include "core/json.h"
 
+template <class T>
+class RecordFields;
+
 struct MenuModel {
     QString ID;
     QString Naam = QStringLiteral("");
@@ -22,11 +25,10 @@ struct MenuModel {
     std::optional<int> icon_int = 58055;     // folder glyph by default
     QList<MenuModel> displayMenu;
 
-    static MenuModel fromJson(const Json &j); // throws std::runtime_error when a child is not a map
+    static const RecordFields<MenuModel> &fields();
+    // Throws RecordError when the value, or a child, is not a map, or displayMenu is not a list.
+    static MenuModel fromJson(const Json &j);
     Json toJson() const;
 
     bool operator==(const MenuModel &o) const = default;
 };
-
-QList<MenuModel> menusFromJsonList(const Json &list); // throws when an item is not a map
-Json menusToJsonList(const QList<MenuModel> &list);

@@ -3,10 +3,12 @@
 // status ("0" pending, "1" awaiting evidence, "2" done), or an activity option ("getOptions":
 // only "ID" and "description" matter). All values are texts; a value of another kind fails the
 // whole record. A null QString is an absent value.
-#include <QList>
 #include <QString>
 
 #include "core/json.h"
+
+template <class T>
+class RecordFields;
 
 struct CptdModel {
     QString fullName;
@@ -20,11 +22,10 @@ struct CptdModel {
     QString date;                        // "yyyy-MM-dd" as sent
     QString ID = QStringLiteral("");     // empty when absent
 
-    // Throws std::runtime_error when the value is not a map or a key holds something else than text.
+    static const RecordFields<CptdModel> &fields();
+    // Throws RecordError when the value is not a map or a key holds something else than text.
     static CptdModel fromJson(const Json &j);
     Json toJson() const; // the ten keys in order
-    // Every item of a list; throws when one fails (the reply that carried it counts as unreadable).
-    static QList<CptdModel> listFromJson(const Json &list);
 
     bool operator==(const CptdModel &o) const = default;
 };

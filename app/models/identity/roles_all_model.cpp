@@ -1,32 +1,18 @@
 #include "roles_all_model.h"
 
-#include "utils/type_util.h"
+#include "models/record_fields.h"
 
-namespace roles_all_model_detail {
-QString catalogueText(const Json &j, const char *key) {
-    const Json &v = TypeUtil::field(j, key);
-    return v.is_null() ? QStringLiteral("") : TypeUtil::textForm(v);
-}
-} // namespace roles_all_model_detail
-
-using namespace roles_all_model_detail;
-
-RolesAllModel RolesAllModel::fromJson(const Json &j) {
-    RolesAllModel r;
-    r.ID = catalogueText(j, "ID");
-    r.RolDesc = catalogueText(j, "RolDesc");
-    r.RoleID = catalogueText(j, "RoleID");
-    r.hide = catalogueText(j, "hide");
-    r.typeC = catalogueText(j, "typeC");
-    return r;
+const RecordFields<RolesAllModel> &RolesAllModel::fields() {
+    using M = RolesAllModel;
+    static const RecordFields<M> table("RolesAllModel", NotAMap::ReadAsEmpty, {
+        {"ID", &M::ID, As::Text},
+        {"RolDesc", &M::RolDesc, As::Text},
+        {"RoleID", &M::RoleID, As::Text},
+        {"hide", &M::hide, As::Text},
+        {"typeC", &M::typeC, As::Text},
+    });
+    return table;
 }
 
-Json RolesAllModel::toJson() const {
-    Json j = Json::object();
-    j["ID"] = ID;
-    j["RolDesc"] = RolDesc;
-    j["RoleID"] = RoleID;
-    j["hide"] = hide;
-    j["typeC"] = typeC;
-    return j;
-}
+RolesAllModel RolesAllModel::fromJson(const Json &j) { return fields().read(j); }
+Json RolesAllModel::toJson() const { return fields().write(*this); }

@@ -2,12 +2,13 @@
 // A user's role at a school: a granted role or a role request waiting for an administrator
 // ("Status" "0" waits, "1" granted). All values are texts; a value of another kind is a format
 // error that fails the whole record. A null QString is an absent value.
-#include <QList>
 #include <QString>
 
 #include "core/json.h"
 
 struct RolesAllModel;
+template <class T>
+class RecordFields;
 
 struct RolesModel {
     QString RolDesc;       // the role's name as shown
@@ -20,13 +21,12 @@ struct RolesModel {
     QString Status;
     QString canRequest;    // kept unchanged
 
-    // Throws std::runtime_error when the value is not a map or a key holds something else than text.
+    static const RecordFields<RolesModel> &fields();
+    // Throws RecordError when the value is not a map or a key holds something else than text.
     static RolesModel fromJson(const Json &j);
     Json toJson() const; // the nine keys in order, absent values as null
     // A catalogue entry as a role: its description and role ID, the rest empty.
     static RolesModel fromCatalogue(const RolesAllModel &entry);
-    // Every item of a list; throws when one fails (the list that carried it counts as unreadable).
-    static QList<RolesModel> listFromJson(const Json &list);
 
     bool hasRoleId() const { return !RoleID.isEmpty(); }
     bool operator==(const RolesModel &o) const = default;

@@ -7,6 +7,9 @@
 
 #include "core/json.h"
 
+template <class T>
+class RecordFields;
+
 struct UserModel {
     QString id;               // "ID"
     QString title;            // "Title"
@@ -29,6 +32,7 @@ struct UserModel {
     bool hasAcceptedTerms = false;    // "hasAcceptedTerms"
     QString termsAcceptedDate; // "termsAcceptedDate"
 
+    static const RecordFields<UserModel> &fields();
     static UserModel fromJson(const Json &j); // never throws; a non-object gives an empty record
     Json toJson() const;                       // the 20 keys in order; truth values as "1"/"0"
 
@@ -36,10 +40,6 @@ struct UserModel {
     bool hasValidId() const { return isValidId(id); }
     static bool isValidId(const QString &id) { return !id.isEmpty() && id != QLatin1String("0"); }
     bool isEmpty() const { return *this == UserModel{}; }
-
-    // The loose readers of the record (shared with the stored-record readers).
-    static QString looseText(const Json &v);  // null QString when absent
-    static bool looseBool(const Json &v);
 
     bool operator==(const UserModel &o) const = default;
 };

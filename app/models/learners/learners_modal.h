@@ -13,6 +13,9 @@
 
 #include "core/json.h"
 
+template <class T>
+class RecordFields;
+
 struct LearnersModal {
     QString id;
     QString uid;
@@ -68,8 +71,9 @@ struct LearnersModal {
     QString addressCode;
     QString parentsField;
 
-    // Throws std::runtime_error when a status flag is not a JSON truth value or a start/end time
-    // is not a date-time text; every other value is taken by its text form.
+    static const RecordFields<LearnersModal> &fields();
+    // Throws RecordError when a status flag is not a JSON truth value or a start/end time is not
+    // a date-time text; every other value is taken by its text form.
     static LearnersModal fromJson(const Json &j);
     // The 52 keys in their fixed order; none is written as null; "_isOnBus" is not written.
     Json toJson() const;

@@ -1,10 +1,12 @@
 #pragma once
 // The staff (teacher) record of a school. A text that is "none" is a null QString.
-#include <QList>
 #include <QMetaType>
 #include <QString>
 
 #include "core/json.h"
+
+template <class T>
+class RecordFields;
 
 struct TeachersModel {
     QString id;
@@ -27,8 +29,9 @@ struct TeachersModel {
     int booksAllocated = 0;
     int busAdmin = 0;
 
-    // Writes the diagnostic lines of the raw map and the composed names. Throws std::runtime_error
-    // when "pdpExpiry" or "Department" is not a text or "BooksAllocated" not a whole number.
+    static const RecordFields<TeachersModel> &fields();
+    // Writes the diagnostic lines of the raw map and the composed names. Throws RecordError when
+    // "pdpExpiry" or "Department" is not a text or "BooksAllocated" not a whole number.
     static TeachersModel fromJson(const Json &j);
     // The 19 keys in order. "BusAdmin" is written as the text "1"/"0", the only form fromJson
     // recognises, so a cached record keeps its bus-administration flag.

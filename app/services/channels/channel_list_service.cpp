@@ -1,6 +1,7 @@
 #include "channel_list_service.h"
 
 #include "core/console.h"
+#include "models/record_fields.h"
 #include "utils/http_service.h"
 #include "utils/service_helpers.h"
 #include "utils/type_util.h"
@@ -21,7 +22,7 @@ QList<ChannelsModel> ChannelListService::readChannels(const Json &value) {
             return {};
         }
     }
-    return channelsFromJsonList(*list, QStringLiteral("fetchChannels"));
+    return readList<ChannelsModel>(*list, QStringLiteral("fetchChannels"), OnBadItem::Skip);
 }
 
 QList<JoinChannelsModal> ChannelListService::readJoinChannels(const Json &value) {
@@ -34,7 +35,7 @@ QList<JoinChannelsModal> ChannelListService::readJoinChannels(const Json &value)
         list = &TypeUtil::field(value, "data");
     if (!list || !list->is_array())
         return {};
-    return joinChannelsFromJsonList(*list, QStringLiteral("fetchJoinChannels"));
+    return readList<JoinChannelsModal>(*list, QStringLiteral("fetchJoinChannels"), OnBadItem::Skip);
 }
 
 std::optional<ChannelInfoModel> ChannelListService::readChannelInfo(const Json &value) {
@@ -55,41 +56,40 @@ std::optional<ChannelInfoModel> ChannelListService::readChannelInfo(const Json &
     return ChannelInfoModel::fromJson(data.is_null() ? *record : data);
 }
 
+// A refused reply reaches the readers as the gateway hands it on (no list in it: no school).
 QCoro::Task<std::optional<QList<ChannelsModel>>> ChannelListService::fetchChannels(QString userId) {
-    auto onFail = [](const QString &error) -> std::optional<QList<ChannelsModel>> {
-        Console::line(QStringLiteral("fetchChannels failed: ") + error);
-        return std::nullopt;
-    };
-    auto onSuccess = [](const Json &v) -> std::optional<QList<ChannelsModel>> { return readChannels(v); };
     Json params{{"UID", userId}};
-    auto r = co_await generalHttpCall(onFail, onSuccess, std::move(params), QStringLiteral("getUserChannelV2"));
-    co_return r ? *r : std::nullopt;
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getUserChannelV2"));
+    if (!r.delivered()) {
+        Console::line(QStringLiteral("fetchChannels failed: ") + r.error);
+        co_return std::nullopt;
+    }
+    co_return readChannels(r.value);
 }
 
 QCoro::Task<std::optional<QList<JoinChannelsModal>>> ChannelListService::fetchJoinChannels(QString userId) {
-    auto onFail = [](const QString &error) -> std::optional<QList<JoinChannelsModal>> {
-        Console::line(QStringLiteral("fetchJoinChannels failed: ") + error);
-        return std::nullopt;
-    };
-    auto onSuccess = [](const Json &v) -> std::optional<QList<JoinChannelsModal>> { return readJoinChannels(v); };
     Json params{{"UID", userId}};
-    auto r = co_await generalHttpCall(onFail, onSuccess, std::move(params), QStringLiteral("getJoinChannelsV2"));
-    co_return r ? *r : std::nullopt;
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getJoinChannelsV2"));
+    if (!r.delivered()) {
+        Console::line(QStringLiteral("fetchJoinChannels failed: ") + r.error);
+        co_return std::nullopt;
+    }
+    co_return readJoinChannels(r.value);
 }
 
 QCoro::Task<std::optional<ChannelInfoModel>> ChannelListService::fetchChannelsInfo(QString schoolId) {
-    auto onFail = [](const QString &) -> std::optional<ChannelInfoModel> { return std::nullopt; };
     Json params{{"SID", schoolId.isNull() ? QStringLiteral("") : schoolId}};
-    auto onSuccess = [](const Json &v) { return readChannelInfo(v); };
-    auto r = co_await generalHttpCall(onFail, onSuccess, std::move(params), QStringLiteral("getChannelInfo"));
-    co_return r ? *r : std::nullopt;
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getChannelInfo"));
+    if (!r.delivered())
+        co_return std::nullopt;
+    co_return readChannelInfo(r.value);
 }
 
 QCoro::Task<std::optional<QList<MenuModel>>> ChannelListService::fetchMenus(QString schoolId, QString roleId, QString userId) {
-    auto onFail = [](const QString &) -> std::optional<QList<MenuModel>> { return std::nullopt; };
-    auto list = ServiceHelpers::listHandler([](const Json &m) { return MenuModel::fromJson(m); }, QStringLiteral("getUserMenu"));
-    auto onSuccess = [list](const Json &value) -> std::optional<QList<MenuModel>> { return list(value); };
     Json params{{"SID", schoolId}, {"UserPerms", roleId}, {"UID", userId}, {"adminPortal", "0"}};
-    auto r = co_await generalHttpCall(onFail, onSuccess, std::move(params), QStringLiteral("getUserMenu"));
-    co_return r ? *r : std::nullopt;
+    const QString action = QStringLiteral("getUserMenu");
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
+    if (!r.delivered())
+        co_return std::nullopt;
+    co_return ServiceHelpers::readReplyList<MenuModel>(r.value, action);
 }

@@ -5,7 +5,6 @@
 
 BadgeService::BadgeService() : store(KvStore::instance()) {}
 
-BadgeService &BadgeService::to() { return Di::find<BadgeService>(); }
 
 void BadgeService::onInit() {
     try {

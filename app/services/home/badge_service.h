@@ -15,7 +15,6 @@ public:
     Rx<int> badgeCount{0};
 
     BadgeService();
-    static BadgeService &to();
     // Loads the stored count; absent or unreadable gives 0.
     void onInit() override;
 };

@@ -1,29 +1,8 @@
 #include "miscellaneous_service.h"
 
-#include "controllers/channels/channel_controller.h"
-#include "controllers/identity/user_controller.h"
 #include "core/console.h"
-#include "core/di.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
-
-namespace miscellaneous_service_detail {
-// The teacher record's ID, else the signed-in user's, else empty.
-QString uploaderId() {
-    auto *users = Di::tryFind<UserController>();
-    if (!users)
-        return {};
-    const QString teacher = users->teacherRecord.get().id;
-    if (!teacher.isEmpty())
-        return teacher;
-    return users->sessionUser.get().id.isNull() ? QString() : users->sessionUser.get().id;
-}
-
-QString selectedSchoolId() {
-    auto *channels = Di::tryFind<ChannelController>();
-    return channels ? channels->selectedChannel.get().ChannelID : QString();
-}
-} // namespace miscellaneous_service_detail
 
 QString MiscellaneousService::entityTypeFor(const QString &uploadCase) {
     if (uploadCase == QLatin1String("teachers"))
@@ -64,36 +43,28 @@ bool MiscellaneousService::isAccepted(const Json &value, QString *reason) {
 }
 
 QCoro::Task<bool> MiscellaneousService::uploadImage(QByteArray bytes, QString extension, QString uploadCase,
-                                                     QString entityId) {
-    using namespace miscellaneous_service_detail;
+                                                     QString entityId, QString schoolId, QString uploaderId) {
     if (bytes.isEmpty())
         co_return false;
-    try {
-        if (extension.isEmpty())
-            extension = QStringLiteral("jpg");
-        if (uploadCase.isEmpty())
-            uploadCase = QStringLiteral("learners");
-        CallOptions o;
-        o.kind = ValueKind::Any;
-        o.bytesToFile = bytes;
-        o.fileExtention = extension;
-        const Json params = uploadParams(uploadCase, entityId, selectedSchoolId(), uploaderId());
-        const QString action = QStringLiteral("UPLOAD_IMAGE");
-        QCoro::Task<GatewayReply> call = HttpService::instance().send(params, action, o);
-        const GatewayReply reply = co_await std::move(call);
-        if (!reply.delivered())
-            co_return false;
-        QString reason;
-        // A refusal is never an accepted upload, whatever value stands in for it.
-        if (!reply.refused() && isAccepted(reply.value, &reason))
-            co_return true;
-        if (reason.isEmpty() && reply.value.is_object())
-            isAccepted(reply.value, &reason);
-        Console::line(QStringLiteral("MiscellaneousService.uploadImage: Upload refused: ") +
-                      (reason.isEmpty() ? QStringLiteral("Unknown error") : reason));
+    if (extension.isEmpty())
+        extension = QStringLiteral("jpg");
+    if (uploadCase.isEmpty())
+        uploadCase = QStringLiteral("learners");
+    CallOptions o;
+    o.kind = ValueKind::Any;
+    o.bytesToFile = bytes;
+    o.fileExtention = extension;
+    Json params = uploadParams(uploadCase, entityId, schoolId, uploaderId);
+    const GatewayReply reply = co_await HttpService::instance().send(std::move(params), QStringLiteral("UPLOAD_IMAGE"), o);
+    if (!reply.delivered())
         co_return false;
-    } catch (const std::exception &e) {
-        Console::line(QStringLiteral("MiscellaneousService.uploadImage: Error: ") + QString::fromUtf8(e.what()));
-    }
+    QString reason;
+    // A refusal is never an accepted upload, whatever value stands in for it.
+    if (!reply.refused() && isAccepted(reply.value, &reason))
+        co_return true;
+    if (reason.isEmpty() && reply.value.is_object())
+        isAccepted(reply.value, &reason);
+    Console::line(QStringLiteral("MiscellaneousService.uploadImage: Upload refused: ") +
+                  (reason.isEmpty() ? QStringLiteral("Unknown error") : reason));
     co_return false;
 }

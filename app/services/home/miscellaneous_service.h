@@ -8,9 +8,11 @@
 
 class MiscellaneousService {
 public:
-    // True only when the backend accepted the photo. No bytes: false and nothing is sent.
-    // An empty extension means "jpg", an empty case "learners".
-    QCoro::Task<bool> uploadImage(QByteArray bytes, QString extension, QString uploadCase, QString entityId);
+    // "UPLOAD_IMAGE": true only when the backend accepted the photo. No bytes: false and nothing
+    // is sent. An empty extension means "jpg", an empty case "learners". `uploaderId` is the
+    // teacher (or user) who uploads, sent as "TID".
+    static QCoro::Task<bool> uploadImage(QByteArray bytes, QString extension, QString uploadCase, QString entityId,
+                                         QString schoolId, QString uploaderId);
 
     // The form fields of the upload, in the order they are sent.
     static Json uploadParams(const QString &uploadCase, const QString &entityId, const QString &schoolId,

@@ -9,7 +9,6 @@
 #include "plugins/plugins.h"
 #include "stores/kv_store.h"
 
-BiometricService &BiometricService::to() { return Di::find<BiometricService>(); }
 
 void BiometricService::onInit() {
     isBiometricEnabled.set(KvStore::instance().getBool(QString::fromLatin1(kPreferenceKey), false));

@@ -18,7 +18,6 @@ public:
     Rx<bool> isBiometricAvailable{false};
     Rx<QStringList> availableTypes;
 
-    static BiometricService &to();
 
     void onInit() override;
     // True when the user passed the platform's check; false without a prompt when unavailable.

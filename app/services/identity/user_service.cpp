@@ -4,6 +4,7 @@
 #include "core/console.h"
 #include "stores/kv_store.h"
 #include "utils/http_service.h"
+#include "models/record_fields.h"
 #include "utils/type_util.h"
 
 namespace user_service_detail {
@@ -52,15 +53,45 @@ LoginOutcome readLoginValue(const Json &value, const std::function<bool()> &want
     }
     KvStore &store = KvStore::instance();
     store.setString(QStringLiteral("USER_MODEL"), dumpJsonText(user.toJson()));
-    const Json &token = TypeUtil::field(*record, "token");
-    if (!token.is_null())
-        store.setString(QStringLiteral("TOKEN"), UserModel::looseText(token));
+    if (!TypeUtil::field(*record, "token").is_null())
+        store.setString(QStringLiteral("TOKEN"), user.token); // read from "token" first
     Console::line(QStringLiteral("✅ UserService.loginUser: signed in user ") + user.id);
     return {user, {}};
 }
-} // namespace user_service_detail
+LoginOutcome loginFailed(const QString &error, const std::function<bool()> &wanted) {
+    if (wanted && !wanted())
+        return {std::nullopt, QStringLiteral("Login API call timed out")};
+    KvStore::instance().removeKeys({QStringLiteral("TOKEN"), QStringLiteral("USER_MODEL"), QStringLiteral("LAST_LOGIN")});
+    if (error.contains(QLatin1String("500")))
+        return {std::nullopt, QString::fromLatin1(UserService::kServerError)};
+    return {std::nullopt, error};
+}
 
-using namespace user_service_detail;
+bool termsAnswerOf(const Json &value) {
+    if (!value.is_object())
+        return false;
+    const Json &v = TypeUtil::field(value, "hasAcceptedTerms");
+    if (v.is_boolean())
+        return v.get<bool>();
+    if (v.is_string())
+        return v.get<std::string>() == "1";
+    if (v.is_number())
+        return v.get<double>() == 1.0;
+    return false;
+}
+
+bool isRefusal(const Json &value) {
+    const Json &success = TypeUtil::field(value, "success");
+    return success.is_boolean() && !success.get<bool>();
+}
+
+CallOptions quiet() {
+    CallOptions o;
+    o.showLoadingIndicator = false;
+    o.shouldShowPopup = false;
+    return o;
+}
+} // namespace user_service_detail
 
 QString UserService::maskedParams(const Json &params) {
     QStringList parts;
@@ -77,27 +108,14 @@ QString UserService::maskedParams(const Json &params) {
 }
 
 QCoro::Task<std::optional<UserModel>> UserService::loginUser(Json params, std::function<bool()> wanted) {
-    CallOptions o;
-    o.showLoadingIndicator = false;
-    o.shouldShowPopup = false;
-    o.succeededMappingKey = QStringLiteral("data");
-    auto onFail = [wanted](const QString &error) -> LoginOutcome {
-        if (wanted && !wanted())
-            return {std::nullopt, QStringLiteral("Login API call timed out")};
-        KvStore::instance().removeKeys({QStringLiteral("TOKEN"), QStringLiteral("USER_MODEL"), QStringLiteral("LAST_LOGIN")});
-        if (error.contains(QLatin1String("500")))
-            return {std::nullopt, QString::fromLatin1(kServerError)};
-        return {std::nullopt, error};
-    };
-    auto onSuccess = [wanted](const Json &value) -> LoginOutcome { return readLoginValue(value, wanted); };
-    const auto outcome = co_await generalHttpCall(onFail, onSuccess, std::move(params), QStringLiteral("loginUserV2"), o);
-    if (!outcome)
-        co_return std::nullopt;
-    if (!outcome->user) {
-        Console::line(QStringLiteral("❌ UserService.loginUser: ") + HttpService::maskSecrets(outcome->error));
-        throw LoginFailure(outcome->error);
+    using namespace user_service_detail;
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("loginUserV2"), quiet());
+    const LoginOutcome outcome = r.delivered() ? readLoginValue(r.value, wanted) : loginFailed(r.error, wanted);
+    if (!outcome.user) {
+        Console::line(QStringLiteral("❌ UserService.loginUser: ") + HttpService::maskSecrets(outcome.error));
+        throw LoginFailure(outcome.error);
     }
-    co_return outcome->user;
+    co_return outcome.user;
 }
 
 QCoro::Task<bool> UserService::checkTermsAcceptanceStatus(QString userId) {
@@ -106,172 +124,93 @@ QCoro::Task<bool> UserService::checkTermsAcceptanceStatus(QString userId) {
 }
 
 QCoro::Task<std::optional<bool>> UserService::termsAcceptanceAnswer(QString userId) {
-    CallOptions o;
-    o.showLoadingIndicator = false;
-    o.shouldShowPopup = false;
-    try {
-        auto onSuccess = [](const Json &value) -> std::optional<bool> {
-            Console::line(QStringLiteral("checkTermsAcceptanceStatus: ") + TypeUtil::textForm(value));
-            if (!value.is_object())
-                return false;
-            const Json &v = TypeUtil::field(value, "hasAcceptedTerms");
-            if (v.is_boolean())
-                return v.get<bool>();
-            if (v.is_string())
-                return v.get<std::string>() == "1";
-            if (v.is_number())
-                return v.get<double>() == 1.0;
-            return false;
-        };
-        auto onFail = [](const QString &error) -> std::optional<bool> {
-            Console::line(QStringLiteral("checkTermsAcceptanceStatus failed: ") + error);
-            return std::nullopt;
-        };
-        Json params{{"user_id", userId}};
-        const auto r = co_await generalHttpCall(onFail, onSuccess, std::move(params), QStringLiteral("checkTermsAcceptanceStatus"), o);
-        co_return r ? *r : std::nullopt;
-    } catch (const std::exception &e) {
-        Console::line(QStringLiteral("checkTermsAcceptanceStatus error: ") + QString::fromUtf8(e.what()));
+    using namespace user_service_detail;
+    Json params{{"user_id", userId}};
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("checkTermsAcceptanceStatus"), quiet());
+    if (!r.delivered()) {
+        Console::line(QStringLiteral("checkTermsAcceptanceStatus failed: ") + r.error);
         co_return std::nullopt;
     }
+    Console::line(QStringLiteral("checkTermsAcceptanceStatus: ") + TypeUtil::textForm(r.value));
+    co_return termsAnswerOf(r.value);
 }
 
-QCoro::Task<TeachersModel> UserService::getTeacherDetails(QString teacherId) {
-    auto empty = [] {
-        try {
-            return TeachersModel::fromJson(Json::object());
-        } catch (...) {
-            return TeachersModel{};
-        }
-    };
-    auto onSuccess = [empty](const Json &value) -> TeachersModel {
-        if (value.is_object()) {
-            const Json &success = TypeUtil::field(value, "success");
-            if (success.is_boolean() && !success.get<bool>()) {
-                Console::line(QStringLiteral("getTeacherDetails: API error - ") + TypeUtil::textForm(TypeUtil::field(value, "code")));
-                return empty();
-            }
-            try {
-                return TeachersModel::fromJson(value);
-            } catch (const std::exception &e) {
-                Console::line(QStringLiteral("getTeacherDetails: unreadable record: ") + QString::fromUtf8(e.what()));
-                return empty();
-            }
-        }
-        if (!value.is_null())
-            Console::line(QStringLiteral("getTeacherDetails: invalid response type: ") + TypeUtil::typeName(value));
-        return empty();
-    };
-    auto onFail = [empty](const QString &) -> TeachersModel { return empty(); };
+QCoro::Task<std::optional<TeachersModel>> UserService::getTeacherDetails(QString teacherId) {
+    using namespace user_service_detail;
     Json params{{"TID", teacherId}};
-    const auto r = co_await generalHttpCall(onFail, onSuccess, std::move(params), QStringLiteral("getTeacherDetails"));
-    co_return r ? *r : empty();
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getTeacherDetails"));
+    if (!r.delivered())
+        co_return std::nullopt;
+    if (!r.value.is_object()) {
+        if (!r.value.is_null())
+            Console::line(QStringLiteral("getTeacherDetails: invalid response type: ") + TypeUtil::typeName(r.value));
+        co_return std::nullopt;
+    }
+    if (isRefusal(r.value)) {
+        Console::line(QStringLiteral("getTeacherDetails: API error - ") + TypeUtil::textForm(TypeUtil::field(r.value, "code")));
+        co_return std::nullopt;
+    }
+    try {
+        co_return TeachersModel::fromJson(r.value);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("getTeacherDetails: unreadable record: ") + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
 }
 
-QCoro::Task<LearnersModal> UserService::getLearnersDetails(QString learnerId, std::optional<QString> toelatingsNommer) {
-    auto empty = [] {
-        try {
-            return LearnersModal::fromJson(Json::object());
-        } catch (...) {
-            return LearnersModal{};
-        }
-    };
-    auto onSuccess = [empty](const Json &value) -> LearnersModal {
-        if (!value.is_object())
-            return empty();
-        try {
-            return LearnersModal::fromJson(value);
-        } catch (...) {
-            return empty();
-        }
-    };
-    auto onFail = [empty](const QString &) -> LearnersModal { return empty(); };
+QCoro::Task<std::optional<LearnersModal>> UserService::getLearnersDetails(QString learnerId, std::optional<QString> toelatingsNommer) {
     Json params{{"LID", learnerId}, {"toelatingsNommer", toelatingsNommer ? Json(*toelatingsNommer) : Json()}};
-    const auto r = co_await generalHttpCall(onFail, onSuccess, std::move(params), QStringLiteral("getLearnerDetails"));
-    co_return r ? *r : empty();
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnerDetails"));
+    if (!r.delivered() || !r.value.is_object())
+        co_return std::nullopt;
+    try {
+        co_return LearnersModal::fromJson(r.value);
+    } catch (const std::exception &) {
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<bool> UserService::sendUserPassword(Json params) {
-    try {
-        CallOptions o;
-        o.succeededMappingKey = QString();
-        auto onSuccess = [](const Json &value) -> bool {
-            if (!value.is_object())
-                return false;
-            const Json &success = TypeUtil::field(value, "success");
-            return !(success.is_boolean() && !success.get<bool>());
-        };
-        auto onFail = [](const QString &) -> bool { return false; };
-        const auto r = co_await generalHttpCall(onFail, onSuccess, std::move(params), QStringLiteral("userPasswordRecoveryV2"), o);
-        co_return r.value_or(false);
-    } catch (...) {
-        co_return false;
-    }
+    using namespace user_service_detail;
+    CallOptions o;
+    o.succeededMappingKey = QString();
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("userPasswordRecoveryV2"), o);
+    co_return r.delivered() && r.value.is_object() && !isRefusal(r.value);
 }
 
 QCoro::Task<bool> UserService::acceptTermsAndConditions(QString userId) {
-    bool accepted = false;
-    try {
-        const QString now = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        Json params{{"user_id", userId}, {"accepted_terms", "1"}, {"terms_accepted_date", now}};
-        auto onSuccess = [](const Json &value) -> bool {
-            if (!value.is_object())
-                return false;
-            if (!TypeUtil::field(value, "ID").is_null())
-                return true;
-            return !TypeUtil::field(value, "hasAcceptedTerms").is_null();
-        };
-        auto onFail = [](const QString &) -> bool { return false; };
-        const auto r = co_await generalHttpCall(onFail, onSuccess, std::move(params),
-                                                QStringLiteral("acceptTermsAndConditions"));
-        accepted = r.value_or(false);
-        if (accepted) {
-            co_await recordPopiaConsent(QStringLiteral("terms_and_conditions"));
-            co_await recordPopiaConsent(QStringLiteral("data_processing"));
-        }
-    } catch (const std::exception &e) {
-        Console::line(QStringLiteral("acceptTermsAndConditions error: ") + QString::fromUtf8(e.what()));
-        co_return false;
+    const QString now = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    Json params{{"user_id", userId}, {"accepted_terms", "1"}, {"terms_accepted_date", now}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("acceptTermsAndConditions"));
+    const bool accepted = r.delivered() && r.value.is_object() &&
+                          !TypeUtil::field(r.value, {"ID", "hasAcceptedTerms"}).is_null();
+    if (accepted) {
+        co_await recordPopiaConsent(QStringLiteral("terms_and_conditions"));
+        co_await recordPopiaConsent(QStringLiteral("data_processing"));
     }
     co_return accepted;
 }
 
 QCoro::Task<> UserService::recordPopiaConsent(QString consentType) {
-    try {
-        CallOptions o;
-        o.shouldShowPopup = false;
-        Json params{{"consent_type", consentType}, {"version", "1.0"}};
-        const GatewayReply r = co_await generalHttpCall(nullptr, nullptr, std::move(params), QStringLiteral("recordConsent"), o);
-        if (r.delivered())
-            Console::line(QStringLiteral("✅ Consent recorded: ") + consentType);
-        else
-            Console::line(QStringLiteral("❌ Consent not recorded: ") + consentType + QStringLiteral(" - ") + r.error);
-    } catch (const std::exception &e) {
-        Console::line(QStringLiteral("❌ Consent not recorded: ") + consentType + QStringLiteral(" - ") + QString::fromUtf8(e.what()));
-    }
+    CallOptions o;
+    o.shouldShowPopup = false;
+    Json params{{"consent_type", consentType}, {"version", "1.0"}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("recordConsent"), o);
+    if (r.delivered())
+        Console::line(QStringLiteral("✅ Consent recorded: ") + consentType);
+    else
+        Console::line(QStringLiteral("❌ Consent not recorded: ") + consentType + QStringLiteral(" - ") + r.error);
 }
 
-QCoro::Task<bool> UserService::userDelete(Json params) {
-    try {
-        const GatewayReply r = co_await generalHttpCall(nullptr, nullptr, std::move(params), QStringLiteral("deleteAccount"));
-        // A refusal is not a deletion.
-        co_return r.delivered() && !r.refused();
-    } catch (...) {
-        co_return false;
-    }
-}
+QCoro::Task<bool> UserService::userDelete(Json params) { return postWrite(std::move(params), QStringLiteral("deleteAccount")); }
 
 // ---- role requests, CPTD and user editing -----------------------------------------------
 
 QCoro::Task<bool> UserService::postWrite(Json params, QString action) {
-    try {
-        const GatewayReply r = co_await generalHttpCall(nullptr, nullptr, std::move(params), action);
-        // A refusal ("success" false, shown by the gateway as a toast) is not a success.
-        co_return r.delivered() && !r.refused();
-    } catch (const std::exception &e) {
-        Console::line(action + QStringLiteral(" error: ") + QString::fromUtf8(e.what()));
-        co_return false;
-    }
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), std::move(action));
+    // A refusal ("success" false, shown by the gateway as a toast) is not a success.
+    co_return r.accepted();
 }
 
 QCoro::Task<bool> UserService::requestRole(Json params) { return postWrite(std::move(params), QStringLiteral("requestRole")); }
@@ -292,69 +231,51 @@ QCoro::Task<bool> UserService::cptdReNotify(Json params) { return postWrite(std:
 
 QCoro::Task<bool> UserService::addCPTDOptions(Json params) { return postWrite(std::move(params), QStringLiteral("addCptd")); }
 
-QCoro::Task<QList<RolesModel>> UserService::requestRoleExisting(Json params) {
+QCoro::Task<std::optional<QList<RolesModel>>> UserService::requestRoleExisting(Json params) {
+    const QString action = QStringLiteral("requestRoleExisting");
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
+    if (!r.delivered())
+        co_return std::nullopt;
+    const Json &list = r.value.is_object() ? TypeUtil::field(r.value, "data") : r.value;
+    if (!list.is_array())
+        co_return QList<RolesModel>();
     try {
-        auto onSuccess = [](const Json &value) -> QList<RolesModel> {
-            const Json &list = value.is_object() ? TypeUtil::field(value, "data") : value;
-            if (!list.is_array())
-                return {};
-            try {
-                return RolesModel::listFromJson(list);
-            } catch (const std::exception &e) {
-                Console::line(QStringLiteral("requestRoleExisting: unreadable reply: ") + QString::fromUtf8(e.what()));
-                return {};
-            }
-        };
-        auto onFail = [](const QString &) -> QList<RolesModel> { return {}; };
-        const auto r = co_await generalHttpCall(onFail, onSuccess, std::move(params), QStringLiteral("requestRoleExisting"));
-        co_return r.value_or(QList<RolesModel>{});
+        co_return readList<RolesModel>(list, action, OnBadItem::Fail);
     } catch (const std::exception &e) {
-        Console::line(QStringLiteral("requestRoleExisting error: ") + QString::fromUtf8(e.what()));
-        co_return QList<RolesModel>{};
+        Console::line(action + QStringLiteral(": unreadable reply: ") + QString::fromUtf8(e.what()));
     }
+    co_return std::nullopt;
 }
 
-QCoro::Task<QList<CptdModel>> UserService::cptdList(Json params, QString action) {
+QCoro::Task<std::optional<QList<CptdModel>>> UserService::cptdList(Json params, QString action) {
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
+    if (!r.delivered())
+        co_return std::nullopt;
+    if (r.value.is_null())
+        co_return QList<CptdModel>();
     try {
-        auto onSuccess = [action](const Json &value) -> QList<CptdModel> {
-            if (value.is_null())
-                return {};
-            try {
-                return CptdModel::listFromJson(value);
-            } catch (const std::exception &e) {
-                Console::line(action + QStringLiteral(": unreadable reply: ") + QString::fromUtf8(e.what()));
-                return {};
-            }
-        };
-        auto onFail = [](const QString &) -> QList<CptdModel> { return {}; };
-        const auto r = co_await generalHttpCall(onFail, onSuccess, std::move(params), action);
-        co_return r.value_or(QList<CptdModel>{});
+        co_return readList<CptdModel>(r.value, action, OnBadItem::Fail);
     } catch (const std::exception &e) {
-        Console::line(action + QStringLiteral(" error: ") + QString::fromUtf8(e.what()));
-        co_return QList<CptdModel>{};
+        Console::line(action + QStringLiteral(": unreadable reply: ") + QString::fromUtf8(e.what()));
     }
+    co_return std::nullopt;
 }
 
-QCoro::Task<QList<CptdModel>> UserService::requestCPTDAttendance(Json params) {
+QCoro::Task<std::optional<QList<CptdModel>>> UserService::requestCPTDAttendance(Json params) {
     return cptdList(std::move(params), QStringLiteral("attendaceCptd"));
 }
 
-QCoro::Task<QList<CptdModel>> UserService::requestCPTDOptions(Json params) {
+QCoro::Task<std::optional<QList<CptdModel>>> UserService::requestCPTDOptions(Json params) {
     return cptdList(std::move(params), QStringLiteral("getOptions"));
 }
 
 QCoro::Task<bool> UserService::updateUserService(Json params) {
-    try {
-        const GatewayReply r = co_await generalHttpCall(nullptr, nullptr, std::move(params), QStringLiteral("updateUser"));
-        // A refused change is no change, whatever substitute value the gateway handed on.
-        if (!r.delivered() || r.refused())
-            co_return false;
-        const Json &success = TypeUtil::field(r.value, "success");
-        if (success.is_null())
-            co_return true;
-        co_return success.is_boolean() ? success.get<bool>() : TypeUtil::toBool(success);
-    } catch (const std::exception &e) {
-        Console::line(QStringLiteral("updateUser error: ") + QString::fromUtf8(e.what()));
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateUser"));
+    // A refused change is no change, whatever substitute value the gateway handed on.
+    if (!r.accepted())
         co_return false;
-    }
+    const Json &success = TypeUtil::field(r.value, "success");
+    if (success.is_null())
+        co_return true;
+    co_return success.is_boolean() ? success.get<bool>() : TypeUtil::toBool(success);
 }

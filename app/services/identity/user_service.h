@@ -32,17 +32,19 @@ public:
         "Server error during login. Please try again or contact support if the issue persists.";
 
     // "loginUserV2" with a copy of the parameters. Stores "USER_MODEL" (and "TOKEN" when the reply
-    // has one) and answers the record; throws LoginFailure with the user's message. `wanted` is
-    // asked before anything is stored or removed: a reply the caller gave up on changes nothing.
-    // Nothing when the gateway gave no value at all.
+    // has one) and answers the record (a record without an ID is no user); throws LoginFailure
+    // with the user's message. `wanted` is asked before anything is stored or removed: a reply the
+    // caller gave up on changes nothing.
     static QCoro::Task<std::optional<UserModel>> loginUser(Json params, std::function<bool()> wanted = {});
     // "checkTermsAcceptanceStatus": true only for a clear yes.
     static QCoro::Task<bool> checkTermsAcceptanceStatus(QString userId);
     // The same, but nothing when the backend gave no answer (a failed call is not a "no").
     static QCoro::Task<std::optional<bool>> termsAcceptanceAnswer(QString userId);
-    // "getTeacherDetails" / "getLearnerDetails": the record, or the record of an empty map.
-    static QCoro::Task<TeachersModel> getTeacherDetails(QString teacherId);
-    static QCoro::Task<LearnersModal> getLearnersDetails(QString learnerId, std::optional<QString> toelatingsNommer = {});
+    // "getTeacherDetails" / "getLearnerDetails": the record; none when the call failed, was
+    // refused or the record cannot be read.
+    static QCoro::Task<std::optional<TeachersModel>> getTeacherDetails(QString teacherId);
+    static QCoro::Task<std::optional<LearnersModal>> getLearnersDetails(QString learnerId,
+                                                                        std::optional<QString> toelatingsNommer = {});
     // "userPasswordRecoveryV2": true when the backend accepted the request.
     static QCoro::Task<bool> sendUserPassword(Json params);
     // "acceptTermsAndConditions", then the two consent records: true when the backend confirmed.
@@ -53,16 +55,16 @@ public:
     // Role requests. "requestRole" {"SID", "Role", "UID"}: true when the backend took the request.
     static QCoro::Task<bool> requestRole(Json params);
     // "requestRoleExisting" {"SID", "UID", "Role", "pageIndex", "pageSize", "search"}: the requests
-    // and roles of the school; an empty list on failure or when an item cannot be read.
-    static QCoro::Task<QList<RolesModel>> requestRoleExisting(Json params);
+    // and roles of the school; none on failure or when an item cannot be read.
+    static QCoro::Task<std::optional<QList<RolesModel>>> requestRoleExisting(Json params);
     // "requestRoleApprove" / "requestRoleDelete" {"uPermissionID"}: true when the backend took it.
     static QCoro::Task<bool> requestRoleApprove(Json params);
     static QCoro::Task<bool> requestRoleDelete(Json params);
 
-    // CPTD. "attendaceCptd" (spelled so): the records of a page; an empty list on failure or when
-    // the reply cannot be read. "getOptions" {"search"}: the activity options, likewise.
-    static QCoro::Task<QList<CptdModel>> requestCPTDAttendance(Json params);
-    static QCoro::Task<QList<CptdModel>> requestCPTDOptions(Json params);
+    // CPTD. "attendaceCptd" (spelled so): the records of a page; none on failure or when the
+    // reply cannot be read. "getOptions" {"search"}: the activity options, likewise.
+    static QCoro::Task<std::optional<QList<CptdModel>>> requestCPTDAttendance(Json params);
+    static QCoro::Task<std::optional<QList<CptdModel>>> requestCPTDOptions(Json params);
     // "cptdUpdateAttendance" {"ID", "status", "override"}, "cptdReNotify" {"status"}, "addCptd"
     // {"description", "oID", "startDate", "tID"}: true when the backend took it.
     static QCoro::Task<bool> cptdUpdateAttendance(Json params);
@@ -78,7 +80,7 @@ public:
 
 private:
     static QCoro::Task<> recordPopiaConsent(QString consentType);
-    // One write whose outcome is a truth value: true when the backend answered and did not refuse.
+    // One write whose outcome is a truth value: true when the backend took it (or it is queued).
     static QCoro::Task<bool> postWrite(Json params, QString action);
-    static QCoro::Task<QList<CptdModel>> cptdList(Json params, QString action);
+    static QCoro::Task<std::optional<QList<CptdModel>>> cptdList(Json params, QString action);
 };

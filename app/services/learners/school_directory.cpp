@@ -1,7 +1,8 @@
 #include "services/learners/school_directory.h"
 
-#include "utils/service_helpers.h"
+#include "models/record_fields.h"
 #include "utils/http_service.h"
+#include "utils/service_helpers.h"
 #include "utils/urls.h"
 
 namespace school_directory_detail {
@@ -62,60 +63,32 @@ QCoro::Task<std::optional<QList<TeachersModel>>> fetchTeachersChannels(QString s
 }
 
 QCoro::Task<std::optional<QList<TeachersModel>>> requestTeachers(QString sid, int pageSize, int pageIndex, QString search) {
-    Json params = Json::object();
-    params["SID"] = sid;
-    params["pageSize"] = pageSize;
-    params["pageIndex"] = pageIndex;
-    params["search"] = search;
+    Json params{{"SID", sid}, {"pageSize", pageSize}, {"pageIndex", pageIndex}, {"search", search}};
     CallOptions o;
     o.kind = ValueKind::MapList;
-    auto onSuccess = ServiceHelpers::listHandler([](const Json &m) { return TeachersModel::fromJson(m); },
-                                                 QStringLiteral("getTeachersChannel"));
-    std::optional<QList<TeachersModel>> out;
-    bool failed = false;
-    co_await generalHttpCall([&failed](const QString &) { failed = true; },
-                             [&out, onSuccess](const Json &v) { out = onSuccess(v); }, std::move(params),
-                             QStringLiteral("getTeachersChannel"), o);
-    if (failed)
+    const QString action = QStringLiteral("getTeachersChannel");
+    const GatewayReply reply = co_await HttpService::instance().send(std::move(params), action, o);
+    if (!reply.delivered())
         co_return std::nullopt;
-    co_return out;
+    co_return ServiceHelpers::readReplyList<TeachersModel>(reply.value, action);
 }
 
 QCoro::Task<QList<LearnersModal>> requestLearners(QString sid, int pageSize, QString search) {
-    Json params = Json::object();
-    params["SID"] = sid;
-    params["pageSize"] = pageSize;
-    params["pageIndex"] = 0;
-    params["search"] = search;
+    Json params{{"SID", sid}, {"pageSize", pageSize}, {"pageIndex", 0}, {"search", search}};
     CallOptions o;
     o.kind = ValueKind::Any;
-    const GatewayReply reply =
-        co_await generalHttpCall(nullptr, nullptr, std::move(params), QStringLiteral("getLearnersChannel"), o);
+    const GatewayReply reply = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnersChannel"), o);
     // A refusal (or a text body standing in for one) is no learner.
-    if (!reply.delivered() || reply.refused())
+    if (!reply.accepted())
         co_return QList<LearnersModal>();
     co_return readLearners(reply.value);
 }
 
 QList<LearnersModal> readLearners(const Json &value) {
-    QList<LearnersModal> out;
-    if (value.is_array()) {
-        for (const auto &item : value) {
-            if (!item.is_object())
-                continue;
-            try {
-                out.append(LearnersModal::fromJson(item));
-            } catch (const std::exception &) {
-                // an unreadable learner is left out
-            }
-        }
-    } else if (value.is_object()) {
-        try {
-            out.append(LearnersModal::fromJson(value));
-        } catch (const std::exception &) {
-        }
-    }
-    return out;
+    const QString label = QStringLiteral("getLearnersChannel");
+    if (value.is_object())
+        return readList<LearnersModal>(Json::array({value}), label, OnBadItem::Skip);
+    return readList<LearnersModal>(value, label, OnBadItem::Skip);
 }
 
 void setSelectedSidProvider(std::function<QString()> provider) { hooks().sid = std::move(provider); }

@@ -37,7 +37,6 @@ bool started = false;
 QPointer<ToastHost> toasts;
 } // namespace my_app_detail
 
-MyApp *MyApp::instance() { return my_app_detail::root; }
 bool MyApp::rootStarted() { return my_app_detail::started; }
 
 void MyApp::resetForTests() {

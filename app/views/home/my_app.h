@@ -21,7 +21,6 @@ public:
 
     // Builds the root into the window and opens the initial route. Once per run.
     static MyApp *start(QWidget *window);
-    static MyApp *instance();
     // True once the root's first build has run.
     static bool rootStarted();
 

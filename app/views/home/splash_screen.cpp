@@ -92,10 +92,10 @@ QWidget *logoWidget() {
 // The navigator behind the widget-free navigation of the controllers, installed when the module loads.
 const bool navigationInstalled = [] {
     AppNavigation::Backend b;
-    b.offAllNamed = [](const QString &r) { fireAndForget(Navigator::instance().offAllNamed(r), QStringLiteral("navigation")); };
-    b.toNamed = [](const QString &r) { fireAndForget(Navigator::instance().toNamed(r), QStringLiteral("navigation")); };
+    b.offAllNamed = [](const QString &r, RouteArgs a) { return Navigator::instance().offAllNamed(r, std::move(a)); };
+    b.toNamed = [](const QString &r, RouteArgs a) { return Navigator::instance().toNamed(r, std::move(a)); };
     b.currentRoute = [] { return Navigator::instance().currentRoute(); };
-    b.offNamed = [](const QString &r) { fireAndForget(Navigator::instance().offNamed(r), QStringLiteral("navigation")); };
+    b.offNamed = [](const QString &r, RouteArgs a) { return Navigator::instance().offNamed(r, std::move(a)); };
     AppNavigation::install(b);
     return true;
 }();
@@ -171,7 +171,7 @@ void SplashScreen::goToSignIn() { AppNavigation::offAllNamed(QStringLiteral("/lo
 
 QCoro::Task<SplashScreen::Outcome> SplashScreen::restoreWithin(int ms) {
     try {
-        const auto r = co_await withTimeout(UserController::to().checkLocal(true), ms);
+        const auto r = co_await withTimeout(Di::find<UserController>().checkLocal(true), ms);
         co_return r ? Outcome::Done : Outcome::TimedOut;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Session restore failed: ") + QString::fromUtf8(e.what()));
@@ -200,7 +200,7 @@ QCoro::Task<> SplashScreen::initializeAndNavigate() {
         }
         Console::line(QStringLiteral("Startup timed out"));
         // The late restore must not navigate after this screen has moved on.
-        UserController::to().abandonRunningRestores();
+        Di::find<UserController>().abandonRunningRestores();
         if (m_hasRetried) {
             goToSignIn();
             co_return;
@@ -212,7 +212,7 @@ QCoro::Task<> SplashScreen::initializeAndNavigate() {
             co_return;
         if (second == Outcome::TimedOut) {
             Console::line(QStringLiteral("Retry also timed out"));
-            UserController::to().abandonRunningRestores();
+            Di::find<UserController>().abandonRunningRestores();
         }
         goToSignIn();
     } catch (const std::exception &e) {

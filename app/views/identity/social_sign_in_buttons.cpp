@@ -8,6 +8,7 @@
 #include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "core/console.h"
+#include "core/di.h"
 #include "core/toaster.h"
 #include "views/identity/provider_icon_painters.h"
 #include "widgets/kit_env.h"
@@ -66,7 +67,7 @@ QCoro::Task<> SocialSignInButton::run() {
     QPointer<SocialSignInButton> alive(this);
     const bool google = m_provider == Provider::Google;
     try {
-        auto &users = UserController::to();
+        auto &users = Di::find<UserController>();
         const bool ok = google ? co_await users.loginWithGoogle() : co_await users.loginWithMicrosoft();
         if (!alive)
             co_return;

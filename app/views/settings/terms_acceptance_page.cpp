@@ -178,7 +178,7 @@ QCoro::Task<> TermsAcceptancePage::handleContinue() {
     QPointer<TermsAcceptancePage> alive(this);
     submitting.set(true);
     try {
-        auto &users = UserController::to();
+        auto &users = Di::find<UserController>();
         const QString id = users.sessionUser.get().id.isNull() ? QStringLiteral("") : users.sessionUser.get().id;
         if (id.isEmpty()) {
             termsError(QStringLiteral("User session invalid. Please login again."));

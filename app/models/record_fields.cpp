@@ -1,0 +1,223 @@
+#include "models/record_fields.h"
+
+#include <limits>
+#include <type_traits>
+
+#include "core/console.h"
+#include "utils/type_util.h"
+#include "utils/urls.h"
+
+namespace record_fields_detail {
+[[noreturn]] void fail(const char *record, const FieldSpec &f, const char *what) {
+    throw RecordError(std::string(record) + ": \"" + f.key + "\" is not " + what);
+}
+
+QString strictText(const Json &v, const FieldSpec &f, const char *record) {
+    if (!v.is_string())
+        fail(record, f, "a text");
+    return TypeUtil::textOrNull(v);
+}
+
+// The whole number written in the value's text form ("12", " 12 ", 12), else none.
+std::optional<qint64> wholeNumber(const Json &v) {
+    bool ok = false;
+    const qint64 n = TypeUtil::textForm(v).trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+std::optional<int> wholeInt(const Json &v) {
+    const auto n = wholeNumber(v);
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(*n);
+}
+
+// Int leaves the member; IntElseAbsent reads the field's absent value instead.
+template <class N, class Parse>
+void readWhole(const Json &v, N &out, const FieldSpec &f, Parse parse) {
+    if (const auto n = parse(v)) {
+        out = *n;
+        return;
+    }
+    if (f.rule != As::IntElseAbsent)
+        return;
+    if (const auto d = parse(f.options.absent))
+        out = *d;
+    else if constexpr (!std::is_arithmetic_v<N>)
+        out = std::nullopt;
+}
+} // namespace record_fields_detail
+
+namespace record_rules {
+const Json &valueOf(const Json &object, const FieldSpec &f) {
+    if (f.options.prefer) {
+        const Json &preferred = TypeUtil::field(object, f.options.prefer);
+        if (!preferred.is_null())
+            return preferred;
+    }
+    const Json &v = TypeUtil::field(object, f.key);
+    return v.is_null() ? f.options.absent : v;
+}
+
+void notAMap(const char *record) { throw RecordError(std::string(record) + ": not a map"); }
+void notAList(const QString &label) { throw RecordError(label.toStdString() + ": not a list"); }
+void itemNotAMap(const QString &label) { throw RecordError(label.toStdString() + ": an item is not a map"); }
+void skippedItem(const QString &label, const char *error) {
+    Console::line(label + QStringLiteral(": skipped an item: ") + QString::fromUtf8(error));
+}
+
+void read(const Json &v, QString &out, const FieldSpec &f, const char *record) {
+    switch (f.rule) {
+    case As::StrictText:
+        out = record_fields_detail::strictText(v, f, record);
+        return;
+    case As::JsonText: {
+        const QString s = TypeUtil::convertToString(v);
+        out = s.isNull() ? QStringLiteral("") : s;
+        return;
+    }
+    case As::Url:
+        out = URLS::rewriteUrl(TypeUtil::textOrNull(v));
+        return;
+    case As::StrictUrl:
+        out = URLS::rewriteUrl(record_fields_detail::strictText(v, f, record));
+        return;
+    default:
+        out = TypeUtil::textOrNull(v);
+        return;
+    }
+}
+
+void read(const Json &v, int &out, const FieldSpec &f, const char *record) {
+    switch (f.rule) {
+    case As::StrictInt:
+        if (!v.is_number_integer())
+            record_fields_detail::fail(record, f, "a whole number");
+        out = int(v.get<qint64>());
+        return;
+    case As::OneText:
+        out = v.is_string() && v.get_ref<const std::string &>() == "1" ? 1 : 0;
+        return;
+    default:
+        record_fields_detail::readWhole(v, out, f, record_fields_detail::wholeInt);
+        return;
+    }
+}
+
+void read(const Json &v, bool &out, const FieldSpec &f, const char *record) {
+    switch (f.rule) {
+    case As::Bool:
+        if (!v.is_boolean())
+            record_fields_detail::fail(record, f, "a truth value");
+        out = v.get<bool>();
+        return;
+    case As::One:
+        out = (v.is_boolean() && v.get<bool>()) || (v.is_number_integer() && v.get<qint64>() == 1) ||
+              (v.is_string() && v.get_ref<const std::string &>() == "1");
+        return;
+    default: // LooseBool
+        if (v.is_boolean())
+            out = v.get<bool>();
+        else if (v.is_string())
+            out = v.get_ref<const std::string &>() == "1" ||
+                  QString::fromStdString(v.get<std::string>()).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        else
+            out = v.is_number() && v.get<double>() == 1.0;
+        return;
+    }
+}
+
+void read(const Json &v, std::optional<int> &out, const FieldSpec &f, const char *) { record_fields_detail::readWhole(v, out, f, record_fields_detail::wholeInt); }
+void read(const Json &v, std::optional<qint64> &out, const FieldSpec &f, const char *) {
+    record_fields_detail::readWhole(v, out, f, record_fields_detail::wholeNumber);
+}
+
+void read(const Json &v, std::optional<bool> &out, const FieldSpec &f, const char *record) {
+    if (f.rule == As::Yes) {
+        out = TypeUtil::textForm(v) == QLatin1String("Yes");
+        return;
+    }
+    if (!v.is_boolean())
+        record_fields_detail::fail(record, f, "a truth value");
+    out = v.get<bool>();
+}
+
+void read(const Json &v, QDateTime &out, const FieldSpec &f, const char *record) {
+    const QString s = TypeUtil::textOrNull(v);
+    if (s.isEmpty()) {
+        out = QDateTime();
+        return;
+    }
+    QString iso = s.trimmed();
+    if (iso.size() > 10 && iso.at(10) == QLatin1Char(' '))
+        iso[10] = QLatin1Char('T');
+    QDateTime dt = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        record_fields_detail::fail(record, f, "a date-time");
+    out = dt.timeSpec() == Qt::LocalTime ? dt : dt.toUTC();
+}
+
+void read(const Json &v, std::optional<QDateTime> &out, const FieldSpec &, const char *) {
+    if (v.is_string())
+        out = TypeUtil::parseDateTime(v);
+}
+
+void read(const Json &v, std::optional<QDate> &out, const FieldSpec &f, const char *record) {
+    const auto dt = TypeUtil::parseDateTime(Json(TypeUtil::textOrNull(v)));
+    if (!dt)
+        record_fields_detail::fail(record, f, "a date");
+    out = dt->date();
+}
+
+void read(const Json &v, Json &out, const FieldSpec &, const char *) { out = v; }
+
+void read(const Json &v, std::optional<QStringList> &out, const FieldSpec &f, const char *record) {
+    if (!v.is_array())
+        record_fields_detail::fail(record, f, "a list");
+    QStringList list;
+    for (const Json &item : v) {
+        if (!item.is_string())
+            record_fields_detail::fail(record, f, "a list of texts");
+        list << TypeUtil::textOrNull(item);
+    }
+    out = list;
+}
+
+Json write(const QString &v, As) { return v.isNull() ? Json() : Json(v); }
+Json write(int v, As rule) {
+    if (rule == As::OneText)
+        return v == 1 ? "1" : "0";
+    return v;
+}
+Json write(bool v, As rule) {
+    if (rule == As::LooseBool)
+        return v ? "1" : "0";
+    return v;
+}
+Json write(const std::optional<int> &v, As) { return v ? Json(*v) : Json(); }
+Json write(const std::optional<qint64> &v, As) { return v ? Json(*v) : Json(); }
+Json write(const std::optional<bool> &v, As) { return v ? Json(*v) : Json(); }
+Json write(const QDateTime &v, As) {
+    if (!v.isValid())
+        return Json();
+    QString s = v.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+    if (v.timeSpec() == Qt::UTC)
+        s += QLatin1Char('Z');
+    return Json(s);
+}
+Json write(const std::optional<QDateTime> &v, As) {
+    return v && v->isValid() ? Json(v->toString(Qt::ISODateWithMs)) : Json();
+}
+Json write(const std::optional<QDate> &v, As) {
+    return v && v->isValid() ? Json(v->toString(QStringLiteral("yyyy-MM-dd"))) : Json();
+}
+Json write(const Json &v, As) { return v; }
+Json write(const std::optional<QStringList> &v, As) {
+    if (!v)
+        return Json();
+    Json a = Json::array();
+    for (const QString &s : *v)
+        a.push_back(s);
+    return a;
+}
+} // namespace record_rules

@@ -1,0 +1,220 @@
+#pragma once
+// Field tables of records: one line per key (JSON key, member, reading rule) gives a record its
+// fromJson and toJson, so each key is written once and the rules are shared.
+//
+//   const RecordFields<BusRouteModel> &BusRouteModel::fields() {
+//       static const RecordFields<BusRouteModel> table("BusRouteModel", NotAMap::Throw, {
+//           {"ID", &BusRouteModel::id, As::Text},
+//           {"Token", &BusRouteModel::token, As::Text, {.prefer = "token"}},
+//       });
+//       return table;
+//   }
+//
+// Reading: an absent or null key keeps the member's initializer (or reads the field's `absent`
+// value, where the record reads a missing key as something else than its blank state); `prefer`
+// names a key read first when present. Writing: every field in table order.
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+#include "core/json.h"
+
+// How a key's value is read (and written). Rules marked strict fail the record with
+// RecordError on a value of the wrong kind; the others never fail.
+enum class As {
+    Text,           // the value's text form ("12", "true", "[a, b]"); written as text, a null QString as null
+    StrictText,     // a JSON text only (strict)
+    JsonText,       // a text as it is, a list or map as its JSON text, anything else its text form
+    Url,            // Text, with an address of a backend host moved to the active host
+    StrictUrl,      // StrictText, likewise
+    Int,            // the whole number of the value's text form; anything else leaves the member as it is
+    IntElseAbsent,  // Int, but a value that is not a whole number reads as the field's `absent` value (unset without one)
+    StrictInt,      // a JSON whole number only (strict)
+    Bool,           // a JSON truth value only (strict); written as true/false
+    LooseBool,      // true for true, 1, "1" or "true" in any case; written as the text "1"/"0"
+    One,            // true for true, 1 or "1"; written as true/false
+    OneText,        // 1 for the text "1", else 0; written as the text "1"/"0"
+    Yes,            // true for the text "Yes"; written as true/false
+    DateTime,       // an ISO date or date-time text; anything else leaves the member unset
+    StrictDate,     // the date of an ISO date(-time) in the value's text form (strict); written "yyyy-MM-dd"
+    StrictDateTime, // an ISO date-time text ("T" or a blank), UTC when it names a zone; "" is none (strict)
+    Raw,            // the JSON value as it is
+    StrictTextList, // a list of JSON texts (strict)
+};
+
+// What a record does with a value that is not a JSON object.
+enum class NotAMap {
+    Throw,       // RecordError
+    Empty,       // the record as made without data (fromJson reads nothing)
+    ReadAsEmpty, // read like {} (absent values apply)
+};
+
+// A value a strict rule (or a record's own check) cannot read.
+class RecordError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct FieldOptions {
+    Json absent;                   // what an absent or null key reads as; null: keep the initializer
+    const char *prefer = nullptr;  // a key read first when present and not null
+    bool written = true;           // false: read only, toJson leaves it out
+};
+
+// The non-template part of a field (what the shared rules need).
+struct FieldSpec {
+    const char *key;
+    As rule;
+    FieldOptions options;
+};
+
+namespace record_rules {
+// One overload per member type; each reads a value that is not null.
+void read(const Json &v, QString &out, const FieldSpec &f, const char *record);
+void read(const Json &v, int &out, const FieldSpec &f, const char *record);
+void read(const Json &v, bool &out, const FieldSpec &f, const char *record);
+void read(const Json &v, std::optional<int> &out, const FieldSpec &f, const char *record);
+void read(const Json &v, std::optional<qint64> &out, const FieldSpec &f, const char *record);
+void read(const Json &v, std::optional<bool> &out, const FieldSpec &f, const char *record);
+void read(const Json &v, QDateTime &out, const FieldSpec &f, const char *record);
+void read(const Json &v, std::optional<QDateTime> &out, const FieldSpec &f, const char *record);
+void read(const Json &v, std::optional<QDate> &out, const FieldSpec &f, const char *record);
+void read(const Json &v, Json &out, const FieldSpec &f, const char *record);
+void read(const Json &v, std::optional<QStringList> &out, const FieldSpec &f, const char *record);
+
+Json write(const QString &v, As rule);
+Json write(int v, As rule);
+Json write(bool v, As rule);
+Json write(const std::optional<int> &v, As rule);
+Json write(const std::optional<qint64> &v, As rule);
+Json write(const std::optional<bool> &v, As rule);
+Json write(const QDateTime &v, As rule);
+Json write(const std::optional<QDateTime> &v, As rule);
+Json write(const std::optional<QDate> &v, As rule);
+Json write(const Json &v, As rule);
+Json write(const std::optional<QStringList> &v, As rule);
+
+// The value of a field in an object: the preferred key when present and not null, else the key,
+// else the field's absent value (null when it has none).
+const Json &valueOf(const Json &object, const FieldSpec &f);
+[[noreturn]] void notAMap(const char *record);
+} // namespace record_rules
+
+template <class T>
+struct Field : FieldSpec {
+    using Member = std::variant<QString T::*, int T::*, bool T::*, std::optional<int> T::*, std::optional<qint64> T::*,
+                                std::optional<bool> T::*, QDateTime T::*, std::optional<QDateTime> T::*,
+                                std::optional<QDate> T::*, Json T::*, std::optional<QStringList> T::*>;
+    using Reader = void (*)(const Json &, T &);
+    using Writer = Json (*)(const T &);
+
+    template <class M>
+    Field(const char *key, M T::*member, As rule, FieldOptions options = {})
+        : FieldSpec{key, rule, std::move(options)}, m_member(member) {}
+    // A key whose value is another record or a list of records: read and written by the record's
+    // own functions (the reader sees only values that are not null).
+    Field(const char *key, Reader read, Writer write, FieldOptions options = {})
+        : FieldSpec{key, As::Raw, std::move(options)}, m_read(read), m_write(write) {}
+
+    void readInto(const Json &v, T &record, const char *name) const {
+        if (m_read)
+            return m_read(v, record);
+        std::visit([&](auto m) { record_rules::read(v, record.*m, *this, name); }, m_member);
+    }
+    Json writeFrom(const T &record) const {
+        if (m_write)
+            return m_write(record);
+        return std::visit([&](auto m) { return record_rules::write(record.*m, rule); }, m_member);
+    }
+
+private:
+    Member m_member{};
+    Reader m_read = nullptr;
+    Writer m_write = nullptr;
+};
+
+template <class T>
+class RecordFields {
+public:
+    RecordFields(const char *record, NotAMap notAMap, std::initializer_list<Field<T>> fields)
+        : m_record(record), m_notAMap(notAMap), m_fields(fields) {}
+
+    T read(const Json &j) const {
+        T out;
+        if (!j.is_object()) {
+            if (m_notAMap == NotAMap::Throw)
+                record_rules::notAMap(m_record);
+            if (m_notAMap == NotAMap::Empty)
+                return out;
+        }
+        for (const Field<T> &f : m_fields) {
+            const Json &v = record_rules::valueOf(j, f);
+            if (!v.is_null())
+                f.readInto(v, out, m_record);
+        }
+        return out;
+    }
+
+    Json write(const T &record) const {
+        Json j = Json::object();
+        for (const Field<T> &f : m_fields)
+            if (f.options.written)
+                j[f.key] = f.writeFrom(record);
+        return j;
+    }
+
+    const char *name() const { return m_record; }
+
+private:
+    const char *m_record;
+    NotAMap m_notAMap;
+    std::vector<Field<T>> m_fields;
+};
+
+// Lists of records: whether an item that cannot be read (or is not a map) is left out, with a
+// console line naming `label`, or fails the whole list. A value that is not a list is an empty
+// list when items are skipped and a RecordError when they fail.
+enum class OnBadItem { Skip, Fail };
+
+namespace record_rules {
+void skippedItem(const QString &label, const char *error);
+[[noreturn]] void notAList(const QString &label);
+[[noreturn]] void itemNotAMap(const QString &label);
+} // namespace record_rules
+
+template <class T>
+QList<T> readList(const Json &list, const QString &label, OnBadItem onBadItem) {
+    QList<T> out;
+    if (!list.is_array()) {
+        if (onBadItem == OnBadItem::Fail)
+            record_rules::notAList(label);
+        return out;
+    }
+    for (const Json &item : list) {
+        try {
+            if (!item.is_object())
+                record_rules::itemNotAMap(label);
+            out.append(T::fromJson(item));
+        } catch (const std::exception &e) {
+            if (onBadItem == OnBadItem::Fail)
+                throw;
+            record_rules::skippedItem(label, e.what());
+        }
+    }
+    return out;
+}
+
+template <class T>
+Json writeList(const QList<T> &list) {
+    Json a = Json::array();
+    for (const T &item : list)
+        a.push_back(item.toJson());
+    return a;
+}
