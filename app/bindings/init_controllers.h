@@ -4,7 +4,9 @@
 // again later (by initControllers after main, or by the background phase) keeps its instance.
 //
 // Types whose subsystems are not in this version yet stand as commented lines in their place;
-// each subsystem adds its line where it belongs.
+// each subsystem adds its line where it belongs. Only start-up controllers live here: a feature's
+// own controllers register in bindings/<domain>_binding.cpp through its route binding
+// (RouteBindings::Add), so they are released when the route leaves the stack.
 #include <QString>
 #include <QStringList>
 #include <functional>

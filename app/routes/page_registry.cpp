@@ -13,11 +13,33 @@ QHash<QString, PageRegistry::Builder> &builders() {
     static QHash<QString, PageRegistry::Builder> map;
     return map;
 }
+QSet<QString> &addedKeys() {
+    static QSet<QString> keys;
+    return keys;
+}
+QStringList &duplicates() {
+    static QStringList keys;
+    return keys;
+}
 } // namespace page_registry_detail
+
+PageRegistry::Add::Add(const QString &key, Builder builder) {
+    using namespace page_registry_detail;
+    if (addedKeys().contains(key) && !duplicates().contains(key))
+        duplicates().append(key);
+    addedKeys().insert(key);
+    PageRegistry::add(key, std::move(builder));
+}
+
+QStringList PageRegistry::duplicateKeys() { return page_registry_detail::duplicates(); }
 
 void PageRegistry::add(const QString &key, Builder builder) { page_registry_detail::builders().insert(key, std::move(builder)); }
 bool PageRegistry::has(const QString &key) { return page_registry_detail::builders().contains(key); }
-void PageRegistry::remove(const QString &key) { page_registry_detail::builders().remove(key); }
+void PageRegistry::remove(const QString &key) {
+    page_registry_detail::builders().remove(key);
+    page_registry_detail::addedKeys().remove(key);
+    page_registry_detail::duplicates().removeAll(key);
+}
 
 QWidget *PageRegistry::build(const RouteCtx &ctx) {
     if (ctx.builderKey.isEmpty() && !ctx.fallbackText.isEmpty())

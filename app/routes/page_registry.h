@@ -25,7 +25,7 @@ public:
     // A later registration under the same key replaces the earlier one.
     static void add(const QString &key, Builder builder);
     static bool has(const QString &key);
-    static void remove(const QString &key);
+    static void remove(const QString &key); // forgets a static registration too
 
     // The page for ctx.builderKey: its builder's page, the plain text page of a fallback, or the
     // "not available" page. A builder that throws gives the "not available" page too.
@@ -37,9 +37,10 @@ public:
     // in table order, each once.
     static QStringList missing(const RouteTable &table);
 
-
     // Registers a builder when constructed (for static registration objects).
     struct Add {
-        Add(const QString &key, Builder builder) { PageRegistry::add(key, std::move(builder)); }
+        Add(const QString &key, Builder builder);
     };
+    // Keys registered by more than one Add: only one page can win, chosen by link order.
+    static QStringList duplicateKeys();
 };

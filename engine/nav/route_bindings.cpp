@@ -3,9 +3,18 @@
 #include <QHash>
 
 namespace route_bindings_detail {
-QHash<QString, std::function<void()>> &all() {
-    static QHash<QString, std::function<void()>> map;
+using Map = QHash<QString, std::function<void()>>;
+Map &all() {
+    static Map map;
     return map;
+}
+Map &registered() { // by Add, kept across resetForTests
+    static Map map;
+    return map;
+}
+QStringList &duplicates() {
+    static QStringList keys;
+    return keys;
 }
 } // namespace route_bindings_detail
 
@@ -21,5 +30,15 @@ bool run(const QString &key) {
     f();
     return true;
 }
-void resetForTests() { route_bindings_detail::all().clear(); }
+void resetForTests() { route_bindings_detail::all() = route_bindings_detail::registered(); }
+
+Add::Add(const QString &key, std::function<void()> binding) {
+    using namespace route_bindings_detail;
+    if (registered().contains(key) && !duplicates().contains(key))
+        duplicates().append(key);
+    registered().insert(key, binding);
+    all().insert(key, std::move(binding));
+}
+
+QStringList duplicateKeys() { return route_bindings_detail::duplicates(); }
 } // namespace RouteBindings

@@ -6,6 +6,7 @@
 
 #include "core/console.h"
 #include "nav/auth_middleware.h"
+#include "nav/route_bindings.h"
 #include "routes/app_pages.h"
 #include "routes/page_registry.h"
 
@@ -265,4 +266,20 @@ TEST(AppPages, PagesNotBuiltYet) {
     for (const QString &k : missing)
         std::cout << "  " << k.toStdString() << "\n";
     EXPECT_LE(missing.size(), 389 + 8);
+}
+
+// Two pages (or two bindings) under one key: only one can open, chosen by link order.
+TEST(AppPages, NoTwoRegistrationsShareAKey) {
+    EXPECT_EQ(PageRegistry::duplicateKeys(), QStringList());
+    EXPECT_EQ(RouteBindings::duplicateKeys(), QStringList());
+}
+
+TEST(AppPages, ASecondPageUnderOneKeyIsReported) {
+    const QString key = QStringLiteral("/duplicateKeyProbe");
+    const PageRegistry::Add first(key, [](const RouteCtx &) { return nullptr; });
+    EXPECT_FALSE(PageRegistry::duplicateKeys().contains(key));
+    const PageRegistry::Add second(key, [](const RouteCtx &) { return nullptr; });
+    EXPECT_TRUE(PageRegistry::duplicateKeys().contains(key));
+    PageRegistry::remove(key);
+    EXPECT_FALSE(PageRegistry::duplicateKeys().contains(key));
 }

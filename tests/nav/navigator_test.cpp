@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "core/console.h"
 #include "core/di.h"
@@ -14,6 +15,7 @@
 #include "routes/app_pages.h"
 #include "routes/not_available_page.h"
 #include "routes/page_registry.h"
+#include "services/app_navigation.h"
 #include "test_util.h"
 #include "ui/navigator.h"
 
@@ -325,4 +327,46 @@ TEST_F(NavigatorTest, AnimatedTransitionsFinish) {
     EXPECT_EQ(shown, 1);
     Navigator::setAnimationsEnabled(false);
     host.hide();
+}
+
+// Code without widgets navigates the same way: arguments reach the page, the result comes back.
+TEST_F(NavigatorTest, AppNavigationCarriesArgumentsAndTheResult) {
+    started();
+    ASSERT_TRUE(AppNavigation::installed()); // the application module installs the navigator
+    RouteCtx seen;
+    page("/marketplaceCheckout", [&](const RouteCtx &c) { seen = c; });
+    const Json cart = Json::object({{"total", 5.0}});
+    QCoro::Task<QVariant> opened = AppNavigation::toNamed(QStringLiteral("/marketplaceCheckout"), RouteArgs(cart));
+    EXPECT_EQ(nav().currentRoute(), "/marketplaceCheckout");
+    EXPECT_EQ(seen.arguments, cart);
+    QTimer::singleShot(0, [] { Navigator::instance().back(QVariant(42)); });
+    EXPECT_EQ(testutil::await(std::move(opened)).toInt(), 42);
+}
+
+TEST(AppNavigationGate, RedirectsWithoutTheArgumentsAndStopsWithNull) {
+    QStringList calls;
+    AppNavigation::Backend rec;
+    rec.offAllNamed = [&](const QString &r, RouteArgs a) {
+        calls << QStringLiteral("clear ") + r + QLatin1Char(' ') + dumpJsonText(a.json);
+        return AppNavigation::answered(QStringLiteral("cleared"));
+    };
+    rec.toNamed = [&](const QString &r, RouteArgs a) {
+        calls << QStringLiteral("push ") + r + QLatin1Char(' ') + dumpJsonText(a.json);
+        return AppNavigation::answered(7);
+    };
+    const AppNavigation::Backend previous = AppNavigation::install(rec);
+    AppNavigation::setGate([](const QString &route) {
+        if (route == QLatin1String("/stay"))
+            return QString();
+        return route == QLatin1String("/fees") ? QStringLiteral("/loginScreen") : route;
+    });
+    const Json args = Json::object({{"id", 3}});
+    EXPECT_EQ(testutil::await(AppNavigation::toNamed(QStringLiteral("/news"), RouteArgs(args))).toInt(), 7);
+    EXPECT_EQ(testutil::await(AppNavigation::toNamed(QStringLiteral("/fees"), RouteArgs(args))).toString(), "cleared");
+    EXPECT_TRUE(testutil::await(AppNavigation::offNamed(QStringLiteral("/stay"), RouteArgs(args))).isNull());
+    // No replace step: offNamed pushes.
+    EXPECT_EQ(testutil::await(AppNavigation::offNamed(QStringLiteral("/news"))).toInt(), 7);
+    EXPECT_EQ(calls, QStringList({R"(push /news {"id":3})", "clear /loginScreen null", "push /news null"}));
+    AppNavigation::setGate({});
+    AppNavigation::install(previous);
 }
