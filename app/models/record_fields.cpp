@@ -127,7 +127,9 @@ void read(const Json &v, bool &out, const FieldSpec &f, const char *record) {
     }
 }
 
-void read(const Json &v, std::optional<int> &out, const FieldSpec &f, const char *) { record_fields_detail::readWhole(v, out, f, record_fields_detail::wholeInt); }
+void read(const Json &v, std::optional<int> &out, const FieldSpec &f, const char *) {
+    record_fields_detail::readWhole(v, out, f, record_fields_detail::wholeInt);
+}
 void read(const Json &v, std::optional<qint64> &out, const FieldSpec &f, const char *) {
     record_fields_detail::readWhole(v, out, f, record_fields_detail::wholeNumber);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The backend actions of the session: sign-in, terms acceptance, password recovery and the
 // records linked to the user. Stateless; one gateway call per operation.
+#include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
