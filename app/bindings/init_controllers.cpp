@@ -16,6 +16,8 @@
 #include "stores/kv_store.h"
 #include "utils/connectivity_service.h"
 #include "utils/failed_api_tracker.h"
+#include "utils/polling/app_activity_service.h"
+#include "utils/polling/event_polling_service.h"
 
 namespace init_controllers_detail {
 struct Registration {
@@ -37,8 +39,8 @@ const std::vector<Registration> &critical() {
         // CartManager (marketplace cart)
         // MarketplaceService (marketplace)
         // ChatController (chat)
-        // AppActivityService (app activity state)
-        // EventPollingService (backend event polling)
+        {"AppActivityService", [] { Di::putPermanent<AppActivityService>(); }},
+        {"EventPollingService", [] { Di::putPermanent<EventPollingService>(); }},
         {"FailedApiTracker", [] { Di::putPermanent<FailedApiTracker>(); }},
     };
     return list;

@@ -23,6 +23,9 @@
 #include "stores/kv_store.h"
 #include "ui/navigator.h"
 #include "utils/http_service.h"
+#include "utils/image_cache/app_image_cache.h"
+#include "widgets/builders/k_network_fade_image.h"
+#include "widgets/safe_image.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "utils/urls.h"
 #include "views/home/my_app.h"
@@ -191,6 +194,10 @@ QCoro::Task<> AppStartup::main(StartupContext ctx) {
     // 6. Shared picture cache and HTTP clients, one after the other.
     try {
         CustomCacheManager::instance();
+        AppImageCache::initialize();
+        // Every stored picture reference goes through the image address cache.
+        KNetworkFadeImage::setResolver(&AppImageCache::getImageUrl);
+        SafeImage::setAddressResolver(&AppImageCache::getImageUrl);
         HttpService::initializeHttp();
         // initializeSportsHttp (sports request layer)
     } catch (const std::exception &e) {

@@ -5,8 +5,13 @@
 #include "bindings/init_controllers.h"
 #include "core/async.h"
 #include "core/console.h"
+#include "core/di.h"
 #include "image_memory_cache.h"
 #include "utils/feature_flags.h"
+#include "utils/offline/cache_service.h"
+#include "utils/offline/offline_queue_manager.h"
+#include "utils/polling/data_version_service.h"
+#include "widgets/offline/queue_details_sheet.h"
 
 namespace background_phase_detail {
 QString what(const std::exception &e) { return QString::fromUtf8(e.what()); }
@@ -34,18 +39,27 @@ QCoro::Task<> BackgroundPhase::run() {
     using namespace background_phase_detail;
     // 1. Caches.
     try {
-        // CacheService (encrypted per-domain cache), then CacheRefreshService
-        notInThisVersion("CacheService");
+        co_await Di::putPermanent<CacheService>().init();
+        Di::putPermanent<CacheRefreshService>();
         Console::line(QStringLiteral("✅ CacheService + CacheRefreshService initialised"));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ CacheService init error: ") + what(e));
     }
 
-    // 2. Offline queue. The flag reads as on until the remote configuration has been loaded.
+    // 2. Offline queue. The flag reads as on until the remote configuration has been loaded. The
+    // gateway gets the queue either way; without the flag it initialises on first use.
+    try {
+        auto &queue = Di::putPermanent<OfflineQueueManager>();
+        IOfflineWriteQueue::setInstance(&queue);
+        QObject::connect(&queue, &OfflineQueueManager::failedOperationsDialogRequested, &queue,
+                         [] { fireAndForget(FailedOperationsDialog::show(), QStringLiteral("Failed operations")); });
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ OfflineQueueManager error: ") + what(e));
+    }
     if (FeatureFlags::isOn(QStringLiteral("offline_queue_enabled"))) {
         try {
-            // OfflineQueueManager.initialize (offline write queue)
-            notInThisVersion("OfflineQueueManager");
+            if (auto *queue = Di::tryFind<OfflineQueueManager>())
+                co_await queue->initialize();
             Console::line(QStringLiteral("✅ OfflineQueueManager initialized (feature flag ON)"));
         } catch (const std::exception &e) {
             Console::line(QStringLiteral("❌ OfflineQueueManager error: ") + what(e));
@@ -95,8 +109,7 @@ QCoro::Task<> BackgroundPhase::run() {
 
     // 7. Data-version polling.
     try {
-        // DataVersionService, permanently, then its polling
-        notInThisVersion("DataVersionService");
+        Di::putPermanent<DataVersionService>().startPolling();
         Console::line(QStringLiteral("✅ DataVersionService initialized"));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("⚠️ DataVersionService skipped: ") + what(e));

@@ -20,6 +20,11 @@
 #include "widgets/style/material_icons.h"
 
 namespace safe_image_detail {
+SafeImage::AddressResolver &addressResolver() {
+    static SafeImage::AddressResolver r;
+    return r;
+}
+
 DiskImageCache *&cacheOverride() {
     static DiskImageCache *c = nullptr;
     return c;
@@ -72,6 +77,10 @@ QCoro::Task<> fetchInto(QPointer<SafeImageView> view, QUrl url, bool viaCache) {
     QByteArray bytes;
     QString error;
     try {
+        if (!isWebAddress(url) && addressResolver()) {
+            const auto resolve = addressResolver();
+            url = QUrl(co_await resolve(url.toString()));
+        }
         if (viaCache) {
             DiskImageCache &cache = cacheOverride() ? *cacheOverride() : DefaultCacheManager::instance();
             bytes = co_await cache.getFile(url);
@@ -251,6 +260,8 @@ SafeImageView *SafeImage::asset(const QString &path, SafeImageOptions options) {
         view->setPicture(pm);
     return view;
 }
+
+void SafeImage::setAddressResolver(AddressResolver resolver) { safe_image_detail::addressResolver() = std::move(resolver); }
 
 SafeImageView *SafeImage::network(const QString &url, SafeImageOptions options) {
     auto *view = new SafeImageView(std::move(options));

@@ -79,6 +79,10 @@ public:
                                         std::optional<int> width = {}, std::optional<int> height = {});
     // Marks a part to keep its true colours under the dark-mode inversion; returns the part.
     static QWidget *guard(QWidget *part);
+    // Turns a stored image reference that is not a web address (a path under the backend's
+    // images, a storage-bucket path) into one before it is loaded; throws when it cannot.
+    using AddressResolver = std::function<QCoro::Task<QString>(QString reference)>;
+    static void setAddressResolver(AddressResolver resolver);
     // Whether the part or one of its parents is marked to keep its true colours.
     static bool isGuarded(const QWidget *part);
     // The property the dark-mode layer reads on a marked part.

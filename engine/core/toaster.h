@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 struct ToastRequest {
     enum class Position { Bottom, Top };
@@ -14,6 +15,8 @@ struct ToastRequest {
     int durationMs = 2000;
     bool replaceShown = false; // cancel whatever is showing or queued first
     quint32 textArgb = 0;      // title and message; 0: whichever of white and black reads on argb
+    QString actionLabel;       // a button on the bar ("VIEW"); pressing it closes the bar, then calls onAction
+    std::function<void()> onAction;
 };
 
 class Toaster {

@@ -3,6 +3,7 @@
 // a recording toaster and captured console lines.
 #include <gtest/gtest.h>
 
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -19,6 +20,7 @@
 #include "test_util.h"
 #include "ui/navigator.h"
 #include "utils/image_cache/disk_image_cache.h"
+#include "utils/http_service.h"
 #include "utils/urls.h"
 #include "views/home/my_app.h"
 
@@ -59,6 +61,8 @@ protected:
         Settings::clearOverrides();
         SecretStore::resetForTests();
         URLS::resetForTests();
+        // Pooled connections to this backend must not be reused by the next test's client.
+        HttpService::instance().client().clearConnectionCache();
         backend.stop();
     }
 

@@ -73,7 +73,8 @@ TEST_F(StartupTest, MainRunsItsStepsInOrderAndGoesOnPastFailingOnes) {
 
     EXPECT_EQ(AppRegistrations::criticalControllerNames(),
               QStringList({"ConnectivityService", "BiometricService", "UserController", "ChannelController",
-                           "LocalizationController", "MiscellaneousController", "FailedApiTracker"}));
+                           "LocalizationController", "MiscellaneousController", "AppActivityService",
+                           "EventPollingService", "FailedApiTracker"}));
     EXPECT_TRUE(Di::isBuilt<ThemeController>());
     EXPECT_TRUE(Di::isBuilt<ConnectivityService>());
     EXPECT_TRUE(Di::isBuilt<BiometricService>());
@@ -103,13 +104,14 @@ TEST_F(StartupTest, BackgroundPhaseRunsOnlyAfterTheFirstFrame) {
     ASSERT_TRUE(testutil::waitUntil([&] { return hasLine("✅ Background initialization complete!"); }, 10000));
     const QStringList phase{
         "🔄 Starting background initialization...",
-        "❌ CacheService init error: ",
-        "❌ OfflineQueueManager error: ", // the flag reads as on before the remote configuration
+        "✅ CacheService + CacheRefreshService initialised",
+        "✅ OfflineQueueManager initialized (feature flag ON)", // the flag reads as on before the remote configuration
         "🗳️ Optimizing elections system...",
         "✅ Performance optimizations applied",
         "✅ Essential controllers initialized",
         "✅ Non-critical controllers registered for lazy loading",
         "⚠️ Remote config skipped: ",
+        "✅ DataVersionService initialized",
         "✅ Local notifications initialized",
         "✅ Background initialization complete!",
     };

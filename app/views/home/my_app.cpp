@@ -8,6 +8,8 @@
 #include "controllers/home/miscellaneous_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/home/utils_controller.h"
+#include "controllers/channels/channel_controller.h"
+#include "utils/image_cache/app_image_cache.h"
 #include "core/async.h"
 #include "core/console.h"
 #include "core/di.h"
@@ -23,6 +25,7 @@
 #include "startup/screen_values.h"
 #include "ui/after_frame.h"
 #include "ui/navigator.h"
+#include "widgets/activity_detector.h"
 #include "widgets/builders/page_frame_env.h"
 #include "widgets/kit_env.h"
 #include "utils/constants.h"
@@ -142,6 +145,7 @@ void MyApp::firstBuild() {
     // service), dark-mode colour inversion (display settings), the debug overlay, the pages.
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    new ActivityDetector(this);
     m_pageHost = new QWidget();
     m_pageHost->setObjectName(QStringLiteral("pageHost"));
     m_debug = new DebugOverlay(m_pageHost, this);
@@ -156,6 +160,13 @@ void MyApp::applyLocale() {
 }
 
 void MyApp::wireHooks() {
+    // Image addresses resolved for one school are not reused for the next.
+    if (auto *channels = Di::tryFind<ChannelController>())
+        channels->setSchoolSwitchStep(ChannelController::SchoolSwitchStep::ImageCache, channels,
+                                      [](ChannelsModel) -> QCoro::Task<> {
+                                          AppImageCache::clearCache();
+                                          co_return;
+                                      });
     // The kit's busy flag is the app-wide one.
     if (auto *misc = Di::tryFind<MiscellaneousController>()) {
         KitEnv::setBusyFlag(&misc->isLoading);

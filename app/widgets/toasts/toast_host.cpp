@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "widgets/style/app_style.h"
@@ -32,6 +33,21 @@ ToastBar::ToastBar(const ToastRequest &toast, QWidget *parent) : QFrame(parent),
     m_message->setTextFormat(Qt::PlainText);
     m_message->setStyleSheet(inkCss);
     layout->addWidget(m_message);
+    if (!toast.actionLabel.isEmpty()) {
+        m_action = new QPushButton(toast.actionLabel, this);
+        m_action->setObjectName(QStringLiteral("toastAction"));
+        m_action->setAccessibleName(toast.actionLabel);
+        m_action->setFlat(true);
+        m_action->setCursor(Qt::PointingHandCursor);
+        m_action->setStyleSheet(QStringLiteral("QPushButton { color: white; font-weight: bold; background: transparent; border: none; padding: 4px 8px; }"));
+        layout->addWidget(m_action, 0, Qt::AlignRight);
+        connect(m_action, &QPushButton::clicked, this, [this] {
+            const auto action = m_request.onAction; // the bar goes away first
+            Q_EMIT actionPressed();
+            if (action)
+                action();
+        });
+    }
 }
 
 void ToastBar::paintEvent(QPaintEvent *) {
@@ -91,6 +107,7 @@ void ToastHost::showNext() {
         return;
     const ToastRequest toast = m_queue.takeFirst();
     m_current = new ToastBar(toast, m_window);
+    connect(m_current, &ToastBar::actionPressed, this, &ToastHost::dismissCurrent);
     place();
     m_current->show();
     m_current->raise();

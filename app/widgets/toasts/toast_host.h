@@ -9,6 +9,7 @@
 #include "core/toaster.h"
 
 class QLabel;
+class QPushButton;
 
 class ToastBar : public QFrame {
     Q_OBJECT
@@ -17,6 +18,10 @@ public:
     const ToastRequest &toast() const { return m_request; }
     QLabel *titleLabel() const { return m_title; }
     QLabel *messageLabel() const { return m_message; }
+    QPushButton *actionButton() const { return m_action; } // null without an action
+
+Q_SIGNALS:
+    void actionPressed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -25,6 +30,7 @@ private:
     ToastRequest m_request;
     QLabel *m_title = nullptr;
     QLabel *m_message = nullptr;
+    QPushButton *m_action = nullptr;
 };
 
 class ToastHost : public QObject, public Toaster {

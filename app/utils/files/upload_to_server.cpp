@@ -1,0 +1,186 @@
+#include "utils/files/upload_to_server.h"
+
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <memory>
+#include <qcoro/qcoronetworkreply.h>
+
+#include "core/console.h"
+#include "plugins/plugins.h"
+#include "utils/http_service.h"
+#include "utils/type_util.h"
+#include "utils/urls.h"
+
+namespace upload_to_server_detail {
+void textPart(QHttpMultiPart *multi, const char *name, const QString &value) {
+    QHttpPart part;
+    part.setRawHeader("Content-Disposition", QByteArray("form-data; name=\"") + name + '"');
+    part.setBody(value.toUtf8());
+    multi->append(part);
+}
+
+QString quotedFileName(const QString &name) {
+    QString n = name;
+    n.replace(QLatin1Char('"'), QStringLiteral("%22")).replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QString());
+    return n;
+}
+
+bool isSuccess(const Json &v) {
+    if (v.is_boolean())
+        return v.get<bool>();
+    if (v.is_string())
+        return v.get_ref<const std::string &>() == "true";
+    if (v.is_number())
+        return v.get<double>() == 1.0;
+    return false;
+}
+
+class UploadFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::optional<UploadCategory> categoryOf(const QString &text) {
+    if (text == QLatin1String("News")) return UploadCategory::News;
+    if (text == QLatin1String("Notes")) return UploadCategory::Notes;
+    if (text == QLatin1String("Purchases")) return UploadCategory::Purchases;
+    if (text == QLatin1String("Assets/Invoices")) return UploadCategory::AssetInvoices;
+    if (text == QLatin1String("Assets/Warranty")) return UploadCategory::AssetWarranty;
+    return std::nullopt;
+}
+} // namespace upload_to_server_detail
+
+QString Uploads::folderOf(UploadCategory category) {
+    switch (category) {
+    case UploadCategory::News: return QStringLiteral("News");
+    case UploadCategory::Notes: return QStringLiteral("Notes");
+    case UploadCategory::VoiceNotes: return QStringLiteral("VoiceNotes");
+    case UploadCategory::Videos: return QStringLiteral("Videos");
+    case UploadCategory::MealPhotos: return QStringLiteral("MealPhotos");
+    case UploadCategory::Purchases: return QStringLiteral("Purchases");
+    case UploadCategory::AssetInvoices: return QStringLiteral("Assets/Invoices");
+    case UploadCategory::AssetWarranty: return QStringLiteral("Assets/Warranty");
+    case UploadCategory::Logos: return QStringLiteral("logos");
+    }
+    return {};
+}
+
+QCoro::Task<std::optional<QString>> Uploads::uploadToServer(QString fileName, QByteArray bytes, UploadCategory category,
+                                                            QString schoolId, UploadCallbacks cb) {
+    using namespace upload_to_server_detail;
+    auto running = [&](double p) {
+        if (cb.onRunning)
+            cb.onRunning(p);
+    };
+    auto fail = [&]() -> std::optional<QString> {
+        if (cb.onError)
+            cb.onError();
+        return std::nullopt;
+    };
+    running(0);
+    running(25);
+    const auto &hooks = HttpService::instance().hooks();
+    const QString token = hooks.token ? hooks.token() : QString();
+    if (token.isEmpty())
+        co_return fail();
+    try {
+        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        textPart(multi, "sid", schoolId);
+        textPart(multi, "category", folderOf(category));
+        textPart(multi, "fileName", fileName);
+        textPart(multi, "token", token);
+        textPart(multi, "path", QStringLiteral("universalUpload"));
+        QHttpPart file;
+        file.setRawHeader("Content-Disposition",
+                          "form-data; name=\"file\"; filename=\"" + quotedFileName(fileName).toUtf8() + '"');
+        file.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/octet-stream"));
+        file.setBody(bytes);
+        multi->append(file);
+        running(50);
+
+        QNetworkRequest req{QUrl(URLS::keyControllerUrl())};
+        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        QNetworkReply *raw = HttpService::instance().client().post(req, multi);
+        multi->setParent(raw);
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
+        // The response must begin within 30 seconds of sending.
+        bool timedOut = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, raw, [&timedOut, raw] {
+            timedOut = true;
+            raw->abort();
+        });
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, &watchdog, &QTimer::stop);
+        watchdog.start(kResponseTimeoutMs);
+        co_await raw;
+        watchdog.stop();
+        if (timedOut)
+            throw UploadFailed("no response within 30 s");
+        const QByteArray body = raw->readAll();
+        running(90);
+        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status != 200)
+            throw UploadFailed("status " + std::to_string(status));
+        const auto parsed = tryParseJson(body);
+        if (!parsed || !parsed->is_object() || !isSuccess(TypeUtil::field(*parsed, "success")))
+            throw UploadFailed("refused");
+        running(100);
+        const Json &stored = TypeUtil::field(TypeUtil::field(*parsed, "data"), "fileName");
+        const QString name = stored.is_string() && !stored.get_ref<const std::string &>().empty() ? jsonString(stored) : fileName;
+        if (cb.onSucc)
+            cb.onSucc(name);
+        co_return name;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Upload failed: ") + HttpService::maskSecrets(QString::fromUtf8(e.what())));
+    }
+    co_return fail();
+}
+
+QCoro::Task<std::optional<QString>> Uploads::uploadTask(QString path, QByteArray bytes,
+                                                        std::function<void(const QString &)> onSucc, UploadCallbacks cb) {
+    const QStringList pieces = path.split(QLatin1Char('/'));
+    std::optional<UploadCategory> category;
+    if (pieces.size() >= 3)
+        category = upload_to_server_detail::categoryOf(pieces.mid(1, pieces.size() - 2).join(QLatin1Char('/')));
+    if (!category) {
+        Console::line(pieces.size() < 3 ? QStringLiteral("Invalid path format: ") + path + QStringLiteral(". Expected: SID/Category/FileName")
+                                        : QStringLiteral("Unsupported category: ") + pieces.mid(1, pieces.size() - 2).join(QLatin1Char('/')));
+        if (cb.onError)
+            cb.onError();
+        co_return std::nullopt;
+    }
+    if (onSucc)
+        cb.onSucc = std::move(onSucc);
+    co_return co_await uploadToServer(pieces.last(), std::move(bytes), *category, pieces.first(), std::move(cb));
+}
+
+QCoro::Task<std::optional<PickedFile>> Uploads::pickFile(QStringList uploadAccepted) {
+    auto picker = Plugins::get<IFilePicker>();
+    if (!picker)
+        co_return std::nullopt;
+    FilePickRequest r;
+    r.allowedExtensions = uploadAccepted;
+    r.withData = true;
+    QList<PickedFile> files;
+    try {
+        files = co_await picker->pickFiles(r);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("File picker failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (files.isEmpty())
+        co_return std::nullopt;
+    const PickedFile &f = files.first();
+    const int dot = f.name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || !uploadAccepted.contains(f.name.mid(dot + 1)))
+        co_return std::nullopt;
+    co_return f;
+}
+
+QString Uploads::getFileExtention(const PickedFile &file) {
+    const int dot = file.name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : file.name.mid(dot);
+}

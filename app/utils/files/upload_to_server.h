@@ -1,0 +1,36 @@
+#pragma once
+// Uploads a file's bytes to the backend's media store: a multipart post of "universalUpload"
+// with the school id, the category's folder and the file name. The server keeps the file under
+// "/media/<sid>/<folder>/<file name>". Never queued offline; failures reach the caller through
+// onError and an empty result, never as exceptions.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "plugins/i_file_picker.h"
+
+enum class UploadCategory { News, Notes, VoiceNotes, Videos, MealPhotos, Purchases, AssetInvoices, AssetWarranty, Logos };
+
+struct UploadCallbacks {
+    std::function<void(const QString &storedName)> onSucc;
+    std::function<void(double percent)> onRunning; // fixed milestones: 0, 25, 50, 90, 100
+    std::function<void()> onError;                 // called once on failure
+};
+
+namespace Uploads {
+constexpr int kResponseTimeoutMs = 30000;
+QString folderOf(UploadCategory category);
+// The stored file name, or nothing when the upload failed.
+QCoro::Task<std::optional<QString>> uploadToServer(QString fileName, QByteArray bytes, UploadCategory category,
+                                                   QString schoolId, UploadCallbacks callbacks = {});
+// The legacy form: a path "SID/Category/FileName".
+QCoro::Task<std::optional<QString>> uploadTask(QString path, QByteArray bytes, std::function<void(const QString &)> onSucc,
+                                               UploadCallbacks callbacks = {});
+// One file of the accepted extensions (exact, case-sensitive), with its bytes; nothing otherwise.
+QCoro::Task<std::optional<PickedFile>> pickFile(QStringList uploadAccepted = {"png", "jpg", "jpeg", "pdf", "webp"});
+// ".pdf" for "report.pdf": from the last "." to the end; empty without a ".".
+QString getFileExtention(const PickedFile &file);
+} // namespace Uploads

@@ -1,0 +1,374 @@
+#include "utils/image_cache/app_image_cache.h"
+
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <deque>
+#include <memory>
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "stores/kv_store.h"
+#include "utils/urls.h"
+
+namespace app_image_cache_detail {
+// A lookup in flight: every caller for its path receives the same value or error.
+struct Pending {
+    async_detail::Latch latch;
+    std::optional<QString> value;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+struct State {
+    QHash<QString, QDateTime> lastValidated;
+    QHash<QString, std::shared_ptr<Pending>> inFlight;
+    QHash<QString, QDateTime> reported;
+    int running = 0;
+    std::deque<std::shared_ptr<async_detail::Latch>> waiters;
+    QNetworkAccessManager *client = nullptr;
+    QObject *timerOwner = nullptr;
+};
+
+State &state() {
+    static State s;
+    return s;
+}
+
+QNetworkAccessManager &client() {
+    if (!state().client)
+        state().client = new QNetworkAccessManager();
+    return *state().client;
+}
+
+// Domain of the application's own logos, and the storage service's download host.
+constexpr const char *kOwnDomain = "quorvale.app";
+constexpr const char *kStorageDownloadHost = "firebasestorage.googleapis.com";
+
+Json readMap(const char *key) {
+    const Json v = KvStore::instance().value(QString::fromLatin1(key));
+    return v.is_object() ? v : Json::object();
+}
+
+QDateTime updatedOf(const Json &meta) {
+    const Json &u = meta.is_object() && meta.contains("updated") ? meta["updated"] : Json();
+    return u.is_string() ? QDateTime::fromString(jsonString(u), Qt::ISODateWithMs) : QDateTime();
+}
+
+bool validatedRecently(const QString &path) {
+    auto it = state().lastValidated.constFind(path);
+    return it != state().lastValidated.constEnd() && it->msecsTo(Clock::now()) < AppImageCache::kValidationMs;
+}
+
+QCoro::Task<> acquire() {
+    State &s = state();
+    if (s.running < AppImageCache::kMaxConcurrent) {
+        ++s.running;
+        co_return;
+    }
+    auto latch = std::make_shared<async_detail::Latch>();
+    s.waiters.push_back(latch);
+    co_await qCoro(latch.get(), &async_detail::Latch::fired); // the slot is handed over with the signal
+}
+
+void release() {
+    State &s = state();
+    if (!s.waiters.empty()) {
+        auto next = s.waiters.front();
+        s.waiters.pop_front();
+        next->fire();
+        return;
+    }
+    s.running = qMax(0, s.running - 1);
+}
+
+// Failures go to a diagnostic hook, at most once per 5 minutes each; it writes nothing here.
+void report(const QString &where, const QString &message, std::optional<int> status = std::nullopt) {
+    State &s = state();
+    const QString key = where + QLatin1Char('-') + message + QLatin1Char('-') + (status ? QString::number(*status) : QStringLiteral("null"));
+    const QDateTime now = Clock::now();
+    auto it = s.reported.constFind(key);
+    if (it != s.reported.constEnd() && it->msecsTo(now) < AppImageCache::kErrorThrottleMs)
+        return;
+    s.reported.insert(key, now);
+    s.reported.removeIf([&](QHash<QString, QDateTime>::iterator e) { return e.value().msecsTo(now) >= AppImageCache::kErrorThrottleMs; });
+}
+
+QString fullUrlOf(const QString &path) {
+    if (path.startsWith(QLatin1String("http")))
+        return path;
+    return URLS::keyAssets() + QStringLiteral("/images") + path;
+}
+
+QString withVersion(const QString &url) {
+    return url + (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + QStringLiteral("v=") +
+           QString::number(Clock::nowMs());
+}
+
+struct Head {
+    int status = 0;
+    Json lastModified;
+    Json etag;
+};
+
+class HeadTimeout : public std::runtime_error {
+public:
+    HeadTimeout() : std::runtime_error("Connection timeout") {}
+};
+class HeadNetworkError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+QCoro::Task<Head> head(QString url) {
+    QNetworkRequest req{QUrl(url)};
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(client().head(req), [](QNetworkReply *r) { r->deleteLater(); });
+    bool timedOut = false;
+    ClockTimer *timer = Clock::createTimer(reply.get(), AppImageCache::kHeadTimeoutMs, true);
+    QNetworkReply *raw = reply.get();
+    QObject::connect(timer, &ClockTimer::timeout, raw, [&timedOut, raw] {
+        timedOut = true;
+        raw->abort();
+    });
+    timer->start();
+    co_await raw;
+    timer->stop();
+    if (timedOut)
+        throw HeadTimeout();
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw HeadNetworkError(raw->errorString().toStdString());
+    Head h;
+    h.status = status.toInt();
+    const QByteArray lm = raw->rawHeader("Last-Modified");
+    const QByteArray et = raw->rawHeader("ETag");
+    h.lastModified = lm.isEmpty() ? Json() : Json(QString::fromLatin1(lm));
+    h.etag = et.isEmpty() ? Json() : Json(QString::fromLatin1(et));
+    co_return h;
+}
+
+QCoro::Task<QString> wait(std::shared_ptr<Pending> p) {
+    if (!p->done)
+        co_await qCoro(&p->latch, &async_detail::Latch::fired);
+    if (p->error)
+        std::rethrow_exception(p->error);
+    QString value = *p->value; // a copy: every waiter gets it, and co_return moves from what it is given
+    co_return value;
+}
+
+void finish(const QString &path, const std::shared_ptr<Pending> &p) {
+    release();
+    auto it = state().inFlight.find(path);
+    if (it != state().inFlight.end() && *it == p)
+        state().inFlight.erase(it);
+    p->done = true;
+    p->latch.fire();
+}
+
+QCoro::Task<QString> resolveHttp(QString path) {
+    const QString full = fullUrlOf(path);
+    std::optional<QString> cached = AppImageCache::getCachedUrl(path);
+    if (validatedRecently(path) && cached)
+        co_return *cached;
+    try {
+        const Head h = co_await head(full);
+        if (h.status == 200) {
+            const Json meta{{"type", "http"}, {"lastModified", h.lastModified}, {"etag", h.etag}};
+            const bool changed = AppImageCache::hasChanged(path, meta);
+            if (!changed && cached)
+                co_return *cached;
+            const QString result = changed ? withVersion(full) : full;
+            AppImageCache::cacheUrl(path, result, meta);
+            state().lastValidated.insert(path, Clock::now());
+            co_return result;
+        }
+        report(path, QStringLiteral("HEAD request failed"), h.status);
+        co_return cached ? *cached : full;
+    } catch (const HeadTimeout &) {
+        if (cached)
+            co_return *cached;
+        throw ImageLoadException(QStringLiteral("Connection timeout"));
+    } catch (const HeadNetworkError &e) {
+        report(path, QString::fromUtf8(e.what()));
+        if (cached)
+            co_return *cached;
+        co_return full;
+    }
+}
+} // namespace app_image_cache_detail
+
+void AppImageCache::initialize() {
+    using namespace app_image_cache_detail;
+    State &s = state();
+    if (s.timerOwner)
+        return;
+    s.timerOwner = new QObject();
+    ClockTimer *t = Clock::createTimer(s.timerOwner, kCleanupMs, false);
+    QObject::connect(t, &ClockTimer::timeout, [] { cleanup(); });
+    t->start();
+}
+
+QCoro::Task<QString> AppImageCache::getImageUrl(QString path) {
+    using namespace app_image_cache_detail;
+    path = URLS::rewriteUrl(path);
+    const bool bucket = path.startsWith(QLatin1String("gs://")) ||
+                        (path.startsWith(QLatin1String("logos/")) && !path.contains(QLatin1String(kOwnDomain)));
+    if (!bucket) {
+        if (path.contains(QLatin1String(kStorageDownloadHost)))
+            co_return path;
+        co_return co_await getHttpUrl(path);
+    }
+    co_return co_await getFirebaseUrl(path); // this desktop is never a device without the storage client
+}
+
+QCoro::Task<QString> AppImageCache::getHttpUrl(QString path) {
+    using namespace app_image_cache_detail;
+    path = URLS::rewriteUrl(path);
+    const QString full = fullUrlOf(path);
+    if (full.contains(QLatin1String("?v=")))
+        co_return full;
+    if (auto cached = getCachedUrl(path); cached && validatedRecently(path))
+        co_return *cached;
+    if (auto it = state().inFlight.constFind(path); it != state().inFlight.constEnd())
+        co_return co_await wait(*it);
+    auto pending = std::make_shared<Pending>();
+    state().inFlight.insert(path, pending);
+    co_await acquire();
+    try {
+        pending->value = co_await resolveHttp(path);
+    } catch (const std::exception &e) {
+        if (auto fresh = getCachedUrl(path))
+            pending->value = *fresh;
+        else {
+            report(path, QString::fromUtf8(e.what()));
+            pending->error = std::current_exception();
+        }
+    }
+    finish(path, pending);
+    co_return co_await wait(pending);
+}
+
+QCoro::Task<QString> AppImageCache::getFirebaseUrl(QString path) {
+    using namespace app_image_cache_detail;
+    if (auto cached = getCachedUrl(path); cached && validatedRecently(path))
+        co_return *cached;
+    if (auto it = state().inFlight.constFind(path); it != state().inFlight.constEnd())
+        co_return co_await wait(*it);
+    auto pending = std::make_shared<Pending>();
+    state().inFlight.insert(path, pending);
+    co_await acquire();
+    if (auto fresh = getCachedUrl(path)) {
+        pending->value = *fresh;
+    } else {
+        // No storage lookup on this system.
+        report(path, QStringLiteral("storage lookup unavailable"));
+        pending->error = std::make_exception_ptr(
+            std::runtime_error("Cloud storage download URLs are not available on this system"));
+    }
+    finish(path, pending);
+    co_return co_await wait(pending);
+}
+
+std::optional<QString> AppImageCache::getCachedUrl(const QString &path) {
+    using namespace app_image_cache_detail;
+    const Json urls = readMap(kUrlKey);
+    const Json metas = readMap(kMetaKey);
+    const std::string key = path.toStdString();
+    if (!urls.contains(key) || !metas.contains(key) || !urls[key].is_string())
+        return std::nullopt;
+    const QDateTime updated = updatedOf(metas[key]);
+    if (!updated.isValid() || updated.msecsTo(Clock::now()) >= kFreshMs)
+        return std::nullopt;
+    return URLS::rewriteUrl(jsonString(urls[key]));
+}
+
+void AppImageCache::cacheUrl(const QString &path, const QString &url, const Json &metadata) {
+    using namespace app_image_cache_detail;
+    Json urls = readMap(kUrlKey);
+    Json metas = readMap(kMetaKey);
+    const std::string key = path.toStdString();
+    urls[key] = url;
+    Json meta{{"updated", Clock::now().toString(Qt::ISODateWithMs)}};
+    if (metadata.is_object())
+        for (auto it = metadata.begin(); it != metadata.end(); ++it)
+            meta[it.key()] = it.value();
+    metas[key] = meta;
+    KvStore::instance().setValue(QString::fromLatin1(kUrlKey), urls);
+    KvStore::instance().setValue(QString::fromLatin1(kMetaKey), metas);
+}
+
+bool AppImageCache::hasChanged(const QString &path, const Json &metadata) {
+    using namespace app_image_cache_detail;
+    if (validatedRecently(path))
+        return false;
+    state().lastValidated.insert(path, Clock::now());
+    const Json metas = readMap(kMetaKey);
+    const std::string key = path.toStdString();
+    if (!metas.contains(key) || !metas[key].is_object())
+        return true;
+    const Json &stored = metas[key];
+    auto differs = [&](const char *field) {
+        const Json a = stored.contains(field) ? stored[field] : Json();
+        const Json b = metadata.is_object() && metadata.contains(field) ? metadata[field] : Json();
+        return a != b;
+    };
+    if (metadata.value("type", Json()) == Json("firebase"))
+        return differs("generation") || differs("md5Hash");
+    return differs("lastModified") || differs("etag");
+}
+
+void AppImageCache::clearCache() {
+    using namespace app_image_cache_detail;
+    try {
+        KvStore::instance().setValue(QString::fromLatin1(kUrlKey), Json::object());
+        KvStore::instance().setValue(QString::fromLatin1(kMetaKey), Json::object());
+        state().lastValidated.clear();
+        state().inFlight.clear();
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("AppImageCache.clearCache error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void AppImageCache::cleanup() {
+    using namespace app_image_cache_detail;
+    try {
+        Json urls = readMap(kUrlKey);
+        Json metas = readMap(kMetaKey);
+        const QDateTime now = Clock::now();
+        QList<std::string> old;
+        for (auto it = metas.begin(); it != metas.end(); ++it) {
+            const QDateTime u = updatedOf(it.value());
+            if (u.isValid() && u.msecsTo(now) > kFreshMs)
+                old.append(it.key());
+        }
+        for (const auto &k : old) {
+            urls.erase(k);
+            metas.erase(k);
+        }
+        KvStore::instance().setValue(QString::fromLatin1(kUrlKey), urls);
+        KvStore::instance().setValue(QString::fromLatin1(kMetaKey), metas);
+        state().lastValidated.removeIf([&](QHash<QString, QDateTime>::iterator e) { return e.value().msecsTo(now) > kFreshMs; });
+    } catch (const std::exception &e) {
+        report(QStringLiteral("cache"), QStringLiteral("Error cleaning up cache: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+int AppImageCache::running() { return app_image_cache_detail::state().running; }
+
+void AppImageCache::resetForTests() {
+    using namespace app_image_cache_detail;
+    State &s = state();
+    s.lastValidated.clear();
+    s.inFlight.clear();
+    s.reported.clear();
+    s.running = 0;
+    s.waiters.clear();
+    delete s.timerOwner;
+    s.timerOwner = nullptr;
+}

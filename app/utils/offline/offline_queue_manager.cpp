@@ -1,0 +1,624 @@
+#include "utils/offline/offline_queue_manager.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+#include <algorithm>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/toaster.h"
+#include "plugins/i_connectivity.h"
+#include "plugins/plugins.h"
+#include "stores/box_db.h"
+#include "stores/kv_store.h"
+#include "utils/http_service.h"
+#include "utils/type_util.h"
+
+namespace offline_queue_manager_detail {
+constexpr quint32 kRed90 = 0xE6F44336;
+constexpr quint32 kGreen90 = 0xE64CAF50;
+constexpr quint32 kGrey90 = 0xE69E9E9E;
+constexpr quint32 kOrange90 = 0xE6FF9800;
+
+std::function<QueueOwner()> &ownerProvider() {
+    static std::function<QueueOwner()> p;
+    return p;
+}
+std::function<QString()> &versionProvider() {
+    static std::function<QString()> p;
+    return p;
+}
+
+QString what(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+QString textOf(const Json &params, std::string_view key) {
+    const Json &v = TypeUtil::field(params, key);
+    return v.is_null() ? QString() : TypeUtil::textForm(v);
+}
+
+QString textOr(const Json &params, std::string_view key, const QString &fallback) {
+    const QString t = textOf(params, key);
+    return t.isEmpty() ? fallback : t;
+}
+
+// Fields that differ between two submissions of the same change.
+bool isVolatileParam(const std::string &name) {
+    return name == "idempotency_key" || name == "client_timestamp" || name == "queued_at" || name == "operation_id";
+}
+
+Json withoutSecrets(const Json &v) {
+    if (v.is_object()) {
+        Json out = Json::object();
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (!OfflineQueueManager::isSecretParam(QString::fromStdString(it.key())))
+                out[it.key()] = withoutSecrets(it.value());
+        return out;
+    }
+    if (v.is_array()) {
+        Json out = Json::array();
+        for (const auto &item : v)
+            out.push_back(withoutSecrets(item));
+        return out;
+    }
+    return v;
+}
+
+bool sameChange(const Json &a, const Json &b) {
+    auto count = [](const Json &m) {
+        int n = 0;
+        for (auto it = m.begin(); it != m.end(); ++it)
+            if (!isVolatileParam(it.key()))
+                ++n;
+        return n;
+    };
+    if (!a.is_object() || !b.is_object() || count(a) != count(b))
+        return false;
+    for (auto it = a.begin(); it != a.end(); ++it) {
+        if (isVolatileParam(it.key()))
+            continue;
+        auto other = b.find(it.key());
+        if (other == b.end() || *other != it.value())
+            return false;
+    }
+    return true;
+}
+
+QString defaultUserId() {
+    Json user = KvStore::instance().value(QStringLiteral("USER_MODEL"));
+    if (user.is_string())
+        user = tryParseJson(QByteArray::fromStdString(user.get<std::string>())).value_or(Json());
+    const Json &id = TypeUtil::field(user, {"ID", "id"});
+    const QString text = id.is_null() ? QString() : TypeUtil::textForm(id);
+    return text == QLatin1String("0") ? QString() : text;
+}
+
+QString refusalText(const Json &value) {
+    for (const char *k : {"desc", "message"}) {
+        const Json &m = TypeUtil::field(value, k);
+        if (m.is_string() && !m.get_ref<const std::string &>().empty())
+            return jsonString(m);
+    }
+    return QStringLiteral("The server refused the change");
+}
+
+void snack(const QString &title, const QString &message, quint32 argb, int ms,
+           ToastRequest::Position pos = ToastRequest::Position::Bottom) {
+    Toaster::post({title, message, argb, pos, ms});
+}
+} // namespace offline_queue_manager_detail
+
+OfflineQueueManager::OfflineQueueManager(QObject *parent) : QObject(parent) {}
+
+OfflineQueueManager::~OfflineQueueManager() {
+    QObject::disconnect(m_network);
+    if (IOfflineWriteQueue::instance() == this)
+        IOfflineWriteQueue::setInstance(nullptr);
+}
+
+bool OfflineQueueManager::isInitialized() const { return m_pending && m_pending->isOpen(); }
+
+void OfflineQueueManager::setOwnerProvider(std::function<QueueOwner()> provider) { offline_queue_manager_detail::ownerProvider() = std::move(provider); }
+
+QueueOwner OfflineQueueManager::currentOwner() {
+    if (offline_queue_manager_detail::ownerProvider())
+        return offline_queue_manager_detail::ownerProvider()();
+    const auto &hooks = HttpService::instance().hooks();
+    return {offline_queue_manager_detail::defaultUserId(), hooks.schoolId ? hooks.schoolId() : QString()};
+}
+
+void OfflineQueueManager::setAppVersionProvider(std::function<QString()> provider) {
+    offline_queue_manager_detail::versionProvider() = std::move(provider);
+}
+
+bool OfflineQueueManager::isSecretParam(const QString &name) {
+    const QString l = name.toLower();
+    if (l == QLatin1String("idempotency_key"))
+        return false;
+    static const char *const words[] = {"token", "password", "passwd", "secret", "api_key", "apikey", "private_key",
+                                        "privatekey", "access_key", "pin_code"};
+    for (const char *w : words)
+        if (l.contains(QLatin1String(w)))
+            return true;
+    return l == QLatin1String("key") || l == QLatin1String("pin");
+}
+
+QCoro::Task<> OfflineQueueManager::initialize() {
+    QPointer<OfflineQueueManager> alive(this);
+    try {
+        QueuedOperation::registerAdapter();
+        m_pending = BoxDb::openBox(QString::fromLatin1(kPendingBox));
+        m_failed = BoxDb::openBox(QString::fromLatin1(kFailedBox));
+        m_cached = BoxDb::openBox(QString::fromLatin1(kCachedBox));
+        co_await checkCacheVersion();
+        if (!alive)
+            co_return;
+        reconcileInterruptedMoves();
+        Console::line(QStringLiteral("📊 Pending operations: ") + QString::number(m_pending->length()));
+        Console::line(QStringLiteral("❌ Failed operations: ") + QString::number(m_failed->length()));
+        Console::line(QStringLiteral("💾 Cached responses: ") + QString::number(m_cached->length()));
+        setupConnectivityListener();
+        fireAndForget(tryAutoSync(), QStringLiteral("OfflineQueueManager auto-sync"));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error initializing OfflineQueueManager: ") + offline_queue_manager_detail::what(e));
+    }
+}
+
+// A move between the boxes writes the copy first: after an interruption the record sits in both,
+// and the failed box's copy is the one kept.
+void OfflineQueueManager::reconcileInterruptedMoves() {
+    QSet<QString> failedIds;
+    for (const auto &[key, op] : failedEntries())
+        failedIds.insert(op.id);
+    QList<BoxKey> doubled;
+    for (const auto &[key, op] : pendingEntries())
+        if (failedIds.contains(op.id))
+            doubled.append(BoxKey(key));
+    if (!doubled.isEmpty())
+        m_pending->removeAll(doubled);
+}
+
+QCoro::Task<> OfflineQueueManager::checkCacheVersion() {
+    using namespace offline_queue_manager_detail;
+    try {
+        auto meta = BoxDb::openBox(QString::fromLatin1(kMetaBox));
+        const Json storedVersion = meta->get(QStringLiteral("offline_cache_version"));
+        const Json storedApp = meta->get(QStringLiteral("app_version"));
+        const QString current = offline_queue_manager_detail::versionProvider() ? offline_queue_manager_detail::versionProvider()() : QCoreApplication::applicationVersion();
+        const bool outdated = !storedVersion.is_number_integer() || storedVersion.get<qint64>() < kFormatVersion;
+        const QString storedAppText = storedApp.is_string() ? jsonString(storedApp) : QString();
+        const bool appChanged = storedAppText != current || !storedApp.is_string();
+        if (!outdated && !appChanged) {
+            Console::line(QStringLiteral("✅ Cache version OK (v") + QString::number(kFormatVersion) + QStringLiteral(", app: ") +
+                          current + QLatin1Char(')'));
+            co_return;
+        }
+        if (outdated)
+            Console::line(QStringLiteral("🔄 Cache format version mismatch (stored: ") +
+                          (storedVersion.is_null() ? QStringLiteral("null") : TypeUtil::textForm(storedVersion)) +
+                          QStringLiteral(", current: ") + QString::number(kFormatVersion) + QLatin1Char(')'));
+        if (appChanged)
+            Console::line(QStringLiteral("🔄 App version changed (stored: ") +
+                          (storedApp.is_null() ? QStringLiteral("null") : storedAppText) + QStringLiteral(", current: ") +
+                          current + QLatin1Char(')'));
+        try {
+            BoxDb::deleteBoxFromDisk(QString::fromLatin1(kCachedBox));
+            m_cached = BoxDb::openBox(QString::fromLatin1(kCachedBox));
+        } catch (const std::exception &e) {
+            Console::line(QStringLiteral("⚠️ Could not delete box, falling back to clear: ") + what(e));
+            if (m_cached && m_cached->isOpen())
+                m_cached->clear();
+        }
+        // Queued writes survive an app update; only records of another stored format are dropped,
+        // and the user is told which.
+        if (outdated) {
+            try {
+                QStringList lost;
+                for (const auto &[k, op] : m_pending->entriesAs<QueuedOperation>())
+                    lost << operationDescription(op.endpoint);
+                for (const auto &[k, op] : m_failed->entriesAs<QueuedOperation>())
+                    lost << operationDescription(op.endpoint);
+                const int a = m_pending->clear();
+                const int b = m_failed->clear();
+                if (a + b > 0) {
+                    Console::line(QStringLiteral("🔥 Dropped ") + QString::number(a) + QStringLiteral(" pending + ") +
+                                  QString::number(b) + QStringLiteral(" failed ops (pre-userId schema)"));
+                    QString message = QString::number(a + b) +
+                                      (a + b == 1 ? QStringLiteral(" change saved offline by an older version could not be sent and was discarded")
+                                                  : QStringLiteral(" changes saved offline by an older version could not be sent and were discarded"));
+                    if (!lost.isEmpty())
+                        message += QStringLiteral(": ") + lost.mid(0, 5).join(QStringLiteral(", ")) +
+                                   (lost.size() > 5 ? QStringLiteral(", ...") : QString());
+                    snack(QStringLiteral("Offline changes discarded"), message + QLatin1Char('.'), kOrange90, 8000);
+                }
+            } catch (const std::exception &e) {
+                Console::line(QStringLiteral("⚠️ Could not clear pending/failed boxes: ") + what(e));
+            }
+        }
+        meta->put(QStringLiteral("offline_cache_version"), kFormatVersion);
+        meta->put(QStringLiteral("app_version"), current);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("⚠️ Error checking cache version: ") + what(e));
+    }
+    co_return;
+}
+
+QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QString method, Json params, int priority,
+                                                         QString schoolId, QString userId) {
+    using namespace offline_queue_manager_detail;
+    if (isFinancialOperation(endpoint))
+        throw OfflineFinancialOperationException();
+    QPointer<OfflineQueueManager> alive(this);
+    if (!isInitialized()) {
+        co_await initialize();
+        if (!alive)
+            throw std::runtime_error("offline queue closed");
+    }
+    if (!isInitialized())
+        throw std::runtime_error("offline queue not available");
+
+    // The record's owner: the signed-in user and the write's school.
+    const QueueOwner session = currentOwner();
+    QString ownerUser = session.userId;
+    if (ownerUser.isEmpty())
+        ownerUser = !userId.isEmpty() ? userId : textOf(params, "user_id");
+    QString ownerSchool = schoolId;
+    if (ownerSchool.isEmpty())
+        ownerSchool = textOf(params, "SID");
+
+    Json stored = withoutSecrets(params.is_object() ? params : Json::object());
+    const QString sidPart = textOr(stored, "SID", schoolId);
+    const QString uidPart = textOr(stored, "user_id", userId);
+    const QString actionPart = textOr(stored, "action", endpoint);
+    stored["idempotency_key"] = QStringList{sidPart, uidPart, actionPart, QString::number(Clock::nowMs()),
+                                            QUuid::createUuid().toString(QUuid::WithoutBraces).left(8)}
+                                    .join(QLatin1Char('_'));
+
+    if (auto dup = findDuplicateKey(endpoint, stored, {ownerUser, ownerSchool})) {
+        if (endpoint.toLower().contains(QLatin1String("marks"))) {
+            Console::line(QStringLiteral("Replacing pending marks operation for ") + endpoint);
+            m_pending->remove(BoxKey(*dup));
+        } else {
+            Console::line(QStringLiteral("Duplicate operation detected for ") + endpoint + QStringLiteral(" - skipping"));
+            if (auto op = m_pending->getAs<QueuedOperation>(BoxKey(*dup)))
+                co_return op->id;
+        }
+    }
+
+    QueuedOperation op;
+    op.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    op.endpoint = endpoint;
+    op.method = method;
+    op.params = std::move(stored);
+    op.priority = priority;
+    op.clientTimestamp = Clock::now();
+    op.queuedAt = op.clientTimestamp;
+    op.schoolId = ownerSchool;
+    op.userId = ownerUser;
+    m_pending->addAs(op);
+    Console::line(QStringLiteral("Queued operation: ") + endpoint + QStringLiteral(" (ID: ") + op.id + QLatin1Char(')'));
+    Q_EMIT queueChanged();
+    co_return op.id;
+}
+
+// A pending record of the same owner, endpoint and parameters (apart from the idempotency and
+// time fields). Writes that differ in any other parameter are never folded together.
+std::optional<qint64> OfflineQueueManager::findDuplicateKey(const QString &endpoint, const Json &params,
+                                                            const QueueOwner &owner) const {
+    if (!m_pending || m_pending->isEmpty())
+        return std::nullopt;
+    for (const auto &[key, op] : pendingEntries()) {
+        if (op.endpoint != endpoint || op.userId != owner.userId || op.schoolId != owner.schoolId)
+            continue;
+        if (offline_queue_manager_detail::sameChange(op.params, params))
+            return key;
+    }
+    return std::nullopt;
+}
+
+QList<std::pair<qint64, QueuedOperation>> OfflineQueueManager::pendingEntries() const {
+    QList<std::pair<qint64, QueuedOperation>> out;
+    if (!isInitialized())
+        return out;
+    for (auto &[k, op] : m_pending->entriesAs<QueuedOperation>())
+        if (k.isInt())
+            out.append({k.toInt(), std::move(op)});
+    return out;
+}
+
+QList<std::pair<QString, QueuedOperation>> OfflineQueueManager::failedEntries() const {
+    QList<std::pair<QString, QueuedOperation>> out;
+    if (!m_failed || !m_failed->isOpen())
+        return out;
+    for (auto &[k, op] : m_failed->entriesAs<QueuedOperation>())
+        out.append({k.toString(), std::move(op)});
+    return out;
+}
+
+bool OfflineQueueManager::ownedByCurrent(const QueuedOperation &op, const QueueOwner &owner) const {
+    if (op.userId != owner.userId)
+        return false;
+    return op.schoolId.isEmpty() || op.schoolId == owner.schoolId;
+}
+
+QList<QueuedOperation> OfflineQueueManager::getPendingOperations() const {
+    QList<QueuedOperation> out;
+    const QueueOwner owner = currentOwner();
+    for (auto &[k, op] : pendingEntries())
+        if (ownedByCurrent(op, owner))
+            out.append(std::move(op));
+    return out;
+}
+
+QList<QueuedOperation> OfflineQueueManager::getFailedOperations() const {
+    QList<QueuedOperation> out;
+    const QueueOwner owner = currentOwner();
+    for (auto &[k, op] : failedEntries())
+        if (ownedByCurrent(op, owner))
+            out.append(std::move(op));
+    return out;
+}
+
+Json OfflineQueueManager::getSyncStatus() const {
+    const bool open = isInitialized();
+    return Json{{"isSyncing", m_syncing},
+                {"lastSyncTime", m_lastSyncTime.isValid() ? Json(m_lastSyncTime.toString(Qt::ISODateWithMs)) : Json()},
+                {"pendingCount", open ? getPendingOperations().size() : 0},
+                {"failedCount", open ? getFailedOperations().size() : 0},
+                {"cachedResponsesCount", m_cached && m_cached->isOpen() ? m_cached->length() : 0}};
+}
+
+QCoro::Task<Json> OfflineQueueManager::processQueue() {
+    using namespace offline_queue_manager_detail;
+    if (m_syncing)
+        co_return Json{{"success", false}, {"message", "Sync already in progress"}};
+    if (!isInitialized() || m_pending->isEmpty())
+        co_return Json{{"success", true}, {"message", "No operations to sync"}, {"processed", 0}};
+    QPointer<OfflineQueueManager> alive(this);
+    m_syncing = true;
+    int succeeded = 0;
+    int failed = 0;
+    try {
+        const bool connected = co_await HttpService::isInternetConneced();
+        if (!alive)
+            co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
+        if (!connected) {
+            m_syncing = false;
+            co_return Json{{"success", false}, {"message", "No internet connection - will retry later"}};
+        }
+        Json errors = Json::array();
+        // Only the signed-in user's records (of the selected school) go out under this session.
+        const QueueOwner owner = currentOwner();
+        QList<std::pair<qint64, QueuedOperation>> snapshot;
+        for (auto &e : pendingEntries())
+            if (ownedByCurrent(e.second, owner))
+                snapshot.append(std::move(e));
+        std::stable_sort(snapshot.begin(), snapshot.end(), [](const auto &a, const auto &b) {
+            if (a.second.priority != b.second.priority)
+                return a.second.priority < b.second.priority;
+            return a.second.clientTimestamp < b.second.clientTimestamp;
+        });
+        Console::line(QStringLiteral("📤 Processing ") + QString::number(snapshot.size()) + QStringLiteral(" operations..."));
+        for (auto &[key, op] : snapshot) {
+            try {
+                Console::line(QStringLiteral("⏳ Processing: ") + op.endpoint + QStringLiteral(" (") + op.id + QLatin1Char(')'));
+                if (!m_pending->contains(BoxKey(key)))
+                    continue; // discarded meanwhile
+                op.status = QStringLiteral("processing");
+                op.lastAttemptAt = Clock::now();
+                m_pending->putAs(BoxKey(key), op);
+                const Json result = co_await executeOperation(op);
+                if (!alive)
+                    co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
+                if (TypeUtil::field(result, "success") == Json(true)) {
+                    Console::line(QStringLiteral("✅ Success: ") + op.endpoint);
+                    m_pending->remove(BoxKey(key));
+                    ++succeeded;
+                } else {
+                    const Json &err = TypeUtil::field(result, "error");
+                    const QString error = err.is_null() ? QStringLiteral("Unknown error") : TypeUtil::textForm(err);
+                    Console::line(QStringLiteral("❌ Failed: ") + op.endpoint + QStringLiteral(" - ") + error);
+                    op.errorMessage = error;
+                    op.status = QStringLiteral("failed");
+                    op.retryCount += 1;
+                    op.lastAttemptAt = Clock::now();
+                    if (op.retryCount >= kMaxRetries) {
+                        m_failed->putAs(BoxKey(op.id), op); // copy first, then leave the pending box
+                        m_pending->remove(BoxKey(key));
+                        notifyPermanentFailure(op);
+                    } else {
+                        m_pending->putAs(BoxKey(key), op);
+                    }
+                    ++failed;
+                    errors.push_back(op.endpoint + QStringLiteral(": ") + error);
+                }
+            } catch (const std::exception &e) {
+                if (!alive)
+                    throw;
+                Console::line(QStringLiteral("❌ Exception processing ") + op.endpoint + QStringLiteral(": ") + what(e));
+                op.status = QStringLiteral("failed");
+                op.errorMessage = what(e);
+                op.retryCount += 1;
+                op.lastAttemptAt = Clock::now();
+                try {
+                    if (m_pending->contains(BoxKey(key)))
+                        m_pending->putAs(BoxKey(key), op);
+                } catch (const std::exception &) {
+                }
+                ++failed;
+                errors.push_back(op.endpoint + QStringLiteral(": ") + what(e));
+            }
+        }
+        m_lastSyncTime = Clock::now();
+        Console::line(QStringLiteral("✅ Sync complete: ") + QString::number(succeeded) + QStringLiteral(" succeeded, ") +
+                      QString::number(failed) + QStringLiteral(" failed"));
+        m_syncing = false;
+        Q_EMIT queueChanged();
+        co_return Json{{"success", true},         {"message", "Sync complete"}, {"processed", succeeded + failed},
+                       {"succeeded", succeeded},  {"failed", failed},           {"errors", errors},
+                       {"lastSyncTime", m_lastSyncTime.toString(Qt::ISODateWithMs)}};
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Queue processing error: ") + what(e));
+        if (alive) {
+            m_syncing = false;
+            Q_EMIT queueChanged();
+        }
+        co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", what(e)},
+                       {"succeeded", succeeded}, {"failed", failed}};
+    }
+}
+
+QCoro::Task<Json> OfflineQueueManager::executeOperation(QueuedOperation op) {
+    using namespace offline_queue_manager_detail;
+    Json params = op.params;
+    params["client_timestamp"] = op.clientTimestamp.toString(Qt::ISODateWithMs);
+    params["queued_at"] = op.queuedAt.toString(Qt::ISODateWithMs);
+    params["operation_id"] = op.id;
+    CallOptions options;
+    options.bypassOfflineQueue = true;
+    try {
+        const GatewayReply r = co_await HttpService::instance().send(std::move(params), op.endpoint, options);
+        switch (r.kind) {
+        case GatewayReply::Kind::Confirmed:
+        case GatewayReply::Kind::Unconfirmed:
+            co_return Json{{"success", true}, {"data", r.value}};
+        case GatewayReply::Kind::Refused:
+            // A refusal is not a delivery: the record stays for the user to see.
+            co_return Json{{"success", false}, {"error", refusalText(r.value)}};
+        case GatewayReply::Kind::Queued:
+        case GatewayReply::Kind::Failed:
+            break;
+        }
+        co_return Json{{"success", false}, {"error", r.error.isEmpty() ? QStringLiteral("No response") : r.error}};
+    } catch (const std::exception &e) {
+        co_return Json{{"success", false}, {"error", what(e)}};
+    }
+}
+
+QCoro::Task<> OfflineQueueManager::tryAutoSync() {
+    try {
+        if (isInitialized() && !m_pending->isEmpty())
+            co_await processQueue();
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("⚠️ Auto-sync failed: ") + offline_queue_manager_detail::what(e));
+    }
+}
+
+void OfflineQueueManager::setupConnectivityListener() {
+    QObject::disconnect(m_network);
+    auto plugin = Plugins::get<IConnectivity>();
+    if (!plugin)
+        return;
+    m_network = connect(plugin.get(), &IConnectivity::changed, this, [this](const QList<ConnectionKind> &kinds) {
+        const bool any = std::any_of(kinds.begin(), kinds.end(), [](ConnectionKind k) { return k != ConnectionKind::None; });
+        if (any && !m_syncing)
+            fireAndForget(tryAutoSync(), QStringLiteral("OfflineQueueManager auto-sync"));
+    });
+}
+
+QCoro::Task<Json> OfflineQueueManager::retryFailedOperations() {
+    const QueueOwner owner = currentOwner();
+    QList<std::pair<QString, QueuedOperation>> mine;
+    for (auto &e : failedEntries())
+        if (ownedByCurrent(e.second, owner))
+            mine.append(std::move(e));
+    if (mine.isEmpty())
+        co_return Json{{"success", true}, {"message", "No failed operations to retry"}};
+    Console::line(QStringLiteral("🔄 Retrying ") + QString::number(mine.size()) + QStringLiteral(" failed operations..."));
+    for (auto &[key, op] : mine) {
+        op.retryCount = 0;
+        op.status = QStringLiteral("pending");
+        m_pending->addAs(op);
+        m_failed->remove(BoxKey(key));
+    }
+    Q_EMIT queueChanged();
+    co_return co_await processQueue();
+}
+
+void OfflineQueueManager::clearFailedOperations() {
+    if (!m_failed || !m_failed->isOpen())
+        return;
+    const QueueOwner owner = currentOwner();
+    QList<BoxKey> keys;
+    for (const auto &[key, op] : failedEntries())
+        if (ownedByCurrent(op, owner))
+            keys.append(BoxKey(key));
+    m_failed->removeAll(keys);
+    Q_EMIT queueChanged();
+}
+
+bool OfflineQueueManager::discardOperation(const QString &id) {
+    using namespace offline_queue_manager_detail;
+    try {
+        for (const auto &[key, op] : failedEntries()) {
+            if (op.id != id || !ownedByCurrent(op, currentOwner()))
+                continue;
+            m_failed->remove(BoxKey(key));
+            snack(QStringLiteral("Discarded"), operationDescription(op.endpoint) + QStringLiteral(" was discarded"), kGrey90, 2000);
+            Q_EMIT queueChanged();
+            return true;
+        }
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error discarding operation: ") + what(e));
+    }
+    return false;
+}
+
+void OfflineQueueManager::clearCache() {
+    if (m_cached && m_cached->isOpen())
+        m_cached->clear();
+}
+
+void OfflineQueueManager::forceClearCache() {
+    using namespace offline_queue_manager_detail;
+    try {
+        clearCache();
+        snack(QStringLiteral("Cache Cleared"), QStringLiteral("All cached data has been cleared. Please go online to re-download."),
+              kGreen90, 3000);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error force clearing cache: ") + what(e));
+    }
+}
+
+void OfflineQueueManager::notifyPermanentFailure(const QueuedOperation &op) {
+    Console::line(QStringLiteral("🚨 Operation permanently failed: ") + op.endpoint);
+    ToastRequest t{QStringLiteral("Action Failed"), operationDescription(op.endpoint) + QStringLiteral(" could not be saved. Tap to retry."),
+                   offline_queue_manager_detail::kRed90, ToastRequest::Position::Bottom, 5000};
+    QPointer<OfflineQueueManager> self(this);
+    t.actionLabel = QStringLiteral("VIEW");
+    t.onAction = [self] {
+        if (self)
+            Q_EMIT self->failedOperationsDialogRequested();
+    };
+    Toaster::post(t);
+}
+
+QString OfflineQueueManager::entityName(const QString &endpoint) {
+    static const std::pair<const char *, const char *> table[] = {
+        {"attendance", "Attendance"}, {"discipline", "Discipline record"}, {"demerit", "Demerit"}, {"merit", "Merit"},
+        {"homework", "Homework"},     {"assessment", "Assessment"},        {"learner", "Learner"}, {"parent", "Parent"},
+        {"teacher", "Teacher"},       {"class", "Class"},                  {"event", "Event"},     {"news", "News"},
+        {"notice", "Notice"},         {"order", "Order"},                  {"payment", "Payment"}, {"booking", "Booking"},
+        {"request", "Request"}};
+    const QString e = endpoint.toLower();
+    for (const auto &[word, name] : table)
+        if (e.contains(QLatin1String(word)))
+            return QString::fromLatin1(name);
+    return QStringLiteral("Item");
+}
+
+QString OfflineQueueManager::operationDescription(const QString &endpoint) {
+    const QString e = endpoint.toLower();
+    auto has = [&](const char *w) { return e.contains(QLatin1String(w)); };
+    if (has("add") || has("create"))
+        return QStringLiteral("New ") + entityName(endpoint);
+    if (has("update") || has("edit"))
+        return entityName(endpoint) + QStringLiteral(" update");
+    if (has("delete") || has("remove"))
+        return entityName(endpoint) + QStringLiteral(" deletion");
+    if (!has("mark") && !has("submit"))
+        return endpoint;
+    return entityName(endpoint) + QStringLiteral(" submission");
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The offline write queue: backend writes made while the backend cannot be reached are kept in
+// the box "pendingOperations" and replayed through the gateway, by priority and age, at start and
+// whenever the network comes back. A write that failed three runs moves to "failedOperations".
+//
+// Every record belongs to the signed-in user and the school that made it and is replayed, listed
+// and discarded only while that user (and school) is current. Stored records never hold the
+// session token, a password or a key: the gateway adds the current token at replay. The queue
+// survives app updates and is emptied only when its stored format version changes, with a
+// notice to the user.
+#include <QDateTime>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "models/offline/queued_operation.h"
+#include "utils/offline_write_queue.h"
+
+class Box;
+
+struct QueueOwner {
+    QString userId;   // the signed-in user's id; empty when nobody is signed in
+    QString schoolId; // the selected school's id; empty when none
+};
+
+class OfflineQueueManager : public QObject, public IOfflineWriteQueue {
+    Q_OBJECT
+public:
+    static constexpr int kFormatVersion = 6;
+    static constexpr int kMaxRetries = 3;
+    static constexpr const char *kPendingBox = "pendingOperations";
+    static constexpr const char *kFailedBox = "failedOperations";
+    static constexpr const char *kCachedBox = "cachedResponses";
+    static constexpr const char *kMetaBox = "offlineMetadata";
+
+    explicit OfflineQueueManager(QObject *parent = nullptr);
+    ~OfflineQueueManager() override;
+
+    // Opens the boxes, checks the stored format, listens for the network and starts one replay
+    // without waiting. Never throws; may run again (start-up and first use).
+    QCoro::Task<> initialize();
+    bool isInitialized() const;
+
+    bool isFinancialOperation(const QString &endpoint) const override { return isFinancialEndpoint(endpoint); }
+    QCoro::Task<QString> queueOperation(QString endpoint, QString method, Json params, int priority, QString schoolId,
+                                        QString userId) override;
+
+    // Replays the current owner's pending records. Never throws; the outcome is in the map.
+    QCoro::Task<Json> processQueue();
+    // Moves the current owner's failed records back to pending (count 0) and replays.
+    QCoro::Task<Json> retryFailedOperations();
+    void clearFailedOperations();   // the current owner's failed records
+    bool discardOperation(const QString &id); // one failed record; shows "Discarded"
+
+    // Snapshots of the current owner's records, in key order.
+    QList<QueuedOperation> getPendingOperations() const;
+    QList<QueuedOperation> getFailedOperations() const;
+    Json getSyncStatus() const;
+    void clearCache();      // empties "cachedResponses"
+    void forceClearCache(); // the same with a "Cache Cleared" snack bar; never throws
+
+    bool isSyncing() const { return m_syncing; }
+    QDateTime lastSyncTime() const { return m_lastSyncTime; }
+
+    // Texts shown for a record (the failure notice, the failed-operations dialog).
+    static QString operationDescription(const QString &endpoint);
+    static QString entityName(const QString &endpoint);
+    // Parameter names whose values never reach a stored record (token, password, keys, secrets).
+    static bool isSecretParam(const QString &name);
+
+    // Who is signed in now (defaults: the stored user record and the gateway's school).
+    static void setOwnerProvider(std::function<QueueOwner()> provider);
+    static QueueOwner currentOwner();
+    // The running app version (default: the application's version).
+    static void setAppVersionProvider(std::function<QString()> provider);
+
+Q_SIGNALS:
+    void queueChanged();
+    // "VIEW" on the failure notice: the UI opens the failed-operations dialog.
+    void failedOperationsDialogRequested();
+
+private:
+    QCoro::Task<> checkCacheVersion();
+    std::optional<qint64> findDuplicateKey(const QString &endpoint, const Json &params, const QueueOwner &owner) const;
+    QCoro::Task<Json> executeOperation(QueuedOperation op);
+    QCoro::Task<> tryAutoSync();
+    void setupConnectivityListener();
+    void notifyPermanentFailure(const QueuedOperation &op);
+    void reconcileInterruptedMoves();
+    bool ownedByCurrent(const QueuedOperation &op, const QueueOwner &owner) const;
+    QList<std::pair<qint64, QueuedOperation>> pendingEntries() const;
+    QList<std::pair<QString, QueuedOperation>> failedEntries() const;
+
+    std::shared_ptr<Box> m_pending;
+    std::shared_ptr<Box> m_failed;
+    std::shared_ptr<Box> m_cached;
+    bool m_syncing = false;
+    QDateTime m_lastSyncTime;
+    QMetaObject::Connection m_network;
+};

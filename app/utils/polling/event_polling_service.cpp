@@ -1,0 +1,101 @@
+#include "utils/polling/event_polling_service.h"
+
+#include <QPointer>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "utils/http_service.h"
+#include "utils/polling/app_activity_service.h"
+#include "utils/type_util.h"
+
+void EventPollingService::onInit() {
+    m_lastServerTime = Clock::nowMs();
+    if (m_timer)
+        m_timer->stop();
+    m_tick = 0;
+    m_timer = Clock::createTimer(this, kIntervalMs, false);
+    connect(m_timer, &ClockTimer::timeout, this, &EventPollingService::tick);
+    m_timer->start(kIntervalMs);
+}
+
+void EventPollingService::onClose() {
+    if (m_timer)
+        m_timer->stop();
+    m_listeners.clear();
+}
+
+void EventPollingService::on(const QString &type, Listener listener) { m_listeners[type].append(std::move(listener)); }
+
+void EventPollingService::tick() {
+    if (auto *activity = Di::tryFind<AppActivityService>()) {
+        const int m = activity->pollingMultiplier();
+        if (m > 1) {
+            m_tick = (m_tick + 1) % m;
+            if (m_tick != 0)
+                return;
+        }
+    }
+    fireAndForget(poll(), QStringLiteral("EventPolling"));
+}
+
+QCoro::Task<> EventPollingService::poll() {
+    if (isPolling.get())
+        co_return;
+    const auto &hooks = HttpService::instance().hooks();
+    const QString sid = hooks.schoolId ? hooks.schoolId() : QString();
+    if (sid.isEmpty())
+        co_return;
+    QPointer<EventPollingService> alive(this);
+    isPolling.set(true);
+    try {
+        Json params{{"SID", sid}, {"since", QString::number(m_lastServerTime)}};
+        const GatewayReply r = co_await HttpService::instance().send(
+            std::move(params), QStringLiteral("getEvents"), {}, {},
+            [](const QString &message) { Console::line(QStringLiteral("EventPolling error: ") + message); });
+        if (!alive)
+            co_return;
+        const Json &v = r.value;
+        if (r.delivered() && v.is_object() && TypeUtil::field(v, "success") == Json(true)) {
+            const Json &st = TypeUtil::field(v, "server_time");
+            if (st.is_number_integer() && st.get<qint64>() > m_lastServerTime)
+                m_lastServerTime = st.get<qint64>();
+            const Json &list = TypeUtil::field(v, "events");
+            QList<RealtimeEvent> events;
+            if (list.is_array())
+                for (const auto &item : list)
+                    if (item.is_object())
+                        events.append(RealtimeEvent::fromJson(item));
+            if (!events.isEmpty()) {
+                eventsReceived.set(eventsReceived.get() + int(events.size()));
+                dispatch(events);
+            }
+        }
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("EventPolling exception: ") + QString::fromUtf8(e.what()));
+    }
+    if (alive)
+        isPolling.set(false);
+}
+
+void EventPollingService::dispatch(const QList<RealtimeEvent> &events) {
+    QStringList order;
+    QHash<QString, QList<RealtimeEvent>> groups;
+    for (const auto &e : events) {
+        if (!groups.contains(e.type))
+            order << e.type;
+        groups[e.type].append(e);
+    }
+    for (const QString &type : order) {
+        const QList<Listener> listeners = m_listeners.value(type); // a copy: listeners may register more
+        for (const auto &l : listeners) {
+            try {
+                l(groups[type]);
+            } catch (const std::exception &e) {
+                Console::line(QStringLiteral("EventPolling listener error [") + type + QStringLiteral("]: ") +
+                              QString::fromUtf8(e.what()));
+            }
+        }
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Asks the backend every 5 s (stretched by the activity multiplier) for the events since its
+// last poll ("getEvents") and hands them, grouped by type, to the listeners of each type.
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/rx.h"
+#include "models/offline/realtime_event.h"
+
+class ClockTimer;
+
+class EventPollingService : public Controller {
+    Q_OBJECT
+public:
+    static constexpr int kIntervalMs = 5000;
+    using Listener = std::function<void(const QList<RealtimeEvent> &)>;
+
+    Rx<bool> isPolling{false};     // a poll is running (also keeps polls from overlapping)
+    Rx<int> eventsReceived{0};
+
+    void on(const QString &type, Listener listener);
+    qint64 lastServerTime() const { return m_lastServerTime; }
+    // One tick of the timer (the multiplier may skip it).
+    void tick();
+    QCoro::Task<> poll();
+
+    void onInit() override;
+    void onClose() override;
+
+private:
+    void dispatch(const QList<RealtimeEvent> &events);
+    qint64 m_lastServerTime = 0;
+    QHash<QString, QList<Listener>> m_listeners;
+    ClockTimer *m_timer = nullptr;
+    int m_tick = 0;
+};

@@ -1,0 +1,19 @@
+#pragma once
+// Reports the user's pointer activity anywhere in a window (press, move, wheel) to the app
+// activity service, without taking the events from the widgets that receive them.
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+class ActivityDetector : public QObject {
+    Q_OBJECT
+public:
+    explicit ActivityDetector(QWidget *root);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_root;
+};

@@ -1,0 +1,88 @@
+#include "widgets/files/stored_file_viewer.h"
+
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <qcoro/qcoronetworkreply.h>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "utils/files/stored_files.h"
+#include "utils/http_service.h"
+#include "utils/k_toasties.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/kit_modal.h"
+#include "widgets/safe_image.h"
+
+namespace stored_file_viewer_detail {
+QPointer<Notifier> g_flagOwner;
+Rx<bool> *g_flag = nullptr;
+
+Rx<bool> *flag() { return g_flagOwner ? g_flag : nullptr; }
+
+void clearFlag() {
+    if (auto *f = flag())
+        f->set(false);
+}
+} // namespace stored_file_viewer_detail
+
+void StoredFileViewer::setBusyFlag(Rx<bool> *f) {
+    stored_file_viewer_detail::g_flag = f;
+    stored_file_viewer_detail::g_flagOwner = f;
+}
+
+QCoro::Task<> StoredFileViewer::showFirebaseUploadedFile(QString storagePath) {
+    if (auto *f = stored_file_viewer_detail::flag(); f && f->get()) {
+        KToasties::error(QStringLiteral("File still loading"));
+        Clock::singleShot(5000, stored_file_viewer_detail::g_flagOwner.data(), [] { stored_file_viewer_detail::clearFlag(); });
+        co_return;
+    }
+    stored_file_viewer_detail::clearFlag();
+    const QString url = co_await StoredFiles::getDownloadedLink(storagePath);
+    const std::optional<QString> download = StoredFiles::downloadLinkOf(url);
+    switch (StoredFiles::kindOf(url)) {
+    case StoredFiles::FileKind::Unsupported:
+        KToasties::error(QStringLiteral("File not supported"));
+        co_return;
+    case StoredFiles::FileKind::Pdf: {
+        // No viewer for stored PDFs: the bytes are fetched and nothing is shown.
+        std::unique_ptr<QNetworkReply> reply(HttpService::instance().client().get(QNetworkRequest(QUrl(url))));
+        co_await reply.get();
+        co_return;
+    }
+    case StoredFiles::FileKind::Image:
+        break;
+    }
+    stored_file_viewer_detail::clearFlag();
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("storedFilePopup"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("QWidget#storedFilePopup { background: white; border-radius: 8px; }"));
+    auto *lay = new QVBoxLayout(box);
+    auto *title = new QLabel(QStringLiteral("File"), box);
+    QFont f = title->font();
+    f.setBold(true);
+    title->setFont(f);
+    lay->addWidget(title);
+    SafeImageOptions o;
+    o.height = 400;
+    o.fit = Qt::KeepAspectRatioByExpanding;
+    lay->addWidget(SafeImage::network(url, o));
+    KButtonOptions b;
+    b.onTap = [download] {
+        if (!download) {
+            KToasties::error(QStringLiteral("Unable to download"));
+            return;
+        }
+        fireAndForget(StoredFiles::launchInBrowser(QUrl(*download)), QStringLiteral("Download stored file"));
+    };
+    auto *button = new KButton(QStringLiteral("Download"), b, box);
+    button->setObjectName(QStringLiteral("storedFileDownload"));
+    button->setAccessibleName(QStringLiteral("Download"));
+    lay->addWidget(button);
+    KitModal::Options mo;
+    mo.maxWidth = 520;
+    co_await KitModal::show(box, mo);
+}

@@ -1,0 +1,263 @@
+#include "widgets/offline/queue_details_sheet.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/clock.h"
+#include "core/di.h"
+#include "core/toaster.h"
+#include "utils/offline/offline_queue_manager.h"
+#include "utils/type_util.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/kit_modal.h"
+#include "widgets/style/material_icons.h"
+
+namespace queue_details_sheet_detail {
+const QColor kOrange = QColor::fromRgba(0xFFFF9800);
+const QColor kRed = QColor::fromRgba(0xFFF44336);
+const QColor kBlue = QColor::fromRgba(0xFF2196F3);
+const QColor kGrey = QColor::fromRgba(0xFF757575);
+constexpr char16_t kQueue = 0xe03c;          // queue
+constexpr char16_t kPendingActions = 0xf1bb; // pending_actions
+constexpr char16_t kDescription = 0xe873;    // description
+constexpr char16_t kUpload = 0xe2c6;         // cloud_upload
+constexpr char16_t kSync = 0xe627;
+
+QLabel *text(const QString &t, const QColor &c, int px, bool bold, QWidget *parent) {
+    auto *l = new QLabel(t, parent);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setBold(bold);
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.name()));
+    return l;
+}
+
+QWidget *statusCard(const QString &label, const QColor &c, char16_t icon, int n, QWidget *parent) {
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("statusCard") + label);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: rgba(%2,%3,%4,26); border: 1px solid rgba(%2,%3,%4,77); border-radius: 12px; }")
+                            .arg(card->objectName()).arg(c.red()).arg(c.green()).arg(c.blue()));
+    auto *lay = new QVBoxLayout(card);
+    lay->setAlignment(Qt::AlignCenter);
+    lay->addWidget(MaterialIcons::label(icon, 24, c, card), 0, Qt::AlignCenter);
+    auto *count = text(QString::number(n), c, 24, true, card);
+    count->setObjectName(QStringLiteral("statusCount"));
+    lay->addWidget(count, 0, Qt::AlignCenter);
+    lay->addWidget(text(label, c, 13, false, card), 0, Qt::AlignCenter);
+    return card;
+}
+
+QWidget *operationTile(const QueuedOperation &op, const QString &label, const QColor &c, QWidget *parent) {
+    auto *tile = new QWidget(parent);
+    tile->setObjectName(QStringLiteral("operationTile"));
+    auto *lay = new QHBoxLayout(tile);
+    lay->setContentsMargins(4, 4, 4, 4);
+    lay->addWidget(MaterialIcons::label(kDescription, 20, c, tile));
+    auto *col = new QVBoxLayout;
+    col->setSpacing(0);
+    col->addWidget(text(op.endpoint, Qt::black, 14, false, tile));
+    col->addWidget(text(op.errorMessage.isEmpty() ? label : label + QStringLiteral(" - ") + op.errorMessage, c, 12, false, tile));
+    lay->addLayout(col, 1);
+    lay->addWidget(text(QStringLiteral("Priority: ") + QString::number(op.priority), kGrey, 12, false, tile));
+    return tile;
+}
+
+int count(const Json &status, const char *key) {
+    const Json &v = TypeUtil::field(status, key);
+    return v.is_number() ? int(TypeUtil::toInt(v)) : 0;
+}
+
+void snack(const QString &title, const QString &message, quint32 argb, int ms = 3000) {
+    Toaster::post({title, message, argb, ToastRequest::Position::Bottom, ms});
+}
+} // namespace queue_details_sheet_detail
+
+QString QueueDetailsSheet::formatDateTime(const QString &iso, const QDateTime &now) {
+    if (iso.isEmpty())
+        return QStringLiteral("Never");
+    const QDateTime t = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (!t.isValid())
+        return QStringLiteral("Unknown");
+    const qint64 secs = t.secsTo(now);
+    if (secs < 60)
+        return QStringLiteral("Just now");
+    if (secs >= 3600) {
+        if (secs >= 86400)
+            return QString::number(secs / 86400) + QStringLiteral("d ago");
+        return QString::number(secs / 3600) + QStringLiteral("h ago");
+    }
+    return QString::number(secs / 60) + QStringLiteral("m ago");
+}
+
+QueueDetailsSheet::QueueDetailsSheet(const Json &status, const QList<QueuedOperation> &pending,
+                                     const QList<QueuedOperation> &failed, bool syncing, std::function<void()> onSync,
+                                     QWidget *parent)
+    : QWidget(parent) {
+    using namespace queue_details_sheet_detail;
+    setObjectName(QStringLiteral("queueDetailsSheet"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#queueDetailsSheet { background: white; border-top-left-radius: 20px; border-top-right-radius: 20px; }"));
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(20, 16, 20, 20);
+    lay->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(MaterialIcons::label(kQueue, 24, kBlue, this));
+    header->addWidget(text(QStringLiteral("Queue Status"), Qt::black, 20, true, this), 1);
+    auto *close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("queueSheetClose"));
+    close->setAccessibleName(QStringLiteral("Close"));
+    close->setIcon(MaterialIcons::icon(MaterialIcons::close, Qt::black, 22));
+    close->setAutoRaise(true);
+    connect(close, &QToolButton::clicked, this, [this] { KitModal::close(this); });
+    header->addWidget(close);
+    lay->addLayout(header);
+
+    auto *cards = new QHBoxLayout;
+    cards->addWidget(statusCard(QStringLiteral("Pending"), kOrange, kPendingActions, count(status, "pendingCount"), this));
+    cards->addWidget(statusCard(QStringLiteral("Failed"), kRed, MaterialIcons::error, count(status, "failedCount"), this));
+    lay->addLayout(cards);
+
+    const Json &last = TypeUtil::field(status, "lastSyncTime");
+    if (last.is_string())
+        lay->addWidget(text(QStringLiteral("Last sync: ") + formatDateTime(jsonString(last), Clock::now()), kGrey, 13, false, this));
+
+    if (!pending.isEmpty() || !failed.isEmpty()) {
+        lay->addWidget(text(QStringLiteral("Queued Operations:"), Qt::black, 14, true, this));
+        auto *list = new QWidget;
+        auto *rows = new QVBoxLayout(list);
+        rows->setContentsMargins(0, 0, 0, 0);
+        for (const auto &op : pending)
+            rows->addWidget(operationTile(op, QStringLiteral("Pending"), kOrange, list));
+        for (const auto &op : failed)
+            rows->addWidget(operationTile(op, QStringLiteral("Failed"), kRed, list));
+        rows->addStretch();
+        auto *scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("queuedOperationsList"));
+        scroll->setWidget(list);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setFixedHeight(200);
+        lay->addWidget(scroll);
+    }
+
+    KButtonOptions o;
+    o.color = kBlue;
+    o.icon = syncing ? kSync : kUpload;
+    o.disabled = syncing;
+    o.onTap = [onSync] {
+        if (onSync)
+            onSync();
+    };
+    auto *sync = new KButton(syncing ? QStringLiteral("Syncing...") : QStringLiteral("Sync Now"), o, this);
+    sync->setObjectName(QStringLiteral("queueSheetSync"));
+    sync->setAccessibleName(sync->text());
+    lay->addWidget(sync);
+}
+
+namespace queue_details_sheet_detail {
+QWidget *failedCard(const QueuedOperation &op, QWidget *parent) {
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("failedOperationCard"));
+    card->setFrameShape(QFrame::StyledPanel);
+    auto *lay = new QHBoxLayout(card);
+    lay->addWidget(MaterialIcons::label(MaterialIcons::error, 22, kRed, card));
+    auto *col = new QVBoxLayout;
+    col->setSpacing(2);
+    col->addWidget(text(OfflineQueueManager::operationDescription(op.endpoint), Qt::black, 14, true, card));
+    auto *err = text(op.errorMessage.isEmpty() ? QStringLiteral("Unknown error") : op.errorMessage, kRed, 12, false, card);
+    err->setWordWrap(true);
+    err->setMaximumHeight(err->fontMetrics().lineSpacing() * 2 + 2);
+    col->addWidget(err);
+    col->addWidget(text(QStringLiteral("Tried ") + QString::number(op.retryCount) + QStringLiteral(" times"), kGrey, 11, false, card));
+    lay->addLayout(col, 1);
+    auto *discard = new QToolButton(card);
+    discard->setObjectName(QStringLiteral("discardOperation"));
+    discard->setToolTip(QStringLiteral("Discard"));
+    discard->setAccessibleName(QStringLiteral("Discard"));
+    discard->setIcon(MaterialIcons::icon(MaterialIcons::deleteIcon, kGrey, 20));
+    discard->setAutoRaise(true);
+    const QString id = op.id;
+    QObject::connect(discard, &QToolButton::clicked, card, [id] {
+        if (auto *q = Di::tryFind<OfflineQueueManager>())
+            q->discardOperation(id);
+    });
+    lay->addWidget(discard);
+    return card;
+}
+} // namespace queue_details_sheet_detail
+
+QCoro::Task<> FailedOperationsDialog::show() {
+    using namespace queue_details_sheet_detail;
+    auto *q = Di::tryFind<OfflineQueueManager>();
+    const QList<QueuedOperation> failed = q ? q->getFailedOperations() : QList<QueuedOperation>{};
+    if (failed.isEmpty()) {
+        snack(QStringLiteral("No Failed Operations"), QStringLiteral("All your changes have been saved successfully."), 0xE64CAF50);
+        co_return;
+    }
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("failedOperationsDialog"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("QWidget#failedOperationsDialog { background: white; border-radius: 8px; }"));
+    auto *lay = new QVBoxLayout(box);
+    lay->setContentsMargins(20, 16, 20, 8);
+    auto *title = new QHBoxLayout;
+    title->addWidget(MaterialIcons::label(MaterialIcons::warning, 24, kOrange, box));
+    title->addWidget(text(QStringLiteral("Failed Operations (") + QString::number(failed.size()) + QLatin1Char(')'), Qt::black, 18, true, box), 1);
+    lay->addLayout(title);
+    auto *list = new QWidget;
+    auto *rows = new QVBoxLayout(list);
+    for (const auto &op : failed)
+        rows->addWidget(failedCard(op, list));
+    rows->addStretch();
+    auto *scroll = new QScrollArea(box);
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    scroll->setFixedHeight(300);
+    scroll->setFrameShape(QFrame::NoFrame);
+    lay->addWidget(scroll);
+    auto *actions = new QHBoxLayout;
+    actions->addStretch();
+    auto *closeB = new QPushButton(QStringLiteral("CLOSE"), box);
+    auto *discardAll = new QPushButton(QStringLiteral("DISCARD ALL"), box);
+    discardAll->setStyleSheet(QStringLiteral("color: #F44336;"));
+    auto *retryAll = new QPushButton(QStringLiteral("RETRY ALL"), box);
+    int n = 0;
+    for (auto *b : {closeB, discardAll, retryAll}) {
+        b->setFlat(true);
+        b->setAccessibleName(b->text());
+        b->setObjectName(QStringLiteral("failedOpsAction%1").arg(n++));
+        actions->addWidget(b);
+    }
+    lay->addLayout(actions);
+    QObject::connect(closeB, &QPushButton::clicked, box, [box] { KitModal::close(box, QStringLiteral("close")); });
+    QObject::connect(discardAll, &QPushButton::clicked, box, [box] { KitModal::close(box, QStringLiteral("discard")); });
+    QObject::connect(retryAll, &QPushButton::clicked, box, [box] { KitModal::close(box, QStringLiteral("retry")); });
+    KitModal::Options o;
+    o.maxWidth = 520;
+    const QString choice = (co_await KitModal::show(box, o)).toString();
+    auto *queue = Di::tryFind<OfflineQueueManager>();
+    if (!queue)
+        co_return;
+    if (choice == QLatin1String("discard")) {
+        queue->clearFailedOperations();
+        snack(QStringLiteral("Cleared"), QStringLiteral("All failed operations discarded"), 0xE6FF9800);
+    } else if (choice == QLatin1String("retry")) {
+        const Json r = co_await queue->retryFailedOperations();
+        const int ok = count(r, "succeeded");
+        const int bad = count(r, "failed");
+        if (bad == 0 && ok > 0)
+            snack(QStringLiteral("Success"), QStringLiteral("All operations saved successfully!"), 0xE64CAF50);
+        else if (ok > 0)
+            snack(QStringLiteral("Partial Success"), QString::number(ok) + QStringLiteral(" saved, ") + QString::number(bad) +
+                                                          QStringLiteral(" still failed"), 0xE6FF9800);
+    }
+}

@@ -1,0 +1,243 @@
+#include "offline_fixture.h"
+
+#include <QToolButton>
+#include <vector>
+
+#include "utils/failed_api_tracker.h"
+#include "utils/files/stored_files.h"
+#include "utils/files/upload_to_server.h"
+#include "utils/image_cache/app_image_cache.h"
+#include "widgets/offline/offline_banner.h"
+#include "widgets/offline/queue_details_sheet.h"
+
+namespace images_uploads_test {
+
+class ImageCache : public OfflineFixture {
+protected:
+    void SetUp() override {
+        OfflineFixture::SetUp();
+        AppImageCache::resetForTests();
+    }
+    void TearDown() override {
+        AppImageCache::resetForTests();
+        OfflineFixture::TearDown();
+    }
+    QString url(const QString &path) { return testutil::await(AppImageCache::getImageUrl(path)); }
+    StandInReply head(int status, const QByteArray &etag = "\"e1\"") {
+        StandInReply r;
+        r.status = status;
+        r.body = "";
+        r.contentType = "image/png";
+        r.headers = {{"ETag", etag}, {"Last-Modified", "Mon, 02 Mar 2026 08:00:00 GMT"}};
+        return r;
+    }
+    int heads() const {
+        int n = 0;
+        for (const auto &r : backend.requests())
+            n += r.method == "HEAD";
+        return n;
+    }
+};
+
+TEST_F(ImageCache, VersionParameterRules) {
+    const QString base = backend.origin() + "/api_web/assets/images";
+    backend.replyWith("/api_web/assets/images/learners/5.png", [&](const StandInRequest &) { return head(200); });
+    // Already versioned: unchanged, no request, no entry.
+    EXPECT_EQ(url(base + "/x.png?v=12"), base + "/x.png?v=12");
+    EXPECT_EQ(heads(), 0);
+    EXPECT_FALSE(AppImageCache::getCachedUrl(base + "/x.png?v=12"));
+
+    // First lookup: versioned; within 60 s the cached address without a request.
+    const QString first = url("/learners/5.png");
+    EXPECT_EQ(first, base + "/learners/5.png?v=" + QString::number(Clock::nowMs()));
+    EXPECT_EQ(heads(), 1);
+    Clock::advance(30000);
+    EXPECT_EQ(url("/learners/5.png"), first);
+    EXPECT_EQ(heads(), 1);
+    // After 60 s: validated again; unchanged keeps the cached address.
+    Clock::advance(40000);
+    EXPECT_EQ(url("/learners/5.png"), first);
+    EXPECT_EQ(heads(), 2);
+    // Unchanged but cached more than 2 hours ago: stored again without a version.
+    Clock::advance(3 * 3600 * 1000);
+    EXPECT_EQ(url("/learners/5.png"), base + "/learners/5.png");
+    // Changed on the server: a new version.
+    backend.replyWith("/api_web/assets/images/learners/5.png", [&](const StandInRequest &) { return head(200, "\"e2\""); });
+    Clock::advance(61000);
+    EXPECT_EQ(url("/learners/5.png"), base + "/learners/5.png?v=" + QString::number(Clock::nowMs()));
+
+    // A query already present gets "&v=".
+    backend.replyWith("/logo.png", [&](const StandInRequest &) { return head(200); });
+    EXPECT_EQ(url(backend.origin() + "/logo.png?size=2"), backend.origin() + "/logo.png?size=2&v=" + QString::number(Clock::nowMs()));
+
+    // 404: the plain address without a cache; the cached one with it.
+    backend.replyWith("/api_web/assets/images/gone.png", [&](const StandInRequest &) { return head(404); });
+    EXPECT_EQ(url("/gone.png"), base + "/gone.png");
+    Clock::advance(61000);
+    backend.replyWith("/api_web/assets/images/learners/5.png", [&](const StandInRequest &) { return head(404); });
+    EXPECT_TRUE(url("/learners/5.png").contains("?v="));
+
+    // Storage-bucket paths fail here without a cached address.
+    EXPECT_ANY_THROW(url("gs://bucket/a.png"));
+    // Clean-up after 24 hours drops entries older than 2 hours.
+    AppImageCache::initialize();
+    Clock::advance(AppImageCache::kCleanupMs);
+    EXPECT_TRUE(KvStore::instance().value(AppImageCache::kUrlKey).empty());
+}
+
+TEST_F(ImageCache, TimeoutAndSharedLookupsAndLimit) {
+    // Concurrent lookups of one path share one request.
+    backend.replyWith("/api_web/assets/images/a.png", [&](const StandInRequest &) {
+        StandInReply r = head(200);
+        r.delayMs = 100;
+        return r;
+    });
+    auto t1 = AppImageCache::getImageUrl("/a.png");
+    auto t2 = AppImageCache::getImageUrl("/a.png");
+    const QString u1 = testutil::await(std::move(t1));
+    const QString u2 = testutil::await(std::move(t2));
+    EXPECT_EQ(u1, u2);
+    EXPECT_EQ(heads(), 1);
+
+    // Eleven lookups: ten run, the eleventh waits for a slot.
+    for (int i = 0; i < 11; ++i)
+        backend.replyWith(QString("/api_web/assets/images/p%1.png").arg(i), [&](const StandInRequest &) {
+            StandInReply r = head(200);
+            r.delayMs = 300;
+            return r;
+        });
+    std::vector<QCoro::Task<QString>> tasks;
+    for (int i = 0; i < 11; ++i)
+        tasks.push_back(AppImageCache::getImageUrl(QString("/p%1.png").arg(i)));
+    EXPECT_EQ(AppImageCache::running(), 10);
+    for (auto &t : tasks)
+        testutil::await(std::move(t));
+    EXPECT_EQ(AppImageCache::running(), 0);
+
+    // A time-out with nothing cached fails with "Connection timeout".
+    backend.replyWith("/api_web/assets/images/slow.png", [&](const StandInRequest &) {
+        StandInReply r = head(200);
+        r.delayMs = 2000;
+        return r;
+    });
+    auto slow = AppImageCache::getImageUrl("/slow.png");
+    ASSERT_TRUE(testutil::waitUntil([&] { return heads() == 13; }));
+    Clock::advance(AppImageCache::kHeadTimeoutMs);
+    try {
+        testutil::await(std::move(slow));
+        ADD_FAILURE() << "no time-out";
+    } catch (const ImageLoadException &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), "ImageLoadException: Connection timeout");
+    }
+}
+
+class UploadTest : public OfflineFixture {};
+
+TEST_F(UploadTest, FieldsProgressAndFailures) {
+    QList<double> progress;
+    int errors = 0;
+    QString stored;
+    UploadCallbacks cb;
+    cb.onRunning = [&](double p) { progress << p; };
+    cb.onError = [&] { ++errors; };
+    cb.onSucc = [&](const QString &n) { stored = n; };
+
+    backend.reply("universalUpload", Json{{"success", "true"}});
+    auto r = testutil::await(Uploads::uploadToServer("a1.pdf", "PDFDATA", UploadCategory::AssetInvoices, "77", cb));
+    EXPECT_EQ(r, "a1.pdf");
+    EXPECT_EQ(stored, "a1.pdf");
+    EXPECT_EQ(progress, QList<double>({0, 25, 50, 90, 100}));
+    ASSERT_EQ(backend.requests().size(), 1);
+    const auto req = backend.requests()[0];
+    EXPECT_EQ(req.field("sid"), "77");
+    EXPECT_EQ(req.field("category"), "Assets/Invoices");
+    EXPECT_EQ(req.field("fileName"), "a1.pdf");
+    EXPECT_EQ(req.field("token"), kToken);
+    EXPECT_EQ(req.field("path"), "universalUpload");
+    ASSERT_TRUE(req.file("file"));
+    EXPECT_EQ(req.file("file")->data, "PDFDATA");
+    EXPECT_EQ(req.file("file")->fileName, "a1.pdf");
+    EXPECT_EQ(req.file("file")->contentType, "application/octet-stream");
+
+    backend.reply("universalUpload", Json{{"success", 1}, {"data", {{"fileName", "srv-9.pdf"}}}});
+    EXPECT_EQ(testutil::await(Uploads::uploadToServer("a1.pdf", "x", UploadCategory::News, "77", cb)), "srv-9.pdf");
+
+    backend.replyRaw("universalUpload", 500, "down", "text/plain");
+    EXPECT_FALSE(testutil::await(Uploads::uploadToServer("a1.pdf", "x", UploadCategory::News, "77", cb)));
+    EXPECT_EQ(errors, 1);
+    backend.reply("universalUpload", Json{{"success", false}, {"message", "Quota"}});
+    EXPECT_FALSE(testutil::await(Uploads::uploadToServer("a1.pdf", "x", UploadCategory::News, "77", cb)));
+    EXPECT_EQ(errors, 2);
+
+    // The legacy path: four pieces name an asset invoice; an unknown category sends nothing.
+    backend.reply("universalUpload", Json{{"success", true}});
+    EXPECT_EQ(testutil::await(Uploads::uploadTask("88/Assets/Invoices/f.pdf", "x", {}, cb)), "f.pdf");
+    EXPECT_EQ(backend.requests().last().field("sid"), "88");
+    EXPECT_EQ(backend.requests().last().field("category"), "Assets/Invoices");
+    const int sent = int(backend.requests().size());
+    EXPECT_FALSE(testutil::await(Uploads::uploadTask("88/Videos/f.mp4", "x", {}, cb)));
+    EXPECT_FALSE(testutil::await(Uploads::uploadTask("88/f.mp4", "x", {}, cb)));
+    EXPECT_EQ(errors, 4);
+    EXPECT_EQ(backend.requests().size(), sent);
+
+    // Without a session token: onError at once after 0 and 25, nothing sent.
+    HttpService::instance().hooks().token = [] { return QString(); };
+    progress.clear();
+    EXPECT_FALSE(testutil::await(Uploads::uploadToServer("a1.pdf", "x", UploadCategory::Notes, "77", cb)));
+    EXPECT_EQ(progress, QList<double>({0, 25}));
+    EXPECT_EQ(errors, 5);
+    EXPECT_EQ(backend.requests().size(), sent);
+}
+
+TEST(StoredFilesRules, KindsLinksAndLaunch) {
+    EXPECT_EQ(StoredFiles::kindOf("https://h/x.jpeg?alt=media"), StoredFiles::FileKind::Image);
+    EXPECT_EQ(StoredFiles::kindOf("https://h/x.pdf"), StoredFiles::FileKind::Pdf);
+    EXPECT_EQ(StoredFiles::kindOf("https://h/x.docx"), StoredFiles::FileKind::Unsupported);
+    EXPECT_FALSE(StoredFiles::downloadLinkOf("https://firebasestorage.googleapis.com/v0/b/x.png"));
+    EXPECT_EQ(StoredFiles::downloadLinkOf("https://firebasestorage.googleapis.com/v0/b/x.png?alt=media&token=t"),
+              "https://firebasestorage.googleapis.com/v0/b/x.png?alt=media&token=t");
+    try {
+        testutil::await(StoredFiles::launchInBrowser());
+        ADD_FAILURE();
+    } catch (const StoredFileError &e) {
+        EXPECT_EQ(e.message(), "No URL provided");
+    }
+    PickedFile f;
+    f.name = "report.final.pdf";
+    EXPECT_EQ(Uploads::getFileExtention(f), ".pdf");
+}
+
+class Banner : public OfflineFixture {};
+
+TEST_F(Banner, TextsFollowTheCounts) {
+    Di::putPermanent<FailedApiTracker>();
+    IOfflineWriteQueue::setInstance(nullptr);
+    auto *q = &Di::putPermanent<OfflineQueueManager>();
+    testutil::await(q->initialize());
+    OfflineBanner banner;
+    testutil::await(banner.checkStatus());
+    EXPECT_TRUE(banner.isHidden()); // online, nothing waiting: no space at all
+
+    testutil::await(q->queueOperation("addMerit", "POST", Json{{"n", 1}}, 1, "77", {}));
+    testutil::await(q->queueOperation("addMerit", "POST", Json{{"n", 2}}, 1, "77", {}));
+    testutil::await(banner.checkStatus());
+    EXPECT_FALSE(banner.isHidden());
+    EXPECT_EQ(banner.title(), "Connected");
+    EXPECT_EQ(banner.subtitle(), "2 operations queued");
+    EXPECT_TRUE(banner.retryButton()->isEnabled());
+
+    for (int i = 0; i < 3; ++i)
+        Di::find<FailedApiTracker>().trackFailedCall(QString("getThing%1").arg(i), "x", Json{{"SID", i}});
+    testutil::await(banner.checkStatus());
+    EXPECT_EQ(banner.subtitle(), "3 items failed to load");
+
+    const QDateTime now(QDate(2026, 1, 2), QTime(12, 0));
+    const std::pair<qint64, const char *> cases[] = {
+        {59, "just now"}, {61 * 60, "1h ago"}, {23 * 3600 + 59 * 60, "23h ago"}, {24 * 3600, "1d ago"}, {-5, "just now"}, {5 * 60, "5m ago"}};
+    for (const auto &[secs, text] : cases)
+        EXPECT_EQ(OfflineBanner::formatRelativeTime(now.addSecs(-secs), now), text) << secs;
+    EXPECT_EQ(QueueDetailsSheet::formatDateTime("", now), "Never");
+    EXPECT_EQ(QueueDetailsSheet::formatDateTime("bad", now), "Unknown");
+    EXPECT_EQ(QueueDetailsSheet::formatDateTime(now.addSecs(-7200).toString(Qt::ISODate), now), "2h ago");
+}
+} // namespace images_uploads_test

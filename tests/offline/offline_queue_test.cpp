@@ -1,0 +1,349 @@
+#include "offline_fixture.h"
+
+#include <QFile>
+
+#include "plugins/i_connectivity.h"
+#include "plugins/plugins.h"
+#include "stores/box_codec.h"
+
+namespace offline_queue_test {
+
+QueuedOperation sample() {
+    QueuedOperation op;
+    op.id = "6f1c2a3b-0000-4000-8000-000000000001";
+    op.endpoint = "addMerit";
+    op.method = "POST";
+    op.params = Json{{"SID", "77"}, {"learner_id", 5}, {"note", "Helpful"}, {"nested", {{"a", Json::array({1, "b"})}}}};
+    op.clientTimestamp = QDateTime(QDate(2026, 3, 2), QTime(8, 1, 2, 345));
+    op.queuedAt = op.clientTimestamp;
+    op.priority = 1;
+    op.schoolId = "77";
+    op.userId = "u1";
+    return op;
+}
+
+TEST(QueuedOperationRecord, RoundTripAndStoredForm) {
+    QueuedOperation op = sample();
+    op.retryCount = 2;
+    op.status = "failed";
+    op.errorMessage = "StatusCode => 500";
+    op.lastAttemptAt = op.clientTimestamp.addSecs(60);
+    const QByteArray bytes = QueuedOperation::encode(op);
+    EXPECT_EQ(quint8(bytes[0]), 14);
+    const QueuedOperation back = QueuedOperation::decode(bytes);
+    EXPECT_EQ(back.toJson(), op.toJson());
+
+    // A fresh record: null error, count 0, pending, no last attempt.
+    const Json fresh = sample().toJson();
+    EXPECT_EQ(fresh["errorMessage"], Json());
+    EXPECT_EQ(fresh["retryCount"], 0);
+    EXPECT_EQ(fresh["status"], "pending");
+    EXPECT_EQ(fresh["lastAttemptAt"], Json());
+    EXPECT_EQ(fresh["clientTimestamp"], "2026-03-02T08:01:02.345");
+    QStringList keys;
+    for (auto it = fresh.begin(); it != fresh.end(); ++it)
+        keys << QString::fromStdString(it.key());
+    EXPECT_EQ(keys.join(","), "id,endpoint,method,params,clientTimestamp,retryCount,status,errorMessage,priority,"
+                              "dependsOn,queuedAt,lastAttemptAt,schoolId,userId");
+    EXPECT_EQ(sample().toString(), "QueuedOperation(id: 6f1c2a3b-0000-4000-8000-000000000001, endpoint: addMerit, "
+                                   "status: pending, priority: 1, retryCount: 0)");
+}
+
+// Writes a record field by field so single fields can be left out or given another kind.
+QByteArray handMade(const std::function<void(BoxWriter &, int)> &field, int count = 14) {
+    BoxWriter w;
+    w.writeByte(quint8(count));
+    for (int i = 0; i < count; ++i) {
+        w.writeByte(quint8(i));
+        field(w, i);
+    }
+    return w.bytes();
+}
+
+void standardField(BoxWriter &w, int i) {
+    switch (i) {
+    case 3: w.writeJson(Json::object()); break;
+    case 4: w.writeDateTime(QDateTime(QDate(2026, 1, 1), QTime(9, 0))); break;
+    case 5: case 8: w.writeInt(1); break;
+    case 7: case 9: case 10: case 11: case 12: case 13: w.writeNull(); break;
+    default: w.writeText("x");
+    }
+}
+
+TEST(QueuedOperationRecord, ReadingRules) {
+    Clock::setManual(QDateTime(QDate(2026, 5, 5), QTime(10, 0)));
+    // A null queuedAt reads as the moment of reading.
+    const QueuedOperation op = QueuedOperation::decode(handMade(standardField));
+    EXPECT_EQ(op.queuedAt, Clock::now());
+    EXPECT_TRUE(op.schoolId.isEmpty());
+    Clock::reset();
+
+    // Truncated data, at the count byte and at an index byte.
+    const QByteArray whole = QueuedOperation::encode(sample());
+    for (const QByteArray &cut : {QByteArray(), whole.left(1)}) {
+        try {
+            QueuedOperation::decode(cut);
+            ADD_FAILURE() << "read truncated data";
+        } catch (const BoxError &e) {
+            EXPECT_EQ(e.message(), "Not enough bytes available.");
+        }
+    }
+    // A null priority, or a missing required index, cannot be read.
+    EXPECT_ANY_THROW(QueuedOperation::decode(handMade([](BoxWriter &w, int i) {
+        if (i == 8) w.writeNull(); else standardField(w, i);
+    })));
+    EXPECT_ANY_THROW(QueuedOperation::decode(handMade(standardField, 6)));
+    // Optional indexes may be missing; unknown ones are ignored.
+    BoxWriter w;
+    w.writeByte(10);
+    for (int i = 0; i < 9; ++i) {
+        w.writeByte(quint8(i));
+        standardField(w, i);
+    }
+    w.writeByte(40);
+    w.writeText("future field");
+    EXPECT_EQ(QueuedOperation::decode(w.bytes()).priority, 1);
+}
+
+TEST(QueuedOperationTexts, DescriptionsAndFinancialWords) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"addDemerit", "New Demerit"},         {"updateAndAddNews", "New News"},
+        {"editLearnerDetails", "Learner update"}, {"removeBooking", "Booking deletion"},
+        {"submitForm", "Item submission"},     {"markAttendance", "Attendance submission"},
+        {"allocateBookV2", "allocateBookV2"},  {"deleteDisciplineRecord", "Discipline record deletion"}};
+    for (const auto &[endpoint, text] : cases)
+        EXPECT_EQ(OfflineQueueManager::operationDescription(endpoint), text) << endpoint;
+    for (const char *e : {"processPayment", "PROCESSPAYMENT", "buyCreditPoints", "pos_createTransaction", "addFeeExemption"})
+        EXPECT_TRUE(IOfflineWriteQueue::isFinancialEndpoint(e)) << e;
+    for (const char *e : {"addMerit", "allocateBookV2", "saveAttendance"})
+        EXPECT_FALSE(IOfflineWriteQueue::isFinancialEndpoint(e)) << e;
+}
+
+class OfflineQueue : public OfflineFixture {};
+
+TEST_F(OfflineQueue, FinancialRefusedAndNothingStored) {
+    setOffline();
+    const GatewayReply r = call(Json{{"amount", 20}}, "processPayment");
+    EXPECT_EQ(r.error, "This action requires an internet connection. Please connect to the internet and try again.");
+    EXPECT_THROW(testutil::await(queue->queueOperation("buyCreditPoints", "POST", Json::object(), 2, "77", {})),
+                 OfflineFinancialOperationException);
+    EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+}
+
+TEST_F(OfflineQueue, GatewayQueuesWithoutSecretsAndReplayAddsCurrentToken) {
+    setOffline();
+    const GatewayReply r = call(Json{{"user_id", 12}, {"note", "x"}, {"password", "hunter2"},
+                                     {"profile", {{"api_key", "k-1"}, {"name", "Ann"}}}},
+                                "addNote");
+    ASSERT_EQ(r.kind, GatewayReply::Kind::Queued);
+    const auto pending = queue->getPendingOperations();
+    ASSERT_EQ(pending.size(), 1);
+    const QueuedOperation &op = pending[0];
+    EXPECT_EQ(jsonString(r.value["operation_id"]), op.id);
+    EXPECT_FALSE(op.params.contains("token"));
+    EXPECT_FALSE(op.params.contains("password"));
+    EXPECT_FALSE(op.params["profile"].contains("api_key"));
+    EXPECT_EQ(op.params["profile"]["name"], "Ann");
+    EXPECT_EQ(op.userId, "u1");
+    EXPECT_EQ(op.schoolId, "77");
+    EXPECT_TRUE(jsonString(op.params["idempotency_key"]).startsWith("77_12_addNote_"));
+    // Not in the box file in the clear either.
+    QFile f(BoxDb::box(OfflineQueueManager::kPendingBox)->filePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains(kToken));
+
+    setOnline();
+    HttpService::instance().hooks().token = [] { return QStringLiteral("fresh-token"); };
+    backend.reply("addNote", Json{{"success", true}});
+    const Json result = process();
+    EXPECT_EQ(result["succeeded"], 1);
+    ASSERT_EQ(backend.requests().size(), 1);
+    const auto req = backend.requests()[0];
+    EXPECT_EQ(req.field("token"), "fresh-token");
+    EXPECT_EQ(req.field("operation_id"), op.id);
+    EXPECT_EQ(req.field("idempotency_key"), jsonString(op.params["idempotency_key"]));
+    EXPECT_EQ(req.field("client_timestamp"), op.clientTimestamp.toString(Qt::ISODateWithMs));
+    EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+}
+
+TEST_F(OfflineQueue, DuplicatesOnlyWhenEveryParameterIsEqual) {
+    const Json base{{"SID", "77"}, {"learner_id", 5}, {"KID", "a"}};
+    const QString first = enqueue("addMerit", base);
+    EXPECT_EQ(enqueue("addMerit", base), first); // the same change again
+    Json other = base;
+    other["KID"] = "b";                          // differs outside the identifying keys: still kept
+    EXPECT_NE(enqueue("addMerit", other), first);
+    Json fewer = base;
+    fewer.erase("KID");                          // a key on one side only: kept
+    enqueue("addMerit", fewer);
+    EXPECT_EQ(queue->getPendingOperations().size(), 3);
+
+    // Marks: the newer identical write replaces the older one.
+    const QString m1 = enqueue("addMarks", Json{{"SID", "77"}, {"mark", 60}});
+    const QString m2 = enqueue("addMarks", Json{{"SID", "77"}, {"mark", 60}});
+    EXPECT_NE(m1, m2);
+    enqueue("addMarks", Json{{"SID", "77"}, {"mark", 70}});
+    QStringList ids;
+    for (const auto &op : queue->getPendingOperations())
+        if (op.endpoint == "addMarks")
+            ids << op.id;
+    EXPECT_EQ(ids.size(), 2);
+    EXPECT_FALSE(ids.contains(m1));
+}
+
+TEST_F(OfflineQueue, ReplayByPriorityThenAge) {
+    enqueue("addNews", Json{{"n", 1}}, 2);
+    enqueue("addMerit", Json{{"n", 2}}, 1);
+    enqueue("saveAttendance", Json{{"n", 3}}, 0);
+    enqueue("addNotice", Json{{"n", 4}}, 2);
+    enqueue("addDemerit", Json{{"n", 5}}, 1);
+    backend.setDefaultReply(StandInReply::json(Json{{"success", true}}));
+    const Json r = process();
+    EXPECT_EQ(r["processed"], 5);
+    QStringList order;
+    for (const auto &req : backend.requests())
+        order << req.action;
+    EXPECT_EQ(order.join(","), "saveAttendance,addMerit,addDemerit,addNews,addNotice");
+}
+
+TEST_F(OfflineQueue, ThreeFailedRunsMoveToFailedWithOneNotice) {
+    enqueue("addHomework", Json{{"title", "Ch 3"}});
+    backend.replyRaw("addHomework", 500, "oops", "text/plain");
+    for (int run = 1; run <= 3; ++run) {
+        const Json r = process();
+        EXPECT_EQ(r["failed"], 1) << run;
+        EXPECT_EQ(queue->getPendingOperations().size(), run < 3 ? 1 : 0) << run;
+    }
+    const auto failed = queue->getFailedOperations();
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed[0].retryCount, 3);
+    EXPECT_EQ(failed[0].status, "failed");
+    EXPECT_TRUE(failed[0].errorMessage.startsWith("Exception in request")) << failed[0].errorMessage.toStdString();
+    int notices = 0;
+    for (const auto &t : toaster.shown)
+        if (t.title == "Action Failed") {
+            ++notices;
+            EXPECT_EQ(t.message, "New Homework could not be saved. Tap to retry.");
+            EXPECT_EQ(t.actionLabel, "VIEW");
+        }
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(queue->getSyncStatus()["failedCount"], 1);
+
+    // A refused write is not a delivery either.
+    enqueue("addEvent", Json{{"x", 1}});
+    backend.reply("addEvent", Json{{"success", false}, {"desc", "Event date is in the past"}});
+    process();
+    ASSERT_EQ(queue->getPendingOperations().size(), 1);
+    EXPECT_EQ(queue->getPendingOperations()[0].errorMessage, "The server refused the change");
+
+    // Retry while offline: back to pending with count 0, nothing sent, no snack bar.
+    setOffline();
+    const int before = int(backend.requests().size());
+    const int toasts = int(toaster.shown.size());
+    const Json r = testutil::await(queue->retryFailedOperations());
+    EXPECT_EQ(r["message"], "No internet connection - will retry later");
+    EXPECT_EQ(backend.requests().size(), before);
+    EXPECT_EQ(toaster.shown.size(), toasts);
+    EXPECT_TRUE(queue->getFailedOperations().isEmpty());
+    bool found = false;
+    for (const auto &op : queue->getPendingOperations())
+        if (op.endpoint == "addHomework") {
+            found = true;
+            EXPECT_EQ(op.retryCount, 0);
+            EXPECT_EQ(op.status, "pending");
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(OfflineQueue, ReplaysOnlyForTheOwningUserAndSchool) {
+    enqueue("addMerit", Json{{"n", 1}});
+    owner = {"u2", "77"};
+    enqueue("addMerit", Json{{"n", 2}});
+    owner = {"u2", "88"};
+    backend.setDefaultReply(StandInReply::json(Json{{"success", true}}));
+    EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+    EXPECT_EQ(process()["processed"], 0);          // u2 in another school: nothing of u2's goes out
+    owner = {"", ""};                               // signed out
+    EXPECT_EQ(process()["processed"], 0);
+    EXPECT_TRUE(backend.requests().isEmpty());
+    owner = {"u2", "77"};
+    EXPECT_EQ(queue->getSyncStatus()["pendingCount"], 1);
+    EXPECT_EQ(process()["succeeded"], 1);
+    ASSERT_EQ(backend.requests().size(), 1);
+    EXPECT_EQ(backend.requests()[0].field("n"), "2");
+    owner = {"u1", "77"};                           // u1's write waited for u1
+    ASSERT_EQ(queue->getPendingOperations().size(), 1);
+    EXPECT_EQ(process()["succeeded"], 1);
+}
+
+TEST_F(OfflineQueue, UnreachableReplayChangesNothing) {
+    enqueue("addMerit", Json{{"n", 1}});
+    setOffline();
+    const Json r = process();
+    EXPECT_EQ(r, Json({{"success", false}, {"message", "No internet connection - will retry later"}}));
+    ASSERT_EQ(queue->getPendingOperations().size(), 1);
+    EXPECT_EQ(queue->getPendingOperations()[0].status, "pending");
+    EXPECT_FALSE(queue->isSyncing());
+}
+
+TEST_F(OfflineQueue, SurvivesAnAppUpdateDroppedOnlyOnFormatChange) {
+    enqueue("addMerit", Json{{"n", 1}});
+    BoxDb::box(OfflineQueueManager::kCachedBox)->put("k", Json{{"a", 1}});
+    appVersion = "1.1.0";
+    restart();
+    EXPECT_EQ(queue->getPendingOperations().size(), 1);       // kept across the update
+    EXPECT_EQ(queue->getSyncStatus()["cachedResponsesCount"], 0);
+    EXPECT_TRUE(capture->contains("🔄 App version changed (stored: 1.0.0, current: 1.1.0)"));
+
+    BoxDb::openBox(OfflineQueueManager::kMetaBox)->put("offline_cache_version", 5);
+    restart();
+    EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+    EXPECT_TRUE(capture->contains("🔥 Dropped 1 pending + 0 failed ops (pre-userId schema)"));
+    ASSERT_FALSE(toaster.shown.isEmpty());
+    EXPECT_EQ(toaster.shown.last().title, "Offline changes discarded");
+    EXPECT_TRUE(toaster.shown.last().message.contains("New Merit"));
+    EXPECT_EQ(BoxDb::openBox(OfflineQueueManager::kMetaBox)->get("offline_cache_version"), 6);
+}
+
+TEST_F(OfflineQueue, NetworkReturnStartsReplay) {
+    class FakeConnectivity : public IConnectivity {
+    public:
+        QList<ConnectionKind> current() const override { return {ConnectionKind::Wifi}; }
+        QCoro::Task<QList<ConnectionKind>> checkConnectivity() override { co_return current(); }
+    };
+    auto net = std::make_shared<FakeConnectivity>();
+    Plugins::registerPlugin<IConnectivity>(net);
+    restart();
+    enqueue("addMerit", Json{{"n", 1}});
+    backend.reply("addMerit", Json{{"success", true}});
+    Q_EMIT net->changed({ConnectionKind::None});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(backend.requests().isEmpty());
+    Q_EMIT net->changed({ConnectionKind::Ethernet});
+    EXPECT_TRUE(testutil::waitUntil([&] { return queue->getPendingOperations().isEmpty(); }));
+    QStringList actions;
+    for (const auto &r : backend.requests())
+        actions << r.action;
+    EXPECT_TRUE(actions.contains("addMerit"));
+    Plugins::resetForTests();
+}
+
+TEST_F(OfflineQueue, FailedDiscardAndStatus) {
+    enqueue("addClass", Json{{"n", 1}});
+    backend.replyRaw("addClass", 404, "", "text/plain");
+    process();
+    process();
+    process();
+    const auto failed = queue->getFailedOperations();
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(queue->discardOperation(failed[0].id));
+    EXPECT_EQ(toaster.shown.last().title, "Discarded");
+    EXPECT_EQ(toaster.shown.last().message, "New Class was discarded");
+    const Json s = queue->getSyncStatus();
+    EXPECT_EQ(s["pendingCount"], 0);
+    EXPECT_EQ(s["failedCount"], 0);
+    EXPECT_TRUE(s["lastSyncTime"].is_string());
+    queue->forceClearCache();
+    EXPECT_EQ(toaster.shown.last().title, "Cache Cleared");
+}
+} // namespace offline_queue_test

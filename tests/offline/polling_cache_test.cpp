@@ -1,0 +1,169 @@
+#include "offline_fixture.h"
+
+#include "stores/secret_store.h"
+#include "utils/connectivity_service.h"
+#include "utils/offline/cache_service.h"
+#include "utils/polling/app_activity_service.h"
+#include "utils/polling/data_version_service.h"
+#include "utils/polling/event_polling_service.h"
+
+namespace polling_cache_test {
+
+class Polling : public OfflineFixture {
+protected:
+    void SetUp() override {
+        OfflineFixture::SetUp();
+        SecretStore::resetForTests();
+        SecretStore::setFallbackFolder(dir.path() + "/secrets");
+        Settings::setOverride("secret_backend", "file");
+        HttpService::instance().hooks().setLoading = {};
+    }
+    void TearDown() override {
+        Di::resetForTests();
+        SecretStore::resetForTests();
+        OfflineFixture::TearDown();
+    }
+    int requestsFor(const QString &action) const {
+        int n = 0;
+        for (const auto &r : backend.requests())
+            n += r.action == action;
+        return n;
+    }
+};
+
+TEST_F(Polling, EventsAreGroupedAndDispatchedAndTheMultiplierSkipsTicks) {
+    HttpService::instance().hooks().schoolId = [] { return QString(); };
+    auto &activity = Di::putPermanent<AppActivityService>();
+    auto &events = Di::putPermanent<EventPollingService>();
+    QStringList seen;
+    events.on("news", [&](const QList<RealtimeEvent> &l) {
+        for (const auto &e : l)
+            seen << "news:" + QString::number(e.id);
+    });
+    events.on("learner", [&](const QList<RealtimeEvent> &l) { seen << "learner:" + QString::number(l.size()); });
+    events.on("learner", [&](const QList<RealtimeEvent> &) { throw std::runtime_error("listener broke"); });
+    const qint64 start = events.lastServerTime();
+    backend.reply("getEvents", Json{{"success", true},
+                                    {"data", {{"success", true}, {"server_time", start + 500},
+                                              {"events", Json::array({{{"id", 1}, {"type", "news"}}, {{"id", "2"}, {"type", "learner"}},
+                                                                      "junk", {{"id", 3}, {"type", "news"}}})}}}});
+    Clock::advance(5000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requestsFor("getEvents"), 0); // no school selected
+
+    HttpService::instance().hooks().schoolId = [] { return QStringLiteral("77"); };
+    Clock::advance(5000);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !seen.isEmpty() && !events.isPolling.get(); }));
+    EXPECT_EQ(seen.join(","), "news:1,news:3,learner:1");
+    EXPECT_EQ(events.eventsReceived.get(), 3);
+    EXPECT_EQ(events.lastServerTime(), start + 500);
+    EXPECT_EQ(backend.requests().last().field("since"), QString::number(start));
+    EXPECT_TRUE(capture->contains("EventPolling listener error [learner]: listener broke"));
+
+    // A smaller server time leaves the last one; an empty list changes nothing.
+    backend.reply("getEvents", Json{{"success", true}, {"data", {{"success", true}, {"server_time", 5}, {"events", Json::array()}}}});
+    Clock::advance(5000);
+    ASSERT_TRUE(testutil::waitUntil([&] { return requestsFor("getEvents") == 2 && !events.isPolling.get(); }));
+    EXPECT_EQ(events.lastServerTime(), start + 500);
+    EXPECT_EQ(events.eventsReceived.get(), 3);
+
+    // Idle: every third tick polls; pointer activity makes it active again at once.
+    Clock::advance(AppActivityService::kIdleTimeoutMs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(activity.state.get(), AppActivityState::Idle);
+    EXPECT_EQ(activity.pollingMultiplier(), 3);
+    testutil::waitUntil([&] { return !events.isPolling.get(); });
+    const int before = requestsFor("getEvents");
+    for (int i = 0; i < 6; ++i) {
+        Clock::advance(5000);
+        testutil::waitUntil([&] { return !events.isPolling.get(); });
+    }
+    EXPECT_EQ(requestsFor("getEvents") - before, 2);
+    activity.registerActivity();
+    EXPECT_EQ(activity.pollingMultiplier(), 1);
+    activity.didChangeAppLifecycleState(Qt::ApplicationInactive);
+    EXPECT_EQ(activity.pollingMultiplier(), 10);
+    activity.didChangeAppLifecycleState(Qt::ApplicationActive);
+    EXPECT_EQ(activity.state.get(), AppActivityState::Active);
+}
+
+TEST_F(Polling, DataVersionsReportOnlyChangedKnownDomains) {
+    auto &versions = Di::putPermanent<DataVersionService>();
+    backend.reply("sync_getDataVersions", Json{{"success", true}, {"data", {{"data", {{"news", 5}, {"marks", "a1"}}}}}});
+    EXPECT_TRUE(testutil::await(versions.checkForChanges()).isEmpty()); // first check: all new
+    EXPECT_EQ(KvStore::instance().getString("data_version_hashes"), R"({"marks":"a1","news":"5"})");
+    backend.reply("sync_getDataVersions", Json{{"success", true}, {"data", {{"data", {{"news", "5"}, {"marks", "b2"}, {"fees", 1}}}}}});
+    const auto changed = testutil::await(versions.checkForChanges());
+    EXPECT_EQ(changed.keys(), QStringList({"marks"}));
+    // The map directly under "data" is not read.
+    backend.reply("sync_getDataVersions", Json{{"success", true}, {"data", {{"marks", "c3"}}}});
+    EXPECT_TRUE(testutil::await(versions.checkForChanges()).isEmpty());
+    EXPECT_EQ(versions.knownVersions.value("marks"), "b2");
+    // The hashes survive a restart.
+    Di::remove<DataVersionService>();
+    EXPECT_EQ(Di::putPermanent<DataVersionService>().knownVersions.value("marks"), "b2");
+
+    // Flag off: no request, no timer.
+    FeatureFlags::setReader([](const QString &n) { return n != "change_detection_enabled"; });
+    const int n = requestsFor("sync_getDataVersions");
+    Di::find<DataVersionService>().startPolling();
+    EXPECT_FALSE(Di::find<DataVersionService>().isPolling());
+    EXPECT_TRUE(testutil::await(Di::find<DataVersionService>().checkForChanges()).isEmpty());
+    EXPECT_EQ(requestsFor("sync_getDataVersions"), n);
+    FeatureFlags::setReader({});
+    Di::find<DataVersionService>().startPolling();
+    EXPECT_TRUE(Di::find<DataVersionService>().isPolling());
+    Clock::advance(DataVersionService::kIntervalMs);
+    EXPECT_TRUE(testutil::waitUntil([&] { return requestsFor("sync_getDataVersions") == n + 2; }));
+}
+
+TEST_F(Polling, EncryptedCacheKeySchemaAndInvalidation) {
+    auto &cache = Di::putPermanent<CacheService>();
+    // Two waiting callers share one initialisation.
+    auto a = cache.init();
+    auto b = cache.init();
+    testutil::await(std::move(a));
+    testutil::await(std::move(b));
+    ASSERT_TRUE(cache.isReady());
+    const auto key = testutil::await(SecretStore::read(CacheService::kKeyName));
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(QByteArray::fromBase64(key->toLatin1()).size(), 32);
+    EXPECT_EQ(cache.openBox("_meta")->get("cache_schema_version"), 1);
+    EXPECT_TRUE(cache.openBox("cache_marks")->isEncrypted());
+
+    CacheService::setActiveProvider([] { return CacheService::Active{"12", "34"}; });
+    auto marks = cache.openBox("cache_marks");
+    marks->put("12:34:term1", Json{{"m", 1}});
+    marks->put("12:34:term2", Json{{"m", 2}});
+    marks->put("12:35:term1", Json{{"m", 3}});
+    marks->put("13:34:term1", Json{{"m", 4}});
+    marks->put(7, Json{{"m", 5}});
+    cache.openBox("cache_report_card")->put("12:34:r", Json{{"r", 1}});
+    cache.openBox("cache_notices")->put("12:34:n", Json{{"n", 1}});
+
+    // A "report" event empties the report card and marks of the active user; "payment" nothing.
+    auto &events = Di::putPermanent<EventPollingService>();
+    Di::putPermanent<CacheRefreshService>();
+    backend.reply("getEvents", Json{{"success", true}, {"data", {{"success", true}, {"events", Json::array({{{"type", "report"}}, {{"type", "payment"}}})}}}});
+    testutil::await(events.poll());
+    EXPECT_EQ(marks->length(), 3);
+    EXPECT_FALSE(marks->contains("12:34:term1"));
+    EXPECT_TRUE(marks->contains(7));
+    EXPECT_EQ(cache.openBox("cache_report_card")->length(), 0);
+    EXPECT_EQ(cache.openBox("cache_notices")->length(), 1);
+    EXPECT_TRUE(capture->contains("CacheService.invalidateDomain(cache_marks) cleared 2 entries for sid=12 uid=34"));
+    cache.invalidateDomain("cache_other");
+    EXPECT_TRUE(capture->contains("CacheService.invalidateDomain(cache_other) error: Unknown cache domain: cache_other"));
+
+    // A newer stored schema wipes the domains on the next start; the key is kept.
+    cache.openBox("_meta")->put("cache_schema_version", 2);
+    Di::remove<CacheService>();
+    QCoreApplication::processEvents();
+    auto &again = Di::putPermanent<CacheService>();
+    testutil::await(again.init());
+    EXPECT_EQ(again.openBox("cache_marks")->length(), 0);
+    EXPECT_EQ(again.openBox("_meta")->get("cache_schema_version"), 1);
+    EXPECT_EQ(testutil::await(SecretStore::read(CacheService::kKeyName)), key);
+    CacheService::setActiveProvider({});
+}
+} // namespace polling_cache_test

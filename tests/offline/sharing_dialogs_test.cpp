@@ -1,0 +1,188 @@
+#include "offline_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "plugins/i_share.h"
+#include "plugins/plugin_error.h"
+#include "plugins/plugins.h"
+#include "ui/navigator.h"
+#include "widgets/kit_modal.h"
+#include "widgets/offline/queue_details_sheet.h"
+#include "widgets/sharing/popia_share_helper.h"
+#include "widgets/toasts/toast_host.h"
+
+namespace sharing_dialogs_test {
+
+class FakeShare : public IShare {
+public:
+    QCoro::Task<ShareStatus> shareText(QString text, QString subject) override {
+        if (fail)
+            throw PluginError::unavailable("Sharing");
+        shared << text;
+        co_return ShareStatus::Success;
+    }
+    QCoro::Task<ShareStatus> shareFiles(QStringList, QString, QString) override { co_return ShareStatus::Dismissed; }
+    bool fail = false;
+    QStringList shared;
+};
+
+class Dialogs : public OfflineFixture {
+protected:
+    void SetUp() override {
+        OfflineFixture::SetUp();
+        Navigator::setAnimationsEnabled(false);
+        window.resize(900, 700);
+        Navigator::instance().setHost(&window);
+        Navigator::instance().push([] { return new QLabel("page"); });
+        window.show();
+        Plugins::registerPlugin<IShare>(share);
+        backend.reply("share_log", Json{{"success", true}});
+    }
+    void TearDown() override {
+        Navigator::instance().resetForTests();
+        Plugins::resetForTests();
+        OfflineFixture::TearDown();
+    }
+    template <class T = QPushButton>
+    T *find(const char *name) {
+        T *found = nullptr;
+        testutil::waitUntil([&] {
+            for (QWidget *w : KitModal::openContents())
+                if ((found = w->findChild<T *>(name)) || (w->objectName() == name && (found = qobject_cast<T *>(w))))
+                    return true;
+            return false;
+        });
+        return found;
+    }
+    QList<StandInRequest> logs() const {
+        QList<StandInRequest> out;
+        for (const auto &r : backend.requests())
+            if (r.action == "share_log")
+                out << r;
+        return out;
+    }
+    QWidget window;
+    std::shared_ptr<FakeShare> share = std::make_shared<FakeShare>();
+};
+
+TEST_F(Dialogs, PersonalContentAsksConsentOnceAndLogsEveryShare) {
+    ShareRequest req{true, "U14 rugby team", "t9", "team_list", "Team", "Ann, Ben"};
+    // Cancel in the consent dialog: nothing shared, nothing logged, asked again next time.
+    auto first = PopiaShareHelper::share(req);
+    ASSERT_TRUE(find("consentCancel"));
+    find("consentCancel")->click();
+    testutil::await(std::move(first));
+    EXPECT_TRUE(share->shared.isEmpty());
+    EXPECT_TRUE(logs().isEmpty());
+
+    auto second = PopiaShareHelper::share(req);
+    ASSERT_TRUE(find("consentAcknowledge"));
+    find("consentAcknowledge")->click();
+    ASSERT_TRUE(find<QPlainTextEdit>("shareMessageNote"));
+    find<QPlainTextEdit>("shareMessageNote")->setPlainText("  Good luck!  ");
+    find<QLineEdit>("shareRecipientNote")->setText(" Parents group ");
+    find("recipientShare")->click();
+    testutil::await(std::move(second));
+    EXPECT_EQ(share->shared, QStringList({"Good luck!\n\nAnn, Ben"}));
+    EXPECT_TRUE(KvStore::instance().getBool(PopiaShareHelper::kConsentKey));
+    ASSERT_EQ(logs().size(), 1);
+    const auto log = logs()[0];
+    EXPECT_EQ(log.field("SID"), "77");
+    EXPECT_EQ(log.field("content_type"), "team_list");
+    EXPECT_EQ(log.field("content_id"), "t9");
+    EXPECT_EQ(log.field("content_description"), "U14 rugby team");
+    EXPECT_EQ(log.field("share_method"), "success");
+    EXPECT_EQ(log.field("recipient_note"), "Parents group");
+    EXPECT_EQ(log.field("popia_acknowledged"), "1");
+
+    // Later shares skip the consent but ask for the recipients again.
+    auto third = PopiaShareHelper::share(req);
+    ASSERT_TRUE(find("recipientCancel"));
+    find("recipientCancel")->click();
+    testutil::await(std::move(third));
+    EXPECT_EQ(logs().size(), 1);
+}
+
+TEST_F(Dialogs, PlainContentAndTheWebFallback) {
+    testutil::await(PopiaShareHelper::share({false, "Derby day", "e1", "sports_event", "Derby", "Saturday 10:00"}));
+    ASSERT_EQ(logs().size(), 1);
+    EXPECT_EQ(logs()[0].field("recipient_note"), "");
+    EXPECT_EQ(logs()[0].field("popia_acknowledged"), "0");
+
+    share->fail = true;
+    auto t = PopiaShareHelper::share({false, "Derby day", "e1", "sports_event", "Derby", "x"});
+    ASSERT_TRUE(find("webShareCancel"));
+    find("webShareCancel")->click();
+    testutil::await(std::move(t));
+    ASSERT_EQ(logs().size(), 2);
+    EXPECT_EQ(logs()[1].field("share_method"), "unavailable");
+
+    // No school selected: shared, not logged.
+    share->fail = false;
+    HttpService::instance().hooks().schoolId = [] { return QString(); };
+    testutil::await(PopiaShareHelper::share({false, "Derby day", "e1", "sports_event", "Derby", "x"}));
+    EXPECT_EQ(logs().size(), 2);
+}
+
+TEST_F(Dialogs, FailedOperationsDialogRetryAndDiscard) {
+    Di::putPermanent<OfflineQueueManager>();
+    testutil::await(Di::find<OfflineQueueManager>().initialize());
+    auto &q = Di::find<OfflineQueueManager>();
+    // Empty: only the snack bar.
+    testutil::await(FailedOperationsDialog::show());
+    EXPECT_EQ(toaster.shown.last().title, "No Failed Operations");
+
+    testutil::await(q.queueOperation("addNews", "POST", Json{{"n", 1}}, 2, "77", {}));
+    testutil::await(q.queueOperation("updateLearner", "POST", Json{{"n", 2}}, 2, "77", {}));
+    backend.replyRaw("addNews", 500, "", "text/plain");
+    backend.replyRaw("updateLearner", 500, "", "text/plain");
+    for (int i = 0; i < 3; ++i)
+        testutil::await(q.processQueue());
+    ASSERT_EQ(q.getFailedOperations().size(), 2);
+
+    auto dialog = FailedOperationsDialog::show();
+    QWidget *box = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (box = KitModal::top<QWidget>()) && box->objectName() == "failedOperationsDialog"; }));
+    const auto labels = box->findChildren<QLabel *>();
+    QStringList texts;
+    for (auto *l : labels)
+        texts << l->text();
+    EXPECT_TRUE(texts.contains("Failed Operations (2)"));
+    EXPECT_TRUE(texts.contains("New News"));
+    EXPECT_TRUE(texts.contains("Learner update"));
+    EXPECT_TRUE(texts.contains("Tried 3 times"));
+    // Discard one from its card.
+    box->findChildren<QToolButton *>("discardOperation").first()->click();
+    EXPECT_EQ(q.getFailedOperations().size(), 1);
+    EXPECT_EQ(toaster.shown.last().title, "Discarded");
+    // Retry all: one saves now.
+    backend.reply("updateLearner", Json{{"success", true}});
+    backend.reply("addNews", Json{{"success", true}});
+    box->findChild<QPushButton *>("failedOpsAction2")->click();
+    testutil::await(std::move(dialog));
+    EXPECT_EQ(toaster.shown.last().title, "Success");
+    EXPECT_EQ(toaster.shown.last().message, "All operations saved successfully!");
+    EXPECT_TRUE(q.getFailedOperations().isEmpty());
+    EXPECT_TRUE(q.getPendingOperations().isEmpty());
+}
+
+TEST_F(Dialogs, FailureNoticeViewButtonOpensTheDialog) {
+    Toaster::install(nullptr);
+    ToastHost host(&window);
+    bool requested = false;
+    ToastRequest t{"Action Failed", "New News could not be saved. Tap to retry.", 0xE6F44336, ToastRequest::Position::Bottom, 5000};
+    t.actionLabel = "VIEW";
+    t.onAction = [&] { requested = true; };
+    Toaster::post(t);
+    ASSERT_TRUE(host.current());
+    ASSERT_TRUE(host.current()->actionButton());
+    host.current()->actionButton()->click();
+    EXPECT_TRUE(requested);
+    EXPECT_TRUE(testutil::waitUntil([&] { return !host.current(); }));
+    Toaster::install(&toaster);
+}
+} // namespace sharing_dialogs_test
