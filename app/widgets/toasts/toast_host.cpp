@@ -39,7 +39,8 @@ ToastBar::ToastBar(const ToastRequest &toast, QWidget *parent) : QFrame(parent),
         m_action->setAccessibleName(toast.actionLabel);
         m_action->setFlat(true);
         m_action->setCursor(Qt::PointingHandCursor);
-        m_action->setStyleSheet(QStringLiteral("QPushButton { color: white; font-weight: bold; background: transparent; border: none; padding: 4px 8px; }"));
+        m_action->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; background: transparent; border: none; "
+                                               "padding: 4px 8px; }").arg(ink.name()));
         layout->addWidget(m_action, 0, Qt::AlignRight);
         connect(m_action, &QPushButton::clicked, this, [this] {
             const auto action = m_request.onAction; // the bar goes away first
