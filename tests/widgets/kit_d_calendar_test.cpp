@@ -1,4 +1,5 @@
 // The calendar view (day, week, month, schedule), its controller and the date and time pickers.
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeEdit>

@@ -2,7 +2,9 @@
 #include "widgets/charts/k_line_chart.h"
 #include "widgets/charts/k_pie_chart.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QtMath>
 #include <cmath>
 #include <gtest/gtest.h>

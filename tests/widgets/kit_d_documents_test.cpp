@@ -1,5 +1,7 @@
 // CSV, spreadsheet and PDF writing, the PDF page, saving documents, QR codes and colour texts.
 #include <QBuffer>
+#include <QLabel>
+#include <QSignalSpy>
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QTemporaryDir>

@@ -1,6 +1,7 @@
 // The tile map: projection, camera, markers, tiles from a loopback tile host, the disk cache.
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>

@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QDateTime>
 #include <QList>
+#include <QMetaType>
 #include <QString>
+#include <utility>
 
 enum class CalendarViewMode { Day, Week, Month, Schedule };
 
@@ -25,6 +27,8 @@ struct CalendarTap {
     QDateTime dateTime;
     QList<CalendarEntry> entries;
 };
+
+Q_DECLARE_METATYPE(CalendarTap)
 
 // Pure layout used by the calendar view: columns for overlapping entries and day buckets.
 namespace CalendarLayout {

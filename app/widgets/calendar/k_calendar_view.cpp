@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <algorithm>
@@ -30,7 +31,7 @@ const QColor kWeekend = QColor(0xF5, 0xF5, 0xF5);
 
 QDate weekStart(const QDate &d) { return d.addDays(1 - d.dayOfWeek()); }
 
-QFont font(qreal px, int weight = 400) { return KTextStyle{.size = px, .weight = weight}.font(); }
+QFont textFont(qreal px, int weight = 400) { return KTextStyle{.size = px, .weight = weight}.font(); }
 
 QString fmt(const QDate &d, const QString &pattern) { return QLocale().toString(d, pattern); }
 } // namespace k_calendar_view_detail
@@ -248,7 +249,7 @@ void KCalendarView::layoutTimeGrid(const QList<QDate> &days) {
             int row = 0;
             for (;; ++row) {
                 if (row == rowsUsed.size())
-                    rowsUsed.append({});
+                    rowsUsed.append(QList<int>());
                 bool free = true;
                 for (int k = c; k <= c1 && free; ++k)
                     free = !rowsUsed[row].contains(k);
@@ -465,13 +466,13 @@ void KCalendarView::paintDefaultEntry(QPainter &p, const QRectF &r, const Calend
         p.setBrush(Qt::white);
         p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         p.fillRect(QRectF(r.left(), r.top(), 5, r.height()), c);
-        const QFont f = font(13, 700);
+        const QFont f = k_calendar_view_detail::textFont(13, 700);
         p.setFont(f);
         p.setPen(QColor(0x21, 0x21, 0x21));
         const QFontMetricsF fm(f);
         p.drawText(QRectF(r.left() + 12, r.top() + 4, r.width() - 18, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    fm.elidedText(e.subject, Qt::ElideRight, r.width() - 18));
-        p.setFont(font(11));
+        p.setFont(k_calendar_view_detail::textFont(11));
         p.setPen(KitColors::grey600);
         const QDateTime end = CalendarLayout::endOf(e);
         const QString when = e.start.secsTo(end) < 24 * 3600 && !e.allDay
@@ -485,7 +486,7 @@ void KCalendarView::paintDefaultEntry(QPainter &p, const QRectF &r, const Calend
     p.setBrush(c);
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     const bool tall = (how.view == CalendarViewMode::Day || how.view == CalendarViewMode::Week) && r.height() > 34;
-    const QFont f = font(how.view == CalendarViewMode::Month && !how.agenda ? 10 : 12, 600);
+    const QFont f = k_calendar_view_detail::textFont(how.view == CalendarViewMode::Month && !how.agenda ? 10 : 12, 600);
     p.setFont(f);
     p.setPen(Qt::white);
     const QFontMetricsF fm(f);
@@ -496,7 +497,7 @@ void KCalendarView::paintDefaultEntry(QPainter &p, const QRectF &r, const Calend
     }
     p.drawText(QRectF(text.left(), text.top() + 2, text.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                fm.elidedText(e.subject, Qt::ElideRight, text.width()));
-    p.setFont(font(10));
+    p.setFont(k_calendar_view_detail::textFont(10));
     const QString sub = loc.toString(e.start, QStringLiteral("HH:mm")) + QStringLiteral(" - ") + loc.toString(CalendarLayout::endOf(e), QStringLiteral("HH:mm"));
     p.drawText(QRectF(text.left(), text.top() + 2 + fm.height(), text.width(), text.height() - fm.height() - 2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                e.notes.isEmpty() ? sub : sub + QLatin1Char('\n') + e.notes);
@@ -545,7 +546,7 @@ void KCalendarView::paintTimeGrid(QPainter &p, const QList<QDate> &days) {
     // Day headers.
     for (int c = 0; c < days.size(); ++c) {
         const QRectF col(b.left() + kGutter + c * colW, b.top(), colW, kDayHeaderH);
-        p.setFont(font(11));
+        p.setFont(k_calendar_view_detail::textFont(11));
         p.setPen(KitColors::grey600);
         p.drawText(QRectF(col.left(), col.top() + 2, col.width(), 16), Qt::AlignCenter, fmt(days[c], QStringLiteral("ddd")));
         const QRectF num(col.center().x() - 12, col.top() + 18, 24, 24);
@@ -558,7 +559,7 @@ void KCalendarView::paintTimeGrid(QPainter &p, const QList<QDate> &days) {
         } else {
             p.setPen(text);
         }
-        p.setFont(font(14, 600));
+        p.setFont(k_calendar_view_detail::textFont(14, 600));
         p.drawText(num, Qt::AlignCenter, QString::number(days[c].day()));
     }
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -571,7 +572,7 @@ void KCalendarView::paintTimeGrid(QPainter &p, const QList<QDate> &days) {
     for (int c = 0; c < days.size(); ++c)
         if (days[c].dayOfWeek() >= 6)
             p.fillRect(QRectF(b.left() + kGutter + c * colW, top, colW, b.bottom() - top), kWeekend);
-    p.setFont(font(10));
+    p.setFont(k_calendar_view_detail::textFont(10));
     for (int h = 0; h < 24; ++h) {
         const qreal y = origin + h * kHourH;
         p.setPen(line);
@@ -591,7 +592,7 @@ void KCalendarView::paintTimeGrid(QPainter &p, const QList<QDate> &days) {
     paintPieces(p);
     p.restore();
     // Entries of the all-day strip that did not fit.
-    p.setFont(font(10, 600));
+    p.setFont(k_calendar_view_detail::textFont(10, 600));
     p.setPen(KitColors::grey600);
     for (int c = 0; c < days.size(); ++c)
         if (const int more = m_hiddenCount.value(days[c]))
@@ -607,7 +608,7 @@ void KCalendarView::paintMonth(QPainter &p) {
     const QList<QDate> days = visibleDates();
     const QDate shownMonth = m_controller->displayDate(), today = Clock::now().date(), selected = m_controller->selectedDate();
     const QColor text = palette().color(QPalette::WindowText);
-    p.setFont(font(11, 600));
+    p.setFont(k_calendar_view_detail::textFont(11, 600));
     p.setPen(KitColors::grey600);
     for (int i = 0; i < 7; ++i)
         p.drawText(QRectF(b.left() + i * cellW, b.top(), cellW, kDayNamesH), Qt::AlignCenter, fmt(days[i], QStringLiteral("ddd")));
@@ -616,7 +617,7 @@ void KCalendarView::paintMonth(QPainter &p) {
         p.drawLine(QPointF(b.left(), b.top() + kDayNamesH + r * cellH), QPointF(b.right(), b.top() + kDayNamesH + r * cellH));
     for (int c = 1; c < 7; ++c)
         p.drawLine(QPointF(b.left() + c * cellW, b.top() + kDayNamesH), QPointF(b.left() + c * cellW, b.top() + kDayNamesH + gridH));
-    const QFont num = font(12, 600);
+    const QFont num = k_calendar_view_detail::textFont(12, 600);
     for (int k = 0; k < days.size(); ++k) {
         const QRectF cell(b.left() + (k % 7) * cellW, b.top() + kDayNamesH + (k / 7) * cellH, cellW, cellH);
         const QRectF n(cell.center().x() - 10, cell.top() + 1, 20, 20);
@@ -638,7 +639,7 @@ void KCalendarView::paintMonth(QPainter &p) {
             p.drawRect(cell.adjusted(1, 1, -1, -1));
         }
         if (const int more = m_hiddenCount.value(days[k])) {
-            p.setFont(font(10, 600));
+            p.setFont(k_calendar_view_detail::textFont(10, 600));
             p.setPen(KitColors::grey600);
             p.drawText(QRectF(cell.left() + 3, cell.bottom() - 15, cell.width() - 6, 14), Qt::AlignRight | Qt::AlignVCenter,
                        QStringLiteral("+%1 more").arg(more));
@@ -646,11 +647,11 @@ void KCalendarView::paintMonth(QPainter &p) {
     }
     if (m_showAgenda) {
         const qreal top = b.top() + kDayNamesH + gridH;
-        p.setFont(font(13, 600));
+        p.setFont(k_calendar_view_detail::textFont(13, 600));
         p.setPen(text);
         p.drawText(QRectF(b.left() + 8, top + 4, b.width() - 16, 24), Qt::AlignLeft | Qt::AlignVCenter, fmt(selected, QStringLiteral("dddd, d MMMM")));
         if (entriesOn(selected).isEmpty()) {
-            p.setFont(font(12));
+            p.setFont(k_calendar_view_detail::textFont(12));
             p.setPen(KitColors::grey600);
             p.drawText(QRectF(b.left() + 8, top + 30, b.width() - 16, 24), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("No events"));
         }
@@ -668,25 +669,24 @@ void KCalendarView::paintSchedule(QPainter &p) {
     p.setClipRect(b);
     const QColor text = palette().color(QPalette::WindowText);
     using k_calendar_view_detail::fmt;
-    using k_calendar_view_detail::font;
     for (const ScheduleRow &r : m_rows) {
         const QRectF rr(b.left() + 8, origin + r.top, b.width() - 16, r.height);
         if (rr.bottom() < b.top() || rr.top() > b.bottom())
             continue;
         switch (r.kind) {
         case ScheduleRow::Month:
-            p.setFont(font(18, 700));
+            p.setFont(k_calendar_view_detail::textFont(18, 700));
             p.setPen(text);
             p.drawText(rr, Qt::AlignLeft | Qt::AlignVCenter, fmt(r.date, QStringLiteral("MMMM yyyy")));
             break;
         case ScheduleRow::Week:
-            p.setFont(font(11, 600));
+            p.setFont(k_calendar_view_detail::textFont(11, 600));
             p.setPen(KitColors::grey600);
             p.drawText(rr, Qt::AlignLeft | Qt::AlignVCenter,
                        fmt(r.date, QStringLiteral("dd MMM")) + QStringLiteral(" - ") + fmt(r.until, QStringLiteral("dd MMM")));
             break;
         case ScheduleRow::Day:
-            p.setFont(font(12, 600));
+            p.setFont(k_calendar_view_detail::textFont(12, 600));
             p.setPen(r.date == Clock::now().date() ? k_calendar_view_detail::kSelected : text);
             p.drawText(rr.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, fmt(r.date, QStringLiteral("dddd")) + QStringLiteral(" ") + QString::number(r.date.day()));
             break;
@@ -695,7 +695,7 @@ void KCalendarView::paintSchedule(QPainter &p) {
         }
     }
     if (m_rows.size() <= 1) {
-        p.setFont(font(13));
+        p.setFont(k_calendar_view_detail::textFont(13));
         p.setPen(KitColors::grey600);
         p.drawText(b.adjusted(8, 50, -8, 0), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("No events this month"));
     }

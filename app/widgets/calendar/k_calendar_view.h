@@ -4,6 +4,7 @@
 // four entries per day and the selected day's agenda below, and a schedule list of the month
 // (month, week and day headers; weeks without entries hidden). Entries can be drawn by the caller.
 #include <QDate>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "widgets/calendar/calendar_entry.h"
 
 class KCalendarController;
+class QPainter;
 class QLabel;
 class QScrollBar;
 class QToolButton;

@@ -63,6 +63,8 @@ double finite(double v, double fallback) { return std::isfinite(v) ? v : fallbac
 QString formatValue(double v) {
     if (!std::isfinite(v))
         return QStringLiteral("-");
+    if (std::abs(v) >= 1e15)
+        return QString::number(v, 'g', 6);
     if (std::abs(v - std::round(v)) < 1e-9)
         return QString::number(qint64(std::llround(v)));
     return QString::number(v, 'f', 2).remove(QRegularExpression(QStringLiteral("0+$")));

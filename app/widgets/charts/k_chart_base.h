@@ -2,6 +2,7 @@
 // Shared frame of the kit's charts: the empty text, clipping to the widget, the hover tooltip
 // (painted inside the widget so it never spills over it) and the value-axis arithmetic.
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QRectF>
 #include <QString>

@@ -65,7 +65,7 @@ struct KPdfDocument::Impl {
     double u(double points) const { return points * k_pdf_document_detail::kUnitsPerPoint; }
     void add(k_pdf_document_detail::Op op) { pages.last().append(std::move(op)); }
     void breakPage() {
-        pages.append({});
+        pages.append(QList<k_pdf_document_detail::Op>());
         y = top;
     }
     double room() const { return bottom - y; }

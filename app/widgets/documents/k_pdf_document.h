@@ -34,17 +34,19 @@ struct PdfTable {
     std::function<QColor(int row, int column, const QString &text)> cellText; // body text colour; black by default
 };
 
+struct PdfSetup {
+    QPageSize pageSize = QPageSize(QPageSize::A4);
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QMarginsF margins{36, 36, 36, 36};
+    QString title;                                             // document title (metadata)
+    QString header;                                            // a line at the top of every page; none when empty
+    QString footer = QStringLiteral("Page {page} of {pages}"); // none when empty
+    double headerFooterSize = 8;
+};
+
 class KPdfDocument {
 public:
-    struct Setup {
-        QPageSize pageSize = QPageSize(QPageSize::A4);
-        QPageLayout::Orientation orientation = QPageLayout::Portrait;
-        QMarginsF margins{36, 36, 36, 36};
-        QString title;                                  // document title (metadata)
-        QString header;                                 // a line at the top of every page; none when empty
-        QString footer = QStringLiteral("Page {page} of {pages}"); // none when empty
-        double headerFooterSize = 8;
-    };
+    using Setup = PdfSetup;
     explicit KPdfDocument(Setup setup = {});
     ~KPdfDocument();
     KPdfDocument(const KPdfDocument &) = delete;

@@ -19,6 +19,16 @@ namespace k_pdf_page_detail {
 constexpr qreal kZoomStep = 1.25;
 constexpr qreal kMinZoom = 0.25;
 constexpr qreal kMaxZoom = 6.0;
+
+QCoro::Task<> save(QPointer<KPdfPage> page, QString name, QByteArray bytes, QStringList extensions, QString title) {
+    const DocumentSaveOutcome out = co_await DocumentSaver::saveAs(name, bytes, extensions, title, false);
+    if (!page)
+        co_return;
+    if (out.saved())
+        emit page->saved(out.path);
+    else if (!out.error.isEmpty())
+        emit page->saveFailed(out.error);
+}
 } // namespace k_pdf_page_detail
 
 KPdfPage::KPdfPage(QWidget *parent) : QWidget(parent) {
@@ -157,16 +167,6 @@ void KPdfPage::refreshControls() {
 void KPdfPage::save() {
     if (m_bytes.isEmpty())
         return;
-    QPointer<KPdfPage> self(this);
-    auto task = [](QPointer<KPdfPage> page, QString name, QByteArray bytes) -> QCoro::Task<> {
-        const DocumentSaveOutcome out =
-            co_await DocumentSaver::saveAs(name, bytes, {QStringLiteral("pdf")}, QStringLiteral("Save PDF"), false);
-        if (!page)
-            co_return;
-        if (out.saved())
-            emit page->saved(out.path);
-        else if (!out.error.isEmpty())
-            emit page->saveFailed(out.error);
-    };
-    fireAndForget(task(self, m_fileName, m_bytes), QStringLiteral("KPdfPage.save"));
+    fireAndForget(k_pdf_page_detail::save(QPointer<KPdfPage>(this), m_fileName, m_bytes, {QStringLiteral("pdf")}, QStringLiteral("Save PDF")),
+                  QStringLiteral("KPdfPage.save"));
 }
