@@ -114,7 +114,7 @@ int main(int argc, char **argv) {
                 cache->write(url, {4, x, y}, tilePng(x * 16 + y));
         TileFetcher fetcher(url, cache);
         // 1280 x 1024 at zoom 4 on tile corners: 5 x 4 = 20 tiles.
-        KTileMap map({.center = WebMercator::unproject(QPointF(8 * 256, 8 * 256), 4), .zoom = 4, .minZoom = 0, .maxZoom = 18}, &fetcher);
+        KTileMap map({.center = WebMercator::unproject(QPointF(8 * 256 + 128, 8 * 256), 4), .zoom = 4, .minZoom = 0, .maxZoom = 18}, &fetcher);
         map.resize(1280, 1024);
         QImage img(1280, 1024, QImage::Format_ARGB32_Premultiplied);
         const int tiles = map.visibleTiles().size();

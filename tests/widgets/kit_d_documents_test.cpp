@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -66,7 +67,8 @@ QString pdfText(const QByteArray &bytes, int page) {
     buf.open(QIODevice::ReadOnly);
     QPdfDocument doc;
     doc.load(&buf);
-    return doc.getAllText(page).text();
+    // Without white space: the text extraction may break a drawn line into several.
+    return doc.getAllText(page).text().remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
 int pdfPages(const QByteArray &bytes) {
@@ -172,22 +174,22 @@ TEST(KitPdfWriter, TablesBreakAcrossPagesWithTheirHeaderRepeated) {
     ASSERT_GE(pages, 3);
     ASSERT_EQ(pdfPages(pdf), pages);
     const QString second = pdfText(pdf, 1);
-    EXPECT_TRUE(second.contains("Learner Name")) << "the header row is repeated";
-    EXPECT_TRUE(second.contains(QStringLiteral("Page 2 of %1").arg(pages)));
-    EXPECT_TRUE(second.contains("Sample High School"));
+    EXPECT_TRUE(second.contains("LearnerName")) << "the header row is repeated";
+    EXPECT_TRUE(second.contains(QStringLiteral("Page2of%1").arg(pages)));
+    EXPECT_TRUE(second.contains("SampleHighSchool"));
     QString all;
     for (int p = 0; p < pages; ++p)
         all += pdfText(pdf, p);
     for (int i : {1, 75, 150})
-        EXPECT_TRUE(all.contains(QStringLiteral("Learner %1\n").arg(i)) || all.contains(QStringLiteral("Learner %1").arg(i))) << i;
+        EXPECT_TRUE(all.contains(QStringLiteral("Learner%1").arg(i))) << i;
 }
 
 TEST(KitPdfWriter, ARowTallerThanAPageGoesOnOverThePagesWithNothingLost) {
-    KPdfDocument doc({.pageSize = QPageSize(QPageSize::A5)});
+    KPdfDocument doc;
     PdfTable t;
     t.header = {"Item", "Notes"};
     QStringList lines;
-    for (int i = 0; i < 160; ++i)
+    for (int i = 0; i < 200; ++i)
         lines << QStringLiteral("note%1").arg(i, 3, 10, QLatin1Char('0'));
     t.rows = {{"short", "one"}, {"long", lines.join('\n')}, {"after", "done"}};
     doc.table(t);
@@ -197,7 +199,7 @@ TEST(KitPdfWriter, ARowTallerThanAPageGoesOnOverThePagesWithNothingLost) {
     QString all;
     for (int p = 0; p < pages; ++p) {
         const QString text = pdfText(pdf, p);
-        EXPECT_TRUE(text.contains("Notes")) << "header on page " << p + 1;
+        EXPECT_TRUE(text.contains("ItemNotes")) << "header on page " << p + 1;
         all += text;
     }
     for (const QString &l : lines)
@@ -236,19 +238,20 @@ struct SaveFixture : ::testing::Test {
 
 TEST_F(SaveFixture, SaveAsThenOpenCancelAndFailure) {
     saver->answer = "/tmp/marks.xlsx";
-    auto out = testutil::await(DocumentSaver::saveAs("marks.xlsx", "PK..", {"xlsx"}, "Save workbook"));
+    const QStringList xlsx{"xlsx"};
+    auto out = testutil::await(DocumentSaver::saveAs("marks.xlsx", "PK..", xlsx, "Save workbook"));
     EXPECT_EQ(out.path, "/tmp/marks.xlsx");
     EXPECT_TRUE(out.opened);
     EXPECT_EQ(opener->opened, QStringList{"/tmp/marks.xlsx"});
     EXPECT_EQ(saver->last.allowedExtensions, QStringList{"xlsx"});
 
     saver->answer.clear();
-    out = testutil::await(DocumentSaver::saveAs("marks.xlsx", "PK..", {"xlsx"}, "Save workbook"));
+    out = testutil::await(DocumentSaver::saveAs("marks.xlsx", "PK..", xlsx, "Save workbook"));
     EXPECT_TRUE(out.cancelled());
     EXPECT_EQ(opener->opened.size(), 1);
 
     saver->fail = true;
-    out = testutil::await(DocumentSaver::saveAs("marks.xlsx", "PK..", {"xlsx"}, "Save workbook"));
+    out = testutil::await(DocumentSaver::saveAs("marks.xlsx", "PK..", xlsx, "Save workbook"));
     EXPECT_FALSE(out.saved());
     EXPECT_EQ(out.error, "The file could not be saved.");
 }

@@ -16,7 +16,9 @@ QCoro::Task<DocumentSaveOutcome> saveAs(QString suggestedName, QByteArray bytes,
         co_return out;
     }
     try {
-        out.path = co_await saver->saveFile(FileSaveRequest{suggestedName, std::move(bytes), extensions, dialogTitle});
+        // Built as a named value first: a braced temporary inside co_await miscompiles on GCC 12.
+        FileSaveRequest request{suggestedName, std::move(bytes), extensions, dialogTitle};
+        out.path = co_await saver->saveFile(std::move(request));
     } catch (const PluginError &e) {
         Console::line(QStringLiteral("DocumentSaver: the file could not be saved (%1)").arg(e.code()));
         out.error = QStringLiteral("The file could not be saved.");

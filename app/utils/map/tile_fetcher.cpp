@@ -58,7 +58,7 @@ QImage TileFetcher::tile(const TileKey &key) {
         if (!bytes.isEmpty()) {
             QImage img;
             if (img.loadFromData(bytes)) {
-                img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                img = img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
                 m_memory.insert(key, new QImage(img), 1);
                 return img;
             }
@@ -106,7 +106,7 @@ void TileFetcher::finished(QNetworkReply *reply, TileKey key) {
     const QByteArray bytes = reply->error() == QNetworkReply::NoError && status == 200 ? reply->readAll() : QByteArray();
     QImage img;
     if (!bytes.isEmpty() && img.loadFromData(bytes) && img.width() > 0) {
-        img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        img = img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         m_memory.insert(key, new QImage(img), 1);
         if (m_cache)
             m_cache->write(m_template, key, bytes);

@@ -31,7 +31,15 @@ const QColor kWeekend = QColor(0xF5, 0xF5, 0xF5);
 
 QDate weekStart(const QDate &d) { return d.addDays(1 - d.dayOfWeek()); }
 
-QFont textFont(qreal px, int weight = 400) { return KTextStyle{.size = px, .weight = weight}.font(); }
+// Fonts are made once per size and weight: painting asks for them for every cell and entry.
+QFont textFont(qreal px, int weight = 400) {
+    static QHash<int, QFont> made;
+    const int key = int(px * 10) * 1000 + weight;
+    auto it = made.find(key);
+    if (it == made.end())
+        it = made.insert(key, KTextStyle{.size = px, .weight = weight}.font());
+    return *it;
+}
 
 QString fmt(const QDate &d, const QString &pattern) { return QLocale().toString(d, pattern); }
 } // namespace k_calendar_view_detail
@@ -482,9 +490,18 @@ void KCalendarView::paintDefaultEntry(QPainter &p, const QRectF &r, const Calend
                    e.notes.isEmpty() ? when : when + QStringLiteral("  ·  ") + e.notes);
         return;
     }
-    p.setPen(QPen(KitColors::withAlpha(c, 0.5), 1));
-    p.setBrush(c);
-    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    if (how.view == CalendarViewMode::Month && !how.agenda) {
+        // Small boxes: square corners, no antialiasing (a month holds hundreds of them).
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.fillRect(r, c);
+        p.setPen(KitColors::withAlpha(c, 0.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+    } else {
+        p.setPen(QPen(KitColors::withAlpha(c, 0.5), 1));
+        p.setBrush(c);
+        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    }
     const bool tall = (how.view == CalendarViewMode::Day || how.view == CalendarViewMode::Week) && r.height() > 34;
     const QFont f = k_calendar_view_detail::textFont(how.view == CalendarViewMode::Month && !how.agenda ? 10 : 12, 600);
     p.setFont(f);

@@ -139,8 +139,7 @@ void KChartBase::dataChanged(const QString &description) {
 }
 
 void KChartBase::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setClipRect(rect());
+    QPainter p(this); // a widget's painting is clipped to it already
     const QRectF area = QRectF(rect());
     if (!hasData()) {
         if (!m_emptyText.isEmpty()) {

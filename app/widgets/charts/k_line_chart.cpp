@@ -30,42 +30,29 @@ QList<QPolygonF> runs(const QList<QPointF> &pts, const QList<bool> &ok) {
     return out;
 }
 
-// At most four points (first, lowest, highest, last) per pixel column: the drawn line looks the same
-// and painting stays fast for tens of thousands of points.
-QPolygonF decimate(const QPolygonF &run) {
-    if (run.size() < 4)
-        return run;
-    const qreal span = run.last().x() - run.first().x();
-    if (run.size() <= 2 * std::max<qreal>(span, 1))
-        return run;
-    QPolygonF out;
-    int col = int(std::floor(run.first().x()));
-    QPointF first = run.first(), lo = first, hi = first, last = first;
-    auto flush = [&] {
-        out << first;
-        if (lo.x() < hi.x()) {
-            out << lo << hi;
-        } else {
-            out << hi << lo;
-        }
-        out << last;
-    };
-    for (int i = 1; i < run.size(); ++i) {
-        const QPointF &q = run[i];
+// Dense runs (several points per pixel): each pixel column's span of the line, joined to the
+// column before, so the line looks the same as a stroked path at a fraction of the cost.
+struct Column {
+    int x;
+    qreal top, bottom;
+};
+QList<Column> columns(const QPolygonF &run) {
+    QList<Column> out;
+    if (run.isEmpty())
+        return out;
+    Column cur{int(std::floor(run[0].x())), run[0].y(), run[0].y()};
+    qreal last = run[0].y();
+    for (const QPointF &q : run) {
         const int c = int(std::floor(q.x()));
-        if (c != col) {
-            flush();
-            col = c;
-            first = lo = hi = last = q;
-            continue;
+        if (c != cur.x) {
+            out << cur;
+            cur = {c, std::min(last, q.y()), std::max(last, q.y())};
         }
-        if (q.y() < lo.y())
-            lo = q;
-        if (q.y() > hi.y())
-            hi = q;
-        last = q;
+        cur.top = std::min(cur.top, q.y());
+        cur.bottom = std::max(cur.bottom, q.y());
+        last = q.y();
     }
-    flush();
+    out << cur;
     return out;
 }
 
@@ -192,9 +179,34 @@ void KLineChart::paintSeries(QPainter &p, const QRectF &plot, int s) {
         pts << QPointF(n <= 1 ? plot.center().x() : plot.left() + dx * i, plot.bottom() - (c - m_axis.min) / span * plot.height());
     }
     const bool dense = series.values.size() > plot.width() / 3;
+    if (dense) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const qreal half = m_model.lineWidth / 2;
+        for (const QPolygonF &run : runs(pts, ok)) {
+            const QList<Column> cols = columns(run);
+            if (m_model.area) {
+                QPolygonF fill;
+                fill.reserve(cols.size() + 2);
+                for (const Column &c : cols)
+                    fill << QPointF(c.x, c.top);
+                fill << QPointF(cols.last().x, plot.bottom()) << QPointF(cols.first().x, plot.bottom());
+                p.setPen(Qt::NoPen);
+                p.setBrush(KitColors::withAlpha(color, m_model.areaOpacity));
+                p.drawPolygon(fill);
+            }
+            // Whole device pixels: the painter's fast path for plain rectangles.
+            for (const Column &c : cols) {
+                const int top = int(std::floor(c.top - half));
+                p.fillRect(QRect(c.x, top, 1, int(std::ceil(c.bottom + half)) - top), color);
+            }
+        }
+        p.restore();
+        return;
+    }
     for (const QPolygonF &raw : runs(pts, ok)) {
-        const QPolygonF run = dense ? decimate(raw) : raw;
-        const QPainterPath line = pathThrough(run, dense ? 0 : m_model.smoothness);
+        const QPolygonF &run = raw;
+        const QPainterPath line = pathThrough(run, m_model.smoothness);
         if (m_model.area && run.size() > 1) {
             QPainterPath fill = line;
             fill.lineTo(run.last().x(), plot.bottom());
@@ -216,7 +228,7 @@ void KLineChart::paintSeries(QPainter &p, const QRectF &plot, int s) {
         else
             p.drawPath(line);
     }
-    if (!m_model.dots || dense)
+    if (!m_model.dots)
         return;
     for (int i = 0; i < pts.size(); ++i) {
         if (!ok[i])

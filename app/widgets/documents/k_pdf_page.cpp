@@ -167,6 +167,7 @@ void KPdfPage::refreshControls() {
 void KPdfPage::save() {
     if (m_bytes.isEmpty())
         return;
-    fireAndForget(k_pdf_page_detail::save(QPointer<KPdfPage>(this), m_fileName, m_bytes, {QStringLiteral("pdf")}, QStringLiteral("Save PDF")),
+    const QStringList extensions{QStringLiteral("pdf")};
+    fireAndForget(k_pdf_page_detail::save(QPointer<KPdfPage>(this), m_fileName, m_bytes, extensions, QStringLiteral("Save PDF")),
                   QStringLiteral("KPdfPage.save"));
 }
