@@ -145,10 +145,12 @@ TEST_F(TileHostTest, TilesComeFromTheHostAFewAtATimeAndStayOnDisk) {
     EXPECT_GT(cache->totalBytes(), 0);
 
     // Offline: a new fetcher on the same cache draws the stored tiles without the host.
+    const QString source = urlTemplate();
     host.stop();
-    TileFetcher offline(urlTemplate(), std::make_shared<TileCache>(dir.path(), 10 << 20));
+    TileFetcher offline(source, std::make_shared<TileCache>(dir.path(), 10 << 20));
     KTileMap again({.center = {0, 0}, .zoom = 2, .minZoom = 0, .maxZoom = 5, .background = QColor(200, 200, 200)}, &offline);
     again.resize(1024, 1024);
+    EXPECT_FALSE(offline.tile({2, 3, 3}).isNull()) << "stored tile";
     const QImage cached = again.grab().toImage();
     EXPECT_EQ(cached.pixelColor((QPointF(3 * 256 + 128, 3 * 256 + 128) * dpr).toPoint()), QColor(10, 20, 200));
     EXPECT_EQ(cached.pixelColor((QPointF(128, 128) * dpr).toPoint()), QColor(200, 200, 200));
