@@ -3,6 +3,7 @@
 #include "plugins/linux_browser.h"
 #include "plugins/linux_clipboard.h"
 #include "plugins/linux_connectivity.h"
+#include "plugins/linux_document_opener.h"
 #include "plugins/linux_file_picker.h"
 #include "plugins/linux_file_saver.h"
 #include "plugins/linux_pdf_viewer.h"
@@ -43,4 +44,5 @@ void registerDeviceFacilities() {
     Plugins::registerPlugin<IRecorder>(std::make_shared<LinuxRecorder>());
     Plugins::registerPlugin<IClipboard>(std::make_shared<LinuxClipboard>());
     Plugins::registerPlugin<IBrowser>(std::make_shared<LinuxBrowser>());
+    Plugins::registerPlugin<IDocumentOpener>(std::make_shared<LinuxDocumentOpener>());
 }

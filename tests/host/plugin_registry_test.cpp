@@ -56,8 +56,8 @@ TEST_F(PluginRegistry, PlatformPluginsAreRegisteredInTheirFixedOrder) {
 
     registerDeviceFacilities();
     const QStringList names = Plugins::registeredNames();
-    ASSERT_EQ(names.size(), 23);
-    EXPECT_EQ(names.mid(17), (QStringList{"Camera", "QrScanner", "Nfc", "Recorder", "Clipboard", "Browser"}));
+    ASSERT_EQ(names.size(), 24);
+    EXPECT_EQ(names.mid(17), (QStringList{"Camera", "QrScanner", "Nfc", "Recorder", "Clipboard", "Browser", "DocumentOpener"}));
 }
 
 TEST_F(PluginRegistry, AbsentIsNullAndAFakeReplacesInPlace) {
@@ -68,7 +68,7 @@ TEST_F(PluginRegistry, AbsentIsNullAndAFakeReplacesInPlace) {
     Plugins::get<IClipboard>()->setText("copied");
     EXPECT_EQ(fake->value, "copied");
     EXPECT_EQ(Plugins::registeredNames().indexOf("Clipboard"), 4);
-    EXPECT_EQ(Plugins::registeredNames().size(), 6);
+    EXPECT_EQ(Plugins::registeredNames().size(), 7);
 }
 
 TEST_F(PluginRegistry, DesktopAnswersForMissingFacilities) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -14,6 +15,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/page_frame_env.h"
 #include "widgets/buttons/k_small_button.h"
+#include "widgets/input/k_switch.h"
 #include "widgets/input/k_text_controller.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/static/k_loading_icon.h"
@@ -172,16 +174,18 @@ QWidget *KPagiantionWithCustomAppBar::buildFixedBlock() {
             auto *sl = new QVBoxLayout(sw);
             sl->setContentsMargins(0, 0, 0, 0);
             sl->addWidget(new KInfoText(QStringLiteral("Details"), {.color = Qt::white, .alignment = Qt::AlignCenter}));
-            auto *toggle = new QToolButton(sw);
-            toggle->setObjectName(QStringLiteral("paginationDetails"));
-            toggle->setCheckable(true);
-            toggle->setChecked(true);
-            toggle->setText(QStringLiteral("On"));
-            connect(toggle, &QToolButton::toggled, this, [this, toggle](bool on) {
-                toggle->setText(on ? QStringLiteral("On") : QStringLiteral("Off"));
+            auto self = std::make_shared<QPointer<KSwitch>>();
+            auto *toggle = new KSwitch(true, [this, self](bool on) {
+                if (*self)
+                    (*self)->setValue(on);
                 if (m_details)
                     m_details->setVisible(on);
-            });
+            }, {}, sw);
+            *self = toggle;
+            toggle->setObjectName(QStringLiteral("paginationDetails"));
+            toggle->knob()->setAccessibleName(QStringLiteral("Details"));
+            toggle->setColors({.onThumb = KitColors::chosenGreen, .onTrack = KitColors::green, .offThumb = KitColors::red,
+                               .offTrack = KitColors::grey300});
             sl->addWidget(toggle, 0, Qt::AlignHCenter);
             rl->addWidget(sw, 1);
         }

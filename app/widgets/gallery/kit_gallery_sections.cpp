@@ -4,6 +4,7 @@
 
 void registerKitAGallery();
 void registerKitA2Gallery();
+void registerKitDGallery();
 QWidget *buildKitBGallerySection();
 QWidget *buildKitCGallerySection();
 
@@ -16,4 +17,5 @@ void KitGallery::registerAll() {
     registerKitA2Gallery();
     addSection(QStringLiteral("Buttons, fields, pickers, address search, signature pad"), buildKitBGallerySection);
     addSection(QStringLiteral("Learner and teacher pickers, learner cards"), buildKitCGallerySection);
+    registerKitDGallery();
 }

@@ -9,7 +9,7 @@
 namespace k_switch_detail {
 class Knob : public QAbstractButton {
 public:
-    Knob(const bool *on, QWidget *parent) : QAbstractButton(parent), m_on(on) {
+    Knob(const bool *on, const KSwitch::Colors *colors, QWidget *parent) : QAbstractButton(parent), m_on(on), m_colors(colors) {
         setFixedSize(44, 26);
         setCursor(Qt::PointingHandCursor);
     }
@@ -21,17 +21,22 @@ protected:
         const bool on = *m_on;
         const QRectF track = QRectF(rect()).adjusted(2, 5, -2, -5);
         p.setPen(Qt::NoPen);
-        p.setBrush(on ? KitColors::withAlpha(KitColors::primary, 0.5) : QColor(0, 0, 0, 60));
+        const QColor onTrack = m_colors->onTrack.isValid() ? m_colors->onTrack : KitColors::withAlpha(KitColors::primary, 0.5);
+        const QColor offTrack = m_colors->offTrack.isValid() ? m_colors->offTrack : QColor(0, 0, 0, 60);
+        p.setBrush(on ? onTrack : offTrack);
         p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
         const qreal d = 20;
         const QRectF thumb(on ? width() - d - 2 : 2, (height() - d) / 2, d, d);
-        p.setBrush(on ? KitColors::primary : QColor(0xFA, 0xFA, 0xFA));
+        const QColor onThumb = m_colors->onThumb.isValid() ? m_colors->onThumb : KitColors::primary;
+        const QColor offThumb = m_colors->offThumb.isValid() ? m_colors->offThumb : QColor(0xFA, 0xFA, 0xFA);
+        p.setBrush(on ? onThumb : offThumb);
         p.setPen(QPen(QColor(0, 0, 0, 40), 1));
         p.drawEllipse(thumb);
     }
 
 private:
     const bool *m_on;
+    const KSwitch::Colors *m_colors;
 };
 } // namespace k_switch_detail
 
@@ -47,7 +52,7 @@ KSwitch::KSwitch(bool value, std::function<void(bool)> onChanged, const QString 
         row->addWidget(l);
         row->addSpacing(8);
     }
-    m_knob = new k_switch_detail::Knob(&m_shown, this);
+    m_knob = new k_switch_detail::Knob(&m_shown, &m_colors, this);
     m_knob->setObjectName("switch");
     row->addWidget(m_knob);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -55,6 +60,11 @@ KSwitch::KSwitch(bool value, std::function<void(bool)> onChanged, const QString 
 }
 
 QAbstractButton *KSwitch::knob() const { return m_knob; }
+
+void KSwitch::setColors(const Colors &colors) {
+    m_colors = colors;
+    m_knob->update();
+}
 
 void KSwitch::setValue(bool value) {
     if (value == m_shown)

@@ -1,0 +1,28 @@
+#pragma once
+// CSV text as RFC 4180 writes it: fields quoted only when they hold the separator, a double quote,
+// a carriage return or a line feed, inner quotes doubled. Reading accepts CRLF, LF or CR line ends
+// and an optional UTF-8 byte-order mark, and refuses text that is not UTF-8.
+#include <QByteArray>
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct CsvOptions {
+    QChar separator = QLatin1Char(',');
+    QString lineEnd = QStringLiteral("\r\n");
+    bool byteOrderMark = true;  // spreadsheet programs read the file as UTF-8 only with it
+    bool finalLineEnd = false;  // a line end after the last row
+};
+
+struct CsvReadResult {
+    QList<QStringList> rows;
+    QString error; // empty when the text was read
+    bool ok() const { return error.isEmpty(); }
+};
+
+namespace Csv {
+QString field(const QString &value, QChar separator = QLatin1Char(','));
+QByteArray encode(const QList<QStringList> &rows, const CsvOptions &options = {});
+CsvReadResult decode(const QByteArray &bytes, QChar separator = QLatin1Char(','));
+} // namespace Csv

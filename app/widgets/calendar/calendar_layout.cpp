@@ -1,0 +1,65 @@
+#include "widgets/calendar/calendar_entry.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace CalendarLayout {
+QDateTime endOf(const CalendarEntry &e) { return e.end.isValid() && e.end > e.start ? e.end : e.start; }
+
+bool isAllDayLike(const CalendarEntry &e) { return e.allDay || e.start.secsTo(endOf(e)) >= 24 * 3600; }
+
+bool touches(const CalendarEntry &e, const QDate &day) {
+    if (!e.start.isValid())
+        return false;
+    const QDate first = e.start.date();
+    QDateTime end = endOf(e);
+    QDate last = end.date();
+    if (last > first && end.time() == QTime(0, 0))
+        last = last.addDays(-1);
+    if (e.allDay && last < first)
+        last = first;
+    return day >= first && day <= last;
+}
+
+QList<Placed> sideBySide(const QList<std::pair<QDateTime, QDateTime>> &spans) {
+    QList<int> order(spans.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (spans[a].first != spans[b].first)
+            return spans[a].first < spans[b].first;
+        return spans[a].second > spans[b].second;
+    });
+    QList<Placed> out;
+    QList<QDateTime> columnEnds; // end of the last entry in each column of the current cluster
+    int clusterStart = 0;
+    QDateTime clusterEnd;
+    auto closeCluster = [&] {
+        for (int i = clusterStart; i < out.size(); ++i)
+            out[i].columns = columnEnds.size();
+        columnEnds.clear();
+        clusterStart = out.size();
+    };
+    for (int idx : order) {
+        const auto &[s, e] = spans[idx];
+        const QDateTime end = e > s ? e : s.addSecs(15 * 60); // a moment still takes room
+        if (!columnEnds.isEmpty() && s >= clusterEnd)
+            closeCluster();
+        int col = -1;
+        for (int c = 0; c < columnEnds.size(); ++c)
+            if (columnEnds[c] <= s) {
+                col = c;
+                break;
+            }
+        if (col < 0) {
+            col = columnEnds.size();
+            columnEnds << end;
+        } else {
+            columnEnds[col] = end;
+        }
+        clusterEnd = columnEnds.size() == 1 && out.size() == clusterStart ? end : std::max(clusterEnd, end);
+        out.append({idx, col, 0});
+    }
+    closeCluster();
+    return out;
+}
+} // namespace CalendarLayout

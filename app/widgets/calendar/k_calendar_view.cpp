@@ -1,0 +1,721 @@
+#include "widgets/calendar/k_calendar_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSet>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "core/clock.h"
+#include "widgets/calendar/k_calendar_controller.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+namespace k_calendar_view_detail {
+constexpr qreal kDayHeaderH = 44;
+constexpr qreal kAllDayRowH = 22;
+constexpr int kAllDayMaxRows = 3;
+constexpr qreal kGutter = 52;
+constexpr qreal kHourH = 48;
+constexpr qreal kDayNamesH = 24;
+constexpr qreal kAgendaRowH = 40;
+constexpr int kMonthEntries = 4;
+const QColor kSelected = QColor(0x32, 0x79, 0xB6);
+const QColor kWeekend = QColor(0xF5, 0xF5, 0xF5);
+
+QDate weekStart(const QDate &d) { return d.addDays(1 - d.dayOfWeek()); }
+
+// Fonts are made once per size and weight: painting asks for them for every cell and entry.
+QFont textFont(qreal px, int weight = 400) {
+    static QHash<int, QFont> made;
+    const int key = int(px * 10) * 1000 + weight;
+    auto it = made.find(key);
+    if (it == made.end())
+        it = made.insert(key, KTextStyle{.size = px, .weight = weight}.font());
+    return *it;
+}
+
+QString fmt(const QDate &d, const QString &pattern) { return QLocale().toString(d, pattern); }
+} // namespace k_calendar_view_detail
+
+KCalendarView::KCalendarView(KCalendarController *controller, QWidget *parent)
+    : QWidget(parent), m_controller(controller ? controller : new KCalendarController(this)) {
+    setAccessibleName(QStringLiteral("Calendar"));
+    setFocusPolicy(Qt::StrongFocus);
+    m_nav = new QWidget(this);
+    auto *row = new QHBoxLayout(m_nav);
+    row->setContentsMargins(8, 4, 8, 4);
+    auto tool = [this](const QString &icon, const QString &name, const char *obj) {
+        auto *b = new QToolButton(m_nav);
+        b->setObjectName(QString::fromLatin1(obj));
+        b->setAccessibleName(name);
+        b->setToolTip(name);
+        b->setAutoRaise(true);
+        b->setIcon(MaterialIcons::icon(MaterialIcons::byName(icon), KitColors::grey600, 22));
+        return b;
+    };
+    m_prev = tool(QStringLiteral("chevron_left"), QStringLiteral("Previous"), "calendarPrevious");
+    m_next = tool(QStringLiteral("chevron_right"), QStringLiteral("Next"), "calendarNext");
+    m_today = tool(QStringLiteral("today"), QStringLiteral("Today"), "calendarToday");
+    m_title = new QLabel(m_nav);
+    m_title->setObjectName(QStringLiteral("calendarTitle"));
+    KTextStyle{.size = 16, .weight = 600}.applyTo(m_title);
+    row->addWidget(m_title, 1);
+    row->addWidget(m_today);
+    row->addWidget(m_prev);
+    row->addWidget(m_next);
+    m_scroll = new QScrollBar(Qt::Vertical, this);
+    m_scroll->setObjectName(QStringLiteral("calendarScroll"));
+    m_scroll->setAccessibleName(QStringLiteral("Scroll the calendar"));
+    connect(m_prev, &QToolButton::clicked, m_controller, &KCalendarController::backward);
+    connect(m_next, &QToolButton::clicked, m_controller, &KCalendarController::forward);
+    connect(m_today, &QToolButton::clicked, this, [this] {
+        m_controller->setDisplayDate(Clock::now().date());
+        m_controller->setSelectedDate(Clock::now().date());
+    });
+    connect(m_scroll, &QScrollBar::valueChanged, this, [this] {
+        relayout();
+        update();
+    });
+    connect(m_controller, &KCalendarController::displayDateChanged, this, &KCalendarView::onDateOrViewChanged);
+    connect(m_controller, &KCalendarController::viewChanged, this, [this] {
+        m_scroll->setValue(0);
+        onDateOrViewChanged();
+        if (m_controller->view() == CalendarViewMode::Day || m_controller->view() == CalendarViewMode::Week)
+            scrollToHour(8);
+    });
+    connect(m_controller, &KCalendarController::selectedDateChanged, this, [this] {
+        relayout();
+        update();
+    });
+    onDateOrViewChanged();
+}
+
+void KCalendarView::setEntries(QList<CalendarEntry> entries) {
+    m_entries = std::move(entries);
+    relayout();
+    update();
+}
+
+void KCalendarView::setEntryPainter(EntryPainter painter) {
+    m_painter = std::move(painter);
+    update();
+}
+
+void KCalendarView::setShowAgenda(bool show) {
+    m_showAgenda = show;
+    relayout();
+    update();
+}
+
+void KCalendarView::onDateOrViewChanged() {
+    updateTitle();
+    relayout();
+    update();
+}
+
+void KCalendarView::updateTitle() {
+    using namespace k_calendar_view_detail;
+    const QDate d = m_controller->displayDate();
+    QString t;
+    switch (m_controller->view()) {
+    case CalendarViewMode::Day:
+        t = fmt(d, QStringLiteral("dddd, d MMMM yyyy"));
+        break;
+    case CalendarViewMode::Week: {
+        const QDate a = weekStart(d), b = a.addDays(6);
+        t = fmt(a, QStringLiteral("d MMM")) + QStringLiteral(" - ") + fmt(b, QStringLiteral("d MMM yyyy"));
+        break;
+    }
+    case CalendarViewMode::Month:
+    case CalendarViewMode::Schedule:
+        t = fmt(d, QStringLiteral("MMMM yyyy"));
+        break;
+    }
+    m_title->setText(t);
+}
+
+QList<QDate> KCalendarView::visibleDates() const {
+    using namespace k_calendar_view_detail;
+    const QDate d = m_controller->displayDate();
+    QList<QDate> out;
+    switch (m_controller->view()) {
+    case CalendarViewMode::Day:
+        out << d;
+        break;
+    case CalendarViewMode::Week:
+        for (int i = 0; i < 7; ++i)
+            out << weekStart(d).addDays(i);
+        break;
+    case CalendarViewMode::Month: {
+        const QDate first = weekStart(QDate(d.year(), d.month(), 1));
+        for (int i = 0; i < 42; ++i)
+            out << first.addDays(i);
+        break;
+    }
+    case CalendarViewMode::Schedule:
+        for (int i = 0; i < d.daysInMonth(); ++i)
+            out << QDate(d.year(), d.month(), 1).addDays(i);
+        break;
+    }
+    return out;
+}
+
+QRectF KCalendarView::body() const {
+    const qreal top = m_nav->geometry().bottom() + 1;
+    const qreal sb = m_scroll->isVisible() ? m_scroll->width() : 0;
+    return QRectF(0, top, std::max<qreal>(1, width() - sb), std::max<qreal>(1, height() - top));
+}
+
+void KCalendarView::resizeEvent(QResizeEvent *) {
+    const int navH = m_nav->sizeHint().height();
+    m_nav->setGeometry(0, 0, width(), navH);
+    const int sbw = m_scroll->sizeHint().width();
+    m_scroll->setGeometry(width() - sbw, navH, sbw, std::max(0, height() - navH));
+    relayout();
+}
+
+QList<int> KCalendarView::entriesOn(const QDate &day) const { return m_byDay.value(day); }
+
+void KCalendarView::relayout() {
+    m_pieces.clear();
+    m_rows.clear();
+    m_byDay.clear();
+    m_hiddenCount.clear();
+    m_allDayRows = 0;
+    const QList<QDate> days = visibleDates();
+    if (!days.isEmpty()) {
+        const QDate first = days.first(), last = days.last();
+        for (int i = 0; i < m_entries.size(); ++i) {
+            const CalendarEntry &e = m_entries[i];
+            if (!e.start.isValid())
+                continue;
+            const QDate a = std::max(first, e.start.date());
+            const QDate endDay = CalendarLayout::endOf(e).date();
+            const QDate b = std::min(last, endDay);
+            for (QDate d = a; d <= b; d = d.addDays(1))
+                if (CalendarLayout::touches(e, d))
+                    m_byDay[d] << i;
+        }
+        for (auto &list : m_byDay)
+            std::stable_sort(list.begin(), list.end(), [this](int x, int y) {
+                const bool ax = CalendarLayout::isAllDayLike(m_entries[x]), ay = CalendarLayout::isAllDayLike(m_entries[y]);
+                if (ax != ay)
+                    return ax;
+                return m_entries[x].start < m_entries[y].start;
+            });
+    }
+    const CalendarViewMode view = m_controller->view();
+    const bool scrolls = view != CalendarViewMode::Month;
+    if (m_scroll->isVisible() != scrolls)
+        m_scroll->setVisible(scrolls);
+    switch (view) {
+    case CalendarViewMode::Day:
+    case CalendarViewMode::Week:
+        layoutTimeGrid(days);
+        break;
+    case CalendarViewMode::Month:
+        layoutMonth();
+        break;
+    case CalendarViewMode::Schedule:
+        layoutSchedule();
+        break;
+    }
+    if (days != m_lastVisible) {
+        m_lastVisible = days;
+        emit visibleDatesChanged(days);
+    }
+}
+
+qreal KCalendarView::timeGridTop() const {
+    using namespace k_calendar_view_detail;
+    return body().top() + kDayHeaderH + (m_allDayRows > 0 ? m_allDayRows * kAllDayRowH + 4 : 0);
+}
+
+void KCalendarView::layoutTimeGrid(const QList<QDate> &days) {
+    using namespace k_calendar_view_detail;
+    const QRectF b = body();
+    const qreal colW = (b.width() - kGutter) / days.size();
+    // All-day strip: entries that are all-day or last a day or more, in rows without overlap.
+    QList<QList<int>> rowsUsed; // per row, the columns taken
+    QList<std::pair<int, int>> allDay; // entry, row
+    QSet<int> seen;
+    for (int c = 0; c < days.size(); ++c)
+        for (int i : entriesOn(days[c])) {
+            if (!CalendarLayout::isAllDayLike(m_entries[i]) || seen.contains(i))
+                continue;
+            seen.insert(i);
+            int c1 = c;
+            while (c1 + 1 < days.size() && CalendarLayout::touches(m_entries[i], days[c1 + 1]))
+                ++c1;
+            int row = 0;
+            for (;; ++row) {
+                if (row == rowsUsed.size())
+                    rowsUsed.append(QList<int>());
+                bool free = true;
+                for (int k = c; k <= c1 && free; ++k)
+                    free = !rowsUsed[row].contains(k);
+                if (free)
+                    break;
+            }
+            for (int k = c; k <= c1; ++k)
+                rowsUsed[row] << k;
+            if (row < kAllDayMaxRows) {
+                const QRectF r(b.left() + kGutter + c * colW + 1, b.top() + kDayHeaderH + row * kAllDayRowH + 1, (c1 - c + 1) * colW - 2,
+                               kAllDayRowH - 2);
+                m_pieces.append({i, r});
+            } else {
+                for (int k = c; k <= c1; ++k)
+                    m_hiddenCount[days[k]]++;
+            }
+        }
+    m_allDayRows = std::min<int>(rowsUsed.size(), kAllDayMaxRows);
+    const qreal top = timeGridTop();
+    const qreal viewH = std::max<qreal>(0, b.bottom() - top);
+    const int maxScroll = std::max(0, int(24 * kHourH - viewH));
+    m_scroll->blockSignals(true);
+    m_scroll->setRange(0, maxScroll);
+    m_scroll->setPageStep(int(viewH));
+    m_scroll->setSingleStep(int(kHourH / 2));
+    m_scroll->blockSignals(false);
+    const qreal origin = top - m_scroll->value();
+    for (int c = 0; c < days.size(); ++c) {
+        const QDateTime dayStart(days[c], QTime(0, 0)), dayEnd(days[c].addDays(1), QTime(0, 0));
+        QList<int> timed;
+        QList<std::pair<QDateTime, QDateTime>> spans;
+        for (int i : entriesOn(days[c])) {
+            const CalendarEntry &e = m_entries[i];
+            if (CalendarLayout::isAllDayLike(e))
+                continue;
+            timed << i;
+            spans.append({std::max(e.start, dayStart), std::min(CalendarLayout::endOf(e), dayEnd)});
+        }
+        const qreal inner = colW - 6;
+        for (const auto &pl : CalendarLayout::sideBySide(spans)) {
+            const auto &[s, e] = spans[pl.index];
+            const qreal y0 = origin + dayStart.secsTo(s) / 3600.0 * kHourH;
+            const qreal h = std::max(s.secsTo(e) / 3600.0 * kHourH, 18.0);
+            const qreal w = inner / pl.columns;
+            m_pieces.append({timed[pl.index], QRectF(b.left() + kGutter + c * colW + 2 + pl.column * w, y0 + 1, w - 1, h - 2)});
+        }
+    }
+}
+
+void KCalendarView::layoutMonth() {
+    using namespace k_calendar_view_detail;
+    const QRectF b = body();
+    const qreal agendaH = m_showAgenda ? std::max<qreal>(b.height() * 0.3, 90) : 0;
+    const qreal gridH = std::max<qreal>(60, b.height() - kDayNamesH - agendaH);
+    const qreal cellW = b.width() / 7, cellH = gridH / 6;
+    const qreal boxH = std::min<qreal>(16, (cellH - 22) / kMonthEntries - 2);
+    const QList<QDate> days = visibleDates();
+    for (int k = 0; k < days.size(); ++k) {
+        const QList<int> list = entriesOn(days[k]);
+        const QRectF cell(b.left() + (k % 7) * cellW, b.top() + kDayNamesH + (k / 7) * cellH, cellW, cellH);
+        int shown = list.size() > kMonthEntries ? kMonthEntries - 1 : int(list.size());
+        if (boxH < 8)
+            shown = 0;
+        for (int j = 0; j < shown; ++j)
+            m_pieces.append({list[j], QRectF(cell.left() + 2, cell.top() + 22 + j * (boxH + 2), cell.width() - 4, boxH)});
+        if (list.size() > shown)
+            m_hiddenCount[days[k]] = list.size() - shown;
+    }
+    if (!m_showAgenda)
+        return;
+    const qreal top = b.top() + kDayNamesH + gridH + 30;
+    const QList<int> sel = entriesOn(m_controller->selectedDate());
+    for (int j = 0; j < sel.size(); ++j) {
+        const QRectF r(b.left() + 8, top + j * kAgendaRowH, b.width() - 16, kAgendaRowH - 6);
+        if (r.top() > b.bottom())
+            break;
+        m_pieces.append({sel[j], r, true});
+    }
+}
+
+void KCalendarView::layoutSchedule() {
+    const QRectF b = body();
+    const QDate d = m_controller->displayDate();
+    const QDate first(d.year(), d.month(), 1), last = first.addDays(first.daysInMonth() - 1);
+    qreal y = 0;
+    auto add = [&](ScheduleRow::Kind kind, QDate date, QDate until, int entry, qreal h) {
+        m_rows.append({kind, date, until, entry, y, h});
+        y += h;
+    };
+    add(ScheduleRow::Month, first, {}, -1, 44);
+    for (QDate w = k_calendar_view_detail::weekStart(first); w <= last; w = w.addDays(7)) {
+        bool any = false;
+        for (int i = 0; i < 7 && !any; ++i) {
+            const QDate day = w.addDays(i);
+            any = day >= first && day <= last && !entriesOn(day).isEmpty();
+        }
+        if (!any)
+            continue;
+        add(ScheduleRow::Week, w, w.addDays(6), -1, 28);
+        for (int i = 0; i < 7; ++i) {
+            const QDate day = w.addDays(i);
+            if (day < first || day > last || entriesOn(day).isEmpty())
+                continue;
+            add(ScheduleRow::Day, day, {}, -1, 26);
+            for (int e : entriesOn(day))
+                add(ScheduleRow::Entry, day, {}, e, 60);
+        }
+    }
+    m_scroll->blockSignals(true);
+    m_scroll->setRange(0, std::max(0, int(y - b.height())));
+    m_scroll->setPageStep(int(b.height()));
+    m_scroll->setSingleStep(30);
+    m_scroll->blockSignals(false);
+    const qreal origin = b.top() - m_scroll->value();
+    for (auto &r : m_rows) {
+        if (r.kind != ScheduleRow::Entry)
+            continue;
+        const QRectF rect(b.left() + 64, origin + r.top + 3, b.width() - 72, r.height - 6);
+        if (rect.bottom() < b.top() || rect.top() > b.bottom())
+            continue;
+        m_pieces.append({r.entry, rect});
+    }
+}
+
+void KCalendarView::scrollToHour(int hour) {
+    m_scroll->setValue(int(std::clamp(hour, 0, 23) * k_calendar_view_detail::kHourH));
+}
+
+QRectF KCalendarView::entryRect(const QString &id) const {
+    for (const Piece &pc : m_pieces)
+        if (m_entries[pc.entry].id == id && !pc.agenda)
+            return pc.rect;
+    return {};
+}
+
+CalendarTap KCalendarView::tapAt(QPointF pos) const {
+    using namespace k_calendar_view_detail;
+    CalendarTap tap;
+    const QRectF b = body();
+    if (!b.contains(pos))
+        return tap;
+    for (int i = m_pieces.size() - 1; i >= 0; --i)
+        if (m_pieces[i].rect.contains(pos)) {
+            tap.target = CalendarTap::Target::Entry;
+            tap.dateTime = m_entries[m_pieces[i].entry].start;
+            for (int k = i; k >= 0; --k)
+                if (m_pieces[k].rect.contains(pos))
+                    tap.entries << m_entries[m_pieces[k].entry];
+            return tap;
+        }
+    const QList<QDate> days = visibleDates();
+    switch (m_controller->view()) {
+    case CalendarViewMode::Day:
+    case CalendarViewMode::Week: {
+        if (pos.x() < b.left() + kGutter || pos.y() < b.top() + kDayHeaderH)
+            return tap;
+        const qreal colW = (b.width() - kGutter) / days.size();
+        const int c = std::clamp(int((pos.x() - b.left() - kGutter) / colW), 0, int(days.size()) - 1);
+        if (pos.y() < timeGridTop()) {
+            tap.target = CalendarTap::Target::AllDaySlot;
+            tap.dateTime = QDateTime(days[c], QTime(0, 0));
+            return tap;
+        }
+        const int hour = std::clamp(int((pos.y() - timeGridTop() + m_scroll->value()) / kHourH), 0, 23);
+        tap.target = CalendarTap::Target::Slot;
+        tap.dateTime = QDateTime(days[c], QTime(hour, 0));
+        return tap;
+    }
+    case CalendarViewMode::Month: {
+        const qreal agendaH = m_showAgenda ? std::max<qreal>(b.height() * 0.3, 90) : 0;
+        const qreal gridH = std::max<qreal>(60, b.height() - kDayNamesH - agendaH);
+        const qreal y = pos.y() - b.top() - kDayNamesH;
+        if (y < 0 || y >= gridH)
+            return tap;
+        const int k = std::clamp(int(y / (gridH / 6)), 0, 5) * 7 + std::clamp(int(pos.x() / (b.width() / 7)), 0, 6);
+        tap.target = CalendarTap::Target::MonthCell;
+        tap.dateTime = QDateTime(days[k], QTime(0, 0));
+        return tap;
+    }
+    case CalendarViewMode::Schedule:
+        break;
+    }
+    return tap;
+}
+
+void KCalendarView::mousePressEvent(QMouseEvent *e) {
+    m_pressAt = e->position();
+    QWidget::mousePressEvent(e);
+}
+
+void KCalendarView::mouseReleaseEvent(QMouseEvent *e) {
+    if (e->button() != Qt::LeftButton || (e->position() - m_pressAt).manhattanLength() > 8)
+        return;
+    const CalendarTap tap = tapAt(e->position());
+    if (tap.target == CalendarTap::Target::MonthCell)
+        m_controller->setSelectedDate(tap.dateTime.date());
+    emit tapped(tap);
+}
+
+void KCalendarView::wheelEvent(QWheelEvent *e) {
+    if (!m_scroll->isVisible())
+        return QWidget::wheelEvent(e);
+    m_scroll->setValue(m_scroll->value() - e->angleDelta().y() / 2);
+    e->accept();
+}
+
+void KCalendarView::paintDefaultEntry(QPainter &p, const QRectF &r, const CalendarEntry &e, const EntryPaint &how) {
+    using namespace k_calendar_view_detail;
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor c = e.color.isValid() ? e.color : kSelected;
+    const QLocale loc;
+    if (how.view == CalendarViewMode::Schedule) {
+        p.setPen(QPen(KitColors::grey300, 1));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        p.fillRect(QRectF(r.left(), r.top(), 5, r.height()), c);
+        const QFont f = k_calendar_view_detail::textFont(13, 700);
+        p.setFont(f);
+        p.setPen(QColor(0x21, 0x21, 0x21));
+        const QFontMetricsF fm(f);
+        p.drawText(QRectF(r.left() + 12, r.top() + 4, r.width() - 18, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(e.subject, Qt::ElideRight, r.width() - 18));
+        p.setFont(k_calendar_view_detail::textFont(11));
+        p.setPen(KitColors::grey600);
+        const QDateTime end = CalendarLayout::endOf(e);
+        const QString when = e.start.secsTo(end) < 24 * 3600 && !e.allDay
+                                 ? loc.toString(e.start, QStringLiteral("MMM dd, yyyy HH:mm")) + QStringLiteral(" - ") + loc.toString(end, QStringLiteral("HH:mm"))
+                                 : loc.toString(e.start.date(), QStringLiteral("MMM dd")) + QStringLiteral(" - ") + loc.toString(end.date(), QStringLiteral("MMM dd"));
+        p.drawText(QRectF(r.left() + 12, r.top() + 4 + fm.height(), r.width() - 18, r.height() - fm.height() - 8), Qt::AlignLeft | Qt::AlignTop,
+                   e.notes.isEmpty() ? when : when + QStringLiteral("  ·  ") + e.notes);
+        return;
+    }
+    if (how.view == CalendarViewMode::Month && !how.agenda) {
+        // Small boxes: square corners, no antialiasing (a month holds hundreds of them).
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.fillRect(r, c);
+        p.setPen(KitColors::withAlpha(c, 0.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+    } else {
+        p.setPen(QPen(KitColors::withAlpha(c, 0.5), 1));
+        p.setBrush(c);
+        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    }
+    const bool tall = (how.view == CalendarViewMode::Day || how.view == CalendarViewMode::Week) && r.height() > 34;
+    const QFont f = k_calendar_view_detail::textFont(how.view == CalendarViewMode::Month && !how.agenda ? 10 : 12, 600);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    const QFontMetricsF fm(f);
+    const QRectF text = r.adjusted(4, 1, -3, -1);
+    if (!tall) {
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(e.subject, Qt::ElideRight, text.width()));
+        return;
+    }
+    p.drawText(QRectF(text.left(), text.top() + 2, text.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               fm.elidedText(e.subject, Qt::ElideRight, text.width()));
+    p.setFont(k_calendar_view_detail::textFont(10));
+    const QString sub = loc.toString(e.start, QStringLiteral("HH:mm")) + QStringLiteral(" - ") + loc.toString(CalendarLayout::endOf(e), QStringLiteral("HH:mm"));
+    p.drawText(QRectF(text.left(), text.top() + 2 + fm.height(), text.width(), text.height() - fm.height() - 2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+               e.notes.isEmpty() ? sub : sub + QLatin1Char('\n') + e.notes);
+}
+
+void KCalendarView::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(body(), palette().color(QPalette::Base));
+    switch (m_controller->view()) {
+    case CalendarViewMode::Day:
+    case CalendarViewMode::Week:
+        paintTimeGrid(p, visibleDates());
+        break;
+    case CalendarViewMode::Month:
+        paintMonth(p);
+        break;
+    case CalendarViewMode::Schedule:
+        paintSchedule(p);
+        break;
+    }
+}
+
+void KCalendarView::paintPieces(QPainter &p) {
+    const EntryPaint base{m_controller->view()};
+    for (const Piece &pc : m_pieces) {
+        p.save();
+        p.setClipRect(pc.rect.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
+        EntryPaint how = base;
+        how.agenda = pc.agenda;
+        if (m_painter)
+            m_painter(p, pc.rect, m_entries[pc.entry], how);
+        else
+            paintDefaultEntry(p, pc.rect, m_entries[pc.entry], how);
+        p.restore();
+    }
+}
+
+void KCalendarView::paintTimeGrid(QPainter &p, const QList<QDate> &days) {
+    using namespace k_calendar_view_detail;
+    const QRectF b = body();
+    const qreal colW = (b.width() - kGutter) / days.size();
+    const qreal top = timeGridTop();
+    const QDate today = Clock::now().date();
+    const QColor line = KitColors::grey300;
+    const QColor text = palette().color(QPalette::WindowText);
+    // Day headers.
+    for (int c = 0; c < days.size(); ++c) {
+        const QRectF col(b.left() + kGutter + c * colW, b.top(), colW, kDayHeaderH);
+        p.setFont(k_calendar_view_detail::textFont(11));
+        p.setPen(KitColors::grey600);
+        p.drawText(QRectF(col.left(), col.top() + 2, col.width(), 16), Qt::AlignCenter, fmt(days[c], QStringLiteral("ddd")));
+        const QRectF num(col.center().x() - 12, col.top() + 18, 24, 24);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (days[c] == today) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(kSelected);
+            p.drawEllipse(num);
+            p.setPen(Qt::white);
+        } else {
+            p.setPen(text);
+        }
+        p.setFont(k_calendar_view_detail::textFont(14, 600));
+        p.drawText(num, Qt::AlignCenter, QString::number(days[c].day()));
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(line);
+    p.drawLine(QPointF(b.left(), top - 1), QPointF(b.right(), top - 1));
+    // The time grid, clipped below the headers.
+    p.save();
+    p.setClipRect(QRectF(b.left(), top, b.width(), b.bottom() - top));
+    const qreal origin = top - m_scroll->value();
+    for (int c = 0; c < days.size(); ++c)
+        if (days[c].dayOfWeek() >= 6)
+            p.fillRect(QRectF(b.left() + kGutter + c * colW, top, colW, b.bottom() - top), kWeekend);
+    p.setFont(k_calendar_view_detail::textFont(10));
+    for (int h = 0; h < 24; ++h) {
+        const qreal y = origin + h * kHourH;
+        p.setPen(line);
+        p.drawLine(QPointF(b.left() + kGutter - 4, y), QPointF(b.right(), y));
+        p.setPen(KitColors::grey600);
+        if (h > 0)
+            p.drawText(QRectF(b.left(), y - 8, kGutter - 8, 16), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0')));
+    }
+    for (int c = 0; c <= days.size(); ++c) {
+        p.setPen(line);
+        const qreal x = b.left() + kGutter + c * colW;
+        p.drawLine(QPointF(x, top), QPointF(x, b.bottom()));
+    }
+    p.restore();
+    p.save();
+    p.setClipRect(QRectF(b.left() + kGutter, b.top() + kDayHeaderH, b.width() - kGutter, b.height() - kDayHeaderH));
+    paintPieces(p);
+    p.restore();
+    // Entries of the all-day strip that did not fit.
+    p.setFont(k_calendar_view_detail::textFont(10, 600));
+    p.setPen(KitColors::grey600);
+    for (int c = 0; c < days.size(); ++c)
+        if (const int more = m_hiddenCount.value(days[c]))
+            p.drawText(QRectF(b.left() + kGutter + c * colW, top - 14, colW - 4, 14), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("+%1").arg(more));
+}
+
+void KCalendarView::paintMonth(QPainter &p) {
+    using namespace k_calendar_view_detail;
+    const QRectF b = body();
+    const qreal agendaH = m_showAgenda ? std::max<qreal>(b.height() * 0.3, 90) : 0;
+    const qreal gridH = std::max<qreal>(60, b.height() - kDayNamesH - agendaH);
+    const qreal cellW = b.width() / 7, cellH = gridH / 6;
+    const QList<QDate> days = visibleDates();
+    const QDate shownMonth = m_controller->displayDate(), today = Clock::now().date(), selected = m_controller->selectedDate();
+    const QColor text = palette().color(QPalette::WindowText);
+    p.setFont(k_calendar_view_detail::textFont(11, 600));
+    p.setPen(KitColors::grey600);
+    for (int i = 0; i < 7; ++i)
+        p.drawText(QRectF(b.left() + i * cellW, b.top(), cellW, kDayNamesH), Qt::AlignCenter, fmt(days[i], QStringLiteral("ddd")));
+    p.setPen(KitColors::grey300);
+    for (int r = 0; r <= 6; ++r)
+        p.drawLine(QPointF(b.left(), b.top() + kDayNamesH + r * cellH), QPointF(b.right(), b.top() + kDayNamesH + r * cellH));
+    for (int c = 1; c < 7; ++c)
+        p.drawLine(QPointF(b.left() + c * cellW, b.top() + kDayNamesH), QPointF(b.left() + c * cellW, b.top() + kDayNamesH + gridH));
+    const QFont num = k_calendar_view_detail::textFont(12, 600);
+    for (int k = 0; k < days.size(); ++k) {
+        const QRectF cell(b.left() + (k % 7) * cellW, b.top() + kDayNamesH + (k / 7) * cellH, cellW, cellH);
+        const QRectF n(cell.center().x() - 10, cell.top() + 1, 20, 20);
+        p.setFont(num);
+        if (days[k] == today) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(kSelected);
+            p.drawEllipse(n);
+            p.setPen(Qt::white);
+        } else {
+            p.setPen(days[k].month() == shownMonth.month() ? text : KitColors::grey400);
+        }
+        p.drawText(n, Qt::AlignCenter, QString::number(days[k].day()));
+        if (days[k] == selected) {
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(QPen(kSelected, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(cell.adjusted(1, 1, -1, -1));
+        }
+        if (const int more = m_hiddenCount.value(days[k])) {
+            p.setFont(k_calendar_view_detail::textFont(10, 600));
+            p.setPen(KitColors::grey600);
+            p.drawText(QRectF(cell.left() + 3, cell.bottom() - 15, cell.width() - 6, 14), Qt::AlignRight | Qt::AlignVCenter,
+                       QStringLiteral("+%1 more").arg(more));
+        }
+    }
+    if (m_showAgenda) {
+        const qreal top = b.top() + kDayNamesH + gridH;
+        p.setFont(k_calendar_view_detail::textFont(13, 600));
+        p.setPen(text);
+        p.drawText(QRectF(b.left() + 8, top + 4, b.width() - 16, 24), Qt::AlignLeft | Qt::AlignVCenter, fmt(selected, QStringLiteral("dddd, d MMMM")));
+        if (entriesOn(selected).isEmpty()) {
+            p.setFont(k_calendar_view_detail::textFont(12));
+            p.setPen(KitColors::grey600);
+            p.drawText(QRectF(b.left() + 8, top + 30, b.width() - 16, 24), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("No events"));
+        }
+    }
+    p.save();
+    p.setClipRect(b);
+    paintPieces(p);
+    p.restore();
+}
+
+void KCalendarView::paintSchedule(QPainter &p) {
+    const QRectF b = body();
+    const qreal origin = b.top() - m_scroll->value();
+    p.save();
+    p.setClipRect(b);
+    const QColor text = palette().color(QPalette::WindowText);
+    using k_calendar_view_detail::fmt;
+    for (const ScheduleRow &r : m_rows) {
+        const QRectF rr(b.left() + 8, origin + r.top, b.width() - 16, r.height);
+        if (rr.bottom() < b.top() || rr.top() > b.bottom())
+            continue;
+        switch (r.kind) {
+        case ScheduleRow::Month:
+            p.setFont(k_calendar_view_detail::textFont(18, 700));
+            p.setPen(text);
+            p.drawText(rr, Qt::AlignLeft | Qt::AlignVCenter, fmt(r.date, QStringLiteral("MMMM yyyy")));
+            break;
+        case ScheduleRow::Week:
+            p.setFont(k_calendar_view_detail::textFont(11, 600));
+            p.setPen(KitColors::grey600);
+            p.drawText(rr, Qt::AlignLeft | Qt::AlignVCenter,
+                       fmt(r.date, QStringLiteral("dd MMM")) + QStringLiteral(" - ") + fmt(r.until, QStringLiteral("dd MMM")));
+            break;
+        case ScheduleRow::Day:
+            p.setFont(k_calendar_view_detail::textFont(12, 600));
+            p.setPen(r.date == Clock::now().date() ? k_calendar_view_detail::kSelected : text);
+            p.drawText(rr.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, fmt(r.date, QStringLiteral("dddd")) + QStringLiteral(" ") + QString::number(r.date.day()));
+            break;
+        case ScheduleRow::Entry:
+            break;
+        }
+    }
+    if (m_rows.size() <= 1) {
+        p.setFont(k_calendar_view_detail::textFont(13));
+        p.setPen(KitColors::grey600);
+        p.drawText(b.adjusted(8, 50, -8, 0), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("No events this month"));
+    }
+    paintPieces(p);
+    p.restore();
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The kit's calendar: day and week views on a 0-24 h time axis (overlapping entries side by side,
+// all-day entries in a strip on top, Saturday and Sunday shaded), a six-week month view with up to
+// four entries per day and the selected day's agenda below, and a schedule list of the month
+// (month, week and day headers; weeks without entries hidden). Entries can be drawn by the caller.
+#include <QDate>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "widgets/calendar/calendar_entry.h"
+
+class KCalendarController;
+class QPainter;
+class QLabel;
+class QScrollBar;
+class QToolButton;
+
+class KCalendarView : public QWidget {
+    Q_OBJECT
+public:
+    // Where an entry is being drawn: its view, and whether it is a row of the month's agenda.
+    struct EntryPaint {
+        CalendarViewMode view;
+        bool agenda = false;
+    };
+    using EntryPainter = std::function<void(QPainter &, const QRectF &, const CalendarEntry &, const EntryPaint &)>;
+
+    // Without a controller the view keeps its own.
+    explicit KCalendarView(KCalendarController *controller = nullptr, QWidget *parent = nullptr);
+    KCalendarController *controller() const { return m_controller; }
+    void setEntries(QList<CalendarEntry> entries);
+    const QList<CalendarEntry> &entries() const { return m_entries; }
+    // Draws every entry in place of the kit's box; the painter is clipped to the rectangle.
+    void setEntryPainter(EntryPainter painter);
+    void setShowAgenda(bool show); // month view: the selected day's entries below the month (on)
+
+    QList<QDate> visibleDates() const;
+    // The rectangle the entry with this id is drawn in (its first piece), empty when not shown.
+    QRectF entryRect(const QString &id) const;
+    CalendarTap tapAt(QPointF pos) const;
+    // Scrolls the time axis of day and week views so that the hour is at the top.
+    void scrollToHour(int hour);
+
+    static void paintDefaultEntry(QPainter &p, const QRectF &r, const CalendarEntry &e, const EntryPaint &how);
+
+signals:
+    void tapped(const CalendarTap &tap);
+    void visibleDatesChanged(const QList<QDate> &dates);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
+
+private:
+    struct Piece {
+        int entry;
+        QRectF rect;
+        bool agenda = false;
+    };
+    struct ScheduleRow {
+        enum Kind { Month, Week, Day, Entry } kind;
+        QDate date;
+        QDate until;
+        int entry = -1;
+        qreal top = 0;
+        qreal height = 0;
+    };
+    QRectF body() const;
+    void relayout();
+    void layoutTimeGrid(const QList<QDate> &days);
+    void layoutMonth();
+    void layoutSchedule();
+    QList<int> entriesOn(const QDate &day) const;
+    void paintTimeGrid(QPainter &p, const QList<QDate> &days);
+    void paintMonth(QPainter &p);
+    void paintSchedule(QPainter &p);
+    void paintPieces(QPainter &p);
+    void updateTitle();
+    void onDateOrViewChanged();
+    qreal timeGridTop() const;
+
+    QPointer<KCalendarController> m_controller;
+    QList<CalendarEntry> m_entries;
+    EntryPainter m_painter;
+    bool m_showAgenda = true;
+    QWidget *m_nav = nullptr;
+    QLabel *m_title = nullptr;
+    QToolButton *m_prev = nullptr, *m_next = nullptr, *m_today = nullptr;
+    QScrollBar *m_scroll = nullptr;
+    QList<Piece> m_pieces;
+    QList<ScheduleRow> m_rows;
+    QHash<QDate, QList<int>> m_byDay; // entries per visible day
+    QHash<QDate, int> m_hiddenCount;  // month cells: entries beyond those drawn
+    int m_allDayRows = 0;
+    QList<QDate> m_lastVisible;
+    QPointF m_pressAt;
+};

@@ -1,0 +1,148 @@
+#include "widgets/calendar/k_date_pickers.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
+
+namespace k_date_pickers_detail {
+KDatePickers::RangePicker &rangePicker() {
+    static KDatePickers::RangePicker p;
+    return p;
+}
+KDatePickers::TimePicker &timePicker() {
+    static KDatePickers::TimePicker p;
+    return p;
+}
+
+QHBoxLayout *buttonRow(QWidget *owner, QPushButton *&cancel, QPushButton *&ok) {
+    auto *row = new QHBoxLayout;
+    cancel = new QPushButton(QStringLiteral("Cancel"), owner);
+    cancel->setObjectName(QStringLiteral("pickerCancel"));
+    ok = new QPushButton(QStringLiteral("OK"), owner);
+    ok->setObjectName(QStringLiteral("pickerOk"));
+    ok->setDefault(true);
+    row->addStretch();
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    return row;
+}
+} // namespace k_date_pickers_detail
+
+KDateRangeSelector::KDateRangeSelector(QDate first, QDate last, std::optional<KDateRange> initial, QWidget *parent)
+    : QWidget(parent) {
+    auto *lay = new QVBoxLayout(this);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("rangeSummary"));
+    kInfoLabelStyle().applyTo(m_summary);
+    lay->addWidget(m_summary);
+    m_cal = new QCalendarWidget(this);
+    m_cal->setObjectName(QStringLiteral("rangeCalendar"));
+    m_cal->setAccessibleName(QStringLiteral("Choose the first and the last day"));
+    m_cal->setDateRange(first, last);
+    m_cal->setGridVisible(false);
+    lay->addWidget(m_cal);
+    lay->addLayout(k_date_pickers_detail::buttonRow(this, m_cancel, m_ok));
+    if (initial && initial->start.isValid() && initial->end.isValid()) {
+        m_start = std::clamp(initial->start, first, last);
+        m_end = std::clamp(initial->end, m_start, last);
+        m_cal->setSelectedDate(m_end);
+    }
+    connect(m_cal, &QCalendarWidget::clicked, this, &KDateRangeSelector::clickDate);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { KitModal::close(this); });
+    connect(m_ok, &QPushButton::clicked, this, [this] {
+        if (const auto r = range())
+            KitModal::close(this, QVariant::fromValue(QList<QDate>{r->start, r->end}));
+    });
+    refresh();
+}
+
+void KDateRangeSelector::clickDate(const QDate &d) {
+    if (!d.isValid() || d < m_cal->minimumDate() || d > m_cal->maximumDate())
+        return;
+    if (!m_start.isValid() || m_end.isValid()) {
+        m_start = d;
+        m_end = QDate();
+    } else if (d < m_start) {
+        m_end = m_start;
+        m_start = d;
+    } else {
+        m_end = d;
+    }
+    refresh();
+}
+
+std::optional<KDateRange> KDateRangeSelector::range() const {
+    if (!m_start.isValid())
+        return std::nullopt;
+    return KDateRange{m_start, m_end.isValid() ? m_end : m_start};
+}
+
+void KDateRangeSelector::refresh() {
+    m_cal->setDateTextFormat(QDate(), QTextCharFormat()); // clears every day's format
+    if (const auto r = range()) {
+        QTextCharFormat in;
+        in.setBackground(KitColors::lightBlue);
+        QTextCharFormat edge;
+        edge.setBackground(KitColors::primary);
+        edge.setForeground(Qt::white);
+        for (QDate d = r->start; d <= r->end && r->start.daysTo(r->end) < 3700; d = d.addDays(1))
+            m_cal->setDateTextFormat(d, d == r->start || d == r->end ? edge : in);
+        const QLocale loc;
+        m_summary->setText(loc.toString(r->start, QStringLiteral("MMM dd, yyyy")) + QStringLiteral(" - ") +
+                           loc.toString(r->end, QStringLiteral("MMM dd, yyyy")));
+    } else {
+        m_summary->setText(QStringLiteral("Choose the first day"));
+    }
+    m_ok->setEnabled(range().has_value());
+}
+
+KTimeSelector::KTimeSelector(QTime initial, QWidget *parent) : QWidget(parent) {
+    auto *lay = new QVBoxLayout(this);
+    auto *label = new QLabel(QStringLiteral("Select time"), this);
+    kInfoLabelStyle().applyTo(label);
+    lay->addWidget(label);
+    m_edit = new QTimeEdit(initial.isValid() ? initial : QTime(8, 0), this);
+    m_edit->setObjectName(QStringLiteral("timeEdit"));
+    m_edit->setAccessibleName(QStringLiteral("Time of day"));
+    m_edit->setDisplayFormat(QStringLiteral("HH:mm"));
+    QFont f = m_edit->font();
+    f.setPixelSize(28);
+    m_edit->setFont(f);
+    lay->addWidget(m_edit);
+    label->setBuddy(m_edit);
+    lay->addLayout(k_date_pickers_detail::buttonRow(this, m_cancel, m_ok));
+    connect(m_cancel, &QPushButton::clicked, this, [this] { KitModal::close(this); });
+    connect(m_ok, &QPushButton::clicked, this, [this] { KitModal::close(this, m_edit->time()); });
+}
+
+namespace KDatePickers {
+QCoro::Task<std::optional<KDateRange>> pickRange(QDate first, QDate last, std::optional<KDateRange> initial) {
+    if (auto p = k_date_pickers_detail::rangePicker())
+        co_return co_await p(first, last, initial);
+    const QVariant v = co_await KitModal::show(new KDateRangeSelector(first, last, initial), {.maxWidth = 420});
+    const QList<QDate> dates = v.value<QList<QDate>>();
+    if (dates.size() != 2)
+        co_return std::nullopt;
+    co_return KDateRange{dates[0], dates[1]};
+}
+
+QCoro::Task<std::optional<QTime>> pickTime(QTime initial) {
+    if (auto p = k_date_pickers_detail::timePicker())
+        co_return co_await p(initial);
+    const QVariant v = co_await KitModal::show(new KTimeSelector(initial), {.maxWidth = 320});
+    if (!v.isValid() || !v.toTime().isValid())
+        co_return std::nullopt;
+    co_return v.toTime();
+}
+
+void setRangePicker(RangePicker picker) { k_date_pickers_detail::rangePicker() = std::move(picker); }
+void setTimePicker(TimePicker picker) { k_date_pickers_detail::timePicker() = std::move(picker); }
+} // namespace KDatePickers

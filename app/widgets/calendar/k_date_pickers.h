@@ -1,0 +1,63 @@
+#pragma once
+// The date-range picker and the time-of-day picker: dialogs shown through the kit's modal layer,
+// each with OK and Cancel, answering nothing when cancelled. Tests replace the dialogs with
+// answers of their own (setPicker) or drive the widgets (KitModal::top<...>()).
+#include <QDate>
+#include <QTime>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QCalendarWidget;
+class QLabel;
+class QPushButton;
+class QTimeEdit;
+
+struct KDateRange {
+    QDate start;
+    QDate end;
+    bool operator==(const KDateRange &) const = default;
+};
+
+// The range chooser inside the dialog: the first click picks the start, the second the end (an
+// earlier second day becomes the start); a third click starts again.
+class KDateRangeSelector : public QWidget {
+    Q_OBJECT
+public:
+    KDateRangeSelector(QDate first, QDate last, std::optional<KDateRange> initial, QWidget *parent = nullptr);
+    void clickDate(const QDate &d);
+    std::optional<KDateRange> range() const;
+    QPushButton *okButton() const { return m_ok; }
+    QPushButton *cancelButton() const { return m_cancel; }
+
+private:
+    void refresh();
+    QCalendarWidget *m_cal = nullptr;
+    QLabel *m_summary = nullptr;
+    QPushButton *m_ok = nullptr, *m_cancel = nullptr;
+    QDate m_start, m_end;
+};
+
+class KTimeSelector : public QWidget {
+    Q_OBJECT
+public:
+    explicit KTimeSelector(QTime initial, QWidget *parent = nullptr);
+    QTimeEdit *editor() const { return m_edit; }
+    QPushButton *okButton() const { return m_ok; }
+    QPushButton *cancelButton() const { return m_cancel; }
+
+private:
+    QTimeEdit *m_edit = nullptr;
+    QPushButton *m_ok = nullptr, *m_cancel = nullptr;
+};
+
+namespace KDatePickers {
+using RangePicker = std::function<QCoro::Task<std::optional<KDateRange>>(QDate first, QDate last, std::optional<KDateRange> initial)>;
+using TimePicker = std::function<QCoro::Task<std::optional<QTime>>(QTime initial)>;
+// Days from first to last can be chosen; initial is preselected.
+QCoro::Task<std::optional<KDateRange>> pickRange(QDate first, QDate last, std::optional<KDateRange> initial = std::nullopt);
+QCoro::Task<std::optional<QTime>> pickTime(QTime initial);
+void setRangePicker(RangePicker picker); // null restores the dialog
+void setTimePicker(TimePicker picker);
+} // namespace KDatePickers

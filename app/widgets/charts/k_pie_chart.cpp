@@ -1,0 +1,199 @@
+#include "widgets/charts/k_pie_chart.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+#include <algorithm>
+#include <cmath>
+
+namespace k_pie_chart_detail {
+constexpr qreal kLegendPx = 12;
+constexpr qreal kDot = 16;
+
+// A point at a clockwise angle from twelve o'clock.
+QPointF polar(QPointF c, qreal r, qreal clockwiseDeg) {
+    const qreal a = qDegreesToRadians(clockwiseDeg);
+    return {c.x() + r * std::sin(a), c.y() - r * std::cos(a)};
+}
+} // namespace k_pie_chart_detail
+
+KPieChart::KPieChart(QWidget *parent) : KChartBase(parent) {}
+
+void KPieChart::setModel(PieChartModel model) {
+    m_model = std::move(model);
+    m_total = 0;
+    for (int i = 0; i < m_model.slices.size(); ++i)
+        m_total += valueOf(i);
+    QStringList parts;
+    for (int i = 0; i < m_model.slices.size() && i < 24; ++i) {
+        const double share = m_total > 0 ? valueOf(i) / m_total * 100 : 0;
+        parts << QStringLiteral("%1 %2 (%3%)").arg(m_model.slices[i].label, KChart::formatValue(valueOf(i)), QString::number(share, 'f', 1));
+    }
+    if (accessibleName().isEmpty())
+        setAccessibleName(m_model.holeRatio > 0 ? QStringLiteral("Donut chart") : QStringLiteral("Pie chart"));
+    dataChanged(parts.join(QStringLiteral(", ")));
+}
+
+double KPieChart::valueOf(int i) const {
+    const double v = KChart::finite(m_model.slices[i].value);
+    return v > 0 ? v : 0;
+}
+
+bool KPieChart::hasData() const { return m_total > 0; }
+
+double KPieChart::sweepDegrees(int i) const {
+    if (i < 0 || i >= m_model.slices.size() || m_total <= 0)
+        return 0;
+    return valueOf(i) / m_total * 360.0;
+}
+
+double KPieChart::startDegrees(int i) const {
+    double a = 0;
+    for (int k = 0; k < i && k < m_model.slices.size(); ++k)
+        a += sweepDegrees(k);
+    return a;
+}
+
+QRectF KPieChart::legendRect() const {
+    const QRectF r = QRectF(rect()).adjusted(4, 4, -4, -4);
+    switch (m_model.legend) {
+    case PieChartModel::Legend::Right:
+        return QRectF(r.right() - r.width() * m_model.legendShare, r.top(), r.width() * m_model.legendShare, r.height());
+    case PieChartModel::Legend::Bottom:
+        return QRectF(r.left(), r.bottom() - r.height() * m_model.legendShare, r.width(), r.height() * m_model.legendShare);
+    case PieChartModel::Legend::None:
+        break;
+    }
+    return {};
+}
+
+QRectF KPieChart::pieRect() const {
+    QRectF r = QRectF(rect()).adjusted(4, 4, -4, -4);
+    if (m_model.legend == PieChartModel::Legend::Right)
+        r.setRight(legendRect().left() - 8);
+    else if (m_model.legend == PieChartModel::Legend::Bottom)
+        r.setBottom(legendRect().top() - 8);
+    qreal d = std::max<qreal>(1, std::min(r.width(), r.height()));
+    if (m_model.maxRadius > 0)
+        d = std::min(d, m_model.maxRadius * 2);
+    return QRectF(r.center().x() - d / 2, r.center().y() - d / 2, d, d);
+}
+
+void KPieChart::paintChart(QPainter &p, const QRectF &) {
+    using namespace k_pie_chart_detail;
+    const QRectF pie = pieRect();
+    const QPointF c = pie.center();
+    const qreal outer = pie.width() / 2;
+    const qreal inner = outer * std::clamp(m_model.holeRatio, 0.0, 0.95);
+    const int n = m_model.slices.size();
+    int nonEmpty = 0;
+    for (int i = 0; i < n; ++i)
+        nonEmpty += valueOf(i) > 0;
+    const qreal midR = (outer + inner) / 2;
+    const qreal gapDeg = nonEmpty > 1 && m_model.sliceGap > 0 ? qRadiansToDegrees(m_model.sliceGap / std::max<qreal>(midR, 1)) : 0;
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < n; ++i) {
+        const qreal sweep = sweepDegrees(i);
+        if (sweep <= 0)
+            continue;
+        const qreal start = startDegrees(i) + std::min(gapDeg / 2, sweep / 4);
+        const qreal span = std::max<qreal>(sweep - std::min(gapDeg, sweep / 2), 0.01);
+        QPainterPath path;
+        // Qt measures counter-clockwise from three o'clock.
+        const qreal qtStart = 90 - start;
+        if (span >= 359.99) {
+            path.addEllipse(c, outer, outer);
+            if (inner > 0)
+                path.addEllipse(c, inner, inner);
+        } else {
+            path.arcMoveTo(pie, qtStart);
+            path.arcTo(pie, qtStart, -span);
+            if (inner > 0) {
+                const QRectF hole(c.x() - inner, c.y() - inner, inner * 2, inner * 2);
+                path.arcTo(hole, qtStart - span, span);
+            } else {
+                path.lineTo(c);
+            }
+            path.closeSubpath();
+        }
+        path.setFillRule(Qt::OddEvenFill);
+        p.setBrush(m_model.slices[i].color.isValid() ? m_model.slices[i].color : QColor(0x32, 0x79, 0xB6));
+        p.drawPath(path);
+    }
+    // Titles on the slices, where the slice is wide enough to hold them.
+    const QFont tf = KChart::labelFont(m_model.titleSize, 700);
+    p.setFont(tf);
+    const QFontMetricsF tfm(tf);
+    p.setPen(m_model.titleColor);
+    for (int i = 0; i < n; ++i) {
+        const QString title = m_model.slices[i].title;
+        const qreal sweep = sweepDegrees(i);
+        if (title.isEmpty() || sweep <= 0)
+            continue;
+        const qreal r = inner > 0 ? midR : outer * 0.62;
+        const QPointF at = polar(c, r, startDegrees(i) + sweep / 2);
+        const qreal arc = qDegreesToRadians(sweep) * r;
+        const QStringList lines = title.split(QLatin1Char('\n'));
+        qreal w = 0;
+        for (const auto &l : lines)
+            w = std::max(w, tfm.horizontalAdvance(l));
+        if (arc < std::min<qreal>(w, tfm.height() * lines.size()) * 0.9 && sweep < 300)
+            continue;
+        const QRectF box(at.x() - w / 2 - 2, at.y() - tfm.height() * lines.size() / 2, w + 4, tfm.height() * lines.size());
+        p.drawText(box, Qt::AlignCenter, title);
+    }
+    // Legend.
+    if (m_model.legend == PieChartModel::Legend::None)
+        return;
+    const QRectF lr = legendRect();
+    const QFont lf = KChart::labelFont(kLegendPx);
+    QFont bold = lf;
+    bold.setBold(true);
+    const QFontMetricsF fm(lf), bfm(bold);
+    const qreal rowH = std::max(kDot, fm.height()) + 6;
+    const int rows = std::max(1, int(lr.height() / rowH));
+    const int shown = std::min<int>(n, rows);
+    qreal y = lr.top() + std::max<qreal>(0, (lr.height() - shown * rowH) / 2);
+    for (int i = 0; i < shown; ++i, y += rowH) {
+        const auto &s = m_model.slices[i];
+        p.setPen(Qt::NoPen);
+        p.setBrush(s.color.isValid() ? s.color : QColor(0x32, 0x79, 0xB6));
+        p.drawEllipse(QRectF(lr.left(), y + (rowH - kDot) / 2, kDot, kDot));
+        const QString value = m_model.legendValues ? KChart::formatValue(valueOf(i)) : QString();
+        const qreal vw = value.isEmpty() ? 0 : bfm.horizontalAdvance(value) + 6;
+        const qreal labelW = std::max<qreal>(0, lr.width() - kDot - 8 - vw);
+        p.setPen(textColor());
+        p.setFont(lf);
+        const QString label = (i == shown - 1 && shown < n) ? QStringLiteral("+%1 more").arg(n - shown + 1)
+                                                            : fm.elidedText(s.label, Qt::ElideRight, labelW);
+        p.drawText(QRectF(lr.left() + kDot + 8, y, labelW, rowH), Qt::AlignLeft | Qt::AlignVCenter, label);
+        if (!value.isEmpty() && !(i == shown - 1 && shown < n)) {
+            p.setFont(bold);
+            p.drawText(QRectF(lr.right() - vw, y, vw, rowH), Qt::AlignRight | Qt::AlignVCenter, value);
+        }
+    }
+}
+
+std::optional<KChartBase::Hit> KPieChart::hitTest(QPointF pos) const {
+    const QRectF pie = pieRect();
+    const QPointF c = pie.center();
+    const qreal outer = pie.width() / 2;
+    const qreal inner = outer * std::clamp(m_model.holeRatio, 0.0, 0.95);
+    const QPointF d = pos - c;
+    const qreal dist = std::hypot(d.x(), d.y());
+    if (dist > outer || dist < inner)
+        return std::nullopt;
+    qreal angle = qRadiansToDegrees(std::atan2(d.x(), -d.y()));
+    if (angle < 0)
+        angle += 360;
+    for (int i = 0; i < m_model.slices.size(); ++i) {
+        const double s = startDegrees(i), w = sweepDegrees(i);
+        if (w > 0 && angle >= s && angle < s + w) {
+            const auto &sl = m_model.slices[i];
+            const QString text = QStringLiteral("%1: %2 (%3%)")
+                                     .arg(sl.label, KChart::formatValue(valueOf(i)), QString::number(valueOf(i) / m_total * 100, 'f', 1));
+            return Hit{0, i, k_pie_chart_detail::polar(c, (outer + inner) / 2, s + w / 2), text, QColor(0x60, 0x7D, 0x8B)};
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,302 @@
+#include "widgets/documents/k_pdf_document.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "widgets/style/app_style.h"
+
+namespace k_pdf_document_detail {
+constexpr int kResolution = 288; // device units per inch: four per point
+constexpr double kUnitsPerPoint = kResolution / 72.0;
+
+using Op = std::function<void(QPainter &)>;
+
+QFont fontFor(double points, bool bold, bool italic) {
+    AppFonts::ensureLoaded();
+    QFont f(AppFonts::textFamily());
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
+// The text broken into lines that fit the width (words kept whole where they fit).
+QStringList wrap(const QString &text, const QFont &font, QPaintDevice *device, double width) {
+    QStringList out;
+    for (const QString &para : text.split(QLatin1Char('\n'))) {
+        if (para.isEmpty()) {
+            out << QString();
+            continue;
+        }
+        QTextLayout layout(para, font, device);
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(opt);
+        layout.beginLayout();
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(std::max(1.0, width));
+            out << para.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+    }
+    return out;
+}
+} // namespace k_pdf_document_detail
+
+struct KPdfDocument::Impl {
+    Setup setup;
+    QBuffer buffer;
+    std::unique_ptr<QPdfWriter> writer;
+    QList<QList<k_pdf_document_detail::Op>> pages;
+    double width = 0;  // content width, device units
+    double top = 0;    // content top (below the header line)
+    double bottom = 0; // content bottom (above the footer line)
+    double y = 0;
+    bool finished = false;
+
+    double u(double points) const { return points * k_pdf_document_detail::kUnitsPerPoint; }
+    void add(k_pdf_document_detail::Op op) { pages.last().append(std::move(op)); }
+    void breakPage() {
+        pages.append(QList<k_pdf_document_detail::Op>());
+        y = top;
+    }
+    double room() const { return bottom - y; }
+    double lineHeight(const QFont &f) const { return QFontMetricsF(f, writer.get()).lineSpacing(); }
+
+    // Lines of text flowing down the page, breaking where the page ends.
+    void flowLines(const QStringList &lines, const QFont &font, const QColor &color, Qt::Alignment align) {
+        const double lh = lineHeight(font);
+        for (const QString &line : lines) {
+            if (room() < lh && y > top)
+                breakPage();
+            const QRectF r(0, y, width, lh);
+            add([=](QPainter &p) {
+                p.setFont(font);
+                p.setPen(color);
+                p.drawText(r, int(align | Qt::AlignVCenter), line);
+            });
+            y += lh;
+        }
+    }
+};
+
+KPdfDocument::KPdfDocument(Setup setup) : d(std::make_unique<Impl>()) {
+    using namespace k_pdf_document_detail;
+    d->setup = std::move(setup);
+    d->buffer.open(QIODevice::WriteOnly);
+    d->writer = std::make_unique<QPdfWriter>(&d->buffer);
+    d->writer->setResolution(kResolution);
+    d->writer->setPageLayout(QPageLayout(d->setup.pageSize, d->setup.orientation, d->setup.margins, QPageLayout::Point));
+    d->writer->setTitle(d->setup.title);
+    d->writer->setCreator(QStringLiteral("Quorvale"));
+    const QRect paint = d->writer->pageLayout().paintRectPixels(kResolution);
+    d->width = paint.width();
+    const QFont hf = fontFor(d->setup.headerFooterSize, false, false);
+    const double hfLine = d->lineHeight(hf) + d->u(4);
+    d->top = d->setup.header.isEmpty() ? 0 : hfLine;
+    d->bottom = paint.height() - (d->setup.footer.isEmpty() ? 0 : hfLine);
+    d->breakPage();
+}
+
+KPdfDocument::~KPdfDocument() = default;
+
+int KPdfDocument::pageCount() const { return d->pages.size(); }
+
+QSizeF KPdfDocument::contentSize() const {
+    return QSizeF(d->width, d->bottom - d->top) / k_pdf_document_detail::kUnitsPerPoint;
+}
+
+void KPdfDocument::heading(const QString &text, int level) {
+    const double size = level <= 1 ? 18 : level == 2 ? 14 : 12;
+    const QFont f = k_pdf_document_detail::fontFor(size, true, false);
+    if (d->y > d->top)
+        d->y += d->u(size * 0.5);
+    // A heading never sits alone at the foot of a page.
+    if (d->room() < d->lineHeight(f) * 3 && d->y > d->top)
+        d->breakPage();
+    d->flowLines(k_pdf_document_detail::wrap(text, f, d->writer.get(), d->width), f, Qt::black, Qt::AlignLeft);
+    d->y += d->u(size * 0.3);
+}
+
+void KPdfDocument::paragraph(const QString &text, const PdfTextStyle &style) {
+    const QFont f = k_pdf_document_detail::fontFor(style.size, style.bold, style.italic);
+    d->flowLines(k_pdf_document_detail::wrap(text, f, d->writer.get(), d->width), f, style.color, style.align);
+    d->y += d->u(style.size * 0.4);
+}
+
+void KPdfDocument::textBox(const QString &text, double height, const PdfTextStyle &style) {
+    const double h = std::min(d->u(height), d->bottom - d->top);
+    if (d->room() < h)
+        d->breakPage();
+    const QFont f = k_pdf_document_detail::fontFor(style.size, style.bold, style.italic);
+    const QRectF r(0, d->y, d->width, h);
+    const QColor color = style.color;
+    const Qt::Alignment align = style.align;
+    const QString shown = QFontMetricsF(f, d->writer.get()).elidedText(text, Qt::ElideRight, d->width);
+    d->add([=](QPainter &p) {
+        p.setFont(f);
+        p.setPen(color);
+        p.drawText(r, int(align | Qt::AlignVCenter), shown);
+    });
+    d->y += h;
+}
+
+void KPdfDocument::space(double points) {
+    d->y += d->u(points);
+    if (d->y > d->bottom)
+        d->breakPage();
+}
+
+void KPdfDocument::newPage() { d->breakPage(); }
+
+void KPdfDocument::image(const QImage &image, double widthPoints, Qt::Alignment align) {
+    if (image.isNull())
+        return;
+    double w = widthPoints > 0 ? d->u(widthPoints) : d->u(image.width() * 72.0 / std::max(1.0, image.dotsPerMeterX() * 0.0254));
+    w = std::min(w, d->width);
+    double h = w * image.height() / image.width();
+    const double full = d->bottom - d->top;
+    if (h > full) {
+        w *= full / h;
+        h = full;
+    }
+    if (d->room() < h)
+        d->breakPage();
+    const double x = align & Qt::AlignHCenter ? (d->width - w) / 2 : align & Qt::AlignRight ? d->width - w : 0;
+    const QRectF r(x, d->y, w, h);
+    d->add([=](QPainter &p) { p.drawImage(r, image); });
+    d->y += h;
+}
+
+void KPdfDocument::table(const PdfTable &t) {
+    using namespace k_pdf_document_detail;
+    int columns = t.header.size();
+    for (const auto &r : t.rows)
+        columns = std::max<int>(columns, r.size());
+    if (columns == 0)
+        return;
+    QList<double> widths;
+    double total = 0;
+    for (int c = 0; c < columns; ++c)
+        total += c < t.columnWeights.size() && t.columnWeights[c] > 0 ? t.columnWeights[c] : 1;
+    for (int c = 0; c < columns; ++c)
+        widths << d->width * (c < t.columnWeights.size() && t.columnWeights[c] > 0 ? t.columnWeights[c] : 1) / total;
+    const double pad = d->u(t.padding);
+    const QFont body = fontFor(t.fontSize, false, false);
+    const QFont head = fontFor(t.headerFontSize > 0 ? t.headerFontSize : t.fontSize, true, false);
+    const double bodyLine = d->lineHeight(body), headLine = d->lineHeight(head);
+
+    struct Row {
+        QList<QStringList> cells;
+        int lines = 1;
+    };
+    auto measure = [&](const QStringList &values, const QFont &f) {
+        Row r;
+        for (int c = 0; c < columns; ++c) {
+            const QStringList lines = wrap(c < values.size() ? values[c] : QString(), f, d->writer.get(), widths[c] - 2 * pad);
+            r.lines = std::max<int>(r.lines, lines.size());
+            r.cells << lines;
+        }
+        return r;
+    };
+    const QColor grid = t.gridColor;
+    // Draws lines [from, to) of a row's cells as one band at the current position.
+    auto drawBand = [&](const Row &row, int from, int to, const QFont &f, double lineH, const QColor &fill, int bodyRow) {
+        const double h = (to - from) * lineH + 2 * pad;
+        double x = 0;
+        for (int c = 0; c < columns; ++c) {
+            const QRectF cell(x, d->y, widths[c], h);
+            QStringList lines = row.cells[c].mid(from, to - from);
+            const QString full = bodyRow >= 0 && bodyRow < t.rows.size() && c < t.rows[bodyRow].size() ? t.rows[bodyRow][c] : QString();
+            const QColor text = bodyRow < 0 ? t.headerText : t.cellText ? t.cellText(bodyRow, c, full) : QColor(Qt::black);
+            d->add([=](QPainter &p) {
+                if (fill.isValid())
+                    p.fillRect(cell, fill);
+                p.setPen(QPen(grid, 0));
+                p.drawRect(cell);
+                p.setFont(f);
+                p.setPen(text.isValid() ? text : QColor(Qt::black));
+                for (int i = 0; i < lines.size(); ++i)
+                    p.drawText(QRectF(cell.left() + pad, cell.top() + pad + i * lineH, cell.width() - 2 * pad, lineH),
+                               Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+            });
+            x += widths[c];
+        }
+        d->y += h;
+    };
+    const bool hasHeader = !t.header.isEmpty();
+    const Row headRow = hasHeader ? measure(t.header, head) : Row{};
+    // A header taller than half a page is cut to fit, so body rows always have room.
+    const int headLines = hasHeader ? std::min(headRow.lines, std::max(1, int((d->bottom - d->top) / 2 / headLine))) : 0;
+    const double headH = hasHeader ? headLines * headLine + 2 * pad : 0;
+    auto drawHeader = [&] {
+        if (hasHeader)
+            drawBand(headRow, 0, headLines, head, headLine, t.headerFill, -1);
+    };
+    if (d->room() < headH + bodyLine + 2 * pad && d->y > d->top)
+        d->breakPage();
+    drawHeader();
+    for (int r = 0; r < t.rows.size(); ++r) {
+        const Row row = measure(t.rows[r], body);
+        const QColor fill = t.rowFill ? t.rowFill(r) : QColor();
+        const double h = row.lines * bodyLine + 2 * pad;
+        if (h > d->room() && h <= d->bottom - d->top - headH) {
+            d->breakPage();
+            drawHeader();
+        }
+        // Rows taller than what is left are cut at a line and go on after the header of the next page.
+        int from = 0;
+        while (from < row.lines) {
+            int fit = int(std::floor((d->room() - 2 * pad) / bodyLine));
+            if (fit < 1 && d->y > d->top + headH + 0.5) {
+                d->breakPage();
+                drawHeader();
+                continue;
+            }
+            fit = std::max(fit, 1);
+            const int to = std::min(row.lines, from + fit);
+            drawBand(row, from, to, body, bodyLine, fill, r);
+            from = to;
+        }
+    }
+    d->y += d->u(6);
+}
+
+QByteArray KPdfDocument::finish() {
+    if (d->finished)
+        return d->buffer.data();
+    d->finished = true;
+    using namespace k_pdf_document_detail;
+    QPainter p(d->writer.get());
+    const QRect paint = d->writer->pageLayout().paintRectPixels(kResolution);
+    const QFont hf = fontFor(d->setup.headerFooterSize, false, false);
+    const int total = d->pages.size();
+    for (int i = 0; i < total; ++i) {
+        if (i > 0)
+            d->writer->newPage();
+        for (const Op &op : d->pages[i]) {
+            p.save();
+            op(p);
+            p.restore();
+        }
+        p.setFont(hf);
+        p.setPen(QColor(0x61, 0x61, 0x61));
+        if (!d->setup.header.isEmpty())
+            p.drawText(QRectF(0, 0, paint.width(), d->top), Qt::AlignLeft | Qt::AlignTop, d->setup.header);
+        if (!d->setup.footer.isEmpty()) {
+            QString footer = d->setup.footer;
+            footer.replace(QStringLiteral("{page}"), QString::number(i + 1)).replace(QStringLiteral("{pages}"), QString::number(total));
+            p.drawText(QRectF(0, d->bottom, paint.width(), paint.height() - d->bottom), Qt::AlignHCenter | Qt::AlignBottom, footer);
+        }
+    }
+    p.end();
+    return d->buffer.data();
+}

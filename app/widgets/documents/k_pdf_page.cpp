@@ -1,0 +1,173 @@
+#include "widgets/documents/k_pdf_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPdfDocument>
+#include <QPdfPageNavigator>
+#include <QPdfView>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/async.h"
+#include "utils/documents/document_saver.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+namespace k_pdf_page_detail {
+constexpr qreal kZoomStep = 1.25;
+constexpr qreal kMinZoom = 0.25;
+constexpr qreal kMaxZoom = 6.0;
+
+QCoro::Task<> save(QPointer<KPdfPage> page, QString name, QByteArray bytes, QStringList extensions, QString title) {
+    const DocumentSaveOutcome out = co_await DocumentSaver::saveAs(name, bytes, extensions, title, false);
+    if (!page)
+        co_return;
+    if (out.saved())
+        emit page->saved(out.path);
+    else if (!out.error.isEmpty())
+        emit page->saveFailed(out.error);
+}
+} // namespace k_pdf_page_detail
+
+KPdfPage::KPdfPage(QWidget *parent) : QWidget(parent) {
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("pdfToolbar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 4, 8, 4);
+    m_prev = tool(MaterialIcons::byName(QStringLiteral("navigate_before")), QStringLiteral("Previous page"), "pdfPrevious");
+    m_pageLabel = new QLabel(bar);
+    m_pageLabel->setObjectName(QStringLiteral("pdfPageNumber"));
+    m_next = tool(MaterialIcons::byName(QStringLiteral("navigate_next")), QStringLiteral("Next page"), "pdfNext");
+    m_zoomOut = tool(MaterialIcons::byName(QStringLiteral("zoom_out")), QStringLiteral("Zoom out"), "pdfZoomOut");
+    m_zoomIn = tool(MaterialIcons::byName(QStringLiteral("zoom_in")), QStringLiteral("Zoom in"), "pdfZoomIn");
+    m_fit = tool(MaterialIcons::byName(QStringLiteral("fit_screen")), QStringLiteral("Fit to width"), "pdfFitWidth");
+    m_save = tool(MaterialIcons::byName(QStringLiteral("save_alt")), QStringLiteral("Save"), "pdfSave");
+    row->addWidget(m_prev);
+    row->addWidget(m_pageLabel);
+    row->addWidget(m_next);
+    row->addStretch();
+    row->addWidget(m_zoomOut);
+    row->addWidget(m_zoomIn);
+    row->addWidget(m_fit);
+    row->addWidget(m_save);
+    col->addWidget(bar);
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("pdfError"));
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setWordWrap(true);
+    m_error->hide();
+    col->addWidget(m_error);
+    m_doc = new QPdfDocument(this);
+    m_view = new QPdfView(this);
+    m_view->setObjectName(QStringLiteral("pdfView"));
+    m_view->setAccessibleName(QStringLiteral("Document"));
+    m_view->setPageMode(QPdfView::PageMode::MultiPage);
+    m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    m_view->setDocument(m_doc);
+    col->addWidget(m_view, 1);
+    connect(m_prev, &QToolButton::clicked, this, [this] { goToPage(currentPage() - 1); });
+    connect(m_next, &QToolButton::clicked, this, [this] { goToPage(currentPage() + 1); });
+    connect(m_zoomIn, &QToolButton::clicked, this, &KPdfPage::zoomIn);
+    connect(m_zoomOut, &QToolButton::clicked, this, &KPdfPage::zoomOut);
+    connect(m_fit, &QToolButton::clicked, this, &KPdfPage::fitWidth);
+    connect(m_save, &QToolButton::clicked, this, &KPdfPage::save);
+    connect(m_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, &KPdfPage::refreshControls);
+    refreshControls();
+}
+
+KPdfPage::~KPdfPage() {
+    m_view->setDocument(nullptr);
+    m_doc->close();
+}
+
+QToolButton *KPdfPage::tool(char16_t icon, const QString &name, const char *objectName) {
+    auto *b = new QToolButton(this);
+    b->setObjectName(QString::fromLatin1(objectName));
+    b->setAccessibleName(name);
+    b->setToolTip(name);
+    b->setAutoRaise(true);
+    if (icon)
+        b->setIcon(MaterialIcons::icon(icon, KitColors::primary, 22));
+    else
+        b->setText(name);
+    b->setIconSize(QSize(22, 22));
+    return b;
+}
+
+bool KPdfPage::setDocument(const QByteArray &pdf, const QString &suggestedFileName) {
+    m_view->setDocument(nullptr);
+    m_doc->close();
+    m_buffer.close();
+    m_bytes = pdf;
+    m_fileName = suggestedFileName;
+    m_buffer.setData(m_bytes);
+    m_buffer.open(QIODevice::ReadOnly);
+    m_doc->load(&m_buffer);
+    const bool ok = m_doc->status() == QPdfDocument::Status::Ready && m_doc->pageCount() > 0;
+    m_error->setVisible(!ok);
+    m_view->setVisible(ok);
+    if (!ok) {
+        m_error->setText(QStringLiteral("This document could not be opened."));
+        m_bytes.clear();
+    } else {
+        m_view->setDocument(m_doc);
+        m_view->pageNavigator()->jump(0, {}, m_view->zoomFactor());
+    }
+    refreshControls();
+    return ok;
+}
+
+int KPdfPage::pageCount() const { return m_doc->status() == QPdfDocument::Status::Ready ? m_doc->pageCount() : 0; }
+int KPdfPage::currentPage() const { return m_view->pageNavigator()->currentPage(); }
+qreal KPdfPage::zoomFactor() const { return m_view->zoomFactor(); }
+
+void KPdfPage::goToPage(int page) {
+    if (pageCount() == 0)
+        return;
+    page = std::clamp(page, 0, pageCount() - 1);
+    m_view->pageNavigator()->jump(page, {}, m_view->zoomFactor());
+    refreshControls();
+}
+
+void KPdfPage::zoomIn() {
+    m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+    m_view->setZoomFactor(std::min(k_pdf_page_detail::kMaxZoom, m_view->zoomFactor() * k_pdf_page_detail::kZoomStep));
+    refreshControls();
+}
+
+void KPdfPage::zoomOut() {
+    m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+    m_view->setZoomFactor(std::max(k_pdf_page_detail::kMinZoom, m_view->zoomFactor() / k_pdf_page_detail::kZoomStep));
+    refreshControls();
+}
+
+void KPdfPage::fitWidth() {
+    m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    refreshControls();
+}
+
+void KPdfPage::refreshControls() {
+    const int n = pageCount();
+    const int cur = n ? currentPage() : 0;
+    m_pageLabel->setText(n ? QStringLiteral("%1 / %2").arg(cur + 1).arg(n) : QString());
+    m_pageLabel->setAccessibleName(n ? QStringLiteral("Page %1 of %2").arg(cur + 1).arg(n) : QString());
+    m_prev->setEnabled(n && cur > 0);
+    m_next->setEnabled(n && cur < n - 1);
+    m_zoomIn->setEnabled(n && m_view->zoomFactor() < k_pdf_page_detail::kMaxZoom);
+    m_zoomOut->setEnabled(n && m_view->zoomFactor() > k_pdf_page_detail::kMinZoom);
+    m_fit->setEnabled(n);
+    m_save->setEnabled(n);
+}
+
+void KPdfPage::save() {
+    if (m_bytes.isEmpty())
+        return;
+    const QStringList extensions{QStringLiteral("pdf")};
+    fireAndForget(k_pdf_page_detail::save(QPointer<KPdfPage>(this), m_fileName, m_bytes, extensions, QStringLiteral("Save PDF")),
+                  QStringLiteral("KPdfPage.save"));
+}

@@ -1,0 +1,177 @@
+// The calendar view (day, week, month, schedule), its controller and the date and time pickers.
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "core/clock.h"
+#include "ui/navigator.h"
+#include "widgets/calendar/k_calendar_controller.h"
+#include "widgets/calendar/k_calendar_view.h"
+#include "widgets/calendar/k_date_pickers.h"
+#include "widgets/kit_modal.h"
+#include "test_util.h"
+
+namespace kit_d_calendar_test {
+const QDate kToday(2025, 3, 12); // a Wednesday
+
+QDateTime at(QDate d, int h, int m = 0) { return QDateTime(d, QTime(h, m)); }
+
+struct CalendarTest : ::testing::Test {
+    KCalendarController ctrl;
+    std::unique_ptr<KCalendarView> view;
+    void SetUp() override {
+        Clock::setManual(at(kToday, 9));
+        Navigator::setAnimationsEnabled(false);
+        ctrl.setDisplayDate(kToday);
+        ctrl.setSelectedDate(kToday);
+        view = std::make_unique<KCalendarView>(&ctrl);
+        view->resize(900, 1000);
+        view->show();
+    }
+    void TearDown() override {
+        view.reset();
+        Navigator::instance().resetForTests();
+        Clock::reset();
+    }
+};
+
+TEST_F(CalendarTest, DayViewPlacesEntriesByTimeAndOverlapsSideBySide) {
+    ctrl.setView(CalendarViewMode::Day);
+    view->setEntries({{"a", at(kToday, 9), at(kToday, 10), "A"},
+                      {"b", at(kToday, 9, 30), at(kToday, 11), "B"},
+                      {"c", at(kToday, 13), at(kToday, 14, 30), "C"},
+                      {"backwards", at(kToday, 16), at(kToday, 15), "ends before it starts"}});
+    const QRectF a = view->entryRect("a"), b = view->entryRect("b"), c = view->entryRect("c");
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_NEAR(b.height() / a.height(), 1.5, 0.05);
+    EXPECT_NEAR(c.top() - a.top(), 4 * (a.height() + 2), 1.0) << "one hour is one hour everywhere";
+    EXPECT_LE(a.right(), b.left() + 0.5) << "overlapping entries stand side by side";
+    EXPECT_NEAR(a.width(), b.width(), 0.5);
+    EXPECT_GT(c.width(), 1.9 * a.width()) << "an entry overlapping nothing takes the whole column";
+    EXPECT_FALSE(view->entryRect("backwards").isEmpty());
+    EXPECT_EQ(view->visibleDates(), QList<QDate>{kToday});
+}
+
+TEST_F(CalendarTest, WeekViewSplitsAtMidnightAndAnswersTaps) {
+    ctrl.setView(CalendarViewMode::Week);
+    view->setEntries({{"night", at(kToday, 22), at(kToday.addDays(1), 2), "Camp"},
+                      {"trip", at(kToday, 8), at(kToday.addDays(2), 8), "Tour", Qt::darkGreen},
+                      {"holiday", at(kToday.addDays(1), 0), at(kToday.addDays(1), 0), "Holiday", Qt::red, {}, true}});
+    const QList<QDate> days = view->visibleDates();
+    ASSERT_EQ(days.size(), 7);
+    EXPECT_EQ(days.first(), QDate(2025, 3, 10));
+    const QRectF trip = view->entryRect("trip"), holiday = view->entryRect("holiday");
+    EXPECT_GT(trip.width(), 2.5 * holiday.width()) << "a long entry spans its days in the all-day strip";
+    EXPECT_LT(trip.bottom(), view->entryRect("night").top()) << "the all-day strip sits above the hours";
+    // The part after midnight is on Thursday's column, from the top of the day.
+    view->scrollToHour(0);
+    QSignalSpy taps(view.get(), &KCalendarView::tapped);
+    const qreal colW = holiday.width() + 2;
+    const QRectF firstNight = view->entryRect("night");
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPointF(firstNight.center().x() + colW, firstNight.top() - 22 * 48 + 30).toPoint());
+    ASSERT_EQ(taps.count(), 1);
+    auto tap = taps.takeFirst().at(0).value<CalendarTap>();
+    EXPECT_EQ(tap.target, CalendarTap::Target::Entry);
+    EXPECT_EQ(tap.entries.first().id, "night");
+    // An empty slot carries its day and hour.
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPointF(firstNight.center().x() - colW * 2, firstNight.top() - 9 * 48 + 10).toPoint());
+    tap = taps.takeFirst().at(0).value<CalendarTap>();
+    EXPECT_EQ(tap.target, CalendarTap::Target::Slot);
+    EXPECT_EQ(tap.dateTime, at(QDate(2025, 3, 10), 13));
+}
+
+TEST_F(CalendarTest, MonthViewCellsOverflowAndSpanningEntries) {
+    ctrl.setView(CalendarViewMode::Month);
+    QList<CalendarEntry> entries;
+    for (int i = 0; i < 6; ++i)
+        entries.append({QStringLiteral("busy%1").arg(i), at(QDate(2025, 3, 20), 8 + i), at(QDate(2025, 3, 20), 9 + i), "Busy"});
+    entries.append({"span", at(QDate(2025, 2, 27), 10), at(QDate(2025, 3, 3), 12), "Exams"});
+    view->setEntries(entries);
+    const QList<QDate> days = view->visibleDates();
+    ASSERT_EQ(days.size(), 42);
+    EXPECT_EQ(days.first(), QDate(2025, 2, 24)) << "the leading days of February are shown";
+    const QRectF busy0 = view->entryRect("busy0");
+    const CalendarTap cell = view->tapAt(busy0.topLeft() + QPointF(2, -10));
+    EXPECT_EQ(cell.dateTime.date(), QDate(2025, 3, 20));
+    EXPECT_FALSE(view->entryRect("busy2").isEmpty());
+    EXPECT_TRUE(view->entryRect("busy3").isEmpty()) << "three drawn, the rest counted";
+    const QRectF span = view->entryRect("span");
+    EXPECT_EQ(view->tapAt(span.center()).entries.first().id, "span");
+
+    QSignalSpy dates(view.get(), &KCalendarView::visibleDatesChanged);
+    ctrl.forward();
+    ASSERT_EQ(dates.count(), 1);
+    EXPECT_EQ(dates.first().at(0).value<QList<QDate>>().first(), QDate(2025, 3, 31));
+}
+
+TEST_F(CalendarTest, TheEntryPainterDrawsEveryEntry) {
+    ctrl.setView(CalendarViewMode::Day);
+    int calls = 0;
+    view->setEntryPainter([&](QPainter &p, const QRectF &r, const CalendarEntry &e, const KCalendarView::EntryPaint &how) {
+        ++calls;
+        EXPECT_EQ(how.view, CalendarViewMode::Day);
+        p.fillRect(r, e.id == "x" ? QColor(1, 200, 3) : QColor(Qt::black));
+    });
+    view->setEntries({{"x", at(kToday, 10), at(kToday, 12), "X"}});
+    const QImage img = view->grab().toImage();
+    const QPointF c = view->entryRect("x").center() * img.devicePixelRatio();
+    EXPECT_EQ(img.pixelColor(c.toPoint()), QColor(1, 200, 3));
+    EXPECT_GE(calls, 1);
+}
+
+TEST_F(CalendarTest, ScheduleListsTheMonthsEntriesAndHidesEmptyWeeks) {
+    ctrl.setView(CalendarViewMode::Schedule);
+    view->setEntries({{"e1", at(QDate(2025, 3, 4), 9), at(QDate(2025, 3, 4), 10), "Sport day"},
+                      {"e2", at(QDate(2025, 3, 25), 9), at(QDate(2025, 3, 26), 10), "Camp"},
+                      {"other", at(QDate(2025, 4, 2), 9), at(QDate(2025, 4, 2), 10), "April"}});
+    const QRectF e1 = view->entryRect("e1"), e2 = view->entryRect("e2");
+    ASSERT_FALSE(e1.isEmpty());
+    ASSERT_FALSE(e2.isEmpty());
+    EXPECT_LT(e2.top() - e1.bottom(), 200) << "the empty weeks between them take no room";
+    EXPECT_TRUE(view->entryRect("other").isEmpty());
+}
+
+TEST_F(CalendarTest, TwoThousandEntriesInOneMonth) {
+    ctrl.setView(CalendarViewMode::Month);
+    QList<CalendarEntry> many;
+    for (int i = 0; i < 2000; ++i) {
+        const QDateTime s = at(QDate(2025, 3, 1 + i % 31), i % 24);
+        many.append({QString::number(i), s, s.addSecs(3600 * (i % 5 ? 1 : -2)), QStringLiteral("Entry %1").arg(i)});
+    }
+    view->setEntries(many);
+    EXPECT_FALSE(view->grab().isNull());
+    ctrl.setView(CalendarViewMode::Week);
+    EXPECT_FALSE(view->grab().isNull());
+    ctrl.setView(CalendarViewMode::Schedule);
+    EXPECT_FALSE(view->grab().isNull());
+}
+
+TEST_F(CalendarTest, RangePickerOrdersItsDaysAndTimePickerAnswers) {
+    QWidget window;
+    window.resize(600, 700);
+    window.show();
+    auto range = KDatePickers::pickRange(QDate(2020, 1, 1), kToday, KDateRange{QDate(2025, 3, 1), QDate(2025, 3, 7)});
+    auto *sel = KitModal::top<KDateRangeSelector>();
+    ASSERT_TRUE(sel);
+    EXPECT_EQ(sel->range(), (KDateRange{QDate(2025, 3, 1), QDate(2025, 3, 7)}));
+    sel->clickDate(QDate(2025, 2, 20));
+    sel->clickDate(QDate(2025, 2, 3));
+    sel->clickDate(QDate(2026, 1, 1)); // after the last day: ignored
+    QTest::mouseClick(sel->okButton(), Qt::LeftButton);
+    EXPECT_EQ(testutil::await(std::move(range)), (KDateRange{QDate(2025, 2, 3), QDate(2025, 2, 20)}));
+
+    auto time = KDatePickers::pickTime(QTime(8, 0));
+    auto *ts = KitModal::top<KTimeSelector>();
+    ASSERT_TRUE(ts);
+    ts->editor()->setTime(QTime(13, 45));
+    QTest::mouseClick(ts->okButton(), Qt::LeftButton);
+    EXPECT_EQ(testutil::await(std::move(time)), QTime(13, 45));
+
+    auto cancelled = KDatePickers::pickTime(QTime(8, 0));
+    QTest::mouseClick(KitModal::top<KTimeSelector>()->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(testutil::await(std::move(cancelled)), std::nullopt);
+}
+} // namespace kit_d_calendar_test

@@ -1,0 +1,180 @@
+#include "widgets/charts/k_bar_chart.h"
+#include "widgets/charts/k_line_chart.h"
+#include "widgets/charts/k_pie_chart.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QtMath>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace kit_d_charts_test {
+QImage render(QWidget &w, QSize size = {400, 260}) {
+    w.resize(size);
+    return w.grab().toImage();
+}
+
+// Whether the colour appears anywhere on the image's row or column through a point.
+bool near(QRgb a, QColor b, int tol = 12) {
+    return std::abs(qRed(a) - b.red()) <= tol && std::abs(qGreen(a) - b.green()) <= tol && std::abs(qBlue(a) - b.blue()) <= tol;
+}
+
+TEST(KitCharts, BarHeightFollowsItsValue) {
+    KBarChart chart;
+    BarChartModel m;
+    m.categories = {"T1", "T2", "T3"};
+    m.series = {{"Avg", QColor(0x38, 0x8E, 0x3C), {25, 50, 100}}};
+    m.axisMax = 100;
+    m.gridStep = 10;
+    m.valueLabel = [](double v) { return QString::number(int(v)) + "%"; };
+    chart.setModel(m);
+    const QImage img = render(chart);
+    const QRectF plot = chart.plotRect();
+    for (int i = 0; i < 3; ++i) {
+        const QRectF r = chart.barRect(0, i);
+        EXPECT_NEAR(r.height() / plot.height(), m.series[0].values[i] / 100.0, 0.01) << i;
+        EXPECT_NEAR(r.bottom(), plot.bottom(), 0.5);
+        // The bar is painted where it is said to be, and not above it.
+        EXPECT_TRUE(near(img.pixel(r.center().toPoint()), m.series[0].color));
+        EXPECT_FALSE(near(img.pixel(QPoint(int(r.center().x()), int(r.top()) - 4)), m.series[0].color));
+    }
+}
+
+TEST(KitCharts, GroupedHorizontalAndNegativeBars) {
+    KBarChart chart;
+    BarChartModel m;
+    m.categories = {"Team A", "Team B"};
+    m.series = {{"Won", Qt::red, {4, -2}}, {"Lost", Qt::blue, {1, 3}}};
+    m.horizontal = true;
+    chart.setModel(m);
+    render(chart);
+    const QRectF a0 = chart.barRect(0, 0), a1 = chart.barRect(1, 0), neg = chart.barRect(0, 1);
+    EXPECT_LT(a0.bottom(), a1.top() + 0.01) << "bars of a group sit side by side";
+    EXPECT_GT(a0.width(), a1.width() * 3.5);
+    EXPECT_LT(neg.right(), a0.left() + 0.5) << "a negative bar grows the other way from zero";
+    EXPECT_EQ(chart.tooltipAt(a1.center()), "Lost: 1");
+    EXPECT_TRUE(chart.tooltipAt(QPointF(1, 1)).isEmpty());
+}
+
+TEST(KitCharts, HoverShowsTheBarsTooltipInsideTheWidget) {
+    KBarChart chart;
+    BarChartModel m;
+    m.categories = {"Gr 8\n(10/2)"};
+    m.series = {{"Rate", Qt::darkGreen, {83.3}}};
+    m.tooltip = [](int, int) { return QStringLiteral("Grade 8\n83.3%\nPresent: 10\nAbsent: 2"); };
+    chart.setModel(m);
+    const QImage before = render(chart);
+    QMouseEvent move(QEvent::MouseMove, chart.barRect(0, 0).center(), chart.mapToGlobal(chart.barRect(0, 0).center()), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&chart, &move);
+    const QImage after = chart.grab().toImage();
+    EXPECT_NE(before, after);
+    EXPECT_TRUE(chart.accessibleDescription().contains("83.3"));
+}
+
+TEST(KitCharts, HostileValuesNeverCrashOrSpill) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    QList<double> many;
+    for (int i = 0; i < 5000; ++i)
+        many << std::sin(i / 50.0) * 1000;
+    many[7] = nan;
+    many[9] = inf;
+    const QString longLabel(400, QLatin1Char('W'));
+    KBarChart bars;
+    bars.setModel({.categories = {longLabel, "b", "c"}, .series = {{"s", Qt::blue, {nan, -inf, 1e308}}}});
+    KLineChart line;
+    line.setModel({.xLabels = {longLabel}, .series = {{"s", Qt::blue, many}, {"t", Qt::red, {nan, nan}}}, .area = true});
+    KPieChart pie;
+    pie.setModel({.slices = {{longLabel, nan, Qt::red, "x"}, {"neg", -5, Qt::blue, "y"}, {"ok", 3, Qt::green, "100%"}}});
+    for (KChartBase *c : std::initializer_list<KChartBase *>{&bars, &line, &pie}) {
+        const QImage img = render(*c, {300, 200});
+        EXPECT_EQ(img.size(), QSize(300, 200) * img.devicePixelRatio());
+    }
+    for (int i = 0; i < 3; ++i) {
+        const QRectF r = bars.barRect(0, i);
+        EXPECT_TRUE(QRectF(bars.rect()).contains(r) || r.isEmpty()) << i;
+    }
+    EXPECT_DOUBLE_EQ(pie.sweepDegrees(2), 360.0);
+}
+
+TEST(KitCharts, EmptyDataShowsTheCallersText) {
+    KPieChart pie;
+    pie.setEmptyText("No attendance data");
+    pie.setModel({.slices = {{"Present", 0, Qt::green}, {"Absent", 0, Qt::red}}});
+    KLineChart blank;
+    const QImage a = render(pie), b = render(blank);
+    EXPECT_NE(a, b) << "the empty text is drawn";
+    EXPECT_EQ(pie.accessibleDescription(), "No attendance data");
+}
+
+TEST(KitCharts, LineRangeFixedAutoAndAllZero) {
+    KLineChart line;
+    line.setModel({.series = {{"Mon-Fri", Qt::blue, {0, 0, 0, 0, 0}}}});
+    EXPECT_DOUBLE_EQ(line.axis().min, 0);
+    EXPECT_GT(line.axis().max, 0) << "an all-zero line sits on the floor of a real range";
+    render(line);
+    EXPECT_NEAR(line.pointAt(0, 2).y(), line.plotRect().bottom(), 0.5);
+
+    line.setModel({.series = {{"s", Qt::blue, {12, 85, 40}}}});
+    EXPECT_DOUBLE_EQ(line.axis().min, 0);
+    EXPECT_GE(line.axis().max, 85);
+
+    line.setModel({.series = {{"s", Qt::blue, {150, -20, 50}}}, .yMin = 0, .yMax = 100});
+    render(line);
+    const QRectF plot = line.plotRect();
+    EXPECT_NEAR(line.pointAt(0, 0).y(), plot.top(), 0.5) << "held to the fixed range";
+    EXPECT_NEAR(line.pointAt(0, 1).y(), plot.bottom(), 0.5);
+    EXPECT_NEAR(line.pointAt(0, 2).y(), plot.center().y(), 0.5);
+    EXPECT_NEAR(line.pointAt(0, 2).x(), plot.right(), 0.5);
+}
+
+TEST(KitCharts, LineTooltipListsEverySeriesAtTheNearestPoint) {
+    KLineChart line;
+    line.setModel({.xLabels = {"A", "B", "C"}, .series = {{"Points For", Qt::green, {10, 20, 30}}, {"Points Against", Qt::blue, {5, 7, 9}}}});
+    render(line);
+    EXPECT_EQ(line.tooltipAt(line.pointAt(0, 1) + QPointF(3, 0)), "Points For: 20\nPoints Against: 7");
+}
+
+TEST(KitCharts, MiniLineChartIsHeldTo0To100) {
+    KMiniLineChart empty({}, Qt::blue, true);
+    EXPECT_EQ(empty.model().series[0].values, QList<double>({0, 0}));
+    KMiniLineChart held({-5, 140, 50}, Qt::blue, false);
+    EXPECT_EQ(held.model().series[0].values, QList<double>({0, 100, 50}));
+    EXPECT_DOUBLE_EQ(held.axis().max, 100);
+    render(held, {80, 30});
+    EXPECT_TRUE(held.tooltipAt(held.pointAt(0, 1)).isEmpty());
+}
+
+TEST(KitCharts, PieSliceAnglesAndColours) {
+    KPieChart pie;
+    pie.setModel({.slices = {{"Present", 3, QColor(0x66, 0xBB, 0x6A), "3\n75.0%"}, {"Absent", 1, QColor(0xEF, 0x53, 0x50), "1\n25.0%"}},
+                  .legend = PieChartModel::Legend::None});
+    EXPECT_DOUBLE_EQ(pie.sweepDegrees(0), 270);
+    EXPECT_DOUBLE_EQ(pie.startDegrees(1), 270);
+    const QImage img = render(pie, {300, 300});
+    const QRectF r = pie.pieRect();
+    const QPointF c = r.center();
+    const qreal rad = r.width() / 2 * 0.85;
+    // The absent slice runs from nine to twelve o'clock (clockwise from the top); the rest is present.
+    const auto at = [&](qreal deg) {
+        const qreal a = qDegreesToRadians(deg);
+        return QPointF(c.x() + rad * std::sin(a), c.y() - rad * std::cos(a)).toPoint();
+    };
+    const qreal dpr = img.devicePixelRatio();
+    EXPECT_TRUE(near(img.pixel((QPointF(at(315)) * dpr).toPoint()), QColor(0xEF, 0x53, 0x50)));
+    EXPECT_TRUE(near(img.pixel((QPointF(at(100)) * dpr).toPoint()), QColor(0x66, 0xBB, 0x6A)));
+    EXPECT_TRUE(pie.tooltipAt(at(315)).startsWith("Absent: 1 (25.0%)"));
+}
+
+TEST(KitCharts, DonutLeavesItsCentreOpen) {
+    KPieChart donut;
+    donut.setModel({.slices = {{"A", 1, Qt::blue}, {"B", 2, Qt::red}}, .holeRatio = 0.4, .sliceGap = 2});
+    const QImage img = render(donut, {400, 240});
+    const QPointF c = donut.pieRect().center() * img.devicePixelRatio();
+    EXPECT_FALSE(near(img.pixel(c.toPoint()), Qt::blue));
+    EXPECT_FALSE(near(img.pixel(c.toPoint()), Qt::red));
+    EXPECT_TRUE(donut.tooltipAt(donut.pieRect().center()).isEmpty());
+}
+} // namespace kit_d_charts_test

@@ -1,0 +1,181 @@
+// The tile map: projection, camera, markers, tiles from a loopback tile host, the disk cache.
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "utils/map/tile_cache.h"
+#include "utils/map/tile_fetcher.h"
+#include "widgets/map/k_tile_map.h"
+#include "stand_in_backend.h"
+#include "test_util.h"
+
+namespace kit_d_map_test {
+QByteArray png(const QColor &c) {
+    QImage img(256, 256, QImage::Format_RGB32);
+    img.fill(c);
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return out;
+}
+
+TEST(KitMapMaths, ProjectionAndTiles) {
+    EXPECT_EQ(WebMercator::project({0, 0}, 0), QPointF(128, 128));
+    const QPointF cape = WebMercator::project({-33.9249, 18.4241}, 10);
+    EXPECT_EQ(int(cape.x() / 256), 564);
+    EXPECT_EQ(int(cape.y() / 256), 614);
+    const GeoPoint back = WebMercator::unproject(cape, 10);
+    EXPECT_NEAR(back.lat, -33.9249, 1e-9);
+    EXPECT_NEAR(back.lng, 18.4241, 1e-9);
+}
+
+TEST(KitMapView, CameraMarkersTilesAndLimits) {
+    TileFetcher fetcher("http://127.0.0.1:9/{z}/{x}/{y}.png", nullptr);
+    KTileMap map({.center = {0, 0}, .zoom = 2, .minZoom = 1, .maxZoom = 5, .background = QColor(200, 200, 200)}, &fetcher);
+    map.resize(512, 512);
+    QSignalSpy ready(&map, &KTileMap::ready);
+    map.show();
+    ASSERT_TRUE(ready.wait(2000));
+    EXPECT_TRUE(map.isReady());
+    // A painted marker sits on its point: longitude 45 is a quarter of the way east at zoom 2.
+    map.addMarker({0, 45}, QSize(10, 10), [](QPainter &p, const QRectF &r) { p.fillRect(r, Qt::red); });
+    map.addLine({{0, -90}, {0, -45}}, Qt::blue, 6);
+    EXPECT_EQ(map.toScreen({0, 45}), QPointF(384, 256));
+    const QImage img = map.grab().toImage();
+    const qreal dpr = img.devicePixelRatio();
+    EXPECT_EQ(img.pixelColor((QPointF(384, 256) * dpr).toPoint()), QColor(Qt::red));
+    EXPECT_EQ(img.pixelColor((QPointF(64, 256) * dpr).toPoint()), QColor(Qt::blue));
+    EXPECT_EQ(img.pixelColor((QPointF(20, 20) * dpr).toPoint()), QColor(200, 200, 200)) << "no network: the plain background";
+
+    map.moveCamera({0, 0}, 1);
+    QStringList urls;
+    for (const TileKey &k : map.visibleTiles())
+        urls << fetcher.urlFor(k).toString();
+    urls.sort();
+    EXPECT_EQ(urls, (QStringList{"http://127.0.0.1:9/1/0/0.png", "http://127.0.0.1:9/1/0/1.png", "http://127.0.0.1:9/1/1/0.png",
+                                 "http://127.0.0.1:9/1/1/1.png"}));
+    map.moveCamera({10, 10}, 30);
+    EXPECT_EQ(map.zoom(), 5) << "held to the zoom limit";
+
+    // Wheel zoom keeps the place under the pointer where it was.
+    map.moveCamera({0, 0}, 3);
+    const QPointF pointer(400, 150);
+    const GeoPoint under = map.toGeo(pointer);
+    QWheelEvent wheel(pointer, map.mapToGlobal(pointer), {}, {0, 120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&map, &wheel);
+    EXPECT_EQ(map.zoom(), 4);
+    EXPECT_NEAR(map.toScreen(under).x(), pointer.x(), 0.01);
+    EXPECT_NEAR(map.toScreen(under).y(), pointer.y(), 0.01);
+    // Dragging moves the map with the pointer.
+    const GeoPoint centre = map.center();
+    QTest::mousePress(&map, Qt::LeftButton, {}, QPoint(200, 200));
+    QMouseEvent move(QEvent::MouseMove, QPointF(260, 230), map.mapToGlobal(QPointF(260, 230)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&map, &move);
+    QTest::mouseRelease(&map, Qt::LeftButton, {}, QPoint(260, 230));
+    EXPECT_NEAR(map.toScreen(centre).x(), 256 + 60, 0.01);
+    EXPECT_NEAR(map.toScreen(centre).y(), 256 + 30, 0.01);
+}
+
+struct TileHostTest : ::testing::Test {
+    QTemporaryDir dir;
+    StandInBackend host;
+    void SetUp() override {
+        ASSERT_TRUE(host.start());
+        host.setFallback([](const StandInRequest &r) {
+            StandInReply reply;
+            reply.contentType = "image/png";
+            if (r.path == "/2/0/0.png") {
+                reply.status = 404;
+                reply.body = "no such tile";
+            } else if (r.path == "/2/1/0.png") {
+                reply.body = "<html>not a picture</html>";
+                reply.contentType = "text/html";
+            } else if (r.path == "/2/2/0.png") {
+                reply.body = png(Qt::green);
+                reply.delayMs = 4000; // a host that is slow to answer
+            } else {
+                reply.body = png(QColor(10, 20, 200));
+            }
+            return reply;
+        });
+    }
+    QString urlTemplate() const { return host.origin() + "/{z}/{x}/{y}.png"; }
+};
+
+TEST_F(TileHostTest, TilesComeFromTheHostAFewAtATimeAndStayOnDisk) {
+    auto cache = std::make_shared<TileCache>(dir.path(), 10 << 20);
+    TileFetcher fetcher(urlTemplate(), cache);
+    KTileMap map({.center = {0, 0}, .zoom = 2, .minZoom = 0, .maxZoom = 5, .background = QColor(200, 200, 200)}, &fetcher);
+    map.resize(1024, 1024); // the whole world at zoom 2: 16 tiles
+    map.show();
+    int most = 0;
+    QElapsedTimer wall;
+    wall.start();
+    auto requested = [&] {
+        int n = 0;
+        for (int x = 0; x < 4; ++x)
+            for (int y = 0; y < 4; ++y)
+                n += host.count(QStringLiteral("/2/%1/%2.png").arg(x).arg(y)) > 0;
+        return n;
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        map.repaint();
+        most = std::max(most, fetcher.activeRequests());
+        return requested() == 16 && fetcher.queued() == 0 && fetcher.activeRequests() <= 1;
+    }, 8000));
+    EXPECT_LE(most, TileFetcher::kMaxConcurrent);
+    EXPECT_LT(wall.elapsed(), 8000);
+    // The slow tile is still on its way; everything else is drawn or left blank.
+    const QImage img = map.grab().toImage();
+    const qreal dpr = img.devicePixelRatio();
+    auto at = [&](int tx, int ty) { return img.pixelColor((QPointF(tx * 256 + 128, ty * 256 + 128) * dpr).toPoint()); };
+    EXPECT_EQ(at(3, 3), QColor(10, 20, 200));
+    EXPECT_EQ(at(0, 0), QColor(200, 200, 200)) << "a 404 leaves the background";
+    EXPECT_EQ(at(1, 0), QColor(200, 200, 200)) << "a reply that is not a picture leaves the background";
+    const auto recorded = host.last("/2/3/3.png");
+    ASSERT_TRUE(recorded);
+    EXPECT_TRUE(recorded->header("User-Agent").startsWith("Quorvale/"));
+    EXPECT_GT(cache->totalBytes(), 0);
+
+    // Offline: a new fetcher on the same cache draws the stored tiles without the host.
+    const QString source = urlTemplate();
+    host.stop();
+    TileFetcher offline(source, std::make_shared<TileCache>(dir.path(), 10 << 20));
+    KTileMap again({.center = {0, 0}, .zoom = 2, .minZoom = 0, .maxZoom = 5, .background = QColor(200, 200, 200)}, &offline);
+    again.resize(1024, 1024);
+    EXPECT_FALSE(offline.tile({2, 3, 3}).isNull()) << "stored tile";
+    const QImage cached = again.grab().toImage();
+    EXPECT_EQ(cached.pixelColor((QPointF(3 * 256 + 128, 3 * 256 + 128) * dpr).toPoint()), QColor(10, 20, 200));
+    EXPECT_EQ(cached.pixelColor((QPointF(128, 128) * dpr).toPoint()), QColor(200, 200, 200));
+}
+
+TEST(KitTileCache, TheSizeLimitRemovesTheTilesUsedLongestAgo) {
+    QTemporaryDir dir;
+    {
+        TileCache cache(dir.path(), 3500);
+        const QByteArray kb(1000, 'x');
+        cache.write("src", {1, 0, 0}, kb);
+        cache.write("src", {1, 0, 1}, kb);
+        cache.write("src", {1, 1, 0}, kb);
+        EXPECT_FALSE(cache.read("src", {1, 0, 0}).isEmpty()); // used again: now the newest
+        cache.write("src", {1, 1, 1}, kb);
+        EXPECT_LE(cache.totalBytes(), 3500);
+        EXPECT_FALSE(cache.read("src", {1, 0, 0}).isEmpty());
+        EXPECT_TRUE(cache.read("src", {1, 0, 1}).isEmpty()) << "the least recently used tile went";
+        EXPECT_TRUE(cache.read("other", {1, 0, 0}).isEmpty()) << "tile sources do not mix";
+        cache.write("src", {1, 2, 2}, QByteArray(5000, 'y'));
+        EXPECT_TRUE(cache.read("src", {1, 2, 2}).isEmpty()) << "a tile larger than the limit is not kept";
+    }
+    TileCache reopened(dir.path(), 3500);
+    EXPECT_EQ(reopened.totalBytes(), 3000);
+    TileCache smaller(dir.path(), 1500);
+    EXPECT_LE(smaller.totalBytes(), 1500) << "a lower limit applies at once";
+}
+} // namespace kit_d_map_test
