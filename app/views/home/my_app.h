@@ -12,6 +12,7 @@
 #include "nav/route.h"
 
 class DebugOverlay;
+class DarkModeOverlay;
 
 class MyApp : public QWidget {
     Q_OBJECT
@@ -34,6 +35,7 @@ public:
 
     QWidget *pageHost() const { return m_pageHost; }
     DebugOverlay *debugOverlay() const { return m_debug; }
+    DarkModeOverlay *darkModeOverlay() const { return m_dark; }
 
     // Tests: forgets the root and its first-build flag.
     static void resetForTests();
@@ -52,6 +54,7 @@ private:
 
     QPointer<QWidget> m_window;
     DebugOverlay *m_debug = nullptr;
+    DarkModeOverlay *m_dark = nullptr;
     QWidget *m_pageHost = nullptr;
     Notifier m_refreshRequests;
 };
