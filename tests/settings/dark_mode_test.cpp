@@ -71,7 +71,7 @@ TEST_F(DarkModeTest, InvertsEverythingButBypassedPictures) {
     EXPECT_EQ(centre(dark, plain, &window), QColor(55, 225, 195));     // 255 minus each channel
     EXPECT_EQ(centre(dark, picture, &window), QColor(20, 90, 200));    // true colours
     EXPECT_EQ(centre(dark, nested, &window), QColor(250, 200, 0));     // nested bypass: not inverted again
-    EXPECT_EQ(dark.pixelColor(2, 2), QColor(0, 0, 0));                 // the white ground turns black
+    EXPECT_EQ(dark.pixelColor(overlay->mapTo(&window, QPoint(2, 2))), QColor(0, 0, 0)); // white ground turns black
 
     testutil::await(theme->setMode(ThemeController::Mode::Light));
     EXPECT_EQ(centre(shot(), plain, &window), QColor(200, 30, 60));

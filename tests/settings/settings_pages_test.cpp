@@ -117,7 +117,7 @@ TEST_F(SettingsPagesTest, DisplayPageSetsTheMode) {
     auto &theme = Di::putPermanent<ThemeController>();
     DisplaySettingsPage page;
     EXPECT_TRUE(page.choice("light")->isChecked());
-    QTest::mouseClick(page.choice("dark"), Qt::LeftButton);
+    page.choice("dark")->click();
     EXPECT_EQ(theme.themeMode.get(), ThemeController::Mode::Dark);
     EXPECT_EQ(KvStore::instance().getString("theme_mode_pref"), "dark");
     testutil::await(theme.setMode(ThemeController::Mode::System));

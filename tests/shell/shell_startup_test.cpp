@@ -109,7 +109,7 @@ TEST_F(StartupTest, BackgroundPhaseRunsOnlyAfterTheFirstFrame) {
         "✅ Performance optimizations applied",
         "✅ Essential controllers initialized",
         "✅ Non-critical controllers registered for lazy loading",
-        "⚠️ Remote config skipped: ",
+        "✅ Remote config initialized",
         "✅ Local notifications initialized",
         "✅ Background initialization complete!",
     };

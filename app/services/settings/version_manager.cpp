@@ -39,26 +39,26 @@ void VersionManager::resetForTests() { version_manager_detail::state() = {}; }
 QCoro::Task<QString> VersionManager::getVersion() {
     auto &s = version_manager_detail::state();
     if (!s.version.isEmpty())
-        co_return s.version;
+        co_return QString(s.version); // a copy: co_return of a member would move it out
     try {
         version_manager_detail::initPackageInfo();
         if (s.version.isEmpty())
             co_return QString::fromLatin1(kFallbackVersion);
-        co_return s.version;
+        co_return QString(s.version); // a copy: co_return of a member would move it out
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error reading version from package info: ") + QString::fromUtf8(e.what()));
         s.version = QString::fromLatin1(kFallbackVersion);
-        co_return s.version;
+        co_return QString(s.version); // a copy: co_return of a member would move it out
     }
 }
 
 QCoro::Task<QString> VersionManager::getBuildNumber() {
     auto &s = version_manager_detail::state();
     if (!s.build.isEmpty())
-        co_return s.build;
+        co_return QString(s.build);
     try {
         version_manager_detail::initPackageInfo();
-        co_return s.build.isEmpty() ? QString::fromLatin1(kFallbackBuild) : s.build;
+        co_return s.build.isEmpty() ? QString::fromLatin1(kFallbackBuild) : QString(s.build);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error reading build number from package info: ") + QString::fromUtf8(e.what()));
         co_return QString::fromLatin1(kFallbackBuild);

@@ -158,10 +158,7 @@ QWidget *sectionCard(const Section &s) {
     for (const char *step : s.steps) {
         auto *row = new QHBoxLayout();
         row->setContentsMargins(16, 0, 16, 0);
-        auto *num = SettingsUi::label(QString::number(n++), 12, Qt::white, 700);
-        num->setFixedSize(24, 24);
-        num->setAlignment(Qt::AlignCenter);
-        num->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px; color: white;").arg(KitColors::css(accent)));
+        auto *num = SettingsUi::numberBadge(n++, accent);
         row->addWidget(num, 0, Qt::AlignTop);
         row->addWidget(SettingsUi::label(QString::fromUtf8(step), 14, QColor(0x21, 0x21, 0x21)), 1);
         col->addLayout(row);

@@ -28,22 +28,7 @@ LanguageSelectionPage::LanguageSelectionPage(QWidget *parent) : QWidget(parent) 
     page->setSpacing(0);
 
     // App bar: back, language icon, title.
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("languageAppBar"));
-    bar->setStyleSheet(QStringLiteral("#languageAppBar { background: %1; }").arg(KitColors::css(KitColors::primary)));
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 8, 16, 8);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("languageBack"));
-    back->setAccessibleName(QStringLiteral("Back"));
-    back->setIcon(MaterialIcons::icon(MaterialIcons::arrowBack, Qt::white, 24));
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, [] { Navigator::instance().back(); });
-    barRow->addWidget(back);
-    barRow->addWidget(SettingsUi::icon("language", 24, Qt::white));
-    m_title = SettingsUi::label(QString(), 20, Qt::white, 600);
-    m_title->setObjectName(QStringLiteral("languageTitle"));
-    barRow->addWidget(m_title, 1);
+    QWidget *bar = SettingsUi::pageBar("language", false, &m_title, this);
     page->addWidget(bar);
 
     auto *body = new QWidget(this);

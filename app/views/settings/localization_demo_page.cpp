@@ -46,21 +46,7 @@ LocalizationDemoPage::LocalizationDemoPage(QWidget *parent) : QWidget(parent) {
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("demoAppBar"));
-    bar->setStyleSheet(QStringLiteral("#demoAppBar { background: %1; }").arg(KitColors::css(KitColors::primary)));
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 8, 48, 8);
-    auto *back = new QToolButton(bar);
-    back->setAccessibleName(QStringLiteral("Back"));
-    back->setIcon(MaterialIcons::icon(MaterialIcons::arrowBack, Qt::white, 24));
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, [] { Navigator::instance().back(); });
-    barRow->addWidget(back);
-    m_title = SettingsUi::label(QString(), 20, Qt::white, 600);
-    m_title->setObjectName(QStringLiteral("demoTitle"));
-    m_title->setAlignment(Qt::AlignCenter);
-    barRow->addWidget(m_title, 1);
+    QWidget *bar = SettingsUi::pageBar(nullptr, true, &m_title, this);
     page->addWidget(bar);
 
     auto *scroll = new QScrollArea(this);

@@ -160,10 +160,7 @@ QWidget *ContextHelpButton::buildHelpDialog(const ContextHelp &help, int maxHeig
         stepCard->setObjectName(QStringLiteral("helpDialogStep"));
         stepCard->setStyleSheet(QStringLiteral("#helpDialogStep { background: #F5F5F5; border-radius: 8px; }"));
         auto *sr = new QHBoxLayout(stepCard);
-        auto *num = SettingsUi::label(QString::number(n++), 12, Qt::white, 700);
-        num->setFixedSize(24, 24);
-        num->setAlignment(Qt::AlignCenter);
-        num->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px; color: white;").arg(KitColors::css(help.color)));
+        auto *num = SettingsUi::numberBadge(n++, help.color);
         sr->addWidget(num, 0, Qt::AlignTop);
         sr->addWidget(SettingsUi::label(step, 14, QColor(0x21, 0x21, 0x21)), 1);
         col->addWidget(stepCard);

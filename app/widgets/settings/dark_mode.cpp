@@ -16,23 +16,25 @@ void InvertEffect::draw(QPainter *painter) {
     const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
     if (source.isNull())
         return;
-    QImage image = source.toImage();
-    invert(image);
-    image.setDevicePixelRatio(source.devicePixelRatio());
     painter->save();
     painter->setWorldTransform(QTransform());
-    painter->drawImage(offset, image);
+    if (!source.hasAlphaChannel() || m_opaque) {
+        // Opaque content: white minus each channel in one composition pass, without converting pixels.
+        painter->drawPixmap(offset, source);
+        painter->setCompositionMode(QPainter::CompositionMode_Difference);
+        painter->fillRect(QRectF(offset, QSizeF(source.size()) / source.devicePixelRatio()), Qt::white);
+    } else {
+        QImage image = source.toImage();
+        invert(image);
+        image.setDevicePixelRatio(source.devicePixelRatio());
+        painter->drawImage(offset, image);
+    }
     painter->restore();
 }
 
 DarkModeOverlay::DarkModeOverlay(QWidget *child, QWidget *window, QWidget *parent)
     : QWidget(parent), m_child(child), m_window(window) {
     setObjectName(QStringLiteral("darkModeOverlay"));
-    // An opaque white ground, so nothing transparent lets the uninverted window show through.
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::white);
-    setPalette(p);
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
@@ -50,6 +52,13 @@ DarkModeOverlay::~DarkModeOverlay() {
         qApp->removeEventFilter(this);
 }
 
+void DarkModeOverlay::paintEvent(QPaintEvent *) {
+    // A white ground, so nothing transparent lets the uninverted window show through. Painted
+    // rather than auto-filled: an auto-filled child covering the window would keep the window's
+    // own first paint (which start-up waits for) from happening.
+    QPainter(this).fillRect(rect(), Qt::white);
+}
+
 bool DarkModeOverlay::darkNow() {
     auto *t = Di::tryFind<ThemeController>();
     return t && t->isDark();
@@ -58,7 +67,7 @@ bool DarkModeOverlay::darkNow() {
 void DarkModeOverlay::applyTo(QWidget *w, bool dark) {
     const bool has = qobject_cast<InvertEffect *>(w->graphicsEffect()) != nullptr;
     if (dark && !has)
-        w->setGraphicsEffect(new InvertEffect(w));
+        w->setGraphicsEffect(new InvertEffect(w, w == this));
     else if (!dark && has)
         w->setGraphicsEffect(nullptr);
 }

@@ -12,11 +12,16 @@
 class InvertEffect : public QGraphicsEffect {
     Q_OBJECT
 public:
-    explicit InvertEffect(QObject *parent = nullptr) : QGraphicsEffect(parent) {}
+    // `opaque`: the source paints every pixel (the overlay's white ground), so the fast
+    // composition path applies; otherwise transparency is kept pixel by pixel.
+    explicit InvertEffect(QObject *parent = nullptr, bool opaque = false) : QGraphicsEffect(parent), m_opaque(opaque) {}
     static void invert(QImage &image);
 
 protected:
     void draw(QPainter *painter) override;
+
+private:
+    bool m_opaque;
 };
 
 class DarkModeOverlay : public QWidget {
@@ -33,6 +38,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *) override;
 
 private:
     void applyTo(QWidget *w, bool dark);
