@@ -13,6 +13,7 @@
 #include "platform_plugins.h"
 #include "plugins/plugins.h"
 #include "theme_watcher.h"
+#include "core/platform_brightness.h"
 
 namespace host_app_detail {
 void fail(const QString &message) {
@@ -52,6 +53,8 @@ int runHost(int argc, char **argv) {
     HostWindow window;
     ThemeWatcher theme;
     QObject::connect(&theme, &ThemeWatcher::schemeChanged, &window, &HostWindow::applyColorScheme);
+    QObject::connect(&theme, &ThemeWatcher::schemeChanged, &app,
+                     [](ColorScheme scheme) { PlatformBrightness::dark().set(scheme == ColorScheme::Dark); });
     theme.start();
 
     registerPlatformPlugins(arguments);

@@ -7,11 +7,19 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "image_memory_cache.h"
+#include "core/di.h"
+#include "services/settings/app_update_services.h"
+#include "services/settings/rating_service.h"
+#include "services/settings/remote_config_service.h"
 #include "utils/feature_flags.h"
 #include "utils/offline/cache_service.h"
 #include "utils/offline/offline_queue_manager.h"
 #include "utils/polling/data_version_service.h"
+#include "views/home/debug_overlay.h"
+#include "views/home/my_app.h"
+#include "views/settings/remote_config_notice.h"
 #include "widgets/offline/queue_details_sheet.h"
+#include "widgets/settings/dark_mode.h"
 
 namespace background_phase_detail {
 QString what(const std::exception &e) { return QString::fromUtf8(e.what()); }
@@ -84,6 +92,7 @@ QCoro::Task<> BackgroundPhase::run() {
         co_await AppRegistrations::registerEssentialControllers();
         Console::line(QStringLiteral("✅ Essential controllers initialized"));
         AppRegistrations::registerDeferredControllers();
+        Di::putPermanent<RatingService>();
         Console::line(QStringLiteral("✅ Non-critical controllers registered for lazy loading"));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Controller initialization error: ") + what(e));
@@ -98,10 +107,12 @@ QCoro::Task<> BackgroundPhase::run() {
         Console::line(QStringLiteral("❌ AdService error: ") + what(e));
     }
 
-    // 6. Remote configuration.
+    // 6. Remote configuration. Its blocking notices lie over the pages once it is registered.
     try {
-        // RemoteConfigService.initialize (remote configuration)
-        notInThisVersion("RemoteConfigService");
+        Di::putPermanent<RemoteConfigService>();
+        if (MyApp *root = MyApp::root())
+            RemoteConfigNotice::attach(root->darkModeOverlay(), root->debugOverlay());
+        co_await RemoteConfigService::initialize();
         Console::line(QStringLiteral("✅ Remote config initialized"));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("⚠️ Remote config skipped: ") + what(e));
@@ -117,21 +128,20 @@ QCoro::Task<> BackgroundPhase::run() {
 
     // 8. Store update check, not awaited.
     try {
-        // InAppUpdateService.checkForUpdate (app updates)
-        notInThisVersion("InAppUpdateService");
+        fireAndForget(InAppUpdateService::checkForUpdate(), QStringLiteral("In-app update check"));
         Console::line(QStringLiteral("✅ In-app update check initiated (Android)"));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("⚠️ In-app update check skipped: ") + what(e));
     }
 
-    // 9. Patch check, not awaited.
+    // 9. Patch check, not awaited; then the desktop update feed, now and once a day.
     try {
-        // PatchUpdateService.checkForUpdate (app updates)
-        notInThisVersion("PatchUpdateService");
+        fireAndForget(PatchUpdateService::checkForUpdate(), QStringLiteral("Patch update check"));
         Console::line(QStringLiteral("✅ Patch update check initiated"));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("⚠️ Patch update check skipped: ") + what(e));
     }
+    DesktopUpdateService::instance().start();
 
     // 10.
     fireAndForget(clearCache(), QStringLiteral("clearCache"));

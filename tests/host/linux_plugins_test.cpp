@@ -185,3 +185,22 @@ TEST(LinuxSecureStorage, RoundTripsThroughTheSecretStore) {
     SecretStore::resetForTests();
     Settings::setOverride("secret_backend", {});
 }
+
+// The sample backend's feed, read by clients of every age.
+TEST(LinuxUpdater, SampleFeedAgainstRunningVersions) {
+    QFile file(QStringLiteral(QUORVALE_FIXTURES_DIR "/sample_school/appcast.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray feed = file.readAll();
+    const QList<QPair<QString, QString>> cases{
+        {"1.9.50+400", "1.9.63+440"}, // older client: the newest item
+        {"1.9.62+434", "1.9.63+440"}, // the same as an item: the newer one
+        {"1.9.63+440", ""},           // up to date
+        {"2.0.0+500", ""},            // newer than the feed
+    };
+    for (const auto &[running, offered] : cases) {
+        const auto found = LinuxUpdater::newestInFeed(feed, running);
+        EXPECT_EQ(found ? found->version : QString(), offered) << running.toStdString();
+    }
+    EXPECT_THROW(LinuxUpdater::newestInFeed(feed.left(feed.size() / 2), "1.0.0"), PluginError);
+    EXPECT_THROW(LinuxUpdater::newestInFeed("<rss><channel><item></channel></rss>", "1.0.0"), PluginError);
+}

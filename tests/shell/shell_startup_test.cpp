@@ -110,7 +110,7 @@ TEST_F(StartupTest, BackgroundPhaseRunsOnlyAfterTheFirstFrame) {
         "✅ Performance optimizations applied",
         "✅ Essential controllers initialized",
         "✅ Non-critical controllers registered for lazy loading",
-        "⚠️ Remote config skipped: ",
+        "✅ Remote config initialized",
         "✅ DataVersionService initialized",
         "✅ Local notifications initialized",
         "✅ Background initialization complete!",

@@ -64,8 +64,9 @@ TEST_F(StateTest, UploadSendsCaseEntityTypeSchoolAndTeacher) {
     for (const Case &c : cases) {
         backend.clearRequests();
         EXPECT_TRUE(testutil::await(misc().uploadImage("55", QByteArray("PIXELS"), c.extension, c.uploadCase)));
-        ASSERT_EQ(backend.requests().size(), 1);
-        const StandInRequest r = backend.requests().first();
+        // Start-up work of other controllers may reach the backend too; only the upload counts here.
+        ASSERT_EQ(backend.requests("UPLOAD_IMAGE").size(), 1);
+        const StandInRequest r = backend.requests("UPLOAD_IMAGE").first();
         EXPECT_EQ(r.field("case"), c.sentCase);
         EXPECT_EQ(r.field("entityType"), c.entityType);
         EXPECT_EQ(r.field("userSpesificID"), "55");

@@ -77,6 +77,8 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
             return false;
         m_replies.insert(QFileInfo(name).completeBaseName(), dumpJson(*reply));
     }
+    QFile feed(dir.filePath("appcast.xml"));
+    m_appcast = feed.open(QIODevice::ReadOnly) ? feed.readAll() : QByteArray();
     return true;
 }
 
@@ -100,7 +102,13 @@ bool SampleSchool::isWriteAction(const QString &action) {
 
 StandInReply SampleSchool::answer(const StandInRequest &request) const {
     StandInReply reply;
-    if (request.action == "loginUserV2") {
+    // Addresses read directly rather than through the gateway's actions.
+    if (request.path == QLatin1String("/api_web/services/app_config/getAppConfig.php") && m_replies.contains("app_config")) {
+        reply.body = m_replies.value("app_config");
+    } else if (request.path == QLatin1String("/updates/appcast.xml") && !m_appcast.isEmpty()) {
+        reply.body = m_appcast;
+        reply.contentType = "application/xml";
+    } else if (request.action == "loginUserV2") {
         reply = signIn(request);
     } else if (auto it = m_replies.constFind(request.action); it != m_replies.cend()) {
         reply.body = *it;

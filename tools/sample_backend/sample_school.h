@@ -1,7 +1,9 @@
 #pragma once
 // The sample school: answers the backend actions a local run needs from fixture JSON files.
 // A file "<action>.json" in the fixture folder is the whole reply to that action; sign-in checks
-// the accounts in "users.json"; other reads get an empty list, other writes a refusal.
+// the accounts in "users.json"; other reads get an empty list, other writes a refusal. The remote
+// configuration ("app_config.json") and the desktop update feed ("appcast.xml") are served at their
+// own addresses.
 #include <QHash>
 #include <QString>
 
@@ -29,4 +31,5 @@ private:
     };
     QList<Account> m_accounts;
     QHash<QString, QByteArray> m_replies; // action -> reply body
+    QByteArray m_appcast;                 // the desktop update feed, "/updates/appcast.xml"
 };

@@ -1,7 +1,14 @@
-#include "localization_controller.h"
+#include "controllers/settings/localization_controller.h"
 
+#include <QPointer>
+#include <stdexcept>
+
+#include "core/async.h"
+#include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "core/toaster.h"
+#include "services/settings/language_download_service.h"
 #include "stores/kv_store.h"
 
 namespace localization_controller_detail {
@@ -9,8 +16,44 @@ std::function<std::optional<QLocale>()> &deviceProvider() {
     static std::function<std::optional<QLocale>()> f;
     return f;
 }
+
+// Snack-bar colours of this controller: white text on 80 % opaque red, orange, blue or green.
+constexpr quint32 kRed = 0xCCF44336, kRed90 = 0xE6F44336, kOrange = 0xCCFF9800, kBlue = 0xCC2196F3,
+                   kGreen = 0xCC4CAF50;
+
+void snack(const QString &title, const QString &message, quint32 argb, ToastRequest::Position where, int ms) {
+    ToastRequest t;
+    t.title = title;
+    t.message = message;
+    t.argb = argb;
+    t.position = where;
+    t.durationMs = ms;
+    Toaster::post(t);
+}
+
+bool isOffered(const QString &code) {
+    return code == QLatin1String("en") || code == QLatin1String("af") || code == QLatin1String("zu");
+}
+
+QString what(const std::exception &e) { return QString::fromUtf8(e.what()); }
 } // namespace localization_controller_detail
 
+QString LocaleInfo::languageCode() const { return locale.name().section(QLatin1Char('_'), 0, 0); }
+
+QString LocaleInfo::toString() const { return flag + QLatin1Char(' ') + nativeName + QStringLiteral(" (") + name + QLatin1Char(')'); }
+
+LocalizationController::LocalizationController() = default;
+LocalizationController::~LocalizationController() = default;
+
+
+const QList<LocaleInfo> &LocalizationController::supportedLanguages() {
+    static const QList<LocaleInfo> list{
+        {QLocale(QLocale::English), QStringLiteral("English"), QStringLiteral("English"), QStringLiteral("🇿🇦")},
+        {QLocale(QLocale::Afrikaans), QStringLiteral("Afrikaans"), QStringLiteral("Afrikaans"), QStringLiteral("🇿🇦")},
+        {QLocale(QLocale::Zulu), QStringLiteral("Zulu"), QStringLiteral("IsiZulu"), QStringLiteral("🇿🇦")},
+    };
+    return list;
+}
 
 const QList<QLocale> &LocalizationController::supportedLocales() {
     static const QList<QLocale> list{QLocale(QLocale::English), QLocale(QLocale::Afrikaans), QLocale(QLocale::Zulu)};
@@ -38,13 +81,294 @@ std::optional<QLocale> LocalizationController::deviceLocale() {
     return QLocale::system();
 }
 
+QString LocalizationController::currentLanguageCode() const {
+    return currentLocale.get().name().section(QLatin1Char('_'), 0, 0);
+}
+
+std::optional<LocaleInfo> LocalizationController::getLocaleInfo(const QString &code) {
+    for (const auto &l : supportedLanguages())
+        if (l.languageCode() == code)
+            return l;
+    return std::nullopt;
+}
+
+LocaleInfo LocalizationController::currentLocaleInfo() const {
+    return getLocaleInfo(currentLanguageCode()).value_or(supportedLanguages().first());
+}
+
+bool LocalizationController::isRTL() const {
+    const QString c = currentLanguageCode();
+    return c == QLatin1String("ar") || c == QLatin1String("he");
+}
+
 void LocalizationController::onInit() {
+    Controller::onInit();
+    m_downloads = std::make_unique<LanguageDownloadService>();
+    filteredLanguages.set(supportedLanguages());
+    fireAndForget(loadSavedLanguage(), QStringLiteral("Load saved language"));
+    fireAndForget(checkForLanguageUpdates(), QStringLiteral("Language update check"));
+}
+
+void LocalizationController::applyLocale(const QLocale &locale) {
+    LanguageDownloadService::applyDownloadedTexts(locale.name().section(QLatin1Char('_'), 0, 0));
+    appliedLocale.set(locale);
+}
+
+void LocalizationController::setDefaultLanguage() {
+    currentLocale.set(QLocale(QLocale::English));
+    applyLocale(QLocale(QLocale::English));
+}
+
+QCoro::Task<> LocalizationController::loadSavedLanguage() {
+    QPointer alive(this);
     try {
-        const QString stored = KvStore::instance().getString(QString::fromLatin1(kLanguageKey));
-        std::optional<QLocale> wanted = stored.isEmpty() ? deviceLocale() : std::optional<QLocale>(QLocale(stored));
-        currentLocale.set(resolveLocale(wanted, supportedLocales()));
+        KvStore &store = KvStore::instance();
+        const QString key = QString::fromLatin1(kLanguageKey);
+        QString code;
+        if (store.contains(key)) {
+            const auto stored = store.string(key);
+            if (!stored)
+                throw std::runtime_error("stored language is not text");
+            code = *stored;
+        } else {
+            const auto device = deviceLocale();
+            code = device ? device->name().section(QLatin1Char('_'), 0, 0) : QStringLiteral("en");
+        }
+        co_await safeLoadLanguage(code);
     } catch (const std::exception &e) {
-        Console::line(QStringLiteral("Error loading saved language: ") + QString::fromUtf8(e.what()));
-        currentLocale.set(supportedLocales().first());
+        Console::line(QStringLiteral("Error loading saved language: ") + localization_controller_detail::what(e));
+        if (alive)
+            setDefaultLanguage();
     }
+    if (alive)
+        m_loadDone = true;
+}
+
+QCoro::Task<> LocalizationController::safeLoadLanguage(QString code) {
+    QPointer alive(this);
+    using namespace localization_controller_detail;
+    try {
+        if (isOffered(code)) {
+            const QLocale locale(code);
+            const bool ok = co_await safeUpdateLocale(locale, code);
+            if (alive && ok)
+                currentLocale.set(locale);
+            co_return;
+        }
+        Console::line(QStringLiteral("Language %1 is not supported, using English").arg(code));
+        setDefaultLanguage();
+        if (KvStore::instance().contains(QString::fromLatin1(kLanguageKey)))
+            Clock::singleShot(1000, this, [] {
+                snack(QStringLiteral("Language Reset"),
+                      QStringLiteral("Your previous language selection is no longer supported. Using English."), kBlue,
+                      ToastRequest::Position::Top, 3000);
+            });
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error loading language: ") + what(e));
+        if (alive)
+            setDefaultLanguage();
+    }
+}
+
+QCoro::Task<> LocalizationController::performLocaleUpdate(QLocale locale, QString code) {
+    QPointer alive(this);
+    if (code != QLatin1String("en") && !(co_await m_downloads->isLanguageDownloaded(code)))
+        throw std::runtime_error("Language data not available");
+    co_await Clock::delay(100);
+    if (!alive)
+        co_return;
+    applyLocale(locale);
+    co_await Clock::delay(200);
+    Console::line(QStringLiteral("Locale updated to ") + code);
+}
+
+QCoro::Task<bool> LocalizationController::safeUpdateLocale(QLocale locale, QString code) {
+    QPointer alive(this);
+    using namespace localization_controller_detail;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        Console::line(QStringLiteral("Updating locale to %1 (attempt %2/3)").arg(code).arg(attempt));
+        try {
+            const bool inTime = co_await withTimeout(performLocaleUpdate(locale, code), (attempt + 1) * 1000);
+            if (!alive)
+                co_return false;
+            if (inTime)
+                co_return true;
+            Console::line(QStringLiteral("Locale update attempt %1 timed out").arg(attempt));
+        } catch (const std::exception &e) {
+            Console::line(QStringLiteral("Locale update attempt %1 failed: %2").arg(attempt).arg(what(e)));
+        }
+        if (!alive)
+            co_return false;
+        if (attempt < 3)
+            co_await Clock::delay(attempt * 300);
+        if (!alive)
+            co_return false;
+    }
+    try {
+        setDefaultLanguage();
+        KvStore::instance().setString(QString::fromLatin1(kLanguageKey), QStringLiteral("en"));
+        Clock::singleShot(500, this, [code] {
+            snack(QStringLiteral("Language Error"),
+                  QStringLiteral("Unable to switch to %1. Reverted to English. Please try again later.").arg(code),
+                  kOrange, ToastRequest::Position::Bottom, 4000);
+        });
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error reverting to English: ") + what(e));
+    }
+    isChangingLanguage.set(false);
+    co_return false;
+}
+
+QString LocalizationController::languageName(const QString &code) {
+    const auto info = getLocaleInfo(code);
+    return info ? info->name : code.toUpper();
+}
+
+QString LocalizationController::confirmationText(const QString &code) {
+    if (code == QLatin1String("af"))
+        return QStringLiteral("Taal suksesvol verander");
+    if (code == QLatin1String("zu"))
+        return QStringLiteral("Ulimi lushintshwe ngempumelelo");
+    return QStringLiteral("Language changed successfully");
+}
+
+QCoro::Task<> LocalizationController::changeLanguage(QString code) {
+    QPointer alive(this);
+    using namespace localization_controller_detail;
+    try {
+        if (!isOffered(code)) {
+            Console::line(QStringLiteral("Language %1 is temporarily disabled").arg(code));
+            snack(QStringLiteral("Language Temporarily Disabled"),
+                  QStringLiteral("The language \"%1\" is temporarily disabled due to technical issues. Please use "
+                                 "English, Afrikaans, or Zulu.")
+                      .arg(code),
+                  kRed90, ToastRequest::Position::Bottom, 5000);
+            setDefaultLanguage();
+            co_return;
+        }
+        if (code == currentLanguageCode()) {
+            Console::line(QStringLiteral("Language %1 is already selected").arg(code));
+            co_return;
+        }
+        if (isChangingLanguage.get())
+            co_return;
+        if (code != QLatin1String("en") && !(co_await m_downloads->isLanguageDownloaded(code))) {
+            if (!alive)
+                co_return;
+            downloadingLanguage.set(code);
+            downloadProgress.set(0);
+            snack(QStringLiteral("Downloading Language"), QStringLiteral("Downloading %1...").arg(languageName(code)),
+                  kBlue, ToastRequest::Position::Top, 2000);
+            const bool ok = co_await m_downloads->downloadLanguage(
+                code, [](const QString &error) { Console::line(QStringLiteral("Language download error: ") + error); },
+                [p = QPointer(this)](double v) {
+                    if (p)
+                        p->downloadProgress.set(v);
+                });
+            if (!alive)
+                co_return;
+            downloadingLanguage.set(QString());
+            downloadProgress.set(0);
+            if (!ok) {
+                snack(QStringLiteral("Download Failed"),
+                      QStringLiteral("Failed to download %1. Please check your connection and try again.")
+                          .arg(languageName(code)),
+                      kRed, ToastRequest::Position::Bottom, 3000);
+                co_return;
+            }
+        }
+        isChangingLanguage.set(true);
+        currentLocale.set(QLocale(code));
+        Clock::singleShot(0, this, [this, code] { fireAndForget(completeChange(code), QStringLiteral("Language change")); });
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error changing language: ") + what(e));
+        if (alive) {
+            isChangingLanguage.set(false);
+            snack(QStringLiteral("Error"), QStringLiteral("Failed to change language. Please try again."), kRed,
+                  ToastRequest::Position::Bottom, 3000);
+        }
+    }
+}
+
+QCoro::Task<> LocalizationController::completeChange(QString code) {
+    QPointer alive(this);
+    using namespace localization_controller_detail;
+    bool failed = false;
+    try {
+        co_await Clock::delay(200);
+        if (!alive)
+            co_return;
+        const bool ok = co_await safeUpdateLocale(QLocale(code), code);
+        if (!alive || !ok)
+            co_return;
+        if (!KvStore::instance().setString(QString::fromLatin1(kLanguageKey), code))
+            Console::line(QStringLiteral("Could not store the language choice"));
+        co_await Clock::delay(500);
+        if (!alive)
+            co_return;
+        const QString shown = currentLanguageCode();
+        snack(QStringLiteral("✅ ") + languageName(code), confirmationText(shown), kGreen, ToastRequest::Position::Top,
+              2000);
+        isChangingLanguage.set(false);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error completing language change: ") + what(e));
+        failed = true;
+    }
+    if (failed && alive) {
+        isChangingLanguage.set(false);
+        co_await loadSavedLanguage();
+    }
+}
+
+QCoro::Task<> LocalizationController::checkForLanguageUpdates() {
+    QPointer alive(this);
+    try {
+        const QString last = KvStore::instance().getString(QString::fromLatin1(LanguageDownloadService::kLastCheckKey));
+        bool due = true;
+        if (!last.isEmpty()) {
+            const QDateTime at = QDateTime::fromString(last, Qt::ISODateWithMs);
+            if (!at.isValid())
+                throw std::runtime_error("unreadable LAST_VERSION_CHECK");
+            due = at.secsTo(Clock::now()) / 3600 >= 24;
+        }
+        if (due) {
+            const auto languages = co_await m_downloads->checkForUpdates();
+            if (!alive)
+                co_return;
+            Console::line(QStringLiteral("Backend offers %1 languages").arg(languages.size()));
+            const QString code = currentLanguageCode();
+            if (code != QLatin1String("en") && co_await m_downloads->needsUpdate(code))
+                Console::line(QStringLiteral("Language %1 has an update").arg(code));
+            // The backend's file for the language in force refines the built-in texts: fetch it
+            // once (later downloads send the stored version, so the backend answers "upToDate").
+            if (alive && code != QLatin1String("en") && languages.contains(code) && !LanguageDownloadService::hasLanguageFile(code)) {
+                const bool ok = co_await m_downloads->downloadLanguage(code);
+                if (alive && ok && appliedLocale.get().name().startsWith(code))
+                    appliedLocale.notify();
+            }
+        }
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error checking for language updates: ") + localization_controller_detail::what(e));
+    }
+    if (alive)
+        m_checkDone = true;
+}
+
+void LocalizationController::filterLanguages(const QString &query) {
+    searchQuery.set(query);
+    if (query.isEmpty()) {
+        filteredLanguages.set(supportedLanguages());
+        return;
+    }
+    const QString q = query.toLower();
+    QList<LocaleInfo> out;
+    for (const LocaleInfo &l : supportedLanguages())
+        if (l.name.toLower().contains(q) || l.nativeName.toLower().contains(q) || l.languageCode().toLower().contains(q))
+            out << l;
+    filteredLanguages.set(out);
+}
+
+void LocalizationController::clearSearch() {
+    searchQuery.set(QString());
+    filteredLanguages.set(supportedLanguages());
 }

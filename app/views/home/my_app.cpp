@@ -33,6 +33,11 @@
 #include "utils/urls.h"
 #include "views/home/splash_screen.h"
 #include "widgets/toasts/toast_host.h"
+#include "services/settings/app_update_services.h"
+#include "services/settings/rating_service.h"
+#include "views/settings/settings_dialogs.h"
+#include "widgets/settings/dark_mode.h"
+#include "widgets/settings/grouped_settings_menu.h"
 
 namespace my_app_detail {
 QPointer<MyApp> root;
@@ -41,6 +46,8 @@ QPointer<ToastHost> toasts;
 } // namespace my_app_detail
 
 bool MyApp::rootStarted() { return my_app_detail::started; }
+
+MyApp *MyApp::root() { return my_app_detail::root.data(); }
 
 void MyApp::resetForTests() {
     delete my_app_detail::root.data();
@@ -54,7 +61,7 @@ QLocale MyApp::resolveLocale(const std::optional<QLocale> &device) {
 
 QLocale MyApp::effectiveLocale() {
     if (auto *l = Di::tryFind<LocalizationController>())
-        return l->currentLocale.get();
+        return l->appliedLocale.get();
     return resolveLocale(LocalizationController::deviceLocale());
 }
 
@@ -148,8 +155,9 @@ void MyApp::firstBuild() {
     new ActivityDetector(this);
     m_pageHost = new QWidget();
     m_pageHost->setObjectName(QStringLiteral("pageHost"));
-    m_debug = new DebugOverlay(m_pageHost, this);
-    layout->addWidget(m_debug);
+    m_debug = new DebugOverlay(m_pageHost);
+    m_dark = new DarkModeOverlay(m_debug, m_window, this);
+    layout->addWidget(m_dark);
     Navigator::instance().setHost(m_pageHost);
 }
 
@@ -175,7 +183,7 @@ void MyApp::wireHooks() {
         connect(&misc->pagesToRefresh, &Notifier::changed, &m_refreshRequests, &Notifier::notify);
     }
     if (auto *loc = Di::tryFind<LocalizationController>())
-        connect(&loc->currentLocale, &Notifier::changed, this, &MyApp::applyLocale);
+        connect(&loc->appliedLocale, &Notifier::changed, this, &MyApp::applyLocale);
     KitEnv::setLanguageProvider([] {
         switch (effectiveLocale().language()) {
         case QLocale::Afrikaans: return KitEnv::Language::Afrikaans;
@@ -204,6 +212,14 @@ void MyApp::wireHooks() {
         return true;
     };
     h.refreshRequests = &m_refreshRequests;
+    if (!h.settingsMenu)
+        h.settingsMenu = [](std::function<void()> logOutPressed, QWidget *parent) -> QWidget * {
+            return new GroupedSettingsMenu(std::move(logOutPressed), parent);
+        };
+    // The settings area's dialogs for services without widgets.
+    RatingService::setDialogPresenter([] { return SettingsDialogs::askForRating(); });
+    DesktopUpdateService::setPresenter(
+        [](const UpdateInfo &u) { fireAndForget(SettingsDialogs::offerUpdate(u), QStringLiteral("Update offer")); });
     if (!h.userEmail)
         h.userEmail = [] {
             auto *u = Di::tryFind<UserController>();

@@ -12,6 +12,7 @@
 #include "nav/route.h"
 
 class DebugOverlay;
+class DarkModeOverlay;
 
 class MyApp : public QWidget {
     Q_OBJECT
@@ -23,6 +24,8 @@ public:
     static MyApp *start(QWidget *window);
     // True once the root's first build has run.
     static bool rootStarted();
+    // The root widget in the window, or null before start (for overlays that lie over every page).
+    static MyApp *root();
 
     // The first supported locale ("en", "af", "zu") with the device's language; English otherwise.
     static QLocale resolveLocale(const std::optional<QLocale> &device);
@@ -34,6 +37,7 @@ public:
 
     QWidget *pageHost() const { return m_pageHost; }
     DebugOverlay *debugOverlay() const { return m_debug; }
+    DarkModeOverlay *darkModeOverlay() const { return m_dark; }
 
     // Tests: forgets the root and its first-build flag.
     static void resetForTests();
@@ -52,6 +56,7 @@ private:
 
     QPointer<QWidget> m_window;
     DebugOverlay *m_debug = nullptr;
+    DarkModeOverlay *m_dark = nullptr;
     QWidget *m_pageHost = nullptr;
     Notifier m_refreshRequests;
 };

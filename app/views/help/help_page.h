@@ -1,0 +1,25 @@
+#pragma once
+// "Help & Support": fixed guidance in tabs chosen by the role in the selected school (administrator
+// four tabs, teacher three, parent two, anyone else "Getting Started") and a contact-support
+// dialog. Route "/help". English only.
+#include <QStringList>
+#include <QWidget>
+
+class QTabWidget;
+
+class HelpPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit HelpPage(QWidget *parent = nullptr);
+    // The tabs shown for a role id ("1" administrator, "2" teacher, "3" parent, else other).
+    static QStringList tabsForRole(const QString &roleId);
+    QTabWidget *tabs() const { return m_tabs; }
+    // Opens the contact dialog.
+    void showContactDialog();
+    // "whatsapp://send" with the support number and "Good Day Quorvale, I need help with:".
+    static QString supportChatUrl();
+    static QString supportEmail();
+
+private:
+    QTabWidget *m_tabs = nullptr;
+};

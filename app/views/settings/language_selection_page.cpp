@@ -1,0 +1,171 @@
+#include "views/settings/language_selection_page.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controllers/settings/localization_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "l10n/app_localizations.h"
+#include "ui/navigator.h"
+#include "widgets/settings/language_row.h"
+#include "widgets/settings/settings_ui.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+LanguageSelectionPage::LanguageSelectionPage(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("languageSelectionPage"));
+    setAutoFillBackground(true);
+    m_controller = Di::tryFind<LocalizationController>();
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    // App bar: back, language icon, title.
+    QWidget *bar = SettingsUi::pageBar("language", false, &m_title, this);
+    page->addWidget(bar);
+
+    auto *body = new QWidget(this);
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(16, 16, 16, 16);
+    col->setSpacing(12);
+
+    // Search field without a frame line, a search icon in front and a clear button while searching.
+    m_search = new QLineEdit(body);
+    m_search->setObjectName(QStringLiteral("languageSearch"));
+    m_search->setAccessibleName(QStringLiteral("Search languages"));
+    m_search->setFrame(false);
+    m_search->addAction(MaterialIcons::icon(MaterialIcons::search, QColor(0x75, 0x75, 0x75), 20), QLineEdit::LeadingPosition);
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: #F5F5F5; border-radius: 12px; padding: 10px; font-size: 15px; }"));
+    m_clear = new QToolButton(m_search);
+    m_clear->setObjectName(QStringLiteral("languageSearchClear"));
+    m_clear->setAccessibleName(QStringLiteral("Clear search"));
+    m_clear->setIcon(MaterialIcons::icon(MaterialIcons::close, QColor(0x75, 0x75, 0x75), 18));
+    m_clear->setAutoRaise(true);
+    m_clear->setCursor(Qt::PointingHandCursor);
+    auto *searchRow = new QHBoxLayout(m_search);
+    searchRow->setContentsMargins(0, 0, 8, 0);
+    searchRow->addStretch();
+    searchRow->addWidget(m_clear);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &t) {
+        if (m_controller)
+            m_controller->filterLanguages(t);
+    });
+    connect(m_clear, &QToolButton::clicked, this, [this] {
+        m_search->clear();
+        if (m_controller)
+            m_controller->clearSearch();
+    });
+    col->addWidget(m_search);
+
+    m_count = SettingsUi::label(QString(), 13, QColor(0x75, 0x75, 0x75));
+    m_count->setObjectName(QStringLiteral("languageCount"));
+    col->addWidget(m_count);
+
+    auto *scroll = new QScrollArea(body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_list = new QWidget();
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(8);
+    scroll->setWidget(m_list);
+    col->addWidget(scroll, 1);
+
+    auto *infoBox = new QFrame(body);
+    infoBox->setObjectName(QStringLiteral("languageInfoBox"));
+    infoBox->setStyleSheet(QStringLiteral("#languageInfoBox { background: #E3F2FD; border-radius: 12px; }"));
+    auto *infoRow = new QHBoxLayout(infoBox);
+    infoRow->addWidget(SettingsUi::icon("info", 20, QColor(0x15, 0x65, 0xC0)));
+    m_info = SettingsUi::label(QString(), 13, QColor(0x15, 0x65, 0xC0));
+    m_info->setObjectName(QStringLiteral("languageInfo"));
+    infoRow->addWidget(m_info, 1);
+    col->addWidget(infoBox);
+    page->addWidget(body, 1);
+
+    if (m_controller) {
+        m_controller->clearSearch();
+        for (Notifier *n : {static_cast<Notifier *>(&m_controller->searchQuery), static_cast<Notifier *>(&m_controller->filteredLanguages),
+                            static_cast<Notifier *>(&m_controller->currentLocale),
+                            static_cast<Notifier *>(&m_controller->isChangingLanguage)})
+            connect(n, &Notifier::changed, this, &LanguageSelectionPage::renderList);
+        connect(&m_controller->appliedLocale, &Notifier::changed, this, &LanguageSelectionPage::renderTexts);
+    }
+    renderTexts();
+    setFocusProxy(m_search);
+}
+
+LanguageSelectionPage::~LanguageSelectionPage() {
+    if (m_controller)
+        m_controller->clearSearch();
+}
+
+QList<LanguageRow *> LanguageSelectionPage::rows() const { return m_list->findChildren<LanguageRow *>(); }
+
+void LanguageSelectionPage::renderTexts() {
+    const AppLocalizations loc = AppLocalizations::of();
+    m_title->setText(loc.selectLanguage());
+    m_search->setPlaceholderText(loc.searchLanguages());
+    m_info->setText(loc.someLanguagesNeedDownload());
+    renderList();
+}
+
+void LanguageSelectionPage::renderList() {
+    const AppLocalizations loc = AppLocalizations::of();
+    const QList<LocaleInfo> all = LocalizationController::supportedLanguages();
+    const QList<LocaleInfo> shown = m_controller ? m_controller->filteredLanguages.get() : all;
+    const QString query = m_controller ? m_controller->searchQuery.get() : QString();
+    m_clear->setVisible(!query.isEmpty());
+    m_count->setText(query.isEmpty() ? QStringLiteral("%1 %2").arg(all.size()).arg(loc.languagesAvailable())
+                                     : QStringLiteral("%1 of %2 %3").arg(shown.size()).arg(all.size()).arg(loc.languagesFound()));
+
+    QWidget *focused = focusWidget();
+    const bool rowHadFocus = focused && qobject_cast<LanguageRow *>(focused);
+    const QString focusedName = rowHadFocus ? focused->objectName() : QString();
+    while (QLayoutItem *item = m_listLayout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    m_empty = nullptr;
+    if (shown.isEmpty()) {
+        m_empty = new QWidget(m_list);
+        m_empty->setObjectName(QStringLiteral("languageEmpty"));
+        auto *e = new QVBoxLayout(m_empty);
+        e->setAlignment(Qt::AlignCenter);
+        e->addWidget(SettingsUi::icon("search_off", 48, QColor(0x9E, 0x9E, 0x9E)), 0, Qt::AlignHCenter);
+        auto *none = SettingsUi::label(loc.noLanguagesFound(), 16, QColor(0x61, 0x61, 0x61), 600);
+        none->setAlignment(Qt::AlignCenter);
+        e->addWidget(none);
+        auto *hint = SettingsUi::label(loc.tryDifferentSearchTerm(), 13, QColor(0x9E, 0x9E, 0x9E));
+        hint->setAlignment(Qt::AlignCenter);
+        e->addWidget(hint);
+        m_listLayout->addWidget(m_empty, 1);
+        return;
+    }
+    const QString current = m_controller ? m_controller->currentLanguageCode() : QStringLiteral("en");
+    const bool changing = m_controller && m_controller->isChangingLanguage.get();
+    for (const LocaleInfo &info : shown) {
+        const bool selected = info.languageCode() == current;
+        const bool busy = selected && changing;
+        const QString code = info.languageCode();
+        auto *row = new LanguageRow(info, selected, busy, busy, LanguageRow::EndMark::Radio, [this, code] {
+            if (m_controller)
+                fireAndForget(m_controller->changeLanguage(code), QStringLiteral("Change language"));
+            Clock::singleShot(100, this, [this] {
+                if (Navigator::instance().depth() > 1 && Navigator::instance().currentPage() == this)
+                    Navigator::instance().back();
+            });
+        });
+        m_listLayout->addWidget(row);
+        if (row->objectName() == focusedName)
+            row->setFocus();
+    }
+    m_listLayout->addStretch(1);
+}

@@ -1,0 +1,159 @@
+#include "views/settings/remote_config_notice.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/di.h"
+#include "core/settings.h"
+#include "plugins/i_url_launcher.h"
+#include "plugins/plugins.h"
+#include "services/settings/remote_config_service.h"
+#include "widgets/settings/settings_ui.h"
+
+RemoteConfigNotice::RemoteConfigNotice(RemoteConfigService &service, QWidget *host, QWidget *pages)
+    : QWidget(host), m_service(&service), m_pages(pages) {
+    setObjectName(QStringLiteral("remoteConfigNotice"));
+    setFocusPolicy(Qt::StrongFocus);
+    host->installEventFilter(this);
+    connect(&service.blockingNotice, &Notifier::changed, this, &RemoteConfigNotice::render);
+    hide();
+    render();
+}
+
+RemoteConfigNotice *RemoteConfigNotice::attach(QWidget *host, QWidget *pages) {
+    auto *service = Di::tryFind<RemoteConfigService>();
+    if (!service || !host)
+        return nullptr;
+    if (auto *existing = host->findChild<RemoteConfigNotice *>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new RemoteConfigNotice(*service, host, pages);
+}
+
+QString RemoteConfigNotice::downloadPageUrl() {
+    QString site = Settings::get(QStringLiteral("public_website"), QStringLiteral("https://www.quorvale.co.za")).trimmed();
+    while (site.endsWith(QLatin1Char('/')))
+        site.chop(1);
+    return site + QStringLiteral("/download.html");
+}
+
+void RemoteConfigNotice::render() {
+    delete m_card;
+    m_card = nullptr;
+    const auto notice = m_service ? m_service->blockingNotice.get() : std::nullopt;
+    if (!notice || !m_service->config.get()) {
+        hide();
+        if (m_pages)
+            m_pages->setEnabled(true);
+        return;
+    }
+    if (m_pages)
+        m_pages->setEnabled(false);
+    auto *outer = layout() ? static_cast<QVBoxLayout *>(layout()) : new QVBoxLayout(this);
+    outer->setAlignment(Qt::AlignCenter);
+    m_card = SettingsUi::dialogCard(440, this);
+    outer->addWidget(m_card, 0, Qt::AlignCenter);
+    if (*notice == RemoteConfigService::Notice::Maintenance)
+        buildMaintenance();
+    else
+        buildForceUpdate();
+    setGeometry(parentWidget()->rect());
+    show();
+    raise();
+    setFocus();
+}
+
+void RemoteConfigNotice::buildMaintenance() {
+    const RemoteConfig &c = *m_service->config.get();
+    auto *l = new QVBoxLayout(m_card);
+    l->setContentsMargins(24, 20, 24, 16);
+    l->setSpacing(12);
+    auto *title = new QHBoxLayout();
+    title->addWidget(SettingsUi::icon("build", 24, QColor(0x21, 0x96, 0xF3)));
+    auto *t = SettingsUi::label(c.maintenanceTitle, 20, Qt::black, 600);
+    t->setObjectName(QStringLiteral("noticeTitle"));
+    title->addWidget(t, 1);
+    l->addLayout(title);
+    l->addWidget(SettingsUi::icon("engineering", 64, QColor(0x9E, 0x9E, 0x9E)), 0, Qt::AlignHCenter);
+    auto *msg = SettingsUi::label(c.maintenanceMessage, 15, QColor(0x21, 0x21, 0x21));
+    msg->setObjectName(QStringLiteral("noticeMessage"));
+    msg->setAlignment(Qt::AlignCenter);
+    l->addWidget(msg);
+    if (c.estimatedEnd) {
+        auto *back = SettingsUi::label(QStringLiteral("Expected back: ") + *c.estimatedEnd, 13, QColor(0x75, 0x75, 0x75));
+        back->setObjectName(QStringLiteral("noticeExpectedBack"));
+        back->setAlignment(Qt::AlignCenter);
+        l->addWidget(back);
+    }
+    auto *retry = SettingsUi::button(QStringLiteral("Retry"), QColor(0x32, 0x79, 0xB6), Qt::white);
+    retry->setObjectName(QStringLiteral("noticeRetry"));
+    connect(retry, &QPushButton::clicked, this, [this] {
+        if (m_service)
+            fireAndForget(m_service->retry(), QStringLiteral("Remote configuration retry"));
+    });
+    l->addWidget(retry, 0, Qt::AlignRight);
+}
+
+void RemoteConfigNotice::buildForceUpdate() {
+    const RemoteConfig &c = *m_service->config.get();
+    auto *l = new QVBoxLayout(m_card);
+    l->setContentsMargins(24, 20, 24, 16);
+    l->setSpacing(12);
+    auto *title = new QHBoxLayout();
+    title->addWidget(SettingsUi::icon("system_update", 24, QColor(0xF4, 0x43, 0x36)));
+    auto *t = SettingsUi::label(c.forceUpdateTitle, 20, Qt::black, 700);
+    t->setObjectName(QStringLiteral("noticeTitle"));
+    title->addWidget(t, 1);
+    l->addLayout(title);
+    auto *msg = SettingsUi::label(c.forceUpdateMessage, 15, QColor(0x21, 0x21, 0x21));
+    msg->setObjectName(QStringLiteral("noticeMessage"));
+    l->addWidget(msg);
+    auto *box = new QFrame();
+    box->setObjectName(QStringLiteral("versionBox"));
+    box->setStyleSheet(QStringLiteral("#versionBox { background: #FFF3E0; border: 1px solid #FFB74D; border-radius: 8px; }"));
+    auto *bl = new QHBoxLayout(box);
+    bl->addWidget(SettingsUi::icon("info", 20, QColor(0xEF, 0x6C, 0x00)), 0, Qt::AlignTop);
+    auto *lines = new QVBoxLayout();
+    auto *yours = SettingsUi::label(QStringLiteral("Your version: ") + m_service->currentVersion.value_or(QString()), 13,
+                                    QColor(0x5D, 0x40, 0x37));
+    yours->setObjectName(QStringLiteral("noticeYourVersion"));
+    auto *required = SettingsUi::label(QStringLiteral("Required: ") + c.minVersion + QLatin1Char('+'), 13,
+                                       QColor(0x5D, 0x40, 0x37));
+    required->setObjectName(QStringLiteral("noticeRequired"));
+    lines->addWidget(yours);
+    lines->addWidget(required);
+    bl->addLayout(lines, 1);
+    l->addWidget(box);
+    auto *update = SettingsUi::button(QStringLiteral("Update Now"), QColor(0x32, 0x79, 0xB6), Qt::white);
+    update->setObjectName(QStringLiteral("noticeUpdateNow"));
+    update->setIcon(QIcon());
+    connect(update, &QPushButton::clicked, this, [] {
+        // The desktop has no store: the download page opens in the browser; the notice stays.
+        if (auto launcher = Plugins::get<IUrlLauncher>())
+            fireAndForget(launcher->launch(QUrl(downloadPageUrl()), LaunchMode::ExternalApplication),
+                          QStringLiteral("Open download page"));
+    });
+    l->addWidget(update, 0, Qt::AlignRight);
+}
+
+bool RemoteConfigNotice::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void RemoteConfigNotice::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 138));
+}
+
+void RemoteConfigNotice::keyPressEvent(QKeyEvent *e) {
+    // Escape and the back keys do not close a blocking notice.
+    e->accept();
+}

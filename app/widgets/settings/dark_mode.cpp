@@ -1,0 +1,152 @@
+#include "widgets/settings/dark_mode.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "controllers/settings/theme_controller.h"
+#include "core/di.h"
+#include "core/platform_brightness.h"
+
+void InvertEffect::invert(QImage &image) { image.invertPixels(QImage::InvertRgb); }
+
+void InvertEffect::draw(QPainter *painter) {
+    QPoint offset;
+    const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+    if (source.isNull())
+        return;
+    painter->save();
+    painter->setWorldTransform(QTransform());
+    if (!source.hasAlphaChannel() || m_opaque) {
+        // Opaque content: white minus each channel in one composition pass, without converting pixels.
+        painter->drawPixmap(offset, source);
+        painter->setCompositionMode(QPainter::CompositionMode_Difference);
+        painter->fillRect(QRectF(offset, QSizeF(source.size()) / source.devicePixelRatio()), Qt::white);
+    } else {
+        QImage image = source.toImage();
+        invert(image);
+        image.setDevicePixelRatio(source.devicePixelRatio());
+        painter->drawImage(offset, image);
+    }
+    painter->restore();
+}
+
+DarkModeOverlay::DarkModeOverlay(QWidget *child, QWidget *window, QWidget *parent)
+    : QWidget(parent), m_child(child), m_window(window) {
+    setObjectName(QStringLiteral("darkModeOverlay"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    l->addWidget(child);
+    if (auto *t = Di::tryFind<ThemeController>())
+        connect(&t->darkChanged, &Notifier::changed, this, &DarkModeOverlay::refresh);
+    // System mode follows the desktop even when no controller announces it.
+    connect(&PlatformBrightness::dark(), &Notifier::changed, this, &DarkModeOverlay::refresh);
+    qApp->installEventFilter(this);
+    refresh();
+}
+
+DarkModeOverlay::~DarkModeOverlay() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+void DarkModeOverlay::paintEvent(QPaintEvent *) {
+    // A white ground, so nothing transparent lets the uninverted window show through. Painted
+    // rather than auto-filled: an auto-filled child covering the window would keep the window's
+    // own first paint (which start-up waits for) from happening.
+    QPainter(this).fillRect(rect(), Qt::white);
+}
+
+bool DarkModeOverlay::darkNow() {
+    auto *t = Di::tryFind<ThemeController>();
+    return t && t->isDark();
+}
+
+void DarkModeOverlay::applyTo(QWidget *w, bool dark) {
+    const bool has = qobject_cast<InvertEffect *>(w->graphicsEffect()) != nullptr;
+    if (dark && !has)
+        w->setGraphicsEffect(new InvertEffect(w, w == this));
+    else if (!dark && has)
+        w->setGraphicsEffect(nullptr);
+}
+
+void DarkModeOverlay::refresh() {
+    const bool dark = darkNow();
+    applyTo(this, dark);
+    // Bars and windows outside the overlay that are showing now.
+    if (m_window)
+        for (QObject *o : m_window->children())
+            if (auto *w = qobject_cast<QWidget *>(o); w && w != parentWidget() && outsideOverlay(w) && !w->isWindow())
+                applyTo(w, dark);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != m_window && w->isVisible() && outsideOverlay(w))
+            applyTo(w, dark);
+    for (auto *b : findChildren<DarkModeBypass *>())
+        b->decide();
+}
+
+bool DarkModeOverlay::outsideOverlay(QWidget *w) const {
+    for (QWidget *p = w; p; p = p->parentWidget())
+        if (p == this)
+            return false;
+    // The window and the branch holding this overlay are covered by it.
+    for (QWidget *p = parentWidget(); p; p = p->parentWidget())
+        if (p == w)
+            return false;
+    return true;
+}
+
+bool DarkModeOverlay::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(watched);
+        const bool barOfWindow = m_window && w->parentWidget() == m_window.data();
+        const bool popup = w->isWindow() && w != m_window.data();
+        if ((barOfWindow || popup) && outsideOverlay(w))
+            applyTo(w, darkNow());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+DarkModeBypass::DarkModeBypass(QWidget *child, QWidget *parent) : QWidget(parent), m_child(child) {
+    setObjectName(QStringLiteral("darkModeBypass"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    l->addWidget(child);
+    if (auto *t = Di::tryFind<ThemeController>())
+        connect(&t->darkChanged, &Notifier::changed, this, &DarkModeBypass::refresh);
+    refresh();
+}
+
+bool DarkModeBypass::bypassActiveAbove(const QWidget *w) {
+    for (const QWidget *p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (auto *b = qobject_cast<const DarkModeBypass *>(p); b && b->active())
+            return true;
+    return false;
+}
+
+void DarkModeBypass::decide() {
+    const bool invert = DarkModeOverlay::darkNow() && !bypassActiveAbove(this);
+    const bool has = graphicsEffect() != nullptr;
+    if (invert && !has)
+        setGraphicsEffect(new InvertEffect(this));
+    else if (!invert && has)
+        setGraphicsEffect(nullptr);
+}
+
+void DarkModeBypass::refresh() {
+    decide();
+    // Bypasses below decide after this one (depth first, outer before inner), so a nested bypass
+    // never inverts a second time.
+    for (auto *inner : findChildren<DarkModeBypass *>())
+        inner->decide();
+}
+
+bool DarkModeBypass::event(QEvent *e) {
+    // Moved under another bypass (or out of one): decide again.
+    if (e->type() == QEvent::ParentChange)
+        refresh();
+    return QWidget::event(e);
+}

@@ -1,0 +1,189 @@
+#include "widgets/settings/grouped_settings_menu.h"
+
+#include <QMenu>
+#include <QUrlQuery>
+
+#include "controllers/settings/localization_controller.h"
+#include "controllers/settings/theme_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "core/settings.h"
+#include "core/toaster.h"
+#include "l10n/app_localizations.h"
+#include "plugins/i_url_launcher.h"
+#include "plugins/plugins.h"
+#include "services/settings/rating_service.h"
+#include "ui/navigator.h"
+#include "views/settings/language_selection_page.h"
+#include "views/settings/settings_dialogs.h"
+#include "widgets/style/material_icons.h"
+
+namespace grouped_settings_menu_detail {
+QCoro::Task<> openFeedback(QUrl url) {
+    bool opened = false;
+    try {
+        if (auto launcher = Plugins::get<IUrlLauncher>())
+            opened = co_await launcher->launch(url, LaunchMode::ExternalApplication);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error opening WhatsApp: ") + QString::fromUtf8(e.what()));
+    }
+    // A desktop without WhatsApp cannot open the chat link: say so rather than nothing.
+    if (!opened) {
+        ToastRequest t;
+        t.message = AppLocalizations::of().whatsAppNotInstalled();
+        t.argb = 0xFFFF9800;
+        t.durationMs = 3000;
+        Toaster::post(t);
+    }
+}
+
+QCoro::Task<> rate() {
+    try {
+        auto *r = Di::tryFind<RatingService>();
+        if (!r)
+            throw std::runtime_error("the rating service is not registered");
+        co_await r->showRatingDialog();
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error in rate button tap: ") + QString::fromUtf8(e.what()));
+        ToastRequest t;
+        t.title = QStringLiteral("Error");
+        t.message = QStringLiteral("Unable to show rating dialog. Please try again.");
+        t.argb = 0xFFF44336;
+        t.durationMs = 3000;
+        Toaster::post(t);
+    }
+}
+
+QCoro::Task<> share() {
+    try {
+        if (auto *r = Di::tryFind<RatingService>())
+            co_await r->shareViaWhatsApp();
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error sharing via WhatsApp: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> toggleTheme() {
+    auto *t = Di::tryFind<ThemeController>();
+    if (!t)
+        co_return;
+    co_await t->setMode(t->isDark() ? ThemeController::Mode::Light : ThemeController::Mode::Dark);
+    t = Di::tryFind<ThemeController>();
+    ToastRequest r;
+    r.title = t && t->isDark() ? QStringLiteral("Dark mode on") : QStringLiteral("Light mode on");
+    r.message = QStringLiteral("Change anytime from Profile → Display.");
+    r.argb = 0xFF323232;
+    r.durationMs = 2000;
+    Toaster::post(r);
+}
+} // namespace grouped_settings_menu_detail
+
+GroupedSettingsMenu::GroupedSettingsMenu(std::function<void()> logOutPressed, QWidget *parent)
+    : QToolButton(parent), m_logOut(std::move(logOutPressed)) {
+    setObjectName(QStringLiteral("groupedSettingsMenu"));
+    setToolTip(QStringLiteral("Settings"));
+    setAccessibleName(QStringLiteral("Settings"));
+    setIcon(MaterialIcons::icon(MaterialIcons::moreVert, Qt::white, 24));
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
+                                 "QToolButton::menu-indicator { image: none; }"));
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("groupedSettingsPopup"));
+    connect(m_menu, &QMenu::aboutToShow, this, &GroupedSettingsMenu::rebuild);
+    connect(this, &QToolButton::clicked, this, [this] {
+        rebuild();
+        m_menu->popup(mapToGlobal(QPoint(0, 50)));
+    });
+    rebuild();
+}
+
+QString GroupedSettingsMenu::supportNumber() {
+    return Settings::get(QStringLiteral("support_whatsapp"), QStringLiteral("+27123456789")).trimmed();
+}
+
+QString GroupedSettingsMenu::supportChatUrl(const QString &text) {
+    QUrl url(QStringLiteral("whatsapp://send"));
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("phone"), supportNumber());
+    q.addQueryItem(QStringLiteral("text"), QString::fromUtf8(QUrl::toPercentEncoding(text)));
+    url.setQuery(q);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+void GroupedSettingsMenu::rebuild() {
+    m_menu->clear();
+    const AppLocalizations loc = AppLocalizations::of();
+    auto add = [this](const QString &value, const char *iconName, const QString &text, const QColor &color = QColor(0x42, 0x42, 0x42)) {
+        char16_t code = MaterialIcons::byName(QString::fromLatin1(iconName));
+        QAction *a = m_menu->addAction(MaterialIcons::icon(code ? code : MaterialIcons::info, color, 20), text);
+        a->setData(value);
+        connect(a, &QAction::triggered, this, [this, value] { handleMenuSelection(value); });
+        return a;
+    };
+    add(QStringLiteral("assistant"), "smart_toy", QStringLiteral("AI Assistant"));
+    add(QStringLiteral("feedback"), "chat", loc.feedback());
+    QString nativeName = QStringLiteral("English");
+    if (auto *l = Di::tryFind<LocalizationController>())
+        nativeName = l->currentLocaleInfo().nativeName;
+    // The text after the tab stands at the end of the row, in the menu's lighter shortcut style.
+    add(QStringLiteral("language"), "language", loc.language() + QLatin1Char('\t') + nativeName);
+    add(QStringLiteral("rate"), "star", loc.rateApp());
+    add(QStringLiteral("share_whatsapp"), "share", QStringLiteral("Share via WhatsApp"));
+    auto *theme = Di::tryFind<ThemeController>();
+    const bool dark = theme && theme->isDark();
+    add(QStringLiteral("theme"), dark ? "light_mode" : "dark_mode",
+        dark ? QStringLiteral("Switch to Light Mode") : QStringLiteral("Switch to Dark Mode"));
+    m_menu->addSeparator();
+    if (m_logOut)
+        add(QStringLiteral("signout"), "logout", loc.logout(), QColor(0xD3, 0x2F, 0x2F));
+}
+
+QStringList GroupedSettingsMenu::entryValues() const {
+    QStringList out;
+    for (QAction *a : m_menu->actions())
+        if (!a->isSeparator())
+            out << a->data().toString();
+    return out;
+}
+
+QString GroupedSettingsMenu::entryText(const QString &value) const {
+    for (QAction *a : m_menu->actions())
+        if (a->data().toString() == value)
+            return a->text();
+    return {};
+}
+
+void GroupedSettingsMenu::handleMenuSelection(const QString &value) {
+    using namespace grouped_settings_menu_detail;
+    if (value == QLatin1String("assistant"))
+        fireAndForget(Navigator::instance().toNamed(QStringLiteral("/assistant-chat")), QStringLiteral("Assistant"));
+    else if (value == QLatin1String("feedback"))
+        handleFeedback();
+    else if (value == QLatin1String("language"))
+        handleLanguageSelection();
+    else if (value == QLatin1String("rate"))
+        fireAndForget(rate(), QStringLiteral("Rate app"));
+    else if (value == QLatin1String("share_whatsapp"))
+        fireAndForget(share(), QStringLiteral("Share via WhatsApp"));
+    else if (value == QLatin1String("theme"))
+        fireAndForget(toggleTheme(), QStringLiteral("Theme toggle"));
+    else if (value == QLatin1String("signout"))
+        handleSignOut();
+}
+
+void GroupedSettingsMenu::handleFeedback() {
+    fireAndForget(grouped_settings_menu_detail::openFeedback(QUrl(supportChatUrl(QStringLiteral("Good Day Quorvale,")))),
+                  QStringLiteral("Feedback"));
+}
+
+void GroupedSettingsMenu::handleLanguageSelection() {
+    fireAndForget(Navigator::instance().push([] { return new LanguageSelectionPage(); }), QStringLiteral("Language page"));
+}
+
+void GroupedSettingsMenu::handleSignOut() {
+    if (!m_logOut)
+        return;
+    fireAndForget(SettingsDialogs::confirmSignOut(m_logOut), QStringLiteral("Sign-out"));
+}

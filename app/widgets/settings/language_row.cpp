@@ -1,0 +1,75 @@
+#include "widgets/settings/language_row.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "widgets/input/k_small_spinner.h"
+#include "widgets/settings/settings_ui.h"
+#include "widgets/style/app_style.h"
+
+LanguageRow::LanguageRow(const LocaleInfo &info, bool selected, bool busy, bool inert, EndMark unselectedMark,
+                         std::function<void()> onTap, QWidget *parent)
+    : QFrame(parent), m_info(info), m_selected(selected), m_inert(inert), m_onTap(std::move(onTap)) {
+    setObjectName(QStringLiteral("languageRow_") + info.languageCode());
+    setAccessibleName(info.nativeName);
+    setFocusPolicy(inert ? Qt::NoFocus : Qt::StrongFocus);
+    setCursor(inert ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    const QColor primary = KitColors::primary;
+    setStyleSheet(selected ? QStringLiteral("#%1 { background: %2; border: 2px solid %3; border-radius: 12px; }"
+                                            "#%1:focus { border: 3px solid %3; }")
+                                 .arg(objectName(), KitColors::css(KitColors::withAlpha(primary, 0.1)), KitColors::css(primary))
+                           : QStringLiteral("#%1 { background: #F5F5F5; border: 1px solid #E0E0E0; border-radius: 12px; }"
+                                            "#%1:focus { border: 2px solid %2; }")
+                                 .arg(objectName(), KitColors::css(primary)));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(12);
+    auto *flag = SettingsUi::label(info.flag, 22, Qt::black);
+    flag->setFixedSize(40, 40);
+    flag->setAlignment(Qt::AlignCenter);
+    flag->setStyleSheet(QStringLiteral("background: white; border-radius: 8px;"));
+    row->addWidget(flag);
+    auto *names = new QVBoxLayout();
+    names->setSpacing(2);
+    auto *title = SettingsUi::label(info.nativeName, 16, selected ? primary : QColor(0x21, 0x21, 0x21), selected ? 600 : 400);
+    title->setObjectName(QStringLiteral("languageName"));
+    names->addWidget(title);
+    if (info.name != info.nativeName) {
+        auto *english = SettingsUi::label(info.name, 12, QColor(0x75, 0x75, 0x75));
+        english->setObjectName(QStringLiteral("languageEnglishName"));
+        names->addWidget(english);
+    }
+    row->addLayout(names, 1);
+    if (busy) {
+        m_mark = QStringLiteral("busy");
+        row->addWidget(new KSmallSpinner(20, primary));
+    } else if (selected) {
+        m_mark = QStringLiteral("check");
+        row->addWidget(SettingsUi::icon("check_circle", 22, primary));
+    } else if (unselectedMark == EndMark::Radio) {
+        m_mark = QStringLiteral("radio");
+        row->addWidget(SettingsUi::icon("radio_button_unchecked", 22, QColor(0x9E, 0x9E, 0x9E)));
+    }
+}
+
+void LanguageRow::tap() {
+    if (!m_inert && m_onTap)
+        m_onTap();
+}
+
+void LanguageRow::mouseReleaseEvent(QMouseEvent *e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        tap();
+    QFrame::mouseReleaseEvent(e);
+}
+
+void LanguageRow::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
+        tap();
+        return;
+    }
+    QFrame::keyPressEvent(e);
+}

@@ -1,0 +1,84 @@
+#include "widgets/settings/settings_ui.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "ui/navigator.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+QLabel *SettingsUi::label(const QString &text, int px, const QColor &color, int weight, QWidget *parent) {
+    auto *l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    l->setFont(f);
+    l->setWordWrap(true);
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(KitColors::css(color)));
+    return l;
+}
+
+QLabel *SettingsUi::icon(const char *name, int px, const QColor &color, QWidget *parent) {
+    char16_t code = MaterialIcons::byName(QString::fromLatin1(name));
+    if (!code)
+        code = MaterialIcons::info;
+    auto *l = MaterialIcons::label(code, px, color, parent);
+    l->setAccessibleName(QString::fromLatin1(name));
+    return l;
+}
+
+QPushButton *SettingsUi::button(const QString &text, const QColor &fill, const QColor &textColor, QWidget *parent) {
+    auto *b = new QPushButton(text, parent);
+    b->setAccessibleName(text);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(36);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
+                                    " padding: 8px 16px; font-weight: 600; }"
+                                    "QPushButton:focus { outline: none; border: 2px solid %3; }")
+                         .arg(KitColors::css(fill), KitColors::css(textColor), KitColors::css(fill.darker(140))));
+    return b;
+}
+
+QFrame *SettingsUi::dialogCard(int maxWidth, QWidget *parent) {
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("settingsDialogCard"));
+    card->setMaximumWidth(maxWidth);
+    card->setStyleSheet(QStringLiteral("#settingsDialogCard { background: white; border-radius: 16px; }"));
+    return card;
+}
+
+QLabel *SettingsUi::numberBadge(int number, const QColor &accent, QWidget *parent) {
+    auto *num = label(QString::number(number), 12, Qt::white, 700, parent);
+    num->setFixedSize(24, 24);
+    num->setAlignment(Qt::AlignCenter);
+    num->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px; color: white;").arg(KitColors::css(accent)));
+    return num;
+}
+
+QWidget *SettingsUi::pageBar(const char *iconName, bool centredTitle, QLabel **title, QWidget *parent) {
+    auto *bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("settingsPageBar"));
+    bar->setStyleSheet(QStringLiteral("#settingsPageBar { background: %1; }").arg(KitColors::css(KitColors::primary)));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 8, centredTitle ? 48 : 16, 8);
+    auto *back = new QToolButton(bar);
+    back->setObjectName(QStringLiteral("pageBack"));
+    back->setAccessibleName(QStringLiteral("Back"));
+    back->setIcon(MaterialIcons::icon(MaterialIcons::arrowBack, Qt::white, 24));
+    back->setAutoRaise(true);
+    QObject::connect(back, &QToolButton::clicked, bar, [] { Navigator::instance().back(); });
+    row->addWidget(back);
+    if (iconName)
+        row->addWidget(icon(iconName, 24, Qt::white));
+    auto *t = label(QString(), 20, Qt::white, 600);
+    t->setObjectName(QStringLiteral("pageTitle"));
+    if (centredTitle)
+        t->setAlignment(Qt::AlignCenter);
+    row->addWidget(t, 1);
+    if (title)
+        *title = t;
+    return bar;
+}

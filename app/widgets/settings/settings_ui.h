@@ -1,0 +1,25 @@
+#pragma once
+// Small building blocks shared by the settings, language and help screens: labels, buttons,
+// dialog cards and icon glyphs in the kit's look.
+#include <QColor>
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace SettingsUi {
+// A label; `px` font size in pixels, `weight` a QFont weight.
+QLabel *label(const QString &text, int px, const QColor &color, int weight = 400, QWidget *parent = nullptr);
+// A Material icon by its published name ("dark_mode").
+QLabel *icon(const char *name, int px, const QColor &color, QWidget *parent = nullptr);
+// A flat push button with an accessible name equal to its text.
+QPushButton *button(const QString &text, const QColor &fill, const QColor &textColor, QWidget *parent = nullptr);
+// A round badge with a step number (1, 2, 3 ...) in white on the accent colour.
+QLabel *numberBadge(int number, const QColor &accent, QWidget *parent = nullptr);
+// A page's top bar in the app blue: back button, optional icon and the title label (returned).
+QWidget *pageBar(const char *iconName, bool centredTitle, QLabel **title, QWidget *parent = nullptr);
+// A white rounded card for dialog content, at most maxWidth wide.
+QFrame *dialogCard(int maxWidth, QWidget *parent = nullptr);
+} // namespace SettingsUi

@@ -1,0 +1,152 @@
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "controllers/settings/theme_controller.h"
+#include "core/async.h"
+#include "settings_fixture.h"
+#include "views/settings/language_selection_page.h"
+#include "widgets/settings/dark_mode.h"
+
+namespace dark_mode_test_detail {
+QLabel *swatch(const QColor &c, QWidget *parent = nullptr) {
+    auto *l = new QLabel(parent);
+    l->setFixedSize(40, 40);
+    l->setAutoFillBackground(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, c);
+    l->setPalette(p);
+    return l;
+}
+QColor centre(const QImage &image, const QWidget *w, const QWidget *root) {
+    const QPoint at = w->mapTo(root, w->rect().center());
+    return image.pixelColor(at * image.devicePixelRatio());
+}
+} // namespace dark_mode_test_detail
+
+class DarkModeTest : public SettingsFixture {
+protected:
+    void SetUp() override {
+        SettingsFixture::SetUp();
+        theme = &Di::putPermanent<ThemeController>();
+        using namespace dark_mode_test_detail;
+        window.resize(300, 200);
+        auto *content = new QWidget();
+        auto *col = new QVBoxLayout(content);
+        plain = swatch(QColor(200, 30, 60));
+        col->addWidget(plain);
+        picture = swatch(QColor(20, 90, 200));
+        outerBypass = new DarkModeBypass(picture);
+        col->addWidget(outerBypass);
+        nested = swatch(QColor(250, 200, 0));
+        auto *innerBypass = new DarkModeBypass(nested);
+        auto *holder = new QWidget();
+        (new QVBoxLayout(holder))->addWidget(innerBypass);
+        col->addWidget(new DarkModeBypass(holder));
+        overlay = new DarkModeOverlay(content, &window, &window);
+        (new QVBoxLayout(&window))->addWidget(overlay);
+        window.show();
+    }
+    QImage shot() { return window.grab().toImage(); }
+
+    ThemeController *theme = nullptr;
+    QWidget window;
+    DarkModeOverlay *overlay = nullptr;
+    DarkModeBypass *outerBypass = nullptr;
+    QLabel *plain = nullptr, *picture = nullptr, *nested = nullptr;
+};
+
+TEST_F(DarkModeTest, InvertsEverythingButBypassedPictures) {
+    using dark_mode_test_detail::centre;
+    QImage light = shot();
+    EXPECT_EQ(centre(light, plain, &window), QColor(200, 30, 60));
+    EXPECT_FALSE(overlay->inverting());
+    EXPECT_FALSE(outerBypass->active()); // in light mode a bypass adds no filter
+
+    testutil::await(theme->setMode(ThemeController::Mode::Dark));
+    EXPECT_EQ(KvStore::instance().getString("theme_mode_pref"), "dark");
+    QImage dark = shot();
+    EXPECT_EQ(centre(dark, plain, &window), QColor(55, 225, 195));     // 255 minus each channel
+    EXPECT_EQ(centre(dark, picture, &window), QColor(20, 90, 200));    // true colours
+    EXPECT_EQ(centre(dark, nested, &window), QColor(250, 200, 0));     // nested bypass: not inverted again
+    EXPECT_EQ(dark.pixelColor(overlay->mapTo(&window, QPoint(2, 2))), QColor(0, 0, 0)); // white ground turns black
+
+    testutil::await(theme->setMode(ThemeController::Mode::Light));
+    EXPECT_EQ(centre(shot(), plain, &window), QColor(200, 30, 60));
+}
+
+TEST_F(DarkModeTest, SystemModeFollowsTheDesktop) {
+    testutil::await(theme->setMode(ThemeController::Mode::System));
+    EXPECT_FALSE(overlay->inverting());
+    PlatformBrightness::dark().set(true);
+    EXPECT_TRUE(theme->isDark());
+    EXPECT_TRUE(overlay->inverting());
+    EXPECT_EQ(dark_mode_test_detail::centre(shot(), plain, &window), QColor(55, 225, 195));
+    testutil::await(theme->setMode(ThemeController::Mode::Light)); // Light ignores the desktop
+    EXPECT_FALSE(overlay->inverting());
+}
+
+TEST_F(DarkModeTest, MenusAndBarsOutsideThePagesAreInvertedToo) {
+    testutil::await(theme->setMode(ThemeController::Mode::Dark));
+    auto *bar = dark_mode_test_detail::swatch(Qt::white, &window); // like a snack bar on the window
+    bar->show();
+    QMenu menu;
+    menu.addAction("Entry");
+    menu.popup(QPoint(10, 10));
+    EXPECT_NE(qobject_cast<InvertEffect *>(bar->graphicsEffect()), nullptr);
+    EXPECT_NE(qobject_cast<InvertEffect *>(menu.graphicsEffect()), nullptr);
+    menu.close();
+}
+
+TEST(ThemeControllerTest, StoredModes) {
+    const QList<QPair<QString, ThemeController::Mode>> cases{{"dark", ThemeController::Mode::Dark},
+                                                             {"system", ThemeController::Mode::System},
+                                                             {"Dark", ThemeController::Mode::Light},
+                                                             {"", ThemeController::Mode::Light}};
+    for (const auto &[text, mode] : cases)
+        EXPECT_EQ(ThemeController::modeFromText(text), mode) << text.toStdString();
+}
+
+// Not a timed test: prints what the inversion costs on a large window.
+TEST_F(DarkModeTest, FullWindowRepaintCost) {
+    window.resize(1920, 1080);
+    testutil::await(theme->setMode(ThemeController::Mode::Dark));
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 10; ++i)
+        shot();
+    const qint64 dark = t.restart();
+    testutil::await(theme->setMode(ThemeController::Mode::Light));
+    for (int i = 0; i < 10; ++i)
+        shot();
+    std::cout << "10 full 1920x1080 renders: dark " << dark << " ms, light " << t.elapsed() << " ms\n";
+}
+
+// A navigator dialog over a real page is drawn inside the overlay and inverted with it.
+TEST_F(SettingsFixture, DarkModeCoversPagesAndDialogs) {
+    auto &theme = Di::putPermanent<ThemeController>();
+    QWidget window;
+    window.resize(800, 600);
+    auto *pages = new QWidget();
+    auto *overlay = new DarkModeOverlay(pages, &window, &window);
+    (new QVBoxLayout(&window))->addWidget(overlay);
+    window.show();
+    Navigator::instance().setHost(pages);
+    fireAndForget(Navigator::instance().push([] { return new LanguageSelectionPage(); }), "page");
+    auto *card = new QLabel("Dialog");
+    card->setFixedSize(200, 120);
+    card->setAutoFillBackground(true);
+    QPalette p = card->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    card->setPalette(p);
+    fireAndForget(Navigator::instance().showDialog(card), "dialog");
+    QTest::qWait(50);
+    testutil::await(theme.setMode(ThemeController::Mode::Dark));
+    const QImage dark = window.grab().toImage();
+    const QPoint c = card->mapTo(&window, QPoint(4, 4)) * dark.devicePixelRatio();
+    EXPECT_EQ(dark.pixelColor(c), QColor(0, 0, 0));
+    if (qEnvironmentVariableIsSet("SETTINGS_SHOTS"))
+        dark.save(QStringLiteral("/tmp/h18_dark_dialog.png"));
+}

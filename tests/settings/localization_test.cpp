@@ -1,0 +1,263 @@
+#include <QFile>
+
+#include "controllers/settings/localization_controller.h"
+#include "l10n/dynamic_localization.h"
+#include "services/settings/language_download_service.h"
+#include "settings_fixture.h"
+
+using L = AppLocalizations;
+
+TEST(AppLocalizationsTest, TextsAndMessagesInEachLanguage) {
+    struct Row {
+        const char *locale;
+        QString selectLanguage, status, payNow, inDays, allProducts;
+    };
+    const QList<Row> rows{
+        {"en", "Select Language", "Status", "Pay Now (R12.50)", "in 3 days", "All Books products"},
+        {"af_ZA", "Kies Taal", "Status", "Betaal Nou (R12.50)", "oor 3 dae", "Alle Books produkte"},
+        {"zu", "Khetha Ulimi", "Isimo", "Khokha Manje (R12.50)", "ezinsukwini ezingu-3", "Wonke ama-Books products"},
+    };
+    for (const Row &r : rows) {
+        const L loc = L::lookup(QString::fromLatin1(r.locale));
+        EXPECT_EQ(loc.selectLanguage(), r.selectLanguage) << r.locale;
+        EXPECT_EQ(loc.status(), r.status) << r.locale;
+        EXPECT_EQ(loc.payNow("12.50"), r.payNow) << r.locale;
+        EXPECT_EQ(loc.inDays("3"), r.inDays) << r.locale;
+        EXPECT_EQ(loc.allCategoryProducts("Books"), r.allProducts) << r.locale;
+    }
+    EXPECT_TRUE(L::isSupported("af_ZA"));
+    EXPECT_FALSE(L::isSupported("xh"));
+    EXPECT_THROW(L::lookup("fr"), std::invalid_argument);
+}
+
+TEST(AppLocalizationsTest, MissingTranslationReadsInEnglish) {
+    // isiZulu has no wording yet for this text: the English one stands in.
+    EXPECT_EQ(L(L::Language::Zu).loadingApplication(), "Loading application...");
+    EXPECT_EQ(L(L::Language::Af).loadingApplication(), "Laai toepassing...");
+    EXPECT_EQ(L(L::Language::Af).text(QStringLiteral("noSuchKey")), QString());
+}
+
+TEST(AppLocalizationsTest, DownloadedTextsMergeOverBuiltInOnes) {
+    const Json data{{"feedback", "Terugvoer (nuut)"},
+                    {"payNow", "Betaal (R%1)"},
+                    {"inDays", "oor dae"},       // a message without its value is ignored
+                    {"unknownKey", "ignored"},
+                    {"rateApp", 5},               // not text
+                    {"status", "  "}};            // blank
+    EXPECT_EQ(L::mergeLanguageData("af", data), 2);
+    const L af(L::Language::Af);
+    EXPECT_EQ(af.feedback(), "Terugvoer (nuut)");
+    EXPECT_EQ(af.payNow("5.00"), "Betaal (R5.00)");
+    EXPECT_EQ(af.inDays("2"), "oor 2 dae");
+    EXPECT_EQ(af.rateApp(), "Gradeer Toepassing");
+    EXPECT_EQ(af.status(), "Status");
+    EXPECT_EQ(L(L::Language::En).feedback(), "Feedback"); // other languages untouched
+    L::clearMerged("af");
+    EXPECT_EQ(af.feedback(), "Terugvoer");
+}
+
+TEST(DynamicLocalizationTest, MenuNames) {
+    const L en(L::Language::En), af(L::Language::Af), zu(L::Language::Zu);
+    EXPECT_EQ(DynamicLocalization::translateMenuName("School management", af), "Skoolbestuur");
+    EXPECT_EQ(DynamicLocalization::translateMenuName("School management", en), "School Management");
+    EXPECT_EQ(DynamicLocalization::translateMenuName("Learner Sign Out", en), "Learner Signout");
+    for (const L &loc : {en, af, zu}) {
+        for (const char *asSent : {"School Management", "books", "Books ", "Unknown Menu"})
+            EXPECT_EQ(DynamicLocalization::translateMenuName(QString::fromLatin1(asSent), loc), QString::fromLatin1(asSent));
+        EXPECT_EQ(DynamicLocalization::translateMenuName("CPTD", loc), "CPTD");
+    }
+}
+
+class LocalizationControllerTest : public SettingsFixture {
+protected:
+    void SetUp() override {
+        SettingsFixture::SetUp();
+        backend.reply("getAvailableLanguages", Json{{"success", true}, {"languages", Json::array()}});
+        LocalizationController::setDeviceLocaleProvider([this] { return device; });
+    }
+    void TearDown() override {
+        LocalizationController::setDeviceLocaleProvider({});
+        SettingsFixture::TearDown();
+    }
+    LocalizationController &start() {
+        auto &c = Di::putPermanent<LocalizationController>();
+        EXPECT_TRUE(testutil::waitUntil([&] { return c.startupDone(); }, 8000));
+        return c;
+    }
+    std::optional<QLocale> device = QLocale(QLocale::English);
+};
+
+TEST_F(LocalizationControllerTest, SwitchesLiveAndStoresTheChoice) {
+    auto &c = start();
+    EXPECT_EQ(L::of().selectLanguage(), "Select Language");
+    testutil::await(c.changeLanguage("af"));
+    EXPECT_EQ(c.currentLanguageCode(), "af"); // lists show it at once
+    EXPECT_TRUE(c.isChangingLanguage.get());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, 8000));
+    EXPECT_EQ(L::of().selectLanguage(), "Kies Taal");
+    EXPECT_EQ(KvStore::instance().getString("SELECTED_LANGUAGE"), "af");
+    ASSERT_FALSE(toaster.shown.isEmpty());
+    EXPECT_EQ(toaster.shown.last().title, "✅ Afrikaans");
+    EXPECT_EQ(toaster.shown.last().message, "Taal suksesvol verander");
+
+    // The language in force again: nothing but a console line.
+    const int toasts = toaster.shown.size();
+    testutil::await(c.changeLanguage("af"));
+    EXPECT_FALSE(c.isChangingLanguage.get());
+    EXPECT_EQ(toaster.shown.size(), toasts);
+}
+
+TEST_F(LocalizationControllerTest, UnofferedLanguageFallsBackToEnglishWithoutTouchingTheStore) {
+    KvStore::instance().setString("SELECTED_LANGUAGE", "zu");
+    auto &c = start();
+    EXPECT_EQ(c.appliedLocale.get().language(), QLocale::Zulu);
+    testutil::await(c.changeLanguage("fr"));
+    EXPECT_TRUE(toastTitled("Language Temporarily Disabled"));
+    EXPECT_EQ(c.appliedLocale.get().language(), QLocale::English);
+    EXPECT_EQ(KvStore::instance().getString("SELECTED_LANGUAGE"), "zu");
+}
+
+TEST_F(LocalizationControllerTest, StoredLanguageNoLongerOfferedResetsToEnglish) {
+    KvStore::instance().setString("SELECTED_LANGUAGE", "xh");
+    auto &c = start();
+    EXPECT_EQ(c.currentLanguageCode(), "en");
+    EXPECT_TRUE(testutil::waitUntil([&] { return toastTitled("Language Reset"); }, 3000));
+    EXPECT_EQ(KvStore::instance().getString("SELECTED_LANGUAGE"), "xh");
+}
+
+TEST_F(LocalizationControllerTest, DeviceLanguageAppliesWithoutStoring) {
+    device = QLocale(QLocale::Afrikaans, QLocale::SouthAfrica);
+    auto &c = start();
+    EXPECT_EQ(c.appliedLocale.get().language(), QLocale::Afrikaans);
+    EXPECT_FALSE(KvStore::instance().contains("SELECTED_LANGUAGE"));
+    EXPECT_FALSE(toastTitled("Language Reset"));
+}
+
+TEST_F(LocalizationControllerTest, SearchOverOfferedLanguages) {
+    auto &c = start();
+    auto codes = [&] {
+        QStringList out;
+        for (const auto &l : c.filteredLanguages.get())
+            out << l.languageCode();
+        return out;
+    };
+    const QList<QPair<QString, QStringList>> cases{
+        {"ZU", {"zu"}}, {"a", {"af"}}, {"is", {"en", "zu"}}, {"xyz", {}}, {"", {"en", "af", "zu"}}};
+    for (const auto &[query, expected] : cases) {
+        c.filterLanguages(query);
+        EXPECT_EQ(codes(), expected) << query.toStdString();
+    }
+    c.filterLanguages("af");
+    c.clearSearch();
+    EXPECT_EQ(codes(), (QStringList{"en", "af", "zu"}));
+    EXPECT_TRUE(c.searchQuery.get().isEmpty());
+}
+
+TEST_F(LocalizationControllerTest, DailyLanguageCheckAsksAtMostOnceADay) {
+    KvStore::instance().setString("LAST_VERSION_CHECK", Clock::now().addSecs(-3600).toString(Qt::ISODateWithMs));
+    start();
+    EXPECT_EQ(backend.count("getAvailableLanguages"), 0);
+    Di::resetForTests();
+    KvStore::instance().setString("LAST_VERSION_CHECK", Clock::now().addSecs(-25 * 3600).toString(Qt::ISODateWithMs));
+    start();
+    EXPECT_EQ(backend.count("getAvailableLanguages"), 1);
+    // An empty answer leaves the time as it was, so the next start asks again.
+    EXPECT_GT(QDateTime::fromString(KvStore::instance().getString("LAST_VERSION_CHECK"), Qt::ISODateWithMs)
+                  .secsTo(Clock::now()),
+              24 * 3600);
+}
+
+class LanguageDownloadTest : public SettingsFixture {
+protected:
+    LanguageDownloadService service;
+};
+
+TEST_F(LanguageDownloadTest, AvailableLanguagesAreReadLoosely) {
+    Json languages = Json::array();
+    for (int i = 0; i < 60; ++i)
+        languages.push_back(Json{{"code", "l" + std::to_string(i)}, {"name", "N"}, {"nativeName", "N"}, {"flag", "F"}});
+    languages[0] = Json{{"code", "xh"}, {"name", "Xhosa"}, {"nativeName", "IsiXhosa"}, {"flag", "🇿🇦"}, {"fileSize", 35000.5}};
+    languages[1] = Json{{"code", "st"}, {"name", "Sesotho"}, {"nativeName", "Sesotho"}}; // no flag
+    languages[2] = Json{{"code", ""}, {"name", "E"}, {"nativeName", "E"}, {"flag", "F"}};
+    languages[3] = Json{{"code", 7}, {"name", "N"}, {"nativeName", "N"}, {"flag", "F"}, {"fileSize", 12}, {"isBuiltIn", true}};
+    const auto read = LanguageDownloadService::readAvailable(Json{{"success", true}, {"languages", languages}});
+    EXPECT_EQ(read.size(), 48); // the first 50 entries less the two skipped ones
+    EXPECT_EQ(read.value("xh").fileSize, 40000);
+    EXPECT_FALSE(read.contains("st"));
+    EXPECT_EQ(read.value("7").fileSize, 12);
+    EXPECT_TRUE(read.value("7").isBuiltIn);
+    EXPECT_FALSE(read.contains("l55"));
+    EXPECT_TRUE(LanguageDownloadService::readAvailable(Json{{"success", false}, {"languages", languages}}).isEmpty());
+}
+
+TEST_F(LanguageDownloadTest, RefusedOrEmptyListLeavesTheCheckTimeUnchanged) {
+    backend.reply("getAvailableLanguages", Json{{"success", false}});
+    EXPECT_TRUE(testutil::await(service.checkForUpdates()).isEmpty());
+    backend.reply("getAvailableLanguages", Json{{"success", true}, {"languages", Json::array()}});
+    EXPECT_TRUE(testutil::await(service.checkForUpdates()).isEmpty());
+    EXPECT_FALSE(KvStore::instance().contains("LAST_VERSION_CHECK"));
+    backend.reply("getAvailableLanguages",
+                  Json{{"success", true}, {"languages", Json::array({Json{{"code", "af"}, {"name", "A"}, {"nativeName", "A"}, {"flag", "F"}}})}});
+    EXPECT_EQ(testutil::await(service.checkForUpdates()).size(), 1);
+    EXPECT_TRUE(KvStore::instance().contains("LAST_VERSION_CHECK"));
+}
+
+TEST_F(LanguageDownloadTest, DownloadStoresFileVersionAndMergesTexts) {
+    EXPECT_TRUE(testutil::await(service.isLanguageDownloaded("af")));
+    EXPECT_FALSE(testutil::await(service.isLanguageDownloaded("xh")));
+    backend.reply("getLanguageFile", Json{{"success", true}, {"version", 4}, {"data", Json{{"feedback", "Terugvoer!"}}}});
+    QList<double> progress;
+    EXPECT_TRUE(testutil::await(service.downloadLanguage("af", {}, [&](double p) { progress << p; })));
+    EXPECT_EQ(progress, (QList<double>{0.1, 0.3, 0.7, 1.0}));
+    EXPECT_TRUE(QFile::exists(LanguageDownloadService::languageFile("af")));
+    EXPECT_EQ(KvStore::instance().getStringList("DOWNLOADED_LANGUAGES"), QStringList{"af"});
+    EXPECT_EQ(service.localLanguageVersion("af"), 4);
+    EXPECT_EQ(L(L::Language::Af).feedback(), "Terugvoer!");
+    EXPECT_EQ(backend.requests("getLanguageFile").first().field("version"), "0");
+
+    // The next request sends the stored version; "upToDate" writes nothing.
+    backend.reply("getLanguageFile", Json{{"success", true}, {"upToDate", true}});
+    EXPECT_TRUE(testutil::await(service.downloadLanguage("af")));
+    EXPECT_EQ(backend.requests("getLanguageFile").last().field("version"), "4");
+    EXPECT_EQ(service.localLanguageVersion("af"), 4);
+
+    // Texts come back from the stored file at the next start.
+    L::clearMerged();
+    EXPECT_EQ(LanguageDownloadService::applyDownloadedTexts("af"), 1);
+    EXPECT_EQ(L(L::Language::Af).feedback(), "Terugvoer!");
+}
+
+TEST_F(LanguageDownloadTest, BadDataIsRefusedAndReported) {
+    struct Case {
+        Json reply;
+        QString error;
+    };
+    const std::string big(5000000 - 2, 'x'); // with its quotes exactly 5,000,000 characters
+    const QList<Case> cases{
+        {Json{{"success", true}}, "No language data received"},
+        {Json{{"success", true}, {"data", Json::object()}}, "Empty language data received"},
+        {Json{{"success", true}, {"data", big + "y"}}, "Language data too large: 5000001 characters"},
+        {Json{{"success", true}, {"data", Json{{"a", "b"}}}, {"version", "v2"}}, "version is not a whole number"},
+    };
+    for (const Case &c : cases) {
+        backend.reply("getLanguageFile", c.reply);
+        QString error;
+        EXPECT_FALSE(testutil::await(service.downloadLanguage("xh", [&](const QString &e) { error = e; })));
+        EXPECT_TRUE(error.startsWith("Error processing language data: ")) << error.toStdString();
+        EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+    }
+    backend.reply("getLanguageFile", Json{{"success", true}, {"data", big}});
+    EXPECT_TRUE(testutil::await(service.downloadLanguage("xh")));
+    // Without "version" the time in milliseconds becomes the version.
+    EXPECT_GT(service.localLanguageVersion("xh"), 1600000000000LL);
+}
+
+TEST_F(LanguageDownloadTest, SecondDownloadOfTheSameLanguageIsRefusedAtOnce) {
+    backend.reply("getLanguageFile", Json{{"success", true}, {"data", Json{{"a", "b"}}}});
+    backend.delay("getLanguageFile", 300);
+    auto first = service.downloadLanguage("xh");
+    bool called = false;
+    EXPECT_FALSE(testutil::await(service.downloadLanguage("xh", [&](const QString &) { called = true; })));
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(testutil::await(std::move(first)));
+}

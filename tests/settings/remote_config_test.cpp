@@ -1,0 +1,159 @@
+#include <QPushButton>
+#include <QTest>
+
+#include "services/settings/remote_config_service.h"
+#include "settings_fixture.h"
+#include "views/settings/remote_config_notice.h"
+
+namespace remote_config_test_detail {
+constexpr const char *kPath = "/api_web/services/app_config/getAppConfig.php";
+Json reply(Json data) { return Json{{"success", true}, {"data", std::move(data)}}; }
+} // namespace remote_config_test_detail
+
+class RemoteConfigTest : public SettingsFixture {
+protected:
+    void SetUp() override {
+        SettingsFixture::SetUp();
+        VersionManager::setPackageInfoReader([] { return PackageInfo{"1.9.62", "434"}; });
+    }
+    RemoteConfigService &load() {
+        testutil::await(RemoteConfigService::initialize());
+        return Di::find<RemoteConfigService>();
+    }
+};
+
+TEST(RemoteConfigRecord, ReadsLoosely) {
+    const RemoteConfig defaults = RemoteConfig::fromJson(Json::object());
+    EXPECT_EQ(defaults.minVersion, "1.0.0");
+    EXPECT_EQ(defaults.maintenanceTitle, "Maintenance");
+    EXPECT_EQ(defaults.maintenanceMessage, "The app is under maintenance.");
+    EXPECT_FALSE(defaults.estimatedEnd.has_value());
+
+    const RemoteConfig c = RemoteConfig::fromJson(
+        Json{{"min_version", 2},
+             {"features", Json{{"a", false}, {"b", "false"}, {"c", true}}},
+             {"maintenance", Json{{"enabled", "true"}, {"estimated_end", 6}}}});
+    EXPECT_EQ(c.minVersion, "2");
+    EXPECT_EQ(c.features, (QMap<QString, bool>{{"a", false}, {"c", true}}));
+    EXPECT_FALSE(c.maintenanceEnabled);
+    EXPECT_EQ(c.estimatedEnd.value_or(""), "6");
+    EXPECT_THROW(RemoteConfig::fromJson(Json{{"maintenance", "on"}}), std::runtime_error);
+}
+
+TEST(RemoteConfigVersions, Comparisons) {
+    const QList<std::tuple<QString, QString, bool>> cases{
+        {"1.9.62", "1.10.0", true}, {"2.0", "1.9.9", false},    {"1.9", "1.9.0", false},
+        {"1.9.62", "1.9.62.5", false}, {"1.9.62", "1.9.x", false}, {"1.9.61", "1.9.62", true},
+    };
+    for (const auto &[current, required, lower] : cases)
+        EXPECT_EQ(RemoteConfigService::isVersionLower(current, required), lower)
+            << current.toStdString() << " vs " << required.toStdString();
+}
+
+TEST_F(RemoteConfigTest, FeatureFlagsAreOnUntilTheDocumentSaysFalse) {
+    EXPECT_TRUE(RemoteConfigService::getFeatureFlag("offline_queue_enabled")); // nothing registered
+    EXPECT_TRUE(FeatureFlags::isOn("change_detection_enabled"));
+    backend.reply(remote_config_test_detail::kPath,
+                  remote_config_test_detail::reply(Json{{"features", Json{{"change_detection_enabled", false},
+                                                                          {"offline_queue_enabled", "false"}}}}));
+    load();
+    EXPECT_FALSE(RemoteConfigService::getFeatureFlag("change_detection_enabled"));
+    EXPECT_FALSE(FeatureFlags::isOn("change_detection_enabled")); // what the gateway and polling read
+    EXPECT_TRUE(RemoteConfigService::getFeatureFlag("offline_queue_enabled"));
+    EXPECT_TRUE(RemoteConfigService::getFeatureFlag("connectivity_monitoring_enabled"));
+    const StandInRequest request = backend.requests(remote_config_test_detail::kPath).first();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.header("Accept"), "application/json");
+    EXPECT_TRUE(hasLine("[RemoteConfig] Config fetched and cached"));
+}
+
+TEST_F(RemoteConfigTest, CacheIsUsedWithinTheHourAndAsFallback) {
+    backend.reply(remote_config_test_detail::kPath, remote_config_test_detail::reply(Json{{"features", Json{{"x", false}}}}));
+    load();
+    Di::resetForTests();
+    load(); // within the hour: no request
+    EXPECT_EQ(backend.count(remote_config_test_detail::kPath), 1);
+    EXPECT_TRUE(hasLine("[RemoteConfig] Using cached config"));
+
+    // An hour later the server fails: the old document still serves the flags.
+    KvStore::instance().setInt("remote_config_last_check", Clock::nowMs() - 2 * 3600 * 1000);
+    backend.reply(remote_config_test_detail::kPath, Json{{"success", false}}, 500);
+    Di::resetForTests();
+    load();
+    EXPECT_TRUE(hasLine("[RemoteConfig] Server returned 500"));
+    EXPECT_TRUE(hasLine("[RemoteConfig] Using cached fallback"));
+    EXPECT_FALSE(RemoteConfigService::getFeatureFlag("x"));
+
+    // A 200 without "success" changes nothing at all.
+    backend.reply(remote_config_test_detail::kPath, Json{{"success", false}, {"data", Json::object()}});
+    Di::resetForTests();
+    load();
+    EXPECT_TRUE(RemoteConfigService::getFeatureFlag("x"));
+}
+
+TEST_F(RemoteConfigTest, MaintenanceBlocksTheAppUntilRetryFindsItOff) {
+    backend.reply(remote_config_test_detail::kPath,
+                  remote_config_test_detail::reply(Json{{"min_version", "9.0.0"}, {"maintenance", Json{{"enabled", true}}}}));
+    QWidget host;
+    host.resize(800, 600);
+    auto *pages = new QWidget(&host);
+    auto *pageButton = new QPushButton("Open", pages);
+    int opened = 0;
+    QObject::connect(pageButton, &QPushButton::clicked, [&] { ++opened; });
+    host.show();
+    Di::putPermanent<RemoteConfigService>();
+    auto *notice = RemoteConfigNotice::attach(&host, pages);
+    ASSERT_NE(notice, nullptr);
+    auto &service = load();
+    ASSERT_TRUE(testutil::waitUntil([&] { return notice->isVisible(); }, 3000));
+    EXPECT_EQ(service.blockingNotice.get(), RemoteConfigService::Notice::Maintenance); // not the forced update
+    EXPECT_EQ(notice->findChild<QLabel *>("noticeTitle")->text(), "Maintenance");
+    EXPECT_EQ(notice->findChild<QLabel *>("noticeMessage")->text(), "The app is under maintenance.");
+    EXPECT_EQ(notice->findChild<QLabel *>("noticeExpectedBack"), nullptr);
+
+    // The pages below take no input; Escape does not close the notice.
+    EXPECT_FALSE(pages->isEnabled());
+    QTest::mouseClick(pageButton, Qt::LeftButton);
+    QTest::keyClick(notice, Qt::Key_Escape);
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(notice->isVisible());
+
+    // Retry while maintenance goes on: the notice comes back.
+    QTest::mouseClick(notice->findChild<QPushButton *>("noticeRetry"), Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(remote_config_test_detail::kPath) == 2 && notice->isVisible(); }, 3000));
+
+    // Retry once it is over (version high enough): the application is usable again.
+    backend.reply(remote_config_test_detail::kPath, remote_config_test_detail::reply(Json{{"min_version", "1.0.0"}}));
+    QTest::mouseClick(notice->findChild<QPushButton *>("noticeRetry"), Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(remote_config_test_detail::kPath) == 3; }, 3000));
+    QTest::qWait(700);
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_TRUE(pages->isEnabled());
+    QTest::mouseClick(pageButton, Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(RemoteConfigTest, ForcedUpdateShowsBothVersions) {
+    backend.reply(remote_config_test_detail::kPath, remote_config_test_detail::reply(Json{{"min_version", "2.0.0"}}));
+    QWidget host;
+    auto *pages = new QWidget(&host);
+    Di::putPermanent<RemoteConfigService>();
+    auto *notice = RemoteConfigNotice::attach(&host, pages);
+    load();
+    ASSERT_TRUE(testutil::waitUntil([&] { return notice->card() != nullptr; }, 3000));
+    EXPECT_EQ(notice->findChild<QLabel *>("noticeTitle")->text(), "Update Required");
+    EXPECT_EQ(notice->findChild<QLabel *>("noticeYourVersion")->text(), "Your version: 1.9.62");
+    EXPECT_EQ(notice->findChild<QLabel *>("noticeRequired")->text(), "Required: 2.0.0+");
+    EXPECT_NE(notice->findChild<QPushButton *>("noticeUpdateNow"), nullptr);
+}
+
+TEST_F(RemoteConfigTest, StaleCacheFallbackShowsNoNotice) {
+    KvStore::instance().setString("remote_app_config", "{\"maintenance\":{\"enabled\":true}}");
+    KvStore::instance().setInt("remote_config_last_check", Clock::nowMs() - 5 * 3600 * 1000);
+    backend.dropConnection(remote_config_test_detail::kPath);
+    auto &service = load();
+    QTest::qWait(700);
+    ASSERT_TRUE(service.config.get().has_value());
+    EXPECT_TRUE(service.config.get()->maintenanceEnabled);
+    EXPECT_FALSE(service.blockingNotice.get().has_value());
+}

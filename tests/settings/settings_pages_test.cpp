@@ -1,0 +1,196 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/settings/localization_controller.h"
+#include "controllers/settings/theme_controller.h"
+#include "core/async.h"
+#include "settings_fixture.h"
+#include "views/help/help_page.h"
+#include "views/settings/display_settings_page.h"
+#include "views/settings/language_selection_page.h"
+#include "views/settings/localization_demo_page.h"
+#include "widgets/help/context_help_button.h"
+#include "widgets/settings/grouped_settings_menu.h"
+#include "widgets/settings/language_row.h"
+#include "widgets/settings/language_selector_widget.h"
+
+class SettingsPagesTest : public SettingsFixture {
+protected:
+    void SetUp() override {
+        SettingsFixture::SetUp();
+        backend.reply("getAvailableLanguages", Json{{"success", true}, {"languages", Json::array()}});
+        LocalizationController::setDeviceLocaleProvider([] { return QLocale(QLocale::English); });
+        host.resize(800, 600);
+        Navigator::instance().setHost(&host);
+        host.show();
+    }
+    void TearDown() override {
+        LocalizationController::setDeviceLocaleProvider({});
+        SettingsFixture::TearDown();
+    }
+    LocalizationController &localization() {
+        auto &c = Di::putPermanent<LocalizationController>();
+        EXPECT_TRUE(testutil::waitUntil([&] { return c.startupDone(); }, 8000));
+        return c;
+    }
+    QWidget host;
+};
+
+TEST_F(SettingsPagesTest, LanguagePageSearchesAndCloses) {
+    auto &c = localization();
+    LanguageSelectionPage page;
+    EXPECT_EQ(page.rows().size(), 3);
+    EXPECT_EQ(page.countLine()->text(), "3 languages available");
+    EXPECT_EQ(page.rows().first()->endMarkName(), "check");
+    EXPECT_EQ(page.rows().last()->endMarkName(), "radio");
+    QTest::keyClicks(page.searchField(), "zu");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page.rows().size(), 1);
+    EXPECT_EQ(page.countLine()->text(), "1 of 3 languages found");
+    page.searchField()->setText("xyz");
+    EXPECT_NE(page.emptyState(), nullptr);
+    EXPECT_EQ(c.filteredLanguages.get().size(), 0);
+    QTest::mouseClick(page.findChild<QToolButton *>("languageSearchClear"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page.rows().size(), 3);
+}
+
+TEST_F(SettingsPagesTest, ChoosingALanguageOnThePageClosesItAndSwitches) {
+    auto &c = localization();
+    fireAndForget(Navigator::instance().push([] { return new QWidget(); }), "base page");
+    QPointer<LanguageSelectionPage> page;
+    auto opened = Navigator::instance().push([&]() -> QWidget * {
+        page = new LanguageSelectionPage();
+        return page;
+    });
+    ASSERT_TRUE(page);
+    EXPECT_EQ(Navigator::instance().depth(), 2);
+    LanguageRow *af = page->findChild<LanguageRow *>("languageRow_af");
+    ASSERT_NE(af, nullptr);
+    af->tap();
+    EXPECT_TRUE(testutil::waitUntil([&] { return Navigator::instance().depth() == 1; }, 2000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, 8000));
+    EXPECT_EQ(c.appliedLocale.get().language(), QLocale::Afrikaans);
+    EXPECT_EQ(toaster.shown.last().message, "Taal suksesvol verander");
+}
+
+TEST_F(SettingsPagesTest, DemoPageFollowsTheLanguage) {
+    auto &c = localization();
+    LocalizationDemoPage page;
+    EXPECT_EQ(page.titleLabel()->text(), "Settings");
+    EXPECT_EQ(page.sampleLines().first(), "• Home");
+    auto *card = page.findChild<LanguageSelectorWidget *>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->rows().size(), 3);
+    card->findChild<LanguageRow *>("languageRow_zu")->tap();
+    // While the change runs every row of the card is inert.
+    for (LanguageRow *r : card->rows())
+        EXPECT_TRUE(r->inert());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, 8000));
+    EXPECT_EQ(page.titleLabel()->text(), "Izilungiselelo");
+    EXPECT_TRUE(page.sampleLines().contains("• UMsombuluko"));
+    EXPECT_EQ(page.infoLines(), (QStringList{"Current Language Info:", "🇿🇦 IsiZulu (Zulu)", "Code: zu", "Text Direction: LTR"}));
+}
+
+TEST_F(SettingsPagesTest, HelpTabsFollowTheRole) {
+    const QList<QPair<QString, int>> cases{{"1", 4}, {"2", 3}, {"3", 2}, {"0", 1}, {"4", 1}, {"", 1}};
+    for (const auto &[role, tabs] : cases)
+        EXPECT_EQ(HelpPage::tabsForRole(role).size(), tabs) << role.toStdString();
+    auto &channels = Di::putPermanent<ChannelController>();
+    ChannelsModel school;
+    school.roleId = "2";
+    channels.selectedChannel.set(school);
+    HelpPage page;
+    EXPECT_EQ(page.tabs()->count(), 3);
+    EXPECT_EQ(page.tabs()->tabText(2), "Teacher Features");
+    EXPECT_TRUE(HelpPage::supportChatUrl().startsWith("whatsapp://send?phone="));
+}
+
+TEST_F(SettingsPagesTest, DisplayPageSetsTheMode) {
+    auto &theme = Di::putPermanent<ThemeController>();
+    DisplaySettingsPage page;
+    EXPECT_TRUE(page.choice("light")->isChecked());
+    page.choice("dark")->click();
+    EXPECT_EQ(theme.themeMode.get(), ThemeController::Mode::Dark);
+    EXPECT_EQ(KvStore::instance().getString("theme_mode_pref"), "dark");
+    testutil::await(theme.setMode(ThemeController::Mode::System));
+    EXPECT_TRUE(page.choice("system")->isChecked());
+}
+
+TEST_F(SettingsPagesTest, SettingsMenuEntriesAndThemeToggle) {
+    auto &theme = Di::putPermanent<ThemeController>();
+    localization();
+    GroupedSettingsMenu withoutSignOut;
+    EXPECT_EQ(withoutSignOut.entryValues(),
+              (QStringList{"assistant", "feedback", "language", "rate", "share_whatsapp", "theme"}));
+    bool signedOut = false;
+    GroupedSettingsMenu menu([&] { signedOut = true; });
+    EXPECT_EQ(menu.entryValues().last(), "signout");
+    EXPECT_EQ(menu.entryText("language"), "Language\tEnglish");
+
+    // In System mode on a dark desktop the entry offers light, and choosing it stores light.
+    testutil::await(theme.setMode(ThemeController::Mode::System));
+    PlatformBrightness::dark().set(true);
+    menu.popup()->aboutToShow();
+    EXPECT_EQ(menu.entryText("theme"), "Switch to Light Mode");
+    menu.handleMenuSelection("theme");
+    EXPECT_TRUE(testutil::waitUntil([&] { return !toaster.shown.isEmpty(); }, 2000));
+    EXPECT_EQ(KvStore::instance().getString("theme_mode_pref"), "light");
+    EXPECT_EQ(toaster.shown.last().title, "Light mode on");
+    EXPECT_EQ(toaster.shown.last().message, "Change anytime from Profile → Display.");
+
+    // Sign-out asks first; "Continue" runs the callback.
+    fireAndForget(Navigator::instance().push([] { return new QWidget(); }), "base page");
+    menu.handleMenuSelection("signout");
+    ASSERT_TRUE(Navigator::instance().isOverlayOpen());
+    QTest::keyClick(Navigator::instance().topWidget(), Qt::Key_Escape); // not dismissible
+    ASSERT_TRUE(Navigator::instance().isOverlayOpen());
+    QTest::mouseClick(Navigator::instance().topWidget()->findChild<QPushButton *>("dialogButton_Continue"), Qt::LeftButton);
+    EXPECT_TRUE(testutil::waitUntil([&] { return signedOut; }, 2000));
+}
+
+TEST_F(SettingsPagesTest, ContextHelpDialogListsTheSteps) {
+    ContextHelp help{"Bus routes", "Plan the routes.", {"Add a route", "Add stops"}};
+    ContextHelpButton button(help, false, &host);
+    EXPECT_EQ(button.toolTip(), "Help for Bus routes");
+    std::unique_ptr<QWidget> dialog(ContextHelpButton::buildHelpDialog(help, 480));
+    EXPECT_EQ(dialog->findChildren<QFrame *>("helpDialogStep").size(), 2);
+    std::unique_ptr<QWidget> empty(ContextHelpButton::buildHelpDialog(ContextHelp{"X", "Y", {}}, 480));
+    EXPECT_EQ(empty->findChildren<QFrame *>("helpDialogStep").size(), 0);
+    EXPECT_NE(empty->findChild<QFrame *>("helpDialogTip"), nullptr);
+
+    ContextHelpButton tab(help, true, &host);
+    EXPECT_EQ(tab.geometry(), QRect(800 - 30, 300 - 40, 30, 80));
+    host.resize(800, 400);
+    EXPECT_EQ(tab.y(), 200 - 40);
+}
+
+// Every page fits a small window; SETTINGS_SHOTS=1 keeps pictures of them under /tmp.
+TEST_F(SettingsPagesTest, PagesFitSmallAndLargeWindows) {
+    localization();
+    Di::putPermanent<ThemeController>();
+    const QList<QPair<QString, std::function<QWidget *()>>> pages{
+        {"language", [] { return new LanguageSelectionPage(); }},
+        {"demo", [] { return new LocalizationDemoPage(); }},
+        {"help", [] { return new HelpPage(); }},
+        {"display", [] { return new DisplaySettingsPage(); }},
+    };
+    for (const auto &[name, make] : pages) {
+        for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+            std::unique_ptr<QWidget> page(make());
+            page->resize(size);
+            page->show();
+            QCoreApplication::processEvents();
+            EXPECT_LE(page->minimumSizeHint().width(), 800) << name.toStdString();
+            if (qEnvironmentVariableIsSet("SETTINGS_SHOTS"))
+                page->grab().save(QStringLiteral("/tmp/h18_%1_%2.png").arg(name).arg(size.width()));
+        }
+    }
+}
