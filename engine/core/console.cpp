@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace {
 void writeStderr(const QString &text) {
@@ -13,16 +14,25 @@ Console::Sink &sink() {
     static Console::Sink s;
     return s;
 }
+// Lines may come from worker threads (large replies are read there); one at a time.
+std::recursive_mutex &lock() {
+    static std::recursive_mutex m;
+    return m;
+}
 } // namespace
 
 void Console::line(const QString &text) {
+    std::lock_guard guard(lock());
     if (sink())
         sink()(text);
     else
         writeStderr(text);
 }
 
-Console::Sink Console::setSink(Sink s) { return std::exchange(sink(), std::move(s)); }
+Console::Sink Console::setSink(Sink s) {
+    std::lock_guard guard(lock());
+    return std::exchange(sink(), std::move(s));
+}
 
 Console::Capture::Capture(bool echo) {
     m_previous = setSink([this, echo](const QString &t) {
