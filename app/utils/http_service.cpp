@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 #include <stdexcept>
 
@@ -136,6 +138,29 @@ Json selectedChannel() {
     }
     return Json::object();
 }
+
+// A reply body read into JSON. Large bodies are read on a worker thread before the reply rules
+// run on the window's thread; small ones by the rules themselves.
+struct ReadBody {
+    std::optional<Json> value; // JSON type: the parsed body (null when empty); text: the parsed rewritten text
+    std::string error;         // JSON type and malformed: the parser's message
+};
+std::shared_ptr<ReadBody> readBody(const QByteArray &body, bool jsonType, const URLS::Rewrite &rewrite) {
+    auto r = std::make_shared<ReadBody>();
+    if (jsonType) {
+        try {
+            r->value = body.isEmpty() ? Json() : parseJson(body);
+        } catch (const std::exception &e) {
+            r->error = e.what();
+        }
+    } else if (!body.isEmpty()) {
+        r->value = tryParseJson(rewrite.apply(QString::fromUtf8(body)).toUtf8());
+    }
+    return r;
+}
+
+// Bodies from this size on are read on a worker thread.
+constexpr qsizetype kLargeReplyBytes = 256 * 1024;
 } // namespace http_service_detail
 
 using namespace http_service_detail;
@@ -149,6 +174,7 @@ struct HttpService::Call {
     bool hadContext = false;
     bool loadingRaised = false;
     QString token; // for masking it wherever it might surface
+    std::shared_ptr<http_service_detail::ReadBody> body; // read off the window's thread (large replies)
 
     bool callbacksAllowed() const { return !hadContext || !opts.context.isNull(); }
 };
@@ -463,7 +489,15 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     }
     if (status >= 500)
         throw TransferError(("Bad response: status " + QString::number(status)).toStdString());
-    co_return judge(*call, status, body, raw->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+    const QByteArray contentType = raw->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    if (status == 200 && body.size() >= kLargeReplyBytes) {
+        const bool jsonType = isJsonContentType(contentType);
+        const URLS::Rewrite rewrite = jsonType ? URLS::Rewrite{} : URLS::currentRewrite();
+        QFuture<std::shared_ptr<ReadBody>> reading =
+            QtConcurrent::run([body, jsonType, rewrite] { return readBody(body, jsonType, rewrite); });
+        call->body = co_await reading;
+    }
+    co_return judge(*call, status, body, contentType);
 }
 
 GatewayReply HttpService::judge(Call &call, int status, const QByteArray &body, const QByteArray &contentType) {
@@ -482,16 +516,18 @@ GatewayReply HttpService::judge(Call &call, int status, const QByteArray &body, 
     }
 
     Json value;
-    if (isJsonContentType(contentType)) {
-        if (!body.isEmpty())
-            value = parseJson(body); // malformed JSON throws: the exception path
+    const bool jsonType = isJsonContentType(contentType);
+    const std::shared_ptr<ReadBody> read =
+        call.body ? std::move(call.body) : readBody(body, jsonType, jsonType ? URLS::Rewrite{} : URLS::currentRewrite());
+    if (jsonType) {
+        if (!read->error.empty())
+            throw std::runtime_error(read->error); // malformed JSON: the exception path
+        value = std::move(read->value).value_or(Json());
     } else {
-        const QString text = QString::fromUtf8(body);
-        if (text.isEmpty())
+        if (body.isEmpty())
             return deliver(call.onSuccess, allowed, K::Unconfirmed, Json::array());
-        const QString rewritten = URLS::rewriteUrl(text);
-        auto parsed = tryParseJson(rewritten.toUtf8());
-        if (!parsed) {
+        if (!read->value) {
+            const QString text = QString::fromUtf8(body);
             if (text.toLower().contains(QLatin1String("could not connect database"))) {
                 KToasties::error(QStringLiteral("The server is currently unavailable. Please try again later."));
                 trackFailure(call, QStringLiteral("Database connection error"));
@@ -499,7 +535,7 @@ GatewayReply HttpService::judge(Call &call, int status, const QByteArray &body, 
             }
             return deliver(call.onSuccess, allowed, K::Refused, Json{{"success", false}, {"message", text}});
         }
-        value = std::move(*parsed);
+        value = std::move(*read->value);
     }
 
     if (!value.is_object())
