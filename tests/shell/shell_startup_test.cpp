@@ -1,4 +1,5 @@
 // The start-up sequence, the background phase and the application root.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -174,18 +175,22 @@ TEST_F(StartupTest, UnreadableStoredSettingsAreToldOnceAfterTheSplash) {
     QFile::remove(kv + "/storage.db-wal");
     KvStore::setFolder(kv);
     runMain();
-    const auto told = [&] {
-        int n = 0;
-        for (const ToastRequest &t : toaster.shown)
-            n += t.message == AppStartup::kStoredSettingsLostText ? 1 : 0;
-        return n;
+    // The splash screen hands over to the sign-in page, where the root's toasts say it.
+    const auto onScreen = [&] {
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *l = qobject_cast<QLabel *>(w); l && l->text() == AppStartup::kStoredSettingsLostText)
+                return true;
+        return false;
     };
-    ASSERT_TRUE(testutil::waitUntil([&] { return told() == 1; }, 10000));
-    EXPECT_NE(Navigator::instance().currentRoute(), "/SplashScreen");
+    ASSERT_TRUE(testutil::waitUntil(onScreen, 10000));
+    EXPECT_EQ(Navigator::instance().currentRoute(), "/loginScreen");
     EXPECT_TRUE(QFile::exists(kv + "/storage.db.corrupt-1"));
+    // Once: later pages do not say it again.
+    Toaster::install(&toaster);
     fireAndForget(Navigator::instance().offAllNamed("/loginScreen"), "test");
     testutil::waitUntil([] { return false; }, 300);
-    EXPECT_EQ(told(), 1);
+    for (const ToastRequest &t : toaster.shown)
+        EXPECT_NE(t.message, AppStartup::kStoredSettingsLostText);
 }
 
 TEST_F(StartupTest, PageThatThrowsWhileBuildingShowsWhoops) {
