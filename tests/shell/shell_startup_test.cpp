@@ -176,16 +176,21 @@ TEST_F(StartupTest, UnreadableStoredSettingsAreToldOnceAfterTheSplash) {
     KvStore::setFolder(kv);
     runMain();
     // The splash screen hands over to the sign-in page, where the root's toasts say it.
-    const auto onScreen = [&] {
+    // Told through the toaster in force: the test's recorder, or the root's toasts on screen.
+    const auto told = [&] {
+        for (const ToastRequest &t : toaster.shown)
+            if (t.message == AppStartup::kStoredSettingsLostText)
+                return true;
         for (QWidget *w : QApplication::allWidgets())
             if (auto *l = qobject_cast<QLabel *>(w); l && l->text() == AppStartup::kStoredSettingsLostText)
                 return true;
         return false;
     };
-    ASSERT_TRUE(testutil::waitUntil(onScreen, 10000));
+    ASSERT_TRUE(testutil::waitUntil(told, 10000));
     EXPECT_EQ(Navigator::instance().currentRoute(), "/loginScreen");
     EXPECT_TRUE(QFile::exists(kv + "/storage.db.corrupt-1"));
     // Once: later pages do not say it again.
+    toaster.shown.clear();
     Toaster::install(&toaster);
     fireAndForget(Navigator::instance().offAllNamed("/loginScreen"), "test");
     testutil::waitUntil([] { return false; }, 300);
