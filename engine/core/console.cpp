@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "secret_mask.h"
+
 namespace {
 void writeStderr(const QString &text) {
     const QByteArray bytes = text.toUtf8();
@@ -15,7 +17,9 @@ Console::Sink &sink() {
 }
 } // namespace
 
-void Console::line(const QString &text) {
+void Console::line(const QString &raw) {
+    // Secret forms are masked here too, so a line built from outside text cannot leak one.
+    const QString text = SecretMask::maskText(raw);
     if (sink())
         sink()(text);
     else

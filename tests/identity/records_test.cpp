@@ -59,6 +59,28 @@ TEST(UserModelRecord, RoundTripKeepsValues) {
     EXPECT_EQ(UserModel::fromJson(u.toJson()), u);
 }
 
+TEST(UserModelRecord, EmptyRecordIsNoUserAndStaysSo) {
+    // A stored "no user" once read back with the full name " " and so as a user.
+    for (const char *text : {"{}", "null", "[]", R"({"Name":null,"Surname":null})"}) {
+        SCOPED_TRACE(text);
+        const UserModel u = UserModel::fromJson(j(text));
+        EXPECT_TRUE(u.isEmpty());
+        EXPECT_TRUE(u.fullName.isNull());
+        EXPECT_TRUE(UserModel::fromJson(u.toJson()).isEmpty());
+    }
+    EXPECT_EQ(UserModel::fromJson(j(R"({"Surname":"Lee"})")).fullName, " Lee");
+}
+
+TEST(ChannelRecords, InfoRoundTripIsExact) {
+    for (const char *text : {"[1]", "null", "{}", R"({"Logo":null})", R"({"ID":"1","Logo":"a.png","signin_radius":"250"})"}) {
+        SCOPED_TRACE(text);
+        const ChannelInfoModel m = ChannelInfoModel::fromJson(j(text));
+        EXPECT_EQ(m.Logo.isNull(), false);
+        EXPECT_EQ(ChannelInfoModel::fromJson(m.toJson()), m);
+        EXPECT_EQ(ChannelInfoModel::fromJson(m.toJson()).toJson(), m.toJson());
+    }
+}
+
 TEST(ChannelRecords, ChannelsModelRoundTripAndFallbacks) {
     const ChannelsModel c = ChannelsModel::fromJson(
         j(R"({"Role":"T","ChannelID":"501","SchoolName":"S","linkToUser":"9","count":"2","roleId":"2","roleDesc":"Teacher","Active":"1"})"));
