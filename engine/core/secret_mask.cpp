@@ -29,6 +29,11 @@ bool endsWithKeyWord(QStringView name) {
     return tail == QLatin1String("Key") && before.isLower();
 }
 
+bool isJsonLiteral(const QString &value) {
+    static const QRegularExpression literal(QStringLiteral(R"(^(?:-?[0-9][0-9.eE+\-]*|true|false|null)$)"));
+    return literal.match(value).hasMatch();
+}
+
 // Depth of the walks below; values from outside are already bounded by the parser.
 constexpr int kMaxWalkDepth = kMaxJsonDepth + 8;
 
@@ -86,6 +91,7 @@ bool SecretMask::isSecretKey(QStringView name) {
 }
 
 QString SecretMask::maskText(const QString &text) {
+    using secret_mask_detail::isJsonLiteral;
     // A secret-looking name, a separator (":" or "=", quoted or not, also inside escaped JSON),
     // then the value: quoted text, or a bare word with an optional "Bearer"/"Basic" scheme.
     static const QRegularExpression named(
@@ -103,6 +109,12 @@ QString SecretMask::maskText(const QString &text) {
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         const QString value = m.captured(3);
+        // A quoted name is JSON: its value is quoted or a plain literal, else this is prose
+        // that merely quotes a name ("store \"secret_x\": opened").
+        const QString sep = m.captured(2);
+        if ((sep.startsWith(QLatin1Char('"')) || sep.startsWith(QLatin1String("\\\""))) && !value.startsWith(QLatin1Char('"')) &&
+            !value.startsWith(QLatin1Char('\\')) && !isJsonLiteral(value))
+            continue;
         QString masked = QString::fromLatin1(kMask);
         if (value.startsWith(QLatin1String("\\\"")))
             masked = QStringLiteral("\\\"") + masked + QStringLiteral("\\\"");

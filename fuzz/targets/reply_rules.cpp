@@ -25,7 +25,8 @@ QUORVALE_FUZZ_TARGET(reply_rules) {
         fuzzCheck(!v.error.isEmpty(), body);
     else
         fuzzCheck(v.malformed.isEmpty() && v.error.isEmpty(), body);
-    fuzzCheck(v.toast == ReplyVerdict::Toast::None || !o.shouldShowPopup || v.kind == GatewayReply::Kind::Failed, body);
+    // Only the server-down notice is shown when the caller asked for no popup.
+    fuzzCheck(o.shouldShowPopup || v.toast == ReplyVerdict::Toast::None || v.trackText == "Database connection error", body);
     fuzzCheck(status == 200 || v.kind == GatewayReply::Kind::Failed, body);
     return 0;
 }

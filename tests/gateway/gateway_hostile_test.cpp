@@ -74,6 +74,7 @@ TEST(SecretMask, FreeTextForms) {
         {"client_secret = s3cr3t", "client_secret = ***"},
         // Ordinary text stays as it is.
         {"Key-value store error: disk full", "Key-value store error: disk full"},
+        {R"(store "secret_x": sealed value of "TOKEN")", R"(store "secret_x": sealed value of "TOKEN")"},
         {"monkey: 4, keyboard: 5, Unauthorized: Session expired", "monkey: 4, keyboard: 5, Unauthorized: Session expired"},
     };
     for (const auto &c : cases)

@@ -3,6 +3,7 @@
 
 #include "core/json.h"
 #include "models/channels/channel_info_model.h"
+#include "models/channels/channel_settings_model.h"
 #include "models/channels/channels_model.h"
 #include "models/channels/join_channels_modal.h"
 #include "models/home/menu_model.h"
@@ -69,6 +70,16 @@ TEST(UserModelRecord, EmptyRecordIsNoUserAndStaysSo) {
         EXPECT_TRUE(UserModel::fromJson(u.toJson()).isEmpty());
     }
     EXPECT_EQ(UserModel::fromJson(j(R"({"Surname":"Lee"})")).fullName, " Lee");
+}
+
+TEST(ChannelRecords, SettingsSwitchesSurviveTheStoredForm) {
+    // "Yes" from the backend is stored as true, which once read back as false.
+    const ChannelSettingsModel s = ChannelSettingsModel::fromJson(j(R"({"enableSms":"Yes","enablePushNoti":"No"})"));
+    EXPECT_EQ(s.enableSms, true);
+    const ChannelSettingsModel back = ChannelSettingsModel::fromJson(s.toJson());
+    EXPECT_EQ(back.enableSms, true);
+    EXPECT_EQ(back.enablePushNoti, false);
+    EXPECT_EQ(back.toJson(), s.toJson());
 }
 
 TEST(ChannelRecords, InfoRoundTripIsExact) {
