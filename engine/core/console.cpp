@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "secret_mask.h"
+
 namespace {
 void writeStderr(const QString &text) {
     const QByteArray bytes = text.toUtf8();
@@ -21,7 +23,9 @@ std::recursive_mutex &lock() {
 }
 } // namespace
 
-void Console::line(const QString &text) {
+void Console::line(const QString &raw) {
+    // Secret forms are masked here too, so a line built from outside text cannot leak one.
+    const QString text = SecretMask::maskText(raw);
     std::lock_guard guard(lock());
     if (sink())
         sink()(text);
