@@ -1,9 +1,15 @@
-# Two entry points: `make run` (the program against the sample backend) and `make test`.
+# Entry points: `make run` (the program against the sample backend), `make test`, `make sanitize`
+# (the whole suite under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer in
+# build-sanitize/) and `make fuzz` (each libFuzzer target for FUZZ_SECONDS, clang, build-fuzz/).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Debug
 
-.PHONY: deps configure build run test bench clean
+SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: deps configure build run test bench sanitize fuzz clean
 
 deps:
 	./scripts/install-deps
@@ -27,5 +33,18 @@ test: build
 bench: build
 	./scripts/run-benchmarks $(BUILD_DIR)
 
+# Leaks of Qt's and the fonts' own caches are listed (with why) in tests/sanitizer/lsan.supp.
+sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVALE_SANITIZE=ON -DQUORVALE_BENCH=OFF
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	./scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

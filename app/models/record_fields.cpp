@@ -136,7 +136,8 @@ void read(const Json &v, std::optional<qint64> &out, const FieldSpec &f, const c
 
 void read(const Json &v, std::optional<bool> &out, const FieldSpec &f, const char *record) {
     if (f.rule == As::Yes) {
-        out = TypeUtil::textForm(v) == QLatin1String("Yes");
+        // "Yes" from the backend; the stored record's own true/false reads back as it is.
+        out = v.is_boolean() ? v.get<bool>() : TypeUtil::textForm(v) == QLatin1String("Yes");
         return;
     }
     if (!v.is_boolean())

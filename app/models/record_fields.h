@@ -41,7 +41,7 @@ enum class As {
     LooseBool,      // true for true, 1, "1" or "true" in any case; written as the text "1"/"0"
     One,            // true for true, 1 or "1"; written as true/false
     OneText,        // 1 for the text "1", else 0; written as the text "1"/"0"
-    Yes,            // true for the text "Yes"; written as true/false
+    Yes,            // true for the text "Yes" (or a stored true); written as true/false
     DateTime,       // an ISO date or date-time text; anything else leaves the member unset
     StrictDate,     // the date of an ISO date(-time) in the value's text form (strict); written "yyyy-MM-dd"
     StrictDateTime, // an ISO date-time text ("T" or a blank), UTC when it names a zone; "" is none (strict)

@@ -1,8 +1,6 @@
 #include "app_pages.h"
 
 #include "nav/route_bindings.h"
-#include "page_registry.h"
-#include "ui/navigator.h"
 
 namespace app_pages_detail {
 using Need = RouteFallback::Need;
@@ -296,10 +294,4 @@ const std::vector<RouteEntry> &appointmentPages() {
 const RouteTable &appPages() {
     static const RouteTable table = app_pages_detail::build();
     return table;
-}
-
-void installAppRoutes() {
-    Navigator &nav = Navigator::instance();
-    nav.setRoutes(&appPages(), [](const RouteCtx &ctx) { return PageRegistry::build(ctx); });
-    nav.setDefaultTransition(Transition::Fade, 300);
 }

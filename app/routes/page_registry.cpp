@@ -4,9 +4,11 @@
 #include <QSet>
 #include <QWidget>
 
+#include "app_pages.h"
 #include "core/console.h"
 #include "nav/route_table.h"
 #include "not_available_page.h"
+#include "ui/navigator.h"
 
 namespace page_registry_detail {
 QHash<QString, PageRegistry::Builder> &builders() {
@@ -78,4 +80,10 @@ QStringList PageRegistry::missing(const RouteTable &table) {
         note(e.fallback.builderKey);
     }
     return out;
+}
+
+void installAppRoutes() {
+    Navigator &nav = Navigator::instance();
+    nav.setRoutes(&appPages(), [](const RouteCtx &ctx) { return PageRegistry::build(ctx); });
+    nav.setDefaultTransition(Transition::Fade, 300);
 }

@@ -13,7 +13,11 @@
 #include "core/async.h"
 #include "core/console.h"
 #include "core/settings.h"
+#include "core/toaster.h"
 #include "first_frame.h"
+#include "nav/auth_middleware.h"
+#include "startup_splash.h"
+#include "utils/k_toasties.h"
 #include "image_memory_cache.h"
 #include "plugins/i_updater.h"
 #include "plugins/plugin_error.h"
@@ -32,6 +36,28 @@
 
 namespace app_startup_detail {
 QString what(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+// How long the start-up waits for the splash picture's frame before going on regardless.
+constexpr int kFirstFrameWaitMs = 1000;
+
+// The stored settings could not be read, so the stored sign-in is gone too: said once, on the
+// first page after the splash screen (usually the sign-in page), long enough to read.
+void tellWhenStoredSettingsWereLost() {
+    if (!KvStore::instance().takeUnreadableNotice())
+        return;
+    auto *once = new QObject(&Navigator::instance());
+    QObject::connect(&Navigator::instance(), &Navigator::routeChanged, once, [once](const QString &route) {
+        if (route.isEmpty() || route == QLatin1String("/") || route == AuthMiddleware::splashRoute)
+            return;
+        ToastRequest t;
+        t.title = QStringLiteral("Warning");
+        t.message = AppStartup::kStoredSettingsLostText;
+        t.argb = KToasties::kOrange;
+        t.durationMs = 8000;
+        Toaster::post(t);
+        once->deleteLater();
+    });
+}
 
 // Runs a task to its end and keeps its exception for the caller, so tasks started together can
 // be awaited together without one cutting the others short.
@@ -174,12 +200,23 @@ QCoro::Task<> AppStartup::main(StartupContext ctx) {
                           .arg(size.height())
                           .arg(QString::number(appWidth)));
     }
+    // The window's first frame is the splash picture; the steps below run behind it. Without the
+    // root (tests) the first frame waits for the whole sequence, as it has nothing to show.
+    const bool splashFirst = ctx.startRoot && ctx.window;
+    if (splashFirst) {
+        StartupSplash::show(ctx.window);
+        if (ctx.holdFirstFrame && ctx.releaseFirstFrame) {
+            ctx.holdFirstFrame();
+            ctx.releaseFirstFrame();
+        }
+        co_await FirstFrame::drawn(ctx.window, app_startup_detail::kFirstFrameWaitMs);
+    }
     // 3. Global error handler.
     AppErrors::installStartupHandler();
-    // 4. Picture cache limits; the first frame waits for the critical registrations.
+    // 4. Picture cache limits.
     ImageMemoryCache::setMaximumSize(1000);
     bool held = false;
-    if (ctx.holdFirstFrame) {
+    if (ctx.holdFirstFrame && !splashFirst) {
         ctx.holdFirstFrame();
         held = true;
     }
@@ -270,6 +307,8 @@ QCoro::Task<> AppStartup::main(StartupContext ctx) {
     if (ctx.startRoot && ctx.window) {
         try {
             MyApp::start(ctx.window);
+            StartupSplash::handOver(ctx.window);
+            app_startup_detail::tellWhenStoredSettingsWereLost();
         } catch (const std::exception &e) {
             Console::line(QStringLiteral("❌ Application root error: ") + what(e));
         }

@@ -37,6 +37,10 @@ QCoro::Task<bool> initializeCloudService();
 QCoro::Task<> initializeKeyValueStore();
 QCoro::Task<> initializeBoxDatabase();
 
+// Said once when the stored settings could not be read at start (the user is signed out).
+inline const QString kStoredSettingsLostText =
+    QStringLiteral("Your stored settings could not be read, so you have been signed out. Please sign in again.");
+
 // Where the desktop update feed lives: "/updates/appcast.xml" on the "update_feed_host" setting.
 QString updateFeedUrl();
 } // namespace AppStartup

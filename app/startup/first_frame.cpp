@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "core/async.h"
 #include "ui/after_frame.h"
 
 void FirstFrame::after(QWidget *window, std::function<void()> f) {
@@ -15,4 +16,11 @@ void FirstFrame::after(QWidget *window, std::function<void()> f) {
     if (!window->isVisible())
         window->setProperty(kAwaitingFirstFrame, true);
     afterFrame(window, std::move(f));
+}
+
+QCoro::Task<> FirstFrame::drawn(QWidget *window, int timeoutMs) {
+    auto latch = std::make_shared<async_detail::Latch>();
+    after(window, [latch] { latch->fire(); });
+    if (!latch->done)
+        co_await async_detail::waitLatch(latch.get(), timeoutMs);
 }

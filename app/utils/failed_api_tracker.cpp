@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "core/secret_mask.h"
 #include "stores/kv_store.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
@@ -14,21 +15,6 @@ namespace failed_api_tracker_detail {
 std::function<QString()> &userKeyProvider() {
     static std::function<QString()> p;
     return p;
-}
-
-bool isSecretKey(const std::string &key) {
-    const QString l = QString::fromStdString(key).toLower();
-    return l.contains(QLatin1String("token")) || l.contains(QLatin1String("password")) || l.contains(QLatin1String("secret"));
-}
-
-Json withoutSecrets(const Json &params) {
-    Json out = Json::object();
-    if (!params.is_object())
-        return out;
-    for (auto it = params.begin(); it != params.end(); ++it)
-        if (!isSecretKey(it.key()))
-            out[it.key()] = it.value();
-    return out;
 }
 
 QString textOf(const Json &params, std::string_view key) {
@@ -52,7 +38,7 @@ Json FailedApiCall::toJson() const {
     Json j = Json::object();
     j["id"] = id;
     j["endpoint"] = endpoint;
-    j["params"] = withoutSecrets(params);
+    j["params"] = SecretMask::withoutSecrets(params);
     j["failedAt"] = failedAt.toString(Qt::ISODateWithMs);
     j["errorMessage"] = errorMessage;
     j["description"] = description ? Json(*description) : Json();
@@ -70,11 +56,11 @@ FailedApiCall FailedApiCall::fromJson(const Json &j) {
     const Json &p = TypeUtil::field(j, "params");
     if (!p.is_object())
         throw std::runtime_error("params is not a map");
-    c.params = withoutSecrets(p);
+    c.params = SecretMask::withoutSecrets(p);
     c.failedAt = QDateTime::fromString(requireText(j, "failedAt"), Qt::ISODateWithMs);
     if (!c.failedAt.isValid())
         throw std::runtime_error("failedAt does not parse");
-    c.errorMessage = requireText(j, "errorMessage");
+    c.errorMessage = SecretMask::maskText(requireText(j, "errorMessage"));
     const Json &d = TypeUtil::field(j, "description");
     if (d.is_string())
         c.description = jsonString(d);
@@ -178,7 +164,7 @@ void FailedApiTracker::trackFailedCall(const QString &endpoint, const QString &e
         FailedApiCall c;
         c.id = id;
         c.endpoint = endpoint;
-        c.params = withoutSecrets(params);
+        c.params = SecretMask::withoutSecrets(params);
         c.failedAt = Clock::now();
         c.errorMessage = HttpService::maskSecrets(errorMessage);
         c.description = description ? *description : describe(endpoint);

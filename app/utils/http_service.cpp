@@ -4,15 +4,17 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 #include <stdexcept>
 
 #include "core/async.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "core/secret_mask.h"
 #include "stores/kv_store.h"
 #include "utils/connectivity_service.h"
 #include "utils/failed_api_tracker.h"
@@ -43,23 +45,19 @@ const QStringList &emptyListActions() {
     return list;
 }
 
-bool isSecretName(const QString &name) {
-    const QString l = name.toLower();
-    return l.contains(QLatin1String("token")) || l.contains(QLatin1String("password")) ||
-           l.contains(QLatin1String("secret"));
-}
-
 QString fieldText(const Json &v) { return v.is_null() ? QString() : TypeUtil::textForm(v); }
 
-void flattenInto(QList<QPair<QString, QString>> &out, const QString &name, const Json &v) {
+void flattenInto(QList<QPair<QString, QString>> &out, const QString &name, const Json &v, int depth = 0) {
+    if (depth > kMaxJsonDepth)
+        throw std::runtime_error("parameters nested too deep");
     if (v.is_object()) {
         for (auto it = v.begin(); it != v.end(); ++it)
-            flattenInto(out, name + QLatin1Char('[') + QString::fromStdString(it.key()) + QLatin1Char(']'), it.value());
+            flattenInto(out, name + QLatin1Char('[') + QString::fromStdString(it.key()) + QLatin1Char(']'), it.value(), depth + 1);
     } else if (v.is_array()) {
         int i = 0;
         for (const auto &item : v) {
             if (item.is_object() || item.is_array())
-                flattenInto(out, name + QLatin1Char('[') + QString::number(i) + QLatin1Char(']'), item);
+                flattenInto(out, name + QLatin1Char('[') + QString::number(i) + QLatin1Char(']'), item, depth + 1);
             else
                 out.append({name, fieldText(item)});
             ++i;
@@ -88,14 +86,15 @@ public:
 
 QString stdText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
-// The text form of the parameters for the error report, without secret entries.
+// The text form of the parameters for the error report: secret entries left out, nested
+// secrets masked.
 QString reportBody(const Json &params) {
     QStringList parts;
     for (auto it = params.begin(); it != params.end(); ++it) {
         const QString key = QString::fromStdString(it.key());
-        if (isSecretName(key))
+        if (SecretMask::isSecretKey(key))
             continue;
-        parts << key + QStringLiteral(": ") + TypeUtil::textForm(it.value());
+        parts << key + QStringLiteral(": ") + TypeUtil::textForm(SecretMask::maskValues(it.value()));
     }
     return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
@@ -136,6 +135,29 @@ Json selectedChannel() {
     }
     return Json::object();
 }
+
+// A reply body read into JSON. Large bodies are read on a worker thread before the reply rules
+// run on the window's thread; small ones by the rules themselves.
+struct ReadBody {
+    std::optional<Json> value; // JSON type: the parsed body (null when empty); text: the parsed rewritten text
+    std::string error;         // JSON type and malformed: the parser's message
+};
+std::shared_ptr<ReadBody> readBody(const QByteArray &body, bool jsonType, const URLS::Rewrite &rewrite) {
+    auto r = std::make_shared<ReadBody>();
+    if (jsonType) {
+        try {
+            r->value = body.isEmpty() ? Json() : parseJson(body);
+        } catch (const std::exception &e) {
+            r->error = e.what();
+        }
+    } else if (!body.isEmpty()) {
+        r->value = tryParseJson(rewrite.apply(QString::fromUtf8(body)).toUtf8());
+    }
+    return r;
+}
+
+// Bodies from this size on are read on a worker thread.
+constexpr qsizetype kLargeReplyBytes = 256 * 1024;
 } // namespace http_service_detail
 
 using namespace http_service_detail;
@@ -149,6 +171,7 @@ struct HttpService::Call {
     bool hadContext = false;
     bool loadingRaised = false;
     QString token; // for masking it wherever it might surface
+    std::shared_ptr<http_service_detail::ReadBody> body; // read off the window's thread (large replies)
 
     bool callbacksAllowed() const { return !hadContext || !opts.context.isNull(); }
 };
@@ -223,10 +246,7 @@ QList<QPair<QString, QString>> HttpService::flattenFields(const Json &params) {
 }
 
 QString HttpService::maskSecrets(const QString &text) {
-    static const QRegularExpression query(QStringLiteral(R"(((?:[A-Za-z0-9_\-\[\]]*)(?:token|password|secret|api_?key)[A-Za-z0-9_\-\[\]]*=)[^&\s"']*)"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    QString out = text;
-    out.replace(query, QStringLiteral("\\1***"));
+    QString out = SecretMask::maskText(text);
     const QString token = instance().m_hooks.token ? instance().m_hooks.token() : QString();
     if (token.size() >= 4)
         out.replace(token, QStringLiteral("***"));
@@ -236,7 +256,7 @@ QString HttpService::maskSecrets(const QString &text) {
 void HttpService::logFormData(const QList<QPair<QString, QString>> &fields, const QStringList &fileFields) {
     QStringList parts;
     for (const auto &[name, value] : fields)
-        parts << name + QStringLiteral(": ") + (isSecretName(name) ? QStringLiteral("***") : value);
+        parts << name + QStringLiteral(": ") + (SecretMask::isSecretKey(name) ? QStringLiteral("***") : value);
     QString line = QStringLiteral("📤 Form fields: {") + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
     // Secret fields are masked by name above; the session token may still sit in another value.
     const QString token = instance().m_hooks.token ? instance().m_hooks.token() : QString();
@@ -463,66 +483,89 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     }
     if (status >= 500)
         throw TransferError(("Bad response: status " + QString::number(status)).toStdString());
-    co_return judge(*call, status, body, raw->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+    const QByteArray contentType = raw->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    if (status == 200 && body.size() >= kLargeReplyBytes) {
+        const bool jsonType = isJsonContentType(contentType);
+        const URLS::Rewrite rewrite = jsonType ? URLS::Rewrite{} : URLS::currentRewrite();
+        QFuture<std::shared_ptr<ReadBody>> reading =
+            QtConcurrent::run([body, jsonType, rewrite] { return readBody(body, jsonType, rewrite); });
+        call->body = co_await reading;
+    }
+    co_return judge(*call, status, body, contentType);
 }
 
-GatewayReply HttpService::judge(Call &call, int status, const QByteArray &body, const QByteArray &contentType) {
-    const CallOptions &o = call.opts;
-    const bool allowed = call.callbacksAllowed();
-    const QString path = pathOf(call.params, call.action);
+ReplyVerdict HttpService::judgeReply(int status, const QByteArray &body, const QByteArray &contentType,
+                                     const QString &path, const CallOptions &o, std::shared_ptr<ReadBody> preRead) {
     using K = GatewayReply::Kind;
+    ReplyVerdict v;
+    auto fail = [&v](QString error) {
+        v.kind = K::Failed;
+        v.error = std::move(error);
+        return v;
+    };
+    auto give = [&v](K kind, Json value) {
+        v.kind = kind;
+        v.value = std::move(value);
+        return v;
+    };
 
     if (status != 200) {
-        const QString s = QStringLiteral("StatusCode => ") + QString::number(status) + QStringLiteral(" : ") +
-                          QString::fromUtf8(body);
-        Console::line(maskSecrets(s.left(2000)));
-        if (status != 401)
-            trackFailure(call, s);
-        return failed(call.onFail, allowed, s);
+        // The body is outside text that may echo the request: masked before anyone sees it.
+        const QString s = maskSecrets(QStringLiteral("StatusCode => ") + QString::number(status) + QStringLiteral(" : ") +
+                                      QString::fromUtf8(body));
+        v.consoleLine = s.left(2000);
+        if (status != 401) {
+            v.track = true;
+            v.trackText = s;
+        }
+        return fail(s);
     }
 
     Json value;
-    if (isJsonContentType(contentType)) {
-        if (!body.isEmpty())
-            value = parseJson(body); // malformed JSON throws: the exception path
+    const bool jsonType = isJsonContentType(contentType);
+    const std::shared_ptr<ReadBody> read =
+        preRead ? std::move(preRead) : readBody(body, jsonType, jsonType ? URLS::Rewrite{} : URLS::currentRewrite());
+    if (jsonType) {
+        if (!read->error.empty()) {
+            v.malformed = QString::fromStdString(read->error); // the exception path
+            return fail(v.malformed);
+        }
+        value = std::move(read->value).value_or(Json());
     } else {
         const QString text = QString::fromUtf8(body);
         if (text.isEmpty())
-            return deliver(call.onSuccess, allowed, K::Unconfirmed, Json::array());
-        const QString rewritten = URLS::rewriteUrl(text);
-        auto parsed = tryParseJson(rewritten.toUtf8());
-        if (!parsed) {
+            return give(K::Unconfirmed, Json::array());
+        if (!read->value) {
             if (text.toLower().contains(QLatin1String("could not connect database"))) {
-                KToasties::error(QStringLiteral("The server is currently unavailable. Please try again later."));
-                trackFailure(call, QStringLiteral("Database connection error"));
-                return failed(call.onFail, allowed, QStringLiteral("Database connection error: ") + text);
+                v.toast = ReplyVerdict::Toast::Error;
+                v.toastText = QStringLiteral("The server is currently unavailable. Please try again later.");
+                v.track = true;
+                v.trackText = QStringLiteral("Database connection error");
+                return fail(QStringLiteral("Database connection error: ") + maskSecrets(text));
             }
-            return deliver(call.onSuccess, allowed, K::Refused, Json{{"success", false}, {"message", text}});
+            return give(K::Refused, Json{{"success", false}, {"message", text}});
         }
-        value = std::move(*parsed);
+        value = std::move(*read->value);
     }
 
     if (!value.is_object())
-        return deliver(call.onSuccess, allowed, K::Unconfirmed, std::move(value));
+        return give(K::Unconfirmed, std::move(value));
 
     const Json &code = TypeUtil::field(value, "code");
     if (code.is_number() && !code.is_boolean() && code.get<double>() == 401.0) {
         const Json &desc = TypeUtil::field(value, "desc");
-        return failed(call.onFail, allowed,
-                      QStringLiteral("Unauthorized: ") + (desc.is_null() ? QStringLiteral("Session expired") : TypeUtil::textForm(desc)));
+        return fail(QStringLiteral("Unauthorized: ") + (desc.is_null() ? QStringLiteral("Session expired") : TypeUtil::textForm(desc)));
     }
     if (code.is_number() && !code.is_boolean() && code.get<double>() == 404.0)
-        return failed(call.onFail, allowed, QStringLiteral("Route not found: ") + path);
+        return fail(QStringLiteral("Route not found: ") + path);
 
     const Json &success = TypeUtil::field(value, "success");
     const bool isTrue = success.is_boolean() && success.get<bool>();
     const bool isFalse = success.is_boolean() && !success.get<bool>();
     const Json &desc = TypeUtil::field(value, "desc");
     if (!desc.is_null() && o.shouldShowPopup) {
-        if (isTrue)
-            KToasties::successful(TypeUtil::textForm(desc));
-        else
-            KToasties::error(TypeUtil::textForm(desc));
+        v.toast = isTrue ? ReplyVerdict::Toast::Success : ReplyVerdict::Toast::Error;
+        v.toastText = TypeUtil::textForm(desc);
     }
 
     if (isFalse) {
@@ -531,25 +574,44 @@ GatewayReply HttpService::judge(Call &call, int status, const QByteArray &body, 
             Json r = {{"_error", true},
                       {"desc", desc.is_null() ? Json("Transaction failed") : desc},
                       {"error_code", ec.is_null() ? Json(500) : ec}};
-            return deliver(call.onSuccess, allowed, K::Refused, std::move(r));
+            return give(K::Refused, std::move(r));
         }
         if (passThroughActions().contains(path))
-            return deliver(call.onSuccess, allowed, K::Refused, value);
+            return give(K::Refused, std::move(value));
         if (emptyListActions().contains(path))
-            return deliver(call.onSuccess, allowed, K::Refused, Json::array());
-        return deliver(call.onSuccess, allowed, K::Refused, ensureCorrectType(Json::array(), o.kind));
+            return give(K::Refused, Json::array());
+        return give(K::Refused, ensureCorrectType(Json::array(), o.kind));
     }
     if (isTrue) {
         if (o.succeededMappingKey.isEmpty())
-            return deliver(call.onSuccess, allowed, K::Confirmed, value);
-        return deliver(call.onSuccess, allowed, K::Confirmed, TypeUtil::field(value, o.succeededMappingKey.toStdString()));
+            return give(K::Confirmed, std::move(value));
+        Json mapped = TypeUtil::field(value, o.succeededMappingKey.toStdString());
+        return give(K::Confirmed, std::move(mapped));
     }
     const Json &returned = TypeUtil::field(value, "returned");
     const bool returnedZero = returned.is_string() && returned.get_ref<const std::string &>() == "0";
     const Json &mapped = o.succeededMappingKey.isEmpty() ? value : TypeUtil::field(value, o.succeededMappingKey.toStdString());
     if (!returnedZero && !mapped.is_null())
-        return deliver(call.onSuccess, allowed, K::Unconfirmed, ensureCorrectType(mapped, o.kind));
-    return deliver(call.onSuccess, allowed, K::Unconfirmed, ensureCorrectType(Json::array(), o.kind));
+        return give(K::Unconfirmed, ensureCorrectType(mapped, o.kind));
+    return give(K::Unconfirmed, ensureCorrectType(Json::array(), o.kind));
+}
+
+GatewayReply HttpService::judge(Call &call, int status, const QByteArray &body, const QByteArray &contentType) {
+    ReplyVerdict v = judgeReply(status, body, contentType, pathOf(call.params, call.action), call.opts, std::move(call.body));
+    if (!v.malformed.isEmpty())
+        throw std::runtime_error(v.malformed.toStdString());
+    if (!v.consoleLine.isEmpty())
+        Console::line(v.consoleLine);
+    if (v.toast == ReplyVerdict::Toast::Success)
+        KToasties::successful(v.toastText);
+    else if (v.toast == ReplyVerdict::Toast::Error)
+        KToasties::error(v.toastText);
+    if (v.track)
+        trackFailure(call, v.trackText);
+    const bool allowed = call.callbacksAllowed();
+    if (v.kind == GatewayReply::Kind::Failed)
+        return failed(call.onFail, allowed, v.error);
+    return deliver(call.onSuccess, allowed, v.kind, std::move(v.value));
 }
 
 GatewayReply HttpService::failWithException(Call &call, const QString &error) {

@@ -64,6 +64,22 @@ struct WriteOutcome {
     static WriteOutcome of(const GatewayReply &reply);
 };
 
+// What a reply means, decided from the reply alone: the outcome, and the toast, console line
+// and failure record the gateway then produces. A body that is not readable JSON where JSON
+// was announced is `malformed` (the gateway's exception path).
+struct ReplyVerdict {
+    enum class Toast { None, Success, Error };
+    GatewayReply::Kind kind = GatewayReply::Kind::Failed;
+    Json value;         // delivered replies
+    QString error;      // failed ones
+    QString malformed;
+    Toast toast = Toast::None;
+    QString toastText;
+    QString consoleLine;
+    bool track = false; // recorded by the failed-call tracker, with trackText
+    QString trackText;
+};
+
 // Where the gateway reads the session and app state that other subsystems own.
 struct GatewayHooks {
     std::function<QString()> token;             // default: key-value store "TOKEN"
@@ -81,6 +97,10 @@ struct HttpOptions {
     int receiveTimeoutMs = 30000;
     int maxRedirects = 5;
 };
+
+namespace http_service_detail {
+struct ReadBody;
+}
 
 class HttpService : public QObject {
     Q_OBJECT
@@ -103,10 +123,16 @@ public:
     static QCoro::Task<bool> isInternetConneced();
     // Fields of a parameter map as the form (and query) carries them, in order.
     static QList<QPair<QString, QString>> flattenFields(const Json &params);
-    // Masks token, password and key values in a line (query strings, "token: x", known token).
+    // Masks secret forms in a line (see SecretMask::maskText) and the session token itself.
     static QString maskSecrets(const QString &text);
     // Two console lines: text fields (secrets masked) and file fields.
     static void logFormData(const QList<QPair<QString, QString>> &fields, const QStringList &fileFields = {});
+    // The reply rules: what a reply with this status, body and content type means for a call of
+    // `path` with these options. No callbacks, toasts or records; never throws.
+    // `preRead` is the body already read off the window's thread (large replies), else it is read here.
+    static ReplyVerdict judgeReply(int status, const QByteArray &body, const QByteArray &contentType,
+                                   const QString &path, const CallOptions &options,
+                                   std::shared_ptr<http_service_detail::ReadBody> preRead = {});
 
     GatewayHooks &hooks() { return m_hooks; }
     HttpOptions &options() { return m_options; }

@@ -239,7 +239,9 @@ QString TypeUtil::convertToString(const Json &value) {
     return textForm(value);
 }
 
-QString TypeUtil::textForm(const Json &value) {
+namespace type_util_detail {
+// Values from outside are bounded by the parser; the walk stops anyway past that depth.
+QString textFormAt(const Json &value, int depth) {
     switch (value.type()) {
     case Json::value_t::null:
         return QStringLiteral("null");
@@ -252,21 +254,28 @@ QString TypeUtil::textForm(const Json &value) {
     case Json::value_t::number_float:
         return dumpJsonText(value);
     case Json::value_t::array: {
+        if (depth > kMaxJsonDepth)
+            return QStringLiteral("[…]");
         QStringList parts;
         for (const auto &item : value)
-            parts << textForm(item);
+            parts << textFormAt(item, depth + 1);
         return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
     }
     case Json::value_t::object: {
+        if (depth > kMaxJsonDepth)
+            return QStringLiteral("{…}");
         QStringList parts;
         for (auto it = value.begin(); it != value.end(); ++it)
-            parts << QString::fromStdString(it.key()) + QStringLiteral(": ") + textForm(it.value());
+            parts << QString::fromStdString(it.key()) + QStringLiteral(": ") + textFormAt(it.value(), depth + 1);
         return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
     }
     default:
         return QString();
     }
 }
+} // namespace type_util_detail
+
+QString TypeUtil::textForm(const Json &value) { return type_util_detail::textFormAt(value, 0); }
 
 QString TypeUtil::typeName(const Json &value) {
     switch (value.type()) {

@@ -98,9 +98,11 @@ QString URLS::keyAssets() { return apiBase() + QStringLiteral("/assets"); }
 QString URLS::keyMedia() { return activeDomain() + QStringLiteral("/media"); }
 QString URLS::laravelBase() { return laravelHost() + QStringLiteral("/public/api"); }
 
-QString URLS::rewriteUrl(const QString &text) {
-    if (g_active == Host::Primary || text.isEmpty())
-        return text;
+QString URLS::rewriteUrl(const QString &text) { return currentRewrite().apply(text); }
+
+URLS::Rewrite URLS::currentRewrite() {
+    if (g_active == Host::Primary)
+        return {};
     QStringList prefixes = {primaryHost(), fallbackHost()};
     // Longest first so one host name that starts with the other is not cut in two; a prefix
     // followed by more host-name characters is another host and stays.
@@ -111,9 +113,14 @@ QString URLS::rewriteUrl(const QString &text) {
             pattern += QLatin1Char('|');
         pattern += QRegularExpression::escape(p);
     }
-    const QRegularExpression re(QStringLiteral("(?:") + pattern + QStringLiteral(")(?![A-Za-z0-9.-])"));
+    return {QStringLiteral("(?:") + pattern + QStringLiteral(")(?![A-Za-z0-9.-])"), activeDomain()};
+}
+
+QString URLS::Rewrite::apply(const QString &text) const {
+    if (pattern.isEmpty() || text.isEmpty())
+        return text;
     QString out = text;
-    out.replace(re, activeDomain());
+    out.replace(QRegularExpression(pattern), to);
     return out;
 }
 

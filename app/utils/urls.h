@@ -29,6 +29,13 @@ public:
 
     // With the fallback host active, addresses of either host in `text` are moved to it.
     static QString rewriteUrl(const QString &text);
+    // The same rule as it stands now, to apply later on another thread.
+    struct Rewrite {
+        QString pattern; // empty: nothing to rewrite
+        QString to;
+        QString apply(const QString &text) const;
+    };
+    static Rewrite currentRewrite();
 
     static void resetForTests(); // primary active again
 };

@@ -1,6 +1,9 @@
 #include "console.h"
 
 #include <cstdio>
+#include <mutex>
+
+#include "secret_mask.h"
 
 namespace {
 void writeStderr(const QString &text) {
@@ -13,16 +16,27 @@ Console::Sink &sink() {
     static Console::Sink s;
     return s;
 }
+// Lines may come from worker threads (large replies are read there); one at a time.
+std::recursive_mutex &lock() {
+    static std::recursive_mutex m;
+    return m;
+}
 } // namespace
 
-void Console::line(const QString &text) {
+void Console::line(const QString &raw) {
+    // Secret forms are masked here too, so a line built from outside text cannot leak one.
+    const QString text = SecretMask::maskText(raw);
+    std::lock_guard guard(lock());
     if (sink())
         sink()(text);
     else
         writeStderr(text);
 }
 
-Console::Sink Console::setSink(Sink s) { return std::exchange(sink(), std::move(s)); }
+Console::Sink Console::setSink(Sink s) {
+    std::lock_guard guard(lock());
+    return std::exchange(sink(), std::move(s));
+}
 
 Console::Capture::Capture(bool echo) {
     m_previous = setSink([this, echo](const QString &t) {

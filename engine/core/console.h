@@ -1,6 +1,7 @@
 #pragma once
 // Console lines: the program's diagnostics. Every line goes through here so tests can capture
-// them. Callers must never pass a token, password, key or other secret.
+// them. Callers must never pass a token, password, key or other secret; the usual secret forms
+// ("token=x", "password: x", "Authorization: Bearer x") are masked here as a last guard.
 #include <QString>
 #include <QStringList>
 #include <functional>

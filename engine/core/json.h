@@ -20,7 +20,11 @@ struct adl_serializer<QString> {
 } // namespace nlohmann
 
 // Parsing and printing live in one translation unit so the heavy templates are built once.
-// parseJson throws std::runtime_error on malformed input; tryParseJson returns nothing instead.
+// Every text from outside (replies, stored files, fixtures) is parsed here, with a bound on
+// nesting so nothing that later walks a value recursively can run out of stack.
+// parseJson throws std::runtime_error on malformed or too deep input; tryParseJson returns
+// nothing instead.
+inline constexpr int kMaxJsonDepth = 256;
 Json parseJson(const QByteArray &bytes);
 std::optional<Json> tryParseJson(const QByteArray &bytes);
 // Compact by default; invalid UTF-8 in strings is replaced rather than throwing.

@@ -1,16 +1,18 @@
 #include "kv_store.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <stdexcept>
 
 #include "core/async.h"
 #include "core/console.h"
 #include "stores/box_cipher.h"
+#include "stores/kv_file.h"
 #include "stores/secret_store.h"
 
 namespace kv_store_detail {
@@ -20,6 +22,7 @@ struct Registry {
     QString folder;
     QHash<QString, KvStore *> stores; // never deleted: stores live for the whole run
     bool interruptNextSave = false;
+    bool flushOnExit = false;
     std::shared_ptr<KeyFetch> keyFetch; // the data key read in flight, shared by every caller
 };
 Registry &registry() {
@@ -65,6 +68,50 @@ std::optional<Json> openValue(const QByteArray &dataKey, const QString &store, c
     return tryParseJson(*plain);
 }
 
+// Whether a value's printed form may exceed the large-value size; stops counting early.
+bool isLarge(const Json &value) {
+    qsizetype budget = KvStore::kLargeValueBytes;
+    std::vector<const Json *> todo{&value};
+    while (!todo.empty()) {
+        const Json *v = todo.back();
+        todo.pop_back();
+        if (v->is_string())
+            budget -= qsizetype(v->get_ref<const std::string &>().size()) + 2;
+        else if (v->is_object())
+            for (auto it = v->begin(); it != v->end(); ++it) {
+                budget -= qsizetype(it.key().size()) + 4;
+                todo.push_back(&it.value());
+            }
+        else if (v->is_array())
+            for (const Json &e : *v)
+                todo.push_back(&e);
+        else
+            budget -= 8;
+        if (budget < 0)
+            return true;
+    }
+    return false;
+}
+
+// An interrupted save of the older one-file form left "<name>.json.XXXXXX" behind.
+void removeStraySaveFiles(const QString &folder, const QString &name) {
+    const QRegularExpression stray(QStringLiteral("^") + QRegularExpression::escape(name) +
+                                   QStringLiteral("\\.json\\.[A-Za-z0-9]{6}$"));
+    const QStringList found = QDir(folder).entryList({name + QStringLiteral(".json.*")}, QDir::Files | QDir::Hidden);
+    for (const QString &f : found)
+        if (stray.match(f).hasMatch() && QFile::remove(folder + QLatin1Char('/') + f))
+            Console::line(QStringLiteral("🧹 Key-value store \"%1\": removed the unfinished save %2").arg(name, f));
+}
+
+// The file is created owner-only before SQLite opens it; its journals take the same mode.
+void createOwnerOnly(const QString &path) {
+    if (QFile::exists(path))
+        return;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.setPermissions(kOwnerOnly);
+}
+
 QCoro::Task<QByteArray> readOrCreateDataKey(bool expectExisting) {
     const QString name = QString::fromLatin1(KvStore::kDataKeyName);
     auto text = co_await SecretStore::read(name);
@@ -93,6 +140,8 @@ using namespace kv_store_detail;
 
 KvStore::KvStore(QString name) : m_name(std::move(name)) { load(); }
 
+KvStore::~KvStore() = default;
+
 KvStore &KvStore::instance() { return named(QStringLiteral("storage")); }
 
 KvStore &KvStore::named(const QString &name) {
@@ -100,8 +149,14 @@ KvStore &KvStore::named(const QString &name) {
         throw std::invalid_argument("invalid key-value store name");
     auto &r = registry();
     auto it = r.stores.find(name);
-    if (it == r.stores.end())
+    if (it == r.stores.end()) {
+        // Writes still queued when the program ends reach the disk before it exits.
+        if (!r.flushOnExit && QCoreApplication::instance()) {
+            r.flushOnExit = true;
+            qAddPostRoutine(&KvStore::flushAll);
+        }
         it = r.stores.insert(name, new KvStore(name));
+    }
     return **it;
 }
 
@@ -119,7 +174,24 @@ QString KvStore::folder() {
     return r.folder;
 }
 
-QString KvStore::filePath() const { return folder() + QLatin1Char('/') + m_name + QStringLiteral(".json"); }
+QString KvStore::filePath() const { return folder() + QLatin1Char('/') + m_name + QStringLiteral(".db"); }
+QString KvStore::legacyFilePath() const { return folder() + QLatin1Char('/') + m_name + QStringLiteral(".json"); }
+
+void KvStore::flush() {
+    if (m_file)
+        m_file->flush();
+}
+
+void KvStore::flushAll() {
+    for (KvStore *s : std::as_const(registry().stores))
+        s->flush();
+}
+
+bool KvStore::takeUnreadableNotice() {
+    const bool notice = m_unreadable;
+    m_unreadable = false;
+    return notice;
+}
 
 void KvStore::interruptNextSaveForTests() { registry().interruptNextSave = true; }
 
@@ -181,6 +253,95 @@ std::optional<QStringList> KvStore::stringList(const QString &key) const {
     return out;
 }
 
+bool KvStore::changeFor(const QString &key, KvChange *change) {
+    const std::string k = key.toStdString();
+    change->key = k;
+    const auto it = m_data.find(k);
+    if (it == m_data.end()) {
+        change->kind = KvChange::Kind::Remove;
+        return true;
+    }
+    change->kind = KvChange::Kind::Put;
+    if (!isSecretKey(key)) {
+        if (isLarge(*it))
+            change->json = std::make_shared<const Json>(*it);
+        else
+            change->bytes = dumpJson(*it);
+        return true;
+    }
+    // A secret value never reaches the disk plain: while locked an older value is taken off.
+    if (secretsUnlocked()) {
+        if (auto wrapper = sealValue(m_dataKey, m_name, k, *it)) {
+            change->bytes = dumpJson(*wrapper);
+            return true;
+        }
+        Console::line(QStringLiteral("❌ Key-value store \"%1\" could not seal \"%2\"; left it out of the file").arg(m_name, key));
+    }
+    change->kind = KvChange::Kind::Remove;
+    return false;
+}
+
+bool KvStore::write(std::vector<KvChange> changes, bool large) {
+    // Changes that failed before go first, as they are now.
+    std::vector<KvChange> all;
+    if (m_unsavedClear) {
+        all.push_back(KvChange{KvChange::Kind::Clear, {}, {}, {}});
+        for (auto it = m_data.begin(); it != m_data.end(); ++it)
+            m_unsaved.insert(QString::fromStdString(it.key()));
+    }
+    for (const QString &key : std::as_const(m_unsaved)) {
+        KvChange c;
+        if (!m_pending.contains(key) && !m_sealed.contains(key.toStdString()) && changeFor(key, &c))
+            all.push_back(std::move(c));
+    }
+    QStringList keys;
+    for (KvChange &c : changes) {
+        keys << QString::fromStdString(c.key);
+        all.push_back(std::move(c));
+    }
+    const bool retried = m_unsavedClear || !m_unsaved.isEmpty();
+    QStringList retriedKeys(m_unsaved.begin(), m_unsaved.end());
+    m_unsavedClear = false;
+    m_unsaved.clear();
+
+    if (!m_file) {
+        // Said once when the file could not be opened; the change stays in memory.
+        for (const QString &k : keys + retriedKeys)
+            m_unsaved.insert(k);
+        return false;
+    }
+    auto &r = registry();
+    if (r.interruptNextSave) {
+        r.interruptNextSave = false;
+        m_file->interruptNextWrite();
+    }
+    const bool waitForDisk = !large || retried;
+    std::vector<quint64> tickets;
+    for (KvChange &c : all)
+        tickets.push_back(m_file->submit(std::move(c), waitForDisk));
+    if (!waitForDisk)
+        return true;
+    KvOutcome failure{true, {}};
+    for (quint64 t : tickets) {
+        KvOutcome o = m_file->wait(t);
+        if (!o.ok && failure.ok)
+            failure = std::move(o);
+    }
+    if (failure.ok)
+        return true;
+    writeFailed(keys + retriedKeys, failure.error);
+    return false;
+}
+
+void KvStore::writeFailed(const QStringList &keys, const QString &error) {
+    for (const QString &k : keys)
+        if (k.isEmpty())
+            m_unsavedClear = true;
+        else
+            m_unsaved.insert(k);
+    Console::line(QStringLiteral("❌ Key-value store \"%1\" could not be saved: %2").arg(m_name, error));
+}
+
 bool KvStore::setValue(const QString &key, const Json &value) {
     if (value.is_null())
         return remove(key);
@@ -193,9 +354,12 @@ bool KvStore::setValue(const QString &key, const Json &value) {
     const bool pending = isSecretKey(key) && !secretsUnlocked();
     if (pending)
         m_pending.insert(key);
-    const bool ok = save();
+    KvChange change;
+    const bool storable = changeFor(key, &change);
+    const bool large = change.json != nullptr;
+    const bool ok = write({std::move(change)}, large);
     Q_EMIT changed(key);
-    return ok && !pending;
+    return ok && storable && !pending;
 }
 
 bool KvStore::setStringList(const QString &key, const QStringList &value) {
@@ -205,38 +369,39 @@ bool KvStore::setStringList(const QString &key, const QStringList &value) {
     return setValue(key, list);
 }
 
-bool KvStore::remove(const QString &key) {
-    const std::string k = key.toStdString();
-    m_pending.remove(key);
-    const bool wasSealed = m_sealed.erase(k) > 0;
-    if (m_data.erase(k) == 0 && !wasSealed)
-        return true;
-    const bool ok = save();
-    Q_EMIT changed(key);
-    return ok;
-}
+bool KvStore::remove(const QString &key) { return removeKeys({key}); }
 
 bool KvStore::removeKeys(const QStringList &keys) {
     QStringList removed;
+    std::vector<KvChange> changes;
     for (const QString &k : keys) {
+        const std::string key = k.toStdString();
         m_pending.remove(k);
-        m_sealed.erase(k.toStdString());
-        if (m_data.erase(k.toStdString()) > 0)
-            removed << k;
+        const bool wasSealed = m_sealed.erase(key) > 0;
+        if (m_data.erase(key) == 0 && !wasSealed)
+            continue;
+        removed << k;
+        changes.push_back(KvChange{KvChange::Kind::Remove, key, {}, {}});
     }
-    const bool ok = save();
+    if (changes.empty())
+        return true;
+    const bool ok = write(std::move(changes), false);
     for (const QString &k : std::as_const(removed))
         Q_EMIT changed(k);
     return ok;
 }
 
 bool KvStore::clear() {
-    const QStringList removed = keys();
+    QStringList removed = keys();
+    for (auto it = m_sealed.begin(); it != m_sealed.end(); ++it)
+        removed << QString::fromStdString(it.key());
     m_data = Json::object();
     m_sealed = Json::object();
     m_pending.clear();
-    const bool ok = save();
-    for (const QString &k : removed)
+    m_unsaved.clear();
+    m_unsavedClear = false;
+    const bool ok = write({KvChange{KvChange::Kind::Clear, {}, {}, {}}}, false);
+    for (const QString &k : std::as_const(removed))
         Q_EMIT changed(k);
     return ok;
 }
@@ -254,84 +419,124 @@ void KvStore::reload() {
 }
 
 void KvStore::load() {
+    m_file.reset(); // writes what is queued first
     m_data = Json::object();
     m_sealed = Json::object();
     m_pending.clear();
+    m_unsaved.clear();
+    m_unsavedClear = false;
+    const QString dir = folder();
+    QDir().mkpath(dir);
+    removeStraySaveFiles(dir, m_name);
+
     const QString path = filePath();
-    QFile f(path);
-    if (!f.exists())
-        return;
+    std::vector<KvRow> rows;
+    QString error;
+    // Failures of writes nobody waits for come back to this thread, for this file only.
+    auto makeFile = [this, &path] {
+        auto file = std::make_unique<KvFile>(path);
+        QPointer<KvStore> self(this);
+        KvFile *current = file.get();
+        file->setFailureHandler([self, current](const std::vector<std::string> &keys, const QString &error) {
+            QStringList names;
+            for (const std::string &k : keys)
+                names << QString::fromStdString(k);
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, current, names, error] {
+                    if (self && self->m_file.get() == current)
+                        self->writeFailed(names, error);
+                },
+                Qt::QueuedConnection);
+        });
+        createOwnerOnly(path);
+        return file;
+    };
+    auto file = makeFile();
+    KvFile::Open opened = file->open(&rows, &error);
+    if (opened == KvFile::Open::Unreadable) {
+        file.reset();
+        const QString aside = KvFile::moveAside(path);
+        m_unreadable = true;
+        Console::line(QStringLiteral("⚠️ Key-value store \"%1\" could not be read (%2); kept it as %3 and started empty")
+                          .arg(m_name, error, aside.isEmpty() ? QStringLiteral("nothing") : QFileInfo(aside).fileName()));
+        file = makeFile();
+        opened = file->open(&rows, &error);
+    }
+    if (opened != KvFile::Open::Opened) {
+        Console::line(QStringLiteral("❌ Key-value store \"%1\" could not be opened: %2; changes stay in memory for this run")
+                          .arg(m_name, error));
+        file.reset();
+    }
+    m_file = std::move(file);
+    if (!m_file || m_file->formatVersion() == 0)
+        takeOverLegacyFile(rows);
+    readRows(rows);
+}
+
+bool KvStore::takeOverLegacyFile(std::vector<KvRow> &rows) {
+    const QString legacy = legacyFilePath();
+    auto finish = [this] {
+        if (m_file)
+            m_file->adopt({}, 1);
+    };
+    QFile f(legacy);
+    if (!f.exists()) {
+        finish();
+        return true;
+    }
     if (!f.open(QIODevice::ReadOnly)) {
-        Console::line(QStringLiteral("❌ Key-value store \"%1\" could not be opened: %2").arg(m_name, f.errorString()));
-        return;
+        Console::line(QStringLiteral("❌ Key-value store \"%1\" could not take over %2: %3; kept the old file")
+                          .arg(m_name, QFileInfo(legacy).fileName(), f.errorString()));
+        return false;
     }
     const QByteArray bytes = f.readAll();
     f.close();
     auto parsed = tryParseJson(bytes);
-    if (parsed && parsed->is_object()) {
-        for (auto it = parsed->begin(); it != parsed->end(); ++it) {
-            if (!isSealedWrapper(it.value()))
-                m_data[it.key()] = std::move(it.value());
-            else if (!secretsUnlocked() || !openSealed(it.key(), it.value()))
-                m_sealed[it.key()] = std::move(it.value());
-        }
-        return;
+    if (!parsed || !parsed->is_object()) {
+        const QString aside = KvFile::moveAside(legacy);
+        m_unreadable = true;
+        Console::line(QStringLiteral("⚠️ Key-value store \"%1\" could not be read; kept it as %2 and started empty")
+                          .arg(m_name, aside.isEmpty() ? QStringLiteral("nothing") : QFileInfo(aside).fileName()));
+        finish();
+        return false;
     }
-    // Keep the unreadable file for inspection; the next save writes a fresh one.
-    const QString aside = path + QStringLiteral(".corrupt");
-    QFile::remove(aside);
-    if (!QFile::rename(path, aside))
-        QFile::copy(path, aside);
-    Console::line(QStringLiteral("⚠️ Key-value store \"%1\" could not be read; kept it as %2 and started empty")
-                      .arg(m_name, QFileInfo(aside).fileName()));
+    // Values go over as they are stored: sealed ones stay sealed. Keys written since an earlier
+    // take-over failed keep their newer value.
+    std::vector<KvRow> older;
+    QSet<QString> present;
+    for (const KvRow &row : rows)
+        present.insert(QString::fromStdString(row.key));
+    for (auto it = parsed->begin(); it != parsed->end(); ++it)
+        older.push_back(KvRow{it.key(), dumpJson(it.value())});
+    const KvOutcome outcome = m_file ? m_file->adopt(older, 1) : KvOutcome{false, QStringLiteral("the new file could not be opened")};
+    for (KvRow &row : older)
+        if (!present.contains(QString::fromStdString(row.key)))
+            rows.push_back(std::move(row));
+    if (!outcome.ok) {
+        Console::line(QStringLiteral("❌ Key-value store \"%1\" could not take over %2 (%3); kept the old file and read it for this run")
+                          .arg(m_name, QFileInfo(legacy).fileName(), outcome.error));
+        return false;
+    }
+    QFile::remove(legacy);
+    Console::line(QStringLiteral("✅ Key-value store \"%1\" moved from %2 to %3")
+                      .arg(m_name, QFileInfo(legacy).fileName(), QFileInfo(filePath()).fileName()));
+    return true;
 }
 
-bool KvStore::save() {
-    const QString path = filePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        Console::line(QStringLiteral("❌ Key-value store \"%1\" could not be saved: %2").arg(m_name, f.errorString()));
-        return false;
-    }
-    f.setPermissions(kOwnerOnly);
-    // Secret values go out sealed; while locked, only those already on disk as they were.
-    Json out = Json::object();
-    bool sealFailed = false;
-    for (auto it = m_data.begin(); it != m_data.end(); ++it) {
-        const QString key = QString::fromStdString(it.key());
-        if (m_pending.contains(key))
-            continue;
-        if (isSecretKey(key) && secretsUnlocked()) {
-            if (auto wrapper = sealValue(m_dataKey, m_name, it.key(), it.value())) {
-                out[it.key()] = std::move(*wrapper);
-            } else {
-                sealFailed = true;
-                Console::line(QStringLiteral("❌ Key-value store \"%1\" could not seal \"%2\"; left it out of the file")
-                                  .arg(m_name, key));
-            }
+void KvStore::readRows(const std::vector<KvRow> &rows) {
+    for (const KvRow &row : rows) {
+        auto value = tryParseJson(row.value);
+        if (!value) {
+            Console::line(QStringLiteral("⚠️ Key-value store \"%1\": the value of \"%2\" could not be read; reading it as absent")
+                              .arg(m_name, QString::fromStdString(row.key)));
             continue;
         }
-        out[it.key()] = it.value();
+        if (!isSealedWrapper(*value))
+            m_data[row.key] = std::move(*value);
+        else if (!secretsUnlocked() || !openSealed(row.key, *value))
+            m_sealed[row.key] = std::move(*value);
     }
-    for (auto it = m_sealed.begin(); it != m_sealed.end(); ++it)
-        if (!out.contains(it.key()))
-            out[it.key()] = it.value();
-    const QByteArray bytes = dumpJson(out);
-    auto &r = registry();
-    if (r.interruptNextSave) {
-        r.interruptNextSave = false;
-        f.write(bytes.left(bytes.size() / 2));
-        f.cancelWriting();
-    } else {
-        f.write(bytes);
-    }
-    if (!f.commit()) {
-        Console::line(QStringLiteral("❌ Key-value store \"%1\" could not be saved: %2").arg(m_name, f.errorString()));
-        return false;
-    }
-    QFile::setPermissions(path, kOwnerOnly);
-    return !sealFailed;
 }
 
 void KvStore::setSecretKeys(const QStringList &keys) {
@@ -339,11 +544,14 @@ void KvStore::setSecretKeys(const QStringList &keys) {
     // Old plain values of secret keys are sealed at once when the key is at hand.
     if (!secretsUnlocked())
         return;
-    for (const QString &k : keys)
-        if (m_data.contains(k.toStdString())) {
-            save();
-            return;
-        }
+    std::vector<KvChange> changes;
+    for (const QString &k : keys) {
+        KvChange c;
+        if (m_data.contains(k.toStdString()) && changeFor(k, &c))
+            changes.push_back(std::move(c));
+    }
+    if (!changes.empty())
+        write(std::move(changes), false);
 }
 
 QStringList KvStore::secretKeys() const {
@@ -369,9 +577,10 @@ bool KvStore::unlockSecretsWithKey(const QByteArray &key) {
         return false;
     m_dataKey = key;
     // Anything secret readable before opening is either waiting in memory or plain on disk.
-    bool needsSave = !m_pending.isEmpty();
+    QStringList toSeal;
     for (const QString &k : std::as_const(m_secretKeys))
-        needsSave = needsSave || m_data.contains(k.toStdString());
+        if (m_data.contains(k.toStdString()))
+            toSeal << k;
     m_pending.clear();
 
     QStringList opened;
@@ -383,7 +592,15 @@ bool KvStore::unlockSecretsWithKey(const QByteArray &key) {
             stillSealed[it.key()] = it.value();
     }
     m_sealed = std::move(stillSealed);
-    const bool ok = needsSave ? save() : true;
+    bool ok = true;
+    std::vector<KvChange> changes;
+    for (const QString &k : std::as_const(toSeal)) {
+        KvChange c;
+        ok = changeFor(k, &c) && ok;
+        changes.push_back(std::move(c));
+    }
+    if (!changes.empty())
+        ok = write(std::move(changes), false) && ok;
     for (const QString &k : std::as_const(opened))
         Q_EMIT changed(k);
     return ok;

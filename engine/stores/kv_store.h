@@ -1,21 +1,30 @@
 #pragma once
-// The key-value store: one JSON object per store, kept in memory and written to
-// <folder>/<name>.json after every change. Values keep their JSON kind across a restart
-// (text stays text, an object stays an object, integer, floating point and truth value apart).
+// The key-value store: named stores of JSON values by key, kept in memory and in
+// <folder>/<name>.db (a SQLite table, see kv_file.h). Values keep their JSON kind across a
+// restart (text stays text, an object stays an object, integer, floating point and truth value
+// apart) and the keys their order.
 //
-// Writes are synchronous and atomic (QSaveFile): a failed or interrupted save leaves the old
-// file whole. A change whose save failed stays in memory for the run and the call answers
-// false; the next change saves everything again. A file that cannot be read is moved
-// aside as "<file>.corrupt" and the store starts empty. UI thread only.
+// A write touches only its own key. Small values are written at once (the call waits for the
+// disk and answers whether the change got there); large ones (see kLargeValueBytes) go to the
+// store's writer thread and the call answers true as soon as they are queued. Writes reach the
+// disk in the order they were made, and a read after a write sees the new value at once. A
+// change that failed stays in memory for the run, says so in a console line and is written
+// again with the next change. UI thread only.
 //
-// Secret keys (setSecretKeys) hold values sealed at rest with AES-256-GCM, stored in the same
-// file as {"$sealed": "<base64>"}; readers still get the plain value. The 32-byte data key
+// On first start the store takes over the older one-file form <name>.json in one transaction
+// and removes it; a take-over that fails keeps the old file, says so, and the run reads it.
+// A file that cannot be read is moved aside as "<file>.corrupt-N" (every copy kept) and the
+// store starts empty; takeUnreadableNotice() tells the app once, so it can tell the user.
+// Temporary files an interrupted save of the older form left behind are removed at start.
+//
+// Secret keys (setSecretKeys) hold values sealed at rest with AES-256-GCM, stored as
+// {"$sealed": "<base64>"}; readers still get the plain value. The 32-byte data key
 // lives in the secret store; unlockSecrets() reads or creates it and must be awaited before
 // anything reads a secret key. Until then a sealed value reads as absent, and a secret key
 // written meanwhile stays in memory only (the write answers false) and is sealed on unlock.
-// A plain value of a secret key left by an older file is sealed by the first save after
-// unlock. A sealed value that does not open (another key, changed on disk) reads as absent
-// and is kept in the file as it is until the key is written or removed.
+// A plain value of a secret key left by an older file is sealed on unlock. A sealed value that
+// does not open (another key, changed on disk) reads as absent and is kept in the file as it
+// is until the key is written or removed.
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
@@ -24,9 +33,14 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+
+class KvFile;
+struct KvChange;
+struct KvRow;
 
 class KvStore : public QObject {
     Q_OBJECT
@@ -42,8 +56,14 @@ public:
     static void setFolder(const QString &folder);
     static QString folder();
 
+    ~KvStore() override;
+
     QString name() const { return m_name; }
-    QString filePath() const;
+    QString filePath() const;       // <folder>/<name>.db
+    QString legacyFilePath() const; // <folder>/<name>.json, the older form taken over at start
+
+    // A value whose printed form may exceed this is written on the writer thread.
+    static constexpr qsizetype kLargeValueBytes = 64 * 1024;
 
     // Reading. value() answers null when the key is absent.
     Json value(const QString &key) const;
@@ -77,6 +97,11 @@ public:
 
     // Reads the file again, dropping changes that never reached the disk.
     void reload();
+    // Waits until every queued write of this store (or of every store) is on the disk.
+    void flush();
+    static void flushAll();
+    // True once after the store found its file unreadable and started empty.
+    bool takeUnreadableNotice();
 
     // Keys whose values are sealed at rest (replaces the earlier set).
     void setSecretKeys(const QStringList &keys);
@@ -92,7 +117,7 @@ public:
     // Name of the data key's entry in the secret store.
     static constexpr const char *kDataKeyName = "quorvale.kv.key.v1";
 
-    // Tests: the next save stops halfway through writing, as a crash would.
+    // Tests: the next write stops before its transaction commits, as a crash would.
     static void interruptNextSaveForTests();
 
 Q_SIGNALS:
@@ -101,8 +126,16 @@ Q_SIGNALS:
 
 private:
     explicit KvStore(QString name);
-    bool save();
     void load();
+    bool takeOverLegacyFile(std::vector<KvRow> &rows);
+    void readRows(const std::vector<KvRow> &rows);
+    // The change that stores the current value of a key (sealed when secret); false when it
+    // cannot be stored (a secret key while locked, or sealing failed).
+    bool changeFor(const QString &key, KvChange *change);
+    // Writes the changes after those that failed earlier; answers whether they reached the disk
+    // (true at once for a large value).
+    bool write(std::vector<KvChange> changes, bool large);
+    void writeFailed(const QStringList &keys, const QString &error);
     bool openSealed(const std::string &key, const Json &wrapper);
     bool hasLockedValues() const;
 
@@ -112,4 +145,8 @@ private:
     QSet<QString> m_pending;        // secret keys written while locked: in memory only
     QSet<QString> m_secretKeys;
     QByteArray m_dataKey;           // empty while locked
+    std::unique_ptr<KvFile> m_file; // null when the file cannot be opened: memory only
+    QSet<QString> m_unsaved;        // keys whose last change did not reach the disk
+    bool m_unsavedClear = false;    // a clear() that did not reach the disk
+    bool m_unreadable = false;
 };

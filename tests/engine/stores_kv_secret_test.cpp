@@ -5,6 +5,7 @@
 
 #include "core/console.h"
 #include "core/settings.h"
+#include "kv_test_util.h"
 #include "stores/box_cipher.h"
 #include "stores/kv_store.h"
 #include "stores/secret_store.h"
@@ -35,11 +36,6 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    static void writeFile(const QString &path, const QByteArray &bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
     static QByteArray key(char fill) { return QByteArray(32, fill); }
     QTemporaryDir dir;
     QTemporaryDir parking;
@@ -57,7 +53,7 @@ TEST_F(KvSecretTest, SecretValuesAreSealedOnDiskAndReadBackPlain) {
     ASSERT_TRUE(kv.setValue("USER_MODEL", Json{{"name", "Ann"}, {"token", kToken}, {"id", 7}}));
     ASSERT_TRUE(kv.setString("lang", "en"));
 
-    const QByteArray file = bytesOf(kv.filePath());
+    const QByteArray file = kvtest::storedText(kv);
     EXPECT_FALSE(file.contains(kToken.toUtf8()));
     EXPECT_FALSE(file.contains("Ann"));
     EXPECT_TRUE(file.contains(R"("TOKEN":{"$sealed":")"));
@@ -83,19 +79,18 @@ TEST_F(KvSecretTest, WrongKeyOrChangedValueReadsAsAbsentAndIsKept) {
         ASSERT_TRUE(kv.unlockSecretsWithKey(key('a')));
         ASSERT_TRUE(kv.setString("TOKEN", kToken));
         ASSERT_TRUE(kv.setString("lang", "en"));
-        QByteArray file = bytesOf(kv.filePath());
+        QByteArray file = kvtest::storedText(kv);
+        Console::Capture capture;
         if (c.tamper) {
             const int at = file.indexOf("$sealed\":\"") + 14;
             file[at] = file[at] == 'A' ? 'B' : 'A';
-            writeFile(kv.filePath(), file);
+            ASSERT_TRUE(kvtest::writeStored(kv, file));
         } else {
             // Another run whose secret store answers another key.
             kv.setFolder(parking.path());
             kv.unlockSecretsWithKey(key('b'));
-            writeFile(kv.filePath(), file);
+            ASSERT_TRUE(kvtest::writeStored(kv, file));
         }
-        Console::Capture capture;
-        kv.reload();
         EXPECT_FALSE(kv.contains("TOKEN")) << c.name;
         EXPECT_EQ(kv.getString("TOKEN", "none"), "none") << c.name;
         EXPECT_EQ(kv.getString("lang"), "en") << c.name;
@@ -104,7 +99,7 @@ TEST_F(KvSecretTest, WrongKeyOrChangedValueReadsAsAbsentAndIsKept) {
             EXPECT_FALSE(l.contains("$sealed") || l.contains(kToken)) << l.toStdString();
         // The sealed value stays in the file through other changes; a new value replaces it.
         ASSERT_TRUE(kv.setString("lang", "fr"));
-        EXPECT_TRUE(bytesOf(kv.filePath()).contains("\"TOKEN\":{\"$sealed\"")) << c.name;
+        EXPECT_TRUE(kvtest::storedText(kv).contains("\"TOKEN\":{\"$sealed\"")) << c.name;
         ASSERT_TRUE(kv.setString("TOKEN", "fresh"));
         kv.reload();
         EXPECT_EQ(kv.getString("TOKEN"), "fresh") << c.name;
@@ -114,11 +109,10 @@ TEST_F(KvSecretTest, WrongKeyOrChangedValueReadsAsAbsentAndIsKept) {
 
 TEST_F(KvSecretTest, PlainValueFromAnOlderFileIsSealedOnUnlock) {
     auto &kv = store();
-    writeFile(kv.filePath(), R"({"TOKEN":"tok-Zq81-secret","USER_MODEL":{"token":"tok-Zq81-secret"},"n":1})");
-    kv.reload();
+    ASSERT_TRUE(kvtest::writeStored(kv, R"({"TOKEN":"tok-Zq81-secret","USER_MODEL":{"token":"tok-Zq81-secret"},"n":1})"));
     EXPECT_EQ(kv.getString("TOKEN"), kToken); // readable before unlock
     ASSERT_TRUE(kv.unlockSecretsWithKey(key('m')));
-    const QByteArray file = bytesOf(kv.filePath());
+    const QByteArray file = kvtest::storedText(kv);
     EXPECT_FALSE(file.contains(kToken.toUtf8()));
     EXPECT_TRUE(file.contains(R"("n":1)"));
     kv.reload();
@@ -131,21 +125,20 @@ TEST_F(KvSecretTest, BeforeUnlockSecretsStayInMemoryAndSealedOnesReadAsAbsent) {
     // A previous run left a sealed USER_MODEL.
     const auto sealed = BoxCipher::seal(key('p'), R"({"token":"old"})", "quorvale.kv:" + kv.name().toUtf8() + ":USER_MODEL");
     ASSERT_TRUE(sealed);
-    writeFile(kv.filePath(), R"({"USER_MODEL":{"$sealed":")" + sealed->toBase64() + R"("}})");
-    kv.reload();
+    ASSERT_TRUE(kvtest::writeStored(kv, R"({"USER_MODEL":{"$sealed":")" + sealed->toBase64() + R"("}})"));
 
     EXPECT_FALSE(kv.contains("USER_MODEL"));
     EXPECT_FALSE(kv.setString("TOKEN", kToken)); // did not reach the disk
     EXPECT_EQ(kv.getString("TOKEN"), kToken);
     ASSERT_TRUE(kv.setString("lang", "en"));
-    EXPECT_FALSE(bytesOf(kv.filePath()).contains("TOKEN"));
-    EXPECT_TRUE(bytesOf(kv.filePath()).contains(sealed->toBase64())); // kept as it was
+    EXPECT_FALSE(kvtest::storedText(kv).contains("TOKEN"));
+    EXPECT_TRUE(kvtest::storedText(kv).contains(sealed->toBase64())); // kept as it was
 
     QSignalSpy spy(&kv, &KvStore::changed);
     ASSERT_TRUE(kv.unlockSecretsWithKey(key('p')));
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(kv.value("USER_MODEL")["token"], Json("old"));
-    const QByteArray file = bytesOf(kv.filePath());
+    const QByteArray file = kvtest::storedText(kv);
     EXPECT_TRUE(file.contains(R"("TOKEN":{"$sealed")"));
     EXPECT_FALSE(file.contains(kToken.toUtf8()));
     kv.reload();
@@ -154,10 +147,9 @@ TEST_F(KvSecretTest, BeforeUnlockSecretsStayInMemoryAndSealedOnesReadAsAbsent) {
     // Removing while locked takes the sealed value off the disk (sign-out before unlock).
     auto &locked = KvStore::named("secret_locked");
     locked.setSecretKeys({"USER_MODEL"});
-    writeFile(locked.filePath(), R"({"USER_MODEL":{"$sealed":")" + sealed->toBase64() + R"("},"n":1})");
-    locked.reload();
+    ASSERT_TRUE(kvtest::writeStored(locked, R"({"USER_MODEL":{"$sealed":")" + sealed->toBase64() + R"("},"n":1})"));
     ASSERT_TRUE(locked.remove("USER_MODEL"));
-    EXPECT_EQ(bytesOf(locked.filePath()), QByteArray(R"({"n":1})"));
+    EXPECT_EQ(kvtest::storedText(locked), QByteArray(R"({"n":1})"));
 }
 
 TEST_F(KvSecretTest, UnlockReadsOrCreatesTheDataKeyInTheSecretStore) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/console.h"
+#include "kv_test_util.h"
 #include "stores/kv_store.h"
 
 namespace stores_kv_test {
@@ -14,10 +15,6 @@ protected:
         KvStore::setFolder(dir.path());
     }
     void TearDown() override { KvStore::setFolder(parking.path()); }
-    QByteArray fileBytes(const KvStore &s) {
-        QFile f(s.filePath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     QTemporaryDir dir;
     QTemporaryDir parking;
 };
@@ -77,12 +74,12 @@ TEST_F(KvStoreTest, RemoveClearAndNullWriteDropKeysAndSignal) {
 TEST_F(KvStoreTest, InterruptedSaveLeavesTheOldFileWhole) {
     auto &kv = KvStore::instance();
     ASSERT_TRUE(kv.setString("TOKEN", "old"));
-    const QByteArray before = fileBytes(kv);
+    const QByteArray before = kvtest::storedText(kv);
     Console::Capture capture;
     KvStore::interruptNextSaveForTests();
     EXPECT_FALSE(kv.setString("TOKEN", "new"));
     EXPECT_TRUE(capture.contains("could not be saved"));
-    EXPECT_EQ(fileBytes(kv), before);
+    EXPECT_EQ(kvtest::storedText(kv), before);
     EXPECT_EQ(kv.getString("TOKEN"), "new"); // kept for the run
     // The next change saves everything.
     ASSERT_TRUE(kv.setString("other", "x"));
@@ -95,28 +92,6 @@ TEST_F(KvStoreTest, FileIsOwnerOnly) {
     auto &kv = KvStore::instance();
     ASSERT_TRUE(kv.setString("k", "v"));
     EXPECT_EQ(QFile::permissions(kv.filePath()) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
-}
-
-TEST_F(KvStoreTest, CorruptFileIsKeptAsideAndStoreStartsEmpty) {
-    for (const QByteArray &bad : {QByteArray("{\"a\": 1,"), QByteArray("[1,2]"), QByteArray("\xff\xfe")}) {
-        const QString path = dir.path() + "/prefs.json";
-        {
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(bad);
-        }
-        Console::Capture capture;
-        auto &kv = KvStore::named("prefs");
-        kv.reload();
-        EXPECT_EQ(kv.size(), 0) << bad.constData();
-        EXPECT_TRUE(capture.contains("could not be read")) << bad.constData();
-        QFile aside(path + ".corrupt");
-        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-        EXPECT_EQ(aside.readAll(), bad);
-        EXPECT_TRUE(kv.setBool("ok", true));
-        kv.reload();
-        EXPECT_EQ(kv.getBool("ok"), true);
-    }
 }
 
 TEST_F(KvStoreTest, NamedStoresAreSeparateAndNamesAreChecked) {

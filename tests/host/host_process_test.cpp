@@ -78,9 +78,9 @@ QByteArray fileBytes(const QString &path) {
 
 TEST(HostProcess, MissingOrBrokenModuleEndsWithCodeOneAndAMessage) {
     using namespace host_process_test;
-    // libengine.so loads fine but has no module entry.
-    const QString engineLib = QDir(QStringLiteral(QUORVALE_BIN_DIR)).entryInfoList({"libengine.so*"}).value(0).absoluteFilePath();
-    ASSERT_FALSE(engineLib.isEmpty());
+    // A library built for this test: it loads fine but has no module entry.
+    const QByteArray noEntry = fileBytes(QStringLiteral(QUORVALE_NO_ENTRY_MODULE));
+    ASSERT_FALSE(noEntry.isEmpty());
     const struct {
         const char *label;
         bool withModule;
@@ -89,7 +89,7 @@ TEST(HostProcess, MissingOrBrokenModuleEndsWithCodeOneAndAMessage) {
     } cases[] = {
         {"no data folder", false, {}, "is missing"},
         {"not a library", true, "this is not an ELF file", "cannot load the application module"},
-        {"no entry", true, fileBytes(engineLib), "has no entry quorvale_app_main"},
+        {"no entry", true, noEntry, "has no entry quorvale_app_main"},
     };
     for (const auto &c : cases) {
         QTemporaryDir dir;

@@ -3,6 +3,7 @@
 
 #include "core/json.h"
 #include "models/channels/channel_info_model.h"
+#include "models/channels/channel_settings_model.h"
 #include "models/channels/channels_model.h"
 #include "models/channels/join_channels_modal.h"
 #include "models/home/menu_model.h"
@@ -57,6 +58,38 @@ TEST(UserModelRecord, RoundTripKeepsValues) {
     EXPECT_EQ(u.toJson()["Token"], "abc");
     EXPECT_TRUE(u.toJson()["Title"].is_null());
     EXPECT_EQ(UserModel::fromJson(u.toJson()), u);
+}
+
+TEST(UserModelRecord, EmptyRecordIsNoUserAndStaysSo) {
+    // A stored "no user" once read back with the full name " " and so as a user.
+    for (const char *text : {"{}", "null", "[]", R"({"Name":null,"Surname":null})"}) {
+        SCOPED_TRACE(text);
+        const UserModel u = UserModel::fromJson(j(text));
+        EXPECT_TRUE(u.isEmpty());
+        EXPECT_TRUE(u.fullName.isNull());
+        EXPECT_TRUE(UserModel::fromJson(u.toJson()).isEmpty());
+    }
+    EXPECT_EQ(UserModel::fromJson(j(R"({"Surname":"Lee"})")).fullName, " Lee");
+}
+
+TEST(ChannelRecords, SettingsSwitchesSurviveTheStoredForm) {
+    // "Yes" from the backend is stored as true, which once read back as false.
+    const ChannelSettingsModel s = ChannelSettingsModel::fromJson(j(R"({"enableSms":"Yes","enablePushNoti":"No"})"));
+    EXPECT_EQ(s.enableSms, true);
+    const ChannelSettingsModel back = ChannelSettingsModel::fromJson(s.toJson());
+    EXPECT_EQ(back.enableSms, true);
+    EXPECT_EQ(back.enablePushNoti, false);
+    EXPECT_EQ(back.toJson(), s.toJson());
+}
+
+TEST(ChannelRecords, InfoRoundTripIsExact) {
+    for (const char *text : {"[1]", "null", "{}", R"({"Logo":null})", R"({"ID":"1","Logo":"a.png","signin_radius":"250"})"}) {
+        SCOPED_TRACE(text);
+        const ChannelInfoModel m = ChannelInfoModel::fromJson(j(text));
+        EXPECT_EQ(m.Logo.isNull(), false);
+        EXPECT_EQ(ChannelInfoModel::fromJson(m.toJson()), m);
+        EXPECT_EQ(ChannelInfoModel::fromJson(m.toJson()).toJson(), m.toJson());
+    }
 }
 
 TEST(ChannelRecords, ChannelsModelRoundTripAndFallbacks) {

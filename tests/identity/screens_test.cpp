@@ -26,7 +26,7 @@
 #include "views/settings/terms_dialog.h"
 #include "widgets/kit_modal.h"
 #include "widgets/buttons/k_button.h"
-#include "widgets/input/k_text_controller.h"
+#include "controllers/forms/k_text_controller.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"

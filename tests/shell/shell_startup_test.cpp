@@ -1,4 +1,8 @@
 // The start-up sequence, the background phase and the application root.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QWidget>
 
@@ -17,6 +21,7 @@
 #include "services/identity/biometric_service.h"
 #include "shell_fixture.h"
 #include "startup/app_startup.h"
+#include "startup/first_frame.h"
 #include "startup/image_memory_cache.h"
 #include "startup/screen_values.h"
 #include "utils/connectivity_service.h"
@@ -28,9 +33,11 @@ namespace shell_startup_test {
 class StartupTest : public ShellFixture {
 protected:
     // Runs main into a hidden 800 x 600 window and waits for it to finish.
-    void runMain(bool startRoot = true) {
+    void runMain(bool startRoot = true, std::function<void()> atFirstFrame = {}) {
         window = new QWidget();
         window->resize(800, 600);
+        if (atFirstFrame)
+            FirstFrame::after(window, atFirstFrame);
         StartupContext ctx;
         ctx.window = window;
         ctx.startRoot = startRoot;
@@ -137,6 +144,60 @@ TEST_F(StartupTest, RootForcesTheSplashRouteAfterItsFirstFrame) {
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SplashScreen"; }));
     // The root's first build registered its controllers and started the silent session check.
     EXPECT_TRUE(Di::isRegistered<UtilsController>());
+}
+
+TEST_F(StartupTest, TheFirstFrameIsTheSplashAndTheStartRunsBehindIt) {
+    QImage first;
+    bool stepsBeforeFirstFrame = true;
+    runMain(true, [&] {
+        first = window->grab().toImage();
+        stepsBeforeFirstFrame = hasLine("Key-value store initialized") || hasLine("Box database") || hasLine("Host");
+    });
+    ASSERT_FALSE(first.isNull());
+    EXPECT_FALSE(stepsBeforeFirstFrame);
+    const auto brandBlue = [](const QImage &img, int x, int y) { return (img.pixel(x, y) & 0xFFFFFF) == 0x0175C2; };
+    EXPECT_TRUE(brandBlue(first, 5, 5)) << std::hex << first.pixel(5, 5); // not the window's grey
+    EXPECT_TRUE(brandBlue(first, 795, 5));
+    // The sequence ran to its end with its lines in order; the window still shows the splash.
+    EXPECT_LT(lineIndex("📐 Early screen init"), lineIndex("✅ Key-value store initialized"));
+    EXPECT_EQ(holds, 0);
+    EXPECT_TRUE(MyApp::rootStarted());
+    EXPECT_TRUE(brandBlue(window->grab().toImage(), 5, 5));
+}
+
+TEST_F(StartupTest, UnreadableStoredSettingsAreToldOnceAfterTheSplash) {
+    // A crash damaged the store file while the program was not running.
+    const QString kv = dir.path() + "/kv";
+    KvStore::setFolder(dir.path() + "/elsewhere");
+    {
+        QFile f(kv + "/storage.db");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("not a database at all. ").repeated(100));
+    }
+    QFile::remove(kv + "/storage.db-wal");
+    KvStore::setFolder(kv);
+    runMain();
+    // The splash screen hands over to the sign-in page, where the root's toasts say it.
+    // Told through the toaster in force: the test's recorder, or the root's toasts on screen.
+    const auto told = [&] {
+        for (const ToastRequest &t : toaster.shown)
+            if (t.message == AppStartup::kStoredSettingsLostText)
+                return true;
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *l = qobject_cast<QLabel *>(w); l && l->text() == AppStartup::kStoredSettingsLostText)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(testutil::waitUntil(told, 10000));
+    EXPECT_EQ(Navigator::instance().currentRoute(), "/loginScreen");
+    EXPECT_TRUE(QFile::exists(kv + "/storage.db.corrupt-1"));
+    // Once: later pages do not say it again.
+    toaster.shown.clear();
+    Toaster::install(&toaster);
+    fireAndForget(Navigator::instance().offAllNamed("/loginScreen"), "test");
+    testutil::waitUntil([] { return false; }, 300);
+    for (const ToastRequest &t : toaster.shown)
+        EXPECT_NE(t.message, AppStartup::kStoredSettingsLostText);
 }
 
 TEST_F(StartupTest, PageThatThrowsWhileBuildingShowsWhoops) {

@@ -4,7 +4,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_pagination_with_custom_app_bar.h"
 #include "widgets/builders/page_frame_env.h"
-#include "widgets/input/k_text_controller.h"
+#include "controllers/forms/k_text_controller.h"
 
 #include <QLabel>
 #include <QScrollArea>

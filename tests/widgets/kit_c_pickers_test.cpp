@@ -10,7 +10,7 @@
 #include "core/rx.h"
 #include "services/learners/school_directory.h"
 #include "widgets/dialogs/k_learner_search_picker.h"
-#include "widgets/input/k_text_controller.h"
+#include "controllers/forms/k_text_controller.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/input/learner_auto_complete.h"
 #include "widgets/input/learner_search_modal.h"

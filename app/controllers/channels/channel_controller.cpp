@@ -1,6 +1,8 @@
 #include "channel_controller.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "controllers/identity/user_controller.h"
 #include "core/async.h"
@@ -15,6 +17,7 @@
 #include "stores/kv_store.h"
 #include "utils/failed_api_tracker.h"
 #include "utils/http_service.h"
+#include "utils/off_thread_reader.h"
 #include "utils/type_util.h"
 #include "utils/urls.h"
 
@@ -25,6 +28,30 @@ const QString kChanJoinChannels = QStringLiteral("JOIN_CHANNELS");
 const QString kChanUserModel = QStringLiteral("USER_MODEL");
 
 QString chanOrEmpty(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
+// The latest list stored per key, so a slow print never overwrites a newer list.
+QHash<QString, quint64> &chanListGenerations() {
+    static QHash<QString, quint64> generations;
+    return generations;
+}
+
+// Stores a list as JSON text. A long list (thousands of schools) is printed on a worker thread
+// and stored when done, so the window's thread only hands the text to the store.
+template <class T>
+void chanStoreListText(const QString &key, const QList<T> &list, Json (*toJson)(const QList<T> &)) {
+    const quint64 generation = ++chanListGenerations()[key];
+    if (list.size() < qsizetype(OffThreadReader::kLargeListItems)) {
+        KvStore::instance().setString(key, dumpJsonText(toJson(list)));
+        return;
+    }
+    auto *watcher = new QFutureWatcher<QString>();
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, key, generation] {
+        if (chanListGenerations().value(key) == generation)
+            KvStore::instance().setString(key, watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run([list, toJson] { return dumpJsonText(toJson(list)); }));
+}
 
 // The ID of the stored user record; `textOnly` accepts only the JSON-text form.
 QString chanStoredUserId(bool textOnly) {
@@ -269,7 +296,7 @@ void ChannelController::processFetchedChannels(std::optional<QList<ChannelsModel
         for (auto &c : *list)
             c.Logo = logoUrl(c.Logo);
         userChannels.set(*list);
-        KvStore::instance().setString(kChanUserChannels, dumpJsonText(writeList(*list)));
+        chanStoreListText(kChanUserChannels, *list, &writeList<ChannelsModel>);
         refreshGroups({QStringLiteral("user_channels"), QStringLiteral("switch_channels")});
         QString current = AppNavigation::currentRoute();
         if (current.startsWith(QLatin1Char('/')))
@@ -300,7 +327,7 @@ QCoro::Task<> ChannelController::fetchJoinChannels() {
         if (!alive || !r)
             co_return;
         joinChannels.set(*r);
-        KvStore::instance().setString(kChanJoinChannels, dumpJsonText(writeList(*r)));
+        chanStoreListText(kChanJoinChannels, *r, &writeList<JoinChannelsModal>);
         refreshGroups({QStringLiteral("join_channels"), QStringLiteral("switch_channels")});
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("fetchJoinChannels failed: ") + QString::fromUtf8(e.what()));

@@ -6,7 +6,7 @@
 #include "core/di.h"
 #include "services/home/miscellaneous_service.h"
 #include "utils/http_service.h"
-#include "widgets/input/k_text_controller.h"
+#include "controllers/forms/k_text_controller.h"
 
 
 void MiscellaneousController::onInit() {

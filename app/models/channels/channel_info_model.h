@@ -14,7 +14,9 @@ struct ChannelInfoModel {
     QString ID, SchoolName, Contact, Email, Active;
     Json Private;                          // held exactly as received
     std::optional<QDateTime> StartDate;
-    QString Tel, Logo, Postal, Physical, Fax, Map, Website, TypeChannel, veziziz_id, sh_long, sh_lat;
+    QString Tel;
+    QString Logo = QStringLiteral("");     // never absent, so a stored record reads back the same
+    QString Postal, Physical, Fax, Map, Website, TypeChannel, veziziz_id, sh_long, sh_lat;
     int signin_radius = 700;               // metres
 
     static const RecordFields<ChannelInfoModel> &fields();

@@ -31,7 +31,8 @@ const RecordFields<UserModel> &UserModel::fields() {
 
 UserModel UserModel::fromJson(const Json &j) {
     UserModel u = fields().read(j);
-    if (j.is_object() && u.fullName.isNull())
+    // Composed only from a name that is there: an empty record stays no user.
+    if (j.is_object() && u.fullName.isNull() && !(u.name.isNull() && u.surname.isNull()))
         u.fullName = u.name + QLatin1Char(' ') + u.surname;
     return u;
 }

@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "models/record_fields.h"
 #include "utils/http_service.h"
+#include "utils/off_thread_reader.h"
 #include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
@@ -56,25 +57,27 @@ std::optional<ChannelInfoModel> ChannelListService::readChannelInfo(const Json &
     return ChannelInfoModel::fromJson(data.is_null() ? *record : data);
 }
 
-// A refused reply reaches the readers as the gateway hands it on (no list in it: no school).
+// The lists may hold thousands of schools: read into records off the window's thread.
 QCoro::Task<std::optional<QList<ChannelsModel>>> ChannelListService::fetchChannels(QString userId) {
     Json params{{"UID", userId}};
-    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getUserChannelV2"));
+    GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getUserChannelV2"));
     if (!r.delivered()) {
         Console::line(QStringLiteral("fetchChannels failed: ") + r.error);
         co_return std::nullopt;
     }
-    co_return readChannels(r.value);
+    QList<ChannelsModel> list = co_await OffThreadReader::read(std::move(r.value), &ChannelListService::readChannels);
+    co_return list;
 }
 
 QCoro::Task<std::optional<QList<JoinChannelsModal>>> ChannelListService::fetchJoinChannels(QString userId) {
     Json params{{"UID", userId}};
-    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getJoinChannelsV2"));
+    GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getJoinChannelsV2"));
     if (!r.delivered()) {
         Console::line(QStringLiteral("fetchJoinChannels failed: ") + r.error);
         co_return std::nullopt;
     }
-    co_return readJoinChannels(r.value);
+    QList<JoinChannelsModal> list = co_await OffThreadReader::read(std::move(r.value), &ChannelListService::readJoinChannels);
+    co_return list;
 }
 
 QCoro::Task<std::optional<ChannelInfoModel>> ChannelListService::fetchChannelsInfo(QString schoolId) {

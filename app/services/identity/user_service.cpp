@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/console.h"
+#include "core/secret_mask.h"
 #include "stores/kv_store.h"
 #include "utils/http_service.h"
 #include "models/record_fields.h"
@@ -96,13 +97,9 @@ CallOptions quiet() {
 QString UserService::maskedParams(const Json &params) {
     QStringList parts;
     if (params.is_object()) {
-        for (auto it = params.begin(); it != params.end(); ++it) {
-            const QString key = QString::fromStdString(it.key());
-            const bool secret = key == QLatin1String("GooglePassword") || key == QLatin1String("GoogleToken") ||
-                                key.contains(QLatin1String("token"), Qt::CaseInsensitive) ||
-                                key.contains(QLatin1String("password"), Qt::CaseInsensitive);
-            parts << key + QStringLiteral(": ") + (secret ? QStringLiteral("***") : TypeUtil::textForm(it.value()));
-        }
+        const Json masked = SecretMask::maskValues(params);
+        for (auto it = masked.begin(); it != masked.end(); ++it)
+            parts << QString::fromStdString(it.key()) + QStringLiteral(": ") + TypeUtil::textForm(it.value());
     }
     return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }

@@ -4,12 +4,14 @@
 // (15 s, then one retry of 10 s after clearing the stored sign-in), and the sign-in screen when
 // the restore fails.
 #include <QWidget>
+
+#include "splash_view.h"
 #include <functional>
 #include <qcoro/qcorotask.h>
 
 struct RouteCtx;
 
-class SplashScreen : public QWidget {
+class SplashScreen : public SplashView {
     Q_OBJECT
 public:
     static constexpr int kRestoreLimitMs = 15000;
@@ -28,9 +30,6 @@ public:
     static void setReadyCheck(ReadyCheck check);
 
     QCoro::Task<> initializeAndNavigate();
-
-protected:
-    void paintEvent(QPaintEvent *) override;
 
 private:
     enum class Outcome { Done, Failed, TimedOut };

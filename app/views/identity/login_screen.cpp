@@ -20,7 +20,7 @@
 #include "views/identity/social_sign_in_buttons.h"
 #include "views/settings/terms_dialog.h"
 #include "widgets/buttons/k_button.h"
-#include "widgets/input/k_text_controller.h"
+#include "controllers/forms/k_text_controller.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_env.h"
 #include "widgets/dialogs/k_popup.h"

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "widgets/input/k_text_controller.h"
+#include "controllers/forms/k_text_controller.h"
 
 class QLabel;
 class QLineEdit;

@@ -16,7 +16,7 @@
 #include "widgets/builders/page_frame_env.h"
 #include "widgets/buttons/k_small_button.h"
 #include "widgets/input/k_switch.h"
-#include "widgets/input/k_text_controller.h"
+#include "controllers/forms/k_text_controller.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/static/k_loading_icon.h"
 #include "widgets/static/loading_indicator.h"

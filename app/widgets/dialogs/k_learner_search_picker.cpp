@@ -13,7 +13,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "widgets/input/k_small_spinner.h"
-#include "widgets/input/k_text_controller.h"
+#include "controllers/forms/k_text_controller.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/input/person_list_view.h"
 #include "widgets/input/person_rows.h"

@@ -12,7 +12,7 @@
 #include "widgets/cards/k_small_student_card.h"
 #include "widgets/cards/k_student_card.h"
 #include "widgets/dialogs/k_learner_search_picker.h"
-#include "widgets/input/k_text_controller.h"
+#include "controllers/forms/k_text_controller.h"
 #include "widgets/input/learner_auto_complete.h"
 #include "widgets/input/teacher_auto_complete_modal.h"
 #include "widgets/style/app_style.h"

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "widgets/input/k_text_controller.h"
+#include "controllers/forms/k_text_controller.h"
 #include "widgets/input/search_sheet.h"
 
 class ClockTimer;

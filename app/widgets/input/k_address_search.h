@@ -9,7 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
-#include "widgets/input/k_text_controller.h"
+#include "controllers/forms/k_text_controller.h"
 
 class ClockTimer;
 class QLabel;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <qcoro/qcorotask.h>
 
-#include "widgets/input/k_text_controller.h"
+#include "controllers/forms/k_text_controller.h"
 
 class QCompleter;
 class QLabel;

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
-#include "widgets/input/k_text_controller.h"
+#include "controllers/forms/k_text_controller.h"
 
 class QLabel;
 class QLineEdit;

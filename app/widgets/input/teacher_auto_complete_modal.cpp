@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/async.h"
-#include "widgets/input/k_text_controller.h"
+#include "controllers/forms/k_text_controller.h"
 #include "widgets/input/person_rows.h"
 #include "widgets/input/teacher_search_modal.h"
 #include "widgets/kit_modal.h"

@@ -1,11 +1,12 @@
-// Randomised replies through the whole gateway: every call must end in exactly one callback,
-// never crash or hang, whatever the backend sends.
+// Replies from a fixed-seed random generator through the whole gateway (coverage-guided fuzzing
+// of the reply rules is in fuzz/): every call must end in exactly one callback, never crash or
+// hang, whatever the backend sends.
 #include "gateway_fixture.h"
 
 #include <QRandomGenerator>
 
-namespace gateway_fuzz_test {
-class GatewayFuzz : public GatewayFixture {};
+namespace gateway_random_replies_test {
+class GatewayRandomReplies : public GatewayFixture {};
 
 QByteArray randomBody(QRandomGenerator &rng) {
     static const char *pieces[] = {"{", "}", "[", "]", "\"success\"", "\"data\"", "\"code\"", "\"desc\"", ":", ",",
@@ -41,8 +42,8 @@ Json randomJson(QRandomGenerator &rng, int depth = 0) {
     }
 }
 
-TEST_F(GatewayFuzz, EveryReplyEndsInExactlyOneCallback) {
-    const quint32 seed = quint32(qEnvironmentVariableIntValue("QUORVALE_FUZZ_SEED")) ?: 20240501u;
+TEST_F(GatewayRandomReplies, EveryReplyEndsInExactlyOneCallback) {
+    const quint32 seed = quint32(qEnvironmentVariableIntValue("QUORVALE_RANDOM_REPLIES_SEED")) ?: 20240501u;
     QRandomGenerator rng(seed);
     HttpService::instance().options().receiveTimeoutMs = 500;
     const QByteArray types[] = {"application/json", "text/html", "text/plain; charset=utf-8", "application/problem+json", ""};
@@ -71,4 +72,4 @@ TEST_F(GatewayFuzz, EveryReplyEndsInExactlyOneCallback) {
     }
     EXPECT_FALSE(consoleHasSecret());
 }
-} // namespace gateway_fuzz_test
+} // namespace gateway_random_replies_test

@@ -1,6 +1,7 @@
 #pragma once
 // A text-editing controller: the text of a field, owned by the screen that creates it and shared
 // with the kit part that edits it. Program changes and user edits both announce textChanged.
+// Plain data, so controllers may hold one without linking the kit.
 #include <QObject>
 #include <QString>
 

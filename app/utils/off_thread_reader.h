@@ -1,0 +1,24 @@
+#pragma once
+// Reading a large reply value into records on a worker thread, so the window's thread gets only
+// the finished records. Readers must be plain functions of the value (no controllers, no
+// widgets); their console lines are safe from any thread.
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+
+namespace OffThreadReader {
+// Lists from this many items on (at the top or under "data") are read on a worker.
+constexpr size_t kLargeListItems = 500;
+bool isLarge(const Json &value);
+
+template <class R>
+QCoro::Task<R> read(Json value, R (*reader)(const Json &)) {
+    if (!isLarge(value))
+        co_return reader(value);
+    QFuture<R> reading = QtConcurrent::run([v = std::move(value), reader] { return reader(v); });
+    co_return co_await reading;
+}
+} // namespace OffThreadReader

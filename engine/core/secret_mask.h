@@ -1,0 +1,23 @@
+#pragma once
+// Keeps secrets out of every text the program writes: console lines, error reports, stored
+// diagnostics. By key name at every depth of a value, and in free text for the usual forms
+// ("token=x", "token: x", "\"token\":\"x\"", "Authorization: Bearer x").
+#include <QString>
+#include <QStringView>
+
+#include "core/json.h"
+
+namespace SecretMask {
+inline constexpr const char *kMask = "***";
+
+// A key that names a secret: token, password, secret, authorization or a key ("key",
+// "api_key", "privateKey"), in any case and inside a form field name ("user[password]").
+bool isSecretKey(QStringView name);
+// The text with the values of secret forms replaced by "***".
+QString maskText(const QString &text);
+// The value with every secret key's value replaced by "***" at every depth, and secret forms
+// masked inside texts.
+Json maskValues(const Json &value);
+// The value without its secret keys at any depth (for records kept to be sent again).
+Json withoutSecrets(const Json &value);
+} // namespace SecretMask

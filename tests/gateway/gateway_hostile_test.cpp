@@ -1,0 +1,133 @@
+// Hostile replies and secrets in every form: deep nesting never overflows the stack, and no
+// secret reaches a console line, an error report, the failed-call file or a failure callback.
+#include "gateway_fixture.h"
+
+#include "core/secret_mask.h"
+#include "utils/failed_api_tracker.h"
+#include "utils/type_util.h"
+
+namespace gateway_hostile_test {
+using K = GatewayReply::Kind;
+
+QByteArray nested(int depth, const char *open, const char *close, const QByteArray &inner = "1") {
+    return QByteArray(open).repeated(depth) + inner + QByteArray(close).repeated(depth);
+}
+
+TEST(JsonDepth, DeepInputIsMalformedShallowIsNot) {
+    EXPECT_TRUE(tryParseJson(nested(kMaxJsonDepth, "[", "]")));
+    EXPECT_TRUE(tryParseJson(R"({"a":)" + nested(kMaxJsonDepth - 1, "[", "]") + "}"));
+    EXPECT_FALSE(tryParseJson(nested(kMaxJsonDepth + 1, "[", "]")));
+    EXPECT_FALSE(tryParseJson(nested(100000, "{\"a\":", "}")));
+    EXPECT_THROW(parseJson(nested(20000, "[", "]")), std::runtime_error);
+    // Deep brackets inside a text are no nesting.
+    EXPECT_TRUE(tryParseJson("\"" + QByteArray(50000, '[') + "\""));
+}
+
+TEST(JsonDepth, TextFormOfAValueBuiltDeeperStaysBounded) {
+    Json deep = 1;
+    for (int i = 0; i < 5000; ++i)
+        deep = Json::array({std::move(deep)});
+    const QString text = TypeUtil::textForm(deep);
+    EXPECT_TRUE(text.contains(QStringLiteral("[…]")));
+    EXPECT_LT(text.size(), 1000);
+}
+
+class GatewayHostile : public GatewayFixture {
+protected:
+    void SetUp() override {
+        GatewayFixture::SetUp();
+        tracker = &Di::putPermanent<FailedApiTracker>();
+    }
+    FailedApiTracker *tracker = nullptr;
+};
+
+TEST_F(GatewayHostile, DeepReplyIsAMalformedReply) {
+    // {"code":401,"desc":[[[...]]]}, about 40 KB: the reply text form once overflowed the stack.
+    backend.replyRaw("getDeep", 200, R"({"code":401,"desc":)" + nested(20000, "[", "]") + "}", "application/json");
+    backend.replyRaw("getDeepText", 200, nested(20000, "{\"a\":", "}"), "text/html");
+    QString error;
+    auto r = testutil::await(HttpService::instance().send(Json::object(), "getDeep", {}, {}, [&](const QString &e) { error = e; }));
+    EXPECT_EQ(r.kind, K::Failed);
+    EXPECT_TRUE(error.startsWith("Exception in request ")) << error.toStdString();
+    EXPECT_TRUE(error.contains("nested deeper")) << error.toStdString();
+    // A text body too deep to be JSON is the plain-text refusal.
+    auto t = call(Json::object(), "getDeepText");
+    EXPECT_EQ(t.kind, K::Refused);
+}
+
+TEST(SecretMask, FreeTextForms) {
+    const struct {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {"GET /x?path=a&token=abc123&user_password=pw&b=1", "GET /x?path=a&token=***&user_password=***&b=1"},
+        {"token: abc123", "token: ***"},
+        {R"({"token":"abc123","id":"7"})", R"({"token":"***","id":"7"})"},
+        {R"({"token": 12345})", R"({"token": ***})"},
+        {R"(body {\"password\":\"hunter2\"} end)", R"(body {\"password\":\"***\"} end)"},
+        {"GooglePassword: hunter2, Name: Ann", "GooglePassword: ***, Name: Ann"},
+        {"GoogleToken=ya29.x-y", "GoogleToken=***"},
+        {"Authorization: Bearer eyJhbGciOi.x.y", "Authorization: ***"},
+        {"sent Bearer eyJhbGciOi.x.y to host", "sent Bearer *** to host"},
+        {"{user: {password: hunter2}, id: 3}", "{user: {password: ***}, id: 3}"},
+        {"api_key=k-123 privateKey: 'pk' key: v", "api_key=*** privateKey: '***' key: ***"},
+        {"client_secret = s3cr3t", "client_secret = ***"},
+        // Ordinary text stays as it is.
+        {"Key-value store error: disk full", "Key-value store error: disk full"},
+        {R"(store "secret_x": sealed value of "TOKEN")", R"(store "secret_x": sealed value of "TOKEN")"},
+        {"monkey: 4, keyboard: 5, Unauthorized: Session expired", "monkey: 4, keyboard: 5, Unauthorized: Session expired"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SecretMask::maskText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(SecretMask, KeyNamesAtEveryDepth) {
+    const Json in = parseJson(R"({"user":{"password":"p1","name":"Ann","tokens":["t"]},
+        "list":[{"GooglePassword":"p2"},{"deep":[{"api_key":"k"}]}],"note":"token=t2","key":"k2","monkey":1,
+        "Authorization":"Bearer b"})");
+    const Json masked = SecretMask::maskValues(in);
+    EXPECT_EQ(masked, parseJson(R"({"user":{"password":"***","name":"Ann","tokens":"***"},
+        "list":[{"GooglePassword":"***"},{"deep":[{"api_key":"***"}]}],"note":"token=***","key":"***","monkey":1,
+        "Authorization":"***"})"));
+    const Json dropped = SecretMask::withoutSecrets(in);
+    EXPECT_EQ(dropped, parseJson(R"({"user":{"name":"Ann"},"list":[{},{"deep":[{}]}],"note":"token=t2","monkey":1})"));
+    for (const char *name : {"token", "TOKEN", "GoogleToken", "GooglePassword", "user_password", "client-secret",
+                             "Authorization", "key", "apiKey", "private_key", "data[password]", "x[key]"})
+        EXPECT_TRUE(SecretMask::isSecretKey(QString::fromLatin1(name))) << name;
+    for (const char *name : {"keyboard", "monkey", "name", "path", "SID", "school_logo"})
+        EXPECT_FALSE(SecretMask::isSecretKey(QString::fromLatin1(name))) << name;
+}
+
+TEST_F(GatewayHostile, NestedSecretsReachNoReportFileOrLine) {
+    backend.reply("getLearnerY", Json{{"success", true}, {"data", 1}});
+    backend.reply("errorsAdd", Json{{"success", true}});
+    Json params = parseJson(R"({"UID":"9","user":{"password":"hunter2","roles":[{"GoogleToken":"gtok99"}]}})");
+    auto r = testutil::await(HttpService::instance().send(
+        params, "getLearnerY", {}, [](const Json &) { throw std::runtime_error("Authorization: Bearer zz-top-secret"); }));
+    EXPECT_EQ(r.kind, K::Failed);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("errorsAdd") == 1; }));
+    const auto report = backend.last("errorsAdd");
+    const QString stored = KvStore::instance().getString("failed_api_calls");
+    QStringList texts = capture->lines();
+    texts << stored << r.error;
+    for (const auto &[name, value] : report->fields)
+        texts << value;
+    for (const QString &t : texts)
+        for (const char *secret : {"hunter2", "gtok99", "zz-top-secret", kToken})
+            EXPECT_FALSE(t.contains(QLatin1String(secret))) << secret << " in " << t.toStdString();
+    EXPECT_TRUE(report->fields[0].second.contains("password: ***")) << report->fields[0].second.toStdString();
+}
+
+TEST_F(GatewayHostile, Non200BodyMaskedBeforeTheFailureCallback) {
+    backend.replyRaw("getEcho", 403, R"({"echo":{"token":"echoed-tok","password":"hunter2"}})", "application/json");
+    QString error;
+    testutil::await(HttpService::instance().send(Json::object(), "getEcho", {}, {}, [&](const QString &e) { error = e; }));
+    EXPECT_TRUE(error.startsWith("StatusCode => 403 : ")) << error.toStdString();
+    QStringList texts = capture->lines();
+    texts << error << KvStore::instance().getString("failed_api_calls");
+    for (const QString &t : texts) {
+        EXPECT_FALSE(t.contains("echoed-tok")) << t.toStdString();
+        EXPECT_FALSE(t.contains("hunter2")) << t.toStdString();
+    }
+}
+} // namespace gateway_hostile_test

@@ -1,0 +1,73 @@
+// Large replies are read off the window's thread: the same records and the same failures as
+// small ones.
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "gateway_fixture.h"
+#include "services/channels/channel_list_service.h"
+
+namespace gateway_large_reply_test {
+// A reply of `n` schools, about 300 bytes each: well above the size read on a worker.
+Json schools(int n) {
+    Json list = Json::array();
+    for (int i = 0; i < n; ++i)
+        list.push_back(Json{{"ChannelID", std::to_string(1000 + i)},
+                            {"Name", "Sample School " + std::to_string(i)},
+                            {"Logo", "logos/" + std::to_string(i) + ".png"},
+                            {"RoleID", i % 3},
+                            {"Description", std::string(200, char('a' + i % 26))}});
+    return Json{{"success", true}, {"data", list}};
+}
+
+class LargeReplyTest : public GatewayFixture {};
+} // namespace gateway_large_reply_test
+
+using gateway_large_reply_test::LargeReplyTest;
+
+TEST_F(LargeReplyTest, RecordsEqualThoseReadOnTheWindowThread) {
+    const Json reply = gateway_large_reply_test::schools(3000);
+    ASSERT_GT(dumpJson(reply).size(), 512 * 1024);
+    for (const char *type : {"application/json", "text/html; charset=UTF-8"}) {
+        backend.replyRaw("getUserChannelV2", 200, dumpJson(reply), type);
+        const auto got = testutil::await(ChannelListService::fetchChannels("u1"), 20000);
+        ASSERT_TRUE(got.has_value()) << type;
+        const QList<ChannelsModel> expected = ChannelListService::readChannels(reply["data"]);
+        ASSERT_EQ(got->size(), 3000) << type;
+        for (qsizetype i = 0; i < got->size(); i += 7)
+            EXPECT_EQ(dumpJson(got->at(i).toJson()), dumpJson(expected.at(i).toJson())) << type << " row " << i;
+        EXPECT_EQ(dumpJson(got->last().toJson()), dumpJson(expected.last().toJson())) << type;
+    }
+}
+
+TEST_F(LargeReplyTest, MalformedLargeReplyFailsAsASmallOneDoes) {
+    const QByteArray large = dumpJson(gateway_large_reply_test::schools(3000));
+    struct Case {
+        const char *name;
+        QByteArray body;
+        QByteArray type;
+    };
+    const Case cases[] = {
+        {"json, small", R"({"success":tr)", "application/json"},
+        {"json, large", large.left(large.size() - 40), "application/json"},
+        {"text, small", "<html>oops</html>", "text/html"},
+        {"text, large", "<html>" + large.left(large.size() - 40) + "</html>", "text/html"},
+    };
+    QList<GatewayReply> replies;
+    for (const Case &c : cases) {
+        backend.replyRaw("getV", 200, c.body, c.type);
+        capture->clear();
+        replies << call(Json{{"a", 1}}, "getV");
+        if (QByteArray(c.name).startsWith("json"))
+            EXPECT_TRUE(capture->contains("Exception in request ")) << c.name;
+    }
+    // JSON: the exception path, with the parser's kind of message; text: a refusal with the text.
+    for (int i : {0, 1}) {
+        EXPECT_EQ(replies[i].kind, GatewayReply::Kind::Failed) << cases[i].name;
+        EXPECT_TRUE(replies[i].error.startsWith("Exception in request ")) << replies[i].error.toStdString();
+        EXPECT_TRUE(replies[i].error.contains("parse error")) << replies[i].error.toStdString();
+    }
+    for (int i : {2, 3}) {
+        EXPECT_EQ(replies[i].kind, GatewayReply::Kind::Refused) << cases[i].name;
+        EXPECT_EQ(replies[i].value["message"], cases[i].body.toStdString()) << cases[i].name;
+    }
+}
