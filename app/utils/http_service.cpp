@@ -290,6 +290,7 @@ GatewayReply failed(HttpService::FailFn &cb, bool allowed, const QString &error)
 }
 } // namespace http_service_detail
 
+// coroutine-check: allow (the gateway is created once and never deleted)
 QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
     Json &params = call->params;
     const CallOptions &o = call->opts;

@@ -390,6 +390,7 @@ bool KvStore::unlockSecretsWithKey(const QByteArray &key) {
 }
 
 QCoro::Task<bool> KvStore::unlockSecrets() {
+    QPointer alive(this);
     auto &r = registry();
     auto fetch = r.keyFetch;
     if (!fetch || fetch->finished) {
@@ -399,6 +400,8 @@ QCoro::Task<bool> KvStore::unlockSecrets() {
     }
     if (!fetch->finished)
         co_await qCoro(&fetch->latch, &async_detail::Latch::fired);
+    if (!alive)
+        co_return false;
     const QByteArray key = fetch->value.value_or(QByteArray());
     if (key.isEmpty()) {
         Console::line(QStringLiteral("❌ Key-value store \"%1\": no data key for secret values; they stay in memory for this run")

@@ -1,5 +1,5 @@
 // The road through the real screens: splash, sign-in, terms, handed to the school controller.
-#include "identity_fixture.h"
+#include "sample_session.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -53,20 +53,13 @@ class ScreensTest : public IdentityFixture {
 protected:
     void SetUp() override {
         IdentityFixture::SetUp();
-        AppNavigation::install(previousNav); // the real navigator
-        AuthMiddleware::resetForTests();
+        useRealNavigator();
         Navigator::setAnimationsEnabled(false);
         host.resize(900, 700);
         Navigator::instance().setHost(&host);
         installAppRoutes();
         provider = std::make_shared<FakeIdentityProvider>();
         Plugins::registerPlugin<IIdentityProvider>(provider);
-    }
-    void TearDown() override {
-        Navigator::instance().resetForTests();
-        RouteBindings::resetForTests();
-        AuthMiddleware::resetForTests();
-        IdentityFixture::TearDown();
     }
     QString route() const { return Navigator::instance().currentRoute(); }
     template <class T>
@@ -92,7 +85,7 @@ TEST_F(ScreensTest, SplashSignInTermsAndHome) {
     auto *login = page<LoginScreen>();
     ASSERT_TRUE(login);
     // Empty fields: one dialog with both lines, nothing sent.
-    testutil::await(login->signIn());
+    await(login->signIn());
     EXPECT_EQ(backend.count("loginUserV2"), 0);
     FormChecks::closeDialog();
     login->emailController()->setText("  principal@sample.school ");
@@ -106,7 +99,7 @@ TEST_F(ScreensTest, SplashSignInTermsAndHome) {
     auto *cont = find<KButton>("termsContinue");
     EXPECT_FALSE(cont->isEnabled() && !cont->options().disabled && cont->fillColor() == cont->options().color);
     terms->accepted.set(true);
-    testutil::await(terms->handleContinue(), 15000);
+    await(terms->handleContinue(), 15000);
     ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/home"; }, 8000)) << route().toStdString();
     EXPECT_EQ(backend.count("recordConsent"), 2);
     EXPECT_TRUE(UserController::to().sessionUser.get().hasAcceptedTerms);

@@ -1,3 +1,4 @@
+#include "backend_test.h"
 #include "core/clock.h"
 #include "ui/navigator.h"
 #include "widgets/buttons/k_button.h"
@@ -14,9 +15,10 @@
 #include "test_util.h"
 
 namespace kit_a_dialogs_test {
-struct DialogTest : ::testing::Test {
+struct DialogTest : BackendTest {
     QWidget window;
     void SetUp() override {
+        BackendTest::SetUp();
         Navigator::setAnimationsEnabled(false);
         window.resize(900, 700);
         Navigator::instance().setHost(&window);
@@ -25,8 +27,7 @@ struct DialogTest : ::testing::Test {
     }
     void TearDown() override {
         CustomSnackBar::dismissAll();
-        Navigator::instance().resetForTests();
-        Clock::reset();
+        BackendTest::TearDown();
     }
 };
 void settle() {

@@ -1,4 +1,5 @@
 // The signature pad's PNG export and the signing sheet's steps and result.
+#include "backend_test.h"
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -34,12 +35,13 @@ struct SignatureFixture : ::testing::Test {
     std::optional<Result> result;
     int doneCalls = 0;
     void SetUp() override {
+        BackendTest::SetUp();
         Navigator::setAnimationsEnabled(false);
         KitEnv::setErrorSink([this](const QString &m) { errors << m; });
     }
     void TearDown() override {
         KitEnv::setErrorSink(nullptr);
-        Navigator::instance().resetForTests();
+        BackendTest::TearDown();
     }
     KSignature *open(const QStringList &signers, QCoro::Task<QVariant> &task) {
         auto *s = new KSignature(signers, "Signature needed to assign (Neat work) ", [this](auto sigs, auto ref, auto wit) {

@@ -71,6 +71,8 @@ void wireGateway() {
         return storedLogo ? storedLogo() : QString();
     };
 }
+// The retry of a school menu whose controller has gone.
+QCoro::Task<bool> noRetry() { co_return false; }
 } // namespace channel_controller_detail
 
 using namespace channel_controller_detail;
@@ -223,8 +225,7 @@ QCoro::Task<> ChannelController::refreshChannels() {
 QCoro::Task<> ChannelController::fetchChannels() {
     QPointer<ChannelController> alive(this);
     try {
-        auto *users = Di::tryFind<UserController>();
-        if (!chanHasUserToFetchFor(users))
+        if (!chanHasUserToFetchFor(Di::tryFind<UserController>()))
             co_return;
         const QString id = signedInUserId();
         if (chanValidId(id)) {
@@ -233,7 +234,7 @@ QCoro::Task<> ChannelController::fetchChannels() {
                 processFetchedChannels(std::move(r));
             co_return;
         }
-        if (users) {
+        if (auto *users = Di::tryFind<UserController>()) {
             const bool ok = co_await users->validateAndRefreshUserData();
             if (!alive)
                 co_return;
@@ -251,7 +252,7 @@ QCoro::Task<> ChannelController::fetchChannels() {
         const QString stored = chanStoredUserId(false);
         if (!chanValidId(stored))
             co_return;
-        if (users = Di::tryFind<UserController>(); users)
+        if (auto *users = Di::tryFind<UserController>()) // found again: it may have gone meanwhile
             users->sessionUser.mutate([stored](UserModel &u) { u.id = stored; });
         auto r = co_await ChannelListService::fetchChannels(stored);
         if (alive)
@@ -500,22 +501,24 @@ void ChannelController::registerMenuRetryHandler() {
     if (!tracker)
         return;
     QPointer<ChannelController> self(this);
-    tracker->registerRetryHandler(QStringLiteral("getUserMenu"), [self]() -> QCoro::Task<bool> {
-        if (!self)
+    tracker->registerRetryHandler(QStringLiteral("getUserMenu"),
+                                  [self] { return self ? self->retryMenu() : channel_controller_detail::noRetry(); });
+}
+
+QCoro::Task<bool> ChannelController::retryMenu() {
+    QPointer alive(this);
+    const QString sid = chanOrEmpty(selectedChannel.get().ChannelID);
+    const QString role = chanOrEmpty(selectedChannel.get().roleId);
+    const QString uid = signedInUserId();
+    try {
+        auto r = co_await ChannelListService::fetchMenus(sid, role, uid);
+        if (!alive || !r || r->isEmpty())
             co_return false;
-        const QString sid = chanOrEmpty(self->selectedChannel.get().ChannelID);
-        const QString role = chanOrEmpty(self->selectedChannel.get().roleId);
-        const QString uid = self->signedInUserId();
-        try {
-            auto r = co_await ChannelListService::fetchMenus(sid, role, uid);
-            if (!self || !r || r->isEmpty())
-                co_return false;
-            self->channelMenu.set(*r);
-            KvStore::instance().setString(menuCacheKey(sid, role), dumpJsonText(menusToJsonList(*r)));
-            self->update();
-            co_return true;
-        } catch (...) {
-            co_return false;
-        }
-    });
+        channelMenu.set(*r);
+        KvStore::instance().setString(menuCacheKey(sid, role), dumpJsonText(menusToJsonList(*r)));
+        update();
+        co_return true;
+    } catch (...) {
+        co_return false;
+    }
 }

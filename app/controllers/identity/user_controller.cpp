@@ -306,18 +306,18 @@ QCoro::Task<bool> UserController::fallbackPath(bool navigate, int epoch, QString
         update();
         if (navigate) {
             try {
-                auto &channels = ChannelController::to();
-                co_await channels.fetchLocal();
+                // The school controller is found again after every wait: it may have gone meanwhile.
+                co_await Di::find<ChannelController>().fetchLocal();
                 if (!alive)
                     co_return true;
-                const ChannelsModel selected = channels.sSelectedChannels();
+                const ChannelsModel selected = Di::find<ChannelController>().sSelectedChannels();
                 if (selected.hasChannelId()) {
                     Console::line(QStringLiteral("📴 OFFLINE: Using cached channel ") + selected.SchoolName);
-                    co_await channels.fetchMenu();
+                    co_await Di::find<ChannelController>().fetchMenu();
                     if (!alive)
                         co_return true;
                     go(navigate, epoch, QStringLiteral("/home"));
-                } else if (!channels.userChannels.get().isEmpty()) {
+                } else if (!Di::find<ChannelController>().userChannels.get().isEmpty()) {
                     go(navigate, epoch, QStringLiteral("/SwitchChannels"));
                 } else {
                     go(navigate, epoch, QStringLiteral("/loginScreen"));
@@ -481,6 +481,7 @@ QCoro::Task<bool> UserController::loginUserImpl(QString email, Json params, std:
 }
 
 QCoro::Task<bool> UserController::validateAndRefreshUserData() {
+    QPointer alive(this);
     try {
         Console::line(QStringLiteral("validateAndRefreshUserData: user ") + sessionUser.get().id);
         if (sessionUser.get().hasValidId())

@@ -170,8 +170,11 @@ void SplashScreen::paintEvent(QPaintEvent *) {
 void SplashScreen::goToSignIn() { AppNavigation::offAllNamed(QStringLiteral("/loginScreen")); }
 
 QCoro::Task<SplashScreen::Outcome> SplashScreen::restoreWithin(int ms) {
+    QPointer alive(this);
     try {
         const auto r = co_await withTimeout(UserController::to().checkLocal(true), ms);
+        if (!alive)
+            co_return Outcome::Failed;
         co_return r ? Outcome::Done : Outcome::TimedOut;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Session restore failed: ") + QString::fromUtf8(e.what()));

@@ -178,8 +178,8 @@ QCoro::Task<> TermsAcceptancePage::handleContinue() {
     QPointer<TermsAcceptancePage> alive(this);
     submitting.set(true);
     try {
-        auto &users = UserController::to();
-        const QString id = users.sessionUser.get().id.isNull() ? QStringLiteral("") : users.sessionUser.get().id;
+        const QString sessionId = Di::find<UserController>().sessionUser.get().id;
+        const QString id = sessionId.isNull() ? QStringLiteral("") : sessionId;
         if (id.isEmpty()) {
             termsError(QStringLiteral("User session invalid. Please login again."));
             co_await Clock::delay(2000);
@@ -193,14 +193,17 @@ QCoro::Task<> TermsAcceptancePage::handleContinue() {
         if (!alive)
             co_return;
         if (ok) {
+            // The session controller is found again after every wait: it may have gone meanwhile.
+            auto &users = Di::find<UserController>();
             users.sessionUser.mutate([](UserModel &u) {
                 u.hasAcceptedTerms = true;
                 u.termsAcceptedDate = Clock::now().toString(Qt::ISODateWithMs);
             });
             users.updateUserInStorage();
             co_await Clock::delay(100);
-            users.skipNextTermsCheck = true;
-            co_await users.checkLocal(true);
+            auto &again = Di::find<UserController>();
+            again.skipNextTermsCheck = true;
+            co_await again.checkLocal(true);
         } else {
             termsError(QStringLiteral("Could not save your acceptance. Please try again or log out and log back in."));
         }

@@ -125,8 +125,8 @@ QCoro::Task<> KNetworkFadeImage::load() {
         if (path.trimmed().isEmpty())
             throw std::runtime_error("ImageLoadException: No image URL provided");
         QString url;
-        if (resolver())
-            url = co_await resolver()(path);
+        if (const Resolver resolve = resolver()) // a copy: the resolver may be replaced meanwhile
+            url = co_await resolve(path);
         else
             url = path;
         if (!alive || generation != m_generation)

@@ -294,7 +294,8 @@ QCoro::Task<> KPagiantionWithCustomAppBar::firstLoad() {
     try {
         if (list < 0 || list >= m_loaders.size() || !m_loaders[list])
             throw std::runtime_error("no loader for list " + std::to_string(list));
-        QVariantList page = co_await m_loaders[list](pageSize, 0, m_search, list);
+        const KPageLoader load = m_loaders[list]; // a copy: the widget may go while the page loads
+        QVariantList page = co_await load(pageSize, 0, m_search, list);
         if (!alive)
             co_return;
         m_records = std::move(page);
@@ -332,7 +333,8 @@ QCoro::Task<> KPagiantionWithCustomAppBar::nextPage(bool override) {
     try {
         if (list < 0 || list >= m_loaders.size() || !m_loaders[list])
             throw std::runtime_error("no loader for list " + std::to_string(list));
-        QVariantList page = co_await m_loaders[list](pageSize, index, m_search, list);
+        const KPageLoader load = m_loaders[list];
+        QVariantList page = co_await load(pageSize, index, m_search, list);
         if (!alive)
             co_return;
         // Only an empty page ends the list; a short page does not.
