@@ -17,49 +17,47 @@ void requireBackend() {
 }
 } // namespace app_navigation_detail
 
-using namespace app_navigation_detail;
-
 namespace AppNavigation {
 Backend install(Backend b) {
-    Backend previous = backend();
-    backend() = std::move(b);
+    Backend previous = app_navigation_detail::backend();
+    app_navigation_detail::backend() = std::move(b);
     return previous;
 }
 
-bool installed() { return bool(backend().offAllNamed); }
+bool installed() { return bool(app_navigation_detail::backend().offAllNamed); }
 
-void setGate(Gate g) { gate() = std::move(g); }
+void setGate(Gate g) { app_navigation_detail::gate() = std::move(g); }
 
 void offAllNamed(const QString &route) {
-    requireBackend();
-    const QString target = gate() ? gate()(route) : route;
+    app_navigation_detail::requireBackend();
+    const QString target = app_navigation_detail::gate() ? app_navigation_detail::gate()(route) : route;
     if (!target.isEmpty())
-        backend().offAllNamed(target);
+        app_navigation_detail::backend().offAllNamed(target);
 }
 
 void toNamed(const QString &route) {
-    requireBackend();
-    const QString target = gate() ? gate()(route) : route;
+    app_navigation_detail::requireBackend();
+    const QString target = app_navigation_detail::gate() ? app_navigation_detail::gate()(route) : route;
     if (target.isEmpty())
         return;
     if (target == route)
-        backend().toNamed(route);
+        app_navigation_detail::backend().toNamed(route);
     else
-        backend().offAllNamed(target);
+        app_navigation_detail::backend().offAllNamed(target);
 }
 
 void offNamed(const QString &route) {
-    requireBackend();
-    const QString target = gate() ? gate()(route) : route;
+    app_navigation_detail::requireBackend();
+    const QString target = app_navigation_detail::gate() ? app_navigation_detail::gate()(route) : route;
     if (target.isEmpty())
         return;
     if (target != route)
-        backend().offAllNamed(target);
-    else if (backend().offNamed)
-        backend().offNamed(route);
+        app_navigation_detail::backend().offAllNamed(target);
+    else if (app_navigation_detail::backend().offNamed)
+        app_navigation_detail::backend().offNamed(route);
     else
-        backend().toNamed(route);
+        app_navigation_detail::backend().toNamed(route);
 }
 
-QString currentRoute() { return backend().currentRoute ? backend().currentRoute() : QString(); }
+QString currentRoute() { return app_navigation_detail::backend().currentRoute ? app_navigation_detail::backend().currentRoute() : QString(); }
 } // namespace AppNavigation

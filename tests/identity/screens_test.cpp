@@ -31,7 +31,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/toasts/form_checks.h"
 
-namespace {
+namespace screens_test_detail {
 class FakeIdentityProvider : public IIdentityProvider {
 public:
     bool microsoft = false;
@@ -47,7 +47,7 @@ public:
     }
     QCoro::Task<> signOut(QString) override { co_return; }
 };
-} // namespace
+} // namespace screens_test_detail
 
 class ScreensTest : public IdentityFixture {
 protected:
@@ -58,7 +58,7 @@ protected:
         host.resize(900, 700);
         Navigator::instance().setHost(&host);
         installAppRoutes();
-        provider = std::make_shared<FakeIdentityProvider>();
+        provider = std::make_shared<screens_test_detail::FakeIdentityProvider>();
         Plugins::registerPlugin<IIdentityProvider>(provider);
     }
     QString route() const { return Navigator::instance().currentRoute(); }
@@ -71,7 +71,7 @@ protected:
     }
 
     QWidget host;
-    std::shared_ptr<FakeIdentityProvider> provider;
+    std::shared_ptr<screens_test_detail::FakeIdentityProvider> provider;
 };
 
 TEST_F(ScreensTest, SplashSignInTermsAndHome) {

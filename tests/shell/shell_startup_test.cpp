@@ -3,6 +3,11 @@
 #include <QWidget>
 
 #include "backend_test.h"
+#include "core/di.h"
+#include "startup/app_errors.h"
+#include "stores/box_db.h"
+#include "stores/kv_store.h"
+#include "views/home/my_app.h"
 
 #include "bindings/init_controllers.h"
 #include "controllers/channels/channel_controller.h"

@@ -3,6 +3,11 @@
 #include <QWidget>
 
 #include "backend_test.h"
+#include "core/di.h"
+#include "nav/auth_middleware.h"
+#include "stores/kv_store.h"
+#include "ui/navigator.h"
+#include "views/home/my_app.h"
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/settings/localization_controller.h"
@@ -91,7 +96,7 @@ TEST_F(StateTest, UploadOutcomes) {
     }
     backend.replyRaw("UPLOAD_IMAGE", 500, "oops");
     EXPECT_FALSE(await(misc().uploadImage("1", QByteArray("x"), "jpg", "learners")));
-    EXPECT_TRUE(hasLine("MiscellaneousController.uploadImage: Upload result: false"));
+    EXPECT_TRUE(consoleHas("MiscellaneousController.uploadImage: Upload result: false"));
 }
 
 TEST_F(StateTest, SharedFlagsAndTheirLines) {
@@ -99,9 +104,9 @@ TEST_F(StateTest, SharedFlagsAndTheirLines) {
     EXPECT_TRUE(await(m.createToken()));
     EXPECT_EQ(m.pagesToRefresh.get().last(), "token");
     m.selectedMenuItem.set(2);
-    EXPECT_TRUE(hasLine("Selected menu item changed: 2"));
+    EXPECT_TRUE(consoleHas("Selected menu item changed: 2"));
     m.menuItems.set({{"Marks", "Marks"}, {"Absent", "Absent"}});
-    EXPECT_TRUE(hasLine("Menu items updated: 2 items"));
+    EXPECT_TRUE(consoleHas("Menu items updated: 2 items"));
     EXPECT_FALSE(m.webviewReady.get());
     EXPECT_TRUE(await(m.checkWebview()));
     EXPECT_TRUE(m.webviewReady.get());

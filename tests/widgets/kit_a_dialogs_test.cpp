@@ -1,4 +1,5 @@
 #include "backend_test.h"
+#include "widgets/toasts/toast_host.h"
 #include "core/clock.h"
 #include "ui/navigator.h"
 #include "widgets/buttons/k_button.h"
@@ -19,6 +20,7 @@ struct DialogTest : BackendTest {
     QWidget window;
     void SetUp() override {
         BackendTest::SetUp();
+        new ToastHost(&window); // the window's snack bars (owned by the window)
         Navigator::setAnimationsEnabled(false);
         window.resize(900, 700);
         Navigator::instance().setHost(&window);

@@ -75,18 +75,16 @@ void wireGateway() {
 QCoro::Task<bool> noRetry() { co_return false; }
 } // namespace channel_controller_detail
 
-using namespace channel_controller_detail;
-
 ChannelController::ChannelController() = default;
 
 ChannelController &ChannelController::to() { return Di::find<ChannelController>(); }
 
 void ChannelController::onInit() {
-    userId = chanOrEmpty(chanStoredUserId(false));
+    userId = channel_controller_detail::chanOrEmpty(channel_controller_detail::chanStoredUserId(false));
     const ChannelsModel stored = sSelectedChannels();
     if (stored.hasChannelId())
         selectedChannel.set(stored);
-    wireGateway();
+    channel_controller_detail::wireGateway();
 }
 
 Notifier &ChannelController::group(const QString &name) {
@@ -103,7 +101,7 @@ void ChannelController::refreshGroups(const QStringList &names) {
 
 ChannelsModel ChannelController::sSelectedChannels() const {
     try {
-        const Json v = KvStore::instance().value(kChanSelected);
+        const Json v = KvStore::instance().value(channel_controller_detail::kChanSelected);
         if (v.is_object())
             return ChannelsModel::fromJson(v);
         if (v.is_string()) {
@@ -119,12 +117,12 @@ ChannelsModel ChannelController::sSelectedChannels() const {
 }
 
 void ChannelController::saveSelectedChannel(const ChannelsModel &channel) {
-    KvStore::instance().setString(kChanSelected, channel.toRawJson());
+    KvStore::instance().setString(channel_controller_detail::kChanSelected, channel.toRawJson());
 }
 
 QString ChannelController::signedInUserId() const {
     auto *users = Di::tryFind<UserController>();
-    return users ? chanOrEmpty(users->sessionUser.get().id) : QString();
+    return users ? channel_controller_detail::chanOrEmpty(users->sessionUser.get().id) : QString();
 }
 
 void ChannelController::goAfterDelay(const QString &route) {
@@ -147,7 +145,7 @@ QString ChannelController::logoUrl(const QString &logo) {
 }
 
 QString ChannelController::menuCacheKey(const QString &sid, const QString &roleId) {
-    return QStringLiteral("menu_") + chanOrEmpty(sid) + QLatin1Char('_') + chanOrEmpty(roleId);
+    return QStringLiteral("menu_") + channel_controller_detail::chanOrEmpty(sid) + QLatin1Char('_') + channel_controller_detail::chanOrEmpty(roleId);
 }
 
 // ---- sign-in hand-off ------------------------------------------------------------------
@@ -159,7 +157,7 @@ QCoro::Task<> ChannelController::onUserLogin(UserModel user, std::function<bool(
             AppNavigation::offAllNamed(route);
     };
     try {
-        userId = chanOrEmpty(user.id);
+        userId = channel_controller_detail::chanOrEmpty(user.id);
         const ChannelsModel stored = sSelectedChannels();
         if (stored.hasChannelId())
             selectedChannel.set(stored);
@@ -207,7 +205,7 @@ QCoro::Task<> ChannelController::refreshChannels() {
     QPointer<ChannelController> alive(this);
     try {
         if (userId.isEmpty())
-            userId = chanOrEmpty(chanStoredUserId(true));
+            userId = channel_controller_detail::chanOrEmpty(channel_controller_detail::chanStoredUserId(true));
         if (userId.isEmpty())
             co_return;
         co_await fetchChannels();
@@ -225,10 +223,10 @@ QCoro::Task<> ChannelController::refreshChannels() {
 QCoro::Task<> ChannelController::fetchChannels() {
     QPointer<ChannelController> alive(this);
     try {
-        if (!chanHasUserToFetchFor(Di::tryFind<UserController>()))
+        if (!channel_controller_detail::chanHasUserToFetchFor(Di::tryFind<UserController>()))
             co_return;
         const QString id = signedInUserId();
-        if (chanValidId(id)) {
+        if (channel_controller_detail::chanValidId(id)) {
             auto r = co_await ChannelListService::fetchChannels(id);
             if (alive)
                 processFetchedChannels(std::move(r));
@@ -239,7 +237,7 @@ QCoro::Task<> ChannelController::fetchChannels() {
             if (!alive)
                 co_return;
             const QString refreshed = signedInUserId();
-            if (ok && chanValidId(refreshed)) {
+            if (ok && channel_controller_detail::chanValidId(refreshed)) {
                 auto r = co_await ChannelListService::fetchChannels(refreshed);
                 if (!alive)
                     co_return;
@@ -249,8 +247,8 @@ QCoro::Task<> ChannelController::fetchChannels() {
                 }
             }
         }
-        const QString stored = chanStoredUserId(false);
-        if (!chanValidId(stored))
+        const QString stored = channel_controller_detail::chanStoredUserId(false);
+        if (!channel_controller_detail::chanValidId(stored))
             co_return;
         if (auto *users = Di::tryFind<UserController>()) // found again: it may have gone meanwhile
             users->sessionUser.mutate([stored](UserModel &u) { u.id = stored; });
@@ -270,7 +268,7 @@ void ChannelController::processFetchedChannels(std::optional<QList<ChannelsModel
         for (auto &c : *list)
             c.Logo = logoUrl(c.Logo);
         userChannels.set(*list);
-        KvStore::instance().setString(kChanUserChannels, dumpJsonText(channelsToJsonList(*list)));
+        KvStore::instance().setString(channel_controller_detail::kChanUserChannels, dumpJsonText(channelsToJsonList(*list)));
         refreshGroups({QStringLiteral("user_channels"), QStringLiteral("switch_channels")});
         QString current = AppNavigation::currentRoute();
         if (current.startsWith(QLatin1Char('/')))
@@ -288,20 +286,20 @@ void ChannelController::processFetchedChannels(std::optional<QList<ChannelsModel
 QCoro::Task<> ChannelController::fetchJoinChannels() {
     QPointer<ChannelController> alive(this);
     try {
-        if (!chanHasUserToFetchFor(Di::tryFind<UserController>()))
+        if (!channel_controller_detail::chanHasUserToFetchFor(Di::tryFind<UserController>()))
             co_return;
         QString id = signedInUserId();
-        if (!chanValidId(id)) {
+        if (!channel_controller_detail::chanValidId(id)) {
             Console::line(QStringLiteral("fetchJoinChannels: the user needs to sign in; using the stored user"));
-            id = chanStoredUserId(false);
-            if (!chanValidId(id))
+            id = channel_controller_detail::chanStoredUserId(false);
+            if (!channel_controller_detail::chanValidId(id))
                 co_return;
         }
         auto r = co_await ChannelListService::fetchJoinChannels(id);
         if (!alive || !r)
             co_return;
         joinChannels.set(*r);
-        KvStore::instance().setString(kChanJoinChannels, dumpJsonText(joinChannelsToJsonList(*r)));
+        KvStore::instance().setString(channel_controller_detail::kChanJoinChannels, dumpJsonText(joinChannelsToJsonList(*r)));
         refreshGroups({QStringLiteral("join_channels"), QStringLiteral("switch_channels")});
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("fetchJoinChannels failed: ") + QString::fromUtf8(e.what()));
@@ -322,7 +320,7 @@ QCoro::Task<> ChannelController::fetchLocal() {
         return list;
     };
     try {
-        if (auto list = readList(kChanUserChannels)) {
+        if (auto list = readList(channel_controller_detail::kChanUserChannels)) {
             QList<ChannelsModel> out;
             for (const Json &item : *list)
                 out.append(ChannelsModel::fromJson(item));
@@ -332,7 +330,7 @@ QCoro::Task<> ChannelController::fetchLocal() {
         Console::line(QStringLiteral("fetchLocal: stored schools unreadable: ") + QString::fromUtf8(e.what()));
     }
     try {
-        if (auto list = readList(kChanJoinChannels)) {
+        if (auto list = readList(channel_controller_detail::kChanJoinChannels)) {
             QList<JoinChannelsModal> out;
             for (const Json &item : *list)
                 out.append(JoinChannelsModal::fromJson(item));
@@ -432,8 +430,8 @@ QCoro::Task<> ChannelController::addSelectedChannel(ChannelsModel channel) {
 
 QCoro::Task<> ChannelController::fetchMenu() {
     QPointer<ChannelController> alive(this);
-    const QString sid = chanOrEmpty(selectedChannel.get().ChannelID);
-    const QString role = chanOrEmpty(selectedChannel.get().roleId);
+    const QString sid = channel_controller_detail::chanOrEmpty(selectedChannel.get().ChannelID);
+    const QString role = channel_controller_detail::chanOrEmpty(selectedChannel.get().roleId);
     const QString uid = signedInUserId();
     try {
         if (sid.isEmpty() || role.isEmpty() || uid.isEmpty()) {
@@ -458,7 +456,7 @@ QCoro::Task<> ChannelController::fetchMenu() {
     } catch (const std::exception &e) {
         if (!alive)
             co_return;
-        loadMenuFromCache(chanOrEmpty(selectedChannel.get().ChannelID), chanOrEmpty(selectedChannel.get().roleId));
+        loadMenuFromCache(channel_controller_detail::chanOrEmpty(selectedChannel.get().ChannelID), channel_controller_detail::chanOrEmpty(selectedChannel.get().roleId));
         trackMenuFailure(QString::fromUtf8(e.what()));
     }
 }
@@ -480,8 +478,8 @@ void ChannelController::loadMenuFromCache(const QString &sid, const QString &rol
 
 void ChannelController::trackMenuFailure(const QString &error) {
     if (auto *tracker = Di::tryFind<FailedApiTracker>()) {
-        Json params{{"SID", chanOrEmpty(selectedChannel.get().ChannelID)},
-                    {"UserPerms", chanOrEmpty(selectedChannel.get().roleId)},
+        Json params{{"SID", channel_controller_detail::chanOrEmpty(selectedChannel.get().ChannelID)},
+                    {"UserPerms", channel_controller_detail::chanOrEmpty(selectedChannel.get().roleId)},
                     {"UID", signedInUserId()}};
         tracker->trackFailedCall(QStringLiteral("getUserMenu"), error, params, QStringLiteral("Menu"));
     }
@@ -489,8 +487,8 @@ void ChannelController::trackMenuFailure(const QString &error) {
 
 void ChannelController::clearMenuFailure() {
     if (auto *tracker = Di::tryFind<FailedApiTracker>()) {
-        Json params{{"SID", chanOrEmpty(selectedChannel.get().ChannelID)},
-                    {"UserPerms", chanOrEmpty(selectedChannel.get().roleId)},
+        Json params{{"SID", channel_controller_detail::chanOrEmpty(selectedChannel.get().ChannelID)},
+                    {"UserPerms", channel_controller_detail::chanOrEmpty(selectedChannel.get().roleId)},
                     {"UID", signedInUserId()}};
         tracker->removeCall(FailedApiTracker::callId(QStringLiteral("getUserMenu"), params));
     }
@@ -507,8 +505,8 @@ void ChannelController::registerMenuRetryHandler() {
 
 QCoro::Task<bool> ChannelController::retryMenu() {
     QPointer alive(this);
-    const QString sid = chanOrEmpty(selectedChannel.get().ChannelID);
-    const QString role = chanOrEmpty(selectedChannel.get().roleId);
+    const QString sid = channel_controller_detail::chanOrEmpty(selectedChannel.get().ChannelID);
+    const QString role = channel_controller_detail::chanOrEmpty(selectedChannel.get().roleId);
     const QString uid = signedInUserId();
     try {
         auto r = co_await ChannelListService::fetchMenus(sid, role, uid);

@@ -37,12 +37,10 @@ Json settingsOpt(const std::optional<int> &v) { return v ? Json(*v) : Json(); }
 Json settingsOptText(const QString &s) { return s.isNull() ? Json() : Json(s); }
 } // namespace channel_settings_model_detail
 
-using namespace channel_settings_model_detail;
-
 VezizizDetail VezizizDetail::fromJson(const Json &j) {
     VezizizDetail d;
-    d.quote = settingsWhole(settingsMember(j, "quote"), "0");
-    d.money = settingsWhole(settingsMember(j, "money"), "0");
+    d.quote = channel_settings_model_detail::settingsWhole(channel_settings_model_detail::settingsMember(j, "quote"), "0");
+    d.money = channel_settings_model_detail::settingsWhole(channel_settings_model_detail::settingsMember(j, "money"), "0");
     return d;
 }
 
@@ -57,20 +55,20 @@ ChannelSettingsModel ChannelSettingsModel::fromJson(const Json &j) {
     if (!j.is_object())
         throw std::runtime_error("ChannelSettingsModel: not a map");
     ChannelSettingsModel s;
-    s.aID = settingsText(j, "aID");
-    s.byAmount = settingsText(j, "byAmount");
-    s.byQuote = settingsText(j, "byQuote");
-    s.financialTID = settingsText(j, "financialTID");
+    s.aID = channel_settings_model_detail::settingsText(j, "aID");
+    s.byAmount = channel_settings_model_detail::settingsText(j, "byAmount");
+    s.byQuote = channel_settings_model_detail::settingsText(j, "byQuote");
+    s.financialTID = channel_settings_model_detail::settingsText(j, "financialTID");
     if (s.financialTID.isNull())
         s.financialTID = QStringLiteral("");
-    s.mediaReturnDays = settingsInt(j, "mediaReturnDays", 0);
-    s.timeTablePeriods = settingsInt(j, "timeTablePeriods", 0);
-    s.timeTableDays = settingsInt(j, "timeTableDays", 0);
-    s.breakPeriodes = settingsText(j, "breakPeriodes");
+    s.mediaReturnDays = channel_settings_model_detail::settingsInt(j, "mediaReturnDays", 0);
+    s.timeTablePeriods = channel_settings_model_detail::settingsInt(j, "timeTablePeriods", 0);
+    s.timeTableDays = channel_settings_model_detail::settingsInt(j, "timeTableDays", 0);
+    s.breakPeriodes = channel_settings_model_detail::settingsText(j, "breakPeriodes");
     if (s.breakPeriodes.isNull())
         s.breakPeriodes = QStringLiteral("");
     QStringList breaks;
-    const Json &list = settingsMember(j, "breakPeriodesList");
+    const Json &list = channel_settings_model_detail::settingsMember(j, "breakPeriodesList");
     if (!list.is_null()) {
         if (!list.is_array())
             throw std::runtime_error("ChannelSettingsModel: \"breakPeriodesList\" is not a list");
@@ -82,34 +80,34 @@ ChannelSettingsModel ChannelSettingsModel::fromJson(const Json &j) {
     }
     s.breakPeriodesList = breaks;
     QList<VezizizDetail> bands;
-    const Json &amounts = settingsMember(j, "amountWithQuote");
+    const Json &amounts = channel_settings_model_detail::settingsMember(j, "amountWithQuote");
     if (amounts.is_array())
         for (const Json &item : amounts)
             bands.append(VezizizDetail::fromJson(item));
     s.amountWithQuote = bands;
-    s.smsAmount = settingsInt(j, "smsAmount", 0);
-    s.enableSms = TypeUtil::textForm(settingsMember(j, "enableSms")) == QLatin1String("Yes");
-    s.enablePushNoti = TypeUtil::textForm(settingsMember(j, "enablePushNoti")) == QLatin1String("Yes");
-    s.smsPerDiscipline = settingsInt(j, "smsPerDiscipline", 0);
-    s.smsPerNews = settingsInt(j, "smsPerNews", 0);
-    s.smsPerRollCall = settingsInt(j, "smsPerRollCall", 0);
-    s.pushPerDiscipline = settingsInt(j, "pushPerDiscipline", 0);
-    s.pushPerNews = settingsInt(j, "pushPerNews", 0);
-    s.pushPerRollCall = settingsInt(j, "pushPerRollCall", 0);
-    s.senior_grade_cutoff = settingsInt(j, "senior_grade_cutoff", 4);
+    s.smsAmount = channel_settings_model_detail::settingsInt(j, "smsAmount", 0);
+    s.enableSms = TypeUtil::textForm(channel_settings_model_detail::settingsMember(j, "enableSms")) == QLatin1String("Yes");
+    s.enablePushNoti = TypeUtil::textForm(channel_settings_model_detail::settingsMember(j, "enablePushNoti")) == QLatin1String("Yes");
+    s.smsPerDiscipline = channel_settings_model_detail::settingsInt(j, "smsPerDiscipline", 0);
+    s.smsPerNews = channel_settings_model_detail::settingsInt(j, "smsPerNews", 0);
+    s.smsPerRollCall = channel_settings_model_detail::settingsInt(j, "smsPerRollCall", 0);
+    s.pushPerDiscipline = channel_settings_model_detail::settingsInt(j, "pushPerDiscipline", 0);
+    s.pushPerNews = channel_settings_model_detail::settingsInt(j, "pushPerNews", 0);
+    s.pushPerRollCall = channel_settings_model_detail::settingsInt(j, "pushPerRollCall", 0);
+    s.senior_grade_cutoff = channel_settings_model_detail::settingsInt(j, "senior_grade_cutoff", 4);
     return s;
 }
 
 Json ChannelSettingsModel::toJson() const {
     Json j = Json::object();
-    j["aID"] = settingsOptText(aID);
-    j["byAmount"] = settingsOptText(byAmount);
-    j["byQuote"] = settingsOptText(byQuote);
-    j["financialTID"] = settingsOptText(financialTID);
-    j["mediaReturnDays"] = settingsOpt(mediaReturnDays);
-    j["timeTablePeriods"] = settingsOpt(timeTablePeriods);
-    j["timeTableDays"] = settingsOpt(timeTableDays);
-    j["breakPeriodes"] = settingsOptText(breakPeriodes);
+    j["aID"] = channel_settings_model_detail::settingsOptText(aID);
+    j["byAmount"] = channel_settings_model_detail::settingsOptText(byAmount);
+    j["byQuote"] = channel_settings_model_detail::settingsOptText(byQuote);
+    j["financialTID"] = channel_settings_model_detail::settingsOptText(financialTID);
+    j["mediaReturnDays"] = channel_settings_model_detail::settingsOpt(mediaReturnDays);
+    j["timeTablePeriods"] = channel_settings_model_detail::settingsOpt(timeTablePeriods);
+    j["timeTableDays"] = channel_settings_model_detail::settingsOpt(timeTableDays);
+    j["breakPeriodes"] = channel_settings_model_detail::settingsOptText(breakPeriodes);
     Json breaks = Json::array();
     if (breakPeriodesList)
         for (const QString &b : *breakPeriodesList)
@@ -120,15 +118,15 @@ Json ChannelSettingsModel::toJson() const {
         for (const VezizizDetail &d : *amountWithQuote)
             bands.push_back(d.toJson());
     j["amountWithQuote"] = bands;
-    j["smsAmount"] = settingsOpt(smsAmount);
+    j["smsAmount"] = channel_settings_model_detail::settingsOpt(smsAmount);
     j["enableSms"] = enableSms ? Json(*enableSms) : Json();
     j["enablePushNoti"] = enablePushNoti ? Json(*enablePushNoti) : Json();
-    j["smsPerDiscipline"] = settingsOpt(smsPerDiscipline);
-    j["smsPerNews"] = settingsOpt(smsPerNews);
-    j["smsPerRollCall"] = settingsOpt(smsPerRollCall);
-    j["pushPerDiscipline"] = settingsOpt(pushPerDiscipline);
-    j["pushPerNews"] = settingsOpt(pushPerNews);
-    j["pushPerRollCall"] = settingsOpt(pushPerRollCall);
-    j["senior_grade_cutoff"] = settingsOpt(senior_grade_cutoff);
+    j["smsPerDiscipline"] = channel_settings_model_detail::settingsOpt(smsPerDiscipline);
+    j["smsPerNews"] = channel_settings_model_detail::settingsOpt(smsPerNews);
+    j["smsPerRollCall"] = channel_settings_model_detail::settingsOpt(smsPerRollCall);
+    j["pushPerDiscipline"] = channel_settings_model_detail::settingsOpt(pushPerDiscipline);
+    j["pushPerNews"] = channel_settings_model_detail::settingsOpt(pushPerNews);
+    j["pushPerRollCall"] = channel_settings_model_detail::settingsOpt(pushPerRollCall);
+    j["senior_grade_cutoff"] = channel_settings_model_detail::settingsOpt(senior_grade_cutoff);
     return j;
 }

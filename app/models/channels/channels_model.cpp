@@ -26,20 +26,18 @@ QString channelStrictText(const Json &j, const char *key) {
 Json channelTextOrNull(const QString &s) { return s.isNull() ? Json() : Json(s); }
 } // namespace channels_model_detail
 
-using namespace channels_model_detail;
-
 ChannelsModel ChannelsModel::fromJson(const Json &j) {
     if (!j.is_object())
         throw std::runtime_error("ChannelsModel: not a map");
     ChannelsModel c;
-    c.Role = channelStrictText(j, "Role");
-    c.ChannelID = channelStrictText(j, "ChannelID");
-    c.SchoolName = channelStrictText(j, "SchoolName");
-    c.Active = channelStrictText(j, "Active");
-    c.roleId = channelStrictText(j, "roleId");
-    c.roleDesc = channelStrictText(j, "roleDesc");
-    c.linkToUser = channelStrictText(j, "linkToUser");
-    const Json &count = channelMember(j, "count");
+    c.Role = channels_model_detail::channelStrictText(j, "Role");
+    c.ChannelID = channels_model_detail::channelStrictText(j, "ChannelID");
+    c.SchoolName = channels_model_detail::channelStrictText(j, "SchoolName");
+    c.Active = channels_model_detail::channelStrictText(j, "Active");
+    c.roleId = channels_model_detail::channelStrictText(j, "roleId");
+    c.roleDesc = channels_model_detail::channelStrictText(j, "roleDesc");
+    c.linkToUser = channels_model_detail::channelStrictText(j, "linkToUser");
+    const Json &count = channels_model_detail::channelMember(j, "count");
     if (count.is_null()) {
         c.count = 0;
     } else {
@@ -48,14 +46,14 @@ ChannelsModel ChannelsModel::fromJson(const Json &j) {
         if (ok)
             c.count = n;
     }
-    c.list_linkToUser = j.contains("list_linkToUser") ? channelStrictText(j, "list_linkToUser") : c.linkToUser;
-    c.list_roleId = j.contains("list_roleId") ? channelStrictText(j, "list_roleId") : c.roleId;
-    c.list_roleDesc = j.contains("list_roleDesc") ? channelStrictText(j, "list_roleDesc") : c.roleDesc;
-    const QString logo = channelStrictText(j, "Logo");
+    c.list_linkToUser = j.contains("list_linkToUser") ? channels_model_detail::channelStrictText(j, "list_linkToUser") : c.linkToUser;
+    c.list_roleId = j.contains("list_roleId") ? channels_model_detail::channelStrictText(j, "list_roleId") : c.roleId;
+    c.list_roleDesc = j.contains("list_roleDesc") ? channels_model_detail::channelStrictText(j, "list_roleDesc") : c.roleDesc;
+    const QString logo = channels_model_detail::channelStrictText(j, "Logo");
     c.Logo = logo.isNull() ? QStringLiteral("") : URLS::rewriteUrl(logo);
     if (c.Logo.isNull())
         c.Logo = QStringLiteral("");
-    const Json &org = channelMember(j, "org_type");
+    const Json &org = channels_model_detail::channelMember(j, "org_type");
     if (!org.is_null())
         c.org_type = TypeUtil::textForm(org);
     return c;
@@ -63,19 +61,19 @@ ChannelsModel ChannelsModel::fromJson(const Json &j) {
 
 Json ChannelsModel::toJson() const {
     Json j = Json::object();
-    j["Role"] = channelTextOrNull(Role);
-    j["ChannelID"] = channelTextOrNull(ChannelID);
-    j["SchoolName"] = channelTextOrNull(SchoolName);
-    j["linkToUser"] = channelTextOrNull(linkToUser);
+    j["Role"] = channels_model_detail::channelTextOrNull(Role);
+    j["ChannelID"] = channels_model_detail::channelTextOrNull(ChannelID);
+    j["SchoolName"] = channels_model_detail::channelTextOrNull(SchoolName);
+    j["linkToUser"] = channels_model_detail::channelTextOrNull(linkToUser);
     j["count"] = count ? Json(*count) : Json();
-    j["roleId"] = channelTextOrNull(roleId);
-    j["roleDesc"] = channelTextOrNull(roleDesc);
-    j["Active"] = channelTextOrNull(Active);
-    j["Logo"] = channelTextOrNull(Logo);
-    j["list_linkToUser"] = channelTextOrNull(list_linkToUser);
-    j["list_roleId"] = channelTextOrNull(list_roleId);
-    j["list_roleDesc"] = channelTextOrNull(list_roleDesc);
-    j["org_type"] = channelTextOrNull(org_type);
+    j["roleId"] = channels_model_detail::channelTextOrNull(roleId);
+    j["roleDesc"] = channels_model_detail::channelTextOrNull(roleDesc);
+    j["Active"] = channels_model_detail::channelTextOrNull(Active);
+    j["Logo"] = channels_model_detail::channelTextOrNull(Logo);
+    j["list_linkToUser"] = channels_model_detail::channelTextOrNull(list_linkToUser);
+    j["list_roleId"] = channels_model_detail::channelTextOrNull(list_roleId);
+    j["list_roleDesc"] = channels_model_detail::channelTextOrNull(list_roleDesc);
+    j["org_type"] = channels_model_detail::channelTextOrNull(org_type);
     return j;
 }
 

@@ -17,64 +17,62 @@ QString joinTextFormOf(const Json &j, const char *key) {
 Json joinTextOrNull(const QString &s) { return s.isNull() ? Json() : Json(s); }
 } // namespace join_channels_modal_detail
 
-using namespace join_channels_modal_detail;
-
 JoinChannelsModal JoinChannelsModal::fromJson(const Json &j) {
     if (!j.is_object())
         throw std::runtime_error("JoinChannelsModal: not a map");
     JoinChannelsModal m;
-    m.ID = joinTextFormOf(j, "ID");
-    m.SchoolName = joinTextFormOf(j, "SchoolName");
-    m.Contact = joinTextFormOf(j, "Contact");
-    m.Email = joinTextFormOf(j, "Email");
-    m.Active = joinTextFormOf(j, "Active");
-    m.Private = joinTextFormOf(j, "Private");
-    const QString start = joinTextFormOf(j, "StartDate");
+    m.ID = join_channels_modal_detail::joinTextFormOf(j, "ID");
+    m.SchoolName = join_channels_modal_detail::joinTextFormOf(j, "SchoolName");
+    m.Contact = join_channels_modal_detail::joinTextFormOf(j, "Contact");
+    m.Email = join_channels_modal_detail::joinTextFormOf(j, "Email");
+    m.Active = join_channels_modal_detail::joinTextFormOf(j, "Active");
+    m.Private = join_channels_modal_detail::joinTextFormOf(j, "Private");
+    const QString start = join_channels_modal_detail::joinTextFormOf(j, "StartDate");
     if (!start.isNull()) {
         const auto dt = TypeUtil::parseDateTime(Json(start));
         if (!dt)
             throw std::runtime_error("JoinChannelsModal: \"StartDate\" is not a date");
         m.StartDate = dt->date();
     }
-    m.Tel = joinTextFormOf(j, "Tel");
-    const QString logo = joinTextFormOf(j, "Logo");
+    m.Tel = join_channels_modal_detail::joinTextFormOf(j, "Tel");
+    const QString logo = join_channels_modal_detail::joinTextFormOf(j, "Logo");
     m.Logo = URLS::rewriteUrl(logo.isNull() ? QStringLiteral("") : logo);
     if (m.Logo.isNull())
         m.Logo = QStringLiteral("");
-    m.Postal = joinTextFormOf(j, "Postal");
-    m.Physical = joinTextFormOf(j, "Physical");
-    m.Fax = joinTextFormOf(j, "Fax");
-    m.Map = joinTextFormOf(j, "Map");
-    m.Website = joinTextFormOf(j, "Website");
-    m.TypeChannel = joinTextFormOf(j, "TypeChannel");
-    m.RefCode = joinTextFormOf(j, "RefCode");
-    m.veziziz_id = joinTextFormOf(j, "veziziz_id");
-    m.country = joinTextFormOf(j, "country");
-    m.org_type = joinTextFormOf(j, "org_type");
+    m.Postal = join_channels_modal_detail::joinTextFormOf(j, "Postal");
+    m.Physical = join_channels_modal_detail::joinTextFormOf(j, "Physical");
+    m.Fax = join_channels_modal_detail::joinTextFormOf(j, "Fax");
+    m.Map = join_channels_modal_detail::joinTextFormOf(j, "Map");
+    m.Website = join_channels_modal_detail::joinTextFormOf(j, "Website");
+    m.TypeChannel = join_channels_modal_detail::joinTextFormOf(j, "TypeChannel");
+    m.RefCode = join_channels_modal_detail::joinTextFormOf(j, "RefCode");
+    m.veziziz_id = join_channels_modal_detail::joinTextFormOf(j, "veziziz_id");
+    m.country = join_channels_modal_detail::joinTextFormOf(j, "country");
+    m.org_type = join_channels_modal_detail::joinTextFormOf(j, "org_type");
     return m;
 }
 
 Json JoinChannelsModal::toJson() const {
     Json j = Json::object();
-    j["ID"] = joinTextOrNull(ID);
-    j["SchoolName"] = joinTextOrNull(SchoolName);
-    j["Contact"] = joinTextOrNull(Contact);
-    j["Email"] = joinTextOrNull(Email);
-    j["Active"] = joinTextOrNull(Active);
-    j["Private"] = joinTextOrNull(Private);
+    j["ID"] = join_channels_modal_detail::joinTextOrNull(ID);
+    j["SchoolName"] = join_channels_modal_detail::joinTextOrNull(SchoolName);
+    j["Contact"] = join_channels_modal_detail::joinTextOrNull(Contact);
+    j["Email"] = join_channels_modal_detail::joinTextOrNull(Email);
+    j["Active"] = join_channels_modal_detail::joinTextOrNull(Active);
+    j["Private"] = join_channels_modal_detail::joinTextOrNull(Private);
     j["StartDate"] = StartDate && StartDate->isValid() ? Json(StartDate->toString(QStringLiteral("yyyy-MM-dd"))) : Json();
-    j["Tel"] = joinTextOrNull(Tel);
-    j["Logo"] = joinTextOrNull(Logo);
-    j["Postal"] = joinTextOrNull(Postal);
-    j["Physical"] = joinTextOrNull(Physical);
-    j["Fax"] = joinTextOrNull(Fax);
-    j["Map"] = joinTextOrNull(Map);
-    j["Website"] = joinTextOrNull(Website);
-    j["TypeChannel"] = joinTextOrNull(TypeChannel);
-    j["RefCode"] = joinTextOrNull(RefCode);
-    j["veziziz_id"] = joinTextOrNull(veziziz_id);
-    j["country"] = joinTextOrNull(country);
-    j["org_type"] = joinTextOrNull(org_type);
+    j["Tel"] = join_channels_modal_detail::joinTextOrNull(Tel);
+    j["Logo"] = join_channels_modal_detail::joinTextOrNull(Logo);
+    j["Postal"] = join_channels_modal_detail::joinTextOrNull(Postal);
+    j["Physical"] = join_channels_modal_detail::joinTextOrNull(Physical);
+    j["Fax"] = join_channels_modal_detail::joinTextOrNull(Fax);
+    j["Map"] = join_channels_modal_detail::joinTextOrNull(Map);
+    j["Website"] = join_channels_modal_detail::joinTextOrNull(Website);
+    j["TypeChannel"] = join_channels_modal_detail::joinTextOrNull(TypeChannel);
+    j["RefCode"] = join_channels_modal_detail::joinTextOrNull(RefCode);
+    j["veziziz_id"] = join_channels_modal_detail::joinTextOrNull(veziziz_id);
+    j["country"] = join_channels_modal_detail::joinTextOrNull(country);
+    j["org_type"] = join_channels_modal_detail::joinTextOrNull(org_type);
     return j;
 }
 

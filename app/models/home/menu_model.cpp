@@ -15,23 +15,21 @@ QString menuTextOf(const Json &j, const char *key, const QString &def) {
 Json menuTextOrNull(const QString &s) { return s.isNull() ? Json() : Json(s); }
 } // namespace menu_model_detail
 
-using namespace menu_model_detail;
-
 MenuModel MenuModel::fromJson(const Json &j) {
     if (!j.is_object())
         throw std::runtime_error("MenuModel: not a map");
     MenuModel m;
-    m.ID = menuTextOf(j, "ID", QString());
-    m.Naam = menuTextOf(j, "Naam", QStringLiteral(""));
-    m.IdNaam = menuTextOf(j, "IdNaam", QString());
-    m.Parent = menuTextOf(j, "Parent", QString());
-    m.pageName = menuTextOf(j, "pageName", QString());
-    m.needRole = menuTextOf(j, "needRole", QStringLiteral(""));
-    m.overrideRole = menuTextOf(j, "overrideRole", QStringLiteral(""));
-    m.override_ = menuTextOf(j, "override", QStringLiteral("0"));
-    m.help_url = menuTextOf(j, "help_url", QStringLiteral(""));
-    m.help_url_path = menuTextOf(j, "help_url_path", QStringLiteral(""));
-    m.mStatus = menuTextOf(j, "mStatus", QStringLiteral(""));
+    m.ID = menu_model_detail::menuTextOf(j, "ID", QString());
+    m.Naam = menu_model_detail::menuTextOf(j, "Naam", QStringLiteral(""));
+    m.IdNaam = menu_model_detail::menuTextOf(j, "IdNaam", QString());
+    m.Parent = menu_model_detail::menuTextOf(j, "Parent", QString());
+    m.pageName = menu_model_detail::menuTextOf(j, "pageName", QString());
+    m.needRole = menu_model_detail::menuTextOf(j, "needRole", QStringLiteral(""));
+    m.overrideRole = menu_model_detail::menuTextOf(j, "overrideRole", QStringLiteral(""));
+    m.override_ = menu_model_detail::menuTextOf(j, "override", QStringLiteral("0"));
+    m.help_url = menu_model_detail::menuTextOf(j, "help_url", QStringLiteral(""));
+    m.help_url_path = menu_model_detail::menuTextOf(j, "help_url_path", QStringLiteral(""));
+    m.mStatus = menu_model_detail::menuTextOf(j, "mStatus", QStringLiteral(""));
     auto icon = j.find("icon_int");
     if (icon == j.end() || icon->is_null()) {
         m.icon_int = 58055;
@@ -52,18 +50,18 @@ MenuModel MenuModel::fromJson(const Json &j) {
 
 Json MenuModel::toJson() const {
     Json j = Json::object();
-    j["ID"] = menuTextOrNull(ID);
-    j["Naam"] = menuTextOrNull(Naam);
-    j["IdNaam"] = menuTextOrNull(IdNaam);
-    j["pageName"] = menuTextOrNull(pageName);
-    j["Parent"] = menuTextOrNull(Parent);
-    j["needRole"] = menuTextOrNull(needRole);
-    j["overrideRole"] = menuTextOrNull(overrideRole);
-    j["override"] = menuTextOrNull(override_);
-    j["help_url"] = menuTextOrNull(help_url);
-    j["help_url_path"] = menuTextOrNull(help_url_path);
+    j["ID"] = menu_model_detail::menuTextOrNull(ID);
+    j["Naam"] = menu_model_detail::menuTextOrNull(Naam);
+    j["IdNaam"] = menu_model_detail::menuTextOrNull(IdNaam);
+    j["pageName"] = menu_model_detail::menuTextOrNull(pageName);
+    j["Parent"] = menu_model_detail::menuTextOrNull(Parent);
+    j["needRole"] = menu_model_detail::menuTextOrNull(needRole);
+    j["overrideRole"] = menu_model_detail::menuTextOrNull(overrideRole);
+    j["override"] = menu_model_detail::menuTextOrNull(override_);
+    j["help_url"] = menu_model_detail::menuTextOrNull(help_url);
+    j["help_url_path"] = menu_model_detail::menuTextOrNull(help_url_path);
     j["icon_int"] = icon_int ? Json(*icon_int) : Json();
-    j["mStatus"] = menuTextOrNull(mStatus);
+    j["mStatus"] = menu_model_detail::menuTextOrNull(mStatus);
     j["displayMenu"] = menusToJsonList(displayMenu);
     return j;
 }

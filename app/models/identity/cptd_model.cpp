@@ -16,39 +16,37 @@ QString cptdStrictText(const Json &j, const char *key) {
 Json cptdTextOrNull(const QString &s) { return s.isNull() ? Json() : Json(s); }
 } // namespace cptd_model_detail
 
-using namespace cptd_model_detail;
-
 CptdModel CptdModel::fromJson(const Json &j) {
     if (!j.is_object())
         throw std::runtime_error("CptdModel: not a map");
     CptdModel c;
-    c.fullName = cptdStrictText(j, "fullName");
-    c.RegKlas = cptdStrictText(j, "RegKlas");
-    c.description = cptdStrictText(j, "description");
-    const QString count = cptdStrictText(j, "count");
+    c.fullName = cptd_model_detail::cptdStrictText(j, "fullName");
+    c.RegKlas = cptd_model_detail::cptdStrictText(j, "RegKlas");
+    c.description = cptd_model_detail::cptdStrictText(j, "description");
+    const QString count = cptd_model_detail::cptdStrictText(j, "count");
     c.count = count.isNull() ? QStringLiteral("0") : count;
-    c.option = cptdStrictText(j, "option");
-    c.tID = cptdStrictText(j, "tID");
-    c.status = cptdStrictText(j, "status");
-    c.statusDesc = cptdStrictText(j, "statusDesc");
-    c.date = cptdStrictText(j, "date");
-    const QString id = cptdStrictText(j, "ID");
+    c.option = cptd_model_detail::cptdStrictText(j, "option");
+    c.tID = cptd_model_detail::cptdStrictText(j, "tID");
+    c.status = cptd_model_detail::cptdStrictText(j, "status");
+    c.statusDesc = cptd_model_detail::cptdStrictText(j, "statusDesc");
+    c.date = cptd_model_detail::cptdStrictText(j, "date");
+    const QString id = cptd_model_detail::cptdStrictText(j, "ID");
     c.ID = id.isNull() ? QStringLiteral("") : id;
     return c;
 }
 
 Json CptdModel::toJson() const {
     Json j = Json::object();
-    j["fullName"] = cptdTextOrNull(fullName);
-    j["RegKlas"] = cptdTextOrNull(RegKlas);
-    j["description"] = cptdTextOrNull(description);
-    j["option"] = cptdTextOrNull(option);
-    j["count"] = cptdTextOrNull(count);
-    j["tID"] = cptdTextOrNull(tID);
-    j["status"] = cptdTextOrNull(status);
-    j["statusDesc"] = cptdTextOrNull(statusDesc);
-    j["date"] = cptdTextOrNull(date);
-    j["ID"] = cptdTextOrNull(ID);
+    j["fullName"] = cptd_model_detail::cptdTextOrNull(fullName);
+    j["RegKlas"] = cptd_model_detail::cptdTextOrNull(RegKlas);
+    j["description"] = cptd_model_detail::cptdTextOrNull(description);
+    j["option"] = cptd_model_detail::cptdTextOrNull(option);
+    j["count"] = cptd_model_detail::cptdTextOrNull(count);
+    j["tID"] = cptd_model_detail::cptdTextOrNull(tID);
+    j["status"] = cptd_model_detail::cptdTextOrNull(status);
+    j["statusDesc"] = cptd_model_detail::cptdTextOrNull(statusDesc);
+    j["date"] = cptd_model_detail::cptdTextOrNull(date);
+    j["ID"] = cptd_model_detail::cptdTextOrNull(ID);
     return j;
 }
 

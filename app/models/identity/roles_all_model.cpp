@@ -9,15 +9,13 @@ QString catalogueText(const Json &j, const char *key) {
 }
 } // namespace roles_all_model_detail
 
-using namespace roles_all_model_detail;
-
 RolesAllModel RolesAllModel::fromJson(const Json &j) {
     RolesAllModel r;
-    r.ID = catalogueText(j, "ID");
-    r.RolDesc = catalogueText(j, "RolDesc");
-    r.RoleID = catalogueText(j, "RoleID");
-    r.hide = catalogueText(j, "hide");
-    r.typeC = catalogueText(j, "typeC");
+    r.ID = roles_all_model_detail::catalogueText(j, "ID");
+    r.RolDesc = roles_all_model_detail::catalogueText(j, "RolDesc");
+    r.RoleID = roles_all_model_detail::catalogueText(j, "RoleID");
+    r.hide = roles_all_model_detail::catalogueText(j, "hide");
+    r.typeC = roles_all_model_detail::catalogueText(j, "typeC");
     return r;
 }
 

@@ -18,42 +18,40 @@ QString rolesStrictText(const Json &j, const char *key) {
 Json rolesTextOrNull(const QString &s) { return s.isNull() ? Json() : Json(s); }
 } // namespace roles_model_detail
 
-using namespace roles_model_detail;
-
 RolesModel RolesModel::fromJson(const Json &j) {
     if (!j.is_object())
         throw std::runtime_error("RolesModel: not a map");
     RolesModel r;
-    r.RolDesc = rolesStrictText(j, "RolDesc");
-    r.RoleID = rolesStrictText(j, "RoleID");
-    r.uPermissionID = rolesStrictText(j, "uPermissionID");
-    r.UID = rolesStrictText(j, "UID");
-    r.Name = rolesStrictText(j, "Name");
-    r.Surname = rolesStrictText(j, "Surname");
-    r.Email = rolesStrictText(j, "Email");
-    r.Status = rolesStrictText(j, "Status");
-    r.canRequest = rolesStrictText(j, "canRequest");
+    r.RolDesc = roles_model_detail::rolesStrictText(j, "RolDesc");
+    r.RoleID = roles_model_detail::rolesStrictText(j, "RoleID");
+    r.uPermissionID = roles_model_detail::rolesStrictText(j, "uPermissionID");
+    r.UID = roles_model_detail::rolesStrictText(j, "UID");
+    r.Name = roles_model_detail::rolesStrictText(j, "Name");
+    r.Surname = roles_model_detail::rolesStrictText(j, "Surname");
+    r.Email = roles_model_detail::rolesStrictText(j, "Email");
+    r.Status = roles_model_detail::rolesStrictText(j, "Status");
+    r.canRequest = roles_model_detail::rolesStrictText(j, "canRequest");
     return r;
 }
 
 Json RolesModel::toJson() const {
     Json j = Json::object();
-    j["RolDesc"] = rolesTextOrNull(RolDesc);
-    j["RoleID"] = rolesTextOrNull(RoleID);
-    j["uPermissionID"] = rolesTextOrNull(uPermissionID);
-    j["UID"] = rolesTextOrNull(UID);
-    j["Name"] = rolesTextOrNull(Name);
-    j["Surname"] = rolesTextOrNull(Surname);
-    j["Email"] = rolesTextOrNull(Email);
-    j["Status"] = rolesTextOrNull(Status);
-    j["canRequest"] = rolesTextOrNull(canRequest);
+    j["RolDesc"] = roles_model_detail::rolesTextOrNull(RolDesc);
+    j["RoleID"] = roles_model_detail::rolesTextOrNull(RoleID);
+    j["uPermissionID"] = roles_model_detail::rolesTextOrNull(uPermissionID);
+    j["UID"] = roles_model_detail::rolesTextOrNull(UID);
+    j["Name"] = roles_model_detail::rolesTextOrNull(Name);
+    j["Surname"] = roles_model_detail::rolesTextOrNull(Surname);
+    j["Email"] = roles_model_detail::rolesTextOrNull(Email);
+    j["Status"] = roles_model_detail::rolesTextOrNull(Status);
+    j["canRequest"] = roles_model_detail::rolesTextOrNull(canRequest);
     return j;
 }
 
 RolesModel RolesModel::fromCatalogue(const RolesAllModel &entry) {
     Json j = Json::object();
-    j["RolDesc"] = rolesTextOrNull(entry.RolDesc);
-    j["RoleID"] = rolesTextOrNull(entry.RoleID);
+    j["RolDesc"] = roles_model_detail::rolesTextOrNull(entry.RolDesc);
+    j["RoleID"] = roles_model_detail::rolesTextOrNull(entry.RoleID);
     return fromJson(j);
 }
 

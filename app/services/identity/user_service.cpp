@@ -60,8 +60,6 @@ LoginOutcome readLoginValue(const Json &value, const std::function<bool()> &want
 }
 } // namespace user_service_detail
 
-using namespace user_service_detail;
-
 QString UserService::maskedParams(const Json &params) {
     QStringList parts;
     if (params.is_object()) {
@@ -81,7 +79,7 @@ QCoro::Task<std::optional<UserModel>> UserService::loginUser(Json params, std::f
     o.showLoadingIndicator = false;
     o.shouldShowPopup = false;
     o.succeededMappingKey = QStringLiteral("data");
-    auto onFail = [wanted](const QString &error) -> LoginOutcome {
+    auto onFail = [wanted](const QString &error) -> user_service_detail::LoginOutcome {
         if (wanted && !wanted())
             return {std::nullopt, QStringLiteral("Login API call timed out")};
         KvStore::instance().removeKeys({QStringLiteral("TOKEN"), QStringLiteral("USER_MODEL"), QStringLiteral("LAST_LOGIN")});
@@ -89,7 +87,7 @@ QCoro::Task<std::optional<UserModel>> UserService::loginUser(Json params, std::f
             return {std::nullopt, QString::fromLatin1(kServerError)};
         return {std::nullopt, error};
     };
-    auto onSuccess = [wanted](const Json &value) -> LoginOutcome { return readLoginValue(value, wanted); };
+    auto onSuccess = [wanted](const Json &value) -> user_service_detail::LoginOutcome { return user_service_detail::readLoginValue(value, wanted); };
     const auto outcome = co_await generalHttpCall(onFail, onSuccess, std::move(params), QStringLiteral("loginUserV2"), o);
     if (!outcome)
         co_return std::nullopt;
