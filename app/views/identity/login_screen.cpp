@@ -259,6 +259,7 @@ QCoro::Task<> LoginScreen::popupLoginScreen(QString title, int mode) {
     co_await KPopupStateful::popUp(KPopup::popupContentWrapper(box, title));
 }
 
+// coroutine-check: allow (after the wait it touches only the pop-up and button through their own guards)
 QCoro::Task<> LoginScreen::sendEmailRequest(QWidget *popup, KButton *send, int mode) {
     QPointer<QWidget> box(popup);
     QPointer<KButton> button(send);
