@@ -138,8 +138,6 @@ Json selectedChannel() {
 }
 } // namespace http_service_detail
 
-using namespace http_service_detail;
-
 struct HttpService::Call {
     Json params;
     QString action;
@@ -154,9 +152,9 @@ struct HttpService::Call {
 };
 
 HttpService::HttpService(QObject *parent) : QObject(parent) {
-    m_hooks.token = defaultToken;
-    m_hooks.schoolId = [] { return TypeUtil::toStr(TypeUtil::field(selectedChannel(), "ChannelID")); };
-    m_hooks.schoolLogo = [] { return TypeUtil::toStr(TypeUtil::field(selectedChannel(), "Logo")); };
+    m_hooks.token = http_service_detail::defaultToken;
+    m_hooks.schoolId = [] { return TypeUtil::toStr(TypeUtil::field(http_service_detail::selectedChannel(), "ChannelID")); };
+    m_hooks.schoolLogo = [] { return TypeUtil::toStr(TypeUtil::field(http_service_detail::selectedChannel(), "Logo")); };
 }
 
 HttpService &HttpService::instance() {
@@ -218,7 +216,7 @@ QList<QPair<QString, QString>> HttpService::flattenFields(const Json &params) {
     if (!params.is_object())
         return out;
     for (auto it = params.begin(); it != params.end(); ++it)
-        flattenInto(out, QString::fromStdString(it.key()), it.value());
+        http_service_detail::flattenInto(out, QString::fromStdString(it.key()), it.value());
     return out;
 }
 
@@ -236,7 +234,7 @@ QString HttpService::maskSecrets(const QString &text) {
 void HttpService::logFormData(const QList<QPair<QString, QString>> &fields, const QStringList &fileFields) {
     QStringList parts;
     for (const auto &[name, value] : fields)
-        parts << name + QStringLiteral(": ") + (isSecretName(name) ? QStringLiteral("***") : value);
+        parts << name + QStringLiteral(": ") + (http_service_detail::isSecretName(name) ? QStringLiteral("***") : value);
     QString line = QStringLiteral("📤 Form fields: {") + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
     // Secret fields are masked by name above; the session token may still sit in another value.
     const QString token = instance().m_hooks.token ? instance().m_hooks.token() : QString();
@@ -290,6 +288,7 @@ GatewayReply failed(HttpService::FailFn &cb, bool allowed, const QString &error)
 }
 } // namespace http_service_detail
 
+// coroutine-check: allow (the gateway is created once and never deleted)
 QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
     Json &params = call->params;
     const CallOptions &o = call->opts;
@@ -325,7 +324,7 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
             IOfflineWriteQueue *queue = IOfflineWriteQueue::instance();
             const bool financial = queue ? queue->isFinancialOperation(a) : IOfflineWriteQueue::isFinancialEndpoint(a);
             if (financial)
-                co_return failed(call->onFail, call->callbacksAllowed(), QString::fromLatin1(kOfflineFinancialText));
+                co_return http_service_detail::failed(call->onFail, call->callbacksAllowed(), QString::fromLatin1(kOfflineFinancialText));
             if (isWriteOperation(a)) {
                 QString error;
                 QString id;
@@ -343,15 +342,15 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
                 } catch (const OfflineFinancialOperationException &) {
                     financialRefusal = true;
                 } catch (const std::exception &e) {
-                    error = stdText(e);
+                    error = http_service_detail::stdText(e);
                 }
                 if (financialRefusal)
-                    co_return failed(call->onFail, call->callbacksAllowed(), QString::fromLatin1(kOfflineFinancialText));
+                    co_return http_service_detail::failed(call->onFail, call->callbacksAllowed(), QString::fromLatin1(kOfflineFinancialText));
                 if (!error.isNull())
-                    co_return failed(call->onFail, call->callbacksAllowed(), QStringLiteral("Failed to save offline: ") + maskSecrets(error));
+                    co_return http_service_detail::failed(call->onFail, call->callbacksAllowed(), QStringLiteral("Failed to save offline: ") + maskSecrets(error));
                 Json queued = {{"success", true}, {"queued", true}, {"operation_id", id},
                                {"message", "Saved locally. Will sync when online."}};
-                co_return deliver(call->onSuccess, call->callbacksAllowed(), GatewayReply::Kind::Queued, std::move(queued));
+                co_return http_service_detail::deliver(call->onSuccess, call->callbacksAllowed(), GatewayReply::Kind::Queued, std::move(queued));
             }
             // Reads go out and fail there.
         }
@@ -363,7 +362,7 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
         GatewayReply reply = co_await transfer(call);
         co_return reply;
     } catch (const std::exception &e) {
-        co_return failWithException(*call, stdText(e));
+        co_return failWithException(*call, http_service_detail::stdText(e));
     } catch (...) {
         co_return failWithException(*call, QStringLiteral("unknown error"));
     }
@@ -396,7 +395,7 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     QNetworkReply *raw = nullptr;
     if (isGet) {
         QByteArray encoded = QUrl(url).toEncoded();
-        const QByteArray query = encodeQuery(fields);
+        const QByteArray query = http_service_detail::encodeQuery(fields);
         if (!query.isEmpty())
             encoded += (encoded.contains('?') ? '&' : '?') + query;
         req.setUrl(QUrl::fromEncoded(encoded, QUrl::StrictMode));
@@ -404,7 +403,7 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     } else if (!skipForm) {
         logFormData(fields);
         req.setUrl(QUrl(url));
-        QHttpMultiPart *multi = buildMultipart(fields);
+        QHttpMultiPart *multi = http_service_detail::buildMultipart(fields);
         raw = client().post(req, multi);
         multi->setParent(raw);
     } else {
@@ -452,24 +451,24 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
 
     const QVariant statusAttr = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!timedOut.isEmpty())
-        throw TransferError(timedOut.toStdString());
+        throw http_service_detail::TransferError(timedOut.toStdString());
     if (!statusAttr.isValid())
-        throw TransferError(maskSecrets(raw->errorString()).toStdString());
+        throw http_service_detail::TransferError(maskSecrets(raw->errorString()).toStdString());
     const int status = statusAttr.toInt();
     const QByteArray body = raw->readAll();
     if (raw->error() != QNetworkReply::NoError && raw->error() < QNetworkReply::ContentAccessDenied) {
         // A connection broken mid-reply (a truncated body) is a transfer error, not a reply.
-        throw TransferError(maskSecrets(raw->errorString()).toStdString());
+        throw http_service_detail::TransferError(maskSecrets(raw->errorString()).toStdString());
     }
     if (status >= 500)
-        throw TransferError(("Bad response: status " + QString::number(status)).toStdString());
+        throw http_service_detail::TransferError(("Bad response: status " + QString::number(status)).toStdString());
     co_return judge(*call, status, body, raw->header(QNetworkRequest::ContentTypeHeader).toByteArray());
 }
 
 GatewayReply HttpService::judge(Call &call, int status, const QByteArray &body, const QByteArray &contentType) {
     const CallOptions &o = call.opts;
     const bool allowed = call.callbacksAllowed();
-    const QString path = pathOf(call.params, call.action);
+    const QString path = http_service_detail::pathOf(call.params, call.action);
     using K = GatewayReply::Kind;
 
     if (status != 200) {
@@ -478,41 +477,41 @@ GatewayReply HttpService::judge(Call &call, int status, const QByteArray &body, 
         Console::line(maskSecrets(s.left(2000)));
         if (status != 401)
             trackFailure(call, s);
-        return failed(call.onFail, allowed, s);
+        return http_service_detail::failed(call.onFail, allowed, s);
     }
 
     Json value;
-    if (isJsonContentType(contentType)) {
+    if (http_service_detail::isJsonContentType(contentType)) {
         if (!body.isEmpty())
             value = parseJson(body); // malformed JSON throws: the exception path
     } else {
         const QString text = QString::fromUtf8(body);
         if (text.isEmpty())
-            return deliver(call.onSuccess, allowed, K::Unconfirmed, Json::array());
+            return http_service_detail::deliver(call.onSuccess, allowed, K::Unconfirmed, Json::array());
         const QString rewritten = URLS::rewriteUrl(text);
         auto parsed = tryParseJson(rewritten.toUtf8());
         if (!parsed) {
             if (text.toLower().contains(QLatin1String("could not connect database"))) {
                 KToasties::error(QStringLiteral("The server is currently unavailable. Please try again later."));
                 trackFailure(call, QStringLiteral("Database connection error"));
-                return failed(call.onFail, allowed, QStringLiteral("Database connection error: ") + text);
+                return http_service_detail::failed(call.onFail, allowed, QStringLiteral("Database connection error: ") + text);
             }
-            return deliver(call.onSuccess, allowed, K::Refused, Json{{"success", false}, {"message", text}});
+            return http_service_detail::deliver(call.onSuccess, allowed, K::Refused, Json{{"success", false}, {"message", text}});
         }
         value = std::move(*parsed);
     }
 
     if (!value.is_object())
-        return deliver(call.onSuccess, allowed, K::Unconfirmed, std::move(value));
+        return http_service_detail::deliver(call.onSuccess, allowed, K::Unconfirmed, std::move(value));
 
     const Json &code = TypeUtil::field(value, "code");
     if (code.is_number() && !code.is_boolean() && code.get<double>() == 401.0) {
         const Json &desc = TypeUtil::field(value, "desc");
-        return failed(call.onFail, allowed,
+        return http_service_detail::failed(call.onFail, allowed,
                       QStringLiteral("Unauthorized: ") + (desc.is_null() ? QStringLiteral("Session expired") : TypeUtil::textForm(desc)));
     }
     if (code.is_number() && !code.is_boolean() && code.get<double>() == 404.0)
-        return failed(call.onFail, allowed, QStringLiteral("Route not found: ") + path);
+        return http_service_detail::failed(call.onFail, allowed, QStringLiteral("Route not found: ") + path);
 
     const Json &success = TypeUtil::field(value, "success");
     const bool isTrue = success.is_boolean() && success.get<bool>();
@@ -531,25 +530,25 @@ GatewayReply HttpService::judge(Call &call, int status, const QByteArray &body, 
             Json r = {{"_error", true},
                       {"desc", desc.is_null() ? Json("Transaction failed") : desc},
                       {"error_code", ec.is_null() ? Json(500) : ec}};
-            return deliver(call.onSuccess, allowed, K::Refused, std::move(r));
+            return http_service_detail::deliver(call.onSuccess, allowed, K::Refused, std::move(r));
         }
-        if (passThroughActions().contains(path))
-            return deliver(call.onSuccess, allowed, K::Refused, value);
-        if (emptyListActions().contains(path))
-            return deliver(call.onSuccess, allowed, K::Refused, Json::array());
-        return deliver(call.onSuccess, allowed, K::Refused, ensureCorrectType(Json::array(), o.kind));
+        if (http_service_detail::passThroughActions().contains(path))
+            return http_service_detail::deliver(call.onSuccess, allowed, K::Refused, value);
+        if (http_service_detail::emptyListActions().contains(path))
+            return http_service_detail::deliver(call.onSuccess, allowed, K::Refused, Json::array());
+        return http_service_detail::deliver(call.onSuccess, allowed, K::Refused, ensureCorrectType(Json::array(), o.kind));
     }
     if (isTrue) {
         if (o.succeededMappingKey.isEmpty())
-            return deliver(call.onSuccess, allowed, K::Confirmed, value);
-        return deliver(call.onSuccess, allowed, K::Confirmed, TypeUtil::field(value, o.succeededMappingKey.toStdString()));
+            return http_service_detail::deliver(call.onSuccess, allowed, K::Confirmed, value);
+        return http_service_detail::deliver(call.onSuccess, allowed, K::Confirmed, TypeUtil::field(value, o.succeededMappingKey.toStdString()));
     }
     const Json &returned = TypeUtil::field(value, "returned");
     const bool returnedZero = returned.is_string() && returned.get_ref<const std::string &>() == "0";
     const Json &mapped = o.succeededMappingKey.isEmpty() ? value : TypeUtil::field(value, o.succeededMappingKey.toStdString());
     if (!returnedZero && !mapped.is_null())
-        return deliver(call.onSuccess, allowed, K::Unconfirmed, ensureCorrectType(mapped, o.kind));
-    return deliver(call.onSuccess, allowed, K::Unconfirmed, ensureCorrectType(Json::array(), o.kind));
+        return http_service_detail::deliver(call.onSuccess, allowed, K::Unconfirmed, ensureCorrectType(mapped, o.kind));
+    return http_service_detail::deliver(call.onSuccess, allowed, K::Unconfirmed, ensureCorrectType(Json::array(), o.kind));
 }
 
 GatewayReply HttpService::failWithException(Call &call, const QString &error) {
@@ -560,19 +559,19 @@ GatewayReply HttpService::failWithException(Call &call, const QString &error) {
     if (!call.params.empty())
         reportError(call.params);
     trackFailure(call, s);
-    return failed(call.onFail, call.callbacksAllowed(), s);
+    return http_service_detail::failed(call.onFail, call.callbacksAllowed(), s);
 }
 
 void HttpService::reportError(const Json &params) {
     // Best effort: sent without waiting, its outcome ignored.
     const Json &path = TypeUtil::field(params, "path");
     QList<QPair<QString, QString>> fields = {
-        {QStringLiteral("postBody"), maskSecrets(reportBody(params))},
+        {QStringLiteral("postBody"), maskSecrets(http_service_detail::reportBody(params))},
         {QStringLiteral("path_prev"), path.is_null() ? QString() : TypeUtil::textForm(path)},
         {QStringLiteral("path"), QStringLiteral("errorsAdd")}};
     QNetworkRequest req{QUrl(URLS::keyControllerUrl())};
     req.setTransferTimeout(m_options.receiveTimeoutMs);
-    QHttpMultiPart *multi = buildMultipart(fields);
+    QHttpMultiPart *multi = http_service_detail::buildMultipart(fields);
     QNetworkReply *reply = client().post(req, multi);
     multi->setParent(reply);
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
@@ -581,7 +580,7 @@ void HttpService::reportError(const Json &params) {
 void HttpService::trackFailure(Call &call, const QString &error) {
     if (call.opts.bypassOfflineQueue)
         return;
-    const QString path = pathOf(call.params, call.action);
+    const QString path = http_service_detail::pathOf(call.params, call.action);
     if (isWriteOperation(path))
         return;
     try {

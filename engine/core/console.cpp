@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace {
+namespace console_detail {
 void writeStderr(const QString &text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
@@ -13,22 +13,22 @@ Console::Sink &sink() {
     static Console::Sink s;
     return s;
 }
-} // namespace
+} // namespace console_detail
 
 void Console::line(const QString &text) {
-    if (sink())
-        sink()(text);
+    if (console_detail::sink())
+        console_detail::sink()(text);
     else
-        writeStderr(text);
+        console_detail::writeStderr(text);
 }
 
-Console::Sink Console::setSink(Sink s) { return std::exchange(sink(), std::move(s)); }
+Console::Sink Console::setSink(Sink s) { return std::exchange(console_detail::sink(), std::move(s)); }
 
 Console::Capture::Capture(bool echo) {
     m_previous = setSink([this, echo](const QString &t) {
         m_lines << t;
         if (echo)
-            writeStderr(t);
+            console_detail::writeStderr(t);
     });
 }
 Console::Capture::~Capture() { setSink(std::move(m_previous)); }

@@ -89,16 +89,14 @@ QCoro::Task<QByteArray> readOrCreateDataKey(bool expectExisting) {
 }
 } // namespace kv_store_detail
 
-using namespace kv_store_detail;
-
 KvStore::KvStore(QString name) : m_name(std::move(name)) { load(); }
 
 KvStore &KvStore::instance() { return named(QStringLiteral("storage")); }
 
 KvStore &KvStore::named(const QString &name) {
-    if (!validName(name))
+    if (!kv_store_detail::validName(name))
         throw std::invalid_argument("invalid key-value store name");
-    auto &r = registry();
+    auto &r = kv_store_detail::registry();
     auto it = r.stores.find(name);
     if (it == r.stores.end())
         it = r.stores.insert(name, new KvStore(name));
@@ -106,14 +104,14 @@ KvStore &KvStore::named(const QString &name) {
 }
 
 void KvStore::setFolder(const QString &folder) {
-    auto &r = registry();
+    auto &r = kv_store_detail::registry();
     r.folder = folder;
     for (KvStore *s : std::as_const(r.stores))
         s->reload();
 }
 
 QString KvStore::folder() {
-    auto &r = registry();
+    auto &r = kv_store_detail::registry();
     if (r.folder.isEmpty())
         return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return r.folder;
@@ -121,7 +119,7 @@ QString KvStore::folder() {
 
 QString KvStore::filePath() const { return folder() + QLatin1Char('/') + m_name + QStringLiteral(".json"); }
 
-void KvStore::interruptNextSaveForTests() { registry().interruptNextSave = true; }
+void KvStore::interruptNextSaveForTests() { kv_store_detail::registry().interruptNextSave = true; }
 
 Json KvStore::value(const QString &key) const {
     const auto it = m_data.find(key.toStdString());
@@ -270,7 +268,7 @@ void KvStore::load() {
     auto parsed = tryParseJson(bytes);
     if (parsed && parsed->is_object()) {
         for (auto it = parsed->begin(); it != parsed->end(); ++it) {
-            if (!isSealedWrapper(it.value()))
+            if (!kv_store_detail::isSealedWrapper(it.value()))
                 m_data[it.key()] = std::move(it.value());
             else if (!secretsUnlocked() || !openSealed(it.key(), it.value()))
                 m_sealed[it.key()] = std::move(it.value());
@@ -294,7 +292,7 @@ bool KvStore::save() {
         Console::line(QStringLiteral("❌ Key-value store \"%1\" could not be saved: %2").arg(m_name, f.errorString()));
         return false;
     }
-    f.setPermissions(kOwnerOnly);
+    f.setPermissions(kv_store_detail::kOwnerOnly);
     // Secret values go out sealed; while locked, only those already on disk as they were.
     Json out = Json::object();
     bool sealFailed = false;
@@ -303,7 +301,7 @@ bool KvStore::save() {
         if (m_pending.contains(key))
             continue;
         if (isSecretKey(key) && secretsUnlocked()) {
-            if (auto wrapper = sealValue(m_dataKey, m_name, it.key(), it.value())) {
+            if (auto wrapper = kv_store_detail::sealValue(m_dataKey, m_name, it.key(), it.value())) {
                 out[it.key()] = std::move(*wrapper);
             } else {
                 sealFailed = true;
@@ -318,7 +316,7 @@ bool KvStore::save() {
         if (!out.contains(it.key()))
             out[it.key()] = it.value();
     const QByteArray bytes = dumpJson(out);
-    auto &r = registry();
+    auto &r = kv_store_detail::registry();
     if (r.interruptNextSave) {
         r.interruptNextSave = false;
         f.write(bytes.left(bytes.size() / 2));
@@ -330,7 +328,7 @@ bool KvStore::save() {
         Console::line(QStringLiteral("❌ Key-value store \"%1\" could not be saved: %2").arg(m_name, f.errorString()));
         return false;
     }
-    QFile::setPermissions(path, kOwnerOnly);
+    QFile::setPermissions(path, kv_store_detail::kOwnerOnly);
     return !sealFailed;
 }
 
@@ -355,7 +353,7 @@ QStringList KvStore::secretKeys() const {
 bool KvStore::hasLockedValues() const { return !m_sealed.empty(); }
 
 bool KvStore::openSealed(const std::string &key, const Json &wrapper) {
-    if (auto plain = openValue(m_dataKey, m_name, key, wrapper)) {
+    if (auto plain = kv_store_detail::openValue(m_dataKey, m_name, key, wrapper)) {
         m_data[key] = std::move(*plain);
         return true;
     }
@@ -390,15 +388,18 @@ bool KvStore::unlockSecretsWithKey(const QByteArray &key) {
 }
 
 QCoro::Task<bool> KvStore::unlockSecrets() {
-    auto &r = registry();
+    QPointer alive(this);
+    auto &r = kv_store_detail::registry();
     auto fetch = r.keyFetch;
     if (!fetch || fetch->finished) {
-        fetch = std::make_shared<KeyFetch>();
+        fetch = std::make_shared<kv_store_detail::KeyFetch>();
         r.keyFetch = fetch;
-        async_detail::runInto<QByteArray>(readOrCreateDataKey(hasLockedValues()), fetch);
+        async_detail::runInto<QByteArray>(kv_store_detail::readOrCreateDataKey(hasLockedValues()), fetch);
     }
     if (!fetch->finished)
         co_await qCoro(&fetch->latch, &async_detail::Latch::fired);
+    if (!alive)
+        co_return false;
     const QByteArray key = fetch->value.value_or(QByteArray());
     if (key.isEmpty()) {
         Console::line(QStringLiteral("❌ Key-value store \"%1\": no data key for secret values; they stay in memory for this run")

@@ -1,11 +1,17 @@
 // Randomised replies through the whole gateway: every call must end in exactly one callback,
 // never crash or hang, whatever the backend sends.
-#include "gateway_fixture.h"
+#include "backend_test.h"
 
 #include <QRandomGenerator>
 
 namespace gateway_fuzz_test {
-class GatewayFuzz : public GatewayFixture {};
+class GatewayFuzz : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        signIn();
+    }
+};
 
 QByteArray randomBody(QRandomGenerator &rng) {
     static const char *pieces[] = {"{", "}", "[", "]", "\"success\"", "\"data\"", "\"code\"", "\"desc\"", ":", ",",
@@ -61,7 +67,7 @@ TEST_F(GatewayFuzz, EveryReplyEndsInExactlyOneCallback) {
         o.kind = ValueKind(rng.bounded(7));
         o.succeededMappingKey = rng.bounded(4) == 0 ? QString() : QStringLiteral("data");
         int callbacks = 0;
-        auto r = testutil::await(HttpService::instance().send(
+        auto r = await(HttpService::instance().send(
                                      Json{{"i", i}}, action, o, [&](const Json &) { ++callbacks; },
                                      [&](const QString &) { ++callbacks; }),
                                  10000);

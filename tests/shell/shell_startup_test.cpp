@@ -2,6 +2,13 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "backend_test.h"
+#include "core/di.h"
+#include "startup/app_errors.h"
+#include "stores/box_db.h"
+#include "stores/kv_store.h"
+#include "views/home/my_app.h"
+
 #include "bindings/init_controllers.h"
 #include "controllers/channels/channel_controller.h"
 #include "controllers/settings/localization_controller.h"
@@ -15,7 +22,6 @@
 #include "widgets/buttons/k_button.h"
 #include "routes/page_registry.h"
 #include "services/identity/biometric_service.h"
-#include "shell_fixture.h"
 #include "startup/app_startup.h"
 #include "startup/image_memory_cache.h"
 #include "startup/screen_values.h"
@@ -25,8 +31,16 @@
 
 namespace shell_startup_test {
 
-class StartupTest : public ShellFixture {
+class StartupTest : public BackendTest {
 protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        useRealNavigator();
+    }
+    void TearDown() override {
+        delete window;
+        BackendTest::TearDown();
+    }
     // Runs main into a hidden 800 x 600 window and waits for it to finish.
     void runMain(bool startRoot = true) {
         window = new QWidget();
@@ -38,12 +52,13 @@ protected:
         ctx.holdFirstFrame = [this] { ++holds; };
         ctx.releaseFirstFrame = [this] {
             --holds;
-            backgroundLineAtRelease = hasLine("Starting background initialization");
+            backgroundLineAtRelease = consoleHas("Starting background initialization");
             if (showOnRelease)
                 window->show(); // as the host does once the first frame is allowed
         };
-        testutil::await(AppStartup::main(ctx), 20000);
+        await(AppStartup::main(ctx), 20000);
     }
+    QWidget *window = nullptr;
     int holds = 0;
     bool backgroundLineAtRelease = true;
     bool showOnRelease = true;
@@ -60,12 +75,12 @@ TEST_F(StartupTest, MainRunsItsStepsInOrderAndGoesOnPastFailingOnes) {
     };
     int last = -1;
     for (const QString &s : steps) {
-        const int at = lineIndex(s);
+        const int at = consoleIndex(s);
         EXPECT_GT(at, last) << s.toStdString();
         last = at;
     }
-    EXPECT_TRUE(hasLine("✅ Key-value store initialized"));
-    EXPECT_TRUE(hasLine("✅ Box database initialized"));
+    EXPECT_TRUE(consoleHas("✅ Key-value store initialized"));
+    EXPECT_TRUE(consoleHas("✅ Box database initialized"));
     EXPECT_TRUE(BoxDb::isBoxOpen("faceEmbeddings"));
     EXPECT_TRUE(KvStore::instance().secretsUnlocked());
     EXPECT_EQ(ImageMemoryCache::maximumSizeBytes(), 104857600);
@@ -100,7 +115,7 @@ TEST_F(StartupTest, BackgroundPhaseRunsOnlyAfterTheFirstFrame) {
     EXPECT_FALSE(backgroundLineAtRelease);
     EXPECT_TRUE(MyApp::rootStarted());
     EXPECT_EQ(window->windowTitle(), "Quorvale");
-    ASSERT_TRUE(testutil::waitUntil([&] { return hasLine("✅ Background initialization complete!"); }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return consoleHas("✅ Background initialization complete!"); }, 10000));
     const QStringList phase{
         "🔄 Starting background initialization...",
         "❌ CacheService init error: ",
@@ -113,9 +128,9 @@ TEST_F(StartupTest, BackgroundPhaseRunsOnlyAfterTheFirstFrame) {
         "✅ Local notifications initialized",
         "✅ Background initialization complete!",
     };
-    int last = lineIndex("✅ Critical controllers initialized");
+    int last = consoleIndex("✅ Critical controllers initialized");
     for (const QString &s : phase) {
-        const int at = lineIndex(s);
+        const int at = consoleIndex(s);
         EXPECT_GT(at, last) << s.toStdString();
         last = at;
     }
@@ -127,11 +142,11 @@ TEST_F(StartupTest, RootForcesTheSplashRouteAfterItsFirstFrame) {
     for (const char *key : {"/", "/SplashScreen"})
         PageRegistry::add(key, [](const RouteCtx &) { return new QLabel("start"); });
     runMain();
-    ASSERT_TRUE(testutil::waitUntil([&] { return hasLine("🔄 Forcing navigation"); }, 10000));
-    const int current = lineIndex("🔍 Current route on app init: ");
+    ASSERT_TRUE(testutil::waitUntil([&] { return consoleHas("🔄 Forcing navigation"); }, 10000));
+    const int current = consoleIndex("🔍 Current route on app init: ");
     ASSERT_GE(current, 0);
     EXPECT_EQ(capture->lines().at(current), "🔍 Current route on app init: /");
-    EXPECT_GT(lineIndex("🔄 Forcing navigation from / to /SplashScreen"), current);
+    EXPECT_GT(consoleIndex("🔄 Forcing navigation from / to /SplashScreen"), current);
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SplashScreen"; }));
     // The root's first build registered its controllers and started the silent session check.
     EXPECT_TRUE(Di::isRegistered<UtilsController>());

@@ -104,9 +104,7 @@ const PageRegistry::Add rootPage(QStringLiteral("/"), [](const RouteCtx &) { ret
 const PageRegistry::Add splashPage(QStringLiteral("/SplashScreen"), [](const RouteCtx &) { return new SplashScreen(); });
 } // namespace splash_screen_detail
 
-using namespace splash_screen_detail;
-
-void SplashScreen::setReadyCheck(ReadyCheck check) { readyCheck() = std::move(check); }
+void SplashScreen::setReadyCheck(ReadyCheck check) { splash_screen_detail::readyCheck() = std::move(check); }
 
 const QStringList &SplashScreen::staleKeys() {
     static const QStringList keys = {QStringLiteral("USER_MODEL"),      QStringLiteral("TOKEN"),
@@ -124,25 +122,25 @@ SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent) {
     auto *col = new QVBoxLayout(this);
     col->setSpacing(0);
     col->addStretch();
-    col->addWidget(logoWidget(), 0, Qt::AlignHCenter);
+    col->addWidget(splash_screen_detail::logoWidget(), 0, Qt::AlignHCenter);
     col->addSpacing(30);
-    auto *name = whiteText(QStringLiteral("Quorvale"), 40, 100, QFont::Bold, this);
+    auto *name = splash_screen_detail::whiteText(QStringLiteral("Quorvale"), 40, 100, QFont::Bold, this);
     QFont nf = name->font();
     nf.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
     name->setFont(nf);
     col->addWidget(name);
     col->addSpacing(10);
-    col->addWidget(whiteText(QStringLiteral("School Management System"), 18, 95, QFont::Normal, this));
+    col->addWidget(splash_screen_detail::whiteText(QStringLiteral("School Management System"), 18, 95, QFont::Normal, this));
     col->addSpacing(50);
-    col->addWidget(new SplashRing(this), 0, Qt::AlignHCenter);
+    col->addWidget(new splash_screen_detail::SplashRing(this), 0, Qt::AlignHCenter);
     col->addSpacing(20);
-    auto *loading = whiteText(KitEnv::localized(QStringLiteral("Loading application..."), QStringLiteral("Laai toepassing..."),
+    auto *loading = splash_screen_detail::whiteText(KitEnv::localized(QStringLiteral("Loading application..."), QStringLiteral("Laai toepassing..."),
                                                 QStringLiteral("Kulayisha uhlelo...")),
                               16, 90, QFont::Normal, this);
     loading->setObjectName(QStringLiteral("splashLoadingText"));
     col->addWidget(loading);
     col->addSpacing(10);
-    col->addWidget(whiteText(QStringLiteral("v1.9.62+434"), 14, 70, QFont::Light, this));
+    col->addWidget(splash_screen_detail::whiteText(QStringLiteral("v1.9.62+434"), 14, 70, QFont::Light, this));
     col->addStretch();
 
     QPointer<SplashScreen> self(this);
@@ -170,8 +168,11 @@ void SplashScreen::paintEvent(QPaintEvent *) {
 void SplashScreen::goToSignIn() { AppNavigation::offAllNamed(QStringLiteral("/loginScreen")); }
 
 QCoro::Task<SplashScreen::Outcome> SplashScreen::restoreWithin(int ms) {
+    QPointer alive(this);
     try {
         const auto r = co_await withTimeout(Di::find<UserController>().checkLocal(true), ms);
+        if (!alive)
+            co_return Outcome::Failed;
         co_return r ? Outcome::Done : Outcome::TimedOut;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Session restore failed: ") + QString::fromUtf8(e.what()));
@@ -182,7 +183,7 @@ QCoro::Task<SplashScreen::Outcome> SplashScreen::restoreWithin(int ms) {
 QCoro::Task<> SplashScreen::initializeAndNavigate() {
     QPointer<SplashScreen> alive(this);
     try {
-        if (auto &check = readyCheck())
+        if (auto &check = splash_screen_detail::readyCheck())
             co_await check();
         if (!alive)
             co_return;
