@@ -7,6 +7,7 @@
 #include "ui/after_frame.h"
 #include "startup/app_startup.h"
 #include "widgets/gallery/kit_gallery.h"
+#include "widgets/toasts/toast_host.h"
 
 // The module's entry: starts the start-up sequence and returns; the sequence runs on in the
 // host's event loop and lets the first frame through once the root is in the window.
@@ -18,6 +19,7 @@ int quorvale_app_main(AppHostContext *context) {
         auto *layout = new QVBoxLayout(context->window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(createKitGalleryPage());
+        new ToastHost(context->window); // the gallery's snack bars
         return 0;
     }
     // The host shows the window only after its first frame; work scheduled "after the first frame"

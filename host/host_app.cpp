@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app_entry.h"
+#include "core/console.h"
 #include "host_arguments.h"
 #include "host_window.h"
 #include "module_loader.h"
@@ -16,11 +17,7 @@
 #include "core/platform_brightness.h"
 
 namespace host_app_detail {
-void fail(const QString &message) {
-    const QByteArray text = ("Quorvale: " + message + '\n').toLocal8Bit();
-    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
-    std::fflush(stderr);
-}
+void fail(const QString &message) { Console::line(QStringLiteral("Quorvale: ") + message); }
 
 // With QUORVALE_BENCH_FIRST_FRAME=1 the host reports when its first frame is drawn and quits
 // (used by the start-up benchmark).

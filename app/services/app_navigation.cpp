@@ -24,12 +24,12 @@ using app_navigation_detail::backend;
 using app_navigation_detail::gated;
 
 Backend install(Backend b) {
-    Backend previous = backend();
-    backend() = std::move(b);
+    Backend previous = app_navigation_detail::backend();
+    app_navigation_detail::backend() = std::move(b);
     return previous;
 }
 
-bool installed() { return bool(backend().offAllNamed); }
+bool installed() { return bool(app_navigation_detail::backend().offAllNamed); }
 
 void setGate(Gate g) { app_navigation_detail::gate() = std::move(g); }
 
@@ -62,5 +62,5 @@ QCoro::Task<QVariant> offNamed(const QString &route, RouteArgs args) {
     return backend().toNamed(route, std::move(args));
 }
 
-QString currentRoute() { return backend().currentRoute ? backend().currentRoute() : QString(); }
+QString currentRoute() { return app_navigation_detail::backend().currentRoute ? app_navigation_detail::backend().currentRoute() : QString(); }
 } // namespace AppNavigation

@@ -32,8 +32,6 @@ const QString &requireText(const Json &j, const char *key) {
 }
 } // namespace failed_api_tracker_detail
 
-using namespace failed_api_tracker_detail;
-
 Json FailedApiCall::toJson() const {
     Json j = Json::object();
     j["id"] = id;
@@ -51,16 +49,16 @@ FailedApiCall FailedApiCall::fromJson(const Json &j) {
     if (!j.is_object())
         throw std::runtime_error("entry is not an object");
     FailedApiCall c;
-    c.id = requireText(j, "id");
-    c.endpoint = requireText(j, "endpoint");
+    c.id = failed_api_tracker_detail::requireText(j, "id");
+    c.endpoint = failed_api_tracker_detail::requireText(j, "endpoint");
     const Json &p = TypeUtil::field(j, "params");
     if (!p.is_object())
         throw std::runtime_error("params is not a map");
     c.params = SecretMask::withoutSecrets(p);
-    c.failedAt = QDateTime::fromString(requireText(j, "failedAt"), Qt::ISODateWithMs);
+    c.failedAt = QDateTime::fromString(failed_api_tracker_detail::requireText(j, "failedAt"), Qt::ISODateWithMs);
     if (!c.failedAt.isValid())
         throw std::runtime_error("failedAt does not parse");
-    c.errorMessage = SecretMask::maskText(requireText(j, "errorMessage"));
+    c.errorMessage = SecretMask::maskText(failed_api_tracker_detail::requireText(j, "errorMessage"));
     const Json &d = TypeUtil::field(j, "description");
     if (d.is_string())
         c.description = jsonString(d);
@@ -77,11 +75,11 @@ FailedApiCall FailedApiCall::fromJson(const Json &j) {
 
 
 QString FailedApiTracker::callId(const QString &endpoint, const Json &params) {
-    QString role = textOf(params, "UserPerms");
+    QString role = failed_api_tracker_detail::textOf(params, "UserPerms");
     if (TypeUtil::field(params, "UserPerms").is_null())
-        role = textOf(params, "role_id");
-    const QString text = endpoint + QLatin1Char('_') + textOf(params, "SID") + QLatin1Char('_') + role + QLatin1Char('_') +
-                         textOf(params, "UID") + QLatin1Char('_') + textOf(params, "action");
+        role = failed_api_tracker_detail::textOf(params, "role_id");
+    const QString text = endpoint + QLatin1Char('_') + failed_api_tracker_detail::textOf(params, "SID") + QLatin1Char('_') + role + QLatin1Char('_') +
+                         failed_api_tracker_detail::textOf(params, "UID") + QLatin1Char('_') + failed_api_tracker_detail::textOf(params, "action");
     // Stable across runs and builds (unlike qHash): the first 8 bytes of SHA-1 as an integer.
     const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1);
     quint64 v = 0;
@@ -116,11 +114,11 @@ QString FailedApiTracker::describe(const QString &endpoint) {
     return table.value(endpoint, endpoint);
 }
 
-void FailedApiTracker::setUserKeyProvider(std::function<QString()> provider) { userKeyProvider() = std::move(provider); }
+void FailedApiTracker::setUserKeyProvider(std::function<QString()> provider) { failed_api_tracker_detail::userKeyProvider() = std::move(provider); }
 
 QString FailedApiTracker::currentUserKey() {
-    if (userKeyProvider())
-        return userKeyProvider()();
+    if (failed_api_tracker_detail::userKeyProvider())
+        return failed_api_tracker_detail::userKeyProvider()();
     const auto &hooks = HttpService::instance().hooks();
     const QString token = hooks.token ? hooks.token() : QString();
     if (token.isEmpty())

@@ -62,6 +62,6 @@ public:
 private:
     void loadFromStorage();
     void save();
-    QCoro::Task<bool> defaultRetry(FailedApiCall call);
+    static QCoro::Task<bool> defaultRetry(FailedApiCall call);
     QHash<QString, RetryHandler> m_handlers;
 };

@@ -16,20 +16,18 @@ QLocale dateLocale() { return QLocale(QLocale::English, QLocale::UnitedStates); 
 QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 } // namespace formatters_detail
 
-using namespace formatters_detail;
-
-QString Formatters::formatDateV2(const QDateTime &d) { return dateLocale().toString(d.date(), QStringLiteral("MMMM d, yyyy")); }
-QString Formatters::formatDateV2_NoYear(const QDateTime &d) { return dateLocale().toString(d.date(), QStringLiteral("MMMM d")); }
+QString Formatters::formatDateV2(const QDateTime &d) { return formatters_detail::dateLocale().toString(d.date(), QStringLiteral("MMMM d, yyyy")); }
+QString Formatters::formatDateV2_NoYear(const QDateTime &d) { return formatters_detail::dateLocale().toString(d.date(), QStringLiteral("MMMM d")); }
 QString Formatters::formatDateTime(const QDateTime &d) {
-    return formatDateV2_NoYear(d) + QStringLiteral(" - ") + two(d.time().hour()) + QLatin1Char(':') + two(d.time().minute());
+    return formatDateV2_NoYear(d) + QStringLiteral(" - ") + formatters_detail::two(d.time().hour()) + QLatin1Char(':') + formatters_detail::two(d.time().minute());
 }
 QString Formatters::formatTime(const QDateTime &d) {
     const int h = d.time().hour();
     const int h12 = h % 12 == 0 ? 12 : h % 12;
-    return two(h12) + QLatin1Char(':') + two(d.time().minute()) + (h < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
+    return formatters_detail::two(h12) + QLatin1Char(':') + formatters_detail::two(d.time().minute()) + (h < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
 }
-QString Formatters::formatTimeOfDay(const QTime &t) { return dateLocale().toString(QTime(t.hour(), t.minute()), QStringLiteral("h:mm AP")); }
-QString Formatters::formatTimeOfDay24(const QTime &t) { return two(t.hour()) + QLatin1Char(':') + two(t.minute()); }
+QString Formatters::formatTimeOfDay(const QTime &t) { return formatters_detail::dateLocale().toString(QTime(t.hour(), t.minute()), QStringLiteral("h:mm AP")); }
+QString Formatters::formatTimeOfDay24(const QTime &t) { return formatters_detail::two(t.hour()) + QLatin1Char(':') + formatters_detail::two(t.minute()); }
 QString Formatters::convertDateTimeTo24HourTimeString(const QDateTime &d) { return d.time().toString(QStringLiteral("HH:mm:ss")); }
 QDateTime Formatters::timeToDateTime(const QTime &t) { return QDateTime(Clock::now().date(), QTime(t.hour(), t.minute(), 0)); }
 QTime Formatters::convertDateTimeToTimeOfDay(const QDateTime &d) { return QTime(d.time().hour(), d.time().minute()); }

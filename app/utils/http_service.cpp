@@ -160,8 +160,6 @@ std::shared_ptr<ReadBody> readBody(const QByteArray &body, bool jsonType, const 
 constexpr qsizetype kLargeReplyBytes = 256 * 1024;
 } // namespace http_service_detail
 
-using namespace http_service_detail;
-
 struct HttpService::Call {
     Json params;
     QString action;
@@ -177,9 +175,9 @@ struct HttpService::Call {
 };
 
 HttpService::HttpService(QObject *parent) : QObject(parent) {
-    m_hooks.token = defaultToken;
-    m_hooks.schoolId = [] { return TypeUtil::toStr(TypeUtil::field(selectedChannel(), "ChannelID")); };
-    m_hooks.schoolLogo = [] { return TypeUtil::toStr(TypeUtil::field(selectedChannel(), "Logo")); };
+    m_hooks.token = http_service_detail::defaultToken;
+    m_hooks.schoolId = [] { return TypeUtil::toStr(TypeUtil::field(http_service_detail::selectedChannel(), "ChannelID")); };
+    m_hooks.schoolLogo = [] { return TypeUtil::toStr(TypeUtil::field(http_service_detail::selectedChannel(), "Logo")); };
 }
 
 HttpService &HttpService::instance() {
@@ -241,7 +239,7 @@ QList<QPair<QString, QString>> HttpService::flattenFields(const Json &params) {
     if (!params.is_object())
         return out;
     for (auto it = params.begin(); it != params.end(); ++it)
-        flattenInto(out, QString::fromStdString(it.key()), it.value());
+        http_service_detail::flattenInto(out, QString::fromStdString(it.key()), it.value());
     return out;
 }
 
@@ -310,6 +308,7 @@ GatewayReply failed(HttpService::FailFn &cb, bool allowed, const QString &error)
 }
 } // namespace http_service_detail
 
+// coroutine-check: allow (the gateway is created once and never deleted)
 QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
     Json &params = call->params;
     const CallOptions &o = call->opts;
@@ -345,7 +344,7 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
             IOfflineWriteQueue *queue = IOfflineWriteQueue::instance();
             const bool financial = queue ? queue->isFinancialOperation(a) : IOfflineWriteQueue::isFinancialEndpoint(a);
             if (financial)
-                co_return failed(call->onFail, call->callbacksAllowed(), QString::fromLatin1(kOfflineFinancialText));
+                co_return http_service_detail::failed(call->onFail, call->callbacksAllowed(), QString::fromLatin1(kOfflineFinancialText));
             if (isWriteOperation(a)) {
                 QString error;
                 QString id;
@@ -363,15 +362,15 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
                 } catch (const OfflineFinancialOperationException &) {
                     financialRefusal = true;
                 } catch (const std::exception &e) {
-                    error = stdText(e);
+                    error = http_service_detail::stdText(e);
                 }
                 if (financialRefusal)
-                    co_return failed(call->onFail, call->callbacksAllowed(), QString::fromLatin1(kOfflineFinancialText));
+                    co_return http_service_detail::failed(call->onFail, call->callbacksAllowed(), QString::fromLatin1(kOfflineFinancialText));
                 if (!error.isNull())
-                    co_return failed(call->onFail, call->callbacksAllowed(), QStringLiteral("Failed to save offline: ") + maskSecrets(error));
+                    co_return http_service_detail::failed(call->onFail, call->callbacksAllowed(), QStringLiteral("Failed to save offline: ") + maskSecrets(error));
                 Json queued = {{"success", true}, {"queued", true}, {"operation_id", id},
                                {"message", "Saved locally. Will sync when online."}};
-                co_return deliver(call->onSuccess, call->callbacksAllowed(), GatewayReply::Kind::Queued, std::move(queued));
+                co_return http_service_detail::deliver(call->onSuccess, call->callbacksAllowed(), GatewayReply::Kind::Queued, std::move(queued));
             }
             // Reads go out and fail there.
         }
@@ -383,7 +382,7 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
         GatewayReply reply = co_await transfer(call);
         co_return reply;
     } catch (const std::exception &e) {
-        co_return failWithException(*call, stdText(e));
+        co_return failWithException(*call, http_service_detail::stdText(e));
     } catch (...) {
         co_return failWithException(*call, QStringLiteral("unknown error"));
     }
@@ -416,7 +415,7 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     QNetworkReply *raw = nullptr;
     if (isGet) {
         QByteArray encoded = QUrl(url).toEncoded();
-        const QByteArray query = encodeQuery(fields);
+        const QByteArray query = http_service_detail::encodeQuery(fields);
         if (!query.isEmpty())
             encoded += (encoded.contains('?') ? '&' : '?') + query;
         req.setUrl(QUrl::fromEncoded(encoded, QUrl::StrictMode));
@@ -424,7 +423,7 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     } else if (!skipForm) {
         logFormData(fields);
         req.setUrl(QUrl(url));
-        QHttpMultiPart *multi = buildMultipart(fields);
+        QHttpMultiPart *multi = http_service_detail::buildMultipart(fields);
         raw = client().post(req, multi);
         multi->setParent(raw);
     } else {
@@ -472,30 +471,31 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
 
     const QVariant statusAttr = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!timedOut.isEmpty())
-        throw TransferError(timedOut.toStdString());
+        throw http_service_detail::TransferError(timedOut.toStdString());
     if (!statusAttr.isValid())
-        throw TransferError(maskSecrets(raw->errorString()).toStdString());
+        throw http_service_detail::TransferError(maskSecrets(raw->errorString()).toStdString());
     const int status = statusAttr.toInt();
     const QByteArray body = raw->readAll();
     if (raw->error() != QNetworkReply::NoError && raw->error() < QNetworkReply::ContentAccessDenied) {
         // A connection broken mid-reply (a truncated body) is a transfer error, not a reply.
-        throw TransferError(maskSecrets(raw->errorString()).toStdString());
+        throw http_service_detail::TransferError(maskSecrets(raw->errorString()).toStdString());
     }
     if (status >= 500)
-        throw TransferError(("Bad response: status " + QString::number(status)).toStdString());
+        throw http_service_detail::TransferError(("Bad response: status " + QString::number(status)).toStdString());
     const QByteArray contentType = raw->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    if (status == 200 && body.size() >= kLargeReplyBytes) {
-        const bool jsonType = isJsonContentType(contentType);
+    if (status == 200 && body.size() >= http_service_detail::kLargeReplyBytes) {
+        const bool jsonType = http_service_detail::isJsonContentType(contentType);
         const URLS::Rewrite rewrite = jsonType ? URLS::Rewrite{} : URLS::currentRewrite();
-        QFuture<std::shared_ptr<ReadBody>> reading =
-            QtConcurrent::run([body, jsonType, rewrite] { return readBody(body, jsonType, rewrite); });
+        QFuture<std::shared_ptr<http_service_detail::ReadBody>> reading =
+            QtConcurrent::run([body, jsonType, rewrite] { return http_service_detail::readBody(body, jsonType, rewrite); });
         call->body = co_await reading;
     }
     co_return judge(*call, status, body, contentType);
 }
 
 ReplyVerdict HttpService::judgeReply(int status, const QByteArray &body, const QByteArray &contentType,
-                                     const QString &path, const CallOptions &o, std::shared_ptr<ReadBody> preRead) {
+                                     const QString &path, const CallOptions &o, std::shared_ptr<http_service_detail::ReadBody> preRead) {
+    using namespace http_service_detail;
     using K = GatewayReply::Kind;
     ReplyVerdict v;
     auto fail = [&v](QString error) {
@@ -597,6 +597,7 @@ ReplyVerdict HttpService::judgeReply(int status, const QByteArray &body, const Q
 }
 
 GatewayReply HttpService::judge(Call &call, int status, const QByteArray &body, const QByteArray &contentType) {
+    using namespace http_service_detail;
     ReplyVerdict v = judgeReply(status, body, contentType, pathOf(call.params, call.action), call.opts, std::move(call.body));
     if (!v.malformed.isEmpty())
         throw std::runtime_error(v.malformed.toStdString());
@@ -622,19 +623,19 @@ GatewayReply HttpService::failWithException(Call &call, const QString &error) {
     if (!call.params.empty())
         reportError(call.params);
     trackFailure(call, s);
-    return failed(call.onFail, call.callbacksAllowed(), s);
+    return http_service_detail::failed(call.onFail, call.callbacksAllowed(), s);
 }
 
 void HttpService::reportError(const Json &params) {
     // Best effort: sent without waiting, its outcome ignored.
     const Json &path = TypeUtil::field(params, "path");
     QList<QPair<QString, QString>> fields = {
-        {QStringLiteral("postBody"), maskSecrets(reportBody(params))},
+        {QStringLiteral("postBody"), maskSecrets(http_service_detail::reportBody(params))},
         {QStringLiteral("path_prev"), path.is_null() ? QString() : TypeUtil::textForm(path)},
         {QStringLiteral("path"), QStringLiteral("errorsAdd")}};
     QNetworkRequest req{QUrl(URLS::keyControllerUrl())};
     req.setTransferTimeout(m_options.receiveTimeoutMs);
-    QHttpMultiPart *multi = buildMultipart(fields);
+    QHttpMultiPart *multi = http_service_detail::buildMultipart(fields);
     QNetworkReply *reply = client().post(req, multi);
     multi->setParent(reply);
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
@@ -643,7 +644,7 @@ void HttpService::reportError(const Json &params) {
 void HttpService::trackFailure(Call &call, const QString &error) {
     if (call.opts.bypassOfflineQueue)
         return;
-    const QString path = pathOf(call.params, call.action);
+    const QString path = http_service_detail::pathOf(call.params, call.action);
     if (isWriteOperation(path))
         return;
     try {

@@ -79,8 +79,6 @@ qint64 integerOf(const Json &v) {
 QString stdText(const Json &v) { return QString::fromStdString(v.get_ref<const std::string &>()); }
 } // namespace type_util_detail
 
-using namespace type_util_detail;
-
 QString TypeUtil::textOrNull(const Json &value) {
     if (value.is_null())
         return QString();
@@ -90,9 +88,9 @@ QString TypeUtil::textOrNull(const Json &value) {
 
 const Json &TypeUtil::field(const Json &object, std::string_view key) {
     if (!object.is_object())
-        return nullJson();
+        return type_util_detail::nullJson();
     auto it = object.find(key);
-    return it == object.end() ? nullJson() : *it;
+    return it == object.end() ? type_util_detail::nullJson() : *it;
 }
 
 const Json &TypeUtil::field(const Json &object, std::initializer_list<std::string_view> keys) {
@@ -101,33 +99,33 @@ const Json &TypeUtil::field(const Json &object, std::initializer_list<std::strin
         if (!v.is_null())
             return v;
     }
-    return nullJson();
+    return type_util_detail::nullJson();
 }
 
 qint64 TypeUtil::toInt(const Json &value) {
     if (value.is_number_integer())
-        return integerOf(value);
+        return type_util_detail::integerOf(value);
     if (value.is_number_float())
-        return truncateReal(value.get<double>());
+        return type_util_detail::truncateReal(value.get<double>());
     if (value.is_string())
-        return parseCleanInt(cleaned(stdText(value), false)).value_or(0);
+        return type_util_detail::parseCleanInt(type_util_detail::cleaned(type_util_detail::stdText(value), false)).value_or(0);
     return 0;
 }
 
 std::optional<qint64> TypeUtil::parseInt(const Json &value) {
     if (value.is_number_integer())
-        return integerOf(value);
+        return type_util_detail::integerOf(value);
     if (value.is_number_float())
-        return truncateReal(value.get<double>());
+        return type_util_detail::truncateReal(value.get<double>());
     if (value.is_string())
-        return parseCleanInt(cleaned(stdText(value), false));
+        return type_util_detail::parseCleanInt(type_util_detail::cleaned(type_util_detail::stdText(value), false));
     return std::nullopt;
 }
 
 std::optional<qint64> TypeUtil::parseIntSafe(const Json &value) {
     if (!value.is_string())
         return std::nullopt;
-    const QString t = stdText(value);
+    const QString t = type_util_detail::stdText(value);
     if (t.isEmpty())
         return std::nullopt;
     // Plain integer syntax only: optional sign and digits.
@@ -145,9 +143,9 @@ std::optional<double> TypeUtil::parseDouble(const Json &value) {
     if (value.is_number_float())
         return value.get<double>();
     if (value.is_number_integer())
-        return double(integerOf(value));
+        return double(type_util_detail::integerOf(value));
     if (value.is_string())
-        return parseCleanDouble(cleaned(stdText(value), true));
+        return type_util_detail::parseCleanDouble(type_util_detail::cleaned(type_util_detail::stdText(value), true));
     return std::nullopt;
 }
 
@@ -155,11 +153,11 @@ bool TypeUtil::toBool(const Json &value) {
     if (value.is_boolean())
         return value.get<bool>();
     if (value.is_string()) {
-        const QString t = stdText(value);
+        const QString t = type_util_detail::stdText(value);
         return t == QLatin1String("1") || t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     }
     if (value.is_number_integer())
-        return integerOf(value) != 0;
+        return type_util_detail::integerOf(value) != 0;
     if (value.is_number_float())
         return value.get<double>() != 0.0;
     return false;
@@ -169,7 +167,7 @@ std::optional<bool> TypeUtil::parseBool(const Json &value) {
     if (value.is_boolean())
         return value.get<bool>();
     if (value.is_string()) {
-        const QString t = stdText(value);
+        const QString t = type_util_detail::stdText(value);
         if (t == QLatin1String("1") || t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
             return true;
         if (t == QLatin1String("0") || t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
@@ -187,7 +185,7 @@ std::optional<QDateTime> TypeUtil::parseDateTime(const Json &value) {
     // ISO 8601 date or date-time; a blank may stand for the "T"; "Z" or an offset makes it UTC.
     static const QRegularExpression re(QStringLiteral(
         R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
-    const auto m = re.match(stdText(value));
+    const auto m = re.match(type_util_detail::stdText(value));
     if (!m.hasMatch())
         return std::nullopt;
     const int year = m.captured(1).toInt();
@@ -233,7 +231,7 @@ QString TypeUtil::convertToString(const Json &value) {
     if (value.is_null())
         return QString();
     if (value.is_string())
-        return stdText(value);
+        return type_util_detail::stdText(value);
     if (value.is_object() || value.is_array())
         return dumpJsonText(value);
     return textForm(value);
@@ -246,7 +244,7 @@ QString textFormAt(const Json &value, int depth) {
     case Json::value_t::null:
         return QStringLiteral("null");
     case Json::value_t::string:
-        return stdText(value);
+        return type_util_detail::stdText(value);
     case Json::value_t::boolean:
         return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
     case Json::value_t::number_integer:
@@ -357,7 +355,7 @@ Json ensureCorrectType(const Json &value, ValueKind kind) {
             if (value.is_boolean())
                 return value;
             if (value.is_string()) {
-                const QString t = stdText(value);
+                const QString t = type_util_detail::stdText(value);
                 return t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1");
             }
             if (value.is_number())

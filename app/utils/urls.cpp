@@ -66,27 +66,25 @@ QCoro::Task<> backgroundDomainCheck() {
 }
 } // namespace urls_detail
 
-using namespace urls_detail;
+QString URLS::primaryHost() { return urls_detail::origin(QStringLiteral("primary_host"), QStringLiteral("https://api.quorvale.app")); }
+QString URLS::fallbackHost() { return urls_detail::origin(QStringLiteral("fallback_host"), QStringLiteral("https://api2.quorvale.app")); }
+QString URLS::laravelHost() { return urls_detail::origin(QStringLiteral("laravel_host"), QStringLiteral("https://rest.quorvale.app")); }
+QString URLS::sportsHost() { return urls_detail::origin(QStringLiteral("sports_host"), QStringLiteral("https://sports.quorvale.app")); }
 
-QString URLS::primaryHost() { return origin(QStringLiteral("primary_host"), QStringLiteral("https://api.quorvale.app")); }
-QString URLS::fallbackHost() { return origin(QStringLiteral("fallback_host"), QStringLiteral("https://api2.quorvale.app")); }
-QString URLS::laravelHost() { return origin(QStringLiteral("laravel_host"), QStringLiteral("https://rest.quorvale.app")); }
-QString URLS::sportsHost() { return origin(QStringLiteral("sports_host"), QStringLiteral("https://sports.quorvale.app")); }
-
-URLS::Host URLS::active() { return g_active; }
-QString URLS::activeDomain() { return g_active == Host::Primary ? primaryHost() : fallbackHost(); }
+URLS::Host URLS::active() { return urls_detail::g_active; }
+QString URLS::activeDomain() { return urls_detail::g_active == Host::Primary ? primaryHost() : fallbackHost(); }
 
 void URLS::switchToPrimary() {
-    if (g_active == Host::Primary)
+    if (urls_detail::g_active == Host::Primary)
         return;
-    g_active = Host::Primary;
+    urls_detail::g_active = Host::Primary;
     Console::line(QStringLiteral("🔄 Switched to primary host: ") + primaryHost());
 }
 
 void URLS::switchToFallback() {
-    if (g_active == Host::Fallback)
+    if (urls_detail::g_active == Host::Fallback)
         return;
-    g_active = Host::Fallback;
+    urls_detail::g_active = Host::Fallback;
     Console::line(QStringLiteral("🔄 Switched to fallback host: ") + fallbackHost());
 }
 
@@ -101,7 +99,7 @@ QString URLS::laravelBase() { return laravelHost() + QStringLiteral("/public/api
 QString URLS::rewriteUrl(const QString &text) { return currentRewrite().apply(text); }
 
 URLS::Rewrite URLS::currentRewrite() {
-    if (g_active == Host::Primary)
+    if (urls_detail::g_active == Host::Primary)
         return {};
     QStringList prefixes = {primaryHost(), fallbackHost()};
     // Longest first so one host name that starts with the other is not cut in two; a prefix
@@ -124,13 +122,13 @@ QString URLS::Rewrite::apply(const QString &text) const {
     return out;
 }
 
-void URLS::resetForTests() { g_active = Host::Primary; }
+void URLS::resetForTests() { urls_detail::g_active = Host::Primary; }
 
 QCoro::Task<bool> HostChoice::probeUrl(QString url, int timeoutMs) {
     QNetworkRequest req{QUrl(url)};
     req.setRawHeader("Accept", "application/json");
     req.setTransferTimeout(timeoutMs);
-    QPointer<QNetworkReply> reply = probeClient().get(req);
+    QPointer<QNetworkReply> reply = urls_detail::probeClient().get(req);
     QTimer::singleShot(timeoutMs, reply, [reply] {
         if (reply && reply->isRunning())
             reply->abort();
@@ -160,7 +158,7 @@ QCoro::Task<> HostChoice::checkDomainHealth() {
         Console::line(QStringLiteral("⚠️ Could not read the remembered host: ") + QString::fromUtf8(e.what()));
     }
     if (remembered.isEmpty()) {
-        co_await checkAndCacheDomain();
+        co_await urls_detail::checkAndCacheDomain();
         co_return;
     }
     if (remembered == URLS::fallbackHost())
@@ -173,11 +171,11 @@ QCoro::Task<> HostChoice::checkDomainHealth() {
     const bool rememberedUp = co_await probeHost(URLS::activeDomain(), quickMs > 0 ? quickMs : 1500);
     if (!rememberedUp) {
         Console::line(QStringLiteral("⚠️ Remembered host did not answer; probing both hosts"));
-        co_await checkAndCacheDomain();
+        co_await urls_detail::checkAndCacheDomain();
         co_return;
     }
     // The run keeps its host; a primary host that answers again is remembered for the next start.
-    fireAndForget(backgroundDomainCheck(), QStringLiteral("background host check"));
+    fireAndForget(urls_detail::backgroundDomainCheck(), QStringLiteral("background host check"));
 }
 
-bool HostChoice::backgroundCheckRunning() { return g_backgroundRunning; }
+bool HostChoice::backgroundCheckRunning() { return urls_detail::g_backgroundRunning; }

@@ -1,10 +1,12 @@
 #pragma once
 // The four snack bars: a title and the caller's message on a coloured bar at the bottom of the
 // window, 16 from its edges, for 3 seconds, in white or black, whichever reads on the bar.
-// Several at once stack upwards.
+// Several at once stack upwards. They are requests to the app's toast facade (Toaster), drawn
+// by the window's ToastHost.
 #include <QList>
 #include <QString>
-#include <QWidget>
+
+class QWidget;
 
 class CustomSnackBar {
 public:

@@ -11,8 +11,6 @@ struct State {
     Rx<bool> ownBusy{false};
     Rx<bool> *busy = nullptr;
     std::function<KitEnv::Language()> language;
-    std::function<void(const QString &)> errorSink;
-    std::function<void()> dismisser;
 };
 State &state() {
     static State s;
@@ -42,19 +40,6 @@ QString localized(const QString &english, const QString &afrikaans, const QStrin
     return english;
 }
 
-void showError(const QString &message) {
-    if (state().errorSink)
-        state().errorSink(message);
-    else
-        Console::line("Error: " + message);
-}
-void setErrorSink(std::function<void(const QString &)> sink) { state().errorSink = std::move(sink); }
-
-void dismissSnackBars() {
-    if (state().dismisser)
-        state().dismisser();
-}
-void setSnackBarDismisser(std::function<void()> f) { state().dismisser = std::move(f); }
 } // namespace KitEnv
 
 namespace KitIcons {

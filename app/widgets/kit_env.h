@@ -1,7 +1,7 @@
 #pragma once
 // What the kit needs of the rest of the application, behind small hooks the app shell fills in at
-// start-up: the app-wide busy flag, the language of the kit's fixed texts, the error toast and the
-// material icon face. Each hook has a working default so the kit runs (and is tested) on its own.
+// start-up: the app-wide busy flag, the language of the kit's fixed texts and the material icon
+// face. The kit's messages go through the app's one toast facade (Toaster, KToasties). Each hook has a working default so the kit runs (and is tested) on its own.
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -25,13 +25,6 @@ void setLanguageProvider(std::function<Language()> provider);
 // English while no localisation is available.
 QString localized(const QString &english, const QString &afrikaans, const QString &zulu);
 
-// A red "Error" toast over the current window.
-void showError(const QString &message);
-// Replaces the toast sink (tests record, the app shell shows real toasts). Null restores the default.
-void setErrorSink(std::function<void(const QString &)> sink);
-// Dismisses snack bars on screen (the signature pad does so before it hands back its result).
-void dismissSnackBars();
-void setSnackBarDismisser(std::function<void()> f);
 } // namespace KitEnv
 
 // Material Icons code points used by the kit (the face's own code points).

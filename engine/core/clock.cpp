@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
+namespace clock_detail {
 struct ManualState {
     bool manual = false;
     qint64 nowMs = 0;
@@ -14,7 +14,7 @@ ManualState &state() {
     static ManualState s;
     return s;
 }
-} // namespace
+} // namespace clock_detail
 
 ClockTimer::ClockTimer(QObject *parent) : QObject(parent) {
     connect(&m_timer, &QTimer::timeout, this, &ClockTimer::fire);
@@ -26,7 +26,7 @@ void ClockTimer::start(int ms) {
     m_interval = ms;
     if (Clock::isManual()) {
         m_manualActive = true;
-        m_dueMs = state().nowMs + ms;
+        m_dueMs = clock_detail::state().nowMs + ms;
         Clock::track(this);
         return;
     }
@@ -55,22 +55,22 @@ void ClockTimer::fire() {
 }
 
 QDateTime Clock::now() {
-    if (state().manual)
-        return QDateTime::fromMSecsSinceEpoch(state().nowMs);
+    if (clock_detail::state().manual)
+        return QDateTime::fromMSecsSinceEpoch(clock_detail::state().nowMs);
     return QDateTime::currentDateTime();
 }
 
-qint64 Clock::nowMs() { return state().manual ? state().nowMs : QDateTime::currentMSecsSinceEpoch(); }
+qint64 Clock::nowMs() { return clock_detail::state().manual ? clock_detail::state().nowMs : QDateTime::currentMSecsSinceEpoch(); }
 
 void Clock::setManual(const QDateTime &start) {
-    state().manual = true;
-    state().nowMs = start.toMSecsSinceEpoch();
+    clock_detail::state().manual = true;
+    clock_detail::state().nowMs = start.toMSecsSinceEpoch();
 }
 
-bool Clock::isManual() { return state().manual; }
+bool Clock::isManual() { return clock_detail::state().manual; }
 
 void Clock::advance(qint64 ms) {
-    auto &s = state();
+    auto &s = clock_detail::state();
     const qint64 target = s.nowMs + ms;
     // Fire due timers one by one in due order; a fired timer may start or stop others.
     for (;;) {
@@ -87,7 +87,7 @@ void Clock::advance(qint64 ms) {
 }
 
 void Clock::reset() {
-    auto &s = state();
+    auto &s = clock_detail::state();
     s.manual = false;
     for (ClockTimer *t : s.timers)
         t->m_manualActive = false;
@@ -95,13 +95,13 @@ void Clock::reset() {
 }
 
 void Clock::track(ClockTimer *t) {
-    auto &v = state().timers;
+    auto &v = clock_detail::state().timers;
     if (std::find(v.begin(), v.end(), t) == v.end())
         v.push_back(t);
 }
 
 void Clock::untrack(ClockTimer *t) {
-    auto &v = state().timers;
+    auto &v = clock_detail::state().timers;
     v.erase(std::remove(v.begin(), v.end(), t), v.end());
 }
 

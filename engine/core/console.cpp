@@ -5,7 +5,7 @@
 
 #include "secret_mask.h"
 
-namespace {
+namespace console_detail {
 void writeStderr(const QString &text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
@@ -21,28 +21,28 @@ std::recursive_mutex &lock() {
     static std::recursive_mutex m;
     return m;
 }
-} // namespace
+} // namespace console_detail
 
 void Console::line(const QString &raw) {
     // Secret forms are masked here too, so a line built from outside text cannot leak one.
     const QString text = SecretMask::maskText(raw);
-    std::lock_guard guard(lock());
-    if (sink())
-        sink()(text);
+    std::lock_guard guard(console_detail::lock());
+    if (console_detail::sink())
+        console_detail::sink()(text);
     else
-        writeStderr(text);
+        console_detail::writeStderr(text);
 }
 
 Console::Sink Console::setSink(Sink s) {
-    std::lock_guard guard(lock());
-    return std::exchange(sink(), std::move(s));
+    std::lock_guard guard(console_detail::lock());
+    return std::exchange(console_detail::sink(), std::move(s));
 }
 
 Console::Capture::Capture(bool echo) {
     m_previous = setSink([this, echo](const QString &t) {
         m_lines << t;
         if (echo)
-            writeStderr(t);
+            console_detail::writeStderr(t);
     });
 }
 Console::Capture::~Capture() { setSink(std::move(m_previous)); }

@@ -2,7 +2,7 @@
 
 #include <map>
 
-namespace {
+namespace di_detail {
 struct Entry {
     Di::Kind kind;
     Di::Factory factory;
@@ -38,24 +38,24 @@ void *build(Entry &e) {
         e.built.controller->onInit();
     return e.built.instance;
 }
-} // namespace
+} // namespace di_detail
 
 void *Di::registerImpl(const Key &k, Kind kind, Factory factory, bool buildNow) {
-    auto &r = reg();
+    auto &r = di_detail::reg();
     auto it = r.entries.find(k);
     if (it == r.entries.end()) {
-        Entry e{kind, std::move(factory), {}, kind == Kind::Permanent ? 0 : r.current};
+        di_detail::Entry e{kind, std::move(factory), {}, kind == Kind::Permanent ? 0 : r.current};
         it = r.entries.emplace(k, std::move(e)).first;
     }
     if (!buildNow)
         return it->second.built.instance;
     if (!it->second.built.instance)
-        return build(it->second);
+        return di_detail::build(it->second);
     return it->second.built.instance;
 }
 
 void *Di::findImpl(const Key &k, bool throwIfMissing) {
-    auto &r = reg();
+    auto &r = di_detail::reg();
     auto it = r.entries.find(k);
     if (it == r.entries.end()) {
         if (throwIfMissing)
@@ -65,50 +65,50 @@ void *Di::findImpl(const Key &k, bool throwIfMissing) {
     }
     if (!it->second.built.instance) {
         // A lazy registration made globally but first built inside a route stays global.
-        return build(it->second);
+        return di_detail::build(it->second);
     }
     return it->second.built.instance;
 }
 
-bool Di::registered(const Key &k) { return reg().entries.count(k) > 0; }
+bool Di::registered(const Key &k) { return di_detail::reg().entries.count(k) > 0; }
 
 bool Di::built(const Key &k) {
-    auto it = reg().entries.find(k);
-    return it != reg().entries.end() && it->second.built.instance;
+    auto it = di_detail::reg().entries.find(k);
+    return it != di_detail::reg().entries.end() && it->second.built.instance;
 }
 
 bool Di::removeImpl(const Key &k) {
-    auto &r = reg();
+    auto &r = di_detail::reg();
     auto it = r.entries.find(k);
     if (it == r.entries.end())
         return false;
-    Entry e = std::move(it->second);
+    di_detail::Entry e = std::move(it->second);
     r.entries.erase(it);
-    releaseInstance(e);
+    di_detail::releaseInstance(e);
     return true;
 }
 
-int Di::openScope() { return reg().nextScope++; }
+int Di::openScope() { return di_detail::reg().nextScope++; }
 void Di::closeScope(int scope) {
-    if (reg().current == scope)
-        reg().current = 0;
+    if (di_detail::reg().current == scope)
+        di_detail::reg().current = 0;
 }
-int Di::currentScope() { return reg().current; }
+int Di::currentScope() { return di_detail::reg().current; }
 
 void Di::releaseScope(int scope) {
     if (scope == 0)
         return;
-    auto &r = reg();
-    std::vector<Entry> released;
+    auto &r = di_detail::reg();
+    std::vector<di_detail::Entry> released;
     for (auto it = r.entries.begin(); it != r.entries.end();) {
-        Entry &e = it->second;
+        di_detail::Entry &e = it->second;
         if (e.scope != scope || e.kind == Kind::Permanent) {
             ++it;
             continue;
         }
         if (e.kind == Kind::LazyRecreate) {
             // Keeps the factory; the next lookup builds a fresh instance.
-            Entry copy{e.kind, {}, std::exchange(e.built, {}), 0};
+            di_detail::Entry copy{e.kind, {}, std::exchange(e.built, {}), 0};
             released.push_back(std::move(copy));
             ++it;
         } else {
@@ -118,19 +118,19 @@ void Di::releaseScope(int scope) {
     }
     // onClose may look up other instances, so release after the table is consistent again.
     for (auto &e : released)
-        releaseInstance(e);
+        di_detail::releaseInstance(e);
 }
 
-Di::ScopeGuard::ScopeGuard(int scope) : m_previous(reg().current) { reg().current = scope; }
-Di::ScopeGuard::~ScopeGuard() { reg().current = m_previous; }
+Di::ScopeGuard::ScopeGuard(int scope) : m_previous(di_detail::reg().current) { di_detail::reg().current = scope; }
+Di::ScopeGuard::~ScopeGuard() { di_detail::reg().current = m_previous; }
 
-int Di::count() { return int(reg().entries.size()); }
+int Di::count() { return int(di_detail::reg().entries.size()); }
 
 void Di::resetForTests() {
-    auto &r = reg();
-    std::map<Key, Entry> all;
+    auto &r = di_detail::reg();
+    std::map<Key, di_detail::Entry> all;
     all.swap(r.entries);
     r.current = 0;
     for (auto &[k, e] : all)
-        releaseInstance(e);
+        di_detail::releaseInstance(e);
 }

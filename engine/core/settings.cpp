@@ -6,7 +6,7 @@
 
 #include "json.h"
 
-namespace {
+namespace settings_detail {
 struct SettingsState {
     bool loaded = false;
     QHash<QString, QString> file;
@@ -37,30 +37,30 @@ void load() {
             s.file.insert(key, QString::fromUtf8(dumpJson(*it)));
     }
 }
-} // namespace
+} // namespace settings_detail
 
 QString Settings::filePath() {
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/settings.json";
 }
 
 QString Settings::get(const QString &key, const QString &fallback) {
-    auto &s = st();
+    auto &s = settings_detail::st();
     if (auto it = s.overrides.constFind(key); it != s.overrides.cend())
         return *it;
     const QByteArray env = qgetenv(("QUORVALE_" + key.toUpper()).toUtf8().constData());
     if (!env.isEmpty())
         return QString::fromUtf8(env);
-    load();
+    settings_detail::load();
     return s.file.value(key, fallback);
 }
 
 void Settings::setOverride(const QString &key, const QString &value) {
     if (value.isEmpty())
-        st().overrides.remove(key);
+        settings_detail::st().overrides.remove(key);
     else
-        st().overrides.insert(key, value);
+        settings_detail::st().overrides.insert(key, value);
 }
 
-void Settings::clearOverrides() { st().overrides.clear(); }
+void Settings::clearOverrides() { settings_detail::st().overrides.clear(); }
 
-void Settings::reload() { st().loaded = false; }
+void Settings::reload() { settings_detail::st().loaded = false; }

@@ -17,6 +17,10 @@ struct ToastRequest {
     quint32 textArgb = 0;      // title and message; 0: whichever of white and black reads on argb
     QString actionLabel;       // a button on the bar ("VIEW"); pressing it closes the bar, then calls onAction
     std::function<void()> onAction;
+    char16_t icon = 0;         // an icon before the text, in the text colour (icon-face code point), 0 for none
+    // Shown at once, 16 from the window's edges, stacking upwards over bars still shown
+    // (the kit's CustomSnackBar), instead of queued one at a time.
+    bool stacked = false;
 };
 
 class Toaster {
@@ -28,9 +32,11 @@ public:
     // The installed toaster (not owned); null removes it.
     static void install(Toaster *toaster);
     static Toaster *installed();
-    // Shows through the installed toaster; without one only writes
-    // "Error showing snackbar: ..." to the console.
+    // The one way to show a message to the user: through the installed toaster; without one
+    // only writes "Error showing snackbar: ..." to the console.
     static void post(const ToastRequest &toast);
+    // Dismisses what is shown and queued.
+    static void dismissAll();
 };
 
 // Keeps what was shown, for tests.

@@ -20,8 +20,6 @@ Json nestedJson(BoxValue &&v) {
 }
 } // namespace box_codec_detail
 
-using namespace box_codec_detail;
-
 void BoxWriter::putU32(quint32 v) {
     char b[4];
     qToLittleEndian(v, b);
@@ -40,28 +38,28 @@ void BoxWriter::putRawText(const QString &v) {
     m_out.append(utf8);
 }
 
-void BoxWriter::writeNull() { writeByte(TNull); }
-void BoxWriter::writeBool(bool v) { writeByte(v ? TTrue : TFalse); }
+void BoxWriter::writeNull() { writeByte(box_codec_detail::TNull); }
+void BoxWriter::writeBool(bool v) { writeByte(v ? box_codec_detail::TTrue : box_codec_detail::TFalse); }
 
 void BoxWriter::writeInt(qint64 v) {
-    writeByte(TInt);
+    writeByte(box_codec_detail::TInt);
     putU64(quint64(v));
 }
 
 void BoxWriter::writeDouble(double v) {
-    writeByte(TDouble);
+    writeByte(box_codec_detail::TDouble);
     quint64 bits;
     std::memcpy(&bits, &v, sizeof bits);
     putU64(bits);
 }
 
 void BoxWriter::writeText(const QString &v) {
-    writeByte(TText);
+    writeByte(box_codec_detail::TText);
     putRawText(v);
 }
 
 void BoxWriter::writeBytes(const QByteArray &v) {
-    writeByte(TBytes);
+    writeByte(box_codec_detail::TBytes);
     putU32(quint32(v.size()));
     m_out.append(v);
 }
@@ -71,7 +69,7 @@ void BoxWriter::writeDateTime(const QDateTime &v) {
         writeNull();
         return;
     }
-    writeByte(TDateTime);
+    writeByte(box_codec_detail::TDateTime);
     putU64(quint64(v.toMSecsSinceEpoch()));
     writeByte(v.timeSpec() == Qt::UTC ? 1 : 0);
 }
@@ -79,7 +77,7 @@ void BoxWriter::writeDateTime(const QDateTime &v) {
 void BoxWriter::writeJson(const Json &v) { writeJsonAt(v, 0); }
 
 void BoxWriter::writeJsonAt(const Json &v, int depth) {
-    if (depth > kMaxDepth)
+    if (depth > box_codec_detail::kMaxDepth)
         throw BoxError("Value nested too deeply");
     switch (v.type()) {
     case Json::value_t::null:
@@ -110,13 +108,13 @@ void BoxWriter::writeJsonAt(const Json &v, int depth) {
         break;
     }
     case Json::value_t::array:
-        writeByte(TList);
+        writeByte(box_codec_detail::TList);
         putU32(quint32(v.size()));
         for (const auto &item : v)
             writeJsonAt(item, depth + 1);
         break;
     case Json::value_t::object:
-        writeByte(TMap);
+        writeByte(box_codec_detail::TMap);
         putU32(quint32(v.size()));
         for (auto it = v.begin(); it != v.end(); ++it) {
             putRawText(QString::fromStdString(it.key()));
@@ -161,23 +159,23 @@ QString BoxReader::getRawText() {
 BoxValue BoxReader::readValue() { return readValueAt(0); }
 
 BoxValue BoxReader::readValueAt(int depth) {
-    if (depth > kMaxDepth)
+    if (depth > box_codec_detail::kMaxDepth)
         throw BoxError("Value nested too deeply");
     BoxValue out;
     const quint8 tag = readByte();
     switch (tag) {
-    case TNull:
+    case box_codec_detail::TNull:
         break;
-    case TFalse:
-    case TTrue:
+    case box_codec_detail::TFalse:
+    case box_codec_detail::TTrue:
         out.kind = BoxValue::Bool;
-        out.json = tag == TTrue;
+        out.json = tag == box_codec_detail::TTrue;
         break;
-    case TInt:
+    case box_codec_detail::TInt:
         out.kind = BoxValue::Int;
         out.json = qint64(getU64());
         break;
-    case TDouble: {
+    case box_codec_detail::TDouble: {
         const quint64 bits = getU64();
         double d;
         std::memcpy(&d, &bits, sizeof d);
@@ -185,11 +183,11 @@ BoxValue BoxReader::readValueAt(int depth) {
         out.json = d;
         break;
     }
-    case TText:
+    case box_codec_detail::TText:
         out.kind = BoxValue::Text;
         out.json = getRawText();
         break;
-    case TBytes: {
+    case box_codec_detail::TBytes: {
         const qsizetype n = qsizetype(getU32());
         need(n);
         out.kind = BoxValue::Bytes;
@@ -197,30 +195,30 @@ BoxValue BoxReader::readValueAt(int depth) {
         m_pos += n;
         break;
     }
-    case TDateTime: {
+    case box_codec_detail::TDateTime: {
         const qint64 ms = qint64(getU64());
         const bool utc = readByte() == 1;
         out.kind = BoxValue::DateTime;
         out.dateTime = QDateTime::fromMSecsSinceEpoch(ms, utc ? Qt::UTC : Qt::LocalTime);
         break;
     }
-    case TList: {
+    case box_codec_detail::TList: {
         const quint32 n = getU32();
         out.kind = BoxValue::List;
         out.json = Json::array();
         for (quint32 i = 0; i < n; ++i) {
             need(1); // every item takes at least its tag: a huge count cannot run past the data
-            out.json.push_back(nestedJson(readValueAt(depth + 1)));
+            out.json.push_back(box_codec_detail::nestedJson(readValueAt(depth + 1)));
         }
         break;
     }
-    case TMap: {
+    case box_codec_detail::TMap: {
         const quint32 n = getU32();
         out.kind = BoxValue::Map;
         out.json = Json::object();
         for (quint32 i = 0; i < n; ++i) {
             const std::string key = getRawText().toStdString();
-            out.json[key] = nestedJson(readValueAt(depth + 1));
+            out.json[key] = box_codec_detail::nestedJson(readValueAt(depth + 1));
         }
         break;
     }

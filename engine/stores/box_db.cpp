@@ -85,8 +85,6 @@ void execText(QSqlQuery &q, const QString &sql, const QString &what, const QStri
 }
 } // namespace box_db_detail
 
-using namespace box_db_detail;
-
 // ---- Box ----
 
 Box::Box(QString name, QString path, QByteArray key) : m_name(std::move(name)), m_path(std::move(path)), m_key(std::move(key)) {}
@@ -100,7 +98,7 @@ Box::~Box() {
 }
 
 void Box::openConnection() {
-    auto &s = state();
+    auto &s = box_db_detail::state();
     const QString conn = QStringLiteral("quorvale_box_%1_%2").arg(m_name.toLower()).arg(++s.connectionCounter);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
@@ -117,18 +115,18 @@ void Box::openConnection() {
         QSqlDatabase db = QSqlDatabase::database(conn, false);
         QSqlQuery q(db);
         // Write-ahead log: a crash never corrupts the file, and a write costs no full sync.
-        execText(q, QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("setup"), m_name);
-        execText(q, QStringLiteral("PRAGMA synchronous=NORMAL"), QStringLiteral("setup"), m_name);
-        execText(q, QStringLiteral("CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value TEXT NOT NULL)"),
+        box_db_detail::execText(q, QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("setup"), m_name);
+        box_db_detail::execText(q, QStringLiteral("PRAGMA synchronous=NORMAL"), QStringLiteral("setup"), m_name);
+        box_db_detail::execText(q, QStringLiteral("CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value TEXT NOT NULL)"),
                  QStringLiteral("setup"), m_name);
-        execText(q,
+        box_db_detail::execText(q,
                  QStringLiteral("CREATE TABLE IF NOT EXISTS records (kind INTEGER NOT NULL, ikey INTEGER NOT NULL, "
                                 "skey TEXT NOT NULL, type_id INTEGER NOT NULL, data BLOB NOT NULL, "
                                 "PRIMARY KEY (kind, ikey, skey)) WITHOUT ROWID"),
                  QStringLiteral("setup"), m_name);
         // The box remembers whether it was created encrypted; opening it the other way is refused.
         q.prepare(QStringLiteral("SELECT value FROM meta WHERE name = 'encrypted'"));
-        exec(q, QStringLiteral("setup"), m_name);
+        box_db_detail::exec(q, QStringLiteral("setup"), m_name);
         const bool wantEncrypted = isEncrypted();
         if (q.next()) {
             const bool encrypted = q.value(0).toString() == QLatin1String("1");
@@ -139,7 +137,7 @@ void Box::openConnection() {
         } else {
             q.prepare(QStringLiteral("INSERT INTO meta (name, value) VALUES ('encrypted', ?)"));
             q.addBindValue(wantEncrypted ? QStringLiteral("1") : QStringLiteral("0"));
-            exec(q, QStringLiteral("setup"), m_name);
+            box_db_detail::exec(q, QStringLiteral("setup"), m_name);
         }
     } catch (...) {
         const QString c = std::exchange(m_connection, QString());
@@ -172,10 +170,10 @@ void Box::putEncoded(const BoxKey &key, int typeId, const QByteArray &data) {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
     q.prepare(QStringLiteral("INSERT OR REPLACE INTO records (kind, ikey, skey, type_id, data) VALUES (?, ?, ?, ?, ?)"));
-    bindKey(q, key);
+    box_db_detail::bindKey(q, key);
     q.addBindValue(typeId);
-    q.addBindValue(nonNull(stored));
-    exec(q, QStringLiteral("write"), m_name);
+    q.addBindValue(box_db_detail::nonNull(stored));
+    box_db_detail::exec(q, QStringLiteral("write"), m_name);
 }
 
 std::optional<BoxRecord> Box::readRow(const BoxKey &key, int typeId, const QByteArray &stored) const {
@@ -183,7 +181,7 @@ std::optional<BoxRecord> Box::readRow(const BoxKey &key, int typeId, const QByte
         return BoxRecord{typeId, stored};
     auto plain = BoxCipher::open(m_key, stored, associated(key, typeId));
     if (!plain) {
-        logUnreadable(*this, key, QStringLiteral("failed its integrity check"));
+        box_db_detail::logUnreadable(*this, key, QStringLiteral("failed its integrity check"));
         return std::nullopt;
     }
     return BoxRecord{typeId, std::move(*plain)};
@@ -205,7 +203,7 @@ void Box::putRecord(const BoxKey &key, const BoxRecord &record) {
         q.prepare(QStringLiteral("INSERT INTO meta (name, value) VALUES ('next_key', ?) ON CONFLICT(name) DO UPDATE "
                                  "SET value = MAX(CAST(value AS INTEGER), CAST(excluded.value AS INTEGER))"));
         q.addBindValue(QString::number(key.toInt() + 1));
-        exec(q, QStringLiteral("write"), m_name);
+        box_db_detail::exec(q, QStringLiteral("write"), m_name);
         if (!db.commit())
             throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(m_name, db.lastError().text()));
     } catch (...) {
@@ -220,7 +218,7 @@ std::optional<BoxRecord> Box::record(const BoxKey &key) const {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT type_id, data FROM records WHERE kind = ? AND ikey = ? AND skey = ?"));
-    bindKey(q, key);
+    box_db_detail::bindKey(q, key);
     if (!q.exec() || !q.next())
         return std::nullopt;
     return readRow(key, q.value(0).toInt(), q.value(1).toByteArray());
@@ -236,7 +234,7 @@ QList<std::pair<BoxKey, BoxRecord>> Box::records() const {
     if (!q.exec(QStringLiteral("SELECT kind, ikey, skey, type_id, data FROM records ORDER BY kind, ikey, skey")))
         return out;
     while (q.next()) {
-        BoxKey key = keyFrom(q, 0, 1, 2);
+        BoxKey key = box_db_detail::keyFrom(q, 0, 1, 2);
         if (auto rec = readRow(key, q.value(3).toInt(), q.value(4).toByteArray()))
             out.append({std::move(key), std::move(*rec)});
     }
@@ -250,7 +248,7 @@ qint64 Box::addRecord(const BoxRecord &record) {
     // Never reuse a key: the counter only grows, also past keys removed since.
     q.prepare(QStringLiteral("SELECT MAX(COALESCE((SELECT CAST(value AS INTEGER) FROM meta WHERE name = 'next_key'), 0), "
                              "COALESCE((SELECT MAX(ikey) + 1 FROM records WHERE kind = 0), 0))"));
-    exec(q, QStringLiteral("write"), m_name);
+    box_db_detail::exec(q, QStringLiteral("write"), m_name);
     const qint64 key = q.next() ? q.value(0).toLongLong() : 0;
     putRecord(BoxKey(key), record);
     return key;
@@ -264,7 +262,7 @@ Json Box::get(const BoxKey &key, const Json &fallback) const {
         return fallback;
     auto j = tryParseJson(rec->data);
     if (!j) {
-        logUnreadable(*this, key, QStringLiteral("malformed JSON"));
+        box_db_detail::logUnreadable(*this, key, QStringLiteral("malformed JSON"));
         return fallback;
     }
     return std::move(*j);
@@ -280,7 +278,7 @@ QList<Json> Box::values() const {
         if (auto j = tryParseJson(rec.data))
             out.append(std::move(*j));
         else
-            logUnreadable(*this, key, QStringLiteral("malformed JSON"));
+            box_db_detail::logUnreadable(*this, key, QStringLiteral("malformed JSON"));
     }
     return out;
 }
@@ -291,7 +289,7 @@ bool Box::contains(const BoxKey &key) const {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT 1 FROM records WHERE kind = ? AND ikey = ? AND skey = ?"));
-    bindKey(q, key);
+    box_db_detail::bindKey(q, key);
     return q.exec() && q.next();
 }
 
@@ -305,7 +303,7 @@ QList<BoxKey> Box::keys() const {
     if (!q.exec(QStringLiteral("SELECT kind, ikey, skey FROM records ORDER BY kind, ikey, skey")))
         return out;
     while (q.next())
-        out.append(keyFrom(q, 0, 1, 2));
+        out.append(box_db_detail::keyFrom(q, 0, 1, 2));
     return out;
 }
 
@@ -332,8 +330,8 @@ void Box::removeAll(const QList<BoxKey> &keys) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("DELETE FROM records WHERE kind = ? AND ikey = ? AND skey = ?"));
         for (const BoxKey &k : keys) {
-            bindKey(q, k);
-            exec(q, QStringLiteral("delete"), m_name);
+            box_db_detail::bindKey(q, k);
+            box_db_detail::exec(q, QStringLiteral("delete"), m_name);
         }
     } catch (...) {
         db.rollback();
@@ -351,7 +349,7 @@ int Box::clear() {
     const int n = length();
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
-    execText(q, QStringLiteral("DELETE FROM records"), QStringLiteral("clear"), m_name);
+    box_db_detail::execText(q, QStringLiteral("DELETE FROM records"), QStringLiteral("clear"), m_name);
     return n;
 }
 
@@ -367,14 +365,14 @@ void Box::close() {
 void Box::deleteFromDisk() {
     const QString path = m_path, name = m_name;
     close();
-    if (!removeBoxFiles(path))
+    if (!box_db_detail::removeBoxFiles(path))
         throw BoxError(QStringLiteral("Box \"%1\" could not be deleted").arg(name));
 }
 
 // ---- BoxDb ----
 
 void BoxDb::init(const QString &folder) {
-    auto &s = state();
+    auto &s = box_db_detail::state();
     const QString wanted = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
     if (wanted != s.folder)
         closeAll();
@@ -383,7 +381,7 @@ void BoxDb::init(const QString &folder) {
 }
 
 QString BoxDb::folder() {
-    const auto &s = state();
+    const auto &s = box_db_detail::state();
     if (!s.folder.isEmpty())
         return s.folder;
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/boxes");
@@ -399,7 +397,7 @@ std::shared_ptr<Box> BoxDb::openBox(const QString &name, const BoxOptions &optio
         throw BoxError(QStringLiteral("Invalid box name"));
     if (!options.encryptionKey.isEmpty() && options.encryptionKey.size() != BoxCipher::kKeySize)
         throw BoxError(QStringLiteral("The encryption key of box \"%1\" must be 32 bytes long").arg(name));
-    auto &s = state();
+    auto &s = box_db_detail::state();
     const QString id = name.toLower();
     if (auto it = s.open.constFind(id); it != s.open.cend()) {
         if ((*it)->m_key != options.encryptionKey)
@@ -407,14 +405,14 @@ std::shared_ptr<Box> BoxDb::openBox(const QString &name, const BoxOptions &optio
         return *it;
     }
     QDir().mkpath(folder());
-    std::shared_ptr<Box> box(new Box(name, fileFor(name), options.encryptionKey));
+    std::shared_ptr<Box> box(new Box(name, box_db_detail::fileFor(name), options.encryptionKey));
     box->openConnection();
     s.open.insert(id, box);
     // Boxes hold SQL connections, which must close while Qt is still up, not in static destructors.
     static const bool closeAtExit = [] {
         qAddPostRoutine([] {
             BoxDb::closeAll();
-            state().open.clear();
+            box_db_detail::state().open.clear();
         });
         return true;
     }();
@@ -422,11 +420,11 @@ std::shared_ptr<Box> BoxDb::openBox(const QString &name, const BoxOptions &optio
     return box;
 }
 
-bool BoxDb::isBoxOpen(const QString &name) { return state().open.contains(name.toLower()); }
+bool BoxDb::isBoxOpen(const QString &name) { return box_db_detail::state().open.contains(name.toLower()); }
 
-std::shared_ptr<Box> BoxDb::box(const QString &name) { return state().open.value(name.toLower()); }
+std::shared_ptr<Box> BoxDb::box(const QString &name) { return box_db_detail::state().open.value(name.toLower()); }
 
-bool BoxDb::boxExists(const QString &name) { return isValidBoxName(name) && QFile::exists(fileFor(name)); }
+bool BoxDb::boxExists(const QString &name) { return isValidBoxName(name) && QFile::exists(box_db_detail::fileFor(name)); }
 
 void BoxDb::deleteBoxFromDisk(const QString &name) {
     if (!isValidBoxName(name))
@@ -435,27 +433,27 @@ void BoxDb::deleteBoxFromDisk(const QString &name) {
         b->deleteFromDisk();
         return;
     }
-    if (!removeBoxFiles(fileFor(name)))
+    if (!box_db_detail::removeBoxFiles(box_db_detail::fileFor(name)))
         throw BoxError(QStringLiteral("Box \"%1\" could not be deleted").arg(name));
 }
 
 void BoxDb::closeAll() {
-    const auto boxes = state().open.values();
+    const auto boxes = box_db_detail::state().open.values();
     for (const auto &b : boxes)
         b->close();
 }
 
-bool BoxDb::isAdapterRegistered(int typeId) { return state().adapters.contains(typeId); }
+bool BoxDb::isAdapterRegistered(int typeId) { return box_db_detail::state().adapters.contains(typeId); }
 
 void BoxDb::resetForTests() {
     closeAll();
-    auto &s = state();
+    auto &s = box_db_detail::state();
     s.adapters.clear();
     s.folder.clear();
 }
 
 void BoxDb::forget(const Box *box) {
-    auto &s = state();
+    auto &s = box_db_detail::state();
     for (auto it = s.open.begin(); it != s.open.end(); ++it) {
         if (it->get() == box) {
             s.open.erase(it);

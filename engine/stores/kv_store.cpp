@@ -136,8 +136,6 @@ QCoro::Task<QByteArray> readOrCreateDataKey(bool expectExisting) {
 }
 } // namespace kv_store_detail
 
-using namespace kv_store_detail;
-
 KvStore::KvStore(QString name) : m_name(std::move(name)) { load(); }
 
 KvStore::~KvStore() = default;
@@ -145,9 +143,9 @@ KvStore::~KvStore() = default;
 KvStore &KvStore::instance() { return named(QStringLiteral("storage")); }
 
 KvStore &KvStore::named(const QString &name) {
-    if (!validName(name))
+    if (!kv_store_detail::validName(name))
         throw std::invalid_argument("invalid key-value store name");
-    auto &r = registry();
+    auto &r = kv_store_detail::registry();
     auto it = r.stores.find(name);
     if (it == r.stores.end()) {
         // Writes still queued when the program ends reach the disk before it exits.
@@ -161,14 +159,14 @@ KvStore &KvStore::named(const QString &name) {
 }
 
 void KvStore::setFolder(const QString &folder) {
-    auto &r = registry();
+    auto &r = kv_store_detail::registry();
     r.folder = folder;
     for (KvStore *s : std::as_const(r.stores))
         s->reload();
 }
 
 QString KvStore::folder() {
-    auto &r = registry();
+    auto &r = kv_store_detail::registry();
     if (r.folder.isEmpty())
         return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return r.folder;
@@ -193,7 +191,7 @@ bool KvStore::takeUnreadableNotice() {
     return notice;
 }
 
-void KvStore::interruptNextSaveForTests() { registry().interruptNextSave = true; }
+void KvStore::interruptNextSaveForTests() { kv_store_detail::registry().interruptNextSave = true; }
 
 Json KvStore::value(const QString &key) const {
     const auto it = m_data.find(key.toStdString());
@@ -563,7 +561,7 @@ QStringList KvStore::secretKeys() const {
 bool KvStore::hasLockedValues() const { return !m_sealed.empty(); }
 
 bool KvStore::openSealed(const std::string &key, const Json &wrapper) {
-    if (auto plain = openValue(m_dataKey, m_name, key, wrapper)) {
+    if (auto plain = kv_store_detail::openValue(m_dataKey, m_name, key, wrapper)) {
         m_data[key] = std::move(*plain);
         return true;
     }
@@ -607,15 +605,18 @@ bool KvStore::unlockSecretsWithKey(const QByteArray &key) {
 }
 
 QCoro::Task<bool> KvStore::unlockSecrets() {
-    auto &r = registry();
+    QPointer alive(this);
+    auto &r = kv_store_detail::registry();
     auto fetch = r.keyFetch;
     if (!fetch || fetch->finished) {
-        fetch = std::make_shared<KeyFetch>();
+        fetch = std::make_shared<kv_store_detail::KeyFetch>();
         r.keyFetch = fetch;
-        async_detail::runInto<QByteArray>(readOrCreateDataKey(hasLockedValues()), fetch);
+        async_detail::runInto<QByteArray>(kv_store_detail::readOrCreateDataKey(hasLockedValues()), fetch);
     }
     if (!fetch->finished)
         co_await qCoro(&fetch->latch, &async_detail::Latch::fired);
+    if (!alive)
+        co_return false;
     const QByteArray key = fetch->value.value_or(QByteArray());
     if (key.isEmpty()) {
         Console::line(QStringLiteral("❌ Key-value store \"%1\": no data key for secret values; they stay in memory for this run")

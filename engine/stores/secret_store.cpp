@@ -196,77 +196,75 @@ QString reasonOf(const Outcome &o) {
 }
 } // namespace secret_store_detail
 
-using namespace secret_store_detail;
-
 QCoro::Task<std::optional<QString>> SecretStore::read(QString name) {
-    if (mode() == Mode::Keychain) {
+    if (secret_store_detail::mode() == secret_store_detail::Mode::Keychain) {
         auto *job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kService));
         job->setKey(name);
-        const Outcome o = co_await runJob(job);
+        const secret_store_detail::Outcome o = co_await secret_store_detail::runJob(job);
         if (o.finished && o.error == QKeychain::NoError)
             co_return o.text;
-        if (!serviceMissing(o) || !fallbackAllowed()) {
+        if (!secret_store_detail::serviceMissing(o) || !secret_store_detail::fallbackAllowed()) {
             if (o.error != QKeychain::EntryNotFound)
-                Console::line(QStringLiteral("❌ Secure storage read failed: %1").arg(reasonOf(o)));
+                Console::line(QStringLiteral("❌ Secure storage read failed: %1").arg(secret_store_detail::reasonOf(o)));
             // An entry stored while the secret service was away lives in the file.
-            co_return o.error == QKeychain::EntryNotFound ? fileRead(name) : std::nullopt;
+            co_return o.error == QKeychain::EntryNotFound ? secret_store_detail::fileRead(name) : std::nullopt;
         }
-        useFile(reasonOf(o));
+        secret_store_detail::useFile(secret_store_detail::reasonOf(o));
     }
-    co_return fileRead(name);
+    co_return secret_store_detail::fileRead(name);
 }
 
 QCoro::Task<bool> SecretStore::write(QString name, QString value) {
-    if (mode() == Mode::Keychain) {
+    if (secret_store_detail::mode() == secret_store_detail::Mode::Keychain) {
         auto *job = new QKeychain::WritePasswordJob(QString::fromLatin1(kService));
         job->setKey(name);
         job->setTextData(value);
-        const Outcome o = co_await runJob(job);
+        const secret_store_detail::Outcome o = co_await secret_store_detail::runJob(job);
         if (o.finished && o.error == QKeychain::NoError) {
-            fileRemove(name); // no stale copy left behind in the file
+            secret_store_detail::fileRemove(name); // no stale copy left behind in the file
             co_return true;
         }
-        if (!serviceMissing(o) || !fallbackAllowed()) {
-            Console::line(QStringLiteral("❌ Secure storage write failed: %1").arg(reasonOf(o)));
+        if (!secret_store_detail::serviceMissing(o) || !secret_store_detail::fallbackAllowed()) {
+            Console::line(QStringLiteral("❌ Secure storage write failed: %1").arg(secret_store_detail::reasonOf(o)));
             co_return false;
         }
-        useFile(reasonOf(o));
+        secret_store_detail::useFile(secret_store_detail::reasonOf(o));
     }
-    co_return fileWrite(name, value);
+    co_return secret_store_detail::fileWrite(name, value);
 }
 
 QCoro::Task<bool> SecretStore::remove(QString name) {
-    const bool fileOk = QFile::exists(fallbackFilePath()) ? fileRemove(name) : true;
-    if (mode() == Mode::Keychain) {
+    const bool fileOk = QFile::exists(fallbackFilePath()) ? secret_store_detail::fileRemove(name) : true;
+    if (secret_store_detail::mode() == secret_store_detail::Mode::Keychain) {
         auto *job = new QKeychain::DeletePasswordJob(QString::fromLatin1(kService));
         job->setKey(name);
-        const Outcome o = co_await runJob(job);
+        const secret_store_detail::Outcome o = co_await secret_store_detail::runJob(job);
         if (o.finished && (o.error == QKeychain::NoError || o.error == QKeychain::EntryNotFound))
             co_return fileOk;
-        if (!serviceMissing(o) || !fallbackAllowed()) {
-            Console::line(QStringLiteral("❌ Secure storage delete failed: %1").arg(reasonOf(o)));
+        if (!secret_store_detail::serviceMissing(o) || !secret_store_detail::fallbackAllowed()) {
+            Console::line(QStringLiteral("❌ Secure storage delete failed: %1").arg(secret_store_detail::reasonOf(o)));
             co_return false;
         }
-        useFile(reasonOf(o));
+        secret_store_detail::useFile(secret_store_detail::reasonOf(o));
     }
     co_return fileOk;
 }
 
-bool SecretStore::usingFileFallback() { return mode() == Mode::File; }
+bool SecretStore::usingFileFallback() { return secret_store_detail::mode() == secret_store_detail::Mode::File; }
 
 QString SecretStore::fallbackFilePath() {
-    const auto &s = state();
+    const auto &s = secret_store_detail::state();
     const QString dir = s.folder.isEmpty()
                             ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/secrets")
                             : s.folder;
     return dir + QStringLiteral("/secrets.json");
 }
 
-void SecretStore::setFallbackFolder(const QString &folder) { state().folder = folder; }
+void SecretStore::setFallbackFolder(const QString &folder) { secret_store_detail::state().folder = folder; }
 
 void SecretStore::resetForTests() {
-    auto &s = state();
-    s.mode = Mode::Undecided;
+    auto &s = secret_store_detail::state();
+    s.mode = secret_store_detail::Mode::Undecided;
     s.folder.clear();
 }
 

@@ -109,6 +109,7 @@ QCoro::Task<> LinuxUpdater::setScheduledCheckInterval(int seconds) {
 
 QCoro::Task<std::optional<UpdateInfo>> LinuxUpdater::checkForUpdates(bool inBackground) {
     Q_UNUSED(inBackground);
+    QPointer alive(this);
     if (!m_feed.isValid())
         throw PluginError(PluginError::kFailed, QStringLiteral("no update feed is set"));
     if (!m_net)
@@ -117,7 +118,7 @@ QCoro::Task<std::optional<UpdateInfo>> LinuxUpdater::checkForUpdates(bool inBack
     request.setTransferTimeout(linux_updater_detail::kFeedTimeoutMs);
     QPointer<QNetworkReply> reply = m_net->get(request);
     co_await reply.data();
-    if (!reply)
+    if (!alive || !reply)
         throw PluginError(PluginError::kFailed, QStringLiteral("update check cancelled"));
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError)

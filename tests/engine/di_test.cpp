@@ -2,7 +2,7 @@
 
 #include "core/di.h"
 
-namespace {
+namespace di_test_detail {
 int g_factoryCalls = 0;
 QStringList g_events;
 
@@ -23,73 +23,73 @@ public:
     void onInit() override { g_events << "init other"; }
 };
 
-} // namespace
+} // namespace di_test_detail
 
 class DiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Di::resetForTests();
-        g_events.clear();
-        g_factoryCalls = 0;
+        di_test_detail::g_events.clear();
+        di_test_detail::g_factoryCalls = 0;
     }
     void TearDown() override { Di::resetForTests(); }
 };
 
 TEST_F(DiTest, FirstRegistrationWinsAndSecondFactoryIsNotCalled) {
-    auto &a = Di::put<Tracked>([] { ++g_factoryCalls; return new Tracked("first"); });
-    auto &b = Di::put<Tracked>([] { ++g_factoryCalls; return new Tracked("second"); });
+    auto &a = Di::put<di_test_detail::Tracked>([] { ++di_test_detail::g_factoryCalls; return new di_test_detail::Tracked("first"); });
+    auto &b = Di::put<di_test_detail::Tracked>([] { ++di_test_detail::g_factoryCalls; return new di_test_detail::Tracked("second"); });
     EXPECT_EQ(&a, &b);
     EXPECT_EQ(b.name, "first");
-    EXPECT_EQ(g_factoryCalls, 1);
-    Di::lazyPut<Tracked>([] { ++g_factoryCalls; return new Tracked("lazy"); });
-    EXPECT_EQ(Di::find<Tracked>().name, "first");
-    EXPECT_EQ(g_factoryCalls, 1);
+    EXPECT_EQ(di_test_detail::g_factoryCalls, 1);
+    Di::lazyPut<di_test_detail::Tracked>([] { ++di_test_detail::g_factoryCalls; return new di_test_detail::Tracked("lazy"); });
+    EXPECT_EQ(Di::find<di_test_detail::Tracked>().name, "first");
+    EXPECT_EQ(di_test_detail::g_factoryCalls, 1);
 }
 
 TEST_F(DiTest, StartHookRunsBeforePutReturnsAndLazyOnFirstFind) {
-    Di::put<Tracked>();
-    g_events << "after put";
-    Di::lazyPut<Other>();
-    g_events << "after lazyPut";
-    Di::find<Other>();
-    EXPECT_EQ(g_events, (QStringList{"init a", "after put", "after lazyPut", "init other"}));
+    Di::put<di_test_detail::Tracked>();
+    di_test_detail::g_events << "after put";
+    Di::lazyPut<di_test_detail::Other>();
+    di_test_detail::g_events << "after lazyPut";
+    Di::find<di_test_detail::Other>();
+    EXPECT_EQ(di_test_detail::g_events, (QStringList{"init a", "after put", "after lazyPut", "init other"}));
 }
 
 TEST_F(DiTest, FindThrowsAndTryFindReturnsNullWhenAbsent) {
-    EXPECT_THROW(Di::find<Plain>(), Di::NotFound);
-    EXPECT_EQ(Di::tryFind<Plain>(), nullptr);
-    Di::put<Plain>();
-    EXPECT_EQ(Di::find<Plain>().value, 1);
-    EXPECT_EQ(Di::tryFind<Plain>("tagged"), nullptr);
+    EXPECT_THROW(Di::find<di_test_detail::Plain>(), Di::NotFound);
+    EXPECT_EQ(Di::tryFind<di_test_detail::Plain>(), nullptr);
+    Di::put<di_test_detail::Plain>();
+    EXPECT_EQ(Di::find<di_test_detail::Plain>().value, 1);
+    EXPECT_EQ(Di::tryFind<di_test_detail::Plain>("tagged"), nullptr);
 }
 
 TEST_F(DiTest, RouteScopeReleasesPlainAndLazyButKeepsPermanent) {
     const int scope = Di::openScope();
     {
         Di::ScopeGuard guard(scope);
-        Di::put<Tracked>();
-        Di::putPermanent<Plain>();
-        Di::lazyPut<Other>();
+        Di::put<di_test_detail::Tracked>();
+        Di::putPermanent<di_test_detail::Plain>();
+        Di::lazyPut<di_test_detail::Other>();
     }
-    Di::find<Other>();
+    Di::find<di_test_detail::Other>();
     Di::releaseScope(scope);
-    EXPECT_FALSE(Di::isRegistered<Tracked>());
-    EXPECT_FALSE(Di::isRegistered<Other>());
-    EXPECT_TRUE(Di::isRegistered<Plain>());
-    EXPECT_TRUE(g_events.contains("close a"));
+    EXPECT_FALSE(Di::isRegistered<di_test_detail::Tracked>());
+    EXPECT_FALSE(Di::isRegistered<di_test_detail::Other>());
+    EXPECT_TRUE(Di::isRegistered<di_test_detail::Plain>());
+    EXPECT_TRUE(di_test_detail::g_events.contains("close a"));
 }
 
 TEST_F(DiTest, LazyWithRecreationIsBuiltAgainAfterRelease) {
     const int scope = Di::openScope();
     {
         Di::ScopeGuard guard(scope);
-        Di::lazyPut<Tracked>([] { ++g_factoryCalls; return new Tracked("fenix"); }, true);
+        Di::lazyPut<di_test_detail::Tracked>([] { ++di_test_detail::g_factoryCalls; return new di_test_detail::Tracked("fenix"); }, true);
     }
-    Di::find<Tracked>();
+    Di::find<di_test_detail::Tracked>();
     Di::releaseScope(scope);
-    EXPECT_TRUE(Di::isRegistered<Tracked>());
-    EXPECT_FALSE(Di::isBuilt<Tracked>());
-    Di::find<Tracked>();
-    EXPECT_EQ(g_factoryCalls, 2);
-    EXPECT_EQ(g_events, (QStringList{"init fenix", "close fenix", "init fenix"}));
+    EXPECT_TRUE(Di::isRegistered<di_test_detail::Tracked>());
+    EXPECT_FALSE(Di::isBuilt<di_test_detail::Tracked>());
+    Di::find<di_test_detail::Tracked>();
+    EXPECT_EQ(di_test_detail::g_factoryCalls, 2);
+    EXPECT_EQ(di_test_detail::g_events, (QStringList{"init fenix", "close fenix", "init fenix"}));
 }

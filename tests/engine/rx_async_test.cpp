@@ -21,23 +21,23 @@ TEST(Rx, EmitsOnlyOnChangeAndAlwaysOnMutate) {
     EXPECT_EQ(list.get(), QList<int>{5});
 }
 
-namespace {
+namespace rx_async_test_detail {
 QCoro::Task<int> slowValue(int ms, bool *finished) {
     co_await Clock::delay(ms);
     *finished = true;
     co_return 42;
 }
-} // namespace
+} // namespace rx_async_test_detail
 
 TEST(Async, WithTimeoutReturnsNothingButLetsTheTaskFinish) {
     bool finished = false;
-    auto result = testutil::await(withTimeout(slowValue(200, &finished), 20));
+    auto result = testutil::await(withTimeout(rx_async_test_detail::slowValue(200, &finished), 20));
     EXPECT_FALSE(result.has_value());
     EXPECT_FALSE(finished);
     EXPECT_TRUE(testutil::waitUntil([&] { return finished; }));
 
     bool fast = false;
-    auto ok = testutil::await(withTimeout(slowValue(1, &fast), 2000));
+    auto ok = testutil::await(withTimeout(rx_async_test_detail::slowValue(1, &fast), 2000));
     ASSERT_TRUE(ok.has_value());
     EXPECT_EQ(*ok, 42);
 }

@@ -1,15 +1,21 @@
-#include "gateway_fixture.h"
+#include "backend_test.h"
 
 namespace gateway_fields_test {
 using Fields = QList<QPair<QString, QString>>;
 
-class GatewayFields : public GatewayFixture {};
+class GatewayFields : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        signIn();
+    }
+};
 
 TEST_F(GatewayFields, CommonFieldsKeptOrOverwritten) {
     backend.reply("customPath", Json{{"success", true}, {"data", 1}});
     Json params = {{"token", "caller"}, {"path", "customPath"}, {"SID", "5"}, {"school_id", "6"},
                    {"fromWeb", "1"},    {"platform", "ios"},    {"school_logo", "x"}, {"n", 1}};
-    call(params, "getIgnored");
+    send(params, "getIgnored");
     auto r = backend.last("customPath");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->path, "/api_web/middleware/controller.php");
@@ -23,7 +29,7 @@ TEST_F(GatewayFields, CommonFieldsKeptOrOverwritten) {
 
 TEST_F(GatewayFields, AddedWhenMissingInParamsOrder) {
     backend.reply("getThings", Json{{"success", true}, {"data", Json::array()}});
-    call(Json{{"q", "a b&c"}}, "getThings");
+    send(Json{{"q", "a b&c"}}, "getThings");
     auto r = backend.last("getThings");
     ASSERT_TRUE(r);
     const Fields expected = {{"q", "a b&c"},     {"path", "getThings"}, {"fromWeb", "0"}, {"platform", "android"},
@@ -35,7 +41,7 @@ TEST_F(GatewayFields, SecondApiCarriesOnlySchoolId) {
     backend.reply("/public/api/activities", Json{{"success", true}, {"data", Json::array()}});
     CallOptions o;
     o.isLaravelPath = "/activities";
-    call(Json{{"a", 1}}, "getActivities", o);
+    send(Json{{"a", 1}}, "getActivities", o);
     auto r = backend.last("/public/api/activities");
     ASSERT_TRUE(r);
     const Fields expected = {{"a", "1"}, {"school_id", "77"}};
@@ -51,7 +57,7 @@ TEST_F(GatewayFields, NestedMapsAndListsFlattenInOrder) {
     backend.reply("getNested", Json{{"success", true}});
     CallOptions o;
     o.method = HttpMethod::Get;
-    call(params, "getNested", o);
+    send(params, "getNested", o);
     auto r = backend.last("getNested");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->method, "GET");
@@ -64,7 +70,7 @@ TEST_F(GatewayFields, FileSentAsBase64) {
     CallOptions o;
     o.bytesToFile = QByteArray("\x89PNG\x00\x01", 6);
     o.fileExtention = "png";
-    call(Json::object(), "UPLOAD_IMAGE", o);
+    send(Json::object(), "UPLOAD_IMAGE", o);
     auto r = backend.last("UPLOAD_IMAGE");
     ASSERT_TRUE(r);
     EXPECT_EQ(QByteArray::fromBase64(r->field("imageBytes").toLatin1()), QByteArray("\x89PNG\x00\x01", 6));
@@ -85,7 +91,7 @@ TEST_F(GatewayFields, ActionClassesAndPriorities) {
 
 TEST_F(GatewayFields, SecretsMaskedInFormLogAndLines) {
     backend.reply("loginUserV2", Json{{"success", true}});
-    call(Json{{"email", "a@b.c"}, {"password", "hunter2"}}, "loginUserV2");
+    send(Json{{"email", "a@b.c"}, {"password", "hunter2"}}, "loginUserV2");
     EXPECT_TRUE(capture->contains("📤 Form fields: {"));
     for (const auto &l : capture->lines()) {
         EXPECT_FALSE(l.contains("hunter2")) << l.toStdString();

@@ -1,6 +1,6 @@
 // Hostile replies and secrets in every form: deep nesting never overflows the stack, and no
 // secret reaches a console line, an error report, the failed-call file or a failure callback.
-#include "gateway_fixture.h"
+#include "backend_test.h"
 
 #include "core/secret_mask.h"
 #include "utils/failed_api_tracker.h"
@@ -32,10 +32,11 @@ TEST(JsonDepth, TextFormOfAValueBuiltDeeperStaysBounded) {
     EXPECT_LT(text.size(), 1000);
 }
 
-class GatewayHostile : public GatewayFixture {
+class GatewayHostile : public BackendTest {
 protected:
     void SetUp() override {
-        GatewayFixture::SetUp();
+        BackendTest::SetUp();
+        signIn();
         tracker = &Di::putPermanent<FailedApiTracker>();
     }
     FailedApiTracker *tracker = nullptr;
@@ -51,7 +52,7 @@ TEST_F(GatewayHostile, DeepReplyIsAMalformedReply) {
     EXPECT_TRUE(error.startsWith("Exception in request ")) << error.toStdString();
     EXPECT_TRUE(error.contains("nested deeper")) << error.toStdString();
     // A text body too deep to be JSON is the plain-text refusal.
-    auto t = call(Json::object(), "getDeepText");
+    auto t = send(Json::object(), "getDeepText");
     EXPECT_EQ(t.kind, K::Refused);
 }
 

@@ -3,7 +3,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include "gateway_fixture.h"
+#include "backend_test.h"
 #include "services/channels/channel_list_service.h"
 
 namespace gateway_large_reply_test {
@@ -19,7 +19,13 @@ Json schools(int n) {
     return Json{{"success", true}, {"data", list}};
 }
 
-class LargeReplyTest : public GatewayFixture {};
+class LargeReplyTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        signIn();
+    }
+};
 } // namespace gateway_large_reply_test
 
 using gateway_large_reply_test::LargeReplyTest;
@@ -56,7 +62,7 @@ TEST_F(LargeReplyTest, MalformedLargeReplyFailsAsASmallOneDoes) {
     for (const Case &c : cases) {
         backend.replyRaw("getV", 200, c.body, c.type);
         capture->clear();
-        replies << call(Json{{"a", 1}}, "getV");
+        replies << send(Json{{"a", 1}}, "getV");
         if (QByteArray(c.name).startsWith("json"))
             EXPECT_TRUE(capture->contains("Exception in request ")) << c.name;
     }

@@ -1,4 +1,8 @@
-#include "gateway_fixture.h"
+#include "backend_test.h"
+#include "core/di.h"
+#include "stores/kv_store.h"
+#include "utils/feature_flags.h"
+#include "utils/offline_write_queue.h"
 
 #include "core/clock.h"
 #include "utils/connectivity_service.h"
@@ -27,10 +31,11 @@ public:
     QString failWith;
 };
 
-class GatewayOffline : public GatewayFixture {
+class GatewayOffline : public BackendTest {
 protected:
     void SetUp() override {
-        GatewayFixture::SetUp();
+        BackendTest::SetUp();
+        signIn();
         tracker = &Di::putPermanent<FailedApiTracker>();
         IOfflineWriteQueue::setInstance(&queue);
     }
@@ -39,11 +44,11 @@ protected:
 };
 
 TEST_F(GatewayOffline, FinancialWriteAndReadRules) {
-    setOffline();
+    setOnline(false);
     backend.reply("getNews", Json{{"success", true}, {"data", Json::array()}});
-    auto fin = call(Json::object(), "processPayment");
+    auto fin = send(Json::object(), "processPayment");
     EXPECT_EQ(fin.error, "This action requires an internet connection. Please connect to the internet and try again.");
-    auto w = call(Json{{"user_id", 12}, {"note", "x"}}, "addNote");
+    auto w = send(Json{{"user_id", 12}, {"note", "x"}}, "addNote");
     ASSERT_EQ(w.kind, K::Queued);
     EXPECT_EQ(w.value, parseJson(R"({"success":true,"queued":true,"operation_id":"op-1","message":"Saved locally. Will sync when online."})"));
     ASSERT_EQ(queue.calls.size(), 1);
@@ -54,34 +59,34 @@ TEST_F(GatewayOffline, FinancialWriteAndReadRules) {
     EXPECT_EQ(queue.calls[0].params.value("path", ""), "addNote");
     EXPECT_EQ(backend.requests().size(), 0);
     // Reads still go out (and here succeed); a read that fails is tracked.
-    EXPECT_EQ(call(Json::object(), "getNews").kind, K::Confirmed);
+    EXPECT_EQ(send(Json::object(), "getNews").kind, K::Confirmed);
     queue.failWith = "disk full";
-    EXPECT_EQ(call(Json::object(), "saveMark").error, "Failed to save offline: disk full");
+    EXPECT_EQ(send(Json::object(), "saveMark").error, "Failed to save offline: disk full");
     IOfflineWriteQueue::setInstance(nullptr);
-    EXPECT_TRUE(call(Json::object(), "saveMark").error.startsWith("Failed to save offline: "));
+    EXPECT_TRUE(send(Json::object(), "saveMark").error.startsWith("Failed to save offline: "));
     // The decision uses the action argument; bypass and a switched-off flag send the call.
     CallOptions bypass;
     bypass.bypassOfflineQueue = true;
     backend.reply("addNote", Json{{"success", true}});
-    EXPECT_EQ(call(Json::object(), "addNote", bypass).kind, K::Confirmed);
+    EXPECT_EQ(send(Json::object(), "addNote", bypass).kind, K::Confirmed);
     FeatureFlags::setReader([](const QString &n) { return n != "offline_queue_enabled"; });
-    EXPECT_EQ(call(Json::object(), "addNote").kind, K::Confirmed);
+    EXPECT_EQ(send(Json::object(), "addNote").kind, K::Confirmed);
 }
 
 TEST_F(GatewayOffline, TrackerIdentityAndStorage) {
     backend.replyRaw("getUserMenu", 500, "", "text/plain");
     backend.replyRaw("bypassRead", 500, "", "text/plain");
-    call(Json{{"SID", "1"}, {"UID", "u"}}, "getUserMenu");
-    call(Json{{"SID", "1"}, {"UID", "u"}}, "getUserMenu");
+    send(Json{{"SID", "1"}, {"UID", "u"}}, "getUserMenu");
+    send(Json{{"SID", "1"}, {"UID", "u"}}, "getUserMenu");
     ASSERT_EQ(tracker->failedCount(), 1);
     const auto first = tracker->failedCalls.get()[0];
     EXPECT_EQ(first.description, "Menu");
     EXPECT_EQ(first.id, FailedApiTracker::callId("getUserMenu", Json{{"SID", "1"}, {"UID", "u"}}));
-    call(Json{{"SID", "2"}, {"UID", "u"}}, "getUserMenu");
+    send(Json{{"SID", "2"}, {"UID", "u"}}, "getUserMenu");
     EXPECT_EQ(tracker->failedCount(), 2);
     CallOptions bypass;
     bypass.bypassOfflineQueue = true;
-    call(Json::object(), "bypassRead", bypass);
+    send(Json::object(), "bypassRead", bypass);
     EXPECT_EQ(tracker->failedCount(), 2);
     // Stored without secrets, restored at the next start; a bad entry empties the list.
     const QString stored = KvStore::instance().getString("failed_api_calls");
@@ -101,18 +106,18 @@ TEST_F(GatewayOffline, ReplayCountsAndTexts) {
     for (const char *a : {"getNews", "getEvents", "getMarks"})
         backend.replyRaw(a, 500, "", "text/plain");
     for (const char *a : {"getNews", "getEvents", "getMarks"})
-        call(Json::object(), a);
+        send(Json::object(), a);
     ASSERT_EQ(tracker->failedCount(), 3);
     backend.reply("getNews", Json{{"success", true}, {"data", 1}});
     backend.reply("getEvents", Json{{"success", false}}); // a refusal counts as loaded
-    Json r = testutil::await(tracker->retryAllFailedCalls());
+    Json r = await(tracker->retryAllFailedCalls());
     EXPECT_EQ(r, parseJson(R"({"success":false,"message":"Loaded 2 items","retried":3,"succeeded":2,"failed":1,"errors":["Marks: Failed to load"]})"));
     ASSERT_EQ(tracker->failedCount(), 1);
     backend.reply("getMarks", Json{{"success", true}});
-    r = testutil::await(tracker->retryAllFailedCalls());
+    r = await(tracker->retryAllFailedCalls());
     EXPECT_EQ(r["message"], "Loaded 1 item");
     EXPECT_EQ(tracker->lastRetryMessage.get(), "Loaded 1 item");
-    EXPECT_EQ(testutil::await(tracker->retryAllFailedCalls()),
+    EXPECT_EQ(await(tracker->retryAllFailedCalls()),
               parseJson(R"({"success":true,"message":"No failed calls to retry","retried":0})"));
 }
 
@@ -120,17 +125,17 @@ TEST_F(GatewayOffline, ReplayNeverCrossesUsers) {
     QString user = "alice";
     FailedApiTracker::setUserKeyProvider([&] { return user; });
     backend.replyRaw("getNews", 500, "", "text/plain");
-    call(Json{{"SID", "1"}}, "getNews");
+    send(Json{{"SID", "1"}}, "getNews");
     user = "bob";
     backend.reply("getNews", Json{{"success", true}});
     backend.clearRequests();
-    Json r = testutil::await(tracker->retryAllFailedCalls());
+    Json r = await(tracker->retryAllFailedCalls());
     EXPECT_EQ(backend.count("getNews"), 0);
     EXPECT_EQ(tracker->failedCount(), 0);
     FailedApiTracker::setUserKeyProvider({});
     // Sign-out clears the list and its stored form.
     backend.replyRaw("getNews", 500, "", "text/plain");
-    call(Json::object(), "getNews");
+    send(Json::object(), "getNews");
     tracker->clearAll();
     EXPECT_EQ(tracker->failedCount(), 0);
     EXPECT_FALSE(KvStore::instance().contains("failed_api_calls"));
@@ -138,22 +143,19 @@ TEST_F(GatewayOffline, ReplayNeverCrossesUsers) {
 
 TEST_F(GatewayOffline, ReplayWithoutNetwork) {
     backend.replyRaw("getNews", 500, "", "text/plain");
-    call(Json::object(), "getNews");
-    setOffline();
-    EXPECT_EQ(testutil::await(tracker->retryAllFailedCalls()),
+    send(Json::object(), "getNews");
+    setOnline(false);
+    EXPECT_EQ(await(tracker->retryAllFailedCalls()),
               parseJson(R"({"success":false,"message":"No internet connection"})"));
     EXPECT_FALSE(tracker->isRetrying.get());
 }
 
-class ConnectivityTest : public GatewayFixture {
+class ConnectivityTest : public BackendTest {
 protected:
     void SetUp() override {
-        GatewayFixture::SetUp();
+        BackendTest::SetUp();
+        signIn();
         Clock::setManual(QDateTime(QDate(2024, 5, 1), QTime(8, 0)));
-    }
-    void TearDown() override {
-        Clock::reset();
-        GatewayFixture::TearDown();
     }
 };
 
@@ -161,22 +163,22 @@ TEST_F(ConnectivityTest, ThreeFailuresAndReuseWindow) {
     auto &c = Di::putPermanent<ConnectivityService>();
     const QString probe = "/api_web/middleware/controller.php";
     backend.replyRaw(probe, 500, "", "text/plain");
-    EXPECT_TRUE(testutil::await(c.checkConnectivity()));
+    EXPECT_TRUE(await(c.checkConnectivity()));
     EXPECT_EQ(backend.count(probe), 1);
-    EXPECT_TRUE(testutil::await(c.checkConnectivity())); // within 30 s: no ping
+    EXPECT_TRUE(await(c.checkConnectivity())); // within 30 s: no ping
     EXPECT_EQ(backend.count(probe), 1);
     Clock::advance(30000);
-    EXPECT_TRUE(testutil::await(c.checkConnectivity()));
+    EXPECT_TRUE(await(c.checkConnectivity()));
     Clock::advance(30000);
-    EXPECT_FALSE(testutil::await(c.checkConnectivity()));
+    EXPECT_FALSE(await(c.checkConnectivity()));
     EXPECT_EQ(c.consecutiveFailures, 3);
     // 404 counts as reachable.
     backend.replyRaw(probe, 404, "", "text/plain");
     Clock::advance(30000);
-    EXPECT_TRUE(testutil::await(c.checkConnectivity()));
+    EXPECT_TRUE(await(c.checkConnectivity()));
     EXPECT_EQ(c.consecutiveFailures, 0);
     // The gateway asks the service.
-    EXPECT_TRUE(testutil::await(HttpService::isInternetConneced()));
+    EXPECT_TRUE(await(HttpService::isInternetConneced()));
 }
 
 TEST_F(ConnectivityTest, NetworkLossAndFlag) {
@@ -194,7 +196,7 @@ TEST_F(ConnectivityTest, NetworkLossAndFlag) {
     FeatureFlags::setReader([](const QString &) { return false; });
     c.handleNetworkChange({"none"});
     EXPECT_FALSE(c.hasNetwork.get());
-    EXPECT_TRUE(testutil::await(c.checkConnectivity()));
+    EXPECT_TRUE(await(c.checkConnectivity()));
 }
 
 TEST_F(ConnectivityTest, CacheAgesAndWarnings) {

@@ -1,12 +1,18 @@
 // Replies from a fixed-seed random generator through the whole gateway (coverage-guided fuzzing
 // of the reply rules is in fuzz/): every call must end in exactly one callback, never crash or
 // hang, whatever the backend sends.
-#include "gateway_fixture.h"
+#include "backend_test.h"
 
 #include <QRandomGenerator>
 
 namespace gateway_random_replies_test {
-class GatewayRandomReplies : public GatewayFixture {};
+class GatewayRandomReplies : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        signIn();
+    }
+};
 
 QByteArray randomBody(QRandomGenerator &rng) {
     static const char *pieces[] = {"{", "}", "[", "]", "\"success\"", "\"data\"", "\"code\"", "\"desc\"", ":", ",",
@@ -62,7 +68,7 @@ TEST_F(GatewayRandomReplies, EveryReplyEndsInExactlyOneCallback) {
         o.kind = ValueKind(rng.bounded(7));
         o.succeededMappingKey = rng.bounded(4) == 0 ? QString() : QStringLiteral("data");
         int callbacks = 0;
-        auto r = testutil::await(HttpService::instance().send(
+        auto r = await(HttpService::instance().send(
                                      Json{{"i", i}}, action, o, [&](const Json &) { ++callbacks; },
                                      [&](const QString &) { ++callbacks; }),
                                  10000);

@@ -1,4 +1,8 @@
-#include "gateway_fixture.h"
+#include "backend_test.h"
+#include "core/di.h"
+#include "core/settings.h"
+#include "stores/kv_store.h"
+#include "utils/urls.h"
 
 #include "utils/failed_api_tracker.h"
 
@@ -19,10 +23,11 @@ struct ReplyCase {
     bool tracked;
 };
 
-class GatewayReplies : public GatewayFixture {
+class GatewayReplies : public BackendTest {
 protected:
     void SetUp() override {
-        GatewayFixture::SetUp();
+        BackendTest::SetUp();
+        signIn();
         tracker = &Di::putPermanent<FailedApiTracker>();
     }
     FailedApiTracker *tracker = nullptr;
@@ -72,7 +77,7 @@ TEST_F(GatewayReplies, ReplyRules) {
         std::optional<Json> got;
         QString failedWith;
         int callbacks = 0;
-        auto r = testutil::await(HttpService::instance().send(
+        auto r = await(HttpService::instance().send(
             Json::object(), c.action, o, [&](const Json &v) { got = v; ++callbacks; },
             [&](const QString &e) { failedWith = e; ++callbacks; }));
         EXPECT_EQ(callbacks, 1);
@@ -100,7 +105,7 @@ TEST_F(GatewayReplies, NoPopupWhenAsked) {
     backend.reply("saveX", Json{{"success", false}, {"desc", "Refused"}});
     CallOptions o;
     o.shouldShowPopup = false;
-    call(Json::object(), "saveX", o);
+    send(Json::object(), "saveX", o);
     EXPECT_TRUE(toaster.shown.isEmpty());
 }
 
@@ -110,16 +115,16 @@ TEST_F(GatewayReplies, TextRepliesRewrittenOnFallbackJsonRepliesNot) {
     URLS::switchToFallback();
     const QByteArray body = R"({"success":true,"data":"https://main.example/media/1.png"})";
     backend.replyRaw("getPic", 200, body, "text/plain");
-    EXPECT_EQ(call(Json::object(), "getPic").value, Json(backend.origin() + "/media/1.png"));
+    EXPECT_EQ(send(Json::object(), "getPic").value, Json(backend.origin() + "/media/1.png"));
     backend.replyRaw("getPic", 200, body, "application/json");
-    EXPECT_EQ(call(Json::object(), "getPic").value, Json("https://main.example/media/1.png"));
+    EXPECT_EQ(send(Json::object(), "getPic").value, Json("https://main.example/media/1.png"));
 }
 
 TEST_F(GatewayReplies, ExceptionInSuccessCallbackReportsAndFails) {
     backend.reply("getLearnerX", Json{{"success", true}, {"data", 1}});
     backend.reply("errorsAdd", Json{{"success", true}});
     QString error;
-    auto r = testutil::await(HttpService::instance().send(
+    auto r = await(HttpService::instance().send(
         Json{{"UID", "9"}, {"userPassword", "pw"}}, "getLearnerX", {},
         [](const Json &) { throw std::runtime_error("bad record"); }, [&](const QString &e) { error = e; }));
     EXPECT_EQ(r.kind, K::Failed);
@@ -147,14 +152,14 @@ TEST_F(GatewayReplies, TransportFailures) {
     });
     for (const char *action : {"getSlow", "getCut"}) {
         SCOPED_TRACE(action);
-        auto r = call(Json::object(), action);
+        auto r = send(Json::object(), action);
         EXPECT_EQ(r.kind, K::Failed);
         EXPECT_TRUE(r.error.startsWith("Exception in request ")) << r.error.toStdString();
     }
     EXPECT_TRUE(capture->contains("Receive timeout"));
     // A refused connection.
     Settings::setOverride("primary_host", "http://127.0.0.1:1");
-    auto r = call(Json::object(), "getGone");
+    auto r = send(Json::object(), "getGone");
     EXPECT_EQ(r.kind, K::Failed);
     EXPECT_TRUE(r.error.startsWith("Exception in request http://127.0.0.1:1/api_web url => "));
     EXPECT_EQ(tracker->failedCount(), 3);
@@ -165,7 +170,7 @@ TEST_F(GatewayReplies, HugeReply) {
     for (int i = 0; i < 100000; ++i)
         big.push_back(Json{{"id", i}, {"name", "learner name padding text " + std::to_string(i)}, {"x", 1.5}});
     backend.reply("getAllBig", Json{{"success", true}, {"data", big}});
-    auto r = call(Json::object(), "getAllBig");
+    auto r = send(Json::object(), "getAllBig");
     ASSERT_EQ(r.kind, K::Confirmed);
     EXPECT_EQ(r.value.size(), 100000u);
 }
@@ -180,21 +185,21 @@ TEST_F(GatewayReplies, ReplyAfterScreenClosedRunsNoCallback) {
     auto task = generalHttpCall([&](const QString &) { ran = true; return 0; },
                                 [&](const Json &) { ran = true; return 1; }, Json::object(), "getLate", o);
     delete screen;
-    auto result = testutil::await(std::move(task));
+    auto result = await(std::move(task));
     EXPECT_FALSE(ran);
     EXPECT_FALSE(result.has_value());
 }
 
 TEST_F(GatewayReplies, CallbackResultIsTheCallResult) {
     backend.reply("getNum", Json{{"success", true}, {"data", 41}});
-    auto ok = testutil::await(generalHttpCall([](const QString &) { return -1; },
+    auto ok = await(generalHttpCall([](const QString &) { return -1; },
                                               [](const Json &v) { return int(v.get<int>() + 1); }, Json::object(), "getNum"));
     EXPECT_EQ(ok, 42);
     backend.replyRaw("getNum", 404, "x", "text/plain");
-    auto bad = testutil::await(generalHttpCall([](const QString &) { return -1; },
+    auto bad = await(generalHttpCall([](const QString &) { return -1; },
                                                [](const Json &) { return 1; }, Json::object(), "getNum"));
     EXPECT_EQ(bad, -1);
-    auto none = testutil::await(generalHttpCall(nullptr, [](const Json &) { return 1; }, Json::object(), "getNum"));
+    auto none = await(generalHttpCall(nullptr, [](const Json &) { return 1; }, Json::object(), "getNum"));
     EXPECT_FALSE(none.has_value());
 }
 
@@ -203,14 +208,14 @@ TEST_F(GatewayReplies, BusyFlagIsOneFlag) {
     backend.reply("getSlow2", Json{{"success", true}});
     backend.delay("getSlow2", 300);
     auto slow = HttpService::instance().send(Json::object(), "getSlow2");
-    testutil::await(HttpService::instance().send(Json::object(), "getFast"));
+    await(HttpService::instance().send(Json::object(), "getFast"));
     EXPECT_EQ(loadingEvents, (QList<bool>{true, true, false})); // cleared while the slow call still runs
-    testutil::await(std::move(slow));
+    await(std::move(slow));
     EXPECT_EQ(loadingEvents.last(), false);
     loadingEvents.clear();
     CallOptions quiet;
     quiet.showLoadingIndicator = false;
-    call(Json::object(), "getFast", quiet);
+    send(Json::object(), "getFast", quiet);
     EXPECT_TRUE(loadingEvents.isEmpty());
 }
 
@@ -218,7 +223,7 @@ TEST_F(GatewayReplies, GetQueryMaskedInLines) {
     Settings::setOverride("primary_host", "http://127.0.0.1:1");
     CallOptions o;
     o.method = HttpMethod::Get;
-    call(Json{{"password", "hunter2"}}, "getWithQuery", o);
+    send(Json{{"password", "hunter2"}}, "getWithQuery", o);
     for (const auto &l : capture->lines()) {
         EXPECT_FALSE(l.contains(kToken)) << l.toStdString();
         EXPECT_FALSE(l.contains("hunter2")) << l.toStdString();

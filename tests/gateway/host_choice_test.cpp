@@ -1,20 +1,23 @@
-#include "gateway_fixture.h"
+#include "backend_test.h"
+#include "core/settings.h"
+#include "stores/kv_store.h"
+#include "utils/urls.h"
 
 #include "core/clock.h"
 
 namespace host_choice_test {
-class HostChoiceTest : public GatewayFixture {
+class HostChoiceTest : public BackendTest {
 protected:
     void SetUp() override {
-        GatewayFixture::SetUp();
+        BackendTest::SetUp();
+        signIn();
         ASSERT_TRUE(fallback.start());
         Settings::setOverride("fallback_host", fallback.origin());
         Clock::setManual(QDateTime(QDate(2024, 5, 1), QTime(8, 0)));
     }
     void TearDown() override {
-        Clock::reset();
         fallback.stop();
-        GatewayFixture::TearDown();
+        BackendTest::TearDown();
     }
     void primaryDown() { Settings::setOverride("primary_host", "http://127.0.0.1:1"); }
     QString remembered() const { return KvStore::instance().getString(HostChoice::kCachedDomainKey); }
@@ -26,12 +29,12 @@ protected:
 };
 
 TEST_F(HostChoiceTest, NoMemoryProbesPrimaryThenFallback) {
-    testutil::await(HostChoice::checkDomainHealth());
+    await(HostChoice::checkDomainHealth());
     EXPECT_EQ(URLS::active(), URLS::Host::Primary);
     EXPECT_EQ(remembered(), backend.origin());
     KvStore::instance().remove(HostChoice::kCachedDomainKey);
     primaryDown();
-    testutil::await(HostChoice::checkDomainHealth());
+    await(HostChoice::checkDomainHealth());
     EXPECT_EQ(URLS::active(), URLS::Host::Fallback);
     EXPECT_EQ(remembered(), fallback.origin());
     EXPECT_EQ(URLS::keyControllerUrl(), fallback.origin() + "/api_web/middleware/controller.php");
@@ -40,14 +43,14 @@ TEST_F(HostChoiceTest, NoMemoryProbesPrimaryThenFallback) {
 TEST_F(HostChoiceTest, BothDownUsesFallback) {
     primaryDown();
     fallback.stop();
-    testutil::await(HostChoice::checkDomainHealth());
+    await(HostChoice::checkDomainHealth());
     EXPECT_EQ(URLS::active(), URLS::Host::Fallback);
     EXPECT_EQ(remembered(), URLS::fallbackHost());
 }
 
 TEST_F(HostChoiceTest, RememberedFallbackKeptForRunPrimaryRememberedForNext) {
     KvStore::instance().setString(HostChoice::kCachedDomainKey, fallback.origin());
-    testutil::await(HostChoice::checkDomainHealth());
+    await(HostChoice::checkDomainHealth());
     EXPECT_EQ(URLS::active(), URLS::Host::Fallback);
     EXPECT_EQ(backend.requests().size(), 0);
     finishBackground();
@@ -58,7 +61,7 @@ TEST_F(HostChoiceTest, RememberedFallbackKeptForRunPrimaryRememberedForNext) {
 TEST_F(HostChoiceTest, UnknownRememberedTextMeansPrimary) {
     KvStore::instance().setString(HostChoice::kCachedDomainKey, "https://elsewhere.example");
     URLS::switchToFallback();
-    testutil::await(HostChoice::checkDomainHealth());
+    await(HostChoice::checkDomainHealth());
     EXPECT_EQ(URLS::active(), URLS::Host::Primary);
     EXPECT_EQ(remembered(), "https://elsewhere.example");
     finishBackground();
@@ -68,7 +71,7 @@ TEST_F(HostChoiceTest, UnknownRememberedTextMeansPrimary) {
 TEST_F(HostChoiceTest, RememberedHostDownFallsBack) {
     primaryDown();
     KvStore::instance().setString(HostChoice::kCachedDomainKey, URLS::primaryHost());
-    testutil::await(HostChoice::checkDomainHealth());
+    await(HostChoice::checkDomainHealth());
     EXPECT_EQ(URLS::active(), URLS::Host::Fallback);
     EXPECT_EQ(remembered(), fallback.origin());
 }

@@ -1,5 +1,5 @@
 // Role requests, CPTD, user editing and the school switch against the stand-in backend.
-#include "identity_fixture.h"
+#include "sample_session.h"
 
 #include "controllers/home/miscellaneous_controller.h"
 #include "core/di.h"
@@ -9,24 +9,6 @@ class Identity2Test : public IdentityFixture {
 protected:
     void SetUp() override {
         IdentityFixture::SetUp();
-        AppNavigation::Backend rec;
-        rec.offAllNamed = [this](const QString &r, RouteArgs) {
-            routes << r;
-            current = r;
-            return AppNavigation::answered();
-        };
-        rec.toNamed = [this](const QString &r, RouteArgs) {
-            routes << QStringLiteral("push ") + r;
-            current = r;
-            return AppNavigation::answered();
-        };
-        rec.offNamed = [this](const QString &r, RouteArgs) {
-            routes << QStringLiteral("replace ") + r;
-            current = r;
-            return AppNavigation::answered();
-        };
-        rec.currentRoute = [this] { return current; };
-        AppNavigation::install(rec);
         users = &startControllers();
         channels = &Di::find<ChannelController>();
         users->sessionUser.set(UserModel::fromJson(userRecord()));
@@ -42,7 +24,7 @@ protected:
 
 TEST_F(Identity2Test, RequestListIsLoadedForTheSelectedSchoolAndReplaced) {
     backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array({request("71", "2", "0")})}});
-    const auto list = testutil::await(users->requestRoleExisting(10, 2, "sip", "2"));
+    const auto list = await(users->requestRoleExisting(10, 2, "sip", "2"));
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(users->roleRequests.get(), list);
     const auto req = backend.last("requestRoleExisting");
@@ -58,7 +40,7 @@ TEST_F(Identity2Test, RequestListIsLoadedForTheSelectedSchoolAndReplaced) {
     Json bad = request("72", "2", "0");
     bad["RoleID"] = 2;
     backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array({request("71", "2", "0"), bad})}});
-    EXPECT_TRUE(testutil::await(users->requestRoleExisting(10, 0, "")).isEmpty());
+    EXPECT_TRUE(await(users->requestRoleExisting(10, 0, "")).isEmpty());
     EXPECT_TRUE(users->roleRequests.get().isEmpty());
 }
 
@@ -79,7 +61,7 @@ TEST_F(Identity2Test, ApproveAndDeleteReloadOnlyWhenTheBackendTookThem) {
         backend.clearRequests();
         users->roleRequests.set({RolesModel::fromJson(request("71", "3", "0"))});
         backend.reply("requestRoleApprove", c.reply, c.status);
-        testutil::await(users->requestRoleApprove("71", "3"));
+        await(users->requestRoleApprove("71", "3"));
         EXPECT_EQ(backend.last("requestRoleApprove")->field("uPermissionID"), "71") << c.name;
         EXPECT_EQ(backend.count("requestRoleExisting"), c.reloads ? 1 : 0) << c.name;
         EXPECT_EQ(users->roleRequests.get().first().uPermissionID, c.reloads ? "80" : "71") << c.name;
@@ -93,7 +75,7 @@ TEST_F(Identity2Test, ApproveAndDeleteReloadOnlyWhenTheBackendTookThem) {
     // Removing an own role reloads the user's requests, not a role's.
     backend.clearRequests();
     backend.reply("requestRoleDelete", Json{{"success", true}, {"data", Json::object()}});
-    testutil::await(users->requestRoleDelete("80", QString(), "1001"));
+    await(users->requestRoleDelete("80", QString(), "1001"));
     const auto after = backend.last("requestRoleExisting");
     ASSERT_TRUE(after);
     EXPECT_EQ(after->field("UID"), "1001");
@@ -103,7 +85,7 @@ TEST_F(Identity2Test, ApproveAndDeleteReloadOnlyWhenTheBackendTookThem) {
 TEST_F(Identity2Test, RoleRequestWithoutChosenRoleSendsEmptyRoleThenReloadsOwnRequests) {
     backend.reply("requestRole", Json{{"success", true}, {"data", Json::object()}});
     backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array()}});
-    testutil::await(users->requestRole(QString()));
+    await(users->requestRole(QString()));
     const auto req = backend.last("requestRole");
     ASSERT_TRUE(req);
     EXPECT_TRUE(req->hasField("Role"));
@@ -117,7 +99,7 @@ TEST_F(Identity2Test, RoleRequestWithoutChosenRoleSendsEmptyRoleThenReloadsOwnRe
 TEST_F(Identity2Test, CptdPagesOptionsAndUpdates) {
     const Json rows = Json::array({Json{{"fullName", "T. Nkosi"}, {"status", "0"}, {"ID", "5"}}});
     backend.reply("attendaceCptd", Json{{"success", true}, {"data", rows}});
-    const auto page = testutil::await(users->fetchCPTDAttendance(1, "nk", "0", false, "", "2001"));
+    const auto page = await(users->fetchCPTDAttendance(1, "nk", "0", false, "", "2001"));
     ASSERT_EQ(page.size(), 1);
     EXPECT_EQ(users->cptdRecords.get(), page);
     const auto req = backend.last("attendaceCptd");
@@ -126,29 +108,29 @@ TEST_F(Identity2Test, CptdPagesOptionsAndUpdates) {
         EXPECT_EQ(req->field(key), value) << key.toStdString();
     // A record with a number where a text belongs: no records at all.
     backend.reply("attendaceCptd", Json{{"success", true}, {"data", Json::array({Json{{"ID", 5}}})}});
-    EXPECT_TRUE(testutil::await(users->fetchCPTDAttendance(0, "", "")).isEmpty());
+    EXPECT_TRUE(await(users->fetchCPTDAttendance(0, "", "")).isEmpty());
 
     backend.reply("getOptions", Json{{"success", true},
                                      {"data", Json::array({Json{{"ID", "1"}, {"description", "Workshop"}}, Json{{"ID", "2"}}})}});
-    EXPECT_EQ(testutil::await(users->fetchCPTDOptions("wo")), QStringList({"Workshop", ""}));
+    EXPECT_EQ(await(users->fetchCPTDOptions("wo")), QStringList({"Workshop", ""}));
     EXPECT_EQ(users->cptdList.get().size(), 2);
     EXPECT_EQ(backend.last("getOptions")->field("search"), "wo");
     backend.reply("getOptions", Json{{"success", true}}, 500);
-    EXPECT_TRUE(testutil::await(users->fetchCPTDOptions("wo")).isEmpty());
+    EXPECT_TRUE(await(users->fetchCPTDOptions("wo")).isEmpty());
 
     auto &misc = Di::putPermanent<MiscellaneousController>();
     backend.reply("cptdUpdateAttendance", Json{{"success", false}, {"desc", "Locked"}});
-    testutil::await(users->cptdUpdateAttendance("5", "2", "CPTD"));
+    await(users->cptdUpdateAttendance("5", "2", "CPTD"));
     EXPECT_FALSE(misc.pagesToRefresh.get().contains("CPTD")); // refused: nothing to refresh
     backend.reply("cptdUpdateAttendance", Json{{"success", true}, {"data", Json::object()}});
-    testutil::await(users->cptdUpdateAttendance("5", "2", "CPTD"));
+    await(users->cptdUpdateAttendance("5", "2", "CPTD"));
     EXPECT_TRUE(misc.pagesToRefresh.get().contains("CPTD"));
     EXPECT_EQ(backend.last("cptdUpdateAttendance")->field("override"), "");
 }
 
 TEST_F(Identity2Test, AddingAnActivityOpensTheFormAfreshOnlyWhenTaken) {
     backend.reply("addCptd", Json{{"success", false}, {"desc", "Duplicate"}});
-    testutil::await(users->addCPTDOptions("3", "Reading course", "2025-04-01"));
+    await(users->addCPTDOptions("3", "Reading course", "2025-04-01"));
     EXPECT_TRUE(routes.isEmpty());
     const auto req = backend.last("addCptd");
     ASSERT_TRUE(req);
@@ -156,13 +138,13 @@ TEST_F(Identity2Test, AddingAnActivityOpensTheFormAfreshOnlyWhenTaken) {
     EXPECT_EQ(req->field("oID"), "3");
     EXPECT_EQ(req->field("startDate"), "2025-04-01");
     backend.reply("addCptd", Json{{"success", true}, {"data", Json::object()}});
-    testutil::await(users->addCPTDOptions("3", "Reading course", "2025-04-01"));
+    await(users->addCPTDOptions("3", "Reading course", "2025-04-01"));
     EXPECT_EQ(routes, QStringList({"replace /addCPTD"}));
 }
 
 TEST_F(Identity2Test, UpdateUserSendsEveryKeyUnsetOnesEmpty) {
     backend.reply("updateUser", Json{{"success", true}, {"data", Json::object()}});
-    testutil::await(users->updateUser("1002", {.Status = QStringLiteral("-1")}));
+    await(users->updateUser("1002", {.Status = QStringLiteral("-1")}));
     const auto req = backend.last("updateUser");
     ASSERT_TRUE(req);
     EXPECT_EQ(req->field("ID"), "1002");
@@ -171,7 +153,7 @@ TEST_F(Identity2Test, UpdateUserSendsEveryKeyUnsetOnesEmpty) {
         EXPECT_TRUE(req->hasField(key)) << key;
         EXPECT_EQ(req->field(key), "") << key;
     }
-    testutil::await(users->updateUser("1002", {.Name = QStringLiteral("Sipho"), .Cell = QStringLiteral("0821234567")}));
+    await(users->updateUser("1002", {.Name = QStringLiteral("Sipho"), .Cell = QStringLiteral("0821234567")}));
     EXPECT_EQ(backend.last("updateUser")->field("Cellnr"), "0821234567");
     EXPECT_EQ(backend.last("updateUser")->field("Name"), "Sipho");
 }
@@ -199,7 +181,7 @@ TEST_F(Identity2Test, SchoolSwitchFillsTheRoleStoresLoadsAndEnters) {
     school["list_roleDesc"] = "Parent,Teacher";
     school["linkToUser"] = "2002";
     school["count"] = 2;
-    testutil::await(channels->addSelectedChannel(ChannelsModel::fromJson(school)));
+    await(channels->addSelectedChannel(ChannelsModel::fromJson(school)));
 
     EXPECT_EQ(channels->selectedChannel.get().roleId, "3");
     EXPECT_EQ(channels->selectedChannel.get().roleDesc, "Parent");
@@ -216,7 +198,7 @@ TEST_F(Identity2Test, SchoolSwitchWithoutRolesIsAGuestAndAFailedStepStopsBeforeN
     Json school = channel("602", "");
     school["list_roleId"] = "";
     school["count"] = 3;
-    testutil::await(channels->addSelectedChannel(ChannelsModel::fromJson(school)));
+    await(channels->addSelectedChannel(ChannelsModel::fromJson(school)));
     EXPECT_EQ(channels->selectedChannel.get().roleId, "0");
     EXPECT_EQ(channels->selectedChannel.get().roleDesc, "Guest");
     EXPECT_EQ(routes, QStringList({"/SwitchChannels"}));
@@ -227,7 +209,7 @@ TEST_F(Identity2Test, SchoolSwitchWithoutRolesIsAGuestAndAFailedStepStopsBeforeN
         throw std::runtime_error("class lists busy");
         co_return;
     });
-    testutil::await(channels->addSelectedChannel(ChannelsModel::fromJson(channel("603", "2"))));
+    await(channels->addSelectedChannel(ChannelsModel::fromJson(channel("603", "2"))));
     EXPECT_EQ(channels->sSelectedChannels().ChannelID, "603"); // selected and stored before the failure
     EXPECT_TRUE(routes.isEmpty());
 }

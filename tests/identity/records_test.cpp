@@ -10,13 +10,13 @@
 #include "models/identity/user_model.h"
 #include "models/record_fields.h"
 
-namespace {
+namespace records_test_detail {
 Json j(const char *text) { return parseJson(QByteArray(text)); }
-} // namespace
+} // namespace records_test_detail
 
 TEST(UserModelRecord, ReadsLooseValues) {
     const UserModel u = UserModel::fromJson(
-        j(R"({"ID":42,"Name":"Ann","Surname":"Lee","token":"t1","Token":"t2","hasAcceptedTerms":"TRUE",
+        records_test_detail::j(R"({"ID":42,"Name":"Ann","Surname":"Lee","token":"t1","Token":"t2","hasAcceptedTerms":"TRUE",
               "UserInfo":{"a":1},"up_ShowTilesLearners":2,"Password":"x","hash":"y"})"));
     EXPECT_EQ(u.id, "42");
     EXPECT_EQ(u.fullName, "Ann Lee");
@@ -43,16 +43,16 @@ TEST(UserModelRecord, TruthValuesAndIds) {
         {R"({"ID":"7","hasAcceptedTerms":null})", false, "7"},   {R"({"hasAcceptedTerms":"0"})", false, ""},
     };
     for (const auto &c : cases) {
-        const UserModel u = UserModel::fromJson(j(c.json));
+        const UserModel u = UserModel::fromJson(records_test_detail::j(c.json));
         EXPECT_EQ(u.hasAcceptedTerms, c.terms) << c.json;
         EXPECT_EQ(u.id, QString::fromLatin1(c.id)) << c.json;
     }
-    EXPECT_FALSE(UserModel::fromJson(j(R"({"ID":"0"})")).hasValidId());
-    EXPECT_FALSE(UserModel::fromJson(j(R"([1,2])")).hasValidId());
+    EXPECT_FALSE(UserModel::fromJson(records_test_detail::j(R"({"ID":"0"})")).hasValidId());
+    EXPECT_FALSE(UserModel::fromJson(records_test_detail::j(R"([1,2])")).hasValidId());
 }
 
 TEST(UserModelRecord, RoundTripKeepsValues) {
-    UserModel u = UserModel::fromJson(j(R"({"ID":"5","Name":"Bo","Email":"b@x","token":"abc","up_ShowTilesLearners":"1"})"));
+    UserModel u = UserModel::fromJson(records_test_detail::j(R"({"ID":"5","Name":"Bo","Email":"b@x","token":"abc","up_ShowTilesLearners":"1"})"));
     EXPECT_EQ(u.toJson()["up_ShowTilesLearners"], "1");
     EXPECT_EQ(u.toJson()["hasAcceptedTerms"], "0");
     EXPECT_EQ(u.toJson()["Token"], "abc");
@@ -94,7 +94,7 @@ TEST(ChannelRecords, InfoRoundTripIsExact) {
 
 TEST(ChannelRecords, ChannelsModelRoundTripAndFallbacks) {
     const ChannelsModel c = ChannelsModel::fromJson(
-        j(R"({"Role":"T","ChannelID":"501","SchoolName":"S","linkToUser":"9","count":"2","roleId":"2","roleDesc":"Teacher","Active":"1"})"));
+        records_test_detail::j(R"({"Role":"T","ChannelID":"501","SchoolName":"S","linkToUser":"9","count":"2","roleId":"2","roleDesc":"Teacher","Active":"1"})"));
     EXPECT_EQ(c.count, 2);
     EXPECT_EQ(c.list_roleId, "2");
     EXPECT_EQ(c.list_roleDesc, "Teacher");
@@ -102,32 +102,32 @@ TEST(ChannelRecords, ChannelsModelRoundTripAndFallbacks) {
     EXPECT_EQ(c.Logo, "");
     EXPECT_EQ(ChannelsModel::fromJson(c.toJson()), c);
     EXPECT_EQ(c.toJson().size(), 13u);
-    EXPECT_THROW(ChannelsModel::fromJson(j(R"({"ChannelID":501})")), std::runtime_error);
-    EXPECT_FALSE(ChannelsModel::fromJson(j(R"({"ChannelID":"1","count":"x"})")).count.has_value());
+    EXPECT_THROW(ChannelsModel::fromJson(records_test_detail::j(R"({"ChannelID":501})")), std::runtime_error);
+    EXPECT_FALSE(ChannelsModel::fromJson(records_test_detail::j(R"({"ChannelID":"1","count":"x"})")).count.has_value());
     // A list skips the record that fails and keeps the others in order.
-    const auto list = readList<ChannelsModel>(j(R"([{"ChannelID":"1"},{"ChannelID":2},{"ChannelID":"3"}])"), "test", OnBadItem::Skip);
+    const auto list = readList<ChannelsModel>(records_test_detail::j(R"([{"ChannelID":"1"},{"ChannelID":2},{"ChannelID":"3"}])"), "test", OnBadItem::Skip);
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list[1].ChannelID, "3");
 }
 
 TEST(ChannelRecords, JoinAndInfoRecords) {
-    const JoinChannelsModal m = JoinChannelsModal::fromJson(j(R"({"ID":7,"SchoolName":"S","StartDate":"2024-02-03 10:11:12"})"));
+    const JoinChannelsModal m = JoinChannelsModal::fromJson(records_test_detail::j(R"({"ID":7,"SchoolName":"S","StartDate":"2024-02-03 10:11:12"})"));
     EXPECT_EQ(m.ID, "7");
     EXPECT_EQ(m.toJson()["StartDate"], "2024-02-03");
     EXPECT_EQ(JoinChannelsModal::fromJson(m.toJson()).StartDate, m.StartDate);
-    EXPECT_THROW(JoinChannelsModal::fromJson(j(R"({"StartDate":"soon"})")), std::runtime_error);
-    EXPECT_EQ(ChannelInfoModel::fromJson(j(R"({"ID":"1"})")).signin_radius, 700);
-    EXPECT_EQ(ChannelInfoModel::fromJson(j(R"({"signin_radius":"wide"})")).signin_radius, 700);
-    EXPECT_EQ(ChannelInfoModel::fromJson(j(R"({"signin_radius":"250","Private":{"a":1}})")).Private, j(R"({"a":1})"));
+    EXPECT_THROW(JoinChannelsModal::fromJson(records_test_detail::j(R"({"StartDate":"soon"})")), std::runtime_error);
+    EXPECT_EQ(ChannelInfoModel::fromJson(records_test_detail::j(R"({"ID":"1"})")).signin_radius, 700);
+    EXPECT_EQ(ChannelInfoModel::fromJson(records_test_detail::j(R"({"signin_radius":"wide"})")).signin_radius, 700);
+    EXPECT_EQ(ChannelInfoModel::fromJson(records_test_detail::j(R"({"signin_radius":"250","Private":{"a":1}})")).Private, records_test_detail::j(R"({"a":1})"));
 }
 
 TEST(ChannelRecords, MenuModelReadsIconAndChildren) {
-    const MenuModel m = MenuModel::fromJson(j(R"({"ID":3,"Naam":"Admin","icon_int":"59530","displayMenu":[{"Naam":"Users"}]})"));
+    const MenuModel m = MenuModel::fromJson(records_test_detail::j(R"({"ID":3,"Naam":"Admin","icon_int":"59530","displayMenu":[{"Naam":"Users"}]})"));
     EXPECT_EQ(m.ID, "3");
     EXPECT_EQ(m.icon_int, 59530);
     ASSERT_EQ(m.displayMenu.size(), 1);
     EXPECT_EQ(m.displayMenu[0].icon_int, 58055);
     EXPECT_EQ(m.displayMenu[0].override_, "0");
-    EXPECT_FALSE(MenuModel::fromJson(j(R"({"icon_int":"x"})")).icon_int.has_value());
+    EXPECT_FALSE(MenuModel::fromJson(records_test_detail::j(R"({"icon_int":"x"})")).icon_int.has_value());
     EXPECT_EQ(MenuModel::fromJson(m.toJson()), m);
 }

@@ -1,5 +1,5 @@
 // The road through the real screens: splash, sign-in, terms, handed to the school controller.
-#include "identity_fixture.h"
+#include "sample_session.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,7 +32,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/toasts/form_checks.h"
 
-namespace {
+namespace screens_test_detail {
 class FakeIdentityProvider : public IIdentityProvider {
 public:
     bool microsoft = false;
@@ -48,26 +48,19 @@ public:
     }
     QCoro::Task<> signOut(QString) override { co_return; }
 };
-} // namespace
+} // namespace screens_test_detail
 
 class ScreensTest : public IdentityFixture {
 protected:
     void SetUp() override {
         IdentityFixture::SetUp();
-        AppNavigation::install(previousNav); // the real navigator
-        AuthMiddleware::resetForTests();
+        useRealNavigator();
         Navigator::setAnimationsEnabled(false);
         host.resize(900, 700);
         Navigator::instance().setHost(&host);
         installAppRoutes();
-        provider = std::make_shared<FakeIdentityProvider>();
+        provider = std::make_shared<screens_test_detail::FakeIdentityProvider>();
         Plugins::registerPlugin<IIdentityProvider>(provider);
-    }
-    void TearDown() override {
-        Navigator::instance().resetForTests();
-        RouteBindings::resetForTests();
-        AuthMiddleware::resetForTests();
-        IdentityFixture::TearDown();
     }
     QString route() const { return Navigator::instance().currentRoute(); }
     template <class T>
@@ -79,7 +72,7 @@ protected:
     }
 
     QWidget host;
-    std::shared_ptr<FakeIdentityProvider> provider;
+    std::shared_ptr<screens_test_detail::FakeIdentityProvider> provider;
 };
 
 TEST_F(ScreensTest, SplashSignInTermsAndHome) {
@@ -93,7 +86,7 @@ TEST_F(ScreensTest, SplashSignInTermsAndHome) {
     auto *login = page<LoginScreen>();
     ASSERT_TRUE(login);
     // Empty fields: one dialog with both lines, nothing sent.
-    testutil::await(login->signIn());
+    await(login->signIn());
     EXPECT_EQ(backend.count("loginUserV2"), 0);
     FormChecks::closeDialog();
     login->emailController()->setText("  principal@sample.school ");
@@ -107,7 +100,7 @@ TEST_F(ScreensTest, SplashSignInTermsAndHome) {
     auto *cont = find<KButton>("termsContinue");
     EXPECT_FALSE(cont->isEnabled() && !cont->options().disabled && cont->fillColor() == cont->options().color);
     terms->accepted.set(true);
-    testutil::await(terms->handleContinue(), 15000);
+    await(terms->handleContinue(), 15000);
     ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/home"; }, 8000)) << route().toStdString();
     EXPECT_EQ(backend.count("recordConsent"), 2);
     EXPECT_TRUE(Di::find<UserController>().sessionUser.get().hasAcceptedTerms);

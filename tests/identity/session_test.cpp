@@ -1,5 +1,5 @@
 // The session controller against the stand-in backend: sign-in, restore, expiry, sign-out.
-#include "identity_fixture.h"
+#include "sample_session.h"
 
 #include "core/di.h"
 #include "services/identity/user_service.h"
@@ -8,7 +8,7 @@ using SessionTest = IdentityFixture;
 
 TEST_F(SessionTest, SignInStoresTheSessionAndHandsOverToTheSchool) {
     auto &users = startControllers();
-    ASSERT_TRUE(testutil::await(users.loginUser(" principal@sample.school ", Json{{"GooglePassword", "s3cret pw "}})));
+    ASSERT_TRUE(await(users.loginUser(" principal@sample.school ", Json{{"GooglePassword", "s3cret pw "}})));
     const auto req = backend.last("loginUserV2");
     ASSERT_TRUE(req);
     EXPECT_EQ(req->field("GoogleEmail"), "principal@sample.school");
@@ -54,7 +54,7 @@ TEST_F(SessionTest, BadSignInRepliesEndWithTheirMessage) {
         routes.clear();
         backend.reply("loginUserV2", c.reply, c.status);
         auto &users = startControllers();
-        EXPECT_FALSE(testutil::await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
+        EXPECT_FALSE(await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
         ASSERT_EQ(toaster.shown.size(), 1) << toastTexts().join("; ").toStdString();
         EXPECT_EQ(toaster.shown[0].title, "Login Failed");
         EXPECT_EQ(toaster.shown[0].message, c.message);
@@ -68,7 +68,7 @@ TEST_F(SessionTest, ReplyWithoutIdEndsQuietlyAndKeepsTheStoredUser) {
     KvStore::instance().setString("USER_MODEL", "{\"ID\":\"9\"}");
     backend.reply("loginUserV2", Json{{"success", true}, {"data", Json{{"Name", "A"}, {"token", "t"}}}});
     auto &users = startControllers();
-    EXPECT_FALSE(testutil::await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
+    EXPECT_FALSE(await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
     EXPECT_TRUE(toaster.shown.isEmpty());
     EXPECT_EQ(KvStore::instance().getString("USER_MODEL"), "{\"ID\":\"9\"}");
 }
@@ -76,7 +76,7 @@ TEST_F(SessionTest, ReplyWithoutIdEndsQuietlyAndKeepsTheStoredUser) {
 TEST_F(SessionTest, IdAsNumberAndTermsInCapitalsAreRead) {
     scriptSampleSchool(userRecord({{"ID", 1001}, {"hasAcceptedTerms", "TRUE"}}));
     auto &users = startControllers();
-    ASSERT_TRUE(testutil::await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
+    ASSERT_TRUE(await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
     EXPECT_EQ(users.sessionUser.get().id, "1001");
     EXPECT_TRUE(users.sessionUser.get().hasAcceptedTerms);
     EXPECT_EQ(routes.last(), "/home");
@@ -127,7 +127,7 @@ TEST_F(SessionTest, RestoreWithValidExpiredAndInactiveSessions) {
         KvStore::instance().clear();
         backend.clearRequests();
         routes.clear();
-        online = c.online;
+        setOnline(c.online);
         storeSession(c.expiry, c.last);
         KvStore::instance().setString("user_channels", dumpJsonText(Json::array({channel("501", "1")})));
         auto &users = Di::putPermanent<UserController>();
@@ -135,7 +135,7 @@ TEST_F(SessionTest, RestoreWithValidExpiredAndInactiveSessions) {
         // The start refreshes the last activity only when an expiry is stored: inactive sessions
         // are tested on a controller that is already running.
         KvStore::instance().setString("LAST_ACTIVITY", UserController::formatStamp(c.last));
-        EXPECT_TRUE(testutil::await(users.checkLocal(true), 20000));
+        EXPECT_TRUE(await(users.checkLocal(true), 20000));
         EXPECT_EQ(routes.value(routes.size() - 1), c.route) << routes.join(",").toStdString();
         EXPECT_EQ(backend.count("loginUserV2"), c.resignIns);
         EXPECT_EQ(users.isOfflineSession.get(), !c.online);
@@ -148,17 +148,17 @@ TEST_F(SessionTest, RestoreWithValidExpiredAndInactiveSessions) {
             EXPECT_EQ(req->field("loginType"), "google");
         }
     }
-    online = true;
+    setOnline(true);
 }
 
 TEST_F(SessionTest, RestoreWithoutSessionGivesUpAndTheThirdAtOnce) {
     auto &users = startControllers();
-    EXPECT_FALSE(testutil::await(users.checkLocal(false)));
+    EXPECT_FALSE(await(users.checkLocal(false)));
     EXPECT_TRUE(routes.isEmpty());
-    EXPECT_FALSE(testutil::await(users.checkLocal(true)));
+    EXPECT_FALSE(await(users.checkLocal(true)));
     EXPECT_EQ(routes, QStringList{"/loginScreen"});
     EXPECT_EQ(users.restoreAttempts, 2);
-    EXPECT_FALSE(testutil::await(users.checkLocal(true)));
+    EXPECT_FALSE(await(users.checkLocal(true)));
     EXPECT_EQ(users.restoreAttempts, 0);
 }
 
@@ -167,17 +167,17 @@ TEST_F(SessionTest, CorruptStoredUserEndsOnTheSignInScreen) {
     KvStore::instance().setString("USER_MODEL", "{not json");
     KvStore::instance().remove("USER_EMAIL");
     auto &users = startControllers();
-    EXPECT_FALSE(testutil::await(users.checkLocal(true)));
+    EXPECT_FALSE(await(users.checkLocal(true)));
     EXPECT_EQ(routes, QStringList{"/loginScreen"});
     EXPECT_FALSE(users.sessionUser.get().hasValidId());
 }
 
 TEST_F(SessionTest, SignOutRemovesTheTokenFromEveryStoredRecord) {
     auto &users = startControllers();
-    ASSERT_TRUE(testutil::await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
+    ASSERT_TRUE(await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
     KvStore::instance().setString("menu_501_1", "[]");
     routes.clear();
-    testutil::await(users.logOutUser());
+    await(users.logOutUser());
     KvStore &s = KvStore::instance();
     for (const char *k : {"TOKEN", "LOGIN_EXPIRATION", "LAST_ACTIVITY", "menu_501_1"})
         EXPECT_FALSE(s.contains(k)) << k;
@@ -188,26 +188,26 @@ TEST_F(SessionTest, SignOutRemovesTheTokenFromEveryStoredRecord) {
     EXPECT_FALSE(users.isLoggedIn.get());
     EXPECT_EQ(routes, QStringList{"/loginScreen"});
     // A start while offline after sign-out ends on the sign-in screen.
-    online = false;
+    setOnline(false);
     routes.clear();
-    EXPECT_FALSE(testutil::await(users.checkLocal(true)));
+    EXPECT_FALSE(await(users.checkLocal(true)));
     EXPECT_EQ(routes, QStringList{"/loginScreen"});
 }
 
 TEST_F(SessionTest, FreshSignInResetsTheRestoreCount) {
     auto &users = startControllers();
-    testutil::await(users.checkLocal(false));
-    testutil::await(users.checkLocal(true)); // a failed start leaves the count at 2
+    await(users.checkLocal(false));
+    await(users.checkLocal(true)); // a failed start leaves the count at 2
     ASSERT_EQ(users.restoreAttempts, 2);
     scriptSampleSchool(userRecord({{"hasAcceptedTerms", "0"}}));
-    ASSERT_TRUE(testutil::await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
+    ASSERT_TRUE(await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
     EXPECT_EQ(users.restoreAttempts, 0);
     EXPECT_EQ(routes.last(), "/termsAcceptance");
     // The terms page accepts and restores: the restore finds the session and opens home.
     users.sessionUser.mutate([](UserModel &u) { u.hasAcceptedTerms = true; });
     users.updateUserInStorage();
     users.skipNextTermsCheck = true;
-    EXPECT_TRUE(testutil::await(users.checkLocal(true)));
+    EXPECT_TRUE(await(users.checkLocal(true)));
     EXPECT_EQ(routes.last(), "/home");
 }
 
@@ -217,7 +217,7 @@ TEST_F(SessionTest, UserWithoutAcceptedTermsReachesNeitherHomeNorThePicker) {
     scriptSampleSchool(userRecord({{"hasAcceptedTerms", "0"}}));
     backend.reply("getUserChannelV2", Json{{"success", true}, {"data", two}});
     auto &users = startControllers();
-    ASSERT_TRUE(testutil::await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
+    ASSERT_TRUE(await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
     EXPECT_EQ(current, "/termsAcceptance");
     testutil::waitUntil([] { return false; }, 600); // let the delayed picker navigation run
     AppNavigation::toNamed("/SwitchChannels");       // the social sign-in's push
@@ -231,7 +231,7 @@ TEST_F(SessionTest, BackgroundCheckSendsBackToTermsWhenTheBackendSaysNo) {
     storeSession(Clock::now().addDays(5), Clock::now());
     backend.reply("checkTermsAcceptanceStatus", Json{{"success", true}, {"data", Json{{"hasAcceptedTerms", "0"}}}});
     auto &users = startControllers();
-    ASSERT_TRUE(testutil::await(users.checkLocal(true)));
+    ASSERT_TRUE(await(users.checkLocal(true)));
     ASSERT_TRUE(testutil::waitUntil([&] { return routes.size() >= 2; }));
     EXPECT_EQ(routes, (QStringList{"/home", "/termsAcceptance"}));
     EXPECT_FALSE(users.sessionUser.get().hasAcceptedTerms);
@@ -241,7 +241,7 @@ TEST_F(SessionTest, TermsAcceptanceRecordsConsentsOnlyAfterConfirmation) {
     startControllers();
     backend.reply("acceptTermsAndConditions", Json{{"success", true}, {"data", Json{{"hasAcceptedTerms", "1"}}}});
     backend.reply("recordConsent", Json{{"success", true}});
-    EXPECT_TRUE(testutil::await(UserService::acceptTermsAndConditions("1001")));
+    EXPECT_TRUE(await(UserService::acceptTermsAndConditions("1001")));
     const auto consents = backend.requests("recordConsent");
     ASSERT_EQ(consents.size(), 2);
     EXPECT_EQ(consents[0].field("consent_type"), "terms_and_conditions");
@@ -249,13 +249,13 @@ TEST_F(SessionTest, TermsAcceptanceRecordsConsentsOnlyAfterConfirmation) {
     EXPECT_EQ(backend.last("acceptTermsAndConditions")->field("accepted_terms"), "1");
     backend.clearRequests();
     backend.reply("acceptTermsAndConditions", Json{{"success", true}, {"data", Json::array({1})}});
-    EXPECT_FALSE(testutil::await(UserService::acceptTermsAndConditions("1001")));
+    EXPECT_FALSE(await(UserService::acceptTermsAndConditions("1001")));
     EXPECT_EQ(backend.count("recordConsent"), 0);
 }
 
 TEST_F(SessionTest, FailedChannelFetchKeepsTheStoredSchools) {
     auto &users = startControllers();
-    ASSERT_TRUE(testutil::await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
+    ASSERT_TRUE(await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
     const QString stored = KvStore::instance().getString("user_channels");
     ASSERT_FALSE(stored.isEmpty());
     backend.reply("getUserChannelV2", Json{{"success", false}}, 500);
@@ -271,7 +271,7 @@ TEST_F(SessionTest, FailedBackgroundTermsCheckLeavesTheSessionInForce) {
     storeSession(Clock::now().addDays(5), Clock::now());
     backend.reply("checkTermsAcceptanceStatus", Json{{"success", false}}, 500);
     auto &users = startControllers();
-    ASSERT_TRUE(testutil::await(users.checkLocal(true)));
+    ASSERT_TRUE(await(users.checkLocal(true)));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getUserChannelV2") == 1; }));
     EXPECT_EQ(routes, QStringList{"/home"});
     EXPECT_TRUE(users.sessionUser.get().hasAcceptedTerms);

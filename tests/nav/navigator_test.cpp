@@ -1,5 +1,6 @@
 // The navigator over the application's table: stack operations, results, overlays, the start-up
 // redirect, bindings and the release of route registrations.
+#include "backend_test.h"
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -34,11 +35,10 @@ public:
 
 QString keyOf(QWidget *w) { return w ? w->property("builderKey").toString() : QString(); }
 
-class NavigatorTest : public ::testing::Test {
+class NavigatorTest : public BackendTest {
 protected:
     void SetUp() override {
-        Di::resetForTests();
-        AuthMiddleware::resetForTests();
+        BackendTest::SetUp();
         Navigator::setAnimationsEnabled(false);
         host.resize(400, 300);
         nav().setHost(&host);
@@ -46,12 +46,9 @@ protected:
         g_events.clear();
     }
     void TearDown() override {
-        nav().resetForTests();
         for (const QString &k : added)
             PageRegistry::remove(k);
-        RouteBindings::resetForTests();
-        AuthMiddleware::resetForTests();
-        Di::resetForTests();
+        BackendTest::TearDown();
     }
     static Navigator &nav() { return Navigator::instance(); }
     // A test page under key that records what it was built with.

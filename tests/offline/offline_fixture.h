@@ -1,17 +1,17 @@
 #pragma once
 // The offline write queue over a temporary box folder, wired to the gateway and a stand-in backend.
-#include "gateway/gateway_fixture.h"
+#include "backend_test.h"
 
 #include "core/clock.h"
 #include "stores/box_db.h"
 #include "utils/offline/offline_queue_manager.h"
 
-class OfflineFixture : public GatewayFixture {
+class OfflineFixture : public BackendTest {
 protected:
     void SetUp() override {
-        GatewayFixture::SetUp();
-        BoxDb::resetForTests();
-        BoxDb::init(dir.path() + "/boxes");
+        BackendTest::SetUp();
+        signIn();
+        BoxDb::init(folder("boxes"));
         Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
         OfflineQueueManager::setOwnerProvider([this] { return owner; });
         OfflineQueueManager::setAppVersionProvider([this] { return appVersion; });
@@ -23,9 +23,7 @@ protected:
         queue.reset();
         OfflineQueueManager::setOwnerProvider({});
         OfflineQueueManager::setAppVersionProvider({});
-        Clock::reset();
-        BoxDb::resetForTests();
-        GatewayFixture::TearDown();
+        BackendTest::TearDown();
     }
 
     QString enqueue(const QString &endpoint, Json params, int priority = 2) {
@@ -34,7 +32,6 @@ protected:
         return id;
     }
     Json process() { return testutil::await(queue->processQueue(), 20000); }
-    void setOnline() { HttpService::instance().hooks().connected = []() -> QCoro::Task<bool> { co_return true; }; }
     // Restarts the queue over the same boxes, as a new run would.
     void restart() {
         queue.reset();

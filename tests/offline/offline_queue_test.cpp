@@ -122,8 +122,8 @@ TEST(QueuedOperationTexts, DescriptionsAndFinancialWords) {
 class OfflineQueue : public OfflineFixture {};
 
 TEST_F(OfflineQueue, FinancialRefusedAndNothingStored) {
-    setOffline();
-    const GatewayReply r = call(Json{{"amount", 20}}, "processPayment");
+    setOnline(false);
+    const GatewayReply r = send(Json{{"amount", 20}}, "processPayment");
     EXPECT_EQ(r.error, "This action requires an internet connection. Please connect to the internet and try again.");
     EXPECT_THROW(testutil::await(queue->queueOperation("buyCreditPoints", "POST", Json::object(), 2, "77", {})),
                  OfflineFinancialOperationException);
@@ -131,8 +131,8 @@ TEST_F(OfflineQueue, FinancialRefusedAndNothingStored) {
 }
 
 TEST_F(OfflineQueue, GatewayQueuesWithoutSecretsAndReplayAddsCurrentToken) {
-    setOffline();
-    const GatewayReply r = call(Json{{"user_id", 12}, {"note", "x"}, {"password", "hunter2"},
+    setOnline(false);
+    const GatewayReply r = send(Json{{"user_id", 12}, {"note", "x"}, {"password", "hunter2"},
                                      {"profile", {{"api_key", "k-1"}, {"name", "Ann"}}}},
                                 "addNote");
     ASSERT_EQ(r.kind, GatewayReply::Kind::Queued);
@@ -152,7 +152,7 @@ TEST_F(OfflineQueue, GatewayQueuesWithoutSecretsAndReplayAddsCurrentToken) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_FALSE(f.readAll().contains(kToken));
 
-    setOnline();
+    setOnline(true);
     HttpService::instance().hooks().token = [] { return QStringLiteral("fresh-token"); };
     backend.reply("addNote", Json{{"success", true}});
     const Json result = process();
@@ -237,7 +237,7 @@ TEST_F(OfflineQueue, ThreeFailedRunsMoveToFailedWithOneNotice) {
     EXPECT_EQ(queue->getPendingOperations()[0].errorMessage, "The server refused the change");
 
     // Retry while offline: back to pending with count 0, nothing sent, no snack bar.
-    setOffline();
+    setOnline(false);
     const int before = int(backend.requests().size());
     const int toasts = int(toaster.shown.size());
     const Json r = testutil::await(queue->retryFailedOperations());
@@ -278,7 +278,7 @@ TEST_F(OfflineQueue, ReplaysOnlyForTheOwningUserAndSchool) {
 
 TEST_F(OfflineQueue, UnreachableReplayChangesNothing) {
     enqueue("addMerit", Json{{"n", 1}});
-    setOffline();
+    setOnline(false);
     const Json r = process();
     EXPECT_EQ(r, Json({{"success", false}, {"message", "No internet connection - will retry later"}}));
     ASSERT_EQ(queue->getPendingOperations().size(), 1);

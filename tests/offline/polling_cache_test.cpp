@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         OfflineFixture::SetUp();
         SecretStore::resetForTests();
-        SecretStore::setFallbackFolder(dir.path() + "/secrets");
+        SecretStore::setFallbackFolder(folder("secrets"));
         Settings::setOverride("secret_backend", "file");
         HttpService::instance().hooks().setLoading = {};
     }

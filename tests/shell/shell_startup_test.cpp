@@ -6,6 +6,13 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "backend_test.h"
+#include "core/di.h"
+#include "startup/app_errors.h"
+#include "stores/box_db.h"
+#include "stores/kv_store.h"
+#include "views/home/my_app.h"
+
 #include "bindings/init_controllers.h"
 #include "controllers/channels/channel_controller.h"
 #include "controllers/settings/localization_controller.h"
@@ -19,7 +26,6 @@
 #include "widgets/buttons/k_button.h"
 #include "routes/page_registry.h"
 #include "services/identity/biometric_service.h"
-#include "shell_fixture.h"
 #include "startup/app_startup.h"
 #include "startup/first_frame.h"
 #include "startup/image_memory_cache.h"
@@ -30,8 +36,16 @@
 
 namespace shell_startup_test {
 
-class StartupTest : public ShellFixture {
+class StartupTest : public BackendTest {
 protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        useRealNavigator();
+    }
+    void TearDown() override {
+        delete window;
+        BackendTest::TearDown();
+    }
     // Runs main into a hidden 800 x 600 window and waits for it to finish.
     void runMain(bool startRoot = true, std::function<void()> atFirstFrame = {}) {
         window = new QWidget();
@@ -45,12 +59,13 @@ protected:
         ctx.holdFirstFrame = [this] { ++holds; };
         ctx.releaseFirstFrame = [this] {
             --holds;
-            backgroundLineAtRelease = hasLine("Starting background initialization");
+            backgroundLineAtRelease = consoleHas("Starting background initialization");
             if (showOnRelease)
                 window->show(); // as the host does once the first frame is allowed
         };
-        testutil::await(AppStartup::main(ctx), 20000);
+        await(AppStartup::main(ctx), 20000);
     }
+    QWidget *window = nullptr;
     int holds = 0;
     bool backgroundLineAtRelease = true;
     bool showOnRelease = true;
@@ -67,12 +82,12 @@ TEST_F(StartupTest, MainRunsItsStepsInOrderAndGoesOnPastFailingOnes) {
     };
     int last = -1;
     for (const QString &s : steps) {
-        const int at = lineIndex(s);
+        const int at = consoleIndex(s);
         EXPECT_GT(at, last) << s.toStdString();
         last = at;
     }
-    EXPECT_TRUE(hasLine("✅ Key-value store initialized"));
-    EXPECT_TRUE(hasLine("✅ Box database initialized"));
+    EXPECT_TRUE(consoleHas("✅ Key-value store initialized"));
+    EXPECT_TRUE(consoleHas("✅ Box database initialized"));
     EXPECT_TRUE(BoxDb::isBoxOpen("faceEmbeddings"));
     EXPECT_TRUE(KvStore::instance().secretsUnlocked());
     EXPECT_EQ(ImageMemoryCache::maximumSizeBytes(), 104857600);
@@ -108,7 +123,7 @@ TEST_F(StartupTest, BackgroundPhaseRunsOnlyAfterTheFirstFrame) {
     EXPECT_FALSE(backgroundLineAtRelease);
     EXPECT_TRUE(MyApp::rootStarted());
     EXPECT_EQ(window->windowTitle(), "Quorvale");
-    ASSERT_TRUE(testutil::waitUntil([&] { return hasLine("✅ Background initialization complete!"); }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return consoleHas("✅ Background initialization complete!"); }, 10000));
     const QStringList phase{
         "🔄 Starting background initialization...",
         "✅ CacheService + CacheRefreshService initialised",
@@ -122,9 +137,9 @@ TEST_F(StartupTest, BackgroundPhaseRunsOnlyAfterTheFirstFrame) {
         "✅ Local notifications initialized",
         "✅ Background initialization complete!",
     };
-    int last = lineIndex("✅ Critical controllers initialized");
+    int last = consoleIndex("✅ Critical controllers initialized");
     for (const QString &s : phase) {
-        const int at = lineIndex(s);
+        const int at = consoleIndex(s);
         EXPECT_GT(at, last) << s.toStdString();
         last = at;
     }
@@ -136,11 +151,11 @@ TEST_F(StartupTest, RootForcesTheSplashRouteAfterItsFirstFrame) {
     for (const char *key : {"/", "/SplashScreen"})
         PageRegistry::add(key, [](const RouteCtx &) { return new QLabel("start"); });
     runMain();
-    ASSERT_TRUE(testutil::waitUntil([&] { return hasLine("🔄 Forcing navigation"); }, 10000));
-    const int current = lineIndex("🔍 Current route on app init: ");
+    ASSERT_TRUE(testutil::waitUntil([&] { return consoleHas("🔄 Forcing navigation"); }, 10000));
+    const int current = consoleIndex("🔍 Current route on app init: ");
     ASSERT_GE(current, 0);
     EXPECT_EQ(capture->lines().at(current), "🔍 Current route on app init: /");
-    EXPECT_GT(lineIndex("🔄 Forcing navigation from / to /SplashScreen"), current);
+    EXPECT_GT(consoleIndex("🔄 Forcing navigation from / to /SplashScreen"), current);
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SplashScreen"; }));
     // The root's first build registered its controllers and started the silent session check.
     EXPECT_TRUE(Di::isRegistered<UtilsController>());
@@ -151,7 +166,7 @@ TEST_F(StartupTest, TheFirstFrameIsTheSplashAndTheStartRunsBehindIt) {
     bool stepsBeforeFirstFrame = true;
     runMain(true, [&] {
         first = window->grab().toImage();
-        stepsBeforeFirstFrame = hasLine("Key-value store initialized") || hasLine("Box database") || hasLine("Host");
+        stepsBeforeFirstFrame = consoleHas("Key-value store initialized") || consoleHas("Box database") || consoleHas("Host");
     });
     ASSERT_FALSE(first.isNull());
     EXPECT_FALSE(stepsBeforeFirstFrame);
@@ -159,7 +174,7 @@ TEST_F(StartupTest, TheFirstFrameIsTheSplashAndTheStartRunsBehindIt) {
     EXPECT_TRUE(brandBlue(first, 5, 5)) << std::hex << first.pixel(5, 5); // not the window's grey
     EXPECT_TRUE(brandBlue(first, 795, 5));
     // The sequence ran to its end with its lines in order; the window still shows the splash.
-    EXPECT_LT(lineIndex("📐 Early screen init"), lineIndex("✅ Key-value store initialized"));
+    EXPECT_LT(consoleIndex("📐 Early screen init"), consoleIndex("✅ Key-value store initialized"));
     EXPECT_EQ(holds, 0);
     EXPECT_TRUE(MyApp::rootStarted());
     EXPECT_TRUE(brandBlue(window->grab().toImage(), 5, 5));
@@ -167,8 +182,8 @@ TEST_F(StartupTest, TheFirstFrameIsTheSplashAndTheStartRunsBehindIt) {
 
 TEST_F(StartupTest, UnreadableStoredSettingsAreToldOnceAfterTheSplash) {
     // A crash damaged the store file while the program was not running.
-    const QString kv = dir.path() + "/kv";
-    KvStore::setFolder(dir.path() + "/elsewhere");
+    const QString kv = folder("kv");
+    KvStore::setFolder(folder("elsewhere"));
     {
         QFile f(kv + "/storage.db");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

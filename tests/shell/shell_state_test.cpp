@@ -2,6 +2,13 @@
 // taps and locale resolution.
 #include <QWidget>
 
+#include "backend_test.h"
+#include "core/di.h"
+#include "nav/auth_middleware.h"
+#include "stores/kv_store.h"
+#include "ui/navigator.h"
+#include "views/home/my_app.h"
+
 #include "controllers/channels/channel_controller.h"
 #include "controllers/settings/localization_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
@@ -12,33 +19,26 @@
 #include "routes/page_registry.h"
 #include "services/home/badge_service.h"
 #include "services/home/miscellaneous_service.h"
-#include "shell_fixture.h"
 #include "startup/notifications.h"
 #include "core/async.h"
 #include "utils/http_service.h"
 
 namespace shell_state_test {
 
-class StateTest : public ShellFixture {
+class StateTest : public BackendTest {
 protected:
     void SetUp() override {
-        ShellFixture::SetUp();
-        auto &h = HttpService::instance().hooks();
-        saved = h;
-        h.token = [] { return QStringLiteral("tok"); };
-        h.schoolId = [] { return QStringLiteral("77"); };
-        h.connected = []() -> QCoro::Task<bool> { co_return true; };
-    }
-    void TearDown() override {
-        HttpService::instance().hooks() = saved;
-        ShellFixture::TearDown();
+        BackendTest::SetUp();
+        useRealNavigator();
+        signIn(QStringLiteral("tok"));
+        HttpService::instance().hooks().schoolLogo = {};
+        setOnline(true);
     }
     MiscellaneousController &misc() { return Di::putPermanent<MiscellaneousController>(); }
-    GatewayHooks saved;
 };
 
 TEST_F(StateTest, UploadWithoutBytesSendsNothing) {
-    EXPECT_FALSE(testutil::await(misc().uploadImage("5", QByteArray(), "png", "learners")));
+    EXPECT_FALSE(await(misc().uploadImage("5", QByteArray(), "png", "learners")));
     EXPECT_TRUE(backend.requests().isEmpty());
     EXPECT_FALSE(misc().isUploading.get());
 }
@@ -63,7 +63,7 @@ TEST_F(StateTest, UploadSendsCaseEntityTypeSchoolAndTeacher) {
                             {"users", "users", "learner", "png", "png"}};
     for (const Case &c : cases) {
         backend.clearRequests();
-        EXPECT_TRUE(testutil::await(misc().uploadImage("55", QByteArray("PIXELS"), c.extension, c.uploadCase)));
+        EXPECT_TRUE(await(misc().uploadImage("55", QByteArray("PIXELS"), c.extension, c.uploadCase)));
         // Start-up work of other controllers may reach the backend too; only the upload counts here.
         ASSERT_EQ(backend.requests("UPLOAD_IMAGE").size(), 1);
         const StandInRequest r = backend.requests("UPLOAD_IMAGE").first();
@@ -93,24 +93,24 @@ TEST_F(StateTest, UploadOutcomes) {
     };
     for (const Case &c : cases) {
         backend.reply("UPLOAD_IMAGE", c.reply);
-        EXPECT_EQ(testutil::await(misc().uploadImage("1", QByteArray("x"), "jpg", "learners")), c.accepted) << c.name;
+        EXPECT_EQ(await(misc().uploadImage("1", QByteArray("x"), "jpg", "learners")), c.accepted) << c.name;
         EXPECT_FALSE(misc().isUploading.get()) << c.name;
     }
     backend.replyRaw("UPLOAD_IMAGE", 500, "oops");
-    EXPECT_FALSE(testutil::await(misc().uploadImage("1", QByteArray("x"), "jpg", "learners")));
-    EXPECT_TRUE(hasLine("MiscellaneousController.uploadImage: Upload result: false"));
+    EXPECT_FALSE(await(misc().uploadImage("1", QByteArray("x"), "jpg", "learners")));
+    EXPECT_TRUE(consoleHas("MiscellaneousController.uploadImage: Upload result: false"));
 }
 
 TEST_F(StateTest, SharedFlagsAndTheirLines) {
     MiscellaneousController &m = misc();
-    EXPECT_TRUE(testutil::await(m.createToken()));
+    EXPECT_TRUE(await(m.createToken()));
     EXPECT_EQ(m.pagesToRefresh.get().last(), "token");
     m.selectedMenuItem.set(2);
-    EXPECT_TRUE(hasLine("Selected menu item changed: 2"));
+    EXPECT_TRUE(consoleHas("Selected menu item changed: 2"));
     m.menuItems.set({{"Marks", "Marks"}, {"Absent", "Absent"}});
-    EXPECT_TRUE(hasLine("Menu items updated: 2 items"));
+    EXPECT_TRUE(consoleHas("Menu items updated: 2 items"));
     EXPECT_FALSE(m.webviewReady.get());
-    EXPECT_TRUE(testutil::await(m.checkWebview()));
+    EXPECT_TRUE(await(m.checkWebview()));
     EXPECT_TRUE(m.webviewReady.get());
     // The gateway drives the busy flag through the controller.
     HttpService::instance().hooks().setLoading(true);

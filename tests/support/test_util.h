@@ -3,43 +3,54 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
 
 namespace testutil {
 // Runs the event loop until the task finishes (or the time limit passes, which throws).
+// The task's outcome lives in shared state: a task that times out and finishes later writes
+// into that state, never into the stack of a test that has already returned.
 template <class T>
 T await(QCoro::Task<T> task, int timeoutMs = 10000) {
-    QEventLoop loop;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    std::exception_ptr error;
-    bool done = false;
-    auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<> {
+    struct State {
+        std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+        std::exception_ptr error;
+        bool done = false;
+        QEventLoop *loop = nullptr;
+    };
+    auto state = std::make_shared<State>();
+    auto runner = [](QCoro::Task<T> t, std::shared_ptr<State> s) -> QCoro::Task<> {
         try {
             if constexpr (std::is_void_v<T>) {
                 co_await std::move(t);
-                result = true;
+                s->result = true;
             } else {
-                result.emplace(co_await std::move(t));
+                s->result.emplace(co_await std::move(t));
             }
         } catch (...) {
-            error = std::current_exception();
+            s->error = std::current_exception();
         }
-        done = true;
-        loop.quit();
+        s->done = true;
+        if (s->loop)
+            s->loop->quit();
     };
-    auto r = runner(std::move(task));
-    if (!done) {
-        QTimer::singleShot(timeoutMs, &loop, [&] { loop.quit(); });
+    auto running = runner(std::move(task), state);
+    if (!state->done) {
+        QEventLoop loop;
+        state->loop = &loop;
+        QTimer::singleShot(timeoutMs, &loop, [&loop] { loop.quit(); });
         loop.exec();
+        state->loop = nullptr;
     }
-    if (!done)
+    if (!state->done)
         throw std::runtime_error("testutil::await: task did not finish in time");
-    if (error)
-        std::rethrow_exception(error);
+    if (state->error)
+        std::rethrow_exception(state->error);
     if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
+        return std::move(*state->result);
 }
 
 // Processes events until pred() holds or the time runs out; returns pred().

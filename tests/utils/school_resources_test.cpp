@@ -1,11 +1,15 @@
-#include "gateway/gateway_fixture.h"
+#include "backend_test.h"
 #include "services/resources/school_resources_service.h"
 
 namespace school_resources_test {
-class SchoolResourcesTest : public GatewayFixture {
+class SchoolResourcesTest : public BackendTest {
 protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        signIn();
+    }
     std::optional<QString> driveUrl(const QString &schoolId) {
-        return testutil::await(SchoolResourcesService::getDriveUrl(schoolId), 20000);
+        return await(SchoolResourcesService::getDriveUrl(schoolId), 20000);
     }
 };
 

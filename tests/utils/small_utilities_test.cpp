@@ -1,3 +1,4 @@
+#include "backend_test.h"
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -148,17 +149,12 @@ struct FakeRequester : CameraPermissionRequester {
     }
 };
 
-struct CameraPermissionTest : ::testing::Test {
+struct CameraPermissionTest : BackendTest {
     std::shared_ptr<FakePermissions> perms = std::make_shared<FakePermissions>();
     void SetUp() override {
-        Plugins::resetForTests();
-        Di::resetForTests();
+        BackendTest::SetUp();
         FakeRequester::reasons.clear();
         FakeRequester::answer = true;
-    }
-    void TearDown() override {
-        Plugins::resetForTests();
-        Di::resetForTests();
     }
     bool ensure() { return testutil::await(CameraPermissionHelper::ensure(QStringLiteral("To scan the code"))); }
 };
@@ -239,10 +235,7 @@ struct FakeAudio : IAudioPlayer {
     QCoro::Task<> stop() override { co_return; }
 };
 
-struct PlatformUtilsTest : ::testing::Test {
-    void SetUp() override { Plugins::resetForTests(); }
-    void TearDown() override { Plugins::resetForTests(); }
-};
+struct PlatformUtilsTest : BackendTest {};
 
 TEST_F(PlatformUtilsTest, OpenUrlLaunchesOnlyWhatCanBeOpenedAndSwallowsFailures) {
     testutil::await(PlatformUtils::openUrl(QStringLiteral("https://docs.example/a"))); // no launcher: nothing

@@ -1,3 +1,5 @@
+#include "backend_test.h"
+#include "widgets/toasts/toast_host.h"
 #include "core/clock.h"
 #include "ui/navigator.h"
 #include "widgets/buttons/k_button.h"
@@ -14,9 +16,11 @@
 #include "test_util.h"
 
 namespace kit_a_dialogs_test {
-struct DialogTest : ::testing::Test {
+struct DialogTest : BackendTest {
     QWidget window;
     void SetUp() override {
+        BackendTest::SetUp();
+        new ToastHost(&window); // the window's snack bars (owned by the window)
         Navigator::setAnimationsEnabled(false);
         window.resize(900, 700);
         Navigator::instance().setHost(&window);
@@ -25,8 +29,7 @@ struct DialogTest : ::testing::Test {
     }
     void TearDown() override {
         CustomSnackBar::dismissAll();
-        Navigator::instance().resetForTests();
-        Clock::reset();
+        BackendTest::TearDown();
     }
 };
 void settle() {

@@ -1,3 +1,4 @@
+#include "backend_test.h"
 #include "core/settings.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/page_frame_env.h"
@@ -10,12 +11,10 @@
 #include <gtest/gtest.h>
 
 namespace kit_a_page_frame_test {
-struct FrameTest : ::testing::Test {
-    void SetUp() override { PageFrameEnv::resetForTests(); }
+struct FrameTest : BackendTest {
     void TearDown() override {
-        PageFrameEnv::resetForTests();
-        Settings::setOverride("developer_accounts", "");
         KitEnv::busyFlag().set(false);
+        BackendTest::TearDown();
     }
 };
 } // namespace kit_a_page_frame_test

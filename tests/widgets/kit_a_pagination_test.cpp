@@ -1,3 +1,4 @@
+#include "backend_test.h"
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/rx.h"
@@ -51,14 +52,10 @@ void advance(int ms) {
         QCoreApplication::processEvents();
 }
 
-struct PaginationTest : ::testing::Test {
+struct PaginationTest : BackendTest {
     void SetUp() override {
+        BackendTest::SetUp();
         Clock::setManual(QDateTime(QDate(2025, 3, 1), QTime(9, 0)));
-        PageFrameEnv::resetForTests();
-    }
-    void TearDown() override {
-        PageFrameEnv::resetForTests();
-        Clock::reset();
     }
 };
 } // namespace kit_a_pagination_test

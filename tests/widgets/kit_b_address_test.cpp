@@ -1,4 +1,5 @@
 // Address search against the stand-in geocoding host.
+#include "backend_test.h"
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -20,16 +21,14 @@ Json reply() {
     ])");
 }
 
-struct AddressFixture : ::testing::Test {
-    StandInBackend backend;
+struct AddressFixture : BackendTest {
     KTextController ctrl;
     QList<QStringList> selected;
     QWidget window;
     KAddressSearch *field = nullptr;
 
     void SetUp() override {
-        ASSERT_TRUE(backend.start());
-        Settings::setOverride("address_search_host", backend.origin());
+        BackendTest::SetUp();
         Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0)));
         backend.reply("/search", reply());
         window.resize(700, 500);
@@ -41,10 +40,6 @@ struct AddressFixture : ::testing::Test {
         field->setGeometry(10, 10, 500, 60);
         window.show();
         field->input()->setFocus();
-    }
-    void TearDown() override {
-        Settings::setOverride("address_search_host", {});
-        Clock::reset();
     }
     void type(const QString &t) { QTest::keyClicks(field->input(), t); }
     void settle() {

@@ -1,4 +1,5 @@
 // Pick-from-list fields, their search sheets and the searchable drop-down dialog.
+#include "backend_test.h"
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -14,14 +15,11 @@
 #include "test_util.h"
 
 namespace kit_b_picker_test {
-struct Fixture : ::testing::Test {
+struct Fixture : BackendTest {
     void SetUp() override {
+        BackendTest::SetUp();
         Navigator::setAnimationsEnabled(false);
         Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0)));
-    }
-    void TearDown() override {
-        Navigator::instance().resetForTests();
-        Clock::reset();
     }
 };
 

@@ -1,4 +1,5 @@
 // The signature pad's PNG export and the signing sheet's steps and result.
+#include "backend_test.h"
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -25,8 +26,15 @@ TEST(SignaturePad, PngHoldsTheStrokesOnly) {
     EXPECT_TRUE(pad.isEmpty());
 }
 
-struct SignatureFixture : ::testing::Test {
-    QStringList errors;
+struct SignatureFixture : BackendTest {
+    // The messages of the red "Error" toasts shown so far.
+    QStringList errors() const {
+        QStringList out;
+        for (const auto &t : toaster.shown)
+            if (t.title == QLatin1String("Error"))
+                out << t.message;
+        return out;
+    }
     struct Result {
         QStringList sigs;
         QList<int> refused, witnessed;
@@ -34,12 +42,8 @@ struct SignatureFixture : ::testing::Test {
     std::optional<Result> result;
     int doneCalls = 0;
     void SetUp() override {
+        BackendTest::SetUp();
         Navigator::setAnimationsEnabled(false);
-        KitEnv::setErrorSink([this](const QString &m) { errors << m; });
-    }
-    void TearDown() override {
-        KitEnv::setErrorSink(nullptr);
-        Navigator::instance().resetForTests();
     }
     KSignature *open(const QStringList &signers, QCoro::Task<QVariant> &task) {
         auto *s = new KSignature(signers, "Signature needed to assign (Neat work) ", [this](auto sigs, auto ref, auto wit) {
@@ -59,7 +63,7 @@ TEST_F(SignatureFixture, OneSignerSigns) {
     EXPECT_EQ(s->leftText(), "Cancel");
     EXPECT_EQ(s->rightText(), "Done");
     s->tapRight();
-    EXPECT_EQ(errors, QStringList{"Please sign or choose 'Refuse to sign'"});
+    EXPECT_EQ(errors(), QStringList{"Please sign or choose 'Refuse to sign'"});
     EXPECT_EQ(doneCalls, 0);
     sign(s, 0);
     s->tapRight();
@@ -81,11 +85,11 @@ TEST_F(SignatureFixture, RefusalNeedsAWitnessSignature) {
     EXPECT_TRUE(s->pad(0)->isEmpty());
     EXPECT_TRUE(s->witnessSwitch()->shown());
     s->tapRight();
-    EXPECT_EQ(errors.last(), "Witness must sign");
+    EXPECT_EQ(errors().last(), "Witness must sign");
     s->witnessSwitch()->toggle(); // off: the pad is hidden
     EXPECT_FALSE(s->padShown());
     s->tapRight();
-    EXPECT_EQ(errors.last(), "A witness signature is required when learner refuses to sign");
+    EXPECT_EQ(errors().last(), "A witness signature is required when learner refuses to sign");
     s->witnessSwitch()->toggle();
     sign(s, 0);
     s->tapRight();

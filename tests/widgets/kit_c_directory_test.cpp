@@ -1,5 +1,5 @@
 // The pickers' default directory: the learner search and the teacher page through the gateway.
-#include "gateway/gateway_fixture.h"
+#include "backend_test.h"
 #include "services/learners/school_directory.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "widgets/input/person_list_view.h"
@@ -8,15 +8,11 @@
 #include <QImage>
 #include <QPixmap>
 
-class KitCDirectory : public GatewayFixture {
+class KitCDirectory : public BackendTest {
 protected:
     void SetUp() override {
-        GatewayFixture::SetUp();
-        SchoolDirectory::resetForTests();
-    }
-    void TearDown() override {
-        SchoolDirectory::resetForTests();
-        GatewayFixture::TearDown();
+        BackendTest::SetUp();
+        signIn();
     }
 };
 
@@ -24,7 +20,7 @@ TEST_F(KitCDirectory, LearnerSearchSendsTheSchoolAndReadsLoosely) {
     backend.reply("getLearnersChannel",
                   Json{{"success", true},
                        {"data", Json::array({Json{{"ID", 1}, {"Name", "Thandi"}}, 5, Json{{"_isAbsent", 1}}, Json{{"ID", "2"}}})}});
-    const auto learners = testutil::await(SchoolDirectory::fetchLearnersForAutocomplete("th"));
+    const auto learners = await(SchoolDirectory::fetchLearnersForAutocomplete("th"));
     ASSERT_EQ(learners.size(), 2);
     EXPECT_EQ(learners[0].name, "Thandi");
     EXPECT_EQ(learners[1].id, "2");
@@ -52,21 +48,21 @@ TEST_F(KitCDirectory, LearnerReplyShapes) {
     };
     for (const Case &c : cases) {
         backend.reply("getLearnersChannel", c.reply, c.status);
-        EXPECT_EQ(testutil::await(SchoolDirectory::requestLearners("77", 100, "")).size(), c.count) << dumpJsonText(c.reply).toStdString();
+        EXPECT_EQ(await(SchoolDirectory::requestLearners("77", 100, "")).size(), c.count) << dumpJsonText(c.reply).toStdString();
     }
     backend.replyRaw("getLearnersChannel", 200, "not json", "text/html");
-    EXPECT_TRUE(testutil::await(SchoolDirectory::requestLearners("77", 100, "")).isEmpty());
+    EXPECT_TRUE(await(SchoolDirectory::requestLearners("77", 100, "")).isEmpty());
 }
 
 TEST_F(KitCDirectory, NoSchoolNoRequest) {
     HttpService::instance().hooks().schoolId = [] { return QStringLiteral("0"); };
-    EXPECT_TRUE(testutil::await(SchoolDirectory::fetchLearnersForAutocomplete("x")).isEmpty());
+    EXPECT_TRUE(await(SchoolDirectory::fetchLearnersForAutocomplete("x")).isEmpty());
     EXPECT_EQ(backend.count("getLearnersChannel"), 0);
 }
 
 TEST_F(KitCDirectory, TeacherPageAndFailure) {
     backend.reply("getTeachersChannel", Json{{"success", true}, {"data", Json::array({Json{{"ID", 3}, {"Name", "Lindi"}, {"Surname", "Dube"}}})}});
-    const auto teachers = testutil::await(SchoolDirectory::fetchTeachersChannels("77", 1000, 0, "li"));
+    const auto teachers = await(SchoolDirectory::fetchTeachersChannels("77", 1000, 0, "li"));
     ASSERT_TRUE(teachers);
     ASSERT_EQ(teachers->size(), 1);
     EXPECT_EQ(teachers->first().fullName, "Lindi Dube");
@@ -76,7 +72,7 @@ TEST_F(KitCDirectory, TeacherPageAndFailure) {
     EXPECT_EQ(r->field("search"), "li");
 
     backend.reply("getTeachersChannel", Json{{"success", true}}, 500);
-    EXPECT_FALSE(testutil::await(SchoolDirectory::fetchTeachersChannels("77", 1000, 0, "")));
+    EXPECT_FALSE(await(SchoolDirectory::fetchTeachersChannels("77", 1000, 0, "")));
 }
 
 TEST_F(KitCDirectory, LearnerPhotoComesThroughTheDiskCacheOnce) {

@@ -99,19 +99,19 @@ void wireGateway() {
         return storedLogo ? storedLogo() : QString();
     };
 }
+// The retry of a school menu whose controller has gone.
+QCoro::Task<bool> noRetry() { co_return false; }
 } // namespace channel_controller_detail
-
-using namespace channel_controller_detail;
 
 ChannelController::ChannelController() = default;
 
 
 void ChannelController::onInit() {
-    userId = chanOrEmpty(chanStoredUserId(false));
+    userId = channel_controller_detail::chanOrEmpty(channel_controller_detail::chanStoredUserId(false));
     const ChannelsModel stored = sSelectedChannels();
     if (stored.hasChannelId())
         selectedChannel.set(stored);
-    wireGateway();
+    channel_controller_detail::wireGateway();
 }
 
 Notifier &ChannelController::group(const QString &name) {
@@ -128,7 +128,7 @@ void ChannelController::refreshGroups(const QStringList &names) {
 
 ChannelsModel ChannelController::sSelectedChannels() const {
     try {
-        const Json v = KvStore::instance().value(kChanSelected);
+        const Json v = KvStore::instance().value(channel_controller_detail::kChanSelected);
         if (v.is_object())
             return ChannelsModel::fromJson(v);
         if (v.is_string()) {
@@ -144,12 +144,12 @@ ChannelsModel ChannelController::sSelectedChannels() const {
 }
 
 void ChannelController::saveSelectedChannel(const ChannelsModel &channel) {
-    KvStore::instance().setString(kChanSelected, channel.toRawJson());
+    KvStore::instance().setString(channel_controller_detail::kChanSelected, channel.toRawJson());
 }
 
 QString ChannelController::signedInUserId() const {
     auto *users = Di::tryFind<UserController>();
-    return users ? chanOrEmpty(users->sessionUser.get().id) : QString();
+    return users ? channel_controller_detail::chanOrEmpty(users->sessionUser.get().id) : QString();
 }
 
 void ChannelController::goAfterDelay(const QString &route) {
@@ -172,7 +172,7 @@ QString ChannelController::logoUrl(const QString &logo) {
 }
 
 QString ChannelController::menuCacheKey(const QString &sid, const QString &roleId) {
-    return QStringLiteral("menu_") + chanOrEmpty(sid) + QLatin1Char('_') + chanOrEmpty(roleId);
+    return QStringLiteral("menu_") + channel_controller_detail::chanOrEmpty(sid) + QLatin1Char('_') + channel_controller_detail::chanOrEmpty(roleId);
 }
 
 // ---- sign-in hand-off ------------------------------------------------------------------
@@ -184,7 +184,7 @@ QCoro::Task<> ChannelController::onUserLogin(UserModel user, std::function<bool(
             AppNavigation::offAllNamed(route);
     };
     try {
-        userId = chanOrEmpty(user.id);
+        userId = channel_controller_detail::chanOrEmpty(user.id);
         const ChannelsModel stored = sSelectedChannels();
         if (stored.hasChannelId())
             selectedChannel.set(stored);
@@ -232,7 +232,7 @@ QCoro::Task<> ChannelController::refreshChannels() {
     QPointer<ChannelController> alive(this);
     try {
         if (userId.isEmpty())
-            userId = chanOrEmpty(chanStoredUserId(true));
+            userId = channel_controller_detail::chanOrEmpty(channel_controller_detail::chanStoredUserId(true));
         if (userId.isEmpty())
             co_return;
         co_await fetchChannels();
@@ -250,22 +250,21 @@ QCoro::Task<> ChannelController::refreshChannels() {
 QCoro::Task<> ChannelController::fetchChannels() {
     QPointer<ChannelController> alive(this);
     try {
-        auto *users = Di::tryFind<UserController>();
-        if (!chanHasUserToFetchFor(users))
+        if (!channel_controller_detail::chanHasUserToFetchFor(Di::tryFind<UserController>()))
             co_return;
         const QString id = signedInUserId();
-        if (chanValidId(id)) {
+        if (channel_controller_detail::chanValidId(id)) {
             auto r = co_await ChannelListService::fetchChannels(id);
             if (alive)
                 processFetchedChannels(std::move(r));
             co_return;
         }
-        if (users) {
+        if (auto *users = Di::tryFind<UserController>()) {
             const bool ok = co_await users->validateAndRefreshUserData();
             if (!alive)
                 co_return;
             const QString refreshed = signedInUserId();
-            if (ok && chanValidId(refreshed)) {
+            if (ok && channel_controller_detail::chanValidId(refreshed)) {
                 auto r = co_await ChannelListService::fetchChannels(refreshed);
                 if (!alive)
                     co_return;
@@ -275,10 +274,10 @@ QCoro::Task<> ChannelController::fetchChannels() {
                 }
             }
         }
-        const QString stored = chanStoredUserId(false);
-        if (!chanValidId(stored))
+        const QString stored = channel_controller_detail::chanStoredUserId(false);
+        if (!channel_controller_detail::chanValidId(stored))
             co_return;
-        if (users = Di::tryFind<UserController>(); users)
+        if (auto *users = Di::tryFind<UserController>()) // found again: it may have gone meanwhile
             users->sessionUser.mutate([stored](UserModel &u) { u.id = stored; });
         auto r = co_await ChannelListService::fetchChannels(stored);
         if (alive)
@@ -296,7 +295,7 @@ void ChannelController::processFetchedChannels(std::optional<QList<ChannelsModel
         for (auto &c : *list)
             c.Logo = logoUrl(c.Logo);
         userChannels.set(*list);
-        chanStoreListText(kChanUserChannels, *list, &writeList<ChannelsModel>);
+        channel_controller_detail::chanStoreListText(channel_controller_detail::kChanUserChannels, *list, &writeList<ChannelsModel>);
         refreshGroups({QStringLiteral("user_channels"), QStringLiteral("switch_channels")});
         QString current = AppNavigation::currentRoute();
         if (current.startsWith(QLatin1Char('/')))
@@ -314,20 +313,20 @@ void ChannelController::processFetchedChannels(std::optional<QList<ChannelsModel
 QCoro::Task<> ChannelController::fetchJoinChannels() {
     QPointer<ChannelController> alive(this);
     try {
-        if (!chanHasUserToFetchFor(Di::tryFind<UserController>()))
+        if (!channel_controller_detail::chanHasUserToFetchFor(Di::tryFind<UserController>()))
             co_return;
         QString id = signedInUserId();
-        if (!chanValidId(id)) {
+        if (!channel_controller_detail::chanValidId(id)) {
             Console::line(QStringLiteral("fetchJoinChannels: the user needs to sign in; using the stored user"));
-            id = chanStoredUserId(false);
-            if (!chanValidId(id))
+            id = channel_controller_detail::chanStoredUserId(false);
+            if (!channel_controller_detail::chanValidId(id))
                 co_return;
         }
         auto r = co_await ChannelListService::fetchJoinChannels(id);
         if (!alive || !r)
             co_return;
         joinChannels.set(*r);
-        chanStoreListText(kChanJoinChannels, *r, &writeList<JoinChannelsModal>);
+        channel_controller_detail::chanStoreListText(channel_controller_detail::kChanJoinChannels, *r, &writeList<JoinChannelsModal>);
         refreshGroups({QStringLiteral("join_channels"), QStringLiteral("switch_channels")});
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("fetchJoinChannels failed: ") + QString::fromUtf8(e.what()));
@@ -348,14 +347,14 @@ QCoro::Task<> ChannelController::fetchLocal() {
         return list;
     };
     try {
-        if (auto list = storedList(kChanUserChannels))
-            userChannels.set(readList<ChannelsModel>(*list, kChanUserChannels, OnBadItem::Fail));
+        if (auto list = storedList(channel_controller_detail::kChanUserChannels))
+            userChannels.set(readList<ChannelsModel>(*list, channel_controller_detail::kChanUserChannels, OnBadItem::Fail));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("fetchLocal: stored schools unreadable: ") + QString::fromUtf8(e.what()));
     }
     try {
-        if (auto list = storedList(kChanJoinChannels))
-            joinChannels.set(readList<JoinChannelsModal>(*list, kChanJoinChannels, OnBadItem::Fail));
+        if (auto list = storedList(channel_controller_detail::kChanJoinChannels))
+            joinChannels.set(readList<JoinChannelsModal>(*list, channel_controller_detail::kChanJoinChannels, OnBadItem::Fail));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("fetchLocal: stored joinable schools unreadable: ") + QString::fromUtf8(e.what()));
     }
@@ -450,8 +449,8 @@ QCoro::Task<> ChannelController::addSelectedChannel(ChannelsModel channel) {
 
 QCoro::Task<> ChannelController::fetchMenu() {
     QPointer<ChannelController> alive(this);
-    const QString sid = chanOrEmpty(selectedChannel.get().ChannelID);
-    const QString role = chanOrEmpty(selectedChannel.get().roleId);
+    const QString sid = channel_controller_detail::chanOrEmpty(selectedChannel.get().ChannelID);
+    const QString role = channel_controller_detail::chanOrEmpty(selectedChannel.get().roleId);
     const QString uid = signedInUserId();
     try {
         if (sid.isEmpty() || role.isEmpty() || uid.isEmpty()) {
@@ -476,7 +475,7 @@ QCoro::Task<> ChannelController::fetchMenu() {
     } catch (const std::exception &e) {
         if (!alive)
             co_return;
-        loadMenuFromCache(chanOrEmpty(selectedChannel.get().ChannelID), chanOrEmpty(selectedChannel.get().roleId));
+        loadMenuFromCache(channel_controller_detail::chanOrEmpty(selectedChannel.get().ChannelID), channel_controller_detail::chanOrEmpty(selectedChannel.get().roleId));
         trackMenuFailure(QString::fromUtf8(e.what()));
     }
 }
@@ -499,8 +498,8 @@ void ChannelController::loadMenuFromCache(const QString &sid, const QString &rol
 
 void ChannelController::trackMenuFailure(const QString &error) {
     if (auto *tracker = Di::tryFind<FailedApiTracker>()) {
-        Json params{{"SID", chanOrEmpty(selectedChannel.get().ChannelID)},
-                    {"UserPerms", chanOrEmpty(selectedChannel.get().roleId)},
+        Json params{{"SID", channel_controller_detail::chanOrEmpty(selectedChannel.get().ChannelID)},
+                    {"UserPerms", channel_controller_detail::chanOrEmpty(selectedChannel.get().roleId)},
                     {"UID", signedInUserId()}};
         tracker->trackFailedCall(QStringLiteral("getUserMenu"), error, params, QStringLiteral("Menu"));
     }
@@ -508,8 +507,8 @@ void ChannelController::trackMenuFailure(const QString &error) {
 
 void ChannelController::clearMenuFailure() {
     if (auto *tracker = Di::tryFind<FailedApiTracker>()) {
-        Json params{{"SID", chanOrEmpty(selectedChannel.get().ChannelID)},
-                    {"UserPerms", chanOrEmpty(selectedChannel.get().roleId)},
+        Json params{{"SID", channel_controller_detail::chanOrEmpty(selectedChannel.get().ChannelID)},
+                    {"UserPerms", channel_controller_detail::chanOrEmpty(selectedChannel.get().roleId)},
                     {"UID", signedInUserId()}};
         tracker->removeCall(FailedApiTracker::callId(QStringLiteral("getUserMenu"), params));
     }
@@ -520,22 +519,24 @@ void ChannelController::registerMenuRetryHandler() {
     if (!tracker)
         return;
     QPointer<ChannelController> self(this);
-    tracker->registerRetryHandler(QStringLiteral("getUserMenu"), [self]() -> QCoro::Task<bool> {
-        if (!self)
+    tracker->registerRetryHandler(QStringLiteral("getUserMenu"),
+                                  [self] { return self ? self->retryMenu() : channel_controller_detail::noRetry(); });
+}
+
+QCoro::Task<bool> ChannelController::retryMenu() {
+    QPointer alive(this);
+    const QString sid = channel_controller_detail::chanOrEmpty(selectedChannel.get().ChannelID);
+    const QString role = channel_controller_detail::chanOrEmpty(selectedChannel.get().roleId);
+    const QString uid = signedInUserId();
+    try {
+        auto r = co_await ChannelListService::fetchMenus(sid, role, uid);
+        if (!alive || !r || r->isEmpty())
             co_return false;
-        const QString sid = chanOrEmpty(self->selectedChannel.get().ChannelID);
-        const QString role = chanOrEmpty(self->selectedChannel.get().roleId);
-        const QString uid = self->signedInUserId();
-        try {
-            auto r = co_await ChannelListService::fetchMenus(sid, role, uid);
-            if (!self || !r || r->isEmpty())
-                co_return false;
-            self->channelMenu.set(*r);
-            KvStore::instance().setString(menuCacheKey(sid, role), dumpJsonText(writeList(*r)));
-            self->update();
-            co_return true;
-        } catch (...) {
-            co_return false;
-        }
-    });
+        channelMenu.set(*r);
+        KvStore::instance().setString(menuCacheKey(sid, role), dumpJsonText(writeList(*r)));
+        update();
+        co_return true;
+    } catch (...) {
+        co_return false;
+    }
 }

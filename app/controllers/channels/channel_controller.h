@@ -107,6 +107,7 @@ private:
     void trackMenuFailure(const QString &error);
     void clearMenuFailure();
     void registerMenuRetryHandler();
+    QCoro::Task<bool> retryMenu();
     QString signedInUserId() const;
     void goAfterDelay(const QString &route);
 

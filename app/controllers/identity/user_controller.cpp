@@ -63,8 +63,6 @@ Json storedUserJson(const KvStore &store) {
 }
 } // namespace user_controller_detail
 
-using namespace user_controller_detail;
-
 UserController::UserController() : store(KvStore::instance()) {}
 UserController::~UserController() = default;
 
@@ -103,7 +101,7 @@ QString UserController::gateRoute(const QString &route) const {
 
 UserModel UserController::sUserModel() const {
     try {
-        const Json j = storedUserJson(store);
+        const Json j = user_controller_detail::storedUserJson(store);
         return j.is_object() ? UserModel::fromJson(j) : UserModel{};
     } catch (...) {
         return UserModel{};
@@ -140,18 +138,18 @@ void UserController::setLoginExpiration(int days) {
 void UserController::updateLastActivity() { store.setString(lastActivityKey, formatStamp(Clock::now())); }
 
 void UserController::clearLoginData() {
-    store.removeKeys({kUcToken, loginExpirationKey, lastActivityKey, kUcIsMicrosoft, kUcMicrosoftEmail});
+    store.removeKeys({user_controller_detail::kUcToken, loginExpirationKey, lastActivityKey, user_controller_detail::kUcIsMicrosoft, user_controller_detail::kUcMicrosoftEmail});
     // The token must not outlive the session anywhere: the stored user record loses it too.
-    const Json raw = store.value(kUcUserModel);
-    Json j = storedUserJson(store);
+    const Json raw = store.value(user_controller_detail::kUcUserModel);
+    Json j = user_controller_detail::storedUserJson(store);
     if (j.is_object() && !j.value("Token", Json()).is_null()) {
         j["Token"] = nullptr;
         if (j.contains("token"))
             j.erase("token");
         if (raw.is_string())
-            store.setString(kUcUserModel, dumpJsonText(j));
+            store.setString(user_controller_detail::kUcUserModel, dumpJsonText(j));
         else
-            store.setValue(kUcUserModel, j);
+            store.setValue(user_controller_detail::kUcUserModel, j);
     }
     if (!sessionUser.get().token.isNull())
         sessionUser.mutate([](UserModel &u) { u.token = QString(); });
@@ -159,10 +157,10 @@ void UserController::clearLoginData() {
 }
 
 QString UserController::storedEmail() const {
-    const auto email = store.string(kUcUserEmail);
+    const auto email = store.string(user_controller_detail::kUcUserEmail);
     if (email)
         return *email;
-    return store.getString(kUcGoogleEmail);
+    return store.getString(user_controller_detail::kUcGoogleEmail);
 }
 
 bool UserController::isSessionValid(const UserModel &user, const QString &token, const std::optional<QDateTime> &expiry,
@@ -215,7 +213,7 @@ QCoro::Task<bool> UserController::checkLocalImpl(bool navigate, int epoch) {
     QPointer<UserController> alive(this);
     try {
         store.removeKeys({QStringLiteral("lastRoute"), QStringLiteral("previousRoute"), QStringLiteral("savedRoute")});
-        const QString token = store.getString(kUcToken);
+        const QString token = store.getString(user_controller_detail::kUcToken);
         sessionUser.set(sUserModel());
         const auto expiry = getLoginExpiration();
         const auto last = getLastActivity();
@@ -245,7 +243,7 @@ QCoro::Task<bool> UserController::checkLocalImpl(bool navigate, int epoch) {
             co_return false;
         Console::line(QStringLiteral("Error in checkLocal: ") + HttpService::maskSecrets(QString::fromUtf8(e.what())));
         isFromOnboarding.set(true);
-        store.setBool(kUcFromOnboarding, true);
+        store.setBool(user_controller_detail::kUcFromOnboarding, true);
         co_return giveUp(navigate, epoch);
     }
 }
@@ -264,7 +262,7 @@ QCoro::Task<bool> UserController::validPath(bool navigate, int epoch) {
     const ChannelsModel selected = channels->sSelectedChannels();
     const bool onboarded = !selected.roleId.isEmpty() && selected.roleId != QLatin1String("0");
     isFromOnboarding.set(!onboarded);
-    store.setBool(kUcFromOnboarding, !onboarded);
+    store.setBool(user_controller_detail::kUcFromOnboarding, !onboarded);
     if (navigate) {
         QString route;
         QString label;
@@ -305,18 +303,18 @@ QCoro::Task<bool> UserController::fallbackPath(bool navigate, int epoch, QString
         update();
         if (navigate) {
             try {
-                auto &channels = Di::find<ChannelController>();
-                co_await channels.fetchLocal();
+                // The school controller is found again after every wait: it may have gone meanwhile.
+                co_await Di::find<ChannelController>().fetchLocal();
                 if (!alive)
                     co_return true;
-                const ChannelsModel selected = channels.sSelectedChannels();
+                const ChannelsModel selected = Di::find<ChannelController>().sSelectedChannels();
                 if (selected.hasChannelId()) {
                     Console::line(QStringLiteral("📴 OFFLINE: Using cached channel ") + selected.SchoolName);
-                    co_await channels.fetchMenu();
+                    co_await Di::find<ChannelController>().fetchMenu();
                     if (!alive)
                         co_return true;
                     go(navigate, epoch, QStringLiteral("/home"));
-                } else if (!channels.userChannels.get().isEmpty()) {
+                } else if (!Di::find<ChannelController>().userChannels.get().isEmpty()) {
                     go(navigate, epoch, QStringLiteral("/SwitchChannels"));
                 } else {
                     go(navigate, epoch, QStringLiteral("/loginScreen"));
@@ -422,10 +420,10 @@ QCoro::Task<bool> UserController::loginUserImpl(QString email, Json params, std:
         if (!wanted())
             co_return false;
         if (!user.token.isEmpty())
-            store.setString(kUcToken, user.token);
+            store.setString(user_controller_detail::kUcToken, user.token);
         sessionUser.set(user);
-        store.setString(kUcUserModel, dumpJsonText(user.toJson()));
-        store.setString(kUcUserEmail, email);
+        store.setString(user_controller_detail::kUcUserModel, dumpJsonText(user.toJson()));
+        store.setString(user_controller_detail::kUcUserEmail, email);
         setLoginExpiration(kSessionDays);
         updateLastActivity();
         isLoggedIn.set(true);
@@ -439,15 +437,15 @@ QCoro::Task<bool> UserController::loginUserImpl(QString email, Json params, std:
             co_return false; // its starter has moved on; nothing to tell the user
         Console::line(QStringLiteral("Error in loginUser: ") + e.message());
         clearLoginData();
-        sessionSnack(QStringLiteral("Login Failed"), e.message(), kUcLightRed, kUcDarkRed);
+        user_controller_detail::sessionSnack(QStringLiteral("Login Failed"), e.message(), user_controller_detail::kUcLightRed, user_controller_detail::kUcDarkRed);
         co_return false;
     } catch (const std::exception &e) {
         if (!alive)
             co_return false;
-        const QString m = HttpService::maskSecrets(sessionErrorText(e));
+        const QString m = HttpService::maskSecrets(user_controller_detail::sessionErrorText(e));
         Console::line(QStringLiteral("Error in loginUser: ") + m);
         clearLoginData();
-        sessionSnack(QStringLiteral("Login Failed"), m, kUcLightRed, kUcDarkRed);
+        user_controller_detail::sessionSnack(QStringLiteral("Login Failed"), m, user_controller_detail::kUcLightRed, user_controller_detail::kUcDarkRed);
         co_return false;
     }
 
@@ -480,11 +478,12 @@ QCoro::Task<bool> UserController::loginUserImpl(QString email, Json params, std:
 }
 
 QCoro::Task<bool> UserController::validateAndRefreshUserData() {
+    QPointer alive(this);
     try {
         Console::line(QStringLiteral("validateAndRefreshUserData: user ") + sessionUser.get().id);
         if (sessionUser.get().hasValidId())
             co_return true;
-        const QString token = store.getString(kUcToken);
+        const QString token = store.getString(user_controller_detail::kUcToken);
         const QString email = storedEmail();
         if (token.isEmpty() || email.isEmpty())
             co_return false;
@@ -506,8 +505,8 @@ QCoro::Task<bool> UserController::loginWithGoogle() {
         // The backend verifies the account by its ID token; an account without one cannot sign in.
         if (account->idToken.isEmpty())
             co_return false;
-        store.setBool(kUcIsGoogle, true);
-        store.setString(kUcGoogleEmail, account->email);
+        store.setBool(user_controller_detail::kUcIsGoogle, true);
+        store.setString(user_controller_detail::kUcGoogleEmail, account->email);
         Json params{{"GoogleEmail", account->email},
                     {"GoogleName", account->displayName.isNull() ? QStringLiteral("") : account->displayName},
                     {"GoogleSurname", "Last"},
@@ -547,8 +546,8 @@ QCoro::Task<bool> UserController::loginWithMicrosoft() {
         if (!alive)
             co_return false;
         if (ok) {
-            store.setBool(kUcIsMicrosoft, true);
-            store.setString(kUcMicrosoftEmail, account->email);
+            store.setBool(user_controller_detail::kUcIsMicrosoft, true);
+            store.setString(user_controller_detail::kUcMicrosoftEmail, account->email);
         }
         co_return ok;
     } catch (const PluginError &e) {
@@ -568,7 +567,7 @@ QCoro::Task<bool> UserController::loginWithMicrosoft() {
 
 QCoro::Task<> UserController::logOutUser() {
     QPointer<UserController> alive(this);
-    const bool wasGoogle = store.getBool(kUcIsGoogle, false);
+    const bool wasGoogle = store.getBool(user_controller_detail::kUcIsGoogle, false);
     clearLoginData();
     try {
         if (auto *tracker = Di::tryFind<FailedApiTracker>())
@@ -595,7 +594,7 @@ QCoro::Task<bool> UserController::sendUserPassword(QString email, QString create
     QPointer<UserController> alive(this);
     try {
         if (email.isEmpty()) {
-            sessionSnack(QStringLiteral("Error"), QStringLiteral("Email address is required"), kUcRed);
+            user_controller_detail::sessionSnack(QStringLiteral("Error"), QStringLiteral("Email address is required"), user_controller_detail::kUcRed);
             co_return false;
         }
         auto orEmpty = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
@@ -609,20 +608,20 @@ QCoro::Task<bool> UserController::sendUserPassword(QString email, QString create
         const bool newAccount = createAccount == QLatin1String("1");
         const bool ok = co_await UserService::sendUserPassword(std::move(params));
         if (ok)
-            sessionSnack(QStringLiteral("Success"),
+            user_controller_detail::sessionSnack(QStringLiteral("Success"),
                          newAccount ? QStringLiteral("Account created successfully. Please check your email for login details.")
                                     : QStringLiteral("Password reset. Please check your email for login details."),
-                         kUcGreen);
+                         user_controller_detail::kUcGreen);
         else
-            sessionSnack(QStringLiteral("Error"),
+            user_controller_detail::sessionSnack(QStringLiteral("Error"),
                          newAccount ? QStringLiteral("Failed to create account. Please try again.")
                                     : QStringLiteral("Failed to reset password. Please try again."),
-                         kUcRed);
+                         user_controller_detail::kUcRed);
         if (alive)
             update();
         co_return ok;
     } catch (...) {
-        sessionSnack(QStringLiteral("Error"), QStringLiteral("An unexpected error occurred. Please try again."), kUcRed);
+        user_controller_detail::sessionSnack(QStringLiteral("Error"), QStringLiteral("An unexpected error occurred. Please try again."), user_controller_detail::kUcRed);
         co_return false;
     }
 }
@@ -651,12 +650,12 @@ QCoro::Task<bool> UserController::linkMicrosoftAccount() {
 // ---- user record ------------------------------------------------------------------------
 
 void UserController::updateUserInStorage() {
-    store.setValue(kUcUserModel, sessionUser.get().toJson());
+    store.setValue(user_controller_detail::kUcUserModel, sessionUser.get().toJson());
     update();
 }
 
 void UserController::updateUserModel(UserModel user) {
-    store.setValue(kUcUserModel, user.toJson());
+    store.setValue(user_controller_detail::kUcUserModel, user.toJson());
     store.setString(QStringLiteral("LAST_LOGIN"), Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
     sessionUser.set(user);
     if (auto *channels = Di::tryFind<ChannelController>())
@@ -669,7 +668,7 @@ QCoro::Task<> UserController::updateOnboarding() {
     if (!channels || channels->selectedChannel.get().roleId.isNull())
         co_return;
     isFromOnboarding.set(false);
-    store.setBool(kUcFromOnboarding, false);
+    store.setBool(user_controller_detail::kUcFromOnboarding, false);
 }
 
 QCoro::Task<TeachersModel> UserController::getTeacherDetails() {

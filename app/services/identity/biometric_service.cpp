@@ -51,6 +51,7 @@ QCoro::Task<> BiometricService::availabilityChecked() {
 }
 
 QCoro::Task<bool> BiometricService::authenticate() {
+    QPointer alive(this);
     if (!isBiometricAvailable.get())
         co_return false;
     try {
@@ -63,6 +64,8 @@ QCoro::Task<bool> BiometricService::authenticate() {
         o.sensitiveTransaction = true;
         o.biometricOnly = false;
         const bool ok = co_await auth->authenticate(QStringLiteral("Unlock Quorvale"), o);
+        if (!alive)
+            co_return false;
         Console::line(QStringLiteral("BiometricService: auth result: ") + (ok ? QStringLiteral("true") : QStringLiteral("false")));
         co_return ok;
     } catch (const std::exception &e) {

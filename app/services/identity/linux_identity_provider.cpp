@@ -24,8 +24,6 @@ QByteArray base64Url(const QByteArray &bytes) {
 }
 } // namespace linux_identity_provider_detail
 
-using namespace linux_identity_provider_detail;
-
 bool LinuxIdentityProvider::supports(const QString &providerId) const {
     if (providerId == QLatin1String(kGoogle))
         return !Settings::get(QStringLiteral("google_client_id")).trimmed().isEmpty();
@@ -36,11 +34,11 @@ QString LinuxIdentityProvider::makeVerifier() {
     QByteArray random(32, Qt::Uninitialized);
     QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(random.data()),
                                          reinterpret_cast<quint32 *>(random.data() + random.size()));
-    return QString::fromLatin1(base64Url(random));
+    return QString::fromLatin1(linux_identity_provider_detail::base64Url(random));
 }
 
 QString LinuxIdentityProvider::challengeOf(const QString &verifier) {
-    return QString::fromLatin1(base64Url(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)));
+    return QString::fromLatin1(linux_identity_provider_detail::base64Url(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)));
 }
 
 IdentityAccount LinuxIdentityProvider::claimsOf(const QString &idToken) {
@@ -76,8 +74,8 @@ QCoro::Task<std::optional<IdentityAccount>> LinuxIdentityProvider::signInWithGoo
     if (!handler->isListening())
         throw PluginError(PluginError::kFailed, QStringLiteral("Cannot listen on a loopback address for the sign-in reply"));
     flow->setReplyHandler(handler);
-    flow->setAuthorizationUrl(QUrl(QString::fromLatin1(kGoogleAuthUrl)));
-    flow->setAccessTokenUrl(QUrl(QString::fromLatin1(kGoogleTokenUrl)));
+    flow->setAuthorizationUrl(QUrl(QString::fromLatin1(linux_identity_provider_detail::kGoogleAuthUrl)));
+    flow->setAccessTokenUrl(QUrl(QString::fromLatin1(linux_identity_provider_detail::kGoogleTokenUrl)));
     flow->setClientIdentifier(Settings::get(QStringLiteral("google_client_id")).trimmed());
     const QString secret = Settings::get(QStringLiteral("google_client_secret")).trimmed();
     if (!secret.isEmpty())

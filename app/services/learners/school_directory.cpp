@@ -51,14 +51,15 @@ QCoro::Task<QList<LearnersModal>> fetchLearnersForAutocomplete(QString query) {
     const QString sid = selectedSid();
     if (!isSchoolSelected(sid))
         co_return QList<LearnersModal>();
-    if (hooks().learners)
-        co_return co_await hooks().learners(query);
+    // Copies: the shell (or a test) may replace a hook while its request runs.
+    if (const LearnerSearch search = hooks().learners)
+        co_return co_await search(query);
     co_return co_await requestLearners(sid, 100, query);
 }
 
 QCoro::Task<std::optional<QList<TeachersModel>>> fetchTeachersChannels(QString sid, int pageSize, int pageIndex, QString search) {
-    if (hooks().teachers)
-        co_return co_await hooks().teachers(sid, pageSize, pageIndex, search);
+    if (const TeacherFetch fetch = hooks().teachers)
+        co_return co_await fetch(sid, pageSize, pageIndex, search);
     co_return co_await requestTeachers(sid, pageSize, pageIndex, search);
 }
 

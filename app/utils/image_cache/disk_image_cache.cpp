@@ -46,21 +46,19 @@ bool isCredentialParamName(const QString &name) {
 }
 } // namespace disk_image_cache_detail
 
-using namespace disk_image_cache_detail;
-
 DiskImageCache::DiskImageCache(Config config, QObject *parent)
     : QObject(parent), m_config(std::move(config)), m_nam(std::make_unique<QNetworkAccessManager>()),
       m_entries(std::make_unique<QMap<QString, Entry>>()) {
-    all().append(this);
+    disk_image_cache_detail::all().append(this);
 }
 
-DiskImageCache::~DiskImageCache() { all().removeAll(this); }
+DiskImageCache::~DiskImageCache() { disk_image_cache_detail::all().removeAll(this); }
 
-void DiskImageCache::setRootFolder(const QString &path) { root() = path; }
+void DiskImageCache::setRootFolder(const QString &path) { disk_image_cache_detail::root() = path; }
 
 QString DiskImageCache::rootFolder() {
-    if (!root().isEmpty())
-        return root();
+    if (!disk_image_cache_detail::root().isEmpty())
+        return disk_image_cache_detail::root();
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images");
 }
 
@@ -195,7 +193,7 @@ void DiskImageCache::emptyCache() {
 }
 
 void DiskImageCache::emptyAll() {
-    for (auto &c : all())
+    for (auto &c : disk_image_cache_detail::all())
         if (c)
             c->emptyCache();
 }

@@ -231,8 +231,7 @@ void MyApp::wireHooks() {
                 fireAndForget(u->logOutUser(), QStringLiteral("Sign-out"));
         };
 
-    // The kit's "Error" messages are the app's red toasts; its addresses follow the active host.
-    KitEnv::setErrorSink([](const QString &message) { KToasties::error(message); });
+    // The kit's addresses follow the active host.
     Constants::setActiveHostSource([] { return URLS::activeDomain(); });
     // The splash screen waits for the web view to be marked ready.
     SplashScreen::setReadyCheck([]() -> QCoro::Task<> {

@@ -41,9 +41,7 @@ const PageRegistry::Add rootPage(QStringLiteral("/"), [](const RouteCtx &) { ret
 const PageRegistry::Add splashPage(QStringLiteral("/SplashScreen"), [](const RouteCtx &) { return new SplashScreen(); });
 } // namespace splash_screen_detail
 
-using namespace splash_screen_detail;
-
-void SplashScreen::setReadyCheck(ReadyCheck check) { readyCheck() = std::move(check); }
+void SplashScreen::setReadyCheck(ReadyCheck check) { splash_screen_detail::readyCheck() = std::move(check); }
 
 const QStringList &SplashScreen::staleKeys() {
     static const QStringList keys = {QStringLiteral("USER_MODEL"),      QStringLiteral("TOKEN"),
@@ -71,8 +69,11 @@ SplashScreen::SplashScreen(QWidget *parent) : SplashView(parent) {
 void SplashScreen::goToSignIn() { AppNavigation::offAllNamed(QStringLiteral("/loginScreen")); }
 
 QCoro::Task<SplashScreen::Outcome> SplashScreen::restoreWithin(int ms) {
+    QPointer alive(this);
     try {
         const auto r = co_await withTimeout(Di::find<UserController>().checkLocal(true), ms);
+        if (!alive)
+            co_return Outcome::Failed;
         co_return r ? Outcome::Done : Outcome::TimedOut;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Session restore failed: ") + QString::fromUtf8(e.what()));
@@ -83,7 +84,7 @@ QCoro::Task<SplashScreen::Outcome> SplashScreen::restoreWithin(int ms) {
 QCoro::Task<> SplashScreen::initializeAndNavigate() {
     QPointer<SplashScreen> alive(this);
     try {
-        if (auto &check = readyCheck())
+        if (auto &check = splash_screen_detail::readyCheck())
             co_await check();
         if (!alive)
             co_return;

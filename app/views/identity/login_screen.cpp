@@ -86,8 +86,6 @@ const PageRegistry::Add loginPage(QStringLiteral("/loginScreen"), buildLogin);
 const PageRegistry::Add onboardingPage(QStringLiteral("/OnboardingNewUser"), buildLogin);
 } // namespace login_screen_detail
 
-using namespace login_screen_detail;
-
 LoginScreen::LoginScreen(QWidget *parent)
     : QWidget(parent), m_email(new KTextController({}, this)), m_password(new KTextController({}, this)),
       m_name(new KTextController({}, this)), m_surname(new KTextController({}, this)) {
@@ -112,14 +110,14 @@ LoginScreen::LoginScreen(QWidget *parent)
     version->setObjectName(QStringLiteral("loginVersion"));
     version->setStyleSheet(QStringLiteral("color: grey; font-size: 16px; font-weight: 500;"));
     col->addWidget(version, 0, Qt::AlignRight);
-    col->addWidget(logoImage());
+    col->addWidget(login_screen_detail::logoImage());
     col->addWidget(socialMediaButtons([] { AppNavigation::toNamed(QStringLiteral("/SwitchChannels")); }, column));
 
     auto *block = new QWidget(column);
     block->setMaximumWidth(400);
     auto *bcol = new QVBoxLayout(block);
     bcol->setContentsMargins(0, 8, 0, 8);
-    auto *heading = new QLabel(tr3("Sign in with email", "Meld aan met e-pos", "Ngena nge-imeyili"), block);
+    auto *heading = new QLabel(login_screen_detail::tr3("Sign in with email", "Meld aan met e-pos", "Ngena nge-imeyili"), block);
     QFont hf = heading->font();
     hf.setPixelSize(18);
     hf.setBold(true);
@@ -127,23 +125,23 @@ LoginScreen::LoginScreen(QWidget *parent)
     bcol->addWidget(heading);
     KTextFieldOptions eo;
     eo.controller = m_email;
-    eo.hintText = tr3("Enter your email", "Voer jou e-pos in", "Faka i-imeyili yakho");
+    eo.hintText = login_screen_detail::tr3("Enter your email", "Voer jou e-pos in", "Faka i-imeyili yakho");
     eo.keyboardType = KInputKind::Email;
-    m_emailField = new KTextField(tr3("Email", "E-pos", "I-imeyili"), eo, block);
+    m_emailField = new KTextField(login_screen_detail::tr3("Email", "E-pos", "I-imeyili"), eo, block);
     m_emailField->setObjectName(QStringLiteral("loginEmail"));
     bcol->addWidget(m_emailField);
     KTextFieldOptions po;
     po.controller = m_password;
-    po.hintText = tr3("Enter your password", "Voer jou wagwoord in", "Faka iphasiwedi yakho");
+    po.hintText = login_screen_detail::tr3("Enter your password", "Voer jou wagwoord in", "Faka iphasiwedi yakho");
     po.keyboardType = KInputKind::Text;
     po.masked = true;
-    m_passwordField = new KTextField(tr3("Password", "Wagwoord", "Iphasiwedi"), po, block);
+    m_passwordField = new KTextField(login_screen_detail::tr3("Password", "Wagwoord", "Iphasiwedi"), po, block);
     m_passwordField->setObjectName(QStringLiteral("loginPassword"));
     bcol->addWidget(m_passwordField);
     KButtonOptions so;
     so.onTap = [this] { fireAndForget(signIn(), QStringLiteral("sign-in")); };
     so.mainAction = true;
-    m_signInButton = new KButton(tr3("Sign in", "Meld aan", "Ngena"), so, block);
+    m_signInButton = new KButton(login_screen_detail::tr3("Sign in", "Meld aan", "Ngena"), so, block);
     m_signInButton->setObjectName(QStringLiteral("loginSignIn"));
     bcol->addWidget(m_signInButton);
     // Up to 400 wide, centred in the column.
@@ -155,10 +153,10 @@ LoginScreen::LoginScreen(QWidget *parent)
     col->addLayout(blockRow);
 
     auto *links = new QHBoxLayout();
-    auto *forgot = boldLink(QStringLiteral("Forgot password"), Qt::AlignLeft | Qt::AlignVCenter,
+    auto *forgot = login_screen_detail::boldLink(QStringLiteral("Forgot password"), Qt::AlignLeft | Qt::AlignVCenter,
                             [this] { fireAndForget(openForgotPassword(), QStringLiteral("forgot password")); }, column);
     forgot->setObjectName(QStringLiteral("loginForgotPassword"));
-    auto *create = boldLink(QStringLiteral("Create Account"), Qt::AlignRight | Qt::AlignVCenter,
+    auto *create = login_screen_detail::boldLink(QStringLiteral("Create Account"), Qt::AlignRight | Qt::AlignVCenter,
                             [this] { fireAndForget(openCreateAccount(), QStringLiteral("create account")); }, column);
     create->setObjectName(QStringLiteral("loginCreateAccount"));
     links->addWidget(forgot);
@@ -166,14 +164,14 @@ LoginScreen::LoginScreen(QWidget *parent)
     links->addWidget(create);
     col->addLayout(links);
 
-    auto *mission = new QLabel(tr3("Quorvale aims to convert paper-based administration to paperless.",
+    auto *mission = new QLabel(login_screen_detail::tr3("Quorvale aims to convert paper-based administration to paperless.",
                                    "Quorvale is daarop gemik om papier-gebaseerde administrasie na papierloos te omskep.",
                                    "I-Quorvale ihlose ukuguqula ukuphathwa kwamaphepha kube yipaperless."),
                                column);
     mission->setWordWrap(true);
     mission->setAlignment(Qt::AlignCenter);
     col->addWidget(mission);
-    auto *terms = new LinkLabel(tr3("Terms and Conditions", "Bepalings en Voorwaardes", "Imigomo Nemibandela"),
+    auto *terms = new login_screen_detail::LinkLabel(login_screen_detail::tr3("Terms and Conditions", "Bepalings en Voorwaardes", "Imigomo Nemibandela"),
                                 [] { fireAndForget(TermsDialog::show(true), QStringLiteral("terms dialog")); }, column);
     terms->setObjectName(QStringLiteral("loginTerms"));
     terms->setAlignment(Qt::AlignCenter);
@@ -202,8 +200,8 @@ QCoro::Task<> LoginScreen::signIn() {
     if (m_signInButton->isBusy())
         co_return;
     const FormChecks::RequiredFields fields = {
-        {lineOf(m_emailField), tr3("Please enter the email", "Voer asseblief die e-pos in", "Sicela ufake i-imeyili")},
-        {lineOf(m_passwordField), tr3("Please enter the password", "Voer asseblief die wagwoord in", "Sicela ufake iphasiwedi")}};
+        {login_screen_detail::lineOf(m_emailField), login_screen_detail::tr3("Please enter the email", "Voer asseblief die e-pos in", "Sicela ufake i-imeyili")},
+        {login_screen_detail::lineOf(m_passwordField), login_screen_detail::tr3("Please enter the password", "Voer asseblief die wagwoord in", "Sicela ufake iphasiwedi")}};
     if (!FormChecks::errorsValidate(fields, true, this))
         co_return;
     const QString email = m_email->text().trimmed();
@@ -236,13 +234,13 @@ QCoro::Task<> LoginScreen::popupLoginScreen(QString title, int mode) {
         auto *f = new KTextField(label, o, box);
         f->setObjectName(name);
         col->addWidget(f);
-        required.append({lineOf(f), message});
+        required.append({login_screen_detail::lineOf(f), message});
     };
     if (mode == 1) {
-        addField(tr3("Name", "Naam", "Igama"), m_name, QStringLiteral("popupName"),
-                 tr3("Please enter the name", "Voer asseblief die naam in", "Sicela ufake igama"));
-        addField(tr3("Surname", "Van", "Isibongo"), m_surname, QStringLiteral("popupSurname"),
-                 tr3("Please enter the surname", "Voer asseblief die van in", "Sicela ufake isibongo"));
+        addField(login_screen_detail::tr3("Name", "Naam", "Igama"), m_name, QStringLiteral("popupName"),
+                 login_screen_detail::tr3("Please enter the name", "Voer asseblief die naam in", "Sicela ufake igama"));
+        addField(login_screen_detail::tr3("Surname", "Van", "Isibongo"), m_surname, QStringLiteral("popupSurname"),
+                 login_screen_detail::tr3("Please enter the surname", "Voer asseblief die van in", "Sicela ufake isibongo"));
     }
     addField(QStringLiteral("Email"), m_email, QStringLiteral("popupEmail"), QStringLiteral("Please enter the email"));
 
@@ -261,6 +259,7 @@ QCoro::Task<> LoginScreen::popupLoginScreen(QString title, int mode) {
     co_await KPopupStateful::popUp(KPopup::popupContentWrapper(box, title));
 }
 
+// coroutine-check: allow (after the wait it touches only the pop-up and button through their own guards)
 QCoro::Task<> LoginScreen::sendEmailRequest(QWidget *popup, KButton *send, int mode) {
     QPointer<QWidget> box(popup);
     QPointer<KButton> button(send);

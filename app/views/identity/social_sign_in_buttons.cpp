@@ -22,8 +22,6 @@ void errorSnack(const QString &message) {
 }
 } // namespace social_sign_in_buttons_detail
 
-using namespace social_sign_in_buttons_detail;
-
 SocialSignInButton::SocialSignInButton(Provider provider, std::function<void()> onSuccess, QWidget *parent)
     : QAbstractButton(parent), m_provider(provider), m_onSuccess(std::move(onSuccess)) {
     KitKeyboard::ensureInstalled();
@@ -75,18 +73,18 @@ QCoro::Task<> SocialSignInButton::run() {
             if (m_onSuccess)
                 m_onSuccess();
         } else if (google) {
-            errorSnack(KitEnv::localized(QStringLiteral("Failed to sign in with Google. Please try again."),
+            social_sign_in_buttons_detail::errorSnack(KitEnv::localized(QStringLiteral("Failed to sign in with Google. Please try again."),
                                          QStringLiteral("Kon nie met Google aanmeld nie. Probeer asseblief weer."),
                                          QStringLiteral("Yehlulekile ukungena nge-Google. Sicela uzame futhi.")));
         } else {
-            errorSnack(KitEnv::localized(QStringLiteral("Failed to sign in with Microsoft. Please try again."),
+            social_sign_in_buttons_detail::errorSnack(KitEnv::localized(QStringLiteral("Failed to sign in with Microsoft. Please try again."),
                                          QStringLiteral("Kon nie met Microsoft aanmeld nie. Probeer asseblief weer."),
                                          QStringLiteral("Yehluleka ukungena nge-Microsoft. Sicela uzame futhi.")));
         }
     } catch (const std::exception &e) {
         Console::line((google ? QStringLiteral("Error in Google sign-in: ") : QStringLiteral("Error in Microsoft sign-in: ")) +
                       QString::fromUtf8(e.what()));
-        errorSnack(KitEnv::localized(QStringLiteral("An error occurred during sign in. Please try again."),
+        social_sign_in_buttons_detail::errorSnack(KitEnv::localized(QStringLiteral("An error occurred during sign in. Please try again."),
                                      QStringLiteral("'n Fout het voorgekom tydens aanmelding. Probeer asseblief weer."),
                                      QStringLiteral("Iphutha lenzeke ngesikhathi ungena. Sicela uzame futhi.")));
     }

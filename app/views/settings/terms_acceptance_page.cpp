@@ -47,8 +47,6 @@ private:
 const PageRegistry::Add termsPage(QStringLiteral("/termsAcceptance"), [](const RouteCtx &) { return new TermsAcceptancePage(); });
 } // namespace terms_acceptance_page_detail
 
-using namespace terms_acceptance_page_detail;
-
 TermsAcceptancePage::TermsAcceptancePage(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TermsAcceptancePage"));
     setAutoFillBackground(true);
@@ -57,12 +55,12 @@ TermsAcceptancePage::TermsAcceptancePage(QWidget *parent) : QWidget(parent) {
     col->setSpacing(0);
 
     // A text button in the theme's blue: back arrow and "Log out".
-    auto *logout = new QPushButton(MaterialIcons::icon(MaterialIcons::arrowBack, kLinkBlue, 18), QStringLiteral("Log out"), this);
+    auto *logout = new QPushButton(MaterialIcons::icon(MaterialIcons::arrowBack, terms_acceptance_page_detail::kLinkBlue, 18), QStringLiteral("Log out"), this);
     logout->setObjectName(QStringLiteral("termsLogout"));
     logout->setCursor(Qt::PointingHandCursor);
     logout->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; padding: 8px 8px;"
                                          " font-weight: 500; } QPushButton:hover { background: rgba(33,150,243,0.08); }")
-                              .arg(kLinkBlue.name()));
+                              .arg(terms_acceptance_page_detail::kLinkBlue.name()));
     col->addWidget(logout, 0, Qt::AlignLeft);
     col->addStretch(1);
 
@@ -107,17 +105,17 @@ TermsAcceptancePage::TermsAcceptancePage(QWidget *parent) : QWidget(parent) {
     m_box = new QCheckBox(card);
     m_box->setObjectName(QStringLiteral("termsAcceptBox"));
     row->addWidget(m_box);
-    auto *lead = new TapLabel(QStringLiteral("I accept the "), [this] { accepted.set(!accepted.get()); }, card);
+    auto *lead = new terms_acceptance_page_detail::TapLabel(QStringLiteral("I accept the "), [this] { accepted.set(!accepted.get()); }, card);
     lead->setObjectName(QStringLiteral("termsAcceptText"));
     row->addWidget(lead);
-    auto *link = new TapLabel(QStringLiteral("<u>Terms and Conditions</u>"),
+    auto *link = new terms_acceptance_page_detail::TapLabel(QStringLiteral("<u>Terms and Conditions</u>"),
                               [] { fireAndForget(TermsDialog::show(false), QStringLiteral("terms dialog")); }, card);
     link->setObjectName(QStringLiteral("termsLink"));
-    link->setStyleSheet(QStringLiteral("color: %1;").arg(kLinkBlue.name()));
+    link->setStyleSheet(QStringLiteral("color: %1;").arg(terms_acceptance_page_detail::kLinkBlue.name()));
     link->setCursor(Qt::PointingHandCursor);
     row->addWidget(link);
     // The rest of the row inverts the box as well.
-    auto *rest = new TapLabel(QString(), [this] { accepted.set(!accepted.get()); }, card);
+    auto *rest = new terms_acceptance_page_detail::TapLabel(QString(), [this] { accepted.set(!accepted.get()); }, card);
     rest->setObjectName(QStringLiteral("termsAcceptRest"));
     rest->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(rest, 1);
@@ -178,10 +176,10 @@ QCoro::Task<> TermsAcceptancePage::handleContinue() {
     QPointer<TermsAcceptancePage> alive(this);
     submitting.set(true);
     try {
-        auto &users = Di::find<UserController>();
-        const QString id = users.sessionUser.get().id.isNull() ? QStringLiteral("") : users.sessionUser.get().id;
+        const QString sessionId = Di::find<UserController>().sessionUser.get().id;
+        const QString id = sessionId.isNull() ? QStringLiteral("") : sessionId;
         if (id.isEmpty()) {
-            termsError(QStringLiteral("User session invalid. Please login again."));
+            terms_acceptance_page_detail::termsError(QStringLiteral("User session invalid. Please login again."));
             co_await Clock::delay(2000);
             if (alive) {
                 handleLogout();
@@ -193,20 +191,23 @@ QCoro::Task<> TermsAcceptancePage::handleContinue() {
         if (!alive)
             co_return;
         if (ok) {
+            // The session controller is found again after every wait: it may have gone meanwhile.
+            auto &users = Di::find<UserController>();
             users.sessionUser.mutate([](UserModel &u) {
                 u.hasAcceptedTerms = true;
                 u.termsAcceptedDate = Clock::now().toString(Qt::ISODateWithMs);
             });
             users.updateUserInStorage();
             co_await Clock::delay(100);
-            users.skipNextTermsCheck = true;
-            co_await users.checkLocal(true);
+            auto &again = Di::find<UserController>();
+            again.skipNextTermsCheck = true;
+            co_await again.checkLocal(true);
         } else {
-            termsError(QStringLiteral("Could not save your acceptance. Please try again or log out and log back in."));
+            terms_acceptance_page_detail::termsError(QStringLiteral("Could not save your acceptance. Please try again or log out and log back in."));
         }
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Terms acceptance failed: ") + QString::fromUtf8(e.what()));
-        termsError(QStringLiteral("An error occurred. Please try again."));
+        terms_acceptance_page_detail::termsError(QStringLiteral("An error occurred. Please try again."));
     }
     if (alive)
         submitting.set(false);

@@ -82,8 +82,6 @@ QWidget *rule(QWidget *parent) {
 }
 } // namespace terms_dialog_detail
 
-using namespace terms_dialog_detail;
-
 QString TermsDialog::lastUpdatedLine() {
     return QStringLiteral("Last updated: ") + Clock::now().date().toString(QStringLiteral("yyyy-MM-dd"));
 }
@@ -115,7 +113,7 @@ TermsDialog::TermsDialog(QWidget *parent) : QWidget(parent) {
     closeIcon->setToolTip(QStringLiteral("Close"));
     header->addWidget(closeIcon);
     col->addWidget(headerBand);
-    col->addWidget(rule(this));
+    col->addWidget(terms_dialog_detail::rule(this));
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -138,7 +136,7 @@ TermsDialog::TermsDialog(QWidget *parent) : QWidget(parent) {
     updated->setObjectName(QStringLiteral("termsLastUpdated"));
     updated->setStyleSheet(QStringLiteral("color: #757575;"));
     bcol->addWidget(updated);
-    for (const auto &[t, text] : sections()) {
+    for (const auto &[t, text] : terms_dialog_detail::sections()) {
         bcol->addSpacing(20);
         auto *st = new QLabel(t, body);
         QFont f = st->font();
@@ -157,7 +155,7 @@ TermsDialog::TermsDialog(QWidget *parent) : QWidget(parent) {
     scroll->setWidget(body);
     scroll->viewport()->setAutoFillBackground(false);
     col->addWidget(scroll, 1);
-    col->addWidget(rule(this));
+    col->addWidget(terms_dialog_detail::rule(this));
 
     auto *footer = new QWidget(this);
     auto *fl = new QVBoxLayout(footer);

@@ -100,8 +100,6 @@ QToolButton *iconButton(char16_t icon, const QColor &color, QWidget *parent) {
 }
 } // namespace custom_app_bar_detail
 
-using namespace custom_app_bar_detail;
-
 KBusyBar::KBusyBar(QWidget *parent) : QWidget(parent) {
     setFixedHeight(5);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -172,7 +170,7 @@ int CustomAppBar::pageColumnWidth() const {
 }
 
 void CustomAppBar::buildHeader() {
-    auto *header = new HeaderBlock(m_column);
+    auto *header = new custom_app_bar_detail::HeaderBlock(m_column);
     m_header = header;
     header->setObjectName(QStringLiteral("appBarHeader"));
     auto *lay = new QVBoxLayout(header);
@@ -196,7 +194,7 @@ void CustomAppBar::buildHeader() {
         const char16_t leftIcon = m_o.showOptionsMenu ? MaterialIcons::menu
                                   : m_o.leftActionIcon ? m_o.leftActionIcon
                                                        : MaterialIcons::arrowBack;
-        auto *left = iconButton(leftIcon, Qt::white, m_titleRow);
+        auto *left = custom_app_bar_detail::iconButton(leftIcon, Qt::white, m_titleRow);
         left->setObjectName(QStringLiteral("appBarLeftButton"));
         connect(left, &QToolButton::clicked, this, &CustomAppBar::pressLeftButton);
         m_left = left;
@@ -357,7 +355,7 @@ void CustomAppBar::addDrawerEntry(QVBoxLayout *lay, const QString &text, const Q
 
 void CustomAppBar::buildDrawer() {
     const auto &h = PageFrameEnv::hooks();
-    m_drawerBarrier = new DrawerBarrier(this, [this] { closeDrawer(); });
+    m_drawerBarrier = new custom_app_bar_detail::DrawerBarrier(this, [this] { closeDrawer(); });
     m_drawerBarrier->hide();
     m_drawer = new QWidget(this);
     m_drawer->setObjectName(QStringLiteral("appDrawer"));
@@ -377,7 +375,7 @@ void CustomAppBar::buildDrawer() {
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
 
-    auto *headerBox = new DrawerHeaderBox(list);
+    auto *headerBox = new custom_app_bar_detail::DrawerHeaderBox(list);
     headerBox->setMinimumHeight(120);
     auto *hl = new QVBoxLayout(headerBox);
     hl->setContentsMargins(16, 16, 16, 24);

@@ -24,10 +24,8 @@ DiskImageCache *&cacheOverride() {
 }
 } // namespace k_network_fade_image_detail
 
-using namespace k_network_fade_image_detail;
-
-void KNetworkFadeImage::setResolver(Resolver r) { resolver() = std::move(r); }
-void KNetworkFadeImage::setCache(DiskImageCache *cache) { cacheOverride() = cache; }
+void KNetworkFadeImage::setResolver(Resolver r) { k_network_fade_image_detail::resolver() = std::move(r); }
+void KNetworkFadeImage::setCache(DiskImageCache *cache) { k_network_fade_image_detail::cacheOverride() = cache; }
 
 KNetworkFadeImage::KNetworkFadeImage(const QString &path, KNetworkFadeImageOptions options, QWidget *parent)
     : QWidget(parent), m_path(path), m_o(std::move(options)) {
@@ -125,8 +123,8 @@ QCoro::Task<> KNetworkFadeImage::load() {
         if (path.trimmed().isEmpty())
             throw std::runtime_error("ImageLoadException: No image URL provided");
         QString url;
-        if (resolver())
-            url = co_await resolver()(path);
+        if (const Resolver resolve = k_network_fade_image_detail::resolver()) // a copy: the resolver may be replaced meanwhile
+            url = co_await resolve(path);
         else
             url = path;
         if (!alive || generation != m_generation)
@@ -146,7 +144,7 @@ QCoro::Task<> KNetworkFadeImage::load() {
     }
     setState(State::Resolved);
     try {
-        DiskImageCache &cache = cacheOverride() ? *cacheOverride() : CustomCacheManager::instance();
+        DiskImageCache &cache = k_network_fade_image_detail::cacheOverride() ? *k_network_fade_image_detail::cacheOverride() : CustomCacheManager::instance();
         const QByteArray bytes = co_await cache.getFile(QUrl(m_url));
         if (!alive || generation != m_generation)
             co_return;

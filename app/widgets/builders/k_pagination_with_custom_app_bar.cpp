@@ -44,14 +44,12 @@ QWidget *endBand(const QString &text, QWidget *parent) {
 }
 } // namespace k_pagination_detail
 
-using namespace k_pagination_detail;
-
 KTextController &KPagiantionWithCustomAppBar::onSearchEditing() {
     static KTextController *c = new KTextController; // shared by every paged page, for the run
     return *c;
 }
 
-int KPagiantionWithCustomAppBar::listLastChosen() { return lastChosen(); }
+int KPagiantionWithCustomAppBar::listLastChosen() { return k_pagination_detail::lastChosen(); }
 
 KPagiantionWithCustomAppBar::KPagiantionWithCustomAppBar(QList<KPageLoader> loaders, QList<KPageItemBuilder> itemBuilders,
                                                          const QString &title, KPaginationOptions options, QWidget *parent)
@@ -137,7 +135,7 @@ KPagiantionWithCustomAppBar::~KPagiantionWithCustomAppBar() {
     onSearchEditing().blockSignals(true);
     onSearchEditing().clear();
     onSearchEditing().blockSignals(false);
-    lastChosen() = 0;
+    k_pagination_detail::lastChosen() = 0;
 }
 
 QWidget *KPagiantionWithCustomAppBar::buildFixedBlock() {
@@ -260,7 +258,7 @@ void KPagiantionWithCustomAppBar::checkReloadRequests() {
     if (h.takePageRefresh && h.takePageRefresh(m_title))
         reload = true;
     if (reload)
-        switchList(lastChosen(), true);
+        switchList(k_pagination_detail::lastChosen(), true);
 }
 
 void KPagiantionWithCustomAppBar::switchList(int i) { switchList(i, false); }
@@ -279,7 +277,7 @@ void KPagiantionWithCustomAppBar::switchList(int i, bool force) {
     for (int b = 0; b < m_tabButtons.size(); ++b)
         if (auto *btn = qobject_cast<KSmallButton *>(m_tabButtons[b].data()))
             btn->setSelected(b == i);
-    lastChosen() = i;
+    k_pagination_detail::lastChosen() = i;
     firstLoad();
 }
 
@@ -298,7 +296,8 @@ QCoro::Task<> KPagiantionWithCustomAppBar::firstLoad() {
     try {
         if (list < 0 || list >= m_loaders.size() || !m_loaders[list])
             throw std::runtime_error("no loader for list " + std::to_string(list));
-        QVariantList page = co_await m_loaders[list](pageSize, 0, m_search, list);
+        const KPageLoader load = m_loaders[list]; // a copy: the widget may go while the page loads
+        QVariantList page = co_await load(pageSize, 0, m_search, list);
         if (!alive)
             co_return;
         m_records = std::move(page);
@@ -336,7 +335,8 @@ QCoro::Task<> KPagiantionWithCustomAppBar::nextPage(bool override) {
     try {
         if (list < 0 || list >= m_loaders.size() || !m_loaders[list])
             throw std::runtime_error("no loader for list " + std::to_string(list));
-        QVariantList page = co_await m_loaders[list](pageSize, index, m_search, list);
+        const KPageLoader load = m_loaders[list];
+        QVariantList page = co_await load(pageSize, index, m_search, list);
         if (!alive)
             co_return;
         // Only an empty page ends the list; a short page does not.
@@ -407,6 +407,6 @@ void KPagiantionWithCustomAppBar::render() {
     }
     const QString notice = endNotice();
     if (!notice.isEmpty())
-        m_recordsLayout->addWidget(endBand(notice, m_recordsArea));
+        m_recordsLayout->addWidget(k_pagination_detail::endBand(notice, m_recordsArea));
     m_recordsLayout->addSpacing(16);
 }

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include "core/console.h"
+#include "core/toaster.h"
+#include "utils/k_toasties.h"
 #include "widgets/builders/signature_pad.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/buttons/k_button_rows.h"
@@ -128,12 +130,12 @@ void KSignature::tapRight() {
     const bool refusing = m_refused[m_current] == 1;
     const bool witnessing = m_witnessed[m_current] == 1;
     if (refusing && !witnessing) {
-        KitEnv::showError("A witness signature is required when learner refuses to sign");
+        KToasties::error(QStringLiteral("A witness signature is required when learner refuses to sign"));
         return;
     }
     if (m_pads[m_current]->isEmpty()) {
-        KitEnv::showError(refusing ? QStringLiteral("Witness must sign")
-                                   : QStringLiteral("Please sign or choose 'Refuse to sign'"));
+        KToasties::error(refusing ? QStringLiteral("Witness must sign")
+                                  : QStringLiteral("Please sign or choose 'Refuse to sign'"));
         return;
     }
     nextSignature();
@@ -167,7 +169,7 @@ void KSignature::nextSignature() {
         witnessed << m_witnessed[i];
     }
     m_done = true;
-    KitEnv::dismissSnackBars();
+    Toaster::dismissAll();
     if (m_onDone)
         m_onDone(sigs, refused, witnessed);
     KitModal::close(this);

@@ -153,7 +153,8 @@ QCoro::Task<> KLearnerSearchPicker::runSearch(QString query) {
     QList<LearnersModal> reply;
     bool failed = false;
     try {
-        reply = co_await m_o.search(query);
+        const auto search = m_o.search; // a copy: the picker may close while the search runs
+        reply = co_await search(query);
     } catch (...) {
         failed = true; // a failing search leaves an empty list
     }

@@ -126,8 +126,6 @@ QWidget *columnOf(QList<QWidget *> parts, Qt::Alignment align, int spacing = 0) 
 }
 } // namespace k_popup_detail
 
-using namespace k_popup_detail;
-
 int KPopup::dialogStaticMaxWidth(int screenWidth, int width) {
     const int rule = screenWidth >= KitLayout::dialogWideFrom ? KitLayout::dialogMaxWidth : int(screenWidth / 1.1);
     return (width > 0 && width <= rule) ? width : rule;
@@ -153,7 +151,7 @@ void KPopup::closeTop(const QVariant &result) { Navigator::instance().back(resul
 
 QWidget *KPopup::dialogStatic(QWidget *content, const QString &title, DialogStaticOptions o) {
     const QSize screen = screenSize();
-    auto *frame = new RoundedBox(20, Qt::white);
+    auto *frame = new k_popup_detail::RoundedBox(20, Qt::white);
     frame->setObjectName(QStringLiteral("dialogStatic"));
     frame->setFixedWidth(dialogStaticMaxWidth(screen.width(), o.width));
     auto *lay = new QVBoxLayout(frame);
@@ -173,37 +171,37 @@ QWidget *KPopup::dialogStatic(QWidget *content, const QString &title, DialogStat
         titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         header->addWidget(titleLabel, 1);
     }
-    header->addWidget(closeIcon(Qt::black, frame, [] { KPopup::closeTop(); }), 0, Qt::AlignTop);
+    header->addWidget(k_popup_detail::closeIcon(Qt::black, frame, [] { KPopup::closeTop(); }), 0, Qt::AlignTop);
     lay->addLayout(header);
     lay->addSpacing(20);
-    auto *scroll = scrollOf(content, frame);
+    auto *scroll = k_popup_detail::scrollOf(content, frame);
     scroll->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(scroll, 1);
     lay->addSpacing(20);
     const int maxH = o.height ? *o.height : maxHeight(screen.height());
     const int chrome = 20 + titleLabel->sizeHint().height() + 20 + 20;
-    fitHeight(frame, scroll, chrome, maxH);
+    k_popup_detail::fitHeight(frame, scroll, chrome, maxH);
     return frame;
 }
 
 QWidget *KPopup::dialogCustom(QWidget *content) {
     const QSize screen = screenSize();
-    auto *frame = new RoundedBox(20, Qt::white);
+    auto *frame = new k_popup_detail::RoundedBox(20, Qt::white);
     frame->setObjectName(QStringLiteral("dialogCustom"));
     const int maxW = dialogCustomMaxWidth(screen.width());
     frame->setMaximumWidth(maxW);
     auto *lay = new QVBoxLayout(frame);
     lay->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new ContentWidthScroll(content, frame);
+    auto *scroll = new k_popup_detail::ContentWidthScroll(content, frame);
     scroll->setMaximumWidth(maxW);
     lay->addWidget(scroll);
-    fitHeight(frame, scroll, 0, maxHeight(screen.height()));
+    k_popup_detail::fitHeight(frame, scroll, 0, maxHeight(screen.height()));
     return frame;
 }
 
 QWidget *KPopup::popupContentWrapper(QWidget *content, const QString &title) {
     const QSize screen = screenSize();
-    auto *box = new RoundedBox(20, Qt::transparent);
+    auto *box = new k_popup_detail::RoundedBox(20, Qt::transparent);
     box->setObjectName(QStringLiteral("popupContentWrapper"));
     box->setFixedWidth(wrapperWidth(screen.width()));
     box->setMaximumHeight(maxHeight(screen.height()));
@@ -214,14 +212,14 @@ QWidget *KPopup::popupContentWrapper(QWidget *content, const QString &title) {
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));
     KTextStyle{QString(), KitColors::primary, 25, 600}.applyTo(titleLabel);
     header->addWidget(titleLabel, 9);
-    header->addWidget(closeIcon(KitColors::primary, box, [] { KPopup::closeTop(); }), 1, Qt::AlignRight);
+    header->addWidget(k_popup_detail::closeIcon(KitColors::primary, box, [] { KPopup::closeTop(); }), 1, Qt::AlignRight);
     lay->addLayout(header);
     lay->addWidget(content, 1);
     return box;
 }
 
 QWidget *KPopup::taskPopupWrapper(QList<QWidget *> column, int maxHeight, int maxWidth) {
-    auto *box = new RoundedBox(8, Qt::white);
+    auto *box = new k_popup_detail::RoundedBox(8, Qt::white);
     box->setObjectName(QStringLiteral("taskPopupWrapper"));
     box->setMaximumSize(maxWidth, maxHeight);
     auto *lay = new QVBoxLayout(box);
@@ -232,12 +230,12 @@ QWidget *KPopup::taskPopupWrapper(QList<QWidget *> column, int maxHeight, int ma
     KTextStyle{QString(), Qt::black, 20, 700}.applyTo(heading);
     lay->addWidget(heading);
     lay->addSpacing(16 + 8);
-    lay->addWidget(scrollOf(columnOf(column, Qt::AlignLeft), box), 1);
+    lay->addWidget(k_popup_detail::scrollOf(k_popup_detail::columnOf(column, Qt::AlignLeft), box), 1);
     return box;
 }
 
 QCoro::Task<QVariant> KPopup::popUp(const QString &title, QList<QWidget *> children, DialogStaticOptions o) {
-    QWidget *frame = dialogStatic(columnOf(children, o.crossAlignmentColum), title, o);
+    QWidget *frame = dialogStatic(k_popup_detail::columnOf(children, o.crossAlignmentColum), title, o);
     // Entrance: fade in over the dialog transition time (the scale and tilt of the original are
     // approximated by the fade; Qt Widgets has no cheap 3-D transform).
     auto *fx = new QGraphicsOpacityEffect(frame);
@@ -305,13 +303,13 @@ QCoro::Task<QVariant> KPopup::kShowBottomSheet(QWidget *content, StepSheetOption
     lay->addSpacing(10);
     lay->addWidget(content);
     lay->addStretch(1);
-    co_return co_await SafeBottomSheet::show(scrollOf(col, nullptr), {.backgroundColor = KitColors::pageBackground,
+    co_return co_await SafeBottomSheet::show(k_popup_detail::scrollOf(col, nullptr), {.backgroundColor = KitColors::pageBackground,
                                                                       .isDismissible = o.isDismissible,
                                                                       .enableDrag = o.isDismissible});
 }
 
 QCoro::Task<QVariant> KPopup::kShowNormalBottomSheet(QList<QWidget *> children) {
-    co_return co_await SafeBottomSheet::show(columnOf(children, Qt::AlignLeft), {});
+    co_return co_await SafeBottomSheet::show(k_popup_detail::columnOf(children, Qt::AlignLeft), {});
 }
 
 QCoro::Task<QVariant> KPopupStateful::popUp(QWidget *content) {

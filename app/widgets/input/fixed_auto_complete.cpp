@@ -132,7 +132,8 @@ QCoro::Task<> FixedAutoComplete::getSuggestions(QString query) {
     m_lastQuery = query;
     renderSuggestions();
     try {
-        const QStringList answer = co_await m_loader(query);
+        const KSuggestionsLoader load = m_loader; // a copy: the field may go while it loads
+        const QStringList answer = co_await load(query);
         if (!alive || m_lastQuery != query)
             co_return; // an older query's answer: the newest one settles the list
         m_suggestions = answer;

@@ -340,8 +340,9 @@ QCoro::Task<std::optional<QDate>> KTextField::selectDateTime(std::optional<QDate
     const QDate first = firstDate ? *firstDate : QDate(today.year(), today.month(), 1).addMonths(-1);
     const QDate initial = firstDate && *firstDate > today ? *firstDate : today;
     const QDate last(today.year() + 1, 1, 1);
-    if (k_text_field_detail::picker())
-        co_return co_await k_text_field_detail::picker()(first, initial, last);
+    // A copy: a test or the shell may replace the picker while the dialog is open.
+    if (const DatePicker pick = k_text_field_detail::picker())
+        co_return co_await pick(first, initial, last);
     co_return co_await k_text_field_detail::calendarDialog(first, initial, last);
 }
 

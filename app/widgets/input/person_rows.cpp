@@ -16,7 +16,6 @@ char16_t icon(const char *name, char16_t fallback) {
 } // namespace person_rows_detail
 
 namespace PersonRows {
-using namespace person_rows_detail;
 
 QString learnerName(const LearnersModal &l) { return l.name + QLatin1Char(' ') + l.surname; }
 
@@ -27,11 +26,11 @@ KPersonRow learnerSuggestion(const LearnersModal &l, bool last) {
     r.avatarSize = 48;
     r.avatarBorder = KitColors::withAlpha(KitColors::primary, 0.3);
     r.badges.append({l.toelatingsnommer.isNull() ? QStringLiteral("N/A") : l.toelatingsnommer, KitColors::primary,
-                     icon("badge", 0xea67)});
+                     person_rows_detail::icon("badge", 0xea67)});
     if (!l.graad.isEmpty())
-        r.badges.append({QStringLiteral("Gr ") + l.graad, kGradeGreen, icon("school", 0xe80c)});
+        r.badges.append({QStringLiteral("Gr ") + l.graad, person_rows_detail::kGradeGreen, person_rows_detail::icon("school", 0xe80c)});
     if (!l.regKlas.isEmpty() && l.regKlas != QLatin1String("None"))
-        r.badges.append({l.regKlas, kClassOrange, icon("class", 0xe86e)});
+        r.badges.append({l.regKlas, person_rows_detail::kClassOrange, person_rows_detail::icon("class", 0xe86e)});
     r.divider = !last;
     return r;
 }
@@ -88,12 +87,12 @@ KPersonRow teacherRow(const TeachersModel &t) {
     if (!t.afkorting.isEmpty())
         r.badges.append({t.afkorting, KitColors::primary, 0});
     if (!t.department.isEmpty())
-        r.badges.append({t.department, kDepartmentPurple, 0});
+        r.badges.append({t.department, person_rows_detail::kDepartmentPurple, 0});
     if (!t.regKlas.isEmpty() && t.regKlas != QLatin1String("None"))
-        r.badges.append({QStringLiteral("Class ") + t.regKlas, kGradeGreen, 0});
+        r.badges.append({QStringLiteral("Class ") + t.regKlas, person_rows_detail::kGradeGreen, 0});
     if (!t.email.isEmpty()) {
         r.detail = t.email;
-        r.detailIcon = icon("email", 0xe0be);
+        r.detailIcon = person_rows_detail::icon("email", 0xe0be);
     }
     r.chevronColor = QColor(0x9E, 0x9E, 0x9E);
     r.divider = true;

@@ -164,7 +164,8 @@ QCoro::Task<> SearchSheet::fetch(QString query) {
     QStringList answer;
     bool failed = false;
     try {
-        answer = co_await m_loader(query);
+        const KSuggestionsLoader load = m_loader; // a copy: the sheet may close while it loads
+        answer = co_await load(query);
     } catch (const std::exception &e) {
         failed = true;
         Console::line(QStringLiteral("Error fetching suggestions: ") + QString::fromUtf8(e.what()));

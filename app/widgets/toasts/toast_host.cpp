@@ -1,13 +1,57 @@
 #include "widgets/toasts/toast_host.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/clock.h"
 #include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+namespace toast_host_detail {
+// A stacked snack bar: an icon, the title and the message on a rounded bar.
+class StackedBar : public QWidget {
+public:
+    StackedBar(const ToastRequest &toast, QWidget *host) : QWidget(host), m_bg(QColor::fromRgba(toast.argb)) {
+        setObjectName(QStringLiteral("snackBar"));
+        // The text colour given with the request, else the one that reads on the bar.
+        const QColor ink = toast.textArgb ? QColor::fromRgba(toast.textArgb) : KitColors::readableTextOn(m_bg);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 12, 16, 12);
+        row->setSpacing(12);
+        if (toast.icon)
+            row->addWidget(MaterialIcons::label(toast.icon, 24, ink, this), 0, Qt::AlignVCenter);
+        auto *col = new QVBoxLayout;
+        col->setSpacing(2);
+        auto *t = new QLabel(toast.title, this);
+        t->setObjectName(QStringLiteral("snackBarTitle"));
+        KTextStyle{QString(), ink, 15, 700}.applyTo(t);
+        auto *m = new QLabel(toast.message, this);
+        m->setObjectName(QStringLiteral("snackBarMessage"));
+        m->setWordWrap(true);
+        KTextStyle{QString(), ink, 14, 400}.applyTo(m);
+        col->addWidget(t);
+        col->addWidget(m);
+        row->addLayout(col, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 8, 8);
+        p.fillPath(path, m_bg);
+    }
+
+private:
+    QColor m_bg;
+};
+} // namespace toast_host_detail
 
 ToastBar::ToastBar(const ToastRequest &toast, QWidget *parent) : QFrame(parent), m_request(toast) {
     setObjectName(QStringLiteral("toastBar"));
@@ -75,6 +119,10 @@ ToastHost::~ToastHost() {
 void ToastHost::show(const ToastRequest &toast) {
     if (!m_window)
         throw std::runtime_error("no main window");
+    if (toast.stacked) {
+        showStacked(toast);
+        return;
+    }
     if (toast.replaceShown) {
         m_queue.clear();
         dismissCurrent();
@@ -85,6 +133,10 @@ void ToastHost::show(const ToastRequest &toast) {
 }
 
 void ToastHost::cancelAll() {
+    for (auto &b : m_stacked)
+        if (b)
+            b->deleteLater();
+    m_stacked.clear();
     m_queue.clear();
     m_timer.stop();
     if (m_current)
@@ -128,9 +180,53 @@ void ToastHost::place() {
     m_current->move(margin, y);
 }
 
+void ToastHost::showStacked(const ToastRequest &toast) {
+    auto *bar = new toast_host_detail::StackedBar(toast, m_window);
+    m_stacked.append(bar);
+    bar->show();
+    placeStacked();
+    QPointer<QWidget> guard(bar);
+    QPointer<ToastHost> self(this);
+    Clock::singleShot(toast.durationMs > 0 ? toast.durationMs : 3000, bar, [guard, self] {
+        if (!guard)
+            return;
+        guard->deleteLater();
+        if (self) {
+            self->m_stacked.removeAll(guard);
+            self->placeStacked();
+        }
+    });
+}
+
+void ToastHost::placeStacked() {
+    m_stacked.removeAll(nullptr);
+    if (!m_window)
+        return;
+    int bottomOffset = 16;
+    // Newest at the bottom, older ones pushed up.
+    for (auto it = m_stacked.rbegin(); it != m_stacked.rend(); ++it) {
+        QWidget *b = *it;
+        const int w = std::max(100, m_window->width() - 32);
+        const int h = b->heightForWidth(w) > 0 ? b->heightForWidth(w) : b->sizeHint().height();
+        b->setGeometry(16, m_window->height() - bottomOffset - h, w, h);
+        b->raise();
+        bottomOffset += h + 8;
+    }
+}
+
+QList<QWidget *> ToastHost::stackedBars() const {
+    QList<QWidget *> out;
+    for (const auto &b : m_stacked)
+        if (b)
+            out << b;
+    return out;
+}
+
 bool ToastHost::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_window && event->type() == QEvent::Resize)
+    if (watched == m_window && event->type() == QEvent::Resize) {
         place();
+        placeStacked();
+    }
     if (watched == m_window && event->type() == QEvent::ChildAdded && m_current)
         m_current->raise(); // stays above pages and dialogs opened inside the window
     return QObject::eventFilter(watched, event);

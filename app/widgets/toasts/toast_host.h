@@ -1,6 +1,7 @@
 #pragma once
 // Draws the app's toasts and snack bars over a main window: floating bars, 8 px from the
-// window's edges, one at a time in the order posted (a bar that replaces cancels the rest).
+// window's edges, one at a time in the order posted (a bar that replaces cancels the rest);
+// stacked requests (the kit's snack bars) show at once, 16 px from the edges, newest at the bottom.
 #include <QFrame>
 #include <QList>
 #include <QPointer>
@@ -45,6 +46,8 @@ public:
 
     ToastBar *current() const { return m_current; }
     int queued() const { return int(m_queue.size()); }
+    // The stacked bars on screen, oldest first.
+    QList<QWidget *> stackedBars() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -53,9 +56,12 @@ private:
     void showNext();
     void place();
     void dismissCurrent();
+    void showStacked(const ToastRequest &toast);
+    void placeStacked();
 
     QPointer<QWidget> m_window;
     QPointer<ToastBar> m_current;
     QList<ToastRequest> m_queue;
+    QList<QPointer<QWidget>> m_stacked;
     QTimer m_timer;
 };

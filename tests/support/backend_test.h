@@ -1,0 +1,68 @@
+#pragma once
+// The one test world. Every fixture derives from BackendTest, which owns, for each test:
+// a temporary HOME (with its XDG folders) and the stores inside it, a stand-in backend behind
+// every host setting, the recording toaster, captured console lines, a navigation recorder and
+// the reset of every global the application keeps. A new global gets its reset here.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+
+#include "core/console.h"
+#include "core/json.h"
+#include "core/toaster.h"
+#include "services/app_navigation.h"
+#include "stand_in_backend.h"
+#include "test_util.h"
+#include "utils/http_service.h"
+
+class BackendTest : public ::testing::Test {
+protected:
+    static constexpr const char *kToken = "tok-SECRET-4711";
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs a task to completion (the test fails by exception when it does not finish in time).
+    template <class T>
+    T await(QCoro::Task<T> task, int timeoutMs = 20000) {
+        return testutil::await(std::move(task), timeoutMs);
+    }
+    // One call through the gateway's `send`.
+    GatewayReply send(Json params, QString action, CallOptions options = {});
+
+    // The gateway reads a signed-in session: this token, school id and school logo.
+    void signIn(const QString &token = QString::fromLatin1(kToken), const QString &sid = QStringLiteral("77"),
+                const QString &logo = QStringLiteral("logo.png"));
+    // The gateway's connectivity answer: real (not set), always online or always offline.
+    void setOnline(bool on);
+    // Hands navigation from code without widgets back to the real navigator.
+    void useRealNavigator();
+
+    // A folder inside the test's temporary HOME (created).
+    QString folder(const QString &name) const;
+    bool consoleHas(const QString &fragment) const { return capture->contains(fragment); }
+    int consoleIndex(const QString &fragment) const { return capture->indexOf(fragment); }
+    bool consoleHasSecret(const QString &secret = QString::fromLatin1(kToken)) const;
+    // The toasts shown so far as "title: message".
+    QStringList toastTexts() const;
+
+    QTemporaryDir home;
+    StandInBackend backend;
+    RecordingToaster toaster;
+    std::unique_ptr<Console::Capture> capture;
+    // Navigation recorder: every route opened ("push " before pushed ones, "replace " before
+    // replacing ones) and the top route.
+    QStringList routes;
+    QString current;
+    // The gateway's busy flag, every change in order.
+    QList<bool> loadingEvents;
+
+private:
+    struct Saved;
+    std::shared_ptr<Saved> m_saved;
+};
