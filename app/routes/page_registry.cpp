@@ -35,6 +35,21 @@ PageRegistry::Add::Add(const QString &key, Builder builder) {
 
 QStringList PageRegistry::duplicateKeys() { return page_registry_detail::duplicates(); }
 
+PageRegistry::Builders PageRegistry::snapshotForTests() {
+    Builders out;
+    const auto &map = page_registry_detail::builders();
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        out.append({it.key(), it.value()});
+    return out;
+}
+
+void PageRegistry::restoreForTests(const Builders &builders) {
+    auto &map = page_registry_detail::builders();
+    map.clear();
+    for (const auto &[key, builder] : builders)
+        map.insert(key, builder);
+}
+
 void PageRegistry::add(const QString &key, Builder builder) { page_registry_detail::builders().insert(key, std::move(builder)); }
 bool PageRegistry::has(const QString &key) { return page_registry_detail::builders().contains(key); }
 void PageRegistry::remove(const QString &key) {

@@ -9,9 +9,11 @@
 // A builder reads the navigation's input from the RouteCtx (arguments with their defaults, route
 // parameters). Fallbacks for missing arguments are already applied by the route table: the builder
 // is only called for its own key when its route's conditions hold.
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 #include "nav/route.h"
 
@@ -43,4 +45,9 @@ public:
     };
     // Keys registered by more than one Add: only one page can win, chosen by link order.
     static QStringList duplicateKeys();
+
+    // Tests: every builder as it stands, and putting such a set back (pages a test added go).
+    using Builders = QList<std::pair<QString, Builder>>;
+    static Builders snapshotForTests();
+    static void restoreForTests(const Builders &builders);
 };

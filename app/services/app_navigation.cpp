@@ -13,7 +13,7 @@ AppNavigation::Gate &gate() {
 }
 // The route to open instead of `route` (empty: none); throws when nothing can navigate.
 QString gated(const QString &route) {
-    if (!backend().offAllNamed || !backend().toNamed)
+    if (!backend().replaceStack || !backend().pushRoute)
         throw std::runtime_error("Navigation is not available");
     return gate() ? gate()(route) : route;
 }
@@ -29,7 +29,7 @@ Backend install(Backend b) {
     return previous;
 }
 
-bool installed() { return bool(app_navigation_detail::backend().offAllNamed); }
+bool installed() { return bool(app_navigation_detail::backend().replaceStack); }
 
 void setGate(Gate g) { app_navigation_detail::gate() = std::move(g); }
 
@@ -39,28 +39,30 @@ QCoro::Task<QVariant> offAllNamed(const QString &route, RouteArgs args) {
     const QString target = gated(route);
     if (target.isEmpty())
         return answered();
-    return backend().offAllNamed(target, target == route ? std::move(args) : RouteArgs());
+    // Called through copies: installing another backend meanwhile cannot pull the function away.
+    const Go go = backend().replaceStack;
+    return go(target, target == route ? std::move(args) : RouteArgs());
 }
 
 QCoro::Task<QVariant> toNamed(const QString &route, RouteArgs args) {
     const QString target = gated(route);
     if (target.isEmpty())
         return answered();
-    if (target != route)
-        return backend().offAllNamed(target, RouteArgs());
-    return backend().toNamed(route, std::move(args));
+    const Go go = target != route ? backend().replaceStack : backend().pushRoute;
+    return go(target, target != route ? RouteArgs() : std::move(args));
 }
 
 QCoro::Task<QVariant> offNamed(const QString &route, RouteArgs args) {
     const QString target = gated(route);
     if (target.isEmpty())
         return answered();
-    if (target != route)
-        return backend().offAllNamed(target, RouteArgs());
-    if (backend().offNamed)
-        return backend().offNamed(route, std::move(args));
-    return backend().toNamed(route, std::move(args));
+    if (target != route) {
+        const Go go = backend().replaceStack;
+        return go(target, RouteArgs());
+    }
+    const Go go = backend().replaceRoute ? backend().replaceRoute : backend().pushRoute;
+    return go(route, std::move(args));
 }
 
-QString currentRoute() { return app_navigation_detail::backend().currentRoute ? app_navigation_detail::backend().currentRoute() : QString(); }
+QString currentRoute() { return app_navigation_detail::backend().current ? app_navigation_detail::backend().current() : QString(); }
 } // namespace AppNavigation

@@ -16,10 +16,10 @@
 namespace AppNavigation {
 using Go = std::function<QCoro::Task<QVariant>(const QString &route, RouteArgs args)>;
 struct Backend {
-    Go offAllNamed;                        // replace the whole stack
-    Go toNamed;                            // push on top
-    std::function<QString()> currentRoute; // name of the top page
-    Go offNamed;                           // replace the top page (optional)
+    Go replaceStack;                  // replace the whole stack
+    Go pushRoute;                     // push on top
+    std::function<QString()> current; // name of the top page
+    Go replaceRoute;                  // replace the top page (optional)
 };
 // Installs the backend; returns the previous one.
 Backend install(Backend backend);

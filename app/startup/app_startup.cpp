@@ -49,13 +49,15 @@ void tellWhenStoredSettingsWereLost() {
     QObject::connect(&Navigator::instance(), &Navigator::routeChanged, once, [once](const QString &route) {
         if (route.isEmpty() || route == QLatin1String("/") || route == AuthMiddleware::splashRoute)
             return;
+        // Routes can change twice before the deferred delete runs: stop listening first.
+        QObject::disconnect(&Navigator::instance(), nullptr, once, nullptr);
+        once->deleteLater();
         ToastRequest t;
         t.title = QStringLiteral("Warning");
         t.message = AppStartup::kStoredSettingsLostText;
         t.argb = KToasties::kOrange;
         t.durationMs = 8000;
         Toaster::post(t);
-        once->deleteLater();
     });
 }
 

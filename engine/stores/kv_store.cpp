@@ -181,7 +181,7 @@ void KvStore::flush() {
 }
 
 void KvStore::flushAll() {
-    for (KvStore *s : std::as_const(registry().stores))
+    for (KvStore *s : std::as_const(kv_store_detail::registry().stores))
         s->flush();
 }
 
@@ -261,7 +261,7 @@ bool KvStore::changeFor(const QString &key, KvChange *change) {
     }
     change->kind = KvChange::Kind::Put;
     if (!isSecretKey(key)) {
-        if (isLarge(*it))
+        if (kv_store_detail::isLarge(*it))
             change->json = std::make_shared<const Json>(*it);
         else
             change->bytes = dumpJson(*it);
@@ -269,7 +269,7 @@ bool KvStore::changeFor(const QString &key, KvChange *change) {
     }
     // A secret value never reaches the disk plain: while locked an older value is taken off.
     if (secretsUnlocked()) {
-        if (auto wrapper = sealValue(m_dataKey, m_name, k, *it)) {
+        if (auto wrapper = kv_store_detail::sealValue(m_dataKey, m_name, k, *it)) {
             change->bytes = dumpJson(*wrapper);
             return true;
         }
@@ -308,7 +308,7 @@ bool KvStore::write(std::vector<KvChange> changes, bool large) {
             m_unsaved.insert(k);
         return false;
     }
-    auto &r = registry();
+    auto &r = kv_store_detail::registry();
     if (r.interruptNextSave) {
         r.interruptNextSave = false;
         m_file->interruptNextWrite();
@@ -425,7 +425,7 @@ void KvStore::load() {
     m_unsavedClear = false;
     const QString dir = folder();
     QDir().mkpath(dir);
-    removeStraySaveFiles(dir, m_name);
+    kv_store_detail::removeStraySaveFiles(dir, m_name);
 
     const QString path = filePath();
     std::vector<KvRow> rows;
@@ -447,7 +447,7 @@ void KvStore::load() {
                 },
                 Qt::QueuedConnection);
         });
-        createOwnerOnly(path);
+        kv_store_detail::createOwnerOnly(path);
         return file;
     };
     auto file = makeFile();
@@ -530,7 +530,7 @@ void KvStore::readRows(const std::vector<KvRow> &rows) {
                               .arg(m_name, QString::fromStdString(row.key)));
             continue;
         }
-        if (!isSealedWrapper(*value))
+        if (!kv_store_detail::isSealedWrapper(*value))
             m_data[row.key] = std::move(*value);
         else if (!secretsUnlocked() || !openSealed(row.key, *value))
             m_sealed[row.key] = std::move(*value);

@@ -1,6 +1,8 @@
 // Hostile replies and secrets in every form: deep nesting never overflows the stack, and no
 // secret reaches a console line, an error report, the failed-call file or a failure callback.
 #include "backend_test.h"
+#include "core/di.h"
+#include "stores/kv_store.h"
 
 #include "core/secret_mask.h"
 #include "utils/failed_api_tracker.h"

@@ -64,17 +64,17 @@ TEST(UserModelRecord, EmptyRecordIsNoUserAndStaysSo) {
     // A stored "no user" once read back with the full name " " and so as a user.
     for (const char *text : {"{}", "null", "[]", R"({"Name":null,"Surname":null})"}) {
         SCOPED_TRACE(text);
-        const UserModel u = UserModel::fromJson(j(text));
+        const UserModel u = UserModel::fromJson(records_test_detail::j(text));
         EXPECT_TRUE(u.isEmpty());
         EXPECT_TRUE(u.fullName.isNull());
         EXPECT_TRUE(UserModel::fromJson(u.toJson()).isEmpty());
     }
-    EXPECT_EQ(UserModel::fromJson(j(R"({"Surname":"Lee"})")).fullName, " Lee");
+    EXPECT_EQ(UserModel::fromJson(records_test_detail::j(R"({"Surname":"Lee"})")).fullName, " Lee");
 }
 
 TEST(ChannelRecords, SettingsSwitchesSurviveTheStoredForm) {
     // "Yes" from the backend is stored as true, which once read back as false.
-    const ChannelSettingsModel s = ChannelSettingsModel::fromJson(j(R"({"enableSms":"Yes","enablePushNoti":"No"})"));
+    const ChannelSettingsModel s = ChannelSettingsModel::fromJson(records_test_detail::j(R"({"enableSms":"Yes","enablePushNoti":"No"})"));
     EXPECT_EQ(s.enableSms, true);
     const ChannelSettingsModel back = ChannelSettingsModel::fromJson(s.toJson());
     EXPECT_EQ(back.enableSms, true);
@@ -85,7 +85,7 @@ TEST(ChannelRecords, SettingsSwitchesSurviveTheStoredForm) {
 TEST(ChannelRecords, InfoRoundTripIsExact) {
     for (const char *text : {"[1]", "null", "{}", R"({"Logo":null})", R"({"ID":"1","Logo":"a.png","signin_radius":"250"})"}) {
         SCOPED_TRACE(text);
-        const ChannelInfoModel m = ChannelInfoModel::fromJson(j(text));
+        const ChannelInfoModel m = ChannelInfoModel::fromJson(records_test_detail::j(text));
         EXPECT_EQ(m.Logo.isNull(), false);
         EXPECT_EQ(ChannelInfoModel::fromJson(m.toJson()), m);
         EXPECT_EQ(ChannelInfoModel::fromJson(m.toJson()).toJson(), m.toJson());

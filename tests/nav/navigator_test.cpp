@@ -328,6 +328,8 @@ TEST_F(NavigatorTest, AnimatedTransitionsFinish) {
 
 // Code without widgets navigates the same way: arguments reach the page, the result comes back.
 TEST_F(NavigatorTest, AppNavigationCarriesArgumentsAndTheResult) {
+    useRealNavigator();
+    page("/SplashScreen"); // a quiet stand-in: the real one moves on to the sign-in page by itself
     started();
     ASSERT_TRUE(AppNavigation::installed()); // the application module installs the navigator
     RouteCtx seen;
@@ -343,11 +345,11 @@ TEST_F(NavigatorTest, AppNavigationCarriesArgumentsAndTheResult) {
 TEST(AppNavigationGate, RedirectsWithoutTheArgumentsAndStopsWithNull) {
     QStringList calls;
     AppNavigation::Backend rec;
-    rec.offAllNamed = [&](const QString &r, RouteArgs a) {
+    rec.replaceStack = [&](const QString &r, RouteArgs a) {
         calls << QStringLiteral("clear ") + r + QLatin1Char(' ') + dumpJsonText(a.json);
         return AppNavigation::answered(QStringLiteral("cleared"));
     };
-    rec.toNamed = [&](const QString &r, RouteArgs a) {
+    rec.pushRoute = [&](const QString &r, RouteArgs a) {
         calls << QStringLiteral("push ") + r + QLatin1Char(' ') + dumpJsonText(a.json);
         return AppNavigation::answered(7);
     };

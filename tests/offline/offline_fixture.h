@@ -1,6 +1,12 @@
 #pragma once
 // The offline write queue over a temporary box folder, wired to the gateway and a stand-in backend.
 #include "backend_test.h"
+#include "core/di.h"
+#include "core/settings.h"
+#include "stores/kv_store.h"
+#include "utils/feature_flags.h"
+#include "utils/offline_write_queue.h"
+#include "utils/urls.h"
 
 #include "core/clock.h"
 #include "stores/box_db.h"

@@ -10,6 +10,7 @@
 #include "nav/auth_middleware.h"
 #include "nav/route_bindings.h"
 #include "plugins/plugins.h"
+#include "routes/page_registry.h"
 #include "services/learners/school_directory.h"
 #include "startup/app_errors.h"
 #include "stores/box_db.h"
@@ -65,6 +66,7 @@ struct BackendTest::Saved {
     GatewayHooks hooks;
     HttpOptions options;
     AppNavigation::Backend navigation;
+    PageRegistry::Builders pages;
 };
 
 void BackendTest::SetUp() {
@@ -83,6 +85,7 @@ void BackendTest::SetUp() {
     Settings::reload();
 
     backend_test_detail::resetGlobals();
+    m_saved->pages = PageRegistry::snapshotForTests();
     KvStore::setFolder(folder("kv"));
     KvStore::instance().clear();
     Settings::setOverride(QStringLiteral("secret_backend"), QStringLiteral("file"));
@@ -101,22 +104,22 @@ void BackendTest::SetUp() {
     HttpService::instance().hooks().setLoading = [this](bool on) { loadingEvents << on; };
 
     AppNavigation::Backend recorder;
-    recorder.offAllNamed = [this](const QString &r, RouteArgs) {
+    recorder.replaceStack = [this](const QString &r, RouteArgs) {
         routes << r;
         current = r;
         return AppNavigation::answered();
     };
-    recorder.toNamed = [this](const QString &r, RouteArgs) {
+    recorder.pushRoute = [this](const QString &r, RouteArgs) {
         routes << QStringLiteral("push ") + r;
         current = r;
         return AppNavigation::answered();
     };
-    recorder.offNamed = [this](const QString &r, RouteArgs) {
+    recorder.replaceRoute = [this](const QString &r, RouteArgs) {
         routes << QStringLiteral("replace ") + r;
         current = r;
         return AppNavigation::answered();
     };
-    recorder.currentRoute = [this] { return current; };
+    recorder.current = [this] { return current; };
     m_saved->navigation = AppNavigation::install(recorder);
     AppNavigation::setGate({});
 
@@ -132,6 +135,7 @@ void BackendTest::TearDown() {
         AppNavigation::install(m_saved->navigation);
         HttpService::instance().hooks() = m_saved->hooks;
         HttpService::instance().options() = m_saved->options;
+        PageRegistry::restoreForTests(m_saved->pages);
     }
     Toaster::install(nullptr);
     Settings::clearOverrides();

@@ -132,7 +132,7 @@ QCoro::Task<> RatingService::markAsOrganicPromoter() {
 QCoro::Task<> RatingPrompt::showIfNeeded(QPointer<QObject> screen) {
     if (!screen)
         co_return;
-    auto *service = Di::tryFind<RatingService>();
+    auto *service = Di::tryFind<RatingService>(); // coroutine-check: allow (found again after each await)
     if (!service)
         co_return;
     if (co_await service->hasRated())

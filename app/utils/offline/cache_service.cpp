@@ -47,6 +47,7 @@ CacheService::Active CacheService::active() const {
     }
 }
 
+// coroutine-check: allow (after an await only the shared pending state is used)
 QCoro::Task<> CacheService::init() {
     if (m_ready)
         co_return;
@@ -86,6 +87,7 @@ QCoro::Task<> CacheService::runInit(std::shared_ptr<PendingInit> pending) {
     pending->latch.fire();
 }
 
+// coroutine-check: allow (no member is used after an await)
 QCoro::Task<QByteArray> CacheService::getOrCreateEncryptionKey() {
     const std::optional<QString> stored = co_await SecretStore::read(QString::fromLatin1(kKeyName));
     if (stored && !stored->isEmpty()) {

@@ -470,6 +470,7 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
     }
 }
 
+// coroutine-check: allow (no member is used after the await)
 QCoro::Task<Json> OfflineQueueManager::executeOperation(QueuedOperation op) {
     using namespace offline_queue_manager_detail;
     Json params = op.params;
@@ -497,6 +498,7 @@ QCoro::Task<Json> OfflineQueueManager::executeOperation(QueuedOperation op) {
     }
 }
 
+// coroutine-check: allow (nothing runs after the await)
 QCoro::Task<> OfflineQueueManager::tryAutoSync() {
     try {
         if (isInitialized() && !m_pending->isEmpty())

@@ -29,10 +29,10 @@ SplashScreen::ReadyCheck &readyCheck() {
 // The navigator behind the widget-free navigation of the controllers, installed when the module loads.
 const bool navigationInstalled = [] {
     AppNavigation::Backend b;
-    b.offAllNamed = [](const QString &r, RouteArgs a) { return Navigator::instance().offAllNamed(r, std::move(a)); };
-    b.toNamed = [](const QString &r, RouteArgs a) { return Navigator::instance().toNamed(r, std::move(a)); };
-    b.currentRoute = [] { return Navigator::instance().currentRoute(); };
-    b.offNamed = [](const QString &r, RouteArgs a) { return Navigator::instance().offNamed(r, std::move(a)); };
+    b.replaceStack = [](const QString &r, RouteArgs a) { return Navigator::instance().offAllNamed(r, std::move(a)); };
+    b.pushRoute = [](const QString &r, RouteArgs a) { return Navigator::instance().toNamed(r, std::move(a)); };
+    b.current = [] { return Navigator::instance().currentRoute(); };
+    b.replaceRoute = [](const QString &r, RouteArgs a) { return Navigator::instance().offNamed(r, std::move(a)); };
     AppNavigation::install(b);
     return true;
 }();

@@ -65,7 +65,7 @@ QCoro::Task<> share() {
 }
 
 QCoro::Task<> toggleTheme() {
-    auto *t = Di::tryFind<ThemeController>();
+    auto *t = Di::tryFind<ThemeController>(); // coroutine-check: allow (found again after each await)
     if (!t)
         co_return;
     co_await t->setMode(t->isDark() ? ThemeController::Mode::Light : ThemeController::Mode::Dark);
