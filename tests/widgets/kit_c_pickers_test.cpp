@@ -2,6 +2,7 @@
 // replies, empty and failing searches, the texts shown and the choice handed to the caller.
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "core/async.h"

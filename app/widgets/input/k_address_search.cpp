@@ -125,6 +125,8 @@ KAddressSearch::~KAddressSearch() {
     removePanel();
 }
 
+QListWidget *KAddressSearch::panel() const { return m_panel; }
+
 QString KAddressSearch::searchHost() {
     return Settings::get(QStringLiteral("address_search_host"), QStringLiteral("https://nominatim.openstreetmap.org"));
 }

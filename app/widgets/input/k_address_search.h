@@ -41,7 +41,7 @@ public:
     const QList<KAddressResult> &results() const { return m_results; }
     bool panelShown() const;
     QLineEdit *input() const { return m_input; }
-    QListWidget *panel() const { return m_panel; }
+    QListWidget *panel() const;
     void selectResult(const KAddressResult &chosen);
     void clear();
 

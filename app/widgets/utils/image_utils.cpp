@@ -1,5 +1,6 @@
 #include "widgets/utils/image_utils.h"
 
+#include <QLabel>
 #include <QPainterPath>
 #include <QRegion>
 #include <QVBoxLayout>
