@@ -11,6 +11,7 @@
 #include "plugins/plugins.h"
 #include "ui/navigator.h"
 #include "widgets/kit_modal.h"
+#include "widgets/offline/offline_banner.h"
 #include "widgets/offline/queue_details_sheet.h"
 #include "widgets/sharing/popia_share_helper.h"
 #include "widgets/toasts/toast_host.h"
@@ -184,5 +185,40 @@ TEST_F(Dialogs, FailureNoticeViewButtonOpensTheDialog) {
     EXPECT_TRUE(requested);
     EXPECT_TRUE(testutil::waitUntil([&] { return !host.current(); }));
     Toaster::install(&toaster);
+}
+// The banner's "Retry" says how the replay went; "Clear Cache" asks first and keeps the queue.
+TEST_F(Dialogs, BannerSyncSaysHowItWentAndClearCacheAsksFirst) {
+    IOfflineWriteQueue::setInstance(nullptr);
+    auto &q = Di::putPermanent<OfflineQueueManager>();
+    testutil::await(q.initialize());
+    OfflineBanner banner;
+    const auto syncWith = [&](const StandInReply &reply, int writes) {
+        backend.setDefaultReply(reply);
+        for (int i = 0; i < writes; ++i)
+            testutil::await(q.queueOperation("addMerit", "POST", Json{{"n", i}}, 1, "77", {}));
+        testutil::await(banner.checkStatus());
+        testutil::await(banner.manualSync());
+        return toastTexts().isEmpty() ? QString() : toastTexts().last();
+    };
+    EXPECT_EQ(syncWith(StandInReply::json(Json{{"success", true}}), 2), "Sync Complete: Successfully loaded 2 items");
+    EXPECT_TRUE(banner.isHidden());
+    StandInReply down;
+    down.status = 500;
+    down.body = "down";
+    EXPECT_EQ(syncWith(down, 1), "Sync Failed: Could not load data. Check your connection.");
+    EXPECT_EQ(banner.queuedCount(), 1);
+    EXPECT_FALSE(banner.isSyncing());
+
+    auto cached = BoxDb::openBox(QString::fromLatin1(OfflineQueueManager::kCachedBox));
+    cached->put(BoxKey(QStringLiteral("getLearners")), Json{{"data", Json::array()}});
+    const auto clearAnswering = [&](const char *button) {
+        QCoro::Task<> clearing = banner.clearCache();
+        find(button)->click();
+        testutil::await(std::move(clearing));
+        return q.getSyncStatus()["cachedResponsesCount"].get<int>();
+    };
+    EXPECT_EQ(clearAnswering("clearCacheCancel"), 1);
+    EXPECT_EQ(clearAnswering("clearCacheConfirm"), 0);
+    EXPECT_EQ(q.getPendingOperations().size() + q.getFailedOperations().size(), 1) << "the queue is not the cache";
 }
 } // namespace sharing_dialogs_test

@@ -100,6 +100,12 @@ TEST_F(CalendarTest, MonthViewCellsOverflowAndSpanningEntries) {
     EXPECT_TRUE(view->entryRect("busy3").isEmpty()) << "three drawn, the rest counted";
     const QRectF span = view->entryRect("span");
     EXPECT_EQ(view->tapAt(span.center()).entries.first().id, "span");
+    // An 800 x 600 window still draws what fits, with "+N more" below it.
+    view->resize(800, 600);
+    EXPECT_FALSE(view->entryRect("busy0").isEmpty());
+    EXPECT_TRUE(view->entryRect("busy1").isEmpty());
+    EXPECT_FALSE(view->entryRect("span").isEmpty());
+    view->resize(900, 1000);
 
     QSignalSpy dates(view.get(), &KCalendarView::visibleDatesChanged);
     ctrl.forward();

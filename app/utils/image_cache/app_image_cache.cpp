@@ -201,6 +201,37 @@ QCoro::Task<QString> resolveHttp(QString path) {
         co_return full;
     }
 }
+// Cloud-storage addresses have no lookup on this system: only a fresh cached one serves.
+QCoro::Task<QString> resolveStorage(QString path) {
+    if (auto fresh = AppImageCache::getCachedUrl(path))
+        co_return *fresh;
+    throw std::runtime_error("Cloud storage download URLs are not available on this system");
+}
+
+// One lookup per path at a time, under the concurrency limit: a fresh cached address answers at
+// once, a caller asking while a lookup runs waits for it, and a failed lookup falls back to the
+// cached address.
+QCoro::Task<QString> resolveShared(QString path, QCoro::Task<QString> (*lookup)(QString)) {
+    if (auto cached = AppImageCache::getCachedUrl(path); cached && validatedRecently(path))
+        co_return *cached;
+    if (auto it = state().inFlight.constFind(path); it != state().inFlight.constEnd())
+        co_return co_await wait(*it);
+    auto pending = std::make_shared<Pending>();
+    state().inFlight.insert(path, pending);
+    co_await acquire();
+    try {
+        pending->value = co_await lookup(path);
+    } catch (const std::exception &e) {
+        if (auto fresh = AppImageCache::getCachedUrl(path)) {
+            pending->value = *fresh;
+        } else {
+            report(path, QString::fromUtf8(e.what()));
+            pending->error = std::current_exception();
+        }
+    }
+    finish(path, pending);
+    co_return co_await wait(pending);
+}
 } // namespace app_image_cache_detail
 
 void AppImageCache::initialize() {
@@ -228,51 +259,15 @@ QCoro::Task<QString> AppImageCache::getImageUrl(QString path) {
 }
 
 QCoro::Task<QString> AppImageCache::getHttpUrl(QString path) {
-    using namespace app_image_cache_detail;
     path = URLS::rewriteUrl(path);
-    const QString full = fullUrlOf(path);
+    const QString full = app_image_cache_detail::fullUrlOf(path);
     if (full.contains(QLatin1String("?v=")))
         co_return full;
-    if (auto cached = getCachedUrl(path); cached && validatedRecently(path))
-        co_return *cached;
-    if (auto it = state().inFlight.constFind(path); it != state().inFlight.constEnd())
-        co_return co_await wait(*it);
-    auto pending = std::make_shared<Pending>();
-    state().inFlight.insert(path, pending);
-    co_await acquire();
-    try {
-        pending->value = co_await resolveHttp(path);
-    } catch (const std::exception &e) {
-        if (auto fresh = getCachedUrl(path))
-            pending->value = *fresh;
-        else {
-            report(path, QString::fromUtf8(e.what()));
-            pending->error = std::current_exception();
-        }
-    }
-    finish(path, pending);
-    co_return co_await wait(pending);
+    co_return co_await app_image_cache_detail::resolveShared(path, &app_image_cache_detail::resolveHttp);
 }
 
 QCoro::Task<QString> AppImageCache::getFirebaseUrl(QString path) {
-    using namespace app_image_cache_detail;
-    if (auto cached = getCachedUrl(path); cached && validatedRecently(path))
-        co_return *cached;
-    if (auto it = state().inFlight.constFind(path); it != state().inFlight.constEnd())
-        co_return co_await wait(*it);
-    auto pending = std::make_shared<Pending>();
-    state().inFlight.insert(path, pending);
-    co_await acquire();
-    if (auto fresh = getCachedUrl(path)) {
-        pending->value = *fresh;
-    } else {
-        // No storage lookup on this system.
-        report(path, QStringLiteral("storage lookup unavailable"));
-        pending->error = std::make_exception_ptr(
-            std::runtime_error("Cloud storage download URLs are not available on this system"));
-    }
-    finish(path, pending);
-    co_return co_await wait(pending);
+    co_return co_await app_image_cache_detail::resolveShared(path, &app_image_cache_detail::resolveStorage);
 }
 
 std::optional<QString> AppImageCache::getCachedUrl(const QString &path) {

@@ -9,6 +9,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
+#include "core/secret_mask.h"
 #include "core/toaster.h"
 #include "plugins/i_connectivity.h"
 #include "plugins/plugins.h"
@@ -134,15 +135,11 @@ void OfflineQueueManager::setAppVersionProvider(std::function<QString()> provide
 }
 
 bool OfflineQueueManager::isSecretParam(const QString &name) {
-    const QString l = name.toLower();
-    if (l == QLatin1String("idempotency_key"))
+    // The idempotency key is the write's identity, not a credential: it is replayed with the write.
+    if (name.compare(QLatin1String("idempotency_key"), Qt::CaseInsensitive) == 0)
         return false;
-    static const char *const words[] = {"token", "password", "passwd", "secret", "api_key", "apikey", "private_key",
-                                        "privatekey", "access_key", "pin_code"};
-    for (const char *w : words)
-        if (l.contains(QLatin1String(w)))
-            return true;
-    return l == QLatin1String("key") || l == QLatin1String("pin");
+    const QString l = name.toLower();
+    return SecretMask::isSecretKey(name) || l == QLatin1String("pin") || l.contains(QLatin1String("pin_code"));
 }
 
 QCoro::Task<> OfflineQueueManager::initialize() {

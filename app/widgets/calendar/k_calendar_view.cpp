@@ -313,14 +313,17 @@ void KCalendarView::layoutMonth() {
     const qreal agendaH = m_showAgenda ? std::max<qreal>(b.height() * 0.3, 90) : 0;
     const qreal gridH = std::max<qreal>(60, b.height() - kDayNamesH - agendaH);
     const qreal cellW = b.width() / 7, cellH = gridH / 6;
-    const qreal boxH = std::min<qreal>(16, (cellH - 22) / kMonthEntries - 2);
+    // Below the day number; boxes shrink to 12 px, then fewer are drawn (small windows), and an
+    // overflowing cell keeps its bottom line for "+N more".
+    const qreal room = cellH - 22;
+    const qreal boxH = std::clamp<qreal>(room / kMonthEntries - 2, 12, 16);
+    const int fits = std::min(kMonthEntries, std::max(0, int(room / (boxH + 2))));
+    const int fitsWithMore = std::min(kMonthEntries - 1, std::max(0, int((room - 15) / (boxH + 2))));
     const QList<QDate> days = visibleDates();
     for (int k = 0; k < days.size(); ++k) {
         const QList<int> list = entriesOn(days[k]);
         const QRectF cell(b.left() + (k % 7) * cellW, b.top() + kDayNamesH + (k / 7) * cellH, cellW, cellH);
-        int shown = list.size() > kMonthEntries ? kMonthEntries - 1 : int(list.size());
-        if (boxH < 8)
-            shown = 0;
+        const int shown = list.size() <= fits ? int(list.size()) : fitsWithMore;
         for (int j = 0; j < shown; ++j)
             m_pieces.append({list[j], QRectF(cell.left() + 2, cell.top() + 22 + j * (boxH + 2), cell.width() - 4, boxH)});
         if (list.size() > shown)
