@@ -8,6 +8,7 @@
 #include "core/di.h"
 #include "core/secret_mask.h"
 #include "stores/kv_store.h"
+#include "utils/backend_actions.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 
@@ -136,8 +137,12 @@ void FailedApiTracker::loadFromStorage() {
             const Json arr = parseJson(QByteArray::fromStdString(stored.get<std::string>()));
             if (!arr.is_array())
                 throw std::runtime_error("not a list");
-            for (const auto &item : arr)
-                list.append(FailedApiCall::fromJson(item));
+            for (const auto &item : arr) {
+                FailedApiCall c = FailedApiCall::fromJson(item);
+                // An older version kept some writes whose names read like reads: never replayed.
+                if (BackendActions::isReplayableRead(c.endpoint))
+                    list.append(std::move(c));
+            }
         }
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("⚠️ Failed-call list unreadable, starting empty: ") + QString::fromUtf8(e.what()));
@@ -155,6 +160,9 @@ void FailedApiTracker::save() {
 
 void FailedApiTracker::trackFailedCall(const QString &endpoint, const QString &errorMessage, const Json &params,
                                        const std::optional<QString> &description) {
+    // Only reads are replayed: a write may have been carried out before its call failed.
+    if (!BackendActions::isReplayableRead(endpoint))
+        return;
     const QString id = callId(endpoint, params);
     const auto &list = failedCalls.get();
     const bool exists = std::any_of(list.begin(), list.end(), [&](const FailedApiCall &c) { return c.id == id; });

@@ -1,5 +1,6 @@
 #pragma once
 // Read calls that failed for a technical reason, kept (across restarts) for a replay on request.
+// Only reads by their name (utils/backend_actions) are kept; writes never are.
 // Entries belong to the user whose session made them: a replay sends only the current user's
 // entries, and sign-out clears the list.
 #include <QDateTime>

@@ -16,6 +16,7 @@
 #include "core/di.h"
 #include "core/secret_mask.h"
 #include "stores/kv_store.h"
+#include "utils/backend_actions.h"
 #include "utils/connectivity_service.h"
 #include "utils/failed_api_tracker.h"
 #include "utils/feature_flags.h"
@@ -199,19 +200,7 @@ QNetworkAccessManager &HttpService::client() {
     return *m_client;
 }
 
-bool HttpService::isWriteOperation(const QString &action) {
-    static const QStringList reads = {"get", "fetch", "load", "list", "view", "search", "find"};
-    static const QStringList writes = {"add",    "create", "update", "edit",   "delete", "remove",   "save",
-                                       "submit", "insert", "modify", "mark",   "allocate", "assign", "accept"};
-    const QString l = action.toLower();
-    for (const auto &w : reads)
-        if (l.contains(w))
-            return false;
-    for (const auto &w : writes)
-        if (l.contains(w))
-            return true;
-    return false;
-}
+bool HttpService::isWriteOperation(const QString &action) { return BackendActions::isWrite(action); }
 
 int HttpService::operationPriority(const QString &action) {
     const QString l = action.toLower();
@@ -644,8 +633,10 @@ void HttpService::reportError(const Json &params) {
 void HttpService::trackFailure(Call &call, const QString &error) {
     if (call.opts.bypassOfflineQueue)
         return;
+    // Only reads are kept for a replay: a write (or a name that says neither) that failed may
+    // have been carried out by the backend all the same.
     const QString path = http_service_detail::pathOf(call.params, call.action);
-    if (isWriteOperation(path))
+    if (!BackendActions::isReplayableRead(path))
         return;
     try {
         if (auto *tracker = Di::tryFind<FailedApiTracker>())

@@ -116,6 +116,7 @@ public:
     QCoro::Task<GatewayReply> send(Json params, QString action, CallOptions options = {}, SuccessFn onSuccess = {},
                                    FailFn onFail = {});
 
+    // A write by its words or by the table of utils/backend_actions (queued offline, never tracked).
     static bool isWriteOperation(const QString &action);
     static int operationPriority(const QString &action);
     static Json ensureCorrectType(const Json &value, ValueKind kind) { return ::ensureCorrectType(value, kind); }

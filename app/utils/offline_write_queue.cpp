@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "utils/backend_actions.h"
+
 namespace offline_write_queue_detail {
 IOfflineWriteQueue *g_queue = nullptr;
 }
@@ -14,7 +16,8 @@ bool IOfflineWriteQueue::isFinancialEndpoint(const QString &endpoint) {
     for (const auto &w : words)
         if (lower.contains(w))
             return true;
-    return false;
+    // Fee, payment and accounting writes whose names hold none of the words.
+    return BackendActions::isMoneyWrite(endpoint);
 }
 
 void IOfflineWriteQueue::setInstance(IOfflineWriteQueue *queue) { offline_write_queue_detail::g_queue = queue; }

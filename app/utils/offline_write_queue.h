@@ -25,7 +25,8 @@ public:
     virtual QCoro::Task<QString> queueOperation(QString endpoint, QString method, Json params, int priority,
                                                 QString schoolId, QString userId) = 0;
 
-    // The shared word rule: the endpoint, lower-cased, contains a financial word.
+    // The shared rule: the endpoint, lower-cased, contains a financial word, or it is a money
+    // write of the gateway's table (utils/backend_actions).
     static bool isFinancialEndpoint(const QString &endpoint);
 
     static void setInstance(IOfflineWriteQueue *queue); // not owned; null removes it

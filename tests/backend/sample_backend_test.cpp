@@ -114,6 +114,8 @@ TEST_F(SampleBackendTest, ServesChannelsAndGenericReplies) {
 
     const Answer write = call({{"path", "addDiscipline"}});
     EXPECT_EQ(write.body["success"], false); // a write the sample cannot keep is refused, not faked
+    const Answer tableWrite = call({{"path", "chat_sendMessage"}});
+    EXPECT_EQ(tableWrite.body["success"], false); // a write by the gateway's table, though its name says neither
 
     // The host probe: a bare GET on the controller script.
     const Answer probe = finish(nam.get(QNetworkRequest(QUrl(origin + "/api_web/middleware/controller.php"))));

@@ -1,4 +1,6 @@
 #include "backend_test.h"
+#include "utils/backend_actions.h"
+#include "utils/offline_write_queue.h"
 
 namespace gateway_fields_test {
 using Fields = QList<QPair<QString, QString>>;
@@ -86,6 +88,46 @@ TEST_F(GatewayFields, ActionClassesAndPriorities) {
     for (const auto &[action, write, priority] : cases) {
         EXPECT_EQ(HttpService::isWriteOperation(action), write) << action;
         EXPECT_EQ(HttpService::operationPriority(action), priority) << action;
+    }
+}
+
+TEST_F(GatewayFields, WritesThatReadLikeReadsComeFromTheTable) {
+    using A = ActionClass;
+    struct Case {
+        const char *action;
+        A words, taken;
+        bool replayable, money;
+    };
+    const Case cases[] = {
+        {"getAllLearners", A::Read, A::Read, true, false},
+        {"addNote", A::Write, A::Write, false, false},
+        {"ping", A::Neither, A::Neither, false, false},               // not replayed, not queued
+        {"UPLOAD_IMAGE", A::Read, A::Write, false, false},            // "load" inside "upload"
+        {"chat_uploadAttachment", A::Read, A::Write, false, false},
+        {"chat_sendMessage", A::Neither, A::Write, false, false},
+        {"fees_reversePayment", A::Neither, A::Write, false, true},
+        {"acc_runYearEnd", A::Neither, A::Write, false, true},        // no financial word in it
+        {"generate_instapay_url", A::Neither, A::Write, false, true},
+        {"acc_getTrialBalance", A::Read, A::Read, true, false},
+        {"chat_getOrCreateClassRoom", A::Read, A::Read, true, false}, // the same room however often
+        {"Chat_SendMessage", A::Neither, A::Neither, false, false},   // action names are exact
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        EXPECT_EQ(BackendActions::byWords(c.action), c.words);
+        EXPECT_EQ(BackendActions::classify(c.action), c.taken);
+        EXPECT_EQ(HttpService::isWriteOperation(c.action), c.taken == A::Write);
+        EXPECT_EQ(BackendActions::isReplayableRead(c.action), c.replayable);
+        EXPECT_EQ(IOfflineWriteQueue::isFinancialEndpoint(c.action), c.money);
+    }
+    // The table holds only names the words get wrong, and each of them is a write.
+    const QStringList table = BackendActions::tableWrites();
+    EXPECT_GE(table.size(), 40);
+    for (const QString &a : table) {
+        SCOPED_TRACE(a.toStdString());
+        EXPECT_NE(BackendActions::byWords(a), A::Write);
+        EXPECT_TRUE(HttpService::isWriteOperation(a));
+        EXPECT_FALSE(BackendActions::isReplayableRead(a));
     }
 }
 

@@ -73,6 +73,63 @@ TEST_F(GatewayOffline, FinancialWriteAndReadRules) {
     EXPECT_EQ(send(Json::object(), "addNote").kind, K::Confirmed);
 }
 
+TEST_F(GatewayOffline, TableWritesQueuedOfflineOrRefusedForMoney) {
+    setOnline(false);
+    EXPECT_EQ(send(Json{{"room_id", 5}, {"message_text", "hi"}}, "chat_sendMessage").kind, K::Queued);
+    EXPECT_EQ(send(Json{{"case", "learners"}}, "UPLOAD_IMAGE").kind, K::Queued);
+    for (const char *money : {"acc_postJournalEntry", "generate_instapay_url", "fees_sendPaymentReminders"})
+        EXPECT_EQ(send(Json::object(), money).error, HttpService::kOfflineFinancialText) << money;
+    ASSERT_EQ(queue.calls.size(), 2);
+    EXPECT_EQ(queue.calls[0].endpoint, "chat_sendMessage");
+    EXPECT_EQ(queue.calls[1].endpoint, "UPLOAD_IMAGE");
+    EXPECT_EQ(backend.requests().size(), 0);
+    // A name that says neither, outside the table, still goes out (and here fails, untracked).
+    backend.replyRaw("ping", 500, "", "text/plain");
+    EXPECT_EQ(send(Json::object(), "ping").kind, K::Failed);
+    EXPECT_EQ(backend.count("ping"), 1);
+    EXPECT_EQ(tracker->failedCount(), 0);
+}
+
+TEST_F(GatewayOffline, FailedTableWritesAreNeverReplayed) {
+    // The backend may have acted before the failure: a time-out, a server error.
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("chat_sendMessage", Json{{"success", true}});
+    backend.delay("chat_sendMessage", 3000);
+    backend.replyRaw("fees_reversePayment", 500, "", "text/plain");
+    backend.replyRaw("UPLOAD_IMAGE", 502, "", "text/plain");
+    backend.replyRaw("getNews", 500, "", "text/plain");
+    EXPECT_EQ(send(Json{{"room_id", 5}, {"message_text", "hi"}}, "chat_sendMessage").kind, K::Failed);
+    EXPECT_EQ(send(Json{{"payment_id", "9"}}, "fees_reversePayment").kind, K::Failed);
+    EXPECT_EQ(send(Json{{"case", "learners"}}, "UPLOAD_IMAGE").kind, K::Failed);
+    EXPECT_EQ(send(Json{{"SID", "77"}}, "getNews").kind, K::Failed);
+    ASSERT_EQ(tracker->failedCount(), 1);
+    EXPECT_EQ(tracker->failedCalls.get()[0].endpoint, "getNews");
+    tracker->trackFailedCall("chat_resolveReport", "x", Json{{"report_id", 3}});
+    EXPECT_EQ(tracker->failedCount(), 1);
+
+    // A list stored by an older version that still kept a table write: only the read comes back.
+    Json stored = parseJson(KvStore::instance().getString("failed_api_calls").toUtf8());
+    Json old = stored[0];
+    old["endpoint"] = "chat_sendMessage";
+    old["params"] = Json{{"room_id", 5}, {"message_text", "hi"}};
+    old["id"] = FailedApiTracker::callId("chat_sendMessage", old["params"]);
+    stored.push_back(old);
+    KvStore::instance().setString("failed_api_calls", dumpJsonText(stored));
+    FailedApiTracker restored;
+    restored.onInit();
+    ASSERT_EQ(restored.failedCount(), 1);
+
+    // The network is back: the replay loads the read and sends no write again.
+    for (const char *a : {"chat_sendMessage", "fees_reversePayment", "UPLOAD_IMAGE", "getNews"})
+        backend.reply(a, Json{{"success", true}, {"data", Json::array()}});
+    backend.clearRequests();
+    EXPECT_EQ(await(restored.retryAllFailedCalls())["message"], "Loaded 1 item");
+    EXPECT_EQ(await(tracker->retryAllFailedCalls())["message"], "Loaded 1 item");
+    EXPECT_EQ(backend.count("getNews"), 2);
+    for (const char *a : {"chat_sendMessage", "fees_reversePayment", "UPLOAD_IMAGE", "chat_resolveReport"})
+        EXPECT_EQ(backend.count(a), 0) << a;
+}
+
 TEST_F(GatewayOffline, TrackerIdentityAndStorage) {
     backend.replyRaw("getUserMenu", 500, "", "text/plain");
     backend.replyRaw("bypassRead", 500, "", "text/plain");

@@ -7,6 +7,7 @@
 
 #include "core/console.h"
 #include "stand_in_backend.h"
+#include "utils/backend_actions.h"
 
 namespace sample_school_detail {
 
@@ -86,20 +87,6 @@ void SampleSchool::install(StandInBackend &backend) const {
     backend.setFallback([this](const StandInRequest &r) { return answer(r); });
 }
 
-bool SampleSchool::isWriteAction(const QString &action) {
-    static const char *const readWords[] = {"get", "fetch", "load", "list", "view", "search", "find"};
-    static const char *const writeWords[] = {"add",    "create", "update", "edit",   "delete", "remove", "save",
-                                             "submit", "insert", "modify", "mark",   "allocate", "assign", "accept"};
-    const QString a = action.toLower();
-    for (const char *w : readWords)
-        if (a.contains(QLatin1String(w)))
-            return false;
-    for (const char *w : writeWords)
-        if (a.contains(QLatin1String(w)))
-            return true;
-    return false;
-}
-
 StandInReply SampleSchool::answer(const StandInRequest &request) const {
     StandInReply reply;
     // Addresses read directly rather than through the gateway's actions.
@@ -114,7 +101,7 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply.body = *it;
     } else if (request.action == "errorsAdd") {
         reply = StandInReply::json(Json{{"success", true}});
-    } else if (isWriteAction(request.action)) {
+    } else if (BackendActions::isWrite(request.action)) {
         reply = StandInReply::json(Json{{"success", false},
                                         {"desc", "The sample backend does not save changes."},
                                         {"code", 400},

@@ -20,7 +20,6 @@ public:
     void install(StandInBackend &backend) const;
 
     StandInReply answer(const StandInRequest &request) const;
-    static bool isWriteAction(const QString &action);
 
 private:
     StandInReply signIn(const StandInRequest &request) const;
