@@ -115,6 +115,14 @@ void read(const Json &v, bool &out, const FieldSpec &f, const char *record) {
         out = (v.is_boolean() && v.get<bool>()) || (v.is_number_integer() && v.get<qint64>() == 1) ||
               (v.is_string() && v.get_ref<const std::string &>() == "1");
         return;
+    case As::OneOrTrue:
+        if (v.is_boolean())
+            out = v.get<bool>();
+        else {
+            const QString t = TypeUtil::textForm(v);
+            out = t == QLatin1String("1") || t == QLatin1String("true");
+        }
+        return;
     default: // LooseBool
         if (v.is_boolean())
             out = v.get<bool>();
@@ -127,7 +135,13 @@ void read(const Json &v, bool &out, const FieldSpec &f, const char *record) {
     }
 }
 
-void read(const Json &v, std::optional<int> &out, const FieldSpec &f, const char *) {
+void read(const Json &v, std::optional<int> &out, const FieldSpec &f, const char *record) {
+    if (f.rule == As::StrictInt) {
+        if (!v.is_number_integer())
+            record_fields_detail::fail(record, f, "a whole number");
+        out = int(v.get<qint64>());
+        return;
+    }
     record_fields_detail::readWhole(v, out, f, record_fields_detail::wholeInt);
 }
 void read(const Json &v, std::optional<qint64> &out, const FieldSpec &f, const char *) {
@@ -175,6 +189,20 @@ void read(const Json &v, std::optional<QDate> &out, const FieldSpec &f, const ch
 void read(const Json &v, Json &out, const FieldSpec &, const char *) { out = v; }
 
 void read(const Json &v, std::optional<QStringList> &out, const FieldSpec &f, const char *record) {
+    if (f.rule == As::TextList || (f.rule == As::CommaList && v.is_array())) {
+        if (!v.is_array())
+            return;
+        QStringList list;
+        for (const Json &item : v)
+            list << TypeUtil::textForm(item);
+        out = list;
+        return;
+    }
+    if (f.rule == As::CommaList) {
+        QStringList list = TypeUtil::textForm(v).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        out = list;
+        return;
+    }
     if (!v.is_array())
         record_fields_detail::fail(record, f, "a list");
     QStringList list;

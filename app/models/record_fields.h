@@ -36,7 +36,7 @@ enum class As {
     StrictUrl,      // StrictText, likewise
     Int,            // the whole number of the value's text form; anything else leaves the member as it is
     IntElseAbsent,  // Int, but a value that is not a whole number reads as the field's `absent` value (unset without one)
-    StrictInt,      // a JSON whole number only (strict)
+    StrictInt,      // a JSON whole number only (strict); also for optional members
     Bool,           // a JSON truth value only (strict); written as true/false
     LooseBool,      // true for true, 1, "1" or "true" in any case; written as the text "1"/"0"
     One,            // true for true, 1 or "1"; written as true/false
@@ -47,6 +47,9 @@ enum class As {
     StrictDateTime, // an ISO date-time text ("T" or a blank), UTC when it names a zone; "" is none (strict)
     Raw,            // the JSON value as it is
     StrictTextList, // a list of JSON texts (strict)
+    TextList,       // a list: the text form of each item; anything else leaves the member unset
+    CommaList,      // a text split at every ",", empty pieces dropped (a list of texts as it is); written as a list
+    OneOrTrue,      // true for true or a text form "1" or "true"; written as true/false
 };
 
 // What a record does with a value that is not a JSON object.

@@ -16,8 +16,13 @@
 #include "models/identity/roles_all_model.h"
 #include "models/identity/roles_model.h"
 #include "models/identity/user_model.h"
+#include "models/activities/daily_activities_model.h"
+#include "models/identity/parents_details_model.h"
+#include "models/learners/classes_model.h"
 #include "models/learners/learners_modal.h"
 #include "models/learners/teachers_model.h"
+#include "models/notes/discipline_model.h"
+#include "models/notes/learner_merits_model.h"
 #include "models/record_fields.h"
 #include "services/channels/channel_list_service.h"
 
@@ -68,6 +73,11 @@ TEST(RecordGolden, CaseTables) {
         casesOf<RolesAllModel>("identity/roles_all_model"),
         casesOf<LearnersModal>("learners/learners_modal"),
         casesOf<TeachersModel>("learners/teachers_model"),
+        casesOf<ClassesModel>("learners/classes_model"),
+        casesOf<ParentsDetailsModel>("identity/parents_details_model"),
+        casesOf<DisciplineModel>("notes/discipline_model"),
+        casesOf<LearnerMeritsModel>("notes/learner_merits_model"),
+        casesOf<DailyActivitiesModel>("activities/daily_activities_model"),
     };
     for (const RecordCases &c : tables) {
         const QString base = QString::fromLatin1(c.file);
