@@ -64,5 +64,10 @@ QCoro::Task<QVariant> offNamed(const QString &route, RouteArgs args) {
     return go(route, std::move(args));
 }
 
+void back(QVariant result) {
+    if (const auto &closeTop = app_navigation_detail::backend().closeTop)
+        closeTop(std::move(result));
+}
+
 QString currentRoute() { return app_navigation_detail::backend().current ? app_navigation_detail::backend().current() : QString(); }
 } // namespace AppNavigation

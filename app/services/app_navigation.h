@@ -20,6 +20,7 @@ struct Backend {
     Go pushRoute;                     // push on top
     std::function<QString()> current; // name of the top page
     Go replaceRoute;                  // replace the top page (optional)
+    std::function<void(QVariant)> closeTop; // close the top page with a result (optional)
 };
 // Installs the backend; returns the previous one.
 Backend install(Backend backend);
@@ -37,6 +38,8 @@ QCoro::Task<QVariant> toNamed(const QString &route, RouteArgs args = {});
 // Replaces the top page; a backend without that step pushes the route instead.
 QCoro::Task<QVariant> offNamed(const QString &route, RouteArgs args = {});
 QString currentRoute();
+// Closes the top page with the result; nothing without a backend that can.
+void back(QVariant result = {});
 
 // A finished navigation with the given result (for backends that do not wait, such as recorders).
 QCoro::Task<QVariant> answered(QVariant result = {});

@@ -1,23 +1,50 @@
 #include "utils/data_cache_manager.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <memory>
+#include <qcoro/qcorofuture.h>
+
 #include "core/clock.h"
 #include "core/console.h"
 #include "stores/kv_store.h"
+#include "utils/off_thread_reader.h"
 #include "utils/type_util.h"
 
-QCoro::Task<> DataCacheManager::cacheData(Json data, QString key, QString schoolId, int ttlMinutes, std::optional<QString> userId) {
+namespace data_cache_manager_detail {
+QCoro::Task<> cache(std::shared_ptr<Json> data, QString key, QString schoolId, int ttlMinutes, std::optional<QString> userId) {
     try {
         Json entry = Json::object();
-        entry["data"] = std::move(data);
+        // Room for all five keys first: a growing ordered map copies its entries, "data" included.
+        entry.get_ref<Json::object_t &>().reserve(5);
+        entry["data"] = std::move(*data);
         entry["cached_at"] = Clock::now().toString(Qt::ISODateWithMs);
         entry["ttl_minutes"] = ttlMinutes;
         entry["school_id"] = schoolId;
         entry["user_id"] = userId ? Json(*userId) : Json();
-        KvStore::instance().setString(key, dumpJsonText(entry));
+        Json text;
+        if (OffThreadReader::isLarge(entry["data"])) {
+            // A large list is printed off the window's thread.
+            QFuture<Json> printing = QtConcurrent::run([e = std::move(entry)] {
+                const QByteArray bytes = dumpJson(e);
+                return Json(std::string(bytes.constData(), size_t(bytes.size())));
+            });
+            text = co_await printing;
+        } else {
+            text = dumpJsonText(entry);
+        }
+        KvStore::instance().setValue(key, text);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("⚠️ Could not cache ") + key + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
     co_return;
+}
+} // namespace data_cache_manager_detail
+
+// Not itself a coroutine: GCC 12 copies a coroutine's by-value parameters into its frame, and a
+// large list must not be copied on the window's thread.
+QCoro::Task<> DataCacheManager::cacheData(Json data, QString key, QString schoolId, int ttlMinutes, std::optional<QString> userId) {
+    return data_cache_manager_detail::cache(std::make_shared<Json>(std::move(data)), std::move(key), std::move(schoolId),
+                                            ttlMinutes, std::move(userId));
 }
 
 std::optional<CachedDataResult> DataCacheManager::getCachedData(const QString &key) {

@@ -487,15 +487,16 @@ ReplyVerdict HttpService::judgeReply(int status, const QByteArray &body, const Q
     using namespace http_service_detail;
     using K = GatewayReply::Kind;
     ReplyVerdict v;
+    // Each hands the verdict over once (a large reply is moved, never copied).
     auto fail = [&v](QString error) {
         v.kind = K::Failed;
         v.error = std::move(error);
-        return v;
+        return std::move(v);
     };
     auto give = [&v](K kind, Json value) {
         v.kind = kind;
         v.value = std::move(value);
-        return v;
+        return std::move(v);
     };
 
     if (status != 200) {
@@ -558,6 +559,10 @@ ReplyVerdict HttpService::judgeReply(int status, const QByteArray &body, const Q
     }
 
     if (isFalse) {
+        const Json &said = TypeUtil::field(value, {"desc", "message"});
+        if (!said.is_null())
+            v.refusal = TypeUtil::textForm(said);
+        v.refusedReply = value;
         if (path == QLatin1String("pos_createTransaction")) {
             const Json &ec = TypeUtil::field(value, "error_code");
             Json r = {{"_error", true},
@@ -574,7 +579,8 @@ ReplyVerdict HttpService::judgeReply(int status, const QByteArray &body, const Q
     if (isTrue) {
         if (o.succeededMappingKey.isEmpty())
             return give(K::Confirmed, std::move(value));
-        Json mapped = TypeUtil::field(value, o.succeededMappingKey.toStdString());
+        const auto it = value.find(o.succeededMappingKey.toStdString());
+        Json mapped = it == value.end() ? Json() : std::move(*it);
         return give(K::Confirmed, std::move(mapped));
     }
     const Json &returned = TypeUtil::field(value, "returned");
@@ -601,7 +607,10 @@ GatewayReply HttpService::judge(Call &call, int status, const QByteArray &body, 
     const bool allowed = call.callbacksAllowed();
     if (v.kind == GatewayReply::Kind::Failed)
         return failed(call.onFail, allowed, v.error);
-    return deliver(call.onSuccess, allowed, v.kind, std::move(v.value));
+    GatewayReply r = deliver(call.onSuccess, allowed, v.kind, std::move(v.value));
+    r.refusal = v.refusal;
+    r.refusedReply = std::move(v.refusedReply);
+    return r;
 }
 
 GatewayReply HttpService::failWithException(Call &call, const QString &error) {
@@ -655,5 +664,7 @@ WriteOutcome WriteOutcome::of(const GatewayReply &reply) {
     const Json &text = TypeUtil::field(reply.value, {"desc", "message"});
     if (!text.is_null())
         out.message = TypeUtil::textForm(text);
+    else if (reply.refused())
+        out.message = reply.refusal;
     return out;
 }

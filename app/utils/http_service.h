@@ -49,8 +49,12 @@ struct GatewayReply {
     Kind kind = Kind::Failed;
     Json value;
     QString error;
+    QString refusal;  // a refusal's "desc" (else "message"), whether or not the gateway showed it
+    Json refusedReply; // a refusal's whole reply (the value is what the action's callback takes)
     bool delivered() const { return kind != Kind::Failed; } // the success callback ran
     bool confirmed() const { return kind == Kind::Confirmed; }
+    // A write that counts as done: confirmed by the backend, or stored offline for later.
+    bool confirmedOrQueued() const { return kind == Kind::Confirmed || kind == Kind::Queued; }
     bool refused() const { return kind == Kind::Refused; }
     // Taken by the backend or queued offline: delivered and not refused.
     bool accepted() const { return delivered() && !refused(); }
@@ -72,6 +76,8 @@ struct ReplyVerdict {
     GatewayReply::Kind kind = GatewayReply::Kind::Failed;
     Json value;         // delivered replies
     QString error;      // failed ones
+    QString refusal;    // refused ones: the reply's "desc" (else "message")
+    Json refusedReply;  // refused ones: the whole reply
     QString malformed;
     Toast toast = Toast::None;
     QString toastText;

@@ -14,11 +14,24 @@ namespace OffThreadReader {
 constexpr size_t kLargeListItems = 500;
 bool isLarge(const Json &value);
 
+namespace detail {
+template <class R>
+QCoro::Task<R> ready(R value) {
+    co_return value;
+}
+template <class R>
+QCoro::Task<R> finish(QFuture<R> reading) {
+    co_return co_await reading;
+}
+} // namespace detail
+
+// Not itself a coroutine: GCC 12 copies a coroutine's by-value parameters into its frame, and a
+// large value must be moved to the worker, never copied on the window's thread.
 template <class R>
 QCoro::Task<R> read(Json value, R (*reader)(const Json &)) {
     if (!isLarge(value))
-        co_return reader(value);
+        return detail::ready(reader(value));
     QFuture<R> reading = QtConcurrent::run([v = std::move(value), reader] { return reader(v); });
-    co_return co_await reading;
+    return detail::finish(std::move(reading));
 }
 } // namespace OffThreadReader

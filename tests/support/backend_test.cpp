@@ -119,6 +119,7 @@ void BackendTest::SetUp() {
         current = r;
         return AppNavigation::answered();
     };
+    recorder.closeTop = [this](QVariant) { routes << QStringLiteral("back"); };
     recorder.current = [this] { return current; };
     m_saved->navigation = AppNavigation::install(recorder);
     AppNavigation::setGate({});

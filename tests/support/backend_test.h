@@ -56,7 +56,7 @@ protected:
     RecordingToaster toaster;
     std::unique_ptr<Console::Capture> capture;
     // Navigation recorder: every route opened ("push " before pushed ones, "replace " before
-    // replacing ones) and the top route.
+    // replacing ones, "back" for a closed page) and the top route.
     QStringList routes;
     QString current;
     // The gateway's busy flag, every change in order.

@@ -33,6 +33,7 @@ const bool navigationInstalled = [] {
     b.pushRoute = [](const QString &r, RouteArgs a) { return Navigator::instance().toNamed(r, std::move(a)); };
     b.current = [] { return Navigator::instance().currentRoute(); };
     b.replaceRoute = [](const QString &r, RouteArgs a) { return Navigator::instance().offNamed(r, std::move(a)); };
+    b.closeTop = [](QVariant result) { Navigator::instance().back(result); };
     AppNavigation::install(b);
     return true;
 }();
