@@ -4,13 +4,20 @@
 #include <vector>
 
 #include "controllers/channels/channel_controller.h"
+#include "controllers/learners/class_controller.h"
+#include "controllers/learners/learner_controller.h"
+#include "controllers/learners/sa_sams_controller.h"
+#include "controllers/learners/time_table_controller.h"
+#include "controllers/procurement/veziziz_controller.h"
 #include "controllers/settings/localization_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
 #include "controllers/settings/theme_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/home/utils_controller.h"
+#include "core/async.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "services/learners/school_directory.h"
 #include "services/home/badge_service.h"
 #include "services/identity/biometric_service.h"
 #include "stores/kv_store.h"
@@ -52,21 +59,21 @@ const std::vector<Registration> &rootControllers() {
         {"UserController", [] { Di::put<UserController>(); }},
         {"ChannelController", [] { Di::putPermanent<ChannelController>(); }},
         // PresenceController (teacher presence)
-        // KCalendarController (learners, classes and timetables)
+        // KCalendarController (learners, classes and timetables): nothing reads it, so none is made
         // NewsController (news)
-        // VezizizController (procurement)
+        {"VezizizController", [] { Di::put<VezizizController>(); }},
         // BooksController (school resources)
         {"MiscellaneousController", [] { Di::put<MiscellaneousController>(); }},
         // NotificationsController (polls and notification preferences)
         // ActivitiesController (activities and events)
         {"UtilsController", [] { Di::put<UtilsController>(); }},
         // AssetsController (school resources)
-        // ClassController (learners, classes and timetables)
+        {"ClassController", [] { Di::put<ClassController>(); }},
         // ParentsController (parent record)
-        // TimeTableController (learners, classes and timetables)
-        // LearnerController (learners, classes and timetables)
+        {"TimeTableController", [] { Di::put<TimeTableController>(); }},
+        {"LearnerController", [] { Di::put<LearnerController>(); }},
         // AccessControlController (activities and events)
-        // SaSamsController (learners, classes and timetables)
+        {"SaSamsController", [] { Di::put<SaSamsController>(); }},
         // LaravelActivitiesController (activities and events)
         // KoshuisController (hostel)
         // LearnerSignOutController (learner sign-out)
@@ -99,7 +106,7 @@ QStringList AppRegistrations::criticalControllerNames() { return init_controller
 
 QCoro::Task<> AppRegistrations::registerEssentialControllers() {
     // Each registers a new controller, plainly; they are queued together and awaited together.
-    // LearnerController (learners, classes and timetables)
+    Di::put<LearnerController>();
     // NewsController (news)
     // NotificationsController (polls and notification preferences)
     // ActivitiesController (activities and events)
@@ -109,15 +116,15 @@ QCoro::Task<> AppRegistrations::registerEssentialControllers() {
 void AppRegistrations::registerDeferredControllers() {
     // Lazy, in this order.
     // AdController (advertising)
-    // VezizizController (procurement)
+    Di::lazyPut<VezizizController>();
     // BooksController (school resources)
     Di::lazyPut<UtilsController>();
     // AssetsController (school resources)
-    // ClassController (learners, classes and timetables)
+    Di::lazyPut<ClassController>();
     // ParentsController (parent record)
-    // TimeTableController (learners, classes and timetables)
+    Di::lazyPut<TimeTableController>();
     // AccessControlController (activities and events)
-    // SaSamsController (learners, classes and timetables)
+    Di::lazyPut<SaSamsController>();
     // LaravelActivitiesController (activities and events)
     // KoshuisController (hostel)
     // LearnerSignOutController (learner sign-out)
@@ -156,9 +163,12 @@ void reloadApiCalls() {
     auto run = [] {
         if (KvStore::instance().getString(QStringLiteral("TOKEN")).isEmpty())
             return;
-        // ClassController.fetchClassesTypes (learners, classes and timetables), without waiting
+        if (auto *classes = Di::tryFind<ClassController>())
+            fireAndForget(classes->fetchClassesTypes(), QStringLiteral("fetchClassesTypes"));
         // ChannelController.fetchAllRoles (roles per school), without waiting
-        // With a selected school: VezizizController.fetchVezizizAdmin (procurement), without waiting
+        if (SchoolDirectory::isSchoolSelected(SchoolDirectory::selectedSid()))
+            if (auto *veziziz = Di::tryFind<VezizizController>())
+                fireAndForget(veziziz->fetchVezizizAdmin(), QStringLiteral("fetchVezizizAdmin"));
     };
     if (const auto &schedule = init_controllers_detail::reloadScheduler())
         schedule(run);

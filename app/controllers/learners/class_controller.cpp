@@ -1,0 +1,376 @@
+#include "controllers/learners/class_controller.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <algorithm>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "services/app_navigation.h"
+#include "services/learners/class_service.h"
+#include "utils/top_snack_bar.h"
+#include "utils/type_util.h"
+
+namespace class_controller_detail {
+// The class controller's part of a school switch.
+QCoro::Task<> forgetSchool(ChannelsModel) {
+    if (auto *c = Di::tryFind<ClassController>())
+        c->forgetSchool();
+    co_return;
+}
+
+QString orEmpty(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+} // namespace class_controller_detail
+
+void ClassController::onInit() {
+    for (KTextController *field : {&startDateController, &endDateController, &reasonController})
+        connect(field, &KTextController::textChanged, this, &ClassController::updateAddButtonState);
+    if (auto *channels = Di::tryFind<ChannelController>())
+        channels->setSchoolSwitchStep(ChannelController::SchoolSwitchStep::Classes, this,
+                                      &class_controller_detail::forgetSchool);
+}
+
+void ClassController::onClose() {
+    for (KTextController *field : {&startDateController, &endDateController, &reasonController})
+        disconnect(field, &KTextController::textChanged, this, &ClassController::updateAddButtonState);
+}
+
+void ClassController::forgetSchool() {
+    classesList.set({});
+    gLearnesList.set({});
+    selectedLearners.set({});
+}
+
+void ClassController::updateAddButtonState() {
+    const bool enabled = !startDateController.text().isEmpty() && !endDateController.text().isEmpty() &&
+                         !reasonController.text().isEmpty();
+    isAddButtonEnabled.set(enabled);
+    Console::line(QStringLiteral("Update Button State: isEnabled = ") + (enabled ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+QString ClassController::signedInTeacherId() const {
+    auto *user = Di::tryFind<UserController>();
+    return user ? user->teacherRecord.get().id : QString();
+}
+
+QString ClassController::selectedClassTypeId() const { return class_controller_detail::orEmpty(selectedClass.get().typeId); }
+
+// ---- rosters and lookups -------------------------------------------------------------------
+
+QCoro::Task<QList<LearnersModal>> ClassController::getChildrenPerClass(QString classId, int pageIndex) {
+    QPointer<ClassController> alive(this);
+    const QString classType = selectedClassTypeId();
+    const auto list = co_await ClassService::fetchChildrenPerClass(classId, pageIndex, classType);
+    QList<LearnersModal> out = list.value_or(QList<LearnersModal>());
+    if (alive)
+        gLearnesList.set(out);
+    co_return out;
+}
+
+QCoro::Task<QList<LearnersModal>> ClassController::getAllLearners(int pageIndex, QString searchVal) {
+    QPointer<ClassController> alive(this);
+    const auto list = co_await ClassService::fetchAllLearners(QString::number(pageIndex), searchVal);
+    QList<LearnersModal> out = list.value_or(QList<LearnersModal>());
+    if (alive)
+        gLearnesList.set(out);
+    co_return out;
+}
+
+QCoro::Task<QList<ClassTypesModel>> ClassController::fetchClassesTypes() {
+    QPointer<ClassController> alive(this);
+    if (!classTypesList.get().isEmpty()) {
+        update();
+        QList<ClassTypesModel> cached = classTypesList.get();
+        co_return cached;
+    }
+    Json params = Json::object();
+    const auto reply = co_await ClassService::fetchClassesTypes(std::move(params));
+    QList<ClassTypesModel> types;
+    for (const ClassTypesModel &t : reply.value_or(QList<ClassTypesModel>()))
+        if (!t.name.isNull())
+            types.append(t);
+    std::stable_sort(types.begin(), types.end(),
+                     [](const ClassTypesModel &a, const ClassTypesModel &b) { return a.name.toLower() < b.name.toLower(); });
+    if (!alive)
+        co_return types;
+    classTypesList.set(types);
+    update();
+    co_return types;
+}
+
+QCoro::Task<QStringList> ClassController::getClassPerTeacherList(QString teacherId, QString classType) {
+    QPointer<ClassController> alive(this);
+    const auto reply = co_await ClassService::fetchClassPerTeacherList(teacherId, classType);
+    const QList<ClassesModel> classes = reply.value_or(QList<ClassesModel>());
+    if (alive)
+        classesList.set(classes);
+    QStringList names;
+    for (const ClassesModel &c : classes)
+        names << class_controller_detail::orEmpty(c.vakPrefix);
+    co_return names;
+}
+
+QCoro::Task<QStringList> ClassController::getClassLokaalList(QString search) {
+    QPointer<ClassController> alive(this);
+    const auto reply = co_await ClassService::fetchLokaalClass(search);
+    const QList<ClassLokaal> rooms = reply.value_or(QList<ClassLokaal>()).mid(0, 10);
+    if (alive)
+        classLokaalList.set(rooms);
+    QStringList names;
+    for (const ClassLokaal &r : rooms)
+        names << class_controller_detail::orEmpty(r.lokaal);
+    co_return names;
+}
+
+QCoro::Task<QList<ParentsDetailsModel>> ClassController::fetchParentsList(QString learnerId) {
+    QPointer<ClassController> alive(this);
+    const auto reply = co_await ClassService::fetchParentsOfLearner(learnerId);
+    QList<ParentsDetailsModel> parents = reply.value_or(QList<ParentsDetailsModel>());
+    if (alive)
+        parentsList.set(parents);
+    co_return parents;
+}
+
+// ---- roll call -----------------------------------------------------------------------------
+
+QCoro::Task<bool> ClassController::addLearnersRollCall(QString learnerIds, QString periode, QString day) {
+    QPointer<ClassController> alive(this);
+    const QString teacherId = class_controller_detail::orEmpty(signedInTeacherId());
+    const QString classId = class_controller_detail::orEmpty(selectedClass.get().id);
+    Console::line(QStringLiteral("addLearnersRollCall\n  learners: ") + learnerIds + QStringLiteral("\n  teacher: ") + teacherId +
+                  QStringLiteral("\n  period: ") + periode + QStringLiteral("\n  day: ") + day + QStringLiteral("\n  class: ") + classId);
+    Json params{{"LIDs", learnerIds}, {"TID", teacherId}, {"KID", classId}, {"Day", day}, {"Periode", periode}};
+    const bool ok = co_await ClassService::addLearnersRollCall(std::move(params));
+    if (ok && alive) {
+        const QString reloadId = class_controller_detail::orEmpty(selectedClass.get().id);
+        co_await getChildrenPerClass(reloadId, 0);
+    }
+    co_return ok;
+}
+
+QCoro::Task<bool> ClassController::addClassActivities(QString classId) {
+    const QString teacherId = signedInTeacherId();
+    if (teacherId.isEmpty()) {
+        Console::line(QStringLiteral("addClassActivities: no teacher record of the signed-in user"));
+        co_return false;
+    }
+    Json params{{"TID", teacherId}, {"Description", "Roll Call Done"}, {"KlasID", classId}};
+    co_return co_await ClassService::addClassActivities(std::move(params));
+}
+
+// ---- class administration ------------------------------------------------------------------
+
+QCoro::Task<bool> ClassController::addClasses(QString name, QString typeId, QString duplicateClassId) {
+    QPointer<ClassController> alive(this);
+    if (name.isEmpty()) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Please enter a class name"));
+        co_return false;
+    }
+    const QString teacherId = selectedTeacher.get().id;
+    if (teacherId.isEmpty()) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Please select a teacher"));
+        co_return false;
+    }
+    if (typeId.isEmpty()) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Please select a class type"));
+        co_return false;
+    }
+    Json params{{"VakPrefix", name}, {"TID", teacherId}, {"TypeID", typeId}, {"duplicateClassId", class_controller_detail::orEmpty(duplicateClassId)}};
+    const ClassService::ClassAdded added = co_await ClassService::addClass(std::move(params));
+    switch (added) {
+    case ClassService::ClassAdded::Created:
+        TopSnackBar::success(QStringLiteral("Success"), duplicateClassId.isEmpty() ? QStringLiteral("Class added successfully")
+                                                                                   : QStringLiteral("Class duplicated successfully"));
+        co_return true;
+    case ClassService::ClassAdded::CreatedWithoutLearners:
+        TopSnackBar::warning(QStringLiteral("Warning"), QStringLiteral("Class created but failed to add learners"));
+        co_return false;
+    case ClassService::ClassAdded::NotCreated:
+        break; // the service has said why
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> ClassController::deleteClassV2(QString classId) {
+    QPointer<ClassController> alive(this);
+    const Json result = co_await ClassService::deleteClassV2(classId);
+    const Json &message = TypeUtil::field(result, "message");
+    if (TypeUtil::field(result, "success") == Json(true)) {
+        if (alive)
+            classesList.mutate([&](QList<ClassesModel> &l) { l.removeIf([&](const ClassesModel &c) { return c.id == classId; }); });
+        TopSnackBar::success(QStringLiteral("Success"),
+                             message.is_null() ? QStringLiteral("Class deleted successfully") : TypeUtil::textForm(message));
+        co_return true;
+    }
+    TopSnackBar::error(QStringLiteral("Error"), message.is_null() ? QStringLiteral("Failed to delete class") : TypeUtil::textForm(message));
+    co_return false;
+}
+
+QCoro::Task<bool> ClassController::mergeClasses(QString sourceClassId, QString targetClassId) {
+    QPointer<ClassController> alive(this);
+    const Json result = co_await ClassService::mergeClasses(sourceClassId, targetClassId);
+    if (TypeUtil::field(result, "success") == Json(true)) {
+        if (alive)
+            classesList.mutate(
+                [&](QList<ClassesModel> &l) { l.removeIf([&](const ClassesModel &c) { return c.id == sourceClassId; }); });
+        Json moved = TypeUtil::field(result, "learnersMoved");
+        if (moved.is_null())
+            moved = TypeUtil::field(TypeUtil::field(result, "data"), "learnersMoved");
+        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Classes merged. ") +
+                                                            (moved.is_null() ? QStringLiteral("0") : TypeUtil::textForm(moved)) +
+                                                            QStringLiteral(" learner(s) moved."));
+        co_return true;
+    }
+    const Json &message = TypeUtil::field(result, "message");
+    TopSnackBar::error(QStringLiteral("Error"), message.is_null() ? QStringLiteral("Failed to merge classes") : TypeUtil::textForm(message));
+    co_return false;
+}
+
+QCoro::Task<bool> ClassController::addLearnerToClass(QString admissionNumbers, QString classId) {
+    Json params{{"Toelatingsnommers", admissionNumbers}, {"KlasID", classId}};
+    co_return co_await ClassService::addLearnerToClass(std::move(params));
+}
+
+QCoro::Task<bool> ClassController::deleteLearnerFromClass(QString admissionNumber, QString classId) {
+    Json params{{"Toelatingsnommer", admissionNumber}, {"KlasID", classId}};
+    co_return co_await ClassService::deleteLearnerFromClass(std::move(params));
+}
+
+// ---- discipline ----------------------------------------------------------------------------
+
+QCoro::Task<QList<DisciplineModel>> ClassController::getDiscipline(bool positive, QString search) {
+    QPointer<ClassController> alive(this);
+    const QString classType = selectedClassTypeId();
+    const auto reply = co_await ClassService::fetchDiscipline(positive, search, classType);
+    QList<DisciplineModel> types = reply.value_or(QList<DisciplineModel>());
+    if (alive)
+        disciplineList.set(types);
+    co_return types;
+}
+
+QCoro::Task<QStringList> ClassController::getDisciplineList(QString search) {
+    QPointer<ClassController> alive(this);
+    const QList<DisciplineModel> types = co_await getDiscipline(isMerit.get(), search);
+    QStringList out;
+    for (const DisciplineModel &t : types)
+        out << t.beskrywing;
+    co_return out;
+}
+
+QCoro::Task<bool> ClassController::addDiscipline(QString admissionNumbers, QString disciplineId, QString notes,
+                                                 QString signatureEncoded, QString signatureRefuse, QString signatureWitness) {
+    DisciplineAward award;
+    award.admissionNumbers = admissionNumbers;
+    award.classId = selectedClass.get().id;
+    award.teacherId = signedInTeacherId();
+    award.disciplineId = disciplineId;
+    award.notes = notes;
+    award.signatureEncoded = signatureEncoded;
+    award.signatureRefuse = signatureRefuse;
+    award.signatureWitness = signatureWitness;
+    award.isMerit = isMerit.get();
+    co_return co_await ClassService::addDiscipline(std::move(award));
+}
+
+// ---- notes and daily activities ------------------------------------------------------------
+
+Json ClassController::noteMap(QString title, QString description, QString dueDate, QString learnerIds, QString teacherId,
+                              QString category, QString descriptionJSON, const std::optional<QString> &media) const {
+    using class_controller_detail::orEmpty;
+    const QString classId = selectedClass.get().id;
+    Json note{{"title", orEmpty(title)},
+              {"description", orEmpty(description)},
+              {"notes", ""},
+              {"dueDate", orEmpty(dueDate)},
+              {"LIDs", orEmpty(learnerIds)},
+              {"TID", orEmpty(teacherId)},
+              {"category", orEmpty(category)},
+              {"descriptionJSON", orEmpty(descriptionJSON)},
+              {"KID", classId.isNull() ? QStringLiteral("0") : classId}};
+    if (media && !media->isEmpty())
+        note["media"] = *media;
+    return note;
+}
+
+QCoro::Task<bool> ClassController::addLearnersNotes(QString title, QString description, QString dueDate, QString learnerIds,
+                                                    QString teacherId, QString category, QString descriptionJSON,
+                                                    std::optional<QString> media) {
+    QPointer<ClassController> alive(this);
+    Json note = noteMap(title, description, dueDate, learnerIds, teacherId, category, descriptionJSON, media);
+    const bool ok = co_await ClassService::addLearnersNotes(std::move(note));
+    if (!ok) {
+        // The note page stays open with the note as typed.
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add notes. Please try again."));
+        co_return false;
+    }
+    AppNavigation::back();
+    if (alive && Di::tryFind<ClassController>())
+        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Notes added successfully"));
+    co_return true;
+}
+
+Json ClassController::dailyActivityMap(const DailyActivity &a) const {
+    using class_controller_detail::orEmpty;
+    const ClassesModel &cls = selectedClass.get();
+    Json params{{"LIDs", orEmpty(a.learnerIds)},
+                {"TID", orEmpty(a.teacherId)},
+                {"Reason", orEmpty(a.reason)},
+                {"absentReason", orEmpty(a.absentReason)},
+                {"Where", orEmpty(a.where)},
+                {"absent", a.absent},
+                {"startTime", orEmpty(a.startTime)},
+                {"endTime", orEmpty(a.endTime)},
+                {"periode", orEmpty(a.selectedPeriode ? *a.selectedPeriode : a.periode)},
+                {"day", a.day ? Json(*a.day) : Json()},
+                {"notifyParents", a.notifyParents},
+                {"KID", cls.id.isNull() ? Json() : Json(cls.id)},
+                {"RegKlas", cls.regKlas.isNull() ? QStringLiteral("0") : cls.regKlas},
+                {"absentID", a.absentID}};
+    return params;
+}
+
+QCoro::Task<bool> ClassController::addDailyActivity(DailyActivity activity) {
+    Json params = dailyActivityMap(activity);
+    Console::line(QStringLiteral("addDailyActivity at ") + Clock::now().toString(Qt::ISODate) + QStringLiteral("\n  ") +
+                  TypeUtil::textForm(params));
+    co_return co_await ClassService::addDailyActivity(std::move(params));
+}
+
+QCoro::Task<bool> ClassController::backinClass(QString learnerIds, QString endTime, QString descriptionEnd, QString reason) {
+    QPointer<ClassController> alive(this);
+    const QString teacherId = signedInTeacherId();
+    if (teacherId.isEmpty()) {
+        Console::line(QStringLiteral("backinClass: no teacher record of the signed-in user"));
+        co_return false;
+    }
+    Json params{{"LIDs", learnerIds}, {"Reason", reason}, {"endTime", endTime}, {"descriptionEnd", descriptionEnd}, {"TID2", teacherId}};
+    const bool ok = co_await ClassService::backinClassService(std::move(params));
+    if (ok && alive)
+        refreshRequested.set(true);
+    co_return ok;
+}
+
+QCoro::Task<QList<DailyActivitiesModel>> ClassController::fetchDailyActivitiesRange(QString learnerId, QString startDate,
+                                                                                    QString endDate) {
+    QPointer<ClassController> alive(this);
+    const auto reply = co_await ClassService::fetchDailyActivitiesRange(learnerId, startDate, endDate);
+    QList<DailyActivitiesModel> activities = reply.value_or(QList<DailyActivitiesModel>());
+    if (!alive)
+        co_return activities;
+    calendarEntries.set({});
+    dailyActivitiesList.set(activities);
+    for (const DailyActivitiesModel &a : activities) {
+        CalendarMeetings entry;
+        entry.from = a.startTime;
+        entry.to = a.endTime;
+        entry.eventName = a.description;
+        entry.place = a.description;
+        entry.background = 0xFF4CAF50;
+        entry.isAllDay = true;
+        calendarEntries.mutate([&](QList<CalendarMeetings> &l) { l.append(entry); });
+    }
+    co_return activities;
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The class being worked on, shared by the class screens of the whole program: the selected class
+// and its learners, the learners ticked on a class screen, the school's class types and rooms, the
+// teacher and timetable day of the timetable pages, the absence form's fields, discipline types,
+// one learner's daily activities and parents. Registered at start-up for the whole run; found with
+// Di::find<ClassController>().
+//
+// The marks features (subsystem of marks and report cards) keep their own lists beside these.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "controllers/forms/k_text_controller.h"
+#include "core/controller.h"
+#include "core/rx.h"
+#include "models/activities/calendar_meetings.h"
+#include "models/activities/daily_activities_model.h"
+#include "models/identity/parents_details_model.h"
+#include "models/learners/classes_model.h"
+#include "models/learners/learners_modal.h"
+#include "models/learners/teachers_model.h"
+#include "models/notes/discipline_model.h"
+
+class ClassController : public Controller {
+    Q_OBJECT
+public:
+    int selectedTimetableDay = 0; // 0-based; the timetable pages set it and call update()
+    Rx<QList<ClassesModel>> classesList;
+    Rx<QList<ClassLokaal>> classLokaalList;
+    Rx<ClassesModel> selectedClass;
+    Rx<QList<LearnersModal>> gLearnesList;
+    Rx<QList<SubjectModal>> schoolSubjects;
+    Rx<QList<SubjectModal>> classSubjects;
+    Rx<QList<LearnersModal>> selectedLearners;
+    Rx<TeachersModel> selectedTeacher;
+    Rx<QList<ClassTypesModel>> classTypesList;
+    KTextController startDateController;
+    KTextController endDateController;
+    KTextController reasonController;
+    Rx<bool> isAddButtonEnabled{false};
+    Rx<bool> refreshRequested{false};
+    Rx<qint64> photoVersion{0}; // ms since the epoch of the last photo upload
+    KTextController rangeStartController;
+    KTextController rangeEndController;
+    Rx<QList<DisciplineModel>> disciplineList;
+    Rx<bool> isMerit{false};
+    Rx<LearnersModal> selectedLearner; // the learner a screen opened last
+    Rx<QList<DailyActivitiesModel>> dailyActivitiesList;
+    Rx<QList<CalendarMeetings>> calendarEntries;
+    Rx<QList<ParentsDetailsModel>> parentsList;
+    bool subjectsAutoDetected = false;
+    std::optional<int> subjectsGrade;
+    std::optional<bool> customMarksEnabled;
+    std::optional<int> marksTerms;
+    std::optional<QStringList> marksTermNames;
+
+    ClassController() = default;
+    void onInit() override;
+    void onClose() override;
+
+    // Rosters and lookups: each replaces its list (an empty one when the request failed).
+    QCoro::Task<QList<LearnersModal>> getChildrenPerClass(QString classId, int pageIndex);
+    QCoro::Task<QList<LearnersModal>> getAllLearners(int pageIndex, QString searchVal = {});
+    // The school's class types, sorted by name; from the cache when it holds any.
+    QCoro::Task<QList<ClassTypesModel>> fetchClassesTypes();
+    // A teacher's classes into classesList; their names in reply order.
+    QCoro::Task<QStringList> getClassPerTeacherList(QString teacherId, QString classType = {});
+    // The first 10 rooms into classLokaalList; their names in reply order.
+    QCoro::Task<QStringList> getClassLokaalList(QString search);
+    QCoro::Task<QList<ParentsDetailsModel>> fetchParentsList(QString learnerId);
+
+    // Roll call for the selected class by the signed-in teacher; reloads the class when confirmed.
+    QCoro::Task<bool> addLearnersRollCall(QString learnerIds, QString periode, QString day);
+    // "Roll Call Done" for a class; false without a signed-in teacher record.
+    QCoro::Task<bool> addClassActivities(QString classId);
+
+    // Class administration (messages as top snack bars).
+    QCoro::Task<bool> addClasses(QString name, QString typeId, QString duplicateClassId = {});
+    QCoro::Task<bool> deleteClassV2(QString classId);
+    QCoro::Task<bool> mergeClasses(QString sourceClassId, QString targetClassId);
+    QCoro::Task<bool> addLearnerToClass(QString admissionNumbers, QString classId);
+    QCoro::Task<bool> deleteLearnerFromClass(QString admissionNumber, QString classId);
+
+    // Discipline: the merit (isMerit) or demerit types and one award for several learners.
+    QCoro::Task<QList<DisciplineModel>> getDiscipline(bool positive, QString search);
+    QCoro::Task<QStringList> getDisciplineList(QString search);
+    QCoro::Task<bool> addDiscipline(QString admissionNumbers, QString disciplineId, QString notes, QString signatureEncoded,
+                                    QString signatureRefuse, QString signatureWitness);
+
+    // A note for learners. Waits for the backend: when confirmed, closes the note page and shows
+    // "Success"; otherwise the page stays open with the note as typed and "Error" is shown.
+    QCoro::Task<bool> addLearnersNotes(QString title, QString description, QString dueDate, QString learnerIds,
+                                       QString teacherId, QString category, QString descriptionJSON,
+                                       std::optional<QString> media = std::nullopt);
+    struct DailyActivity {
+        QString learnerIds, teacherId, reason, absentReason, where, startTime, endTime, periode;
+        bool notifyParents = false;
+        int absent = 0;
+        int absentID = 0;
+        std::optional<QString> day;
+        std::optional<QString> selectedPeriode;
+    };
+    QCoro::Task<bool> addDailyActivity(DailyActivity activity);
+    QCoro::Task<bool> backinClass(QString learnerIds, QString endTime, QString descriptionEnd = QStringLiteral(""),
+                                  QString reason = QStringLiteral("Was late for class"));
+    QCoro::Task<QList<DailyActivitiesModel>> fetchDailyActivitiesRange(QString learnerId, QString startDate, QString endDate);
+
+    // The "Add" button of the absence form: all three fields filled.
+    void updateAddButtonState();
+    // The school changed: the class and learner lists of the previous school go.
+    void forgetSchool();
+
+    // The parameter maps sent (for the screens' own checks and tests).
+    Json noteMap(QString title, QString description, QString dueDate, QString learnerIds, QString teacherId,
+                 QString category, QString descriptionJSON, const std::optional<QString> &media) const;
+    Json dailyActivityMap(const DailyActivity &a) const;
+
+private:
+    QString signedInTeacherId() const;
+    QString selectedClassTypeId() const;
+};

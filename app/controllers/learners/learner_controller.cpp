@@ -1,0 +1,156 @@
+#include "controllers/learners/learner_controller.h"
+
+#include <QPointer>
+#include <memory>
+
+#include "controllers/home/miscellaneous_controller.h"
+#include "controllers/learners/class_controller.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "models/record_fields.h"
+#include "services/learners/learner_service.h"
+#include "services/learners/school_directory.h"
+#include "utils/data_cache_manager.h"
+#include "utils/http_service.h"
+#include "utils/off_thread_reader.h"
+
+namespace learner_controller_detail {
+// The learners of a list; none when one of them cannot be read.
+std::optional<QList<LearnersModal>> readAll(const Json &list) {
+    try {
+        return readList<LearnersModal>(list, QStringLiteral("getChannelLearners"), OnBadItem::Fail);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("fetchLearners: exception: ") + QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+// A reply read on a worker: its learners and a copy of the items for the offline cache (so the
+// window's thread copies nothing large).
+struct Read {
+    std::optional<QList<LearnersModal>> learners;
+    std::shared_ptr<Json> items; // shared: the result is handed over without copying the items
+};
+Read readAndKeep(const Json &list) { return Read{readAll(list), std::make_shared<Json>(list)}; }
+} // namespace learner_controller_detail
+
+std::optional<QString> LearnerController::selectedClassType() {
+    auto *classes = Di::tryFind<ClassController>();
+    auto *misc = Di::tryFind<MiscellaneousController>();
+    const int tab = misc ? misc->selectedTab.get() : -1;
+    if (!classes || tab < 0 || tab >= classes->classTypesList.get().size()) {
+        Console::line(QStringLiteral("Warning: Could not get class type: ") +
+                      (classes ? QStringLiteral("no class type at position ") + QString::number(tab)
+                               : QStringLiteral("no class controller")));
+        return std::nullopt;
+    }
+    const QString id = classes->classTypesList.get().at(tab).id;
+    return id.isNull() ? QStringLiteral("") : id;
+}
+
+QCoro::Task<> LearnerController::fetchLearners() {
+    QPointer<LearnerController> alive(this);
+    isLoading.set(true);
+    offlineMessage.set(std::nullopt);
+    const QString sid = SchoolDirectory::selectedSid();
+    if (sid.isEmpty()) {
+        isLoading.set(false);
+        co_return;
+    }
+    const QString key = cacheKey(sid);
+    bool fromCache = true;
+    if (co_await HttpService::isInternetConneced()) {
+        Json params{{"channelId", sid}};
+        CallOptions o;
+        o.shouldShowPopup = false;
+        GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getChannelLearners"), o);
+        if (!alive)
+            co_return;
+        // A refusal is a failed load too: it must not replace the offline copy with nothing.
+        if (r.accepted()) {
+            fromCache = false;
+            if (r.value.is_array()) {
+                learner_controller_detail::Read read =
+                    co_await OffThreadReader::read(std::move(r.value), &learner_controller_detail::readAndKeep);
+                if (!alive)
+                    co_return;
+                const bool readable = read.learners.has_value();
+                // Replaced without comparing ten thousand records first.
+                channelLearners.mutate([&read](QList<LearnersModal> &l) { l = std::move(read.learners).value_or(QList<LearnersModal>()); });
+                if (readable)
+                    co_await DataCacheManager::cacheData(std::move(*read.items), key, sid, kCacheTtlMinutes);
+                if (!alive)
+                    co_return;
+            } else {
+                channelLearners.set({});
+            }
+        } else {
+            Console::line(QStringLiteral("Error fetching learners: ") + (r.delivered() ? r.refusal : r.error));
+        }
+    }
+    if (!alive)
+        co_return;
+    if (fromCache) {
+        const std::optional<CachedDataResult> cached = DataCacheManager::getCachedData(key);
+        std::optional<QList<LearnersModal>> read;
+        if (cached && cached->data.is_array())
+            read = co_await OffThreadReader::read(cached->data, &learner_controller_detail::readAll);
+        if (!alive)
+            co_return;
+        if (read) {
+            channelLearners.set(*read);
+            offlineMessage.set(cached->stalenessWarning());
+        } else {
+            channelLearners.set({});
+            offlineMessage.set(QStringLiteral("No learner data available offline"));
+        }
+    }
+    isLoading.set(false);
+}
+
+QCoro::Task<QList<LearnerNotesModel>> LearnerController::fetchLearnerNotesModel(QString learnerId, QString teacherId,
+                                                                                 QString KID) {
+    QPointer<LearnerController> alive(this);
+    const auto notes = co_await LearnerService::fetchLearnerNotesModel(learnerId, KID, teacherId, selectedClassType());
+    QList<LearnerNotesModel> out = notes.value_or(QList<LearnerNotesModel>());
+    if (!alive)
+        co_return out;
+    learnerNotes.set(out);
+    update();
+    co_return out;
+}
+
+QCoro::Task<bool> LearnerController::updateLearnerNotesModel(QString noteId, QString text, std::optional<QString> notesTID) {
+    QPointer<LearnerController> alive(this);
+    Json params{{"notes", text}, {"ID", noteId}};
+    if (notesTID)
+        params["notesTID"] = *notesTID;
+    const bool ok = co_await LearnerService::updateLearnerNotesModel(std::move(params));
+    if (alive)
+        update();
+    co_return ok;
+}
+
+QCoro::Task<QList<LearnerMeritsModel>> LearnerController::fetchLearnerMerits(QString learnerId) {
+    QPointer<LearnerController> alive(this);
+    const auto merits = co_await LearnerService::fetchLearnerMerits(learnerId, selectedClassType());
+    QList<LearnerMeritsModel> out = merits.value_or(QList<LearnerMeritsModel>());
+    if (!alive)
+        co_return out;
+    learnerMerits.set(out);
+    update();
+    co_return out;
+}
+
+QCoro::Task<bool> LearnerController::updateLearner(QString learnerId, QString name, QString surname) {
+    QPointer<LearnerController> alive(this);
+    Json params{{"ID", learnerId}};
+    if (!name.isEmpty())
+        params["Name"] = name;
+    if (!surname.isEmpty())
+        params["Surname"] = surname;
+    const bool ok = co_await LearnerService::updateLearner(std::move(params));
+    if (alive)
+        update();
+    co_return ok;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Learner data for the screens: the selected school's learners (with an offline copy in the data
+// cache), the learner a screen opened for editing, and one learner's notes and merits. Registered
+// at start-up for the whole run; found with Di::find<LearnerController>().
+#include <QList>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/rx.h"
+#include "models/learners/learners_modal.h"
+#include "models/notes/learner_merits_model.h"
+#include "models/notes/learner_notes_model.h"
+
+class LearnerController : public Controller {
+    Q_OBJECT
+public:
+    static constexpr int kCacheTtlMinutes = 120;
+
+    Rx<QList<LearnerNotesModel>> learnerNotes;
+    Rx<QList<LearnerMeritsModel>> learnerMerits;
+    Rx<LearnersModal> selectedLearner;
+    Rx<QList<LearnersModal>> channelLearners;
+    Rx<std::optional<QString>> offlineMessage; // why the list may not be current; none when it is
+    Rx<bool> isLoading{false};
+
+    // The school's learners ("getChannelLearners"), cached under "learners_" + SID for 120 minutes;
+    // offline, or when the request failed or was refused, the cached copy (however old) with its
+    // staleness warning, else none and "No learner data available offline". Never fails.
+    QCoro::Task<> fetchLearners();
+    // A learner's notes (newest first) into learnerNotes; an empty list when the request failed.
+    QCoro::Task<QList<LearnerNotesModel>> fetchLearnerNotesModel(QString learnerId, QString teacherId, QString KID = {});
+    // Sets a note's personalised text ({"notes", "ID"} and "notesTID" when given).
+    QCoro::Task<bool> updateLearnerNotesModel(QString noteId, QString text, std::optional<QString> notesTID = std::nullopt);
+    QCoro::Task<QList<LearnerMeritsModel>> fetchLearnerMerits(QString learnerId);
+    // Renames a learner; an empty name or surname is left as it is.
+    QCoro::Task<bool> updateLearner(QString learnerId, QString name, QString surname);
+
+    static QString cacheKey(const QString &sid) { return QStringLiteral("learners_") + sid; }
+
+private:
+    // The id of the class type chosen on the home panel, when there is one.
+    static std::optional<QString> selectedClassType();
+};

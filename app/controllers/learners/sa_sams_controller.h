@@ -1,0 +1,21 @@
+#pragma once
+// The school's SA-SAMS absence reasons for the absence screens, and the reason the user picked.
+// Registered at start-up for the whole run; found with Di::find<SaSamsController>().
+#include <QList>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/rx.h"
+#include "models/learners/sasams_absent_reasons_model.h"
+
+class SaSamsController : public Controller {
+    Q_OBJECT
+public:
+    Rx<std::optional<SasamsAbsentReasonsModel>> selectedReason;
+    Rx<QList<SasamsAbsentReasonsModel>> absentReasons;
+
+    // Replaces absentReasons with the backend's list (an empty one when the request failed).
+    QCoro::Task<> fetchSasamsAbsentReasonsDropdown();
+    void setSelectedReason(const SasamsAbsentReasonsModel &reason) { selectedReason.set(reason); }
+};

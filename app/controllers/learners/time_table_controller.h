@@ -1,0 +1,20 @@
+#pragma once
+// The timetable day last read, for the day pages. Registered at start-up for the whole run; found
+// with Di::find<TimeTableController>().
+#include <QList>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/rx.h"
+#include "models/learners/time_table_model.h"
+
+class TimeTableController : public Controller {
+    Q_OBJECT
+public:
+    Rx<QList<TimeTableModel>> entries;
+
+    // One day (1-based, as text) of a learner's ("learners") or a teacher's ("teachers")
+    // timetable; kept in `entries`. Overlapping fetches: the last to finish wins.
+    QCoro::Task<QList<TimeTableModel>> fetchLearnerTimeTable(QString lid, QString selectedDay, QString whose);
+};

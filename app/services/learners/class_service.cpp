@@ -1,0 +1,485 @@
+#include "services/learners/class_service.h"
+
+#include <vector>
+
+#include "core/console.h"
+#include "models/record_fields.h"
+#include "services/learners/school_directory.h"
+#include "utils/off_thread_reader.h"
+#include "utils/service_helpers.h"
+#include "utils/top_snack_bar.h"
+#include "utils/type_util.h"
+
+namespace class_service_detail {
+CallOptions listCall() {
+    CallOptions o;
+    o.kind = ValueKind::MapList;
+    return o;
+}
+
+// A list read through the gateway: none when it failed or was refused; the records of the reply
+// (an empty list when one cannot be read), as the gateway's list handler reads them.
+template <class T>
+QCoro::Task<std::optional<QList<T>>> readList(Json params, QString action, CallOptions o) {
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), action, std::move(o));
+    if (!r.accepted())
+        co_return std::nullopt;
+    co_return ServiceHelpers::readReplyList<T>(r.value, action);
+}
+
+QList<LearnersModal> childrenDetails(const Json &value) {
+    return ServiceHelpers::readReplyList<LearnersModal>(value, QStringLiteral("getChildrenDetails"));
+}
+
+// "getAllLearners": a list reply's entries must all be learners; anything else is no learner.
+std::optional<QList<LearnersModal>> allLearners(const Json &value) {
+    if (!value.is_array())
+        return QList<LearnersModal>();
+    try {
+        return ::readList<LearnersModal>(value, QStringLiteral("getAllLearners"), OnBadItem::Fail);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("getAllLearners: ") + QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+QString text(const Json &v) { return v.is_null() ? QStringLiteral("") : TypeUtil::textForm(v); }
+
+bool isTrue(const Json &v) { return v.is_boolean() && v.get<bool>(); }
+
+// A result map of the maintenance actions: the whole reply when it is a map, else `done`; a
+// refusal or a failed request gives "success" false with the backend's text (or `failed`).
+Json resultMap(const GatewayReply &r, const char *messageKey, const QString &done, const QString &failed) {
+    const QString key = QString::fromLatin1(messageKey);
+    if (r.refused()) {
+        Json out = r.refusedReply.is_object() ? r.refusedReply : Json::object();
+        out["success"] = false;
+        if (TypeUtil::field(out, messageKey).is_null())
+            out[messageKey] = r.refusal.isEmpty() ? failed : r.refusal;
+        return out;
+    }
+    if (!r.delivered())
+        return Json{{"success", false}, {messageKey, r.error}};
+    if (r.value.is_object())
+        return r.value;
+    return Json{{"success", true}, {messageKey, done}};
+}
+
+QString pluralS(int n) { return n > 1 ? QStringLiteral("s") : QString(); }
+} // namespace class_service_detail
+
+// ---- reads ---------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QList<LearnersModal>>> ClassService::fetchChildrenPerClass(QString classId, int pageIndex,
+                                                                                    QString classType) {
+    Json params{{"KlasID", classId}, {"pageSize", 1000}, {"pageIndex", pageIndex},
+                {"classType", classType.isNull() ? QStringLiteral("") : classType}};
+    GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getChildrenDetails"),
+                                                           class_service_detail::listCall());
+    if (!r.accepted())
+        co_return std::nullopt;
+    // A class may hold a few thousand learners: read them off the window's thread.
+    QList<LearnersModal> list = co_await OffThreadReader::read(std::move(r.value), &class_service_detail::childrenDetails);
+    co_return list;
+}
+
+QCoro::Task<std::optional<QList<LearnersModal>>> ClassService::fetchAllLearners(QString pageIndex, QString search) {
+    Json params{{"pageIndex", pageIndex}, {"search", search.isNull() ? QStringLiteral("") : search}};
+    GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getAllLearners"),
+                                                           class_service_detail::listCall());
+    if (!r.accepted())
+        co_return std::nullopt;
+    std::optional<QList<LearnersModal>> list = co_await OffThreadReader::read(std::move(r.value), &class_service_detail::allLearners);
+    co_return list;
+}
+
+QCoro::Task<std::optional<QList<ClassTypesModel>>> ClassService::fetchClassesTypes(Json params) {
+    if (!params.is_object())
+        params = Json::object();
+    params["pageSize"] = "100";
+    co_return co_await class_service_detail::readList<ClassTypesModel>(std::move(params), QStringLiteral("getClassesTypes"),
+                                                                       class_service_detail::listCall());
+}
+
+QCoro::Task<std::optional<QList<ClassesModel>>> ClassService::fetchClassPerTeacherList(QString teacherId, QString classType) {
+    Json params{{"TID", teacherId.isNull() ? QStringLiteral("") : teacherId},
+                {"classType", classType.isNull() ? QStringLiteral("") : classType},
+                {"classID", ""}};
+    co_return co_await class_service_detail::readList<ClassesModel>(std::move(params), QStringLiteral("getClassesTeacher"),
+                                                                    class_service_detail::listCall());
+}
+
+QCoro::Task<std::optional<QList<ClassLokaal>>> ClassService::fetchLokaalClass(QString search) {
+    Json params{{"search", search.isNull() ? QStringLiteral("") : search}, {"pageIndex", 0}, {"pageSize", 10}};
+    co_return co_await class_service_detail::readList<ClassLokaal>(std::move(params), QStringLiteral("getClassLokaal"),
+                                                                   class_service_detail::listCall());
+}
+
+QCoro::Task<std::optional<QList<ParentsDetailsModel>>> ClassService::fetchParentsOfLearner(QString learnerId) {
+    Json params{{"LID", learnerId}};
+    co_return co_await class_service_detail::readList<ParentsDetailsModel>(std::move(params), QStringLiteral("getParent_v2"),
+                                                                           class_service_detail::listCall());
+}
+
+QCoro::Task<std::optional<QList<ClassesModel>>> ClassService::fetchRegClass() {
+    Json params{{"search", ""}, {"pageIndex", 0}, {"pageSize", 1000}};
+    co_return co_await class_service_detail::readList<ClassesModel>(std::move(params), QStringLiteral("getClasses"),
+                                                                    class_service_detail::listCall());
+}
+
+QCoro::Task<std::optional<QList<LearnersModal>>> ClassService::fetchChildStatus(Json params) {
+    co_return co_await class_service_detail::readList<LearnersModal>(std::move(params), QStringLiteral("getChildStatus"),
+                                                                     class_service_detail::listCall());
+}
+
+QCoro::Task<std::optional<QList<DisciplineModel>>> ClassService::fetchDiscipline(bool positive, QString search,
+                                                                                QString classType) {
+    Json params{{"Positive", positive ? "1" : "-1"},
+                {"search", search.isNull() ? QStringLiteral("") : search},
+                {"classType", classType.isNull() ? QStringLiteral("") : classType}};
+    co_return co_await class_service_detail::readList<DisciplineModel>(std::move(params), QStringLiteral("getAllDiscipline"),
+                                                                       class_service_detail::listCall());
+}
+
+QCoro::Task<std::optional<QList<DailyActivitiesModel>>> ClassService::fetchDailyActivitiesRange(QString learnerId,
+                                                                                              QString startDate,
+                                                                                              QString endDate) {
+    Json params{{"LID", learnerId}, {"startDate", startDate}, {"endDate", endDate}};
+    co_return co_await class_service_detail::readList<DailyActivitiesModel>(
+        std::move(params), QStringLiteral("getDailyActivitiesRange"), class_service_detail::listCall());
+}
+
+QList<LearnersModal> ClassService::readLearners(const Json &value) { return class_service_detail::childrenDetails(value); }
+
+// ---- roll call -----------------------------------------------------------------------------
+
+QCoro::Task<bool> ClassService::addLearnersRollCall(Json params) {
+    CallOptions o;
+    o.showLoadingIndicator = false;
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addLearnersRollCall"), o);
+    co_return r.confirmedOrQueued();
+}
+
+QCoro::Task<bool> ClassService::addClassActivities(Json params) {
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addClassActivities"));
+    if (!r.delivered()) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add class activities: ") + r.error);
+        co_return false;
+    }
+    const Json &said = TypeUtil::field(r.value, {"desc", "message"});
+    Console::line(QStringLiteral("addClassActivities: ") + TypeUtil::textForm(r.value) + QStringLiteral(" (") +
+                  (said.is_null() ? (r.refused() && !r.refusal.isEmpty() ? r.refusal : QStringLiteral("Unknown status"))
+                                  : TypeUtil::textForm(said)) +
+                  QLatin1Char(')'));
+    if (!r.confirmedOrQueued())
+        co_return false;
+    TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Class activities added successfully"));
+    co_return true;
+}
+
+// ---- class administration ------------------------------------------------------------------
+
+QCoro::Task<ClassService::ClassAdded> ClassService::addClass(Json map) {
+    using class_service_detail::text;
+    if (!map.is_object())
+        map = Json::object();
+    map["SID"] = SchoolDirectory::selectedSid();
+    map["path"] = "addClassesV2";
+    map["Vak"] = text(TypeUtil::field(map, "VakPrefix"));
+    map["LokaalID"] = TypeUtil::field(map, "LokaalID").is_null() ? QStringLiteral("4") : text(map["LokaalID"]);
+    map["TID"] = text(TypeUtil::field(map, "TID"));
+    map["TypeID"] = text(TypeUtil::field(map, "TypeID"));
+    map.erase("VakPrefix");
+    Console::line(QStringLiteral("addClassesV2: ") + TypeUtil::textForm(map));
+    CallOptions o;
+    o.succeededMappingKey = QStringLiteral(""); // the whole reply
+    o.shouldShowPopup = false;                  // its text is shown with this operation's own message
+    const GatewayReply r = co_await HttpService::instance().send(std::move(map), QStringLiteral("addClassesV2"), o);
+    if (!r.delivered()) {
+        Console::line(QStringLiteral("addClassesV2 failed: ") + r.error);
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add class: ") + r.error);
+        co_return ClassAdded::NotCreated;
+    }
+    const Json &reply = r.refused() ? r.refusedReply : r.value;
+    const Json &said = TypeUtil::field(reply, {"desc", "mess"});
+    const QString message = said.is_null() ? QStringLiteral("Unknown error") : TypeUtil::textForm(said);
+    if (r.confirmedOrQueued()) {
+        const bool copied = TypeUtil::field(r.value, "learnersError").is_null();
+        if (!copied)
+            Console::line(QStringLiteral("addClassesV2: learners not copied: ") + TypeUtil::textForm(r.value["learnersError"]));
+        co_return copied ? ClassAdded::Created : ClassAdded::CreatedWithoutLearners;
+    }
+    if (class_service_detail::isTrue(TypeUtil::field(reply, "duplicate"))) {
+        TopSnackBar::warning(QStringLiteral("Duplicate Class / Duplikaat Klas"), message, 6000);
+        co_return ClassAdded::NotCreated;
+    }
+    TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add class: ") + message);
+    co_return ClassAdded::NotCreated;
+}
+
+QCoro::Task<bool> ClassService::renameClass(QString classId, QString newName, QString teacherId, QString typeId) {
+    Json params{{"path", "updateClasses"},
+                {"ID", classId},
+                {"Vak", newName},
+                {"TID", teacherId.isEmpty() ? QStringLiteral("0") : teacherId},
+                {"LokaalID", "0"},
+                {"TypeID", typeId.isEmpty() ? QStringLiteral("0") : typeId}};
+    CallOptions o;
+    o.succeededMappingKey = QStringLiteral("success");
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateClasses"), o);
+    if (!r.delivered()) {
+        Console::line(QStringLiteral("updateClasses failed: ") + r.error);
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to rename class: ") + r.error);
+        co_return false;
+    }
+    if (!r.confirmedOrQueued())
+        co_return false; // the gateway has shown the backend's reason
+    TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Class renamed successfully"));
+    co_return true;
+}
+
+QCoro::Task<Json> ClassService::deleteClassV2(QString classId) {
+    Json params{{"ID", classId}};
+    CallOptions o;
+    o.succeededMappingKey = QStringLiteral("");
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteClassesV2"), o);
+    Console::line(QStringLiteral("deleteClassesV2: ") + (r.delivered() ? TypeUtil::textForm(r.value) : r.error));
+    co_return class_service_detail::resultMap(r, "message", QStringLiteral("Class deleted successfully"),
+                                              QStringLiteral("Failed to delete class"));
+}
+
+QCoro::Task<Json> ClassService::mergeClasses(QString sourceClassId, QString targetClassId) {
+    Json params{{"sourceClassId", sourceClassId}, {"targetClassId", targetClassId}};
+    CallOptions o;
+    o.succeededMappingKey = QStringLiteral("");
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("mergeClasses"), o);
+    Console::line(QStringLiteral("mergeClasses: ") + (r.delivered() ? TypeUtil::textForm(r.value) : r.error));
+    co_return class_service_detail::resultMap(r, "message", QStringLiteral("Classes merged successfully"),
+                                              QStringLiteral("Failed to merge classes"));
+}
+
+QCoro::Task<bool> ClassService::addLearnerToClass(Json map) {
+    if (!map.is_object())
+        map = Json::object();
+    map["path"] = "addLearnerToClass";
+    map["SID"] = SchoolDirectory::selectedSid();
+    if (map.contains("Toelatingsnommer")) {
+        map["Toelatingsnommers"] = map["Toelatingsnommer"];
+        map.erase("Toelatingsnommer");
+    }
+    if (map.contains("Toelatingsnommers") && map["Toelatingsnommers"].is_string()) {
+        QString numbers = map["Toelatingsnommers"].get<QString>();
+        if (numbers.endsWith(QLatin1Char(',')))
+            numbers.chop(1);
+        map["Toelatingsnommers"] = numbers;
+    }
+    Console::line(QStringLiteral("addLearnerToClass: ") + TypeUtil::textForm(map));
+    CallOptions o;
+    o.shouldShowPopup = false; // the reason goes into this operation's own message
+    const GatewayReply r = co_await HttpService::instance().send(std::move(map), QStringLiteral("addLearnerToClass"), o);
+    if (!r.delivered()) {
+        Console::line(QStringLiteral("addLearnerToClass failed: ") + r.error);
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add learner to class: ") + r.error);
+        co_return false;
+    }
+    Console::line(QStringLiteral("addLearnerToClass reply: ") + TypeUtil::textForm(r.value) + QStringLiteral(" (") +
+                  TypeUtil::typeName(r.value) + QLatin1Char(')'));
+    if (r.confirmedOrQueued()) {
+        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Learner added to class successfully"));
+        co_return true;
+    }
+    TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add learner to class: ") +
+                                                    (r.refusal.isEmpty() ? QStringLiteral("Unknown status") : r.refusal));
+    co_return false;
+}
+
+QCoro::Task<bool> ClassService::deleteLearnerFromClass(Json params) {
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteLearnerFromClass"));
+    co_return r.confirmedOrQueued();
+}
+
+QCoro::Task<Json> ClassService::addLearnerToSchool(NewSchoolLearner l) {
+    Json params{{"Name", l.name},
+                {"Surname", l.surname},
+                {"Graad", l.grade},
+                {"Geslag", l.gender},
+                {"Toelatingsnommer", l.admissionNumber},
+                {"RegKlas", ""},
+                {"Ouderdom", l.age},
+                {"Status", "Active"},
+                {"UID", ""},
+                {"TPWD", ""},
+                {"Foto", ""},
+                {"IDNumber", l.idNumber},
+                {"SamsNr", l.samsNumber}};
+    for (auto &[key, value] : params.items())
+        if (value.is_null())
+            value = "";
+    Console::line(QStringLiteral("addLearner: ") + TypeUtil::textForm(params));
+    CallOptions o;
+    o.succeededMappingKey = QStringLiteral("");
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addLearner"), o);
+    Console::line(QStringLiteral("addLearner reply: ") + (r.delivered() ? TypeUtil::textForm(r.value) : r.error));
+    co_return class_service_detail::resultMap(r, "desc", QStringLiteral("Learner added successfully"),
+                                              QStringLiteral("Failed to add learner"));
+}
+
+QCoro::Task<Json> ClassService::deleteLearnerFromSchool(QString learnerId) {
+    Console::line(QStringLiteral("deleteLearner: ") + learnerId);
+    Json params{{"ID", learnerId}};
+    CallOptions o;
+    o.succeededMappingKey = QStringLiteral("");
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteLearner"), o);
+    co_return class_service_detail::resultMap(r, "desc", QStringLiteral("Learner deleted successfully"),
+                                              QStringLiteral("Failed to delete learner"));
+}
+
+// ---- discipline ----------------------------------------------------------------------------
+
+QCoro::Task<QString> ClassService::processSingleDemerit(QString admissionNumber, DisciplineAward a) {
+    Json params{{"AdminNr", admissionNumber},       {"KlasID", a.classId},
+                {"Onderwyser", a.teacherId},         {"DID", a.disciplineId},
+                {"Notas", a.notes},                  {"signatureEncoded", a.signatureEncoded},
+                {"signatureRefuse", a.signatureRefuse}, {"signatureWitness", a.signatureWitness}};
+    for (auto &[key, value] : params.items())
+        if (value.is_null())
+            value = "";
+    CallOptions o;
+    o.showLoadingIndicator = false;
+    o.shouldShowPopup = false;
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addDiscipline"), o);
+    if (!r.delivered()) {
+        Console::line(QStringLiteral("addDiscipline failed for ") + admissionNumber + QStringLiteral(": ") + r.error);
+        co_return QStringLiteral("failed");
+    }
+    // A refusal arrives whole (the action passes refusals through); an accepted reply as its data.
+    if (r.refused()) {
+        Console::line(QStringLiteral("addDiscipline refused for ") + admissionNumber + QStringLiteral(": ") + r.refusal);
+        co_return QStringLiteral("failed");
+    }
+    if (class_service_detail::isTrue(TypeUtil::field(r.value, "isDuplicate"))) {
+        Console::line(QStringLiteral("addDiscipline duplicate for ") + admissionNumber);
+        co_return QStringLiteral("duplicate");
+    }
+    co_return QStringLiteral("success");
+}
+
+QCoro::Task<bool> ClassService::addDiscipline(DisciplineAward award) {
+    using class_service_detail::pluralS;
+    const QStringList numbers = award.admissionNumbers.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QString Word = award.isMerit ? QStringLiteral("Merit") : QStringLiteral("Demerit");
+    const QString words = award.isMerit ? QStringLiteral("merits") : QStringLiteral("demerits");
+    const QString word = award.isMerit ? QStringLiteral("merit") : QStringLiteral("demerit");
+    // Every learner's request starts at once (tasks run until their first wait); the outcomes are
+    // collected in the order of the learners given.
+    std::vector<QCoro::Task<QString>> running;
+    running.reserve(size_t(numbers.size()));
+    for (const QString &n : numbers)
+        running.push_back(processSingleDemerit(n, award));
+    QStringList succeeded, duplicates, failed;
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        const QString outcome = co_await std::move(running[size_t(i)]);
+        if (outcome == QLatin1String("success"))
+            succeeded << numbers[i];
+        else if (outcome == QLatin1String("duplicate"))
+            duplicates << numbers[i];
+        else
+            failed << numbers[i];
+    }
+    const int s = int(succeeded.size()), d = int(duplicates.size()), f = int(failed.size());
+    if (s > 0)
+        Console::line(QStringLiteral("✅ Added ") + QString::number(s) + QLatin1Char(' ') + words);
+    if (d > 0)
+        Console::line(QStringLiteral("⚠️ ") + QString::number(d) + QStringLiteral(" duplicates (captured in the last 5 minutes)"));
+    if (f > 0)
+        Console::line(QStringLiteral("❌ Failed for ") + QString::number(f) + QStringLiteral(": ") + failed.join(QStringLiteral(", ")));
+    if (s == 0 && f > 0) {
+        Console::line(QStringLiteral("Failed to add ") + word + QStringLiteral(" for all learners: ") + failed.join(QStringLiteral(", ")));
+        co_return false;
+    }
+    if (s == 0 && d > 0) {
+        TopSnackBar::show(TopSnackBar::Kind::Warning, QStringLiteral("Already Given"),
+                          (d == 1 ? QStringLiteral("This learner already received") : QStringLiteral("These learners already received")) +
+                              QStringLiteral(" this ") + word +
+                              QStringLiteral(" in the last 5 minutes. Wait a moment or choose a different type."),
+                          4000, true);
+    } else if (s > 0 && d > 0) {
+        TopSnackBar::warning(QStringLiteral("Partially Added"),
+                             Word + QStringLiteral(" added for ") + QString::number(s) + QStringLiteral(" learner") + pluralS(s) +
+                                 QStringLiteral(". ") + QString::number(d) + QStringLiteral(" already received this ") + word +
+                                 QStringLiteral(" in the last 5 minutes."),
+                             5000);
+    } else if (s > 0 && f > 0) {
+        TopSnackBar::warning(QStringLiteral("Partial Success"),
+                             Word + QStringLiteral(" added for ") + QString::number(s) + QStringLiteral(" learner") + pluralS(s) +
+                                 QStringLiteral(". Failed for ") + QString::number(f) + QStringLiteral(" learner") + pluralS(f) +
+                                 QLatin1Char('.'),
+                             5000);
+    } else if (s > 0) {
+        TopSnackBar::success(Word + QStringLiteral(" Added"),
+                             Word + QStringLiteral(" added for ") + QString::number(s) + QStringLiteral(" learner") + pluralS(s), 2000);
+    }
+    co_return true;
+}
+
+// ---- notes and daily activities ------------------------------------------------------------
+
+QCoro::Task<bool> ClassService::addLearnersNotes(Json note) {
+    const GatewayReply r = co_await HttpService::instance().send(std::move(note), QStringLiteral("addLearnerNotesV3"));
+    if (!r.accepted())
+        co_return false;
+    if (r.value.is_object())
+        co_return class_service_detail::isTrue(TypeUtil::field(r.value, "success"));
+    co_return class_service_detail::isTrue(r.value);
+}
+
+QCoro::Task<bool> ClassService::addDailyActivity(Json params) {
+    CallOptions o;
+    o.showLoadingIndicator = false;
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addDailyActivity"), o);
+    co_return r.confirmedOrQueued();
+}
+
+QCoro::Task<bool> ClassService::backinClassService(Json params) {
+    CallOptions o;
+    o.showLoadingIndicator = false;
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("backAtSchool"), o);
+    co_return r.confirmedOrQueued();
+}
+
+// ---- timetables ----------------------------------------------------------------------------
+
+QCoro::Task<WriteOutcome> ClassService::addTimeTableClassAllocatedService(Json params) {
+    CallOptions o;
+    o.shouldShowPopup = false; // the screen shows the outcome
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addTimeTableClassAllocated"), o);
+    WriteOutcome out = WriteOutcome::of(r);
+    out.ok = r.confirmedOrQueued();
+    if (!r.delivered())
+        out.message.clear();
+    co_return out;
+}
+
+QCoro::Task<WriteOutcome> ClassService::removeTimeTableClassAllocatedService(Json params) {
+    CallOptions o;
+    o.shouldShowPopup = false;
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteTimeTableClassAllocated"), o);
+    WriteOutcome out = WriteOutcome::of(r);
+    out.ok = r.confirmedOrQueued();
+    if (!r.delivered())
+        out.message.clear();
+    co_return out;
+}
+
+QCoro::Task<std::optional<Json>> ClassService::addTimeTableClassAllocatedRaw(Json params) {
+    CallOptions o;
+    o.succeededMappingKey = QStringLiteral("");
+    o.shouldShowPopup = false;
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addTimeTableClassAllocated"), o);
+    if (!r.delivered())
+        co_return std::nullopt;
+    if (r.value.is_object())
+        co_return r.value;
+    Json accepted{{"success", true}};
+    co_return accepted;
+}

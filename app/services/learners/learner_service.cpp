@@ -1,0 +1,223 @@
+#include "services/learners/learner_service.h"
+
+#include <algorithm>
+
+#include "core/console.h"
+#include "models/record_fields.h"
+#include "services/learners/school_directory.h"
+#include "utils/http_service.h"
+#include "utils/service_helpers.h"
+#include "utils/type_util.h"
+
+namespace learner_service_detail {
+CallOptions wholeReply() {
+    CallOptions o;
+    o.succeededMappingKey = QStringLiteral("");
+    return o;
+}
+
+bool isTrue(const Json &v) { return v.is_boolean() && v.get<bool>(); }
+
+// The learner map of a reply: "data" of a confirmed map, or the first item of a list.
+std::optional<Json> learnerMap(const Json &reply) {
+    if (reply.is_object()) {
+        const Json &data = TypeUtil::field(reply, "data");
+        if (isTrue(TypeUtil::field(reply, "success")) && data.is_object())
+            return data;
+        return std::nullopt;
+    }
+    if (reply.is_array() && !reply.empty() && reply.front().is_object())
+        return reply.front();
+    return std::nullopt;
+}
+
+// Notes of a reply's data; one that cannot be read empties the answer.
+std::optional<QList<LearnerNotesModel>> readNotes(const Json &value, const QString &label) {
+    if (!value.is_array() || value.empty())
+        return QList<LearnerNotesModel>();
+    try {
+        return readList<LearnerNotesModel>(value, label, OnBadItem::Fail);
+    } catch (const std::exception &e) {
+        Console::line(label + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        return QList<LearnerNotesModel>();
+    }
+}
+} // namespace learner_service_detail
+
+QCoro::Task<std::optional<Json>> LearnerService::fetchLearnerByUserId(qint64 userId, qint64 schoolId) {
+    Console::line(QStringLiteral("📝 fetchLearnerByUserId called with userId: ") + QString::number(userId) +
+                  QStringLiteral(", schoolId: ") + QString::number(schoolId));
+    Json params{{"UID", QString::number(userId)}, {"SID", QString::number(schoolId)}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnerByUserId"),
+                                                                 learner_service_detail::wholeReply());
+    if (!r.delivered()) {
+        Console::line(QStringLiteral("❌ fetchLearnerByUserId error: ") + r.error);
+        co_return std::nullopt;
+    }
+    Console::line(TypeUtil::textForm(r.value) + QStringLiteral(" (") + TypeUtil::typeName(r.value) + QLatin1Char(')'));
+    if (r.refused()) {
+        Console::line(QStringLiteral("⚠️ fetchLearnerByUserId: API returned success=false: ") + r.refusal);
+        co_return std::nullopt;
+    }
+    co_return learner_service_detail::learnerMap(r.value);
+}
+
+QCoro::Task<QList<LearnerClassModel>> LearnerService::fetchLearnerClasses(QString learnerId, QString schoolId) {
+    Json params{{"lid", learnerId}, {"sid", schoolId}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnerClasses"),
+                                                                 learner_service_detail::wholeReply());
+    if (!r.accepted())
+        co_return QList<LearnerClassModel>();
+    Json classes;
+    if (r.value.is_object()) {
+        if (!learner_service_detail::isTrue(TypeUtil::field(r.value, "success")))
+            co_return QList<LearnerClassModel>();
+        classes = TypeUtil::field(r.value, "classes");
+    } else {
+        classes = r.value;
+    }
+    co_return readList<LearnerClassModel>(classes, QStringLiteral("getLearnerClasses"), OnBadItem::Skip);
+}
+
+QCoro::Task<std::optional<LearnersModal>> LearnerService::fetchLearnerFullDetails(QString learnerId) {
+    Json params{{"LID", learnerId}, {"SID", SchoolDirectory::selectedSid()}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnerFullDetails_v2"),
+                                                                 learner_service_detail::wholeReply());
+    if (!r.accepted())
+        co_return std::nullopt;
+    const std::optional<Json> map = learner_service_detail::learnerMap(r.value);
+    if (!map)
+        co_return std::nullopt;
+    try {
+        co_return LearnersModal::fromJson(*map);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("getLearnerFullDetails_v2: ") + QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<LearnerUpdateResult> LearnerService::updateLearnerFull(Json params) {
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateLearnerFull_v2"),
+                                                                 learner_service_detail::wholeReply());
+    LearnerUpdateResult out;
+    if (!r.delivered()) {
+        out.desc = r.error;
+        co_return out;
+    }
+    if (r.refused()) {
+        out.desc = r.refusal.isEmpty() ? QStringLiteral("Update failed") : r.refusal;
+        co_return out;
+    }
+    if (r.value.is_boolean()) {
+        out.success = r.value.get<bool>();
+        out.desc = out.success ? QStringLiteral("Updated Successfully") : QStringLiteral("Update failed");
+        co_return out;
+    }
+    if (!r.value.is_object()) {
+        out.success = r.confirmedOrQueued();
+        out.desc = out.success ? QStringLiteral("Updated Successfully") : QStringLiteral("Update failed");
+        co_return out;
+    }
+    out.success = learner_service_detail::isTrue(TypeUtil::field(r.value, "success"));
+    const Json &desc = TypeUtil::field(r.value, "desc");
+    out.desc = !desc.is_null() ? TypeUtil::textForm(desc)
+                               : (out.success ? QStringLiteral("Updated Successfully") : QStringLiteral("Update failed"));
+    co_return out;
+}
+
+QCoro::Task<bool> LearnerService::updateLearner(Json params) {
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateLearner"),
+                                                                 learner_service_detail::wholeReply());
+    co_return r.confirmedOrQueued();
+}
+
+QCoro::Task<bool> LearnerService::updateLearnerMedical(LearnerMedicalAid a) {
+    auto text = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
+    Json params{{"path", "updateLearnerMedical"},
+                {"medical_aid_name", text(a.name)},
+                {"medical_aid_number", text(a.number)},
+                {"medical_aid_schema", text(a.schema)},
+                {"medical_aid_card_front", text(a.cardFront)},
+                {"medical_aid_card_back", text(a.cardBack)},
+                {"medical_aid_contact_number", text(a.contactNumber)},
+                {"medical_aid_contact_name", text(a.contactName)}};
+    if (a.houseDoctorNumber)
+        params["house_doctor_number"] = text(*a.houseDoctorNumber);
+    params["LID"] = text(a.learnerId);
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateLearnerMedical"));
+    co_return r.confirmedOrQueued();
+}
+
+QCoro::Task<std::optional<QList<LearnerNotesModel>>> LearnerService::fetchLearnerNotesModel(QString learnerId, QString classId,
+                                                                                           QString teacherId,
+                                                                                           std::optional<QString> classType) {
+    Json params{{"pageSize", 200}, {"sortBy", "dueDate"}, {"sortOrder", "DESC"}};
+    if (!learnerId.isEmpty())
+        params["LID"] = learnerId;
+    if (!classId.isEmpty())
+        params["KID"] = classId;
+    if (!teacherId.isEmpty())
+        params["TID"] = teacherId;
+    if (classType)
+        params["classType"] = *classType;
+    Console::line(QStringLiteral("Requesting Learner Notes with parameters: ") + TypeUtil::textForm(params));
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnerNotesV3"));
+    if (!r.accepted())
+        co_return std::nullopt;
+    Console::line(QStringLiteral("Received Learner Notes JSON: ") + TypeUtil::textForm(r.value));
+    std::optional<QList<LearnerNotesModel>> notes = learner_service_detail::readNotes(r.value, QStringLiteral("getLearnerNotesV3"));
+    if (notes->isEmpty()) {
+        Console::line(QStringLiteral("Warning: Received empty notes list from server"));
+        co_return notes;
+    }
+    std::stable_sort(notes->begin(), notes->end(),
+                     [](const LearnerNotesModel &a, const LearnerNotesModel &b) { return a.dueDate > b.dueDate; });
+    Console::line(QStringLiteral("Successfully processed ") + QString::number(notes->size()) + QStringLiteral(" notes"));
+    co_return notes;
+}
+
+QCoro::Task<bool> LearnerService::updateLearnerNotesModel(Json params) {
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateLearnerNotesV3"));
+    co_return r.confirmedOrQueued();
+}
+
+QCoro::Task<std::optional<QList<LearnerNotesModel>>> LearnerService::fetchParentLearnerNotes(QString dateFrom, QString dateTo,
+                                                                                            QString learnerId) {
+    Json params = Json::object();
+    if (!learnerId.isEmpty() && learnerId != QLatin1String("0")) {
+        params["LID"] = learnerId;
+        Console::line(QStringLiteral("📝 Fetching notes for specific learner: ") + learnerId);
+    } else {
+        Console::line(QStringLiteral("📝 Fetching notes for all learners belonging to parent"));
+    }
+    if (!dateFrom.isEmpty())
+        params["date_from"] = dateFrom;
+    if (!dateTo.isEmpty())
+        params["date_to"] = dateTo;
+    Console::line(QStringLiteral("📝 Date range: ") + dateFrom + QStringLiteral(" to ") + dateTo);
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getParentLearnerNotesV3"));
+    if (!r.accepted())
+        co_return std::nullopt;
+    Console::line(QStringLiteral("📝 Received Parent Learner Notes JSON: ") + TypeUtil::textForm(r.value));
+    std::optional<QList<LearnerNotesModel>> notes =
+        learner_service_detail::readNotes(r.value, QStringLiteral("getParentLearnerNotesV3"));
+    if (notes->isEmpty())
+        Console::line(QStringLiteral("⚠️ No notes found for parent's learners"));
+    else
+        Console::line(QStringLiteral("✅ Successfully processed ") + QString::number(notes->size()) +
+                      QStringLiteral(" notes for parent's learners"));
+    co_return notes;
+}
+
+QCoro::Task<std::optional<QList<LearnerMeritsModel>>> LearnerService::fetchLearnerMerits(QString learnerId,
+                                                                                       std::optional<QString> classType) {
+    Json params{{"LID", learnerId}, {"pageSize", 200}};
+    if (classType)
+        params["classType"] = *classType;
+    CallOptions o;
+    o.kind = ValueKind::MapList;
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnerMerits"), o);
+    if (!r.accepted())
+        co_return std::nullopt;
+    co_return ServiceHelpers::readReplyList<LearnerMeritsModel>(r.value, QStringLiteral("getLearnerMerits"));
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Backend operations about one learner: the learner behind a user account, the learner's classes,
+// the full profile and its updates, the medical-aid details, notes and merits, and the notes a
+// parent sees. Stateless; none throws. Reads answer none when the request failed or was refused.
+#include <QList>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "models/learners/learner_class_model.h"
+#include "models/learners/learners_modal.h"
+#include "models/notes/learner_merits_model.h"
+#include "models/notes/learner_notes_model.h"
+
+// What the medical-aid dialog saves ("updateLearnerMedical").
+struct LearnerMedicalAid {
+    QString learnerId;
+    QString name;          // "medical_aid_name"
+    QString number;        // "medical_aid_number"
+    QString schema;
+    QString cardFront;
+    QString cardBack;
+    QString contactNumber;
+    QString contactName;
+    std::optional<QString> houseDoctorNumber; // sent only when edited
+};
+
+// The answer of "updateLearnerFull_v2".
+struct LearnerUpdateResult {
+    bool success = false;
+    QString desc;
+    Json toJson() const { return Json{{"success", success}, {"desc", desc}}; }
+};
+
+class LearnerService {
+public:
+    // "getLearnerByUserId": the learner's raw record, or none.
+    static QCoro::Task<std::optional<Json>> fetchLearnerByUserId(qint64 userId, qint64 schoolId);
+    // "getLearnerClasses": the classes with their chat rooms; unreadable items are skipped.
+    static QCoro::Task<QList<LearnerClassModel>> fetchLearnerClasses(QString learnerId, QString schoolId);
+    // "getLearnerFullDetails_v2" for the selected school.
+    static QCoro::Task<std::optional<LearnersModal>> fetchLearnerFullDetails(QString learnerId);
+    // "updateLearnerFull_v2" with the map unchanged. A refusal is a failure with the reply's "desc".
+    static QCoro::Task<LearnerUpdateResult> updateLearnerFull(Json params);
+    // "updateLearner": true when the backend confirmed.
+    static QCoro::Task<bool> updateLearner(Json params);
+    // "updateLearnerMedical": true when the backend confirmed.
+    static QCoro::Task<bool> updateLearnerMedical(LearnerMedicalAid aid);
+    // "getLearnerNotesV3": newest due date first. `classType` is sent when known.
+    static QCoro::Task<std::optional<QList<LearnerNotesModel>>> fetchLearnerNotesModel(QString learnerId, QString classId,
+                                                                                      QString teacherId,
+                                                                                      std::optional<QString> classType);
+    // "updateLearnerNotesV3": true when the backend confirmed.
+    static QCoro::Task<bool> updateLearnerNotesModel(Json params);
+    // "getParentLearnerNotesV3": the notes of one child ("LID" unless empty or "0") or all children.
+    static QCoro::Task<std::optional<QList<LearnerNotesModel>>> fetchParentLearnerNotes(QString dateFrom, QString dateTo,
+                                                                                       QString learnerId = {});
+    // "getLearnerMerits": 200 merits of a learner.
+    static QCoro::Task<std::optional<QList<LearnerMeritsModel>>> fetchLearnerMerits(QString learnerId,
+                                                                                  std::optional<QString> classType);
+};

@@ -1,0 +1,26 @@
+#include "services/learners/time_table_service.h"
+
+#include "utils/http_service.h"
+#include "utils/service_helpers.h"
+
+QCoro::Task<Json> TimeTableService::fetchTimetableWithMeta(QString teacherId) {
+    Json params{{"selectedDay", ""}, {"LID", teacherId}, {"case", "teachers"}};
+    CallOptions o;
+    o.succeededMappingKey = QStringLiteral("");
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnersTimeTable"), o);
+    if (!r.accepted() || !r.value.is_object())
+        co_return Json::object();
+    co_return r.value;
+}
+
+QCoro::Task<QList<TimeTableModel>> TimeTableService::fetchLearnerTimeTableService(QString lid, QString selectedDay,
+                                                                                   QString whose) {
+    Json params{{"selectedDay", selectedDay}, {"LID", lid}, {"case", whose.toLower()}};
+    CallOptions o;
+    o.kind = ValueKind::MapList;
+    const QString action = QStringLiteral("getLearnersTimeTable");
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), action, o);
+    if (!r.accepted())
+        co_return QList<TimeTableModel>();
+    co_return ServiceHelpers::readReplyList<TimeTableModel>(r.value, action);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Timetable reads ("getLearnersTimeTable"): a teacher's whole timetable with the school's grid
+// settings, and one day of a learner's or a teacher's timetable.
+#include <QList>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "models/learners/time_table_model.h"
+
+class TimeTableService {
+public:
+    // The whole reply map ("data", "timetableDayFormat", "timeTableDays", "timeTablePeriods");
+    // an empty map when the request failed, was refused or the reply is not a map.
+    static QCoro::Task<Json> fetchTimetableWithMeta(QString teacherId);
+    // One day ("selectedDay", 1-based, as text) of a learner's ("learners") or a teacher's
+    // ("teachers") timetable; an empty list when the request failed, was refused or an entry
+    // cannot be read.
+    static QCoro::Task<QList<TimeTableModel>> fetchLearnerTimeTableService(QString lid, QString selectedDay, QString whose);
+};

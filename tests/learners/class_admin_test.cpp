@@ -1,0 +1,269 @@
+// Class administration, discipline awards, notes and daily activities from a class: the requests
+// they send, the messages they show, and that a refused write is never reported as done.
+#include "learners_test_world.h"
+
+#include <QElapsedTimer>
+
+#include "services/learners/class_service.h"
+
+using ClassAdminTest = LearnersTest;
+
+TEST_F(ClassAdminTest, ANewClassIsCheckedInOrderBeforeAnythingIsSent) {
+    struct Case {
+        QString name, teacher, type, message;
+    };
+    for (const Case &c : {Case{"", "", "", "Error: Please enter a class name"}, Case{"10B", "", "", "Error: Please select a teacher"},
+                          Case{"10B", "2004", "", "Error: Please select a class type"}}) {
+        toaster.shown.clear();
+        TeachersModel t;
+        t.id = c.teacher;
+        classes->selectedTeacher.set(t);
+        EXPECT_FALSE(await(classes->addClasses(c.name, c.type)));
+        EXPECT_EQ(toastTexts(), QStringList{c.message});
+    }
+    EXPECT_EQ(backend.count("addClassesV2"), 0);
+}
+
+TEST_F(ClassAdminTest, ACreatedClassIsReportedByWhatTheBackendSaid) {
+    TeachersModel t;
+    t.id = QStringLiteral("2004");
+    classes->selectedTeacher.set(t);
+    struct Case {
+        Json reply;
+        QString duplicateOf;
+        bool ok;
+        QString message;
+    };
+    const Case cases[] = {
+        {Json{{"success", true}, {"data", Json{{"ID", "900"}}}}, "", true, "Success: Class added successfully"},
+        {Json{{"success", true}}, "404", true, "Success: Class duplicated successfully"},
+        // Created, but the learners of the class copied did not follow.
+        {Json{{"success", true}, {"learnersError", "copy failed"}}, "404", false, "Warning: Class created but failed to add learners"},
+        // Not created at all: never "created".
+        {Json{{"success", false}, {"desc", "Grade missing"}}, "404", false, "Error: Failed to add class: Grade missing"},
+        {Json{{"success", false}, {"duplicate", true}, {"desc", "Already exists"}}, "", false,
+         "Duplicate Class / Duplikaat Klas: Already exists"},
+    };
+    for (const Case &c : cases) {
+        toaster.shown.clear();
+        backend.reply("addClassesV2", c.reply);
+        EXPECT_EQ(await(classes->addClasses("10B", "1", c.duplicateOf)), c.ok) << dumpJsonText(c.reply).toStdString();
+        EXPECT_EQ(toastTexts(), QStringList{c.message}) << dumpJsonText(c.reply).toStdString();
+    }
+    const auto r = backend.last("addClassesV2");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->field("Vak"), "10B");
+    EXPECT_EQ(r->field("LokaalID"), "4");
+    EXPECT_EQ(r->field("TID"), "2004");
+    EXPECT_EQ(r->field("TypeID"), "1");
+    EXPECT_EQ(r->field("SID"), "501");
+    EXPECT_FALSE(r->hasField("VakPrefix"));
+
+    backend.dropConnection("addClassesV2");
+    toaster.shown.clear();
+    EXPECT_FALSE(await(classes->addClasses("10C", "1")));
+    ASSERT_EQ(toastTexts().size(), 1);
+    EXPECT_TRUE(toastTexts().first().startsWith("Error: Failed to add class: "));
+}
+
+TEST_F(ClassAdminTest, LearnersGoIntoAClassWithoutATrailingComma) {
+    backend.reply("addLearnerToClass", ok(true));
+    struct Case {
+        const char *given, *sent;
+    };
+    for (const Case &c : {Case{"A1,B2,", "A1,B2"}, Case{"A1,B2,,", "A1,B2,"}, Case{"A1", "A1"}}) {
+        EXPECT_TRUE(await(classes->addLearnerToClass(c.given, "406")));
+        EXPECT_EQ(sent("addLearnerToClass", "Toelatingsnommers"), c.sent);
+    }
+    EXPECT_EQ(sent("addLearnerToClass", "SID"), "501");
+    EXPECT_TRUE(toastTexts().contains("Success: Learner added to class successfully"));
+
+    toaster.shown.clear();
+    backend.reply("addLearnerToClass", refusal("No learner with that admission number"));
+    EXPECT_FALSE(await(classes->addLearnerToClass("Z9", "406")));
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Failed to add learner to class: No learner with that admission number"});
+}
+
+TEST_F(ClassAdminTest, DeletingAndMergingTouchTheListOnlyAfterSuccess) {
+    ClassesModel a, b;
+    a.id = QStringLiteral("401");
+    b.id = QStringLiteral("402");
+    classes->classesList.set({a, b});
+
+    backend.reply("deleteClassesV2", Json{{"success", false}});
+    EXPECT_FALSE(await(classes->deleteClassV2("401")));
+    EXPECT_EQ(classes->classesList.get().size(), 2);
+    EXPECT_EQ(toastTexts().last(), "Error: Failed to delete class");
+
+    backend.reply("mergeClasses", Json{{"success", true}});
+    EXPECT_TRUE(await(classes->mergeClasses("401", "402")));
+    EXPECT_EQ(classes->classesList.get(), QList<ClassesModel>{b});
+    EXPECT_EQ(toastTexts().last(), "Success: Classes merged. 0 learner(s) moved.");
+    backend.reply("mergeClasses", Json{{"success", true}, {"data", Json{{"learnersMoved", 27}}}});
+    EXPECT_TRUE(await(classes->mergeClasses("402", "403")));
+    EXPECT_EQ(toastTexts().last(), "Success: Classes merged. 27 learner(s) moved.");
+
+    backend.reply("deleteClassesV2", Json{{"success", true}, {"message", "Class deleted"}});
+    classes->classesList.set({a, b});
+    EXPECT_TRUE(await(classes->deleteClassV2("401")));
+    EXPECT_EQ(classes->classesList.get(), QList<ClassesModel>{b});
+    EXPECT_EQ(toastTexts().last(), "Success: Class deleted");
+}
+
+TEST_F(ClassAdminTest, RenamingSendsZeroForMissingIds) {
+    backend.reply("updateClasses", Json{{"success", true}, {"data", true}});
+    EXPECT_TRUE(await(ClassService::renameClass("406", "12 A", "", "")));
+    EXPECT_EQ(sent("updateClasses", "TID"), "0");
+    EXPECT_EQ(sent("updateClasses", "TypeID"), "0");
+    EXPECT_EQ(sent("updateClasses", "LokaalID"), "0");
+    backend.reply("updateClasses", refusal("Not allowed"));
+    EXPECT_FALSE(await(ClassService::renameClass("406", "12 A", "2001", "1")));
+}
+
+TEST_F(ClassAdminTest, LearnersAddedToTheSchoolReportRefusalsAsFailures) {
+    backend.reply("addLearner", refusal("Admission number in use"));
+    NewSchoolLearner l;
+    l.name = QStringLiteral("Thabo");
+    l.admissionNumber = QStringLiteral("SHS9000");
+    const Json result = await(ClassService::addLearnerToSchool(l));
+    EXPECT_EQ(result["success"], false);
+    EXPECT_EQ(result["desc"], "Admission number in use");
+    EXPECT_EQ(sent("addLearner", "Status"), "Active");
+    EXPECT_EQ(sent("addLearner", "Surname"), "");
+    backend.reply("deleteLearner", Json{{"success", true}, {"desc", "Learner deleted"}});
+    EXPECT_EQ(await(ClassService::deleteLearnerFromSchool("5001"))["desc"], "Learner deleted");
+}
+
+TEST_F(ClassAdminTest, ADisciplineAwardSendsOneRequestPerLearnerAndOneSummary) {
+    // Learners A* succeed, D* were given the award moments before, F* fail.
+    backend.replyWith("addDiscipline", [](const StandInRequest &r) {
+        const QString n = r.field("AdminNr");
+        if (n.startsWith('D'))
+            return StandInReply::json(Json{{"success", true}, {"data", Json{{"isDuplicate", true}}}});
+        if (n.startsWith('F'))
+            return StandInReply::json(Json{{"success", false}, {"desc", "Learner left the school"}});
+        return StandInReply::json(Json{{"success", true}, {"data", Json{{"isDuplicate", false}}}});
+    });
+    struct Case {
+        const char *learners;
+        bool merit;
+        bool ok;
+        QStringList toasts;
+    };
+    const Case cases[] = {
+        {"D1,D2,D3", true, true,
+         {"Already Given: These learners already received this merit in the last 5 minutes. Wait a moment or choose a different type."}},
+        {"D1", false, true,
+         {"Already Given: This learner already received this demerit in the last 5 minutes. Wait a moment or choose a different type."}},
+        {"A1,A2,D1", true, true, {"Partially Added: Merit added for 2 learners. 1 already received this merit in the last 5 minutes."}},
+        {"A1,F1,F2", false, true, {"Partial Success: Demerit added for 1 learner. Failed for 2 learners."}},
+        {"A1", false, true, {"Demerit Added: Demerit added for 1 learner"}},
+        {"F1,F2", true, false, {}},
+        {"", true, true, {}},
+    };
+    for (const Case &c : cases) {
+        toaster.shown.clear();
+        classes->isMerit.set(c.merit);
+        EXPECT_EQ(await(classes->addDiscipline(c.learners, "21", "late", "", "0", "0")), c.ok) << c.learners;
+        EXPECT_EQ(toastTexts(), c.toasts) << c.learners;
+    }
+    const int before = backend.count("addDiscipline");
+    await(classes->addDiscipline("A1,,B2,", "21", "", "sig", "0", "1"));
+    const auto all = backend.requests("addDiscipline");
+    ASSERT_EQ(backend.count("addDiscipline") - before, 2);
+    EXPECT_EQ(all[before].field("AdminNr"), "A1");
+    EXPECT_EQ(all[before + 1].field("AdminNr"), "B2");
+    EXPECT_EQ(all[before + 1].field("Onderwyser"), "2001");
+    EXPECT_EQ(all[before + 1].field("signatureEncoded"), "sig");
+}
+
+TEST_F(ClassAdminTest, AllRequestsOfAnAwardRunTogether) {
+    backend.reply("addDiscipline", Json{{"success", true}, {"data", Json::object()}});
+    backend.delay("addDiscipline", 300);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(await(classes->addDiscipline("A1,A2,A3,A4", "11", "", "", "0", "0")));
+    EXPECT_LT(t.elapsed(), 900); // four requests of 300 ms each, not one after the other
+}
+
+TEST_F(ClassAdminTest, ANoteKeepsItsPageOpenUntilTheBackendTookIt) {
+    backend.reply("addLearnerNotesV3", refusal("Due date is in the past"));
+    EXPECT_FALSE(await(classes->addLearnersNotes("Test", "Chapter 4", "2026-03-05", "5001,5002", "2001", "Test", "[]")));
+    EXPECT_FALSE(routes.contains("back")); // the typed note stays on screen
+    EXPECT_TRUE(toastTexts().contains("Error: Failed to add notes. Please try again."));
+    EXPECT_FALSE(sentField("addLearnerNotesV3", "media"));
+    EXPECT_EQ(sent("addLearnerNotesV3", "KID"), "0");
+    EXPECT_EQ(sent("addLearnerNotesV3", "notes"), "");
+
+    backend.reply("addLearnerNotesV3", ok(true, "Notes added"));
+    ClassesModel cls;
+    cls.id = QStringLiteral("411");
+    classes->selectedClass.set(cls);
+    EXPECT_TRUE(await(classes->addLearnersNotes("Test", "Chapter 4", "2026-03-05", "5001", "2001", "Test", "[]", QStringLiteral(""))));
+    EXPECT_TRUE(routes.contains("back"));
+    EXPECT_TRUE(toastTexts().contains("Success: Notes added successfully"));
+    EXPECT_FALSE(sentField("addLearnerNotesV3", "media"));
+    EXPECT_EQ(sent("addLearnerNotesV3", "KID"), "411");
+    await(classes->addLearnersNotes("T", "", "", "5001", "2001", "", "", QStringLiteral("a.png,b.pdf")));
+    EXPECT_EQ(sent("addLearnerNotesV3", "media"), "a.png,b.pdf");
+}
+
+TEST_F(ClassAdminTest, DailyActivitiesSendTheirMapAndRefusalsFail) {
+    backend.reply("addDailyActivity", ok(true));
+    ClassController::DailyActivity a;
+    a.learnerIds = QStringLiteral("5001");
+    a.teacherId = QStringLiteral("2001");
+    a.periode = QStringLiteral("2");
+    a.absent = 1;
+    a.absentID = 3;
+    EXPECT_TRUE(await(classes->addDailyActivity(a)));
+    EXPECT_EQ(sent("addDailyActivity", "periode"), "2");
+    EXPECT_EQ(sent("addDailyActivity", "RegKlas"), "0");
+    EXPECT_EQ(sent("addDailyActivity", "absent"), "1");
+    EXPECT_EQ(sent("addDailyActivity", "absentID"), "3");
+    EXPECT_EQ(sent("addDailyActivity", "notifyParents"), "false");
+    const Json map = classes->dailyActivityMap(a);
+    QStringList keys;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        keys << QString::fromStdString(it.key());
+    EXPECT_EQ(keys, (QStringList{"LIDs", "TID", "Reason", "absentReason", "Where", "absent", "startTime", "endTime", "periode", "day",
+                                 "notifyParents", "KID", "RegKlas", "absentID"}));
+
+    a.selectedPeriode = QStringLiteral("5");
+    backend.reply("addDailyActivity", refusal("Learner already signed out"));
+    EXPECT_FALSE(await(classes->addDailyActivity(a)));
+    EXPECT_EQ(sent("addDailyActivity", "periode"), "5");
+}
+
+TEST_F(ClassAdminTest, BackInClassRaisesTheRefreshOnlyWhenTaken) {
+    backend.reply("backAtSchool", refusal("Not signed out"));
+    EXPECT_FALSE(await(classes->backinClass("5001", "2026-03-02 10:00:00")));
+    EXPECT_FALSE(classes->refreshRequested.get());
+    EXPECT_EQ(sent("backAtSchool", "Reason"), "Was late for class");
+    EXPECT_EQ(sent("backAtSchool", "TID2"), "2001");
+    backend.reply("backAtSchool", ok(true));
+    EXPECT_TRUE(await(classes->backinClass("5001", "2026-03-02 10:00:00", "Back", "Dentist")));
+    EXPECT_TRUE(classes->refreshRequested.get());
+    EXPECT_EQ(sent("backAtSchool", "Reason"), "Dentist");
+}
+
+TEST_F(ClassAdminTest, ActivitiesOfARangeBecomeGreenAllDayEntries) {
+    backend.reply("getDailyActivitiesRange",
+                  ok(Json::array({Json{{"description", "Doctor"}, {"startTime", "2026-03-02 08:00:00"}, {"endTime", ""}},
+                                  Json{{"description", "Signed out"}, {"startTime", "2026-03-03 11:00:00"},
+                                       {"endTime", "2026-03-03 13:00:00"}}})));
+    const auto list = await(classes->fetchDailyActivitiesRange("5001", "2026-03-01", "2026-03-31"));
+    ASSERT_EQ(list.size(), 2);
+    const auto entries = classes->calendarEntries.get();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].eventName, "Doctor");
+    EXPECT_EQ(entries[0].place, "Doctor");
+    EXPECT_EQ(entries[0].to, std::nullopt);
+    EXPECT_TRUE(entries[1].isAllDay);
+    EXPECT_EQ(entries[1].background, 0xFF4CAF50u);
+
+    backend.reply("getDailyActivitiesRange", refusal("No access"));
+    await(classes->fetchDailyActivitiesRange("5001", "2026-03-01", "2026-03-31"));
+    EXPECT_TRUE(classes->calendarEntries.get().isEmpty());
+    EXPECT_TRUE(classes->dailyActivitiesList.get().isEmpty());
+}

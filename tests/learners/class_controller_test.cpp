@@ -1,0 +1,137 @@
+// The class controller's rosters, caches, roll call, absence form and school switch.
+#include "learners_test_world.h"
+
+#include "models/learners/classes_model.h"
+
+namespace class_controller_test_detail {
+Json learner(const char *id, const char *name) { return Json{{"ID", id}, {"Name", name}, {"Surname", "Nkosi"}}; }
+} // namespace class_controller_test_detail
+
+using class_controller_test_detail::learner;
+using ClassControllerTest = LearnersTest;
+
+TEST_F(ClassControllerTest, ClassLearnersReplaceTheListAndAFailedLoadEmptiesIt) {
+    backend.reply("getChildrenDetails", ok(Json::array({learner("5001", "Thabo"), learner("5002", "Lerato")})));
+    const QList<LearnersModal> first = await(classes->getChildrenPerClass("406", 0));
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(classes->gLearnesList.get(), first);
+    // No class opened yet: the class type goes as "".
+    EXPECT_EQ(sent("getChildrenDetails", "classType"), "");
+    EXPECT_EQ(sent("getChildrenDetails", "KlasID"), "406");
+    EXPECT_EQ(sent("getChildrenDetails", "pageSize"), "1000");
+
+    for (const Json &reply : {refusal("No access"), Json{{"success", true}, {"data", Json::array({Json{{"_isAbsent", "1"}}})}}}) {
+        classes->gLearnesList.set(first);
+        backend.reply("getChildrenDetails", reply);
+        EXPECT_TRUE(await(classes->getChildrenPerClass("406", 0)).isEmpty());
+        EXPECT_TRUE(classes->gLearnesList.get().isEmpty()) << dumpJsonText(reply).toStdString();
+    }
+    ClassesModel cls;
+    cls.typeId = QStringLiteral("2");
+    classes->selectedClass.set(cls);
+    await(classes->getChildrenPerClass("411", 1));
+    EXPECT_EQ(sent("getChildrenDetails", "classType"), "2");
+    EXPECT_EQ(sent("getChildrenDetails", "pageIndex"), "1");
+}
+
+TEST_F(ClassControllerTest, SchoolLearnersFailTheWholePageOnABadEntry) {
+    backend.reply("getAllLearners", ok(Json::array({learner("1", "A"), "not a learner"})));
+    EXPECT_TRUE(await(classes->getAllLearners(2, "Nk")).isEmpty());
+    EXPECT_EQ(sent("getAllLearners", "pageIndex"), "2");
+    EXPECT_EQ(sent("getAllLearners", "search"), "Nk");
+    backend.reply("getAllLearners", ok(Json::array({learner("1", "A"), learner("2", "B")})));
+    EXPECT_EQ(await(classes->getAllLearners(0)).size(), 2);
+}
+
+TEST_F(ClassControllerTest, ClassTypesAreCachedSortedAndNamelessOnesDropped) {
+    backend.reply("getClassesTypes", ok(Json::array({Json{{"ID", "1"}, {"Name", "beta"}}, Json{{"ID", "2"}, {"Name", "Alpha"}},
+                                                     Json{{"ID", "3"}}, Json{{"ID", "4"}, {"Name", "gamma"}}})));
+    const QList<ClassTypesModel> types = await(classes->fetchClassesTypes());
+    QStringList names;
+    for (const auto &t : types)
+        names << t.name;
+    EXPECT_EQ(names, (QStringList{"Alpha", "beta", "gamma"}));
+    EXPECT_EQ(sent("getClassesTypes", "pageSize"), "100");
+    EXPECT_EQ(await(classes->fetchClassesTypes()), types);
+    EXPECT_EQ(backend.count("getClassesTypes"), 1); // the second answer came from the cache
+
+    classes->classTypesList.set({});
+    backend.reply("getClassesTypes", ok(Json::array()));
+    await(classes->fetchClassesTypes());
+    await(classes->fetchClassesTypes());
+    EXPECT_EQ(backend.count("getClassesTypes"), 3); // an empty cache asks again
+}
+
+TEST_F(ClassControllerTest, TeacherClassesAndRoomsGiveTheirNamesInReplyOrder) {
+    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "411"}, {"VakPrefix", "Maths 10A"}}, Json{{"ID", "413"}}})));
+    EXPECT_EQ(await(classes->getClassPerTeacherList("2001", "2")), (QStringList{"Maths 10A", ""}));
+    EXPECT_EQ(sent("getClassesTeacher", "TID"), "2001");
+    EXPECT_EQ(sent("getClassesTeacher", "classType"), "2");
+    EXPECT_EQ(classes->classesList.get().size(), 2);
+
+    Json rooms = Json::array();
+    for (int i = 0; i < 12; ++i)
+        rooms.push_back(Json{{"ID", i}, {"Lokaal", "R" + std::to_string(i)}});
+    backend.reply("getClassLokaal", ok(rooms));
+    EXPECT_EQ(await(classes->getClassLokaalList("")).size(), 10);
+    EXPECT_EQ(classes->classLokaalList.get().size(), 10);
+    EXPECT_EQ(sent("getClassLokaal", "pageSize"), "10");
+}
+
+TEST_F(ClassControllerTest, TheAbsenceFormButtonFollowsItsThreeFields) {
+    EXPECT_FALSE(classes->isAddButtonEnabled.get());
+    classes->startDateController.setText("2026-03-02");
+    classes->endDateController.setText("2026-03-03");
+    EXPECT_FALSE(classes->isAddButtonEnabled.get());
+    classes->reasonController.setText("Illness");
+    EXPECT_TRUE(classes->isAddButtonEnabled.get());
+    classes->endDateController.clear();
+    EXPECT_FALSE(classes->isAddButtonEnabled.get());
+    EXPECT_TRUE(consoleHas("Update Button State: isEnabled = false"));
+}
+
+TEST_F(ClassControllerTest, ASchoolSwitchForgetsTheClassLists) {
+    ClassesModel cls;
+    cls.id = QStringLiteral("406");
+    classes->classesList.set({cls});
+    classes->gLearnesList.set({LearnersModal::fromJson(learner("1", "A"))});
+    classes->selectedLearners.set({LearnersModal::fromJson(learner("1", "A"))});
+    classes->classTypesList.set({ClassTypesModel::fromJson(Json{{"Name", "Register Class"}})});
+    classes->selectedClass.set(cls);
+    classes->forgetSchool();
+    EXPECT_TRUE(classes->classesList.get().isEmpty());
+    EXPECT_TRUE(classes->gLearnesList.get().isEmpty());
+    EXPECT_TRUE(classes->selectedLearners.get().isEmpty());
+    EXPECT_EQ(classes->classTypesList.get().size(), 1);
+    EXPECT_EQ(classes->selectedClass.get().id, "406");
+}
+
+TEST_F(ClassControllerTest, RollCallReloadsTheClassOnlyWhenTheBackendTookIt) {
+    ClassesModel cls;
+    cls.id = QStringLiteral("406");
+    classes->selectedClass.set(cls);
+    backend.reply("getChildrenDetails", ok(Json::array({learner("5001", "Thabo")})));
+    backend.reply("addLearnersRollCall", ok(true, "Roll call saved"));
+    EXPECT_TRUE(await(classes->addLearnersRollCall("5001,5002", "3", "2")));
+    EXPECT_EQ(sent("addLearnersRollCall", "LIDs"), "5001,5002");
+    EXPECT_EQ(sent("addLearnersRollCall", "TID"), "2001");
+    EXPECT_EQ(sent("addLearnersRollCall", "KID"), "406");
+    EXPECT_EQ(sent("addLearnersRollCall", "Periode"), "3");
+    EXPECT_EQ(backend.count("getChildrenDetails"), 1);
+
+    // A refused roll call is not saved: false, and the class is not reloaded.
+    backend.reply("addLearnersRollCall", refusal("Roll call closed for today"));
+    EXPECT_FALSE(await(classes->addLearnersRollCall("5001", "3", "2")));
+    EXPECT_EQ(backend.count("getChildrenDetails"), 1);
+}
+
+TEST_F(ClassControllerTest, ClassActivitiesNeedTheTeacherRecord) {
+    backend.reply("addClassActivities", ok(true));
+    EXPECT_TRUE(await(classes->addClassActivities("406")));
+    EXPECT_EQ(sent("addClassActivities", "Description"), "Roll Call Done");
+    EXPECT_TRUE(toastTexts().contains("Success: Class activities added successfully"));
+
+    users->teacherRecord.set(TeachersModel{});
+    EXPECT_FALSE(await(classes->addClassActivities("406")));
+    EXPECT_EQ(backend.count("addClassActivities"), 1);
+}

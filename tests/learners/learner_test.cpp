@@ -1,0 +1,261 @@
+// The learner service and controller (with the offline copy of the school's learners), the
+// learner photo address, the absence reasons and the timetable reads and writes.
+#include "learners_test_world.h"
+
+#include <QUrl>
+
+#include "controllers/home/miscellaneous_controller.h"
+#include "controllers/learners/learner_photo.h"
+#include "core/clock.h"
+#include "services/learners/class_service.h"
+#include "services/learners/learner_service.h"
+#include "services/learners/time_table_service.h"
+#include "stores/kv_store.h"
+#include "utils/data_cache_manager.h"
+#include "utils/image_cache/disk_image_cache.h"
+
+namespace learner_test_detail {
+Json threeLearners() {
+    Json list = Json::array();
+    for (const char *id : {"5001", "5002", "5003"})
+        list.push_back(Json{{"ID", id}, {"Name", "L" + std::string(id)}, {"Graad", 12}, {"_isOnBus", true}});
+    return list;
+}
+} // namespace learner_test_detail
+
+using LearnerTest = LearnersTest;
+
+TEST_F(LearnerTest, LearnerByUserIdTakesTheDataOrTheFirstItem) {
+    struct Case {
+        Json reply;
+        std::optional<Json> expected;
+    };
+    const Case cases[] = {
+        {Json{{"success", true}, {"data", nullptr}}, std::nullopt},
+        {Json::array({Json{{"ID", "5"}}}), Json{{"ID", "5"}}},
+        {Json{{"success", true}, {"data", Json{{"ID", "7"}}}}, Json{{"ID", "7"}}},
+        {Json{{"success", false}, {"message", "Not linked"}}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        backend.reply("getLearnerByUserId", c.reply);
+        EXPECT_EQ(await(LearnerService::fetchLearnerByUserId(1001, 501)), c.expected) << dumpJsonText(c.reply).toStdString();
+    }
+    EXPECT_EQ(sent("getLearnerByUserId", "UID"), "1001");
+    EXPECT_TRUE(consoleHas("📝 fetchLearnerByUserId called with userId: 1001, schoolId: 501"));
+}
+
+TEST_F(LearnerTest, LearnerClassesSkipWhatCannotBeRead) {
+    backend.reply("getLearnerClasses", Json{{"success", true}});
+    EXPECT_TRUE(await(LearnerService::fetchLearnerClasses("5001", "501")).isEmpty());
+    backend.reply("getLearnerClasses", Json{{"success", true}, {"classes", Json::array({Json{{"class_id", 1}}, "x", Json{{"class_id", 3}}})}});
+    const auto classes = await(LearnerService::fetchLearnerClasses("5001", "501"));
+    ASSERT_EQ(classes.size(), 2);
+    EXPECT_EQ(classes[1].classId, 3);
+    EXPECT_EQ(sent("getLearnerClasses", "lid"), "5001");
+}
+
+TEST_F(LearnerTest, AFullUpdateReportsRefusalsWithTheBackendsReason) {
+    struct Case {
+        Json reply;
+        bool success;
+        QString desc;
+    };
+    const Case cases[] = {
+        {Json{{"success", true}}, true, "Updated Successfully"},
+        {Json{{"success", true}, {"desc", "Saved"}}, true, "Saved"},
+        {Json{{"success", false}, {"desc", "ID number already used"}}, false, "ID number already used"},
+        {Json{{"success", false}}, false, "Update failed"},
+    };
+    for (const Case &c : cases) {
+        backend.reply("updateLearnerFull_v2", c.reply);
+        const LearnerUpdateResult r = await(LearnerService::updateLearnerFull(Json{{"ID", "5001"}, {"Name", "Thabo"}}));
+        EXPECT_EQ(r.success, c.success) << dumpJsonText(c.reply).toStdString();
+        EXPECT_EQ(r.desc, c.desc) << dumpJsonText(c.reply).toStdString();
+    }
+    backend.dropConnection("updateLearnerFull_v2");
+    const LearnerUpdateResult failed = await(LearnerService::updateLearnerFull(Json{{"ID", "5001"}}));
+    EXPECT_FALSE(failed.success);
+    EXPECT_FALSE(failed.desc.isEmpty());
+}
+
+TEST_F(LearnerTest, MedicalAidGoesUnderItsOwnKeysAndLeavesTheDoctorAlone) {
+    backend.reply("updateLearnerMedical", ok(true));
+    LearnerMedicalAid aid;
+    aid.learnerId = QStringLiteral("5001");
+    aid.name = QStringLiteral("Discovery Health");
+    aid.number = QStringLiteral("31005001");
+    aid.schema = QStringLiteral("Classic");
+    EXPECT_TRUE(await(LearnerService::updateLearnerMedical(aid)));
+    EXPECT_EQ(sent("updateLearnerMedical", "medical_aid_name"), "Discovery Health");
+    EXPECT_EQ(sent("updateLearnerMedical", "medical_aid_number"), "31005001");
+    EXPECT_EQ(sent("updateLearnerMedical", "LID"), "5001");
+    EXPECT_FALSE(sentField("updateLearnerMedical", "house_doctor_number"));
+    aid.houseDoctorNumber = QStringLiteral("011 555 1234");
+    backend.reply("updateLearnerMedical", refusal("Scheme unknown"));
+    EXPECT_FALSE(await(LearnerService::updateLearnerMedical(aid)));
+    EXPECT_EQ(sent("updateLearnerMedical", "house_doctor_number"), "011 555 1234");
+}
+
+TEST_F(LearnerTest, NotesComeNewestFirstAndTheClassTypeOnlyWhenKnown) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", 1}, {"dueDate", "2026-03-01"}}, Json{{"id", 2}, {"dueDate", "2026-03-03"}},
+                                                       Json{{"id", 3}, {"dueDate", "2026-03-02"}}})));
+    const auto notes = await(learners->fetchLearnerNotesModel("5001", ""));
+    QStringList order;
+    for (const auto &n : notes)
+        order << n.id;
+    EXPECT_EQ(order, (QStringList{"2", "3", "1"}));
+    EXPECT_EQ(learners->learnerNotes.get().size(), 3);
+    EXPECT_FALSE(sentField("getLearnerNotesV3", "classType"));
+    EXPECT_FALSE(sentField("getLearnerNotesV3", "TID"));
+    EXPECT_TRUE(consoleHas("Warning: Could not get class type"));
+
+    auto &misc = Di::put<MiscellaneousController>();
+    classes->classTypesList.set({ClassTypesModel::fromJson(Json{{"ID", "1"}, {"Name", "Register Class"}}),
+                                 ClassTypesModel::fromJson(Json{{"ID", "2"}, {"Name", "Subject Class"}})});
+    misc.selectedTab.set(1);
+    backend.reply("getLearnerMerits", ok(Json::array({Json{{"ID", "9"}, {"Beskrywing", "Helping"}}})));
+    EXPECT_EQ(await(learners->fetchLearnerMerits("5001")).size(), 1);
+    EXPECT_EQ(sent("getLearnerMerits", "classType"), "2");
+    EXPECT_EQ(sent("getLearnerMerits", "pageSize"), "200");
+}
+
+TEST_F(LearnerTest, ParentNotesAskForOneChildOnlyWithARealId) {
+    backend.reply("getParentLearnerNotesV3", ok(Json::array()));
+    await(LearnerService::fetchParentLearnerNotes("", "", "0"));
+    EXPECT_FALSE(sentField("getParentLearnerNotesV3", "LID"));
+    EXPECT_FALSE(sentField("getParentLearnerNotesV3", "date_from"));
+    await(LearnerService::fetchParentLearnerNotes("2026-03-01", "", "5001"));
+    EXPECT_EQ(sent("getParentLearnerNotesV3", "LID"), "5001");
+    EXPECT_EQ(sent("getParentLearnerNotesV3", "date_from"), "2026-03-01");
+    EXPECT_FALSE(sentField("getParentLearnerNotesV3", "date_to"));
+}
+
+TEST_F(LearnerTest, RenamingAndNoteUpdatesAreFalseWhenRefused) {
+    backend.reply("updateLearner", Json{{"success", true}});
+    EXPECT_TRUE(await(learners->updateLearner("5001", "", "Nkosi")));
+    EXPECT_FALSE(sentField("updateLearner", "Name"));
+    EXPECT_EQ(sent("updateLearner", "Surname"), "Nkosi");
+    backend.reply("updateLearnerNotesV3", refusal("Note locked"));
+    EXPECT_FALSE(await(learners->updateLearnerNotesModel("17", "Well done")));
+    EXPECT_FALSE(sentField("updateLearnerNotesV3", "notesTID"));
+    backend.reply("updateLearnerNotesV3", ok(true));
+    EXPECT_TRUE(await(learners->updateLearnerNotesModel("17", "Well done", QStringLiteral("2001"))));
+    EXPECT_EQ(sent("updateLearnerNotesV3", "notesTID"), "2001");
+}
+
+TEST_F(LearnerTest, TheSchoolsLearnersAreKeptForOfflineUse) {
+    using learner_test_detail::threeLearners;
+    Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+    setOnline(true);
+    backend.reply("getChannelLearners", ok(threeLearners()));
+    await(learners->fetchLearners());
+    EXPECT_EQ(learners->channelLearners.get().size(), 3);
+    EXPECT_EQ(learners->offlineMessage.get(), std::nullopt);
+    EXPECT_FALSE(learners->isLoading.get());
+    EXPECT_EQ(sent("getChannelLearners", "channelId"), "501");
+    const auto cached = DataCacheManager::getCachedData("learners_501");
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->data, threeLearners()); // the items as received, "_isOnBus" included
+    EXPECT_EQ(cached->ttlMinutes, 120);
+
+    // A refusal is a failed load: the offline copy stays and is shown.
+    backend.reply("getChannelLearners", refusal("Try again later"));
+    await(learners->fetchLearners());
+    EXPECT_EQ(learners->channelLearners.get().size(), 3);
+    EXPECT_EQ(DataCacheManager::getCachedData("learners_501")->data, threeLearners());
+
+    setOnline(false);
+    struct Case {
+        qint64 minutes;
+        std::optional<QString> message;
+    };
+    for (const Case &c : {Case{30, std::nullopt}, Case{90, "This data may be outdated (cached 1 hour ago)"},
+                          Case{4320, "This data has expired (cached 3 days ago)"}}) {
+        Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(8, 0)).addSecs(c.minutes * 60));
+        learners->channelLearners.set({});
+        await(learners->fetchLearners());
+        EXPECT_EQ(learners->channelLearners.get().size(), 3) << c.minutes;
+        EXPECT_EQ(learners->offlineMessage.get(), c.message) << c.minutes;
+    }
+    KvStore::instance().remove("learners_501");
+    await(learners->fetchLearners());
+    EXPECT_TRUE(learners->channelLearners.get().isEmpty());
+    EXPECT_EQ(learners->offlineMessage.get(), QStringLiteral("No learner data available offline"));
+    EXPECT_EQ(backend.count("getChannelLearners"), 2);
+    Clock::reset();
+}
+
+TEST_F(LearnerTest, WithoutASchoolNothingLoads) {
+    signIn(QString::fromLatin1(kToken), QString());
+    learners->channelLearners.set({LearnersModal::fromJson(Json{{"ID", "1"}})});
+    await(learners->fetchLearners());
+    EXPECT_EQ(learners->channelLearners.get().size(), 1);
+    EXPECT_FALSE(learners->isLoading.get());
+    EXPECT_EQ(backend.count("getChannelLearners"), 0);
+}
+
+TEST_F(LearnerTest, ThePhotoAddressCarriesTheTokenButNoCacheKeyDoes) {
+    KvStore::instance().setString("TOKEN", "ab/c=d+e");
+    const QString url = getLearnerImage("12 34");
+    EXPECT_EQ(url, backend.origin() + "/api_web/services/proxy/learnerPhoto.php?sid=501&id=12%2034&token=ab%2Fc%3Dd%2Be");
+    EXPECT_FALSE(DiskImageCache::cacheKeyFor(QUrl(url)).contains("ab%2F"));
+    EXPECT_FALSE(DiskImageCache::cacheKeyFor(QUrl(url)).contains("token"));
+    EXPECT_TRUE(DiskImageCache::cacheKeyFor(QUrl(url)).contains("id=12"));
+    EXPECT_EQ(getLearnerImage(""), "");
+    classes->photoVersion.set(5);
+    EXPECT_TRUE(getLearnerImage("7").endsWith("&v=5"));
+    KvStore::instance().remove("TOKEN");
+    EXPECT_TRUE(getLearnerImage("7").endsWith("&token=&v=5"));
+    signIn(QString::fromLatin1(kToken), QString());
+    EXPECT_EQ(getLearnerImage("7"), "");
+}
+
+TEST_F(LearnerTest, AbsenceReasonsReplaceTheListAndLeaveTheChoiceAlone) {
+    backend.reply("SAMS_getAbsentReasonsDropdown", ok(Json::array({Json{{"ID", 4}, {"ReasonID", 11}, {"Reason", "Doctor Appointment"}}})));
+    await(reasons->fetchSasamsAbsentReasonsDropdown());
+    ASSERT_EQ(reasons->absentReasons.get().size(), 1);
+    EXPECT_EQ(reasons->absentReasons.get()[0].reasonId, "11");
+    EXPECT_EQ(reasons->selectedReason.get(), std::nullopt);
+    reasons->setSelectedReason(reasons->absentReasons.get()[0]);
+    backend.reply("SAMS_getAbsentReasonsDropdown", refusal("No SA-SAMS link"));
+    await(reasons->fetchSasamsAbsentReasonsDropdown());
+    EXPECT_TRUE(reasons->absentReasons.get().isEmpty());
+    EXPECT_TRUE(reasons->selectedReason.get().has_value());
+}
+
+TEST_F(LearnerTest, TimetableReadsAnswerEmptyOnFailure) {
+    backend.reply("getLearnersTimeTable", refusal("No timetable"));
+    EXPECT_EQ(await(TimeTableService::fetchTimetableWithMeta("2001")), Json::object());
+    EXPECT_TRUE(await(timetables->fetchLearnerTimeTable("5001", "1", "Learners")).isEmpty());
+    EXPECT_EQ(sent("getLearnersTimeTable", "case"), "learners");
+
+    const Json reply{{"success", true}, {"timeTableDays", "6"}, {"data", Json::array({Json{{"Dae", "1"}, {"Periode", "2"}}})}};
+    backend.reply("getLearnersTimeTable", reply);
+    EXPECT_EQ(await(TimeTableService::fetchTimetableWithMeta("2001")), reply);
+    EXPECT_EQ(sent("getLearnersTimeTable", "selectedDay"), "");
+    EXPECT_EQ(sent("getLearnersTimeTable", "case"), "teachers");
+    EXPECT_EQ(await(timetables->fetchLearnerTimeTable("2001", "1", "teachers")).size(), 1);
+    EXPECT_EQ(timetables->entries.get().size(), 1);
+    // One unreadable entry: no entries at all.
+    backend.reply("getLearnersTimeTable", ok(Json::array({Json{{"Dae", "1"}}, Json{{"breakTime", "1"}}})));
+    EXPECT_TRUE(await(timetables->fetchLearnerTimeTable("2001", "1", "teachers")).isEmpty());
+}
+
+TEST_F(LearnerTest, TimetableWritesTreatARefusalAsAFailure) {
+    backend.reply("addTimeTableClassAllocated", Json{{"success", false}, {"type", "conflict"},
+                                                     {"conflicts", Json::array({Json{{"message", "Room taken"}}})}});
+    const auto raw = await(ClassService::addTimeTableClassAllocatedRaw(Json{{"params", "[]"}}));
+    ASSERT_TRUE(raw);
+    EXPECT_EQ((*raw)["type"], "conflict");
+    const WriteOutcome added = await(ClassService::addTimeTableClassAllocatedService(Json{{"params", "[]"}}));
+    EXPECT_FALSE(added.ok);
+    backend.reply("addTimeTableClassAllocated", Json::array({1}));
+    EXPECT_EQ(await(ClassService::addTimeTableClassAllocatedRaw(Json{{"params", "[]"}})), (Json{{"success", true}}));
+    backend.reply("deleteTimeTableClassAllocated", refusal("Slot not found"));
+    const WriteOutcome removed = await(ClassService::removeTimeTableClassAllocatedService(Json{{"params", "[]"}}));
+    EXPECT_FALSE(removed.ok);
+    EXPECT_EQ(removed.message, "Slot not found");
+    EXPECT_TRUE(toaster.shown.isEmpty()); // the screens say it, once
+    backend.dropConnection("addTimeTableClassAllocated");
+    EXPECT_EQ(await(ClassService::addTimeTableClassAllocatedRaw(Json{{"params", "[]"}})), std::nullopt);
+}
