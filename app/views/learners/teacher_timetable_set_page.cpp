@@ -1,0 +1,544 @@
+#include "views/learners/teacher_timetable_set_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "controllers/identity/user_controller.h"
+#include "controllers/learners/class_controller.h"
+#include "core/async.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "services/learners/class_service.h"
+#include "services/learners/school_directory.h"
+#include "services/learners/time_table_service.h"
+#include "utils/k_toasties.h"
+#include "utils/type_util.h"
+#include "views/learners/timetable_dialogs.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/k_flow_layout.h"
+#include "widgets/learners/timetable_grid.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+namespace teacher_timetable_set_page_detail {
+const PageRegistry::Add page(QStringLiteral("/teacherTimetableSet"), [](const RouteCtx &) { return new TeacherTimetableSetPage(); });
+
+const QColor kIndigo(0x28, 0x35, 0x93);
+const QColor kPaleIndigo(0xE8, 0xEA, 0xF6);
+const QColor kLightGrey(0xE0, 0xE0, 0xE0);
+
+QLabel *label(const QString &text, int px, QColor colour, int weight = 400) {
+    auto *l = new QLabel(text);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    l->setWordWrap(true);
+    return l;
+}
+
+QString orEmpty(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
+// The whole number of a reply value's text, or the default.
+int wholeOr(const Json &v, int def) {
+    bool ok = false;
+    const int n = (v.is_null() ? QString::number(def) : TypeUtil::textForm(v)).trimmed().toInt(&ok);
+    return ok ? n : def;
+}
+
+QList<ClassLokaal> sortedRooms(QList<ClassLokaal> rooms) {
+    std::stable_sort(rooms.begin(), rooms.end(),
+                     [](const ClassLokaal &a, const ClassLokaal &b) { return orEmpty(a.lokaal) < orEmpty(b.lokaal); });
+    return rooms;
+}
+} // namespace teacher_timetable_set_page_detail
+
+const QList<QColor> &TeacherTimetableSetPage::palette() {
+    static const QList<QColor> colours = {QColor(0x15, 0x65, 0xC0), QColor(0x2E, 0x7D, 0x32), QColor(0xE6, 0x51, 0x00),
+                                          QColor(0x6A, 0x1B, 0x9A), QColor(0x00, 0x69, 0x5C), QColor(0xC6, 0x28, 0x28),
+                                          QColor(0x28, 0x35, 0x93), QColor(0x4E, 0x34, 0x2E), QColor(0x00, 0x83, 0x8F),
+                                          QColor(0x55, 0x8B, 0x2F)};
+    return colours;
+}
+
+TeacherTimetableSetPage::TeacherTimetableSetPage(QWidget *parent) : QWidget(parent) {
+    using namespace teacher_timetable_set_page_detail;
+    setObjectName(QStringLiteral("teacherTimetableSetPage"));
+
+    m_stack = new QStackedWidget();
+    auto *spinnerBox = new QWidget();
+    spinnerBox->setFixedHeight(200);
+    auto *spinnerRow = new QVBoxLayout(spinnerBox);
+    spinnerRow->addWidget(new LoadingIndicator(36), 0, Qt::AlignCenter);
+    m_stack->addWidget(spinnerBox);
+
+    auto *content = new QWidget();
+    content->setMaximumWidth(1100);
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(12, 12, 12, 12);
+    col->setSpacing(10);
+
+    m_chipsBox = new QWidget();
+    auto *chipsCol = new QVBoxLayout(m_chipsBox);
+    chipsCol->setContentsMargins(0, 0, 0, 0);
+    m_noClasses = label(QStringLiteral("No classes found for this teacher."), 13, QColor(0x75, 0x75, 0x75));
+    m_noClasses->setObjectName(QStringLiteral("noClassesText"));
+    chipsCol->addWidget(m_noClasses);
+    m_chipsHeading = label(QStringLiteral("Select a class to place on the grid:"), 14, QColor(0x21, 0x21, 0x21), 600);
+    chipsCol->addWidget(m_chipsHeading);
+    auto *chipsScroll = new QScrollArea();
+    m_chipsScroll = chipsScroll;
+    chipsScroll->setObjectName(QStringLiteral("classChipsScroll"));
+    chipsScroll->setFrameShape(QFrame::NoFrame);
+    chipsScroll->setWidgetResizable(true);
+    chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *chipsHolder = new QWidget();
+    m_chipsRow = new QHBoxLayout(chipsHolder);
+    m_chipsRow->setContentsMargins(0, 2, 0, 2);
+    m_chipsRow->setSpacing(8);
+    m_chipsRow->addStretch(1);
+    chipsScroll->setWidget(chipsHolder);
+    chipsCol->addWidget(chipsScroll);
+    m_hint = label(QString(), 12, QColor(0x61, 0x61, 0x61));
+    m_hint->setObjectName(QStringLiteral("timetableHint"));
+    chipsCol->addWidget(m_hint);
+    col->addWidget(m_chipsBox);
+
+    auto *rule = new QFrame();
+    rule->setFixedHeight(1);
+    rule->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+    col->addWidget(rule);
+
+    auto *card = new QFrame();
+    card->setObjectName(QStringLiteral("scheduleCard"));
+    card->setStyleSheet(QStringLiteral("#scheduleCard { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"));
+    auto *cardCol = new QVBoxLayout(card);
+    cardCol->setContentsMargins(12, 12, 12, 12);
+    auto *head = new QHBoxLayout();
+    head->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("calendar_month")), 22, kIndigo));
+    m_scheduleTitle = label(QStringLiteral("Weekly Schedule"), 18, QColor(0x21, 0x21, 0x21), 700);
+    head->addWidget(m_scheduleTitle, 1);
+    auto *refresh = new QToolButton();
+    refresh->setObjectName(QStringLiteral("timetableRefresh"));
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    refresh->setAccessibleName(QStringLiteral("Refresh"));
+    refresh->setIcon(MaterialIcons::icon(MaterialIcons::refresh, kIndigo));
+    refresh->setAutoRaise(true);
+    connect(refresh, &QToolButton::clicked, this, [this] { fireAndForget(loadAll(), QStringLiteral("Set My Timetable")); });
+    head->addWidget(refresh);
+    cardCol->addLayout(head);
+    m_grid = new TimetableGrid();
+    connect(m_grid, &TimetableGrid::cellTapped, this, &TeacherTimetableSetPage::onCellTapped);
+    cardCol->addWidget(m_grid);
+    col->addWidget(card);
+
+    m_legend = new QWidget();
+    m_legend->setObjectName(QStringLiteral("timetableLegend"));
+    new KFlowLayout(m_legend, 16, 8);
+    col->addWidget(m_legend);
+    col->addStretch(1);
+
+    auto *centre = new QWidget();
+    auto *centreRow = new QHBoxLayout(centre);
+    centreRow->setContentsMargins(0, 0, 0, 0);
+    centreRow->addWidget(content, 1, Qt::AlignHCenter);
+    m_stack->addWidget(centre);
+
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{m_stack};
+    l->addWidget(new CustomAppBar(QStringLiteral("Set My Timetable"), o, this));
+
+    apply();
+    // The first load starts after the first frame.
+    QPointer<TeacherTimetableSetPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            fireAndForget(self->loadAll(), QStringLiteral("Set My Timetable"));
+    });
+}
+
+bool TeacherTimetableSetPage::isWide() const { return width() > 700; }
+
+QString TeacherTimetableSetPage::teacherId() const {
+    auto *user = Di::tryFind<UserController>();
+    return teacher_timetable_set_page_detail::orEmpty(user ? user->teacherRecord.get().id : QString());
+}
+
+QString TeacherTimetableSetPage::teacherName() const {
+    auto *user = Di::tryFind<UserController>();
+    const QString name = user ? user->teacherRecord.get().fullName : QString();
+    return name.isNull() ? QStringLiteral("Teacher") : name;
+}
+
+void TeacherTimetableSetPage::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    if (isWide() != m_lastWide) {
+        m_lastWide = isWide();
+        apply();
+    }
+}
+
+QCoro::Task<> TeacherTimetableSetPage::loadAll() {
+    using namespace teacher_timetable_set_page_detail;
+    QPointer<TeacherTimetableSetPage> alive(this);
+    m_loading = true;
+    apply();
+    try {
+        const QString tid = teacherId();
+        const Json meta = co_await TimeTableService::fetchTimetableWithMeta(tid);
+        if (!alive)
+            co_return;
+        const Json &format = TypeUtil::field(meta, "timetableDayFormat");
+        const QString dayFormat = format.is_null() ? QStringLiteral("weekdays") : TypeUtil::textForm(format);
+        int days = wholeOr(TypeUtil::field(meta, "timeTableDays"), 5);
+        int periods = wholeOr(TypeUtil::field(meta, "timeTablePeriods"), 8);
+        QList<TimeTableModel> entries;
+        for (const Json &item : TypeUtil::field(meta, "data"))
+            if (item.is_object())
+                entries.append(TimeTableModel::fromJson(item));
+        const auto classes = co_await ClassService::fetchClassPerTeacherList(tid, QStringLiteral(""));
+        if (!alive)
+            co_return;
+        QList<ClassLokaal> rooms;
+        if (auto *cc = Di::tryFind<ClassController>()) {
+            co_await cc->getClassLokaalList(QStringLiteral(""));
+            if (!alive)
+                co_return;
+            if (auto *again = Di::tryFind<ClassController>())
+                rooms = sortedRooms(again->classLokaalList.get());
+        }
+        for (const TimeTableModel &e : entries) {
+            days = std::max(days, e.dae.value_or(0));
+            periods = std::max(periods, e.periode.value_or(0));
+        }
+        m_entries = entries;
+        m_classes = classes.value_or(QList<ClassesModel>());
+        m_rooms = rooms;
+        m_breaks = TimeTableGrid::breakPeriods(entries);
+        m_days = days;
+        m_periods = periods;
+        m_weekdayFormat = dayFormat != QLatin1String("numbers");
+        m_loading = false;
+        apply();
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        m_loading = false;
+        apply();
+        KToasties::error(QStringLiteral("Error loading timetable: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+std::optional<TimeTableModel> TeacherTimetableSetPage::entryAt(int day, int period) const {
+    for (const TimeTableModel &e : m_entries)
+        if (e.dae == day && e.periode == period && !e.isBreak())
+            return e;
+    return std::nullopt;
+}
+
+int TeacherTimetableSetPage::colorIndexForKlasId(const QString &klasId) const {
+    if (klasId.isNull())
+        return 0;
+    for (int i = 0; i < m_classes.size(); ++i)
+        if (m_classes[i].id == klasId)
+            return i;
+    return 0;
+}
+
+QList<QAbstractButton *> TeacherTimetableSetPage::classChips() const {
+    QList<QAbstractButton *> out;
+    for (int i = 0; i < m_chipsRow->count(); ++i)
+        if (auto *b = qobject_cast<QAbstractButton *>(m_chipsRow->itemAt(i)->widget()))
+            out << b;
+    return out;
+}
+
+QString TeacherTimetableSetPage::hintText() const { return m_hint->text(); }
+
+QStringList TeacherTimetableSetPage::legendTexts() const {
+    QStringList out;
+    for (QLabel *l : m_legend->findChildren<QLabel *>(QStringLiteral("legendText")))
+        out << l->text();
+    return out;
+}
+
+void TeacherTimetableSetPage::selectClass(const QString &classId) {
+    if (m_selected && m_selected->id == classId)
+        m_selected.reset();
+    else
+        for (const ClassesModel &c : m_classes)
+            if (c.id == classId)
+                m_selected = c;
+    apply();
+}
+
+void TeacherTimetableSetPage::apply() {
+    using namespace teacher_timetable_set_page_detail;
+    m_stack->setCurrentIndex(m_loading ? 0 : 1);
+    const bool wide = isWide();
+    // Chips.
+    while (m_chipsRow->count() > 1) {
+        QLayoutItem *item = m_chipsRow->takeAt(0);
+        // Later: the chip being pressed may be among them.
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_noClasses->setVisible(m_classes.isEmpty());
+    m_chipsHeading->setVisible(!m_classes.isEmpty());
+    m_hint->setVisible(!m_classes.isEmpty());
+    m_chipsScroll->setVisible(!m_classes.isEmpty());
+    const int chipHeight = wide ? 52 : 44;
+    m_chipsScroll->setFixedHeight(chipHeight + 14);
+    for (int i = 0; i < m_classes.size(); ++i) {
+        const ClassesModel &c = m_classes[i];
+        const QColor colour = palette()[i % 10];
+        const bool chosen = m_selected && m_selected->id == c.id;
+        const QString name = c.vakPrefix.isNull() ? QStringLiteral("Class") : c.vakPrefix;
+        auto *chip = new QPushButton(name);
+        chip->setObjectName(QStringLiteral("classChip_") + orEmpty(c.id));
+        chip->setAccessibleName(name);
+        chip->setCheckable(true);
+        chip->setChecked(chosen);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setFixedHeight(chipHeight - 8);
+        QColor soft = colour;
+        soft.setAlphaF(0.12);
+        chip->setStyleSheet(chosen ? QStringLiteral("QPushButton { background: %1; color: white; border: 2px solid %1;"
+                                                    " border-radius: 20px; padding: 0 16px; font-weight: 600; }")
+                                         .arg(colour.name())
+                                   : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %2;"
+                                                    " border-radius: 20px; padding: 0 16px; font-weight: 600; }"
+                                                    "QPushButton:focus { border-width: 2px; }")
+                                         .arg(KitColors::css(soft), colour.name()));
+        const QString id = c.id;
+        connect(chip, &QPushButton::clicked, this, [this, id] { selectClass(id); });
+        m_chipsRow->insertWidget(m_chipsRow->count() - 1, chip);
+    }
+    m_hint->setText(m_selected ? QStringLiteral("Tap an empty slot to add ") + orEmpty(m_selected->vakPrefix) +
+                                     QStringLiteral(". Tap a filled slot to remove it.")
+                               : QStringLiteral("Tap a chip above to select a class, then tap slots to place it."));
+    QFont tf = m_scheduleTitle->font();
+    tf.setPixelSize(wide ? 18 : 15);
+    m_scheduleTitle->setFont(tf);
+    applyGrid();
+    // Legend.
+    QLayout *legend = m_legend->layout();
+    while (QLayoutItem *item = legend->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_legend->setVisible(!m_classes.isEmpty());
+    auto legendItem = [&](QWidget *mark, const QString &text) {
+        auto *item = new QWidget();
+        auto *row = new QHBoxLayout(item);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        row->addWidget(mark);
+        auto *t = label(text, 12, QColor(0x42, 0x42, 0x42));
+        t->setObjectName(QStringLiteral("legendText"));
+        t->setWordWrap(false);
+        row->addWidget(t);
+        legend->addWidget(item);
+    };
+    if (!m_classes.isEmpty()) {
+        for (int i = 0; i < m_classes.size(); ++i) {
+            auto *square = new QFrame();
+            square->setFixedSize(14, 14);
+            square->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(palette()[i % 10].name()));
+            legendItem(square, orEmpty(m_classes[i].vakPrefix));
+        }
+        legendItem(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("free_breakfast")), 16, QColor(0x9E, 0x9E, 0x9E)),
+                   QStringLiteral("Break"));
+    }
+}
+
+void TeacherTimetableSetPage::applyGrid() {
+    const int w = width();
+    TimetableShape s;
+    s.days = m_days;
+    s.periods = m_periods;
+    s.cellWidth = w > 700 ? 120 : (w > 480 ? 90 : 72);
+    s.cellHeight = w > 700 ? 80 : (w > 480 ? 64 : 52);
+    s.headerWidth = w > 700 ? 68 : 52;
+    s.headerHeight = w > 700 ? 40 : 32;
+    s.corner = QStringLiteral("P / D");
+    s.headerFill = teacher_timetable_set_page_detail::kIndigo;
+    s.headerText = Qt::white;
+    s.periodHeaderFill = teacher_timetable_set_page_detail::kPaleIndigo;
+    s.periodHeaderText = teacher_timetable_set_page_detail::kIndigo;
+    s.breakPeriods = m_breaks;
+    s.periodHeaders = TimeTableGrid::periodLabels(m_periods, m_breaks);
+    for (int d = 1; d <= m_days; ++d) {
+        const QString l = TimeTableGrid::dayLabel(d, m_weekdayFormat, m_days);
+        s.dayHeaders << (l.isEmpty() ? QStringLiteral("D") + QString::number(d) : l);
+    }
+    m_grid->setShape(s);
+    const bool large = s.cellWidth >= 100;
+    for (int d = 1; d <= m_days; ++d) {
+        for (int p = 1; p <= m_periods; ++p) {
+            if (m_breaks.contains(p))
+                continue;
+            TimetableCell c;
+            if (const auto e = entryAt(d, p)) {
+                const QColor colour = palette()[colorIndexForKlasId(e->klasId) % 10];
+                const bool mine = m_selected && !m_selected->id.isNull() && e->klasId == m_selected->id;
+                c.kind = TimetableCell::Kind::Filled;
+                c.text = teacher_timetable_set_page_detail::orEmpty(e->vakPrefix);
+                c.fill = KitColors::withAlpha(colour, mine ? 0.35 : 0.18);
+                c.border = mine ? colour : teacher_timetable_set_page_detail::kLightGrey;
+                c.borderWidth = mine ? 1.5 : 0.8;
+                c.textColor = colour;
+                c.textSize = large ? 14 : 10;
+                c.pin = !e->klasLokaalId.isEmpty();
+            } else {
+                c.iconSize = large ? 22 : 16;
+            }
+            m_grid->setCell(d, p, c);
+        }
+    }
+    const int available = std::max(200, w - (w > 700 ? 72 : 44));
+    const QSize table = m_grid->tableSize();
+    m_grid->setMaximumWidth(std::min(available, table.width() + 4));
+    m_grid->setMinimumWidth(std::min(available, table.width() + 4));
+    const bool scrollsSideways = table.width() + 4 > available;
+    m_grid->setFixedHeight(table.height() + 4 + (scrollsSideways ? 14 : 0));
+}
+
+void TeacherTimetableSetPage::onCellTapped(int day, int period, QPoint globalPos) {
+    if (m_breaks.contains(period))
+        return;
+    if (const auto e = entryAt(day, period)) {
+        bool ours = false;
+        for (const ClassesModel &c : m_classes)
+            ours = ours || (!e->klasId.isEmpty() && c.id == e->klasId);
+        if (!ours) {
+            KToasties::warning(QStringLiteral("This slot belongs to another teacher"));
+            return;
+        }
+        fireAndForget(askRemove(*e, day, period), QStringLiteral("Set My Timetable"));
+        return;
+    }
+    showRoomPicker(day, period, globalPos);
+}
+
+QCoro::Task<> TeacherTimetableSetPage::askRemove(TimeTableModel entry, int day, int period) {
+    QPointer<TeacherTimetableSetPage> alive(this);
+    QString dayText = TimeTableGrid::dayLabel(day, m_weekdayFormat, m_days);
+    if (dayText.isEmpty())
+        dayText = QStringLiteral("Day ") + QString::number(day);
+    const QString text = QStringLiteral("Remove ") + (entry.vakPrefix.isNull() ? QStringLiteral("this class") : entry.vakPrefix) +
+                         QStringLiteral(" from ") + dayText + QStringLiteral(", Period ") + QString::number(period) +
+                         QLatin1Char('?');
+    const QVariant answer = co_await TimetableDialog::confirmRemove(text);
+    if (!alive || !answer.isValid() || !answer.toBool())
+        co_return;
+    co_await removeEntry(entry, day, period);
+}
+
+void TeacherTimetableSetPage::showRoomPicker(int day, int period, QPoint globalPos) {
+    if (!m_selected) {
+        KToasties::warning(QStringLiteral("Tap a class chip above first, then tap a slot"));
+        return;
+    }
+    if (m_rooms.isEmpty()) {
+        KToasties::error(QStringLiteral("No rooms set up. Ask admin to add rooms first."));
+        return;
+    }
+    if (m_roomMenu)
+        m_roomMenu->deleteLater();
+    m_roomMenu = new QMenu(this);
+    m_roomMenu->setObjectName(QStringLiteral("roomMenu"));
+    m_roomMenu->setAccessibleName(QStringLiteral("Choose a room"));
+    m_roomMenu->setAttribute(Qt::WA_DeleteOnClose);
+    m_roomMenu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 36px; padding: 0 24px 0 16px; }"));
+    for (const ClassLokaal &room : m_rooms) {
+        QAction *a = m_roomMenu->addAction(room.lokaal.isNull() ? QStringLiteral("Unknown") : room.lokaal);
+        connect(a, &QAction::triggered, this, [this, day, period, room] {
+            fireAndForget(addEntry(day, period, room), QStringLiteral("Set My Timetable"));
+        });
+    }
+    m_roomMenu->popup(globalPos);
+}
+
+QCoro::Task<> TeacherTimetableSetPage::addEntry(int day, int period, ClassLokaal room, bool force) {
+    QPointer<TeacherTimetableSetPage> alive(this);
+    if (!m_selected || m_selected->id.isEmpty()) {
+        KToasties::error(QStringLiteral("Select a class first"));
+        co_return;
+    }
+    TimeTableGrid::Slot slot;
+    slot.klasId = m_selected->id;
+    slot.dae = day;
+    slot.periode = period;
+    slot.klasLokaalId = room.id.isNull() ? QStringLiteral("0") : room.id;
+    slot.channelId = SchoolDirectory::selectedSid();
+    slot.vakPrefix = teacher_timetable_set_page_detail::orEmpty(m_selected->vakPrefix);
+    slot.teacherFullName = teacherName();
+    Json params = TimeTableGrid::slotParams(slot, force);
+    const std::optional<Json> reply = co_await ClassService::addTimeTableClassAllocatedRaw(std::move(params));
+    if (!alive)
+        co_return;
+    if (!reply) {
+        KToasties::error(QStringLiteral("Failed to add entry"));
+        co_return;
+    }
+    const Json &success = TypeUtil::field(*reply, "success");
+    if (success == Json(false) && TypeUtil::field(*reply, "type") == Json("conflict")) {
+        QStringList messages;
+        for (const Json &c : TypeUtil::field(*reply, "conflicts")) {
+            const Json &m = TypeUtil::field(c, "message");
+            const QString text = m.is_null() ? QString() : TypeUtil::textForm(m);
+            if (!text.isEmpty())
+                messages << text;
+        }
+        const QVariant answer = co_await TimetableDialog::conflicts(messages);
+        if (alive && answer.isValid() && answer.toBool())
+            co_await addEntry(day, period, room, true);
+        co_return;
+    }
+    if (success == Json(true)) {
+        KToasties::successful(QStringLiteral("Added successfully"));
+        fireAndForget(loadAll(), QStringLiteral("Set My Timetable"));
+        co_return;
+    }
+    const Json &desc = TypeUtil::field(*reply, "desc");
+    KToasties::error(desc.is_null() ? QStringLiteral("Failed to add entry") : TypeUtil::textForm(desc));
+}
+
+QCoro::Task<> TeacherTimetableSetPage::removeEntry(TimeTableModel entry, int day, int period) {
+    QPointer<TeacherTimetableSetPage> alive(this);
+    TimeTableGrid::Slot slot;
+    slot.id = entry.id.isNull() ? QStringLiteral("") : entry.id;
+    slot.klasId = entry.klasId;
+    slot.dae = day;
+    slot.periode = period;
+    slot.klasLokaalId = entry.klasLokaalId;
+    slot.channelId = SchoolDirectory::selectedSid();
+    slot.vakPrefix = teacher_timetable_set_page_detail::orEmpty(entry.vakPrefix);
+    slot.teacherFullName = teacherName();
+    Json params = TimeTableGrid::slotParams(slot);
+    const WriteOutcome outcome = co_await ClassService::removeTimeTableClassAllocatedService(std::move(params));
+    if (!alive)
+        co_return;
+    if (outcome.ok) {
+        fireAndForget(loadAll(), QStringLiteral("Set My Timetable"));
+        co_return;
+    }
+    KToasties::error(outcome.message.isEmpty() ? QStringLiteral("Failed to remove entry") : outcome.message);
+}

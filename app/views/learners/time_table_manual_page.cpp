@@ -1,0 +1,374 @@
+#include "views/learners/time_table_manual_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/learners/class_controller.h"
+#include "controllers/procurement/veziziz_controller.h"
+#include "core/async.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "services/learners/class_service.h"
+#include "services/learners/school_directory.h"
+#include "services/learners/time_table_service.h"
+#include "utils/k_toasties.h"
+#include "utils/type_util.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/learners/timetable_grid.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+namespace time_table_manual_page_detail {
+const PageRegistry::Add page(QStringLiteral("/TimeTableManualPage"), [](const RouteCtx &) { return new TimeTableManualPage(); });
+
+const QColor kBlue(0x21, 0x96, 0xF3);
+QString orEmpty(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
+QFrame *card() {
+    auto *f = new QFrame();
+    f->setObjectName(QStringLiteral("manualCard"));
+    f->setStyleSheet(QStringLiteral("#manualCard { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"));
+    return f;
+}
+
+QLabel *label(const QString &text, int px, int weight = 400, QColor colour = QColor(0x21, 0x21, 0x21)) {
+    auto *l = new QLabel(text);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    l->setWordWrap(true);
+    return l;
+}
+
+QWidget *legendItem(char16_t icon, QColor colour, const QString &text) {
+    auto *w = new QWidget();
+    auto *row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 12, 0);
+    row->setSpacing(8);
+    row->addWidget(MaterialIcons::label(icon, 18, colour));
+    auto *t = label(text, 12);
+    t->setWordWrap(false);
+    t->setObjectName(QStringLiteral("legendText"));
+    row->addWidget(t);
+    return w;
+}
+
+ClassController *classes() { return Di::tryFind<ClassController>(); }
+} // namespace time_table_manual_page_detail
+
+TimeTableManualPage::TimeTableManualPage(QWidget *parent) : QWidget(parent) {
+    using namespace time_table_manual_page_detail;
+    setObjectName(QStringLiteral("timeTableManualPage"));
+    if (auto *cc = classes())
+        m_class = cc->selectedClass.get();
+
+    auto *content = new QWidget();
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(12, 12, 12, 12);
+    col->setSpacing(12);
+
+    m_addingCard = card();
+    auto *addingRow = new QHBoxLayout(m_addingCard);
+    addingRow->addWidget(MaterialIcons::label(MaterialIcons::info, 22, kBlue));
+    m_addingText = label(QString(), 14, 500);
+    m_addingText->setObjectName(QStringLiteral("addingForText"));
+    addingRow->addWidget(m_addingText, 1);
+    col->addWidget(m_addingCard);
+
+    auto *schedule = card();
+    auto *scheduleCol = new QVBoxLayout(schedule);
+    scheduleCol->addWidget(label(QStringLiteral("Weekly Schedule"), 18, 700));
+    m_stack = new QStackedWidget();
+    auto *spinnerBox = new QWidget();
+    spinnerBox->setFixedHeight(150);
+    auto *spinnerCol = new QVBoxLayout(spinnerBox);
+    spinnerCol->addWidget(new LoadingIndicator(32), 0, Qt::AlignCenter);
+    m_stack->addWidget(spinnerBox);
+    m_grid = new TimetableGrid();
+    connect(m_grid, &TimetableGrid::cellTapped, this, &TimeTableManualPage::onCellTapped);
+    m_stack->addWidget(m_grid);
+    scheduleCol->addWidget(m_stack);
+    col->addWidget(schedule);
+
+    auto *legend = card();
+    auto *legendCol = new QVBoxLayout(legend);
+    legendCol->addWidget(label(QStringLiteral("Legend"), 16, 700));
+    auto *legendRow = new QHBoxLayout();
+    legendRow->addWidget(legendItem(MaterialIcons::byName(QStringLiteral("class")), KitColors::materialBlue, QStringLiteral("Your Class")));
+    legendRow->addWidget(legendItem(MaterialIcons::add, QColor(0x9E, 0x9E, 0x9E), QStringLiteral("Add Entry")));
+    legendRow->addWidget(legendItem(MaterialIcons::byName(QStringLiteral("touch_app")), QColor(0xE5, 0x39, 0x35), QStringLiteral("Tap to Remove")));
+    legendRow->addWidget(legendItem(MaterialIcons::byName(QStringLiteral("free_breakfast")), QColor(0x9E, 0x9E, 0x9E), QStringLiteral("Break")));
+    legendRow->addStretch(1);
+    legendCol->addLayout(legendRow);
+    col->addWidget(legend);
+    col->addStretch(1);
+
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{content};
+    m_frame = new CustomAppBar(QStringLiteral("Teacher Timetable - ") + teacherFullName(), o, this);
+    l->addWidget(m_frame);
+    setStyleSheet(QStringLiteral("#timeTableManualPage { background: white; }"));
+
+    if (auto *channels = Di::tryFind<ChannelController>())
+        connect(channels, &Notifier::changed, this, &TimeTableManualPage::apply);
+    apply();
+    QPointer<TimeTableManualPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            fireAndForget(self->loadTimetableData(), QStringLiteral("Teacher Timetable"));
+    });
+}
+
+QString TimeTableManualPage::teacherId() const {
+    auto *cc = time_table_manual_page_detail::classes();
+    return cc ? cc->selectedTeacher.get().id : QString();
+}
+
+QString TimeTableManualPage::teacherFullName() const {
+    auto *cc = time_table_manual_page_detail::classes();
+    const QString name = cc ? cc->selectedTeacher.get().fullName : QString();
+    return name.isEmpty() ? QStringLiteral("Teacher") : name;
+}
+
+bool TimeTableManualPage::isOwn() const { return !m_class.tid.isNull() && m_class.tid == teacherId(); }
+
+QString TimeTableManualPage::titleText() const { return m_frame->titleLabel() ? m_frame->titleLabel()->text() : QString(); }
+QString TimeTableManualPage::addingForText() const { return m_addingCard->isVisibleTo(this) ? m_addingText->text() : QString(); }
+
+QString TimeTableManualPage::slotText(int day, int period) const {
+    if (day < 1 || period < 1 || day > m_slots.size() || period > m_slots[day - 1].size())
+        return QString();
+    return m_slots[day - 1][period - 1];
+}
+
+QCoro::Task<> TimeTableManualPage::loadTimetableData() {
+    QPointer<TimeTableManualPage> alive(this);
+    m_loading = true;
+    apply();
+    if (auto *veziziz = Di::tryFind<VezizizController>()) {
+        co_await veziziz->fetchVezizizAdmin();
+        if (!alive)
+            co_return;
+        if (auto *again = Di::tryFind<VezizizController>())
+            m_settings = again->adminPanelSettings.get();
+    }
+    const QString tid = teacherId();
+    if (tid.isEmpty()) {
+        m_loading = false;
+        apply();
+        KToasties::error(QStringLiteral("No teacher selected"));
+        co_return;
+    }
+    try {
+        const Json meta = co_await TimeTableService::fetchTimetableWithMeta(tid);
+        if (!alive)
+            co_return;
+        const Json &format = TypeUtil::field(meta, "timetableDayFormat");
+        const QString dayFormat = format.is_null() ? QStringLiteral("weekdays") : TypeUtil::textForm(format);
+        QList<TimeTableModel> entries;
+        for (const Json &item : TypeUtil::field(meta, "data"))
+            if (item.is_object())
+                entries.append(TimeTableModel::fromJson(item));
+        m_days = m_settings.timeTableDays.value_or(10);
+        m_periods = m_settings.timeTablePeriods.value_or(10);
+        m_loading = false;
+        m_weekdayFormat = dayFormat != QLatin1String("numbers");
+        m_slots = QList<QStringList>(std::max(0, m_days), QStringList(std::max(0, m_periods)));
+        m_entries = entries;
+        m_breaks = TimeTableGrid::breakPeriods(entries);
+        for (const TimeTableModel &e : entries) {
+            const int d = e.dae.value_or(0), p = e.periode.value_or(0);
+            if (d >= 1 && d <= m_days && p >= 1 && p <= m_periods)
+                m_slots[d - 1][p - 1] = time_table_manual_page_detail::orEmpty(e.vakPrefix);
+        }
+        m_built = true;
+        apply();
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        m_loading = false;
+        apply();
+        KToasties::error(QStringLiteral("Error loading timetable: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TimeTableManualPage::apply() {
+    using namespace time_table_manual_page_detail;
+    m_addingCard->setVisible(!m_class.id.isNull());
+    m_addingText->setText(QStringLiteral("Adding entries for: ") +
+                          (m_class.vakPrefix.isNull() ? QStringLiteral("Unknown Class") : m_class.vakPrefix));
+    m_stack->setCurrentIndex(m_loading || !m_built ? 0 : 1);
+    if (!m_built)
+        return;
+    TimetableShape s;
+    s.days = m_days;
+    s.periods = m_periods;
+    s.breakPeriods = m_breaks;
+    s.periodHeaders = TimeTableGrid::periodLabels(m_periods, m_breaks);
+    for (int d = 1; d <= m_days; ++d) {
+        const QString l = TimeTableGrid::dayLabel(d, m_weekdayFormat, m_days);
+        s.dayHeaders << (!l.isEmpty() ? l : (m_weekdayFormat ? QStringLiteral("D") : QStringLiteral("Day ")) + QString::number(d));
+    }
+    if (m_selectedSlot)
+        s.tintedPeriod = m_selectedSlot->second;
+    m_grid->setShape(s);
+    for (int d = 1; d <= m_days; ++d) {
+        for (int p = 1; p <= m_periods; ++p) {
+            if (m_breaks.contains(p))
+                continue;
+            TimetableCell c;
+            const QString text = slotText(d, p);
+            const bool chosen = m_selectedSlot && *m_selectedSlot == qMakePair(d, p);
+            c.kind = text.isEmpty() ? TimetableCell::Kind::Empty : TimetableCell::Kind::Filled;
+            c.text = text;
+            if (!text.isEmpty())
+                c.fill = KitColors::withAlpha(kBlue, 0.2);
+            c.border = chosen ? kBlue : QColor(0xE0, 0xE0, 0xE0);
+            c.borderWidth = chosen ? 2 : 1;
+            c.textColor = QColor(0x0D, 0x47, 0xA1);
+            c.textSize = 12;
+            m_grid->setCell(d, p, c);
+        }
+    }
+    const QSize table = m_grid->tableSize();
+    m_grid->setMinimumWidth(std::min(table.width() + 4, 600));
+    m_grid->setFixedHeight(table.height() + 20);
+}
+
+void TimeTableManualPage::onCellTapped(int day, int period, QPoint globalPos) {
+    if (m_breaks.contains(period))
+        return;
+    const bool filled = !slotText(day, period).isEmpty();
+    const bool own = isOwn();
+    if (filled && own)
+        fireAndForget(removeTimeTableEntry(day, period), QStringLiteral("Teacher Timetable"));
+    else if (filled)
+        KToasties::error(QStringLiteral("You can only modify time slots for your own classes"));
+    else if (own)
+        fireAndForget(showClassroomSelectionMenu(day, period, globalPos), QStringLiteral("Teacher Timetable"));
+    else
+        KToasties::error(QStringLiteral("You can only add time slots for your own classes"));
+}
+
+QCoro::Task<> TimeTableManualPage::showClassroomSelectionMenu(int day, int period, QPoint globalPos) {
+    QPointer<TimeTableManualPage> alive(this);
+    if (auto *cc = time_table_manual_page_detail::classes(); cc && cc->classLokaalList.get().isEmpty()) {
+        co_await cc->getClassLokaalList(QStringLiteral(""));
+        if (!alive)
+            co_return;
+    }
+    auto *cc = time_table_manual_page_detail::classes();
+    QList<ClassLokaal> rooms = cc ? cc->classLokaalList.get() : QList<ClassLokaal>();
+    if (rooms.isEmpty()) {
+        KToasties::error(QStringLiteral("No classrooms available"));
+        co_return;
+    }
+    std::stable_sort(rooms.begin(), rooms.end(), [](const ClassLokaal &a, const ClassLokaal &b) {
+        return time_table_manual_page_detail::orEmpty(a.lokaal) < time_table_manual_page_detail::orEmpty(b.lokaal);
+    });
+    if (m_roomMenu)
+        m_roomMenu->deleteLater();
+    m_roomMenu = new QMenu(this);
+    m_roomMenu->setObjectName(QStringLiteral("roomMenu"));
+    m_roomMenu->setAccessibleName(QStringLiteral("Choose a classroom"));
+    m_roomMenu->setAttribute(Qt::WA_DeleteOnClose);
+    m_roomMenu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 36px; padding: 0 24px 0 16px; }"));
+    for (const ClassLokaal &room : rooms) {
+        QAction *a = m_roomMenu->addAction(room.lokaal.isNull() ? QStringLiteral("Unknown") : room.lokaal);
+        connect(a, &QAction::triggered, this, [this, day, period, room] {
+            fireAndForget(addTimeTableEntry(day, period, room), QStringLiteral("Teacher Timetable"));
+        });
+    }
+    m_roomMenu->popup(globalPos);
+}
+
+QCoro::Task<> TimeTableManualPage::addTimeTableEntry(int day, int period, ClassLokaal room) {
+    QPointer<TimeTableManualPage> alive(this);
+    if (m_class.id.isEmpty()) {
+        KToasties::error(QStringLiteral("Please select a class first"));
+        co_return;
+    }
+    if (!isOwn()) {
+        KToasties::error(QStringLiteral("You can only add time slots for your own classes"));
+        co_return;
+    }
+    TimeTableGrid::Slot slot;
+    slot.klasId = m_class.id;
+    slot.dae = day;
+    slot.periode = period;
+    slot.klasLokaalId = room.id;
+    slot.channelId = SchoolDirectory::selectedSid();
+    slot.vakPrefix = time_table_manual_page_detail::orEmpty(m_class.vakPrefix);
+    auto *cc = time_table_manual_page_detail::classes();
+    slot.teacherFullName = time_table_manual_page_detail::orEmpty(cc ? cc->selectedTeacher.get().fullName : QString());
+    Json params = TimeTableGrid::slotParams(slot);
+    const WriteOutcome outcome = co_await ClassService::addTimeTableClassAllocatedService(std::move(params));
+    if (!alive)
+        co_return;
+    if (!outcome.ok) {
+        KToasties::error(outcome.message.isEmpty() ? QStringLiteral("Failed to add entry") : outcome.message);
+        co_return;
+    }
+    if (!outcome.message.isEmpty())
+        KToasties::successful(outcome.message);
+    m_selectedSlot = qMakePair(day, period);
+    if (day <= m_slots.size() && period <= m_slots[day - 1].size())
+        m_slots[day - 1][period - 1] = time_table_manual_page_detail::orEmpty(m_class.vakPrefix);
+    apply();
+    fireAndForget(loadTimetableData(), QStringLiteral("Teacher Timetable"));
+}
+
+QCoro::Task<> TimeTableManualPage::removeTimeTableEntry(int day, int period) {
+    QPointer<TimeTableManualPage> alive(this);
+    TimeTableModel entry;
+    for (const TimeTableModel &e : m_entries) {
+        if (e.dae == day && e.periode == period) {
+            entry = e;
+            break;
+        }
+    }
+    if (entry.id.isEmpty()) {
+        KToasties::error(QStringLiteral("Could not find timetable entry to remove"));
+        co_return;
+    }
+    if (!isOwn()) {
+        KToasties::error(QStringLiteral("You can only remove time slots for your own classes"));
+        co_return;
+    }
+    TimeTableGrid::Slot slot;
+    slot.id = entry.id;
+    slot.klasId = entry.klasId;
+    slot.dae = day;
+    slot.periode = period;
+    slot.klasLokaalId = entry.klasLokaalId;
+    slot.channelId = SchoolDirectory::selectedSid();
+    slot.vakPrefix = time_table_manual_page_detail::orEmpty(entry.vakPrefix);
+    auto *cc = time_table_manual_page_detail::classes();
+    slot.teacherFullName = time_table_manual_page_detail::orEmpty(cc ? cc->selectedTeacher.get().fullName : QString());
+    Json params = TimeTableGrid::slotParams(slot);
+    const WriteOutcome outcome = co_await ClassService::removeTimeTableClassAllocatedService(std::move(params));
+    if (!alive)
+        co_return;
+    if (!outcome.ok) {
+        KToasties::error(outcome.message.isEmpty() ? QStringLiteral("Failed to remove entry") : outcome.message);
+        co_return;
+    }
+    if (!outcome.message.isEmpty())
+        KToasties::successful(outcome.message);
+    m_selectedSlot = qMakePair(day, period);
+    if (day <= m_slots.size() && period <= m_slots[day - 1].size())
+        m_slots[day - 1][period - 1] = QString();
+    apply();
+    fireAndForget(loadTimetableData(), QStringLiteral("Teacher Timetable"));
+}

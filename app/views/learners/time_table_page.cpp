@@ -1,0 +1,327 @@
+#include "views/learners/time_table_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "controllers/identity/user_controller.h"
+#include "controllers/learners/class_controller.h"
+#include "controllers/learners/time_table_controller.h"
+#include "controllers/procurement/veziziz_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "l10n/app_localizations.h"
+#include "routes/page_registry.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/plain_app_bar.h"
+#include "widgets/static/k_divider.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
+
+namespace time_table_page_detail {
+const PageRegistry::Add teacherPage(QStringLiteral("/teacherTimeTablePage"),
+                                    [](const RouteCtx &) { return TeacherTimeTablePage::forSignedInTeacher(); });
+
+QLabel *text(const QString &s, const KTextStyle &style, Qt::Alignment align = Qt::AlignCenter) {
+    auto *l = new QLabel(s);
+    style.applyTo(l);
+    l->setAlignment(align);
+    return l;
+}
+
+// The teacher record's id as the teacher panel passes it: a whole number, "0" when it has none.
+QString teacherIdAsNumber(const QString &id) {
+    bool ok = false;
+    const qint64 n = (id.isEmpty() ? QStringLiteral("0") : id).toLongLong(&ok);
+    return QString::number(ok ? n : 0);
+}
+} // namespace time_table_page_detail
+
+TimeTablePage::TimeTablePage(QString lid, QWidget *parent)
+    : TimeTablePage(std::move(lid), QStringLiteral("learners"), QStringLiteral("Timetable"), true, parent) {}
+
+TimeTablePage::TimeTablePage(QString lid, QString whose, QString title, bool firstDay, QWidget *parent)
+    : QWidget(parent), m_lid(std::move(lid)), m_whose(std::move(whose)) {
+    setObjectName(QStringLiteral("timeTablePage"));
+    if (firstDay)
+        if (auto *cc = Di::tryFind<ClassController>())
+            cc->selectedTimetableDay = 0; // without notifying
+    build(title);
+    if (auto *cc = Di::tryFind<ClassController>())
+        connect(cc, &Notifier::changed, this, &TimeTablePage::reload);
+    if (auto *veziziz = Di::tryFind<VezizizController>()) {
+        connect(&veziziz->adminPanelSettings, &Notifier::changed, this, &TimeTablePage::rebuildDayButtons);
+        connect(veziziz, &Notifier::changed, this, &TimeTablePage::rebuildDayButtons);
+    }
+    reload();
+}
+
+void TimeTablePage::build(const QString &title) {
+    auto *body = new QWidget();
+    body->setObjectName(QStringLiteral("timeTableBody"));
+    body->setAttribute(Qt::WA_StyledBackground);
+    body->setStyleSheet(QStringLiteral("#timeTableBody { background: #EEEEEE; }"));
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(16, 16, 16, 16);
+    col->setSpacing(16);
+
+    auto *buttonsScroll = new QScrollArea();
+    buttonsScroll->setFrameShape(QFrame::NoFrame);
+    buttonsScroll->setWidgetResizable(true);
+    buttonsScroll->setFixedHeight(60);
+    buttonsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    buttonsScroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto *buttonsHolder = new QWidget();
+    m_buttons = new QHBoxLayout(buttonsHolder);
+    m_buttons->setContentsMargins(0, 4, 0, 4);
+    m_buttons->setSpacing(8);
+    m_buttons->addStretch(1);
+    buttonsScroll->setWidget(buttonsHolder);
+    col->addWidget(buttonsScroll);
+
+    m_stack = new QStackedWidget();
+    auto *waiting = new QWidget();
+    auto *waitingCol = new QVBoxLayout(waiting);
+    waitingCol->addWidget(new LoadingIndicator(32), 0, Qt::AlignCenter);
+    m_stack->addWidget(waiting);
+    auto *list = new QWidget();
+    m_rows = new QVBoxLayout(list);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(8);
+    m_rows->addStretch(1);
+    m_stack->addWidget(list);
+    m_empty = time_table_page_detail::text(AppLocalizations::of().text(AppLocalizations::Text::noTimetableEntriesFound), kInfoText());
+    m_empty->setObjectName(QStringLiteral("timeTableEmpty"));
+    m_stack->addWidget(m_empty);
+    col->addWidget(m_stack, 1);
+
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{body};
+    auto *frame = new CustomAppBar(title, o, this);
+    m_title = frame->titleLabel();
+    l->addWidget(frame);
+}
+
+QString TimeTablePage::titleText() const { return m_title ? m_title->text() : QString(); }
+
+void TimeTablePage::setLid(const QString &lid) {
+    m_lid = lid;
+    reload();
+}
+
+void TimeTablePage::rebuildDayButtons() {
+    while (m_buttons->count() > 1) {
+        QLayoutItem *item = m_buttons->takeAt(0);
+        // Later: the button being pressed may be among them.
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    auto *veziziz = Di::tryFind<VezizizController>();
+    const std::optional<int> configured = veziziz ? veziziz->adminPanelSettings.get().timeTableDays : std::nullopt;
+    const int days = configured.value_or(5);
+    auto *cc = Di::tryFind<ClassController>();
+    const int selected = cc ? cc->selectedTimetableDay : 0;
+    for (int i = 0; i < days; ++i) {
+        const QString label = QStringLiteral("Day ") + QString::number(i + 1);
+        auto *b = new QPushButton(label);
+        b->setObjectName(QStringLiteral("dayButton_") + QString::number(i + 1));
+        b->setAccessibleName(label);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumHeight(40);
+        b->setStyleSheet(i == selected
+                             ? QStringLiteral("QPushButton { background: #3279B6; color: white; border: 1px solid #3279B6;"
+                                              " border-radius: 8px; padding: 0 16px; font-weight: 600; }")
+                             : QStringLiteral("QPushButton { background: white; color: #3279B6; border: 1px solid #3279B6;"
+                                              " border-radius: 8px; padding: 0 16px; }"
+                                              "QPushButton:focus { border-width: 2px; }"));
+        connect(b, &QPushButton::clicked, this, [this, i] { chooseDay(i); });
+        m_buttons->insertWidget(m_buttons->count() - 1, b);
+    }
+}
+
+void TimeTablePage::chooseDay(int index) {
+    auto *cc = Di::tryFind<ClassController>();
+    if (!cc)
+        return;
+    cc->selectedTimetableDay = index;
+    cc->update(); // the page listens, shows the day chosen and reads it afresh
+}
+
+void TimeTablePage::reload() {
+    rebuildDayButtons();
+    fireAndForget(fetchDay(), QStringLiteral("Timetable"));
+}
+
+QCoro::Task<> TimeTablePage::fetchDay() {
+    QPointer<TimeTablePage> alive(this);
+    const int generation = ++m_generation;
+    auto *cc = Di::tryFind<ClassController>();
+    const QString selectedDay = QString::number((cc ? cc->selectedTimetableDay : 0) + 1);
+    Console::line(QStringLiteral("Using explicit case parameter: ") + m_whose + QStringLiteral(" for LID: ") + m_lid);
+    m_stack->setCurrentIndex(0);
+    auto *tt = Di::tryFind<TimeTableController>();
+    if (!tt) {
+        showEntries({});
+        co_return;
+    }
+    const QList<TimeTableModel> entries = co_await tt->fetchLearnerTimeTable(m_lid, selectedDay, m_whose);
+    // Only the newest read is shown.
+    if (!alive || generation != m_generation)
+        co_return;
+    showEntries(entries);
+}
+
+QList<QString> TimeTablePage::displayNumbers(const QList<TimeTableModel> &entries) {
+    QMap<int, int> numberOf;
+    int k = 0;
+    for (const TimeTableModel &e : entries) {
+        if (e.isBreak())
+            continue;
+        ++k;
+        if (e.periode)
+            numberOf[*e.periode] = k;
+    }
+    QList<QString> out;
+    for (const TimeTableModel &e : entries) {
+        if (e.isBreak())
+            out << QString();
+        else if (e.periode)
+            out << QString::number(numberOf.value(*e.periode, *e.periode));
+        else
+            out << QString();
+    }
+    return out;
+}
+
+void TimeTablePage::showEntries(const QList<TimeTableModel> &entries) {
+    using time_table_page_detail::text;
+    while (m_rows->count() > 1) {
+        QLayoutItem *item = m_rows->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    if (entries.isEmpty()) {
+        m_empty->setText(AppLocalizations::of().text(AppLocalizations::Text::noTimetableEntriesFound));
+        m_stack->setCurrentIndex(2);
+        return;
+    }
+    const QList<QString> numbers = displayNumbers(entries);
+    for (int i = 0; i < entries.size(); ++i) {
+        const TimeTableModel &e = entries[i];
+        auto *row = new QWidget();
+        if (e.isBreak()) {
+            row->setObjectName(QStringLiteral("timeTableBreakRow"));
+            auto *col = new QVBoxLayout(row);
+            col->setContentsMargins(0, 0, 0, 0);
+            col->addWidget(new KDivider());
+            auto *line = new QHBoxLayout();
+            line->addWidget(text(e.periodeStart, kInfoText()), 1);
+            line->addWidget(text(QStringLiteral("BREAK TIME"), kTextFieldStyle()), 1);
+            line->addWidget(text(e.periodeEnd, kInfoText()), 1);
+            col->addLayout(line);
+            col->addWidget(new KDivider());
+        } else {
+            row->setObjectName(QStringLiteral("timeTableCard"));
+            row->setAttribute(Qt::WA_StyledBackground);
+            row->setStyleSheet(QStringLiteral("#timeTableCard { background: white; border-radius: 8px; }"));
+            auto *line = new QHBoxLayout(row);
+            line->setContentsMargins(12, 10, 12, 10);
+            line->addWidget(text(numbers[i], kTextFieldStyle()), 1);
+            auto *times = new QVBoxLayout();
+            times->addWidget(text(e.periodeStart, kInfoText()));
+            times->addWidget(text(e.periodeEnd, kInfoText()));
+            line->addLayout(times, 3);
+            auto *what = new QVBoxLayout();
+            auto *subject = text(e.vakPrefix, kInfoText().withSize(16).withWeight(700), Qt::AlignLeft | Qt::AlignVCenter);
+            subject->setObjectName(QStringLiteral("timeTableSubject"));
+            what->addWidget(subject);
+            what->addWidget(text(e.teacherFullName, kInfoText(), Qt::AlignLeft | Qt::AlignVCenter));
+            line->addLayout(what, 6);
+            row->setAccessibleName(numbers[i] + QStringLiteral(": ") + e.vakPrefix + QStringLiteral(", ") + e.periodeStart +
+                                   QStringLiteral(" to ") + e.periodeEnd);
+        }
+        m_rows->insertWidget(m_rows->count() - 1, row);
+    }
+    m_stack->setCurrentIndex(1);
+}
+
+QList<QAbstractButton *> TimeTablePage::dayButtons() const {
+    QList<QAbstractButton *> out;
+    for (int i = 0; i < m_buttons->count(); ++i)
+        if (auto *b = qobject_cast<QAbstractButton *>(m_buttons->itemAt(i)->widget()))
+            out << b;
+    return out;
+}
+
+bool TimeTablePage::isWaiting() const { return m_stack->currentIndex() == 0; }
+bool TimeTablePage::showsEmpty() const { return m_stack->currentIndex() == 2; }
+QString TimeTablePage::emptyText() const { return m_empty->text(); }
+
+QStringList TimeTablePage::rowTexts() const {
+    QStringList out;
+    for (int i = 0; i < m_rows->count(); ++i) {
+        QWidget *row = m_rows->itemAt(i)->widget();
+        if (!row)
+            continue;
+        QStringList parts;
+        for (QLabel *l : row->findChildren<QLabel *>())
+            parts << l->text();
+        out << parts.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+TeacherTimeTablePage::TeacherTimeTablePage(QString lid, QWidget *parent)
+    : TimeTablePage(std::move(lid), QStringLiteral("teachers"), AppLocalizations::of().text(AppLocalizations::Text::timetable),
+                    false, parent) {
+    setObjectName(QStringLiteral("teacherTimeTablePage"));
+}
+
+TeacherTimeTablePage *TeacherTimeTablePage::forSignedInTeacher() {
+    auto *user = Di::tryFind<UserController>();
+    const QString id = user ? user->teacherRecord.get().id : QString();
+    auto *page = new TeacherTimeTablePage(time_table_page_detail::teacherIdAsNumber(id));
+    if (user && id.isEmpty())
+        fireAndForget(page->loadTeacher(), QStringLiteral("Timetable"));
+    return page;
+}
+
+QCoro::Task<> TeacherTimeTablePage::loadTeacher() {
+    QPointer<TeacherTimeTablePage> alive(this);
+    auto *user = Di::tryFind<UserController>();
+    if (!user)
+        co_return;
+    const TeachersModel teacher = co_await user->getTeacherDetails();
+    if (!alive || teacher.id.isEmpty())
+        co_return;
+    setLid(time_table_page_detail::teacherIdAsNumber(teacher.id));
+}
+
+SportTimeTablePage::SportTimeTablePage(QWidget *calendar, QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("sportTimeTablePage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#sportTimeTablePage { background: white; }"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(new PlainAppBar(QStringLiteral("Sport Timetable"), true));
+    auto *box = new QFrame();
+    box->setObjectName(QStringLiteral("sportCalendarBox"));
+    box->setStyleSheet(QStringLiteral("#sportCalendarBox { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"));
+    auto *boxCol = new QVBoxLayout(box);
+    if (calendar)
+        boxCol->addWidget(calendar);
+    auto *margin = new QVBoxLayout();
+    margin->setContentsMargins(16, 16, 16, 16);
+    margin->addWidget(box, 1);
+    col->addLayout(margin, 1);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The read-only day timetables: a learner's (TimeTablePage) or a teacher's (TeacherTimeTablePage,
+// route "/teacherTimeTablePage"), one day of the cycle at a time chosen with "Day N" buttons, and
+// the school's sport timetable (SportTimeTablePage). The chosen day is the class controller's
+// selectedTimetableDay, shared by both day pages.
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "models/learners/time_table_model.h"
+
+class QAbstractButton;
+class QHBoxLayout;
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+
+class TimeTablePage : public QWidget {
+    Q_OBJECT
+public:
+    // A learner's timetable; opens on the first day.
+    explicit TimeTablePage(QString lid, QWidget *parent = nullptr);
+
+    QString lid() const { return m_lid; }
+    // Shows the selected day afresh (every rebuild of the page reads the day again).
+    void reload();
+    // As a tap on "Day <index + 1>".
+    void chooseDay(int index);
+
+    // Parts for tests.
+    QList<QAbstractButton *> dayButtons() const;
+    bool isWaiting() const;
+    bool showsEmpty() const;
+    QString emptyText() const;
+    // Per row: "BREAK TIME" rows as "start|BREAK TIME|end", cards as "number|start|end|VakPrefix|teacher".
+    QStringList rowTexts() const;
+    QString titleText() const;
+
+    // The number each teaching entry shows: teaching periods counted 1, 2, 3 over the day.
+    static QList<QString> displayNumbers(const QList<TimeTableModel> &entries);
+
+protected:
+    TimeTablePage(QString lid, QString whose, QString title, bool firstDay, QWidget *parent);
+    void setLid(const QString &lid);
+
+private:
+    void build(const QString &title);
+    void rebuildDayButtons();
+    QCoro::Task<> fetchDay();
+    void showEntries(const QList<TimeTableModel> &entries);
+
+    QString m_lid;
+    QString m_whose;
+    int m_generation = 0;
+    QLabel *m_title = nullptr;
+    QHBoxLayout *m_buttons = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QVBoxLayout *m_rows = nullptr;
+    QLabel *m_empty = nullptr;
+};
+
+class TeacherTimeTablePage : public TimeTablePage {
+    Q_OBJECT
+public:
+    // A teacher's timetable; opens on the day chosen last.
+    explicit TeacherTimeTablePage(QString lid, QWidget *parent = nullptr);
+    // The signed-in teacher's timetable: their teacher record's "ID" as a whole number ("0" when
+    // it has none), asked for first when the record is not loaded yet.
+    static TeacherTimeTablePage *forSignedInTeacher();
+
+private:
+    QCoro::Task<> loadTeacher();
+};
+
+// The school's sport timetable: the sport calendar in a bordered white box.
+class SportTimeTablePage : public QWidget {
+    Q_OBJECT
+public:
+    // `calendar` is the sport calendar part (owned by the page); none leaves the box empty.
+    explicit SportTimeTablePage(QWidget *calendar = nullptr, QWidget *parent = nullptr);
+};

@@ -1,0 +1,113 @@
+#include "views/learners/timetable_dialogs.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "widgets/kit_modal.h"
+#include "widgets/style/material_icons.h"
+
+namespace timetable_dialogs_detail {
+QLabel *text(const QString &s, int px, int weight = 400, QColor colour = QColor(0x21, 0x21, 0x21)) {
+    auto *l = new QLabel(s);
+    l->setWordWrap(true);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    return l;
+}
+
+QPushButton *button(QWidget *dialog, const QString &label, const char *name, const QString &style, bool result) {
+    auto *b = new QPushButton(label);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAccessibleName(label);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(style);
+    b->setMinimumHeight(36);
+    QPointer<QWidget> d(dialog);
+    QObject::connect(b, &QPushButton::clicked, dialog, [d, result] { KitModal::close(d, result); });
+    return b;
+}
+
+// A dialog frame: white, rounded, the title row, the body and the buttons at the right.
+void frame(QWidget *dialog, QWidget *title, QList<QWidget *> body, QPushButton *cancel, QPushButton *confirm) {
+    dialog->setObjectName(QStringLiteral("timetableDialog"));
+    dialog->setAttribute(Qt::WA_StyledBackground);
+    dialog->setStyleSheet(QStringLiteral("#timetableDialog { background: white; border-radius: 12px; }"));
+    dialog->setMinimumWidth(320);
+    dialog->setMaximumWidth(460);
+    auto *col = new QVBoxLayout(dialog);
+    col->setContentsMargins(24, 20, 24, 16);
+    col->setSpacing(12);
+    col->addWidget(title);
+    for (QWidget *w : body)
+        col->addWidget(w);
+    auto *row = new QHBoxLayout();
+    row->addStretch(1);
+    row->addWidget(cancel);
+    row->addWidget(confirm);
+    col->addLayout(row);
+    confirm->setDefault(true);
+}
+
+const QString kFlat = QStringLiteral("QPushButton { border: none; padding: 6px 14px; color: #1565C0; font-weight: 600; }"
+                                     "QPushButton:focus { border: 1px solid #424242; border-radius: 6px; }");
+} // namespace timetable_dialogs_detail
+
+QCoro::Task<QVariant> TimetableDialog::confirmRemove(QString message) {
+    using namespace timetable_dialogs_detail;
+    auto *d = new TimetableDialog();
+    auto *cancel = button(d, QStringLiteral("Cancel"), "timetableDialogCancel", kFlat, false);
+    auto *remove = button(d, QStringLiteral("Remove"), "timetableDialogConfirm",
+                          QStringLiteral("QPushButton { border: none; padding: 6px 14px; color: #D32F2F; font-weight: 600; }"
+                                         "QPushButton:focus { border: 1px solid #424242; border-radius: 6px; }"),
+                          true);
+    auto *body = text(message, 14);
+    body->setObjectName(QStringLiteral("timetableDialogText"));
+    frame(d, text(QStringLiteral("Remove slot?"), 18, 600), {body}, cancel, remove);
+    KitModal::Options o;
+    o.escapeCloses = true;
+    o.maxWidth = 460;
+    const QVariant answer = co_await KitModal::show(d, o);
+    co_return answer;
+}
+
+QCoro::Task<QVariant> TimetableDialog::conflicts(QStringList messages) {
+    using namespace timetable_dialogs_detail;
+    auto *d = new TimetableDialog();
+    auto *title = new QWidget();
+    auto *titleRow = new QHBoxLayout(title);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->addWidget(MaterialIcons::label(MaterialIcons::warning, 24, QColor(0xFB, 0x8C, 0x00)));
+    titleRow->addWidget(text(QStringLiteral("Scheduling Conflict"), 18, 600), 1);
+    QList<QWidget *> body{text(QStringLiteral("The following conflicts were detected:"), 14, 600)};
+    for (const QString &m : messages) {
+        auto *line = new QWidget();
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(4, 0, 0, 0);
+        auto *dot = new QLabel(QStringLiteral("●"));
+        dot->setStyleSheet(QStringLiteral("color: #FB8C00; font-size: 8px;"));
+        row->addWidget(dot, 0, Qt::AlignTop);
+        auto *t = text(m, 13);
+        t->setObjectName(QStringLiteral("timetableConflictLine"));
+        row->addWidget(t, 1);
+        body << line;
+    }
+    body << text(QStringLiteral("Do you want to add it anyway?"), 14);
+    auto *cancel = button(d, QStringLiteral("Cancel"), "timetableDialogCancel", kFlat, false);
+    auto *anyway = button(d, QStringLiteral("Add Anyway"), "timetableDialogConfirm",
+                          QStringLiteral("QPushButton { background: #FB8C00; color: white; border: none; border-radius: 6px;"
+                                         " padding: 6px 14px; font-weight: 600; }"
+                                         "QPushButton:focus { border: 2px solid #424242; }"),
+                          true);
+    frame(d, title, body, cancel, anyway);
+    KitModal::Options o;
+    o.escapeCloses = true;
+    o.maxWidth = 460;
+    const QVariant answer = co_await KitModal::show(d, o);
+    co_return answer;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The timetable editors' dialogs: "Remove slot?" and "Scheduling Conflict". Each completes with
+// true for its confirming button, false for "Cancel" and null when dismissed.
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class TimetableDialog : public QWidget {
+    Q_OBJECT
+public:
+    // objectNames of the buttons: "timetableDialogCancel", "timetableDialogConfirm".
+    static QCoro::Task<QVariant> confirmRemove(QString text);
+    static QCoro::Task<QVariant> conflicts(QStringList messages);
+
+private:
+    explicit TimetableDialog(QWidget *parent = nullptr) : QWidget(parent) {}
+};

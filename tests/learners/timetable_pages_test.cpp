@@ -1,0 +1,269 @@
+// The timetable screens against the stand-in backend: grid sizes and labels, placing and removing
+// slots with their messages and dialogs, and the day pages.
+#include "learners_test_world.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include "widgets/kit_modal.h"
+#include "routes/page_registry.h"
+#include "ui/navigator.h"
+#include "views/learners/teacher_timetable_set_page.h"
+#include "views/learners/time_table_manual_page.h"
+#include "views/learners/time_table_page.h"
+#include "widgets/learners/timetable_grid.h"
+
+namespace timetable_pages_test_detail {
+Json entry(int day, int period, const char *klas, const char *vak, const char *id = "1", int breakTime = 0) {
+    return Json{{"ID", id},        {"Dae", std::to_string(day)}, {"Periode", std::to_string(period)}, {"KlasID", klas},
+                {"VakPrefix", vak}, {"KlasLokaalID", "35"},      {"breakTime", breakTime},            {"PeriodeStart", "07:45"},
+                {"PeriodeEnd", "08:30"}, {"TeacherFullName", "Mrs Thandi Mokoena"}};
+}
+Json classOf(const char *id, const char *name, const char *tid = "2001") {
+    return Json{{"ID", id}, {"VakPrefix", name}, {"TID", tid}, {"TypeID", "2"}};
+}
+// Presses a button of the open timetable dialog.
+bool pressDialogButton(const char *name) {
+    if (!testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }))
+        return false;
+    auto *b = KitModal::openContents().last()->findChild<QPushButton *>(QString::fromLatin1(name));
+    if (!b)
+        return false;
+    b->click();
+    return true;
+}
+QString dialogText() {
+    if (!testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }))
+        return {};
+    auto *l = KitModal::openContents().last()->findChild<QLabel *>(QStringLiteral("timetableDialogText"));
+    return l ? l->text() : QString();
+}
+} // namespace timetable_pages_test_detail
+
+using namespace timetable_pages_test_detail;
+
+class TimetablePagesTest : public LearnersTest {
+protected:
+    QWidget window;
+    void SetUp() override {
+        LearnersTest::SetUp();
+        Navigator::setAnimationsEnabled(false);
+        window.resize(1100, 800);
+        Navigator::instance().setHost(&window);
+        Navigator::instance().push([] { return new QLabel("page"); });
+        window.show();
+        backend.reply("getClassLokaal", ok(Json::array({Json{{"ID", "36"}, {"Lokaal", "Science Lab"}}, Json{{"ID", "31"}, {"Lokaal", "A01"}}})));
+        backend.reply("getAdminPanelDetails", ok(Json{{"timeTableDays", "5"}, {"timeTablePeriods", "8"}}));
+    }
+    template <class Page>
+    std::unique_ptr<Page> open() {
+        auto page = std::make_unique<Page>();
+        page->resize(1000, 800);
+        page->show();
+        EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+        return page;
+    }
+};
+
+TEST_F(TimetablePagesTest, SetMyTimetableSizesItsGridFromTheReplyAndItsEntries) {
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
+    backend.reply("getClassesTeacher", ok(Json::array()));
+    auto page = open<TeacherTimetableSetPage>();
+    EXPECT_EQ(page->days(), 5);
+    EXPECT_EQ(page->periods(), 8);
+    EXPECT_EQ(page->grid()->shape().dayHeaders, (QStringList{"Mon", "Tue", "Wed", "Thu", "Fri"}));
+    EXPECT_EQ(sent("getLearnersTimeTable", "LID"), "2001");
+
+    backend.reply("getLearnersTimeTable",
+                  Json{{"success", true}, {"timeTableDays", 5}, {"timeTablePeriods", "7"}, {"timetableDayFormat", "numbers"},
+                       {"data", Json::array({entry(6, 2, "411", "Maths 10A"), entry(1, 3, "", "Break", "b", 1)})}});
+    await(page->loadAll());
+    EXPECT_EQ(page->days(), 6);
+    EXPECT_EQ(page->grid()->shape().dayHeaders.last(), "Day 6");
+    EXPECT_EQ(page->grid()->shape().periodHeaders, (QStringList{"P1", "P2", "Break", "P3", "P4", "P5", "P6"}));
+    EXPECT_EQ(page->grid()->cell(6, 2).text, "Maths 10A");
+    EXPECT_EQ(page->grid()->cell(2, 3).kind, TimetableCell::Kind::Break);
+}
+
+TEST_F(TimetablePagesTest, PlacingASlotAsksForAChipAndARoomAndMayForceAClash) {
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A"), classOf("412", "Maths 11A")})));
+    auto page = open<TeacherTimetableSetPage>();
+    ASSERT_EQ(page->classChips().size(), 2);
+    EXPECT_EQ(page->hintText(), "Tap a chip above to select a class, then tap slots to place it.");
+    EXPECT_EQ(page->legendTexts(), (QStringList{"Maths 10A", "Maths 11A", "Break"}));
+
+    page->grid()->tapCell(1, 1);
+    EXPECT_EQ(toastTexts().last(), "Warning: Tap a class chip above first, then tap a slot");
+    EXPECT_EQ(page->roomMenu(), nullptr);
+
+    page->classChips()[0]->click();
+    EXPECT_EQ(page->hintText(), "Tap an empty slot to add Maths 10A. Tap a filled slot to remove it.");
+    page->grid()->tapCell(2, 5);
+    ASSERT_TRUE(page->roomMenu());
+    const auto actions = page->roomMenu()->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), "A01"); // sorted by name
+
+    backend.replySequence("addTimeTableClassAllocated",
+                          {StandInReply::json(Json{{"success", false}, {"type", "conflict"},
+                                                   {"conflicts", Json::array({Json{{"message", "Room taken by 9A"}}, Json::object()})}}),
+                           StandInReply::json(Json{{"success", true}, {"desc", "Timetable slot added"}})});
+    actions[1]->trigger();
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    const auto lines = KitModal::openContents().last()->findChildren<QLabel *>(QStringLiteral("timetableConflictLine"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0]->text(), "Room taken by 9A");
+    ASSERT_TRUE(pressDialogButton("timetableDialogConfirm"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addTimeTableClassAllocated") == 2; }));
+    const auto sentAgain = backend.requests("addTimeTableClassAllocated");
+    EXPECT_FALSE(sentAgain[0].hasField("force"));
+    EXPECT_EQ(sentAgain[1].field("force"), "1");
+    const Json slot = parseJson(sentAgain[1].field("params").toUtf8())[0];
+    EXPECT_EQ(slot["KlasID"], "411");
+    EXPECT_EQ(slot["Dae"], "2");
+    EXPECT_EQ(slot["Periode"], "5");
+    EXPECT_EQ(slot["KlasLokaalID"], "36");
+    EXPECT_EQ(slot["ChannelID"], "501");
+    EXPECT_EQ(slot["TeacherFullName"], "Mrs Thandi Mokoena");
+    EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Success: Added successfully"); }));
+}
+
+TEST_F(TimetablePagesTest, FilledSlotsAreRemovedOnlyFromTheTeachersOwnClasses) {
+    backend.reply("getLearnersTimeTable",
+                  Json{{"success", true}, {"data", Json::array({entry(2, 3, "411", "Maths 10A", "77"), entry(1, 1, "999", "9A", "78")})}});
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+    auto page = open<TeacherTimetableSetPage>();
+    page->grid()->tapCell(1, 1);
+    EXPECT_EQ(toastTexts().last(), "Warning: This slot belongs to another teacher");
+    EXPECT_EQ(page->colorIndexForKlasId("999"), 0);
+
+    page->grid()->tapCell(2, 3);
+    EXPECT_EQ(dialogText(), "Remove Maths 10A from Tue, Period 3?");
+    backend.reply("deleteTimeTableClassAllocated", refusal("That slot is no longer on the timetable"));
+    ASSERT_TRUE(pressDialogButton("timetableDialogConfirm"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("deleteTimeTableClassAllocated") == 1; }));
+    const Json slot = parseJson(backend.last("deleteTimeTableClassAllocated")->field("params").toUtf8())[0];
+    EXPECT_EQ(slot.begin().key(), "ID");
+    EXPECT_EQ(slot["ID"], "77");
+    EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: That slot is no longer on the timetable"); }));
+
+    page->grid()->tapCell(2, 3);
+    ASSERT_TRUE(pressDialogButton("timetableDialogCancel"));
+    testutil::waitUntil([] { return KitModal::openContents().isEmpty(); });
+    EXPECT_EQ(backend.count("deleteTimeTableClassAllocated"), 1);
+}
+
+TEST_F(TimetablePagesTest, TheManualEditorNeedsATeacherAndEditsOnlyItsOwnClass) {
+    backend.reply("getAdminPanelDetails", refusal("No settings"));
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array({entry(1, 1, "411", "Maths 10A", "77")})}});
+    {
+        auto page = open<TimeTableManualPage>();
+        EXPECT_FALSE(page->hasGrid());
+        EXPECT_EQ(toastTexts().last(), "Error: No teacher selected");
+        EXPECT_EQ(page->titleText(), "Teacher Timetable - Teacher");
+    }
+    TeachersModel teacher;
+    teacher.id = QStringLiteral("2001");
+    teacher.fullName = QStringLiteral("Mrs Thandi Mokoena");
+    classes->selectedTeacher.set(teacher);
+    ClassesModel other = ClassesModel::fromJson(classOf("402", "8B", "2003"));
+    classes->selectedClass.set(other);
+    {
+        auto page = open<TimeTableManualPage>();
+        ASSERT_TRUE(page->hasGrid());
+        EXPECT_EQ(page->grid()->shape().days, 10); // settings never loaded
+        EXPECT_EQ(page->grid()->shape().periods, 10);
+        EXPECT_EQ(page->addingForText(), "Adding entries for: 8B");
+        page->grid()->tapCell(1, 1);
+        EXPECT_EQ(toastTexts().last(), "Error: You can only modify time slots for your own classes");
+        page->grid()->tapCell(1, 2);
+        EXPECT_EQ(toastTexts().last(), "Error: You can only add time slots for your own classes");
+    }
+    classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+    backend.reply("getAdminPanelDetails", ok(Json{{"timeTableDays", "5"}, {"timeTablePeriods", "8"}}));
+    auto page = open<TimeTableManualPage>();
+    EXPECT_EQ(page->grid()->shape().days, 5);
+    EXPECT_EQ(page->titleText(), "Teacher Timetable - Mrs Thandi Mokoena");
+    page->grid()->tapCell(3, 4);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->roomMenu() != nullptr; }));
+    backend.reply("addTimeTableClassAllocated", refusal("Room taken"));
+    page->roomMenu()->actions()[0]->trigger();
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Room taken"); }));
+    EXPECT_EQ(page->slotText(3, 4), ""); // a refused slot is not shown as placed
+    EXPECT_EQ(page->selectedSlot(), std::nullopt);
+    const Json slot = parseJson(backend.last("addTimeTableClassAllocated")->field("params").toUtf8())[0];
+    EXPECT_EQ(slot["KlasLokaalID"], "31");
+    EXPECT_EQ(slot["Dae"], "3");
+
+    backend.reply("addTimeTableClassAllocated", ok(true, "Timetable slot added"));
+    page->grid()->tapCell(3, 4);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->roomMenu() != nullptr && !page->roomMenu()->actions().isEmpty(); }));
+    page->roomMenu()->actions()[0]->trigger();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->selectedSlot().has_value(); }));
+    EXPECT_EQ(*page->selectedSlot(), qMakePair(3, 4));
+}
+
+TEST_F(TimetablePagesTest, DayPagesNumberTeachingPeriodsAndShareTheChosenDay) {
+    backend.reply("getLearnersTimeTable",
+                  ok(Json::array({entry(1, 1, "411", "Maths 10A"), entry(1, 2, "", "Break", "b", 1), entry(1, 3, "412", "Maths 11A"),
+                                  entry(1, 4, "413", "Maths 12A")})));
+    TimeTablePage learner("5001");
+    learner.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !learner.isWaiting(); }));
+    EXPECT_EQ(learner.dayButtons().size(), 5); // settings not loaded
+    const QStringList rows = learner.rowTexts();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows[0].startsWith("1|"));
+    EXPECT_EQ(rows[1], "07:45|BREAK TIME|08:30");
+    EXPECT_TRUE(rows[2].startsWith("2|"));
+    EXPECT_TRUE(rows[3].startsWith("3|07:45|08:30|Maths 12A"));
+    EXPECT_EQ(sent("getLearnersTimeTable", "selectedDay"), "1");
+    EXPECT_EQ(sent("getLearnersTimeTable", "case"), "learners");
+
+    learner.chooseDay(2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return sent("getLearnersTimeTable", "selectedDay") == "3"; }));
+    int before = backend.count("getLearnersTimeTable");
+    TeacherTimeTablePage teacher("2001");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") > before; }));
+    EXPECT_EQ(sent("getLearnersTimeTable", "selectedDay"), "3"); // the teacher's page opens on the day chosen last
+    EXPECT_EQ(sent("getLearnersTimeTable", "case"), "teachers");
+    before = backend.count("getLearnersTimeTable");
+    backend.reply("getLearnersTimeTable", ok(Json::array()));
+    TimeTablePage again("5001");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") > before; }));
+    EXPECT_EQ(sent("getLearnersTimeTable", "selectedDay"), "1");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !again.isWaiting(); }));
+    EXPECT_TRUE(again.showsEmpty());
+    EXPECT_EQ(again.emptyText(), "No timetable entries found");
+
+    veziziz->adminPanelSettings.set(ChannelSettingsModel::fromJson(Json::object()));
+    EXPECT_TRUE(again.dayButtons().isEmpty()); // loaded settings without a day count
+}
+
+TEST_F(TimetablePagesTest, DisplayNumbersFollowTheLaterEntryOfAPeriod) {
+    QList<TimeTableModel> entries;
+    for (const Json &e : {entry(1, 2, "1", "A"), entry(1, 2, "2", "B"), entry(1, 3, "", "Break", "b", 1), entry(1, 5, "3", "C")})
+        entries << TimeTableModel::fromJson(e);
+    EXPECT_EQ(TimeTablePage::displayNumbers(entries), (QList<QString>{"2", "2", "", "3"}));
+}
+
+TEST_F(TimetablePagesTest, TheTeacherRouteShowsTheSignedInTeachersTimetable) {
+    backend.reply("getLearnersTimeTable", ok(Json::array()));
+    RouteCtx ctx;
+    ctx.builderKey = QStringLiteral("/teacherTimeTablePage");
+    std::unique_ptr<QWidget> page(PageRegistry::build(ctx));
+    auto *teacher = qobject_cast<TeacherTimeTablePage *>(page.get());
+    ASSERT_TRUE(teacher);
+    EXPECT_EQ(teacher->lid(), "2001"); // the teacher record's id, not the user's
+    EXPECT_EQ(teacher->titleText(), "Timetable");
+
+    users->teacherRecord.set(TeachersModel{});
+    backend.reply("getTeacherDetails", ok(Json{{"ID", "2001"}, {"Name", "Thandi"}}));
+    std::unique_ptr<QWidget> later(PageRegistry::build(ctx));
+    auto *waiting = qobject_cast<TeacherTimeTablePage *>(later.get());
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting->lid(), "0");
+}
