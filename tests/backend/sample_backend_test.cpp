@@ -122,4 +122,38 @@ TEST_F(SampleBackendTest, ServesChannelsAndGenericReplies) {
     EXPECT_EQ(probe.status, 200);
 }
 
+TEST_F(SampleBackendTest, KeepsTimetableSlotsWithTheirClashesForTheRun) {
+    const Answer classes = call({{"path", "getClassesTeacher"}, {"SID", "501"}, {"TID", "2001"}, {"classType", ""}});
+    ASSERT_TRUE(classes.body["data"].is_array());
+    EXPECT_GE(classes.body["data"].size(), 3u);
+    const Answer learners = call({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "406"}, {"pageSize", "1000"},
+                                  {"pageIndex", "0"}});
+    EXPECT_EQ(learners.body["data"].size(), 25u);
+
+    auto day = [this](const char *selectedDay) {
+        return call({{"path", "getLearnersTimeTable"}, {"SID", "501"}, {"LID", "2001"}, {"case", "teachers"},
+                     {"selectedDay", selectedDay}});
+    };
+    const size_t before = day("").body["data"].size();
+    // Monday, period 1 already holds Maths 10A: a clash until forced.
+    const QString slot = R"([{"KlasID":"412","Dae":"1","Periode":"1","KlasLokaalID":"34","ChannelID":"501","SID":"501"}])";
+    const Answer clash = call({{"path", "addTimeTableClassAllocated"}, {"SID", "501"}, {"params", slot}});
+    EXPECT_EQ(clash.body["success"], false);
+    EXPECT_EQ(clash.body["type"], "conflict");
+    EXPECT_FALSE(clash.body["conflicts"].empty());
+    const Answer forced = call({{"path", "addTimeTableClassAllocated"}, {"SID", "501"}, {"params", slot}, {"force", "1"}});
+    EXPECT_EQ(forced.body["success"], true);
+    const Json all = day("").body["data"];
+    EXPECT_EQ(all.size(), before + 1);
+    std::string added;
+    for (const Json &e : all)
+        if (e["KlasID"] == "412" && e["Dae"] == "1" && e["Periode"] == "1")
+            added = e["ID"].get<std::string>();
+    ASSERT_FALSE(added.empty());
+    const Answer removed = call({{"path", "deleteTimeTableClassAllocated"}, {"SID", "501"},
+                                 {"params", QString::fromStdString(R"([{"ID":")" + added + R"("}])")}});
+    EXPECT_EQ(removed.body["success"], true);
+    EXPECT_EQ(day("").body["data"].size(), before);
+}
+
 } // namespace sample_backend_test

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "core/console.h"
+#include "sample_classroom.h"
 #include "stand_in_backend.h"
 #include "utils/backend_actions.h"
 
@@ -80,7 +81,8 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     }
     QFile feed(dir.filePath("appcast.xml"));
     m_appcast = feed.open(QIODevice::ReadOnly) ? feed.readAll() : QByteArray();
-    return true;
+    m_classroom = std::make_shared<SampleClassroom>();
+    return m_classroom->load(fixturesDir, error);
 }
 
 void SampleSchool::install(StandInBackend &backend) const {
@@ -97,6 +99,8 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply.contentType = "application/xml";
     } else if (request.action == "loginUserV2") {
         reply = signIn(request);
+    } else if (auto classroom = m_classroom ? m_classroom->answer(request) : std::nullopt) {
+        reply = *classroom;
     } else if (auto it = m_replies.constFind(request.action); it != m_replies.cend()) {
         reply.body = *it;
     } else if (request.action == "errorsAdd") {

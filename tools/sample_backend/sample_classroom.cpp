@@ -1,0 +1,605 @@
+#include "sample_classroom.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QUrlQuery>
+
+#include "stand_in_backend.h"
+
+namespace sample_classroom_detail {
+QString text(const Json &v) { return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
+Json ok(Json data, const QString &desc = {}) {
+    Json out{{"success", true}, {"code", 200}};
+    if (!desc.isEmpty())
+        out["desc"] = desc;
+    out["data"] = std::move(data);
+    return out;
+}
+Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
+
+Json *findById(Json &list, const QString &id, const char *key = "ID") {
+    for (Json &item : list)
+        if (text(item.value(key, Json())) == id)
+            return &item;
+    return nullptr;
+}
+
+bool matches(const Json &item, const QString &search, std::initializer_list<const char *> keys) {
+    if (search.trimmed().isEmpty())
+        return true;
+    for (const char *k : keys)
+        if (text(item.value(k, Json())).contains(search.trimmed(), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+Json page(const Json &list, int pageIndex, int pageSize) {
+    Json out = Json::array();
+    const int from = std::max(0, pageIndex) * std::max(1, pageSize);
+    for (int i = from; i < int(list.size()) && i < from + pageSize; ++i)
+        out.push_back(list[size_t(i)]);
+    return out;
+}
+
+QString fullName(const Json &teacher) {
+    return (text(teacher.value("Title", Json())) + QLatin1Char(' ') + text(teacher.value("Name", Json())) + QLatin1Char(' ') +
+            text(teacher.value("Surname", Json())))
+        .trimmed();
+}
+
+QString nowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+} // namespace sample_classroom_detail
+
+using namespace sample_classroom_detail;
+
+bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
+    QFile f(QDir(fixturesDir).filePath(QStringLiteral("classroom/classroom.json")));
+    if (!f.exists())
+        return true; // a fixture folder without classes
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read %1").arg(f.fileName());
+        return false;
+    }
+    const std::optional<Json> seed = tryParseJson(f.readAll());
+    if (!seed || !seed->is_object()) {
+        *error = QStringLiteral("Not valid JSON: %1").arg(f.fileName());
+        return false;
+    }
+    m_shared = *seed;
+    const Json &first = (*seed)["names"]["first"];
+    const Json &surnames = (*seed)["names"]["surnames"];
+    const QStringList languages = {"English", "Afrikaans", "isiZulu", "Sesotho", "isiXhosa", "Setswana"};
+    const QStringList aids = {"Discovery Health", "Bonitas", "Momentum Health", "Medshield"};
+    for (auto it = (*seed)["schools"].begin(); it != (*seed)["schools"].end(); ++it) {
+        School s;
+        s.sid = QString::fromStdString(it.key());
+        const Json &src = it.value();
+        s.settings = src.value("settings", Json::object());
+        s.dayFormat = text(src.value("dayFormat", Json("weekdays")));
+        s.teachers = src["teachers"];
+        s.rooms = src["rooms"];
+        const QString code = text(src["code"]);
+        int nextLearner = src.value("firstLearnerId", 5000);
+        int n = 0;
+        for (Json c : src["classes"]) {
+            const QString classId = text(c["ID"]);
+            const QString teacherId = text(c["TID"]);
+            Json cls{{"ID", classId},       {"SID", s.sid},        {"TID", teacherId},
+                     {"VakPrefix", c["VakPrefix"]}, {"Datum", "2025-01-15"}, {"RegKlas", text(c["TypeID"]) == "1" ? "1" : "0"},
+                     {"TypeID", c["TypeID"]}, {"Subject_ID", c.value("Subject_ID", Json(""))},
+                     {"Grade", c.value("Grade", Json(""))}, {"Register", c.value("Register", Json(""))}};
+            s.classes.push_back(cls);
+            // Register classes get their learners; subject classes take those of their register class.
+            for (int i = 0; i < c.value("Size", 0); ++i, ++n) {
+                const int id = nextLearner++;
+                const QString name = text(first[size_t((n * 7 + 3) % first.size())]);
+                const QString surname = text(surnames[size_t((n * 11 + 5) % surnames.size())]);
+                const int grade = text(c["Grade"]).toInt();
+                const QDate dob(2025 - grade - 6, 1 + n % 12, 1 + (n * 3) % 28);
+                Json l{{"ID", QString::number(id)},
+                       {"UID", ""},
+                       {"Name", name},
+                       {"Surname", surname},
+                       {"RegKlas", c["VakPrefix"]},
+                       {"Ouderdom", QString::number(grade + 6)},
+                       {"Geslag", n % 2 ? "F" : "M"},
+                       {"Graad", c["Grade"]},
+                       {"Toelatingsnommer", code + QString::number(id)},
+                       {"TPWD", ""},
+                       {"Status", "Active"},
+                       {"Foto", ""},
+                       {"FullName", name + QLatin1Char(' ') + surname},
+                       {"absentReason", ""},
+                       {"_isAbsent", false},
+                       {"_isPresent", false},
+                       {"_isAbsentWithoutReason", false},
+                       {"_isHasRollCall", false},
+                       {"_isNotInClass", false},
+                       {"_isPermissionSlipOngoing", false},
+                       {"_isSignedOutAtOffice", false},
+                       {"_isOnBus", n % 9 == 0},
+                       {"assignedTeacher", ""},
+                       {"TID", teacherId},
+                       {"SamsNr", QString::number(880000 + id)},
+                       {"absent", "0"},
+                       {"DOB", dob.toString(Qt::ISODate)},
+                       {"IDNumber", dob.toString(QStringLiteral("yyMMdd")) + QString::number(5000 + (id % 5000)) + "08" + QString::number(id % 10)},
+                       {"medical_aid_name", n % 3 ? Json(aids[n % aids.size()]) : Json()},
+                       {"medical_aid_number", n % 3 ? Json(QString::number(31000000 + id)) : Json()},
+                       {"house_doctor_number", n % 4 ? Json("011 555 " + QString::number(1000 + n)) : Json()},
+                       {"HomeLanguage", languages[n % languages.size()]},
+                       {"Citizenship", "South Africa"},
+                       {"Transport", n % 5 ? "Parent" : "School bus"},
+                       {"Address1", QString::number(10 + n % 90) + " Jacaranda Street"},
+                       {"Address2", "Sample Town"},
+                       {"AddressCode", "0181"},
+                       {"Parents", "Mr and Mrs " + surname}};
+                s.learners.push_back(l);
+                s.members[classId] << QString::number(id);
+            }
+        }
+        // Subject classes hold the learners of their register class.
+        for (const Json &c : s.classes) {
+            if (text(c["TypeID"]) != "2")
+                continue;
+            for (const Json &reg : s.classes)
+                if (text(reg["TypeID"]) == "1" && text(reg["VakPrefix"]) == text(c["Register"]))
+                    s.members[text(c["ID"])] = s.members[text(reg["ID"])];
+        }
+        const Json &periods = (*seed)["periods"];
+        int entryId = 1;
+        for (const Json &row : src["timetable"]) {
+            const QString classId = text(row[2]);
+            const Json *cls = findById(s.classes, classId);
+            const Json *teacher = cls ? findById(s.teachers, text((*cls)["TID"])) : nullptr;
+            const int period = row[1].get<int>();
+            s.timetable.push_back(Json{{"ID", QString::number(entryId++)},
+                                       {"SID", s.sid},
+                                       {"Year", QString::number(QDate::currentDate().year())},
+                                       {"Dae", QString::number(row[0].get<int>())},
+                                       {"Periode", QString::number(period)},
+                                       {"KlasID", classId},
+                                       {"VakPrefix", cls ? (*cls)["VakPrefix"] : Json("")},
+                                       {"KlasLokaalID", row[3]},
+                                       {"TeacherFullName", teacher ? fullName(*teacher) : QString()},
+                                       {"PeriodeStart", periods[size_t(period - 1)]["start"]},
+                                       {"PeriodeEnd", periods[size_t(period - 1)]["end"]},
+                                       {"breakTime", 0},
+                                       {"TeacherID", cls ? (*cls)["TID"] : Json("")}});
+        }
+        m_schools.insert(s.sid, s);
+    }
+    return true;
+}
+
+SampleClassroom::School *SampleClassroom::schoolOf(const StandInRequest &r) {
+    QString sid = r.field(QStringLiteral("SID"));
+    if (!m_schools.contains(sid))
+        sid = r.field(QStringLiteral("school_id"));
+    if (!m_schools.contains(sid))
+        sid = r.field(QStringLiteral("channelId"));
+    auto it = m_schools.find(sid);
+    return it == m_schools.end() ? nullptr : &*it;
+}
+
+std::optional<StandInReply> SampleClassroom::answer(const StandInRequest &r) {
+    static const QStringList actions = {
+        "getChildrenDetails", "getAllLearners", "getClassesTypes", "getClassesTeacher", "getClassLokaal", "getParent_v2",
+        "getClasses", "getChildStatus", "getAllDiscipline", "getDailyActivitiesRange", "addLearnersRollCall",
+        "addClassActivities", "addClassesV2", "updateClasses", "deleteClassesV2", "mergeClasses", "addLearnerToClass",
+        "deleteLearnerFromClass", "addLearner", "deleteLearner", "addDiscipline", "addLearnerNotesV3", "addDailyActivity",
+        "backAtSchool", "getChannelLearners", "getLearnerByUserId", "getLearnerClasses", "getLearnerFullDetails_v2",
+        "updateLearnerFull_v2", "updateLearner", "updateLearnerMedical", "getLearnerNotesV3", "updateLearnerNotesV3",
+        "getParentLearnerNotesV3", "getLearnerMerits", "SAMS_getAbsentReasonsDropdown", "getLearnersTimeTable",
+        "addTimeTableClassAllocated", "deleteTimeTableClassAllocated", "getAdminPanelDetails", "getTeacherDetails",
+        "getTeachersChannel", "getLearnersChannel"};
+    if (r.path == QLatin1String("/api_web/services/proxy/learnerPhoto.php")) {
+        StandInReply none;
+        none.status = 404;
+        none.body = "no photo";
+        none.contentType = "text/plain";
+        return none;
+    }
+    if (!actions.contains(r.action) || m_schools.isEmpty())
+        return std::nullopt;
+    School *s = schoolOf(r);
+    if (!s)
+        return StandInReply::json(refused(QStringLiteral("Unknown school")));
+    return reply(r, *s);
+}
+
+StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
+    const QString a = r.action;
+    auto field = [&r](const char *name) { return r.field(QString::fromLatin1(name)); };
+    auto json = [](const Json &body) { return StandInReply::json(body); };
+    auto learnerById = [&s](const QString &id) { return findById(s.learners, id); };
+    auto classLearners = [&s](const QString &classId) {
+        Json out = Json::array();
+        for (const QString &id : s.members.value(classId))
+            if (const Json *l = findById(s.learners, id))
+                out.push_back(*l);
+        return out;
+    };
+
+    // ---- reads -----------------------------------------------------------------------------
+    if (a == "getClassesTypes")
+        return json(ok(m_shared["classTypes"]));
+    if (a == "SAMS_getAbsentReasonsDropdown")
+        return json(ok(m_shared["absentReasons"]));
+    if (a == "getAdminPanelDetails")
+        return json(ok(s.settings));
+    if (a == "getTeacherDetails") {
+        const Json *t = findById(s.teachers, field("TID"));
+        return json(t ? ok(*t) : refused(QStringLiteral("Teacher not found")));
+    }
+    if (a == "getTeachersChannel") {
+        Json out = Json::array();
+        for (const Json &t : s.teachers)
+            if (matches(t, field("search"), {"Name", "Surname", "Afkorting"}))
+                out.push_back(t);
+        return json(ok(page(out, field("pageIndex").toInt(), std::max(1, field("pageSize").toInt()))));
+    }
+    if (a == "getClassesTeacher" || a == "getClasses") {
+        Json out = Json::array();
+        for (const Json &c : s.classes) {
+            if (a == "getClassesTeacher" && text(c["TID"]) != field("TID"))
+                continue;
+            if (!field("classType").isEmpty() && text(c["TypeID"]) != field("classType"))
+                continue;
+            if (matches(c, field("search"), {"VakPrefix"}))
+                out.push_back(c);
+        }
+        return json(ok(out));
+    }
+    if (a == "getClassLokaal") {
+        Json out = Json::array();
+        for (const Json &room : s.rooms)
+            if (matches(room, field("search"), {"Lokaal"}))
+                out.push_back(room);
+        return json(ok(page(out, field("pageIndex").toInt(), std::max(1, field("pageSize").toInt()))));
+    }
+    if (a == "getChildrenDetails") {
+        const Json all = classLearners(field("KlasID"));
+        return json(ok(page(all, field("pageIndex").toInt(), std::max(1, field("pageSize").toInt()))));
+    }
+    if (a == "getAllLearners" || a == "getLearnersChannel") {
+        Json out = Json::array();
+        for (const Json &l : s.learners)
+            if (matches(l, field("search"), {"Name", "Surname", "Toelatingsnommer", "RegKlas"}))
+                out.push_back(l);
+        const int size = a == "getAllLearners" ? 50 : std::max(1, field("pageSize").toInt());
+        return json(ok(page(out, field("pageIndex").toInt(), size)));
+    }
+    if (a == "getChannelLearners")
+        return json(ok(s.learners));
+    if (a == "getChildStatus" || a == "getLearnerFullDetails_v2") {
+        const Json *l = learnerById(field("LID"));
+        if (a == "getChildStatus")
+            return json(ok(l ? Json::array({*l}) : Json::array()));
+        return json(l ? ok(*l) : refused(QStringLiteral("Learner not found")));
+    }
+    if (a == "getLearnerByUserId")
+        return json(Json{{"success", false}, {"message", "No learner is linked to this account"}});
+    if (a == "getLearnerClasses") {
+        Json classes = Json::array();
+        for (const Json &c : s.classes) {
+            if (!s.members.value(text(c["ID"])).contains(field("lid")))
+                continue;
+            const Json *t = findById(s.teachers, text(c["TID"]));
+            classes.push_back(Json{{"class_id", c["ID"]}, {"class_name", c["VakPrefix"]}, {"grade", c["Grade"]},
+                                   {"teacher_id", c["TID"]}, {"teacher_name", t ? fullName(*t) : QString()},
+                                   {"chat_room_id", QStringLiteral("9") + text(c["ID"])},
+                                   {"chat_room_name", text(c["VakPrefix"]) + QStringLiteral(" chat")}, {"chat_is_active", "1"}});
+        }
+        return json(Json{{"success", true}, {"classes", classes}});
+    }
+    if (a == "getParent_v2") {
+        const Json *l = learnerById(field("LID"));
+        if (!l)
+            return json(ok(Json::array()));
+        const QString surname = text((*l)["Surname"]);
+        return json(ok(Json::array({Json{{"ID", "8" + text((*l)["ID"])}, {"title", "Mrs"}, {"name", "Parent"}, {"surname", surname},
+                                         {"email", "parent." + surname.toLower().remove(' ') + "@example.com"},
+                                         {"cell", "082 555 0100"}, {"learnerNames", (*l)["Name"]},
+                                         {"Toelatingsnommers", (*l)["Toelatingsnommer"]}, {"LIDs", (*l)["ID"]},
+                                         {"relationship", "Mother"}}})));
+    }
+    if (a == "getAllDiscipline") {
+        Json out = Json::array();
+        for (const Json &d : m_shared["discipline"])
+            if (text(d["Tipe"]) == field("Positive") && matches(d, field("search"), {"Beskrywing"}))
+                out.push_back(d);
+        return json(ok(out));
+    }
+    if (a == "getDailyActivitiesRange") {
+        Json out = Json::array();
+        for (const Json &act : s.activities)
+            if (text(act["LID"]) == field("LID"))
+                out.push_back(act);
+        return json(ok(out));
+    }
+    if (a == "getLearnerNotesV3" || a == "getParentLearnerNotesV3") {
+        Json out = Json::array();
+        for (const Json &n : s.notes)
+            if (field("LID").isEmpty() || text(n["LID"]) == field("LID"))
+                out.push_back(n);
+        return json(ok(out));
+    }
+    if (a == "getLearnerMerits") {
+        Json out = Json::array();
+        for (const Json &m : s.merits)
+            if (text(m["LID"]) == field("LID"))
+                out.push_back(m);
+        return json(ok(out));
+    }
+    if (a == "getLearnersTimeTable") {
+        const QString lid = field("LID");
+        const bool teachers = field("case") == QLatin1String("teachers");
+        const QString day = field("selectedDay");
+        QString register_;
+        if (!teachers)
+            if (const Json *l = learnerById(lid))
+                register_ = text((*l)["RegKlas"]);
+        Json out = Json::array();
+        QStringList slotsTaken; // one entry per day and period
+        for (const Json &e : s.timetable) {
+            if (!day.isEmpty() && text(e["Dae"]) != day)
+                continue;
+            const Json *cls = findById(s.classes, text(e["KlasID"]));
+            const bool mine = teachers ? text(e["TeacherID"]) == lid : cls && text((*cls)["Register"]) == register_;
+            const QString slot = text(e["Dae"]) + QLatin1Char('/') + text(e["Periode"]);
+            // The editors' whole week shows every entry; a day shows one entry per slot.
+            const bool wholeWeek = teachers && day.isEmpty();
+            if (mine && (wholeWeek || !slotsTaken.contains(slot))) {
+                out.push_back(e);
+                slotsTaken << slot;
+            }
+        }
+        // Break periods, on the day pages and the editors alike.
+        for (const Json &b : m_shared["breakPeriods"]) {
+            const int p = b.get<int>();
+            out.push_back(Json{{"ID", "b" + QString::number(p)}, {"SID", s.sid}, {"Dae", day.isEmpty() ? "1" : day},
+                               {"Periode", QString::number(p)}, {"KlasID", ""}, {"VakPrefix", "Break"}, {"KlasLokaalID", ""},
+                               {"TeacherFullName", ""}, {"PeriodeStart", m_shared["periods"][size_t(p - 1)]["start"]},
+                               {"PeriodeEnd", m_shared["periods"][size_t(p - 1)]["end"]}, {"breakTime", 1}, {"TeacherID", ""}});
+        }
+        if (!day.isEmpty())
+            std::sort(out.begin(), out.end(), [](const Json &x, const Json &y) {
+                return text(x["Periode"]).toInt() < text(y["Periode"]).toInt();
+            });
+        Json reply = ok(out);
+        reply["timetableDayFormat"] = s.dayFormat;
+        reply["timeTableDays"] = s.settings.value("timeTableDays", Json("5"));
+        reply["timeTablePeriods"] = s.settings.value("timeTablePeriods", Json("8"));
+        return json(reply);
+    }
+
+    // ---- writes ----------------------------------------------------------------------------
+    if (a == "addTimeTableClassAllocated" || a == "deleteTimeTableClassAllocated") {
+        const std::optional<Json> list = tryParseJson(field("params").toUtf8());
+        if (!list || !list->is_array() || list->empty() || !list->front().is_object())
+            return json(refused(QStringLiteral("No timetable slot given")));
+        const Json slot = list->front();
+        if (a == "deleteTimeTableClassAllocated") {
+            const QString id = text(slot.value("ID", Json()));
+            for (auto it = s.timetable.begin(); it != s.timetable.end(); ++it)
+                if (text((*it)["ID"]) == id) {
+                    s.timetable.erase(it);
+                    return json(ok(true, QStringLiteral("Timetable slot removed")));
+                }
+            return json(refused(QStringLiteral("That slot is no longer on the timetable")));
+        }
+        const Json *cls = findById(s.classes, text(slot.value("KlasID", Json())));
+        if (!cls)
+            return json(refused(QStringLiteral("Unknown class")));
+        const QString day = text(slot["Dae"]), period = text(slot["Periode"]), room = text(slot.value("KlasLokaalID", Json()));
+        const QString teacherId = text((*cls)["TID"]);
+        Json conflicts = Json::array();
+        for (const Json &e : s.timetable) {
+            if (text(e["Dae"]) != day || text(e["Periode"]) != period)
+                continue;
+            if (text(e["TeacherID"]) == teacherId)
+                conflicts.push_back(Json{{"message", "You already teach " + text(e["VakPrefix"]) + " in this slot"}});
+            else if (!room.isEmpty() && room != "0" && text(e["KlasLokaalID"]) == room)
+                conflicts.push_back(Json{{"message", "The room is taken by " + text(e["VakPrefix"]) + " (" +
+                                                         text(e["TeacherFullName"]) + ")"}});
+        }
+        if (!conflicts.empty() && field("force") != "1")
+            return json(Json{{"success", false}, {"type", "conflict"}, {"conflicts", conflicts}, {"desc", "Scheduling conflict"}});
+        const Json *teacher = findById(s.teachers, teacherId);
+        const int p = period.toInt();
+        const Json &periods = m_shared["periods"];
+        s.timetable.push_back(Json{{"ID", QString::number(s.nextId++)}, {"SID", s.sid}, {"Year", slot.value("Year", Json(""))},
+                                   {"Dae", day}, {"Periode", period}, {"KlasID", (*cls)["ID"]}, {"VakPrefix", (*cls)["VakPrefix"]},
+                                   {"KlasLokaalID", room == "0" ? QString() : room},
+                                   {"TeacherFullName", teacher ? fullName(*teacher) : text(slot.value("TeacherFullName", Json()))},
+                                   {"PeriodeStart", p >= 1 && p <= int(periods.size()) ? periods[size_t(p - 1)]["start"] : Json("")},
+                                   {"PeriodeEnd", p >= 1 && p <= int(periods.size()) ? periods[size_t(p - 1)]["end"] : Json("")},
+                                   {"breakTime", 0}, {"TeacherID", teacherId}});
+        return json(ok(true, QStringLiteral("Timetable slot added")));
+    }
+    if (a == "addLearnersRollCall") {
+        for (const QString &id : field("LIDs").split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (Json *l = learnerById(id.trimmed())) {
+                (*l)["_isPresent"] = true;
+                (*l)["_isHasRollCall"] = true;
+                (*l)["_isAbsent"] = false;
+                (*l)["_isAbsentWithoutReason"] = false;
+            }
+        return json(ok(true, QStringLiteral("Roll call saved")));
+    }
+    if (a == "addClassActivities")
+        return json(ok(true, QStringLiteral("Class activity recorded")));
+    if (a == "addClassesV2") {
+        const QString name = field("Vak").trimmed();
+        if (name.isEmpty())
+            return json(refused(QStringLiteral("A class needs a name")));
+        for (const Json &c : s.classes)
+            if (text(c["VakPrefix"]).compare(name, Qt::CaseInsensitive) == 0 && text(c["TID"]) == field("TID"))
+                return json(Json{{"success", false}, {"duplicate", true}, {"desc", "This teacher already has a class named " + name}});
+        const QString id = QString::number(s.nextId++);
+        s.classes.push_back(Json{{"ID", id}, {"SID", s.sid}, {"TID", field("TID")}, {"VakPrefix", name}, {"Datum", nowText().left(10)},
+                                 {"RegKlas", field("TypeID") == "1" ? "1" : "0"}, {"TypeID", field("TypeID")}, {"Subject_ID", ""},
+                                 {"Grade", ""}, {"Register", ""}});
+        if (!field("duplicateClassId").isEmpty())
+            s.members[id] = s.members.value(field("duplicateClassId"));
+        return json(Json{{"success", true}, {"desc", "Class added"}, {"data", Json{{"ID", id}}}});
+    }
+    if (a == "updateClasses") {
+        Json *c = findById(s.classes, field("ID"));
+        if (!c)
+            return json(refused(QStringLiteral("Class not found")));
+        (*c)["VakPrefix"] = field("Vak");
+        if (field("TID") != "0")
+            (*c)["TID"] = field("TID");
+        if (field("TypeID") != "0")
+            (*c)["TypeID"] = field("TypeID");
+        return json(Json{{"success", true}, {"desc", "Class renamed"}, {"data", true}});
+    }
+    if (a == "deleteClassesV2" || a == "mergeClasses") {
+        const QString source = a == "deleteClassesV2" ? field("ID") : field("sourceClassId");
+        Json *c = findById(s.classes, source);
+        if (!c)
+            return json(Json{{"success", false}, {"message", "Class not found"}});
+        int moved = 0;
+        if (a == "mergeClasses") {
+            QStringList &target = s.members[field("targetClassId")];
+            for (const QString &id : s.members.value(source))
+                if (!target.contains(id)) {
+                    target << id;
+                    ++moved;
+                }
+        }
+        for (auto it = s.classes.begin(); it != s.classes.end(); ++it)
+            if (text((*it)["ID"]) == source) {
+                s.classes.erase(it);
+                break;
+            }
+        s.members.remove(source);
+        if (a == "deleteClassesV2")
+            return json(Json{{"success", true}, {"message", "Class deleted"}});
+        return json(Json{{"success", true}, {"message", "Classes merged"}, {"learnersMoved", moved}});
+    }
+    if (a == "addLearnerToClass" || a == "deleteLearnerFromClass") {
+        const QString classId = field("KlasID");
+        if (!findById(s.classes, classId))
+            return json(refused(QStringLiteral("Class not found")));
+        const QString numbers = a == "addLearnerToClass" ? field("Toelatingsnommers") : field("Toelatingsnommer");
+        int changed = 0;
+        for (const QString &n : numbers.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            for (const Json &l : s.learners)
+                if (text(l["Toelatingsnommer"]) == n.trimmed()) {
+                    QStringList &m = s.members[classId];
+                    const QString id = text(l["ID"]);
+                    if (a == "addLearnerToClass" && !m.contains(id))
+                        m << id;
+                    else if (a == "deleteLearnerFromClass")
+                        m.removeAll(id);
+                    ++changed;
+                }
+        if (changed == 0)
+            return json(refused(QStringLiteral("No learner with that admission number")));
+        return json(ok(true, a == "addLearnerToClass" ? QStringLiteral("Learner added") : QStringLiteral("Learner removed")));
+    }
+    if (a == "addLearner" || a == "deleteLearner") {
+        if (a == "deleteLearner") {
+            for (auto it = s.learners.begin(); it != s.learners.end(); ++it)
+                if (text((*it)["ID"]) == field("ID")) {
+                    s.learners.erase(it);
+                    return json(Json{{"success", true}, {"desc", "Learner deleted"}});
+                }
+            return json(refused(QStringLiteral("Learner not found")));
+        }
+        const QString id = QString::number(s.nextId++);
+        Json l = Json::object();
+        for (const auto &[k, v] : r.fields)
+            if (k != "path" && k != "token" && k != "SID" && k != "school_id")
+                l[k.toStdString()] = v;
+        l["ID"] = id;
+        l["FullName"] = field("Name") + QLatin1Char(' ') + field("Surname");
+        s.learners.push_back(l);
+        return json(Json{{"success", true}, {"desc", "Learner added"}, {"data", Json{{"ID", id}}}});
+    }
+    if (a == "updateLearnerFull_v2" || a == "updateLearner" || a == "updateLearnerMedical") {
+        const QString id = a == "updateLearnerMedical" ? field("LID") : (field("ID").isEmpty() ? field("LID") : field("ID"));
+        Json *l = learnerById(id);
+        if (!l)
+            return json(refused(QStringLiteral("Learner not found")));
+        for (const auto &[k, v] : r.fields)
+            if (k != "path" && k != "token" && k != "SID" && k != "school_id" && k != "ID" && k != "LID")
+                (*l)[k.toStdString()] = v;
+        return json(Json{{"success", true}, {"desc", "Learner updated"}, {"data", true}});
+    }
+    if (a == "addDiscipline") {
+        const QString number = field("AdminNr");
+        const Json *learner = nullptr;
+        for (const Json &l : s.learners)
+            if (text(l["Toelatingsnommer"]) == number)
+                learner = &l;
+        if (!learner)
+            return json(refused(QStringLiteral("No learner with admission number ") + number));
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const Json &m : s.merits)
+            if (text(m["AdminNr"]) == number && text(m["DID"]) == field("DID") &&
+                QDateTime::fromString(text(m["Datum"]), QStringLiteral("yyyy-MM-dd HH:mm:ss")).secsTo(now) < 300)
+                return json(ok(Json{{"isDuplicate", true}}, QStringLiteral("Already captured")));
+        const Json *type = findById(m_shared["discipline"], field("DID"));
+        const Json *teacher = findById(s.teachers, field("Onderwyser"));
+        s.merits.push_back(Json{{"ID", QString::number(s.nextId++)}, {"LID", (*learner)["ID"]}, {"AdminNr", number},
+                                {"DID", field("DID")}, {"Punte", type ? (*type)["Punte"] : Json("0")},
+                                {"Beskrywing", type ? (*type)["Beskrywing"] : Json("")}, {"KlasTypeID", ""},
+                                {"Notas", field("Notas")}, {"Signature", field("signatureEncoded")},
+                                {"Refuse", field("signatureRefuse")}, {"Witness", field("signatureWitness")},
+                                {"TFullName", teacher ? fullName(*teacher) : QString()}, {"LFullName", (*learner)["FullName"]},
+                                {"Datum", nowText()}});
+        return json(ok(Json{{"isDuplicate", false}}, QStringLiteral("Captured")));
+    }
+    if (a == "addLearnerNotesV3") {
+        for (const QString &lid : field("LIDs").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const Json *teacher = findById(s.teachers, field("TID"));
+            s.notes.push_back(Json{{"id", QString::number(s.nextId++)}, {"title", field("title")}, {"description", field("description")},
+                                   {"descriptionJSON", field("descriptionJSON")}, {"notes", ""}, {"dueDate", field("dueDate")},
+                                   {"status", "1"}, {"category", field("category")}, {"LID", lid.trimmed()}, {"TID", field("TID")},
+                                   {"SID", s.sid}, {"TFullName", teacher ? fullName(*teacher) : QString()}, {"media", field("media")}});
+        }
+        return json(ok(true, QStringLiteral("Notes added")));
+    }
+    if (a == "updateLearnerNotesV3") {
+        Json *n = findById(s.notes, field("ID"), "id");
+        if (!n)
+            return json(refused(QStringLiteral("Note not found")));
+        (*n)["notes"] = field("notes");
+        return json(ok(true, QStringLiteral("Note saved")));
+    }
+    if (a == "addDailyActivity" || a == "backAtSchool") {
+        for (const QString &lid : field("LIDs").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            Json *l = learnerById(lid.trimmed());
+            if (!l)
+                continue;
+            if (a == "backAtSchool") {
+                (*l)["_isNotInClass"] = false;
+                (*l)["_isPermissionSlipOngoing"] = false;
+                (*l)["_isSignedOutAtOffice"] = false;
+                continue;
+            }
+            const int code = field("absent").toInt();
+            (*l)["_isAbsent"] = code == 1;
+            (*l)["_isAbsentWithoutReason"] = code == 2;
+            (*l)["_isSignedOutAtOffice"] = code == 3;
+            (*l)["_isNotInClass"] = code == 4 || code == 5;
+            (*l)["absentReason"] = field("absentReason");
+            const Json *teacher = findById(s.teachers, field("TID"));
+            s.activities.push_back(Json{{"ID", QString::number(s.nextId++)}, {"LID", lid.trimmed()}, {"TID", field("TID")},
+                                        {"description", field("Reason").isEmpty() ? field("absentReason") : field("Reason")},
+                                        {"Title", field("Where")},
+                                        {"startTime", field("startTime").isEmpty() ? nowText() : field("startTime")},
+                                        {"endTime", field("endTime")}, {"absent", field("absent")},
+                                        {"TeacherName", teacher ? (*teacher)["Name"] : Json("")},
+                                        {"TeacherSurname", teacher ? (*teacher)["Surname"] : Json("")}, {"duration", ""}});
+        }
+        return json(ok(true, a == "backAtSchool" ? QStringLiteral("Learners are back") : QStringLiteral("Activity recorded")));
+    }
+    return json(refused(QStringLiteral("The sample backend does not save changes.")));
+}

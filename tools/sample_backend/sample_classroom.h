@@ -1,0 +1,44 @@
+#pragma once
+// The sample schools' classes, learners, teachers, rooms and timetables, kept in memory for a run:
+// the class, learner and timetable reads answer from them and the writes change them (nothing is
+// written to disk). Seeded from "classroom/classroom.json" of the fixture folder; the learners are
+// made up from its name lists, the same every run.
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "core/json.h"
+
+struct StandInRequest;
+struct StandInReply;
+
+class SampleClassroom {
+public:
+    bool load(const QString &fixturesDir, QString *error);
+    // The reply to a request of the classroom's actions; none for any other action.
+    std::optional<StandInReply> answer(const StandInRequest &request);
+
+    struct School {
+        QString sid;
+        Json settings = Json::object();
+        QString dayFormat;
+        Json teachers = Json::array();
+        Json rooms = Json::array();
+        Json classes = Json::array();
+        Json learners = Json::array();
+        Json timetable = Json::array();
+        QHash<QString, QStringList> members; // class id -> learner ids
+        Json activities = Json::array();
+        Json notes = Json::array();
+        Json merits = Json::array();
+        int nextId = 90000;
+    };
+
+private:
+    School *schoolOf(const StandInRequest &request);
+    StandInReply reply(const StandInRequest &r, School &s);
+
+    Json m_shared = Json::object(); // class types, reasons, discipline types, periods
+    QHash<QString, School> m_schools;
+};
