@@ -69,6 +69,26 @@ QString dayLabel(int day, bool weekdayFormat, int days) {
     return day >= 1 && day <= days ? QStringLiteral("Day ") + QString::number(day) : QString();
 }
 
+Meta readMeta(const Json &reply) {
+    auto whole = [&reply](const char *key, int def) {
+        const Json &v = TypeUtil::field(reply, key);
+        bool ok = false;
+        const int n = (v.is_null() ? QString::number(def) : TypeUtil::textForm(v)).trimmed().toInt(&ok);
+        return ok ? n : def;
+    };
+    Meta m;
+    const Json &format = TypeUtil::field(reply, "timetableDayFormat");
+    m.weekdayFormat = format.is_null() || TypeUtil::textForm(format) != QLatin1String("numbers");
+    m.days = whole("timeTableDays", 5);
+    m.periods = whole("timeTablePeriods", 8);
+    const Json &data = TypeUtil::field(reply, "data");
+    if (data.is_array())
+        for (const Json &item : data)
+            if (item.is_object())
+                m.entries.append(TimeTableModel::fromJson(item));
+    return m;
+}
+
 Json slotParams(const Slot &s, bool force) {
     auto text = [](const QString &v) { return v.isNull() ? Json() : Json(v); };
     Json record = Json::object();

@@ -50,6 +50,17 @@ QStringList periodLabels(int periods, const QList<int> &breaks);
 // The label of a day (1-based): "Mon".."Sun" for days 1 to 7 in the weekday format (nothing
 // beyond), "Day N" for days 1..days in the "numbers" format; empty when it has none.
 QString dayLabel(int day, bool weekdayFormat, int days);
+// What the editors read of a teacher's whole timetable reply: the day format ("numbers", else
+// weekday names; "weekdays" when missing), the cycle's days and periods ("timeTableDays" 5 and
+// "timeTablePeriods" 8 when missing or not whole numbers) and every entry map of "data". Throws
+// RecordError when an entry cannot be read.
+struct Meta {
+    bool weekdayFormat = true;
+    int days = 5;
+    int periods = 8;
+    QList<TimeTableModel> entries;
+};
+Meta readMeta(const Json &reply);
 // The slot record the timetable writes send, as the text under "params" (a JSON list of one map).
 // `id` is included first when not null (the remove form).
 struct Slot {

@@ -25,6 +25,8 @@
 #include "views/learners/timetable_dialogs.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_flow_layout.h"
+#include "widgets/learners/room_menu.h"
+#include "widgets/settings/settings_ui.h"
 #include "widgets/learners/timetable_grid.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
@@ -37,31 +39,8 @@ const QColor kIndigo(0x28, 0x35, 0x93);
 const QColor kPaleIndigo(0xE8, 0xEA, 0xF6);
 const QColor kLightGrey(0xE0, 0xE0, 0xE0);
 
-QLabel *label(const QString &text, int px, QColor colour, int weight = 400) {
-    auto *l = new QLabel(text);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
-    l->setWordWrap(true);
-    return l;
-}
-
 QString orEmpty(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
-// The whole number of a reply value's text, or the default.
-int wholeOr(const Json &v, int def) {
-    bool ok = false;
-    const int n = (v.is_null() ? QString::number(def) : TypeUtil::textForm(v)).trimmed().toInt(&ok);
-    return ok ? n : def;
-}
-
-QList<ClassLokaal> sortedRooms(QList<ClassLokaal> rooms) {
-    std::stable_sort(rooms.begin(), rooms.end(),
-                     [](const ClassLokaal &a, const ClassLokaal &b) { return orEmpty(a.lokaal) < orEmpty(b.lokaal); });
-    return rooms;
-}
 } // namespace teacher_timetable_set_page_detail
 
 const QList<QColor> &TeacherTimetableSetPage::palette() {
@@ -92,10 +71,10 @@ TeacherTimetableSetPage::TeacherTimetableSetPage(QWidget *parent) : QWidget(pare
     m_chipsBox = new QWidget();
     auto *chipsCol = new QVBoxLayout(m_chipsBox);
     chipsCol->setContentsMargins(0, 0, 0, 0);
-    m_noClasses = label(QStringLiteral("No classes found for this teacher."), 13, QColor(0x75, 0x75, 0x75));
+    m_noClasses = SettingsUi::label(QStringLiteral("No classes found for this teacher."), 13, QColor(0x75, 0x75, 0x75));
     m_noClasses->setObjectName(QStringLiteral("noClassesText"));
     chipsCol->addWidget(m_noClasses);
-    m_chipsHeading = label(QStringLiteral("Select a class to place on the grid:"), 14, QColor(0x21, 0x21, 0x21), 600);
+    m_chipsHeading = SettingsUi::label(QStringLiteral("Select a class to place on the grid:"), 14, QColor(0x21, 0x21, 0x21), 600);
     chipsCol->addWidget(m_chipsHeading);
     auto *chipsScroll = new QScrollArea();
     m_chipsScroll = chipsScroll;
@@ -110,7 +89,7 @@ TeacherTimetableSetPage::TeacherTimetableSetPage(QWidget *parent) : QWidget(pare
     m_chipsRow->addStretch(1);
     chipsScroll->setWidget(chipsHolder);
     chipsCol->addWidget(chipsScroll);
-    m_hint = label(QString(), 12, QColor(0x61, 0x61, 0x61));
+    m_hint = SettingsUi::label(QString(), 12, QColor(0x61, 0x61, 0x61));
     m_hint->setObjectName(QStringLiteral("timetableHint"));
     chipsCol->addWidget(m_hint);
     col->addWidget(m_chipsBox);
@@ -127,7 +106,7 @@ TeacherTimetableSetPage::TeacherTimetableSetPage(QWidget *parent) : QWidget(pare
     cardCol->setContentsMargins(12, 12, 12, 12);
     auto *head = new QHBoxLayout();
     head->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("calendar_month")), 22, kIndigo));
-    m_scheduleTitle = label(QStringLiteral("Weekly Schedule"), 18, QColor(0x21, 0x21, 0x21), 700);
+    m_scheduleTitle = SettingsUi::label(QStringLiteral("Weekly Schedule"), 18, QColor(0x21, 0x21, 0x21), 700);
     head->addWidget(m_scheduleTitle, 1);
     auto *refresh = new QToolButton();
     refresh->setObjectName(QStringLiteral("timetableRefresh"));
@@ -201,14 +180,10 @@ QCoro::Task<> TeacherTimetableSetPage::loadAll() {
         const Json meta = co_await TimeTableService::fetchTimetableWithMeta(tid);
         if (!alive)
             co_return;
-        const Json &format = TypeUtil::field(meta, "timetableDayFormat");
-        const QString dayFormat = format.is_null() ? QStringLiteral("weekdays") : TypeUtil::textForm(format);
-        int days = wholeOr(TypeUtil::field(meta, "timeTableDays"), 5);
-        int periods = wholeOr(TypeUtil::field(meta, "timeTablePeriods"), 8);
-        QList<TimeTableModel> entries;
-        for (const Json &item : TypeUtil::field(meta, "data"))
-            if (item.is_object())
-                entries.append(TimeTableModel::fromJson(item));
+        const TimeTableGrid::Meta read = TimeTableGrid::readMeta(meta);
+        int days = read.days;
+        int periods = read.periods;
+        const QList<TimeTableModel> &entries = read.entries;
         const auto classes = co_await ClassService::fetchClassPerTeacherList(tid, QStringLiteral(""));
         if (!alive)
             co_return;
@@ -218,7 +193,7 @@ QCoro::Task<> TeacherTimetableSetPage::loadAll() {
             if (!alive)
                 co_return;
             if (auto *again = Di::tryFind<ClassController>())
-                rooms = sortedRooms(again->classLokaalList.get());
+                rooms = RoomMenu::sorted(again->classLokaalList.get());
         }
         for (const TimeTableModel &e : entries) {
             days = std::max(days, e.dae.value_or(0));
@@ -230,7 +205,7 @@ QCoro::Task<> TeacherTimetableSetPage::loadAll() {
         m_breaks = TimeTableGrid::breakPeriods(entries);
         m_days = days;
         m_periods = periods;
-        m_weekdayFormat = dayFormat != QLatin1String("numbers");
+        m_weekdayFormat = read.weekdayFormat;
         m_loading = false;
         apply();
     } catch (const std::exception &e) {
@@ -350,7 +325,7 @@ void TeacherTimetableSetPage::apply() {
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         row->addWidget(mark);
-        auto *t = label(text, 12, QColor(0x42, 0x42, 0x42));
+        auto *t = SettingsUi::label(text, 12, QColor(0x42, 0x42, 0x42));
         t->setObjectName(QStringLiteral("legendText"));
         t->setWordWrap(false);
         row->addWidget(t);
@@ -462,18 +437,11 @@ void TeacherTimetableSetPage::showRoomPicker(int day, int period, QPoint globalP
     }
     if (m_roomMenu)
         m_roomMenu->deleteLater();
-    m_roomMenu = new QMenu(this);
-    m_roomMenu->setObjectName(QStringLiteral("roomMenu"));
-    m_roomMenu->setAccessibleName(QStringLiteral("Choose a room"));
-    m_roomMenu->setAttribute(Qt::WA_DeleteOnClose);
-    m_roomMenu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 36px; padding: 0 24px 0 16px; }"));
-    for (const ClassLokaal &room : m_rooms) {
-        QAction *a = m_roomMenu->addAction(room.lokaal.isNull() ? QStringLiteral("Unknown") : room.lokaal);
-        connect(a, &QAction::triggered, this, [this, day, period, room] {
-            fireAndForget(addEntry(day, period, room), QStringLiteral("Set My Timetable"));
-        });
-    }
-    m_roomMenu->popup(globalPos);
+    QPointer<TeacherTimetableSetPage> self(this);
+    m_roomMenu = RoomMenu::popup(this, m_rooms, globalPos, [self, day, period](const ClassLokaal &room) {
+        if (self)
+            fireAndForget(self->addEntry(day, period, room), QStringLiteral("Set My Timetable"));
+    });
 }
 
 QCoro::Task<> TeacherTimetableSetPage::addEntry(int day, int period, ClassLokaal room, bool force) {

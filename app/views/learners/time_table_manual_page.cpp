@@ -20,6 +20,8 @@
 #include "utils/k_toasties.h"
 #include "utils/type_util.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/learners/room_menu.h"
+#include "widgets/settings/settings_ui.h"
 #include "widgets/learners/timetable_grid.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
@@ -38,16 +40,8 @@ QFrame *card() {
     return f;
 }
 
-QLabel *label(const QString &text, int px, int weight = 400, QColor colour = QColor(0x21, 0x21, 0x21)) {
-    auto *l = new QLabel(text);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
-    l->setWordWrap(true);
-    return l;
-}
+const QColor kText(0x21, 0x21, 0x21);
+QLabel *label(const QString &text, int px, int weight = 400) { return SettingsUi::label(text, px, kText, weight); }
 
 QWidget *legendItem(char16_t icon, QColor colour, const QString &text) {
     auto *w = new QWidget();
@@ -174,16 +168,12 @@ QCoro::Task<> TimeTableManualPage::loadTimetableData() {
         const Json meta = co_await TimeTableService::fetchTimetableWithMeta(tid);
         if (!alive)
             co_return;
-        const Json &format = TypeUtil::field(meta, "timetableDayFormat");
-        const QString dayFormat = format.is_null() ? QStringLiteral("weekdays") : TypeUtil::textForm(format);
-        QList<TimeTableModel> entries;
-        for (const Json &item : TypeUtil::field(meta, "data"))
-            if (item.is_object())
-                entries.append(TimeTableModel::fromJson(item));
+        const TimeTableGrid::Meta read = TimeTableGrid::readMeta(meta);
+        const QList<TimeTableModel> &entries = read.entries;
         m_days = m_settings.timeTableDays.value_or(10);
         m_periods = m_settings.timeTablePeriods.value_or(10);
         m_loading = false;
-        m_weekdayFormat = dayFormat != QLatin1String("numbers");
+        m_weekdayFormat = read.weekdayFormat;
         m_slots = QList<QStringList>(std::max(0, m_days), QStringList(std::max(0, m_periods)));
         m_entries = entries;
         m_breaks = TimeTableGrid::breakPeriods(entries);
@@ -274,23 +264,12 @@ QCoro::Task<> TimeTableManualPage::showClassroomSelectionMenu(int day, int perio
         KToasties::error(QStringLiteral("No classrooms available"));
         co_return;
     }
-    std::stable_sort(rooms.begin(), rooms.end(), [](const ClassLokaal &a, const ClassLokaal &b) {
-        return time_table_manual_page_detail::orEmpty(a.lokaal) < time_table_manual_page_detail::orEmpty(b.lokaal);
-    });
     if (m_roomMenu)
         m_roomMenu->deleteLater();
-    m_roomMenu = new QMenu(this);
-    m_roomMenu->setObjectName(QStringLiteral("roomMenu"));
-    m_roomMenu->setAccessibleName(QStringLiteral("Choose a classroom"));
-    m_roomMenu->setAttribute(Qt::WA_DeleteOnClose);
-    m_roomMenu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 36px; padding: 0 24px 0 16px; }"));
-    for (const ClassLokaal &room : rooms) {
-        QAction *a = m_roomMenu->addAction(room.lokaal.isNull() ? QStringLiteral("Unknown") : room.lokaal);
-        connect(a, &QAction::triggered, this, [this, day, period, room] {
-            fireAndForget(addTimeTableEntry(day, period, room), QStringLiteral("Teacher Timetable"));
-        });
-    }
-    m_roomMenu->popup(globalPos);
+    m_roomMenu = RoomMenu::popup(this, RoomMenu::sorted(rooms), globalPos, [alive, day, period](const ClassLokaal &room) {
+        if (alive)
+            fireAndForget(alive->addTimeTableEntry(day, period, room), QStringLiteral("Teacher Timetable"));
+    });
 }
 
 QCoro::Task<> TimeTableManualPage::addTimeTableEntry(int day, int period, ClassLokaal room) {

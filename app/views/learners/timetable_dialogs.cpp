@@ -7,19 +7,11 @@
 #include <QVBoxLayout>
 
 #include "widgets/kit_modal.h"
+#include "widgets/settings/settings_ui.h"
 #include "widgets/style/material_icons.h"
 
 namespace timetable_dialogs_detail {
-QLabel *text(const QString &s, int px, int weight = 400, QColor colour = QColor(0x21, 0x21, 0x21)) {
-    auto *l = new QLabel(s);
-    l->setWordWrap(true);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
-    return l;
-}
+QLabel *text(const QString &s, int px, int weight = 400) { return SettingsUi::label(s, px, QColor(0x21, 0x21, 0x21), weight); }
 
 QPushButton *button(QWidget *dialog, const QString &label, const char *name, const QString &style, bool result) {
     auto *b = new QPushButton(label);
