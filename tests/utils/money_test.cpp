@@ -1,0 +1,152 @@
+// Exact amounts: reading replies' numbers and texts to the cent, sums without drift, the wire
+// text, percentages without binary-float artefacts and the shared display forms.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "core/json.h"
+#include "utils/money/money.h"
+#include "utils/money/money_format.h"
+
+namespace money_test_detail {
+struct ReadCase {
+    Json value;
+    std::optional<qint64> cents; // none: nothing readable
+};
+} // namespace money_test_detail
+
+using money_test_detail::ReadCase;
+
+TEST(Money, ReadsNumbersAndTextsToTheCentRoundingHalvesAwayFromZero) {
+    const ReadCase cases[] = {
+        {Json(150), 15000},
+        {Json(-5), -500},
+        {Json(99.5), 9950},
+        {Json(12.34), 1234},
+        {Json(0.1), 10},
+        {Json(1.005), 101},   // its shortest form, not the binary value below it
+        {Json(-1.005), -101},
+        {Json(2.675), 268},
+        {Json(0.004), 0},
+        {Json(-0.005), -1},
+        {Json("1500"), 150000},
+        {Json("1,500.00"), 150000},
+        {Json("R 1,500.00"), 150000},
+        {Json("R 1 500,00"), 15000000}, // the comma goes, as for every lenient number
+        {Json("1,5"), 1500},
+        {Json(" -42.125 "), -4213},
+        {Json("0042"), 4200},
+        {Json(".5"), 50},
+        {Json("5."), 500},
+        {Json("abc"), std::nullopt},
+        {Json("-"), std::nullopt},
+        {Json("1.2.3"), std::nullopt},
+        {Json("5-3"), std::nullopt},
+        {Json(""), std::nullopt},
+        {Json(nullptr), std::nullopt},
+        {Json(true), std::nullopt},
+        {Json::array({1}), std::nullopt},
+        {Json::object({{"amount", 1}}), std::nullopt},
+    };
+    for (const ReadCase &c : cases) {
+        const std::optional<Money> m = Money::parse(c.value);
+        ASSERT_EQ(m.has_value(), c.cents.has_value()) << c.value.dump();
+        if (m) {
+            EXPECT_EQ(m->cents(), *c.cents) << c.value.dump();
+        }
+        EXPECT_EQ(Money::read(c.value).cents(), c.cents.value_or(0)) << c.value.dump();
+    }
+}
+
+TEST(Money, AmountsBeyondTwoToTheFiftyThreeCentsFailInsteadOfWrapping) {
+    const qint64 max = Money::kMaxCents;
+    EXPECT_EQ(Money::fromCents(max).cents(), max);
+    EXPECT_EQ(Money::parse(Json("90071992547409.92"))->cents(), max);
+    for (const Json &v : {Json("90071992547409.93"), Json("99999999999999999999999"), Json(1e20), Json(-1e300),
+                          Json(std::uint64_t(18446744073709551615ULL)), Json(std::int64_t(90071992547410))}) {
+        EXPECT_THROW(Money::parse(v), MoneyRangeError) << v.dump();
+        EXPECT_THROW(Money::read(v), MoneyRangeError) << v.dump();
+    }
+    EXPECT_THROW(Money::fromCents(max) + Money::fromCents(1), MoneyRangeError);
+    EXPECT_THROW(Money::fromCents(-max) - Money::fromCents(1), MoneyRangeError);
+    EXPECT_THROW(Money::fromCents(max + 1), MoneyRangeError);
+}
+
+TEST(Money, SumsStayExact) {
+    Money sum;
+    const Money a = *Money::parse(Json(0.1));
+    const Money b = *Money::parse(Json(0.2));
+    for (int i = 0; i < 1000; ++i)
+        sum += a + b;
+    EXPECT_EQ(sum, Money::fromRand(300));
+    EXPECT_EQ(sum.wireText(), "300.0");
+    EXPECT_EQ((Money::fromCents(1000) - Money::fromCents(1050)).cents(), -50);
+    EXPECT_LT(Money::fromCents(-1), Money());
+    EXPECT_GT(Money::fromCents(1), Money());
+    EXPECT_EQ(-Money::fromCents(7), Money::fromCents(-7));
+}
+
+TEST(Money, WireTextIsTheShortestDecimalWithOneDecimalDigit) {
+    const std::pair<qint64, const char *> cases[] = {
+        {15000, "150.0"}, {9950, "99.5"}, {1234, "12.34"}, {0, "0.0"}, {5, "0.05"}, {50, "0.5"},
+        {-2000, "-20.0"}, {-5, "-0.05"}, {150000, "1500.0"}, {Money::kMaxCents, "90071992547409.92"},
+    };
+    for (const auto &[cents, text] : cases)
+        EXPECT_EQ(Money::fromCents(cents).wireText(), QString::fromLatin1(text)) << cents;
+    // The JSON real of an amount prints as the same decimal.
+    EXPECT_EQ(Json(Money::fromCents(1234).toJson()).dump(), "12.34");
+    EXPECT_EQ(Json(Money::fromCents(15000).toJson()).dump(), "150.0");
+}
+
+TEST(Money, PercentagesAreExactDecimalsOfTheRatesDigits) {
+    struct Case {
+        qint64 cents;
+        Json rate;
+        const char *exact;
+        qint64 roundedCents;
+    };
+    const Case cases[] = {
+        {33300, Json(2.5), "8.325", 833},
+        {33300, Json("2.5"), "8.325", 833},
+        {10000, Json(15), "15.0", 1500},
+        {-33300, Json(2.5), "-8.325", -833},
+        {1000, Json("0.1"), "0.01", 1},
+        {1, Json(50), "0.005", 1},
+        {12345, Json("15%"), "18.5175", 1852},
+        {0, Json(15), "0.0", 0},
+    };
+    for (const Case &c : cases) {
+        const auto p = Money::fromCents(c.cents).percent(c.rate);
+        ASSERT_TRUE(p.has_value()) << c.rate.dump();
+        EXPECT_EQ(p->wireText(), QString::fromLatin1(c.exact)) << c.cents << " " << c.rate.dump();
+        EXPECT_EQ(p->rounded().cents(), c.roundedCents) << c.cents << " " << c.rate.dump();
+    }
+    EXPECT_FALSE(Money::fromCents(100).percent(Json("n/a")).has_value());
+    EXPECT_FALSE(Money::fromCents(100).percent(Json(nullptr)).has_value());
+}
+
+TEST(Money, DisplayFormsOfThePages) {
+    using Sign = MoneyFormat::Sign;
+    struct Case {
+        MoneyFormat format;
+        qint64 cents;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {MoneyFormat{}, 123450, "R 1,234.50"},
+        {MoneyFormat{.space = false, .grouping = false}, 123450, "R1234.50"},
+        {MoneyFormat{.grouping = false}, 123450, "R 1234.50"},
+        {MoneyFormat{}, -2000, "-R 20.00"},
+        {MoneyFormat{.sign = Sign::AfterSymbol}, -15050, "R -150.50"},
+        {MoneyFormat{}, 123456789012, "R 1,234,567,890.12"},
+        {MoneyFormat{}, 0, "R 0.00"},
+        {MoneyFormat{}, 5, "R 0.05"},
+        {MoneyFormat{.decimals = 0}, 123450, "R 1,235"},
+        {MoneyFormat{.decimals = 0}, -49, "R 0"},
+        {MoneyFormat{.space = false}, 99999, "R999.99"},
+        {MoneyFormat{.space = false}, -100000, "-R1,000.00"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.format.format(Money::fromCents(c.cents)), QString::fromLatin1(c.shown)) << c.shown;
+    EXPECT_EQ(MoneyFormat{}.number(Money::fromCents(-123450)), "-1,234.50");
+}
