@@ -1,5 +1,6 @@
 #include "models/record_fields.h"
 
+#include <QRegularExpression>
 #include <limits>
 #include <type_traits>
 
@@ -32,6 +33,22 @@ std::optional<int> wholeInt(const Json &v) {
     return int(*n);
 }
 
+QString withoutBrackets(QString text, bool quotes) {
+    text.remove(QLatin1Char('['));
+    text.remove(QLatin1Char(']'));
+    if (quotes)
+        text.remove(QLatin1Char('"'));
+    return text;
+}
+
+// The pieces of a bracketed list text: brackets (and quotes) removed, split at "," and trimmed.
+QStringList bracketPieces(const QString &text, bool quotes) {
+    QStringList out;
+    for (const QString &piece : withoutBrackets(text, quotes).split(QLatin1Char(',')))
+        out << piece.trimmed();
+    return out;
+}
+
 // Int leaves the member; IntElseAbsent reads the field's absent value instead.
 template <class N, class Parse>
 void readWhole(const Json &v, N &out, const FieldSpec &f, Parse parse) {
@@ -56,6 +73,11 @@ const Json &valueOf(const Json &object, const FieldSpec &f) {
             return preferred;
     }
     const Json &v = TypeUtil::field(object, f.key);
+    if (v.is_null() && f.options.fallback) {
+        const Json &second = TypeUtil::field(object, f.options.fallback);
+        if (!second.is_null())
+            return second;
+    }
     return v.is_null() ? f.options.absent : v;
 }
 
@@ -114,6 +136,12 @@ void read(const Json &v, bool &out, const FieldSpec &f, const char *record) {
     case As::One:
         out = (v.is_boolean() && v.get<bool>()) || (v.is_number_integer() && v.get<qint64>() == 1) ||
               (v.is_string() && v.get_ref<const std::string &>() == "1");
+        return;
+    case As::NumberOne:
+        out = (v.is_boolean() && v.get<bool>()) || (v.is_number() && v.get<double>() == 1.0);
+        return;
+    case As::Truthy:
+        out = TypeUtil::toBool(v);
         return;
     case As::OneOrTrue:
         if (v.is_boolean())
@@ -198,6 +226,33 @@ void read(const Json &v, std::optional<QStringList> &out, const FieldSpec &f, co
         out = list;
         return;
     }
+    if (f.rule == As::TextsOrBracketText) {
+        if (v.is_array()) {
+            QStringList list;
+            for (const Json &item : v) {
+                if (!item.is_string())
+                    record_fields_detail::fail(record, f, "a list of texts");
+                list << TypeUtil::textOrNull(item);
+            }
+            out = list;
+        } else if (v.is_string() && v.get_ref<const std::string &>().starts_with('[')) {
+            out = record_fields_detail::bracketPieces(TypeUtil::textOrNull(v), true);
+        }
+        return;
+    }
+    if (f.rule == As::LooseTextList) {
+        if (v.is_array()) {
+            QStringList list;
+            for (const Json &item : v)
+                list << TypeUtil::textForm(item);
+            out = list;
+        } else if (v.is_string()) {
+            const QString rest = record_fields_detail::withoutBrackets(TypeUtil::textOrNull(v), true);
+            if (!rest.isEmpty())
+                out = record_fields_detail::bracketPieces(rest, true);
+        }
+        return;
+    }
     if (f.rule == As::CommaList) {
         QStringList list = TypeUtil::textForm(v).split(QLatin1Char(','), Qt::SkipEmptyParts);
         out = list;
@@ -214,6 +269,42 @@ void read(const Json &v, std::optional<QStringList> &out, const FieldSpec &f, co
     out = list;
 }
 
+void read(const Json &v, qint64 &out, const FieldSpec &, const char *) { out = TypeUtil::toInt(v); }
+
+void read(const Json &v, double &out, const FieldSpec &, const char *) { out = TypeUtil::toDouble(v); }
+
+void read(const Json &v, Money &out, const FieldSpec &f, const char *record) {
+    try {
+        out = Money::read(v);
+    } catch (const MoneyRangeError &) {
+        record_fields_detail::fail(record, f, "an amount within range");
+    }
+}
+
+void read(const Json &v, std::optional<QList<qint64>> &out, const FieldSpec &, const char *) {
+    if (v.is_array()) {
+        QList<qint64> list;
+        for (const Json &item : v)
+            list << TypeUtil::toInt(item);
+        out = list;
+        return;
+    }
+    if (!v.is_string())
+        return;
+    const QString rest = record_fields_detail::withoutBrackets(TypeUtil::textOrNull(v), false);
+    if (rest.isEmpty())
+        return;
+    QList<qint64> list;
+    static const QRegularExpression plain(QStringLiteral("^-?[0-9]+$"));
+    for (const QString &piece : rest.split(QLatin1Char(','))) {
+        const QString t = piece.trimmed();
+        bool ok = false;
+        const qint64 n = plain.match(t).hasMatch() ? t.toLongLong(&ok) : 0;
+        list << (ok ? n : 0);
+    }
+    out = list;
+}
+
 Json write(const QString &v, As) { return v.isNull() ? Json() : Json(v); }
 Json write(int v, As rule) {
     if (rule == As::OneText)
@@ -223,6 +314,8 @@ Json write(int v, As rule) {
 Json write(bool v, As rule) {
     if (rule == As::LooseBool)
         return v ? "1" : "0";
+    if (rule == As::NumberOne)
+        return v ? 1 : 0;
     return v;
 }
 Json write(const std::optional<int> &v, As) { return v ? Json(*v) : Json(); }
@@ -243,6 +336,17 @@ Json write(const std::optional<QDate> &v, As) {
     return v && v->isValid() ? Json(v->toString(QStringLiteral("yyyy-MM-dd"))) : Json();
 }
 Json write(const Json &v, As) { return v; }
+Json write(qint64 v, As) { return v; }
+Json write(double v, As) { return v; }
+Json write(Money v, As) { return v.toJson(); }
+Json write(const std::optional<QList<qint64>> &v, As) {
+    if (!v)
+        return Json();
+    Json a = Json::array();
+    for (qint64 n : *v)
+        a.push_back(n);
+    return a;
+}
 Json write(const std::optional<QStringList> &v, As) {
     if (!v)
         return Json();

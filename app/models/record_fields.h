@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "utils/money/money.h"
 
 // How a key's value is read (and written). Rules marked strict fail the record with
 // RecordError on a value of the wrong kind; the others never fail.
@@ -50,6 +51,22 @@ enum class As {
     TextList,       // a list: the text form of each item; anything else leaves the member unset
     CommaList,      // a text split at every ",", empty pieces dropped (a list of texts as it is); written as a list
     OneOrTrue,      // true for true or a text form "1" or "true"; written as true/false
+    // The lenient number rules of the fee records (and later money records):
+    Whole,          // TypeUtil::toInt: digits and "-" of a text, a real truncated; 0 when unreadable
+    Real,           // TypeUtil::toDouble; 0 when unreadable
+    Amount,         // Money::read: to the cent, 0 when unreadable; beyond 2^53 cents fails (strict)
+    NumberOne,      // true exactly for the number 1 (1.0 too) or true; written as 1/0
+    Truthy,         // TypeUtil::toBool ("1", "true" in any case, any number but 0); written as true/false
+    // A list of JSON texts (strict), or a text starting with "[" whose brackets and double quotes
+    // are removed, then split at "," and trimmed ("[]" gives one empty text); else no list.
+    TextsOrBracketText,
+    // A list: each item's text form ("null" for null); a non-empty text: brackets and double
+    // quotes removed, split at "," and trimmed, nothing left giving no list; else no list.
+    LooseTextList,
+    // A list: TypeUtil::toInt of each item; a non-empty text: brackets removed, split at ",",
+    // each piece trimmed and read as a plain decimal (0 when it is not), nothing left giving no
+    // list; else no list.
+    LooseWholeList,
 };
 
 // What a record does with a value that is not a JSON object.
@@ -68,6 +85,7 @@ public:
 struct FieldOptions {
     Json absent;                   // what an absent or null key reads as; null: keep the initializer
     const char *prefer = nullptr;  // a key read first when present and not null
+    const char *fallback = nullptr; // a key read when the key is absent or null
     bool written = true;           // false: read only, toJson leaves it out
 };
 
@@ -91,6 +109,10 @@ void read(const Json &v, std::optional<QDateTime> &out, const FieldSpec &f, cons
 void read(const Json &v, std::optional<QDate> &out, const FieldSpec &f, const char *record);
 void read(const Json &v, Json &out, const FieldSpec &f, const char *record);
 void read(const Json &v, std::optional<QStringList> &out, const FieldSpec &f, const char *record);
+void read(const Json &v, qint64 &out, const FieldSpec &f, const char *record);
+void read(const Json &v, double &out, const FieldSpec &f, const char *record);
+void read(const Json &v, Money &out, const FieldSpec &f, const char *record);
+void read(const Json &v, std::optional<QList<qint64>> &out, const FieldSpec &f, const char *record);
 
 Json write(const QString &v, As rule);
 Json write(int v, As rule);
@@ -103,6 +125,10 @@ Json write(const std::optional<QDateTime> &v, As rule);
 Json write(const std::optional<QDate> &v, As rule);
 Json write(const Json &v, As rule);
 Json write(const std::optional<QStringList> &v, As rule);
+Json write(qint64 v, As rule);
+Json write(double v, As rule);
+Json write(Money v, As rule);
+Json write(const std::optional<QList<qint64>> &v, As rule);
 
 // The value of a field in an object: the preferred key when present and not null, else the key,
 // else the field's absent value (null when it has none).
@@ -114,7 +140,8 @@ template <class T>
 struct Field : FieldSpec {
     using Member = std::variant<QString T::*, int T::*, bool T::*, std::optional<int> T::*, std::optional<qint64> T::*,
                                 std::optional<bool> T::*, QDateTime T::*, std::optional<QDateTime> T::*,
-                                std::optional<QDate> T::*, Json T::*, std::optional<QStringList> T::*>;
+                                std::optional<QDate> T::*, Json T::*, std::optional<QStringList> T::*, qint64 T::*,
+                                double T::*, Money T::*, std::optional<QList<qint64>> T::*>;
     using Reader = void (*)(const Json &, T &);
     using Writer = Json (*)(const T &);
 
