@@ -1,0 +1,199 @@
+#include "services/fees/fees/fees_service.h"
+
+#include "core/async.h"
+#include "services/fees/fees_wire.h"
+#include "utils/http_service.h"
+#include "utils/type_util.h"
+
+namespace callback_fees_service_detail {
+using Result = fees::FeesService::Result;
+
+// The maps of a list, each copied, in order; other items dropped.
+Json mapsOf(const Json &list) {
+    Json out = Json::array();
+    if (!list.is_array())
+        return out;
+    for (const Json &item : list)
+        if (item.is_object())
+            out.push_back(item);
+    return out;
+}
+
+// A write that is not confirmed: the reply's own words when it has them.
+QString unconfirmedText(const GatewayReply &reply) {
+    if (!reply.refusal.isEmpty())
+        return reply.refusal;
+    const Json &said = TypeUtil::field(reply.value, {"desc", "message"});
+    if (!said.is_null())
+        return TypeUtil::textForm(said).left(500);
+    if (reply.kind == GatewayReply::Kind::Queued)
+        return QString::fromLatin1(HttpService::kOfflineFinancialText);
+    return QStringLiteral("The server did not confirm the change.");
+}
+
+// Empty data, an empty body or a missing value: nothing the backend confirmed.
+bool isEmptySubstitute(const Json &value) { return value.is_null() || (value.is_array() && value.empty()); }
+
+void deliver(Result result, const GatewayReply &reply, const fees::FeesService::Callbacks &cb) {
+    using K = GatewayReply::Kind;
+    if (reply.kind == K::Failed) {
+        cb.onError(QStringLiteral("Error: ") + reply.error);
+        return;
+    }
+    const Json &value = reply.value;
+    const bool refused = reply.kind == K::Refused || reply.kind == K::Queued;
+    switch (result) {
+    case Result::Maps:
+        cb.onMaps(refused ? Json::array() : mapsOf(value));
+        return;
+    case Result::Families: {
+        if (refused) {
+            cb.onMaps(Json::array());
+            return;
+        }
+        const Json &families = TypeUtil::field(value, "families");
+        if (value.is_object() && !families.is_null()) {
+            if (!families.is_array()) {
+                cb.onError(QStringLiteral("Error: the family list is not a list"));
+                return;
+            }
+            cb.onMaps(mapsOf(families));
+            return;
+        }
+        cb.onMaps(mapsOf(value));
+        return;
+    }
+    case Result::Structures: {
+        QList<FeeStructure> out;
+        if (!refused && value.is_array()) {
+            try {
+                for (const Json &item : value)
+                    if (item.is_object())
+                        out.append(FeeStructure::fromJson(item));
+            } catch (const std::exception &e) {
+                cb.onError(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+                return;
+            }
+        }
+        cb.onStructures(out);
+        return;
+    }
+    case Result::Map:
+        // Confirmed: the reply's map (an empty one when the data is not a map).
+        if (reply.kind == K::Confirmed) {
+            cb.onMap(value.is_object() ? value : Json::object());
+            return;
+        }
+        if (refused || !value.is_object()) {
+            cb.onError(unconfirmedText(reply));
+            return;
+        }
+        cb.onMap(value);
+        return;
+    case Result::Nothing:
+        if (refused || (reply.kind == K::Unconfirmed && isEmptySubstitute(value))) {
+            cb.onError(unconfirmedText(reply));
+            return;
+        }
+        cb.onDone();
+        return;
+    }
+}
+
+QCoro::Task<> call(Json params, QString action, Result result, QPointer<QObject> context, bool hadContext,
+                   fees::FeesService::Callbacks callbacks) {
+    CallOptions o;
+    o.kind = ValueKind::Any;
+    o.context = context;
+    const GatewayReply reply = co_await HttpService::instance().send(std::move(params), action, o);
+    if (hadContext && context.isNull())
+        co_return;
+    deliver(result, reply, callbacks);
+}
+} // namespace callback_fees_service_detail
+
+namespace fees {
+void FeesService::start(Json map, bool copyMap, Json ownFields, QString action, Result result, Callbacks callbacks) {
+    Json params;
+    try {
+        // A copy of the caller's map, then "SID" (replacing the caller's "SID" in place).
+        params = copyMap ? map : Json::object();
+        if (!params.is_object())
+            throw std::invalid_argument("the fields are not a map");
+        params["SID"] = FeesWire::selectedSid();
+        FeesWire::overlay(params, ownFields);
+    } catch (const std::exception &e) {
+        callbacks.onError(QStringLiteral("Exception: ") + QString::fromUtf8(e.what()));
+        return;
+    }
+    const bool hadContext = !m_context.isNull();
+    fireAndForget(callback_fees_service_detail::call(std::move(params), action, result, m_context, hadContext,
+                                                     std::move(callbacks)),
+                  action);
+}
+
+void FeesService::getDiscounts(OnError onError, OnMaps onSuccess) {
+    start(Json(), false, Json::object(), QStringLiteral("fees_getDiscounts"), Result::Maps,
+          Callbacks{std::move(onError), std::move(onSuccess), {}, {}, {}});
+}
+
+void FeesService::createDiscount(Json discount, OnError onError, OnMap onSuccess) {
+    start(std::move(discount), true, Json::object(), QStringLiteral("fees_createDiscount"), Result::Map,
+          Callbacks{std::move(onError), {}, std::move(onSuccess), {}, {}});
+}
+
+void FeesService::updateDiscount(Json discount, OnError onError, OnMap onSuccess) {
+    start(std::move(discount), true, Json::object(), QStringLiteral("fees_updateDiscount"), Result::Map,
+          Callbacks{std::move(onError), {}, std::move(onSuccess), {}, {}});
+}
+
+void FeesService::deleteDiscount(QString discountId, OnError onError, OnDone onSuccess) {
+    Json own = Json::object();
+    own["discount_id"] = discountId;
+    start(Json(), false, std::move(own), QStringLiteral("fees_deleteDiscount"), Result::Nothing,
+          Callbacks{std::move(onError), {}, {}, {}, std::move(onSuccess)});
+}
+
+void FeesService::getFeeStructures(OnError onError, OnStructures onSuccess) {
+    start(Json(), false, Json::object(), QStringLiteral("fees_getFeeStructures"), Result::Structures,
+          Callbacks{std::move(onError), {}, {}, std::move(onSuccess), {}});
+}
+
+void FeesService::createFeeStructure(OnError onError, OnMap onSuccess, Json structure) {
+    start(std::move(structure), true, Json::object(), QStringLiteral("fees_createFeeStructure"), Result::Map,
+          Callbacks{std::move(onError), {}, std::move(onSuccess), {}, {}});
+}
+
+void FeesService::updateFeeStructure(OnError onError, OnMap onSuccess, Json structure) {
+    start(std::move(structure), true, Json::object(), QStringLiteral("fees_updateFeeStructure"), Result::Map,
+          Callbacks{std::move(onError), {}, std::move(onSuccess), {}, {}});
+}
+
+void FeesService::deleteFeeStructure(OnError onError, OnDone onSuccess, QString structureId) {
+    Json own = Json::object();
+    own["structure_id"] = structureId;
+    start(Json(), false, std::move(own), QStringLiteral("fees_deleteFeeStructure"), Result::Nothing,
+          Callbacks{std::move(onError), {}, {}, {}, std::move(onSuccess)});
+}
+
+void FeesService::getFamilyAccounts(OnError onError, OnMaps onSuccess) {
+    start(Json(), false, Json::object(), QStringLiteral("fees_getFamilyAccounts"), Result::Families,
+          Callbacks{std::move(onError), std::move(onSuccess), {}, {}, {}});
+}
+
+QString FeesService::saveAction(const Json &account) {
+    const Json &id = TypeUtil::field(account, "family_id");
+    if (!id.is_null()) {
+        const QString text = TypeUtil::textForm(id);
+        if (!text.isEmpty() && text != QLatin1String("0"))
+            return QStringLiteral("fees_updateFamilyAccount");
+    }
+    return QStringLiteral("fees_createFamilyAccount");
+}
+
+void FeesService::saveFamilyAccount(Json account, OnError onError, OnMap onSuccess) {
+    const QString action = saveAction(account);
+    start(std::move(account), true, Json::object(), action, Result::Map,
+          Callbacks{std::move(onError), {}, std::move(onSuccess), {}, {}});
+}
+} // namespace fees

@@ -1,0 +1,95 @@
+#include "services/fees/fees_wire.h"
+
+#include "core/console.h"
+#include "services/fees/fees_exception.h"
+#include "utils/type_util.h"
+
+namespace FeesWire {
+QString selectedSid() {
+    const auto &hook = HttpService::instance().hooks().schoolId;
+    const QString sid = hook ? hook() : QString();
+    return sid.isNull() ? QStringLiteral("") : sid;
+}
+
+Json schoolFields(bool withSchoolId) {
+    const QString sid = selectedSid();
+    Json out = Json::object();
+    out["SID"] = sid;
+    if (withSchoolId)
+        out["school_id"] = TypeUtil::toInt(Json(sid));
+    return out;
+}
+
+void overlay(Json &request, const Json &map) {
+    if (!map.is_object())
+        return;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        request[it.key()] = it.value();
+}
+
+std::variant<Json, QString> outcome(const Operation &op, const GatewayReply &reply) {
+    const QString invalid = QStringLiteral("Invalid response format");
+    const QString failure = QString::fromLatin1(op.failure);
+    using K = GatewayReply::Kind;
+    if (reply.kind == K::Failed || reply.kind == K::Queued)
+        return failure;
+    const Json &value = reply.value;
+    // A text body stands in for a refusal as {"success": false, "message": body}; a write does
+    // not take it (or any refusal) for its result.
+    const bool textBody = reply.kind == K::Refused && reply.refusedReply.is_null();
+    if (op.write && textBody)
+        return failure;
+    switch (op.shape) {
+    case Shape::List:
+        if (value.is_array())
+            return value;
+        return invalid;
+    case Shape::Map:
+        if (value.is_object())
+            return value;
+        return invalid;
+    case Shape::PdfUrl: {
+        if (!value.is_object())
+            return invalid;
+        const Json &url = TypeUtil::field(value, "pdf_url");
+        if (url.is_null())
+            return QStringLiteral("PDF URL not found in response");
+        return Json(TypeUtil::textForm(url));
+    }
+    }
+    return invalid;
+}
+
+Json wholeOutcome(const char *failure, const GatewayReply &reply) {
+    using K = GatewayReply::Kind;
+    if (reply.kind == K::Failed || reply.kind == K::Queued)
+        return Json{{"success", false}, {"message", failure}};
+    if (reply.value.is_object())
+        return reply.value;
+    return Json{{"success", false}, {"message", "Invalid response format"}};
+}
+
+// One list, map or text operation: sends the request and returns the data, or raises.
+QCoro::Task<Json> run(Operation op, Json params) {
+    CallOptions o;
+    o.kind = ValueKind::Any;
+    o.method = HttpMethod::Post;
+    const QString action = QString::fromLatin1(op.action);
+    const GatewayReply reply = co_await HttpService::instance().send(std::move(params), action, o);
+    auto result = outcome(op, reply);
+    if (auto *message = std::get_if<QString>(&result)) {
+        const FeesException error(*message);
+        debug(QString::fromLatin1(op.debugPrefix) + error.text());
+        throw error;
+    }
+    co_return std::move(std::get<Json>(result));
+}
+
+void debug(const QString &text) {
+#ifndef NDEBUG
+    Console::line(text);
+#else
+    Q_UNUSED(text);
+#endif
+}
+} // namespace FeesWire

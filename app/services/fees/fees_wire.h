@@ -1,0 +1,38 @@
+#pragma once
+// What the fee services share: the selected school's fields, the caller's map laid over a
+// request, the reply rules of the awaitable operations and the fee code's debug lines.
+#include <QString>
+#include <qcoro/qcorotask.h>
+#include <variant>
+
+#include "core/json.h"
+#include "utils/http_service.h"
+
+namespace FeesWire {
+// The selected school's id text ("" when none is selected), read at each call.
+QString selectedSid();
+// {"SID": id text} and, when asked, "school_id": the id as an integer (digits and "-" kept, else 0).
+Json schoolFields(bool withSchoolId);
+// Every entry of `map` after the request's own, a repeated key replacing its value in place.
+void overlay(Json &request, const Json &map);
+
+// What an awaitable operation expects under "data".
+enum class Shape { List, Map, PdfUrl };
+struct Operation {
+    const char *action;
+    const char *failure;     // the fixed failure message
+    const char *debugPrefix; // written before the exception in debug lines
+    Shape shape;
+    bool write;              // a refusal, a text body or a queued answer never counts as done
+};
+// The result of a reply for the operation, or the message its exception carries.
+std::variant<Json, QString> outcome(const Operation &op, const GatewayReply &reply);
+// Sends the request as a POST and returns the data the operation expects, or raises
+// FeesException with the operation's message (written as a debug line with its prefix first).
+QCoro::Task<Json> run(Operation op, Json params);
+// The whole-reply operations: the reply map, or {"success": false, "message": ...}.
+Json wholeOutcome(const char *failure, const GatewayReply &reply);
+
+// A diagnostic line of the fee code (debug builds only).
+void debug(const QString &text);
+} // namespace FeesWire
