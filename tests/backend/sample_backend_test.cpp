@@ -156,4 +156,37 @@ TEST_F(SampleBackendTest, KeepsTimetableSlotsWithTheirClashesForTheRun) {
     EXPECT_EQ(day("").body["data"].size(), before);
 }
 
+TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
+    const Answer statements = call({{"path", "fees_getStatements"}, {"SID", "502"}, {"school_id", "502"}});
+    ASSERT_EQ(statements.body["success"], true);
+    ASSERT_EQ(statements.body["data"].size(), 1u);
+    EXPECT_EQ(statements.body["data"][0]["invoices"].size(), 3u);
+    EXPECT_EQ(statements.body["data"][0]["payments"].size(), 2u);
+    EXPECT_EQ(call({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"].size(), 2u);
+    const Answer stats = call({{"path", "fees_getFeeDashboardStats"}, {"SID", "502"}});
+    EXPECT_EQ(stats.body["data"]["outstanding"]["total_balance"], 3625.0); // the two unpaid balances, exactly
+    EXPECT_EQ(call({{"path", "fees_getFeeStructures"}, {"SID", "502"}}).body["data"].size(), 2u);
+    EXPECT_EQ(call({{"path", "fees_getDiscounts"}, {"SID", "502"}}).body["data"].size(), 1u);
+    const Answer settings = call({{"path", "fees_getSettings"}, {"SID", "502"}});
+    EXPECT_EQ(settings.body["data"]["invoice_prefix"], "INV-");
+    EXPECT_FALSE(settings.body["data"].contains("netcash_api_key"));
+    EXPECT_FALSE(settings.body["data"].contains("netcash_secret_key"));
+    const Answer plans = call({{"path", "fee_arrangements_computePlans"}, {"SID", "502"}, {"invoice_id", "103"}});
+    ASSERT_EQ(plans.body["data"]["plans"].size(), 2u);
+    EXPECT_EQ(plans.body["data"]["plans"][0]["total_after_adjustments"], 850.0);
+
+    // A category is kept for the run, then edited and deleted.
+    const Answer created = call({{"path", "fees_createCategory"}, {"SID", "502"}, {"name", "Sport"}, {"is_taxable", "0"}});
+    ASSERT_EQ(created.body["success"], true);
+    const QString id = QString::number(created.body["data"]["category_id"].get<int>());
+    EXPECT_EQ(call({{"path", "fees_getCategories"}, {"SID", "502"}}).body["data"].size(), 2u);
+    EXPECT_EQ(call({{"path", "fees_updateCategory"}, {"SID", "502"}, {"category_id", id}, {"name", "Sports"}}).body["data"]["name"],
+              "Sports");
+    EXPECT_EQ(call({{"path", "fees_deleteCategory"}, {"SID", "502"}, {"category_id", id}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "fees_getCategories"}, {"SID", "502"}}).body["data"].size(), 1u);
+    // A fee write the sample school does not keep is refused, and another school has no fees.
+    EXPECT_EQ(call({{"path", "fees_reversePayment"}, {"SID", "502"}, {"payment_id", "201"}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "fees_getPaymentHistory"}, {"SID", "999"}}).body["data"], Json::array());
+}
+
 } // namespace sample_backend_test

@@ -415,4 +415,22 @@ TEST_F(FeeRecords, CreditsAndBankLines) {
               R"("applied_by":null,"notes":null,"created_at":null,"updated_at":null,"invoice_number":null,)"
               R"("learner_name":null,"parent_name":null})");
 }
+// The sample school's fee book reads without a failure, so local runs show real fee pages.
+TEST_F(FeeRecords, SampleSchoolFeeBookReads) {
+    const Json book = testutil::readFixture(QStringLiteral("sample_school/fees/fees.json"))["book"];
+    const QList<FeeInvoice> invoices = readList<FeeInvoice>(book["invoices"], "invoices", OnBadItem::Fail);
+    ASSERT_EQ(invoices.size(), 3);
+    Money owed;
+    for (const FeeInvoice &i : invoices)
+        owed += i.balanceDue;
+    EXPECT_EQ(owed, Money::fromCents(362500));
+    EXPECT_EQ(readList<FeePayment>(book["payments"], "payments", OnBadItem::Fail).size(), 2);
+    EXPECT_EQ(readList<FeeCategory>(book["categories"], "categories", OnBadItem::Fail).size(), 1);
+    EXPECT_EQ(readList<FeeStructure>(book["structures"], "structures", OnBadItem::Fail).size(), 2);
+    const FeeSettings settings = FeeSettings::fromJson(book["settings"]);
+    EXPECT_EQ(settings.paymentTermsDays, 30);
+    EXPECT_FALSE(book["settings"].contains("netcash_api_key"));
+    EXPECT_EQ(FamilyAccount::fromFamilyRow(book["families"][0]).displayName(), "Dlamini");
+}
+
 } // namespace fees_records_test

@@ -7,6 +7,7 @@
 
 #include "core/console.h"
 #include "sample_classroom.h"
+#include "sample_fees.h"
 #include "stand_in_backend.h"
 #include "utils/backend_actions.h"
 
@@ -82,7 +83,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     QFile feed(dir.filePath("appcast.xml"));
     m_appcast = feed.open(QIODevice::ReadOnly) ? feed.readAll() : QByteArray();
     m_classroom = std::make_shared<SampleClassroom>();
-    return m_classroom->load(fixturesDir, error);
+    if (!m_classroom->load(fixturesDir, error))
+        return false;
+    m_fees = std::make_shared<SampleFees>();
+    return m_fees->load(fixturesDir, error);
 }
 
 void SampleSchool::install(StandInBackend &backend) const {
@@ -101,6 +105,8 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = signIn(request);
     } else if (auto classroom = m_classroom ? m_classroom->answer(request) : std::nullopt) {
         reply = *classroom;
+    } else if (auto fees = m_fees ? m_fees->answer(request) : std::nullopt) {
+        reply = *fees;
     } else if (auto it = m_replies.constFind(request.action); it != m_replies.cend()) {
         reply.body = *it;
     } else if (request.action == "errorsAdd") {

@@ -2,7 +2,7 @@
 // The sample school: answers the backend actions a local run needs from fixture JSON files.
 // A file "<action>.json" in the fixture folder is the whole reply to that action; sign-in checks
 // the accounts in "users.json"; the classes, learners and timetables answer from SampleClassroom
-// (which keeps their writes for the run); other reads get an empty list, other writes a refusal. The remote
+// (which keeps their writes for the run), the fee actions from SampleFees (likewise); other reads get an empty list, other writes a refusal. The remote
 // configuration ("app_config.json") and the desktop update feed ("appcast.xml") are served at their
 // own addresses.
 #include <QHash>
@@ -12,6 +12,7 @@
 #include "core/json.h"
 
 class SampleClassroom;
+class SampleFees;
 class StandInBackend;
 struct StandInRequest;
 struct StandInReply;
@@ -35,4 +36,5 @@ private:
     QHash<QString, QByteArray> m_replies; // action -> reply body
     QByteArray m_appcast;                 // the desktop update feed, "/updates/appcast.xml"
     std::shared_ptr<SampleClassroom> m_classroom;
+    std::shared_ptr<SampleFees> m_fees;
 };

@@ -1,0 +1,223 @@
+#include "sample_fees.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+
+#include "stand_in_backend.h"
+#include "utils/money/money.h"
+
+namespace sample_fees_detail {
+QString text(const Json &v) { return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
+Json ok(Json data, const QString &desc = {}) {
+    Json out{{"success", true}, {"code", 200}};
+    if (!desc.isEmpty())
+        out["desc"] = desc;
+    out["data"] = std::move(data);
+    return out;
+}
+Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
+
+Money amountOf(const Json &row, const char *key) {
+    try {
+        return Money::read(row.value(key, Json()));
+    } catch (const MoneyRangeError &) {
+        return Money();
+    }
+}
+
+// The fields of a form as a map (lists of repeated names are not needed by these writes).
+Json formMap(const StandInRequest &r) {
+    static const QStringList gateway = {"path", "fromWeb", "platform", "token", "school_logo", "SID", "school_id"};
+    Json out = Json::object();
+    for (const auto &[k, v] : r.fields)
+        if (!gateway.contains(k))
+            out[k.toStdString()] = v.toStdString();
+    return out;
+}
+
+Json *findById(Json &list, const char *key, const QString &id) {
+    for (Json &item : list)
+        if (text(item.value(key, Json())) == id)
+            return &item;
+    return nullptr;
+}
+
+// Create, update and delete of one list of the book, by its id key.
+Json write(Json &list, const char *key, const QString &verb, const StandInRequest &r, int &nextId) {
+    Json fields = formMap(r);
+    if (verb == "create") {
+        fields[key] = nextId++;
+        list.push_back(fields);
+        return ok(fields, QStringLiteral("Saved"));
+    }
+    const QString id = r.field(QString::fromLatin1(key));
+    Json *item = findById(list, key, id);
+    if (!item)
+        return refused(QStringLiteral("Not found"));
+    if (verb == "delete") {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (&list[i] == item) {
+                list.erase(i);
+                break;
+            }
+        return ok(Json::object(), QStringLiteral("Deleted"));
+    }
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        (*item)[it.key()] = it.value();
+    return ok(*item, QStringLiteral("Saved"));
+}
+
+// Instalment plans for a balance: three and six months, the first recommended.
+Json plansFor(const Json &invoice) {
+    const Money balance = amountOf(invoice, "balance_due");
+    Json plans = Json::array();
+    const QDate start = QDate::currentDate().addMonths(1);
+    for (int n : {3, 6}) {
+        const Money instalment = Money::fromCents((balance.cents() + n - 1) / n);
+        plans.push_back(Json{{"label", QStringLiteral("%1 monthly instalments").arg(n)},
+                             {"num_instalments", n},
+                             {"deposit_amount", 0.0},
+                             {"instalment_amount", instalment.toJson()},
+                             {"total_after_adjustments", balance.toJson()},
+                             {"auto_approves", n == 3},
+                             {"is_recommended", n == 3},
+                             {"start_date", QDate(start.year(), start.month(), 1).toString(Qt::ISODate)}});
+    }
+    return Json{{"plans", plans}, {"invoice", invoice}};
+}
+} // namespace sample_fees_detail
+
+using namespace sample_fees_detail;
+
+bool SampleFees::load(const QString &fixturesDir, QString *error) {
+    QFile f(QDir(fixturesDir).filePath(QStringLiteral("fees/fees.json")));
+    if (!f.exists())
+        return true; // a fixture folder without fees
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read %1").arg(f.fileName());
+        return false;
+    }
+    const std::optional<Json> seed = tryParseJson(f.readAll());
+    if (!seed || !seed->is_object() || !(*seed)["schools"].is_array()) {
+        *error = QStringLiteral("Not valid JSON: %1").arg(f.fileName());
+        return false;
+    }
+    for (const Json &sid : (*seed)["schools"]) {
+        Book b;
+        b.data = (*seed)["book"];
+        m_books.insert(text(sid), b);
+    }
+    return true;
+}
+
+std::optional<StandInReply> SampleFees::answer(const StandInRequest &request) {
+    if (!request.action.startsWith(QLatin1String("fees_")) && !request.action.startsWith(QLatin1String("fee_arrangements_")))
+        return std::nullopt;
+    auto it = m_books.find(request.field(QStringLiteral("SID")));
+    if (it == m_books.end())
+        return StandInReply::json(ok(Json::array()));
+    return reply(request, *it);
+}
+
+StandInReply SampleFees::reply(const StandInRequest &r, Book &b) {
+    Json &d = b.data;
+    const QString a = r.action;
+    auto json = [](const Json &body) { return StandInReply::json(body); };
+
+    if (a == "fees_getStatements") {
+        // One statement: every invoice and payment of the parent.
+        Json row = d["statement"];
+        row["invoices"] = d["invoices"];
+        row["payments"] = d["payments"];
+        return json(ok(Json::array({row})));
+    }
+    if (a == "fees_getInvoices")
+        return json(ok(d["invoices"]));
+    if (a == "fees_getFeeDashboardStats") {
+        Money balance, collected;
+        Json breakdown = Json::object();
+        for (const Json &i : d["invoices"]) {
+            balance += amountOf(i, "balance_due");
+            const std::string status = i.value("status", std::string("issued"));
+            breakdown[status] = breakdown.value(status, 0) + 1;
+        }
+        for (const Json &p : d["payments"])
+            collected += amountOf(p, "amount");
+        return json(ok(Json{{"outstanding", {{"total_balance", balance.toJson()}, {"invoice_count", d["invoices"].size()}}},
+                            {"yearly_collection", {{"total_collected", collected.toJson()}}},
+                            {"invoice_breakdown", breakdown}}));
+    }
+    if (a == "fees_getPaymentHistory")
+        return json(ok(d["payments"]));
+    if (a == "fees_getFeeReport") {
+        Json rows = Json::array();
+        for (const Json &i : d["invoices"])
+            if (amountOf(i, "balance_due") > Money())
+                rows.push_back(i);
+        return json(ok(rows));
+    }
+    if (a == "fees_getInvoicePdfUrl")
+        return json(refused(QStringLiteral("The sample school has no invoice PDFs.")));
+    if (a == "fees_emailInvoicePdf")
+        return json(ok(Json{{"message", "Invoice e-mailed (sample school: nothing was sent)."}}));
+    if (a == "fees_getCategories")
+        return json(ok(d["categories"]));
+    if (a == "fees_getFeeStructures")
+        return json(ok(d["structures"]));
+    if (a == "fees_getDiscounts")
+        return json(ok(d["discounts"]));
+    if (a == "fees_getFamilyAccounts")
+        return json(ok(Json{{"families", d["families"]}}));
+    if (a == "fees_getSettings")
+        return json(ok(d["settings"]));
+    if (a == "fees_getUninvoicedLearners")
+        return json(ok(Json{{"count", 0}, {"learners", Json::array()}}));
+    if (a == "fees_getDataConsentStatus")
+        return json(Json{{"success", true}, {"data", d["consent"]}});
+    if (a == "fees_updateDataConsent") {
+        d["consent"][r.field("consent_type").toStdString()] = r.field("consent_given") == "1";
+        return json(Json{{"success", true}, {"desc", "Consent saved"}, {"data", d["consent"]}});
+    }
+    if (a == "fees_updateSettings") {
+        const Json fields = formMap(r);
+        for (auto f = fields.begin(); f != fields.end(); ++f)
+            d["settings"][f.key()] = f.value();
+        return json(ok(d["settings"], QStringLiteral("Settings saved")));
+    }
+    if (a == "fee_arrangements_computePlans") {
+        if (Json *invoice = findById(d["invoices"], "invoice_id", r.field("invoice_id")))
+            return json(ok(plansFor(*invoice)));
+        return json(refused(QStringLiteral("Invoice not found")));
+    }
+    if (a == "fee_arrangements_submitCustomRequest")
+        return json(ok(Json{{"status", "pending"}}, QStringLiteral("Your request was sent to the school.")));
+
+    // The lists the administration pages edit.
+    struct Editable {
+        const char *noun, *list, *key;
+    };
+    const Editable editable[] = {{"Category", "categories", "category_id"},
+                                 {"Discount", "discounts", "discount_id"},
+                                 {"FeeStructure", "structures", "structure_id"},
+                                 {"FamilyAccount", "families", "family_id"}};
+    for (const Editable &e : editable) {
+        for (const char *verb : {"create", "update", "delete"}) {
+            if (a != QStringLiteral("fees_%1%2").arg(QLatin1String(verb), QLatin1String(e.noun)))
+                continue;
+            // Fee structures are listed by "fee_structure_id" and edited by "structure_id".
+            if (QLatin1String(e.list) == QLatin1String("structures") && QLatin1String(verb) != QLatin1String("create")) {
+                Json *s = findById(d["structures"], "fee_structure_id", r.field("structure_id"));
+                if (s && !s->contains("structure_id"))
+                    (*s)["structure_id"] = (*s)["fee_structure_id"];
+            }
+            Json out = write(d[e.list], e.key, QString::fromLatin1(verb), r, b.nextId);
+            if (QLatin1String(e.list) == QLatin1String("structures") && QLatin1String(verb) == QLatin1String("create"))
+                d["structures"].back()["fee_structure_id"] = d["structures"].back()["structure_id"];
+            return json(out);
+        }
+    }
+    if (a.startsWith(QLatin1String("fees_get")))
+        return json(ok(Json::array()));
+    return json(refused(QStringLiteral("The sample school does not save this change.")));
+}

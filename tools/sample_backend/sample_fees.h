@@ -1,0 +1,29 @@
+#pragma once
+// The sample schools' fees, kept in memory for a run: a parent's invoices, payments and
+// statement, the fee structures, categories, discounts, family accounts and fee settings. The
+// fee reads answer from them and the fee writes change them (nothing is written to disk).
+// Seeded from "fees/fees.json" of the fixture folder; every school it names gets its own copy.
+#include <QHash>
+#include <QString>
+#include <optional>
+
+#include "core/json.h"
+
+struct StandInRequest;
+struct StandInReply;
+
+class SampleFees {
+public:
+    bool load(const QString &fixturesDir, QString *error);
+    // The reply to a fee action ("fees_", "fee_arrangements_"); none for any other action.
+    std::optional<StandInReply> answer(const StandInRequest &request);
+
+private:
+    struct Book {
+        Json data = Json::object(); // the seed's keys: invoices, payments, categories, ...
+        int nextId = 9000;
+    };
+    StandInReply reply(const StandInRequest &r, Book &book);
+
+    QHash<QString, Book> m_books; // by school id
+};
