@@ -173,6 +173,64 @@ TEST_F(FeesServiceTest, RequestFieldsInTheTablesOrder) {
              co_await fees().getPaymentPlans(filters);
          },
          "fees_getPaymentPlans", {{"SID", "77"}, {"school_id", "77"}, {"parent_id", "12"}}},
+        {"structures", [] () -> QCoro::Task<> { co_await fees().getFeeStructures(); }, "fees_getFeeStructures",
+         {{"SID", "77"}, {"school_id", "77"}}},
+        {"exemptions",
+         [] () -> QCoro::Task<> {
+             Json filters = Json::object();
+             filters["status"] = "pending";
+             filters["category"] = "indigent";
+             co_await fees().getFeeExemptions(filters);
+         },
+         "fees_getFeeExemptions", {{"SID", "77"}, {"school_id", "77"}, {"status", "pending"}, {"category", "indigent"}}},
+        {"update category", [category] () -> QCoro::Task<> { co_await fees().updateCategory(category); }, // coroutine-check: allow (test)
+         "fees_updateCategory",
+         {{"SID", "99"}, {"school_id", "77"}, {"name", "Tuition"}, {"is_taxable", "1"}, {"sort_order", "2"}}},
+        {"templates", [] () -> QCoro::Task<> { co_await fees().getInvoiceTemplates(); }, "fees_getInvoiceTemplates",
+         {{"SID", "77"}, {"school_id", "77"}}},
+        {"create template",
+         [] () -> QCoro::Task<> {
+             Json t = Json::object();
+             t["template_id"] = "";
+             t["name"] = "Monthly";
+             t["fee_structure_ids"] = Json::array({3});
+             t["target_grades"] = Json::array({"8", "9"});
+             co_await fees().createInvoiceTemplate(t);
+         },
+         "fees_createInvoiceTemplate",
+         {{"SID", "77"}, {"school_id", "77"}, {"template_id", ""}, {"name", "Monthly"}, {"fee_structure_ids", "3"},
+          {"target_grades", "8"}, {"target_grades", "9"}}},
+        {"generate bulk", [bulk] () -> QCoro::Task<> { co_await fees().generateBulkInvoices(bulk); }, // coroutine-check: allow (test)
+         "fees_generateBulkInvoices",
+         {{"SID", "77"}, {"school_id", "77"}, {"fee_structure_ids", "1"}, {"fee_structure_ids", "2"}, {"learner_ids", "5"},
+          {"due_date", "2025-02-01"}}},
+        {"create plan",
+         [] () -> QCoro::Task<> {
+             Json plan = Json::object();
+             plan["invoice_id"] = "42";
+             plan["total_amount"] = Money::fromRand(150).wireText();
+             plan["number_of_installments"] = "3";
+             co_await fees().createPaymentPlan(plan);
+         },
+         "fees_createPaymentPlan",
+         {{"SID", "77"}, {"school_id", "77"}, {"invoice_id", "42"}, {"total_amount", "150.0"}, {"number_of_installments", "3"}}},
+        {"cases",
+         [] () -> QCoro::Task<> {
+             Json filters = Json::object();
+             filters["stage"] = "legal";
+             co_await fees().getCollectionCases(filters);
+         },
+         "fees_getCollectionCases", {{"SID", "77"}, {"school_id", "77"}, {"stage", "legal"}}},
+        {"case activity",
+         [] () -> QCoro::Task<> {
+             Json activity = Json::object();
+             activity["case_id"] = "3";
+             activity["activity_type"] = "note";
+             activity["description"] = "Called";
+             co_await fees().addCollectionActivity(activity);
+         },
+         "fees_addCollectionActivity",
+         {{"SID", "77"}, {"school_id", "77"}, {"case_id", "3"}, {"activity_type", "note"}, {"description", "Called"}}},
         {"reminders",
          [] () -> QCoro::Task<> {
              Json options = Json::object();
@@ -290,6 +348,17 @@ TEST_F(FeesServiceTest, EveryGatewayOutcomeByKindOfOperation) {
         EXPECT_EQ(outcomeOf(fees().getInvoicePdfUrl(15)), c.pdf) << c.name;
         EXPECT_EQ(outcomeOf(fees().calculateMeansTest(2, Money::fromRand(1000))), c.whole) << c.name;
     }
+    // Offline with the queue flag on: every fee action counts as financial and fails at once.
+    backend.reset();
+    FeatureFlags::setReader([](const QString &) { return true; });
+    setOnline(false);
+    EXPECT_EQ(outcomeOf(fees().getStatements()), "raise: Failed to load statements");
+    EXPECT_EQ(outcomeOf(fees().getFeeDashboardStats()), "raise: Failed to load dashboard stats");
+    EXPECT_EQ(outcomeOf(fees().createCategory(Json{{"name", "Tuition"}})), "raise: Failed to create category");
+    EXPECT_EQ(outcomeOf(fees().getInvoicePdfUrl(15)), "raise: Failed to get invoice PDF URL");
+    EXPECT_EQ(outcomeOf(fees().calculateMeansTest(2, Money::fromRand(1000))),
+              R"({"success":false,"message":"Failed to calculate means test"})");
+    EXPECT_EQ(backend.requests().size(), 0);
 }
 
 TEST_F(FeesServiceTest, ExceptionTextCarriesTheExceptionPrefix) {
@@ -399,6 +468,49 @@ protected:
         return out;
     }
 };
+
+TEST_F(CallbackFeesTest, RequestFieldsOfTheCallbackService) {
+    struct Case {
+        const char *action;
+        std::function<void(fees::FeesService &)> start;
+        Fields fields;
+    };
+    auto ignore = [](const QString &) {};
+    const Json discount = parseJson(QByteArray(R"({"discount_id":"3","name":"Sibling","discount_value":"5"})"));
+    const Json structure = parseJson(QByteArray(R"({"structure_id":"2","SID":"1","amount":"150.0"})"));
+    const Case cases[] = {
+        {"fees_getDiscounts", [&](fees::FeesService &s) { s.getDiscounts(ignore, [](const Json &) {}); }, {{"SID", "77"}}},
+        {"fees_updateDiscount", [&](fees::FeesService &s) { s.updateDiscount(discount, ignore, [](const Json &) {}); },
+         {{"discount_id", "3"}, {"name", "Sibling"}, {"discount_value", "5"}, {"SID", "77"}}},
+        {"fees_deleteDiscount", [&](fees::FeesService &s) { s.deleteDiscount(QStringLiteral("3"), ignore, [] {}); },
+         {{"SID", "77"}, {"discount_id", "3"}}},
+        {"fees_getFeeStructures", [&](fees::FeesService &s) { s.getFeeStructures(ignore, [](const QList<FeeStructure> &) {}); },
+         {{"SID", "77"}}},
+        {"fees_updateFeeStructure", [&](fees::FeesService &s) { s.updateFeeStructure(ignore, [](const Json &) {}, structure); },
+         {{"structure_id", "2"}, {"SID", "77"}, {"amount", "150.0"}}},
+        {"fees_deleteFeeStructure", [&](fees::FeesService &s) { s.deleteFeeStructure(ignore, [] {}, QStringLiteral("2")); },
+         {{"SID", "77"}, {"structure_id", "2"}}},
+        {"fees_getFamilyAccounts", [&](fees::FeesService &s) { s.getFamilyAccounts(ignore, [](const Json &) {}); },
+         {{"SID", "77"}}},
+    };
+    for (const Case &c : cases) {
+        const QString action = QString::fromLatin1(c.action);
+        backend.reply(action, Json{{"success", true}, {"data", Json::array()}});
+        fees::FeesService s;
+        c.start(s);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) == 1; })) << c.action;
+        const auto r = backend.last(action);
+        EXPECT_EQ(show(ownFields(*r)), show(c.fields)) << c.action;
+        // No "school_id" of its own: the gateway's text.
+        EXPECT_EQ(r->field("school_id"), "77") << c.action;
+    }
+    // A map that is not a map cannot be sent: reported, nothing sent.
+    QString error;
+    fees::FeesService s;
+    s.createDiscount(Json::array({1}), [&](const QString &e) { error = e; }, [](const Json &) { ADD_FAILURE(); });
+    EXPECT_TRUE(error.startsWith("Exception: ")) << error.toStdString();
+    EXPECT_EQ(backend.count("fees_createDiscount"), 0);
+}
 
 TEST_F(CallbackFeesTest, SaveChoosesUpdateOnlyForASetFamilyId) {
     const std::pair<Json, const char *> cases[] = {
