@@ -60,7 +60,10 @@ const TableWrite kTable[] = {
     // Activities and the gym
     {"applyMember", Queued},
     {"completeActivitiesTasks", Queued},
-    // Fees and payments
+    // Fees and payments. The fees services' other writes hold a write word ("fees_applyCredit"
+    // by its "edit"); their computations ("fees_calculateMeansTest", "fees_generateDoEReport",
+    // "fee_arrangements_computePlans") read as neither, so a failed one is never replayed either.
+    // Offline, every fee action is refused by its "fee".
     {"fees_emailInvoicePdf", Refused},
     {"fees_generateBulkInvoices", Refused},
     {"fees_generateExemptionCertificate", Refused},
