@@ -14,7 +14,7 @@
 #include "core/console.h"
 #include "core/settings.h"
 #include "models/learners/learners_modal.h"
-#include "services/channels/channel_list_service.h"
+#include "services/channels/channel_services.h"
 #include "stand_in_backend.h"
 #include "stores/kv_store.h"
 #include "utils/http_service.h"
@@ -168,10 +168,10 @@ int main(int argc, char **argv) {
     learners = Json();
     backend.replyRaw("getUserChannelV2", 200, schoolBody);
     backend.replyRaw("getLearners", 200, learnerBody);
-    runSync(ChannelListService::fetchChannels(QStringLiteral("u1"))); // warm-up
+    runSync(ChannelServices::fetchChannels(QStringLiteral("u1"))); // warm-up
 
     const Figures s = measure(
-        schoolBody, [] { return ChannelListService::fetchChannels(QStringLiteral("u1")); },
+        schoolBody, [] { return ChannelServices::fetchChannels(QStringLiteral("u1")); },
         [](const std::optional<QList<ChannelsModel>> &list) {
             QList<KPersonRow> rows;
             for (const ChannelsModel &c : list.value_or(QList<ChannelsModel>{}))

@@ -189,4 +189,41 @@ TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
     EXPECT_EQ(call({{"path", "fees_getPaymentHistory"}, {"SID", "999"}}).body["data"], Json::array());
 }
 
+TEST_F(SampleBackendTest, SchoolSearchJoinCreateAndLeaveAreKeptForTheRun) {
+    // User 1099 starts with the sample principal's two schools, like every user.
+    auto schoolIds = [this] {
+        QStringList ids;
+        const Answer mine = call({{"path", "getUserChannelV2"}, {"UID", "1099"}});
+        for (const Json &c : mine.body["data"])
+            ids << QString::fromStdString(c["ChannelID"].get<std::string>());
+        return ids;
+    };
+    EXPECT_EQ(schoolIds(), QStringList({"501", "502"}));
+
+    const Answer clubs = call({{"path", "searchChannels"}, {"country", "ZA"}, {"org_type", "club"}, {"search", "chess"},
+                               {"page", "1"}, {"limit", "20"}, {"UID", "1099"}});
+    ASSERT_EQ(clubs.body["data"]["total"], 1);
+    EXPECT_EQ(clubs.body["data"]["channels"][0]["SchoolName"], "Sampleton Chess Club");
+    const Answer secondPage = call({{"path", "searchChannels"}, {"country", "ZA"}, {"org_type", ""}, {"search", ""},
+                                    {"page", "2"}, {"limit", "5"}, {"UID", "1099"}});
+    EXPECT_EQ(secondPage.body["data"]["channels"].size(), 5u);
+    EXPECT_EQ(secondPage.body["data"]["page"], 2);
+
+    EXPECT_EQ(call({{"path", "addChannel"}, {"UID", "1099"}, {"ID", "514"}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "addChannel"}, {"UID", "1099"}, {"ID", "514"}}).body["success"], false); // already joined
+    EXPECT_EQ(call({{"path", "addChannel"}, {"UID", "1099"}, {"ID", "999"}}).body["success"], false);
+    const Answer created = call({{"path", "createChannel"}, {"OrganizationName", "New Hill School"}, {"UID", "1099"},
+                                 {"Contact", "0123"}, {"Email", "a@hill.org"}});
+    ASSERT_EQ(created.body["success"], true);
+    const QString newId = QString::fromStdString(created.body["data"]["ID"].get<std::string>());
+    EXPECT_EQ(schoolIds(), QStringList({"501", "502", "514", newId}));
+    EXPECT_EQ(call({{"path", "getChannelInfo"}, {"SID", newId}}).body["data"]["SchoolName"], "New Hill School");
+
+    EXPECT_EQ(call({{"path", "unfollowChannel"}, {"UID", "1099"}, {"ChannelID", "502"}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "unfollowChannel"}, {"UID", "1099"}, {"ChannelID", "502"}}).body["success"], false);
+    EXPECT_EQ(schoolIds(), QStringList({"501", "514", newId}));
+    // Another user's schools are their own.
+    EXPECT_EQ(call({{"path", "getUserChannelV2"}, {"UID", "1098"}}).body["data"].size(), 2u);
+}
+
 } // namespace sample_backend_test

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "backend_test.h"
-#include "services/channels/channel_list_service.h"
+#include "services/channels/channel_services.h"
 
 namespace gateway_large_reply_test {
 // A reply of `n` schools, about 300 bytes each: well above the size read on a worker.
@@ -35,9 +35,9 @@ TEST_F(LargeReplyTest, RecordsEqualThoseReadOnTheWindowThread) {
     ASSERT_GT(dumpJson(reply).size(), 512 * 1024);
     for (const char *type : {"application/json", "text/html; charset=UTF-8"}) {
         backend.replyRaw("getUserChannelV2", 200, dumpJson(reply), type);
-        const auto got = testutil::await(ChannelListService::fetchChannels("u1"), 20000);
+        const auto got = testutil::await(ChannelServices::fetchChannels("u1"), 20000);
         ASSERT_TRUE(got.has_value()) << type;
-        const QList<ChannelsModel> expected = ChannelListService::readChannels(reply["data"]);
+        const QList<ChannelsModel> expected = ChannelServices::readChannels(reply["data"]);
         ASSERT_EQ(got->size(), 3000) << type;
         for (qsizetype i = 0; i < got->size(); i += 7)
             EXPECT_EQ(dumpJson(got->at(i).toJson()), dumpJson(expected.at(i).toJson())) << type << " row " << i;

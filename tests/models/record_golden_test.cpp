@@ -24,7 +24,7 @@
 #include "models/notes/discipline_model.h"
 #include "models/notes/learner_merits_model.h"
 #include "models/record_fields.h"
-#include "services/channels/channel_list_service.h"
+#include "services/channels/channel_services.h"
 
 namespace record_golden_test_detail {
 struct RecordCases {
@@ -92,10 +92,10 @@ TEST(RecordGolden, RecordedReplies) {
         return testutil::readFixture(QStringLiteral("sample_school/") + QString::fromLatin1(action) + QStringLiteral(".json"))["data"];
     };
     EXPECT_TRUE(testutil::goldenCompare(QStringLiteral("channels/getUserChannelV2.expected.json"),
-                                        writeList(ChannelListService::readChannels(data("getUserChannelV2")))));
+                                        writeList(ChannelServices::readChannels(data("getUserChannelV2")))));
     EXPECT_TRUE(testutil::goldenCompare(QStringLiteral("channels/getJoinChannelsV2.expected.json"),
-                                        writeList(ChannelListService::readJoinChannels(data("getJoinChannelsV2")))));
-    const auto info = ChannelListService::readChannelInfo(data("getChannelInfo"));
+                                        writeList(ChannelServices::readJoinChannels(data("getJoinChannelsV2")))));
+    const auto info = ChannelServices::readChannelInfo(data("getChannelInfo"));
     ASSERT_TRUE(info.has_value());
     EXPECT_TRUE(testutil::goldenCompare(QStringLiteral("channels/getChannelInfo.expected.json"), info->toJson()));
     EXPECT_TRUE(testutil::goldenCompare(QStringLiteral("home/getUserMenu.expected.json"),

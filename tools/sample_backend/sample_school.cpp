@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "core/console.h"
+#include "sample_channels.h"
 #include "sample_classroom.h"
 #include "sample_fees.h"
 #include "stand_in_backend.h"
@@ -82,6 +83,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     }
     QFile feed(dir.filePath("appcast.xml"));
     m_appcast = feed.open(QIODevice::ReadOnly) ? feed.readAll() : QByteArray();
+    m_channels = std::make_shared<SampleChannels>();
+    if (!m_channels->load(fixturesDir, error))
+        return false;
     m_classroom = std::make_shared<SampleClassroom>();
     if (!m_classroom->load(fixturesDir, error))
         return false;
@@ -103,6 +107,8 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply.contentType = "application/xml";
     } else if (request.action == "loginUserV2") {
         reply = signIn(request);
+    } else if (auto channels = m_channels ? m_channels->answer(request) : std::nullopt) {
+        reply = *channels;
     } else if (auto classroom = m_classroom ? m_classroom->answer(request) : std::nullopt) {
         reply = *classroom;
     } else if (auto fees = m_fees ? m_fees->answer(request) : std::nullopt) {

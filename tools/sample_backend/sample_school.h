@@ -1,7 +1,8 @@
 #pragma once
 // The sample school: answers the backend actions a local run needs from fixture JSON files.
 // A file "<action>.json" in the fixture folder is the whole reply to that action; sign-in checks
-// the accounts in "users.json"; the classes, learners and timetables answer from SampleClassroom
+// the accounts in "users.json"; the school lists, search, joining, creating and leaving answer from
+// SampleChannels; the classes, learners and timetables answer from SampleClassroom
 // (which keeps their writes for the run), the fee actions from SampleFees (likewise); other reads get an empty list, other writes a refusal. The remote
 // configuration ("app_config.json") and the desktop update feed ("appcast.xml") are served at their
 // own addresses.
@@ -11,6 +12,7 @@
 
 #include "core/json.h"
 
+class SampleChannels;
 class SampleClassroom;
 class SampleFees;
 class StandInBackend;
@@ -35,6 +37,7 @@ private:
     QList<Account> m_accounts;
     QHash<QString, QByteArray> m_replies; // action -> reply body
     QByteArray m_appcast;                 // the desktop update feed, "/updates/appcast.xml"
+    std::shared_ptr<SampleChannels> m_channels;   // schools and memberships, changed by the run
     std::shared_ptr<SampleClassroom> m_classroom;
     std::shared_ptr<SampleFees> m_fees;
 };

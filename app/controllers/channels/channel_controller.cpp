@@ -4,17 +4,22 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "controllers/home/miscellaneous_controller.h"
+#include "controllers/forms/k_text_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
 #include "core/settings.h"
+#include "core/toaster.h"
 #include "services/app_navigation.h"
 #include "models/learners/teachers_model.h"
 #include "models/record_fields.h"
-#include "services/channels/channel_list_service.h"
+#include "services/channels/channel_services.h"
+#include "services/learners/school_directory.h"
 #include "stores/kv_store.h"
+#include "utils/data_cache_manager.h"
 #include "utils/failed_api_tracker.h"
 #include "utils/http_service.h"
 #include "utils/off_thread_reader.h"
@@ -99,6 +104,29 @@ void wireGateway() {
         return storedLogo ? storedLogo() : QString();
     };
 }
+// The titled snack bars of joining and granting: 3 s at the bottom, green or red.
+void chanSnack(bool success, const QString &title, const QString &message) {
+    ToastRequest t;
+    t.title = title;
+    t.message = message;
+    t.argb = success ? 0xFF4CAF50 : 0xFFF44336;
+    t.position = ToastRequest::Position::Bottom;
+    t.durationMs = 3000;
+    Toaster::post(t);
+}
+
+QString chanError(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+// The app-wide busy flag.
+void chanSetLoading(bool on) {
+    if (auto *misc = Di::tryFind<MiscellaneousController>())
+        misc->isLoading.set(on);
+}
+
+const int kChanTeacherPage = 10;
+const int kChanLearnerPage = 100;
+const int kChanDirectoryTtlMinutes = 60;
+
 // The retry of a school menu whose controller has gone.
 QCoro::Task<bool> noRetry() { co_return false; }
 } // namespace channel_controller_detail
@@ -112,6 +140,33 @@ void ChannelController::onInit() {
     if (stored.hasChannelId())
         selectedChannel.set(stored);
     channel_controller_detail::wireGateway();
+    // The kit's learner pickers search through this controller, which keeps what they found.
+    SchoolDirectory::setLearnerSearch([](QString query) {
+        if (auto *self = Di::tryFind<ChannelController>())
+            return self->fetchLearnersForAutocomplete(std::move(query));
+        return SchoolDirectory::requestLearners(SchoolDirectory::selectedSid(), 100, std::move(query));
+    });
+    // The directory lists and the role catalogue belong to one school.
+    setSchoolSwitchStep(SchoolSwitchStep::Directory, this, [](ChannelsModel) -> QCoro::Task<> {
+        if (auto *self = Di::tryFind<ChannelController>())
+            self->clearDirectory();
+        co_return;
+    });
+}
+
+void ChannelController::clearDirectory() {
+    channelTeachers.set({});
+    channelLearners.set({});
+    channelUsers.set({});
+    selectedLearner.set(LearnersModal{});
+    roleCatalogue.set({});
+    gAllRoles.set({});
+    rolesLoaded.set(false);
+}
+
+void ChannelController::addPagesToRefresh(const QStringList &titles) {
+    if (auto *misc = Di::tryFind<MiscellaneousController>())
+        misc->pagesToRefresh.mutate([&titles](QStringList &l) { l << titles; });
 }
 
 Notifier &ChannelController::group(const QString &name) {
@@ -254,7 +309,7 @@ QCoro::Task<> ChannelController::fetchChannels() {
             co_return;
         const QString id = signedInUserId();
         if (channel_controller_detail::chanValidId(id)) {
-            auto r = co_await ChannelListService::fetchChannels(id);
+            auto r = co_await ChannelServices::fetchChannels(id);
             if (alive)
                 processFetchedChannels(std::move(r));
             co_return;
@@ -265,7 +320,7 @@ QCoro::Task<> ChannelController::fetchChannels() {
                 co_return;
             const QString refreshed = signedInUserId();
             if (ok && channel_controller_detail::chanValidId(refreshed)) {
-                auto r = co_await ChannelListService::fetchChannels(refreshed);
+                auto r = co_await ChannelServices::fetchChannels(refreshed);
                 if (!alive)
                     co_return;
                 if (r && !r->isEmpty()) {
@@ -279,7 +334,7 @@ QCoro::Task<> ChannelController::fetchChannels() {
             co_return;
         if (auto *users = Di::tryFind<UserController>()) // found again: it may have gone meanwhile
             users->sessionUser.mutate([stored](UserModel &u) { u.id = stored; });
-        auto r = co_await ChannelListService::fetchChannels(stored);
+        auto r = co_await ChannelServices::fetchChannels(stored);
         if (alive)
             processFetchedChannels(std::move(r));
     } catch (const std::exception &e) {
@@ -322,7 +377,7 @@ QCoro::Task<> ChannelController::fetchJoinChannels() {
             if (!channel_controller_detail::chanValidId(id))
                 co_return;
         }
-        auto r = co_await ChannelListService::fetchJoinChannels(id);
+        auto r = co_await ChannelServices::fetchJoinChannels(id);
         if (!alive || !r)
             co_return;
         joinChannels.set(*r);
@@ -365,7 +420,7 @@ QCoro::Task<> ChannelController::fetchLocal() {
 QCoro::Task<> ChannelController::fetchChannelInfo() {
     QPointer<ChannelController> alive(this);
     try {
-        auto r = co_await ChannelListService::fetchChannelsInfo(selectedChannel.get().ChannelID);
+        auto r = co_await ChannelServices::fetchChannelsInfo(selectedChannel.get().ChannelID);
         if (!alive)
             co_return;
         channelInfo.set(r ? *r : ChannelInfoModel{});
@@ -459,7 +514,7 @@ QCoro::Task<> ChannelController::fetchMenu() {
             co_return;
         }
         registerMenuRetryHandler();
-        auto r = co_await ChannelListService::fetchMenus(sid, role, uid);
+        auto r = co_await ChannelServices::fetchMenus(sid, role, uid);
         if (!alive)
             co_return;
         const QList<MenuModel> list = r.value_or(QList<MenuModel>{});
@@ -529,7 +584,7 @@ QCoro::Task<bool> ChannelController::retryMenu() {
     const QString role = channel_controller_detail::chanOrEmpty(selectedChannel.get().roleId);
     const QString uid = signedInUserId();
     try {
-        auto r = co_await ChannelListService::fetchMenus(sid, role, uid);
+        auto r = co_await ChannelServices::fetchMenus(sid, role, uid);
         if (!alive || !r || r->isEmpty())
             co_return false;
         channelMenu.set(*r);
@@ -539,4 +594,603 @@ QCoro::Task<bool> ChannelController::retryMenu() {
     } catch (...) {
         co_return false;
     }
+}
+
+// ---- search, join, create, leave ----------------------------------------------------------
+
+QCoro::Task<> ChannelController::searchChannels(bool resetPage) {
+    QPointer<ChannelController> alive(this);
+    if (isSearching.get())
+        co_return;
+    isSearching.set(true);
+    try {
+        if (resetPage) {
+            searchPage.set(1);
+            searchResults.set({});
+        }
+        QString uid = signedInUserId();
+        if (uid.isEmpty())
+            uid = userId;
+        const QString country = searchCountry.get(), orgType = searchOrgType.get(), text = searchText.get();
+        const int page = searchPage.get();
+        auto r = co_await ChannelServices::searchChannels(country, orgType, page, text, uid);
+        if (!alive)
+            co_return;
+        if (r) {
+            searchTotal.set(r->total);
+            if (resetPage)
+                searchResults.set(r->channels);
+            else
+                searchResults.mutate([&r](QList<JoinChannelsModal> &l) { l.append(r->channels); });
+            hasSearched.set(true);
+        }
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("searchChannels failed: ") + channel_controller_detail::chanError(e));
+    }
+    if (!alive)
+        co_return;
+    isSearching.set(false);
+    refreshGroups({QStringLiteral("search_channels")});
+}
+
+QCoro::Task<> ChannelController::loadMoreSearchResults() {
+    QPointer<ChannelController> alive(this);
+    if (isSearching.get() || searchResults.get().size() >= searchTotal.get())
+        co_return;
+    searchPage.set(searchPage.get() + 1);
+    co_await searchChannels(false);
+}
+
+QCoro::Task<> ChannelController::addJoinChannel(QString schoolId, QString schoolName) {
+    QPointer<ChannelController> alive(this);
+    const QStringList groups{QStringLiteral("user_channels"), QStringLiteral("join_channels"), QStringLiteral("switch_channels")};
+    const QString uid = signedInUserId();
+    if (!UserModel::isValidId(uid)) {
+        channel_controller_detail::chanSnack(false, QStringLiteral("Error"), QStringLiteral("User not found. Please try logging in again."));
+        co_return;
+    }
+    channel_controller_detail::chanSetLoading(true);
+    try {
+        const bool joined = co_await ChannelServices::addChannel(uid, schoolId);
+        if (!alive)
+            co_return;
+        if (joined) {
+            co_await Clock::delay(500);
+            if (!alive)
+                co_return;
+            QCoro::Task<> mine = fetchChannels();
+            QCoro::Task<> joinable = fetchJoinChannels();
+            co_await mine;
+            co_await joinable;
+            if (!alive)
+                co_return;
+            co_await Clock::delay(500);
+            if (!alive)
+                co_return;
+            std::optional<ChannelsModel> listed;
+            for (const ChannelsModel &c : userChannels.get())
+                if (c.ChannelID == schoolId) {
+                    listed = c;
+                    break;
+                }
+            const QString asGuest = QStringLiteral("Joined as guest. You can request a role any time.");
+            if (!listed || listed->count == 1) {
+                ChannelsModel channel;
+                if (listed) {
+                    channel = *listed;
+                } else {
+                    channel.ChannelID = schoolId;
+                    channel.SchoolName = schoolName.isNull() ? schoolId : schoolName;
+                    channel.count = 1;
+                    channel.roleId = QStringLiteral("0");
+                    channel.roleDesc = QStringLiteral("Guest");
+                    channel.Active = QStringLiteral("1");
+                }
+                co_await addSelectedChannel(channel);
+                if (!alive)
+                    co_return;
+                if (auto *users = Di::tryFind<UserController>())
+                    co_await users->updateOnboarding();
+                if (!alive)
+                    co_return;
+                const QString role = selectedChannel.get().roleId;
+                const bool guest = role.isEmpty() || role == QLatin1String("0");
+                channel_controller_detail::chanSnack(true, QStringLiteral("Success"),
+                                                     guest ? asGuest : QStringLiteral("Successfully joined channel"));
+            } else {
+                channel_controller_detail::chanSnack(true, QStringLiteral("Success"), QStringLiteral("Successfully joined channel"));
+                AppNavigation::offAllNamed(QStringLiteral("/SwitchChannels"));
+            }
+        } else {
+            channel_controller_detail::chanSnack(false, QStringLiteral("Error"), QStringLiteral("Failed to join channel. Please try again."));
+        }
+        channel_controller_detail::chanSetLoading(false);
+        refreshGroups(groups);
+        co_await Clock::delay(500);
+        if (!alive)
+            co_return;
+        addPagesToRefresh({QStringLiteral("Switch")});
+        refreshGroups(groups);
+    } catch (const std::exception &e) {
+        channel_controller_detail::chanSetLoading(false);
+        Console::line(QStringLiteral("addJoinChannel failed: ") + channel_controller_detail::chanError(e));
+        if (!alive)
+            co_return;
+        channel_controller_detail::chanSnack(false, QStringLiteral("Error"),
+                                             QStringLiteral("An error occurred while joining the channel. Please try again."));
+        refreshGroups(groups);
+    }
+}
+
+QCoro::Task<bool> ChannelController::createChannel(QString organizationName, QString contact, QString tel, QString email,
+                                                   QString website, QString postal, QString physical, QString fax,
+                                                   QString logo) {
+    QPointer<ChannelController> alive(this);
+    bool created = false;
+    try {
+        Json params{{"OrganizationName", organizationName},
+                    {"Contact", contact},
+                    {"Email", email},
+                    {"PostalA", postal},
+                    {"PhysicalA", physical},
+                    {"Tel", tel},
+                    {"Fax", fax},
+                    {"website", website},
+                    {"Logo", logo},
+                    {"TypeChannel", "1"},
+                    {"Private", "No"},
+                    {"UID", signedInUserId()}};
+        created = co_await ChannelServices::createChannel(std::move(params));
+        if (!alive)
+            co_return false;
+        if (created) {
+            co_await fetchChannels();
+            if (!alive)
+                co_return true;
+        }
+        update();
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("createChannel failed: ") + channel_controller_detail::chanError(e));
+    }
+    co_return created;
+}
+
+QCoro::Task<bool> ChannelController::unfollowChannel(QString schoolId) {
+    QPointer<ChannelController> alive(this);
+    try {
+        const QString uid = signedInUserId();
+        if (uid.isEmpty())
+            co_return false;
+        const bool left = co_await ChannelServices::unfollowChannel(schoolId, uid);
+        if (!alive)
+            co_return left;
+        if (left) {
+            QList<ChannelsModel> rest = userChannels.get();
+            rest.removeIf([&schoolId](const ChannelsModel &c) { return c.ChannelID == schoolId; });
+            userChannels.set(rest);
+            channel_controller_detail::chanStoreListText(channel_controller_detail::kChanUserChannels, rest, &writeList<ChannelsModel>);
+            co_await fetchJoinChannels();
+            if (!alive)
+                co_return true;
+            addPagesToRefresh({QStringLiteral("Switch")});
+            refreshGroups({QStringLiteral("user_channels"), QStringLiteral("join_channels"), QStringLiteral("switch_channels")});
+        }
+        co_return left;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("unfollowChannel failed: ") + channel_controller_detail::chanError(e));
+    }
+    co_return false;
+}
+
+// ---- menu catalogue -------------------------------------------------------------------------
+
+QCoro::Task<> ChannelController::fetchAllMenu(bool forAdminPortal) {
+    QPointer<ChannelController> alive(this);
+    try {
+        const RolesModel role = selectedRole.get();
+        Json params = Json::object();
+        params["adminPortal"] = forAdminPortal ? "1" : "0";
+        if (role.RoleID.isNull()) {
+            params["UserPerms"] = "0";
+            params["UID"] = channel_controller_detail::chanOrEmpty(selectedUser.get().id);
+        } else {
+            params["UserPerms"] = role.RoleID;
+            params["UID"] = "0";
+        }
+        auto r = co_await ChannelServices::fetchAllMenus(std::move(params));
+        if (!alive)
+            co_return;
+        const QList<MenuModel> list = r.value_or(QList<MenuModel>{});
+        if (forAdminPortal)
+            allAdminPortalMenus.set(list);
+        else
+            allMenus.set(list);
+        menuSelectionApplied.set(false);
+        update();
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("fetchAllMenu failed: ") + channel_controller_detail::chanError(e));
+    }
+}
+
+// ---- school directory -------------------------------------------------------------------------
+
+QString ChannelController::directorySchoolId() const {
+    const QString sid = selectedChannel.get().ChannelID;
+    if (sid.isEmpty() || sid == QLatin1String("0") || sid == QLatin1String("null"))
+        return QStringLiteral("");
+    return sid;
+}
+
+QString ChannelController::teachersCacheKey(const QString &sid, const QString &search) {
+    return QStringLiteral("teachers_list_") + sid + QLatin1Char('_') + (search.isEmpty() ? QStringLiteral("all") : search);
+}
+
+QString ChannelController::learnersCacheKey(const QString &sid, const QString &search) {
+    return QStringLiteral("learners_list_") + sid + QLatin1Char('_') + (search.isEmpty() ? QStringLiteral("all") : search);
+}
+
+QString ChannelController::learnerLabel(const LearnersModal &learner) {
+    QString label = channel_controller_detail::chanOrEmpty(learner.fullName);
+    if (!learner.toelatingsnommer.isEmpty())
+        label += QStringLiteral(" (") + learner.toelatingsnommer + QLatin1Char(')');
+    return label;
+}
+
+QCoro::Task<QStringList> ChannelController::getTeacherList(QString search) {
+    QPointer<ChannelController> alive(this);
+    auto names = [](const QList<TeachersModel> &list) {
+        QStringList out;
+        for (const TeachersModel &t : list)
+            out << channel_controller_detail::chanOrEmpty(t.fullName);
+        return out;
+    };
+    try {
+        const QString sid = directorySchoolId();
+        if (sid.isEmpty())
+            co_return QStringList{};
+        const QString key = teachersCacheKey(sid, search);
+        const bool online = co_await HttpService::isInternetConneced();
+        if (!alive)
+            co_return QStringList{};
+        if (online) {
+            auto r = co_await ChannelServices::fetchTeachersChannels(sid, channel_controller_detail::kChanTeacherPage, 0, search);
+            if (!alive)
+                co_return QStringList{};
+            const QList<TeachersModel> list = r.value_or(QList<TeachersModel>{});
+            channelTeachers.set(list);
+            fireAndForget(DataCacheManager::cacheData(writeList(list), key, sid, channel_controller_detail::kChanDirectoryTtlMinutes),
+                          QStringLiteral("teacher list cache"));
+            co_return names(list);
+        }
+        if (auto cached = DataCacheManager::getCachedData(key); cached && cached->data.is_array()) {
+            channelTeachers.set(readList<TeachersModel>(cached->data, key, OnBadItem::Skip));
+            co_return names(channelTeachers.get());
+        }
+        co_return names(channelTeachers.get());
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("getTeacherList failed: ") + channel_controller_detail::chanError(e));
+    }
+    co_return QStringList{};
+}
+
+QCoro::Task<QStringList> ChannelController::getLearnersList(QString search) {
+    QPointer<ChannelController> alive(this);
+    auto labels = [](const QList<LearnersModal> &list) {
+        QStringList out;
+        for (const LearnersModal &l : list)
+            out << learnerLabel(l);
+        return out;
+    };
+    try {
+        const QString sid = directorySchoolId();
+        if (sid.isEmpty())
+            co_return QStringList{};
+        const QString key = learnersCacheKey(sid, search);
+        const bool online = co_await HttpService::isInternetConneced();
+        if (!alive)
+            co_return QStringList{};
+        if (online) {
+            const QList<LearnersModal> list =
+                co_await ChannelServices::fetchLearnersChannels(sid, channel_controller_detail::kChanLearnerPage, search);
+            if (!alive)
+                co_return QStringList{};
+            channelLearners.set(list);
+            fireAndForget(DataCacheManager::cacheData(writeList(list), key, sid, channel_controller_detail::kChanDirectoryTtlMinutes),
+                          QStringLiteral("learner list cache"));
+            co_return labels(list);
+        }
+        if (auto cached = DataCacheManager::getCachedData(key); cached && cached->data.is_array()) {
+            channelLearners.set(readList<LearnersModal>(cached->data, key, OnBadItem::Skip));
+            co_return labels(channelLearners.get());
+        }
+        co_return labels(channelLearners.get());
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("getLearnersList failed: ") + channel_controller_detail::chanError(e));
+    }
+    co_return QStringList{};
+}
+
+QCoro::Task<QList<LearnersModal>> ChannelController::fetchLearnersForAutocomplete(QString search) {
+    QPointer<ChannelController> alive(this);
+    try {
+        const QString sid = directorySchoolId();
+        if (sid.isEmpty())
+            co_return QList<LearnersModal>{};
+        const QList<LearnersModal> list =
+            co_await ChannelServices::fetchLearnersChannels(sid, channel_controller_detail::kChanLearnerPage, search);
+        if (!alive)
+            co_return QList<LearnersModal>{};
+        channelLearners.set(list);
+        co_return list;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("fetchLearnersForAutocomplete failed: ") + channel_controller_detail::chanError(e));
+    }
+    co_return QList<LearnersModal>{};
+}
+
+QCoro::Task<LearnersModal> ChannelController::fetchLeerdersSpecific(QString code) {
+    QPointer<ChannelController> alive(this);
+    auto matches = [&code](const LearnersModal &l) { return l.toelatingsnommer == code || l.id == code; };
+    try {
+        const QString rawSid = selectedChannel.get().ChannelID;
+        const QString sid = rawSid.isNull() ? QStringLiteral("null") : rawSid;
+        const bool online = co_await HttpService::isInternetConneced();
+        if (!alive)
+            co_return LearnersModal{};
+        if (online) {
+            const LearnersModal found = co_await ChannelServices::fetchLeerdersSpecific(code, sid);
+            if (!alive)
+                co_return LearnersModal{};
+            selectedLearner.set(found);
+            addPagesToRefresh({QStringLiteral("Receive Books"), QStringLiteral("Allocate Books")});
+            if (auto *misc = Di::tryFind<MiscellaneousController>(); misc && misc->codeScanEditing)
+                misc->codeScanEditing->setText(QString());
+            update();
+            co_return found;
+        }
+        for (const LearnersModal &l : channelLearners.get())
+            if (matches(l)) {
+                selectedLearner.set(l);
+                update();
+                co_return l;
+            }
+        if (auto cached = DataCacheManager::getCachedData(learnersCacheKey(directorySchoolId(), QString()));
+            cached && cached->data.is_array()) {
+            for (const LearnersModal &l : readList<LearnersModal>(cached->data, QStringLiteral("learners"), OnBadItem::Skip))
+                if (matches(l)) {
+                    selectedLearner.set(l);
+                    update();
+                    co_return l;
+                }
+        }
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("fetchLeerdersSpecific failed: ") + channel_controller_detail::chanError(e));
+    }
+    co_return LearnersModal{};
+}
+
+QCoro::Task<QList<TeachersModel>> ChannelController::fetchTeachersChannels(int pageIndex, QString search) {
+    QPointer<ChannelController> alive(this);
+    try {
+        const QString rawSid = selectedChannel.get().ChannelID;
+        const QString sid = rawSid.isNull() ? QStringLiteral("null") : rawSid;
+        auto r = co_await ChannelServices::fetchTeachersChannels(sid, channel_controller_detail::kChanTeacherPage, pageIndex, search);
+        if (!alive)
+            co_return QList<TeachersModel>{};
+        QList<TeachersModel> list = r.value_or(QList<TeachersModel>{});
+        channelTeachers.set(list);
+        update();
+        if (list.isEmpty()) {
+            // The pick-from-list fields expect one (blank) row for an empty page.
+            list.append(TeachersModel{});
+            channelTeachers.set(list);
+        }
+        co_return list;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("fetchTeachersChannels failed: ") + channel_controller_detail::chanError(e));
+    }
+    co_return QList<TeachersModel>{};
+}
+
+QCoro::Task<QList<UserModel>> ChannelController::fetchUsersChannels(int pageSize, int pageIndex, QString search) {
+    QPointer<ChannelController> alive(this);
+    try {
+        const QString rawSid = selectedChannel.get().ChannelID;
+        const QString sid = rawSid.isNull() ? QStringLiteral("null") : rawSid;
+        auto r = co_await ChannelServices::fetchUsersChannels(sid, pageSize, pageIndex, search);
+        if (!alive)
+            co_return QList<UserModel>{};
+        const QList<UserModel> list = r.value_or(QList<UserModel>{});
+        channelUsers.set(list);
+        update();
+        co_return list;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("fetchUsersChannels failed: ") + channel_controller_detail::chanError(e));
+    }
+    co_return QList<UserModel>{};
+}
+
+QCoro::Task<bool> ChannelController::createTeacher(Json params) {
+    QPointer<ChannelController> alive(this);
+    const bool ok = co_await ChannelServices::createTeachersChannels(std::move(params));
+    if (!alive || !ok)
+        co_return false;
+    update();
+    addPagesToRefresh({QStringLiteral("All Roles")});
+    co_return true;
+}
+
+QCoro::Task<bool> ChannelController::updateTeacher(Json params) {
+    QPointer<ChannelController> alive(this);
+    const bool ok = co_await ChannelServices::updateTeachersChannels(std::move(params));
+    if (!alive || !ok)
+        co_return false;
+    update();
+    addPagesToRefresh({QStringLiteral("All Roles")});
+    co_return true;
+}
+
+// ---- roles, special permissions, account linking ------------------------------------------------
+
+QCoro::Task<std::optional<QList<RolesAllModel>>> ChannelController::loadRoles() {
+    QPointer<ChannelController> alive(this);
+    Console::line(QStringLiteral("🔍 Starting fetchAllRoles..."));
+    auto r = co_await ChannelServices::fetchAllRoles();
+    if (!alive)
+        co_return std::nullopt;
+    const QList<RolesAllModel> list = r.value_or(QList<RolesAllModel>{});
+    Console::line(QStringLiteral("📋 Fetched ") + QString::number(list.size()) + QStringLiteral(" roles from API"));
+    QList<RolesModel> roles;
+    for (const RolesAllModel &entry : list)
+        roles.append(RolesModel::fromCatalogue(entry));
+    roleCatalogue.set(list);
+    gAllRoles.set(roles);
+    Console::line(QStringLiteral("✅ Assigned ") + QString::number(roles.size()) + QStringLiteral(" roles to gAllRoles"));
+    co_return list;
+}
+
+QCoro::Task<> ChannelController::fetchAllRoles() {
+    QPointer<ChannelController> alive(this);
+    try {
+        co_await loadRoles();
+        if (alive)
+            update();
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error in fetchAllRoles: ") + channel_controller_detail::chanError(e));
+    }
+}
+
+QCoro::Task<> ChannelController::fetchAllRolesOnce() {
+    QPointer<ChannelController> alive(this);
+    if (rolesLoaded.get())
+        co_return;
+    try {
+        co_await loadRoles();
+        if (!alive)
+            co_return;
+        rolesLoaded.set(true);
+        update();
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error in fetchAllRoles: ") + channel_controller_detail::chanError(e));
+    }
+}
+
+QCoro::Task<bool> ChannelController::addSpecialPermToUser(QString granted, QString role, QString uID) {
+    QPointer<ChannelController> alive(this);
+    try {
+        const QString sid = channel_controller_detail::chanOrEmpty(selectedChannel.get().ChannelID);
+        // Nothing chosen: nothing is sent and nothing is reported.
+        if (role.isEmpty() && uID.isEmpty())
+            co_return false;
+        bool granted_ = false;
+        if (role.isEmpty())
+            granted_ = co_await ChannelServices::addSpecialPerm(granted, sid, uID);
+        else // a role grant wins over a user grant
+            granted_ = co_await ChannelServices::addGroupPerm(granted, sid, role);
+        if (!alive)
+            co_return granted_;
+        if (!granted_) {
+            // The choice stays, so the administrator can try again.
+            channel_controller_detail::chanSnack(false, QStringLiteral("Error"),
+                                                 QStringLiteral("The permissions were not saved. Please try again."));
+            co_return false;
+        }
+        selectedRole.set(RolesModel{});
+        selectedUser.set(UserModel{});
+        channel_controller_detail::chanSnack(true, QStringLiteral("Success"), QStringLiteral("Successfully added!"));
+        update();
+        AppNavigation::offNamed(QStringLiteral("/home"));
+        AppNavigation::toNamed(QStringLiteral("/chooseAssignGroup"));
+        co_return true;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("addSpecialPermToUser failed: ") + channel_controller_detail::chanError(e));
+    }
+    co_return false;
+}
+
+QCoro::Task<Json> ChannelController::linkParentWithLearners(QStringList learnerIdNums, QString parentCell,
+                                                            QString parentEmail, QString parentIdNum, QString parentName,
+                                                            QString parentSurname, QString relationship) {
+    QPointer<ChannelController> alive(this);
+    try {
+        Json params{{"LearnerIDNums", learnerIdNums.join(QLatin1Char(','))},
+                    {"UID", signedInUserId()},
+                    {"SID", channel_controller_detail::chanOrEmpty(selectedChannel.get().ChannelID)}};
+        const std::pair<const char *, QString> optional[] = {
+            {"ParentName", parentName}, {"ParentSurname", parentSurname}, {"ParentIDNum", parentIdNum},
+            {"ParentCell", parentCell}, {"ParentEmail", parentEmail},     {"Relationship", relationship}};
+        for (const auto &[key, value] : optional)
+            if (!value.isEmpty())
+                params[key] = value;
+        Json answer = co_await ChannelServices::linkParentWithLearners(std::move(params));
+        if (alive)
+            update();
+        co_return answer;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("linkParentWithLearners failed: ") + channel_controller_detail::chanError(e));
+    }
+    Json failed{{"success", false}, {"message", "An error occurred"}};
+    co_return failed;
+}
+
+QCoro::Task<bool> ChannelController::linkAccSend(QString email, QString roleId) {
+    QPointer<ChannelController> alive(this);
+    try {
+        bool isNumber = false;
+        const int rid = roleId.trimmed().toInt(&isNumber);
+        if (!isNumber)
+            co_return false;
+        Json params{{"Email", email}, {"RID", rid}};
+        const bool sent = co_await ChannelServices::linkAccSend(std::move(params));
+        if (alive)
+            update();
+        co_return sent;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("linkAccSend failed: ") + channel_controller_detail::chanError(e));
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> ChannelController::linkAccVerify(QString email, QString code, QString roleId) {
+    QPointer<ChannelController> alive(this);
+    try {
+        bool isNumber = false;
+        const int rid = roleId.trimmed().toInt(&isNumber);
+        if (!isNumber)
+            co_return false;
+        Json params{{"Email", email}, {"Code", code}, {"RID", rid}, {"UID", signedInUserId()}};
+        const bool verified = co_await ChannelServices::linkAccVerify(std::move(params));
+        if (!alive)
+            co_return verified;
+        if (verified) {
+            co_await refreshChannels();
+            if (!alive)
+                co_return true;
+        }
+        update();
+        co_return verified;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("linkAccVerify failed: ") + channel_controller_detail::chanError(e));
+    }
+    co_return false;
+}
+
+// ---- parent profile check ------------------------------------------------------------------------
+
+void ChannelController::setParentDetailsCheck(QObject *owner, ParentDetailsCheck check) {
+    m_parentCheckOwner = owner;
+    m_parentCheck = std::move(check);
+}
+
+QCoro::Task<bool> ChannelController::sendParentToProfileIfIncomplete() {
+    QPointer<ChannelController> alive(this);
+    if (selectedChannel.get().roleId != QLatin1String("3") || !m_parentCheckOwner || !m_parentCheck)
+        co_return false;
+    ParentDetailsCheck check = m_parentCheck;
+    const bool incomplete = co_await check();
+    if (!alive || !incomplete)
+        co_return false;
+    Json args{{"completeDetails", true}};
+    AppNavigation::offAllNamed(QStringLiteral("/myProfile"), RouteArgs(args));
+    co_return true;
 }

@@ -7,11 +7,13 @@
 #include <QMap>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "core/controller.h"
+#include "core/json.h"
 #include "core/rx.h"
 #include "models/channels/channel_info_model.h"
 #include "models/channels/channels_model.h"
@@ -88,9 +90,66 @@ public:
     // Work other areas do when the user switches school, run by addSelectedChannel in this order
     // after the new school's profile and menu have loaded. One step per kind; it is skipped once
     // its owner is gone. An exception stops the switch before it navigates.
-    enum class SchoolSwitchStep { PanelConfig, Classes, News, ImageCache };
+    enum class SchoolSwitchStep { PanelConfig, Classes, News, ImageCache, Directory };
     using SchoolSwitchWork = std::function<QCoro::Task<>(ChannelsModel)>;
     void setSchoolSwitchStep(SchoolSwitchStep step, QObject *owner, SchoolSwitchWork work);
+
+    // ---- search, join, create, leave ------------------------------------------------------
+    // One page of school search hits for the search fields above; a new search (resetPage)
+    // starts again at page 1. Does nothing while a search runs.
+    QCoro::Task<> searchChannels(bool resetPage = true);
+    // The next page, when fewer hits are held than the backend's total.
+    QCoro::Task<> loadMoreSearchResults();
+    // Joins the school, reloads the lists and enters it (as a guest when the backend does not
+    // list it yet), or opens the picker to choose a role. Shows its own outcome.
+    QCoro::Task<> addJoinChannel(QString schoolId, QString schoolName);
+    // Creates a school; true only when the backend took it (the user's schools are then reloaded).
+    QCoro::Task<bool> createChannel(QString organizationName, QString contact, QString tel, QString email, QString website,
+                                    QString postal, QString physical, QString fax, QString logo);
+    // Leaves a school; true only when the backend took it. The selected school stays selected.
+    QCoro::Task<bool> unfollowChannel(QString schoolId);
+
+    // ---- menu catalogue ----------------------------------------------------------------------
+    // The whole menu catalogue of the chosen role (or of the chosen user) for menu assignment.
+    QCoro::Task<> fetchAllMenu(bool forAdminPortal = false);
+
+    // ---- school directory ----------------------------------------------------------------------
+    // The school id for look-ups; "" when none is selected ("0" and "null" count as none).
+    QString directorySchoolId() const;
+    QCoro::Task<QStringList> getTeacherList(QString search);
+    QCoro::Task<QList<TeachersModel>> fetchTeachersChannels(int pageIndex, QString search);
+    QCoro::Task<QStringList> getLearnersList(QString search);
+    QCoro::Task<QList<LearnersModal>> fetchLearnersForAutocomplete(QString search);
+    QCoro::Task<LearnersModal> fetchLeerdersSpecific(QString code);
+    QCoro::Task<QList<UserModel>> fetchUsersChannels(int pageSize, int pageIndex, QString search);
+    QCoro::Task<bool> createTeacher(Json params);
+    QCoro::Task<bool> updateTeacher(Json params);
+    static QString teachersCacheKey(const QString &sid, const QString &search);
+    static QString learnersCacheKey(const QString &sid, const QString &search);
+    static QString learnerLabel(const LearnersModal &learner);
+
+    // ---- roles, special permissions, account linking ------------------------------------------
+    QCoro::Task<> fetchAllRoles();
+    QCoro::Task<> fetchAllRolesOnce();
+    // Grants menu entries to every holder of `role`, else to the user `uID`. "Successfully added!"
+    // and the return to the assignment pages follow only a confirmed grant; nothing is shown
+    // when nothing was sent. True when granted.
+    QCoro::Task<bool> addSpecialPermToUser(QString granted, QString role = {}, QString uID = {});
+    // {"success", "message"} of the link request.
+    QCoro::Task<Json> linkParentWithLearners(QStringList learnerIdNums, QString parentCell, QString parentEmail,
+                                             QString parentIdNum, QString parentName, QString parentSurname,
+                                             QString relationship);
+    QCoro::Task<bool> linkAccSend(QString email, QString roleId);
+    QCoro::Task<bool> linkAccVerify(QString email, QString code, QString roleId);
+
+    // ---- parent profile check ------------------------------------------------------------------
+    // The area that keeps the parent's details answers whether they are incomplete; without it
+    // they count as complete.
+    using ParentDetailsCheck = std::function<QCoro::Task<bool>()>;
+    void setParentDetailsCheck(QObject *owner, ParentDetailsCheck check);
+    // After entering a school as a parent ("3") with incomplete details: the profile page on its
+    // parent-details tab replaces the stack. True when it did.
+    QCoro::Task<bool> sendParentToProfileIfIncomplete();
 
     // Named rebuild groups ("user_channels", "join_channels", "switch_channels", "home", ...):
     // screen parts listen to a group's `changed`.
@@ -110,6 +169,9 @@ private:
     QCoro::Task<bool> retryMenu();
     QString signedInUserId() const;
     void goAfterDelay(const QString &route);
+    void clearDirectory();
+    void addPagesToRefresh(const QStringList &titles);
+    QCoro::Task<std::optional<QList<RolesAllModel>>> loadRoles();
 
     QHash<QString, Notifier *> m_groups;
     struct SwitchStep {
@@ -117,4 +179,6 @@ private:
         SchoolSwitchWork work;
     };
     QMap<int, SwitchStep> m_switchSteps;
+    QPointer<QObject> m_parentCheckOwner;
+    ParentDetailsCheck m_parentCheck;
 };

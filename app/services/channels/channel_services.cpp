@@ -1,0 +1,353 @@
+#include "channel_services.h"
+
+#include "core/console.h"
+#include "models/record_fields.h"
+#include "utils/http_service.h"
+#include "utils/off_thread_reader.h"
+#include "utils/service_helpers.h"
+#include "utils/type_util.h"
+
+namespace channel_services_detail {
+// Writes whose reply the screen needs at once (the list reload, the selection) are not queued
+// while offline: they fail and the user tries again when connected.
+CallOptions unqueuedWrite() {
+    CallOptions o;
+    o.bypassOfflineQueue = true;
+    return o;
+}
+
+// The value's text form as a whole number; `fallback` when absent or not a number.
+int intOr(const Json &value, int fallback) {
+    if (value.is_null())
+        return fallback;
+    bool ok = false;
+    const int n = TypeUtil::textForm(value).trimmed().toInt(&ok);
+    return ok ? n : fallback;
+}
+} // namespace channel_services_detail
+
+QList<ChannelsModel> ChannelServices::readChannels(const Json &value) {
+    if (value.is_null())
+        return {};
+    const Json *list = nullptr;
+    if (value.is_array())
+        list = &value;
+    else if (value.is_object() && TypeUtil::field(value, "data").is_array())
+        list = &TypeUtil::field(value, "data");
+    if (!list)
+        return {};
+    for (const Json &item : *list) {
+        if (!item.is_object()) {
+            Console::line(QStringLiteral("fetchChannels: a channel item is not a map; no channels read"));
+            return {};
+        }
+    }
+    return readList<ChannelsModel>(*list, QStringLiteral("fetchChannels"), OnBadItem::Skip);
+}
+
+QList<JoinChannelsModal> ChannelServices::readJoinChannels(const Json &value) {
+    if (value.is_null() || value.is_number())
+        return {};
+    const Json *list = nullptr;
+    if (value.is_array())
+        list = &value;
+    else if (value.is_object() && !TypeUtil::field(value, "data").is_null())
+        list = &TypeUtil::field(value, "data");
+    if (!list || !list->is_array())
+        return {};
+    return readList<JoinChannelsModal>(*list, QStringLiteral("fetchJoinChannels"), OnBadItem::Skip);
+}
+
+std::optional<ChannelInfoModel> ChannelServices::readChannelInfo(const Json &value) {
+    const Json *record = nullptr;
+    if (value.is_array()) {
+        if (value.empty())
+            return std::nullopt;
+        record = &value.front();
+    } else if (value.is_object()) {
+        record = &value;
+    }
+    if (!record || !record->is_object())
+        return std::nullopt;
+    const Json &success = TypeUtil::field(*record, "success");
+    if (success.is_boolean() && !success.get<bool>())
+        return std::nullopt;
+    const Json &data = TypeUtil::field(*record, "data");
+    return ChannelInfoModel::fromJson(data.is_null() ? *record : data);
+}
+
+// The lists may hold thousands of schools: read into records off the window's thread.
+QCoro::Task<std::optional<QList<ChannelsModel>>> ChannelServices::fetchChannels(QString userId) {
+    Json params{{"UID", userId}};
+    GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getUserChannelV2"));
+    if (!r.delivered()) {
+        Console::line(QStringLiteral("fetchChannels failed: ") + r.error);
+        co_return std::nullopt;
+    }
+    QList<ChannelsModel> list = co_await OffThreadReader::read(std::move(r.value), &ChannelServices::readChannels);
+    co_return list;
+}
+
+QCoro::Task<std::optional<QList<JoinChannelsModal>>> ChannelServices::fetchJoinChannels(QString userId) {
+    Json params{{"UID", userId}};
+    GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getJoinChannelsV2"));
+    if (!r.delivered()) {
+        Console::line(QStringLiteral("fetchJoinChannels failed: ") + r.error);
+        co_return std::nullopt;
+    }
+    QList<JoinChannelsModal> list = co_await OffThreadReader::read(std::move(r.value), &ChannelServices::readJoinChannels);
+    co_return list;
+}
+
+QCoro::Task<std::optional<ChannelInfoModel>> ChannelServices::fetchChannelsInfo(QString schoolId) {
+    Json params{{"SID", schoolId.isNull() ? QStringLiteral("") : schoolId}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getChannelInfo"));
+    if (!r.delivered())
+        co_return std::nullopt;
+    co_return readChannelInfo(r.value);
+}
+
+QCoro::Task<std::optional<QList<MenuModel>>> ChannelServices::fetchMenus(QString schoolId, QString roleId, QString userId) {
+    Json params{{"SID", schoolId}, {"UserPerms", roleId}, {"UID", userId}, {"adminPortal", "0"}};
+    const QString action = QStringLiteral("getUserMenu");
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
+    if (!r.delivered())
+        co_return std::nullopt;
+    co_return ServiceHelpers::readReplyList<MenuModel>(r.value, action);
+}
+
+QCoro::Task<std::optional<QList<MenuModel>>> ChannelServices::fetchAllMenus(Json params) {
+    const QString action = QStringLiteral("getAllMenus");
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
+    if (!r.delivered())
+        co_return std::nullopt;
+    co_return ServiceHelpers::readReplyList<MenuModel>(r.value, action);
+}
+
+// ---- search, join, create, leave ----------------------------------------------------------
+
+ChannelSearchPage ChannelServices::readSearchPage(const Json &value) {
+    ChannelSearchPage page;
+    try {
+        if (value.is_null())
+            return page;
+        const Json &data = TypeUtil::field(value, "data");
+        const Json &map = value.is_object() && value.contains("data") ? data : value;
+        if (!map.is_object())
+            return page;
+        const Json &channels = TypeUtil::field(map, "channels");
+        if (!channels.is_null() && !channels.is_array())
+            return page;
+        ChannelSearchPage out;
+        out.total = channel_services_detail::intOr(TypeUtil::field(map, "total"), 0);
+        out.page = channel_services_detail::intOr(TypeUtil::field(map, "page"), 1);
+        out.channels = readList<JoinChannelsModal>(channels.is_null() ? Json::array() : channels,
+                                                   QStringLiteral("searchChannels"), OnBadItem::Skip);
+        return out;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("searchChannels: reply unreadable: ") + QString::fromUtf8(e.what()));
+    }
+    return ChannelSearchPage{};
+}
+
+QCoro::Task<std::optional<ChannelSearchPage>> ChannelServices::searchChannels(QString country, QString orgType, int page,
+                                                                              QString search, QString userId) {
+    Json params{{"country", country},
+                {"UID", userId},
+                {"search", search},
+                {"org_type", orgType},
+                {"page", QString::number(page)},
+                {"limit", QString::number(kSearchPageSize)}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("searchChannels"));
+    if (!r.delivered()) {
+        Console::line(QStringLiteral("searchChannels failed: ") + r.error);
+        co_return std::nullopt;
+    }
+    co_return readSearchPage(r.value);
+}
+
+QCoro::Task<bool> ChannelServices::addChannel(QString userId, QString schoolId) {
+    Json params{{"UID", userId}, {"ID", schoolId}};
+    CallOptions options = channel_services_detail::unqueuedWrite();
+    options.succeededMappingKey = QStringLiteral("success");
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addChannel"), options);
+    co_return r.confirmed();
+}
+
+QCoro::Task<bool> ChannelServices::createChannel(Json params) {
+    CallOptions options = channel_services_detail::unqueuedWrite();
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("createChannel"), options);
+    co_return r.accepted();
+}
+
+QCoro::Task<bool> ChannelServices::unfollowChannel(QString schoolId, QString userId) {
+    Json params{{"ChannelID", schoolId}, {"UID", userId}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("unfollowChannel"));
+    co_return r.accepted();
+}
+
+// ---- directory ----------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QList<TeachersModel>>> ChannelServices::fetchTeachersChannels(QString schoolId, int pageSize,
+                                                                                       int pageIndex, QString search) {
+    Json params{{"SID", schoolId}, {"pageSize", pageSize}, {"pageIndex", pageIndex}, {"search", search}};
+    const QString action = QStringLiteral("getTeachersChannel");
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
+    if (!r.delivered())
+        co_return std::nullopt;
+    co_return ServiceHelpers::readReplyList<TeachersModel>(r.value, action);
+}
+
+QCoro::Task<std::optional<QList<TeachersModel>>> ChannelServices::fetchAllTeachersChannel(QString schoolId) {
+    Json params{{"SID", schoolId}, {"loadAll", "1"}};
+    const QString action = QStringLiteral("getTeachersChannel");
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
+    if (!r.delivered())
+        co_return std::nullopt;
+    co_return ServiceHelpers::readReplyList<TeachersModel>(r.value, action);
+}
+
+QList<LearnersModal> ChannelServices::readLearners(const Json &value) {
+    if (value.is_object()) {
+        try {
+            return {LearnersModal::fromJson(value)};
+        } catch (const std::exception &e) {
+            Console::line(QStringLiteral("fetchLearnersChannels: learner unreadable: ") + QString::fromUtf8(e.what()));
+            return {};
+        }
+    }
+    if (!value.is_array())
+        return {};
+    QList<LearnersModal> out;
+    for (const Json &item : value) {
+        if (!item.is_object())
+            continue;
+        try {
+            out.append(LearnersModal::fromJson(item));
+        } catch (const std::exception &e) {
+            Console::line(QStringLiteral("fetchLearnersChannels: learner skipped: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    return out;
+}
+
+QCoro::Task<QList<LearnersModal>> ChannelServices::fetchLearnersChannels(QString schoolId, int pageSize, QString search) {
+    Json params{{"SID", schoolId}, {"pageSize", pageSize}, {"pageIndex", 0}, {"search", search}};
+    GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnersChannel"));
+    if (!r.delivered())
+        co_return QList<LearnersModal>{};
+    QList<LearnersModal> list = co_await OffThreadReader::read(std::move(r.value), &ChannelServices::readLearners);
+    co_return list;
+}
+
+QCoro::Task<LearnersModal> ChannelServices::fetchLeerdersSpecific(QString code, QString schoolId) {
+    Json params{{"SID", schoolId}, {"Toelatingsnommer", code}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLeerdersSpecific"));
+    if (!r.delivered() || !r.value.is_object())
+        co_return LearnersModal{};
+    try {
+        co_return LearnersModal::fromJson(r.value);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("fetchLeerdersSpecific: learner unreadable: ") + QString::fromUtf8(e.what()));
+    }
+    co_return LearnersModal{};
+}
+
+QCoro::Task<std::optional<QList<UserModel>>> ChannelServices::fetchUsersChannels(QString schoolId, int pageSize,
+                                                                                 int pageIndex, QString search) {
+    Json params{{"SID", schoolId}, {"pageSize", pageSize}, {"pageIndex", pageIndex}, {"search", search}};
+    const QString action = QStringLiteral("getAllUsers");
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
+    if (!r.delivered())
+        co_return std::nullopt;
+    co_return ServiceHelpers::readReplyList<UserModel>(r.value, action);
+}
+
+QCoro::Task<bool> ChannelServices::createTeachersChannels(Json params) {
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addTeacher"));
+    co_return r.accepted();
+}
+
+QCoro::Task<bool> ChannelServices::updateTeachersChannels(Json params) {
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateTeacher"));
+    co_return r.accepted();
+}
+
+// ---- roles, permissions, linking ------------------------------------------------------------
+
+std::optional<QList<RolesAllModel>> ChannelServices::readRoles(const Json &value) {
+    try {
+        const Json *list = nullptr;
+        if (value.is_array()) {
+            list = &value;
+        } else if (value.is_object()) {
+            if (value.contains("success") && value.contains("desc"))
+                return std::nullopt;
+            if (TypeUtil::field(value, "data").is_array())
+                list = &TypeUtil::field(value, "data");
+        }
+        if (!list)
+            return std::nullopt;
+        return readList<RolesAllModel>(*list, QStringLiteral("fetchAllRoles"), OnBadItem::Fail);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("fetchAllRoles: reply unreadable: ") + QString::fromUtf8(e.what()));
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<QList<RolesAllModel>>> ChannelServices::fetchAllRoles() {
+    Json params = Json::object();
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getPermCategories"));
+    if (!r.delivered() || r.refused())
+        co_return std::nullopt;
+    co_return readRoles(r.value);
+}
+
+QCoro::Task<bool> ChannelServices::addSpecialPerm(QString granted, QString schoolId, QString userId) {
+    Json params{{"Granted", granted}, {"SID", schoolId}, {"UID", userId}, {"forAdminPortal", 0}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addSpecialPerm"));
+    co_return r.confirmed();
+}
+
+QCoro::Task<bool> ChannelServices::addGroupPerm(QString granted, QString schoolId, QString roleId) {
+    Json params{{"Granted", granted}, {"SID", schoolId}, {"rID", roleId}, {"forAdminPortal", 0}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addGroupPerm"));
+    co_return r.confirmed();
+}
+
+QCoro::Task<Json> ChannelServices::linkParentWithLearners(Json params) {
+    CallOptions options;
+    options.succeededMappingKey = QStringLiteral("");
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("linkParentWithLearnersMultiple"), options);
+    if (!r.delivered()) {
+        Json failed{{"success", false}, {"message", r.error}};
+        co_return failed;
+    }
+    if (r.refused()) {
+        // A refusal is no link, whatever the gateway handed on.
+        const Json &reply = r.refusedReply.is_object() ? r.refusedReply : r.value;
+        Json refused = reply.is_object() ? reply : Json::object();
+        refused["success"] = false;
+        if (!refused.contains("message"))
+            refused["message"] = r.refusal.isEmpty() ? QStringLiteral("An error occurred") : r.refusal;
+        co_return refused;
+    }
+    if (r.value.is_object()) {
+        Json copy = r.value;
+        co_return copy;
+    }
+    Json linked{{"success", true}, {"message", "Linked successfully"}};
+    co_return linked;
+}
+
+QCoro::Task<bool> ChannelServices::linkAccSend(Json params) {
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("linkAccSend"));
+    co_return r.accepted();
+}
+
+QCoro::Task<bool> ChannelServices::linkAccVerify(Json params) {
+    CallOptions options = channel_services_detail::unqueuedWrite();
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("linkAccVerify"), options);
+    co_return r.accepted();
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The backend actions of the school area: the user's school lists, the selected school's profile
+// and menu, the school search, joining, creating and leaving schools, the school's directory
+// lists, the role catalogue, special permissions and account linking. Stateless; one gateway call
+// per operation.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "models/channels/channel_info_model.h"
+#include "models/channels/channels_model.h"
+#include "models/channels/join_channels_modal.h"
+#include "models/home/menu_model.h"
+#include "models/identity/roles_all_model.h"
+#include "models/identity/user_model.h"
+#include "models/learners/learners_modal.h"
+#include "models/learners/teachers_model.h"
+
+// One page of school search hits.
+struct ChannelSearchPage {
+    QList<JoinChannelsModal> channels;
+    int total = 0;
+    int page = 1;
+};
+
+class ChannelServices {
+public:
+    static constexpr int kSearchPageSize = 20;
+
+    // "getUserChannelV2" {"UID"}: the user's schools; none when the call failed (a failed call
+    // must not pass for "no schools", or the stored list would be emptied).
+    static QCoro::Task<std::optional<QList<ChannelsModel>>> fetchChannels(QString userId);
+    // "getJoinChannelsV2" {"UID"}: schools the user may join (the backend answers 0 when there is
+    // none); none when the call failed.
+    static QCoro::Task<std::optional<QList<JoinChannelsModal>>> fetchJoinChannels(QString userId);
+    // "getChannelInfo" {"SID"}: the school's profile, or none.
+    static QCoro::Task<std::optional<ChannelInfoModel>> fetchChannelsInfo(QString schoolId);
+    // "getUserMenu" {"SID", "UserPerms", "UID", "adminPortal" "0"}: the menu, or none on failure.
+    static QCoro::Task<std::optional<QList<MenuModel>>> fetchMenus(QString schoolId, QString roleId, QString userId);
+    // "getAllMenus" with the given parameters: the whole catalogue, or none on failure.
+    static QCoro::Task<std::optional<QList<MenuModel>>> fetchAllMenus(Json params);
+
+    // "searchChannels" {"country", "UID", "search", "org_type", "page", "limit" "20"}: one page of
+    // hits; none when the call failed. A malformed reply is an empty page with a total of 0.
+    static QCoro::Task<std::optional<ChannelSearchPage>> searchChannels(QString country, QString orgType, int page,
+                                                                        QString search, QString userId);
+    // "addChannel" {"UID", "ID"}: true only when the backend confirmed the membership.
+    static QCoro::Task<bool> addChannel(QString userId, QString schoolId);
+    // "createChannel" with the caller's fields: true only when the backend took it.
+    static QCoro::Task<bool> createChannel(Json params);
+    // "unfollowChannel" {"ChannelID", "UID"}: true only when the backend took it (or it was
+    // queued while offline).
+    static QCoro::Task<bool> unfollowChannel(QString schoolId, QString userId);
+
+    // "getTeachersChannel" {"SID", "pageSize", "pageIndex", "search"}: none on failure.
+    static QCoro::Task<std::optional<QList<TeachersModel>>> fetchTeachersChannels(QString schoolId, int pageSize,
+                                                                                 int pageIndex, QString search);
+    // "getTeachersChannel" {"SID", "loadAll" "1"}: every teacher of the school; none on failure.
+    static QCoro::Task<std::optional<QList<TeachersModel>>> fetchAllTeachersChannel(QString schoolId);
+    // "getLearnersChannel" {"SID", "pageSize", "pageIndex" 0, "search"}: an empty list on failure.
+    static QCoro::Task<QList<LearnersModal>> fetchLearnersChannels(QString schoolId, int pageSize, QString search);
+    // "getLeerdersSpecific" {"SID", "Toelatingsnommer"}: the learner, or an empty record.
+    static QCoro::Task<LearnersModal> fetchLeerdersSpecific(QString code, QString schoolId);
+    // "getAllUsers" {"SID", "pageSize", "pageIndex", "search"}: none on failure.
+    static QCoro::Task<std::optional<QList<UserModel>>> fetchUsersChannels(QString schoolId, int pageSize,
+                                                                           int pageIndex, QString search);
+    // "addTeacher" / "updateTeacher" with the caller's map: true only when the backend took it.
+    static QCoro::Task<bool> createTeachersChannels(Json params);
+    static QCoro::Task<bool> updateTeachersChannels(Json params);
+
+    // "getPermCategories": the school's role catalogue, or none.
+    static QCoro::Task<std::optional<QList<RolesAllModel>>> fetchAllRoles();
+    // "addSpecialPerm" {"Granted", "SID", "UID", "forAdminPortal" 0} and "addGroupPerm" {"Granted",
+    // "SID", "rID", "forAdminPortal" 0}: true only when the backend confirmed the grant.
+    static QCoro::Task<bool> addSpecialPerm(QString granted, QString schoolId, QString userId);
+    static QCoro::Task<bool> addGroupPerm(QString granted, QString schoolId, QString roleId);
+    // "linkParentWithLearnersMultiple" with the map (whole reply): {"success", "message"}.
+    static QCoro::Task<Json> linkParentWithLearners(Json params);
+    // "linkAccSend" {"Email", "RID"} and "linkAccVerify" {"Email", "Code", "RID", "UID"}: true
+    // only when the backend took the request.
+    static QCoro::Task<bool> linkAccSend(Json params);
+    static QCoro::Task<bool> linkAccVerify(Json params);
+
+    // The reply readers (also used by tests).
+    static QList<ChannelsModel> readChannels(const Json &value);
+    static QList<JoinChannelsModal> readJoinChannels(const Json &value);
+    static std::optional<ChannelInfoModel> readChannelInfo(const Json &value);
+    static ChannelSearchPage readSearchPage(const Json &value);
+    static QList<LearnersModal> readLearners(const Json &value);
+    static std::optional<QList<RolesAllModel>> readRoles(const Json &value);
+};

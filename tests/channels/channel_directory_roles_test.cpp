@@ -1,0 +1,193 @@
+// The school's directory look-ups, the role catalogue, special permissions and account linking.
+#include "channels_fixture.h"
+
+#include "utils/data_cache_manager.h"
+
+class ChannelDirectoryTest : public ChannelsFixture {
+protected:
+    ChannelController &startAt(const char *sid) {
+        auto &c = start();
+        c.selectedChannel.set(ChannelsModel::fromJson(school(sid, "1")));
+        return c;
+    }
+    static Json teacher(const char *id, const char *name) {
+        return Json{{"ID", id}, {"Title", "Mr"}, {"Name", name}, {"Surname", "Dube"}};
+    }
+};
+
+TEST_F(ChannelDirectoryTest, TeacherNamesComeFromTheBackendOnlineAndTheCacheOffline) {
+    auto &channels = startAt("501");
+    backend.reply("getTeachersChannel", Json{{"success", true}, {"data", Json::array({teacher("1", "Sipho"), teacher("2", "Musa")})}});
+    EXPECT_EQ(await(channels.getTeacherList("")), QStringList({"Mr Sipho Dube", "Mr Musa Dube"}));
+    const auto req = backend.last("getTeachersChannel");
+    EXPECT_EQ(req->field("pageSize"), "10");
+    EXPECT_EQ(req->field("pageIndex"), "0");
+    ASSERT_TRUE(testutil::waitUntil([] { return DataCacheManager::getCachedData("teachers_list_501_all").has_value(); }));
+
+    setOnline(false);
+    backend.clearRequests();
+    channels.channelTeachers.set({});
+    EXPECT_EQ(await(channels.getTeacherList("")).size(), 2);
+    // A text never looked up answers with the teachers held from the last look-up.
+    EXPECT_EQ(await(channels.getTeacherList("zz")).size(), 2);
+    EXPECT_EQ(backend.count("getTeachersChannel"), 0);
+    setOnline(true);
+}
+
+TEST_F(ChannelDirectoryTest, NoSchoolSelectedAnswersEmptyWithoutARequest) {
+    for (const char *sid : {"", "0", "null"}) {
+        SCOPED_TRACE(sid);
+        Di::resetForTests();
+        auto &channels = startAt(sid);
+        EXPECT_TRUE(await(channels.getTeacherList("a")).isEmpty());
+        EXPECT_TRUE(await(channels.getLearnersList("a")).isEmpty());
+        EXPECT_TRUE(await(channels.fetchLearnersForAutocomplete("a")).isEmpty());
+    }
+    EXPECT_EQ(backend.count("getTeachersChannel") + backend.count("getLearnersChannel"), 0);
+}
+
+TEST_F(ChannelDirectoryTest, LearnerLabelsLookUpsAndTheBlankTeacherRow) {
+    auto &channels = startAt("501");
+    Json a{{"ID", "11"}, {"Name", "Ayanda"}, {"Surname", "Khumalo"}, {"Toelatingsnommer", "A100"}};
+    Json b{{"ID", "12"}, {"Name", "Lerato"}, {"Surname", "Nkosi"}};
+    backend.reply("getLearnersChannel", Json{{"success", true}, {"data", Json::array({a, b, 5})}});
+    const QStringList labels = await(channels.getLearnersList(""));
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_TRUE(labels[0].endsWith(" (A100)")) << labels[0].toStdString();
+    EXPECT_FALSE(labels[1].contains('(')) << labels[1].toStdString();
+    EXPECT_EQ(backend.last("getLearnersChannel")->field("pageSize"), "100");
+
+    // Offline, a scanned code is found by admission number or by ID in the held list.
+    setOnline(false);
+    EXPECT_EQ(await(channels.fetchLeerdersSpecific("A100")).id, "11");
+    EXPECT_EQ(await(channels.fetchLeerdersSpecific("12")).id, "12");
+    EXPECT_TRUE(await(channels.fetchLeerdersSpecific("nope")).id.isEmpty());
+    EXPECT_EQ(channels.selectedLearner.get().id, "12");
+    setOnline(true);
+    backend.reply("getLeerdersSpecific", Json{{"success", true}, {"data", Json::array()}});
+    EXPECT_TRUE(await(channels.fetchLeerdersSpecific("A100")).id.isEmpty());
+    EXPECT_EQ(backend.last("getLeerdersSpecific")->field("Toelatingsnommer"), "A100");
+    EXPECT_TRUE(Di::find<MiscellaneousController>().pagesToRefresh.get().contains("Allocate Books"));
+
+    backend.reply("getTeachersChannel", Json{{"success", true}, {"data", Json::array()}});
+    const auto page = await(channels.fetchTeachersChannels(3, "x"));
+    ASSERT_EQ(page.size(), 1);
+    EXPECT_TRUE(page.first().id.isEmpty());
+    EXPECT_EQ(channels.channelTeachers.get().size(), 1);
+}
+
+TEST_F(ChannelDirectoryTest, RoleCatalogueLoadsOnceUntilALoadCompletes) {
+    auto &channels = startAt("501");
+    backend.reply("getPermCategories", Json{{"success", true}, {"data", Json::array({Json{{"ID", "7"}, {"RolDesc", "Parent"}, {"RoleID", "3"}}})}});
+    await(channels.fetchAllRolesOnce());
+    await(channels.fetchAllRolesOnce());
+    EXPECT_EQ(backend.count("getPermCategories"), 1);
+    ASSERT_EQ(channels.gAllRoles.get().size(), 1);
+    EXPECT_EQ(channels.gAllRoles.get().first().RoleID, "3");
+    EXPECT_TRUE(channels.gAllRoles.get().first().UID.isNull());
+    EXPECT_TRUE(consoleHas("📋 Fetched 1 roles from API"));
+    backend.reply("getPermCategories", Json{{"success", false}, {"desc", "No access"}});
+    await(channels.fetchAllRoles());
+    EXPECT_TRUE(channels.roleCatalogue.get().isEmpty());
+}
+
+TEST_F(ChannelDirectoryTest, SpecialPermissionIsConfirmedOnlyAfterTheBackendGrantedIt) {
+    struct Case {
+        const char *name;
+        const char *role, *uid;
+        Json reply;
+        const char *action;     // the request sent, or none
+        QStringList toasts;
+        QStringList routes;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"role wins over user", "2", "1002", Json{{"success", true}}, "addGroupPerm", {"Success: Successfully added!"},
+         {"replace /home", "push /chooseAssignGroup"}, true},
+        {"user grant refused", "", "1002", Json{{"success", false}, {"desc", "Denied"}}, "addSpecialPerm",
+         {"Denied", "Error: The permissions were not saved. Please try again."}, {}, false},
+        {"nothing chosen: nothing sent or shown", "", "", Json{{"success", true}}, nullptr, {}, {}, false},
+    };
+    auto &channels = startAt("501");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clearRequests();
+        toaster.shown.clear();
+        routes.clear();
+        RolesModel role;
+        role.RoleID = "2";
+        channels.selectedRole.set(role);
+        backend.reply("addGroupPerm", c.reply);
+        backend.reply("addSpecialPerm", c.reply);
+        await(channels.addSpecialPermToUser("4,7,", c.role, c.uid));
+        EXPECT_EQ(backend.count("addGroupPerm") + backend.count("addSpecialPerm"), c.action ? 1 : 0);
+        if (c.action) {
+            const auto req = backend.last(c.action);
+            ASSERT_TRUE(req);
+            EXPECT_EQ(req->field("Granted"), "4,7,");
+            EXPECT_EQ(req->field("SID"), "501");
+            EXPECT_EQ(req->field("forAdminPortal"), "0");
+        }
+        for (const QString &t : c.toasts)
+            EXPECT_TRUE(toastTexts().join("|").contains(t)) << toastTexts().join(" | ").toStdString();
+        if (c.toasts.isEmpty())
+            EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join(" | ").toStdString();
+        EXPECT_EQ(routes, c.routes);
+        EXPECT_EQ(channels.selectedRole.get().RoleID.isNull(), c.cleared);
+    }
+}
+
+TEST_F(ChannelDirectoryTest, LinkingSendsItsFieldsAndAVerifiedLinkReloadsTheSchools) {
+    auto &channels = startAt("501");
+    backend.reply("linkParentWithLearnersMultiple", Json{{"success", true}, {"message", "Linked 3"}});
+    const Json answer = await(channels.linkParentWithLearners({"id1", "id2", "id3"}, "082", "p@x", "", "Zodwa", "", ""));
+    EXPECT_EQ(answer.value("message", ""), "Linked 3");
+    const auto link = backend.last("linkParentWithLearnersMultiple");
+    EXPECT_EQ(link->field("LearnerIDNums"), "id1,id2,id3");
+    EXPECT_EQ(link->field("UID"), "1001");
+    EXPECT_EQ(link->field("SID"), "501");
+    EXPECT_TRUE(link->hasField("ParentName"));
+    EXPECT_FALSE(link->hasField("Relationship"));
+    EXPECT_FALSE(link->hasField("ParentSurname"));
+
+    EXPECT_FALSE(await(channels.linkAccSend("a@b.c", "teacher")));
+    EXPECT_EQ(backend.count("linkAccSend"), 0);
+
+    backend.reply("linkAccVerify", Json{{"success", false}, {"desc", "Wrong code"}});
+    EXPECT_FALSE(await(channels.linkAccVerify("a@b.c", "123456", "2")));
+    EXPECT_EQ(backend.count("getUserChannelV2"), 0);
+    backend.reply("linkAccVerify", Json{{"success", true}});
+    EXPECT_TRUE(await(channels.linkAccVerify("a@b.c", "123456", "2")));
+    EXPECT_EQ(backend.count("getUserChannelV2"), 1);
+    const auto verify = backend.last("linkAccVerify");
+    EXPECT_EQ(verify->field("RID"), "2");
+    EXPECT_EQ(verify->field("Code"), "123456");
+    EXPECT_EQ(verify->field("UID"), "1001");
+}
+
+TEST_F(ChannelDirectoryTest, MenuCatalogueAsksForTheChosenRoleOrTheChosenUser) {
+    auto &channels = startAt("501");
+    backend.reply("getAllMenus", Json{{"success", true}, {"data", Json::array({Json{{"ID", "1"}, {"Naam", "Home"}}})}});
+    RolesModel role;
+    role.RoleID = "3";
+    channels.selectedRole.set(role);
+    channels.menuSelectionApplied.set(true);
+    await(channels.fetchAllMenu(true));
+    auto req = backend.last("getAllMenus");
+    EXPECT_EQ(req->field("UserPerms"), "3");
+    EXPECT_EQ(req->field("UID"), "0");
+    EXPECT_EQ(req->field("adminPortal"), "1");
+    EXPECT_EQ(channels.allAdminPortalMenus.get().size(), 1);
+    EXPECT_FALSE(channels.menuSelectionApplied.get());
+
+    channels.selectedRole.set(RolesModel{});
+    UserModel u;
+    u.id = "1002";
+    channels.selectedUser.set(u);
+    await(channels.fetchAllMenu());
+    req = backend.last("getAllMenus");
+    EXPECT_EQ(req->field("UserPerms"), "0");
+    EXPECT_EQ(req->field("UID"), "1002");
+    EXPECT_EQ(req->field("adminPortal"), "0");
+    EXPECT_EQ(channels.allMenus.get().size(), 1);
+}

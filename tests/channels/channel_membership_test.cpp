@@ -1,0 +1,179 @@
+// Searching, joining, creating and leaving schools against the stand-in backend, refusals
+// included.
+#include "channels_fixture.h"
+
+class ChannelMembershipTest : public ChannelsFixture {
+protected:
+    static Json hit(int i) {
+        return Json{{"ID", std::to_string(900 + i)}, {"SchoolName", "Hit " + std::to_string(i)}, {"org_type", "school"}};
+    }
+    static Json page(int from, int count, Json total) {
+        Json list = Json::array();
+        for (int i = from; i < from + count; ++i)
+            list.push_back(hit(i));
+        return Json{{"success", true}, {"data", Json{{"channels", list}, {"total", total}, {"page", 1}}}};
+    }
+};
+
+TEST_F(ChannelMembershipTest, SearchSendsTheFiltersOnceAndPagesOnToTheTotal) {
+    auto &channels = start();
+    channels.searchCountry.set("NA");
+    channels.searchOrgType.set("club");
+    channels.searchText.set("hill");
+    backend.reply("searchChannels", page(0, 20, "35")); // a total sent as text
+    backend.delay("searchChannels", 200);
+    auto first = channels.searchChannels();
+    auto second = channels.searchChannels(); // while the first runs: nothing
+    await(std::move(first));
+    await(std::move(second));
+    EXPECT_EQ(backend.count("searchChannels"), 1);
+    const auto req = backend.last("searchChannels");
+    EXPECT_EQ(req->field("country"), "NA");
+    EXPECT_EQ(req->field("org_type"), "club");
+    EXPECT_EQ(req->field("search"), "hill");
+    EXPECT_EQ(req->field("page"), "1");
+    EXPECT_EQ(req->field("limit"), "20");
+    EXPECT_EQ(req->field("UID"), "1001");
+    EXPECT_EQ(channels.searchTotal.get(), 35);
+    EXPECT_TRUE(channels.hasSearched.get());
+
+    backend.reply("searchChannels", page(20, 15, 35));
+    await(channels.loadMoreSearchResults());
+    EXPECT_EQ(backend.last("searchChannels")->field("page"), "2");
+    ASSERT_EQ(channels.searchResults.get().size(), 35);
+    EXPECT_EQ(channels.searchResults.get().last().SchoolName, "Hit 34");
+    await(channels.loadMoreSearchResults()); // all held: nothing more
+    EXPECT_EQ(backend.count("searchChannels"), 2);
+
+    // A failed new search leaves an emptied list and the total as it was; a malformed reply
+    // gives an empty page with a total of 0.
+    backend.reply("searchChannels", Json{{"success", false}}, 500);
+    await(channels.searchChannels());
+    EXPECT_TRUE(channels.searchResults.get().isEmpty());
+    EXPECT_EQ(channels.searchTotal.get(), 35);
+    EXPECT_FALSE(channels.isSearching.get());
+    backend.reply("searchChannels", Json{{"success", true}, {"data", Json{{"channels", "oops"}, {"total", 9}}}});
+    await(channels.searchChannels());
+    EXPECT_EQ(channels.searchTotal.get(), 0);
+}
+
+TEST_F(ChannelMembershipTest, JoiningEntersTheSchoolOrOpensThePickerAndRefusalIsAFailure) {
+    struct Case {
+        const char *name;
+        Json joinReply;
+        Json listAfter;          // the user's schools after the join
+        const char *selected;    // the selected school afterwards
+        const char *roleId;
+        const char *toast;
+        QStringList routes;
+    };
+    Json twoRoles = school("910", "", "2,3", "Teacher,Parent", "3001,4001");
+    const Case cases[] = {
+        {"listed with one role", Json{{"success", true}}, Json::array({school("501", "1"), school("910", "2")}), "910", "2",
+         "Success: Successfully joined channel", {"/homeSR"}},
+        {"listed with several roles", Json{{"success", true}}, Json::array({school("501", "1"), twoRoles}), "501", "1",
+         "Success: Successfully joined channel", {"/SwitchChannels"}},
+        {"not listed yet: a guest", Json{{"success", true}}, Json::array({school("501", "1")}), "910", "0",
+         "Success: Joined as guest. You can request a role any time.", {"/homeSR"}},
+        {"refused", Json{{"success", false}, {"desc", "Closed school"}}, Json::array({school("501", "1")}), "501", "1",
+         "Error: Failed to join channel. Please try again.", {}},
+    };
+    auto &channels = start();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        channels.selectedChannel.set(ChannelsModel::fromJson(school("501", "1")));
+        Di::find<MiscellaneousController>().pagesToRefresh.set({});
+        backend.reply("addChannel", c.joinReply);
+        backend.reply("getUserChannelV2", Json{{"success", true}, {"data", c.listAfter}});
+        backend.clearRequests();
+        toaster.shown.clear();
+        routes.clear();
+        await(channels.addJoinChannel("910", "Hill School"));
+        const auto req = backend.last("addChannel");
+        ASSERT_TRUE(req);
+        EXPECT_EQ(req->field("UID"), "1001");
+        EXPECT_EQ(req->field("ID"), "910");
+        EXPECT_EQ(channels.selectedChannel.get().ChannelID, c.selected);
+        EXPECT_EQ(channels.selectedChannel.get().roleId, c.roleId);
+        EXPECT_TRUE(toastTexts().contains(c.toast)) << toastTexts().join(" | ").toStdString();
+        EXPECT_EQ(routes, c.routes);
+        EXPECT_TRUE(Di::find<MiscellaneousController>().pagesToRefresh.get().contains("Switch"));
+        EXPECT_FALSE(Di::find<MiscellaneousController>().isLoading.get());
+    }
+    EXPECT_EQ(channels.selectedChannel.get().SchoolName, "School 501");
+}
+
+TEST_F(ChannelMembershipTest, GuestJoinTakesTheGivenNameAndJoiningNeedsAUser) {
+    auto &channels = start();
+    backend.reply("addChannel", Json{{"success", true}});
+    await(channels.addJoinChannel("911", "Valley College"));
+    EXPECT_EQ(channels.selectedChannel.get().SchoolName, "Valley College");
+    EXPECT_EQ(channels.selectedChannel.get().roleDesc, "Guest");
+    EXPECT_EQ(channels.sSelectedChannels().ChannelID, "911");
+
+    Di::find<UserController>().sessionUser.set(UserModel{});
+    backend.clearRequests();
+    toaster.shown.clear();
+    await(channels.addJoinChannel("912", "Other"));
+    EXPECT_EQ(backend.count("addChannel"), 0);
+    EXPECT_EQ(toastTexts(), QStringList{"Error: User not found. Please try logging in again."});
+}
+
+TEST_F(ChannelMembershipTest, CreatingSendsTheFormAndCountsOnlyWhatTheBackendTook) {
+    auto &channels = start();
+    struct Case {
+        const char *name;
+        Json reply;
+        int status;
+        bool created;
+    };
+    const Case cases[] = {
+        {"taken", Json{{"success", true}, {"data", Json::object()}}, 200, true},
+        {"refused", Json{{"success", false}, {"desc", "Name in use"}}, 200, false},
+        {"server error", Json{{"success", true}}, 500, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clearRequests();
+        backend.reply("createChannel", c.reply, c.status);
+        EXPECT_EQ(await(channels.createChannel("Hill", "Mr Dube", "0123", "a@hill.org", "hill.org", "PO 1", "1 Road",
+                                               "0124", "https://x/media/logos/l.png")),
+                  c.created);
+        EXPECT_EQ(backend.count("getUserChannelV2"), c.created ? 1 : 0);
+    }
+    const auto req = backend.last("createChannel");
+    ASSERT_TRUE(req);
+    const QPair<QString, QString> expected[] = {
+        {"OrganizationName", "Hill"}, {"Contact", "Mr Dube"}, {"Email", "a@hill.org"}, {"PostalA", "PO 1"},
+        {"PhysicalA", "1 Road"},      {"Tel", "0123"},        {"Fax", "0124"},          {"website", "hill.org"},
+        {"Logo", "https://x/media/logos/l.png"}, {"TypeChannel", "1"}, {"Private", "No"}, {"UID", "1001"}};
+    for (const auto &[key, value] : expected)
+        EXPECT_EQ(req->field(key), value) << key.toStdString();
+}
+
+TEST_F(ChannelMembershipTest, LeavingShortensTheStoredListAndKeepsTheSelection) {
+    backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "1"), school("502", "2")})}});
+    auto &channels = start();
+    await(channels.refreshChannels());
+    channels.selectedChannel.set(ChannelsModel::fromJson(school("502", "2")));
+
+    backend.reply("unfollowChannel", Json{{"success", false}, {"desc", "Not a member"}});
+    EXPECT_FALSE(await(channels.unfollowChannel("502")));
+    EXPECT_EQ(channels.userChannels.get().size(), 2);
+
+    backend.reply("unfollowChannel", Json{{"success", true}});
+    EXPECT_TRUE(await(channels.unfollowChannel("502")));
+    const auto req = backend.last("unfollowChannel");
+    EXPECT_EQ(req->field("ChannelID"), "502");
+    EXPECT_EQ(req->field("UID"), "1001");
+    ASSERT_EQ(channels.userChannels.get().size(), 1);
+    EXPECT_EQ(channels.selectedChannel.get().ChannelID, "502");
+    EXPECT_TRUE(Di::find<MiscellaneousController>().pagesToRefresh.get().contains("Switch"));
+
+    // The next offline start reads the shortened list.
+    Di::resetForTests();
+    auto &next = start();
+    await(next.fetchLocal());
+    ASSERT_EQ(next.userChannels.get().size(), 1);
+    EXPECT_EQ(next.userChannels.get().first().ChannelID, "501");
+}

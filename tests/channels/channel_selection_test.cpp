@@ -1,0 +1,197 @@
+// The selected school: stored and restored, carried by every request, the role in force, the
+// offline start from the stored lists and the school lists kept through a failed fetch.
+#include "channels_fixture.h"
+
+#include "core/clock.h"
+#include "models/channels/channel_roles.h"
+
+class ChannelSelectionTest : public ChannelsFixture {};
+
+TEST_F(ChannelSelectionTest, SelectedSchoolIsStoredAndRestoredAtTheNextStart) {
+    auto &channels = start();
+    await(channels.addSelectedChannel(ChannelsModel::fromJson(school("502", "2"))));
+    EXPECT_EQ(channels.sSelectedChannels(), channels.selectedChannel.get());
+
+    Di::resetForTests();
+    auto &next = start();
+    EXPECT_EQ(next.selectedChannel.get().ChannelID, "502");
+    EXPECT_EQ(next.selectedChannel.get().roleId, "2");
+    EXPECT_EQ(next.userId, "1001");
+
+    // A stored selection that cannot be read is no selection, and no failure.
+    for (const char *stored : {"{not json", "[1,2]", "\"\""}) {
+        SCOPED_TRACE(stored);
+        Di::resetForTests();
+        KvStore::instance().setString("SELECTED_CHANNEL", stored);
+        EXPECT_FALSE(start().selectedChannel.get().hasChannelId());
+    }
+}
+
+TEST_F(ChannelSelectionTest, EveryRequestCarriesTheSchoolSelectedLast) {
+    auto &channels = start();
+    for (const char *sid : {"601", "602"}) {
+        await(channels.addSelectedChannel(ChannelsModel::fromJson(school(sid, "1"))));
+        send(Json::object(), "getNewsFeed");
+        const auto req = backend.last("getNewsFeed");
+        ASSERT_TRUE(req);
+        EXPECT_EQ(req->field("SID"), sid);
+        EXPECT_EQ(req->field("school_id"), sid);
+        EXPECT_EQ(backend.last("getUserMenu")->field("SID"), sid);
+    }
+    // A caller's own school id is left as it is.
+    send(Json{{"SID", "777"}}, "getNewsFeed");
+    EXPECT_EQ(backend.last("getNewsFeed")->field("SID"), "777");
+}
+
+TEST_F(ChannelSelectionTest, RoleInForceDecidesTheMenuRequestAndWhereTheSwitchEnds) {
+    struct Case {
+        const char *name;
+        Json school;
+        const char *roleId, *roleDesc, *route;
+    };
+    Json noRoles = school("701", "");
+    noRoles["list_roleId"] = "";
+    noRoles["count"] = 2;
+    Json guestOnly = school("702", "");
+    guestOnly["list_roleId"] = "";
+    Json firstOfList = school("703", "", "2,3", "Teacher,Parent", "3001,4001");
+    firstOfList["roleId"] = "";
+    const Case cases[] = {
+        {"guest", school("700", "0"), "0", "Administrator", "/homeSR"},
+        {"administrator", school("701", "1"), "1", "Administrator", "/homeSR"},
+        {"teacher", school("701", "2"), "2", "Administrator", "/homeSR"},
+        {"parent", school("701", "3"), "3", "Administrator", "/homeSR"},
+        {"learner", school("701", "4"), "4", "Administrator", "/homeSR"},
+        {"driver", school("701", "9"), "9", "Administrator", "/homeSR"},
+        {"comma list, none chosen: the first", firstOfList, "2", "Teacher", "/homeSR"},
+        {"no roles, several: guest and the picker", noRoles, "0", "Guest", "/SwitchChannels"},
+        {"no roles, one: guest and home", guestOnly, "0", "Guest", "/homeSR"},
+    };
+    auto &channels = start();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        routes.clear();
+        await(channels.addSelectedChannel(ChannelsModel::fromJson(c.school)));
+        EXPECT_EQ(channels.selectedChannel.get().roleId, c.roleId);
+        EXPECT_EQ(channels.selectedChannel.get().roleDesc, c.roleDesc);
+        EXPECT_EQ(backend.last("getUserMenu")->field("UserPerms"), c.roleId);
+        EXPECT_EQ(routes, QStringList{c.route});
+    }
+}
+
+TEST_F(ChannelSelectionTest, RoleChoiceFollowsThePositionInTheCommaLists) {
+    struct Case {
+        const char *name;
+        const char *ids, *names, *links;
+        int pick;                 // index among the choices, -1: no dialog
+        QStringList labels;       // the buttons
+        const char *roleId, *roleDesc, *link;
+    };
+    const Case cases[] = {
+        {"two roles, the second picked", "1,3", "Admin,Parent", "2001,4001", 1, {"Admin", "Parent"}, "3", "Parent", "4001"},
+        {"a repeated id shows once, first name", "2,2", "Teacher,Coach", "3001,3002", 0, {"Teacher"}, "2", "Teacher", "3001"},
+        {"three ids, two names: nothing", "1,2,3", "Admin,Teacher", "", -1, {}, "", "", ""},
+        {"no record at that position: none kept", "2,3", "Teacher,Parent", "3001", 1, {"Teacher", "Parent"}, "3", "Parent", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChannelsModel channel = ChannelsModel::fromJson(school("800", "1", c.ids, c.names, c.links));
+        const auto choices = ChannelRoles::choices(channel);
+        if (c.pick < 0) {
+            EXPECT_FALSE(choices);
+            continue;
+        }
+        ASSERT_TRUE(choices);
+        QStringList labels;
+        for (const auto &choice : *choices)
+            labels << choice.roleDesc;
+        EXPECT_EQ(labels, c.labels);
+        ChannelRoles::choose(channel, (*choices)[c.pick]);
+        EXPECT_EQ(channel.roleId, c.roleId);
+        EXPECT_EQ(channel.roleDesc, c.roleDesc);
+        EXPECT_EQ(channel.linkToUser, c.link);
+    }
+}
+
+TEST_F(ChannelSelectionTest, SwitchingSchoolForgetsThePreviousSchoolsDirectoryAndRoles) {
+    auto &channels = start();
+    backend.reply("getPermCategories", Json{{"success", true}, {"data", Json::array({Json{{"RolDesc", "Teacher"}, {"RoleID", "2"}}})}});
+    await(channels.fetchAllRolesOnce());
+    ASSERT_EQ(channels.gAllRoles.get().size(), 1);
+    TeachersModel t;
+    t.id = "5";
+    channels.channelTeachers.set({t});
+    await(channels.addSelectedChannel(ChannelsModel::fromJson(school("602", "1"))));
+    EXPECT_TRUE(channels.channelTeachers.get().isEmpty());
+    EXPECT_TRUE(channels.gAllRoles.get().isEmpty());
+    EXPECT_FALSE(channels.rolesLoaded.get());
+    await(channels.fetchAllRolesOnce());
+    EXPECT_EQ(backend.count("getPermCategories"), 2);
+}
+
+TEST_F(ChannelSelectionTest, OfflineStartUsesTheStoredSchoolsAndMenu) {
+    struct Case {
+        const char *name;
+        bool selected;
+        const char *route;
+        int menuEntries;
+    };
+    const Case cases[] = {
+        {"selected school: home with the stored menu", true, "/home", 2},
+        {"none selected: the picker with the stored schools", false, "/SwitchChannels", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Di::resetForTests();
+        KvStore::instance().clear();
+        backend.clearRequests();
+        routes.clear();
+        setOnline(false);
+        backend.reply("getUserMenu", Json{{"success", false}}, 503); // the backend cannot be reached
+        KvStore &s = KvStore::instance();
+        s.setString("TOKEN", kToken);
+        s.setString("USER_MODEL", dumpJsonText(UserModel::fromJson(user()).toJson()));
+        s.setString("USER_EMAIL", "principal@sample.school");
+        s.setString("LOGIN_EXPIRATION", UserController::formatStamp(Clock::now().addDays(-1)));
+        s.setString("LAST_ACTIVITY", UserController::formatStamp(Clock::now()));
+        s.setString("user_channels", dumpJsonText(Json::array({school("501", "1"), school("502", "2")})));
+        s.setString("menu_501_1", dumpJsonText(Json::array({Json{{"ID", "1"}, {"Naam", "Home"}}, Json{{"ID", "2"}, {"Naam", "Fees"}}})));
+        if (c.selected)
+            s.setString("SELECTED_CHANNEL", dumpJsonText(school("501", "1")));
+        Di::putPermanent<MiscellaneousController>();
+        auto &users = Di::putPermanent<UserController>();
+        auto &channels = Di::putPermanent<ChannelController>();
+        EXPECT_TRUE(await(users.checkLocal(true)));
+        EXPECT_EQ(routes.value(routes.size() - 1), c.route) << routes.join(",").toStdString();
+        EXPECT_EQ(channels.userChannels.get().size(), 2);
+        EXPECT_EQ(channels.channelMenu.get().size(), c.menuEntries);
+        EXPECT_EQ(backend.count("getUserChannelV2"), 0);
+        settle(300);
+    }
+    setOnline(true);
+}
+
+TEST_F(ChannelSelectionTest, FailedSchoolFetchKeepsTheHeldAndStoredLists) {
+    auto &channels = start();
+    await(channels.refreshChannels());
+    const QString stored = KvStore::instance().getString("user_channels");
+    ASSERT_EQ(channels.userChannels.get().size(), 1);
+    struct Case {
+        const char *name;
+        std::function<void()> script;
+    };
+    const Case cases[] = {
+        {"server error", [this] { backend.reply("getUserChannelV2", Json{{"success", false}}, 500); }},
+        {"dropped connection", [this] { backend.dropConnection("getUserChannelV2"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.script();
+        routes.clear();
+        await(channels.fetchChannels());
+        EXPECT_EQ(channels.userChannels.get().size(), 1);
+        EXPECT_EQ(KvStore::instance().getString("user_channels"), stored);
+        settle(400);
+        EXPECT_TRUE(routes.isEmpty()) << routes.join(",").toStdString();
+    }
+}

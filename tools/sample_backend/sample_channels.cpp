@@ -1,0 +1,197 @@
+#include "sample_channels.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "stand_in_backend.h"
+
+namespace sample_channels_detail {
+QString text(const Json &v) {
+    return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump()));
+}
+Json ok(Json data) { return Json{{"success", true}, {"code", 200}, {"data", std::move(data)}}; }
+Json refused(const QString &desc) {
+    return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}};
+}
+std::optional<Json> readData(const QString &path, QString *error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read %1: %2").arg(path, f.errorString());
+        return std::nullopt;
+    }
+    std::optional<Json> j = tryParseJson(f.readAll());
+    if (!j) {
+        *error = QStringLiteral("Not valid JSON: %1").arg(path);
+        return std::nullopt;
+    }
+    if (j->is_object() && j->contains("data"))
+        return (*j)["data"];
+    return j;
+}
+// A membership in the school list's form.
+Json membership(const Json &org, const char *roleId, const char *roleDesc, const char *role) {
+    return Json{{"Role", role},
+                {"ChannelID", org.value("ID", Json(""))},
+                {"SchoolName", org.value("SchoolName", Json(""))},
+                {"linkToUser", ""},
+                {"count", 1},
+                {"roleId", roleId},
+                {"roleDesc", roleDesc},
+                {"Active", "1"},
+                {"Logo", org.value("Logo", Json(""))},
+                {"list_linkToUser", ""},
+                {"list_roleId", roleId},
+                {"list_roleDesc", roleDesc},
+                {"org_type", org.value("org_type", Json("school"))}};
+}
+} // namespace sample_channels_detail
+
+bool SampleChannels::load(const QString &fixturesDir, QString *error) {
+    const QDir dir(fixturesDir);
+    auto directory = sample_channels_detail::readData(dir.filePath("channels/directory.json"), error);
+    auto first = sample_channels_detail::readData(dir.filePath("getUserChannelV2.json"), error);
+    auto joinable = sample_channels_detail::readData(dir.filePath("getJoinChannelsV2.json"), error);
+    if (!directory || !first || !joinable)
+        return false;
+    if (!directory->is_array() || !first->is_array() || !joinable->is_array()) {
+        *error = QStringLiteral("The school lists must be lists");
+        return false;
+    }
+    m_directory = *directory;
+    m_firstSchools = *first;
+    m_joinable = *joinable;
+    return true;
+}
+
+Json &SampleChannels::membershipsOf(const QString &uid) {
+    auto it = m_memberships.find(uid);
+    if (it == m_memberships.end())
+        it = m_memberships.insert(uid, m_firstSchools);
+    return *it;
+}
+
+const Json *SampleChannels::organisation(const QString &id) const {
+    for (const Json &o : m_directory)
+        if (sample_channels_detail::text(o.value("ID", Json())) == id)
+            return &o;
+    return nullptr;
+}
+
+std::optional<StandInReply> SampleChannels::answer(const StandInRequest &r) {
+    using namespace sample_channels_detail;
+    if (r.action == QLatin1String("getUserChannelV2"))
+        return StandInReply::json(ok(membershipsOf(r.field("UID"))));
+    if (r.action == QLatin1String("getJoinChannelsV2")) {
+        const Json &mine = membershipsOf(r.field("UID"));
+        Json out = Json::array();
+        for (const Json &o : m_joinable) {
+            bool member = false;
+            for (const Json &m : mine)
+                member = member || text(m.value("ChannelID", Json())) == text(o.value("ID", Json()));
+            if (!member)
+                out.push_back(o);
+        }
+        return StandInReply::json(out.empty() ? ok(0) : ok(out));
+    }
+    if (r.action == QLatin1String("getChannelInfo")) {
+        const Json *o = organisation(r.field("SID"));
+        if (!o)
+            return std::nullopt; // the fixture file's profile
+        Json info = *o;
+        info.erase("RefCode");
+        info.erase("country");
+        info.erase("org_type");
+        info["sh_long"] = "28.0473";
+        info["sh_lat"] = "-26.2041";
+        info["signin_radius"] = "700";
+        return StandInReply::json(ok(info));
+    }
+    if (r.action == QLatin1String("searchChannels"))
+        return StandInReply::json(ok(search(r)));
+    if (r.action == QLatin1String("addChannel"))
+        return join(r);
+    if (r.action == QLatin1String("createChannel"))
+        return create(r);
+    if (r.action == QLatin1String("unfollowChannel"))
+        return leave(r);
+    return std::nullopt;
+}
+
+Json SampleChannels::search(const StandInRequest &r) const {
+    using namespace sample_channels_detail;
+    const QString country = r.field("country"), type = r.field("org_type"), words = r.field("search").trimmed();
+    const int page = std::max(1, r.field("page").toInt());
+    const int limit = std::max(1, r.hasField("limit") ? r.field("limit").toInt() : 20);
+    Json hits = Json::array();
+    for (const Json &o : m_directory) {
+        if (!country.isEmpty() && text(o.value("country", Json())) != country)
+            continue;
+        if (!type.isEmpty() && text(o.value("org_type", Json())) != type)
+            continue;
+        if (!words.isEmpty() && !text(o.value("SchoolName", Json())).contains(words, Qt::CaseInsensitive))
+            continue;
+        hits.push_back(o);
+    }
+    Json channels = Json::array();
+    for (int i = (page - 1) * limit; i < int(hits.size()) && i < page * limit; ++i)
+        channels.push_back(hits[size_t(i)]);
+    return Json{{"channels", channels}, {"total", int(hits.size())}, {"page", page}};
+}
+
+StandInReply SampleChannels::join(const StandInRequest &r) {
+    using namespace sample_channels_detail;
+    const Json *o = organisation(r.field("ID"));
+    if (!o)
+        return StandInReply::json(refused(QStringLiteral("School not found")));
+    Json &mine = membershipsOf(r.field("UID"));
+    for (const Json &m : mine)
+        if (text(m.value("ChannelID", Json())) == r.field("ID"))
+            return StandInReply::json(refused(QStringLiteral("You already belong to this school")));
+    mine.push_back(membership(*o, "0", "Guest", "Guest"));
+    return StandInReply::json(Json{{"success", true}, {"code", 200}, {"desc", "Joined"}});
+}
+
+StandInReply SampleChannels::create(const StandInRequest &r) {
+    using namespace sample_channels_detail;
+    const QString name = r.field("OrganizationName").trimmed();
+    if (name.isEmpty())
+        return StandInReply::json(refused(QStringLiteral("The organisation needs a name")));
+    const QString id = QString::number(m_nextId++);
+    Json org{{"ID", id},
+             {"SchoolName", name},
+             {"Contact", r.field("Contact")},
+             {"Email", r.field("Email")},
+             {"Active", "1"},
+             {"Private", "0"},
+             {"StartDate", "2026-01-01"},
+             {"Tel", r.field("Tel")},
+             {"Logo", r.field("Logo")},
+             {"Postal", r.field("PostalA")},
+             {"Physical", r.field("PhysicalA")},
+             {"Fax", r.field("Fax")},
+             {"Map", ""},
+             {"Website", r.field("website")},
+             {"TypeChannel", "school"},
+             {"RefCode", "SMP" + id},
+             {"veziziz_id", ""},
+             {"country", "ZA"},
+             {"org_type", "school"}};
+    m_directory.push_back(org);
+    Json admin = membership(org, "1", "Administrator", "Principal");
+    admin["linkToUser"] = r.field("UID");
+    admin["list_linkToUser"] = r.field("UID");
+    membershipsOf(r.field("UID")).push_back(admin);
+    return StandInReply::json(ok(Json{{"ID", id}}));
+}
+
+StandInReply SampleChannels::leave(const StandInRequest &r) {
+    using namespace sample_channels_detail;
+    Json &mine = membershipsOf(r.field("UID"));
+    for (auto it = mine.begin(); it != mine.end(); ++it) {
+        if (text(it->value("ChannelID", Json())) == r.field("ChannelID")) {
+            mine.erase(it);
+            return StandInReply::json(Json{{"success", true}, {"code", 200}, {"desc", "Unfollowed"}});
+        }
+    }
+    return StandInReply::json(refused(QStringLiteral("You do not belong to this school")));
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The sample schools' directory and each user's memberships, kept in memory for a run: the
+// school lists, the school search and the school profile answer from them, and joining, creating
+// and leaving schools change them (nothing is written to disk). Seeded from
+// "channels/directory.json" (every organisation that can be found) and the whole replies
+// "getUserChannelV2.json" (every user's first list of schools) and "getJoinChannelsV2.json".
+#include <QHash>
+#include <QString>
+#include <optional>
+
+#include "core/json.h"
+
+struct StandInRequest;
+struct StandInReply;
+
+class SampleChannels {
+public:
+    bool load(const QString &fixturesDir, QString *error);
+    // The reply to a request of the school actions; none for any other action.
+    std::optional<StandInReply> answer(const StandInRequest &request);
+
+private:
+    Json &membershipsOf(const QString &uid);
+    const Json *organisation(const QString &id) const;
+    Json search(const StandInRequest &r) const;
+    StandInReply join(const StandInRequest &r);
+    StandInReply create(const StandInRequest &r);
+    StandInReply leave(const StandInRequest &r);
+
+    Json m_directory = Json::array();
+    Json m_firstSchools = Json::array();  // a user's schools before the run changed them
+    Json m_joinable = Json::array();
+    QHash<QString, Json> m_memberships;   // user id -> list of schools (ChannelsModel form)
+    int m_nextId = 600;
+};
