@@ -1,5 +1,7 @@
 #include "host_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,7 +15,22 @@
 #include <xcb/xcb.h>
 #endif
 
+namespace host_window_detail {
+// Assistive technology sees the main window as the program's frame (a plain widget would read as a
+// filler), named by its title.
+QAccessibleInterface *accessibleWindow(const QString &className, QObject *object) {
+    if (className == QLatin1String("HostWindow") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+} // namespace host_window_detail
+
 HostWindow::HostWindow(QWidget *parent) : QWidget(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(host_window_detail::accessibleWindow);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setWindowTitle(QStringLiteral("Quorvale"));
     setGeometry(10, 10, 1280, 720);
 }

@@ -1,5 +1,7 @@
 #include "widgets/kit_keyboard.h"
 
+#include "widgets/kit_accessibility.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -157,6 +159,7 @@ QAbstractButton *mainButtonIn(QWidget *form) {
 
 namespace KitKeyboard {
 void ensureInstalled() {
+    KitAccessibility::ensureInstalled();
     auto *&f = kit_keyboard_detail::filter();
     if (f || !qApp)
         return;

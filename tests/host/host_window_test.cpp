@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -10,6 +11,11 @@ TEST(HostWindow, OpensTitledAtItsPlaceAndSize) {
     EXPECT_EQ(window.windowTitle(), "Quorvale");
     EXPECT_EQ(window.geometry(), QRect(10, 10, 1280, 720));
     EXPECT_FALSE(window.isVisible());
+    // Assistive technology reads it as the program's frame.
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->role(), QAccessible::Window);
+    EXPECT_EQ(a->text(QAccessible::Name), "Quorvale");
 }
 
 TEST(HostWindow, StaysHiddenUntilRevealedAndReportsItsFirstFrame) {

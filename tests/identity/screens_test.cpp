@@ -1,6 +1,9 @@
 // The road through the real screens: splash, sign-in, terms, handed to the school controller.
 #include "sample_session.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
@@ -19,6 +22,7 @@
 #include "routes/app_pages.h"
 #include "routes/not_available_page.h"
 #include "ui/navigator.h"
+#include "accessibility_audit.h"
 #include "views/identity/login_screen.h"
 #include "views/identity/social_sign_in_buttons.h"
 #include "views/home/splash_screen.h"
@@ -28,6 +32,7 @@
 #include "widgets/buttons/k_button.h"
 #include "controllers/forms/k_text_controller.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
 #include "widgets/toasts/form_checks.h"
@@ -337,6 +342,48 @@ TEST_F(SignInKeyboardTest, EmailRequestsAreOneAtATimeAndSayWhatWasAskedFor) {
         auto &users = Di::find<UserController>();
         EXPECT_EQ(testutil::await(users.sendUserPassword("a@b.c", r.createAccount, "Ann", "Lee")), r.accepted);
         EXPECT_TRUE(toastTexts().contains(QString::fromUtf8(r.shown))) << r.shown << " | " << toastTexts().join(" | ").toStdString();
+    }
+}
+
+TEST_F(SignInKeyboardTest, AScreenReaderFindsEveryControlNamedAndEachLinkOpensItsPopUp) {
+    KitAccessibility::ensureInstalled(); // as the application entry does before it builds anything
+    auto *login = openSignIn();
+    ASSERT_TRUE(login);
+    EXPECT_EQ(testutil::accessibilityProblems(login).join("\n").toStdString(), "");
+    EXPECT_EQ(testutil::accessibleControls(login),
+              QStringList({"Button: Continue with Google", "Button: Continue with Microsoft", "EditableText: Email",
+                           "EditableText: Password", "Button: Sign in", "Link: Forgot password", "Link: Create Account",
+                           "Link: Terms and Conditions"}));
+
+    // Tab reaches each link; Enter (or the screen reader's press) opens its pop-up, named by its title.
+    struct Row {
+        const char *link;
+        bool byKeyboard;
+        const char *dialog;
+    };
+    for (const Row &r : {Row{"loginForgotPassword", true, "Forgot Password"}, Row{"loginCreateAccount", true, "Create Account"},
+                         Row{"loginTerms", true, "Terms and Conditions"}, Row{"loginForgotPassword", false, "Forgot Password"}}) {
+        auto *link = find<QWidget>(r.link);
+        ASSERT_TRUE(link) << r.link;
+        find<QWidget>("loginSignIn")->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 4 && QApplication::focusWidget() != link; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), link) << r.link;
+        if (r.byKeyboard)
+            QTest::keyClick(link, Qt::Key_Return);
+        else
+            QAccessible::queryAccessibleInterface(link)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); })) << r.link;
+        QWidget *frame = Navigator::instance().topWidget();
+        while (frame && !frame->inherits("OverlayFrame"))
+            frame = frame->parentWidget();
+        ASSERT_TRUE(frame) << r.link;
+        QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(frame);
+        EXPECT_EQ(dialog->role(), QAccessible::Dialog) << r.link;
+        EXPECT_EQ(dialog->text(QAccessible::Name), r.dialog) << r.link;
+        EXPECT_EQ(testutil::accessibilityProblems(frame).join("\n").toStdString(), "") << r.link;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); })) << r.link;
     }
 }
 

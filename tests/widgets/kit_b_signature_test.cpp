@@ -6,6 +6,7 @@
 #include "ui/navigator.h"
 #include "widgets/builders/k_signature.h"
 #include "widgets/builders/signature_pad.h"
+#include "widgets/input/k_switch.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
 #include "test_util.h"

@@ -1,6 +1,5 @@
 #include "login_screen.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -22,6 +21,7 @@
 #include "widgets/buttons/k_button.h"
 #include "controllers/forms/k_text_controller.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_env.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/kit_modal.h"
@@ -34,26 +34,18 @@ QString tr3(const char *en, const char *af, const char *zu) {
     return KitEnv::localized(QString::fromUtf8(en), QString::fromUtf8(af), QString::fromUtf8(zu));
 }
 
+// A centred text that reacts to a tap: a link reached with Tab and pressed with Enter or Space.
 class LinkLabel : public QLabel {
 public:
     LinkLabel(const QString &text, std::function<void()> onTap, QWidget *parent) : QLabel(text, parent), m_onTap(std::move(onTap)) {
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setAccessibleName(text);
+        KitAccessibility::setPressable(this, m_onTap, QAccessible::Link);
     }
 
 protected:
     void mouseReleaseEvent(QMouseEvent *e) override {
         if (e->button() == Qt::LeftButton && m_onTap)
             m_onTap();
-    }
-    void keyPressEvent(QKeyEvent *e) override {
-        const int k = e->key();
-        if (m_onTap && !e->isAutoRepeat() && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space)) {
-            m_onTap();
-            return;
-        }
-        QLabel::keyPressEvent(e);
     }
 
 private:

@@ -37,7 +37,10 @@ SocialSignInButton::SocialSignInButton(Provider provider, std::function<void()> 
         m_angle = (m_angle + 30) % 360;
         update();
     });
+    // The label is painted; assistive technology reads it as the button's name.
+    setAccessibleName(label());
     connect(&signingIn, &Notifier::changed, this, [this, spin] {
+        setAccessibleName(label());
         signingIn.get() ? spin->start() : spin->stop();
         setCursor(signingIn.get() ? Qt::ArrowCursor : Qt::PointingHandCursor);
         update();

@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/settings.h"
 #include "ui/navigator.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 
@@ -99,6 +100,7 @@ TermsDialog::TermsDialog(QWidget *parent) : QWidget(parent) {
     auto *header = new QHBoxLayout(headerBand);
     header->setContentsMargins(20, 12, 8, 12);
     auto *title = new QLabel(QStringLiteral("Terms and Conditions"), headerBand);
+    KitAccessibility::setDialogTitle(this, title->text());
     QFont tf = title->font();
     tf.setPixelSize(20);
     tf.setBold(true);
@@ -106,6 +108,7 @@ TermsDialog::TermsDialog(QWidget *parent) : QWidget(parent) {
     header->addWidget(title, 1);
     auto *closeIcon = new QToolButton(headerBand);
     closeIcon->setObjectName(QStringLiteral("termsDialogCloseIcon"));
+    closeIcon->setAccessibleName(QStringLiteral("Close"));
     closeIcon->setIcon(MaterialIcons::icon(MaterialIcons::close, Qt::black, 24));
     closeIcon->setIconSize(QSize(24, 24));
     closeIcon->setAutoRaise(true);

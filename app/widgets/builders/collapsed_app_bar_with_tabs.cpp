@@ -92,6 +92,7 @@ CollapsedAppBarWithTabs::CollapsedAppBarWithTabs(KTabController *tabController, 
 
     m_menu = new QToolButton(this);
     m_menu->setObjectName(QStringLiteral("collapsedMenuButton"));
+    m_menu->setAccessibleName(QStringLiteral("Open menu"));
     m_menu->setAutoRaise(true);
     m_menu->setIcon(MaterialIcons::icon(MaterialIcons::menu, KitColors::white));
     m_menu->setIconSize(QSize(24, 24));

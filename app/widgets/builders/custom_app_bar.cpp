@@ -196,6 +196,9 @@ void CustomAppBar::buildHeader() {
                                                        : MaterialIcons::arrowBack;
         auto *left = custom_app_bar_detail::iconButton(leftIcon, Qt::white, m_titleRow);
         left->setObjectName(QStringLiteral("appBarLeftButton"));
+        left->setAccessibleName(m_o.showOptionsMenu ? QStringLiteral("Open menu")
+                                : m_o.leftActionIcon ? MaterialIcons::spokenName(leftIcon)
+                                                     : QStringLiteral("Back"));
         connect(left, &QToolButton::clicked, this, &CustomAppBar::pressLeftButton);
         m_left = left;
         auto *leftCell = new QWidget(m_titleRow);

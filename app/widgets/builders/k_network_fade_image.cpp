@@ -99,6 +99,7 @@ void KNetworkFadeImage::showError(bool withRetry) {
     if (withRetry) {
         auto *retry = new QToolButton(m_overlay);
         retry->setObjectName(QStringLiteral("imageRetry"));
+        retry->setAccessibleName(QStringLiteral("Retry loading image"));
         retry->setAutoRaise(true);
         retry->setToolTip(QStringLiteral("Retry loading image"));
         retry->setFont(MaterialIcons::font(20));

@@ -158,6 +158,7 @@ QWidget *KPagiantionWithCustomAppBar::buildFixedBlock() {
         to.onChange = [this](const QString &t) { onSearchChanged(t); };
         if (!m_o.removeSuffixIcon) {
             to.suffixIcon = MaterialIcons::label(MaterialIcons::qrCode, 24, KitColors::primary);
+            to.suffixIcon->setAccessibleName(QStringLiteral("Scan QR code"));
             to.onSuffixTap = [] {
                 if (auto scan = PageFrameEnv::hooks().scanLearner)
                     scan([](const QString &text) { onSearchEditing().setText(text); });

@@ -31,6 +31,7 @@ KSignature::KSignature(const QStringList &signers, const QString &message, OnDon
     header->addWidget(m_titleLabel, 1);
     auto *close = new QToolButton(this);
     close->setObjectName("close");
+    close->setAccessibleName(QStringLiteral("Close"));
     close->setFont(KitIcons::font(22));
     close->setText(QString(QChar(char16_t(0xe5cd))));
     close->setAutoRaise(true);

@@ -16,6 +16,7 @@ PlainAppBar::PlainAppBar(const QString &title, bool back, QList<QWidget *> actio
     row->setContentsMargins(4, 0, 8, 0);
     m_back = new QToolButton(this);
     m_back->setObjectName(QStringLiteral("plainAppBarBack"));
+    m_back->setAccessibleName(QStringLiteral("Back"));
     m_back->setAutoRaise(true);
     m_back->setFont(MaterialIcons::font(24));
     m_back->setText(MaterialIcons::glyph(MaterialIcons::arrowBack));

@@ -1,5 +1,7 @@
 #include "widgets/buttons/k_expandable_fab_class.h"
 
+#include "widgets/style/material_icons.h"
+
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -18,6 +20,7 @@ public:
         : QToolButton(parent), m_icon(icon), m_fill(fill), m_fg(fg) {
         setFixedSize(size, size);
         setCursor(Qt::PointingHandCursor);
+        setAccessibleName(MaterialIcons::spokenName(icon));
     }
 
 protected:
@@ -45,6 +48,7 @@ KExpandableFabClass::KExpandableFabClass(double distance, QList<QWidget *> child
     // Stacked bottom to top: the close button, the fanned children, the open button.
     m_closeBtn = new RoundIconButton(0xe5cd, Qt::white, KitColors::primary, 40, this);
     m_closeBtn->setObjectName("fabClose");
+    m_closeBtn->setAccessibleName(QStringLiteral("Close menu"));
     connect(m_closeBtn, &QAbstractButton::clicked, this, &KExpandableFabClass::toggle);
     for (QWidget *c : m_children) {
         c->setParent(this);
@@ -56,6 +60,7 @@ KExpandableFabClass::KExpandableFabClass(double distance, QList<QWidget *> child
     }
     m_openBtn = new RoundIconButton(0xe9bd, KitColors::primary, Qt::white, 40, this);
     m_openBtn->setObjectName("fabOpen");
+    m_openBtn->setAccessibleName(QStringLiteral("Open menu"));
     m_openEffect = new QGraphicsOpacityEffect(m_openBtn);
     m_openEffect->setOpacity(1);
     m_openBtn->setGraphicsEffect(m_openEffect);

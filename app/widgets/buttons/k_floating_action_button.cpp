@@ -1,5 +1,7 @@
 #include "widgets/buttons/k_floating_action_button.h"
 
+#include "widgets/style/material_icons.h"
+
 #include <QPainter>
 
 #include "widgets/kit_env.h"
@@ -10,6 +12,8 @@ KFloatingActionButton::KFloatingActionButton(const QString &label, char16_t icon
     : QAbstractButton(parent), m_icon(icon), m_color(color) {
     KitKeyboard::ensureInstalled();
     setText(label);
+    if (label.isEmpty())
+        setAccessibleName(MaterialIcons::spokenName(icon)); // an icon only: read by the icon's name
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [onPressed = std::move(onPressed)] {
         if (onPressed)

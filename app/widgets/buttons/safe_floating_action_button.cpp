@@ -1,5 +1,7 @@
 #include "widgets/buttons/safe_floating_action_button.h"
 
+#include "widgets/style/material_icons.h"
+
 #include <QEvent>
 #include <QPainter>
 
@@ -10,6 +12,7 @@ SafeFloatingActionButton::SafeFloatingActionButton(char16_t icon, std::function<
                                                    QColor backgroundColor, QWidget *page)
     : QAbstractButton(page), m_icon(icon), m_color(backgroundColor) {
     KitKeyboard::ensureInstalled();
+    setAccessibleName(MaterialIcons::spokenName(icon)); // an icon only: read by the icon's name
     setCursor(Qt::PointingHandCursor);
     resize(sizeHint());
     connect(this, &QAbstractButton::clicked, this, [onPressed = std::move(onPressed)] {

@@ -1,5 +1,7 @@
 #include "widgets/calendar/k_calendar_view.h"
 
+#include "widgets/kit_accessibility.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -47,6 +49,7 @@ QString fmt(const QDate &d, const QString &pattern) { return QLocale().toString(
 KCalendarView::KCalendarView(KCalendarController *controller, QWidget *parent)
     : QWidget(parent), m_controller(controller ? controller : new KCalendarController(this)) {
     setAccessibleName(QStringLiteral("Calendar"));
+    KitAccessibility::setRole(this, QAccessible::Canvas); // painted days, moved through with the keys
     setFocusPolicy(Qt::StrongFocus);
     m_nav = new QWidget(this);
     auto *row = new QHBoxLayout(m_nav);

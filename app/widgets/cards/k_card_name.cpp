@@ -1,5 +1,7 @@
 #include "widgets/cards/k_card_name.h"
 
+#include "widgets/kit_accessibility.h"
+
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,6 +109,12 @@ KCardName::KCardName(const QColor &borderColor, const QList<QMap<QString, QStrin
     m_card->setGraphicsEffect(shadow);
     m_card->installEventFilter(this);
     m_card->setCursor(Qt::PointingHandCursor);
+    // The lines are painted: the card is read by them and pressed by the keyboard as by a tap.
+    m_card->setAccessibleName(lineTexts().join(QStringLiteral(", ")));
+    KitAccessibility::setPressable(m_card, [this] {
+        if (const auto click = m_o.onClick)
+            click();
+    });
 
     m_placeholder = placeholder;
     if (placeholder) {

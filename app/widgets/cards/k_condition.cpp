@@ -1,5 +1,7 @@
 #include "widgets/cards/k_condition.h"
 
+#include "widgets/kit_accessibility.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -30,6 +32,11 @@ Face faceOf(int level) {
 GoodAveBad_Icons::GoodAveBad_Icons(int level, int current, std::function<void()> onTap, QWidget *parent)
     : QWidget(parent), m_level(level), m_current(current), m_onTap(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
+    KitAccessibility::setPressable(this, [this] {
+        if (const auto tap = m_onTap)
+            tap();
+    });
+    setAccessibleName(label().isEmpty() ? QStringLiteral("Not rated") : label());
     auto *col = new QVBoxLayout(this);
     m_face = new QLabel(this);
     m_face->setObjectName("face");

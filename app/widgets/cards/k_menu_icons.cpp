@@ -1,5 +1,7 @@
 #include "widgets/cards/k_menu_icons.h"
 
+#include "widgets/kit_accessibility.h"
+
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -12,6 +14,11 @@ KMenuIcons::KMenuIcons(const QString &label, std::function<void()> onTap, char16
     : QWidget(parent), m_onTap(std::move(onTap)) {
     m_effective = iconOwnColor.isValid() && iconOwnColor.rgb() != QColor(Qt::black).rgb() ? iconOwnColor : iconColor;
     setCursor(Qt::PointingHandCursor);
+    KitAccessibility::setPressable(this, [this] {
+        if (const auto tap = m_onTap)
+            tap();
+    });
+    setAccessibleName(label);
     auto *col = new QVBoxLayout(this);
     col->setSpacing(6);
     auto *tile = new QLabel(QString(QChar(icon)), this);

@@ -12,11 +12,12 @@
 #include "widgets/style/app_style.h"
 
 namespace k_modern_card_detail {
-QToolButton *smallFab(char16_t icon, const QString &fill, std::function<void()> action, QWidget *parent) {
+QToolButton *smallFab(char16_t icon, const QString &name, const QString &fill, std::function<void()> action, QWidget *parent) {
     auto *b = new QToolButton(parent);
     b->setFixedSize(40, 40);
     b->setFont(KitIcons::font(20));
     b->setText(QString(QChar(icon)));
+    b->setAccessibleName(name);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet("QToolButton { background: " + fill + "; color: white; border-radius: 20px; border: none; }");
     QObject::connect(b, &QToolButton::clicked, b, [action = std::move(action)] {
@@ -116,9 +117,9 @@ KModernCard::KModernCard(KModernCardOptions options, QWidget *parent) : QWidget(
 
     QList<QWidget *> buttons;
     if (m_o.onEdit)
-        buttons << smallFab(0xe3c9, "#3279B6", m_o.onEdit, nullptr);
+        buttons << smallFab(0xe3c9, QStringLiteral("Edit"), "#3279B6", m_o.onEdit, nullptr);
     if (m_o.onDelete)
-        buttons << smallFab(0xe92b, "#D32F2F", m_o.onDelete, nullptr);
+        buttons << smallFab(0xe92b, QStringLiteral("Delete"), "#D32F2F", m_o.onDelete, nullptr);
     if (!buttons.isEmpty()) {
         // The fan lies over the card's top area, its open button at the top-right corner.
         card->setMinimumHeight(110);

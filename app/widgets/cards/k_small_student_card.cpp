@@ -1,5 +1,7 @@
 #include "widgets/cards/k_small_student_card.h"
 
+#include "widgets/kit_accessibility.h"
+
 #include <QCoreApplication>
 #include <QEasingCurve>
 #include <QFile>
@@ -35,6 +37,12 @@ KSmallStudentCard::KSmallStudentCard(const QColor &borderColor, std::function<vo
     : QWidget(parent), m_border(borderColor), m_onTap(std::move(onTap)), m_name(name) {
     setObjectName(QStringLiteral("kSmallStudentCard"));
     setCursor(Qt::PointingHandCursor);
+    // The name is painted; the keyboard and screen readers press the card as a tap does.
+    setAccessibleName(m_name);
+    KitAccessibility::setPressable(this, [this] {
+        if (const auto tap = m_onTap)
+            tap();
+    });
     m_anim = new QVariantAnimation(this);
     m_anim->setDuration(kAnimationMs);
     m_anim->setStartValue(0.0);

@@ -1,5 +1,7 @@
 #include "widgets/cards/k_student_card.h"
 
+#include "widgets/kit_accessibility.h"
+
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,6 +43,18 @@ private:
 KStudentCard::KStudentCard(KStudentCardOptions options, QWidget *parent) : QWidget(parent), m_o(std::move(options)) {
     setObjectName(QStringLiteral("kStudentCard"));
     setCursor(Qt::PointingHandCursor);
+    // The texts are painted; the keyboard and screen readers press the card as a tap does.
+    {
+        QStringList texts;
+        for (const QString &t : {m_o.name, m_o.detail, m_o.extraLine, m_o.trailing})
+            if (!t.isEmpty())
+                texts << t;
+        setAccessibleName(texts.join(QStringLiteral(", ")));
+    }
+    KitAccessibility::setPressable(this, [this] {
+        if (const auto tap = m_o.onTap)
+            tap();
+    });
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(5);
     shadow->setOffset(0, 0);

@@ -32,8 +32,9 @@ QWidget *block(const QMap<QString, QString> &e, QWidget *parent) {
     return w;
 }
 
-QToolButton *roundButton(char16_t icon, const QString &fill, std::function<void()> action) {
+QToolButton *roundButton(char16_t icon, const QString &name, const QString &fill, std::function<void()> action) {
     auto *b = new QToolButton;
+    b->setAccessibleName(name);
     b->setFixedSize(40, 40);
     b->setFont(KitIcons::font(20));
     b->setText(QString(QChar(icon)));
@@ -79,9 +80,9 @@ MoreInfoCards::MoreInfoCards(const QList<QMap<QString, QString>> &entries, std::
     outer->addWidget(m_box);
     QList<QWidget *> buttons;
     if (onEdit)
-        buttons << roundButton(0xe3c9, "#3279B6", onEdit);
+        buttons << roundButton(0xe3c9, QStringLiteral("Edit"), "#3279B6", onEdit);
     if (onDelete)
-        buttons << roundButton(0xe92b, "#A51A10", onDelete);
+        buttons << roundButton(0xe92b, QStringLiteral("Delete"), "#A51A10", onDelete);
     if (!buttons.isEmpty()) {
         m_box->setMinimumHeight(110);
         m_fab = new KExpandableFabClass(60, buttons, this);

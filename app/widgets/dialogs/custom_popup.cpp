@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
@@ -16,6 +17,7 @@ CustomPopup::CustomPopup(const QString &title, QList<QWidget *> children, int ma
                          bool closeButton, QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("customPopup"));
+    KitAccessibility::setDialogTitle(this, title);
     setMaximumWidth(maxWidth);
     setMaximumHeight(maxHeight ? *maxHeight : KPopup::maxHeight(KPopup::screenSize().height()));
     auto *lay = new QVBoxLayout(this);
@@ -31,6 +33,7 @@ CustomPopup::CustomPopup(const QString &title, QList<QWidget *> children, int ma
     if (closeButton) {
         auto *c = new QToolButton(bar);
         c->setAutoRaise(true);
+        c->setAccessibleName(QStringLiteral("Close"));
         c->setFont(MaterialIcons::font(24));
         c->setText(MaterialIcons::glyph(MaterialIcons::close));
         c->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; background: transparent; }"));

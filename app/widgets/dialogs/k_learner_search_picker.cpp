@@ -41,6 +41,7 @@ KLearnerSearchPicker::KLearnerSearchPicker(KLearnerSearchPickerOptions options, 
     m_close = new QToolButton(this);
     m_close->setObjectName(QStringLiteral("pickerClose"));
     m_close->setToolTip(QStringLiteral("Cancel"));
+    m_close->setAccessibleName(QStringLiteral("Cancel"));
     m_close->setIcon(MaterialIcons::icon(MaterialIcons::close, QColor(0x61, 0x61, 0x61), 24));
     m_close->setIconSize(QSize(24, 24));
     m_close->setAutoRaise(true);

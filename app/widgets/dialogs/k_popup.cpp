@@ -16,6 +16,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/buttons/k_button_rows.h"
 #include "widgets/dialogs/safe_bottom_sheet.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/k_info_text.h"
@@ -153,6 +154,7 @@ QWidget *KPopup::dialogStatic(QWidget *content, const QString &title, DialogStat
     const QSize screen = screenSize();
     auto *frame = new k_popup_detail::RoundedBox(20, Qt::white);
     frame->setObjectName(QStringLiteral("dialogStatic"));
+    KitAccessibility::setDialogTitle(frame, title);
     frame->setFixedWidth(dialogStaticMaxWidth(screen.width(), o.width));
     auto *lay = new QVBoxLayout(frame);
     lay->setContentsMargins(20, 20, 20, 0);
@@ -203,6 +205,7 @@ QWidget *KPopup::popupContentWrapper(QWidget *content, const QString &title) {
     const QSize screen = screenSize();
     auto *box = new k_popup_detail::RoundedBox(20, Qt::transparent);
     box->setObjectName(QStringLiteral("popupContentWrapper"));
+    KitAccessibility::setDialogTitle(box, title);
     box->setFixedWidth(wrapperWidth(screen.width()));
     box->setMaximumHeight(maxHeight(screen.height()));
     auto *lay = new QVBoxLayout(box);
@@ -221,6 +224,7 @@ QWidget *KPopup::popupContentWrapper(QWidget *content, const QString &title) {
 QWidget *KPopup::taskPopupWrapper(QList<QWidget *> column, int maxHeight, int maxWidth) {
     auto *box = new k_popup_detail::RoundedBox(8, Qt::white);
     box->setObjectName(QStringLiteral("taskPopupWrapper"));
+    KitAccessibility::setDialogTitle(box, QStringLiteral("All Task"));
     box->setMaximumSize(maxWidth, maxHeight);
     auto *lay = new QVBoxLayout(box);
     lay->setContentsMargins(16, 16, 16, 16);

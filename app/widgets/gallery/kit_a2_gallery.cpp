@@ -16,6 +16,7 @@
 namespace kit_a2_gallery_detail {
 QWidget *sampleList(const QString &prefix) {
     auto *list = new QListWidget;
+    list->setAccessibleName(prefix + QStringLiteral(" items"));
     for (int i = 1; i <= 30; ++i)
         list->addItem(QStringLiteral("%1 item %2").arg(prefix).arg(i));
     return list;

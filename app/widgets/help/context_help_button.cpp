@@ -1,5 +1,7 @@
 #include "widgets/help/context_help_button.h"
 
+#include "widgets/kit_accessibility.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -34,6 +36,7 @@ ContextHelpButton::ContextHelpButton(ContextHelp help, bool showAsEdgeTab, QWidg
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Help for ") + m_help.title);
+    KitAccessibility::setPressable(this, [this] { showHelpDialog(); });
     if (m_edge) {
         setFixedSize(kTabWidth, kTabHeight);
         if (parent)

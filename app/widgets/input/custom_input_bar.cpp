@@ -27,6 +27,7 @@ CustomInputBar::CustomInputBar(const QString &hint, KTextController *controller,
     row->addWidget(m_input, 1);
     m_tile = new QToolButton(bar);
     m_tile->setObjectName("searchTile");
+    m_tile->setAccessibleName(QStringLiteral("Search"));
     m_tile->setFixedSize(60, 60);
     m_tile->setFocusPolicy(Qt::NoFocus); // a tap neither searches nor moves the focus
     m_tile->setFont(KitIcons::font(24));

@@ -1,5 +1,7 @@
 #include "widgets/input/fixed_auto_complete.h"
 
+#include "widgets/kit_accessibility.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -69,6 +71,7 @@ FixedAutoComplete::FixedAutoComplete(KTextController *controller, std::function<
     m_field->setParent(m_inline);
     il->addWidget(m_field);
     m_box = new QListWidget(m_inline);
+    m_box->setAccessibleName(QStringLiteral("Suggestions"));
     m_box->setObjectName("suggestions");
     m_box->setMaximumHeight(200);
     m_box->setStyleSheet("QListWidget { background: white; border: 1px solid #E0E0E0; border-radius: 4px; }"
@@ -84,6 +87,8 @@ FixedAutoComplete::FixedAutoComplete(KTextController *controller, std::function<
 
     m_trigger = fixed_auto_complete_detail::modalTrigger(m_triggerText, required ? KitColors::red : KitColors::primary, this);
     m_trigger->installEventFilter(this);
+    KitAccessibility::setPressable(m_trigger, [this] { fireAndForget(openSearchModal(), "FixedAutoComplete sheet"); },
+                                   QAccessible::ComboBox);
     lay->addWidget(m_trigger);
     if (m_ctrl) {
         showTriggerText(m_triggerText, m_ctrl->text());
@@ -152,6 +157,7 @@ void FixedAutoComplete::renderSuggestions() {
     m_box->clear();
     for (const QString &s : m_suggestions) {
         auto *it = new QListWidgetItem(QString(QChar(char16_t(0xe7fd))) + "  " + s, m_box);
+        it->setData(Qt::AccessibleTextRole, s); // read without the icon
         it->setText(s);
     }
     m_box->setVisible(!m_loading && !m_suggestions.isEmpty());

@@ -88,6 +88,8 @@ KAddressSearch::KAddressSearch(const QString &label, KTextController *controller
     col->addWidget(l);
     m_input = new QLineEdit(box);
     m_input->setObjectName("input");
+    m_input->setAccessibleName(label);
+    l->setBuddy(m_input);
     m_input->setFrame(false);
     m_input->setPlaceholderText("Type to search address...");
     kTextFieldStyle().applyTo(m_input);
@@ -97,6 +99,7 @@ KAddressSearch::KAddressSearch(const QString &label, KTextController *controller
     row->addLayout(col, 1);
     m_clear = new QToolButton(box);
     m_clear->setObjectName("clear");
+    m_clear->setAccessibleName(QStringLiteral("Clear"));
     m_clear->setFont(KitIcons::font(18));
     m_clear->setText(QString(QChar(char16_t(0xe14c))));
     m_clear->setAutoRaise(true);
@@ -202,6 +205,7 @@ void KAddressSearch::showPanel() {
     if (!top || width() <= 0)
         return;
     auto *panel = new QListWidget(top);
+    panel->setAccessibleName(QStringLiteral("Addresses"));
     panel->setObjectName("addressPanel");
     panel->setFocusPolicy(Qt::NoFocus); // a click on a row must not take the focus from the field
     panel->setStyleSheet("QListWidget { background: white; border-radius: 10px; border: 1px solid #E0E0E0; }"

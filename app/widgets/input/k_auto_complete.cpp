@@ -1,5 +1,7 @@
 #include "widgets/input/k_auto_complete.h"
 
+#include "widgets/kit_accessibility.h"
+
 #include <QCompleter>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -32,6 +34,7 @@ KAutoComplete::KAutoComplete(const QStringList &options, const QString &label,
     il->addWidget(l1);
     m_edit = new QLineEdit(m_inline);
     m_edit->setObjectName("input");
+    m_edit->setAccessibleName(label);
     m_edit->setFrame(false);
     auto *completer = new QCompleter(new QStringListModel(options, this), this);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
@@ -62,6 +65,8 @@ KAutoComplete::KAutoComplete(const QStringList &options, const QString &label,
     row->addWidget(icon);
     tl->addLayout(row);
     m_trigger->installEventFilter(this);
+    KitAccessibility::setPressable(m_trigger, [this] { fireAndForget(openSearchModal(), "KAutoComplete sheet"); },
+                                   QAccessible::ComboBox);
     lay->addWidget(m_trigger);
     connect(&m_controller, &KTextController::textChanged, this, [this](const QString &t) {
         m_triggerText->setText(t.isEmpty() ? QStringLiteral("Tap to search...") : t);

@@ -92,8 +92,10 @@ KMultiSelectChips::KMultiSelectChips(const QString &title, const QStringList &op
     inRow->addWidget(m_input);
     auto *ok = circle(0xe5ca, "#5CB75C", "white", m_inputRow);
     ok->setObjectName("confirmCustom");
+    ok->setAccessibleName(QStringLiteral("Add"));
     auto *no = circle(0xe5cd, "#E0E0E0", "black", m_inputRow);
     no->setObjectName("cancelCustom");
+    no->setAccessibleName(QStringLiteral("Cancel"));
     inRow->addWidget(ok);
     inRow->addWidget(no);
     connect(m_input, &QLineEdit::returnPressed, this, &KMultiSelectChips::addCustom);

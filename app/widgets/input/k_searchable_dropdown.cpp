@@ -1,5 +1,7 @@
 #include "widgets/input/k_searchable_dropdown.h"
 
+#include "widgets/kit_accessibility.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +22,10 @@ KSearchableDropdown::KSearchableDropdown(const QString &label, const QStringList
     : QWidget(parent), m_label(label), m_items(items), m_ctrl(controller) {
     setContentsMargins(margin);
     setCursor(Qt::PointingHandCursor);
+    // A drop-down: read by its label (the choice as its description), opened with Enter or Space.
+    setAccessibleName(label);
+    KitAccessibility::setPressable(this, [this] { fireAndForget(openSearchDialog(), "KSearchableDropdown"); },
+                                   QAccessible::ComboBox);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *box = new QFrame(this);
@@ -62,6 +68,7 @@ QString KSearchableDropdown::shownValue() const {
 void KSearchableDropdown::render() {
     const bool empty = !m_ctrl || m_ctrl->text().isEmpty();
     m_value->setText(shownValue());
+    setAccessibleDescription(shownValue());
     m_value->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; color: ") +
                            (empty ? "rgba(0,0,0,102);" : "rgba(0,0,0,230);"));
 }
@@ -95,6 +102,7 @@ SearchableDropdownDialog::SearchableDropdownDialog(const QString &title, const Q
     bl->addWidget(t, 1);
     auto *close = new QToolButton(band);
     close->setObjectName("close");
+    close->setAccessibleName(QStringLiteral("Close"));
     close->setFont(KitIcons::font(22));
     close->setText(QString(QChar(char16_t(0xe5cd))));
     close->setStyleSheet("color: white; border: none;");
@@ -109,6 +117,7 @@ SearchableDropdownDialog::SearchableDropdownDialog(const QString &title, const Q
     connect(m_search, &QLineEdit::textChanged, this, &SearchableDropdownDialog::filterItems);
     lay->addWidget(m_search);
     m_list = new QListWidget(this);
+    m_list->setAccessibleName(QStringLiteral("Options"));
     m_list->setObjectName("entries");
     m_list->setFrameShape(QFrame::NoFrame);
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *it) {

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 
 #include "widgets/style/app_style.h"
 
@@ -54,6 +55,10 @@ KSwitch::KSwitch(bool value, std::function<void(bool)> onChanged, const QString 
     }
     m_knob = new k_switch_detail::Knob(&m_shown, &m_colors, this);
     m_knob->setObjectName("switch");
+    // Read as an on/off control named by its label; its checked state follows the shown value.
+    m_knob->setAccessibleName(label);
+    m_knob->setCheckable(true);
+    m_knob->setChecked(m_shown);
     row->addWidget(m_knob);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_knob, &QAbstractButton::clicked, this, &KSwitch::toggle);
@@ -70,10 +75,15 @@ void KSwitch::setValue(bool value) {
     if (value == m_shown)
         return;
     m_shown = value;
+    m_knob->setChecked(m_shown);
     m_knob->update();
 }
 
 void KSwitch::toggle() {
-    if (m_onChanged)
-        m_onChanged(!m_shown);
+    QPointer<KSwitch> self(this); // the caller may rebuild its screen
+    if (const auto changed = m_onChanged)
+        changed(!m_shown);
+    // The caller decides: a press it does not take leaves the switch as it was.
+    if (self)
+        m_knob->setChecked(m_shown);
 }

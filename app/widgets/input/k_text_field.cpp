@@ -14,6 +14,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
@@ -155,7 +156,9 @@ KTextField::KTextField(const QString &label, KTextFieldOptions options, QWidget 
     }
     ed->setObjectName("input");
     ed->setProperty("kitFocusFrame", QVariant::fromValue<QObject *>(m_box));
-    ed->setAccessibleName(m_label);
+    // Read by its label (the floating one, or the hint when it has none).
+    ed->setAccessibleName(m_label.isEmpty() ? hint() : m_label);
+    m_floatLabel->setBuddy(ed);
     ed->installEventFilter(this);
     if (m_multi)
         m_multi->viewport()->installEventFilter(this);
@@ -164,8 +167,15 @@ KTextField::KTextField(const QString &label, KTextFieldOptions options, QWidget 
     if (m_o.suffixIcon) {
         m_o.suffixIcon->setParent(m_box);
         m_o.suffixIcon->setObjectName(m_o.suffixIcon->objectName().isEmpty() ? "suffix" : m_o.suffixIcon->objectName());
-        m_o.suffixIcon->setCursor(Qt::PointingHandCursor);
         m_o.suffixIcon->installEventFilter(this);
+        // Tappable only with an action: then a button (named by the caller) that Enter and Space press.
+        if (m_o.onSuffixTap) {
+            m_o.suffixIcon->setCursor(Qt::PointingHandCursor);
+            KitAccessibility::setPressable(m_o.suffixIcon, [this] {
+                const auto tap = m_o.onSuffixTap;
+                tap();
+            });
+        }
         row->addWidget(m_o.suffixIcon);
     }
 

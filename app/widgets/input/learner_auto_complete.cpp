@@ -1,5 +1,7 @@
 #include "widgets/input/learner_auto_complete.h"
 
+#include "widgets/kit_accessibility.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,6 +55,8 @@ QToolButton *suffixButton(const KIconAction &a, QWidget *parent) {
     b->setIconSize(QSize(22, 22));
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
+    b->setAccessibleName(a.label.isEmpty() ? MaterialIcons::spokenName(a.icon) : a.label);
+    b->setToolTip(b->accessibleName());
     b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px; }"));
     auto action = a.action;
     QObject::connect(b, &QToolButton::clicked, b, [action] {
@@ -95,6 +99,8 @@ LearnerAutoComplete::LearnerAutoComplete(LearnerAutoCompleteOptions options, QWi
     m_trigger->setAttribute(Qt::WA_StyledBackground);
     m_trigger->setCursor(Qt::PointingHandCursor);
     m_trigger->installEventFilter(this);
+    KitAccessibility::setPressable(m_trigger, [this] { fireAndForget(openSearchModal(), QStringLiteral("learner search sheet")); },
+                                   QAccessible::ComboBox);
     auto *row = new QHBoxLayout(m_trigger);
     row->setContentsMargins(12, 8, 8, 8);
     row->setSpacing(10);
@@ -165,6 +171,7 @@ void LearnerAutoComplete::setLabel(const QString &label) {
     m_o.label = label;
     m_labelLine->setText(label + (m_o.required ? QStringLiteral(" *") : QString()));
     m_labelLine->setVisible(!label.isEmpty());
+    m_trigger->setAccessibleName(label.isEmpty() ? QStringLiteral("Search learners") : label);
 }
 
 QString LearnerAutoComplete::labelText() const { return m_labelLine->isHidden() ? QString() : m_labelLine->text(); }

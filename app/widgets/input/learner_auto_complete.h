@@ -23,6 +23,7 @@ class QLabel;
 struct KIconAction {
     char16_t icon = 0;
     std::function<void()> action;
+    QString label{}; // what the icon button does, for screen readers; empty: the icon's name
 };
 
 struct LearnerAutoCompleteOptions {

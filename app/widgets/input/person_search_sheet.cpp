@@ -55,6 +55,7 @@ PersonSearchSheet::PersonSearchSheet(const Texts &texts, const QString &initialQ
     KTextStyle{QString(), KitColors::black, 18, 700}.applyTo(m_title);
     header->addWidget(m_title, 1);
     m_close = iconButton(MaterialIcons::close, QColor(0x61, 0x61, 0x61), 24, this);
+    m_close->setAccessibleName(QStringLiteral("Close"));
     m_close->setObjectName(QStringLiteral("sheetClose"));
     connect(m_close, &QToolButton::clicked, this, [this] { closeWith(QVariant()); });
     header->addWidget(m_close);
@@ -73,6 +74,7 @@ PersonSearchSheet::PersonSearchSheet(const Texts &texts, const QString &initialQ
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; font-size: 15px; padding: 6px 0; }"));
     boxLay->addWidget(m_search, 1);
     m_clear = iconButton(0xe14c, QColor(0x75, 0x75, 0x75), 20, box);
+    m_clear->setAccessibleName(QStringLiteral("Clear search"));
     m_clear->setObjectName(QStringLiteral("sheetClear"));
     boxLay->addWidget(m_clear);
     root->addWidget(box);

@@ -58,6 +58,7 @@ void SearchSheet::build(const QString &label) {
     header->addWidget(title, 1);
     auto *close = new QToolButton(this);
     close->setObjectName("close");
+    close->setAccessibleName(QStringLiteral("Close"));
     close->setFont(KitIcons::font(22));
     close->setText(QString(QChar(char16_t(0xe5cd))));
     close->setAutoRaise(true);
@@ -84,6 +85,7 @@ void SearchSheet::build(const QString &label) {
 
     m_body = new QStackedWidget(this);
     m_list = new QListWidget(m_body);
+    m_list->setAccessibleName(QStringLiteral("Results"));
     m_list->setObjectName("rows");
     m_list->setFrameShape(QFrame::NoFrame);
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *it) { choose(it->data(Qt::UserRole).toString()); });

@@ -1,5 +1,7 @@
 #include "widgets/input/teacher_auto_complete_modal.h"
 
+#include "widgets/kit_accessibility.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +35,8 @@ TeacherAutoCompleteModal::TeacherAutoCompleteModal(TeacherAutoCompleteModalOptio
     m_box->setStyleSheet(QStringLiteral("#teacherBox { background: white; border: 1px solid %1; border-radius: 12px; }")
                              .arg(KitColors::primary.name()));
     m_box->installEventFilter(this);
+    KitAccessibility::setPressable(m_box, [this] { fireAndForget(openSearchModal(), QStringLiteral("teacher search sheet")); },
+                                   QAccessible::ComboBox);
     auto *row = new QHBoxLayout(m_box);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(10);

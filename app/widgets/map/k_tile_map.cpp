@@ -1,5 +1,7 @@
 #include "widgets/map/k_tile_map.h"
 
+#include "widgets/kit_accessibility.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,6 +21,7 @@ KTileMap::KTileMap(Options options, TileFetcher *fetcher, QWidget *parent)
     m_zoom = std::clamp(m_o.zoom, m_o.minZoom, m_o.maxZoom);
     m_attribution = m_o.attribution.isEmpty() ? TileFetcher::settingsAttribution() : m_o.attribution;
     setAccessibleName(QStringLiteral("Map"));
+    KitAccessibility::setRole(this, QAccessible::Canvas); // painted tiles, moved with the keys
     setAccessibleDescription(m_attribution);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);

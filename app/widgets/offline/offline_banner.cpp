@@ -1,5 +1,7 @@
 #include "widgets/offline/offline_banner.h"
 
+#include "widgets/kit_accessibility.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -88,6 +90,8 @@ OfflineBanner::OfflineBanner(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("offlineBanner"));
     setAccessibleName(QStringLiteral("Connection status"));
     setCursor(Qt::PointingHandCursor);
+    // Enter or Space open the queue's details, as a tap does.
+    KitAccessibility::setPressable(this, [this] { showQueueDetails(); });
     auto *lay = new QHBoxLayout(this);
     lay->setContentsMargins(16, 8, 8, 8);
     lay->setSpacing(12);

@@ -1,5 +1,7 @@
 #include "widgets/static/k_icon_text.h"
 
+#include "widgets/kit_accessibility.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -22,7 +24,14 @@ KIconText::KIconText(QWidget *icon, const QString &text, std::optional<KTextStyl
     m_label->setMaximumHeight(QFontMetrics(m_label->font()).lineSpacing() * 2 + 2);
     row->addWidget(m_label, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    setCursor(Qt::PointingHandCursor);
+    // Tappable only with an action: then a button named by its text.
+    if (m_onTap) {
+        setCursor(Qt::PointingHandCursor);
+        KitAccessibility::setPressable(this, [this] {
+            const auto tap = m_onTap;
+            tap();
+        });
+    }
 }
 
 QString KIconText::text() const { return m_label->text(); }

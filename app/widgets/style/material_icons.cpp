@@ -32,10 +32,37 @@ const QHash<QString, char16_t> &names() {
     });
     return map;
 }
+
+// Code point to name; the first name of a code point in the published file wins.
+const QHash<char16_t, QString> &spokenNames() {
+    static QHash<char16_t, QString> map;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QFile f(QString::fromLatin1(kCodepointsFile));
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            return;
+        static const QRegularExpression re(QStringLiteral("\"([a-z0-9_]+)\":\\s*([0-9a-f]{4,5}),"));
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto it = re.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            bool ok = false;
+            const uint cp = m.captured(2).toUInt(&ok, 16);
+            if (ok && cp <= 0xFFFF && !map.contains(char16_t(cp))) {
+                QString words = m.captured(1).replace(QLatin1Char('_'), QLatin1Char(' '));
+                if (!words.isEmpty())
+                    words[0] = words[0].toUpper();
+                map.insert(char16_t(cp), words);
+            }
+        }
+    });
+    return map;
+}
 } // namespace material_icons_detail
 
 namespace MaterialIcons {
 QString family() { return QStringLiteral("Material Icons"); }
+
+QString spokenName(char16_t codepoint) { return material_icons_detail::spokenNames().value(codepoint); }
 
 QString glyph(char16_t codepoint) { return QString(QChar(codepoint)); }
 

@@ -51,6 +51,9 @@ QString glyph(char16_t codepoint);
 QFont font(int pixelSize);
 // The code point of an icon by its published name ("arrow_back"), 0 when unknown.
 char16_t byName(const QString &name);
+// The published name of an icon as words, first letter capital ("Qr code"), empty when unknown: the
+// last-resort name of an icon button nobody named.
+QString spokenName(char16_t codepoint);
 QPixmap pixmap(char16_t codepoint, int pixelSize, const QColor &color, qreal dpr = 1.0);
 QIcon icon(char16_t codepoint, const QColor &color, int pixelSize = 24);
 // A label showing one glyph at the given size and colour.

@@ -1,5 +1,6 @@
 #include "widgets/text/k_info_text.h"
 
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_keyboard.h"
 
 #include <QFontMetricsF>
@@ -14,25 +15,32 @@ constexpr int kMinHeight = 48;
 
 KInfoText::KInfoText(const QString &text, KInfoTextOptions options, QWidget *parent)
     : QWidget(parent), m_text(text), m_o(std::move(options)) {
+    KitAccessibility::ensureInstalled();
     setFont(effectiveStyle().font());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     if (m_o.onTap) {
         setCursor(Qt::PointingHandCursor);
-        // Reached with Tab and pressed with Enter or Space, like a button.
+        // Reached with Tab and pressed with Enter or Space, like a link; read as its text without
+        // the arrow.
         setFocusPolicy(Qt::TabFocus);
         KitKeyboard::ensureInstalled();
+        KitAccessibility::setPressable(this, [this] {
+            auto action = m_o.onTap; // the action may delete this text
+            action();
+        }, QAccessible::Link);
     } else {
         // Without an action the text lets taps through to what lies under it.
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        KitAccessibility::setRole(this, QAccessible::StaticText);
     }
-    setAccessibleName(shownText());
+    setAccessibleName(m_text);
 }
 
 QString KInfoText::shownText() const { return m_o.onTap ? m_text + QStringLiteral(" >") : m_text; }
 
 void KInfoText::setText(const QString &text) {
     m_text = text;
-    setAccessibleName(shownText());
+    setAccessibleName(m_text);
     updateGeometry();
     update();
 }

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/clock.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
@@ -164,6 +165,7 @@ void ToastHost::showNext() {
     place();
     m_current->show();
     m_current->raise();
+    KitAccessibility::announce(m_current); // a screen reader says it
     m_timer.start(toast.durationMs > 0 ? toast.durationMs : 2000);
 }
 
@@ -185,6 +187,7 @@ void ToastHost::showStacked(const ToastRequest &toast) {
     m_stacked.append(bar);
     bar->show();
     placeStacked();
+    KitAccessibility::announce(bar);
     QPointer<QWidget> guard(bar);
     QPointer<ToastHost> self(this);
     Clock::singleShot(toast.durationMs > 0 ? toast.durationMs : 3000, bar, [guard, self] {

@@ -1,0 +1,340 @@
+#include "widgets/kit_accessibility.h"
+
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QTextDocumentFragment>
+#include <QWidget>
+
+#include "ui/page_stack.h"
+
+namespace kit_accessibility_detail {
+constexpr const char *kRole = "kitAccessibleRole";
+constexpr const char *kDecorative = "kitDecorative";
+constexpr const char *kDialogTitle = "kitDialogTitle";
+constexpr const char *kPressHook = "kitPressHook";
+
+// The press action of a pressable widget; also takes Enter and Space while the widget has the focus.
+class PressHook : public QObject {
+public:
+    PressHook(QWidget *w, std::function<void()> press) : QObject(w), m_press(std::move(press)) {
+        setObjectName(QString::fromLatin1(kPressHook));
+        w->installEventFilter(this);
+    }
+    void setPress(std::function<void()> press) { m_press = std::move(press); }
+    bool run() {
+        auto *w = qobject_cast<QWidget *>(parent());
+        if (!w || !w->isEnabled() || !m_press)
+            return false;
+        const auto press = m_press; // the action may delete the widget and this hook
+        press();
+        return true;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched != parent() || event->type() != QEvent::KeyPress)
+            return false;
+        auto *e = static_cast<QKeyEvent *>(event);
+        const int k = e->key();
+        if (k != Qt::Key_Return && k != Qt::Key_Enter && k != Qt::Key_Space)
+            return false;
+        if (e->modifiers() != Qt::NoModifier && e->modifiers() != Qt::KeypadModifier)
+            return false;
+        if (!e->isAutoRepeat())
+            run();
+        return true;
+    }
+
+private:
+    std::function<void()> m_press;
+};
+
+KitAccessibility::AnnouncementObserver &observer() {
+    static KitAccessibility::AnnouncementObserver o;
+    return o;
+}
+
+PressHook *hookOf(const QWidget *w) {
+    return w ? dynamic_cast<PressHook *>(w->findChild<QObject *>(QString::fromLatin1(kPressHook), Qt::FindDirectChildrenOnly))
+             : nullptr;
+}
+
+bool isPrivateUse(char32_t c) {
+    return (c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF0000 && c <= 0x10FFFD);
+}
+
+QString plainText(const QLabel *l) {
+    const QString t = l->text();
+    const bool rich = l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(t));
+    return rich ? QTextDocumentFragment::fromHtml(t).toPlainText() : t;
+}
+
+bool isWindowLike(const QWidget *w) { return w->isWindow() && !w->parentWidget(); }
+
+bool labelIsDecorative(const QLabel *l) {
+    if (!l->accessibleName().isEmpty())
+        return false;
+    if (!l->pixmap().isNull())
+        return false;
+    return KitAccessibility::isIconText(l->text());
+}
+
+void collectNames(QAccessibleInterface *iface, QStringList &out, int depth, qsizetype limit);
+
+// Plain widgets, frames and labels: what the kit's properties say about them, else what Qt's own
+// interface for them would say.
+class KitAccessible : public QAccessibleWidget {
+public:
+    explicit KitAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Client) {}
+
+    QAccessible::Role role() const override {
+        const QWidget *w = widget();
+        if (KitAccessibility::isDecorative(w))
+            return QAccessible::Graphic;
+        const QVariant r = w->property(kRole);
+        if (r.isValid())
+            return QAccessible::Role(r.toInt());
+        if (w->inherits("OverlayFrame"))
+            return QAccessible::Dialog;
+        if (auto *l = qobject_cast<const QLabel *>(w)) {
+            if (!l->pixmap().isNull())
+                return QAccessible::Graphic;
+            return QAccessible::StaticText;
+        }
+        if (isWindowLike(w))
+            return QAccessible::Window;
+        return QAccessible::Client;
+    }
+
+    QString text(QAccessible::Text t) const override {
+        const QWidget *w = widget();
+        if (t != QAccessible::Name)
+            return QAccessibleWidget::text(t);
+        if (KitAccessibility::isDecorative(w))
+            return {};
+        if (!w->accessibleName().isEmpty())
+            return KitAccessibility::withoutIcons(w->accessibleName());
+        if (auto *frame = qobject_cast<const OverlayFrame *>(w)) {
+            const QString title = KitAccessibility::dialogTitle(frame->content());
+            if (!title.isEmpty())
+                return title;
+            // Untitled: its first text (a sheet's heading).
+            QStringList first;
+            collectNames(QAccessible::queryAccessibleInterface(const_cast<QWidget *>(w)), first, 0, 1);
+            return first.value(0);
+        }
+        if (auto *l = qobject_cast<const QLabel *>(w))
+            return KitAccessibility::withoutIcons(plainText(l));
+        const QAccessible::Role r = role();
+        if (KitAccessibility::isPressable(w) || r == QAccessible::AlertMessage || r == QAccessible::Button ||
+            r == QAccessible::Link)
+            return KitAccessibility::nameFromContent(w);
+        if (isWindowLike(w))
+            return w->windowTitle();
+        return {};
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        const QWidget *w = widget();
+        if (KitAccessibility::isDecorative(w))
+            s.invisible = true;
+        if (w->inherits("OverlayFrame"))
+            s.modal = true;
+        return s;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (KitAccessibility::isPressable(widget()))
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString &name) override {
+        if (name == pressAction() && KitAccessibility::press(widget()))
+            return;
+        QAccessibleWidget::doAction(name);
+    }
+
+    QStringList keyBindingsForAction(const QString &name) const override {
+        if (name == pressAction() && KitAccessibility::isPressable(widget()))
+            return {QStringLiteral("Space"), QStringLiteral("Return")};
+        return QAccessibleWidget::keyBindingsForAction(name);
+    }
+
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
+        auto out = QAccessibleWidget::relations(match);
+        // A label names the control it is the buddy of (a field's floating label).
+        if (auto *l = qobject_cast<const QLabel *>(widget()); l && l->buddy() && (match & QAccessible::Labelled))
+            if (QAccessibleInterface *buddy = QAccessible::queryAccessibleInterface(l->buddy()))
+                out.append({buddy, QAccessible::Labelled});
+        return out;
+    }
+};
+
+// Scroll areas are layout: out of the Tab order (Tab goes from control to control and the area
+// follows the focus), unless a screen keeps them in with the "kitScrollFocus" property.
+class ScrollAreaFocus : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Polish)
+            if (auto *area = qobject_cast<QScrollArea *>(watched))
+                if (area->focusPolicy() == Qt::StrongFocus && !area->property("kitScrollFocus").toBool())
+                    area->setFocusPolicy(Qt::NoFocus);
+        return false;
+    }
+};
+
+QAccessibleInterface *factory(const QString &className, QObject *object) {
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String("QLabel") || className == QLatin1String("QFrame") ||
+        className == QLatin1String("QWidget") || className == QLatin1String("OverlayFrame"))
+        return new KitAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+void collectNames(QAccessibleInterface *iface, QStringList &out, int depth, qsizetype limit) {
+    if (!iface || depth > 12)
+        return;
+    for (int i = 0; i < iface->childCount() && out.size() < limit; ++i) {
+        QAccessibleInterface *c = iface->child(i);
+        if (!c || c->state().invisible)
+            continue;
+        const QString name = KitAccessibility::withoutIcons(c->text(QAccessible::Name));
+        if (!name.isEmpty()) {
+            if (!out.contains(name))
+                out << name;
+            continue;
+        }
+        collectNames(c, out, depth + 1, limit);
+    }
+}
+} // namespace kit_accessibility_detail
+
+namespace KitAccessibility {
+void ensureInstalled() {
+    static bool done = false;
+    if (done || !qApp)
+        return;
+    done = true;
+    // Installed after the application's own: Qt asks the newest factory first.
+    QAccessible::installFactory(kit_accessibility_detail::factory);
+    auto *scrollAreas = new kit_accessibility_detail::ScrollAreaFocus();
+    scrollAreas->setParent(qApp);
+    qApp->installEventFilter(scrollAreas);
+}
+
+void setPressable(QWidget *w, std::function<void()> press, QAccessible::Role role) {
+    if (!w)
+        return;
+    ensureInstalled();
+    if (auto *hook = kit_accessibility_detail::hookOf(w))
+        hook->setPress(std::move(press));
+    else
+        new kit_accessibility_detail::PressHook(w, std::move(press));
+    w->setProperty(kit_accessibility_detail::kRole, int(role));
+    if (!(w->focusPolicy() & Qt::TabFocus))
+        w->setFocusPolicy(Qt::FocusPolicy(w->focusPolicy() | Qt::TabFocus));
+    w->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
+
+bool isPressable(const QWidget *w) { return kit_accessibility_detail::hookOf(w) != nullptr; }
+
+bool press(QWidget *w) {
+    auto *hook = kit_accessibility_detail::hookOf(w);
+    return hook && hook->run();
+}
+
+void setRole(QWidget *w, QAccessible::Role role) {
+    if (w)
+        w->setProperty(kit_accessibility_detail::kRole, int(role));
+}
+
+void setDecorative(QWidget *w, bool decorative) {
+    if (w)
+        w->setProperty(kit_accessibility_detail::kDecorative, decorative);
+}
+
+bool isDecorative(const QWidget *w) {
+    if (!w)
+        return false;
+    const QVariant v = w->property(kit_accessibility_detail::kDecorative);
+    if (v.isValid())
+        return v.toBool();
+    auto *l = qobject_cast<const QLabel *>(w);
+    return l && !isPressable(l) && kit_accessibility_detail::labelIsDecorative(l);
+}
+
+void announce(QWidget *w) {
+    if (!w)
+        return;
+    ensureInstalled();
+    if (!w->property(kit_accessibility_detail::kRole).isValid())
+        setRole(w, QAccessible::AlertMessage);
+    QAccessibleEvent event(w, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
+    if (const auto observer = kit_accessibility_detail::observer()) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        observer(w, a ? a->text(QAccessible::Name) : QString());
+    }
+}
+
+void setAnnouncementObserver(AnnouncementObserver o) { kit_accessibility_detail::observer() = std::move(o); }
+
+void setDialogTitle(QWidget *content, const QString &title) {
+    if (content)
+        content->setProperty(kit_accessibility_detail::kDialogTitle, title);
+}
+
+QString dialogTitle(const QWidget *content) {
+    if (!content)
+        return {};
+    const QString set = content->property(kit_accessibility_detail::kDialogTitle).toString();
+    if (!set.isEmpty())
+        return set;
+    if (!content->accessibleName().isEmpty())
+        return withoutIcons(content->accessibleName());
+    if (!content->windowTitle().isEmpty())
+        return content->windowTitle();
+    // A frame of the pop-ups around the caller's content (or the caller's content inside one).
+    const QWidgetList inner = content->findChildren<QWidget *>();
+    for (const QWidget *k : inner) {
+        const QString title = k->property(kit_accessibility_detail::kDialogTitle).toString();
+        if (!title.isEmpty())
+            return title;
+    }
+    return {};
+}
+
+QString withoutIcons(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (char32_t c : text.toUcs4())
+        if (!kit_accessibility_detail::isPrivateUse(c))
+            out.append(QString::fromUcs4(&c, 1));
+    return out.simplified();
+}
+
+bool isIconText(const QString &text) {
+    bool glyph = false;
+    for (char32_t c : text.toUcs4()) {
+        if (kit_accessibility_detail::isPrivateUse(c))
+            glyph = true;
+        else if (!QChar::isSpace(c))
+            return false;
+    }
+    return glyph;
+}
+
+QString nameFromContent(const QWidget *w) {
+    QStringList names;
+    kit_accessibility_detail::collectNames(QAccessible::queryAccessibleInterface(const_cast<QWidget *>(w)), names, 0, 64);
+    return names.join(QStringLiteral(", "));
+}
+} // namespace KitAccessibility

@@ -1,0 +1,58 @@
+#pragma once
+// How the kit reads to assistive technology (a screen reader through the desktop's accessibility
+// interface), for every screen at once:
+// - a widget the kit makes tappable (a text, a card, a tile) is a control: reached with Tab, pressed
+//   with Enter or Space, exposed as a link or button with a press action and a name (its accessible
+//   name, else the texts it shows);
+// - icon-font glyphs are never read out: a label showing only glyphs is decorative (no name, hidden),
+//   and glyphs are left out of every other name;
+// - the navigator's dialogs and bottom sheets are dialogs named after their title;
+// - snack bars and toasts are alerts, announced when they appear;
+// - a plain top-level window is a frame named after its title;
+// - scroll areas are layout and stay out of the Tab order (the "kitScrollFocus" property keeps one in).
+// One accessibility factory serves the plain widgets, frames and labels of the whole program;
+// ensureInstalled() installs it once (kit widgets call it through KitKeyboard::ensureInstalled(), the
+// application entry before it builds anything). It must run after the QApplication is created.
+#include <QAccessible>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace KitAccessibility {
+void ensureInstalled();
+
+// Makes `w` a control that `press` runs: Tab focus, Enter and Space, the role given (Link for a
+// text, Button for a card or tile) and a press action for assistive technology.
+void setPressable(QWidget *w, std::function<void()> press, QAccessible::Role role = QAccessible::Button);
+bool isPressable(const QWidget *w);
+// Runs the press action of a pressable widget, as assistive technology does; false when it has none.
+bool press(QWidget *w);
+
+// The role a painted widget has (StaticText for a painted text, Heading for a painted title...).
+void setRole(QWidget *w, QAccessible::Role role);
+
+// A widget that only decorates: no name, hidden from assistive technology.
+void setDecorative(QWidget *w, bool decorative = true);
+bool isDecorative(const QWidget *w);
+
+// A message shown for a while (a snack bar, a toast): an alert named by the texts it shows, announced
+// now. Call it once the widget is shown.
+void announce(QWidget *w);
+// Also told of every announcement, with the text said (tests; an empty function for none). The
+// desktop's accessibility bridge hears them through QAccessible.
+using AnnouncementObserver = std::function<void(QWidget *w, const QString &text)>;
+void setAnnouncementObserver(AnnouncementObserver observer);
+
+// The title a dialog or bottom sheet content is announced with (KitModal and the pop-ups set it).
+void setDialogTitle(QWidget *content, const QString &title);
+QString dialogTitle(const QWidget *content);
+
+// The text without icon-font glyphs (the private use area), simplified.
+QString withoutIcons(const QString &text);
+// Whether the text shows glyphs only (and is not empty).
+bool isIconText(const QString &text);
+// The name the texts a widget shows give it: the names of its texts, buttons and images, in order,
+// joined by ", ".
+QString nameFromContent(const QWidget *w);
+} // namespace KitAccessibility

@@ -1,0 +1,133 @@
+#include "accessibility_audit.h"
+
+#include <QAccessibleActionInterface>
+#include <QWidget>
+
+namespace accessibility_audit_detail {
+bool hasGlyph(const QString &s) {
+    for (char32_t c : s.toUcs4())
+        if ((c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF0000 && c <= 0x10FFFD))
+            return true;
+    return false;
+}
+
+bool isContainerRole(QAccessible::Role r) {
+    switch (r) {
+    case QAccessible::Client:
+    case QAccessible::Pane:
+    case QAccessible::Grouping:
+    case QAccessible::Window:
+    case QAccessible::StaticText:
+    case QAccessible::Graphic:
+    case QAccessible::Separator:
+    case QAccessible::Whitespace:
+    case QAccessible::Section:
+    case QAccessible::NoRole:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isPressable(QAccessibleInterface *a) {
+    QAccessibleActionInterface *act = a->actionInterface();
+    if (!act)
+        return false;
+    const QStringList names = act->actionNames();
+    return names.contains(QAccessibleActionInterface::pressAction()) || names.contains(QAccessibleActionInterface::toggleAction());
+}
+
+bool isTabbable(const QWidget *w) { return w && w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus); }
+
+bool isTappable(const QWidget *w) {
+    return w && w->isVisible() && w->isEnabled() && w->testAttribute(Qt::WA_SetCursor) &&
+           w->cursor().shape() == Qt::PointingHandCursor && !w->testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+// A tappable part inside a control (an icon in a card) is pressed through that control.
+bool insidePressableControl(const QWidget *w, const QWidget *root) {
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(p));
+        if (isTabbable(p) && a && isPressable(a))
+            return true;
+        if (p == root)
+            break;
+    }
+    return false;
+}
+
+QString describe(QAccessibleInterface *a, const QWidget *w) {
+    QString s = testutil::roleName(a->role());
+    if (w)
+        s += QStringLiteral(" %1 '%2'").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+    return s + QStringLiteral(" named \"%1\"").arg(a->text(QAccessible::Name));
+}
+
+void walk(QAccessibleInterface *a, QWidget *root, QStringList &problems, QStringList &controls, int depth) {
+    if (!a || depth > 40 || a->state().invisible)
+        return;
+    auto *w = qobject_cast<QWidget *>(a->object());
+    const QString name = a->text(QAccessible::Name).trimmed();
+    const QAccessible::Role role = a->role();
+    if (hasGlyph(name))
+        problems << QStringLiteral("icon glyph read out: ") + describe(a, w);
+    const bool tabbable = isTabbable(w);
+    const bool pressable = isPressable(a) && (!w || w->isEnabled());
+    if (tabbable || pressable) {
+        controls << testutil::roleName(role) + QStringLiteral(": ") + name;
+        if (name.isEmpty())
+            problems << QStringLiteral("control without a name: ") + describe(a, w);
+        if (tabbable && !pressable && isContainerRole(role) && name.isEmpty() && role != QAccessible::Dialog)
+            problems << QStringLiteral("container in the Tab order: ") + describe(a, w);
+        if (pressable && w && !tabbable && w->isVisible())
+            problems << QStringLiteral("pressable but not reached with Tab: ") + describe(a, w);
+    }
+    if (w && isTappable(w) && !(tabbable && pressable) && !insidePressableControl(w, root) &&
+        !(tabbable && !isContainerRole(role)))
+        problems << QStringLiteral("tappable but not a keyboard control: ") + describe(a, w);
+    for (int i = 0; i < a->childCount(); ++i)
+        walk(a->child(i), root, problems, controls, depth + 1);
+}
+} // namespace accessibility_audit_detail
+
+namespace testutil {
+QStringList accessibilityProblems(QWidget *root) {
+    QStringList problems, controls;
+    accessibility_audit_detail::walk(QAccessible::queryAccessibleInterface(root), root, problems, controls, 0);
+    return problems;
+}
+
+QStringList accessibleControls(QWidget *root) {
+    QStringList problems, controls;
+    accessibility_audit_detail::walk(QAccessible::queryAccessibleInterface(root), root, problems, controls, 0);
+    return controls;
+}
+
+QString roleName(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::Button: return QStringLiteral("Button");
+    case QAccessible::Link: return QStringLiteral("Link");
+    case QAccessible::CheckBox: return QStringLiteral("CheckBox");
+    case QAccessible::RadioButton: return QStringLiteral("RadioButton");
+    case QAccessible::ComboBox: return QStringLiteral("ComboBox");
+    case QAccessible::EditableText: return QStringLiteral("EditableText");
+    case QAccessible::StaticText: return QStringLiteral("StaticText");
+    case QAccessible::Graphic: return QStringLiteral("Graphic");
+    case QAccessible::Dialog: return QStringLiteral("Dialog");
+    case QAccessible::Window: return QStringLiteral("Window");
+    case QAccessible::Client: return QStringLiteral("Client");
+    case QAccessible::AlertMessage: return QStringLiteral("Alert");
+    case QAccessible::List: return QStringLiteral("List");
+    case QAccessible::ListItem: return QStringLiteral("ListItem");
+    case QAccessible::PageTab: return QStringLiteral("PageTab");
+    case QAccessible::PageTabList: return QStringLiteral("PageTabList");
+    case QAccessible::Slider: return QStringLiteral("Slider");
+    case QAccessible::SpinBox: return QStringLiteral("SpinBox");
+    case QAccessible::Table: return QStringLiteral("Table");
+    case QAccessible::ProgressBar: return QStringLiteral("ProgressBar");
+    case QAccessible::ScrollBar: return QStringLiteral("ScrollBar");
+    case QAccessible::Heading: return QStringLiteral("Heading");
+    default: return QStringLiteral("Role%1").arg(int(role));
+    }
+}
+} // namespace testutil

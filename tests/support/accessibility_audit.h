@@ -1,0 +1,19 @@
+#pragma once
+// Reads a widget tree the way a screen reader does (through QAccessible) and lists what would stop a
+// person who uses one, or the keyboard alone.
+#include <QAccessible>
+#include <QStringList>
+
+class QWidget;
+
+namespace testutil {
+// Problems under root (shown widgets only), one line each:
+// - a control that Tab reaches or that has a press action, without a name;
+// - a name made of icon-font glyphs (a decorative icon read out);
+// - a tappable widget (pointing-hand cursor) that Tab cannot reach or that cannot be pressed;
+// - a container in the Tab order that does nothing.
+QStringList accessibilityProblems(QWidget *root);
+// The controls under root as "Role: name", in tree order.
+QStringList accessibleControls(QWidget *root);
+QString roleName(QAccessible::Role role);
+} // namespace testutil

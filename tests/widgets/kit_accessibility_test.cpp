@@ -1,0 +1,186 @@
+// The kit as a screen reader and the keyboard meet it: every control named, icons silent, tappable
+// texts and cards reachable and pressable, dialogs named by their title, snack bars announced.
+#include "accessibility_audit.h"
+#include "backend_test.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "core/async.h"
+#include "ui/navigator.h"
+#include "views/identity/social_sign_in_buttons.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/custom_snack_bar.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/gallery/kit_gallery.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/kit_accessibility.h"
+#include "widgets/kit_modal.h"
+#include "widgets/text/k_info_text.h"
+#include "widgets/toasts/toast_host.h"
+
+namespace kit_accessibility_test {
+struct AccessibilityTest : BackendTest {
+    std::unique_ptr<QWidget> window;
+    QVBoxLayout *column = nullptr;
+    void SetUp() override {
+        BackendTest::SetUp();
+        KitAccessibility::ensureInstalled();
+        window = std::make_unique<QWidget>();
+        column = new QVBoxLayout(window.get());
+        new ToastHost(window.get());
+        Navigator::setAnimationsEnabled(false);
+        window->resize(900, 900);
+        Navigator::instance().setHost(window.get());
+        window->show();
+    }
+    void TearDown() override {
+        KitAccessibility::setAnnouncementObserver({});
+        CustomSnackBar::dismissAll();
+        Navigator::instance().resetForTests();
+        window.reset();
+        BackendTest::TearDown();
+    }
+    // Shows w in the window (which owns it from then on).
+    QWidget *place(QWidget *w) {
+        column->addWidget(w);
+        settle();
+        return w;
+    }
+    static void settle() {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    static QAccessibleInterface *a11y(QWidget *w) { return QAccessible::queryAccessibleInterface(w); }
+};
+
+struct Alert {
+    QAccessible::Role role;
+    QString name;
+};
+} // namespace kit_accessibility_test
+using kit_accessibility_test::AccessibilityTest;
+
+TEST_F(AccessibilityTest, EveryGallerySectionReadsWell) {
+    KitGallery::registerAll();
+    ASSERT_FALSE(KitGallery::sections().isEmpty());
+    for (const auto &s : KitGallery::sections()) {
+        QWidget *w = s.builder ? s.builder() : nullptr;
+        if (!w)
+            continue;
+        place(w);
+        EXPECT_EQ(testutil::accessibilityProblems(w).join("\n").toStdString(), "") << "section " << s.name.toStdString();
+        delete w;
+    }
+    // The gallery page as a whole: its header, scrolling and section titles.
+    QWidget *page = place(createKitGalleryPage());
+    EXPECT_EQ(testutil::accessibilityProblems(page).join("\n").toStdString(), "");
+}
+
+TEST_F(AccessibilityTest, TheKitsControlsSayWhatTheyAre) {
+    struct Row {
+        const char *what;
+        std::function<QWidget *()> build;
+        QStringList controls;
+    };
+    const QList<Row> rows = {
+        {"button", [] { return new KButton("Save", {.onTap = [] {}}); }, {"Button: Save"}},
+        {"painted sign-in button", [] { return new GoogleSignInButton([] {}); }, {"Button: Continue with Google"}},
+        {"field with a label", [] { return new KTextField("Email", {.keyboardType = KInputKind::Email}); }, {"EditableText: Email"}},
+        {"field without a label", [] { return new KTextField("", {.hintText = "Search learners", .keyboardType = KInputKind::Text}); },
+         {"EditableText: Search learners"}},
+        {"field with a tappable suffix",
+         [] {
+             auto *scan = new QLabel(QString(QChar(0xe4ea)));
+             scan->setAccessibleName("Scan QR code");
+             return new KTextField("Learner", {.keyboardType = KInputKind::Text, .suffixIcon = scan, .onSuffixTap = [] {}});
+         },
+         {"EditableText: Learner", "Button: Scan QR code"}},
+        {"tappable info text", [] { return new KInfoText("Forgot password", {.onTap = [] {}}); }, {"Link: Forgot password"}},
+        {"plain info text", [] { return new KInfoText("Only words"); }, {}},
+    };
+    for (const Row &r : rows) {
+        QWidget *w = place(r.build());
+        EXPECT_EQ(testutil::accessibleControls(w), r.controls) << r.what;
+        EXPECT_EQ(testutil::accessibilityProblems(w).join("\n").toStdString(), "") << r.what;
+        delete w;
+    }
+}
+
+TEST_F(AccessibilityTest, IconsAreSilentAndTappableTextsArePressedByKeyboardAndScreenReader) {
+    auto *field = static_cast<KTextField *>(place(new KTextField("Email", {.keyboardType = KInputKind::Email})));
+    auto *icon = field->findChild<QLabel *>("prefixIcon");
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(KitAccessibility::isIconText(icon->text()));
+    EXPECT_EQ(a11y(icon)->text(QAccessible::Name), "");
+    EXPECT_TRUE(a11y(icon)->state().invisible);
+    // The floating label names the field it belongs to.
+    auto *label = field->findChild<QLabel *>("label");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->buddy(), field->editor());
+
+    int taps = 0;
+    auto *text = static_cast<KInfoText *>(place(new KInfoText("Terms and Conditions", {.onTap = [&taps] { ++taps; }})));
+    EXPECT_EQ(text->shownText(), "Terms and Conditions >");
+    QAccessibleInterface *a = a11y(text);
+    EXPECT_EQ(a->role(), QAccessible::Link);
+    EXPECT_EQ(a->text(QAccessible::Name), "Terms and Conditions");
+    EXPECT_TRUE(a->state().focusable);
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(taps, 1);
+    text->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClick(text, Qt::Key_Space);
+    EXPECT_EQ(taps, 3);
+}
+
+TEST_F(AccessibilityTest, DialogsAreNamedByTheirTitleAndSnackBarsAreAnnounced) {
+    using namespace kit_accessibility_test;
+    struct Row {
+        const char *what;
+        std::function<void()> open;
+        const char *title;
+    };
+    const QList<Row> rows = {
+        {"pop-up", [] { fireAndForget(KPopup::popUp("Pick a file", {new QLabel("body")}), "t"); }, "Pick a file"},
+        {"decision", [] { fireAndForget(KPopup::popUpDecision("Delete this record?", [] {}), "t"); }, "Caution!"},
+        {"wrapped content",
+         [] { fireAndForget(KPopupStateful::popUp(KPopup::popupContentWrapper(new QLabel("body"), "Forgot Password")), "t"); },
+         "Forgot Password"},
+        {"bottom sheet", [] { fireAndForget(KPopup::kShowNormalBottomSheet({new QLabel("Choose a class")}), "t"); }, "Choose a class"},
+    };
+    for (const Row &r : rows) {
+        r.open();
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); })) << r.what;
+        QWidget *top = Navigator::instance().topWidget();
+        QWidget *frame = top->parentWidget();
+        while (frame && !frame->inherits("OverlayFrame"))
+            frame = frame->parentWidget();
+        ASSERT_TRUE(frame) << r.what;
+        EXPECT_EQ(a11y(frame)->role(), QAccessible::Dialog) << r.what;
+        EXPECT_EQ(a11y(frame)->text(QAccessible::Name), r.title) << r.what;
+        EXPECT_EQ(testutil::accessibilityProblems(frame).join("\n").toStdString(), "") << r.what;
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); })) << r.what;
+    }
+
+    QList<Alert> alerts;
+    KitAccessibility::setAnnouncementObserver([&alerts](QWidget *w, const QString &text) {
+        alerts.append({a11y(w)->role(), text});
+    });
+    CustomSnackBar::showError("Could not save");
+    Toaster::post({"Saved", "The record is saved", 0xFF4CAF50, ToastRequest::Position::Bottom, 3000});
+    settle();
+    ASSERT_EQ(alerts.size(), 2);
+    EXPECT_EQ(alerts[0].role, QAccessible::AlertMessage);
+    EXPECT_EQ(alerts[0].name, "Error, Could not save");
+    EXPECT_EQ(alerts[1].role, QAccessible::AlertMessage);
+    EXPECT_EQ(alerts[1].name, "Saved, The record is saved");
+}
