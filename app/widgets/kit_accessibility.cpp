@@ -1,15 +1,18 @@
 #include "widgets/kit_accessibility.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QTextDocumentFragment>
 #include <QWidget>
 
 #include "ui/page_stack.h"
+#include "widgets/style/material_icons.h"
 
 namespace kit_accessibility_detail {
 constexpr const char *kRole = "kitAccessibleRole";
@@ -177,16 +180,58 @@ public:
     }
 };
 
-// Scroll areas are layout: out of the Tab order (Tab goes from control to control and the area
-// follows the focus), unless a screen keeps them in with the "kitScrollFocus" property.
-class ScrollAreaFocus : public QObject {
+// Rules every widget meets when it is first shown, so that screens read well without each one
+// thinking of it:
+// - scroll areas are layout: out of the Tab order (Tab goes from control to control and the area
+//   follows the focus), unless a screen keeps one in with the "kitScrollFocus" property;
+// - a button showing only an icon, without a name, is read by its tool tip, else by the icon's
+//   published name;
+// - a text field without a name is read by the label it is the buddy of, else by its placeholder.
+class PolishRules : public QObject {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Polish)
-            if (auto *area = qobject_cast<QScrollArea *>(watched))
-                if (area->focusPolicy() == Qt::StrongFocus && !area->property("kitScrollFocus").toBool())
-                    area->setFocusPolicy(Qt::NoFocus);
+        if (event->type() != QEvent::Polish)
+            return false;
+        if (auto *area = qobject_cast<QScrollArea *>(watched)) {
+            if (area->focusPolicy() == Qt::StrongFocus && !area->property("kitScrollFocus").toBool())
+                area->setFocusPolicy(Qt::NoFocus);
+        } else if (auto *button = qobject_cast<QAbstractButton *>(watched)) {
+            nameIconButton(button);
+        } else if (auto *field = qobject_cast<QLineEdit *>(watched)) {
+            nameField(field);
+        }
         return false;
+    }
+
+private:
+    static void nameIconButton(QAbstractButton *b) {
+        if (!b->accessibleName().isEmpty() || !KitAccessibility::withoutIcons(b->text()).isEmpty())
+            return;
+        if (!b->toolTip().isEmpty()) {
+            b->setAccessibleName(b->toolTip());
+            return;
+        }
+        if (KitAccessibility::isIconText(b->text())) {
+            const QString glyphs = b->text().trimmed();
+            const QString name = MaterialIcons::spokenName(glyphs.at(0).unicode());
+            if (!name.isEmpty())
+                b->setAccessibleName(name);
+        }
+    }
+
+    static void nameField(QLineEdit *e) {
+        if (!e->accessibleName().isEmpty() || e->objectName() == QLatin1String("qt_spinbox_lineedit"))
+            return;
+        if (QWidget *top = e->window()) {
+            const QList<QLabel *> labels = top->findChildren<QLabel *>();
+            for (QLabel *l : labels)
+                if (l->buddy() == e && !KitAccessibility::withoutIcons(plainText(l)).isEmpty()) {
+                    e->setAccessibleName(KitAccessibility::withoutIcons(plainText(l)));
+                    return;
+                }
+        }
+        if (!e->placeholderText().isEmpty())
+            e->setAccessibleName(e->placeholderText());
     }
 };
 
@@ -225,9 +270,9 @@ void ensureInstalled() {
     done = true;
     // Installed after the application's own: Qt asks the newest factory first.
     QAccessible::installFactory(kit_accessibility_detail::factory);
-    auto *scrollAreas = new kit_accessibility_detail::ScrollAreaFocus();
-    scrollAreas->setParent(qApp);
-    qApp->installEventFilter(scrollAreas);
+    auto *rules = new kit_accessibility_detail::PolishRules();
+    rules->setParent(qApp);
+    qApp->installEventFilter(rules);
 }
 
 void setPressable(QWidget *w, std::function<void()> press, QAccessible::Role role) {

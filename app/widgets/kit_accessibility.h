@@ -9,7 +9,9 @@
 // - the navigator's dialogs and bottom sheets are dialogs named after their title;
 // - snack bars and toasts are alerts, announced when they appear;
 // - a plain top-level window is a frame named after its title;
-// - scroll areas are layout and stay out of the Tab order (the "kitScrollFocus" property keeps one in).
+// - when first shown: scroll areas leave the Tab order (the "kitScrollFocus" property keeps one in),
+//   an unnamed icon button is named by its tool tip or its icon, an unnamed text field by its buddy
+//   label or its placeholder.
 // One accessibility factory serves the plain widgets, frames and labels of the whole program;
 // ensureInstalled() installs it once (kit widgets call it through KitKeyboard::ensureInstalled(), the
 // application entry before it builds anything). It must run after the QApplication is created.

@@ -369,6 +369,7 @@ TEST_F(SignInKeyboardTest, AScreenReaderFindsEveryControlNamedAndEachLinkOpensIt
         for (int i = 0; i < 4 && QApplication::focusWidget() != link; ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), link) << r.link;
+        EXPECT_TRUE(KitKeyboard::focusRingShown()) << r.link; // the link wears the focus mark
         if (r.byKeyboard)
             QTest::keyClick(link, Qt::Key_Return);
         else

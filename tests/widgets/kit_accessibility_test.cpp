@@ -7,7 +7,9 @@
 #include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/material_icons.h"
 #include "widgets/text/k_info_text.h"
 #include "widgets/toasts/toast_host.h"
 
@@ -84,6 +87,50 @@ TEST_F(AccessibilityTest, EveryGallerySectionReadsWell) {
     EXPECT_EQ(testutil::accessibilityProblems(page).join("\n").toStdString(), "");
 }
 
+TEST_F(AccessibilityTest, WhatTheGalleryOpensReadsWellToo) {
+    // The buttons and pickers of the dialog, form and picker sections open dialogs, sheets and
+    // snack bars: each dialog or sheet is a dialog with a name and reads well inside.
+    KitGallery::registerAll();
+    const QStringList sections = {"Dialogs and snack bars", "Buttons, fields, pickers, address search, signature pad",
+                                  "Learner and teacher pickers, learner cards"};
+    int opened = 0;
+    for (const auto &s : KitGallery::sections()) {
+        if (!sections.contains(s.name))
+            continue;
+        QWidget *w = place(s.builder());
+        QList<QPointer<QWidget>> pressables;
+        for (QWidget *c : w->findChildren<QWidget *>())
+            if (qobject_cast<QAbstractButton *>(c) || KitAccessibility::isPressable(c))
+                pressables << c;
+        for (const QPointer<QWidget> &c : pressables) {
+            if (!c || !c->isVisible() || !c->isEnabled())
+                continue;
+            const QString what = s.name + " / " + c->metaObject()->className() + " " + a11y(c)->text(QAccessible::Name);
+            if (auto *b = qobject_cast<QAbstractButton *>(c.data()))
+                b->click();
+            else
+                KitAccessibility::press(c);
+            settle();
+            while (Navigator::instance().isOverlayOpen()) {
+                ++opened;
+                QWidget *frame = Navigator::instance().topWidget();
+                while (frame && !frame->inherits("OverlayFrame"))
+                    frame = frame->parentWidget();
+                ASSERT_TRUE(frame) << what.toStdString();
+                EXPECT_EQ(a11y(frame)->role(), QAccessible::Dialog) << what.toStdString();
+                EXPECT_FALSE(a11y(frame)->text(QAccessible::Name).isEmpty()) << what.toStdString();
+                EXPECT_EQ(testutil::accessibilityProblems(frame).join("\n").toStdString(), "") << what.toStdString();
+                Navigator::instance().back();
+                settle();
+            }
+            CustomSnackBar::dismissAll();
+        }
+        delete w;
+    }
+    EXPECT_GE(opened, 6);
+}
+
+
 TEST_F(AccessibilityTest, TheKitsControlsSayWhatTheyAre) {
     struct Row {
         const char *what;
@@ -105,6 +152,30 @@ TEST_F(AccessibilityTest, TheKitsControlsSayWhatTheyAre) {
          {"EditableText: Learner", "Button: Scan QR code"}},
         {"tappable info text", [] { return new KInfoText("Forgot password", {.onTap = [] {}}); }, {"Link: Forgot password"}},
         {"plain info text", [] { return new KInfoText("Only words"); }, {}},
+        // Widgets a screen builds without naming them are named when first shown.
+        {"bare icon button",
+         [] {
+             auto *b = new QToolButton;
+             b->setFont(MaterialIcons::font(24));
+             b->setText(MaterialIcons::glyph(MaterialIcons::close));
+             return b;
+         },
+         {"Button: Close"}},
+        {"icon button with a tool tip",
+         [] {
+             auto *b = new QToolButton;
+             b->setIcon(MaterialIcons::icon(MaterialIcons::refresh, Qt::black));
+             b->setToolTip("Reload the list");
+             return b;
+         },
+         {"Button: Reload the list"}},
+        {"bare text field",
+         [] {
+             auto *e = new QLineEdit;
+             e->setPlaceholderText("Search by surname");
+             return e;
+         },
+         {"EditableText: Search by surname"}},
     };
     for (const Row &r : rows) {
         QWidget *w = place(r.build());

@@ -76,6 +76,7 @@ void TeacherAutoCompleteModal::setOptions(TeacherAutoCompleteModalOptions option
         m_ctrlConn = connect(m_o.controller, &KTextController::textChanged, this, [this] { refresh(); });
     m_labelLine->setText(m_o.label);
     m_labelLine->setVisible(!m_o.label.isEmpty());
+    m_box->setAccessibleName(m_o.label.isEmpty() ? QStringLiteral("Search teachers") : m_o.label);
     refresh();
 }
 
