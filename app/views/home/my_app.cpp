@@ -31,6 +31,7 @@
 #include "utils/constants.h"
 #include "utils/k_toasties.h"
 #include "utils/urls.h"
+#include "views/channels/menu_drawer.h"
 #include "views/home/splash_screen.h"
 #include "widgets/toasts/toast_host.h"
 #include "services/settings/app_update_services.h"
@@ -220,6 +221,14 @@ void MyApp::wireHooks() {
     RatingService::setDialogPresenter([] { return SettingsDialogs::askForRating(); });
     DesktopUpdateService::setPresenter(
         [](const UpdateInfo &u) { fireAndForget(SettingsDialogs::offerUpdate(u), QStringLiteral("Update offer")); });
+    // The drawer's school header.
+    if (!h.drawerHeader)
+        h.drawerHeader = [](QWidget *parent) -> QWidget * { return new MenuDrawer({}, true, parent); };
+    if (!h.orgType)
+        h.orgType = [] {
+            auto *c = Di::tryFind<ChannelController>();
+            return c ? c->selectedChannel.get().org_type : QString();
+        };
     if (!h.userEmail)
         h.userEmail = [] {
             auto *u = Di::tryFind<UserController>();

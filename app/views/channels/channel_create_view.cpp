@@ -1,0 +1,228 @@
+#include "channel_create_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/forms/k_text_controller.h"
+#include "core/async.h"
+#include "core/di.h"
+#include "utils/files/upload_to_server.h"
+#include "utils/k_toasties.h"
+#include "utils/urls.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/input/email_valid.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/kit_env.h"
+#include "widgets/static/k_divider.h"
+#include "widgets/style/app_style.h"
+#include "widgets/toasts/form_checks.h"
+
+namespace channel_create_view_detail {
+struct FieldSpec {
+    QString label, hint, missing;
+    KInputKind kind;
+};
+
+// In form order: name, contact, e-mail, website, postal, physical, fax, telephone.
+QList<FieldSpec> specs() {
+    auto l = [](const char *en, const char *af, const char *zu) {
+        return KitEnv::localized(QString::fromUtf8(en), QString::fromUtf8(af), QString::fromUtf8(zu));
+    };
+    return {
+        {QStringLiteral("Organization name"), l("Enter name", "Voer naam in", "Faka igama"), QStringLiteral("Please enter the name"), KInputKind::Text},
+        {l("Contact us", "Kontak Ons", "Thintana Nathi"),
+         l("Enter contact details", "Voer kontakbesonderhede in", "Faka imininingwane yokuxhumana"),
+         QStringLiteral("Please enter the contact details"), KInputKind::Phone},
+        {l("Email", "E-pos", "I-imeyili"), l("Enter email of admin", "Voer e-pos van admin in", "Faka i-imeyili yomlawuli"),
+         QStringLiteral("Please enter the email"), KInputKind::Email},
+        {l("Website", "Webwerf", "Iwebusayithi"),
+         l("Enter link of website", "Voer skakel van webwerf in", "Faka ikhongolose lewebhusayithi"),
+         QStringLiteral("Please enter the website"), KInputKind::Text},
+        {l("Postal Address", "Posadres", "Ikheli Leposi"), l("Enter postal address", "Voer posadres in", "Faka ikheli leposi"),
+         QStringLiteral("Please enter the postal address"), KInputKind::Text},
+        {l("Physical Address", "Fisiese Adres", "Ikheli Lomzimba"),
+         l("Enter physical address", "Voer fisiese adres in", "Faka ikheli elijwayelekile"),
+         QStringLiteral("Please enter the address"), KInputKind::Text},
+        {QStringLiteral("Fax"), l("Enter details of fax", "Voer besonderhede van faks in", "Faka imininingwane yefeksi"),
+         QStringLiteral("Please enter the fax"), KInputKind::Phone},
+        {l("Telephone Number", "Telefoon Nommer", "Inombolo Yocingo"),
+         l("Enter telephone number", "Voer telefoonnommer in", "Faka inombolo yomnxeba"),
+         QStringLiteral("Please enter the telephone number"), KInputKind::Phone},
+    };
+}
+enum Field { Name, Contact, Email, Website, Postal, Physical, Fax, Tel };
+const QColor kGrey = QColor::fromRgba(0xFF9E9E9E);
+} // namespace channel_create_view_detail
+
+ChannelCreateView::ChannelCreateView(std::function<void()> onCreated, QWidget *parent)
+    : QWidget(parent), m_onCreated(std::move(onCreated)) {
+    using namespace channel_create_view_detail;
+    setObjectName(QStringLiteral("channelCreate"));
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(12, 12, 12, 12);
+    lay->setSpacing(10);
+    const QList<FieldSpec> all = specs();
+    for (int i = 0; i < all.size(); ++i) {
+        auto *ctrl = new KTextController(QString(), this);
+        m_controllers << ctrl;
+        KTextFieldOptions o;
+        o.controller = ctrl;
+        o.hintText = all[i].hint;
+        o.keyboardType = all[i].kind;
+        o.required = true;
+        if (i == Email)
+            o.validator = [](const QString &t) { return emailValid(t) ? QString() : QStringLiteral("Please add valid email address"); };
+        auto *field = new KTextField(all[i].label, o, this);
+        field->setObjectName(QStringLiteral("createField%1").arg(i));
+        field->setAccessibleName(all[i].label);
+        if (QWidget *editor = field->editor())
+            editor->setAccessibleName(all[i].label);
+        m_fields << field;
+        lay->addWidget(field);
+    }
+
+    auto *logoRow = new QHBoxLayout;
+    m_logoRow = logoRow;
+    KButtonOptions choose;
+    choose.onTap = [this] { fireAndForget(chooseLogo(), QStringLiteral("Choose logo")); };
+    choose.height = 40;
+    m_choose = new KButton(KitEnv::localized(QStringLiteral("Choose Logo"), QStringLiteral("Kies Logo"), QStringLiteral("Khetha Ilogo")),
+                           choose, this);
+    m_choose->setObjectName(QStringLiteral("chooseLogo"));
+    logoRow->addWidget(m_choose, 1);
+    logoRow->addWidget(new QLabel(QStringLiteral("/"), this));
+    KButtonOptions def;
+    def.onTap = [this] { chooseDefaultLogo(); };
+    def.height = 40;
+    m_default = new KButton(QStringLiteral("Default Logo"), def, this);
+    m_default->setObjectName(QStringLiteral("defaultLogo"));
+    m_default->setAccessibleName(QStringLiteral("Default Logo"));
+    logoRow->addWidget(m_default, 1);
+    lay->addLayout(logoRow);
+    lay->addWidget(new KDivider(QColor(), this));
+    KButtonOptions addO;
+    addO.onTap = [this] { fireAndForget(add(), QStringLiteral("Create school")); };
+    addO.mainAction = true;
+    addO.height = 44;
+    const QString addText = KitEnv::localized(QStringLiteral("Add"), QStringLiteral("Voeg By"), QStringLiteral("Engeza"));
+    m_add = new KButton(addText, addO, this);
+    m_add->setObjectName(QStringLiteral("createAdd"));
+    m_add->setAccessibleName(addText);
+    lay->addWidget(m_add);
+    lay->addWidget(new KDivider(QColor(), this));
+    lay->addStretch(1);
+    updateLogoButtons();
+}
+
+void ChannelCreateView::updateLogoButtons() {
+    using channel_create_view_detail::kGrey;
+    const QString chooseText = m_picked
+        ? KitEnv::localized(QStringLiteral("Chosen"), QStringLiteral("Gekies"), QStringLiteral("Kukhethiwe"))
+        : KitEnv::localized(QStringLiteral("Choose Logo"), QStringLiteral("Kies Logo"), QStringLiteral("Khetha Ilogo"));
+    // The buttons' colours are fixed when they are made: new ones replace the old.
+    auto replace = [this](KButton *&button, const QString &text, const QColor &color, const QString &name) {
+        KButtonOptions o = button->options();
+        o.color = color;
+        auto *next = new KButton(text, o, this);
+        next->setObjectName(name);
+        next->setAccessibleName(text);
+        const bool hadFocus = button->hasFocus();
+        m_logoRow->replaceWidget(button, next);
+        button->hide();
+        button->deleteLater();
+        button = next;
+        if (hadFocus)
+            next->setFocus();
+    };
+    replace(m_choose, chooseText, m_picked && m_logoPath.isEmpty() ? KitColors::primary : kGrey, QStringLiteral("chooseLogo"));
+    replace(m_default, QStringLiteral("Default Logo"), m_logoPath.isEmpty() ? kGrey : KitColors::primary, QStringLiteral("defaultLogo"));
+}
+
+QCoro::Task<> ChannelCreateView::chooseLogo() {
+    QPointer<ChannelCreateView> alive(this);
+    m_logoPath.clear();
+    const QStringList accepted{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp")};
+    auto picked = co_await Uploads::pickFile(accepted);
+    if (!alive)
+        co_return;
+    m_picked = std::move(picked);
+    updateLogoButtons();
+}
+
+void ChannelCreateView::chooseDefaultLogo() {
+    m_logoPath = kDefaultLogo;
+    updateLogoButtons();
+}
+
+void ChannelCreateView::clearForm() {
+    for (KTextController *c : m_controllers)
+        c->setText(QString());
+    m_logoPath.clear();
+    m_picked.reset();
+    updateLogoButtons();
+}
+
+QCoro::Task<> ChannelCreateView::add() {
+    using namespace channel_create_view_detail;
+    QPointer<ChannelCreateView> alive(this);
+    if (m_busy)
+        co_return;
+    FormChecks::RequiredFields required;
+    const QList<FieldSpec> all = specs();
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (auto *line = qobject_cast<QLineEdit *>(m_fields[i]->editor()))
+            required.append({line, all[i].missing});
+    if (!FormChecks::errorsValidate(required, true, this))
+        co_return;
+    auto text = [this](int i) { return m_controllers[i]->text(); };
+    if (!emailValid(text(Email))) {
+        KToasties::error(QStringLiteral("Please add valid email address"));
+        co_return;
+    }
+    QString logo;
+    if (!m_logoPath.isEmpty()) {
+        logo = m_logoPath;
+    } else if (m_picked) {
+        m_busy = true;
+        m_add->setBusy(true);
+        const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + Uploads::getFileExtention(*m_picked);
+        const std::optional<QString> stored = co_await Uploads::uploadToServer(name, m_picked->bytes, UploadCategory::Logos, QStringLiteral("0"));
+        if (!alive)
+            co_return;
+        m_busy = false;
+        m_add->setBusy(false);
+        if (!stored) {
+            KToasties::error(QStringLiteral("Failed to upload logo. Please try again."));
+            co_return;
+        }
+        logo = URLS::keyMedia() + QStringLiteral("/logos/") + *stored;
+    } else {
+        KToasties::error(QStringLiteral("Please select a logo"));
+        co_return;
+    }
+    auto *channels = Di::tryFind<ChannelController>();
+    if (!channels)
+        co_return;
+    m_busy = true;
+    m_add->setBusy(true);
+    QCoro::Task<bool> creating = channels->createChannel(text(Name), text(Contact), text(Tel), text(Email), text(Website),
+                                                         text(Postal), text(Physical), text(Fax), logo);
+    const bool created = co_await std::move(creating);
+    if (!alive)
+        co_return;
+    m_busy = false;
+    m_add->setBusy(false);
+    if (!created)
+        co_return; // the form keeps what was typed; the gateway has shown why
+    KToasties::successful(QStringLiteral("School created successfully!"));
+    clearForm();
+    if (m_onCreated) {
+        auto onCreated = m_onCreated;
+        onCreated();
+    }
+}

@@ -1,0 +1,49 @@
+#include "channel_roles_dialog.h"
+
+#include <QWidget>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "core/async.h"
+#include "core/di.h"
+#include "models/channels/channel_roles.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/kit_env.h"
+
+QCoro::Task<> ChannelRolesDialog::enterWithRole(ChannelsModel channel) {
+    const QString roleId = channel.roleId;
+    if (auto *channels = Di::tryFind<ChannelController>())
+        co_await channels->addSelectedChannel(channel);
+    if (auto *users = Di::tryFind<UserController>())
+        co_await users->updateOnboarding();
+    if (roleId == QLatin1String("3"))
+        if (auto *channels = Di::tryFind<ChannelController>())
+            co_await channels->sendParentToProfileIfIncomplete();
+}
+
+QCoro::Task<> ChannelRolesDialog::getChannelRoles(ChannelsModel channel) {
+    const auto choices = ChannelRoles::choices(channel);
+    if (!choices || choices->isEmpty())
+        co_return;
+    QList<QWidget *> buttons;
+    for (const ChannelRoleChoice &choice : *choices) {
+        KButtonOptions o;
+        o.color = QColor::fromRgba(0xFF3279B6);
+        o.textColor = Qt::white;
+        o.height = 40;
+        o.margin = QMargins(0, 0, 0, 16);
+        o.onTap = [channel, choice] {
+            ChannelsModel chosen = channel;
+            ChannelRoles::choose(chosen, choice);
+            KPopup::closeTop(QVariant(choice.roleId));
+            fireAndForget(enterWithRole(chosen), QStringLiteral("Role choice"));
+        };
+        auto *b = new KButton(choice.roleDesc, o);
+        b->setObjectName(QStringLiteral("roleChoice"));
+        b->setAccessibleName(choice.roleDesc);
+        buttons << b;
+    }
+    const QString title = KitEnv::localized(QStringLiteral("Choose Role"), QStringLiteral("Kies Rol"), QStringLiteral("Khetha Iqhaza"));
+    co_await KPopup::popUp(title, buttons);
+}

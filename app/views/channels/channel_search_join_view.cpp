@@ -1,0 +1,290 @@
+#include "channel_search_join_view.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "controllers/channels/channel_controller.h"
+#include "core/async.h"
+#include "core/di.h"
+#include "models/channels/organisation_filters.h"
+#include "views/channels/k_channels_card.h"
+#include "widgets/input/k_small_spinner.h"
+#include "widgets/kit_env.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+namespace channel_search_join_view_detail {
+ChannelController *controller() { return Di::tryFind<ChannelController>(); }
+
+// Joins and then, for a parent with incomplete details, opens the profile.
+QCoro::Task<> join(QString id, QString name) {
+    if (auto *c = controller())
+        co_await c->addJoinChannel(id, name);
+    if (auto *c = controller())
+        co_await c->sendParentToProfileIfIncomplete();
+}
+
+QString hitTitle(const JoinChannelsModal &hit) {
+    QString title = hit.SchoolName.isNull() ? QString() : hit.SchoolName;
+    if (!hit.org_type.isEmpty() && hit.org_type != QLatin1String("school"))
+        title += QStringLiteral(" (") + OrganisationFilters::typeLabel(hit.org_type) + QLatin1Char(')');
+    return title;
+}
+
+const char *const kChipOn = "QPushButton { background: #3279B6; border: 1px solid #3279B6; color: white; border-radius: 16px;"
+                            " padding: 4px 12px; font-weight: 600; } QPushButton:focus { border: 2px solid #222; }";
+const char *const kChipOff = "QPushButton { background: #EEEEEE; border: 1px solid #BDBDBD; color: #424242; border-radius: 16px;"
+                             " padding: 4px 12px; } QPushButton:focus { border: 2px solid #222; }";
+} // namespace channel_search_join_view_detail
+
+ChannelSearchJoinView::ChannelSearchJoinView(QWidget *parent) : QWidget(parent) {
+    using namespace channel_search_join_view_detail;
+    setObjectName(QStringLiteral("channelSearchJoin"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(8);
+
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("searchPanel"));
+    panel->setStyleSheet(QStringLiteral("#searchPanel { background: white; border-radius: 8px; }"));
+    auto *pl = new QVBoxLayout(panel);
+    pl->setContentsMargins(12, 12, 12, 12);
+    auto *fieldRow = new QHBoxLayout;
+    auto *icon = MaterialIcons::label(MaterialIcons::search, 20, KitColors::grey600, panel);
+    fieldRow->addWidget(icon);
+    m_search = new QLineEdit(panel);
+    m_search->setObjectName(QStringLiteral("channelSearchField"));
+    m_search->setPlaceholderText(QStringLiteral("Filter by name..."));
+    m_search->setAccessibleName(QStringLiteral("Filter by name"));
+    m_search->setClearButtonEnabled(false);
+    fieldRow->addWidget(m_search, 1);
+    m_fieldSpinner = new KSmallSpinner(16, KitColors::primary, panel);
+    fieldRow->addWidget(m_fieldSpinner);
+    m_clear = new QToolButton(panel);
+    m_clear->setObjectName(QStringLiteral("channelSearchClear"));
+    m_clear->setAccessibleName(QStringLiteral("Clear the filter"));
+    m_clear->setFont(MaterialIcons::font(18));
+    m_clear->setText(QString(QChar(MaterialIcons::close)));
+    m_clear->setAutoRaise(true);
+    fieldRow->addWidget(m_clear);
+    pl->addLayout(fieldRow);
+
+    auto *filterRow = new QHBoxLayout;
+    m_country = new QComboBox(panel);
+    m_country->setObjectName(QStringLiteral("countryPicker"));
+    m_country->setAccessibleName(QStringLiteral("Country"));
+    m_country->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_country->setMinimumContentsLength(12);
+    for (const SearchCountry &c : OrganisationFilters::countries())
+        m_country->addItem(c.code + QStringLiteral(" - ") + c.name, c.code);
+    filterRow->addWidget(m_country, 3);
+    auto *chipScroll = new QScrollArea(panel);
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setFixedHeight(44);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setWidgetResizable(true);
+    auto *chipBox = new QWidget;
+    auto *chipRow = new QHBoxLayout(chipBox);
+    chipRow->setContentsMargins(0, 2, 0, 2);
+    chipRow->setSpacing(6);
+    for (const OrganisationType &t : OrganisationFilters::types()) {
+        auto *chip = new QPushButton(QString(QChar(t.icon)) + QStringLiteral("  ") + t.label, chipBox);
+        chip->setObjectName(QStringLiteral("orgTypeChip"));
+        chip->setProperty("orgType", t.value);
+        chip->setAccessibleName(t.label);
+        chip->setFixedHeight(36);
+        chip->setAutoDefault(false);
+        chip->setCursor(Qt::PointingHandCursor);
+        const QString value = t.value;
+        connect(chip, &QPushButton::clicked, this, [this, value] {
+            auto *c = controller();
+            if (!c)
+                return;
+            c->searchOrgType.set(c->searchOrgType.get() == value ? QString(QStringLiteral("")) : value);
+            updateChips();
+            performSearch();
+        });
+        chipRow->addWidget(chip);
+        m_chips << chip;
+    }
+    chipRow->addStretch(1);
+    chipScroll->setWidget(chipBox);
+    filterRow->addWidget(chipScroll, 5);
+    pl->addLayout(filterRow);
+    outer->addWidget(panel);
+
+    auto *headerRow = new QHBoxLayout;
+    m_header = new QLabel(this);
+    m_header->setObjectName(QStringLiteral("searchHeader"));
+    kInfoLabelStyle().applyTo(m_header);
+    headerRow->addWidget(m_header);
+    m_headerSpinner = new KSmallSpinner(14, KitColors::primary, this);
+    headerRow->addWidget(m_headerSpinner);
+    headerRow->addStretch(1);
+    outer->addLayout(headerRow);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("searchResults"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_list = new QWidget;
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(8, 4, 8, 8);
+    m_listLayout->setSpacing(12);
+    m_scroll->setWidget(m_list);
+    outer->addWidget(m_scroll, 1);
+
+    m_debounce = new QTimer(this);
+    m_debounce->setSingleShot(true);
+    m_debounce->setInterval(300);
+    connect(m_debounce, &QTimer::timeout, this, &ChannelSearchJoinView::performSearch);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &t) {
+        updateFieldEnd();
+        onSearchChanged(t);
+    });
+    connect(m_clear, &QToolButton::clicked, this, [this] { m_search->clear(); });
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ChannelSearchJoinView::maybeLoadMore);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ChannelSearchJoinView::maybeLoadMore);
+
+    if (auto *c = controller()) {
+        m_search->setText(c->searchText.get());
+        const int at = m_country->findData(c->searchCountry.get());
+        m_country->setCurrentIndex(std::max(0, at));
+        connect(m_country, &QComboBox::activated, this, [this](int index) {
+            if (auto *ctrl = controller()) {
+                ctrl->searchCountry.set(m_country->itemData(index).toString());
+                performSearch();
+            }
+        });
+        connect(&c->group(QStringLiteral("search_channels")), &Notifier::changed, this, &ChannelSearchJoinView::redraw);
+        connect(&c->isSearching, &Notifier::changed, this, [this] {
+            updateFieldEnd();
+            redraw();
+        });
+    }
+    updateChips();
+    updateFieldEnd();
+    redraw();
+}
+
+bool ChannelSearchJoinView::isDebouncing() const { return m_debounce->isActive(); }
+
+void ChannelSearchJoinView::onSearchChanged(const QString &text) {
+    m_debounce->stop();
+    const int length = int(text.trimmed().size());
+    if (length == 0 || length >= 2)
+        m_debounce->start();
+}
+
+void ChannelSearchJoinView::performSearch() {
+    m_debounce->stop();
+    auto *c = channel_search_join_view_detail::controller();
+    if (!c)
+        return;
+    c->searchText.set(m_search->text().trimmed());
+    fireAndForget(c->searchChannels(), QStringLiteral("School search"));
+}
+
+void ChannelSearchJoinView::updateFieldEnd() {
+    auto *c = channel_search_join_view_detail::controller();
+    const bool searching = c && c->isSearching.get();
+    m_fieldSpinner->setVisible(!m_search->text().isEmpty() && searching);
+    m_clear->setVisible(!m_search->text().isEmpty() && !searching);
+}
+
+void ChannelSearchJoinView::updateChips() {
+    auto *c = channel_search_join_view_detail::controller();
+    const QString chosen = c ? c->searchOrgType.get() : QString();
+    for (QPushButton *chip : m_chips) {
+        const bool on = chip->property("orgType").toString() == chosen;
+        chip->setStyleSheet(QLatin1String(on ? channel_search_join_view_detail::kChipOn : channel_search_join_view_detail::kChipOff));
+        chip->setAccessibleDescription(on ? QStringLiteral("selected") : QString());
+    }
+}
+
+void ChannelSearchJoinView::redraw() {
+    using namespace channel_search_join_view_detail;
+    auto *c = controller();
+    if (!c)
+        return;
+    while (QLayoutItem *item = m_listLayout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr); // gone from the view at once
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const bool searching = c->isSearching.get();
+    QList<JoinChannelsModal> hits = c->searchResults.get();
+    m_headerSpinner->setVisible(searching && !hits.isEmpty());
+    if (hits.isEmpty()) {
+        m_header->clear();
+        if (searching) {
+            m_listLayout->addStretch(1);
+            m_listLayout->addWidget(new KSmallSpinner(32, KitColors::primary), 0, Qt::AlignCenter);
+            m_listLayout->addStretch(1);
+            return;
+        }
+        auto *empty = new QWidget;
+        auto *el = new QVBoxLayout(empty);
+        el->addWidget(MaterialIcons::label(0xe0c7, 48, KitColors::grey600), 0, Qt::AlignCenter); // location off
+        auto *title = new QLabel(QStringLiteral("No organizations in ") + OrganisationFilters::countryName(c->searchCountry.get()));
+        title->setObjectName(QStringLiteral("searchEmptyTitle"));
+        title->setAlignment(Qt::AlignCenter);
+        title->setWordWrap(true);
+        kInfoLabelStyle().applyTo(title);
+        el->addWidget(title);
+        auto *hint = new QLabel(QStringLiteral("Try selecting a different country or search by name."));
+        hint->setAlignment(Qt::AlignCenter);
+        hint->setWordWrap(true);
+        el->addWidget(hint);
+        m_listLayout->addStretch(1);
+        m_listLayout->addWidget(empty);
+        m_listLayout->addStretch(2);
+        return;
+    }
+    const int total = c->searchTotal.get();
+    m_header->setText(QString::number(total) + QStringLiteral(" result") + (total == 1 ? QString() : QStringLiteral("s")));
+    std::stable_sort(hits.begin(), hits.end(), [](const JoinChannelsModal &a, const JoinChannelsModal &b) {
+        return a.SchoolName.toLower() < b.SchoolName.toLower();
+    });
+    const QString joinText = KitEnv::localized(QStringLiteral("Join"), QStringLiteral("Sluit Aan"), QStringLiteral("Joyina"));
+    for (const JoinChannelsModal &hit : hits) {
+        KChannelsCardOptions o;
+        o.color = KitColors::chosenGreen;
+        o.actionText = joinText;
+        o.textColor = Qt::white;
+        o.logo = hit.Logo;
+        const QString id = hit.ID, name = hit.SchoolName;
+        o.onTap = [id, name] { fireAndForget(join(id, name), QStringLiteral("Join school")); };
+        m_listLayout->addWidget(new KChannelsCard(hitTitle(hit), o));
+    }
+    if (hits.size() < total) {
+        auto *more = new QWidget;
+        more->setObjectName(QStringLiteral("moreResultsRow"));
+        more->setFixedHeight(40);
+        auto *ml = new QHBoxLayout(more);
+        if (searching)
+            ml->addWidget(new KSmallSpinner(20, KitColors::primary), 0, Qt::AlignCenter);
+        m_listLayout->addWidget(more);
+    }
+    m_listLayout->addStretch(1);
+}
+
+void ChannelSearchJoinView::maybeLoadMore() {
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    if (bar->maximum() <= 0 || bar->maximum() - bar->value() > 200)
+        return;
+    if (auto *c = channel_search_join_view_detail::controller())
+        fireAndForget(c->loadMoreSearchResults(), QStringLiteral("More schools"));
+}

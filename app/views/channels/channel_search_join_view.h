@@ -1,0 +1,55 @@
+#pragma once
+// The picker's Join tab: a name filter, a country picker and organisation type chips over the
+// school search, the hits as cards with "Join", more hits as the list is scrolled to its end.
+// The search state lives in the school controller, so it outlives the tab.
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class KSmallSpinner;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+class ChannelSearchJoinView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChannelSearchJoinView(QWidget *parent = nullptr);
+
+    QLineEdit *searchField() const { return m_search; }
+    QComboBox *countryPicker() const { return m_country; }
+    QList<QPushButton *> typeChips() const { return m_chips; }
+    QLabel *header() const { return m_header; }
+    QScrollArea *results() const { return m_scroll; }
+    bool isDebouncing() const;
+
+    // The field's text changed: a search 300 ms after the last change, unless the text is one
+    // character long.
+    void onSearchChanged(const QString &text);
+    // A new search with the field's trimmed text.
+    void performSearch();
+    // Draws the results area from the controller's search state.
+    void redraw();
+
+private:
+    void updateFieldEnd();
+    void updateChips();
+    void maybeLoadMore();
+
+    QLineEdit *m_search = nullptr;
+    QToolButton *m_clear = nullptr;
+    KSmallSpinner *m_fieldSpinner = nullptr;
+    QComboBox *m_country = nullptr;
+    QList<QPushButton *> m_chips;
+    QLabel *m_header = nullptr;
+    KSmallSpinner *m_headerSpinner = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_list = nullptr;
+    QVBoxLayout *m_listLayout = nullptr;
+    QTimer *m_debounce = nullptr;
+};

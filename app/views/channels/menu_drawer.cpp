@@ -1,0 +1,146 @@
+#include "menu_drawer.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "core/async.h"
+#include "core/di.h"
+#include "views/channels/channel_roles_dialog.h"
+#include "widgets/builders/k_network_fade_image.h"
+#include "widgets/safe_image.h"
+#include "widgets/style/app_style.h"
+
+namespace menu_drawer_detail {
+// A label that cuts its text with an ellipsis at its width.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString &t) {
+        m_full = t;
+        setAccessibleName(t);
+        updateText();
+    }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override {
+        QLabel::resizeEvent(e);
+        updateText();
+    }
+
+private:
+    void updateText() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width()))); }
+    QString m_full;
+};
+
+QWidget *logoPart(const QString &logo, QWidget *parent) {
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("drawerLogo"));
+    auto *stack = new QStackedLayout(box);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto *own = new QWidget(box);
+    auto *ownLayout = new QVBoxLayout(own);
+    ownLayout->setContentsMargins(0, 0, 0, 0);
+    ownLayout->addStretch(1);
+    auto *appLogo = SafeImage::asset(QStringLiteral("assets/images/only_logo_trans.png"), {.width = 40, .fit = Qt::KeepAspectRatio});
+    ownLayout->addWidget(SafeImage::guard(appLogo), 0, Qt::AlignLeft | Qt::AlignBottom);
+    stack->addWidget(own);
+    KNetworkFadeImageOptions o;
+    o.fit = Qt::KeepAspectRatio;
+    o.radius = 12;
+    o.fallback = [] { return new QWidget; };
+    stack->addWidget(new KNetworkFadeImage(logo, o, box));
+    own->raise();
+    return box;
+}
+} // namespace menu_drawer_detail
+
+MenuDrawer::MenuDrawer(Background background, bool isVisable, QWidget *parent)
+    : QWidget(parent), m_background(std::move(background)) {
+    setObjectName(QStringLiteral("menuDrawer"));
+    setFixedHeight(140);
+    setVisible(isVisable);
+    if (!isVisable)
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_logoBox = new QWidget(this);
+    auto *logoLayout = new QVBoxLayout(m_logoBox);
+    logoLayout->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_logoBox, 6);
+    row->addStretch(1);
+
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addStretch(1);
+    auto *school = new menu_drawer_detail::ElidedLabel(this);
+    school->setObjectName(QStringLiteral("drawerSchoolName"));
+    kHeadingStyle().withColor(Qt::white).applyTo(school);
+    m_school = school;
+    column->addWidget(m_school);
+    auto *user = new menu_drawer_detail::ElidedLabel(this);
+    user->setObjectName(QStringLiteral("drawerUserName"));
+    kTextFieldStyle().withColor(Qt::white).applyTo(user);
+    m_user = user;
+    column->addWidget(m_user);
+    column->addSpacing(16);
+    m_role = new QPushButton(this);
+    m_role->setObjectName(QStringLiteral("drawerRoleChip"));
+    m_role->setCursor(Qt::PointingHandCursor);
+    m_role->setFocusPolicy(Qt::StrongFocus);
+    m_role->setAutoDefault(false);
+    m_role->setStyleSheet(QStringLiteral(
+        "QPushButton { color: black; background: white; border: 1px solid #3279B6; border-radius: 5px; padding: 4px 8px; }"
+        "QPushButton:focus { border: 2px solid #222; }"));
+    connect(m_role, &QPushButton::clicked, this, [] {
+        if (auto *channels = Di::tryFind<ChannelController>())
+            fireAndForget(ChannelRolesDialog::getChannelRoles(channels->selectedChannel.get()), QStringLiteral("Role chooser"));
+    });
+    column->addWidget(m_role, 0, Qt::AlignLeft);
+    column->addStretch(1);
+    row->addLayout(column, 10);
+
+    if (auto *channels = Di::tryFind<ChannelController>())
+        connect(&channels->selectedChannel, &Notifier::changed, this, &MenuDrawer::refresh);
+    if (auto *users = Di::tryFind<UserController>())
+        connect(&users->sessionUser, &Notifier::changed, this, &MenuDrawer::refresh);
+    refresh();
+}
+
+void MenuDrawer::refresh() {
+    ChannelsModel school;
+    if (auto *channels = Di::tryFind<ChannelController>())
+        school = channels->selectedChannel.get();
+    UserModel user;
+    if (auto *users = Di::tryFind<UserController>())
+        user = users->sessionUser.get();
+    static_cast<menu_drawer_detail::ElidedLabel *>(m_school)->setFullText(school.SchoolName.toUpper());
+    static_cast<menu_drawer_detail::ElidedLabel *>(m_user)->setFullText(user.name + QLatin1Char(' ') + user.surname);
+    m_role->setText(school.roleDesc + QStringLiteral(" >"));
+    m_role->setAccessibleName(QStringLiteral("Role: ") + school.roleDesc + QStringLiteral(". Choose role"));
+    if (!m_logoBox->layout()->count() || m_logo != school.Logo) {
+        m_logo = school.Logo;
+        while (QLayoutItem *item = m_logoBox->layout()->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        m_logoBox->layout()->addWidget(menu_drawer_detail::logoPart(school.Logo, m_logoBox));
+    }
+}
+
+void MenuDrawer::paintEvent(QPaintEvent *) {
+    if (!m_background)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    m_background(p, QRectF(rect()));
+}

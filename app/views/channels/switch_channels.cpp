@@ -1,0 +1,378 @@
+#include "switch_channels.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/home/miscellaneous_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "core/settings.h"
+#include "routes/page_registry.h"
+#include "ui/navigator.h"
+#include "utils/http_service.h"
+#include "views/channels/channel_create_view.h"
+#include "views/channels/channel_roles_dialog.h"
+#include "views/channels/channel_search_join_view.h"
+#include "views/channels/k_channels_card.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/input/k_small_spinner.h"
+#include "widgets/kit_env.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+namespace switch_channels_detail {
+const PageRegistry::Add page(QStringLiteral("/SwitchChannels"), [](const RouteCtx &) { return new SwitchChannels(); });
+
+ChannelController *controller() { return Di::tryFind<ChannelController>(); }
+
+QString switchTitle() { return KitEnv::localized(QStringLiteral("Switch"), QStringLiteral("Wissel"), QStringLiteral("Shintsha")); }
+QString joinTitle() { return KitEnv::localized(QStringLiteral("Join"), QStringLiteral("Sluit Aan"), QStringLiteral("Joyina")); }
+
+// Both school lists reloaded together.
+QCoro::Task<> reloadLists() {
+    auto *c = controller();
+    if (!c)
+        co_return;
+    QCoro::Task<> mine = c->fetchChannels();
+    QCoro::Task<> joinable = c->fetchJoinChannels();
+    co_await mine;
+    co_await joinable;
+}
+} // namespace switch_channels_detail
+
+bool SwitchChannels::maySchoolsBeCreatedBy(const QString &email) {
+    if (email.isEmpty())
+        return false;
+    const QStringList parts = Settings::get(QStringLiteral("school_creator_accounts")).split(QLatin1Char(','));
+    for (const QString &p : parts)
+        if (!p.trimmed().isEmpty() && p.trimmed() == email)
+            return true;
+    return false;
+}
+
+SwitchChannels::SwitchChannels(QWidget *parent) : QWidget(parent) {
+    using namespace switch_channels_detail;
+    setObjectName(QStringLiteral("switchChannels"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+
+    m_switchTab = new QWidget(this);
+    m_switchTab->setObjectName(QStringLiteral("switchTab"));
+    auto *sl = new QVBoxLayout(m_switchTab);
+    sl->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(m_switchTab);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *list = new QWidget;
+    m_switchList = new QVBoxLayout(list);
+    m_switchList->setContentsMargins(8, 8, 8, 8);
+    m_switchList->setSpacing(12);
+    scroll->setWidget(list);
+    sl->addWidget(scroll);
+    m_joinView = new ChannelSearchJoinView(this);
+    m_createView = new ChannelCreateView([self = QPointer<SwitchChannels>(this)] {
+        if (self && self->m_tabs.size() > 1 && self->m_tabController)
+            self->m_tabController->animateTo(0);
+    }, this);
+    for (QWidget *w : {static_cast<QWidget *>(m_switchTab), static_cast<QWidget *>(m_joinView), static_cast<QWidget *>(m_createView)})
+        w->hide();
+
+    if (auto *c = controller()) {
+        connect(&c->userChannels, &Notifier::changed, this, &SwitchChannels::rebuildSwitchList);
+        connect(&c->group(QStringLiteral("user_channels")), &Notifier::changed, this, &SwitchChannels::rebuildSwitchList);
+        connect(&c->group(QStringLiteral("switch_channels")), &Notifier::changed, this, &SwitchChannels::rebuildSwitchList);
+    }
+    if (auto *misc = Di::tryFind<MiscellaneousController>())
+        connect(&misc->pagesToRefresh, &Notifier::changed, this, &SwitchChannels::checkRefreshMarker);
+    initPlatform();
+    checkRefreshMarker();
+    QTimer::singleShot(0, this, [this] { fireAndForget(initializeData(), QStringLiteral("SwitchChannels start")); });
+}
+
+QStringList SwitchChannels::tabTitles() const {
+    QStringList out;
+    for (const auto &t : m_tabs)
+        out << t.first;
+    return out;
+}
+
+QList<KChannelsCard *> SwitchChannels::cards() const {
+    QList<KChannelsCard *> out;
+    for (int i = 0; i < m_switchList->count(); ++i)
+        if (auto *card = qobject_cast<KChannelsCard *>(m_switchList->itemAt(i)->widget()))
+            out << card;
+    return out;
+}
+
+QCoro::Task<> SwitchChannels::initializeData() {
+    QPointer<SwitchChannels> alive(this);
+    if (m_initialising)
+        co_return;
+    m_initialising = true;
+    rebuildSwitchList();
+    try {
+        if (auto *c = switch_channels_detail::controller())
+            co_await c->fetchLocal();
+        if (!alive)
+            co_return;
+        initPlatform();
+        const bool online = co_await HttpService::isInternetConneced();
+        if (!alive)
+            co_return;
+        if (online) {
+            try {
+                co_await withTimeout(switch_channels_detail::reloadLists(), 15000);
+            } catch (const std::exception &e) {
+                Console::line(QStringLiteral("⚠️ SwitchChannels: Timeout or error fetching channels: ") + QString::fromUtf8(e.what()));
+            }
+            if (!alive)
+                co_return;
+            initPlatform();
+            if (auto *c = switch_channels_detail::controller(); c && !c->hasSearched.get())
+                fireAndForget(c->searchChannels(), QStringLiteral("First school search"));
+        } else {
+            initPlatform();
+        }
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error initializing data: ") + QString::fromUtf8(e.what()));
+    }
+    if (!alive)
+        co_return;
+    m_initialising = false;
+    m_loaded = true;
+    rebuildSwitchList();
+}
+
+void SwitchChannels::initPlatform() {
+    using namespace switch_channels_detail;
+    auto *c = controller();
+    const bool hasSchools = c && !c->userChannels.get().isEmpty();
+    QList<QPair<QString, QWidget *>> tabs;
+    if (hasSchools)
+        tabs = {{switchTitle(), m_switchTab}, {joinTitle(), m_joinView}};
+    else
+        tabs = {{joinTitle(), m_joinView}, {switchTitle(), m_switchTab}};
+    QString email;
+    if (auto *users = Di::tryFind<UserController>())
+        email = users->sessionUser.get().email;
+    if (maySchoolsBeCreatedBy(email))
+        tabs.append({QStringLiteral("Create"), m_createView});
+    if (m_frame && tabs == m_tabs)
+        return;
+
+    const bool countChanged = tabs.size() != m_tabs.size();
+    const int index = (!countChanged && m_tabController) ? m_tabController->index() : 0;
+    m_tabs = tabs;
+    // The pages outlive the frame: take them back before it goes.
+    for (const auto &t : m_tabs) {
+        t.second->setParent(this);
+        t.second->hide();
+    }
+    for (QWidget *w : {static_cast<QWidget *>(m_switchTab), static_cast<QWidget *>(m_joinView), static_cast<QWidget *>(m_createView)})
+        if (w->parentWidget() != this) {
+            w->setParent(this);
+            w->hide();
+        }
+    KTabController *oldController = m_tabController;
+    m_tabController = new KTabController(int(m_tabs.size()), index, this);
+    CustomAppBarOptions o;
+    QList<KTabEntry> entries;
+    for (const auto &t : m_tabs)
+        entries.append({t.first, t.second});
+    o.topTabs = entries;
+    o.topTabController = m_tabController;
+    o.leftActionFunction = [self = QPointer<SwitchChannels>(this)] {
+        if (self)
+            self->leftAction();
+    };
+    o.logOutPressed = [] {
+        if (auto *users = Di::tryFind<UserController>())
+            fireAndForget(users->logOutUser(), QStringLiteral("Sign-out"));
+    };
+    auto *frame = new CustomAppBar(KitEnv::localized(QStringLiteral("Channels"), QStringLiteral("Kanale"), QStringLiteral("Amashaneli")),
+                                   o, this);
+    frame->setObjectName(QStringLiteral("switchChannelsFrame"));
+    if (m_frame) {
+        m_layout->replaceWidget(m_frame, frame);
+        m_frame->hide();
+        m_frame->deleteLater();
+    } else {
+        m_layout->addWidget(frame);
+    }
+    m_frame = frame;
+    if (oldController)
+        oldController->deleteLater();
+    for (const auto &t : m_tabs)
+        t.second->show();
+}
+
+void SwitchChannels::leftAction() {
+    Navigator &nav = Navigator::instance();
+    if (nav.hasPageBelow(this)) {
+        nav.back();
+        return;
+    }
+    auto *c = switch_channels_detail::controller();
+    if (c && c->selectedChannel.get().hasChannelId()) {
+        fireAndForget(nav.offAllNamed(QStringLiteral("/homeSR")), QStringLiteral("Home"));
+        return;
+    }
+    if (m_frame)
+        m_frame->openDrawer();
+}
+
+void SwitchChannels::checkRefreshMarker() {
+    auto *misc = Di::tryFind<MiscellaneousController>();
+    if (!misc || !misc->pagesToRefresh.get().contains(QStringLiteral("Switch")) || m_markerCheckQueued)
+        return;
+    m_markerCheckQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_markerCheckQueued = false;
+        try {
+            if (!m_initialising)
+                initPlatform();
+            if (auto *m = Di::tryFind<MiscellaneousController>()) {
+                const qsizetype at = m->pagesToRefresh.get().indexOf(QStringLiteral("Switch"));
+                if (at >= 0 && at < m->pagesToRefresh.get().size())
+                    m->pagesToRefresh.mutate([at](QStringList &l) { l.removeAt(at); });
+            }
+        } catch (const std::exception &e) {
+            Console::line(QStringLiteral("Error updating platform: ") + QString::fromUtf8(e.what()));
+        }
+    });
+}
+
+void SwitchChannels::rebuildSwitchList() {
+    using namespace switch_channels_detail;
+    while (QLayoutItem *item = m_switchList->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr); // gone from the page at once
+            w->deleteLater();
+        }
+        delete item;
+    }
+    auto *c = controller();
+    QList<ChannelsModel> schools = c ? c->userChannels.get() : QList<ChannelsModel>{};
+    if (schools.isEmpty()) {
+        auto *empty = new QWidget;
+        empty->setObjectName(QStringLiteral("switchEmpty"));
+        auto *el = new QVBoxLayout(empty);
+        el->setSpacing(12);
+        auto *text = new QLabel;
+        text->setObjectName(QStringLiteral("switchEmptyText"));
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        if (m_initialising) {
+            el->addWidget(MaterialIcons::label(MaterialIcons::refresh, 48, KitColors::grey600), 0, Qt::AlignCenter);
+            text->setText(QStringLiteral("Loading your channels..."));
+            el->addWidget(text);
+            el->addWidget(new KSmallSpinner(24, KitColors::primary), 0, Qt::AlignCenter);
+        } else {
+            el->addWidget(MaterialIcons::label(MaterialIcons::info, 48, KitColors::grey600), 0, Qt::AlignCenter);
+            text->setText(QStringLiteral("No channels found. Please tap Retry or join a channel."));
+            el->addWidget(text);
+            KButtonOptions retry;
+            retry.onTap = [self = QPointer<SwitchChannels>(this)] {
+                if (self && !self->m_initialising)
+                    fireAndForget(self->initializeData(), QStringLiteral("Retry"));
+            };
+            retry.width = 160;
+            auto *b = new KButton(QStringLiteral("Retry"), retry);
+            b->setObjectName(QStringLiteral("switchRetry"));
+            b->setAccessibleName(QStringLiteral("Retry"));
+            el->addWidget(b, 0, Qt::AlignCenter);
+        }
+        m_switchList->addStretch(1);
+        m_switchList->addWidget(empty);
+        m_switchList->addStretch(2);
+        return;
+    }
+    std::stable_sort(schools.begin(), schools.end(), [](const ChannelsModel &a, const ChannelsModel &b) {
+        return a.SchoolName.toLower() < b.SchoolName.toLower();
+    });
+    for (const ChannelsModel &school : schools) {
+        KChannelsCardOptions o;
+        o.logo = school.Logo;
+        if (school.Active == QLatin1String("0")) {
+            o.color = KitColors::grey300;
+            o.actionText = QStringLiteral("Access Code Needed >");
+            o.textColor = Qt::black;
+        } else if (school.count == 1) {
+            o.color = KitColors::primary;
+            o.actionText = QStringLiteral("Go >");
+            o.textColor = Qt::white;
+        } else {
+            o.color = KitColors::amber;
+            o.actionText = QStringLiteral("Choose Permission >");
+            o.textColor = Qt::black;
+        }
+        QPointer<SwitchChannels> self(this);
+        o.onTap = [self, school] {
+            if (!self)
+                return;
+            if (school.count == 1)
+                fireAndForget(self->enterSchool(school), QStringLiteral("Enter school"));
+            else
+                fireAndForget(ChannelRolesDialog::getChannelRoles(school), QStringLiteral("Role chooser"));
+        };
+        o.showClose = true;
+        o.onClose = [self, school] {
+            if (self)
+                fireAndForget(self->unfollow(school), QStringLiteral("Unfollow"));
+        };
+        m_switchList->addWidget(new KChannelsCard(school.SchoolName.isNull() ? QString() : school.SchoolName, o));
+    }
+    m_switchList->addStretch(1);
+}
+
+QCoro::Task<> SwitchChannels::enterSchool(ChannelsModel school) {
+    QPointer<SwitchChannels> alive(this);
+    try {
+        co_await ChannelRolesDialog::enterWithRole(school);
+        if (!alive)
+            co_return; // entering replaced the picker
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error selecting channel: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> SwitchChannels::unfollow(ChannelsModel school) {
+    QPointer<SwitchChannels> alive(this);
+    auto *message = new QLabel(QStringLiteral("Are you sure you want to unfollow ") + school.SchoolName + QStringLiteral("?"));
+    message->setObjectName(QStringLiteral("unfollowMessage"));
+    message->setWordWrap(true);
+    auto *row = new QWidget;
+    auto *rl = new QHBoxLayout(row);
+    KButtonOptions cancel;
+    cancel.onTap = [] { KPopup::closeTop(QVariant(false)); };
+    cancel.color = KitColors::grey400;
+    cancel.textColor = Qt::black;
+    auto *cancelButton = new KButton(QStringLiteral("Cancel"), cancel);
+    cancelButton->setObjectName(QStringLiteral("unfollowCancel"));
+    cancelButton->setAccessibleName(QStringLiteral("Cancel"));
+    KButtonOptions yes;
+    yes.onTap = [] { KPopup::closeTop(QVariant(true)); };
+    yes.color = KitColors::red;
+    auto *yesButton = new KButton(QStringLiteral("Unfollow"), yes);
+    yesButton->setObjectName(QStringLiteral("unfollowConfirm"));
+    yesButton->setAccessibleName(QStringLiteral("Unfollow"));
+    rl->addWidget(cancelButton);
+    rl->addWidget(yesButton);
+    const QList<QWidget *> content{message, row};
+    const QVariant answer = co_await KPopup::popUp(QStringLiteral("Unfollow Channel"), content);
+    if (!alive || !answer.toBool())
+        co_return;
+    if (auto *c = switch_channels_detail::controller())
+        co_await c->unfollowChannel(school.ChannelID);
+}

@@ -1,0 +1,288 @@
+// The school picker, its search and create tabs, the role chooser and the drawer's school header
+// through the real widgets.
+#include "channels_fixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QToolButton>
+
+#include "controllers/forms/k_text_controller.h"
+#include "core/async.h"
+#include "core/settings.h"
+#include "nav/auth_middleware.h"
+#include "routes/app_pages.h"
+#include "ui/navigator.h"
+#include "views/channels/channel_create_view.h"
+#include "views/channels/channel_search_join_view.h"
+#include "views/channels/k_channels_card.h"
+#include "views/channels/menu_drawer.h"
+#include "views/channels/switch_channels.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/toasts/form_checks.h"
+
+class ChannelScreensTest : public ChannelsFixture {
+protected:
+    void SetUp() override {
+        ChannelsFixture::SetUp();
+        useRealNavigator();
+        Navigator::setAnimationsEnabled(false);
+        host.resize(900, 800);
+        host.show();
+        Navigator::instance().setHost(&host);
+        installAppRoutes();
+        AuthMiddleware::redirect(QString()); // the run's first navigation (to the splash screen) is behind us
+        backend.reply("searchChannels", Json{{"success", true}, {"data", Json{{"channels", Json::array()}, {"total", 0}}}});
+    }
+    void TearDown() override {
+        Settings::setOverride("school_creator_accounts", "");
+        ChannelsFixture::TearDown();
+    }
+    SwitchChannels *openPicker() {
+        fireAndForget(Navigator::instance().offAllNamed("/SwitchChannels"), "open");
+        const bool shown = testutil::waitUntil([] { return qobject_cast<SwitchChannels *>(Navigator::instance().currentPage()); });
+        EXPECT_TRUE(shown) << Navigator::instance().currentRoute().toStdString();
+        auto *p = qobject_cast<SwitchChannels *>(Navigator::instance().currentPage());
+        if (p)
+            EXPECT_TRUE(testutil::waitUntil([p] { return p->hasLoaded(); }, 8000));
+        return p;
+    }
+    static QStringList actionTexts(SwitchChannels *p) {
+        QStringList out;
+        for (KChannelsCard *c : p->cards())
+            out << c->title() + ": " + c->actionButton()->text();
+        return out;
+    }
+    QWidget *dialog() {
+        if (!testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }))
+            return nullptr;
+        return Navigator::instance().topWidget();
+    }
+    QWidget host;
+};
+
+TEST_F(ChannelScreensTest, PickerShowsTheSchoolsSortedWithTheirStateAndTabsFollowTheList) {
+    Json closed = school("503", "2");
+    closed["SchoolName"] = "charlie college";
+    closed["Active"] = "0";
+    Json several = school("504", "", "2,3", "Teacher,Parent", "3001,4001");
+    several["SchoolName"] = "Beta Academy";
+    Json one = school("501", "1");
+    one["SchoolName"] = "alpha school";
+    backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({closed, several, one})}});
+    start();
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->tabTitles(), QStringList({"Switch", "Join"}));
+    EXPECT_EQ(actionTexts(p), QStringList({"alpha school: Go >", "Beta Academy: Choose Permission >",
+                                           "charlie college: Access Code Needed >"}));
+    EXPECT_EQ(p->cards()[2]->actionButton()->fillColor(), QColor::fromRgba(0xFFE0E0E0));
+    EXPECT_EQ(p->cards()[1]->actionButton()->fillColor(), QColor::fromRgba(0xFFEEAD4D));
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("searchChannels") == 1; })); // the join tab's first page
+
+    // A school with several roles opens the chooser; its second role enters as a parent.
+    p->cards()[1]->actionButton()->handleTap();
+    QWidget *chooser = dialog();
+    ASSERT_TRUE(chooser);
+    QStringList labels;
+    for (KButton *b : chooser->findChildren<KButton *>("roleChoice"))
+        labels << b->text();
+    EXPECT_EQ(labels, QStringList({"Teacher", "Parent"}));
+    chooser->findChildren<KButton *>("roleChoice")[1]->handleTap();
+    auto &channels = Di::find<ChannelController>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentRoute() == "/homeSR"; }, 8000));
+    EXPECT_EQ(channels.selectedChannel.get().ChannelID, "504");
+    EXPECT_EQ(channels.selectedChannel.get().roleId, "3");
+    EXPECT_EQ(channels.selectedChannel.get().linkToUser, "4001");
+    EXPECT_EQ(backend.last("getUserMenu")->field("UserPerms"), "3");
+}
+
+TEST_F(ChannelScreensTest, WithoutSchoolsJoinComesFirstAndCreatorsGetTheCreateTab) {
+    backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array()}});
+    Settings::setOverride("school_creator_accounts", "someone@else.org, principal@sample.school");
+    start();
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->tabTitles(), QStringList({"Join", "Switch", "Create"}));
+    auto *empty = p->switchTab()->findChild<QLabel *>("switchEmptyText");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), "No channels found. Please tap Retry or join a channel.");
+
+    // A school joined elsewhere: the "Switch" marker reorders the tabs.
+    backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "1")})}});
+    await(Di::find<ChannelController>().fetchChannels());
+    Di::find<MiscellaneousController>().pagesToRefresh.mutate([](QStringList &l) { l << "Switch"; });
+    ASSERT_TRUE(testutil::waitUntil([&] { return p->tabTitles().first() == "Switch"; }));
+    EXPECT_FALSE(Di::find<MiscellaneousController>().pagesToRefresh.get().contains("Switch"));
+    EXPECT_EQ(p->cards().size(), 1);
+
+    // No school selected and nothing below: the back button opens the drawer.
+    p->frame()->pressLeftButton();
+    EXPECT_TRUE(p->frame()->isDrawerOpen());
+}
+
+TEST_F(ChannelScreensTest, LeavingAsksFirstAndTheCardGoesWhenTheBackendTookIt) {
+    backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "1"), school("502", "2")})}});
+    backend.reply("unfollowChannel", Json{{"success", true}});
+    start();
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->cards().size(), 2);
+    p->cards()[1]->closeButton()->click();
+    QWidget *ask = dialog();
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->findChild<QLabel *>("unfollowMessage")->text(), "Are you sure you want to unfollow School 502?");
+    ask->findChild<KButton *>("unfollowCancel")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    EXPECT_EQ(backend.count("unfollowChannel"), 0);
+
+    p->cards()[1]->closeButton()->click();
+    ask = dialog();
+    ASSERT_TRUE(ask);
+    ask->findChild<KButton *>("unfollowConfirm")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return p->cards().size() == 1; }));
+    EXPECT_EQ(backend.last("unfollowChannel")->field("ChannelID"), "502");
+}
+
+TEST_F(ChannelScreensTest, SearchWaitsForTwoCharactersFiltersByTypeAndJoins) {
+    start();
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    ChannelSearchJoinView *join = p->joinView();
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        auto *t = join->findChild<QLabel *>("searchEmptyTitle");
+        return t && t->text() == "No organizations in South Africa";
+    }));
+    backend.clearRequests();
+
+    join->searchField()->setText("h");
+    EXPECT_FALSE(join->isDebouncing());
+    Json hits{{"success", true},
+              {"data", Json{{"channels", Json::array({Json{{"ID", "513"}, {"SchoolName", "Hill Club"}, {"org_type", "club"}}})},
+                            {"total", 1}}}};
+    backend.reply("searchChannels", hits);
+    join->searchField()->setText("hi");
+    EXPECT_TRUE(join->isDebouncing());
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("searchChannels") == 1; }));
+    EXPECT_EQ(backend.last("searchChannels")->field("search"), "hi");
+    ASSERT_TRUE(testutil::waitUntil([&] { return join->header()->text() == "1 result"; }));
+    auto cards = join->findChildren<KChannelsCard *>();
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0]->title(), "Hill Club (Clubs)");
+
+    // The chip of the chosen type toggles back to every type.
+    QPushButton *clubs = nullptr;
+    for (QPushButton *chip : join->typeChips())
+        if (chip->property("orgType").toString() == "club")
+            clubs = chip;
+    ASSERT_TRUE(clubs);
+    clubs->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("searchChannels") == 2; }));
+    EXPECT_EQ(backend.last("searchChannels")->field("org_type"), "club");
+    testutil::waitUntil([&] { return !Di::find<ChannelController>().isSearching.get(); });
+    clubs->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("searchChannels") == 3; }));
+    EXPECT_EQ(backend.last("searchChannels")->field("org_type"), "");
+    testutil::waitUntil([&] { return !Di::find<ChannelController>().isSearching.get(); });
+
+    // A country outside the table is named by its code.
+    backend.reply("searchChannels", Json{{"success", true}, {"data", Json{{"channels", Json::array()}, {"total", 0}}}});
+    Di::find<ChannelController>().searchCountry.set("XX");
+    join->performSearch();
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        auto *t = join->findChild<QLabel *>("searchEmptyTitle");
+        return t && t->text() == "No organizations in XX";
+    }));
+
+    backend.reply("searchChannels", hits);
+    join->performSearch();
+    ASSERT_TRUE(testutil::waitUntil([&] { return join->findChildren<KChannelsCard *>().size() == 1; }));
+    backend.reply("addChannel", Json{{"success", true}});
+    join->findChildren<KChannelsCard *>()[0]->actionButton()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addChannel") == 1; }));
+    EXPECT_EQ(backend.last("addChannel")->field("ID"), "513");
+    ASSERT_TRUE(testutil::waitUntil([&] { return Di::find<ChannelController>().selectedChannel.get().ChannelID == "513"; }, 8000));
+}
+
+TEST_F(ChannelScreensTest, CreateChecksTheFormNeedsALogoAndKeepsTheInputOnRefusal) {
+    Settings::setOverride("school_creator_accounts", "principal@sample.school");
+    start();
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->tabTitles().last(), "Create");
+    p->tabController()->setIndex(2);
+    ChannelCreateView *form = p->createView();
+
+    await(form->add());
+    ASSERT_TRUE(FormChecks::openDialog());
+    FormChecks::closeDialog();
+    const QStringList values{"Hill School", "0123", "office@hill.org", "hill.org", "PO 1", "1 Road", "0124", "0125"};
+    for (int i = 0; i < values.size(); ++i)
+        form->fields()[i]->controller()->setText(values[i]);
+    toaster.shown.clear();
+    await(form->add());
+    EXPECT_TRUE(toastTexts().join("|").contains("Please select a logo")) << toastTexts().join("|").toStdString();
+    EXPECT_EQ(backend.count("createChannel"), 0);
+
+    form->defaultLogoButton()->handleTap();
+    EXPECT_EQ(form->chosenLogoPath(), "logos/Default.jpg");
+    backend.reply("createChannel", Json{{"success", false}, {"desc", "Name in use"}});
+    toaster.shown.clear();
+    await(form->add());
+    EXPECT_EQ(backend.last("createChannel")->field("Logo"), "logos/Default.jpg");
+    EXPECT_EQ(backend.last("createChannel")->field("Tel"), "0125");
+    EXPECT_FALSE(toastTexts().join("|").contains("School created successfully!"));
+    EXPECT_EQ(form->fields()[0]->text(), "Hill School");
+
+    backend.reply("createChannel", Json{{"success", true}, {"data", Json{{"ID", "600"}}}});
+    await(form->add());
+    EXPECT_TRUE(toastTexts().join("|").contains("School created successfully!"));
+    EXPECT_TRUE(form->fields()[0]->text().isEmpty());
+    EXPECT_TRUE(form->chosenLogoPath().isEmpty());
+    EXPECT_EQ(p->tabController()->index(), 0);
+}
+
+TEST_F(ChannelScreensTest, DrawerHeaderShowsTheSchoolUserAndRoleInForce) {
+    auto &channels = start();
+    struct Case {
+        const char *roleId, *roleDesc;
+    };
+    const Case cases[] = {{"0", "Guest"}, {"1", "Administrator"}, {"2", "Teacher"},
+                          {"3", "Parent"}, {"4", "Learner"},       {"9", "Driver"}};
+    MenuDrawer header;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.roleId);
+        Json s = school("501", c.roleId);
+        s["roleDesc"] = c.roleDesc;
+        s["SchoolName"] = "Sample High";
+        channels.selectedChannel.set(ChannelsModel::fromJson(s));
+        EXPECT_EQ(header.roleChip()->text(), QString(c.roleDesc) + " >");
+        EXPECT_EQ(header.schoolLabel()->accessibleName(), "SAMPLE HIGH");
+        EXPECT_EQ(header.userLabel()->accessibleName(), "Thandi Mokoena");
+    }
+    // A school without a name: an empty first line.
+    Json nameless = school("501", "1");
+    nameless.erase("SchoolName");
+    channels.selectedChannel.set(ChannelsModel::fromJson(nameless));
+    EXPECT_TRUE(header.schoolLabel()->accessibleName().isEmpty());
+
+    // The chip opens the chooser for the selected school's roles.
+    fireAndForget(Navigator::instance().offAllNamed("/loginScreen"), "open");
+    testutil::waitUntil([] { return Navigator::instance().currentPage() != nullptr; });
+    channels.selectedChannel.set(ChannelsModel::fromJson(school("501", "1", "1,2,2", "Administrator,Teacher,Coach", "2001,3001,3002")));
+    header.roleChip()->click();
+    QWidget *chooser = dialog();
+    ASSERT_TRUE(chooser);
+    QStringList labels;
+    for (KButton *b : chooser->findChildren<KButton *>("roleChoice"))
+        labels << b->text();
+    EXPECT_EQ(labels, QStringList({"Administrator", "Teacher"}));
+
+    MenuDrawer hidden({}, false);
+    EXPECT_FALSE(hidden.isVisibleTo(&host));
+}
