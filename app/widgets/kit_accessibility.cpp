@@ -238,6 +238,9 @@ private:
 QAccessibleInterface *factory(const QString &className, QObject *object) {
     if (!object || !object->isWidgetType())
         return nullptr;
+    // Any widget marked decorative before it was first asked about (a button that only decorates).
+    if (object->property(kDecorative).toBool())
+        return new KitAccessible(static_cast<QWidget *>(object));
     if (className == QLatin1String("QLabel") || className == QLatin1String("QFrame") ||
         className == QLatin1String("QWidget") || className == QLatin1String("OverlayFrame"))
         return new KitAccessible(static_cast<QWidget *>(object));

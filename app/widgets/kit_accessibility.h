@@ -34,7 +34,9 @@ bool press(QWidget *w);
 // The role a painted widget has (StaticText for a painted text, Heading for a painted title...).
 void setRole(QWidget *w, QAccessible::Role role);
 
-// A widget that only decorates: no name, hidden from assistive technology.
+// A widget that only decorates: no name, hidden from assistive technology. Plain widgets, frames
+// and labels may be marked at any time; other kinds (a button that only decorates) right after
+// they are created, before anything else is set on them.
 void setDecorative(QWidget *w, bool decorative = true);
 bool isDecorative(const QWidget *w);
 

@@ -18,6 +18,14 @@
 #include "core/async.h"
 #include "ui/navigator.h"
 #include "views/identity/social_sign_in_buttons.h"
+#include "widgets/buttons/k_floating_action_button.h"
+#include "widgets/buttons/k_small_button.h"
+#include "widgets/cards/k_condition.h"
+#include "widgets/cards/k_menu_icons.h"
+#include "widgets/cards/k_student_card.h"
+#include "widgets/help/context_help_button.h"
+#include "widgets/input/k_searchable_dropdown.h"
+#include "widgets/input/k_switch.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/custom_snack_bar.h"
 #include "widgets/dialogs/k_popup.h"
@@ -92,7 +100,7 @@ TEST_F(AccessibilityTest, WhatTheGalleryOpensReadsWellToo) {
     // snack bars: each dialog or sheet is a dialog with a name and reads well inside.
     KitGallery::registerAll();
     const QStringList sections = {"Dialogs and snack bars", "Buttons, fields, pickers, address search, signature pad",
-                                  "Learner and teacher pickers, learner cards"};
+                                  "Learner and teacher pickers, learner cards", "Bars, small buttons and plain fields"};
     int opened = 0;
     for (const auto &s : KitGallery::sections()) {
         if (!sections.contains(s.name))
@@ -127,7 +135,7 @@ TEST_F(AccessibilityTest, WhatTheGalleryOpensReadsWellToo) {
         }
         delete w;
     }
-    EXPECT_GE(opened, 6);
+    EXPECT_GE(opened, 7);
 }
 
 
@@ -152,6 +160,17 @@ TEST_F(AccessibilityTest, TheKitsControlsSayWhatTheyAre) {
          {"EditableText: Learner", "Button: Scan QR code"}},
         {"tappable info text", [] { return new KInfoText("Forgot password", {.onTap = [] {}}); }, {"Link: Forgot password"}},
         {"plain info text", [] { return new KInfoText("Only words"); }, {}},
+        {"small button", [] { return new KSmallButton("Term 1", [] {}); }, {"Button: Term 1"}},
+        {"floating button with an icon only", [] { return new KFloatingActionButton("", MaterialIcons::edit, Qt::blue, [] {}); },
+         {"Button: Edit"}},
+        {"switch", [] { return new KSwitch(true, [](bool) {}, "Notifications"); }, {"CheckBox: Notifications"}},
+        {"menu tile", [] { return new KMenuIcons("Fees", [] {}, 0xe227, {}, Qt::white, Qt::blue); }, {"Button: Fees"}},
+        {"condition face", [] { return new KCondition::GoodAveBad_Icons(2, 2, [] {}); }, {"Button: Good"}},
+        {"searchable drop-down",
+         [] { return new KSearchableDropdown("Medical Aid", {"Bonitas"}, nullptr, 0xe548, {}); }, {"ComboBox: Medical Aid"}},
+        {"learner card", [] { return new KStudentCard({.name = "Thandi Mokoena", .detail = "Grade 4", .onTap = [] {}}); },
+         {"Button: Thandi Mokoena, Grade 4"}},
+        {"help button", [] { return new ContextHelpButton({.title = "Fees"}, false); }, {"Button: Help for Fees"}},
         // Widgets a screen builds without naming them are named when first shown.
         {"bare icon button",
          [] {

@@ -5,6 +5,7 @@
 void registerKitAGallery();
 void registerKitA2Gallery();
 void registerKitDGallery();
+void registerKitEGallery();
 QWidget *buildKitBGallerySection();
 QWidget *buildKitCGallerySection();
 
@@ -18,4 +19,5 @@ void KitGallery::registerAll() {
     addSection(QStringLiteral("Buttons, fields, pickers, address search, signature pad"), buildKitBGallerySection);
     addSection(QStringLiteral("Learner and teacher pickers, learner cards"), buildKitCGallerySection);
     registerKitDGallery();
+    registerKitEGallery();
 }

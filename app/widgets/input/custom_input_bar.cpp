@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_env.h"
 
 CustomInputBar::CustomInputBar(const QString &hint, KTextController *controller,
@@ -26,8 +27,8 @@ CustomInputBar::CustomInputBar(const QString &hint, KTextController *controller,
     m_input->setStyleSheet("QLineEdit { color: white; font-size: 14px; font-weight: 600; background: transparent; }");
     row->addWidget(m_input, 1);
     m_tile = new QToolButton(bar);
+    KitAccessibility::setDecorative(m_tile); // it does nothing: screen readers pass it by
     m_tile->setObjectName("searchTile");
-    m_tile->setAccessibleName(QStringLiteral("Search"));
     m_tile->setFixedSize(60, 60);
     m_tile->setFocusPolicy(Qt::NoFocus); // a tap neither searches nor moves the focus
     m_tile->setFont(KitIcons::font(24));
