@@ -19,6 +19,7 @@ constexpr const char *kRole = "kitAccessibleRole";
 constexpr const char *kDecorative = "kitDecorative";
 constexpr const char *kDialogTitle = "kitDialogTitle";
 constexpr const char *kPressHook = "kitPressHook";
+constexpr const char *kChecked = "kitChecked";
 
 // The press action of a pressable widget; also takes Enter and Space while the widget has the focus.
 class PressHook : public QObject {
@@ -148,6 +149,10 @@ public:
             s.invisible = true;
         if (w->inherits("OverlayFrame"))
             s.modal = true;
+        if (const QVariant checked = w->property(kChecked); checked.isValid()) {
+            s.checkable = true;
+            s.checked = checked.toBool();
+        }
         return s;
     }
 
@@ -297,6 +302,11 @@ bool isPressable(const QWidget *w) { return kit_accessibility_detail::hookOf(w) 
 bool press(QWidget *w) {
     auto *hook = kit_accessibility_detail::hookOf(w);
     return hook && hook->run();
+}
+
+void setChecked(QWidget *w, bool checked) {
+    if (w)
+        w->setProperty(kit_accessibility_detail::kChecked, checked);
 }
 
 void setRole(QWidget *w, QAccessible::Role role) {

@@ -31,6 +31,9 @@ bool isPressable(const QWidget *w);
 // Runs the press action of a pressable widget, as assistive technology does; false when it has none.
 bool press(QWidget *w);
 
+// A pressable widget that shows a choice (a radio row, a check tile): its checked state.
+void setChecked(QWidget *w, bool checked);
+
 // The role a painted widget has (StaticText for a painted text, Heading for a painted title...).
 void setRole(QWidget *w, QAccessible::Role role);
 

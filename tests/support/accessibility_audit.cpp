@@ -37,7 +37,10 @@ bool isPressable(QAccessibleInterface *a) {
     return names.contains(QAccessibleActionInterface::pressAction()) || names.contains(QAccessibleActionInterface::toggleAction());
 }
 
-bool isTabbable(const QWidget *w) { return w && w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus); }
+// A widget with a focus proxy hands the focus on (a tab widget to its tab bar).
+bool isTabbable(const QWidget *w) {
+    return w && w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+}
 
 bool isTappable(const QWidget *w) {
     return w && w->isVisible() && w->isEnabled() && w->testAttribute(Qt::WA_SetCursor) &&

@@ -19,6 +19,7 @@
 #include "views/settings/terms_dialog.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_small_spinner.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/safe_image.h"
 #include "widgets/style/material_icons.h"
 
@@ -104,6 +105,7 @@ TermsAcceptancePage::TermsAcceptancePage(QWidget *parent) : QWidget(parent) {
     row->setSpacing(4);
     m_box = new QCheckBox(card);
     m_box->setObjectName(QStringLiteral("termsAcceptBox"));
+    m_box->setAccessibleName(QStringLiteral("I accept the Terms and Conditions"));
     row->addWidget(m_box);
     auto *lead = new terms_acceptance_page_detail::TapLabel(QStringLiteral("I accept the "), [this] { accepted.set(!accepted.get()); }, card);
     lead->setObjectName(QStringLiteral("termsAcceptText"));
@@ -113,6 +115,9 @@ TermsAcceptancePage::TermsAcceptancePage(QWidget *parent) : QWidget(parent) {
     link->setObjectName(QStringLiteral("termsLink"));
     link->setStyleSheet(QStringLiteral("color: %1;").arg(terms_acceptance_page_detail::kLinkBlue.name()));
     link->setCursor(Qt::PointingHandCursor);
+    // A link Tab reaches and Enter, Space or a screen reader presses.
+    KitAccessibility::setPressable(link, [] { fireAndForget(TermsDialog::show(false), QStringLiteral("terms dialog")); },
+                                   QAccessible::Link);
     row->addWidget(link);
     // The rest of the row inverts the box as well.
     auto *rest = new terms_acceptance_page_detail::TapLabel(QString(), [this] { accepted.set(!accepted.get()); }, card);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/input/k_small_spinner.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/style/app_style.h"
 
@@ -17,6 +18,11 @@ LanguageRow::LanguageRow(const LocaleInfo &info, bool selected, bool busy, bool 
     setAccessibleName(info.nativeName);
     setFocusPolicy(inert ? Qt::NoFocus : Qt::StrongFocus);
     setCursor(inert ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    // A choice among languages: a radio button for screen readers, checked when it is the one in use.
+    if (!inert) {
+        KitAccessibility::setPressable(this, [this] { tap(); }, QAccessible::RadioButton);
+        KitAccessibility::setChecked(this, selected);
+    }
     const QColor primary = KitColors::primary;
     setStyleSheet(selected ? QStringLiteral("#%1 { background: %2; border: 2px solid %3; border-radius: 12px; }"
                                             "#%1:focus { border: 3px solid %3; }")
