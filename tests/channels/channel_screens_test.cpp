@@ -13,6 +13,9 @@
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
 #include "core/settings.h"
+#include "plugins/i_file_picker.h"
+#include "plugins/plugins.h"
+#include "utils/urls.h"
 #include "nav/auth_middleware.h"
 #include "routes/app_pages.h"
 #include "ui/navigator.h"
@@ -25,6 +28,16 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/toasts/form_checks.h"
+
+namespace channel_screens_test_detail {
+class OnePicture : public IFilePicker {
+public:
+    QCoro::Task<QList<PickedFile>> pickFiles(FilePickRequest) override {
+        PickedFile f{"crest.png", "/tmp/crest.png", 4, QByteArray("\x89PNG", 4)};
+        co_return QList<PickedFile>{f};
+    }
+};
+} // namespace channel_screens_test_detail
 
 class ChannelScreensTest : public ChannelsFixture {
 protected:
@@ -285,4 +298,31 @@ TEST_F(ChannelScreensTest, DrawerHeaderShowsTheSchoolUserAndRoleInForce) {
 
     MenuDrawer hidden({}, false);
     EXPECT_FALSE(hidden.isVisibleTo(&host));
+}
+
+TEST_F(ChannelScreensTest, PickedLogoIsUploadedFirstAndAFailedUploadCreatesNothing) {
+    Plugins::registerPlugin<IFilePicker>(std::make_shared<channel_screens_test_detail::OnePicture>());
+    start();
+    KvStore::instance().setString("TOKEN", kToken); // uploads need the session's token
+    ChannelCreateView form;
+    const QStringList values{"Hill School", "0123", "office@hill.org", "hill.org", "PO 1", "1 Road", "0124", "0125"};
+    for (int i = 0; i < values.size(); ++i)
+        form.fields()[i]->controller()->setText(values[i]);
+    await(form.chooseLogo());
+    ASSERT_TRUE(form.hasPickedFile());
+    EXPECT_EQ(form.chooseLogoButton()->text(), "Chosen");
+
+    backend.reply("universalUpload", Json{{"success", false}, {"desc", "Too large"}});
+    await(form.add());
+    EXPECT_TRUE(toastTexts().join("|").contains("Failed to upload logo. Please try again.")) << toastTexts().join("|").toStdString();
+    EXPECT_EQ(backend.count("createChannel"), 0);
+
+    backend.reply("universalUpload", Json{{"success", true}, {"data", Json{{"fileName", "stored-crest.png"}}}});
+    backend.reply("createChannel", Json{{"success", true}});
+    await(form.add());
+    const auto upload = backend.last("universalUpload");
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->field("sid"), "0");
+    EXPECT_TRUE(upload->file("file") && upload->file("file")->fileName.endsWith(".png"));
+    EXPECT_EQ(backend.last("createChannel")->field("Logo"), URLS::keyMedia() + "/logos/stored-crest.png");
 }

@@ -2,6 +2,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -72,6 +73,9 @@ KChannelsCard::KChannelsCard(const QString &title, KChannelsCardOptions o, QWidg
         b.color = o.color;
         b.textColor = o.textColor;
         b.height = 36;
+        QFont label = font();
+        label.setBold(true);
+        b.width = std::max(110, QFontMetrics(label).horizontalAdvance(o.actionText) + 56);
         m_action = new KButton(o.actionText, b, this);
         m_action->setObjectName(QStringLiteral("channelAction"));
         m_action->setAccessibleName(o.actionText.trimmed() + QStringLiteral(" ") + title);
