@@ -210,6 +210,11 @@ void SwitchChannels::initPlatform() {
         m_layout->addWidget(frame);
     }
     m_frame = frame;
+    // Shown and laid out at once (a child added to a shown page would be shown later), so the
+    // drawer and the tabs can be used right away.
+    if (isVisible())
+        m_frame->show();
+    m_layout->activate();
     if (oldController)
         oldController->deleteLater();
     for (const auto &t : m_tabs)
