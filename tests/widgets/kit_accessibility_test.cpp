@@ -26,6 +26,8 @@
 #include "widgets/help/context_help_button.h"
 #include "widgets/input/k_searchable_dropdown.h"
 #include "widgets/input/k_switch.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/k_pagination_with_custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/custom_snack_bar.h"
 #include "widgets/dialogs/k_popup.h"
@@ -138,6 +140,28 @@ TEST_F(AccessibilityTest, WhatTheGalleryOpensReadsWellToo) {
     EXPECT_GE(opened, 7);
 }
 
+
+TEST_F(AccessibilityTest, ThePageFramesDrawerAndTabsReadWell) {
+    auto *frame = static_cast<CustomAppBar *>(place(new CustomAppBar(
+        "Learners", {.topTabs = QList<KTabEntry>{{"Grade 1", new QLabel("one")}, {"Grade 2", new QLabel("two")}},
+                     .showOptionsMenu = true})));
+    EXPECT_EQ(testutil::accessibilityProblems(frame).join("\n").toStdString(), "");
+    frame->openDrawer();
+    settle();
+    ASSERT_TRUE(frame->isDrawerOpen());
+    EXPECT_EQ(testutil::accessibilityProblems(frame).join("\n").toStdString(), "");
+    delete frame;
+
+    // The paged list page: its search field, scan button and "Details" switch.
+    KPaginationOptions o;
+    o.underNeathSearch = KUnderneathBlock{60, {new QLabel("Totals: 12 learners")}};
+    auto *paged = place(new KPagiantionWithCustomAppBar(
+        {[](int, int, QString, int) -> QCoro::Task<QVariantList> { co_return QVariantList{}; }},
+        {[](int, const QVariantList &) { return new QLabel; }}, "Learners", o));
+    EXPECT_EQ(testutil::accessibilityProblems(paged).join("\n").toStdString(), "");
+    EXPECT_TRUE(testutil::accessibleControls(paged).contains("Button: Scan QR code"))
+        << testutil::accessibleControls(paged).join(" | ").toStdString();
+}
 
 TEST_F(AccessibilityTest, TheKitsControlsSayWhatTheyAre) {
     struct Row {
