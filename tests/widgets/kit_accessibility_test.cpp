@@ -146,6 +146,10 @@ TEST_F(AccessibilityTest, ThePageFramesDrawerAndTabsReadWell) {
         "Learners", {.topTabs = QList<KTabEntry>{{"Grade 1", new QLabel("one")}, {"Grade 2", new QLabel("two")}},
                      .showOptionsMenu = true})));
     EXPECT_EQ(testutil::accessibilityProblems(frame).join("\n").toStdString(), "");
+    auto *title = frame->findChild<QLabel *>("appBarTitle");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(a11y(title)->role(), QAccessible::Heading);
+    EXPECT_EQ(a11y(title)->text(QAccessible::Name), "Learners");
     frame->openDrawer();
     settle();
     ASSERT_TRUE(frame->isDrawerOpen());

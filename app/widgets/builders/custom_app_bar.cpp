@@ -17,6 +17,7 @@
 #include "core/rx.h"
 #include "ui/navigator.h"
 #include "widgets/builders/page_frame_env.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_env.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -209,6 +210,7 @@ void CustomAppBar::buildHeader() {
 
         m_title = new QLabel(m_titleText, m_titleRow);
         m_title->setObjectName(QStringLiteral("appBarTitle"));
+        KitAccessibility::setRole(m_title, QAccessible::Heading); // screen readers jump between headings
         m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         QPalette pal = m_title->palette();
         pal.setColor(QPalette::WindowText, Qt::white);

@@ -163,6 +163,7 @@ QWidget *KPopup::dialogStatic(QWidget *content, const QString &title, DialogStat
     header->setSpacing(0);
     auto *titleLabel = new QLabel(title, frame);
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+    KitAccessibility::setRole(titleLabel, QAccessible::Heading);
     titleLabel->setWordWrap(true);
     (o.titleTextStyle ? *o.titleTextStyle : KTextStyle{QString(), Qt::black, 20, 600}).applyTo(titleLabel);
     if (o.centerTitle) {
@@ -213,6 +214,7 @@ QWidget *KPopup::popupContentWrapper(QWidget *content, const QString &title) {
     auto *header = new QHBoxLayout;
     auto *titleLabel = new QLabel(title, box);
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+    KitAccessibility::setRole(titleLabel, QAccessible::Heading);
     KTextStyle{QString(), KitColors::primary, 25, 600}.applyTo(titleLabel);
     header->addWidget(titleLabel, 9);
     header->addWidget(k_popup_detail::closeIcon(KitColors::primary, box, [] { KPopup::closeTop(); }), 1, Qt::AlignRight);
@@ -324,6 +326,9 @@ KStepBar::KStepBar(double current, double total, QWidget *parent)
     : QWidget(parent), m_fraction(total > 0 ? std::clamp(current / total, 0.0, 1.0) : 1.0) {
     setFixedHeight(30);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Painted: read as a progress bar saying the step.
+    KitAccessibility::setRole(this, QAccessible::ProgressBar);
+    setAccessibleName(QStringLiteral("Step %1 of %2").arg(current).arg(total));
 }
 
 void KStepBar::paintEvent(QPaintEvent *) {
