@@ -60,6 +60,8 @@ QWidget *logoImage() {
     o.fit = Qt::KeepAspectRatio;
     auto *logo = SafeImage::asset(QStringLiteral("assets/images/2024Logo.png"), o);
     logo->setObjectName(QStringLiteral("loginLogo"));
+    logo->setAccessibleName(QStringLiteral("Quorvale"));
+    KitAccessibility::setRole(logo, QAccessible::Graphic);
     logo->setMaximumHeight(200);
     return logo;
 }

@@ -1,5 +1,7 @@
 #include "widgets/input/k_small_spinner.h"
 
+#include "widgets/kit_accessibility.h"
+
 #include <QPainter>
 #include <QTimer>
 
@@ -8,6 +10,9 @@
 KSmallSpinner::KSmallSpinner(int size, const QColor &color, QWidget *parent)
     : QWidget(parent), m_color(color.isValid() ? color : KitColors::primary), m_timer(new QTimer(this)) {
     setFixedSize(size, size);
+    // Painted: read as a progress bar named "Loading".
+    KitAccessibility::setRole(this, QAccessible::ProgressBar);
+    setAccessibleName(QStringLiteral("Loading"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_timer->setInterval(60);
     connect(m_timer, &QTimer::timeout, this, [this] {

@@ -1,5 +1,7 @@
 #include "widgets/static/k_loading_icon.h"
 
+#include "widgets/kit_accessibility.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
@@ -15,6 +17,9 @@ constexpr int kSize = 50;
 
 KLoadingIcon::KLoadingIcon(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("kLoadingIcon"));
+    // Painted: read as a progress bar named "Loading".
+    KitAccessibility::setRole(this, QAccessible::ProgressBar);
+    setAccessibleName(QStringLiteral("Loading"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(boxHeight());
     m_timer.setInterval(33);

@@ -1,5 +1,7 @@
 #include "widgets/static/loading_indicator.h"
 
+#include "widgets/kit_accessibility.h"
+
 #include <QPainter>
 
 #include "widgets/style/app_style.h"
@@ -7,6 +9,9 @@
 LoadingIndicator::LoadingIndicator(int size, QWidget *parent)
     : QWidget(parent), m_size(size), m_color(KitColors::primary) {
     setFixedSize(size, size);
+    // Painted: read as a progress bar named "Loading".
+    KitAccessibility::setRole(this, QAccessible::ProgressBar);
+    setAccessibleName(QStringLiteral("Loading"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_timer.setInterval(33);
     connect(&m_timer, &QTimer::timeout, this, [this] {
