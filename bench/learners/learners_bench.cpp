@@ -193,6 +193,14 @@ int main(int argc, char **argv) {
     auto &learners = Di::put<LearnerController>();
     auto &classes = Di::put<ClassController>();
     runSync(learners.fetchLearners()); // warm-up
+    // The running program has loaded its fonts and shown its window long before a learner list
+    // opens; the first list shown here pays that once, outside the measured stretch.
+    {
+        PersonListView warm;
+        warm.setRows({KPersonRow{QStringLiteral("Warm-up")}});
+        warm.show();
+        QCoreApplication::processEvents();
+    }
 
     const Figures s = measure(school, [&learners] { return learners.fetchLearners(); }, [&learners] {
         QList<KPersonRow> rows;

@@ -78,15 +78,27 @@ void paintIcon(QPainter &p, const QRect &r, char16_t code, const QColor &color, 
     p.restore();
 }
 
-QFont titleFont() {
-    QFont f = KTextStyle{QString(), QColor(), 15, 600}.font();
-    return f;
+// The row fonts and their metrics, made once: a list of ten thousand rows asks for every row's
+// height when it is laid out, and building fonts and metrics per row was most of that time.
+struct RowFonts {
+    QFont title = KTextStyle{QString(), QColor(), 15, 600}.font();
+    QFont badge = KTextStyle{QString(), QColor(), 11, 600}.font();
+    QFont detail = KTextStyle{QString(), QColor(), 12, 400}.font();
+    QFontMetrics titleMetrics{title};
+    QFontMetrics badgeMetrics{badge};
+    QFontMetrics detailMetrics{detail};
+};
+const RowFonts &rowFonts() {
+    // Kept for the whole run: fonts must not be destroyed after the application object.
+    static const RowFonts &fonts = *new RowFonts;
+    return fonts;
 }
-QFont badgeFont() { return KTextStyle{QString(), QColor(), 11, 600}.font(); }
-QFont detailFont() { return KTextStyle{QString(), QColor(), 12, 400}.font(); }
+const QFont &titleFont() { return rowFonts().title; }
+const QFont &badgeFont() { return rowFonts().badge; }
+const QFont &detailFont() { return rowFonts().detail; }
 
 QSize badgeSize(const KPersonBadge &b) {
-    const QFontMetrics fm(badgeFont());
+    const QFontMetrics &fm = rowFonts().badgeMetrics;
     int w = 12 + fm.horizontalAdvance(b.text);
     if (b.icon)
         w += 12 + (b.text.isEmpty() ? 0 : 4);
@@ -115,13 +127,14 @@ QList<QRect> layoutBadges(const QList<KPersonBadge> &badges, int width, int *hei
 int textWidth(int rowWidth, const KPersonRow &r) { return qMax(40, rowWidth - kPadX - r.avatarSize - kGap - kChevron - kPadX); }
 
 int rowHeight(const KPersonRow &r, int rowWidth) {
-    int h = QFontMetrics(titleFont()).height();
-    int badgesH = 0;
-    layoutBadges(r.badges, textWidth(rowWidth, r), &badgesH);
-    if (badgesH)
+    int h = rowFonts().titleMetrics.height();
+    if (!r.badges.isEmpty()) {
+        int badgesH = 0;
+        layoutBadges(r.badges, textWidth(rowWidth, r), &badgesH);
         h += 4 + badgesH;
+    }
     if (!r.detail.isEmpty())
-        h += 4 + qMax(QFontMetrics(detailFont()).height(), 14);
+        h += 4 + qMax(rowFonts().detailMetrics.height(), 14);
     return qMax(h, r.avatarSize) + 2 * kPadY + (r.divider ? 1 : 0);
 }
 
@@ -157,15 +170,15 @@ public:
         const int tw = textWidth(rect.width(), r);
         int badgesH = 0;
         const QList<QRect> badgeRects = layoutBadges(r.badges, tw, &badgesH);
-        const int titleH = QFontMetrics(titleFont()).height();
-        const int detailH = r.detail.isEmpty() ? 0 : 4 + qMax(QFontMetrics(detailFont()).height(), 14);
+        const int titleH = rowFonts().titleMetrics.height();
+        const int detailH = r.detail.isEmpty() ? 0 : 4 + qMax(rowFonts().detailMetrics.height(), 14);
         const int blockH = titleH + (badgesH ? 4 + badgesH : 0) + detailH;
         int y = rect.top() + (contentH - blockH) / 2;
 
         p->setFont(titleFont());
         p->setPen(QColor(0, 0, 0, 222));
         p->drawText(QRect(tx, y, tw, titleH), Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(titleFont()).elidedText(r.title, Qt::ElideRight, tw));
+                    rowFonts().titleMetrics.elidedText(r.title, Qt::ElideRight, tw));
         y += titleH;
 
         if (badgesH) {
@@ -199,7 +212,7 @@ public:
             p->setFont(detailFont());
             p->setPen(QColor(0x75, 0x75, 0x75));
             p->drawText(QRect(x, y, tx + tw - x, h), Qt::AlignLeft | Qt::AlignVCenter,
-                        QFontMetrics(detailFont()).elidedText(r.detail, Qt::ElideRight, tx + tw - x));
+                        rowFonts().detailMetrics.elidedText(r.detail, Qt::ElideRight, tx + tw - x));
         }
 
         const QColor chevron = r.chevronColor.isValid() ? r.chevronColor : QColor(0x61, 0x61, 0x61);
@@ -244,6 +257,10 @@ PersonListView::PersonListView(QWidget *parent) : QListView(parent), m_model(new
     setMouseTracking(true);
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(false);
+    // Rows differ in height (badges wrap), so each is measured; a long list is laid out in batches
+    // between events instead of in one stretch that would freeze the window.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(200);
     setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(true);
     QPalette pal = viewport()->palette();
