@@ -169,6 +169,14 @@ int main(int argc, char **argv) {
     backend.replyRaw("getUserChannelV2", 200, schoolBody);
     backend.replyRaw("getLearners", 200, learnerBody);
     runSync(ChannelServices::fetchChannels(QStringLiteral("u1"))); // warm-up
+    // The running program has loaded its fonts and shown its window long before such a list
+    // opens; the first list shown here pays that once, outside the measured stretch.
+    {
+        PersonListView warm;
+        warm.setRows({KPersonRow{QStringLiteral("Warm-up")}});
+        warm.show();
+        QCoreApplication::processEvents();
+    }
 
     const Figures s = measure(
         schoolBody, [] { return ChannelServices::fetchChannels(QStringLiteral("u1")); },
