@@ -29,7 +29,7 @@ struct FieldSpec {
 };
 
 // In form order: name, contact, e-mail, website, postal, physical, fax, telephone.
-QList<FieldSpec> specs() {
+QList<FieldSpec> createFields() {
     auto l = [](const char *en, const char *af, const char *zu) {
         return KitEnv::localized(QString::fromUtf8(en), QString::fromUtf8(af), QString::fromUtf8(zu));
     };
@@ -66,7 +66,7 @@ ChannelCreateView::ChannelCreateView(std::function<void()> onCreated, QWidget *p
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(12, 12, 12, 12);
     lay->setSpacing(10);
-    const QList<FieldSpec> all = specs();
+    const QList<FieldSpec> all = createFields();
     for (int i = 0; i < all.size(); ++i) {
         auto *ctrl = new KTextController(QString(), this);
         m_controllers << ctrl;
@@ -173,7 +173,7 @@ QCoro::Task<> ChannelCreateView::add() {
     if (m_busy)
         co_return;
     FormChecks::RequiredFields required;
-    const QList<FieldSpec> all = specs();
+    const QList<FieldSpec> all = createFields();
     for (int i = 0; i < m_fields.size(); ++i)
         if (auto *line = qobject_cast<QLineEdit *>(m_fields[i]->editor()))
             required.append({line, all[i].missing});
