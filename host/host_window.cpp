@@ -1,12 +1,14 @@
 #include "host_window.h"
 
 #include <QAccessible>
+#include <algorithm>
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLayout>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -32,7 +34,18 @@ HostWindow::HostWindow(QWidget *parent) : QWidget(parent) {
     }();
     Q_UNUSED(accessible);
     setWindowTitle(QStringLiteral("Quorvale"));
-    setGeometry(10, 10, 1280, 720);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    setGeometry(initialGeometry(screen ? screen->availableGeometry() : QRect()));
+}
+
+QRect HostWindow::initialGeometry(const QRect &available) {
+    const QRect wanted(10, 10, 1280, 720);
+    if (!available.isValid() || available.contains(wanted))
+        return wanted;
+    const QSize size = wanted.size().boundedTo(available.size());
+    const int x = std::clamp(wanted.x(), available.left(), available.left() + available.width() - size.width());
+    const int y = std::clamp(wanted.y(), available.top(), available.top() + available.height() - size.height());
+    return {QPoint(x, y), size};
 }
 
 HostWindow::~HostWindow() = default;

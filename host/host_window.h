@@ -1,6 +1,7 @@
 #pragma once
 // The main window: titled "Quorvale" at (10, 10), 1280 × 720 logical pixels (Qt scales them by
 // the screen's device pixel ratio), shown only once its first frame has been drawn.
+#include <QRect>
 #include <QWidget>
 
 #include "theme_watcher.h"
@@ -23,6 +24,10 @@ public:
 
     // The program's icon (set on the window once its first frame is drawn).
     static QIcon appIcon();
+
+    // Where the window opens: at (10, 10), 1280 by 720, moved and shrunk just enough to lie
+    // inside `available` (the screen without its panels) when the screen is smaller.
+    static QRect initialGeometry(const QRect &available);
 
 Q_SIGNALS:
     void firstFrameDrawn();

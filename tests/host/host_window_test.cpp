@@ -1,4 +1,6 @@
 #include <QAccessible>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -9,7 +11,22 @@
 TEST(HostWindow, OpensTitledAtItsPlaceAndSize) {
     HostWindow window;
     EXPECT_EQ(window.windowTitle(), "Quorvale");
-    EXPECT_EQ(window.geometry(), QRect(10, 10, 1280, 720));
+    EXPECT_EQ(window.geometry(), HostWindow::initialGeometry(QGuiApplication::primaryScreen()->availableGeometry()));
+    // At (10, 10), 1280 by 720 when the screen holds it; otherwise moved and shrunk onto the screen.
+    const struct {
+        QRect available, expected;
+    } cases[] = {
+        {QRect(0, 0, 1920, 1080), QRect(10, 10, 1280, 720)},
+        {QRect(0, 0, 1290, 730), QRect(10, 10, 1280, 720)},
+        {QRect(0, 0, 800, 600), QRect(0, 0, 800, 600)},
+        {QRect(0, 0, 1366, 700), QRect(10, 0, 1280, 700)},
+        {QRect(0, 32, 1920, 1048), QRect(10, 32, 1280, 720)},
+        {QRect(1920, 0, 1024, 768), QRect(1920, 10, 1024, 720)},
+        {QRect(), QRect(10, 10, 1280, 720)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HostWindow::initialGeometry(c.available), c.expected) << c.available.x() << "," << c.available.y() << " "
+                                                                          << c.available.width() << "x" << c.available.height();
     EXPECT_FALSE(window.isVisible());
     // Assistive technology reads it as the program's frame.
     QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&window);
