@@ -13,26 +13,14 @@
 
 #include "core/console.h"
 #include "core/settings.h"
+#include "bench_support.h"
 #include "stand_in_backend.h"
 #include "stores/kv_store.h"
 #include "utils/http_service.h"
 #include "utils/urls.h"
 
 namespace gateway_bench {
-template <class T>
-T runSync(QCoro::Task<T> task) {
-    QEventLoop loop;
-    std::optional<T> out;
-    auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<> {
-        out.emplace(co_await std::move(t));
-        loop.quit();
-    };
-    auto r = runner(std::move(task));
-    if (!out)
-        loop.exec();
-    return std::move(*out);
-}
-
+using bench_support::runSync;
 qint64 bareRun(QNetworkAccessManager &nam, const QString &url, const QList<QPair<QString, QString>> &fields, int n) {
     QElapsedTimer t;
     t.start();

@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "models/learners/learners_modal.h"
 #include "services/channels/channel_services.h"
+#include "bench_support.h"
 #include "stand_in_backend.h"
 #include "stores/kv_store.h"
 #include "utils/http_service.h"
@@ -23,20 +24,8 @@
 #include "widgets/input/person_list_view.h"
 
 namespace large_reply_bench_detail {
-template <class T>
-T runSync(QCoro::Task<T> task) {
-    QEventLoop loop;
-    std::optional<T> out;
-    auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<> {
-        out.emplace(co_await std::move(t));
-        loop.quit();
-    };
-    auto r = runner(std::move(task));
-    if (!out)
-        loop.exec();
-    return std::move(*out);
-}
-
+using bench_support::runSync;
+using bench_support::StallMeter;
 double residentMb() {
     QFile f(QStringLiteral("/proc/self/statm"));
     if (!f.open(QIODevice::ReadOnly))
@@ -44,34 +33,6 @@ double residentMb() {
     const QList<QByteArray> parts = f.readAll().split(' ');
     return parts.size() > 1 ? parts[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
 }
-
-// The window thread's longest stall: how late a 5 ms timer fires.
-class StallMeter : public QObject {
-public:
-    StallMeter() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const double late = double(m_clock.nsecsElapsed()) / 1e6 - 5.0;
-            m_worst = std::max(m_worst, late);
-            m_clock.restart();
-        });
-    }
-    void start() {
-        m_worst = 0;
-        m_clock.start();
-        m_timer.start();
-    }
-    double stop() {
-        m_timer.stop();
-        return m_worst;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_worst = 0;
-};
 
 QList<LearnersModal> readLearners(const Json &value) {
     QList<LearnersModal> out;
@@ -169,14 +130,7 @@ int main(int argc, char **argv) {
     backend.replyRaw("getUserChannelV2", 200, schoolBody);
     backend.replyRaw("getLearners", 200, learnerBody);
     runSync(ChannelServices::fetchChannels(QStringLiteral("u1"))); // warm-up
-    // The running program has loaded its fonts and shown its window long before such a list
-    // opens; the first list shown here pays that once, outside the measured stretch.
-    {
-        PersonListView warm;
-        warm.setRows({KPersonRow{QStringLiteral("Warm-up")}});
-        warm.show();
-        QCoreApplication::processEvents();
-    }
+    bench_support::warmUpFirstList();
 
     const Figures s = measure(
         schoolBody, [] { return ChannelServices::fetchChannels(QStringLiteral("u1")); },

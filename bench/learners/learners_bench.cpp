@@ -15,6 +15,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "core/settings.h"
+#include "bench_support.h"
 #include "stand_in_backend.h"
 #include "stores/kv_store.h"
 #include "utils/http_service.h"
@@ -22,54 +23,8 @@
 #include "widgets/input/person_rows.h"
 
 namespace learners_bench_detail {
-void runSync(QCoro::Task<> task) {
-    QEventLoop loop;
-    bool done = false;
-    auto runner = [&](QCoro::Task<> t) -> QCoro::Task<> {
-        co_await std::move(t);
-        done = true;
-        loop.quit();
-    };
-    auto r = runner(std::move(task));
-    if (!done)
-        loop.exec();
-}
-
-template <class T>
-T runSync(QCoro::Task<T> task) {
-    std::optional<T> out;
-    auto wrap = [&](QCoro::Task<T> t) -> QCoro::Task<> { out.emplace(co_await std::move(t)); };
-    runSync(wrap(std::move(task)));
-    return std::move(*out);
-}
-
-// The window thread's longest stall: how late a 5 ms timer fires.
-class StallMeter : public QObject {
-public:
-    StallMeter() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_worst = std::max(m_worst, double(m_clock.nsecsElapsed()) / 1e6 - 5.0);
-            m_clock.restart();
-        });
-    }
-    void start() {
-        m_worst = 0;
-        m_clock.start();
-        m_timer.start();
-    }
-    double stop() {
-        m_timer.stop();
-        return m_worst;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_worst = 0;
-};
-
+using bench_support::runSync;
+using bench_support::StallMeter;
 Json learner(int i) {
     const std::string n = std::to_string(i);
     return Json{{"ID", n},
@@ -168,6 +123,7 @@ void print(const char *what, const Figures &f) {
 
 int main(int argc, char **argv) {
     using namespace learners_bench_detail;
+    using bench_support::warmUpFirstList;
     QApplication app(argc, argv);
     const int schoolSize = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 10000;
     const int classSize = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 2000;
@@ -193,14 +149,7 @@ int main(int argc, char **argv) {
     auto &learners = Di::put<LearnerController>();
     auto &classes = Di::put<ClassController>();
     runSync(learners.fetchLearners()); // warm-up
-    // The running program has loaded its fonts and shown its window long before a learner list
-    // opens; the first list shown here pays that once, outside the measured stretch.
-    {
-        PersonListView warm;
-        warm.setRows({KPersonRow{QStringLiteral("Warm-up")}});
-        warm.show();
-        QCoreApplication::processEvents();
-    }
+    warmUpFirstList();
 
     const Figures s = measure(school, [&learners] { return learners.fetchLearners(); }, [&learners] {
         QList<KPersonRow> rows;

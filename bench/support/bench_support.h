@@ -1,0 +1,73 @@
+#pragma once
+// What the benchmarks share: running a task to its end on the window's thread, measuring that
+// thread's longest stall, and paying the program's one-time start costs before measuring.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+#include <algorithm>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "widgets/input/person_list_view.h"
+
+namespace bench_support {
+// Runs the task to its end, serving events meanwhile.
+inline void runSync(QCoro::Task<> task) {
+    QEventLoop loop;
+    bool done = false;
+    auto runner = [&](QCoro::Task<> t) -> QCoro::Task<> {
+        co_await std::move(t);
+        done = true;
+        loop.quit();
+    };
+    auto r = runner(std::move(task));
+    if (!done)
+        loop.exec();
+}
+
+template <class T>
+T runSync(QCoro::Task<T> task) {
+    std::optional<T> out;
+    auto wrap = [&](QCoro::Task<T> t) -> QCoro::Task<> { out.emplace(co_await std::move(t)); };
+    runSync(wrap(std::move(task)));
+    return std::move(*out);
+}
+
+// The window thread's longest stall: how late a 5 ms timer fires.
+class StallMeter : public QObject {
+public:
+    StallMeter() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_worst = std::max(m_worst, double(m_clock.nsecsElapsed()) / 1e6 - 5.0);
+            m_clock.restart();
+        });
+    }
+    void start() {
+        m_worst = 0;
+        m_clock.start();
+        m_timer.start();
+    }
+    double stop() {
+        m_timer.stop();
+        return m_worst;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_worst = 0;
+};
+
+// The running program has loaded its fonts and shown its window long before a list opens; a first
+// list shown here pays that once, outside any measured stretch.
+inline void warmUpFirstList() {
+    PersonListView warm;
+    warm.setRows({KPersonRow{QStringLiteral("Warm-up")}});
+    warm.show();
+    QCoreApplication::processEvents();
+}
+} // namespace bench_support
