@@ -12,6 +12,7 @@
 #include "controllers/settings/localization_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
 #include "controllers/settings/theme_controller.h"
+#include "controllers/identity/parents_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/home/utils_controller.h"
 #include "core/async.h"
@@ -69,7 +70,7 @@ const std::vector<Registration> &rootControllers() {
         {"UtilsController", [] { Di::put<UtilsController>(); }},
         // AssetsController (school resources)
         {"ClassController", [] { Di::put<ClassController>(); }},
-        // ParentsController (parent record)
+        {"ParentsController", [] { Di::put<ParentsController>(); }},
         {"TimeTableController", [] { Di::put<TimeTableController>(); }},
         {"LearnerController", [] { Di::put<LearnerController>(); }},
         // AccessControlController (activities and events)
@@ -121,7 +122,7 @@ void AppRegistrations::registerDeferredControllers() {
     Di::lazyPut<UtilsController>();
     // AssetsController (school resources)
     Di::lazyPut<ClassController>();
-    // ParentsController (parent record)
+    Di::lazyPut<ParentsController>();
     Di::lazyPut<TimeTableController>();
     // AccessControlController (activities and events)
     Di::lazyPut<SaSamsController>();

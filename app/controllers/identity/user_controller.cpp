@@ -892,7 +892,7 @@ QCoro::Task<> UserController::addCPTDOptions(QString optionId, QString descripti
 
 // ---- user editing -----------------------------------------------------------------------
 
-QCoro::Task<> UserController::updateUser(QString userId, UserChanges changes) {
+QCoro::Task<bool> UserController::updateUser(QString userId, UserChanges changes) {
     QPointer<UserController> alive(this);
     try {
         auto given = [](const std::optional<QString> &v) { return v ? Json(v->isNull() ? QStringLiteral("") : *v) : Json(); };
@@ -906,11 +906,13 @@ QCoro::Task<> UserController::updateUser(QString userId, UserChanges changes) {
                     {"firebaseToken", nullptr}};
         const bool ok = co_await UserService::updateUserService(std::move(params));
         if (!alive)
-            co_return;
+            co_return false;
         if (!ok)
             Console::line(QStringLiteral("updateUser: the backend did not take the change for user ") + userId);
         update();
+        co_return ok;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("updateUser error: ") + QString::fromUtf8(e.what()));
     }
+    co_return false;
 }

@@ -109,7 +109,8 @@ public:
         std::optional<QString> Geslag;
         std::optional<QString> Cell;
     };
-    QCoro::Task<> updateUser(QString userId, UserChanges changes = {});
+    // True when the backend took the change.
+    QCoro::Task<bool> updateUser(QString userId, UserChanges changes = {});
 
     // Stops restores that are running from navigating (the splash screen gives up on them).
     void abandonRunningRestores() { ++m_restoreEpoch; }

@@ -1,0 +1,245 @@
+#include "parents_controller.h"
+
+#include <QPointer>
+#include <exception>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "core/toaster.h"
+#include "services/identity/parents_service.h"
+#include "utils/type_util.h"
+
+namespace parents_controller_detail {
+ParentsController::LinkDialogOpener &opener() {
+    static ParentsController::LinkDialogOpener f;
+    return f;
+}
+ParentsController::NagPageOpener &nagOpener() {
+    static ParentsController::NagPageOpener f;
+    return f;
+}
+QString idText(const QString &value) { return value.isNull() ? QStringLiteral("null") : value; }
+
+// Whether the parent needs completing, for the school switch: the record reloaded first.
+QCoro::Task<bool> incompleteAfterReload() {
+    auto *p = Di::tryFind<ParentsController>();
+    if (!p)
+        co_return false;
+    QPointer<ParentsController> alive(p);
+    co_await p->fetchParentDetailsWithoutRedirect();
+    if (!alive)
+        co_return false;
+    co_return alive->needsToCompleteDetails();
+}
+} // namespace parents_controller_detail
+
+ParentsDetailsModel ParentsController::emptyRecord() {
+    ParentsDetailsModel m;
+    m.learnerNames = QStringList();
+    m.Toelatingsnommers = QStringList();
+    m.LIDs = QStringList();
+    return m;
+}
+
+void ParentsController::onInit() {
+    if (auto *c = Di::tryFind<ChannelController>())
+        c->setParentDetailsCheck(this, [] { return parents_controller_detail::incompleteAfterReload(); });
+}
+
+void ParentsController::onClose() {}
+
+void ParentsController::setLinkDialogOpener(LinkDialogOpener opener) { parents_controller_detail::opener() = std::move(opener); }
+void ParentsController::setNagPageOpener(NagPageOpener opener) { parents_controller_detail::nagOpener() = std::move(opener); }
+ParentsController::LinkDialogOpener ParentsController::linkDialogOpener() { return parents_controller_detail::opener(); }
+ParentsController::NagPageOpener ParentsController::nagPageOpener() { return parents_controller_detail::nagOpener(); }
+
+QString ParentsController::parentId() const {
+    auto *c = Di::tryFind<ChannelController>();
+    return c ? parents_controller_detail::idText(c->selectedChannel.get().linkToUser) : QStringLiteral("null");
+}
+
+QString ParentsController::schoolId() const {
+    auto *c = Di::tryFind<ChannelController>();
+    return c ? c->selectedChannel.get().ChannelID : QString();
+}
+
+void ParentsController::snack(bool success, const QString &title, const QString &message) {
+    ToastRequest t;
+    t.title = title;
+    t.message = message;
+    t.argb = success ? 0xFF4CAF50 : 0xFFF44336;
+    t.textArgb = 0xFFFFFFFF;
+    t.position = ToastRequest::Position::Bottom;
+    t.durationMs = 3000;
+    Toaster::post(t);
+}
+
+bool ParentsController::needsToCompleteDetails(const ParentsDetailsModel &r) {
+    if (r.is_verified == QLatin1String("0"))
+        return true;
+    for (const QString *v : {&r.email, &r.cell, &r.name, &r.surname, &r.title})
+        if (!v->isNull() && v->isEmpty())
+            return true;
+    return false;
+}
+
+bool ParentsController::needsToCompleteDetails() const { return needsToCompleteDetails(parentRecord.get()); }
+
+QCoro::Task<> ParentsController::fetchParentDetails() {
+    QPointer<ParentsController> alive(this);
+    try {
+        const QList<ParentsDetailsModel> list = co_await ParentsService::getParentDetails(parentId());
+        if (!alive || list.isEmpty())
+            co_return;
+        parentRecord.set(list.first());
+        if (needsToCompleteDetails()) {
+            if (parentRecord.get().is_verified == QLatin1String("0")) {
+                auto open = parents_controller_detail::opener();
+                if (open)
+                    open(false);
+            } else {
+                co_await checkAndShowNagScreen();
+                if (!alive)
+                    co_return;
+            }
+        }
+        update();
+    } catch (const std::exception &) {
+    }
+}
+
+QCoro::Task<> ParentsController::fetchParentDetailsWithoutRedirect() {
+    QPointer<ParentsController> alive(this);
+    try {
+        const QList<ParentsDetailsModel> list = co_await ParentsService::getParentDetails(parentId());
+        if (!alive || list.isEmpty())
+            co_return;
+        parentRecord.set(list.first());
+        update();
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("ParentsController: fetchWithoutRedirect exception: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+bool ParentsController::completenessSaysComplete(const Json &reply) {
+    const Json &data = TypeUtil::field(reply, "data");
+    return TypeUtil::toBool(TypeUtil::field(data, "is_complete"));
+}
+
+QCoro::Task<bool> ParentsController::checkAndShowNagScreen() {
+    QPointer<ParentsController> alive(this);
+    try {
+        const QString pid = parentId();
+        if (pid.isEmpty() || pid == QLatin1String("null") || pid == QLatin1String("0"))
+            co_return false;
+        const Json reply = co_await ParentsService::getParentCompleteness(pid, schoolId());
+        if (!alive)
+            co_return false;
+        const Json &success = TypeUtil::field(reply, "success");
+        const Json &data = TypeUtil::field(reply, "data");
+        if (success.is_boolean() && success.get<bool>() && data.is_object() && !completenessSaysComplete(reply)) {
+            auto open = parents_controller_detail::nagOpener();
+            if (!open)
+                co_return false;
+            open();
+            co_return true;
+        }
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("ParentsController: checkAndShowNagScreen exception: ") + QString::fromUtf8(e.what()));
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> ParentsController::parentSelfUpdate(QString cell, QString email, QString idNum, QString name,
+                                                      QString surname, QString title) {
+    QPointer<ParentsController> alive(this);
+    try {
+        const QString pid = parentId();
+        if (pid.isEmpty() || pid == QLatin1String("null")) {
+            snack(false, QStringLiteral("Error"), QStringLiteral("Invalid parent ID."));
+            co_return false;
+        }
+        auto *users = Di::tryFind<UserController>();
+        Json params{{"PID", pid},        {"SID", schoolId().isNull() ? QString(QStringLiteral("")) : schoolId()},
+                    {"UID", users ? users->sessionUser.get().id : QString()},
+                    {"Title", title},    {"Surname", surname}, {"Cell", cell}, {"Name", name}, {"Email", email}};
+        if (!idNum.isEmpty())
+            params["idNum"] = idNum;
+        const Json result = co_await ParentsService::parentSelfUpdate(std::move(params));
+        if (!alive)
+            co_return false;
+        Console::line(QStringLiteral("ParentsController: parentSelfUpdate result: ") + dumpJsonText(result));
+        const Json &success = TypeUtil::field(result, "success");
+        if (success.is_boolean() && success.get<bool>()) {
+            parentRecord.mutate([&](ParentsDetailsModel &r) {
+                r.title = title;
+                r.email = email;
+                r.name = name;
+                r.surname = surname;
+                r.cell = cell;
+                if (!idNum.isEmpty())
+                    r.idNum = idNum;
+            });
+            update();
+            co_return true;
+        }
+        const QString desc = TypeUtil::toStr(TypeUtil::field(result, "desc"));
+        snack(false, QStringLiteral("Error"), desc.isEmpty() ? QStringLiteral("Failed to submit changes") : desc);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("ParentsController: parentSelfUpdate exception: ") + QString::fromUtf8(e.what()));
+        snack(false, QStringLiteral("Error"), QStringLiteral("An error occurred. Please try again."));
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> ParentsController::updateParentDetails(QString title, QString email, QString name, QString surname,
+                                                         QString cell) {
+    QPointer<ParentsController> alive(this);
+    try {
+        if (title.isEmpty() || email.isEmpty() || name.isEmpty() || surname.isEmpty() || cell.isEmpty()) {
+            snack(false, QStringLiteral("Error"), QStringLiteral("All fields are required"));
+            co_return false;
+        }
+        const QString pid = parentId();
+        if (pid.isEmpty() || pid == QLatin1String("null")) {
+            snack(false, QStringLiteral("Error"), QStringLiteral("Invalid parent ID. Please try again or contact support."));
+            co_return false;
+        }
+        Json params{{"PID", pid},   {"Title", title}, {"Surname", surname}, {"Cell", cell},
+                    {"Name", name}, {"Email", email}, {"SID", schoolId().isNull() ? QString(QStringLiteral("")) : schoolId()}};
+        const Json answer = co_await ParentsService::updateParentDetails(std::move(params));
+        if (!alive)
+            co_return false;
+        const Json &success = TypeUtil::field(answer, "success");
+        const QString desc = TypeUtil::toStr(TypeUtil::field(answer, "desc"));
+        if (!(success.is_boolean() && success.get<bool>())) {
+            update();
+            snack(false, QStringLiteral("Error"), desc.isEmpty() ? QStringLiteral("Failed to update parent details") : desc);
+            co_return false;
+        }
+        const QList<ParentsDetailsModel> list = co_await ParentsService::getParentDetails(pid);
+        if (!alive)
+            co_return false;
+        if (!list.isEmpty()) {
+            parentRecord.set(list.first());
+        } else {
+            parentRecord.mutate([&](ParentsDetailsModel &r) {
+                r.title = title;
+                r.email = email;
+                r.name = name;
+                r.surname = surname;
+                r.cell = cell;
+                r.is_verified = QStringLiteral("1");
+            });
+        }
+        update();
+        snack(true, QStringLiteral("Success"), desc.isEmpty() ? QStringLiteral("Parent details updated successfully") : desc);
+        co_return true;
+    } catch (const std::exception &) {
+        snack(false, QStringLiteral("Error"), QStringLiteral("An error occurred while updating parent details. Please try again."));
+    }
+    co_return false;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The signed-in parent's record in the selected school: loading it, deciding whether it still has
+// to be completed or verified (the nag), and the parent's own writes. Registered for the whole run;
+// found with Di::find<ParentsController>().
+#include <QString>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/json.h"
+#include "core/rx.h"
+#include "models/identity/parents_details_model.h"
+
+class ParentsController : public Controller {
+    Q_OBJECT
+public:
+    Rx<ParentsDetailsModel> parentRecord{emptyRecord()};
+
+    ParentsController() = default;
+    void onInit() override;
+    void onClose() override;
+
+    static ParentsDetailsModel emptyRecord();
+
+    // Loads the record; an unverified parent gets the link dialog (not dismissible), a verified
+    // one with an incomplete record the complete-profile page.
+    QCoro::Task<> fetchParentDetails();
+    // Reloads the record without any redirect or dialog.
+    QCoro::Task<> fetchParentDetailsWithoutRedirect();
+    // "is_verified" "0", or an empty e-mail, cell, name, surname or title (absent is not empty).
+    bool needsToCompleteDetails() const;
+    static bool needsToCompleteDetails(const ParentsDetailsModel &record);
+    // True when it replaced the stack with the complete-profile page.
+    QCoro::Task<bool> checkAndShowNagScreen();
+    // Whether a completeness reply says the profile is complete ("is_complete" read loosely: the
+    // text "1" counts as complete).
+    static bool completenessSaysComplete(const Json &reply);
+    // The parent's own changes, sent for review; true when the backend took them.
+    QCoro::Task<bool> parentSelfUpdate(QString cell, QString email, QString idNum, QString name, QString surname,
+                                       QString title);
+    // Direct save of the five details; true when saved. A failure leaves the held record as it was.
+    QCoro::Task<bool> updateParentDetails(QString title, QString email, QString name, QString surname, QString cell);
+
+    // The parent-to-learner link dialog is drawn by the screen layer, which installs this.
+    using LinkDialogOpener = std::function<void(bool dismissible)>;
+    static void setLinkDialogOpener(LinkDialogOpener opener);
+    // The complete-profile page has no route name: the screen layer installs what opens it in
+    // place of the whole stack.
+    using NagPageOpener = std::function<void()>;
+    static void setNagPageOpener(NagPageOpener opener);
+    static LinkDialogOpener linkDialogOpener();
+    static NagPageOpener nagPageOpener();
+
+    QString parentId() const;
+    QString schoolId() const;
+
+private:
+    static void snack(bool success, const QString &title, const QString &message);
+};

@@ -1,0 +1,166 @@
+#include "parents_service.h"
+
+#include <exception>
+
+#include "core/console.h"
+#include "models/record_fields.h"
+#include "utils/http_service.h"
+#include "utils/type_util.h"
+
+namespace parents_service_detail {
+Json result(bool success, const QString &desc) { return Json{{"success", success}, {"desc", desc}}; }
+QString defaultDesc(bool success) { return success ? QStringLiteral("Updated Successfully") : QStringLiteral("Update failed"); }
+} // namespace parents_service_detail
+
+void ParentsService::log(const QString &message, const Json &data) {
+    Console::line(QStringLiteral("👨👩👧 ParentsService: ") + message);
+    if (!data.is_null())
+        Console::line(QStringLiteral("📝 Data: ") + dumpJsonText(data));
+}
+
+QCoro::Task<QList<ParentsDetailsModel>> ParentsService::getParentDetails(QString parentId) {
+    Json params{{"PID", parentId}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getParentDetailsWithMedical"));
+    if (!r.delivered()) {
+        log(QStringLiteral("❌ Error getting parent details"), Json(r.error));
+        co_return QList<ParentsDetailsModel>();
+    }
+    if (!r.value.is_array()) {
+        log(QStringLiteral("❌ Expected list response but got: ") + TypeUtil::typeName(r.value));
+        co_return QList<ParentsDetailsModel>();
+    }
+    log(QStringLiteral("✅ Received parent details"));
+    try {
+        co_return readList<ParentsDetailsModel>(r.value, QStringLiteral("getParentDetailsWithMedical"), OnBadItem::Fail);
+    } catch (const std::exception &e) {
+        log(QStringLiteral("❌ Error getting parent details"), Json(QString::fromUtf8(e.what())));
+    }
+    co_return QList<ParentsDetailsModel>();
+}
+
+QCoro::Task<Json> ParentsService::getParentCompleteness(QString parentId, QString schoolId) {
+    CallOptions o;
+    o.succeededMappingKey = QString();
+    Json params{{"PID", parentId}, {"SID", schoolId}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getParentCompleteness"), o);
+    if (!r.delivered()) {
+        log(QStringLiteral("Error in getParentCompleteness"), Json(r.error));
+        Json failed{{"success", false}, {"message", r.error}, {"data", Json::object()}};
+        co_return failed;
+    }
+    log(QStringLiteral("getParentCompleteness response"), r.value);
+    if (r.refused() && r.refusedReply.is_object()) {
+        Json copy = r.refusedReply;
+        co_return copy;
+    }
+    if (!r.value.is_object()) {
+        Json unexpected{{"success", false}, {"message", "Unexpected response"}, {"data", Json::object()}};
+        co_return unexpected;
+    }
+    Json copy = r.value;
+    co_return copy;
+}
+
+Json ParentsService::normaliseUpdate(const Json &value, bool refused, const QString &refusal) {
+    using namespace parents_service_detail;
+    if (refused) {
+        // The backend said no: its reason, never a success.
+        const QString desc = refusal.isEmpty() ? defaultDesc(false) : refusal;
+        return result(false, desc);
+    }
+    if (value.is_null())
+        return result(false, QStringLiteral("No response from server"));
+    if (value.is_boolean())
+        return result(value.get<bool>(), defaultDesc(value.get<bool>()));
+    if (value.is_object()) {
+        const Json &success = TypeUtil::field(value, "success");
+        const Json &desc = TypeUtil::field(value, "desc");
+        if (!success.is_null()) {
+            const bool ok = success.is_boolean() && success.get<bool>();
+            return result(ok, desc.is_null() ? defaultDesc(ok) : TypeUtil::toStr(desc));
+        }
+        const Json &error = TypeUtil::field(value, "error");
+        if (!error.is_null()) {
+            const QString text = TypeUtil::toStr(error);
+            return result(false, text.isEmpty() ? QStringLiteral("Unknown error occurred") : text);
+        }
+        // A map that says neither: not a confirmed change.
+        return result(false, desc.is_null() ? defaultDesc(false) : TypeUtil::toStr(desc));
+    }
+    // Any other answer confirms nothing: the change is not taken for done.
+    return result(false, defaultDesc(false));
+}
+
+QCoro::Task<Json> ParentsService::parentSelfUpdate(Json params) {
+    try {
+        log(QStringLiteral("Starting parentSelfUpdate"), params);
+        CallOptions o;
+        o.succeededMappingKey = QString();
+        const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("parentSelfUpdate"), o);
+        if (!r.delivered()) {
+            Json failed = parents_service_detail::result(false, r.error);
+            co_return failed;
+        }
+        Json out = normaliseUpdate(r.value, r.refused(), r.refusal);
+        co_return out;
+    } catch (const std::exception &e) {
+        Json failed = parents_service_detail::result(false, QStringLiteral("Failed to update: ") + QString::fromUtf8(e.what()));
+        co_return failed;
+    }
+}
+
+QCoro::Task<Json> ParentsService::updateParentDetails(Json params) {
+    try {
+        log(QStringLiteral("Starting updateParentDetails"));
+        const QString pid = TypeUtil::toStr(TypeUtil::field(params, "PID"));
+        if (pid.isEmpty() || pid == QLatin1String("null")) {
+            log(QStringLiteral("❌ Missing required parameter: PID"));
+            Json missing = parents_service_detail::result(false, QStringLiteral("Parent ID is required"));
+            co_return missing;
+        }
+        Json texts = Json::object();
+        for (auto it = params.begin(); it != params.end(); ++it)
+            texts[it.key()] = TypeUtil::toStr(it.value());
+        log(QStringLiteral("Parameters:"), texts);
+        log(QStringLiteral("📣 Sending API request to updateParentDetails"));
+        CallOptions o;
+        o.succeededMappingKey = QString();
+        const GatewayReply r = co_await HttpService::instance().send(std::move(texts), QStringLiteral("updateParentDetails"), o);
+        if (!r.delivered()) {
+            Json failed = parents_service_detail::result(false, r.error);
+            co_return failed;
+        }
+        Json out = normaliseUpdate(r.value, r.refused(), r.refusal);
+        log(out["success"].get<bool>() ? QStringLiteral("✅ Map success response") : QStringLiteral("❌ Map failure response"));
+        co_return out;
+    } catch (const std::exception &e) {
+        log(QStringLiteral("❌ Exception in updateParentDetails"));
+        Json failed =
+            parents_service_detail::result(false, QStringLiteral("Failed to update parent details: ") + QString::fromUtf8(e.what()));
+        co_return failed;
+    }
+}
+
+QCoro::Task<Json> ParentsService::completeParentProfile(Json params) {
+    log(QStringLiteral("Starting completeParentProfile"));
+    log(QStringLiteral("Parameters:"), params);
+    CallOptions o;
+    o.succeededMappingKey = QString();
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateParentProfile"), o);
+    if (!r.delivered()) {
+        log(QStringLiteral("Error in completeParentProfile"), Json(r.error));
+        Json failed{{"success", false}, {"message", r.error}};
+        co_return failed;
+    }
+    log(QStringLiteral("completeParentProfile response"), r.value);
+    if (r.refused()) {
+        Json reply = r.refusedReply.is_object() ? r.refusedReply : Json{{"success", false}, {"message", r.refusal}};
+        co_return reply;
+    }
+    if (!r.value.is_object()) {
+        Json assumed{{"success", true}, {"message", "Profile updated"}};
+        co_return assumed;
+    }
+    Json copy = r.value;
+    co_return copy;
+}

@@ -1,0 +1,75 @@
+#include "teacher_invitation_service.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "core/console.h"
+#include "utils/http_service.h"
+#include "utils/type_util.h"
+
+namespace teacher_invitation_service_detail {
+int wholeOr(const Json &data, const char *key, int fallback) {
+    const Json &v = TypeUtil::field(data, key);
+    if (v.is_null())
+        return fallback;
+    const auto n = TypeUtil::parseInt(v);
+    return n ? static_cast<int>(*n) : fallback;
+}
+} // namespace teacher_invitation_service_detail
+
+QCoro::Task<std::optional<Json>> TeacherInvitationService::generateInvitation(QString sid) {
+    try {
+        if (sid.isEmpty())
+            co_return std::nullopt;
+        CallOptions o;
+        o.succeededMappingKey = QString();
+        Json params{{"SID", sid}, {"validity_minutes", "15"}, {"max_uses", "0"}};
+        const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("generateTeacherInvitation"), o);
+        if (!r.delivered())
+            co_return std::nullopt;
+        const Json &reply = r.refused() ? r.refusedReply : r.value;
+        if (!reply.is_object())
+            co_return std::nullopt;
+        Json copy = reply;
+        co_return copy;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("generateTeacherInvitation failed: ") + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+TeacherInvitation TeacherInvitation::fromReply(const std::optional<Json> &reply) {
+    using namespace teacher_invitation_service_detail;
+    TeacherInvitation inv;
+    const QString fallback = QStringLiteral("Failed to generate invitation");
+    if (!reply) {
+        inv.message = fallback;
+        return inv;
+    }
+    const Json &success = TypeUtil::field(*reply, "success");
+    const Json &data = TypeUtil::field(*reply, "data");
+    if (!(success.is_boolean() && success.get<bool>()) || data.is_null()) {
+        const QString m = TypeUtil::toStr(TypeUtil::field(*reply, "message"));
+        inv.message = m.isEmpty() ? fallback : m;
+        return inv;
+    }
+    inv.ok = true;
+    const Json &qr = TypeUtil::field(data, "qr_string");
+    inv.qrString = qr.is_null() ? QString() : TypeUtil::toStr(qr);
+    inv.expiresInSeconds = wholeOr(data, "expires_in_seconds", 900);
+    inv.maxUses = wholeOr(data, "max_uses", 0);
+    inv.useCount = wholeOr(data, "use_count", 0);
+    return inv;
+}
+
+QString TeacherInvitation::countdownText(int secondsLeft) {
+    const int s = std::max(0, secondsLeft);
+    return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString TeacherInvitation::usesText() const {
+    if (maxUses <= 0)
+        return QStringLiteral("Multiple teachers can scan this code\n(unlimited uses)");
+    return QStringLiteral("Multiple teachers can scan this code\n(") + QString::number(maxUses - useCount) +
+           QStringLiteral(" uses remaining)");
+}

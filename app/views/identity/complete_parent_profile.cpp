@@ -1,0 +1,280 @@
+#include "complete_parent_profile.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/forms/k_text_controller.h"
+#include "controllers/identity/parents_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "services/app_navigation.h"
+#include "services/identity/parents_service.h"
+#include "ui/navigator.h"
+#include "utils/type_util.h"
+#include "views/identity/identity_snacks.h"
+#include "views/identity/parent_to_learner_sheet.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/k_text_field.h"
+
+namespace complete_parent_profile_detail {
+// The screen layer opens the parent pages the controller asks for.
+const bool openersInstalled = [] {
+    ParentsController::setNagPageOpener([] { CompleteParentProfile::open(); });
+    ParentsController::setLinkDialogOpener([](bool dismissible) { ParentToLearnerSheet::open(nullptr, dismissible); });
+    return true;
+}();
+
+void clear(QVBoxLayout *l) {
+    while (QLayoutItem *item = l->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+}
+QString text(const Json &v) { return v.is_null() ? QString() : TypeUtil::toStr(v); }
+} // namespace complete_parent_profile_detail
+
+CompleteParentProfile::CompleteParentProfile(QWidget *parent)
+    : QWidget(parent), m_name(new KTextController(QString(), this)), m_surname(new KTextController(QString(), this)),
+      m_email(new KTextController(QString(), this)), m_cell(new KTextController(QString(), this)),
+      m_idNum(new KTextController(QString(), this)) {
+    setObjectName(QStringLiteral("completeParentProfile"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget;
+    m_body = new QVBoxLayout(content);
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{content};
+    o.leftActionFunction = [] {}; // nothing to go back to
+    o.leftActionIcon = 0xe88a;    // home glyph, inert
+    l->addWidget(new CustomAppBar(QStringLiteral("Complete Your Profile"), o, this));
+    rebuild();
+    fireAndForget(loadCompleteness(), "parent completeness");
+}
+
+void CompleteParentProfile::open() {
+    Navigator &n = Navigator::instance();
+    n.backUntil(QString());
+    fireAndForget(n.push([] { return new CompleteParentProfile(); }), "CompleteParentProfile");
+}
+
+qint64 CompleteParentProfile::learnerId(const Json &value) {
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    bool ok = false;
+    const qint64 n = complete_parent_profile_detail::text(value).trimmed().toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+QCoro::Task<> CompleteParentProfile::loadCompleteness() {
+    QPointer<CompleteParentProfile> alive(this);
+    try {
+        auto *c = Di::tryFind<ChannelController>();
+        const QString pid = c ? (c->selectedChannel.get().linkToUser.isNull() ? QStringLiteral("null") : c->selectedChannel.get().linkToUser)
+                              : QStringLiteral("null");
+        const QString sid = c ? c->selectedChannel.get().ChannelID : QString();
+        const Json reply = co_await ParentsService::getParentCompleteness(pid, sid);
+        if (!alive)
+            co_return;
+        const Json &success = TypeUtil::field(reply, "success");
+        const Json &data = TypeUtil::field(reply, "data");
+        if (success.is_boolean() && success.get<bool>() && data.is_object()) {
+            m_missing.clear();
+            const Json &missingList = TypeUtil::field(data, "missing_fields");
+            if (missingList.is_array())
+                for (const Json &m : missingList)
+                    m_missing << complete_parent_profile_detail::text(m);
+            const Json &learners = TypeUtil::field(data, "learners");
+            m_learners = learners.is_array() ? learners : Json::array();
+            const Json &unmigrated = TypeUtil::field(data, "unmigrated_learners");
+            m_unmigrated = unmigrated.is_array() ? unmigrated : Json::array();
+            if (ParentsController::completenessSaysComplete(reply)) {
+                m_loading = false;
+                AppNavigation::offAllNamed(QStringLiteral("/home"));
+                co_return;
+            }
+        }
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("CompleteParentProfile: Error loading completeness: ") + QString::fromUtf8(e.what()));
+    }
+    if (!alive)
+        co_return;
+    m_loading = false;
+    rebuild();
+}
+
+QList<QPair<qint64, QString>> CompleteParentProfile::rowLearners() const {
+    QList<QPair<qint64, QString>> out;
+    for (const Json &l : m_learners)
+        if (complete_parent_profile_detail::text(TypeUtil::field(l, "relationship")).isEmpty())
+            out << qMakePair(learnerId(TypeUtil::field(l, "learner_id")),
+                             complete_parent_profile_detail::text(TypeUtil::field(l, "learner_name")));
+    for (const Json &l : m_unmigrated)
+        out << qMakePair(learnerId(TypeUtil::field(l, "learner_id")),
+                         complete_parent_profile_detail::text(TypeUtil::field(l, "learner_name")));
+    return out;
+}
+
+void CompleteParentProfile::chooseRelationship(qint64 id, const QString &relationship) {
+    for (auto &p : m_chosen)
+        if (p.first == id) {
+            p.second = relationship;
+            return;
+        }
+    m_chosen << qMakePair(id, relationship);
+}
+
+KTextField *CompleteParentProfile::field(const QString &key) const { return findChild<KTextField *>(QStringLiteral("parentField_") + key); }
+
+QList<KDropDown *> CompleteParentProfile::relationshipRows() const {
+    return findChildren<KDropDown *>(QStringLiteral("relationshipRow"));
+}
+
+void CompleteParentProfile::rebuild() {
+    complete_parent_profile_detail::clear(m_body);
+    m_save = nullptr;
+    if (m_loading) {
+        auto *spin = new QLabel(QStringLiteral("Loading…"));
+        spin->setObjectName(QStringLiteral("completeProfileLoading"));
+        spin->setAlignment(Qt::AlignCenter);
+        m_body->addWidget(spin);
+        return;
+    }
+    auto *intro = new QLabel(QStringLiteral("We need a few more details to complete your parent profile."));
+    intro->setWordWrap(true);
+    m_body->addWidget(intro);
+    const struct {
+        const char *key;
+        const char *label;
+        KTextController *ctrl;
+        KInputKind kind;
+    } inputs[] = {{"name", "Your Name", m_name, KInputKind::Text},
+                  {"surname", "Your Surname", m_surname, KInputKind::Text},
+                  {"idNum", "Your ID / Passport Number", m_idNum, KInputKind::Text},
+                  {"cell", "Your Cell Number", m_cell, KInputKind::Phone},
+                  {"email", "Your Email", m_email, KInputKind::Email}};
+    for (const auto &in : inputs) {
+        if (!missing(in.key))
+            continue;
+        KTextFieldOptions o;
+        o.controller = in.ctrl;
+        o.keyboardType = in.kind;
+        auto *f = new KTextField(QString::fromUtf8(in.label), o);
+        f->setObjectName(QStringLiteral("parentField_") + QString::fromLatin1(in.key));
+        m_body->addWidget(f);
+    }
+    if (missing("relationship")) {
+        auto *heading = new QLabel(QStringLiteral("Your relationship to each learner:"));
+        heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        m_body->addWidget(heading);
+        for (const auto &[id, name] : rowLearners()) {
+            auto *label = new QLabel(name);
+            label->setStyleSheet(QStringLiteral("font-weight: 600;"));
+            m_body->addWidget(label);
+            QString current;
+            for (const auto &p : m_chosen)
+                if (p.first == id)
+                    current = p.second;
+            const qint64 learner = id;
+            auto *drop = new KDropDown(ParentToLearnerSheet::relationships(),
+                                       [this, learner](const QString &v) { chooseRelationship(learner, v); }, current,
+                                       QStringLiteral("Select relationship"));
+            drop->setObjectName(QStringLiteral("relationshipRow"));
+            drop->setAccessibleName(QStringLiteral("Select relationship for ") + name);
+            m_body->addWidget(drop);
+        }
+    }
+    KButtonOptions o;
+    o.onTap = [this] { fireAndForget(submit(), "updateParentProfile"); };
+    o.mainAction = true;
+    m_save = new KButton(m_saving ? QStringLiteral("Saving...") : QStringLiteral("Save & Continue"), o);
+    m_save->setObjectName(QStringLiteral("saveAndContinue"));
+    m_save->setAccessibleName(QStringLiteral("Save & Continue"));
+    m_save->setDisabledState(m_saving);
+    m_body->addWidget(m_save);
+    m_body->addStretch();
+}
+
+QString CompleteParentProfile::check() const {
+    if (missing("name") && m_name->text().trimmed().isEmpty())
+        return QStringLiteral("Please enter your name");
+    if (missing("surname") && m_surname->text().trimmed().isEmpty())
+        return QStringLiteral("Please enter your surname");
+    if (missing("idNum") && m_idNum->text().trimmed().isEmpty())
+        return QStringLiteral("Please enter your ID number");
+    if (missing("cell") && m_cell->text().trimmed().isEmpty())
+        return QStringLiteral("Please enter your cell number");
+    if (missing("relationship"))
+        for (const auto &[id, name] : rowLearners()) {
+            bool chosen = false;
+            for (const auto &p : m_chosen)
+                chosen = chosen || (p.first == id && !p.second.isEmpty());
+            if (!chosen)
+                return QStringLiteral("Please select a relationship for all learners");
+        }
+    return QString();
+}
+
+Json CompleteParentProfile::params() const {
+    auto *c = Di::tryFind<ChannelController>();
+    const QString pid = c ? (c->selectedChannel.get().linkToUser.isNull() ? QStringLiteral("null") : c->selectedChannel.get().linkToUser)
+                          : QStringLiteral("null");
+    Json p{{"PID", pid}, {"SID", c ? c->selectedChannel.get().ChannelID : QString()}};
+    const std::pair<const char *, KTextController *> texts[] = {
+        {"name", m_name}, {"surname", m_surname}, {"email", m_email}, {"cell", m_cell}, {"idNum", m_idNum}};
+    for (const auto &[key, ctrl] : texts)
+        if (!ctrl->text().trimmed().isEmpty())
+            p[key] = ctrl->text().trimmed();
+    if (!m_chosen.isEmpty()) {
+        Json list = Json::array();
+        for (const auto &[id, rel] : m_chosen)
+            list.push_back(Json{{"learner_id", id}, {"relationship", rel}});
+        p["relationships"] = dumpJsonText(list);
+    }
+    return p;
+}
+
+QCoro::Task<> CompleteParentProfile::submit() {
+    QPointer<CompleteParentProfile> alive(this);
+    if (m_saving)
+        co_return;
+    const QString problem = check();
+    if (!problem.isEmpty()) {
+        IdentitySnacks::show(false, QStringLiteral("Required"), problem);
+        co_return;
+    }
+    m_saving = true;
+    rebuild();
+    try {
+        const Json result = co_await ParentsService::completeParentProfile(params());
+        if (!alive)
+            co_return;
+        const Json &success = TypeUtil::field(result, "success");
+        if (success.is_boolean() && success.get<bool>()) {
+            if (auto *p = Di::tryFind<ParentsController>())
+                co_await p->fetchParentDetailsWithoutRedirect();
+            if (!alive)
+                co_return;
+            IdentitySnacks::show(true, QStringLiteral("Thank you"), QStringLiteral("Your profile has been updated"));
+            m_saving = false;
+            AppNavigation::offAllNamed(QStringLiteral("/home"));
+            co_return;
+        }
+        const QString message = TypeUtil::toStr(TypeUtil::field(result, "message"));
+        IdentitySnacks::show(false, QStringLiteral("Error"), message.isEmpty() ? QStringLiteral("Failed to update profile") : message);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("CompleteParentProfile: Submit error: ") + QString::fromUtf8(e.what()));
+        IdentitySnacks::show(false, QStringLiteral("Error"), QStringLiteral("An error occurred. Please try again."));
+    }
+    if (!alive)
+        co_return;
+    m_saving = false;
+    rebuild();
+}

@@ -1,0 +1,287 @@
+#include "edit_user.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "controllers/forms/k_text_controller.h"
+#include "controllers/home/miscellaneous_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "controllers/learners/learner_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "services/app_navigation.h"
+#include "ui/navigator.h"
+#include "utils/files/upload_to_server.h"
+#include "utils/image_orientation_fix.h"
+#include "views/identity/identity_snacks.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/toasts/form_checks.h"
+
+namespace edit_user_detail {
+const PageRegistry::Add userPage(QStringLiteral("/EditUser"), [](const RouteCtx &) { return new EditUser(); });
+const PageRegistry::Add learnerPage(QStringLiteral("/EditLearner"),
+                                    [](const RouteCtx &c) { return new EditLearner(c.recordAs<LearnersModal>()); });
+const PageRegistry::Add adminPortalPage(QStringLiteral("/adminPortal"), [](const RouteCtx &) { return new AdminPortalAuth(); });
+
+KTextField *field(const QString &label, KTextController *c, const QString &name, KInputKind kind = KInputKind::Text) {
+    KTextFieldOptions o;
+    o.controller = c;
+    o.keyboardType = kind;
+    o.required = true;
+    auto *f = new KTextField(label, o);
+    f->setObjectName(name);
+    return f;
+}
+QLabel *photoCard(const QString &name) {
+    auto *l = new QLabel(QStringLiteral("Tap to change the photo"));
+    l->setObjectName(name);
+    l->setAlignment(Qt::AlignCenter);
+    l->setMaximumWidth(300);
+    l->setMinimumHeight(200);
+    l->setStyleSheet(QStringLiteral("background: #ECEFF1; border-radius: 12px;"));
+    return l;
+}
+void showBytes(QLabel *label, const QByteArray &bytes) {
+    QPixmap p;
+    if (p.loadFromData(bytes))
+        label->setPixmap(p.scaled(300, 300, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+}
+KButton *button(const QString &text, const QString &name, std::function<void()> onTap) {
+    KButtonOptions o;
+    o.onTap = std::move(onTap);
+    o.mainAction = true;
+    auto *b = new KButton(text, o);
+    b->setObjectName(name);
+    b->setAccessibleName(text);
+    return b;
+}
+} // namespace edit_user_detail
+
+EditUser::EditUser(QWidget *parent)
+    : QWidget(parent), m_name(new KTextController(QString(), this)), m_surname(new KTextController(QString(), this)),
+      m_cell(new KTextController(QString(), this)), m_gender(new KTextController(QString(), this)) {
+    using namespace edit_user_detail;
+    setObjectName(QStringLiteral("editUser"));
+    if (auto *u = Di::tryFind<UserController>()) {
+        const UserModel m = u->editedUser.get();
+        m_userId = m.id;
+        m_name->setText(m.name);
+        m_surname->setText(m.surname);
+        m_cell->setText(m.cellnr);
+        m_gender->setText(m.geslag);
+    }
+    auto *body = new QWidget;
+    auto *l = new QVBoxLayout(body);
+    m_photo = photoCard(QStringLiteral("editUserPhoto"));
+    m_photo->setAccessibleName(QStringLiteral("Change photo"));
+    auto *photoButton = button(QStringLiteral("Change Photo"), QStringLiteral("editUserChangePhoto"),
+                               [this] { fireAndForget(changePhoto(), "user photo"); });
+    l->addWidget(m_photo);
+    l->addWidget(photoButton);
+    l->addWidget(field(QStringLiteral("Name"), m_name, QStringLiteral("editUserName")));
+    l->addWidget(field(QStringLiteral("Surname"), m_surname, QStringLiteral("editUserSurname")));
+    m_genderDrop = new KDropDown({QStringLiteral("Male"), QStringLiteral("Female")},
+                                 [this](const QString &v) { m_gender->setText(v); }, m_gender->text(), QStringLiteral("Gender"));
+    m_genderDrop->setObjectName(QStringLiteral("editUserGender"));
+    m_genderDrop->setAccessibleName(QStringLiteral("Gender"));
+    l->addWidget(m_genderDrop);
+    l->addWidget(field(QStringLiteral("Cell Number"), m_cell, QStringLiteral("editUserCell"), KInputKind::Phone));
+    m_update = button(QStringLiteral("Update"), QStringLiteral("editUserUpdate"), [this] { fireAndForget(save(), "updateUser"); });
+    l->addWidget(m_update);
+    l->addStretch();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{body};
+    outer->addWidget(new CustomAppBar(QStringLiteral("Edit User"), o, this));
+}
+
+QCoro::Task<> EditUser::changePhoto() {
+    QPointer<EditUser> alive(this);
+    QStringList types;
+    types << QStringLiteral("png") << QStringLiteral("jpg") << QStringLiteral("jpeg") << QStringLiteral("webp");
+    const auto picked = co_await Uploads::pickFile(types);
+    if (!alive || !picked)
+        co_return;
+    // Upright and at most 600 wide before it leaves the machine.
+    const QByteArray prepared = co_await ImageOrientationFix::fixOrientationAndResize(picked->bytes);
+    if (!alive)
+        co_return;
+    edit_user_detail::showBytes(m_photo, prepared);
+    if (auto *m = Di::tryFind<MiscellaneousController>())
+        fireAndForget(m->uploadImage(m_userId, prepared, m_userId + QStringLiteral(".") + QFileInfo(picked->name).suffix(),
+                                     QStringLiteral("users")),
+                      "user photo upload");
+}
+
+QCoro::Task<> EditUser::save() {
+    QPointer<EditUser> alive(this);
+    if (m_saving)
+        co_return;
+    QStringList missing;
+    if (m_name->text().isEmpty())
+        missing << QStringLiteral("Please enter 'Name'");
+    if (m_surname->text().isEmpty())
+        missing << QStringLiteral("Please enter 'Surname'");
+    if (m_gender->text().isEmpty())
+        missing << QStringLiteral("Please add 'Gender'");
+    if (!missing.isEmpty()) {
+        fireAndForget(KPopup::error(missing.join(QLatin1Char('\n'))), "edit user check");
+        co_return;
+    }
+    auto *u = Di::tryFind<UserController>();
+    if (!u)
+        co_return;
+    m_saving = true;
+    m_update->setBusy(true);
+    UserController::UserChanges changes;
+    changes.Name = m_name->text();
+    changes.Surname = m_surname->text();
+    changes.Geslag = m_gender->text();
+    changes.Cell = m_cell->text();
+    const bool ok = co_await u->updateUser(m_userId, changes);
+    if (!alive)
+        co_return;
+    m_saving = false;
+    m_update->setBusy(false);
+    if (!ok) {
+        // The page stays with what was typed.
+        IdentitySnacks::show(false, QStringLiteral("Update Failed"), QStringLiteral("The user could not be updated. Please try again."));
+        co_return;
+    }
+    IdentitySnacks::show(true, QStringLiteral("Success"), QStringLiteral("User updated successfully"));
+    AppNavigation::back();
+}
+
+EditLearner::EditLearner(const LearnersModal *given, QWidget *parent)
+    : QWidget(parent), m_name(new KTextController(QString(), this)), m_surname(new KTextController(QString(), this)) {
+    using namespace edit_user_detail;
+    setObjectName(QStringLiteral("editLearner"));
+    auto *lc = Di::tryFind<LearnerController>();
+    if (given) {
+        m_learner = *given;
+        if (lc)
+            lc->selectedLearner.set(*given);
+    } else if (lc) {
+        m_learner = lc->selectedLearner.get();
+    }
+    m_name->setText(m_learner.name);
+    m_surname->setText(m_learner.surname);
+    auto *body = new QWidget;
+    auto *l = new QVBoxLayout(body);
+    m_photo = photoCard(QStringLiteral("editLearnerPhoto"));
+    l->addWidget(m_photo);
+    l->addWidget(button(QStringLiteral("Photo Library"), QStringLiteral("editLearnerPhotoLibrary"),
+                        [this] { fireAndForget(changePhoto(), "learner photo"); }));
+    l->addWidget(field(QStringLiteral("Name"), m_name, QStringLiteral("editLearnerName")));
+    l->addWidget(field(QStringLiteral("Surname"), m_surname, QStringLiteral("editLearnerSurname")));
+    l->addWidget(button(QStringLiteral("Update"), QStringLiteral("editLearnerUpdate"), [this] { fireAndForget(save(), "updateLearner"); }));
+    l->addStretch();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{body};
+    outer->addWidget(new CustomAppBar(QStringLiteral("Edit Learner"), o, this));
+}
+
+QCoro::Task<> EditLearner::changePhoto() {
+    QPointer<EditLearner> alive(this);
+    try {
+        QStringList types;
+    types << QStringLiteral("png") << QStringLiteral("jpg") << QStringLiteral("jpeg") << QStringLiteral("webp");
+    const auto picked = co_await Uploads::pickFile(types);
+        if (!alive || !picked)
+            co_return;
+        co_await processSelectedImage(picked->bytes, picked->name);
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        IdentitySnacks::show(false, QStringLiteral("Gallery Error"), QStringLiteral("Unable to access photo library: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> EditLearner::processSelectedImage(QByteArray bytes, QString fileName) {
+    QPointer<EditLearner> alive(this);
+    const QByteArray prepared = co_await ImageOrientationFix::fixOrientationAndResize(bytes);
+    if (!alive)
+        co_return;
+    m_processed = prepared;
+    edit_user_detail::showBytes(m_photo, prepared);
+    auto *m = Di::tryFind<MiscellaneousController>();
+    bool ok = false;
+    if (m) {
+        const QString name = m_learner.id + QStringLiteral(".") + fileName.section(QLatin1Char('.'), -1);
+        ok = co_await m->uploadImage(m_learner.id, prepared, name, QStringLiteral("learners"));
+    }
+    if (!alive)
+        co_return;
+    if (!ok) {
+        IdentitySnacks::show(false, QStringLiteral("Upload Failed"), QStringLiteral("Failed to upload photo. Please try again."), true);
+        co_return;
+    }
+    IdentitySnacks::show(true, QStringLiteral("Success"), QStringLiteral("Photo uploaded successfully!"), true, 2000);
+    Clock::singleShot(500, this, [] { AppNavigation::back(); });
+}
+
+QCoro::Task<> EditLearner::save() {
+    QPointer<EditLearner> alive(this);
+    if (m_saving)
+        co_return;
+    QStringList missing;
+    if (m_name->text().isEmpty())
+        missing << QStringLiteral("Please enter 'Name'");
+    if (m_surname->text().isEmpty())
+        missing << QStringLiteral("Please enter 'Surname'");
+    if (!missing.isEmpty()) {
+        fireAndForget(KPopup::error(missing.join(QLatin1Char('\n'))), "edit learner check");
+        co_return;
+    }
+    auto *lc = Di::tryFind<LearnerController>();
+    if (!lc)
+        co_return;
+    QString id = m_learner.id;
+    if (id.isEmpty())
+        id = lc->selectedLearner.get().id;
+    m_saving = true;
+    try {
+        const bool ok = co_await lc->updateLearner(id.isNull() ? QString(QStringLiteral("")) : id, m_name->text(), m_surname->text());
+        if (!alive)
+            co_return;
+        m_saving = false;
+        if (!ok) {
+            IdentitySnacks::show(false, QStringLiteral("Update Failed"),
+                                 QStringLiteral("Failed to update learner information. Please try again."), true);
+            co_return;
+        }
+        AppNavigation::back();
+        IdentitySnacks::show(true, QStringLiteral("Success"), QStringLiteral("Learner information updated successfully!"), true, 2000);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Update error: ") + QString::fromUtf8(e.what()));
+        if (!alive)
+            co_return;
+        m_saving = false;
+        IdentitySnacks::show(false, QStringLiteral("Error"), QStringLiteral("An error occurred while updating. Please try again."), true);
+    }
+}
+
+AdminPortalAuth::AdminPortalAuth(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("adminPortal"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{};
+    o.alignBody = Qt::AlignCenter;
+    l->addWidget(new CustomAppBar(QStringLiteral("Admin Portal"), o, this));
+    if (auto *m = Di::tryFind<MiscellaneousController>())
+        fireAndForget(m->createToken(), "createToken");
+}

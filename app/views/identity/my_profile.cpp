@@ -1,0 +1,460 @@
+#include "my_profile.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/forms/k_text_controller.h"
+#include "controllers/identity/parents_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "plugins/i_updater.h"
+#include "plugins/plugins.h"
+#include "routes/page_registry.h"
+#include "services/app_navigation.h"
+#include "views/identity/identity_snacks.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/k_tab_controller.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/kit_env.h"
+#include "widgets/qr/k_qr_code.h"
+
+namespace my_profile_detail {
+QWidget *build(const RouteCtx &c) {
+    const Json v = c.arg(QStringLiteral("completeDetails"));
+    const bool complete = v.is_boolean() && v.get<bool>();
+    return new MyProfile(complete);
+}
+const PageRegistry::Add profilePage(QStringLiteral("/myProfile"), build);
+const PageRegistry::Add generatorPage(QStringLiteral("/QRCodeGene"), [](const RouteCtx &) { return new QRCodeGene(); });
+
+QString L(const char *en, const char *af, const char *zu) {
+    return KitEnv::localized(QString::fromUtf8(en), QString::fromUtf8(af), QString::fromUtf8(zu));
+}
+KButton *button(const QString &text, quint32 argb, const QString &name, std::function<void()> onTap) {
+    KButtonOptions o;
+    o.color = QColor::fromRgba(argb);
+    o.onTap = std::move(onTap);
+    auto *b = new KButton(text, o);
+    b->setObjectName(name);
+    b->setAccessibleName(text);
+    return b;
+}
+QString roleId() {
+    auto *c = Di::tryFind<ChannelController>();
+    return c ? c->selectedChannel.get().roleId : QString();
+}
+QWidget *row(const QString &title, const QString &subtitle, QWidget *trailing) {
+    auto *w = new QWidget;
+    auto *l = new QHBoxLayout(w);
+    auto *texts = new QVBoxLayout;
+    auto *t = new QLabel(title);
+    t->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    texts->addWidget(t);
+    if (!subtitle.isEmpty()) {
+        auto *s = new QLabel(subtitle);
+        s->setStyleSheet(QStringLiteral("color: #757575;"));
+        texts->addWidget(s);
+    }
+    l->addLayout(texts, 1);
+    if (trailing)
+        l->addWidget(trailing);
+    return w;
+}
+} // namespace my_profile_detail
+
+QWidget *qrWithCode(const QString &code) {
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("qrWithCode"));
+    auto *l = new QVBoxLayout(w);
+    auto *header = new QLabel(code);
+    header->setObjectName(QStringLiteral("qrCodeText"));
+    header->setAlignment(Qt::AlignCenter);
+    header->setWordWrap(true);
+    header->setMaximumHeight(header->fontMetrics().lineSpacing() * 2 + 40);
+    header->setStyleSheet(QStringLiteral("background: #57607A; color: white; font-size: 18px; font-weight: 600;"
+                                         " padding: 20px 8px; border-radius: 8px;"));
+    l->addWidget(header);
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    l->addWidget(line);
+    auto *qr = new KQrCode(code);
+    qr->setObjectName(QStringLiteral("qrImage"));
+    qr->setFixedSize(250, 250);
+    qr->setAccessibleName(QStringLiteral("QR code"));
+    l->addWidget(qr, 0, Qt::AlignCenter);
+    return w;
+}
+
+QString MyProfile::requiredCheck(const QString &v) {
+    return v.isEmpty() ? my_profile_detail::L("This field is required", "Hierdie veld is verplig", "Leli nkundla liyadingeka") : QString();
+}
+
+QString MyProfile::emailCheck(const QString &v) {
+    if (v.isEmpty())
+        return requiredCheck(v);
+    static const QRegularExpression re(QStringLiteral(
+        R"(^(([^<>()\[\]\\.,;:\s@"]+(\.[^<>()\[\]\\.,;:\s@"]+)*)|(".+"))@((\[[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\])|(([a-zA-Z\-0-9]+\.)+[a-zA-Z]{2,}))$)"));
+    return re.match(v).hasMatch() ? QString()
+                                  : my_profile_detail::L("Please enter a valid email address", "Voer asseblief 'n geldige e-posadres in",
+                                                         "Sicela ufake ikheli le-imeyili elisebenzayo");
+}
+
+QString MyProfile::phoneCheck(const QString &v) {
+    if (v.isEmpty())
+        return requiredCheck(v);
+    static const QRegularExpression re(QStringLiteral(R"(^[+]*[(]{0,1}[0-9]{1,4}[)]{0,1}[-\s\./0-9]*$)"));
+    const bool ok = v.size() >= 9 && v.size() <= 16 && re.match(v).hasMatch();
+    return ok ? QString()
+              : my_profile_detail::L("Please enter a valid cell number", "Voer asseblief 'n geldige selnommer in",
+                                     "Sicela ufake inombolo yeselula efanelekile");
+}
+
+bool MyProfile::hasLearnerManage() {
+    auto *c = Di::tryFind<ChannelController>();
+    if (!c)
+        return false;
+    for (const MenuModel &cat : c->menuList.get())
+        for (const MenuModel &child : cat.displayMenu)
+            if (child.Naam.toLower() == QLatin1String("learner manage"))
+                return true;
+    return false;
+}
+
+MyProfile::MyProfile(bool completeDetails, QWidget *parent) : QWidget(parent), m_completeDetails(completeDetails) {
+    using namespace my_profile_detail;
+    setObjectName(QStringLiteral("myProfile"));
+    for (int i = 0; i < 6; ++i)
+        m_ctrls << new KTextController(QString(), this);
+    m_parentTab = roleId() == QLatin1String("3");
+    if (m_parentTab) {
+        fillFromParentRecord();
+        if (auto *p = Di::tryFind<ParentsController>())
+            connect(&p->parentRecord, &Notifier::changed, this, [this] { fillFromParentRecord(); });
+    }
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    QList<KTabEntry> tabs{{L("Account", "Rekening", "I-akhawunti"), accountTab()}};
+    if (m_parentTab)
+        tabs << KTabEntry{L("Parents Panel", "Ouers Paneel", "Iphaneli Yabazali"), parentTab()};
+    m_tabs = new KTabController(int(tabs.size()), m_parentTab && completeDetails ? 1 : 0, this);
+    CustomAppBarOptions o;
+    o.topTabs = tabs;
+    o.topTabController = m_tabs;
+    m_frame = new CustomAppBar(L("My Profile", "My Profiel", "Iphrofayili Yami"), o, this);
+    l->addWidget(m_frame);
+    if (auto *u = Di::tryFind<UserController>())
+        connect(&u->sessionUser, &Notifier::changed, this, [this] { refreshMicrosoft(); });
+    refreshMicrosoft();
+}
+
+void MyProfile::fillFromParentRecord() {
+    auto *p = Di::tryFind<ParentsController>();
+    if (!p)
+        return;
+    const ParentsDetailsModel r = p->parentRecord.get();
+    const QString values[] = {r.title, r.name, r.surname, r.email, r.cell, r.idNum};
+    for (int i = 0; i < 6; ++i)
+        m_ctrls[i]->setText(values[i].isNull() ? QString(QStringLiteral("")) : values[i]);
+}
+
+QWidget *MyProfile::accountTab() {
+    using namespace my_profile_detail;
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("accountTab"));
+    auto *l = new QVBoxLayout(w);
+    m_msLabel = new QLabel;
+    m_msLabel->setObjectName(QStringLiteral("microsoftEmail"));
+    m_msButton = button(QStringLiteral("Link Account"), 0xFF3279B6, QStringLiteral("microsoftLink"),
+                        [this] { fireAndForget(linkMicrosoft(), "linkMicrosoftAccount"); });
+    auto *ms = new QWidget;
+    auto *msl = new QHBoxLayout(ms);
+    auto *mst = new QVBoxLayout;
+    mst->addWidget(new QLabel(QStringLiteral("Microsoft Account")));
+    mst->addWidget(m_msLabel);
+    msl->addLayout(mst, 1);
+    msl->addWidget(m_msButton);
+    l->addWidget(ms);
+    auto *version = new QLabel(QStringLiteral("V ") + QCoreApplication::applicationVersion());
+    version->setObjectName(QStringLiteral("versionLine"));
+    l->addWidget(version);
+    l->addWidget(button(QStringLiteral("Check for Updates"), 0xFF57607A, QStringLiteral("checkUpdates"),
+                        [this] { fireAndForget(checkForUpdates(), "checkForUpdates"); }));
+    const bool learner = roleId() == QLatin1String("4");
+    m_codeLabel = new QLabel(learner ? L("Admission Code", "Toelatings Kode", "Ikhodi Yokungenisa")
+                                     : L("Link Code", "Koppel Kode", "Ikhodi Yokuxhuma"));
+    m_codeLabel->setObjectName(QStringLiteral("codeLabel"));
+    auto *codeRow = new QWidget;
+    auto *crl = new QHBoxLayout(codeRow);
+    crl->addWidget(m_codeLabel, 1);
+    crl->addWidget(button(L("Show", "Wys", "Bonisa"), 0xFF4CAF50, QStringLiteral("showCode"), [this] { showCode(); }));
+    l->addWidget(codeRow);
+    l->addWidget(row(QStringLiteral("Notification Preferences"), QStringLiteral("Choose which notifications to receive"),
+                     button(QStringLiteral("Open"), 0xFF3279B6, QStringLiteral("openNotificationPreferences"),
+                            [] { AppNavigation::toNamed(QStringLiteral("/notificationPreferences")); })));
+    l->addWidget(row(QStringLiteral("Display"), QStringLiteral("System / Light / Dark theme"),
+                     button(QStringLiteral("Open"), 0xFF3279B6, QStringLiteral("openDisplay"),
+                            [] { AppNavigation::toNamed(QStringLiteral("/settings/display")); })));
+    if (hasLearnerManage()) {
+        auto *sw = new QCheckBox(L("Show Tiles", "Wys Teëls", "Bonisa Amathayile"));
+        sw->setObjectName(QStringLiteral("showTilesSwitch"));
+        sw->setAccessibleName(L("Show Tiles", "Wys Teëls", "Bonisa Amathayile"));
+        auto *u = Di::tryFind<UserController>();
+        sw->setChecked(u && u->sessionUser.get().upShowTilesLearners);
+        connect(sw, &QCheckBox::toggled, this, [](bool on) {
+            if (auto *uc = Di::tryFind<UserController>()) {
+                UserModel m = uc->sessionUser.get();
+                m.upShowTilesLearners = on;
+                uc->updateUserModel(m);
+            }
+        });
+        l->addWidget(row(L("Learner Management", "Leerder Bestuur", "Ukuphatha Umfundi"), QString(), sw));
+    }
+    l->addWidget(button(L("Delete Account", "Skrap Rekening", "Susa I-akhawunti"), 0xFFF44336, QStringLiteral("deleteAccount"),
+                        [this] { askDelete(); }));
+    l->addStretch();
+    return w;
+}
+
+QWidget *MyProfile::parentTab() {
+    using namespace my_profile_detail;
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("parentTab"));
+    auto *l = new QVBoxLayout(w);
+    auto *note = new QLabel(QStringLiteral("ⓘ Changes will be reviewed by your school"));
+    note->setStyleSheet(QStringLiteral("color: #1565C0; background: #E3F2FD; padding: 8px; border-radius: 8px;"));
+    l->addWidget(note);
+    const struct {
+        QString label;
+        KInputKind kind;
+        std::function<QString(const QString &)> check;
+    } fields[] = {{L("Title", "Titel", "Isihloko"), KInputKind::Text, requiredCheck},
+                  {L("Name", "Naam", "Igama"), KInputKind::Text, requiredCheck},
+                  {L("Surname", "Van", "Isibongo"), KInputKind::Text, requiredCheck},
+                  {L("Email", "E-pos", "I-imeyili"), KInputKind::Email, emailCheck},
+                  {L("Phone Number", "Telefoonnommer", "Inombolo Yefoni"), KInputKind::Phone, phoneCheck},
+                  {QStringLiteral("ID Number"), KInputKind::Number, nullptr}};
+    for (int i = 0; i < 6; ++i) {
+        KTextFieldOptions o;
+        o.controller = m_ctrls[i];
+        o.keyboardType = fields[i].kind;
+        o.required = i < 5;
+        o.validator = fields[i].check;
+        auto *f = new KTextField(fields[i].label, o);
+        f->setObjectName(QStringLiteral("parentDetail%1").arg(i));
+        m_fields << f;
+        l->addWidget(f);
+    }
+    KButtonOptions o;
+    o.mainAction = true;
+    o.onTap = [this] { fireAndForget(update(), "parentSelfUpdate"); };
+    m_update = new KButton(L("Update", "Opdateer", "Buyekeza"), o);
+    m_update->setObjectName(QStringLiteral("parentUpdate"));
+    m_update->setAccessibleName(m_update->text());
+    l->addWidget(m_update);
+    l->addStretch();
+    return w;
+}
+
+void MyProfile::refreshMicrosoft() {
+    auto *u = Di::tryFind<UserController>();
+    const QString ms = u ? u->sessionUser.get().microsoftEmail : QString();
+    if (!m_msLabel)
+        return;
+    m_msLabel->setText(ms.isEmpty() ? QStringLiteral("Not linked") : ms);
+    m_msLabel->setStyleSheet(ms.isEmpty() ? QStringLiteral("color: #9E9E9E;") : QStringLiteral("color: #2E7D32;"));
+    m_msButton->setText(ms.isEmpty() ? QStringLiteral("Link Account") : QStringLiteral("Re-link"));
+    m_msButton->setAccessibleName(m_msButton->text());
+}
+
+QCoro::Task<> MyProfile::linkMicrosoft() {
+    QPointer<MyProfile> alive(this);
+    auto *u = Di::tryFind<UserController>();
+    if (!u)
+        co_return;
+    const bool ok = co_await u->linkMicrosoftAccount();
+    if (!alive)
+        co_return;
+    if (ok)
+        IdentitySnacks::show(true, QStringLiteral("Success"), QStringLiteral("Microsoft account linked successfully."));
+    else
+        IdentitySnacks::show(false, QStringLiteral("Error"), QStringLiteral("Failed to link Microsoft account. Please try again."));
+}
+
+QCoro::Task<> MyProfile::checkForUpdates() {
+    QPointer<MyProfile> alive(this);
+    auto updater = Plugins::get<IUpdater>();
+    QString error;
+    if (!updater) {
+        error = QStringLiteral("the updater is not available");
+    } else {
+        try {
+            const auto found = co_await updater->checkForUpdates(false);
+            if (!alive)
+                co_return;
+            if (found)
+                IdentitySnacks::show(true, QStringLiteral("Update Check"), QStringLiteral("Version ") + found->version + QStringLiteral(" is available."));
+            else
+                IdentitySnacks::show(true, QStringLiteral("Update Check"), QStringLiteral("You have the latest version."));
+            co_return;
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }
+    if (!alive)
+        co_return;
+    IdentitySnacks::show(false, QStringLiteral("Update Check"), QStringLiteral("Could not check for updates: ") + error);
+}
+
+void MyProfile::showCode() {
+    using namespace my_profile_detail;
+    auto *u = Di::tryFind<UserController>();
+    if (!u)
+        return;
+    const bool learner = roleId() == QLatin1String("4");
+    QString code;
+    QString title;
+    QString text;
+    if (learner) {
+        code = u->learnerRecord.get().toelatingsnommer;
+        title = L("Admission Code", "Toelatings Kode", "Ikhodi Yokungenisa");
+        text = L("Scan this code for admission verification", "Skandeer hierdie kode vir toelatings verifikasie",
+                 "Skena le khodi ukuqinisekisa ukungena");
+    } else {
+        code = u->sessionUser.get().id;
+        Console::line(QStringLiteral("User Code button pressed"));
+        Console::line(QStringLiteral("User Code data: ") + code);
+        title = L("Link Code", "Koppel Kode", "Ikhodi Yokuxhuma");
+        text = L("Use this only when first linking your account. For daily scanning, use the Admission Code above.",
+                 "Gebruik dit slegs wanneer jy jou rekening die eerste keer koppel. Vir daaglikse skandering, gebruik die "
+                 "Toelatingsnommer-kode hierbo.",
+                 "Sebenzisa lokhu kuphela uma uxhuma i-akhawunti yakho okokuqala. Ukuze uskene nsuku zonke, sebenzisa Ikhodi "
+                 "Yokungena ngenhla.");
+    }
+    if (code.isEmpty())
+        return;
+    auto *caption = new QLabel(text);
+    caption->setObjectName(QStringLiteral("codeCaption"));
+    caption->setWordWrap(true);
+    caption->setAlignment(Qt::AlignCenter);
+    DialogStaticOptions o;
+    o.centerTitle = true;
+    o.width = 300;
+    fireAndForget(KPopup::popUp(title, {qrWithCode(code), caption}, o), "code pop-up");
+}
+
+void MyProfile::askDelete() {
+    using namespace my_profile_detail;
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("deleteAsk"));
+    auto *l = new QVBoxLayout(box);
+    auto *text = new QLabel(L("If you delete, all information pertaining to this user will be erased from the system and will no "
+                              "longer be retrievable.",
+                              "As jy skrap, sal alle inligting rakende hierdie gebruiker uit die stelsel verwyder word en sal nie "
+                              "meer herwinbaar wees nie.",
+                              "Uma ususa, lonke ulwazi oluphathelene nalo msebenzisi luzosulwa ohlelweni futhi alukwazi "
+                              "ukubuyiselwa."));
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    l->addWidget(text);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(button(L("No", "Nee", "Cha"), 0xFF9E9E9E, QStringLiteral("deleteNo"), [] { KPopup::closeTop(); }));
+    buttons->addWidget(button(L("Yes", "Ja", "Yebo"), 0xFF4CAF50, QStringLiteral("deleteYes"), [] {
+        if (auto *u = Di::tryFind<UserController>())
+            fireAndForget(u->userDelete(), "userDelete");
+    }));
+    l->addLayout(buttons);
+    DialogStaticOptions o;
+    o.centerTitle = true;
+    fireAndForget(KPopup::popUp(L("Caution!", "Waarskuwing!", "Qaphela!"), {box}, o), "delete account");
+}
+
+QCoro::Task<> MyProfile::update() {
+    using namespace my_profile_detail;
+    QPointer<MyProfile> alive(this);
+    bool valid = true;
+    for (KTextField *f : m_fields) {
+        f->markChecked();
+        if (!f->validate().isEmpty())
+            valid = false;
+    }
+    if (!valid)
+        co_return;
+    auto *p = Di::tryFind<ParentsController>();
+    if (!p)
+        co_return;
+    try {
+        const bool ok = co_await p->parentSelfUpdate(m_ctrls[4]->text(), m_ctrls[3]->text(), m_ctrls[5]->text(),
+                                                     m_ctrls[1]->text(), m_ctrls[2]->text(), m_ctrls[0]->text());
+        if (!alive)
+            co_return;
+        if (ok) {
+            IdentitySnacks::show(true, L("Success", "Sukses", "Kuphumelele"), QStringLiteral("Your changes have been submitted for review"));
+            if (m_completeDetails)
+                AppNavigation::offAllNamed(QStringLiteral("/home"));
+        } else {
+            IdentitySnacks::show(false, L("Error", "Fout", "Iphutha"),
+                                 L("Failed to update parent details", "Kon nie ouer besonderhede opdateer nie",
+                                   "Kwehluleka ukubuyekeza imininingwane yomzali"));
+        }
+    } catch (const std::exception &) {
+        if (!alive)
+            co_return;
+        IdentitySnacks::show(false, L("Error", "Fout", "Iphutha"),
+                             L("An error occurred while updating details", "'n Fout het voorgekom tydens opdatering van besonderhede",
+                               "Kuye kwenzeka iphutha ngesikhathi kubuyekezwa imininingwane"));
+    }
+}
+
+int QRCodeGene::sideFor(int windowWidth) { return std::min(std::min(windowWidth, 1000), 600); }
+
+QRCodeGene::QRCodeGene(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("QRCodeGene"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *tab = new QWidget;
+    auto *tl = new QVBoxLayout(tab);
+    m_code = new KTextController(QString(), this);
+    KTextFieldOptions o;
+    o.controller = m_code;
+    o.keyboardType = KInputKind::Text;
+    auto *f = new KTextField(QStringLiteral("Code"), o);
+    f->setObjectName(QStringLiteral("qrGeneCode"));
+    tl->addWidget(f);
+    m_image = new QLabel;
+    m_image->setObjectName(QStringLiteral("qrGeneImage"));
+    m_image->setAccessibleName(QStringLiteral("QR code"));
+    m_image->setAlignment(Qt::AlignCenter);
+    tl->addWidget(m_image);
+    tl->addStretch();
+    auto *tabs = new KTabController(1, 0, this);
+    CustomAppBarOptions ao;
+    ao.topTabs = QList<KTabEntry>{{QStringLiteral("Generate"), tab}};
+    ao.topTabController = tabs;
+    l->addWidget(new CustomAppBar(QStringLiteral("My Profile"), ao, this));
+    connect(m_code, &KTextController::textChanged, this, [this] { redraw(); });
+    redraw();
+}
+
+void QRCodeGene::resizeEvent(QResizeEvent *) { redraw(); }
+
+void QRCodeGene::redraw() {
+    const int side = sideFor(window() ? window()->width() : width());
+    QrStyle style;
+    QImage logo(QStringLiteral(":/assets/images/only_logo_trans.png"));
+    if (!logo.isNull())
+        style.logo = logo.scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    style.logoShare = side > 0 ? std::min(0.3, 100.0 / side) : 0.22;
+    m_image->setPixmap(QPixmap::fromImage(QrCode::image(m_code->text(), side, style)));
+}

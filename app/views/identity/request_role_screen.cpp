@@ -1,0 +1,321 @@
+#include "request_role_screen.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/forms/k_text_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "services/app_navigation.h"
+#include "utils/http_service.h"
+#include "utils/type_util.h"
+#include "views/identity/identity_snacks.h"
+#include "views/identity/parent_to_learner_sheet.h"
+#include "views/identity/role_select.h"
+#include "views/identity/teacher_invitation_qr_dialog.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/input/k_text_field.h"
+
+namespace request_role_screen_detail {
+const PageRegistry::Add requestPage(QStringLiteral("/requestRole"), [](const RouteCtx &) { return new RequestRolePage(); });
+const PageRegistry::Add onboardingPage(QStringLiteral("/OnboardingRequestRole"),
+                                       [](const RouteCtx &) { return new OnboardingRequestRole(); });
+
+ChannelController *channels() { return Di::tryFind<ChannelController>(); }
+
+KButton *button(const QString &text, quint32 argb, const QString &name, std::function<void()> onTap) {
+    KButtonOptions o;
+    o.color = QColor::fromRgba(argb);
+    o.onTap = std::move(onTap);
+    auto *b = new KButton(text, o);
+    b->setObjectName(name);
+    b->setAccessibleName(text);
+    return b;
+}
+QLabel *text(const QString &t, const QString &style = {}) {
+    auto *l = new QLabel(t);
+    l->setWordWrap(true);
+    if (!style.isEmpty())
+        l->setStyleSheet(style);
+    return l;
+}
+QCoro::Task<> sheet(QWidget *content, double step, double total) {
+    StepSheetOptions o;
+    o.currentStep = step;
+    o.totalSteps = total;
+    co_await KPopup::kShowBottomSheet(content, o);
+}
+// The wait between the two teacher steps: a spinner dialog for two seconds.
+void pauseThenStep2(QPointer<RequestRoleBlock> block) {
+    auto *spinner = new QLabel(QStringLiteral("…"));
+    spinner->setObjectName(QStringLiteral("teacherStepSpinner"));
+    DialogStaticOptions o;
+    fireAndForget(KPopup::popUp(QString(), {spinner}, o), "teacher step pause");
+    Clock::singleShot(2000, block, [block] {
+        KPopup::closeTop();
+        if (block)
+            block->openEmailStep2();
+    });
+}
+QCoro::Task<> leaveSchool(QString id) {
+    if (!id.isEmpty())
+        if (auto *ch = Di::tryFind<ChannelController>())
+            co_await ch->unfollowChannel(id);
+    AppNavigation::offAllNamed(QStringLiteral("/SwitchChannels"));
+}
+} // namespace request_role_screen_detail
+
+RequestRoleBlock::RequestRoleBlock(KTextController *code, KTextController *email, QWidget *parent)
+    : QWidget(parent), m_code(code), m_email(email) {
+    setObjectName(QStringLiteral("requestRoleBlock"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    m_select = new RoleSelect(true, this);
+    l->addWidget(m_select);
+    m_request = request_role_screen_detail::button(QStringLiteral("Request"), 0xFF3279B6, QStringLiteral("requestRoleButton"),
+                                                   [this] { startRoad(); });
+    l->addWidget(m_request);
+}
+
+void RequestRoleBlock::startRoad() {
+    auto *c = request_role_screen_detail::channels();
+    const QString role = c ? c->selectedRole.get().RoleID : QString();
+    if (role == QLatin1String("2")) {
+        openTeacherChoice();
+    } else if (role == QLatin1String("3")) {
+        ParentToLearnerSheet::open(m_code, true);
+    } else if (role == QLatin1String("4")) {
+        const QString sid = c ? c->selectedChannel.get().ChannelID : QString();
+        fireAndForget(request_role_screen_detail::sheet(new LearnerLinkSheet(sid), 1, 1), "learner link");
+    } else if (role == QLatin1String("9")) {
+        // Bus drivers apply through the school's transport office.
+        IdentitySnacks::show(false, QStringLiteral("Bus Driver"),
+                             QStringLiteral("Driver applications are not available on this device."));
+    } else if (auto *u = Di::tryFind<UserController>()) {
+        fireAndForget(u->requestRole(role.isNull() ? QString(QStringLiteral("")) : role), "requestRole");
+    }
+}
+
+void RequestRoleBlock::openTeacherChoice() {
+    using namespace request_role_screen_detail;
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("teacherChoiceSheet"));
+    auto *l = new QVBoxLayout(w);
+    l->addWidget(text(QStringLiteral("Request Teacher Role"), QStringLiteral("font-weight: 600; font-size: 18px;")));
+    l->addWidget(text(QStringLiteral("Choose how you want to verify your teacher status:")));
+    l->addWidget(button(QStringLiteral("Scan Teacher Invitation"), 0xFF009688, QStringLiteral("scanInvitation"), [] {
+        KPopup::closeTop();
+        RequestTeacherRoleQR::open();
+    }));
+    l->addWidget(text(QStringLiteral("Ask an existing teacher for their QR code"), QStringLiteral("color: #616161;")));
+    l->addWidget(text(QStringLiteral("OR"), QStringLiteral("font-weight: 600;")));
+    QPointer<RequestRoleBlock> self(this);
+    l->addWidget(button(QStringLiteral("Email Verification"), 0xFF57607A, QStringLiteral("emailVerification"), [self] {
+        KPopup::closeTop();
+        if (self)
+            self->openEmailStep1();
+    }));
+    l->addWidget(text(QStringLiteral("Verify using your school email address"), QStringLiteral("color: #616161;")));
+    fireAndForget(sheet(w, 1, 1), "teacher choice");
+}
+
+void RequestRoleBlock::openEmailStep1() {
+    using namespace request_role_screen_detail;
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("teacherEmailStep1"));
+    auto *l = new QVBoxLayout(w);
+    l->addWidget(text(QStringLiteral("Step 1 of 2"), QStringLiteral("font-weight: 600;")));
+    l->addWidget(text(QStringLiteral("Email Address of School Account")));
+    KTextFieldOptions o;
+    o.controller = m_email;
+    o.keyboardType = KInputKind::Email;
+    o.required = true;
+    auto *f = new KTextField(QStringLiteral("Email Address"), o);
+    f->setObjectName(QStringLiteral("schoolEmail"));
+    l->addWidget(f);
+    QPointer<RequestRoleBlock> self(this);
+    l->addWidget(button(QStringLiteral("Send Code"), 0xFF3279B6, QStringLiteral("sendCode"), [self] {
+        if (self)
+            fireAndForget(self->sendCode(), "linkAccSend");
+    }));
+    fireAndForget(sheet(w, 1, 2), "teacher step 1");
+}
+
+void RequestRoleBlock::openEmailStep2() {
+    using namespace request_role_screen_detail;
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("teacherEmailStep2"));
+    auto *l = new QVBoxLayout(w);
+    l->addWidget(text(QStringLiteral("Step 2 of 2"), QStringLiteral("font-weight: 600;")));
+    l->addWidget(text(QStringLiteral("Code was send via email")));
+    KTextFieldOptions o;
+    o.controller = m_code;
+    o.required = true;
+    o.keyboardType = KInputKind::Text;
+    auto *f = new KTextField(QStringLiteral("Code"), o);
+    f->setObjectName(QStringLiteral("verifyCodeField"));
+    l->addWidget(f);
+    QPointer<RequestRoleBlock> self(this);
+    l->addWidget(button(QStringLiteral("Verify"), 0xFF3279B6, QStringLiteral("verifyCode"), [self] {
+        if (self)
+            fireAndForget(self->verifyCode(), "linkAccVerify");
+    }));
+    fireAndForget(sheet(w, 2, 2), "teacher step 2");
+}
+
+QCoro::Task<> RequestRoleBlock::sendCode() {
+    QPointer<RequestRoleBlock> alive(this);
+    const QString email = m_email ? m_email->text().trimmed() : QString();
+    if (email.isEmpty()) {
+        fireAndForget(KPopup::error(QStringLiteral("Please enter Linked Email")), "field check");
+        co_return;
+    }
+    auto *c = request_role_screen_detail::channels();
+    if (!c)
+        co_return;
+    const bool sent = co_await c->linkAccSend(email, c->selectedRole.get().RoleID);
+    if (!alive || !sent)
+        co_return;
+    KPopup::closeTop();
+    request_role_screen_detail::pauseThenStep2(QPointer<RequestRoleBlock>(this));
+}
+
+QCoro::Task<> RequestRoleBlock::verifyCode() {
+    QPointer<RequestRoleBlock> alive(this);
+    const QString code = m_code ? m_code->text().trimmed() : QString();
+    if (code.isEmpty()) {
+        IdentitySnacks::show(false, QString(), QStringLiteral("Please enter code"));
+        co_return;
+    }
+    auto *c = request_role_screen_detail::channels();
+    if (!c)
+        co_return;
+    const QString email = m_email ? m_email->text().trimmed() : QString();
+    const bool ok = co_await c->linkAccVerify(email, code, c->selectedRole.get().RoleID);
+    if (!alive || !ok)
+        co_return;
+    KPopup::closeTop();
+    AppNavigation::offAllNamed(QStringLiteral("/home"));
+}
+
+LearnerLinkSheet::LearnerLinkSheet(QString schoolId, QWidget *parent) : QWidget(parent), m_schoolId(std::move(schoolId)) {
+    using namespace request_role_screen_detail;
+    setObjectName(QStringLiteral("learnerLinkSheet"));
+    auto *l = new QVBoxLayout(this);
+    l->addWidget(text(QStringLiteral("Link Learner Account"), QStringLiteral("font-weight: 600; font-size: 18px;")));
+    l->addWidget(text(QStringLiteral("Enter your ID number to link your learner account:")));
+    m_ctrl = new KTextController(QString(), this);
+    KTextFieldOptions o;
+    o.controller = m_ctrl;
+    o.keyboardType = KInputKind::Number;
+    o.hintText = QStringLiteral("ID Number");
+    m_id = new KTextField(QStringLiteral("ID Number"), o);
+    m_id->setObjectName(QStringLiteral("learnerIdNumber"));
+    l->addWidget(m_id);
+    m_error = text(QString(), QStringLiteral("color: #D32F2F; font-size: 12px;"));
+    m_error->setObjectName(QStringLiteral("learnerLinkError"));
+    m_error->hide();
+    l->addWidget(m_error);
+    m_link = button(QStringLiteral("Link Account"), 0xFF3279B6, QStringLiteral("learnerLinkButton"),
+                    [this] { fireAndForget(link(), "quickLinkLearner"); });
+    l->addWidget(m_link);
+}
+
+QCoro::Task<> LearnerLinkSheet::link() {
+    QPointer<LearnerLinkSheet> alive(this);
+    if (m_busy)
+        co_return;
+    auto setError = [this](const QString &e) {
+        m_error->setText(e);
+        m_error->setVisible(!e.isEmpty());
+    };
+    const QString idNumber = m_ctrl->text().trimmed();
+    if (idNumber.isEmpty()) {
+        setError(QStringLiteral("Please enter your ID number"));
+        co_return;
+    }
+    m_busy = true;
+    m_link->setBusy(true);
+    setError(QString());
+    try {
+        auto *u = Di::tryFind<UserController>();
+        CallOptions o;
+        o.succeededMappingKey = QString();
+        Json params{{"UID", u ? u->sessionUser.get().id : QString()}, {"SID", m_schoolId}, {"id_number", idNumber}};
+        const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("quickLinkLearner"), o);
+        if (!alive)
+            co_return;
+        m_busy = false;
+        m_link->setBusy(false);
+        const Json reply = r.refused() ? r.refusedReply : (r.delivered() ? r.value : Json());
+        const Json &success = TypeUtil::field(reply, "success");
+        if (reply.is_object() && success.is_boolean() && success.get<bool>()) {
+            const QString name = TypeUtil::toStr(TypeUtil::field(TypeUtil::field(reply, "data"), "learner_name"));
+            KPopup::closeTop();
+            IdentitySnacks::show(true, QStringLiteral("Success"), QStringLiteral("Linked to ") + name);
+            AppNavigation::offAllNamed(QStringLiteral("/SwitchChannels"));
+            co_return;
+        }
+        const QString message = reply.is_object() ? TypeUtil::toStr(TypeUtil::field(reply, "message")) : QString();
+        setError(message.isEmpty() ? QStringLiteral("Learner not found with this ID number") : message);
+    } catch (const std::exception &) {
+        if (!alive)
+            co_return;
+        m_busy = false;
+        m_link->setBusy(false);
+        setError(QStringLiteral("An error occurred. Please try again."));
+    }
+}
+
+RequestRolePage::RequestRolePage(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("requestRolePage"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    m_block = new RequestRoleBlock(new KTextController(QString(), this), new KTextController(QString(), this));
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{m_block};
+    l->addWidget(new CustomAppBar(QStringLiteral("Request Role"), o, this));
+}
+
+QString OnboardingRequestRole::continueText(const QString &roleDesc) {
+    if (roleDesc.isEmpty() || roleDesc == QLatin1String("null"))
+        return QStringLiteral("Continue as Guest (limited access)");
+    return QStringLiteral("Continue as a ") + roleDesc;
+}
+
+OnboardingRequestRole::OnboardingRequestRole(QWidget *parent) : QWidget(parent) {
+    using namespace request_role_screen_detail;
+    setObjectName(QStringLiteral("onboardingRequestRole"));
+    setAutoFillBackground(true);
+    setStyleSheet(QStringLiteral("#onboardingRequestRole { background: #CBD0D6; }"));
+    if (auto *u = Di::tryFind<UserController>())
+        u->isFromOnboarding.set(true);
+    auto *c = channels();
+    const auto school = c ? c->selectedChannel.get() : ChannelsModel();
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(24, 24, 24, 24);
+    l->addWidget(text(QStringLiteral("Welcome to ") + school.SchoolName, QStringLiteral("font-weight: 700; font-size: 24px;")));
+    l->addWidget(text(QStringLiteral("Complete you account setup with your role selection")));
+    const bool guest = school.roleDesc.isEmpty() || school.roleDesc == QLatin1String("null");
+    m_continue = button(continueText(school.roleDesc), guest ? 0xFFF2F2F2 : 0xFF4CAF50, QStringLiteral("continueButton"),
+                        [] { AppNavigation::toNamed(QStringLiteral("/home")); });
+    l->addWidget(m_continue);
+    l->addWidget(text(QStringLiteral("OR"), QStringLiteral("font-weight: 600; qproperty-alignment: AlignCenter;")));
+    m_block = new RequestRoleBlock(new KTextController(QString(), this), new KTextController(QString(), this));
+    l->addWidget(m_block);
+    l->addWidget(text(QStringLiteral("WRONG SCHOOL?"), QStringLiteral("font-weight: 600; qproperty-alignment: AlignCenter;")));
+    const QString sid = school.ChannelID;
+    auto *leave = button(QStringLiteral("Leave this school and go back"), 0x00000000, QStringLiteral("leaveSchool"), [sid] {
+        fireAndForget(request_role_screen_detail::leaveSchool(sid), "leave school");
+    });
+    l->addWidget(leave);
+    l->addStretch();
+}

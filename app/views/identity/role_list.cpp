@@ -1,0 +1,115 @@
+#include "role_list.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "controllers/identity/user_controller.h"
+#include "core/async.h"
+#include "core/di.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/static/content_not_found.h"
+
+namespace role_list_detail {
+void clear(QVBoxLayout *l) {
+    while (QLayoutItem *item = l->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+}
+KButton *button(const QString &text, quint32 argb, const QString &name, std::function<void()> onTap) {
+    KButtonOptions o;
+    o.color = QColor::fromRgba(argb);
+    o.onTap = std::move(onTap);
+    auto *b = new KButton(text, o);
+    b->setObjectName(name);
+    b->setAccessibleName(text);
+    return b;
+}
+} // namespace role_list_detail
+
+RoleList::RoleList(bool existing, QWidget *parent) : QWidget(parent), m_existing(existing) {
+    setObjectName(existing ? QStringLiteral("roleListExisting") : QStringLiteral("roleListPending"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(12, 8, 12, 8);
+    if (auto *u = Di::tryFind<UserController>()) {
+        connect(u, &Notifier::changed, this, [this] { rebuild(); });
+        connect(&u->roleRequests, &Notifier::changed, this, [this] { rebuild(); });
+    }
+    rebuild();
+}
+
+void RoleList::rebuild() {
+    using namespace role_list_detail;
+    clear(m_layout);
+    m_cards = 0;
+    auto *u = Di::tryFind<UserController>();
+    const QList<RolesModel> list = u ? u->roleRequests.get() : QList<RolesModel>();
+    if (list.isEmpty()) {
+        m_layout->addWidget(contentNotFound());
+        m_layout->addStretch();
+        return;
+    }
+    const QString me = u->sessionUser.get().id;
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setLineWidth(3);
+    auto *heading = new QLabel(QStringLiteral("Existing Role Requests "));
+    heading->setObjectName(QStringLiteral("roleListHeading"));
+    heading->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 16px;"));
+    QList<QWidget *> cards;
+    for (const RolesModel &r : list) {
+        const bool granted = r.Status == QLatin1String("1");
+        const bool waiting = r.Status == QLatin1String("0");
+        if ((m_existing && !granted) || (!m_existing && !waiting))
+            continue;
+        auto *card = new QFrame;
+        card->setObjectName(QStringLiteral("roleRequestCard"));
+        card->setStyleSheet(QStringLiteral("#roleRequestCard { background: white; border-radius: 12px; }"));
+        card->setMinimumHeight(160);
+        auto *cl = new QVBoxLayout(card);
+        auto *title = new QLabel(r.RolDesc.isEmpty() ? QStringLiteral("Role") : r.RolDesc);
+        title->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 16px;"));
+        cl->addWidget(title);
+        cl->addWidget(new QLabel(QStringList{r.Name, r.Surname}.join(QLatin1Char(' ')).trimmed()));
+        cl->addWidget(new QLabel(r.Email));
+        auto *row = new QHBoxLayout;
+        const QString uPerm = r.uPermissionID;
+        const QString role = r.RoleID;
+        if (m_existing) {
+            if (r.RoleID == QLatin1String("1") && r.UID == me) {
+                row->addWidget(button(QStringLiteral("Admin Account"), 0xFF9E9E9E, QStringLiteral("adminAccount"), [] {}));
+            } else {
+                row->addWidget(button(QStringLiteral("Remove"), 0xFF57607A, QStringLiteral("removeRole"), [uPerm, me] {
+                    if (auto *uc = Di::tryFind<UserController>())
+                        fireAndForget(uc->requestRoleDelete(uPerm, QString(), me), "requestRoleDelete");
+                }));
+            }
+        } else {
+            row->addWidget(button(QStringLiteral("Decline"), 0xFFF44336, QStringLiteral("declineRole"), [uPerm, role] {
+                if (auto *uc = Di::tryFind<UserController>())
+                    fireAndForget(uc->requestRoleDelete(uPerm, role), "requestRoleDelete");
+            }));
+            row->addWidget(button(QStringLiteral("Approve"), 0xFF3279B6, QStringLiteral("approveRole"), [uPerm, role] {
+                if (auto *uc = Di::tryFind<UserController>())
+                    fireAndForget(uc->requestRoleApprove(uPerm, role), "requestRoleApprove");
+            }));
+        }
+        cl->addLayout(row);
+        cards << card;
+    }
+    m_cards = int(cards.size());
+    m_layout->addWidget(divider);
+    if (cards.isEmpty()) {
+        delete heading;
+        m_layout->addSpacing(16);
+        m_layout->addWidget(contentNotFound());
+    } else {
+        m_layout->addWidget(heading);
+        for (QWidget *c : cards)
+            m_layout->addWidget(c);
+    }
+    m_layout->addStretch();
+}

@@ -1,0 +1,186 @@
+#include "teacher_invitation_qr_dialog.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/forms/k_text_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "services/identity/teacher_invitation_service.h"
+#include "ui/navigator.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/qr/k_qr_code.h"
+
+namespace teacher_invitation_qr_dialog_detail {
+void clear(QVBoxLayout *l) {
+    while (QLayoutItem *item = l->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+}
+KButton *button(const QString &text, quint32 argb, const QString &name, std::function<void()> onTap) {
+    KButtonOptions o;
+    o.color = QColor::fromRgba(argb);
+    o.onTap = std::move(onTap);
+    auto *b = new KButton(text, o);
+    b->setObjectName(name);
+    b->setAccessibleName(text);
+    return b;
+}
+QString pillStyle(int seconds) {
+    return QStringLiteral("border-radius: 12px; padding: 4px 12px; color: white; background: %1;")
+        .arg(seconds >= 60 ? QStringLiteral("#009688") : QStringLiteral("#F44336"));
+}
+} // namespace teacher_invitation_qr_dialog_detail
+
+TeacherInvitationQRDialog::TeacherInvitationQRDialog(QWidget *parent) : QWidget(parent) {
+    using namespace teacher_invitation_qr_dialog_detail;
+    setObjectName(QStringLiteral("teacherInvitationDialog"));
+    setFixedWidth(320);
+    auto *l = new QVBoxLayout(this);
+    auto *title = new QLabel(QStringLiteral("Invite a Teacher"));
+    title->setObjectName(QStringLiteral("invitationTitle"));
+    title->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 18px; color: #00796B;"));
+    l->addWidget(title);
+    m_body = new QVBoxLayout;
+    l->addLayout(m_body);
+    l->addWidget(button(QStringLiteral("Close"), 0xFF9E9E9E, QStringLiteral("invitationClose"), [] { KPopup::closeTop(); }));
+    m_timer = Clock::createTimer(this, 1000, false);
+    connect(m_timer, &ClockTimer::timeout, this, [this] { tick(); });
+    buildContent();
+    fireAndForget(generateInvitation(), "generateTeacherInvitation");
+}
+
+void TeacherInvitationQRDialog::open() {
+    DialogStaticOptions o;
+    fireAndForget(KPopup::popUp(QString(), {new TeacherInvitationQRDialog()}, o), "teacher invitation");
+}
+
+bool TeacherInvitationQRDialog::countdownRunning() const { return m_timer->isActive(); }
+
+QCoro::Task<> TeacherInvitationQRDialog::generateInvitation() {
+    QPointer<TeacherInvitationQRDialog> alive(this);
+    m_loading = true;
+    m_message.clear();
+    m_qr.clear();
+    buildContent();
+    auto *c = Di::tryFind<ChannelController>();
+    const QString sid = c ? c->selectedChannel.get().ChannelID : QString();
+    const std::optional<Json> reply = co_await TeacherInvitationService::generateInvitation(sid);
+    if (!alive)
+        co_return;
+    const TeacherInvitation inv = TeacherInvitation::fromReply(reply);
+    m_loading = false;
+    if (!inv.ok) {
+        m_message = inv.message;
+        buildContent();
+        co_return;
+    }
+    m_qr = inv.qrString;
+    m_seconds = inv.expiresInSeconds;
+    m_maxUses = inv.maxUses;
+    m_useCount = inv.useCount;
+    buildContent();
+    startCountdown();
+}
+
+void TeacherInvitationQRDialog::startCountdown() {
+    m_timer->stop();
+    m_timer->start();
+}
+
+void TeacherInvitationQRDialog::tick() {
+    if (m_seconds < 1) {
+        m_timer->stop();
+        m_message = QStringLiteral("Invitation expired");
+        m_qr.clear();
+        buildContent();
+        return;
+    }
+    --m_seconds;
+    if (m_countdown) {
+        m_countdown->setText(QStringLiteral("Expires in ") + TeacherInvitation::countdownText(m_seconds));
+        m_countdown->setStyleSheet(teacher_invitation_qr_dialog_detail::pillStyle(m_seconds));
+    }
+}
+
+void TeacherInvitationQRDialog::buildContent() {
+    using namespace teacher_invitation_qr_dialog_detail;
+    clear(m_body);
+    m_countdown = nullptr;
+    m_uses = nullptr;
+    m_messageLabel = nullptr;
+    m_code = nullptr;
+    if (m_loading) {
+        auto *spin = new QLabel(QStringLiteral("Loading…"));
+        spin->setObjectName(QStringLiteral("invitationLoading"));
+        spin->setAlignment(Qt::AlignCenter);
+        m_body->addWidget(spin);
+        return;
+    }
+    if (!m_message.isEmpty()) {
+        m_messageLabel = new QLabel(m_message);
+        m_messageLabel->setObjectName(QStringLiteral("invitationMessage"));
+        m_messageLabel->setAlignment(Qt::AlignCenter);
+        m_messageLabel->setWordWrap(true);
+        m_messageLabel->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+        m_body->addWidget(m_messageLabel);
+        m_body->addWidget(button(QStringLiteral("Try Again"), 0xFF3279B6, QStringLiteral("invitationTryAgain"),
+                                 [this] { fireAndForget(generateInvitation(), "generateTeacherInvitation"); }));
+        return;
+    }
+    if (m_qr.isEmpty())
+        return;
+    auto *box = new QFrame;
+    box->setObjectName(QStringLiteral("invitationQrBox"));
+    box->setStyleSheet(QStringLiteral("#invitationQrBox { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"));
+    auto *bl = new QVBoxLayout(box);
+    m_code = new KQrCode(m_qr);
+    m_code->setObjectName(QStringLiteral("invitationQr"));
+    m_code->setFixedSize(200, 200);
+    m_code->setAccessibleName(QStringLiteral("Teacher invitation QR code"));
+    bl->addWidget(m_code, 0, Qt::AlignCenter);
+    m_body->addWidget(box);
+    TeacherInvitation inv;
+    inv.maxUses = m_maxUses;
+    inv.useCount = m_useCount;
+    m_uses = new QLabel(inv.usesText());
+    m_uses->setObjectName(QStringLiteral("invitationUses"));
+    m_uses->setAlignment(Qt::AlignCenter);
+    m_body->addWidget(m_uses);
+    m_countdown = new QLabel(QStringLiteral("Expires in ") + TeacherInvitation::countdownText(m_seconds));
+    m_countdown->setObjectName(QStringLiteral("invitationCountdown"));
+    m_countdown->setAlignment(Qt::AlignCenter);
+    m_countdown->setStyleSheet(pillStyle(m_seconds));
+    m_body->addWidget(m_countdown);
+    m_body->addWidget(button(QStringLiteral("Generate New Code"), 0xFF3279B6, QStringLiteral("invitationRegenerate"),
+                             [this] { fireAndForget(generateInvitation(), "generateTeacherInvitation"); }));
+}
+
+RequestTeacherRoleQR::RequestTeacherRoleQR(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("RequestTeacherRoleQR"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *icon = new QLabel(QStringLiteral("🖥"));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("font-size: 64px; color: #9E9E9E;"));
+    auto *text = new QLabel(QStringLiteral("QR scanning is not available on desktop"));
+    text->setObjectName(QStringLiteral("qrNotAvailable"));
+    text->setAlignment(Qt::AlignCenter);
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{icon, text};
+    o.alignBody = Qt::AlignCenter;
+    l->addWidget(new CustomAppBar(QStringLiteral("Request Teacher Role"), o, this));
+}
+
+void RequestTeacherRoleQR::open() {
+    fireAndForget(Navigator::instance().push([] { return new RequestTeacherRoleQR(); }), "RequestTeacherRoleQR");
+}

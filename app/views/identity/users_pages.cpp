@@ -1,0 +1,235 @@
+#include "users_pages.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/forms/k_text_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "core/async.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "services/app_navigation.h"
+#include "widgets/builders/k_pagination_with_custom_app_bar.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/input/k_text_field.h"
+
+namespace users_pages_detail {
+const PageRegistry::Add usersPage(QStringLiteral("/allVerifiedUsers"), [](const RouteCtx &) { return new AllVerifiedUsers(); });
+const PageRegistry::Add rolesPage(QStringLiteral("/roleManagement"), [](const RouteCtx &) { return new RoleManagement(); });
+
+UserForm form(const QStringList &labels, const QStringList &values, QObject *owner) {
+    UserForm f;
+    for (int i = 0; i < labels.size(); ++i) {
+        auto *c = new KTextController(i < values.size() ? values[i] : QString(), owner);
+        KTextFieldOptions o;
+        o.controller = c;
+        o.keyboardType = KInputKind::Text;
+        auto *field = new KTextField(labels[i], o);
+        field->setObjectName(QStringLiteral("formField_") + labels[i]);
+        f.fields << field;
+        f.controllers << c;
+    }
+    return f;
+}
+KButton *button(const QString &text, quint32 argb, const QString &name, std::function<void()> onTap) {
+    KButtonOptions o;
+    o.color = QColor::fromRgba(argb);
+    o.onTap = std::move(onTap);
+    auto *b = new KButton(text, o);
+    b->setObjectName(name);
+    b->setAccessibleName(text);
+    return b;
+}
+QWidget *card(const QList<QPair<QString, QString>> &rows, KButton *action, const QString &name) {
+    auto *w = new QWidget;
+    w->setObjectName(name);
+    w->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 10px; }").arg(name));
+    auto *l = new QHBoxLayout(w);
+    auto *texts = new QVBoxLayout;
+    for (const auto &[k, v] : rows)
+        texts->addWidget(new QLabel(QStringLiteral("<b>%1</b>: %2").arg(k.toHtmlEscaped(), v.toHtmlEscaped())));
+    l->addLayout(texts, 1);
+    if (action)
+        l->addWidget(action);
+    return w;
+}
+QString joined(const QString &a, const QString &b) { return (a + QLatin1Char(' ') + b).trimmed(); }
+
+QCoro::Task<QVariantList> loadUsers(int pageSize, int pageIndex, QString search, int) {
+    QVariantList out;
+    auto *c = Di::tryFind<ChannelController>();
+    if (!c)
+        co_return out;
+    const QList<UserModel> users = co_await c->fetchUsersChannels(pageSize, pageIndex, search);
+    for (const UserModel &u : users)
+        out << QVariant(dumpJsonText(u.toJson()));
+    co_return out;
+}
+QCoro::Task<QVariantList> loadTeachers(int, int pageIndex, QString search, int) {
+    QVariantList out;
+    auto *c = Di::tryFind<ChannelController>();
+    if (!c)
+        co_return out;
+    const QList<TeachersModel> teachers = co_await c->fetchTeachersChannels(pageIndex, search);
+    for (const TeachersModel &t : teachers)
+        out << QVariant(dumpJsonText(t.toJson()));
+    co_return out;
+}
+Json record(const QVariantList &records, int i) { return parseJson(records.value(i).toString().toUtf8()); }
+
+QWidget *userCard(int index, const QVariantList &records) {
+    const UserModel u = UserModel::fromJson(record(records, index));
+    auto *open = button(QStringLiteral("Assign Menus"), 0xFF4CAF50, QStringLiteral("verifiedUserOpen"), [u] {
+        if (auto *c = Di::tryFind<ChannelController>())
+            c->selectedUser.set(u);
+        AppNavigation::toNamed(QStringLiteral("/menuAssign"));
+    });
+    return card({{QStringLiteral("Name"), joined(u.name, u.surname)}, {QStringLiteral("Email"), u.email}}, open,
+                 QStringLiteral("verifiedUserCard"));
+}
+
+QWidget *teacherCard(int index, const QVariantList &records) {
+    const Json j = record(records, index);
+    const TeachersModel t = TeachersModel::fromJson(j);
+    auto *w = new QWidget;
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    if (index == 0)
+        l->addWidget(button(QStringLiteral("Add"), 0xFF3279B6, QStringLiteral("addTeacher"),
+                            [] { RoleManagement::onTeachersEC(dumpJsonText(Json::object()), false); }));
+    if (!t.email.isNull()) {
+        const QString text = dumpJsonText(j);
+        l->addWidget(card({{QStringLiteral("Title"), t.title}, {QStringLiteral("Name"), t.fullName}, {QStringLiteral("Email"), t.email}},
+                          button(QStringLiteral("Edit"), 0xFF57607A, QStringLiteral("editTeacher"),
+                                 [text] { RoleManagement::onTeachersEC(text, true); }),
+                          QStringLiteral("teacherCard")));
+    }
+    return w;
+}
+
+QWidget *roleUserCard(int index, const QVariantList &records) {
+    const QString text = records.value(index).toString();
+    const UserModel u = UserModel::fromJson(parseJson(text.toUtf8()));
+    return card({{QStringLiteral("Email"), u.email}, {QStringLiteral("Name"), joined(u.name, u.surname)}},
+                button(QStringLiteral("Edit"), 0xFF57607A, QStringLiteral("editRoleUser"), [text] { RoleManagement::onUserEdit(text); }),
+                QStringLiteral("roleUserCard"));
+}
+
+QCoro::Task<> saveTeacher(Json params, bool isEdit) {
+    auto *c = Di::tryFind<ChannelController>();
+    if (!c)
+        co_return;
+    QCoro::Task<bool> save = isEdit ? c->updateTeacher(std::move(params)) : c->createTeacher(std::move(params));
+    co_await std::move(save);
+}
+} // namespace users_pages_detail
+
+UserForm updateUser(const QStringList &values, QObject *owner) {
+    return users_pages_detail::form({QStringLiteral("Title"), QStringLiteral("Name"), QStringLiteral("Surname")}, values, owner);
+}
+
+UserForm updateTeachers(const QStringList &values, QObject *owner) {
+    return users_pages_detail::form({QStringLiteral("Title"), QStringLiteral("Email"), QStringLiteral("Name"), QStringLiteral("Surname"),
+                                     QStringLiteral("Abbreviation"), QStringLiteral("Class")},
+                                    values, owner);
+}
+
+AllVerifiedUsers::AllVerifiedUsers(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("allVerifiedUsers"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    m_list = new KPagiantionWithCustomAppBar({users_pages_detail::loadUsers}, {users_pages_detail::userCard},
+                                             QStringLiteral("All Verified Users"), {}, this);
+    l->addWidget(m_list);
+}
+
+RoleManagement::RoleManagement(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("roleManagement"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    KPaginationOptions o;
+    o.tabsUnderSearch = {QStringLiteral("Teachers"), QStringLiteral("Users")};
+    m_list = new KPagiantionWithCustomAppBar({users_pages_detail::loadTeachers, users_pages_detail::loadUsers},
+                                             {users_pages_detail::teacherCard, users_pages_detail::roleUserCard},
+                                             QStringLiteral("All Roles"), o, this);
+    l->addWidget(m_list);
+}
+
+void RoleManagement::onTeachersEC(const QString &teacherJson, bool isEdit) {
+    using namespace users_pages_detail;
+    const Json j = parseJson(teacherJson.toUtf8());
+    const TeachersModel t = TeachersModel::fromJson(j);
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("teacherDialog"));
+    auto *l = new QVBoxLayout(box);
+    const UserForm f = updateTeachers({t.title, t.email, t.name, t.surname, t.afkorting, t.regKlas}, box);
+    for (KTextField *field : f.fields)
+        l->addWidget(field);
+    const QList<KTextController *> c = f.controllers;
+    const QString id = t.id;
+    l->addWidget(button(isEdit ? QStringLiteral("Update") : QStringLiteral("Create"), 0xFF3279B6, QStringLiteral("saveTeacher"),
+                        [c, id, isEdit] {
+                            QStringList missing;
+                            if (c[1]->text().isEmpty())
+                                missing << QStringLiteral("Email required");
+                            if (c[2]->text().isEmpty())
+                                missing << QStringLiteral("Name required");
+                            if (c[3]->text().isEmpty())
+                                missing << QStringLiteral("Surame required");
+                            if (!missing.isEmpty()) {
+                                fireAndForget(KPopup::error(missing.join(QLatin1Char('\n'))), "teacher check");
+                                return;
+                            }
+                            Json params = Json::object();
+                            if (isEdit)
+                                params["ID"] = id;
+                            params["Title"] = c[0]->text();
+                            params["Email"] = c[1]->text();
+                            params["Name"] = c[2]->text();
+                            params["Surname"] = c[3]->text();
+                            params["Afkorting"] = c[4]->text();
+                            params["RegKlas"] = c[5]->text();
+                            KPopup::closeTop();
+                            fireAndForget(saveTeacher(std::move(params), isEdit), "save teacher");
+                        }));
+    DialogStaticOptions o;
+    o.height = 600;
+    fireAndForget(KPopup::popUp(isEdit ? QStringLiteral("Update Teacher") : QStringLiteral("Create Teacher"), {box}, o), "teacher dialog");
+}
+
+void RoleManagement::onUserEdit(const QString &userJson) {
+    using namespace users_pages_detail;
+    const UserModel u = UserModel::fromJson(parseJson(userJson.toUtf8()));
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("userDialog"));
+    auto *l = new QVBoxLayout(box);
+    const UserForm f = updateUser({u.title, u.name, u.surname}, box);
+    for (KTextField *field : f.fields)
+        l->addWidget(field);
+    const QList<KTextController *> c = f.controllers;
+    const QString id = u.id;
+    auto *row = new QHBoxLayout;
+    row->addWidget(button(QStringLiteral("Block"), 0xFF9E9E9E, QStringLiteral("blockUser"), [id] {
+        KPopup::closeTop();
+        if (auto *uc = Di::tryFind<UserController>()) {
+            UserController::UserChanges ch;
+            ch.Status = QStringLiteral("-1");
+            fireAndForget(uc->updateUser(id, ch), "block user");
+        }
+    }));
+    row->addWidget(button(QStringLiteral("Update"), 0xFF4CAF50, QStringLiteral("updateRoleUser"), [c, id] {
+        if (auto *uc = Di::tryFind<UserController>()) {
+            UserController::UserChanges ch;
+            ch.Name = c[1]->text();
+            ch.Surname = c[2]->text();
+            fireAndForget(uc->updateUser(id, ch), "update user");
+        }
+    }));
+    l->addLayout(row);
+    DialogStaticOptions o;
+    o.height = 400;
+    fireAndForget(KPopup::popUp(QStringLiteral("Update User"), {box}, o), "user dialog");
+}

@@ -1,0 +1,180 @@
+// The parent record, its nag and writes, and teacher invitations, against the stand-in backend.
+#include "sample_session.h"
+
+#include "controllers/identity/parents_controller.h"
+#include "services/identity/parents_service.h"
+#include "services/identity/teacher_invitation_service.h"
+
+class ParentsTest : public IdentityFixture {
+protected:
+    void SetUp() override {
+        IdentityFixture::SetUp();
+        users = &startControllers();
+        channels = &Di::find<ChannelController>();
+        users->sessionUser.set(UserModel::fromJson(userRecord()));
+        Json school = channel("501", "3");
+        school["linkToUser"] = "3001";
+        channels->selectedChannel.set(ChannelsModel::fromJson(school));
+        parents = &Di::put<ParentsController>();
+        savedLink = ParentsController::linkDialogOpener();
+        savedNag = ParentsController::nagPageOpener();
+        ParentsController::setLinkDialogOpener([this](bool dismissible) { linkDialogs << dismissible; });
+        ParentsController::setNagPageOpener([this] { ++nagPages; });
+    }
+    void TearDown() override {
+        ParentsController::setLinkDialogOpener(savedLink);
+        ParentsController::setNagPageOpener(savedNag);
+        IdentityFixture::TearDown();
+    }
+    static Json parent(const Json &extra = Json::object()) {
+        Json p{{"ID", "3001"},         {"title", "Mr"},  {"name", "Pieter"},  {"surname", "Botha"}, {"email", "p@x.co.za"},
+               {"cell", "0821234567"}, {"UID", "1001"},  {"SID", "501"},      {"is_verified", "1"},
+               {"learnerNames", "Anna,,Ben,"},          {"relationship", "Father"}, {"idNum", "8001015009087"}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            p[it.key()] = it.value();
+        return p;
+    }
+    void replyParent(const Json &p) { backend.reply("getParentDetailsWithMedical", Json{{"success", true}, {"data", Json::array({p})}}); }
+
+    UserController *users = nullptr;
+    ChannelController *channels = nullptr;
+    ParentsController *parents = nullptr;
+    QList<bool> linkDialogs;
+    ParentsController::LinkDialogOpener savedLink;
+    ParentsController::NagPageOpener savedNag;
+    int nagPages = 0;
+};
+
+TEST_F(ParentsTest, LoadingDecidesBetweenNothingTheLinkDialogAndTheNag) {
+    struct Case {
+        const char *name;
+        Json record;
+        Json completeness; // null: not asked
+        bool dialog;
+        bool nag;
+    };
+    const Case cases[] = {
+        {"complete, verified", parent(), Json(), false, false},
+        {"verification absent", parent({{"is_verified", nullptr}}), Json(), false, false},
+        {"unverified", parent({{"is_verified", "0"}}), Json(), true, false},
+        {"empty e-mail, backend says incomplete", parent({{"email", ""}}),
+         Json{{"success", true}, {"data", Json{{"is_complete", false}}}}, false, true},
+        // The loose truth rule: the text "1" is complete.
+        {"empty cell, backend says \"1\"", parent({{"cell", ""}}), Json{{"success", true}, {"data", Json{{"is_complete", "1"}}}},
+         false, false},
+        {"empty title, refused check", parent({{"title", ""}}), Json{{"success", false}, {"desc", "No"}}, false, false},
+    };
+    for (const auto &c : cases) {
+        backend.clearRequests();
+        linkDialogs.clear();
+        nagPages = 0;
+        replyParent(c.record);
+        if (!c.completeness.is_null())
+            backend.reply("getParentCompleteness", c.completeness);
+        await(parents->fetchParentDetails());
+        EXPECT_EQ(backend.last("getParentDetailsWithMedical")->field("PID"), "3001") << c.name;
+        EXPECT_EQ(parents->parentRecord.get().name, "Pieter") << c.name;
+        EXPECT_EQ(backend.count("getParentCompleteness"), c.completeness.is_null() ? 0 : 1) << c.name;
+        EXPECT_EQ(linkDialogs, c.dialog ? QList<bool>{false} : QList<bool>{}) << c.name;
+        EXPECT_EQ(nagPages, c.nag ? 1 : 0) << c.name;
+    }
+    EXPECT_EQ(parents->parentRecord.get().learnerNames, QStringList({"Anna", "Ben"}));
+    EXPECT_EQ(backend.last("getParentCompleteness")->field("SID"), "501");
+
+    // A school without a parent record of the user never nags.
+    Json guest = channel("501", "3");
+    guest["linkToUser"] = "0";
+    channels->selectedChannel.set(ChannelsModel::fromJson(guest));
+    backend.clearRequests();
+    EXPECT_FALSE(await(parents->checkAndShowNagScreen()));
+    EXPECT_EQ(backend.count("getParentCompleteness"), 0);
+
+    // An empty answer changes nothing.
+    backend.reply("getParentDetailsWithMedical", Json{{"success", true}, {"data", Json::array()}});
+    await(parents->fetchParentDetails());
+    EXPECT_EQ(parents->parentRecord.get().name, "Pieter");
+}
+
+TEST_F(ParentsTest, SelfUpdateSendsForReviewAndPatchesOnlyWhenTaken) {
+    replyParent(parent());
+    await(parents->fetchParentDetails());
+
+    backend.reply("parentSelfUpdate", Json{{"success", false}, {"desc", "Email already used"}});
+    EXPECT_FALSE(await(parents->parentSelfUpdate("0830000000", "new@x.co.za", "", "Piet", "Botha", "Dr")));
+    EXPECT_EQ(parents->parentRecord.get().email, "p@x.co.za");
+    EXPECT_TRUE(toastTexts().contains("Error: Email already used")) << toastTexts().join(" | ").toStdString();
+
+    backend.reply("parentSelfUpdate", Json{{"success", true}, {"desc", "Submitted"}});
+    EXPECT_TRUE(await(parents->parentSelfUpdate("0830000000", "new@x.co.za", "", "Piet", "Botha", "Dr")));
+    const auto req = backend.last("parentSelfUpdate");
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->field("PID"), "3001");
+    EXPECT_EQ(req->field("SID"), "501");
+    EXPECT_EQ(req->field("UID"), "1001");
+    EXPECT_EQ(req->field("Title"), "Dr");
+    EXPECT_EQ(req->field("Cell"), "0830000000");
+    EXPECT_FALSE(req->hasField("idNum"));
+    const auto r = parents->parentRecord.get();
+    EXPECT_EQ(r.email, "new@x.co.za");
+    EXPECT_EQ(r.name, "Piet");
+    EXPECT_EQ(r.idNum, "8001015009087"); // no ID number given: the held one stays
+}
+
+TEST_F(ParentsTest, DetailUpdateTakesOnlyAConfirmedReplyAsSaved) {
+    struct Case {
+        const char *name;
+        Json reply;
+        int status;
+        bool saved;
+        const char *toast;
+    };
+    const Case cases[] = {
+        {"confirmed", Json{{"success", true}, {"desc", "Saved"}}, 200, true, "Success: Saved"},
+        {"refused", Json{{"success", false}, {"desc", "Cell in use"}}, 200, false, "Error: Cell in use"},
+        {"unrecognised", Json{{"status", "ok"}}, 200, false, "Error: Update failed"},
+        {"error map", Json{{"error", "Locked"}}, 200, false, "Error: Locked"},
+    };
+    for (const auto &c : cases) {
+        parents->parentRecord.set(ParentsDetailsModel::fromJson(parent()));
+        backend.clearRequests();
+        toaster.shown.clear();
+        backend.reply("updateParentDetails", c.reply, c.status);
+        replyParent(parent({{"title", "Prof"}}));
+        EXPECT_EQ(await(parents->updateParentDetails("Prof", "p@x.co.za", "Pieter", "Botha", "0821234567")), c.saved) << c.name;
+        EXPECT_EQ(backend.last("updateParentDetails")->field("Title"), "Prof") << c.name;
+        EXPECT_EQ(backend.count("getParentDetailsWithMedical"), c.saved ? 1 : 0) << c.name;
+        EXPECT_EQ(parents->parentRecord.get().title, c.saved ? "Prof" : "Mr") << c.name;
+        EXPECT_TRUE(toastTexts().contains(c.toast)) << c.name << ": " << toastTexts().join(" | ").toStdString();
+    }
+    backend.clearRequests();
+    EXPECT_FALSE(await(parents->updateParentDetails("Mr", "", "Pieter", "Botha", "0821234567")));
+    EXPECT_EQ(backend.count("updateParentDetails"), 0);
+}
+
+TEST_F(ParentsTest, TeacherInvitationReplyAndCountdown) {
+    EXPECT_FALSE(await(TeacherInvitationService::generateInvitation("")));
+    EXPECT_EQ(backend.count("generateTeacherInvitation"), 0);
+
+    backend.reply("generateTeacherInvitation",
+                  Json{{"success", true}, {"data", Json{{"qr_string", "QV-INV-77"}, {"max_uses", 5}, {"use_count", "2"}}}});
+    const auto reply = await(TeacherInvitationService::generateInvitation("501"));
+    const auto req = backend.last("generateTeacherInvitation");
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->field("SID"), "501");
+    EXPECT_EQ(req->field("validity_minutes"), "15");
+    EXPECT_EQ(req->field("max_uses"), "0");
+    const TeacherInvitation inv = TeacherInvitation::fromReply(reply);
+    EXPECT_TRUE(inv.ok);
+    EXPECT_EQ(inv.qrString, "QV-INV-77");
+    EXPECT_EQ(inv.expiresInSeconds, 900);
+    EXPECT_EQ(inv.usesText(), "Multiple teachers can scan this code\n(3 uses remaining)");
+
+    backend.reply("generateTeacherInvitation", Json{{"success", false}, {"message", "Not a teacher"}});
+    EXPECT_EQ(TeacherInvitation::fromReply(await(TeacherInvitationService::generateInvitation("501"))).message, "Not a teacher");
+    EXPECT_EQ(TeacherInvitation::fromReply(std::nullopt).message, "Failed to generate invitation");
+    EXPECT_EQ(TeacherInvitation::fromReply(Json{{"success", true}}).message, "Failed to generate invitation");
+
+    const std::pair<int, const char *> times[] = {{900, "15:00"}, {60, "01:00"}, {59, "00:59"}, {0, "00:00"}};
+    for (const auto &[s, text] : times)
+        EXPECT_EQ(TeacherInvitation::countdownText(s), text);
+}
