@@ -1,5 +1,6 @@
 #include "platform_plugins.h"
 
+#include "plugins/linux_barcode_decoder.h"
 #include "plugins/linux_browser.h"
 #include "plugins/linux_clipboard.h"
 #include "plugins/linux_connectivity.h"
@@ -40,6 +41,7 @@ void registerPlatformPlugins(const QStringList &arguments) {
 void registerDeviceFacilities() {
     Plugins::registerPlugin<ICamera>(std::make_shared<LinuxCamera>());
     Plugins::registerPlugin<IQrScanner>(std::make_shared<LinuxQrScanner>());
+    Plugins::registerPlugin<IBarcodeDecoder>(std::make_shared<LinuxBarcodeDecoder>());
     Plugins::registerPlugin<INfc>(std::make_shared<LinuxNfc>());
     Plugins::registerPlugin<IRecorder>(std::make_shared<LinuxRecorder>());
     Plugins::registerPlugin<IClipboard>(std::make_shared<LinuxClipboard>());

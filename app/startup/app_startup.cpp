@@ -23,6 +23,7 @@
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "screen_values.h"
+#include "services/media/face_embedding_store.h"
 #include "stores/box_db.h"
 #include "stores/kv_store.h"
 #include "ui/navigator.h"
@@ -127,13 +128,12 @@ QCoro::Task<> AppStartup::initializeKeyValueStore() {
 QCoro::Task<> AppStartup::initializeBoxDatabase() {
     try {
         BoxDb::init();
-        // FaceEmbeddingModel adapter under type id 101 (face data), unless one is registered.
-        BoxDb::openBox(QStringLiteral("faceEmbeddings"));
+        // The face-data adapter (type id 101) and its encrypted box "faceEmbeddings".
+        co_await FaceEmbeddingStore::open();
         Console::line(QStringLiteral("✅ Box database initialized"));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Box database error: ") + app_startup_detail::what(e));
     }
-    co_return;
 }
 
 QCoro::Task<> AppStartup::preloadCriticalAssets() {

@@ -105,22 +105,36 @@ public:
     }
 };
 
+// The scanner screen shows its placeholder and takes typed codes; its camera never starts.
+class LinuxQrScannerController : public IQrScannerController {
+public:
+    QCoro::Task<> start() override {
+        throw PluginError::unavailable(QStringLiteral("QR scanning"));
+        co_return;
+    }
+    QCoro::Task<> stop() override { co_return; }
+    QCoro::Task<> dispose() override { co_return; }
+};
+
 class LinuxQrScanner : public IQrScanner {
 public:
     bool isAvailable() const override { return false; }
-    QCoro::Task<QString> scan() override {
-        throw PluginError::unavailable(QStringLiteral("QR scanning"));
-        co_return QString();
+    std::shared_ptr<IQrScannerController> createController(std::function<void(const QString &)>) override {
+        return std::make_shared<LinuxQrScannerController>();
     }
 };
 
+// No NFC reader on this desktop: every call to the facility fails.
 class LinuxNfc : public INfc {
 public:
-    QCoro::Task<bool> isAvailable() override { co_return false; }
-    QCoro::Task<QString> readTagId(int) override {
+    QCoro::Task<bool> isAvailable() override {
         throw PluginError::unavailable(QStringLiteral("NFC"));
-        co_return QString();
+        co_return false;
     }
+    void startSession(std::function<void(const Json &)>, std::function<void(const QString &)>) override {
+        throw PluginError::unavailable(QStringLiteral("NFC"));
+    }
+    void stopSession(const QString &) override { throw PluginError::unavailable(QStringLiteral("NFC")); }
 };
 
 class LinuxRecorder : public IRecorder {

@@ -56,8 +56,8 @@ TEST_F(PluginRegistry, PlatformPluginsAreRegisteredInTheirFixedOrder) {
 
     registerDeviceFacilities();
     const QStringList names = Plugins::registeredNames();
-    ASSERT_EQ(names.size(), 24);
-    EXPECT_EQ(names.mid(17), (QStringList{"Camera", "QrScanner", "Nfc", "Recorder", "Clipboard", "Browser", "DocumentOpener"}));
+    ASSERT_EQ(names.size(), 25);
+    EXPECT_EQ(names.mid(17), (QStringList{"Camera", "QrScanner", "BarcodeDecoder", "Nfc", "Recorder", "Clipboard", "Browser", "DocumentOpener"}));
 }
 
 TEST_F(PluginRegistry, AbsentIsNullAndAFakeReplacesInPlace) {
@@ -67,8 +67,8 @@ TEST_F(PluginRegistry, AbsentIsNullAndAFakeReplacesInPlace) {
     Plugins::registerPlugin<IClipboard>(fake);
     Plugins::get<IClipboard>()->setText("copied");
     EXPECT_EQ(fake->value, "copied");
-    EXPECT_EQ(Plugins::registeredNames().indexOf("Clipboard"), 4);
-    EXPECT_EQ(Plugins::registeredNames().size(), 7);
+    EXPECT_EQ(Plugins::registeredNames().indexOf("Clipboard"), 5);
+    EXPECT_EQ(Plugins::registeredNames().size(), 8);
 }
 
 TEST_F(PluginRegistry, DesktopAnswersForMissingFacilities) {

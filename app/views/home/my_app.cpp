@@ -1,4 +1,5 @@
 #include "my_app.h"
+#include "views/media/universal_learner_scanner.h"
 
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -213,6 +214,10 @@ void MyApp::wireHooks() {
         return true;
     };
     h.refreshRequests = &m_refreshRequests;
+    if (!h.scanLearner)
+        h.scanLearner = [](std::function<void(const QString &)> onScanned) {
+            UniversalLearnerScanner::openForSearch(std::move(onScanned));
+        };
     if (!h.settingsMenu)
         h.settingsMenu = [](std::function<void()> logOutPressed, QWidget *parent) -> QWidget * {
             return new GroupedSettingsMenu(std::move(logOutPressed), parent);

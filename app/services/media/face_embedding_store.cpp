@@ -1,0 +1,90 @@
+#include "services/media/face_embedding_store.h"
+
+#include <stdexcept>
+
+#include "core/console.h"
+#include "stores/box_cipher.h"
+#include "stores/secret_store.h"
+
+namespace face_embedding_store_detail {
+std::shared_ptr<Box> openBox() {
+    auto b = BoxDb::box(QString::fromLatin1(FaceEmbeddingStore::kBoxName));
+    if (!b || !b->isOpen())
+        throw BoxError(QStringLiteral("The box faceEmbeddings is not open"));
+    return b;
+}
+
+QCoro::Task<QByteArray> boxKey() {
+    const QString name = QString::fromLatin1(FaceEmbeddingStore::kKeyName);
+    const std::optional<QString> stored = co_await SecretStore::read(name);
+    if (stored && !stored->isEmpty()) {
+        const auto decoded = QByteArray::fromBase64Encoding(stored->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded && (*decoded).size() == BoxCipher::kKeySize)
+            co_return *decoded;
+    }
+    const QByteArray key = BoxCipher::generateKey();
+    if (key.size() != BoxCipher::kKeySize)
+        throw std::runtime_error("no secure random source");
+    if (!co_await SecretStore::write(name, QString::fromLatin1(key.toBase64())))
+        throw std::runtime_error("the face data key could not be stored");
+    co_return key;
+}
+} // namespace face_embedding_store_detail
+
+namespace FaceEmbeddingStore {
+
+QCoro::Task<> open() {
+    FaceEmbeddingCodec::registerAdapter();
+    const QString name = QString::fromLatin1(kBoxName);
+    if (isOpen())
+        co_return;
+    const QByteArray key = co_await face_embedding_store_detail::boxKey();
+    BoxOptions encrypted;
+    encrypted.encryptionKey = key;
+    try {
+        BoxDb::openBox(name, encrypted);
+        co_return;
+    } catch (const BoxError &) {
+        if (!BoxDb::boxExists(name))
+            throw;
+    }
+    // A plain box from before: move its records into an encrypted one.
+    QList<std::pair<BoxKey, BoxRecord>> kept;
+    {
+        auto plain = BoxDb::openBox(name);
+        kept = plain->records();
+        plain->deleteFromDisk();
+    }
+    auto box = BoxDb::openBox(name, encrypted);
+    for (const auto &[k, rec] : kept)
+        box->putRecord(k, rec);
+    Console::line(QStringLiteral("Face data moved to an encrypted box (") + QString::number(kept.size()) + QStringLiteral(" records)"));
+}
+
+bool isOpen() {
+    auto b = BoxDb::box(QString::fromLatin1(kBoxName));
+    return b && b->isOpen() && b->isEncrypted();
+}
+
+QList<FaceEmbeddingModel> all() {
+    QList<FaceEmbeddingModel> out;
+    for (auto &[k, r] : face_embedding_store_detail::openBox()->entriesAs<FaceEmbeddingModel>()) {
+        r.key = k;
+        out.append(r);
+    }
+    return out;
+}
+
+void add(FaceEmbeddingModel &record) {
+    record.key = BoxKey(face_embedding_store_detail::openBox()->addAs(record));
+}
+
+void save(FaceEmbeddingModel &record) {
+    if (!record.key) {
+        add(record);
+        return;
+    }
+    face_embedding_store_detail::openBox()->putAs(*record.key, record);
+}
+
+} // namespace FaceEmbeddingStore

@@ -1,0 +1,28 @@
+#pragma once
+// The box "faceEmbeddings": learners' face data is personal, so the box is encrypted with a key
+// kept in the secret store (the record layout inside is unchanged). Operations on a box that is
+// not open throw BoxError, so every face operation fails at its first use of the box.
+#include <QList>
+#include <QString>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+#include "models/media/face_embedding_model.h"
+
+namespace FaceEmbeddingStore {
+inline constexpr const char *kBoxName = "faceEmbeddings";
+inline constexpr const char *kKeyName = "face_embeddings_box_key";
+
+// Registers the record adapter (unless type id 101 is taken) and opens the box. A plain box left
+// by an earlier version is re-written encrypted. Throws BoxError (or std::runtime_error when no
+// key can be made or stored).
+QCoro::Task<> open();
+bool isOpen();
+
+// Records in box order, each carrying its key.
+QList<FaceEmbeddingModel> all();
+// Adds a record under a new key and sets record.key.
+void add(FaceEmbeddingModel &record);
+// Writes the record back under its key (adds it when it has none).
+void save(FaceEmbeddingModel &record);
+} // namespace FaceEmbeddingStore

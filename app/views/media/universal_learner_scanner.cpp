@@ -1,0 +1,320 @@
+#include "views/media/universal_learner_scanner.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "plugins/i_audio_player.h"
+#include "plugins/i_permissions.h"
+#include "plugins/plugins.h"
+#include "services/app_navigation.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "ui/navigator.h"
+#include "widgets/style/material_icons.h"
+
+namespace universal_learner_scanner_detail {
+constexpr char16_t kDesktopIcon = 0xe30c; // desktop_windows
+constexpr char16_t kFlipIcon = 0xefeb;    // cameraswitch
+
+QString what(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+int rotationOf(int sensorOrientation) {
+    switch (sensorOrientation) {
+    case 0:
+    case 90:
+    case 180:
+    case 270: return sensorOrientation;
+    default: return 0;
+    }
+}
+
+UniversalLearnerScanner::Lifecycle lifecycleOf(Qt::ApplicationState s) {
+    switch (s) {
+    case Qt::ApplicationActive: return UniversalLearnerScanner::Lifecycle::Resumed;
+    case Qt::ApplicationInactive: return UniversalLearnerScanner::Lifecycle::Inactive;
+    case Qt::ApplicationHidden: return UniversalLearnerScanner::Lifecycle::Hidden;
+    case Qt::ApplicationSuspended: return UniversalLearnerScanner::Lifecycle::Paused;
+    }
+    return UniversalLearnerScanner::Lifecycle::Hidden;
+}
+
+} // namespace universal_learner_scanner_detail
+
+UniversalLearnerScanner::UniversalLearnerScanner(Options options, QWidget *parent)
+    : QWidget(parent), m_o(std::move(options)) {
+    setObjectName(QStringLiteral("universalLearnerScanner"));
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState s) { handleLifecycle(universal_learner_scanner_detail::lifecycleOf(s)); });
+
+    auto *body = new QWidget(this);
+    auto *bl = new QVBoxLayout(body);
+    bl->addStretch();
+    auto *icon = MaterialIcons::label(universal_learner_scanner_detail::kDesktopIcon, 64, QColor(0x9E, 0x9E, 0x9E), body);
+    icon->setAlignment(Qt::AlignCenter);
+    bl->addWidget(icon);
+    bl->addSpacing(16);
+    auto *text = new QLabel(QStringLiteral("Camera scanning is not available on desktop"), body);
+    text->setObjectName(QStringLiteral("placeholderText"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setStyleSheet(m_o.showAppBar ? QStringLiteral("color: white;") : QString());
+    bl->addWidget(text);
+    bl->addStretch();
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    if (!m_o.showAppBar) {
+        outer->addWidget(body);
+        return;
+    }
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+
+    auto *flip = new QToolButton();
+    flip->setObjectName(QStringLiteral("flipCamera"));
+    flip->setText(QString(QChar(universal_learner_scanner_detail::kFlipIcon)));
+    flip->setFont(MaterialIcons::font(24));
+    flip->setStyleSheet(QStringLiteral("color: white; background: transparent; border: none;"));
+    flip->setToolTip(QStringLiteral("Flip camera"));
+    flip->setAccessibleName(QStringLiteral("Flip camera"));
+    flip->setFocusPolicy(Qt::StrongFocus);
+    connect(flip, &QToolButton::clicked, this, [this] { fireAndForget(flipCamera(), QStringLiteral("Flip camera")); });
+
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{body};
+    o.optionMenu = flip;
+    o.leftActionFunction = [] { AppNavigation::back(); };
+    outer->addWidget(new CustomAppBar(m_o.title, o, this));
+}
+
+UniversalLearnerScanner::~UniversalLearnerScanner() {
+    if (const auto camera = m_camera) {
+        auto release = [](std::shared_ptr<ICameraStreamController> c) -> QCoro::Task<> {
+            try {
+                co_await c->stopStream();
+            } catch (const std::exception &) {
+            }
+            co_await c->dispose();
+        };
+        fireAndForget(release(camera), QStringLiteral("Scanner camera release"));
+    }
+}
+
+std::optional<Nv21Picture> UniversalLearnerScanner::buildInputImage(const CameraFrame &frame, int sensorOrientation) {
+    if (frame.planes.size() < 3)
+        return std::nullopt;
+    const CameraPlane &y = frame.planes[0];
+    const CameraPlane &u = frame.planes[1];
+    const CameraPlane &v = frame.planes[2];
+    const qsizetype chroma = qsizetype(frame.width / 2) * (frame.height / 2);
+    Nv21Picture out;
+    out.bytes.reserve(y.bytes.size() + 2 * chroma);
+    out.bytes.append(y.bytes);
+    const int vStride = v.pixelStride.value_or(1);
+    const int uStride = u.pixelStride.value_or(1);
+    for (qsizetype j = 0; j < chroma; ++j) {
+        const qsizetype vi = j * vStride, ui = j * uStride;
+        // A plane shorter than the frame claims gives mid-grey rather than reading past its end.
+        out.bytes.append(vi < v.bytes.size() ? v.bytes[vi] : char(128));
+        out.bytes.append(ui < u.bytes.size() ? u.bytes[ui] : char(128));
+    }
+    out.width = frame.width;
+    out.height = frame.height;
+    out.rotation = universal_learner_scanner_detail::rotationOf(sensorOrientation);
+    out.bytesPerRow = y.bytesPerRow;
+    return out;
+}
+
+QCoro::Task<> UniversalLearnerScanner::handleIdentified(QString code) {
+    QPointer<UniversalLearnerScanner> alive(this);
+    if (m_processing)
+        co_return;
+    const qint64 nowUs = Clock::nowMs() * 1000;
+    if (code == m_lastCode && nowUs - m_lastAcceptedUs < kRepeatWindowUs)
+        co_return;
+    m_lastCode = code;
+    m_lastAcceptedUs = nowUs;
+    m_processing = true;
+
+    co_await playBeep();
+    if (!alive)
+        co_return;
+
+    bool closed = false;
+    try {
+        if (const AsyncHandler handler = m_o.onScannedAsync) {
+            co_await handler(code);
+        } else if (const Handler handler = m_o.onIdentified) {
+            handler(code);
+        } else if (const Handler handler = m_o.onScanned) {
+            handler(code);
+            closed = true;
+        }
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Scanner callback error: ") + universal_learner_scanner_detail::what(e));
+    }
+    if (!alive)
+        co_return;
+    if (closed) {
+        AppNavigation::back(QVariant(code));
+        co_return;
+    }
+    Clock::singleShot(kRearmMs, this, [this] { m_processing = false; });
+}
+
+QCoro::Task<> UniversalLearnerScanner::playBeep() {
+    QPointer<UniversalLearnerScanner> alive(this);
+    try {
+        const auto player = Plugins::get<IAudioPlayer>();
+        if (!player)
+            co_return;
+        co_await player->stop();
+        if (!alive)
+            co_return;
+        co_await player->play(QUrl(QStringLiteral("qrc") + QString::fromLatin1(kBeepAsset)), 1.0);
+    } catch (const std::exception &) {
+        // No sound is not a failure of the scan.
+    }
+}
+
+QCoro::Task<> UniversalLearnerScanner::detectBarcode(CameraFrame frame) {
+    QPointer<UniversalLearnerScanner> alive(this);
+    const auto recogniser = m_recogniser;
+    if (!recogniser || m_detecting)
+        co_return;
+    m_detecting = true;
+    try {
+        const std::optional<Nv21Picture> input = buildInputImage(frame, m_current ? m_current->sensorOrientation : 0);
+        if (input) {
+            const QStringList codes = co_await recogniser->decodeQr(*input);
+            if (alive && !codes.isEmpty() && !codes.first().isEmpty())
+                fireAndForget(handleIdentified(codes.first()), QStringLiteral("Scanner code"));
+        }
+    } catch (const std::exception &) {
+        // An unreadable frame is dropped.
+    }
+    if (alive)
+        m_detecting = false;
+}
+
+void UniversalLearnerScanner::startStream() {
+    const auto camera = m_camera;
+    if (!camera || !m_current || !camera->isInitialized())
+        return;
+    QPointer<UniversalLearnerScanner> self(this);
+    camera->startStream([self](const CameraFrame &frame) {
+        if (!self || self->m_processing || self->m_detecting)
+            return;
+        fireAndForget(self->detectBarcode(frame), QStringLiteral("Scanner frame"));
+    });
+}
+
+QCoro::Task<> UniversalLearnerScanner::initCamera() {
+    QPointer<UniversalLearnerScanner> alive(this);
+    try {
+        if (const auto permissions = Plugins::get<IPermissions>()) {
+            const PermissionStatus s = co_await permissions->request(Permission::Camera);
+            if (!alive || s != PermissionStatus::Granted)
+                co_return;
+        }
+        const auto stream = Plugins::get<ICameraStream>();
+        if (!stream)
+            co_return;
+        const QList<CameraDescription> cameras = co_await stream->availableCameras();
+        if (!alive || cameras.isEmpty())
+            co_return;
+        CameraDescription chosen = cameras.first();
+        for (const CameraDescription &c : cameras)
+            if (c.lens == CameraDescription::Lens::Back) {
+                chosen = c;
+                break;
+            }
+        m_current = chosen;
+        m_camera = stream->createController(chosen);
+        const auto camera = m_camera;
+        co_await camera->initialize();
+        if (!alive)
+            co_return;
+        m_recogniser = Plugins::get<IBarcodeDecoder>();
+        startStream();
+    } catch (const std::exception &e) {
+        if (alive)
+            Console::line(QStringLiteral("Scanner camera start failed: ") + universal_learner_scanner_detail::what(e));
+    }
+}
+
+QCoro::Task<> UniversalLearnerScanner::releaseCamera() {
+    QPointer<UniversalLearnerScanner> alive(this);
+    const auto camera = m_camera;
+    if (!camera)
+        co_return;
+    try {
+        co_await camera->stopStream();
+    } catch (const std::exception &) {
+    }
+    try {
+        co_await camera->dispose();
+    } catch (const std::exception &) {
+    }
+}
+
+QCoro::Task<> UniversalLearnerScanner::flipCamera() {
+    QPointer<UniversalLearnerScanner> alive(this);
+    try {
+        const auto stream = Plugins::get<ICameraStream>();
+        if (!stream)
+            co_return;
+        const QList<CameraDescription> cameras = co_await stream->availableCameras();
+        if (!alive || cameras.size() <= 1)
+            co_return;
+        co_await releaseCamera();
+        if (!alive)
+            co_return;
+        const bool toBack = !m_current || m_current->lens != CameraDescription::Lens::Back;
+        const auto target = toBack ? CameraDescription::Lens::Back : CameraDescription::Lens::Front;
+        CameraDescription chosen = cameras.first();
+        for (const CameraDescription &c : cameras)
+            if (c.lens == target) {
+                chosen = c;
+                break;
+            }
+        m_current = chosen;
+        m_camera = stream->createController(chosen);
+        const auto camera = m_camera;
+        co_await camera->initialize();
+        if (!alive)
+            co_return;
+        update();
+        startStream();
+    } catch (const std::exception &e) {
+        if (alive)
+            Console::line(QStringLiteral("Scanner camera flip failed: ") + universal_learner_scanner_detail::what(e));
+    }
+}
+
+void UniversalLearnerScanner::handleLifecycle(Lifecycle state) {
+    if (state == Lifecycle::Resumed && !m_camera) {
+        fireAndForget(initCamera(), QStringLiteral("Scanner camera"));
+    } else if (state == Lifecycle::Paused && m_camera) {
+        fireAndForget(releaseCamera(), QStringLiteral("Scanner camera release"));
+        m_camera.reset();
+    }
+}
+
+void UniversalLearnerScanner::openForSearch(Handler onScanned) {
+    Options o;
+    o.onScanned = std::move(onScanned);
+    o.enableFace = true;
+    o.enableNfc = true;
+    o.title = QStringLiteral("Scan");
+    o.showAppBar = true;
+    auto builder = [o] { return new UniversalLearnerScanner(o); };
+    fireAndForget(Navigator::instance().push(builder), QStringLiteral("Learner scanner"));
+}

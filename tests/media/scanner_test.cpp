@@ -1,0 +1,403 @@
+// The QR scanner screen (manual code, camera lifecycle with its bounded retry) and the universal
+// learner scanner (repeat suppression and re-arm on the test clock, handler routing, NV21 input,
+// camera choice and flip), with fake camera plug-ins.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "backend_test.h"
+#include "core/clock.h"
+#include "plugins/i_audio_player.h"
+#include "plugins/i_camera_stream.h"
+#include "plugins/i_permissions.h"
+#include "plugins/i_qr_scanner.h"
+#include "plugins/plugin_error.h"
+#include "plugins/plugins.h"
+#include "views/media/qr_scanner.h"
+#include "views/media/universal_learner_scanner.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/input/k_text_field.h"
+
+namespace scanner_test_detail {
+class FakeQrController : public IQrScannerController {
+public:
+    explicit FakeQrController(std::shared_ptr<int> failures) : m_failures(std::move(failures)) {}
+    QCoro::Task<> start() override {
+        ++starts;
+        if (*m_failures > 0) {
+            --*m_failures;
+            throw PluginError::unavailable(QStringLiteral("camera"));
+        }
+        co_return;
+    }
+    QCoro::Task<> stop() override {
+        ++stops;
+        co_return;
+    }
+    QCoro::Task<> dispose() override {
+        ++disposals;
+        co_return;
+    }
+    int starts = 0, stops = 0, disposals = 0;
+
+private:
+    std::shared_ptr<int> m_failures;
+};
+
+class FakeQrScanner : public IQrScanner {
+public:
+    bool isAvailable() const override { return true; }
+    std::shared_ptr<IQrScannerController> createController(std::function<void(const QString &)>) override {
+        controllers.append(std::make_shared<FakeQrController>(failures));
+        return controllers.last();
+    }
+    std::shared_ptr<int> failures = std::make_shared<int>(0);
+    QList<std::shared_ptr<FakeQrController>> controllers;
+    int totalStarts() const {
+        int n = 0;
+        for (const auto &c : controllers)
+            n += c->starts;
+        return n;
+    }
+};
+
+class FakePermissions : public IPermissions {
+public:
+    QCoro::Task<PermissionStatus> status(Permission) override {
+        ++asked;
+        co_return answer;
+    }
+    QCoro::Task<PermissionStatus> request(Permission) override {
+        ++asked;
+        co_return answer;
+    }
+    QCoro::Task<bool> openAppSettings() override { co_return false; }
+    PermissionStatus answer = PermissionStatus::Granted;
+    int asked = 0;
+};
+
+class FakeBeeper : public IAudioPlayer {
+public:
+    bool isAvailable() const override { return true; }
+    QCoro::Task<> play(QUrl source, double) override {
+        played << source.toString();
+        co_return;
+    }
+    QCoro::Task<> pause() override { co_return; }
+    QCoro::Task<> resume() override { co_return; }
+    QCoro::Task<> stop() override { co_return; }
+    QStringList played;
+};
+
+class FakeCameraController : public ICameraStreamController {
+public:
+    explicit FakeCameraController(CameraDescription d) : description(std::move(d)) {}
+    QCoro::Task<> initialize() override {
+        initialised = true;
+        co_return;
+    }
+    bool isInitialized() const override { return initialised; }
+    void startStream(std::function<void(const CameraFrame &)> f) override { onFrame = std::move(f); }
+    QCoro::Task<> stopStream() override {
+        onFrame = {};
+        co_return;
+    }
+    QCoro::Task<> dispose() override {
+        disposed = true;
+        co_return;
+    }
+    CameraDescription description;
+    bool initialised = false, disposed = false;
+    std::function<void(const CameraFrame &)> onFrame;
+};
+
+class FakeCameras : public ICameraStream {
+public:
+    QCoro::Task<QList<CameraDescription>> availableCameras() override {
+        auto copy = cameras;
+        co_return copy;
+    }
+    std::shared_ptr<ICameraStreamController> createController(const CameraDescription &c) override {
+        made.append(std::make_shared<FakeCameraController>(c));
+        return made.last();
+    }
+    QList<CameraDescription> cameras;
+    QList<std::shared_ptr<FakeCameraController>> made;
+};
+
+// Reads the code written in a frame's Y plane as text.
+class FakeDecoder : public IBarcodeDecoder {
+public:
+    QCoro::Task<QStringList> decodeQr(Nv21Picture p) override {
+        ++calls;
+        lastRotation = p.rotation;
+        const QString text = QString::fromLatin1(p.bytes.left(p.width * p.height)).trimmed();
+        co_return text.isEmpty() ? QStringList() : QStringList{text};
+    }
+    int calls = 0;
+    int lastRotation = -1;
+};
+
+QStringList awaitedCodes;
+QCoro::Task<> awaitedHandler(QString code) {
+    awaitedCodes << code;
+    co_await Clock::delay(1000);
+}
+
+CameraFrame frameOf(const QByteArray &code) {
+    CameraFrame f;
+    f.width = 4;
+    f.height = 4;
+    QByteArray y = code.leftJustified(16, ' ');
+    f.planes = {{y, 4, 1}, {QByteArray(4, 'u'), 2, 1}, {QByteArray(4, 'v'), 2, 1}};
+    return f;
+}
+} // namespace scanner_test_detail
+
+using scanner_test_detail::FakeBeeper;
+using scanner_test_detail::FakeCameras;
+using scanner_test_detail::FakeDecoder;
+using scanner_test_detail::FakePermissions;
+using scanner_test_detail::FakeQrScanner;
+using scanner_test_detail::frameOf;
+
+class ScannerTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        Clock::setManual(QDateTime::fromMSecsSinceEpoch(1700000000000));
+        AppNavigation::Backend nav;
+        nav.closeTop = [this](QVariant v) { closedWith.append(v); };
+        nav.current = [] { return QString(); };
+        AppNavigation::install(nav);
+        Plugins::registerPlugin<IQrScanner>(qr);
+        Plugins::registerPlugin<IPermissions>(permissions);
+        Plugins::registerPlugin<IAudioPlayer>(beeper);
+        Plugins::registerPlugin<ICameraStream>(cameras);
+        Plugins::registerPlugin<IBarcodeDecoder>(decoder);
+    }
+    void advance(int ms) {
+        for (int t = 0; t < ms; t += 50) {
+            Clock::advance(50);
+            QCoreApplication::processEvents();
+        }
+    }
+    std::shared_ptr<FakeQrScanner> qr = std::make_shared<FakeQrScanner>();
+    std::shared_ptr<FakePermissions> permissions = std::make_shared<FakePermissions>();
+    std::shared_ptr<FakeBeeper> beeper = std::make_shared<FakeBeeper>();
+    std::shared_ptr<FakeCameras> cameras = std::make_shared<FakeCameras>();
+    std::shared_ptr<FakeDecoder> decoder = std::make_shared<FakeDecoder>();
+    QList<QVariant> closedWith;
+};
+
+TEST_F(ScannerTest, ManualCodeIsTrimmedAndAnEmptyOneIsRefused) {
+    QRScanner page(QStringLiteral("QR Scanner"), false);
+    for (const char *blank : {"", "   "}) {
+        page.manualField()->controller()->setText(QString::fromUtf8(blank));
+        page.confirmManualCode();
+    }
+    EXPECT_TRUE(closedWith.isEmpty());
+    ASSERT_EQ(toaster.shown.size(), 2);
+    EXPECT_EQ(toaster.shown[0].title, "Error");
+    EXPECT_EQ(toaster.shown[0].message, "Please enter a code");
+    EXPECT_EQ(toaster.shown[0].durationMs, 2000);
+
+    page.manualField()->controller()->setText("  LRN-0042 \t");
+    page.confirmManualCode();
+    ASSERT_EQ(closedWith.size(), 1);
+    EXPECT_EQ(closedWith[0].toString(), "LRN-0042");
+}
+
+TEST_F(ScannerTest, EmbeddedScannerIsOnlyThePlaceholderAndBackRunsTheCallersAction) {
+    QRScanner embedded(QString(), true);
+    EXPECT_EQ(embedded.manualField(), nullptr);
+    EXPECT_EQ(embedded.findChild<QLabel *>("placeholderText")->text(), "QR scanning is not available on desktop");
+
+    int backs = 0;
+    QRScanner withBack(QStringLiteral("QR Scanner"), false, [&] { ++backs; });
+    auto *bar = withBack.findChild<CustomAppBar *>();
+    ASSERT_NE(bar, nullptr);
+    bar->pressLeftButton();
+    EXPECT_EQ(backs, 1);
+    EXPECT_TRUE(closedWith.isEmpty());
+
+    QRScanner plain(QStringLiteral("QR Scanner"), false);
+    plain.findChild<CustomAppBar *>()->pressLeftButton();
+    ASSERT_EQ(closedWith.size(), 1);
+    EXPECT_FALSE(closedWith[0].isValid());
+}
+
+TEST_F(ScannerTest, ThreeFailedRestartsSetTheErrorFlagAndTheNextResumeResets) {
+    QRScanner page(QStringLiteral("QR Scanner"), false);
+    ASSERT_EQ(qr->controllers.size(), 1);
+    *qr->failures = 5;
+    page.handleLifecycle(QRScanner::Lifecycle::Resumed);
+    advance(3000);
+    EXPECT_EQ(qr->controllers[0]->starts, 3);
+    EXPECT_TRUE(page.cameraError());
+    EXPECT_TRUE(consoleHas("restart attempt 2/3"));
+
+    // Hidden changes nothing; a resume with the flag set resets with a new controller.
+    page.handleLifecycle(QRScanner::Lifecycle::Hidden);
+    EXPECT_EQ(qr->totalStarts(), 3);
+    const int askedBefore = permissions->asked;
+    page.handleLifecycle(QRScanner::Lifecycle::Resumed);
+    advance(500);
+    ASSERT_EQ(qr->controllers.size(), 2);
+    EXPECT_EQ(qr->controllers[0]->disposals, 1);
+    EXPECT_GT(permissions->asked, askedBefore);
+    EXPECT_EQ(qr->controllers[1]->starts, 1); // the fourth failure: the flag is set again
+    EXPECT_TRUE(page.cameraError());
+
+    // A denied camera keeps the flag; a granted one that starts clears it.
+    *qr->failures = 0;
+    page.handleLifecycle(QRScanner::Lifecycle::Resumed);
+    advance(500);
+    EXPECT_FALSE(page.cameraError());
+    EXPECT_EQ(page.restartRetries(), 0);
+
+    // Inactive and paused stop the camera.
+    const int stops = qr->controllers.last()->stops;
+    page.handleLifecycle(QRScanner::Lifecycle::Paused);
+    page.handleLifecycle(QRScanner::Lifecycle::Inactive);
+    advance(100);
+    EXPECT_EQ(qr->controllers.last()->stops, stops + 2);
+
+    permissions->answer = PermissionStatus::PermanentlyDenied;
+    *qr->failures = 3;
+    page.handleLifecycle(QRScanner::Lifecycle::Resumed);
+    advance(3000);
+    ASSERT_TRUE(page.cameraError());
+    const int made = qr->controllers.size();
+    page.handleLifecycle(QRScanner::Lifecycle::Resumed);
+    advance(500);
+    EXPECT_EQ(qr->controllers.size(), made + 1);
+    EXPECT_EQ(qr->controllers.last()->starts, 0); // refused before starting
+    EXPECT_TRUE(page.cameraError());
+}
+
+TEST_F(ScannerTest, SameCodeWithinFourSecondsIsHandledOnceAndReArmsAfterTwo) {
+    QStringList handled;
+    UniversalLearnerScanner::Options o;
+    o.onScanned = [](const QString &) { ADD_FAILURE() << "onScanned must not run"; };
+    o.onIdentified = [&](const QString &c) { handled << c; };
+    o.title = QStringLiteral("Scan");
+    UniversalLearnerScanner s(o);
+
+    auto feed = [&](const char *code) { testutil::await(s.handleIdentified(QString::fromLatin1(code))); };
+    feed("L-1");
+    feed("L-1");           // processing
+    advance(2000);         // re-armed
+    feed("L-1");           // still within 4 s of acceptance
+    feed("L-2");           // a different code
+    advance(2000);
+    feed("L-2");           // 2 s after L-2: repeat
+    advance(2000);
+    feed("L-2");           // 4 s after L-2: handled again
+    EXPECT_EQ(handled, (QStringList{"L-1", "L-2", "L-2"}));
+    EXPECT_EQ(beeper->played.size(), 3);
+    EXPECT_EQ(beeper->played[0], "qrc:/assets/audio/beep-01a.mp3");
+    EXPECT_TRUE(closedWith.isEmpty());
+}
+
+TEST_F(ScannerTest, HandlersAreRoutedByPrecedenceAndAThrowingOneStillReArms) {
+    // onScanned alone closes with the code.
+    UniversalLearnerScanner::Options closing;
+    QStringList scanned;
+    closing.onScanned = [&](const QString &c) { scanned << c; };
+    UniversalLearnerScanner a(closing);
+    testutil::await(a.handleIdentified("L-7"));
+    EXPECT_EQ(scanned, QStringList{"L-7"});
+    ASSERT_EQ(closedWith.size(), 1);
+    EXPECT_EQ(closedWith[0].toString(), "L-7");
+
+    // The awaited handler wins over the others.
+    UniversalLearnerScanner::Options async = closing;
+    scanner_test_detail::awaitedCodes.clear();
+    async.onIdentified = [&](const QString &) { ADD_FAILURE() << "onIdentified must not run"; };
+    async.onScannedAsync = &scanner_test_detail::awaitedHandler;
+    UniversalLearnerScanner b(async);
+    auto running = b.handleIdentified("L-8");
+    advance(1000);
+    testutil::await(std::move(running));
+    EXPECT_EQ(scanner_test_detail::awaitedCodes, QStringList{"L-8"});
+    EXPECT_TRUE(b.isProcessing());
+    advance(2000);
+    EXPECT_FALSE(b.isProcessing());
+
+    // A throwing handler is logged; the scanner neither closes nor stays stuck.
+    UniversalLearnerScanner::Options throwing;
+    throwing.onScanned = [](const QString &) { throw std::runtime_error("no such learner"); };
+    UniversalLearnerScanner c(throwing);
+    testutil::await(c.handleIdentified("L-9"));
+    EXPECT_TRUE(consoleHas("Scanner callback error: no such learner"));
+    EXPECT_EQ(closedWith.size(), 1);
+    advance(2000);
+    EXPECT_FALSE(c.isProcessing());
+}
+
+TEST_F(ScannerTest, Nv21InputInterleavesVAndUAndRotationIsARightAngle) {
+    CameraFrame f;
+    f.width = 4;
+    f.height = 2;
+    f.planes = {{QByteArray("YYYYYYYY"), 4, 1}, {QByteArray("u1xU2x"), 4, 3}, {QByteArray("vw"), 4, std::nullopt}};
+    auto p = UniversalLearnerScanner::buildInputImage(f, 90);
+    ASSERT_TRUE(p);
+    // Two chroma pairs: V at j (stride 1), U at j*3.
+    EXPECT_EQ(p->bytes, QByteArray("YYYYYYYY") + "vuwU");
+    EXPECT_EQ(p->rotation, 90);
+    EXPECT_EQ(p->bytesPerRow, 4);
+    EXPECT_EQ(UniversalLearnerScanner::buildInputImage(f, 45)->rotation, 0);
+    f.planes.removeLast();
+    EXPECT_FALSE(UniversalLearnerScanner::buildInputImage(f, 0));
+}
+
+TEST_F(ScannerTest, CameraStartsOnResumeWithTheBackCameraAndFramesReachTheHandler) {
+    cameras->cameras = {{"front", CameraDescription::Lens::Front, 270}, {"back", CameraDescription::Lens::Back, 90}};
+    QStringList handled;
+    UniversalLearnerScanner::Options o;
+    o.onScanned = [](const QString &) {};
+    o.onIdentified = [&](const QString &c) { handled << c; };
+    UniversalLearnerScanner s(o);
+    EXPECT_FALSE(s.hasCamera()); // not started when the screen opens
+    s.handleLifecycle(UniversalLearnerScanner::Lifecycle::Resumed);
+    ASSERT_TRUE(testutil::waitUntil([&] { return cameras->made.size() == 1 && cameras->made[0]->onFrame; }));
+    EXPECT_EQ(s.currentCamera()->id, "back");
+
+    cameras->made[0]->onFrame(frameOf("L-42"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return handled.size() == 1; }));
+    EXPECT_EQ(handled[0], "L-42");
+    EXPECT_EQ(decoder->lastRotation, 90);
+    // While the code is being handled frames are dropped.
+    cameras->made[0]->onFrame(frameOf("L-43"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(decoder->calls, 1);
+
+    // Flip: the front camera, a new controller; paused releases it and resumed starts anew.
+    testutil::await(s.flipCamera());
+    ASSERT_EQ(cameras->made.size(), 2);
+    EXPECT_TRUE(cameras->made[0]->disposed);
+    EXPECT_EQ(s.currentCamera()->id, "front");
+    s.handleLifecycle(UniversalLearnerScanner::Lifecycle::Paused);
+    EXPECT_FALSE(s.hasCamera());
+    s.handleLifecycle(UniversalLearnerScanner::Lifecycle::Resumed);
+    ASSERT_TRUE(testutil::waitUntil([&] { return cameras->made.size() == 3; }));
+
+    // A single camera cannot be flipped.
+    cameras->cameras = {{"only", CameraDescription::Lens::External, 0}};
+    testutil::await(s.flipCamera());
+    EXPECT_EQ(cameras->made.size(), 3);
+}
+
+TEST_F(ScannerTest, TheDesktopBodyIsAPlaceholderAndTheModesAreOff) {
+    UniversalLearnerScanner::Options o;
+    o.onScanned = [](const QString &) {};
+    o.enableFace = true;
+    o.enableNfc = true;
+    o.showAppBar = false;
+    UniversalLearnerScanner s(o);
+    EXPECT_EQ(s.findChild<QLabel *>("placeholderText")->text(), "Camera scanning is not available on desktop");
+    EXPECT_EQ(s.findChild<CustomAppBar *>(), nullptr);
+    EXPECT_FALSE(s.faceEnabled());
+    EXPECT_FALSE(s.nfcEnabled());
+}
