@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "sample_channels.h"
 #include "sample_classroom.h"
+#include "sample_media.h"
 #include "sample_fees.h"
 #include "stand_in_backend.h"
 #include "utils/backend_actions.h"
@@ -89,6 +90,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_classroom = std::make_shared<SampleClassroom>();
     if (!m_classroom->load(fixturesDir, error))
         return false;
+    m_media = std::make_shared<SampleMedia>();
     m_fees = std::make_shared<SampleFees>();
     return m_fees->load(fixturesDir, error);
 }
@@ -111,6 +113,8 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = *channels;
     } else if (auto classroom = m_classroom ? m_classroom->answer(request) : std::nullopt) {
         reply = *classroom;
+    } else if (auto media = m_media ? m_media->answer(request) : std::nullopt) {
+        reply = *media;
     } else if (auto fees = m_fees ? m_fees->answer(request) : std::nullopt) {
         reply = *fees;
     } else if (auto it = m_replies.constFind(request.action); it != m_replies.cend()) {

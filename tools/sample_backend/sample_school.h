@@ -15,6 +15,7 @@
 class SampleChannels;
 class SampleClassroom;
 class SampleFees;
+class SampleMedia;
 class StandInBackend;
 struct StandInRequest;
 struct StandInReply;
@@ -40,4 +41,5 @@ private:
     std::shared_ptr<SampleChannels> m_channels;   // schools and memberships, changed by the run
     std::shared_ptr<SampleClassroom> m_classroom;
     std::shared_ptr<SampleFees> m_fees;
+    std::shared_ptr<SampleMedia> m_media;      // face records and NFC tags, changed by the run
 };

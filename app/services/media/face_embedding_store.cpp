@@ -75,6 +75,13 @@ QList<FaceEmbeddingModel> all() {
     return out;
 }
 
+std::optional<FaceEmbeddingModel> get(const BoxKey &key) {
+    auto r = face_embedding_store_detail::openBox()->getAs<FaceEmbeddingModel>(key);
+    if (r)
+        r->key = key;
+    return r;
+}
+
 void add(FaceEmbeddingModel &record) {
     record.key = BoxKey(face_embedding_store_detail::openBox()->addAs(record));
 }

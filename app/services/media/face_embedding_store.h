@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "models/media/face_embedding_model.h"
@@ -21,6 +22,8 @@ bool isOpen();
 
 // Records in box order, each carrying its key.
 QList<FaceEmbeddingModel> all();
+// The record stored under a key, with its key; none when absent or unreadable.
+std::optional<FaceEmbeddingModel> get(const BoxKey &key);
 // Adds a record under a new key and sets record.key.
 void add(FaceEmbeddingModel &record);
 // Writes the record back under its key (adds it when it has none).

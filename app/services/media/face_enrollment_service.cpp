@@ -1,0 +1,125 @@
+#include "services/media/face_enrollment_service.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <qcoro/qcoronetworkreply.h>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "services/media/face_embedding_store.h"
+#include "utils/http_service.h"
+
+namespace face_enrollment_service_detail {
+QCoro::Task<> uploadInBackground(FaceEmbeddingModel record) {
+    try {
+        FaceSyncService sync;
+        co_await sync.uploadEmbedding(record);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("FaceEnrollment: background sync failed — ") + QString::fromUtf8(e.what()));
+    }
+}
+} // namespace face_enrollment_service_detail
+
+QCoro::Task<> FaceEnrollmentService::init() {
+    if (m_initialized)
+        co_return;
+    co_await m_embeddings.init();
+    m_initialized = true;
+    Console::line(QStringLiteral("FaceEnrollmentService: initialized"));
+}
+
+QImage FaceEnrollmentService::faceSquare(const QImage &photo) {
+    QImage square = photo;
+    if (photo.width() != photo.height()) {
+        const int side = std::min(photo.width(), photo.height());
+        square = photo.copy((photo.width() - side) / 2, (photo.height() - side) / 2, side, side);
+    }
+    return square.scaled(FaceEmbeddingService::kInputSide, FaceEmbeddingService::kInputSide, Qt::IgnoreAspectRatio,
+                         Qt::FastTransformation);
+}
+
+QCoro::Task<bool> FaceEnrollmentService::enrollFromPhoto(qint64 learnerId, qint64 sid, QString photoUrl) {
+    const QString who = QStringLiteral("learner ") + QString::number(learnerId);
+    try {
+        if (!m_initialized)
+            co_await init();
+        QNetworkRequest request{QUrl(photoUrl)};
+        QPointer<QNetworkReply> reply = HttpService::instance().client().get(request);
+        co_await reply.data();
+        if (!reply)
+            throw std::runtime_error("the download was cancelled");
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status != 200) {
+            Console::line(QStringLiteral("FaceEnrollment: Failed to download photo for ") + who +
+                          QStringLiteral(" (%1)").arg(status));
+            co_return false;
+        }
+        const QImage photo = QImage::fromData(reply->readAll());
+        if (photo.isNull()) {
+            Console::line(QStringLiteral("FaceEnrollment: Failed to decode image for ") + who);
+            co_return false;
+        }
+        const QList<float> embedding = co_await m_embeddings.generateEmbedding(faceSquare(photo));
+        co_await storeEmbedding(learnerId, sid, embedding);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("FaceEnrollment: Error enrolling ") + who + QStringLiteral(": ") +
+                      QString::fromUtf8(e.what()));
+        co_return false;
+    }
+    Console::line(QStringLiteral("FaceEnrollment: Enrolled ") + who + QStringLiteral(" from photo"));
+    co_return true;
+}
+
+QCoro::Task<> FaceEnrollmentService::storeEmbedding(qint64 learnerId, qint64 sid, QList<float> embedding) {
+    FaceEmbedding values;
+    for (float f : embedding)
+        values.append(double(f));
+    std::optional<FaceEmbeddingModel> record;
+    for (const FaceEmbeddingModel &r : FaceEmbeddingStore::all())
+        if (r.personId == learnerId && r.sid == sid && r.personType == QLatin1String("learner")) {
+            record = r;
+            break;
+        }
+    if (!record) {
+        FaceEmbeddingModel added;
+        added.personId = learnerId;
+        added.sid = sid;
+        added.embeddings = {values};
+        added.source = QStringLiteral("photo");
+        added.enrolledAt = Clock::now();
+        added.syncStatus = QStringLiteral("pending");
+        added.personType = QStringLiteral("learner");
+        FaceEmbeddingStore::add(added);
+        record = added;
+    } else {
+        QList<FaceEmbedding> kept = record->embeddings;
+        if (kept.size() >= kMaxEmbeddings)
+            kept.removeFirst();
+        kept.append(values);
+        record->embeddings = kept;
+        record->enrolledAt = Clock::now();
+        record->source = QStringLiteral("photo");
+        record->syncStatus = QStringLiteral("pending");
+        FaceEmbeddingStore::save(*record);
+    }
+    fireAndForget(face_enrollment_service_detail::uploadInBackground(*record), QStringLiteral("Face upload"));
+    co_return;
+}
+
+bool FaceEnrollmentService::isEnrolled(qint64 learnerId) {
+    for (const FaceEmbeddingModel &r : FaceEmbeddingStore::all())
+        if (r.personId == learnerId && r.personType == QLatin1String("learner"))
+            return true;
+    return false;
+}
+
+QCoro::Task<> FaceEnrollmentService::fullSync() { co_await m_sync.sync(); }
+
+QCoro::Task<> FaceEnrollmentService::dispose() {
+    co_await m_embeddings.dispose();
+    m_initialized = false;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Enrols a learner's face from the learner's photo: downloads it, takes the centre square as the
+// face (no face detection on this desktop), makes an embedding, keeps it in the learner's local
+// face record (at most 5, newest last) and starts uploading the record. Every failure ends in
+// false with one console line.
+#include <QImage>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include "services/media/face_embedding_service.h"
+#include "services/media/face_sync_service.h"
+
+class FaceEnrollmentService {
+public:
+    static constexpr int kMaxEmbeddings = 5;
+
+    QCoro::Task<> init();
+    QCoro::Task<bool> enrollFromPhoto(qint64 learnerId, qint64 sid, QString photoUrl);
+    // Any record of this learner at any school.
+    static bool isEnrolled(qint64 learnerId);
+    QCoro::Task<> fullSync();
+    QCoro::Task<> dispose();
+
+    // The centred square of the picture, reduced to 112 x 112 by nearest-neighbour sampling.
+    static QImage faceSquare(const QImage &photo);
+
+private:
+    QCoro::Task<> storeEmbedding(qint64 learnerId, qint64 sid, QList<float> embedding);
+
+    FaceEmbeddingService m_embeddings;
+    FaceSyncService m_sync;
+    bool m_initialized = false;
+};

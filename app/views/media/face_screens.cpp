@@ -1,0 +1,190 @@
+#include "views/media/face_screens.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/console.h"
+#include "plugins/i_camera_stream.h"
+#include "plugins/plugins.h"
+#include "routes/page_registry.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/style/material_icons.h"
+
+namespace face_screens_detail {
+const PageRegistry::Add testPage(QStringLiteral("/debug/face-test"), [](const RouteCtx &) { return new FaceRecognitionTestScreen(); });
+
+constexpr char16_t kDesktopIcon = 0xe30c; // desktop_windows
+
+QCoro::Task<> releaseAll(std::shared_ptr<FaceEmbeddingService> embeddings, std::shared_ptr<FaceEnrollmentService> enrollment) {
+    co_await embeddings->dispose();
+    if (enrollment)
+        co_await enrollment->dispose();
+}
+
+QCoro::Task<> releaseCamera(std::shared_ptr<ICameraStreamController> camera) {
+    try {
+        co_await camera->stopStream();
+        co_await camera->dispose();
+    } catch (const std::exception &) {
+    }
+}
+
+QLabel *panel(const QString &caption, const QColor &colour, QWidget *parent, QVBoxLayout *into) {
+    auto *box = new QWidget(parent);
+    box->setAutoFillBackground(true);
+    QPalette p = box->palette();
+    p.setColor(QPalette::Window, colour);
+    box->setPalette(p);
+    auto *l = new QVBoxLayout(box);
+    auto *c = new QLabel(caption, box);
+    c->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 11px;"));
+    l->addWidget(c);
+    auto *text = new QLabel(box);
+    text->setWordWrap(true);
+    text->setStyleSheet(QStringLiteral("color: white;"));
+    l->addWidget(text);
+    into->addWidget(box);
+    return text;
+}
+} // namespace face_screens_detail
+
+LiveFaceEnrollScreen::LiveFaceEnrollScreen(const QString &learnerName, QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("liveFaceEnrollScreen"));
+    m_title = QStringLiteral("Enroll ") + (learnerName.isEmpty() ? QStringLiteral("Learner") : learnerName);
+    auto *body = new QWidget(this);
+    auto *bl = new QVBoxLayout(body);
+    bl->addStretch();
+    auto *icon = MaterialIcons::label(face_screens_detail::kDesktopIcon, 64, QColor(0x9E, 0x9E, 0x9E), body);
+    icon->setAlignment(Qt::AlignCenter);
+    bl->addWidget(icon);
+    bl->addSpacing(16);
+    auto *text = new QLabel(QStringLiteral("Face enrolment is not available on desktop"), body);
+    text->setAlignment(Qt::AlignCenter);
+    bl->addWidget(text);
+    bl->addStretch();
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{body};
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new CustomAppBar(m_title, o, this));
+}
+
+LiveFaceEnrollScreen::~LiveFaceEnrollScreen() {
+    m_detection.dispose();
+    fireAndForget(face_screens_detail::releaseAll(m_embeddings, m_enrollment), QStringLiteral("Face services release"));
+}
+
+FaceRecognitionTestScreen::FaceRecognitionTestScreen(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("faceRecognitionTestScreen"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    auto *body = new QWidget(this);
+    auto *bl = new QVBoxLayout(body);
+    m_preview = new QLabel(body);
+    m_preview->setMinimumHeight(240);
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->setStyleSheet(QStringLiteral("color: white;"));
+    bl->addWidget(m_preview, 3);
+    m_status = face_screens_detail::panel(QStringLiteral("DETECTION"), QColor(0x42, 0x42, 0x42), body, bl);
+    m_status->setObjectName(QStringLiteral("detectionStatus"));
+    m_status->setText(QStringLiteral("Initialising…"));
+    m_result = face_screens_detail::panel(QStringLiteral("EMBEDDING SIMILARITY"), QColor(0x0D, 0x47, 0xA1), body, bl);
+    m_result->setObjectName(QStringLiteral("similarityResult"));
+    m_result->setText(QStringLiteral("Tap \"Capture & Compare\" with face in frame"));
+    auto *row = new QHBoxLayout();
+    m_capture = new QPushButton(QStringLiteral("Capture Reference"), body);
+    m_capture->setObjectName(QStringLiteral("captureButton"));
+    m_capture->setAccessibleName(QStringLiteral("Capture Reference"));
+    m_capture->setStyleSheet(QStringLiteral("background: #1976D2; color: white; padding: 8px;"));
+    connect(m_capture, &QPushButton::clicked, this, [this] { fireAndForget(captureAndCompare(), QStringLiteral("Face capture")); });
+    auto *resetButton = new QPushButton(QStringLiteral("Reset"), body);
+    resetButton->setObjectName(QStringLiteral("resetButton"));
+    resetButton->setAccessibleName(QStringLiteral("Reset"));
+    resetButton->setStyleSheet(QStringLiteral("background: #424242; color: white; padding: 8px;"));
+    connect(resetButton, &QPushButton::clicked, this, [this] { reset(); });
+    row->addWidget(m_capture);
+    row->addWidget(resetButton);
+    bl->addLayout(row);
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{body};
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new CustomAppBar(QStringLiteral("Face Recognition Test"), o, this));
+    fireAndForget(init(), QStringLiteral("Face test start"));
+}
+
+FaceRecognitionTestScreen::~FaceRecognitionTestScreen() {
+    if (const auto camera = m_camera)
+        fireAndForget(face_screens_detail::releaseCamera(camera), QStringLiteral("Face test camera"));
+    m_detection.dispose();
+    fireAndForget(face_screens_detail::releaseAll(m_embeddings, nullptr), QStringLiteral("Face test release"));
+}
+
+QString FaceRecognitionTestScreen::statusText() const { return m_status->text(); }
+QString FaceRecognitionTestScreen::resultText() const { return m_result->text(); }
+
+QCoro::Task<> FaceRecognitionTestScreen::init() {
+    QPointer<FaceRecognitionTestScreen> alive(this);
+    try {
+        const auto stream = Plugins::get<ICameraStream>();
+        QList<CameraDescription> cameras;
+        if (stream)
+            cameras = co_await stream->availableCameras();
+        if (!alive)
+            co_return;
+        if (cameras.isEmpty()) {
+            m_status->setText(QStringLiteral("ERROR: No cameras found"));
+            co_return;
+        }
+        CameraDescription chosen = cameras.first();
+        for (const CameraDescription &c : cameras)
+            if (c.lens == CameraDescription::Lens::Front) {
+                chosen = c;
+                break;
+            }
+        m_camera = stream->createController(chosen);
+        const auto camera = m_camera;
+        co_await camera->initialize();
+        if (!alive)
+            co_return;
+        m_preview->setText(QStringLiteral("Camera ready"));
+        m_detection.init();
+        const auto embeddings = m_embeddings;
+        co_await embeddings->init();
+        if (!alive)
+            co_return;
+        if (!m_detection.isSupported())
+            m_status->setText(QStringLiteral("ERROR: Play Services not available on this device"));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("FaceRecognitionTest error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> FaceRecognitionTestScreen::captureAndCompare() {
+    QPointer<FaceRecognitionTestScreen> alive(this);
+    if (m_capturing || !m_camera)
+        co_return;
+    m_capturing = true;
+    m_capture->setEnabled(false);
+    m_result->setText(QStringLiteral("Capturing…"));
+    // No face is ever detected on this desktop, so a capture ends without a comparison.
+    m_result->setText(QStringLiteral("No face detected — ensure face is visible first"));
+    const auto camera = m_camera;
+    camera->startStream([alive](const CameraFrame &) {
+        if (alive)
+            alive->m_detection.onCameraImage();
+    });
+    m_capturing = false;
+    m_capture->setEnabled(true);
+    co_return;
+}
+
+void FaceRecognitionTestScreen::reset() {
+    m_hasReference = false;
+    m_result->setText(QStringLiteral("Reference cleared. Tap \"Capture Reference\" again."));
+}

@@ -1,0 +1,154 @@
+// Face enrolment from a learner's photo with a fake inference runtime: the centre square, the
+// five newest embeddings, failures that leave the box alone, and the missing-model road.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+#include "backend_test.h"
+#include "core/settings.h"
+#include "plugins/i_face_runtime.h"
+#include "plugins/plugins.h"
+#include "services/media/face_embedding_store.h"
+#include "services/media/face_enrollment_service.h"
+#include "stores/box_db.h"
+
+namespace face_enrollment_test_detail {
+class FakeInterpreter : public IFaceInterpreter {
+public:
+    QCoro::Task<QList<float>> run(QList<float> input) override {
+        inputs.append(input);
+        QList<float> out(192, 0.0f);
+        out[0] = float(inputs.size());
+        co_return out;
+    }
+    QCoro::Task<> close() override { co_return; }
+    QList<QList<float>> inputs;
+};
+class FakeRuntime : public IFaceRuntime {
+public:
+    std::shared_ptr<IFaceInterpreter> createInterpreter(const QByteArray &model) override {
+        ++created;
+        lastModel = model;
+        return interpreter;
+    }
+    std::shared_ptr<FakeInterpreter> interpreter = std::make_shared<FakeInterpreter>();
+    int created = 0;
+    QByteArray lastModel;
+};
+
+QByteArray png(const QImage &image) {
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    image.save(&b, "PNG");
+    return bytes;
+}
+} // namespace face_enrollment_test_detail
+
+using face_enrollment_test_detail::FakeRuntime;
+
+class FaceEnrollmentTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        BoxDb::init(folder("boxes"));
+        await(FaceEmbeddingStore::open());
+        const QString model = folder("models") + "/face.tflite";
+        QFile f(model);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("model bytes");
+        f.close();
+        Settings::setOverride("face_model_path", model);
+        Plugins::registerPlugin<IFaceRuntime>(runtime);
+        QImage photo(400, 300, QImage::Format_RGB32);
+        photo.fill(Qt::black);
+        // Column 50..349 is the face square: white there, black outside it.
+        for (int y = 0; y < 300; ++y)
+            for (int x = 50; x < 350; ++x)
+                photo.setPixel(x, y, qRgb(255, 255, 255));
+        backend.replyRaw("/photos/7.png", 200, face_enrollment_test_detail::png(photo), "image/png");
+        backend.replyRaw("/photos/missing.png", 404, "no", "text/plain");
+        backend.replyRaw("/photos/broken.png", 200, "not a picture", "image/png");
+        backend.reply("face_syncEmbedding", Json{{"success", true}});
+    }
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(backend.port()).arg(path); }
+    std::shared_ptr<FakeRuntime> runtime = std::make_shared<FakeRuntime>();
+};
+
+TEST_F(FaceEnrollmentTest, ThePhotosCentreSquareIsTheFaceAndFiveEmbeddingsAreKept) {
+    FaceEnrollmentService service;
+    signIn();
+    ASSERT_TRUE(await(service.enrollFromPhoto(7, 77, url("/photos/7.png"))));
+    EXPECT_EQ(runtime->lastModel, "model bytes");
+    // The square starts at column 50: every input value is white (1).
+    const QList<float> &input = runtime->interpreter->inputs.first();
+    ASSERT_EQ(input.size(), 112 * 112 * 3);
+    EXPECT_TRUE(std::all_of(input.begin(), input.end(), [](float v) { return v == 1.0f; }));
+    EXPECT_TRUE(consoleHas("FaceEnrollment: Enrolled learner 7 from photo"));
+
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(await(service.enrollFromPhoto(7, 77, url("/photos/7.png"))));
+    const QList<FaceEmbeddingModel> all = FaceEmbeddingStore::all();
+    ASSERT_EQ(all.size(), 1);
+    ASSERT_EQ(all[0].embeddings.size(), 5);
+    EXPECT_EQ(all[0].embeddings.first().first(), 2.0); // the first of six dropped
+    EXPECT_EQ(all[0].embeddings.last().first(), 6.0);
+    EXPECT_EQ(all[0].source, "photo");
+    EXPECT_EQ(runtime->created, 1);
+
+    // Another school: a second record; enrolled either way.
+    ASSERT_TRUE(await(service.enrollFromPhoto(7, 88, url("/photos/7.png"))));
+    EXPECT_EQ(FaceEmbeddingStore::all().size(), 2);
+    EXPECT_TRUE(FaceEnrollmentService::isEnrolled(7));
+    EXPECT_FALSE(FaceEnrollmentService::isEnrolled(8));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("face_syncEmbedding") == 7; }));
+    // Each upload marks the record only as it was uploaded: the newest upload leaves both synced
+    // with every embedding kept.
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        const auto records = FaceEmbeddingStore::all();
+        return std::all_of(records.begin(), records.end(), [](const FaceEmbeddingModel &r) { return r.syncStatus == "synced"; });
+    }));
+    EXPECT_EQ(FaceEmbeddingStore::all()[0].embeddings.size(), 5);
+}
+
+TEST_F(FaceEnrollmentTest, FailedDownloadsAndPicturesLeaveTheBoxUnchanged) {
+    FaceEnrollmentService service;
+    EXPECT_FALSE(await(service.enrollFromPhoto(7, 77, url("/photos/missing.png"))));
+    EXPECT_TRUE(consoleHas("FaceEnrollment: Failed to download photo for learner 7 (404)"));
+    EXPECT_FALSE(await(service.enrollFromPhoto(7, 77, url("/photos/broken.png"))));
+    EXPECT_TRUE(consoleHas("FaceEnrollment: Failed to decode image for learner 7"));
+    EXPECT_TRUE(FaceEmbeddingStore::all().isEmpty());
+}
+
+TEST_F(FaceEnrollmentTest, WithoutTheModelEveryEnrolmentFailsWithTheStateError) {
+    Settings::setOverride("face_model_path", folder("models") + "/absent.tflite");
+    FaceEnrollmentService service;
+    EXPECT_FALSE(await(service.enrollFromPhoto(7, 77, url("/photos/7.png"))));
+    EXPECT_TRUE(consoleHas("FaceEnrollmentService: initialized"));
+    EXPECT_TRUE(consoleHas("FaceEnrollment: Error enrolling learner 7: FaceEmbeddingService.init() must be called "
+                           "before generateEmbedding()"));
+    EXPECT_TRUE(FaceEmbeddingStore::all().isEmpty());
+    EXPECT_EQ(runtime->created, 0);
+}
+
+TEST_F(FaceEnrollmentTest, EmbeddingInputMapsBlackAndWhiteToTheEnds) {
+    QImage black(112, 112, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    QImage white(112, 112, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const QList<float> b = FaceEmbeddingService::buildInput(black), w = FaceEmbeddingService::buildInput(white);
+    EXPECT_TRUE(std::all_of(b.begin(), b.end(), [](float v) { return v == -1.0f; }));
+    EXPECT_TRUE(std::all_of(w.begin(), w.end(), [](float v) { return v == 1.0f; }));
+    FaceEmbeddingService service;
+    EXPECT_THROW(await(service.generateEmbedding(white)), std::logic_error);
+    await(service.dispose()); // nothing to release
+    FaceDetectionService detector;
+    detector.init();
+    EXPECT_FALSE(detector.isSupported());
+    detector.onCameraImage();
+    detector.onCameraImage();
+    EXPECT_EQ(capture->lines().filter("FACE_DEBUG: onCameraImage called").size(), 1);
+    EXPECT_TRUE(consoleHas(">>>>>> FACE_DEBUG: _isInitialized=false, isSupported=false"));
+}

@@ -1,0 +1,122 @@
+// Face-data sync against the stand-in backend: pending uploads one by one (a refusal leaves the
+// record pending), downloads merged by enrolment time, the per-school download time.
+#include <gtest/gtest.h>
+
+#include "backend_test.h"
+#include "core/clock.h"
+#include "models/record_fields.h"
+#include "services/media/face_embedding_store.h"
+#include "services/media/face_sync_service.h"
+#include "stores/box_db.h"
+#include "stores/kv_store.h"
+
+class FaceSyncTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        BoxDb::init(folder("boxes"));
+        await(FaceEmbeddingStore::open());
+    }
+    static FaceEmbeddingModel record(qint64 personId, qint64 sid, const QString &status,
+                                     const QDateTime &at = QDateTime::fromString("2025-03-01T10:00:00", Qt::ISODate)) {
+        FaceEmbeddingModel r;
+        r.personId = personId;
+        r.sid = sid;
+        r.embeddings = {{0.25, -0.5}};
+        r.source = QStringLiteral("photo");
+        r.enrolledAt = at;
+        r.syncStatus = status;
+        return r;
+    }
+    static std::optional<FaceEmbeddingModel> find(qint64 personId, qint64 sid) {
+        for (const auto &r : FaceEmbeddingStore::all())
+            if (r.personId == personId && r.sid == sid)
+                return r;
+        return std::nullopt;
+    }
+    FaceSyncService sync;
+};
+
+TEST_F(FaceSyncTest, WithoutASchoolNothingIsSent) {
+    FaceEmbeddingModel r = record(1, 77, "pending");
+    FaceEmbeddingStore::add(r);
+    EXPECT_EQ(await(sync.uploadPending()), 0);
+    EXPECT_EQ(await(sync.downloadEmbeddings()), 0);
+    EXPECT_TRUE(backend.requests().isEmpty());
+}
+
+TEST_F(FaceSyncTest, PendingRecordsUploadOneByOneAndARefusalStaysPending) {
+    signIn();
+    for (int id = 1; id <= 10; ++id) {
+        FaceEmbeddingModel r = record(id, 77, "pending");
+        FaceEmbeddingStore::add(r);
+    }
+    FaceEmbeddingModel other = record(50, 88, "pending"); // another school
+    FaceEmbeddingStore::add(other);
+    backend.replyWith("face_syncEmbedding", [](const StandInRequest &req) {
+        if (req.field("person_id") == "3")
+            return StandInReply::json(Json{{"success", false}, {"desc", "Duplicate face"}});
+        return StandInReply::json(Json{{"success", true}});
+    });
+    EXPECT_EQ(await(sync.uploadPending()), 9);
+    EXPECT_TRUE(consoleHas("FaceSync: uploaded 9/10 pending"));
+    EXPECT_TRUE(consoleHas("FaceSync: upload rejected — Duplicate face"));
+    EXPECT_EQ(backend.count("face_syncEmbedding"), 10);
+    const auto first = backend.requests("face_syncEmbedding").first();
+    EXPECT_EQ(first.field("SID"), "77");
+    EXPECT_EQ(first.field("person_type"), "learner");
+    EXPECT_EQ(first.field("person_id"), "1");
+    EXPECT_EQ(first.field("embeddings"), "[[0.25,-0.5]]");
+    EXPECT_EQ(first.field("source"), "photo");
+    EXPECT_EQ(find(3, 77)->syncStatus, "pending");
+    EXPECT_EQ(find(4, 77)->syncStatus, "synced");
+    EXPECT_EQ(find(50, 88)->syncStatus, "pending");
+}
+
+TEST_F(FaceSyncTest, DownloadsMergeByEnrolmentTimeAndRememberTheServerTime) {
+    signIn();
+    Clock::setManual(QDateTime::fromString("2025-06-01T12:00:00", Qt::ISODate));
+    FaceEmbeddingModel older = record(1, 77, "pending", QDateTime::fromString("2025-03-01T10:00:00", Qt::ISODate));
+    FaceEmbeddingModel same = record(2, 77, "pending", QDateTime::fromString("2025-03-01T10:00:00", Qt::ISODate));
+    FaceEmbeddingModel untimed = record(3, 77, "synced", QDateTime::fromString("2025-03-01T10:00:00", Qt::ISODate));
+    for (FaceEmbeddingModel *r : {&older, &same, &untimed})
+        FaceEmbeddingStore::add(*r);
+    backend.reply("face_getEmbeddings", parseJson(R"({"success":true,"server_time":"2025-06-01 12:00:05","data":[
+        {"person_id":1,"embeddings":"[[1,2],[3,4]]","source":"live","enrolled_at":"2025-04-01 08:00:00"},
+        {"person_id":2,"embeddings":[[9]],"enrolled_at":"2025-03-01T10:00:00"},
+        {"person_id":3,"embeddings":[[7,7]]},
+        {"person_id":4,"person_type":"teacher","embeddings":[[5,6]],"enrolled_at":"2025-02-01 00:00:00"},
+        {"person_id":0,"embeddings":[[1]]},
+        {"person_id":5,"embeddings":"not json"},
+        {"person_id":6},
+        "not an item"]})"));
+    EXPECT_EQ(await(sync.downloadEmbeddings()), 3);
+    EXPECT_FALSE(backend.requests("face_getEmbeddings").last().hasField("since"));
+    const auto one = find(1, 77);
+    EXPECT_EQ(one->embeddings, (QList<FaceEmbedding>{{1, 2}, {3, 4}}));
+    EXPECT_EQ(one->source, "live");
+    EXPECT_EQ(one->syncStatus, "synced");
+    EXPECT_EQ(find(2, 77)->embeddings, (QList<FaceEmbedding>{{0.25, -0.5}})); // equal time: local stays
+    EXPECT_EQ(find(2, 77)->syncStatus, "pending");
+    EXPECT_EQ(find(3, 77)->embeddings, (QList<FaceEmbedding>{{7, 7}}));     // stamped now: newer
+    EXPECT_EQ(find(4, 77)->personType, "teacher");
+    EXPECT_TRUE(consoleHas("FaceSync: bad embeddings for learner #5"));
+    EXPECT_TRUE(consoleHas("FaceSync: downloaded 8, merged 3 for SID 77"));
+    EXPECT_EQ(KvStore::named("preferences").getString("face_sync_last_77"), "2025-06-01 12:00:05");
+
+    // The next download asks only for what changed since; a refusal keeps the time.
+    backend.reply("face_getEmbeddings", parseJson(R"({"success":false,"desc":"busy","server_time":"later"})"));
+    EXPECT_EQ(await(sync.downloadEmbeddings()), 0);
+    EXPECT_EQ(backend.requests("face_getEmbeddings").last().field("since"), "2025-06-01 12:00:05");
+    EXPECT_EQ(KvStore::named("preferences").getString("face_sync_last_77"), "2025-06-01 12:00:05");
+}
+
+TEST_F(FaceSyncTest, AnItemOfTheWrongKindEndsTheDownloadKeepingWhatWasMerged) {
+    signIn();
+    backend.reply("face_getEmbeddings", parseJson(R"({"success":true,"server_time":"t2","data":[
+        {"person_id":1,"embeddings":[[1]]},
+        {"person_id":"2","embeddings":[[2]]}]})"));
+    EXPECT_THROW(await(sync.downloadEmbeddings()), RecordError);
+    EXPECT_TRUE(find(1, 77).has_value());
+    EXPECT_EQ(KvStore::named("preferences").getString("face_sync_last_77"), "");
+}

@@ -1,0 +1,83 @@
+#include "sample_media.h"
+
+#include <QDateTime>
+
+#include "stand_in_backend.h"
+
+namespace sample_media_detail {
+QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+StandInReply ok(Json body) {
+    body["success"] = true;
+    return StandInReply::json(body);
+}
+StandInReply refused(const QString &desc) { return StandInReply::json(Json{{"success", false}, {"desc", desc}}); }
+} // namespace sample_media_detail
+
+SampleMedia::SampleMedia() {
+    const struct {
+        const char *uid, *name, *surname, *klass;
+        int lid;
+    } seeded[] = {{"04A512FF", "Thandi", "Mokoena", "7A", 1001}, {"04B7C3D2", "Pieter", "van Wyk", "7A", 1002},
+                  {"04C1D2E3", "Ayesha", "Patel", "8B", 1003}};
+    for (const auto &t : seeded)
+        m_tags.push_back(Json{{"id", m_nextTagId++},      {"SID", "501"},          {"LID", t.lid},
+                              {"tag_uid", t.uid},         {"tag_type", "wristband"}, {"status", "active"},
+                              {"learner_name", t.name},   {"learner_surname", t.surname},
+                              {"learner_class", t.klass}, {"tag_purpose", "hostel"}});
+}
+
+std::optional<StandInReply> SampleMedia::answer(const StandInRequest &r) {
+    using sample_media_detail::ok;
+    using sample_media_detail::refused;
+    const QString sid = r.field(QStringLiteral("SID"));
+    if (r.action == QLatin1String("face_syncEmbedding")) {
+        const std::optional<Json> embeddings = tryParseJson(r.field(QStringLiteral("embeddings")).toUtf8());
+        if (!embeddings || !embeddings->is_array())
+            return refused(QStringLiteral("The embeddings are not a list"));
+        Json record{{"SID", sid},
+                    {"person_type", r.field(QStringLiteral("person_type"))},
+                    {"person_id", r.field(QStringLiteral("person_id")).toLongLong()},
+                    {"embeddings", *embeddings},
+                    {"source", r.field(QStringLiteral("source"))},
+                    {"enrolled_at", sample_media_detail::now()}};
+        for (Json &f : m_faces)
+            if (f["SID"] == record["SID"] && f["person_id"] == record["person_id"] && f["person_type"] == record["person_type"]) {
+                f = record;
+                return ok(Json::object());
+            }
+        m_faces.push_back(record);
+        return ok(Json::object());
+    }
+    if (r.action == QLatin1String("face_getEmbeddings")) {
+        const QString since = r.field(QStringLiteral("since"));
+        Json data = Json::array();
+        for (const Json &f : m_faces)
+            if (jsonString(f["SID"]) == sid && (since.isEmpty() || jsonString(f["enrolled_at"]) > since))
+                data.push_back(f);
+        return ok(Json{{"data", data}, {"server_time", sample_media_detail::now()}});
+    }
+    if (r.action == QLatin1String("nfc_scanTag")) {
+        for (const Json &t : m_tags)
+            if (jsonString(t["SID"]) == sid && jsonString(t["tag_uid"]) == r.field(QStringLiteral("tag_uid")))
+                return ok(Json{{"data", t}});
+        return refused(QStringLiteral("Tag not registered"));
+    }
+    if (r.action == QLatin1String("nfc_linkTag")) {
+        const QString uid = r.field(QStringLiteral("tag_uid"));
+        for (const Json &t : m_tags)
+            if (jsonString(t["SID"]) == sid && jsonString(t["tag_uid"]) == uid)
+                return refused(QStringLiteral("Tag already linked"));
+        Json tag{{"id", m_nextTagId++},
+                 {"SID", sid},
+                 {"tag_uid", uid},
+                 {"tag_type", r.field(QStringLiteral("tag_type"))},
+                 {"label", r.field(QStringLiteral("label"))},
+                 {"status", "active"},
+                 {"item_id", r.field(QStringLiteral("item_id"))},
+                 {"linked_by", r.field(QStringLiteral("linked_by"))},
+                 {"linked_at", sample_media_detail::now()}};
+        m_tags.push_back(tag);
+        return ok(Json{{"data", tag}});
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The sample schools' face data and NFC tags, kept in memory for a run: face records uploaded
+// with "face_syncEmbedding" are handed back by "face_getEmbeddings" (newer than "since"); tags
+// are looked up with "nfc_scanTag" and stickers linked with "nfc_linkTag". A few tags of the
+// first sample learners are there from the start.
+#include <QList>
+#include <optional>
+
+#include "core/json.h"
+
+struct StandInRequest;
+struct StandInReply;
+
+class SampleMedia {
+public:
+    SampleMedia();
+    // The reply to a request of the face and tag actions; none for any other action.
+    std::optional<StandInReply> answer(const StandInRequest &request);
+
+private:
+    Json m_faces = Json::array();
+    Json m_tags = Json::array();
+    int m_nextTagId = 1;
+};
