@@ -1,0 +1,153 @@
+#include "views/media/nfc_scan_sheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "services/media/nfc_service.h"
+#include "ui/navigator.h"
+
+namespace nfc_scan_sheet_detail {
+QCoro::Task<> openAndPass(std::function<void(const QString &)> onTag) {
+    const std::optional<QString> uid = co_await NfcScan::showNfcScanSheet();
+    if (uid && onTag)
+        onTag(*uid);
+}
+} // namespace nfc_scan_sheet_detail
+
+NfcScanSheet::NfcScanSheet(const QString &title, QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("nfcScanSheet"));
+    auto *l = new QVBoxLayout(this);
+    auto *heading = new QLabel(title, this);
+    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
+    heading->setAlignment(Qt::AlignCenter);
+    l->addWidget(heading);
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("nfcMessage"));
+    m_message->setAlignment(Qt::AlignCenter);
+    l->addWidget(m_message);
+    m_tryAgain = new QPushButton(QStringLiteral("Try Again"), this);
+    m_tryAgain->setObjectName(QStringLiteral("nfcTryAgain"));
+    m_tryAgain->setAccessibleName(QStringLiteral("Try Again"));
+    connect(m_tryAgain, &QPushButton::clicked, this, [this] {
+        m_scanning = true;
+        m_error.clear();
+        refresh();
+        fireAndForget(startScan(), QStringLiteral("NFC scan"));
+    });
+    l->addWidget(m_tryAgain);
+    m_close = new QPushButton(this);
+    m_close->setObjectName(QStringLiteral("nfcClose"));
+    connect(m_close, &QPushButton::clicked, this, [this] { Q_EMIT finished(QString()); });
+    l->addWidget(m_close);
+    refresh();
+}
+
+NfcScanSheet::~NfcScanSheet() { fireAndForget(NfcService::stopScan(), QStringLiteral("NFC stop")); }
+
+QString NfcScanSheet::messageText() const { return m_message->text(); }
+bool NfcScanSheet::tryAgainShown() const { return !m_tryAgain->isHidden(); }
+QString NfcScanSheet::closeText() const { return m_close->text(); }
+
+void NfcScanSheet::refresh() {
+    if (m_scanning)
+        m_message->setText(QStringLiteral("Hold device near NFC tag"));
+    else if (m_uid)
+        m_message->setText(QStringLiteral("Tag detected!"));
+    else
+        m_message->setText(m_error);
+    m_tryAgain->setHidden(m_scanning || m_uid.has_value());
+    m_close->setText(m_scanning ? QStringLiteral("Cancel") : QStringLiteral("Close"));
+    m_close->setAccessibleName(m_close->text());
+}
+
+QCoro::Task<> NfcScanSheet::startScan() {
+    QPointer<NfcScanSheet> alive(this);
+    delete m_timer;
+    m_timer = Clock::createTimer(this, kTimeLimitMs, true);
+    connect(m_timer, &ClockTimer::timeout, this, [this] {
+        if (!m_scanning)
+            return;
+        m_scanning = false;
+        m_error = QStringLiteral("Scan timed out. Please try again.");
+        refresh();
+        fireAndForget(NfcService::stopScan(), QStringLiteral("NFC stop"));
+    });
+    m_timer->start();
+    const std::optional<QString> uid = co_await NfcService::scanTagUid();
+    if (!alive)
+        co_return;
+    m_timer->stop();
+    m_scanning = false;
+    if (!uid) {
+        m_error = QStringLiteral("No tag detected. Try again.");
+        refresh();
+        co_return;
+    }
+    m_uid = uid;
+    refresh();
+    co_await Clock::delay(kShowFoundMs);
+    if (!alive)
+        co_return;
+    Q_EMIT finished(*m_uid);
+}
+
+namespace NfcScan {
+
+QCoro::Task<std::optional<QString>> showNfcScanSheet(QString title) {
+    auto *sheet = new NfcScanSheet(title);
+    QObject::connect(sheet, &NfcScanSheet::finished, sheet, [](const QString &uid) {
+        Navigator::instance().back(uid.isEmpty() ? QVariant() : QVariant(uid));
+    });
+    fireAndForget(sheet->startScan(), QStringLiteral("NFC scan"));
+    SheetOptions o;
+    o.name = QStringLiteral("nfcScanSheet");
+    const QVariant result = co_await Navigator::instance().showBottomSheet(sheet, o);
+    if (!result.isValid() || result.toString().isEmpty())
+        co_return std::nullopt;
+    co_return result.toString();
+}
+
+QCoro::Task<std::optional<NfcTagModel>> showNfcScanAndResolve(QString title) {
+    const std::optional<QString> uid = co_await showNfcScanSheet(title);
+    if (!uid)
+        co_return std::nullopt;
+    try {
+        auto tag = co_await NfcService::lookupTag(*uid);
+        co_return tag;
+    } catch (const std::exception &) {
+    }
+    co_return std::nullopt;
+}
+
+} // namespace NfcScan
+
+NfcScanButton::NfcScanButton(std::function<void(const QString &)> onTag, const QString &tooltip, const QColor &color,
+                             QWidget *parent)
+    : QWidget(parent), m_onTag(std::move(onTag)) {
+    auto *l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    m_button = new QPushButton(QStringLiteral("NFC"), this);
+    m_button->setObjectName(QStringLiteral("nfcScanButton"));
+    m_button->setToolTip(tooltip);
+    m_button->setAccessibleName(tooltip);
+    m_button->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    connect(m_button, &QPushButton::clicked, this, [this] {
+        fireAndForget(nfc_scan_sheet_detail::openAndPass(m_onTag), QStringLiteral("NFC scan"));
+    });
+    l->addWidget(m_button);
+    setVisible(false);
+    fireAndForget(checkNfc(), QStringLiteral("NFC check"));
+}
+
+QCoro::Task<> NfcScanButton::checkNfc() {
+    QPointer<NfcScanButton> alive(this);
+    const bool available = co_await NfcService::isAvailable();
+    if (!alive)
+        co_return;
+    m_available = available;
+    setVisible(available);
+}
