@@ -10,6 +10,7 @@
 #include "sample_classroom.h"
 #include "sample_media.h"
 #include "sample_fees.h"
+#include "sample_identity.h"
 #include "stand_in_backend.h"
 #include "utils/backend_actions.h"
 
@@ -91,6 +92,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     if (!m_classroom->load(fixturesDir, error))
         return false;
     m_media = std::make_shared<SampleMedia>();
+    m_identity = std::make_shared<SampleIdentity>();
+    if (!m_identity->load(fixturesDir, error))
+        return false;
     m_fees = std::make_shared<SampleFees>();
     return m_fees->load(fixturesDir, error);
 }
@@ -115,6 +119,8 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = *classroom;
     } else if (auto media = m_media ? m_media->answer(request) : std::nullopt) {
         reply = *media;
+    } else if (auto identity = m_identity ? m_identity->answer(request) : std::nullopt) {
+        reply = *identity;
     } else if (auto fees = m_fees ? m_fees->answer(request) : std::nullopt) {
         reply = *fees;
     } else if (auto it = m_replies.constFind(request.action); it != m_replies.cend()) {

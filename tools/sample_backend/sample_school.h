@@ -16,6 +16,7 @@ class SampleChannels;
 class SampleClassroom;
 class SampleFees;
 class SampleMedia;
+class SampleIdentity;
 class StandInBackend;
 struct StandInRequest;
 struct StandInReply;
@@ -42,4 +43,5 @@ private:
     std::shared_ptr<SampleClassroom> m_classroom;
     std::shared_ptr<SampleFees> m_fees;
     std::shared_ptr<SampleMedia> m_media;      // face records and NFC tags, changed by the run
+    std::shared_ptr<SampleIdentity> m_identity; // roles, parents and invitations
 };

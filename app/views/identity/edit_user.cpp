@@ -160,7 +160,7 @@ QCoro::Task<> EditUser::save() {
         co_return;
     }
     IdentitySnacks::show(true, QStringLiteral("Success"), QStringLiteral("User updated successfully"));
-    AppNavigation::back();
+    Navigator::instance().back();
 }
 
 EditLearner::EditLearner(const LearnersModal *given, QWidget *parent)
@@ -230,7 +230,7 @@ QCoro::Task<> EditLearner::processSelectedImage(QByteArray bytes, QString fileNa
         co_return;
     }
     IdentitySnacks::show(true, QStringLiteral("Success"), QStringLiteral("Photo uploaded successfully!"), true, 2000);
-    Clock::singleShot(500, this, [] { AppNavigation::back(); });
+    Clock::singleShot(500, this, [] { Navigator::instance().back(); });
 }
 
 QCoro::Task<> EditLearner::save() {
@@ -263,7 +263,7 @@ QCoro::Task<> EditLearner::save() {
                                  QStringLiteral("Failed to update learner information. Please try again."), true);
             co_return;
         }
-        AppNavigation::back();
+        Navigator::instance().back();
         IdentitySnacks::show(true, QStringLiteral("Success"), QStringLiteral("Learner information updated successfully!"), true, 2000);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Update error: ") + QString::fromUtf8(e.what()));

@@ -14,8 +14,12 @@
 namespace role_list_detail {
 void clear(QVBoxLayout *l) {
     while (QLayoutItem *item = l->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            // Out of the tree at once (lookups no longer find it), deleted when control returns.
+            w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         delete item;
     }
 }

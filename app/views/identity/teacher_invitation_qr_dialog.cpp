@@ -21,8 +21,12 @@
 namespace teacher_invitation_qr_dialog_detail {
 void clear(QVBoxLayout *l) {
     while (QLayoutItem *item = l->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            // Out of the tree at once (lookups no longer find it), deleted when control returns.
+            w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         delete item;
     }
 }

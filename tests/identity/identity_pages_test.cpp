@@ -1,0 +1,344 @@
+// The role, profile, invitation and editor pages through the real widgets and navigator.
+#include "sample_session.h"
+
+#include <QLabel>
+#include <QTabBar>
+
+#include "controllers/forms/k_text_controller.h"
+#include "controllers/home/miscellaneous_controller.h"
+#include "controllers/identity/parents_controller.h"
+#include "core/async.h"
+#include "nav/auth_middleware.h"
+#include "routes/app_pages.h"
+#include "ui/navigator.h"
+#include "views/identity/complete_parent_profile.h"
+#include "views/identity/edit_user.h"
+#include "views/identity/my_profile.h"
+#include "views/identity/request_role_accept.h"
+#include "views/identity/request_role_screen.h"
+#include "views/identity/role_list.h"
+#include "views/identity/role_select.h"
+#include "views/identity/teacher_invitation_qr_dialog.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/builders/k_tab_controller.h"
+#include "widgets/qr/k_qr_code.h"
+#include "models/identity/roles_all_model.h"
+
+class IdentityPagesTest : public IdentityFixture {
+protected:
+    void SetUp() override {
+        IdentityFixture::SetUp();
+        users = &startControllers();
+        channels = &Di::find<ChannelController>();
+        parents = &Di::put<ParentsController>();
+        users->sessionUser.set(UserModel::fromJson(userRecord()));
+        selectSchool("1");
+        useRealNavigator();
+        Navigator::setAnimationsEnabled(false);
+        host.resize(900, 800);
+        host.show();
+        Navigator::instance().setHost(&host);
+        installAppRoutes();
+        AuthMiddleware::redirect(QString());
+        backend.reply("getPermCategories",
+                      Json{{"success", true},
+                           {"data", Json::array({Json{{"ID", "1"}, {"RolDesc", "Teacher"}, {"RoleID", "2"}},
+                                                 Json{{"ID", "2"}, {"RolDesc", ""}, {"RoleID", "6"}},
+                                                 Json{{"ID", "3"}, {"RolDesc", "Secretary"}, {"RoleID", "5"}}})}});
+    }
+    void selectSchool(const char *role) {
+        Json school = channel("501", role);
+        school["linkToUser"] = "3001";
+        channels->selectedChannel.set(ChannelsModel::fromJson(school));
+    }
+    template <class P>
+    P *open(const QString &route) {
+        fireAndForget(Navigator::instance().offAllNamed(route), "open");
+        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<P *>(Navigator::instance().currentPage()); }))
+            << Navigator::instance().currentRoute().toStdString();
+        return qobject_cast<P *>(Navigator::instance().currentPage());
+    }
+    QWidget *overlay() {
+        if (!testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }))
+            return nullptr;
+        return Navigator::instance().topWidget();
+    }
+    static Json request(const char *uPerm, const char *role, const char *status, const char *uid = "1002") {
+        return Json{{"RolDesc", "Teacher"}, {"RoleID", role}, {"uPermissionID", uPerm}, {"UID", uid},
+                    {"Name", "Sipho"},      {"Surname", "Dube"}, {"Email", "s@x"},        {"Status", status}};
+    }
+
+    UserController *users = nullptr;
+    ChannelController *channels = nullptr;
+    ParentsController *parents = nullptr;
+    QWidget host;
+};
+
+TEST(RoleChoice, RequestModeAddsLearnerAndBusDriverOnceAndSkipsEmptyNames) {
+    auto entry = [](const char *desc, const char *id) { return RolesAllModel::fromJson(Json{{"RolDesc", desc}, {"RoleID", id}}); };
+    struct Case {
+        QList<RolesAllModel> catalogue;
+        bool isUser;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {{entry("Teacher", "2")}, true, {"Teacher", "Learner", "Bus Driver"}},
+        {{entry("Pupil", "4"), entry("Teacher", "2")}, true, {"Pupil", "Teacher", "Bus Driver"}},
+        {{entry("Driver", "9"), entry("Pupil", "4")}, true, {"Driver", "Pupil"}},
+        {{entry("Teacher", "2"), entry("", "6"), entry("Clerk", "5")}, false, {"Teacher", "Clerk"}},
+        {{}, false, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RoleSelect::choiceTexts(RoleSelect::offered(c.catalogue, c.isUser)), c.texts) << c.texts.join(",").toStdString();
+}
+
+TEST_F(IdentityPagesTest, ReviewPageEmptiesOldRequestsLoadsTheChosenRoleAndApproves) {
+    await(channels->fetchAllRolesOnce());
+    users->roleRequests.set({RolesModel::fromJson(request("1", "2", "0"))});
+    backend.reply("requestRoleExisting", Json{{"success", true},
+                                              {"data", Json::array({request("71", "2", "0"), request("72", "1", "1", "1001"),
+                                                                    request("73", "2", "1")})}});
+    auto *page = open<RequestRoleAccept>("/requestRoleAccept");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRoleExisting") >= 1 && page->pendingList()->cardCount() == 1; }));
+    // The first catalogue entry is chosen without any user action and its requests are asked for.
+    const auto first = backend.last("requestRoleExisting");
+    EXPECT_EQ(first->field("Role"), "2");
+    EXPECT_EQ(first->field("SID"), "501");
+    EXPECT_EQ(page->existingList()->cardCount(), 2);
+    // The signed-in administrator's own role cannot be removed.
+    EXPECT_EQ(page->existingList()->findChildren<KButton *>("adminAccount").size(), 1);
+    EXPECT_EQ(page->existingList()->findChildren<KButton *>("removeRole").size(), 1);
+
+    backend.clearRequests();
+    backend.reply("requestRoleApprove", Json{{"success", true}, {"data", Json::object()}});
+    page->pendingList()->findChild<KButton *>("approveRole")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRoleExisting") == 1; }));
+    EXPECT_EQ(backend.last("requestRoleApprove")->field("uPermissionID"), "71");
+    const auto reload = backend.last("requestRoleExisting");
+    EXPECT_EQ(reload->field("pageIndex"), "0");
+    EXPECT_EQ(reload->field("pageSize"), "10");
+
+    // Choosing a role by its name loads that role's first page.
+    backend.clearRequests();
+    page->roleSelect()->dropDown()->pick("Secretary");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRoleExisting") == 1; }));
+    EXPECT_EQ(backend.last("requestRoleExisting")->field("Role"), "5");
+    EXPECT_EQ(channels->selectedRole.get().RoleID, "5");
+}
+
+TEST_F(IdentityPagesTest, ReviewPageAsksForRoleZeroWithoutACatalogue) {
+    backend.reply("getPermCategories", Json{{"success", true}, {"data", Json::array()}});
+    backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array()}});
+    auto *page = open<RequestRoleAccept>("/requestRoleAccept");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRoleExisting") >= 1; }));
+    EXPECT_EQ(backend.last("requestRoleExisting")->field("Role"), "0");
+    EXPECT_EQ(page->roleSelect()->dropDown()->shownValue(), "Please select");
+}
+
+TEST_F(IdentityPagesTest, RequestSendsTheChosenRoleAndTheLearnerSheetLinksByIdNumber) {
+    backend.reply("requestRole", Json{{"success", true}, {"data", Json::object()}});
+    backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array()}});
+    auto *page = open<RequestRolePage>("/requestRole");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->block()->roleSelect()->dropDown()->items().contains("Secretary"); }))
+        << page->block()->roleSelect()->dropDown()->items().join(",").toStdString();
+    page->block()->roleSelect()->dropDown()->pick("Secretary");
+    page->block()->requestButton()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRole") == 1; }));
+    const auto req = backend.last("requestRole");
+    EXPECT_EQ(req->field("Role"), "5");
+    EXPECT_EQ(req->field("SID"), "501");
+    EXPECT_EQ(req->field("UID"), "1001");
+
+    page->block()->roleSelect()->dropDown()->pick("Learner");
+    page->block()->requestButton()->handleTap();
+    auto *sheet = overlay() ? Navigator::instance().topWidget()->findChild<LearnerLinkSheet *>() : nullptr;
+    ASSERT_TRUE(sheet);
+    sheet->idField()->controller()->setText("   ");
+    await(sheet->link());
+    EXPECT_EQ(sheet->errorLine()->text(), "Please enter your ID number");
+    EXPECT_EQ(backend.count("quickLinkLearner"), 0);
+
+    backend.reply("quickLinkLearner", Json{{"success", false}, {"message", "No learner with that ID"}});
+    sheet->idField()->controller()->setText(" 0801015009087 ");
+    await(sheet->link());
+    EXPECT_EQ(backend.last("quickLinkLearner")->field("id_number"), "0801015009087");
+    EXPECT_EQ(sheet->errorLine()->text(), "No learner with that ID");
+
+    backend.reply("quickLinkLearner", Json{{"success", true}, {"data", Json{{"learner_name", "Anna Botha"}}}});
+    await(sheet->link());
+    EXPECT_TRUE(toastTexts().contains("Success: Linked to Anna Botha")) << toastTexts().join(" | ").toStdString();
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SwitchChannels"; }));
+}
+
+TEST_F(IdentityPagesTest, TeacherInvitationCountsDownAndExpires) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+    backend.reply("generateTeacherInvitation",
+                  Json{{"success", true}, {"data", Json{{"qr_string", "QV-INV-501"}, {"expires_in_seconds", 61}}}});
+    TeacherInvitationQRDialog dialog;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !dialog.isLoading(); }));
+    ASSERT_TRUE(dialog.qrCode());
+    EXPECT_EQ(dialog.qrCode()->text(), "QV-INV-501");
+    EXPECT_TRUE(dialog.qrCode()->isValid());
+    EXPECT_EQ(dialog.usesLabel()->text(), "Multiple teachers can scan this code\n(unlimited uses)");
+    EXPECT_EQ(dialog.countdownLabel()->text(), "Expires in 01:01");
+    Clock::advance(1000);
+    EXPECT_EQ(dialog.countdownLabel()->text(), "Expires in 01:00");
+    EXPECT_TRUE(dialog.countdownLabel()->styleSheet().contains("#009688"));
+    Clock::advance(1000);
+    EXPECT_EQ(dialog.countdownLabel()->text(), "Expires in 00:59");
+    EXPECT_TRUE(dialog.countdownLabel()->styleSheet().contains("#F44336"));
+    Clock::advance(60000);
+    EXPECT_EQ(dialog.message(), "Invitation expired");
+    EXPECT_TRUE(dialog.qrText().isEmpty());
+    EXPECT_FALSE(dialog.countdownRunning());
+    Clock::reset();
+}
+
+TEST_F(IdentityPagesTest, CompleteProfileAsksOnlyForWhatIsMissingAndSendsRelationships) {
+    selectSchool("3");
+    backend.reply("getParentCompleteness",
+                  Json{{"success", true},
+                       {"data", Json{{"is_complete", false},
+                                     {"missing_fields", Json::array({"cell", "email", "relationship"})},
+                                     {"learners", Json::array({Json{{"learner_id", "42"}, {"learner_name", "Anna"}},
+                                                               Json{{"learner_id", 43}, {"learner_name", "Ben"}, {"relationship", "Mother"}}})},
+                                     {"unmigrated_learners", Json::array({Json{{"learner_id", "x"}, {"learner_name", "Cara"}}})}}}});
+    CompleteParentProfile page;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    EXPECT_FALSE(page.field("name"));
+    ASSERT_TRUE(page.field("cell"));
+    ASSERT_TRUE(page.field("email"));
+    EXPECT_EQ(page.relationshipRows().size(), 2); // Anna and Cara; Ben has one
+    EXPECT_EQ(page.check(), "Please enter your cell number");
+    page.field("cell")->controller()->setText(" 0821234567 ");
+    EXPECT_EQ(page.check(), "Please select a relationship for all learners");
+    page.relationshipRows()[1]->pick("Guardian");
+    page.relationshipRows()[0]->pick("Father");
+    EXPECT_EQ(page.check(), "");
+
+    backend.reply("updateParentProfile", Json{{"success", false}, {"message", "Cell in use"}});
+    await(page.submit());
+    EXPECT_TRUE(toastTexts().contains("Error: Cell in use")) << toastTexts().join(" | ").toStdString();
+    EXPECT_EQ(page.field("cell")->text(), " 0821234567 ");
+    const auto req = backend.last("updateParentProfile");
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->field("PID"), "3001");
+    EXPECT_EQ(req->field("cell"), "0821234567");
+    EXPECT_FALSE(req->hasField("email")); // empty: never required, not sent
+    EXPECT_EQ(parseJson(req->field("relationships").toUtf8()),
+              parseJson(R"([{"learner_id":0,"relationship":"Guardian"},{"learner_id":42,"relationship":"Father"}])"));
+
+    backend.reply("updateParentProfile", Json{{"success", true}, {"message", "Saved"}});
+    backend.reply("getParentDetailsWithMedical", Json{{"success", true}, {"data", Json::array()}});
+    await(page.submit());
+    EXPECT_TRUE(toastTexts().contains("Thank you: Your profile has been updated"));
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/home"; }));
+}
+
+TEST_F(IdentityPagesTest, ProfileShowsTheParentTabOnlyToParentsAndChecksTheFields) {
+    const std::pair<const char *, bool> phones[] = {{"0821234567", true}, {"+27 82 123 4567", true}, {"(012) 345-6789", true}, {"08212345", false},
+                                                    {"08212345678901234", false}, {"08a2123456", false}};
+    for (const auto &[phone, ok] : phones)
+        EXPECT_EQ(MyProfile::phoneCheck(phone).isEmpty(), ok) << phone;
+    EXPECT_TRUE(MyProfile::emailCheck("p@x.co.za").isEmpty());
+    EXPECT_EQ(MyProfile::emailCheck("p@x"), "Please enter a valid email address");
+    EXPECT_EQ(MyProfile::emailCheck(""), "This field is required");
+
+    selectSchool("3,2");
+    auto *teacherView = open<MyProfile>("/myProfile");
+    ASSERT_TRUE(teacherView);
+    EXPECT_FALSE(teacherView->hasParentTab());
+    EXPECT_EQ(teacherView->codeLabel()->text(), "Link Code");
+
+    selectSchool("3");
+    parents->parentRecord.set(ParentsDetailsModel::fromJson(Json{{"title", "Mr"},   {"name", "Pieter"},      {"surname", "Botha"},
+                                                                 {"email", "p@x.co.za"}, {"cell", "0821234567"}, {"is_verified", "1"}}));
+    Json args{{"completeDetails", true}};
+    fireAndForget(Navigator::instance().offAllNamed("/myProfile", RouteArgs(args)), "open");
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        auto *p = qobject_cast<MyProfile *>(Navigator::instance().currentPage());
+        return p && p != teacherView;
+    }));
+    auto *page = qobject_cast<MyProfile *>(Navigator::instance().currentPage());
+    EXPECT_TRUE(page->hasParentTab());
+    EXPECT_EQ(page->tabs()->index(), 1);
+    EXPECT_EQ(page->parentField(1)->text(), "Pieter");
+    // A reload of the record while the page is shown refills the fields.
+    parents->parentRecord.mutate([](ParentsDetailsModel &r) { r.name = "Piet"; });
+    EXPECT_EQ(page->parentField(1)->text(), "Piet");
+
+    page->parentField(4)->controller()->setText("0821");
+    await(page->update());
+    EXPECT_EQ(backend.count("parentSelfUpdate"), 0);
+
+    page->parentField(4)->controller()->setText("0831234567");
+    backend.reply("parentSelfUpdate", Json{{"success", false}, {"desc", "Pending review exists"}});
+    await(page->update());
+    EXPECT_TRUE(toastTexts().contains("Error: Failed to update parent details")) << toastTexts().join(" | ").toStdString();
+    EXPECT_EQ(page->parentField(4)->text(), "0831234567");
+
+    backend.reply("parentSelfUpdate", Json{{"success", true}, {"desc", "ok"}});
+    await(page->update());
+    EXPECT_EQ(backend.last("parentSelfUpdate")->field("Cell"), "0831234567");
+    EXPECT_TRUE(toastTexts().contains("Success: Your changes have been submitted for review"));
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/home"; }));
+}
+
+TEST_F(IdentityPagesTest, LinkCodePopUpShowsTheUserIdAsQr) {
+    auto *page = open<MyProfile>("/myProfile");
+    ASSERT_TRUE(page);
+    page->showCode();
+    QWidget *popup = overlay();
+    ASSERT_TRUE(popup);
+    auto *qr = popup->findChild<KQrCode *>("qrImage");
+    ASSERT_TRUE(qr);
+    EXPECT_EQ(qr->text(), "1001");
+    EXPECT_EQ(popup->findChild<QLabel *>("qrCodeText")->text(), "1001");
+    EXPECT_TRUE(consoleHas("User Code data: 1001"));
+}
+
+TEST_F(IdentityPagesTest, UserEditorKeepsWhatWasTypedWhenTheSaveFails) {
+    users->editedUser.set(UserModel::fromJson(Json{{"ID", "1002"}, {"Name", "Sipho"}, {"Surname", "Dube"}, {"Geslag", ""}}));
+    fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
+    testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; });
+    fireAndForget(Navigator::instance().toNamed("/EditUser"), "open");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<EditUser *>(Navigator::instance().currentPage()); }));
+    auto *page = qobject_cast<EditUser *>(Navigator::instance().currentPage());
+
+    // No gender yet: nothing is sent.
+    await(page->save());
+    EXPECT_EQ(backend.count("updateUser"), 0);
+    ASSERT_TRUE(overlay()); // the check's dialog
+    Navigator::instance().back();
+    page->genderDropDown()->pick("Male");
+    page->name()->setText("Sipho Jnr");
+
+    backend.reply("updateUser", Json{{"success", false}, {"desc", "Locked"}});
+    await(page->save());
+    EXPECT_EQ(backend.last("updateUser")->field("Geslag"), "Male");
+    EXPECT_EQ(backend.last("updateUser")->field("Name"), "Sipho Jnr");
+    EXPECT_EQ(Navigator::instance().currentPage(), page);
+    EXPECT_EQ(page->name()->text(), "Sipho Jnr");
+    EXPECT_TRUE(toastTexts().contains("Update Failed: The user could not be updated. Please try again."));
+
+    backend.reply("updateUser", Json{{"success", true}, {"data", Json{{"success", true}}}});
+    await(page->save());
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }))
+        << Navigator::instance().currentRoute().toStdString() << " " << toastTexts().join(" | ").toStdString();
+    EXPECT_TRUE(toastTexts().contains("Success: User updated successfully"));
+}
+
+TEST_F(IdentityPagesTest, AdminPortalAsksForTheListsToReload) {
+    Di::put<MiscellaneousController>();
+    auto *page = open<AdminPortalAuth>("/adminPortal");
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(testutil::waitUntil([] {
+        auto *m = Di::tryFind<MiscellaneousController>();
+        return m && m->pagesToRefresh.get().contains("token");
+    }));
+}
