@@ -5,6 +5,7 @@
 #include "bindings/init_controllers.h"
 #include "core/async.h"
 #include "core/console.h"
+#include "controllers/identity/universal_permission_manager.h"
 #include "core/di.h"
 #include "image_memory_cache.h"
 #include "core/di.h"
@@ -165,8 +166,8 @@ QCoro::Task<> BackgroundPhase::run() {
 
     // 13. Permission managers.
     try {
-        // NotificationPermissionManager, then UniversalPermissionManager (key-value store and the former)
-        notInThisVersion("NotificationPermissionManager");
+        // The notification state is the permission plug-in's; the manager asks with explanations first.
+        Di::putPermanent<UniversalPermissionManager>();
         Console::line(QStringLiteral("✅ Permission managers initialized"));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("⚠️ Permission managers init failed: ") + what(e));
