@@ -1,0 +1,31 @@
+#include "services/payments/payment_links.h"
+
+#include <exception>
+
+#include "plugins/i_url_launcher.h"
+#include "plugins/plugins.h"
+#include "utils/urls.h"
+
+bool PaymentLinks::isAllowed(const QString &address) {
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    return scheme == QLatin1String("http") && URLS::activeDomain().startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
+}
+
+QCoro::Task<bool> PaymentLinks::open(QString address) {
+    if (!isAllowed(address))
+        co_return false;
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const auto launcher = Plugins::get<IUrlLauncher>();
+    if (!launcher)
+        co_return false;
+    try {
+        co_return co_await launcher->launch(url, LaunchMode::ExternalApplication);
+    } catch (const std::exception &) {
+        co_return false;
+    }
+}

@@ -1,0 +1,101 @@
+#include "utils/gateway/form_post.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+#include <qcoro/qcoronetworkreply.h>
+
+#include "core/console.h"
+#include "core/secret_mask.h"
+#include "utils/http_service.h"
+#include "utils/urls.h"
+
+namespace form_post_detail {
+// Keys whose values are payment page addresses: they hold merchant keys or signed requests.
+bool isPaymentAddressKey(const std::string &key) {
+    return key == "payment_url" || key == "paymentUrl" || key == "redirect_url" || key == "url";
+}
+
+Json maskAddresses(const Json &value) {
+    if (value.is_object()) {
+        Json out = Json::object();
+        for (auto it = value.begin(); it != value.end(); ++it)
+            out[it.key()] = isPaymentAddressKey(it.key()) && !it.value().is_null() ? Json(SecretMask::kMask)
+                                                                                    : maskAddresses(it.value());
+        return out;
+    }
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const auto &v : value)
+            out.push_back(maskAddresses(v));
+        return out;
+    }
+    return value;
+}
+
+QCoro::Task<FormPostReply> finish(QNetworkReply *raw) {
+    QPointer<QNetworkReply> reply(raw);
+    co_await raw;
+    FormPostReply out;
+    if (!reply) {
+        out.error = QStringLiteral("request abandoned");
+        co_return out;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    out.body = reply->readAll();
+    if (status.isValid()) {
+        out.status = status.toInt();
+    } else {
+        out.error = reply->error() == QNetworkReply::OperationCanceledError ? QStringLiteral("no answer within 30 seconds")
+                                                                           : reply->errorString();
+        if (out.error.isEmpty())
+            out.error = QStringLiteral("no answer");
+    }
+    reply->deleteLater();
+    co_return out;
+}
+} // namespace form_post_detail
+
+QByteArray FormPost::encode(const FormFields &fields) {
+    QByteArray out;
+    for (const auto &[name, value] : fields) {
+        if (!out.isEmpty())
+            out += '&';
+        out += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return out;
+}
+
+QCoro::Task<FormPostReply> FormPost::post(FormFields fields) {
+    QNetworkRequest req{QUrl(URLS::keyControllerUrl())};
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+    req.setTransferTimeout(kTimeoutMs);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *raw = HttpService::instance().client().post(req, encode(fields));
+    co_return co_await form_post_detail::finish(raw);
+}
+
+QCoro::Task<FormPostReply> FormPost::get(QString url) {
+    QNetworkRequest req{QUrl(url)};
+    req.setTransferTimeout(kTimeoutMs);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *raw = HttpService::instance().client().get(req);
+    co_return co_await form_post_detail::finish(raw);
+}
+
+Json FormPost::maskedForLog(const Json &data) { return form_post_detail::maskAddresses(SecretMask::maskValues(data)); }
+
+Json FormPost::fieldsAsJson(const FormFields &fields) {
+    Json out = Json::object();
+    for (const auto &[k, v] : fields)
+        out[k.toStdString()] = v;
+    return out;
+}
+
+void FormPost::log(const QString &prefix, const QString &message, const Json &data) {
+    Console::line(HttpService::maskSecrets(prefix + message));
+    if (!data.is_null())
+        Console::line(HttpService::maskSecrets(QStringLiteral("📦 Data: ") + dumpJsonText(maskedForLog(data))));
+}
