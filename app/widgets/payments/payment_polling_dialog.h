@@ -1,0 +1,46 @@
+#pragma once
+// "Verifying Payment": keeps the payer in a small dialog after a payment page has been opened in
+// the browser and asks the backend every 5 seconds whether the invoice has been paid, at most six
+// times. Its result is "success" (paid), "timeout" (six checks without payment) or "cancel" (the
+// payer pressed "Cancel" or closed it). An answer that arrives after the dialog has closed changes
+// nothing. Every payment flow that confirms through the backend uses it with its invoice number.
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class ClockTimer;
+class KButton;
+
+class PaymentPollingDialog : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kIntervalMs = 5000;
+    static constexpr int kMaxChecks = 6;
+    static constexpr const char *kSuccess = "success";
+    static constexpr const char *kTimeout = "timeout";
+    static constexpr const char *kCancel = "cancel";
+
+    explicit PaymentPollingDialog(QString invoiceNumber, QWidget *parent = nullptr);
+    ~PaymentPollingDialog() override;
+
+    // Opens the dialog (modal, not closed by a click outside) and completes with its result.
+    static QCoro::Task<QString> run(QString invoiceNumber);
+
+    int checks() const { return m_checks; }
+    QString attemptText() const;
+    KButton *cancelButton() const { return m_cancel; }
+    void cancel() { finish(QString::fromLatin1(kCancel)); }
+
+private:
+    void startPolling();
+    QCoro::Task<> check();
+    void finish(const QString &result);
+
+    QString m_invoice;
+    int m_checks = 0;
+    bool m_closed = false;
+    ClockTimer *m_timer = nullptr;
+    QLabel *m_attempt = nullptr;
+    KButton *m_cancel = nullptr;
+};

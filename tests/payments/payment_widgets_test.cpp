@@ -1,0 +1,203 @@
+// The payment method choice, the pay-at-office instructions and the "Verifying Payment" dialog
+// driven by the test clock.
+#include <QLabel>
+#include <QTest>
+
+#include "core/clock.h"
+#include "payments_fixture.h"
+#include "ui/navigator.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/kit_modal.h"
+#include "widgets/payments/manual_payment_instructions.h"
+#include "widgets/payments/payment_method_selector.h"
+#include "widgets/payments/payment_polling_dialog.h"
+
+namespace payment_widgets_test {
+const char *kSettings = "services/fees/getSettings.php";
+const char *kStatus = "/api_web/services/payments/checkInvoiceStatus.php";
+
+QStringList texts(QWidget *w, const char *name) {
+    QStringList out;
+    for (auto *l : w->findChildren<QLabel *>(QString::fromLatin1(name)))
+        out << l->text();
+    return out;
+}
+} // namespace payment_widgets_test
+
+namespace pw = payment_widgets_test;
+
+class PaymentWidgetsTest : public PaymentsTest {
+protected:
+    void SetUp() override {
+        PaymentsTest::SetUp();
+        Navigator::setAnimationsEnabled(false);
+        window.resize(900, 700);
+        Navigator::instance().setHost(&window);
+        Navigator::instance().push([] { return new QLabel("page"); });
+        window.show();
+    }
+    void TearDown() override {
+        Navigator::instance().resetForTests();
+        Clock::reset();
+        PaymentsTest::TearDown();
+    }
+    std::unique_ptr<PaymentMethodSelector> loaded(const QString &owner) {
+        auto s = std::make_unique<PaymentMethodSelector>(QColor(0x32, 0x79, 0xB6), owner, [this](QString m) { heard << m; });
+        EXPECT_TRUE(testutil::waitUntil([&] { return !s->isLoading(); }));
+        return s;
+    }
+    // Starts the dialog and returns it once open.
+    PaymentPollingDialog *open(const QString &invoice, std::optional<QString> &result) {
+        fireAndForgetResult(invoice, result);
+        PaymentPollingDialog *d = nullptr;
+        testutil::waitUntil([&] { return (d = KitModal::top<PaymentPollingDialog>()) != nullptr; });
+        return d;
+    }
+    void fireAndForgetResult(const QString &invoice, std::optional<QString> &result) {
+        auto run = [](QString inv, std::optional<QString> *out) -> QCoro::Task<> { *out = co_await PaymentPollingDialog::run(inv); };
+        running = std::make_unique<QCoro::Task<>>(run(invoice, &result));
+    }
+    // Moves the clock to the next check and waits until it has been answered.
+    void nextCheck(int expectedChecks) {
+        Clock::advance(PaymentPollingDialog::kIntervalMs);
+        testutil::waitUntil([&] { return backend.count(pw::kStatus) >= expectedChecks; });
+        QTest::qWait(30);
+    }
+
+    QWidget window;
+    QStringList heard;
+    std::unique_ptr<QCoro::Task<>> running;
+};
+
+TEST_F(PaymentWidgetsTest, SelectorOffersWhatTheSchoolAllows) {
+    struct Case {
+        const char *reply;
+        int status;
+        const char *owner;
+        QStringList offered;
+        QStringList badges;
+        const char *selection;
+    };
+    const Case cases[] = {
+        {R"({"success":true,"data":{"payment_gateway_type":"manual"}})", 200, "netcash", {"manual"}, {"Only Option"}, "manual"},
+        {R"({"success":true,"data":{"payment_gateway_type":"netcash"}})", 200, "manual", {"netcash"}, {""}, "manual"},
+        {R"({"success":true,"data":{"payment_gateway_type":"both"}})", 200, "netcash", {"netcash", "manual"}, {"Instant", ""}, "netcash"},
+        {R"({"success":true,"settings":{"payment_gateway_type":"manual"}})", 200, "netcash", {"manual"}, {"Only Option"}, "manual"},
+        {R"({"success":true,"data":{}})", 200, "netcash", {"netcash", "manual"}, {"Instant", ""}, "netcash"},
+        {R"({"success":false,"data":{"payment_gateway_type":"manual"}})", 200, "netcash", {"netcash", "manual"}, {"Instant", ""}, "netcash"},
+        {R"({"success":true,"data":{"payment_gateway_type":"manual"}})", 500, "netcash", {"netcash", "manual"}, {"Instant", ""}, "netcash"},
+        {R"({"success":true,"data":{"payment_gateway_type":"paypal"}})", 200, "manual", {}, {}, "manual"},
+    };
+    for (const Case &c : cases) {
+        backend.replyRaw(pw::kSettings, c.status, c.reply);
+        heard.clear();
+        auto s = loaded(QString::fromLatin1(c.owner));
+        QStringList offered, badges;
+        for (const char *key : {"netcash", "manual"})
+            if (auto *o = s->option(QString::fromLatin1(key))) {
+                offered << o->key();
+                badges << o->badge();
+                EXPECT_EQ(o->isSelected(), o->key() == QLatin1String(c.selection)) << c.reply;
+                EXPECT_FALSE(o->accessibleName().isEmpty());
+                EXPECT_EQ(o->focusPolicy(), Qt::StrongFocus);
+            }
+        EXPECT_EQ(offered, c.offered) << c.reply;
+        EXPECT_EQ(badges, c.badges) << c.reply;
+        EXPECT_EQ(heard, QStringList{QString::fromLatin1(c.selection)}) << "told once when loading ends: " << c.reply;
+        EXPECT_EQ(pw::texts(s.get(), "paymentMethodHeading"), QStringList{"Payment Method"});
+    }
+    EXPECT_EQ(backend.last(pw::kSettings)->field("SID"), "77");
+    EXPECT_TRUE(toaster.shown.isEmpty()) << "the settings read shows no message";
+}
+
+TEST_F(PaymentWidgetsTest, PickingAnotherOptionTellsTheOwnerAndTheSelectedOneChangesNothing) {
+    backend.reply(pw::kSettings, parseJson(QByteArray(R"({"success":true,"data":{"payment_gateway_type":"both"}})")));
+    auto s = loaded(QStringLiteral("netcash"));
+    heard.clear();
+    QTest::mouseClick(s->option("netcash"), Qt::LeftButton);
+    EXPECT_TRUE(heard.isEmpty());
+    s->show();
+    s->option("manual")->setFocus();
+    QTest::keyClick(s->option("manual"), Qt::Key_Space);
+    EXPECT_EQ(heard, QStringList{"manual"});
+    EXPECT_EQ(s->selection(), "manual");
+    EXPECT_TRUE(s->option("manual")->isSelected());
+    EXPECT_FALSE(s->option("netcash")->isSelected());
+    EXPECT_EQ(pw::texts(s->option("manual"), "paymentOptionLine"), QStringList{"Pay cash or EFT at the school finance office"});
+}
+
+TEST_F(PaymentWidgetsTest, InstructionsShowTheReferenceAmountAndSteps) {
+    EXPECT_EQ(ManualPaymentInstructions::amountText(Money::fromCents(123450)), "R 1234.50");
+    EXPECT_EQ(ManualPaymentInstructions::amountText(Money()), "R 0.00");
+    int done = 0;
+    ManualPaymentInstructions page(QStringLiteral("BUS-2041"), Money::fromCents(123450), QStringLiteral("10 trips for Ann"), [&] { ++done; });
+    EXPECT_EQ(page.referenceLabel()->text(), "BUS-2041");
+    EXPECT_TRUE(page.referenceLabel()->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    EXPECT_EQ(pw::texts(&page, "paymentAmount"), QStringList{"R 1234.50"});
+    EXPECT_EQ(pw::texts(&page, "paymentDescription"), QStringList{"10 trips for Ann"});
+    EXPECT_EQ(pw::texts(&page, "howToPayStep"),
+              (QStringList{"Take note of your reference number above", "Visit the school finance office during office hours",
+                           "Quote your reference number when paying", "Once payment is confirmed, your order will be processed"}));
+    EXPECT_EQ(pw::texts(&page, "orderCreatedTitle"), QStringList{"Order Created"});
+    page.doneButton()->handleTap();
+    EXPECT_EQ(done, 1);
+}
+
+TEST_F(PaymentWidgetsTest, DialogSeesTheInvoicePaidOnTheThirdCheck) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+    const QByteArray unpaid = R"({"success":true,"data":{"is_paid":0,"status":"pending"}})";
+    const QByteArray paid = R"({"success":true,"data":{"is_paid":1,"status":"paid"}})";
+    backend.replySequence(pw::kStatus, {StandInReply{200, unpaid}, StandInReply{200, "not json"}, StandInReply{200, paid}});
+    std::optional<QString> result;
+    auto *d = open(QStringLiteral("INV 5"), result);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->attemptText(), "Attempt 0 of 6");
+    nextCheck(1);
+    nextCheck(2);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(d->attemptText(), "Attempt 2 of 6");
+    nextCheck(3);
+    ASSERT_TRUE(testutil::waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, "success");
+    EXPECT_EQ(backend.last(pw::kStatus)->field("invoice_number"), "INV 5");
+}
+
+TEST_F(PaymentWidgetsTest, DialogTimesOutAfterSixChecks) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+    backend.reply(pw::kStatus, parseJson(QByteArray(R"({"success":true,"data":{"is_paid":false}})")));
+    std::optional<QString> result;
+    ASSERT_TRUE(open(QStringLiteral("INV-6"), result));
+    for (int i = 1; i <= 6; ++i)
+        nextCheck(i);
+    ASSERT_TRUE(testutil::waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, "timeout");
+    Clock::advance(3 * PaymentPollingDialog::kIntervalMs);
+    QTest::qWait(50);
+    EXPECT_EQ(backend.count(pw::kStatus), 6);
+}
+
+TEST_F(PaymentWidgetsTest, CancelBeforeTheFirstCheckAndALatePaidAnswerIsIgnored) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+    std::optional<QString> result;
+    auto *d = open(QStringLiteral("INV-7"), result);
+    ASSERT_TRUE(d);
+    d->cancelButton()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, "cancel");
+    Clock::advance(PaymentPollingDialog::kIntervalMs);
+    QTest::qWait(50);
+    EXPECT_EQ(backend.count(pw::kStatus), 0);
+
+    // A paid answer that arrives after the payer cancelled changes nothing.
+    backend.reply(pw::kStatus, parseJson(QByteArray(R"({"success":true,"data":{"is_paid":true}})")));
+    backend.delay(pw::kStatus, 300);
+    std::optional<QString> second;
+    auto *d2 = open(QStringLiteral("INV-8"), second);
+    ASSERT_TRUE(d2);
+    Clock::advance(PaymentPollingDialog::kIntervalMs);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(pw::kStatus) == 1; }));
+    d2->cancel();
+    ASSERT_TRUE(testutil::waitUntil([&] { return second.has_value(); }));
+    QTest::qWait(500);
+    EXPECT_EQ(*second, "cancel");
+}
