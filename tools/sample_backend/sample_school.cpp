@@ -11,6 +11,7 @@
 #include "sample_media.h"
 #include "sample_fees.h"
 #include "sample_identity.h"
+#include "sample_payments.h"
 #include "stand_in_backend.h"
 #include "utils/backend_actions.h"
 
@@ -96,6 +97,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     if (!m_identity->load(fixturesDir, error))
         return false;
     m_fees = std::make_shared<SampleFees>();
+    m_payments = std::make_shared<SamplePayments>();
     return m_fees->load(fixturesDir, error);
 }
 
@@ -123,6 +125,8 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = *identity;
     } else if (auto fees = m_fees ? m_fees->answer(request) : std::nullopt) {
         reply = *fees;
+    } else if (auto payments = m_payments ? m_payments->answer(request) : std::nullopt) {
+        reply = *payments;
     } else if (auto it = m_replies.constFind(request.action); it != m_replies.cend()) {
         reply.body = *it;
     } else if (request.action == "errorsAdd") {

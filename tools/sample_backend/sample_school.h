@@ -3,7 +3,8 @@
 // A file "<action>.json" in the fixture folder is the whole reply to that action; sign-in checks
 // the accounts in "users.json"; the school lists, search, joining, creating and leaving answer from
 // SampleChannels; the classes, learners and timetables answer from SampleClassroom
-// (which keeps their writes for the run), the fee actions from SampleFees (likewise); other reads get an empty list, other writes a refusal. The remote
+// (which keeps their writes for the run), the fee actions from SampleFees (likewise), the payment settings, starts and status checks from
+// SamplePayments; other reads get an empty list, other writes a refusal. The remote
 // configuration ("app_config.json") and the desktop update feed ("appcast.xml") are served at their
 // own addresses.
 #include <QHash>
@@ -17,6 +18,7 @@ class SampleClassroom;
 class SampleFees;
 class SampleMedia;
 class SampleIdentity;
+class SamplePayments;
 class StandInBackend;
 struct StandInRequest;
 struct StandInReply;
@@ -44,4 +46,5 @@ private:
     std::shared_ptr<SampleFees> m_fees;
     std::shared_ptr<SampleMedia> m_media;      // face records and NFC tags, changed by the run
     std::shared_ptr<SampleIdentity> m_identity; // roles, parents and invitations
+    std::shared_ptr<SamplePayments> m_payments;
 };

@@ -1,0 +1,279 @@
+// The Instapay, Ozow and direct payment buttons end to end against the stand-in backend: what
+// they send, what opens in the browser, what the owner hears, and that the Ozow credentials stay
+// in memory for one payment.
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+#include "controllers/identity/user_controller.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "payments_fixture.h"
+#include "services/payments/ozow_payment_service.h"
+#include "stores/kv_store.h"
+#include "ui/navigator.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/kit_modal.h"
+#include "widgets/payments/direct_payment_button.h"
+#include "widgets/payments/instapay_payment_button.h"
+#include "widgets/payments/ozow_payment_button.h"
+#include "widgets/payments/payment_polling_dialog.h"
+
+namespace payment_buttons_test {
+using Fields = QList<QPair<QString, QString>>;
+const char *kStatus = "/api_web/services/payments/checkInvoiceStatus.php";
+const char *kTx = "services/payments/createTransaction.php";
+const char *kCreds = "services/payments/getOzowCredentials.php";
+const char *kSiteCode = "SITECODE7777ABCDEF12";
+const char *kPrivateKey = "0123456789abcdef0123456789abcdef";
+const char *kApiKey = "fedcba9876543210fedcba9876543210";
+
+Fields ownFields(const StandInRequest &r) {
+    Fields out;
+    for (const auto &f : r.fields) {
+        if (f.first == QLatin1String("path"))
+            break;
+        out << f;
+    }
+    return out;
+}
+} // namespace payment_buttons_test
+
+namespace pb = payment_buttons_test;
+
+class PaymentButtonsTest : public PaymentsTest {
+protected:
+    void SetUp() override {
+        PaymentsTest::SetUp();
+        Di::putPermanent<UserController>();
+        KvStore::instance().setString("USER_MODEL", R"({"ID":"31","Name":"Pat","Email":"pat@ex.test"})");
+        Settings::setOverride(QStringLiteral("ozow_pay_url"), QStringLiteral("https://pay.ozow.example.test/"));
+        Navigator::setAnimationsEnabled(false);
+        window.resize(900, 700);
+        Navigator::instance().setHost(&window);
+        Navigator::instance().push([] { return new QLabel("page"); });
+        window.show();
+        Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+        backend.reply(pb::kStatus, parseJson(QByteArray(R"({"success":true,"data":{"is_paid":1}})")));
+    }
+    void TearDown() override {
+        Navigator::instance().resetForTests();
+        Clock::reset();
+        PaymentsTest::TearDown();
+    }
+    // Lets the dialog make its first check (the stand-in says paid unless told otherwise).
+    void passFirstCheck() {
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentPollingDialog>() != nullptr; }));
+        Clock::advance(PaymentPollingDialog::kIntervalMs);
+    }
+    // Whether any file under the test's home holds the text.
+    bool storedAnywhere(const QString &text) const {
+        QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text.toUtf8()))
+                return true;
+        }
+        return false;
+    }
+
+    QWidget window;
+    QStringList errors;
+    int started = 0;
+};
+
+TEST_F(PaymentButtonsTest, InstapayOpensTheReturnedPageAndReportsStartedOnlyWhenPaid) {
+    backend.reply("generate_instapay_url", parseJson(QByteArray(R"({"success":true,"payment_url":"https://pay.example.test/ip?i=INV-1"})")));
+    InstapayPaymentButton::Inputs in;
+    in.invoiceId = 12;
+    in.invoiceNumber = QStringLiteral("INV-1");
+    in.amount = Money::fromRand(150);
+    in.schoolId = 77;
+    in.onPaymentStarted = [this] { ++started; };
+    in.onError = [this](QString m) { errors << m; };
+    in.merchantUuid = QStringLiteral("11111111-2222-4333-8444-555555555555");
+    in.merchantAccountUuid = QStringLiteral("66666666-7777-4888-9999-000000000000");
+    in.testMode = true;
+    InstapayPaymentButton button(in);
+    button.button()->handleTap();
+    passFirstCheck();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !button.isProcessing(); }));
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+    EXPECT_EQ(launcher->opened, QStringList{"https://pay.example.test/ip?i=INV-1"});
+    EXPECT_EQ(backend.last(pb::kStatus)->field("invoice_number"), "INV-1");
+    const auto req = backend.last("generate_instapay_url");
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->fields.size(), 2);
+    EXPECT_EQ(req->field("data").toStdString(),
+              R"({"invoice_id":"12","invoice_number":"INV-1","amount":"150.0","school_id":"77","user_id":"31","user_email":"pat@ex.test",)"
+              R"("user_name":"Pat","payment_method":"instapay","merchant_uuid":"11111111-2222-4333-8444-555555555555",)"
+              R"("merchant_account_uuid":"66666666-7777-4888-9999-000000000000","test_mode":"1"})");
+    EXPECT_FALSE(consoleHas("11111111-2222"));
+    EXPECT_TRUE(toastTexts().contains("Payment Successful: Your payment has been processed successfully."));
+}
+
+TEST_F(PaymentButtonsTest, InstapayBadRepliesEndInTheMessageWithNothingOpened) {
+    struct Case {
+        int status;
+        const char *body;
+        const char *message;
+        bool launcherRefuses;
+    };
+    const Case cases[] = {
+        {500, "boom", "Payment error: Exception: Failed to generate payment URL: 500\nResponse: boom", false},
+        {200, "<html>", "Payment error: Exception: Invalid response format: not a JSON object\nResponse: <html>", false},
+        {200, R"({"success":false,"message":"No merchant"})", "Payment error: Exception: Failed to generate payment URL: No merchant", false},
+        {200, R"({"success":true})", "Payment error: Exception: Invalid payment URL received", false},
+        {200, R"j({"success":true,"payment_url":"javascript:alert(1)"})j", "Payment error: Exception: Invalid payment URL received", false},
+        {200, R"({"success":true,"payment_url":"file:///etc/passwd"})", "Payment error: Exception: Invalid payment URL received", false},
+        {200, R"({"success":true,"payment_url":"https://pay.example.test/x"})", "Error processing payment: Could not open the payment page", true},
+    };
+    for (const Case &c : cases) {
+        backend.replyRaw("generate_instapay_url", c.status, c.body);
+        launcher->accept = !c.launcherRefuses;
+        launcher->opened.clear();
+        errors.clear();
+        InstapayPaymentButton::Inputs in;
+        in.invoiceNumber = QStringLiteral("INV-2");
+        in.onPaymentStarted = [this] { ++started; };
+        in.onError = [this](QString m) { errors << m; };
+        InstapayPaymentButton button(in);
+        button.button()->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !errors.isEmpty(); })) << c.body;
+        EXPECT_EQ(errors, QStringList{QString::fromLatin1(c.message)}) << c.body;
+        EXPECT_FALSE(button.isProcessing());
+        EXPECT_EQ(started, 0);
+        EXPECT_EQ(KitModal::top<PaymentPollingDialog>(), nullptr);
+        EXPECT_EQ(launcher->opened.size(), c.launcherRefuses ? 1 : 0) << c.body;
+    }
+    EXPECT_EQ(backend.count(pb::kStatus), 0);
+}
+
+TEST_F(PaymentButtonsTest, OzowWithASignedAddressAsksForNoCredentials) {
+    backend.reply(pb::kTx, parseJson(QByteArray(
+                           R"({"success":true,"data":{"transaction_id":"TX-42","invoice_number":"INV-15","payment_url":"https://pay.ozow.example.test/signed?s=1"}})")));
+    OzowPaymentButton::Inputs in;
+    in.bankReference = QStringLiteral("INV15");
+    in.invoiceId = 15;
+    in.amount = Money::fromRand(10);
+    in.schoolId = 77;
+    in.customer = QStringLiteral("Pat");
+    int paid = 0;
+    in.onSuccess = [&] { ++paid; };
+    in.onError = [this](QString m) { errors << m; };
+    OzowPaymentButton button(in);
+    const qint64 pressedAt = Clock::nowMs();
+    button.button()->handleTap();
+    passFirstCheck();
+    ASSERT_TRUE(testutil::waitUntil([&] { return paid == 1; }));
+    EXPECT_EQ(backend.count(pb::kCreds), 0);
+    EXPECT_EQ(launcher->opened, QStringList{"https://pay.ozow.example.test/signed?s=1"});
+    EXPECT_EQ(backend.last(pb::kStatus)->field("invoice_number"), "INV-15");
+    const pb::Fields sent = pb::ownFields(*backend.last(pb::kTx));
+    const QString reference = QStringLiteral("INV15-") + QString::number(pressedAt);
+    EXPECT_EQ(sent, (pb::Fields{{"invoice_id", "15"}, {"user_id", "31"}, {"school_id", "77"}, {"amount", "10.0"},
+                           {"payment_method", "ozow"}, {"transaction_reference", reference}, {"payment_type", "SCHOOL"}}));
+}
+
+TEST_F(PaymentButtonsTest, OzowCredentialsServeOnePaymentAndAreNeverKept) {
+    backend.reply(pb::kTx, parseJson(QByteArray(R"({"success":true,"data":{"transaction_id":42}})")));
+    Json creds = Json::object();
+    creds["success"] = true;
+    creds["data"] = Json{{"site_code", pb::kSiteCode}, {"private_key", pb::kPrivateKey}, {"api_key", pb::kApiKey}, {"is_test", "1"}};
+    backend.reply(pb::kCreds, creds);
+    const Json r = await(OzowPaymentService::processPayment(15, 77, 31, Money::fromRand(10)));
+    ASSERT_EQ(r.value("success", false), true) << r.dump();
+    const QString url = r["data"]["payment_url"].get<QString>();
+    EXPECT_TRUE(url.startsWith("https://pay.ozow.example.test/?SiteCode=SITECODE7777ABCDEF12&CountryCode=ZA&CurrencyCode=ZAR&Amount=10.00&"));
+    EXPECT_TRUE(url.contains("&IsTest=true&HashCheck=")) << url.toStdString();
+    EXPECT_FALSE(url.contains(QString::fromLatin1(pb::kPrivateKey)));
+    EXPECT_EQ(r.dump().find(pb::kPrivateKey), std::string::npos);
+    EXPECT_EQ(backend.last(pb::kCreds)->field("school_id"), "77");
+    for (const char *secret : {pb::kPrivateKey, pb::kApiKey, pb::kSiteCode}) {
+        EXPECT_FALSE(consoleHasSecret(QString::fromLatin1(secret))) << secret;
+        EXPECT_FALSE(storedAnywhere(QString::fromLatin1(secret))) << secret;
+    }
+    // A second payment asks again: nothing was cached.
+    await(OzowPaymentService::processPayment(16, 77, 31, Money::fromRand(10)));
+    EXPECT_EQ(backend.count(pb::kCreds), 2);
+}
+
+TEST_F(PaymentButtonsTest, RefusedTransactionOrCredentialsFailWithAMessage) {
+    struct Case {
+        const char *tx;
+        int txStatus;
+        const char *creds;
+        const char *message;
+    };
+    const Case cases[] = {
+        {R"({"success":false,"desc":"Invoice closed"})", 200, "{}", "Failed to create transaction: Invoice closed"},
+        {R"({"success":true,"data":{"transaction_id":"abc"}})", 200, "{}", "Invalid transaction ID received from server"},
+        {R"({"success":true,"data":{"transaction_id":7}})", 200, R"({"success":false,"desc":"No Ozow account"})",
+         "Error fetching Ozow credentials: No Ozow account"},
+        {R"({"success":true,"data":{"transaction_id":7}})", 200, R"({"success":true,"data":{"site_code":"X"}})",
+         "Error fetching Ozow credentials: the school's Ozow credentials are incomplete"},
+    };
+    for (const Case &c : cases) {
+        backend.replyRaw(pb::kTx, c.txStatus, c.tx);
+        backend.replyRaw(pb::kCreds, 200, c.creds);
+        const Json r = await(OzowPaymentService::processPayment(15, 77, 31, Money::fromRand(10)));
+        EXPECT_EQ(r.dump(), Json({{"success", false}, {"message", c.message}}).dump()) << c.tx;
+    }
+    EXPECT_TRUE(launcher->opened.isEmpty());
+}
+
+TEST_F(PaymentButtonsTest, RedirectToOzowSendsTheSchoolAndUserAndReportsFailures) {
+    backend.reply(pb::kTx, parseJson(QByteArray(R"({"success":false,"desc":"Closed"})")));
+    await(OzowPaymentService::redirectToOzowPayment(&window, Money::fromRand(25)));
+    const pb::Fields sent = pb::ownFields(*backend.last(pb::kTx));
+    ASSERT_GE(sent.size(), 3);
+    EXPECT_EQ(sent[0], qMakePair(QString("invoice_id"), QString("0")));
+    EXPECT_EQ(sent[1], qMakePair(QString("user_id"), QString("31")));
+    EXPECT_EQ(sent[2], qMakePair(QString("school_id"), QString("77")));
+    EXPECT_TRUE(toastTexts().join("|").contains("Ozow error: Failed to create transaction: Closed")) << toastTexts().join("|").toStdString();
+    EXPECT_TRUE(launcher->opened.isEmpty());
+}
+
+TEST_F(PaymentButtonsTest, DirectPaymentStartsOnTheServerAndWaitsForPaid) {
+    backend.reply("payments_initiatePayment",
+                  parseJson(QByteArray(R"({"success":true,"data":{"payment_url":"https://pay.example.test/nc","invoice_number":"MP-9"}})")));
+    DirectPaymentButton::Inputs in;
+    in.amount = Money::fromRand(150);
+    in.email = QStringLiteral("pat@ex.test");
+    in.schoolId = 77;
+    in.items = parseJson(QByteArray(R"([{"id":1,"qty":2}])"));
+    int paid = 0;
+    in.onSuccess = [&] { ++paid; };
+    in.onError = [this](QString m) { errors << m; };
+    DirectPaymentButton button(in);
+    button.button()->handleTap();
+    passFirstCheck();
+    ASSERT_TRUE(testutil::waitUntil([&] { return paid == 1 && !button.isProcessing(); }));
+    EXPECT_EQ(launcher->opened, QStringList{"https://pay.example.test/nc"});
+    EXPECT_EQ(backend.last("payments_initiatePayment")->fields,
+              (pb::Fields{{"path", "payments_initiatePayment"}, {"SID", "77"}, {"UID", "31"}, {"purchase_type", "marketplace"},
+                      {"total_amount", "150.0"}, {"items", R"([{"id":1,"qty":2}])"}, {"email", "pat@ex.test"},
+                      {"fee_mode", "SCHOOL_PAYS"}, {"learner_id", ""}, {"token", kToken}}));
+    EXPECT_FALSE(consoleHasSecret());
+
+    struct Case {
+        const char *body;
+        const char *message;
+    };
+    const Case cases[] = {
+        {R"({"success":false,"desc":"Sold out"})", "Payment error: Exception: Sold out"},
+        {R"({"success":false})", "Payment error: Exception: Failed to initiate payment"},
+        {R"({"success":true,"data":{"payment_url":"https://pay.example.test/nc"}})", "Payment error: the reply has no payment page or invoice number"},
+        {R"({"success":true,"data":{"payment_url":"javascript:x","invoice_number":"MP-9"}})", "Payment error: the payment page address is not allowed"},
+    };
+    for (const Case &c : cases) {
+        backend.replyRaw("payments_initiatePayment", 200, c.body);
+        errors.clear();
+        button.button()->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !errors.isEmpty() && !button.isProcessing(); })) << c.body;
+        EXPECT_EQ(errors, QStringList{QString::fromLatin1(c.message)});
+    }
+    EXPECT_EQ(launcher->opened.size(), 1);
+}

@@ -1,0 +1,91 @@
+#include "sample_payments.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+#include "core/json.h"
+#include "stand_in_backend.h"
+
+namespace sample_payments_detail {
+Json ok(const Json &data) {
+    Json out = Json::object();
+    out["success"] = true;
+    out["data"] = data;
+    return out;
+}
+} // namespace sample_payments_detail
+
+QString SamplePayments::startInvoice(const QString &stem) {
+    const QString number = QStringLiteral("%1-%2").arg(stem).arg(1000 + m_next++);
+    m_checks.insert(number, 0);
+    m_paid.insert(number, false);
+    return number;
+}
+
+QString SamplePayments::pageFor(const StandInRequest &request, const QString &gateway, const QString &invoice) const {
+    // The sample backend's own address: loopback, as the request reached it.
+    static const QRegularExpression loopback(QStringLiteral("^(127\\.0\\.0\\.1|localhost)(:[0-9]{1,5})?$"));
+    QString host = request.header(QStringLiteral("Host"));
+    if (!loopback.match(host).hasMatch())
+        host = QStringLiteral("127.0.0.1");
+    return QStringLiteral("http://%1/payment/sample/%2?invoice=%3")
+        .arg(host, gateway, QString::fromLatin1(QUrl::toPercentEncoding(invoice)));
+}
+
+std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request) {
+    using sample_payments_detail::ok;
+    const QString a = request.action;
+    if (a == QLatin1String("services/fees/getSettings.php")) {
+        Json settings = Json::object();
+        settings["payment_gateway_type"] = "both";
+        return StandInReply::json(ok(settings));
+    }
+    if (a == QLatin1String("savePayment"))
+        return StandInReply::json(Json{{"success", true}, {"desc", "Payment recorded"}});
+    if (a == QLatin1String("payments_initiatePayment")) {
+        const QString invoice = startInvoice(QStringLiteral("NC"));
+        return StandInReply::json(ok(Json{{"payment_url", pageFor(request, QStringLiteral("netcash"), invoice)}, {"invoice_number", invoice}}));
+    }
+    if (a == QLatin1String("generate_instapay_url")) {
+        const std::optional<Json> data = tryParseJson(request.field(QStringLiteral("data")).toUtf8());
+        QString invoice = data && data->is_object() ? QString::fromStdString(data->value("invoice_number", std::string())) : QString();
+        if (invoice.isEmpty())
+            invoice = startInvoice(QStringLiteral("IP"));
+        m_checks.insert(invoice, 0);
+        m_paid.insert(invoice, false);
+        Json out = Json::object();
+        out["success"] = true;
+        out["payment_url"] = pageFor(request, QStringLiteral("instapay"), invoice);
+        out["transaction_ref"] = invoice;
+        return StandInReply::json(out);
+    }
+    if (a == QLatin1String("services/payments/createTransaction.php")) {
+        const QString invoice = startInvoice(QStringLiteral("OZ"));
+        return StandInReply::json(ok(Json{{"transaction_id", m_next},
+                                          {"invoice_number", invoice},
+                                          {"payment_url", pageFor(request, QStringLiteral("ozow"), invoice)}}));
+    }
+    if (request.path == QLatin1String("/api_web/services/payments/checkInvoiceStatus.php")) {
+        const QString invoice = request.field(QStringLiteral("invoice_number"));
+        if (!m_checks.contains(invoice))
+            return StandInReply::json(Json{{"success", false}, {"message", "Invoice not found"}});
+        const int checks = ++m_checks[invoice];
+        const bool paid = m_paid.value(invoice) || checks >= 2;
+        return StandInReply::json(ok(Json{{"is_paid", paid},
+                                          {"status", paid ? "paid" : "pending"},
+                                          {"invoice", Json{{"invoice_number", invoice}}}}));
+    }
+    if (request.path.startsWith(QLatin1String("/payment/sample/"))) {
+        const QString number = request.field(QStringLiteral("invoice"));
+        if (m_paid.contains(number))
+            m_paid[number] = true;
+        StandInReply page;
+        page.contentType = "text/html; charset=utf-8";
+        page.body = QStringLiteral("<!doctype html><title>Sample payment</title><h1>Sample payment page</h1>"
+                                   "<p>Invoice %1 is marked paid. Return to the program.</p>")
+                        .arg(number.toHtmlEscaped())
+                        .toUtf8();
+        return page;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The sample school's payment side for local runs: the school's payment settings (both methods
+// offered), and payment starts whose pages are served by the sample backend itself on its own
+// loopback address, so nothing leaves the machine. An invoice started here reads as paid from
+// its second status check on; opening its payment page marks it paid at once.
+#include <QHash>
+#include <QString>
+#include <optional>
+
+struct StandInRequest;
+struct StandInReply;
+
+class SamplePayments {
+public:
+    // The reply to a payment action or page; none for any other request.
+    std::optional<StandInReply> answer(const StandInRequest &request);
+
+private:
+    QString startInvoice(const QString &stem);
+    QString pageFor(const StandInRequest &request, const QString &gateway, const QString &invoice) const;
+
+    int m_next = 1;
+    QHash<QString, int> m_checks; // invoice number -> status checks so far
+    QHash<QString, bool> m_paid;
+};
