@@ -11,6 +11,8 @@
 #include "controllers/procurement/veziziz_controller.h"
 #include "controllers/settings/localization_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
+#include "controllers/home/panel_config_controller.h"
+#include "controllers/home/recent_actions_controller.h"
 #include "controllers/settings/theme_controller.h"
 #include "controllers/identity/parents_controller.h"
 #include "controllers/identity/user_controller.h"
@@ -43,7 +45,7 @@ const std::vector<Registration> &critical() {
         {"LocalizationController", [] { Di::putPermanent<LocalizationController>(); }},
         {"MiscellaneousController", [] { Di::putPermanent<MiscellaneousController>(); }},
         // DemoController (developer and demo tools)
-        // PanelConfigController (home panel visibility)
+        {"PanelConfigController", [] { Di::putPermanent<PanelConfigController>(); }},
         // CartManager (marketplace cart)
         // MarketplaceService (marketplace)
         // ChatController (chat)
@@ -135,7 +137,7 @@ void AppRegistrations::registerDeferredControllers() {
     // PhotographyController (school photography)
 
     // Permanent.
-    // RecentActionsController (recent actions)
+    Di::putPermanent<RecentActionsController>();
     // RatingService (app rating prompt)
 
     // Lazy with re-creation.

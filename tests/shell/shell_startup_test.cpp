@@ -95,7 +95,7 @@ TEST_F(StartupTest, MainRunsItsStepsInOrderAndGoesOnPastFailingOnes) {
 
     EXPECT_EQ(AppRegistrations::criticalControllerNames(),
               QStringList({"ConnectivityService", "BiometricService", "UserController", "ChannelController",
-                           "LocalizationController", "MiscellaneousController", "AppActivityService",
+                           "LocalizationController", "MiscellaneousController", "PanelConfigController", "AppActivityService",
                            "EventPollingService", "FailedApiTracker"}));
     EXPECT_TRUE(Di::isBuilt<ThemeController>());
     EXPECT_TRUE(Di::isBuilt<ConnectivityService>());

@@ -1,0 +1,99 @@
+#include "panel_config_controller.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <exception>
+
+#include "controllers/channels/channel_controller.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "services/home/panel_config_service.h"
+#include "stores/kv_store.h"
+#include "utils/type_util.h"
+
+void PanelConfigController::onInit() {
+    // A school switch drops the previous school's rules and loads the new school's.
+    if (auto *channels = Di::tryFind<ChannelController>())
+        channels->setSchoolSwitchStep(ChannelController::SchoolSwitchStep::PanelConfig, this,
+                                      [](ChannelsModel school) -> QCoro::Task<> {
+                                          auto *self = Di::tryFind<PanelConfigController>();
+                                          if (!self)
+                                              co_return;
+                                          self->clearConfig();
+                                          const QString sid = school.ChannelID.isNull() ? QStringLiteral("") : school.ChannelID;
+                                          co_await self->loadConfig(sid);
+                                      });
+}
+
+bool PanelConfigController::isFresh(const QString &timeText) {
+    const QDateTime at = QDateTime::fromString(timeText, Qt::ISODateWithMs);
+    if (!at.isValid())
+        return false;
+    const qint64 minutes = at.secsTo(Clock::now()) / 60;
+    return minutes < 60;
+}
+
+QCoro::Task<> PanelConfigController::loadConfig(QString sid) {
+    QPointer alive(this);
+    if (sid == currentSid && !configList.get().isEmpty())
+        co_return;
+    try {
+        currentSid = sid;
+        KvStore &store = KvStore::instance();
+        const Json cached = store.value(cacheKey(sid));
+        const std::optional<QString> time = store.string(cacheKey(sid) + QStringLiteral("_time"));
+        if (cached.is_array() && time && isFresh(*time)) {
+            bool allMaps = true;
+            for (const Json &rule : cached)
+                allMaps = allMaps && rule.is_object();
+            if (allMaps) {
+                configList.set(PanelConfigService::readRules(cached));
+                co_return;
+            }
+        }
+        bool isNumber = false;
+        const int n = sid.toInt(&isNumber);
+        const QList<Json> rules = co_await PanelConfigService::fetchPanelConfig(isNumber ? std::optional<int>(n) : std::nullopt);
+        if (!alive)
+            co_return;
+        configList.set(rules);
+        Json list = Json::array();
+        for (const Json &rule : rules)
+            list.push_back(rule);
+        store.setValue(cacheKey(sid), list);
+        store.setString(cacheKey(sid) + QStringLiteral("_time"), Clock::now().toString(Qt::ISODateWithMs));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ loadConfig error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void PanelConfigController::clearConfig() {
+    if (!currentSid.isNull()) {
+        KvStore::instance().removeKeys({cacheKey(currentSid), cacheKey(currentSid) + QStringLiteral("_time")});
+    }
+    configList.set({});
+    currentSid = QString();
+}
+
+bool PanelConfigController::isItemVisible(int roleId, const QString &item) const {
+    const QString role = QString::number(roleId);
+    for (const Json &rule : configList.get()) {
+        if (TypeUtil::textForm(TypeUtil::field(rule, "role_id")) != role)
+            continue;
+        if (TypeUtil::textForm(TypeUtil::field(rule, "item_type")) != item)
+            continue;
+        return TypeUtil::textForm(TypeUtil::field(rule, "is_visible")) == QLatin1String("1");
+    }
+    return true;
+}
+
+QList<PanelConfigController::Item> PanelConfigController::filterItems(int roleId, const QList<Item> &items) const {
+    if (roleId == 1)
+        return items;
+    QList<Item> out;
+    for (const Item &i : items)
+        if (isItemVisible(roleId, i.first))
+            out.append(i);
+    return out;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The school's panel visibility rules: which home panel items each role sees.
+#include <QList>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+
+namespace PanelConfigService {
+// "getPanelConfig" {"SID"}: the rule maps under "config"; an empty list on any failure. Without
+// a school id the selected school is asked for.
+QCoro::Task<QList<Json>> fetchPanelConfig(std::optional<int> schoolId = std::nullopt);
+// "savePanelConfig" {"SID", "role_id", "item_type", "is_visible"}: the backend's refusal or
+// failure text, or nullopt when the change was taken.
+QCoro::Task<std::optional<QString>> savePanelConfig(QString sid, int roleId, QString itemType, bool visible);
+// The rule maps of a reply value (anything but a list of maps gives none).
+QList<Json> readRules(const Json &value);
+QString selectedSid();
+} // namespace PanelConfigService
