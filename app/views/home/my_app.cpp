@@ -33,6 +33,7 @@
 #include "utils/k_toasties.h"
 #include "utils/urls.h"
 #include "views/channels/menu_drawer.h"
+#include "views/home/drawer_menu_list.h"
 #include "views/home/splash_screen.h"
 #include "widgets/toasts/toast_host.h"
 #include "services/settings/app_update_services.h"
@@ -229,6 +230,9 @@ void MyApp::wireHooks() {
     // The drawer's school header.
     if (!h.drawerHeader)
         h.drawerHeader = [](QWidget *parent) -> QWidget * { return new MenuDrawer({}, true, parent); };
+    // The drawer's list of the school's menu.
+    if (!h.drawerMenu)
+        h.drawerMenu = [](QWidget *parent) -> QWidget * { return new DrawerMenuList(parent); };
     if (!h.orgType)
         h.orgType = [] {
             auto *c = Di::tryFind<ChannelController>();

@@ -1,0 +1,20 @@
+#pragma once
+// "Choose User / Role": the start of menu granting. A role picked from the school's roles, or a
+// single verified user, leads to the grant page; a third button opens the panel visibility page.
+#include <QWidget>
+
+class KDropDown;
+
+class ChooseAssignGroup : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChooseAssignGroup(QWidget *parent = nullptr);
+    KDropDown *roleDropDown() const { return m_roles; }
+    // Makes the first role with this description the chosen one and opens "/menuAssign".
+    void pickRole(const QString &description);
+
+private:
+    void refreshRoles();
+    KDropDown *m_roles = nullptr;
+    QString m_selectedRoleDesc;
+};

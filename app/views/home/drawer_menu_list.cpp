@@ -1,0 +1,81 @@
+#include "drawer_menu_list.h"
+
+#include <QToolButton>
+#include <algorithm>
+#include <QVBoxLayout>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/home/menu_access.h"
+#include "core/async.h"
+#include "core/di.h"
+#include "ui/navigator.h"
+#include "widgets/style/material_icons.h"
+
+DrawerMenuList::DrawerMenuList(QWidget *parent) : QWidget(parent), m_list(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("drawerMenuList"));
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(0);
+    if (auto *c = Di::tryFind<ChannelController>())
+        connect(c, &Notifier::changed, this, [this] { rebuild(); });
+    rebuild();
+}
+
+void DrawerMenuList::rebuild() {
+    while (QLayoutItem *item = m_list->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    auto *c = Di::tryFind<ChannelController>();
+    if (!c || c->menuList.get().isEmpty()) {
+        auto *blank = new QWidget(this);
+        blank->setFixedHeight(50);
+        m_list->addWidget(blank);
+        return;
+    }
+    // The controller's list itself is kept in name order.
+    QList<MenuModel> menu = c->menuList.get();
+    const bool sorted = std::is_sorted(menu.cbegin(), menu.cend(),
+                                       [](const MenuModel &a, const MenuModel &b) { return a.Naam < b.Naam; });
+    if (!sorted) {
+        MenuAccess::sortByName(menu);
+        c->menuList.set(menu);
+    }
+    for (const MenuModel &entry : menu) {
+        auto *row = new QToolButton(this);
+        row->setObjectName(QStringLiteral("drawerMenuEntry"));
+        row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        row->setLayoutDirection(Qt::RightToLeft); // the icon trails the title
+        row->setAutoRaise(true);
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        row->setMinimumHeight(44);
+        row->setText(entry.Naam);
+        row->setAccessibleName(entry.Naam);
+        row->setFocusPolicy(Qt::StrongFocus);
+        // An entry without sub-entries shows the linear-scale icon, one with sub-entries the menu icon.
+        const bool emptyGroup = entry.displayMenu.isEmpty();
+        row->setIcon(MaterialIcons::icon(emptyGroup ? MaterialIcons::byName(QStringLiteral("linear_scale")) : MaterialIcons::menu,
+                                         QColor(Qt::black), 22));
+        row->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding: 8px 16px; border: none; }"));
+        connect(row, &QToolButton::clicked, this, [entry] {
+            Navigator &nav = Navigator::instance();
+            if (!entry.pageName.isEmpty()) {
+                const QString route = entry.pageName.startsWith(QLatin1Char('/')) ? entry.pageName : QLatin1Char('/') + entry.pageName;
+                fireAndForget(nav.toNamed(route, {}, false), route);
+                return;
+            }
+            if (auto *cc = Di::tryFind<ChannelController>())
+                cc->currentMenu.set(entry);
+            fireAndForget(nav.toNamed(QStringLiteral("/MenuOptions"), {}, false), QStringLiteral("/MenuOptions"));
+        });
+        m_list->addWidget(row);
+    }
+}
+
+QStringList DrawerMenuList::entryTexts() const {
+    QStringList out;
+    for (int i = 0; i < m_list->count(); ++i)
+        if (auto *b = qobject_cast<QToolButton *>(m_list->itemAt(i)->widget()))
+            out.append(b->text());
+    return out;
+}

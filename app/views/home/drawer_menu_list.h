@@ -1,0 +1,18 @@
+#pragma once
+// The drawer's list of the selected school's menu entries, sorted by name: an entry that names
+// a page opens it; an entry that groups others opens the menu page on it. Follows the school
+// controller; a 50-pixel blank while no menu is loaded.
+#include <QWidget>
+
+class QVBoxLayout;
+
+class DrawerMenuList : public QWidget {
+    Q_OBJECT
+public:
+    explicit DrawerMenuList(QWidget *parent = nullptr);
+    QStringList entryTexts() const;
+
+private:
+    void rebuild();
+    QVBoxLayout *m_list;
+};

@@ -1,0 +1,243 @@
+#include "home.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/home/miscellaneous_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "controllers/learners/class_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "routes/not_available_page.h"
+#include "routes/page_registry.h"
+#include "services/app_navigation.h"
+#include "services/settings/version_manager.h"
+#include "ui/navigator.h"
+#include "views/home/menu_options.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/k_tab_controller.h"
+#include "widgets/kit_env.h"
+
+namespace home_detail {
+const PageRegistry::Add home(QStringLiteral("/home"), [](const RouteCtx &) { return new Home(false); });
+const PageRegistry::Add homeSR(QStringLiteral("/homeSR"), [](const RouteCtx &) { return new Home(true); });
+
+ChannelController *channels() { return Di::tryFind<ChannelController>(); }
+
+// A tab whose area this version does not have: the plain notice.
+QWidget *notAvailable(const QString &area) {
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("notAvailableTab"));
+    page->setProperty("area", area);
+    auto *l = new QVBoxLayout(page);
+    auto *label = new QLabel(NotAvailablePage::text, page);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    l->addWidget(label);
+    return page;
+}
+} // namespace home_detail
+
+bool Home::isParent = false;
+bool Home::isTeacher = false;
+bool Home::isLearner = false;
+bool Home::isDriver = false;
+int Home::lastSelectedTabIndex = 0;
+
+QString Home::tabLabel(HomeTabs::Tab tab) {
+    using T = HomeTabs::Tab;
+    switch (tab) {
+    case T::News: return KitEnv::localized(QStringLiteral("Home"), QStringLiteral("Tuis"), QStringLiteral("Ikhaya"));
+    case T::ParentsPanel:
+        return KitEnv::localized(QStringLiteral("Parents Panel"), QStringLiteral("Ouers Paneel"), QStringLiteral("Iphaneli Yabazali"));
+    case T::TeachersPanel:
+        return KitEnv::localized(QStringLiteral("Teachers Panel"), QStringLiteral("Onderwysers Paneel"),
+                                 QStringLiteral("Iphaneli Yothisha"));
+    case T::LearnersPanel:
+        return KitEnv::localized(QStringLiteral("Learners Panel"), QStringLiteral("Leerders Paneel"),
+                                 QStringLiteral("Iphaneli Yabafundi"));
+    case T::DriverPanel: return QStringLiteral("Driver Panel");
+    case T::Polls: return QStringLiteral("Polls / Peilings");
+    case T::Menu: return KitEnv::localized(QStringLiteral("Menu"), QStringLiteral("Kieslys"), QStringLiteral("Imenyu"));
+    case T::Contact:
+        return KitEnv::localized(QStringLiteral("Contact us"), QStringLiteral("Kontak Ons"), QStringLiteral("Thintana Nathi"));
+    }
+    return {};
+}
+
+Home::Home(bool skipReload, QWidget *parent) : QWidget(parent), m_skipReload(skipReload) {
+    using namespace home_detail;
+    setObjectName(QStringLiteral("home"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *c = channels();
+    m_school = c ? c->selectedChannel.get() : ChannelsModel{};
+
+    if (m_school.org_type == QLatin1String("voortrekkers")) {
+        m_redirect = true;
+        Clock::singleShot(0, this, [] { fireAndForget(AppNavigation::offAllNamed(QStringLiteral("/voortrekkers")), QStringLiteral("/voortrekkers")); });
+        return;
+    }
+    QPointer<Home> self(this);
+    fireAndForget([](QPointer<Home> page) -> QCoro::Task<> {
+        try {
+            const QString version = co_await VersionManager::getVersion();
+            const QString build = co_await VersionManager::getBuildNumber();
+            if (page && page->m_frame && page->m_frame->versionLabel()) {
+                page->m_version = version + QStringLiteral(" (") + build + QStringLiteral(")");
+                page->m_frame->versionLabel()->setText(QStringLiteral("Version: ") + page->m_version);
+            }
+        } catch (const std::exception &e) {
+            Console::line(QStringLiteral("Error loading version: ") + QString::fromUtf8(e.what()));
+        }
+    }(self), QStringLiteral("Home version"));
+
+    const QStringList roles = HomeTabs::rolesOf(m_school.roleId);
+    m_tabs = HomeTabs::tabsFor(roles);
+    const bool hasRolePanel = m_tabs.size() > 1 && m_tabs[1] != HomeTabs::Tab::Polls && m_tabs[1] != HomeTabs::Tab::Menu;
+    Console::line(QStringLiteral("🟢 Home.initState: roleId=") + m_school.roleId + QStringLiteral(", hasRolePanel=") +
+                  (hasRolePanel ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", tabCount=") +
+                  QString::number(m_tabs.size()));
+    m_controller = new KTabController(int(m_tabs.size()), 0, this);
+    if (auto *misc = Di::tryFind<MiscellaneousController>())
+        misc->selectedMenuItem.set(-1);
+    connect(m_controller, &KTabController::indexChanged, this, [](int index) { Home::lastSelectedTabIndex = index; });
+
+    setRoleFlags();
+    QList<KTabEntry> entries;
+    for (HomeTabs::Tab tab : m_tabs)
+        entries.append(KTabEntry{tabLabel(tab), tabPage(tab)});
+    Console::line(QStringLiteral("Top Tabs: ") + tabLabels().join(QStringLiteral(", ")));
+    Console::line(QStringLiteral("🔴 TabController length: ") + QString::number(m_controller->length()));
+
+    CustomAppBarOptions o;
+    o.version = m_version;
+    o.showOptionsMenu = true;
+    o.logOutPressed = [] {
+        if (auto *u = Di::tryFind<UserController>())
+            fireAndForget(u->logOutUser(), QStringLiteral("Sign-out"));
+    };
+    o.topTabs = entries;
+    o.topTabController = m_controller;
+    o.compactMode = true;
+    const QString title = m_school.SchoolName.isEmpty()
+                              ? KitEnv::localized(QStringLiteral("Home"), QStringLiteral("Tuis"), QStringLiteral("Ikhaya"))
+                              : m_school.SchoolName;
+    m_frame = new CustomAppBar(title, std::move(o), this);
+    outer->addWidget(m_frame);
+
+    // The role panel's record loads when the screen opens and again when the school changes,
+    // never on a repaint.
+    loadRoleRecord();
+    if (c)
+        connect(&c->selectedChannel, &Notifier::changed, this, [this] {
+            setRoleFlags();
+            loadRoleRecord();
+        });
+
+    if (m_skipReload) {
+        fireAndForget(determineInitialTab(), QStringLiteral("Home tab"));
+        return;
+    }
+    if (m_school.ChannelID.isEmpty()) {
+        Console::line(QStringLiteral("⚠️ Home: No channel selected, redirecting to SwitchChannels"));
+        Clock::singleShot(0, this, [] { fireAndForget(AppNavigation::offAllNamed(QStringLiteral("/SwitchChannels")), QStringLiteral("/SwitchChannels")); });
+        return;
+    }
+    if (roles.contains(QStringLiteral("3")))
+        fireAndForget(loadAggregatedDashboard(), QStringLiteral("Home dashboard"));
+    else
+        startLoads();
+}
+
+QStringList Home::tabLabels() const {
+    QStringList out;
+    for (HomeTabs::Tab t : m_tabs)
+        out.append(tabLabel(t));
+    return out;
+}
+
+QWidget *Home::tabPage(HomeTabs::Tab tab) {
+    using T = HomeTabs::Tab;
+    switch (tab) {
+    case T::Menu: return new MenuOptions(true, true);
+    case T::News: return home_detail::notAvailable(QStringLiteral("news"));
+    case T::ParentsPanel:
+    case T::TeachersPanel:
+    case T::LearnersPanel: return home_detail::notAvailable(QStringLiteral("panel"));
+    case T::DriverPanel: return home_detail::notAvailable(QStringLiteral("driver"));
+    case T::Polls: return home_detail::notAvailable(QStringLiteral("polls"));
+    case T::Contact: return home_detail::notAvailable(QStringLiteral("contact"));
+    }
+    return home_detail::notAvailable(QString());
+}
+
+void Home::setRoleFlags() {
+    auto *c = home_detail::channels();
+    const QStringList roles = HomeTabs::rolesOf(c ? c->selectedChannel.get().roleId : QString());
+    isParent = roles.contains(QStringLiteral("3"));
+    isTeacher = roles.contains(QStringLiteral("2")) || roles.contains(QStringLiteral("1"));
+    isLearner = roles.contains(QStringLiteral("4"));
+    isDriver = roles.contains(QStringLiteral("9"));
+}
+
+void Home::loadRoleRecord() {
+    auto *users = Di::tryFind<UserController>();
+    if (!users || m_tabs.size() < 2)
+        return;
+    // The parent's record belongs to the parent area, not part of this version.
+    if (m_tabs[1] == HomeTabs::Tab::TeachersPanel)
+        fireAndForget(users->getTeacherDetails(), QStringLiteral("Teacher record"));
+    else if (m_tabs[1] == HomeTabs::Tab::LearnersPanel)
+        fireAndForget(users->getLearnerDetails(), QStringLiteral("Learner record"));
+}
+
+void Home::startLoads() {
+    if (auto *c = home_detail::channels()) {
+        fireAndForget(c->fetchChannelInfo(), QStringLiteral("School information"));
+        fireAndForget(c->fetchMenu(), QStringLiteral("Menu"));
+    }
+    if (!HomeTabs::rolesOf(m_school.roleId).isEmpty())
+        if (auto *classes = Di::tryFind<ClassController>())
+            fireAndForget(classes->fetchClassesTypes(), QStringLiteral("Class types"));
+    fireAndForget(determineInitialTab(), QStringLiteral("Home tab"));
+}
+
+QCoro::Task<> Home::loadAggregatedDashboard() {
+    QPointer alive(this);
+    co_await Clock::delay(0);
+    if (!alive)
+        co_return;
+    Console::line(QStringLiteral("📦 Starting aggregated parent dashboard load..."));
+    // The combined parent reply belongs to the dashboard area, not part of this version.
+    Console::line(QStringLiteral("📦 Aggregated dashboard failed — falling back to individual calls"));
+    startLoads();
+}
+
+QCoro::Task<> Home::determineInitialTab() {
+    QPointer alive(this);
+    co_await Clock::delay(0);
+    if (!alive)
+        co_return;
+    Console::line(QStringLiteral("Starting initial tab determination..."));
+    auto *c = home_detail::channels();
+    if (!c || c->selectedChannel.get().ChannelID.isEmpty()) {
+        Console::line(QStringLiteral("Channel ID is null or empty, using default tab"));
+        co_return;
+    }
+    // No news in this version: the role's panel (or the menu) comes first.
+    Console::line(QStringLiteral("No news found, switching to role-specific panel/menu"));
+    setInitialTabBasedOnRole();
+}
+
+void Home::setInitialTabBasedOnRole() {
+    Console::line((isParent || isTeacher || isLearner || isDriver) ? QStringLiteral("Setting initial tab to role-specific panel (1)")
+                                                                   : QStringLiteral("Guest or other role detected, setting to Menu tab"));
+    m_controller->setIndex(1);
+    lastSelectedTabIndex = 1;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The home screen of a selected school: news, the role's panel, polls, the menu and contact as
+// tabs, chosen by the school's roles. "/home" checks the school and loads what the tabs need;
+// "/homeSR" (after a school switch, which loaded them) only picks the first tab.
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include "controllers/home/menu_access.h"
+#include "models/channels/channels_model.h"
+
+class CustomAppBar;
+class KTabController;
+
+class Home : public QWidget {
+    Q_OBJECT
+public:
+    explicit Home(bool skipReload, QWidget *parent = nullptr);
+
+    // App-wide values other screens read: the role flags and the home tab last selected.
+    static bool isParent, isTeacher, isLearner, isDriver;
+    static int lastSelectedTabIndex;
+
+    QList<HomeTabs::Tab> tabs() const { return m_tabs; }
+    QStringList tabLabels() const;
+    KTabController *tabController() const { return m_controller; }
+    CustomAppBar *frame() const { return m_frame; }
+    static QString tabLabel(HomeTabs::Tab tab);
+
+private:
+    QWidget *tabPage(HomeTabs::Tab tab);
+    void setRoleFlags();
+    void loadRoleRecord();
+    QCoro::Task<> loadAggregatedDashboard();
+    QCoro::Task<> determineInitialTab();
+    void setInitialTabBasedOnRole();
+    void startLoads();
+
+    bool m_skipReload;
+    bool m_redirect = false;
+    ChannelsModel m_school;
+    QList<HomeTabs::Tab> m_tabs;
+    KTabController *m_controller = nullptr;
+    CustomAppBar *m_frame = nullptr;
+    QString m_version = QStringLiteral("1.9.62");
+};

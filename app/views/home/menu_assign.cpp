@@ -1,0 +1,196 @@
+#include "menu_assign.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "controllers/channels/channel_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "views/home/menu_card.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/style/material_icons.h"
+
+namespace menu_assign_detail {
+const PageRegistry::Add page(QStringLiteral("/menuAssign"), [](const RouteCtx &) { return new MenuAssign(); });
+
+ChannelController *channels() { return Di::tryFind<ChannelController>(); }
+
+QWidget *legend(QRgb color, const QString &text) {
+    auto *w = new QWidget;
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(MaterialIcons::label(MaterialIcons::removeCircle, 30, QColor::fromRgba(color), w));
+    l->addWidget(new QLabel(text, w));
+    return w;
+}
+
+void preselect(const QList<MenuModel> &menu, QStringList &selected) {
+    for (const MenuModel &top : menu) {
+        QList<MenuModel> entries{top};
+        entries.append(top.displayMenu);
+        for (const MenuModel &e : entries)
+            if (e.mStatus == QLatin1String("1") && !e.ID.isEmpty() && !selected.contains(e.ID))
+                selected.append(e.ID);
+    }
+}
+} // namespace menu_assign_detail
+
+MenuAssign::MenuAssign(QWidget *parent) : QWidget(parent) {
+    using namespace menu_assign_detail;
+    setObjectName(QStringLiteral("menuAssign"));
+    auto *c = channels();
+    if (c) {
+        const RolesModel role = c->selectedRole.get();
+        m_isRole = !role.RolDesc.isEmpty();
+        if (m_isRole) {
+            m_assigneeRoleId = role.RoleID.isNull() ? QStringLiteral("") : role.RoleID;
+            m_assigneeName = role.RolDesc;
+        } else {
+            const UserModel user = c->selectedUser.get();
+            m_assigneeUserId = user.id.isNull() ? QStringLiteral("") : user.id;
+            m_assigneeName = user.name.isNull() ? QStringLiteral("") : user.name;
+        }
+    }
+    auto *fixed = new QWidget;
+    auto *fl = new QHBoxLayout(fixed);
+    fl->addWidget(legend(0xFF3279B6, QStringLiteral("Compulsory")));
+    fl->addWidget(legend(kSelected, QStringLiteral("Selected")));
+    fl->addWidget(legend(0xFFE0E0E0, QStringLiteral("Not Selected")));
+
+    auto *body = new QWidget;
+    auto *col = new QVBoxLayout(body);
+    auto *menu = new QWidget(body);
+    m_menu = new QVBoxLayout(menu);
+    m_menu->setContentsMargins(0, 0, 0, 0);
+    m_menu->setSpacing(8);
+    col->addWidget(menu);
+    auto *add = new KButton(QStringLiteral("Add"), KButtonOptions{[this] { this->add(); }}, body);
+    add->setObjectName(QStringLiteral("assignAdd"));
+    add->setFixedHeight(40);
+    col->addWidget(add);
+    col->addStretch(1);
+
+    CustomAppBarOptions o;
+    o.childrenFixed = {{fixed}};
+    o.children = QList<QWidget *>{body};
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new CustomAppBar(QStringLiteral("Assign Permissions | ") + m_assigneeName, std::move(o), this));
+
+    if (c) {
+        connect(c, &Notifier::changed, this, [this] { rebuild(); });
+        const bool role = m_isRole;
+        Clock::singleShot(0, this, [role] {
+            auto *cc = channels();
+            if (!cc)
+                return;
+            fireAndForget(cc->fetchAllMenu(false), QStringLiteral("All menus"));
+            fireAndForget(cc->fetchAllMenu(true), QStringLiteral("Admin portal menus"));
+            if (role)
+                cc->selectedRole.set(RolesModel{});
+        });
+    }
+    rebuild();
+}
+
+QColor MenuAssign::colorFor(const MenuModel &entry) const {
+    bool compulsory = entry.override_ == QLatin1String("1");
+    if (!compulsory && m_isRole)
+        compulsory = entry.overrideRole.split(QLatin1Char(',')).contains(m_assigneeRoleId);
+    if (compulsory)
+        return QColor::fromRgba(kCompulsory);
+    if (!entry.ID.isNull() && m_selected.contains(entry.ID))
+        return QColor::fromRgba(kSelected);
+    return QColor(Qt::white);
+}
+
+void MenuAssign::rebuild() {
+    using namespace menu_assign_detail;
+    while (QLayoutItem *item = m_menu->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    auto *c = channels();
+    if (!c)
+        return;
+    QList<MenuModel> menu = c->allMenuList.get();
+    std::stable_sort(menu.begin(), menu.end(),
+                     [](const MenuModel &a, const MenuModel &b) { return a.displayMenu.size() > b.displayMenu.size(); });
+    if (!c->menusPreselected.get()) {
+        c->menusPreselected.set(true);
+        preselect(c->adminPortalMenuList.get(), m_selected);
+        preselect(menu, m_selected);
+    }
+    for (int i = 0; i < menu.size(); ++i) {
+        const MenuModel &top = menu[i];
+        if (top.displayMenu.isEmpty()) {
+            const QString id = top.ID;
+            m_menu->addWidget(new MenuCard(top.Naam, colorFor(top), [this, id] { toggle(id); }, false, QMargins()));
+            continue;
+        }
+        auto *panel = new QWidget;
+        panel->setStyleSheet(QStringLiteral("background: #CBD0D6;"));
+        auto *pl = new QVBoxLayout(panel);
+        pl->setContentsMargins(0, 0, 0, 0);
+        const bool open = m_expanded.contains(i);
+        auto *header = new MenuCard(top.Naam, QColor(Qt::white), [this, i] { toggleExpanded(i); }, false, QMargins());
+        header->setObjectName(QStringLiteral("menuCardHeader"));
+        header->setAccessibleDescription(open ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
+        pl->addWidget(header);
+        if (open)
+            for (const MenuModel &child : top.displayMenu) {
+                const QString id = child.ID;
+                auto *card = new MenuCard(child.Naam, colorFor(child), [this, id] { toggle(id); }, true);
+                pl->addWidget(card);
+                pl->addSpacing(15);
+            }
+        m_menu->addWidget(panel);
+    }
+}
+
+void MenuAssign::toggle(const QString &id) {
+    if (m_selected.contains(id))
+        m_selected.removeAll(id);
+    else
+        m_selected.append(id);
+    Clock::singleShot(0, this, [this] { rebuild(); });
+}
+
+void MenuAssign::toggleExpanded(int index) {
+    if (m_expanded.contains(index))
+        m_expanded.removeAll(index);
+    else
+        m_expanded.append(index);
+    Clock::singleShot(0, this, [this] { rebuild(); });
+}
+
+QString MenuAssign::grantedList() const {
+    QString out;
+    for (const QString &id : m_selected)
+        out += id + QLatin1Char(',');
+    return out;
+}
+
+void MenuAssign::add() {
+    auto *c = menu_assign_detail::channels();
+    if (!c || m_sending)
+        return;
+    m_sending = true;
+    QPointer<MenuAssign> self(this);
+    QCoro::Task<bool> send = m_isRole ? c->addSpecialPermToUser(grantedList(), m_assigneeRoleId, QString())
+                                      : c->addSpecialPermToUser(grantedList(), QString(), m_assigneeUserId);
+    fireAndForget([](QCoro::Task<bool> task, QPointer<MenuAssign> page) -> QCoro::Task<> {
+        co_await std::move(task);
+        if (page)
+            page->m_sending = false;
+    }(std::move(send), self), QStringLiteral("Grant menus"));
+}
+
+QList<MenuCard *> MenuAssign::cards() const { return findChildren<MenuCard *>(); }

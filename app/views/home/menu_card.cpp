@@ -1,0 +1,29 @@
+#include "menu_card.h"
+
+#include "widgets/style/material_icons.h"
+
+MenuCard::MenuCard(const QString &title, QColor color, std::function<void()> onTap, bool trailingCheck,
+                   std::optional<QMargins> margin, QWidget *parent)
+    : QPushButton(title, parent), m_color(color), m_margin(margin.value_or(QMargins(100, 0, 0, 0))) {
+    setObjectName(QStringLiteral("menuCard"));
+    setAccessibleName(title);
+    setFixedHeight(65);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const bool white = color.rgb() == QColor(Qt::white).rgb();
+    const QString fill = white ? QStringLiteral("#ffffff")
+                               : QStringLiteral("rgba(%1,%2,%3,51)").arg(color.red()).arg(color.green()).arg(color.blue());
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 6px solid %2; border-radius: 10px; text-align: left; "
+                                 "padding-left: 40px; font-weight: bold; font-size: 15px; color: black; }"
+                                 "QPushButton:focus { border-color: #1565C0; }")
+                      .arg(fill, color.name(QColor::HexArgb)));
+    if (trailingCheck) {
+        setLayoutDirection(Qt::RightToLeft);
+        setIcon(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("check_box")), QColor(0, 0, 0, 51), 24));
+    }
+    if (onTap) {
+        setFocusPolicy(Qt::StrongFocus);
+        connect(this, &QPushButton::clicked, this, [onTap] { onTap(); });
+    } else {
+        setFocusPolicy(Qt::NoFocus);
+    }
+}

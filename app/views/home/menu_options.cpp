@@ -1,0 +1,351 @@
+#include "menu_options.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/home/menu_access.h"
+#include "controllers/home/recent_actions_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "core/toaster.h"
+#include "l10n/dynamic_localization.h"
+#include "nav/route_table.h"
+#include "routes/not_available_page.h"
+#include "routes/page_registry.h"
+#include "ui/navigator.h"
+#include "views/channels/menu_drawer.h"
+#include "views/home/recent_actions_widget.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/cards/k_menu_icons.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/input/custom_input_bar.h"
+#include "widgets/kit_env.h"
+#include "widgets/style/material_icons.h"
+
+namespace menu_options_detail {
+const PageRegistry::Add allPage(QStringLiteral("/MenuOptionsIcons"), [](const RouteCtx &) {
+    return new MenuOptions(true, false);
+});
+const PageRegistry::Add onePage(QStringLiteral("/MenuOptions"), [](const RouteCtx &) { return new MenuOptions(false, false); });
+
+ChannelController *channels() { return Di::tryFind<ChannelController>(); }
+
+QString tr3(const char *en, const char *af, const char *zu) {
+    return KitEnv::localized(QString::fromUtf8(en), QString::fromUtf8(af), QString::fromUtf8(zu));
+}
+
+QLabel *centred(const QString &text) {
+    auto *l = new QLabel(text);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+QCoro::Task<> showDenied(QString message) {
+    auto *back = new KButton(tr3("Back", "Terug", "Emuva"), KButtonOptions{[] { Navigator::instance().back(); }});
+    back->setObjectName(QStringLiteral("permissionBack"));
+    QList<QWidget *> children{centred(message), back};
+    co_await KPopup::popUp(tr3("Permission needed", "Toestemming benodig", "Imvume Iyadingeka"), children);
+}
+
+QCoro::Task<> showRelink() {
+    const QString steps = tr3("Steps to follow", "Stappe om te volg", "Izinyathelo ozozilandela") + QLatin1Char('\n') +
+                          tr3("- Ask admin to delete role", "- Vra admin om rol te skrap", "- Cela umqondisi ukuthi asuse indima") +
+                          QLatin1Char('\n') + tr3("-Request role", "- Versoek rol", "- Cela indima") + QLatin1Char('\n') +
+                          tr3("-Admin should approve again", "- Admin moet weer goedkeur", "- Umqondisi kumele agunyaze futhi");
+    QList<QWidget *> children{centred(steps)};
+    co_await KPopup::popUp(QStringLiteral("More Info"), children);
+}
+
+QCoro::Task<> showNotAvailable() {
+    QList<QWidget *> children{centred(NotAvailablePage::text)};
+    co_await KPopup::popUp(QStringLiteral("Menu"), children);
+}
+
+void navigationError() {
+    ToastRequest t;
+    t.title = tr3("Navigation Error", "Navigasiefout", "Iphutha Lokuzulazula");
+    t.message = tr3("The requested page is not available", "Die aangevraagde bladsy is nie beskikbaar nie",
+                    "Ikhasi elicelwayo alitholakali");
+    t.argb = 0xB3F44336; // red at 70 %
+    t.textArgb = 0xFFFFFFFF;
+    t.durationMs = 3000;
+    Toaster::post(t);
+}
+
+// A tile for an entry; `open` runs after the entry was recorded.
+KMenuIcons *tile(const MenuModel &entry, std::function<void()> open) {
+    const QString name = entry.Naam.isNull() ? QString() : entry.Naam;
+    const MenuAccess::Colors colors = MenuAccess::menuItemColors(name);
+    auto *t = new KMenuIcons(DynamicLocalization::translateMenuName(name),
+                             [entry, open] {
+                                 MenuOptions::trackMenuAction(entry);
+                                 open();
+                             },
+                             MenuAccess::iconCodePoint(entry.icon_int), {}, colors.bg, colors.icon);
+    t->setObjectName(QStringLiteral("menuTile"));
+    t->setAccessibleName(DynamicLocalization::translateMenuName(name));
+    return t;
+}
+} // namespace menu_options_detail
+
+// ---- rules ----------------------------------------------------------------------------------
+
+void MenuOptions::onPress(const MenuModel &entry) {
+    using namespace menu_options_detail;
+    auto *c = channels();
+    const ChannelsModel school = c ? c->selectedChannel.get() : ChannelsModel{};
+    const QString roleId = school.roleId.isNull() ? QStringLiteral("roleID") : school.roleId;
+    const QString link = school.linkToUser.isNull() ? QString() : school.linkToUser;
+    const QList<RolesModel> roles = c ? c->gAllRoles.get() : QList<RolesModel>{};
+    const MenuAccess::Grant g = MenuAccess::checkIfGranted(entry, roleId, link, roles);
+    switch (g.kind) {
+    case MenuAccess::Grant::Kind::Denied:
+        fireAndForget(showDenied(MenuAccess::permissionMessage(
+                          g.roleNames, tr3("You need a permission of ", "Jy benodig toestemming van ", "Udinga imvume ye-"))),
+                      QStringLiteral("Permission needed"));
+        return;
+    case MenuAccess::Grant::Kind::Relink:
+        fireAndForget(showRelink(), QStringLiteral("More Info"));
+        return;
+    case MenuAccess::Grant::Kind::Granted:
+        openGranted(entry);
+        return;
+    }
+}
+
+void MenuOptions::openGranted(const MenuModel &entry) {
+    using namespace menu_options_detail;
+    const QString name = MenuAccess::pageTarget(entry);
+    if (name.isEmpty())
+        return;
+    Navigator &nav = Navigator::instance();
+    if (name == QLatin1String("receiveBooks")) {
+        // The school resources' sheet is not part of this version.
+        fireAndForget(showNotAvailable(), QStringLiteral("receiveBooks"));
+        return;
+    }
+    const QString route = QLatin1Char('/') + name;
+    const RouteTable *table = nav.routes();
+    if (!table || !table->contains(route)) {
+        navigationError();
+        return;
+    }
+    fireAndForget(nav.toNamed(route, {}, false), route);
+}
+
+void MenuOptions::trackMenuAction(const MenuModel &entry) {
+    auto *recent = Di::tryFind<RecentActionsController>();
+    if (!recent)
+        return;
+    try {
+        recent->trackAction(MenuAccess::recentActionFor(entry, Clock::now()));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error tracking menu action: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void MenuOptions::onRecentMenuActionTap(const QString &actionId) {
+    auto *c = menu_options_detail::channels();
+    if (!c)
+        return;
+    try {
+        if (const auto entry = MenuAccess::entryForAction(c->menuList.get(), actionId))
+            onPress(*entry);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error handling recent menu action: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- page -----------------------------------------------------------------------------------
+
+MenuOptions::MenuOptions(bool allMenus, bool embedded, QWidget *parent)
+    : QWidget(parent), m_allMenus(allMenus), m_embedded(embedded) {
+    using namespace menu_options_detail;
+    setObjectName(QStringLiteral("menuOptions"));
+    auto *content = new QWidget;
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(8, 8, 8, 8);
+    col->setSpacing(12);
+    if (m_allMenus) {
+        col->addWidget(new RecentActionsWidget(QStringLiteral("menu"), [](const RecentActionModel &a) {
+            MenuOptions::onRecentMenuActionTap(a.actionId);
+        }));
+        if (!m_embedded) {
+            m_banner = new MenuDrawer(
+                [](QPainter &p, const QRectF &r) {
+                    QLinearGradient g(r.topLeft(), r.bottomRight());
+                    g.setColorAt(0, QColor::fromRgba(0xFF3279B6));
+                    g.setColorAt(1, QColor::fromRgba(0xFF5CB75C));
+                    p.setRenderHint(QPainter::Antialiasing);
+                    p.setBrush(g);
+                    p.setPen(Qt::NoPen);
+                    p.drawRoundedRect(r, 12, 12);
+                },
+                true, content);
+            col->addWidget(m_banner);
+            m_searchBar = new CustomInputBar(tr3("Search", "Soek", "Sesha"), nullptr, [this](const QString &text) {
+                m_search = text;
+                if (m_banner)
+                    m_banner->setVisible(text.isEmpty());
+                rebuild();
+            });
+            m_searchBar->setObjectName(QStringLiteral("menuSearch"));
+            col->addWidget(m_searchBar);
+        }
+    }
+    auto *sections = new QWidget(content);
+    m_sections = new QVBoxLayout(sections);
+    m_sections->setContentsMargins(0, 0, 0, 0);
+    m_sections->setSpacing(12);
+    col->addWidget(sections);
+    col->addStretch(1);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    if (m_embedded) {
+        outer->addWidget(content);
+    } else {
+        CustomAppBarOptions o;
+        o.children = QList<QWidget *>{content};
+        auto *help = new KButton(tr3("Help & Support", "Hulp & Ondersteuning", "Usizo Nokusekelwa"),
+                                 KButtonOptions{[] { fireAndForget(Navigator::instance().toNamed(QStringLiteral("/help")), QStringLiteral("/help")); }});
+        help->setObjectName(QStringLiteral("helpSupport"));
+        o.floatingActionButton = help;
+        QString title = tr3("Menus", "Kieslyste", "Amamenyu");
+        if (!m_allMenus) {
+            auto *c = channels();
+            title = c ? c->currentMenu.get().Naam : QString();
+        }
+        outer->addWidget(new CustomAppBar(title, std::move(o), this));
+    }
+    if (auto *c = channels())
+        connect(c, &Notifier::changed, this, [this] { rebuild(); });
+    rebuild();
+}
+
+QLineEdit *MenuOptions::searchField() const { return m_searchBar ? m_searchBar->input() : nullptr; }
+
+void MenuOptions::rebuild() {
+    using namespace menu_options_detail;
+    for (const QPointer<QWidget> &w : m_sectionWidgets)
+        if (w)
+            w->deleteLater();
+    m_sectionWidgets.clear();
+    auto *c = channels();
+    if (!c)
+        return;
+    auto openAfterCheck = [](const MenuModel &e) { return [e] { MenuOptions::onPress(e); }; };
+    if (!m_allMenus) {
+        QList<MenuModel> children = c->currentMenu.get().displayMenu;
+        MenuAccess::sortByName(children);
+        auto *grid = new MenuGrid;
+        for (const MenuModel &child : children)
+            grid->addTile(tile(child, openAfterCheck(child)));
+        m_sections->addWidget(grid);
+        m_sectionWidgets.append(grid);
+        return;
+    }
+    QList<MenuModel> menu = c->menuList.get();
+    MenuAccess::sortByName(menu);
+    for (const MenuModel &category : menu) {
+        if (!m_search.isEmpty() && !category.Naam.contains(m_search, Qt::CaseInsensitive))
+            continue;
+        auto *section = new QWidget;
+        section->setObjectName(QStringLiteral("menuSection"));
+        section->setProperty("sectionName", category.Naam);
+        auto *sl = new QVBoxLayout(section);
+        sl->setContentsMargins(0, 0, 0, 0);
+        const MenuAccess::Colors colors = MenuAccess::menuItemColors(category.Naam);
+        const QString title = DynamicLocalization::translateMenuName(category.Naam);
+        auto *header = new QToolButton(section);
+        header->setObjectName(QStringLiteral("menuSectionHeader"));
+        header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        header->setCheckable(true);
+        header->setChecked(true);
+        header->setAutoRaise(true);
+        header->setText(title);
+        header->setIcon(MaterialIcons::icon(MaterialIcons::folder, colors.icon, 20));
+        header->setStyleSheet(QStringLiteral("QToolButton { font-weight: bold; padding: 6px; border: none; }"));
+        header->setAccessibleName(title);
+        header->setFocusPolicy(Qt::StrongFocus);
+        sl->addWidget(header);
+        auto *grid = new MenuGrid(section);
+        if (!category.displayMenu.isEmpty()) {
+            QList<MenuModel> children = category.displayMenu;
+            MenuAccess::sortByName(children);
+            for (const MenuModel &child : children)
+                grid->addTile(tile(child, openAfterCheck(child)));
+        } else {
+            // A category that is a page: checked like every other entry.
+            grid->addTile(tile(category, openAfterCheck(category)));
+        }
+        sl->addWidget(grid);
+        connect(header, &QToolButton::toggled, grid, &QWidget::setVisible);
+        m_sections->addWidget(section);
+        m_sectionWidgets.append(section);
+    }
+}
+
+QStringList MenuOptions::sectionNames() const {
+    QStringList out;
+    for (const QPointer<QWidget> &w : m_sectionWidgets)
+        if (w && w->property("sectionName").isValid())
+            out.append(w->property("sectionName").toString());
+    return out;
+}
+
+QStringList MenuOptions::tileLabels() const {
+    QStringList out;
+    for (const QPointer<QWidget> &w : m_sectionWidgets)
+        if (w)
+            for (KMenuIcons *t : w->findChildren<KMenuIcons *>())
+                out.append(t->accessibleName());
+    return out;
+}
+
+// ---- grid -----------------------------------------------------------------------------------
+
+MenuGrid::MenuGrid(QWidget *parent) : QWidget(parent), m_grid(new QGridLayout(this)) {
+    setObjectName(QStringLiteral("menuGrid"));
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(10);
+}
+
+void MenuGrid::addTile(QWidget *tile) {
+    tile->setParent(this);
+    m_tiles.append(tile);
+    m_columns = 0;
+    relayout();
+}
+
+void MenuGrid::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    relayout();
+}
+
+void MenuGrid::showEvent(QShowEvent *e) {
+    QWidget::showEvent(e);
+    relayout();
+}
+
+void MenuGrid::relayout() {
+    const int columns = MenuAccess::menuColumns(window() ? window()->width() : width());
+    if (columns == m_columns && m_grid->count() == m_tiles.size())
+        return;
+    m_columns = columns;
+    for (QWidget *t : m_tiles)
+        m_grid->removeWidget(t);
+    for (int i = 0; i < m_tiles.size(); ++i)
+        m_grid->addWidget(m_tiles[i], i / columns, i % columns);
+    for (int c = 0; c < columns; ++c)
+        m_grid->setColumnStretch(c, 1);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The server-driven menu as coloured tiles: every category of the selected school's menu with
+// its entries ("/MenuOptionsIcons" and the home screen's Menu tab), or the children of one entry
+// ("/MenuOptions", opened from the drawer). Checks the role before it opens an entry.
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include "models/home/menu_model.h"
+
+class QGridLayout;
+class QLineEdit;
+class QVBoxLayout;
+class MenuGrid;
+
+class MenuOptions : public QWidget {
+    Q_OBJECT
+public:
+    MenuOptions(bool allMenus, bool embedded, QWidget *parent = nullptr);
+
+    // Opens an entry when the selected school's role may: the denied or relink pop-up otherwise.
+    static void onPress(const MenuModel &entry);
+    // Opens a granted entry's page; "Navigation Error" when the route table has no such page.
+    static void openGranted(const MenuModel &entry);
+    // Records the tapped entry in the "menu" strip of recent actions.
+    static void trackMenuAction(const MenuModel &entry);
+    // Replays a recent action through the permission check; nothing when no entry matches.
+    static void onRecentMenuActionTap(const QString &actionId);
+
+    QLineEdit *searchField() const;
+    // The category sections shown, by name, in order.
+    QStringList sectionNames() const;
+    // The tiles' labels, in order.
+    QStringList tileLabels() const;
+
+private:
+    void rebuild();
+
+    bool m_allMenus;
+    bool m_embedded;
+    QString m_search;
+    QVBoxLayout *m_sections = nullptr;
+    QWidget *m_banner = nullptr;
+    class CustomInputBar *m_searchBar = nullptr;
+    QList<QPointer<QWidget>> m_sectionWidgets;
+};
+
+// Tiles laid out in as many columns as the window's width allows.
+class MenuGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit MenuGrid(QWidget *parent = nullptr);
+    void addTile(QWidget *tile);
+    int columns() const { return m_columns; }
+    QList<QWidget *> tiles() const { return m_tiles; }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void relayout();
+    QGridLayout *m_grid;
+    QList<QWidget *> m_tiles;
+    int m_columns = 0;
+};

@@ -1,0 +1,211 @@
+#include "panel_config_page.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "controllers/home/panel_config_controller.h"
+#include "core/clock.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "core/toaster.h"
+#include "routes/page_registry.h"
+#include "services/home/panel_config_service.h"
+#include "utils/type_util.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/k_tab_controller.h"
+#include "widgets/input/k_switch.h"
+#include "widgets/style/material_icons.h"
+
+namespace panel_config_page_detail {
+const PageRegistry::Add page(QStringLiteral("/panelConfig"), [](const RouteCtx &) { return new PanelConfigPage(); });
+} // namespace panel_config_page_detail
+
+const QList<PanelConfigPage::Item> &PanelConfigPage::panelItems() {
+    static const QList<Item> items{
+        {"Communication", "ChatMessages", "Chat Messages", "chat"},
+        {"Academic", "BooksOut", "Books Out", "menu_book"},
+        {"Academic", "DailyActivities", "Daily Activities", "event_note"},
+        {"Academic", "TimeTable", "TimeTable", "schedule"},
+        {"Academic", "LearnerNotes", "Learner Notes", "note"},
+        {"Academic", "Merits", "Merits / Demerits", "stars"},
+        {"Academic", "Marks", "Marks", "grade"},
+        {"Academic", "Raport", "Report Card", "description"},
+        {"Academic", "Attendance", "Learner Attendance", "how_to_reg"},
+        {"Sport", "SportTimeTable", "Sport TimeTable", "sports"},
+        {"Activities", "ActivityScan", "Activity Scan (QR)", "qr_code_scanner"},
+        {"Activities", "Elections", "Elections", "how_to_vote"},
+        {"Activities", "Bookings", "Bookings / Marketplace", "storefront"},
+        {"Hostel", "KoshuisEtes", "Meal Booking", "restaurant"},
+        {"Hostel", "GoingHome", "Going Home", "home"},
+        {"Hostel", "Absent", "Absent", "person_off"},
+        {"Transport", "BusTrips", "Bus Trips", "directions_bus"},
+        {"Transport", "TrackBus", "Track Bus", "gps_fixed"},
+        {"Finance", "PayFees", "Pay Fees", "payment"},
+        {"Forms", "MyForms", "My Forms", "article"},
+    };
+    return items;
+}
+
+const QList<std::pair<int, QString>> &PanelConfigPage::panelRoles() {
+    static const QList<std::pair<int, QString>> roles{{4, QStringLiteral("Learner")}, {3, QStringLiteral("Parent")}, {2, QStringLiteral("Teacher")}};
+    return roles;
+}
+
+QMap<int, QHash<QString, bool>> PanelConfigPage::readVisibility(const QList<Json> &rules) {
+    QMap<int, QHash<QString, bool>> out;
+    for (const auto &r : panelRoles())
+        out.insert(r.first, {});
+    for (const Json &rule : rules) {
+        bool ok = false;
+        int role = TypeUtil::textForm(TypeUtil::field(rule, "role_id")).toInt(&ok);
+        if (!ok)
+            role = 0;
+        const Json &itemValue = TypeUtil::field(rule, "item_type");
+        const QString item = itemValue.is_null() ? QString() : TypeUtil::textForm(itemValue);
+        if (!out.contains(role) || item.isEmpty())
+            continue;
+        out[role][item] = TypeUtil::textForm(TypeUtil::field(rule, "is_visible")) == QLatin1String("1");
+    }
+    return out;
+}
+
+PanelConfigPage::PanelConfigPage(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("panelConfigPage"));
+    m_visibility = readVisibility({});
+    m_tabs = new KTabController(int(panelRoles().size()), 0, this);
+    QList<KTabEntry> entries;
+    for (const auto &role : panelRoles()) {
+        auto *page = new QWidget;
+        auto *l = new QVBoxLayout(page);
+        l->setContentsMargins(8, 8, 8, 8);
+        m_lists.append(l);
+        entries.append(KTabEntry{role.second, page});
+    }
+    CustomAppBarOptions o;
+    o.topTabs = entries;
+    o.topTabController = m_tabs;
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new CustomAppBar(QStringLiteral("Panel Permissions"), std::move(o), this));
+    rebuild();
+    Clock::singleShot(0, this, [this] { fireAndForget(load(), QStringLiteral("Panel permissions")); });
+}
+
+QCoro::Task<> PanelConfigPage::load() {
+    QPointer alive(this);
+    m_loading = true;
+    rebuild();
+    try {
+        const QList<Json> rules = co_await PanelConfigService::fetchPanelConfig(std::nullopt);
+        if (!alive)
+            co_return;
+        m_visibility = readVisibility(rules);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Load panel config error: ") + QString::fromUtf8(e.what()));
+    }
+    if (!alive)
+        co_return;
+    m_loading = false;
+    rebuild();
+}
+
+void PanelConfigPage::setItemVisible(int role, const QString &item, bool visible) {
+    const bool old = isVisible(role, item);
+    m_visibility[role][item] = visible;
+    rebuild();
+    fireAndForget(save(role, item, visible, old), QStringLiteral("Save panel config"));
+}
+
+QCoro::Task<> PanelConfigPage::save(int role, QString item, bool visible, bool old) {
+    QPointer alive(this);
+    const std::optional<QString> failure =
+        co_await PanelConfigService::savePanelConfig(PanelConfigService::selectedSid(), role, item, visible);
+    if (failure) {
+        Console::line(QStringLiteral("❌ Save panel config error: ") + *failure);
+        if (alive) {
+            m_visibility[role][item] = old;
+            rebuild();
+        }
+        ToastRequest t;
+        t.title = QStringLiteral("Error");
+        t.message = QStringLiteral("Failed to save: ") + *failure;
+        t.argb = 0xFFF44336;
+        t.textArgb = 0xFFFFFFFF;
+        t.durationMs = 3000;
+        Toaster::post(t);
+    }
+    if (auto *panels = Di::tryFind<PanelConfigController>()) {
+        panels->clearConfig();
+        co_await panels->loadConfig(PanelConfigService::selectedSid());
+    }
+}
+
+void PanelConfigPage::rebuild() {
+    for (int r = 0; r < m_lists.size(); ++r) {
+        QVBoxLayout *list = m_lists[r];
+        while (QLayoutItem *item = list->takeAt(0)) {
+            if (item->widget())
+                item->widget()->deleteLater();
+            delete item;
+        }
+        if (m_loading) {
+            auto *busy = new QLabel(QStringLiteral("Loading..."));
+            busy->setAlignment(Qt::AlignCenter);
+            list->addWidget(busy);
+            continue;
+        }
+        const int role = panelRoles()[r].first;
+        auto *info = new QLabel(QStringLiteral("Toggle items OFF to hide them from the ") + panelRoles()[r].second +
+                                QStringLiteral(" panel. Items are visible by default."));
+        info->setWordWrap(true);
+        info->setStyleSheet(QStringLiteral("background: #E3F2FD; border: 1px solid #1E88E5; border-radius: 8px; padding: 8px;"));
+        list->addWidget(info);
+        QString group;
+        QVBoxLayout *card = nullptr;
+        QLabel *count = nullptr;
+        int shown = 0, total = 0;
+        auto closeGroup = [&] {
+            if (count)
+                count->setText(QString::number(shown) + QLatin1Char('/') + QString::number(total));
+        };
+        for (const Item &it : panelItems()) {
+            if (group != QLatin1String(it.group)) {
+                closeGroup();
+                group = QString::fromLatin1(it.group);
+                shown = total = 0;
+                auto *box = new QWidget;
+                box->setObjectName(QStringLiteral("panelGroup"));
+                card = new QVBoxLayout(box);
+                auto *head = new QHBoxLayout;
+                auto *name = new QLabel(group, box);
+                name->setStyleSheet(QStringLiteral("font-weight: bold;"));
+                head->addWidget(name);
+                head->addStretch(1);
+                count = new QLabel(box);
+                count->setObjectName(QStringLiteral("groupCount"));
+                head->addWidget(count);
+                card->addLayout(head);
+                list->addWidget(box);
+            }
+            const QString itemName = QString::fromLatin1(it.name);
+            const bool on = isVisible(role, itemName);
+            ++total;
+            shown += on ? 1 : 0;
+            auto *row = new QHBoxLayout;
+            row->addWidget(MaterialIcons::label(MaterialIcons::byName(QString::fromLatin1(it.icon)), 22,
+                                                on ? QColor::fromRgba(0xFF3279B6) : QColor(Qt::lightGray)));
+            auto *sw = new KSwitch(on, [this, role, itemName](bool v) { setItemVisible(role, itemName, v); },
+                                   QString::fromLatin1(it.text));
+            sw->setObjectName(QStringLiteral("panelSwitch_%1_%2").arg(role).arg(itemName));
+            sw->setAccessibleName(QString::fromLatin1(it.text));
+            row->addWidget(sw, 1);
+            card->addLayout(row);
+        }
+        closeGroup();
+        list->addStretch(1);
+    }
+}

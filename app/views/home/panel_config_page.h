@@ -1,0 +1,45 @@
+#pragma once
+// "Panel Permissions": per role (Learner, Parent, Teacher) a switch per home panel item; each
+// change is saved at once and the app's cached rules are reloaded. Reads the backend itself
+// each time it opens.
+#include <QHash>
+#include <QMap>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+
+class KTabController;
+class CustomAppBar;
+
+class PanelConfigPage : public QWidget {
+    Q_OBJECT
+public:
+    struct Item {
+        const char *group;
+        const char *name;
+        const char *text;
+        const char *icon;
+    };
+    static const QList<Item> &panelItems();
+    static const QList<std::pair<int, QString>> &panelRoles();
+
+    explicit PanelConfigPage(QWidget *parent = nullptr);
+
+    bool isLoading() const { return m_loading; }
+    bool isVisible(int role, const QString &item) const { return m_visibility.value(role).value(item, true); }
+    // The page's reading of a reply: the last rule of a role and item wins; unknown roles are skipped.
+    static QMap<int, QHash<QString, bool>> readVisibility(const QList<Json> &rules);
+    // A user's switch change.
+    void setItemVisible(int role, const QString &item, bool visible);
+
+private:
+    QCoro::Task<> load();
+    QCoro::Task<> save(int role, QString item, bool visible, bool old);
+    void rebuild();
+
+    bool m_loading = true;
+    QMap<int, QHash<QString, bool>> m_visibility;
+    KTabController *m_tabs = nullptr;
+    QList<class QVBoxLayout *> m_lists;
+};

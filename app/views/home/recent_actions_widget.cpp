@@ -1,0 +1,134 @@
+#include "recent_actions_widget.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "controllers/home/recent_actions_controller.h"
+#include "core/di.h"
+#include "widgets/style/material_icons.h"
+
+namespace recent_actions_widget_detail {
+struct ItemLook {
+    const char *type;
+    const char *glyph;
+    QRgb bg;
+    QRgb icon;
+};
+const ItemLook kLooks[] = {
+    {"BooksOut", "book", 0xffefebe9, 0xff6d4c41},          {"DailyActivities", "list_alt", 0xffe0f7fa, 0xff00acc1},
+    {"TimeTable", "calendar_today", 0xffe8f5e9, 0xff43a047}, {"LearnerNotes", "note", 0xffe0f2f1, 0xff00897b},
+    {"Merits", "star", 0xfffff8e1, 0xffffa000},             {"SportTimeTable", "sports", 0xfffff3e0, 0xfffb8c00},
+    {"Marks", "grade", 0xfff3e5f5, 0xff8e24aa},             {"Raport", "assessment", 0xffe8eaf6, 0xff3949ab},
+    {"ActivityScan", "qr_code_scanner", 0xffe3f2fd, 0xff1e88e5}, {"KoshuisEtes", "restaurant", 0xffffebee, 0xffe53935},
+    {"GoingHome", "home", 0xffe8f5e9, 0xff43a047},          {"Absent", "person_off", 0xfffafafa, 0xff757575},
+    {"Calendar", "event", 0xffede7f6, 0xff5e35b1},          {"Attendance", "fact_check", 0xffe3f2fd, 0xff1e88e5},
+    {"Classes", "class", 0xffe0f2f1, 0xff00897b},           {"ChatMessages", "chat_bubble", 0xffe1f5fe, 0xff0288d1},
+    {"MyForms", "description", 0xfffce4ec, 0xffd81b60},     {"Elections", "how_to_vote", 0xffe8eaf6, 0xff3949ab},
+    {"BusTrips", "directions_bus", 0xfffbe9e7, 0xfff4511e}, {"TrackBus", "map", 0xffe3f2fd, 0xff1e88e5},
+    {"SignedOutToday", "exit_to_app", 0xfffbe9e7, 0xfff4511e}, {"PayFees", "payment", 0xffe8f5e9, 0xff43a047},
+    {"Bookings", "storefront", 0xffede7f6, 0xff5e35b1},
+};
+} // namespace recent_actions_widget_detail
+
+RecentActionsWidget::Look RecentActionsWidget::lookFor(const QString &iconName) {
+    using namespace recent_actions_widget_detail;
+    bool isNumber = false;
+    const int code = iconName.toInt(&isNumber);
+    if (isNumber)
+        return Look{char16_t(code), 0xFFE3F2FD, 0xFF1976D2};
+    const ItemLook *look = &kLooks[0];
+    for (const ItemLook &l : kLooks)
+        if (iconName == QLatin1String(l.type))
+            look = &l;
+    return Look{MaterialIcons::byName(QString::fromLatin1(look->glyph)), look->bg, look->icon};
+}
+
+RecentActionsWidget::RecentActionsWidget(const QString &panelSource, std::function<void(const RecentActionModel &)> onTap,
+                                         QWidget *parent)
+    : QWidget(parent), m_panel(panelSource), m_onTap(std::move(onTap)) {
+    setObjectName(QStringLiteral("recentActions"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_box = new QWidget(this);
+    m_box->setObjectName(QStringLiteral("recentActionsBox"));
+    m_box->setStyleSheet(QStringLiteral("#recentActionsBox { background: #F5F5F5; border-radius: 12px; }"));
+    auto *bl = new QVBoxLayout(m_box);
+    auto *header = new QHBoxLayout;
+    header->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("history")), 20, QColor::fromRgba(0xFF3279B6)));
+    auto *title = new QLabel(QStringLiteral("Recently Used"), m_box);
+    title->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    header->addWidget(title);
+    header->addStretch(1);
+    bl->addLayout(header);
+    auto *scroll = new QScrollArea(m_box);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFixedHeight(95 + 20);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *rowWidget = new QWidget;
+    m_row = new QHBoxLayout(rowWidget);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(16);
+    scroll->setWidget(rowWidget);
+    bl->addWidget(scroll);
+    outer->addWidget(m_box);
+    if (auto *c = Di::tryFind<RecentActionsController>())
+        connect(&c->recentActions, &Notifier::changed, this, [this] { rebuild(); });
+    rebuild();
+}
+
+void RecentActionsWidget::rebuild() {
+    while (QLayoutItem *item = m_row->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    auto *c = Di::tryFind<RecentActionsController>();
+    const QList<RecentActionModel> actions = c ? c->getRecentForPanel(m_panel) : QList<RecentActionModel>{};
+    m_box->setVisible(!actions.isEmpty());
+    setVisible(!actions.isEmpty());
+    for (const RecentActionModel &a : actions) {
+        const Look look = lookFor(a.iconName);
+        auto *chip = new QPushButton;
+        chip->setObjectName(QStringLiteral("recentChip"));
+        chip->setAccessibleName(a.label);
+        chip->setToolTip(a.label);
+        chip->setMinimumWidth(80);
+        chip->setMaximumWidth(100);
+        chip->setFixedHeight(95);
+        chip->setFlat(true);
+        auto *cl = new QVBoxLayout(chip);
+        cl->setContentsMargins(0, 0, 0, 0);
+        auto *square = MaterialIcons::label(look.icon, 28, QColor::fromRgba(look.iconColor), chip);
+        square->setFixedSize(56, 56);
+        square->setAlignment(Qt::AlignCenter);
+        square->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px;")
+                                  .arg(QColor::fromRgba(look.background).name(), QColor::fromRgba(look.iconColor).name()));
+        cl->addWidget(square, 0, Qt::AlignHCenter);
+        auto *label = new QLabel(chip);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label->setFixedWidth(80);
+        label->setText(label->fontMetrics().elidedText(a.label, Qt::ElideRight, 150));
+        cl->addWidget(label, 0, Qt::AlignHCenter);
+        const RecentActionModel action = a;
+        connect(chip, &QPushButton::clicked, this, [this, action] {
+            if (m_onTap)
+                m_onTap(action);
+        });
+        m_row->addWidget(chip);
+    }
+    m_row->addStretch(1);
+}
+
+QStringList RecentActionsWidget::chipLabels() const {
+    QStringList out;
+    for (int i = 0; i < m_row->count(); ++i)
+        if (auto *w = m_row->itemAt(i)->widget(); w && !w->accessibleName().isEmpty())
+            out.append(w->accessibleName());
+    return out;
+}

@@ -1,0 +1,221 @@
+// The home screen, the menu page, the drawer's menu list, the camera page, menu granting and the
+// panel permissions page through the real widgets.
+#include "channels/channels_fixture.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+#include "controllers/home/panel_config_controller.h"
+#include "models/record_fields.h"
+#include "controllers/home/recent_actions_controller.h"
+#include "core/async.h"
+#include "nav/auth_middleware.h"
+#include "routes/app_pages.h"
+#include "ui/navigator.h"
+#include "views/home/drawer_menu_list.h"
+#include "views/home/home.h"
+#include "views/home/menu_assign.h"
+#include "views/home/menu_card.h"
+#include "views/home/menu_options.h"
+#include "views/home/panel_config_page.h"
+#include "views/home/take_picture_screen.h"
+#include "widgets/builders/k_tab_controller.h"
+#include "widgets/input/k_switch.h"
+
+namespace home_screens_test_detail {
+Json menuEntry(const char *id, const char *name, const char *page, const char *need, Json children = Json::array()) {
+    return Json{{"ID", id}, {"Naam", name}, {"pageName", page}, {"needRole", need}, {"icon_int", "59404"},
+                {"mStatus", "0"}, {"displayMenu", std::move(children)}};
+}
+Json sampleMenu() {
+    return Json::array({menuEntry("10", "classroom", "", "",
+                                  Json::array({menuEntry("11", "My Classes", "/teacherClasses", "1,2"),
+                                               menuEntry("12", "Assessments", "/assessments", "1,2")})),
+                        menuEntry("70", "Help", "/help", ""),
+                        menuEntry("80", "Elections", "/elections", "1,2")});
+}
+} // namespace home_screens_test_detail
+
+class HomeScreensTest : public ChannelsFixture {
+protected:
+    void SetUp() override {
+        ChannelsFixture::SetUp();
+        useRealNavigator();
+        Navigator::setAnimationsEnabled(false);
+        host.resize(900, 800);
+        host.show();
+        Navigator::instance().setHost(&host);
+        installAppRoutes();
+        AuthMiddleware::redirect(QString());
+        backend.reply("getUserMenu", Json{{"success", true}, {"data", home_screens_test_detail::sampleMenu()}});
+    }
+    ChannelController &enter(const char *roleId, const char *orgType = "school") {
+        auto &c = start();
+        Json s = school("501", roleId);
+        s["org_type"] = orgType;
+        c.selectedChannel.set(ChannelsModel::fromJson(s));
+        c.menuList.set(readList<MenuModel>(home_screens_test_detail::sampleMenu(), "menu", OnBadItem::Fail));
+        Di::putPermanent<RecentActionsController>();
+        return c;
+    }
+    template <class T>
+    T *open(const QString &route) {
+        fireAndForget(Navigator::instance().offAllNamed(route), "open");
+        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<T *>(Navigator::instance().currentPage()) != nullptr; }))
+            << Navigator::instance().currentRoute().toStdString();
+        return qobject_cast<T *>(Navigator::instance().currentPage());
+    }
+    QWidget host;
+};
+
+TEST_F(HomeScreensTest, AdministratorHomeShowsPanelPollsAndMenuTilesAndSettlesOnThePanel) {
+    enter("1");
+    Home *home = open<Home>("/homeSR");
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->tabLabels(), QStringList({"Home", "Teachers Panel", "Polls / Peilings", "Menu", "Contact us"}));
+    EXPECT_TRUE(testutil::waitUntil([home] { return home->tabController()->index() == 1; }));
+    EXPECT_EQ(Home::lastSelectedTabIndex, 1);
+    EXPECT_TRUE(consoleHas("🟢 Home.initState: roleId=1, hasRolePanel=true, tabCount=5"));
+    auto *menu = home->findChild<MenuOptions *>();
+    ASSERT_TRUE(menu);
+    // Capitals sort first; a category's children by name; a category without children is its own tile.
+    EXPECT_EQ(menu->sectionNames(), QStringList({"Elections", "Help", "classroom"}));
+    EXPECT_EQ(menu->tileLabels(), QStringList({"Elections", "Help", "Assessments", "My Classes"}));
+}
+
+TEST_F(HomeScreensTest, GuestGetsThreeTabsAndTheMenuFirst) {
+    enter("0");
+    Home *home = open<Home>("/homeSR");
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->tabLabels(), QStringList({"Home", "Menu", "Contact us"}));
+    EXPECT_TRUE(testutil::waitUntil([home] { return home->tabController()->index() == 1; }));
+}
+
+TEST_F(HomeScreensTest, YouthMovementSchoolHandsOver) {
+    enter("3", "voortrekkers");
+    fireAndForget(Navigator::instance().offAllNamed("/home"), "open");
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/voortrekkers"; }));
+}
+
+TEST_F(HomeScreensTest, HomeWithoutSchoolGoesToThePicker) {
+    start();
+    fireAndForget(Navigator::instance().offAllNamed("/home"), "open");
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SwitchChannels"; }));
+}
+
+TEST_F(HomeScreensTest, PermissionDeniedRelinkAndMissingPage) {
+    auto &c = enter("4");
+    QList<RolesModel> roles;
+    for (auto [id, desc] : {std::pair{"1", "Administrator"}, std::pair{"2", "Teacher"}}) {
+        RolesModel r;
+        r.RoleID = id;
+        r.RolDesc = desc;
+        roles.append(r);
+    }
+    c.gAllRoles.set(roles);
+    // A category without children is checked like every other entry.
+    MenuOptions::onPress(c.menuList.get()[2]);
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    QWidget *popup = Navigator::instance().topWidget();
+    bool found = false;
+    for (QLabel *l : popup->findChildren<QLabel *>())
+        found = found || l->text() == "You need a permission of Administrator,Teacher,";
+    EXPECT_TRUE(found);
+    Navigator::instance().back();
+
+    MenuModel missing;
+    missing.Naam = "Old";
+    missing.pageName = "/noSuchPage";
+    MenuOptions::onPress(missing);
+    EXPECT_TRUE(toastTexts().contains("Navigation Error: The requested page is not available"));
+}
+
+TEST_F(HomeScreensTest, TappedTilesAreRecordedAndReplayed) {
+    enter("1");
+    auto *page = open<MenuOptions>("/MenuOptionsIcons");
+    ASSERT_TRUE(page);
+    MenuOptions::trackMenuAction(Di::find<ChannelController>().menuList.get()[1]);
+    auto &recent = Di::find<RecentActionsController>();
+    ASSERT_EQ(recent.getRecentForPanel("menu").size(), 1);
+    EXPECT_EQ(recent.getRecentForPanel("menu").first().actionId, QStringLiteral("menu_/help"));
+    EXPECT_EQ(recent.getRecentForPanel("menu").first().iconName, QStringLiteral("59404"));
+    MenuOptions::onRecentMenuActionTap("menu_/help");
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/help"; }));
+}
+
+TEST_F(HomeScreensTest, DrawerListsEntriesByNameAndOpensGroups) {
+    auto &c = enter("1");
+    DrawerMenuList list;
+    EXPECT_EQ(list.entryTexts(), QStringList({"Elections", "Help", "classroom"}));
+    for (QToolButton *b : list.findChildren<QToolButton *>())
+        if (b->text() == "classroom")
+            b->click();
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/MenuOptions"; }));
+    EXPECT_EQ(c.currentMenu.get().ID, QStringLiteral("10"));
+    auto *page = qobject_cast<MenuOptions *>(Navigator::instance().currentPage());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->tileLabels(), QStringList({"Assessments", "My Classes"}));
+
+    c.menuList.set({});
+    c.update();
+    EXPECT_TRUE(testutil::waitUntil([&list] { return list.entryTexts().isEmpty(); }));
+}
+
+TEST_F(HomeScreensTest, CameraPageSaysItIsNotAvailable) {
+    start();
+    auto *page = open<TakePictureScreen>("/TakePictureScreen");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->findChild<QLabel *>("cameraUnavailable")->text(), QStringLiteral("Camera is not available on desktop"));
+}
+
+TEST_F(HomeScreensTest, RoleGrantPreselectsGrantedEntriesAndSendsTheSelection) {
+    auto &c = enter("1");
+    Json all = home_screens_test_detail::sampleMenu();
+    all[0]["displayMenu"][0]["mStatus"] = "1";
+    all[2]["mStatus"] = "1";
+    backend.reply("getAllMenus", Json{{"success", true}, {"data", all}});
+    backend.reply("addGroupPerm", Json{{"success", true}});
+    RolesModel teacher;
+    teacher.RoleID = "2";
+    teacher.RolDesc = "Teacher";
+    c.selectedRole.set(teacher);
+    auto *page = open<MenuAssign>("/menuAssign");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedMenuIds().size() == 2; }));
+    EXPECT_EQ(backend.requests("getAllMenus").first().field("UserPerms"), QStringLiteral("2"));
+    page->toggle("80");
+    page->toggle("12");
+    EXPECT_EQ(page->grantedList(), QStringLiteral("11,12,"));
+    page->add();
+    ASSERT_TRUE(testutil::waitUntil([this] { return !backend.requests("addGroupPerm").isEmpty(); }));
+    const auto sent = backend.requests("addGroupPerm").first();
+    EXPECT_EQ(sent.field("Granted"), QStringLiteral("11,12,"));
+    EXPECT_EQ(sent.field("rID"), QStringLiteral("2"));
+    EXPECT_EQ(sent.field("SID"), QStringLiteral("501"));
+}
+
+TEST_F(HomeScreensTest, PanelSwitchSavesAndAFailedSaveTurnsBack) {
+    enter("1");
+    auto &panels = Di::putPermanent<PanelConfigController>();
+    backend.reply("getPanelConfig", Json{{"success", true},
+                                         {"config", Json::array({Json{{"role_id", "3"}, {"item_type", "PayFees"}, {"is_visible", "1"}},
+                                                                 Json{{"role_id", "3"}, {"item_type", "PayFees"}, {"is_visible", "0"}}})}});
+    backend.reply("savePanelConfig", Json{{"success", true}});
+    auto *page = open<PanelConfigPage>("/panelConfig");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
+    EXPECT_FALSE(page->isVisible(3, "PayFees")); // the page shows the last rule
+    page->setItemVisible(4, "Marks", false);
+    ASSERT_TRUE(testutil::waitUntil([this] { return !backend.requests("savePanelConfig").isEmpty(); }));
+    const auto sent = backend.requests("savePanelConfig").first();
+    EXPECT_EQ(sent.field("role_id"), QStringLiteral("4"));
+    EXPECT_EQ(sent.field("item_type"), QStringLiteral("Marks"));
+    EXPECT_EQ(sent.field("is_visible"), QStringLiteral("0"));
+    EXPECT_FALSE(page->isVisible(4, "Marks"));
+    EXPECT_TRUE(testutil::waitUntil([&panels] { return panels.currentSid == "501"; }));
+
+    backend.reply("savePanelConfig", Json{{"success", false}, {"desc", "Locked"}});
+    page->setItemVisible(2, "Marks", false);
+    EXPECT_TRUE(testutil::waitUntil([page] { return page->isVisible(2, "Marks"); }));
+    EXPECT_TRUE(toastTexts().contains("Error: Failed to save: Locked"));
+}
