@@ -227,3 +227,45 @@ TEST_F(SampleBackendTest, SchoolSearchJoinCreateAndLeaveAreKeptForTheRun) {
 }
 
 } // namespace sample_backend_test
+
+namespace sample_backend_test {
+// Names of the top-level entries and of every child, in order.
+QStringList menuNames(const Json &menu) {
+    QStringList out;
+    for (const Json &c : menu) {
+        out << QString::fromStdString(c["Naam"].get<std::string>());
+        for (const Json &e : c["displayMenu"])
+            out << QString::fromStdString(e["Naam"].get<std::string>());
+    }
+    return out;
+}
+} // namespace sample_backend_test
+
+TEST_F(sample_backend_test::SampleBackendTest, MenuPerRoleGrantsAndPanelRulesAreKeptForTheRun) {
+    using sample_backend_test::menuNames;
+    const Json admin = call({{"path", "getUserMenu"}, {"SID", "501"}, {"UserPerms", "1"}, {"UID", "1001"}}).body["data"];
+    const Json teacher = call({{"path", "getUserMenu"}, {"SID", "502"}, {"UserPerms", "2"}, {"UID", "1001"}}).body["data"];
+    EXPECT_TRUE(menuNames(admin).contains("Menu Permissions"));
+    EXPECT_TRUE(menuNames(teacher).contains("My Classes"));
+    EXPECT_FALSE(menuNames(teacher).contains("Menu Permissions"));
+    EXPECT_FALSE(menuNames(teacher).contains("Pay Fees"));
+
+    // Granting replaces the role's entries; the full catalogue marks them.
+    EXPECT_EQ(call({{"path", "addGroupPerm"}, {"SID", "502"}, {"rID", "2"}, {"Granted", "31,21,"}}).body["success"], true);
+    EXPECT_EQ(menuNames(call({{"path", "getUserMenu"}, {"SID", "502"}, {"UserPerms", "2"}, {"UID", "1001"}}).body["data"]),
+              QStringList({"Communication", "Polls", "School Fees", "Pay Fees"}));
+    const Json all = call({{"path", "getAllMenus"}, {"SID", "502"}, {"UserPerms", "2"}, {"UID", "0"}, {"adminPortal", "0"}}).body["data"];
+    int granted = 0;
+    for (const Json &c : all)
+        for (const Json &e : c["displayMenu"])
+            granted += e["mStatus"] == "1" ? 1 : 0;
+    EXPECT_EQ(granted, 2);
+
+    EXPECT_FALSE(call({{"path", "getPermCategories"}}).body["data"].empty());
+    const Json rules = call({{"path", "getPanelConfig"}, {"SID", "501"}}).body["config"];
+    ASSERT_TRUE(rules.is_array());
+    const size_t before = rules.size();
+    EXPECT_EQ(call({{"path", "savePanelConfig"}, {"SID", "501"}, {"role_id", "4"}, {"item_type", "Marks"}, {"is_visible", "0"}})
+                  .body["success"], true);
+    EXPECT_EQ(call({{"path", "getPanelConfig"}, {"SID", "501"}}).body["config"].size(), before + 1);
+}

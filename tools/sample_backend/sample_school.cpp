@@ -7,6 +7,7 @@
 
 #include "core/console.h"
 #include "sample_channels.h"
+#include "sample_home.h"
 #include "sample_classroom.h"
 #include "sample_media.h"
 #include "sample_fees.h"
@@ -89,6 +90,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_channels = std::make_shared<SampleChannels>();
     if (!m_channels->load(fixturesDir, error))
         return false;
+    m_home = std::make_shared<SampleHome>();
+    if (!m_home->load(fixturesDir, error))
+        return false;
     m_classroom = std::make_shared<SampleClassroom>();
     if (!m_classroom->load(fixturesDir, error))
         return false;
@@ -117,6 +121,8 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = signIn(request);
     } else if (auto channels = m_channels ? m_channels->answer(request) : std::nullopt) {
         reply = *channels;
+    } else if (auto home = m_home ? m_home->answer(request) : std::nullopt) {
+        reply = *home;
     } else if (auto classroom = m_classroom ? m_classroom->answer(request) : std::nullopt) {
         reply = *classroom;
     } else if (auto media = m_media ? m_media->answer(request) : std::nullopt) {

@@ -16,6 +16,7 @@
 class SampleChannels;
 class SampleClassroom;
 class SampleFees;
+class SampleHome;
 class SampleMedia;
 class SampleIdentity;
 class SamplePayments;
@@ -42,6 +43,7 @@ private:
     QHash<QString, QByteArray> m_replies; // action -> reply body
     QByteArray m_appcast;                 // the desktop update feed, "/updates/appcast.xml"
     std::shared_ptr<SampleChannels> m_channels;   // schools and memberships, changed by the run
+    std::shared_ptr<SampleHome> m_home;            // menu, grants and panel rules, changed by the run
     std::shared_ptr<SampleClassroom> m_classroom;
     std::shared_ptr<SampleFees> m_fees;
     std::shared_ptr<SampleMedia> m_media;      // face records and NFC tags, changed by the run

@@ -1,0 +1,131 @@
+#include "sample_home.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "stand_in_backend.h"
+
+namespace sample_home_detail {
+QString text(const Json &v) {
+    return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump()));
+}
+Json ok(Json data) { return Json{{"success", true}, {"code", 200}, {"data", std::move(data)}}; }
+// The IDs of every entry (categories and children) whose roles include `role` or are open.
+void defaults(const Json &list, const QString &role, QSet<QString> &out) {
+    for (const Json &e : list) {
+        const QStringList need = text(e.value("needRole", Json(""))).split(',', Qt::SkipEmptyParts);
+        if (need.isEmpty() || need.contains(role))
+            out.insert(text(e.value("ID", Json(""))));
+        defaults(e.value("displayMenu", Json::array()), role, out);
+    }
+}
+QSet<QString> idsOf(const QString &granted) {
+    QSet<QString> out;
+    for (const QString &id : granted.split(',', Qt::SkipEmptyParts))
+        out.insert(id.trimmed());
+    return out;
+}
+} // namespace sample_home_detail
+
+bool SampleHome::load(const QString &fixturesDir, QString *error) {
+    QFile f(QDir(fixturesDir).filePath("home/home.json"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read %1").arg(f.fileName());
+        return false;
+    }
+    std::optional<Json> j = tryParseJson(f.readAll());
+    if (!j || !j->is_object() || !(*j)["menu"].is_array()) {
+        *error = QStringLiteral("Not a menu file: %1").arg(f.fileName());
+        return false;
+    }
+    m_menu = (*j)["menu"];
+    m_panel = j->value("panelConfig", Json::object());
+    return true;
+}
+
+QSet<QString> SampleHome::grantsOfRole(const QString &role) const {
+    QSet<QString> out;
+    sample_home_detail::defaults(m_menu, role, out);
+    return out;
+}
+
+// The catalogue narrowed to granted entries; a category stays when it or a child is granted.
+Json SampleHome::filtered(const QSet<QString> &granted, bool all) const {
+    using sample_home_detail::text;
+    Json out = Json::array();
+    for (const Json &category : m_menu) {
+        Json c = category;
+        Json children = Json::array();
+        for (const Json &child : category.value("displayMenu", Json::array()))
+            if (all || granted.contains(text(child.value("ID", Json("")))))
+                children.push_back(child);
+        const bool own = all || granted.contains(text(category.value("ID", Json(""))));
+        if (children.empty() && !(own && category.value("displayMenu", Json::array()).empty()))
+            continue;
+        c["displayMenu"] = children;
+        out.push_back(c);
+    }
+    return out;
+}
+
+// The whole catalogue with "mStatus" "1" on granted entries.
+Json SampleHome::marked(const QSet<QString> &granted) const {
+    using sample_home_detail::text;
+    Json out = m_menu;
+    for (Json &category : out) {
+        category["mStatus"] = granted.contains(text(category.value("ID", Json("")))) ? "1" : "0";
+        for (Json &child : category["displayMenu"])
+            child["mStatus"] = granted.contains(text(child.value("ID", Json("")))) ? "1" : "0";
+    }
+    return out;
+}
+
+std::optional<StandInReply> SampleHome::answer(const StandInRequest &r) {
+    using namespace sample_home_detail;
+    const QString sid = r.field("SID");
+    if (r.action == QLatin1String("getUserMenu")) {
+        const QStringList roles = r.field("UserPerms").split(',', Qt::SkipEmptyParts);
+        QSet<QString> granted = m_userGrants.value(sid + ':' + r.field("UID"));
+        for (const QString &role : roles)
+            granted.unite(m_roleGrants.contains(sid + ':' + role) ? m_roleGrants.value(sid + ':' + role) : grantsOfRole(role));
+        return StandInReply::json(ok(filtered(granted, roles.contains(QStringLiteral("1")))));
+    }
+    if (r.action == QLatin1String("getAllMenus")) {
+        if (r.field("adminPortal") == QLatin1String("1"))
+            return StandInReply::json(ok(Json::array()));
+        const QString role = r.field("UserPerms");
+        QSet<QString> granted;
+        if (role != QLatin1String("0"))
+            granted = m_roleGrants.contains(sid + ':' + role) ? m_roleGrants.value(sid + ':' + role) : grantsOfRole(role);
+        else
+            granted = m_userGrants.value(sid + ':' + r.field("UID"));
+        return StandInReply::json(ok(marked(granted)));
+    }
+    if (r.action == QLatin1String("addGroupPerm")) {
+        m_roleGrants.insert(sid + ':' + r.field("rID"), idsOf(r.field("Granted")));
+        return StandInReply::json(Json{{"success", true}, {"code", 200}});
+    }
+    if (r.action == QLatin1String("addSpecialPerm")) {
+        m_userGrants.insert(sid + ':' + r.field("UID"), idsOf(r.field("Granted")));
+        return StandInReply::json(Json{{"success", true}, {"code", 200}});
+    }
+    if (r.action == QLatin1String("getPanelConfig"))
+        return StandInReply::json(Json{{"success", true}, {"code", 200}, {"config", m_panel.value(sid.toStdString(), Json::array())}});
+    if (r.action == QLatin1String("savePanelConfig")) {
+        Json &rules = m_panel[sid.toStdString()];
+        if (!rules.is_array())
+            rules = Json::array();
+        Json rule{{"role_id", r.field("role_id")}, {"item_type", r.field("item_type")}, {"is_visible", r.field("is_visible")}};
+        bool replaced = false;
+        for (Json &old : rules)
+            if (text(old.value("role_id", Json(""))) == r.field("role_id") &&
+                text(old.value("item_type", Json(""))) == r.field("item_type")) {
+                old = rule;
+                replaced = true;
+            }
+        if (!replaced)
+            rules.push_back(rule);
+        return StandInReply::json(Json{{"success", true}, {"code", 200}});
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The sample school's menu, roles, menu grants and panel visibility rules, kept in memory for a
+// run. Seeded from "home/home.json": the whole menu catalogue (each entry with the roles that may
+// open it) and the panel rules per school. Every role starts granted the
+// entries its roles may open; granting menus to a role or a user replaces its grants, and saving
+// a panel rule changes the rules, until the program ends.
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+#include "core/json.h"
+
+struct StandInRequest;
+struct StandInReply;
+
+class SampleHome {
+public:
+    bool load(const QString &fixturesDir, QString *error);
+    std::optional<StandInReply> answer(const StandInRequest &request);
+
+private:
+    QSet<QString> grantsOfRole(const QString &role) const;
+    Json filtered(const QSet<QString> &granted, bool all) const;
+    Json marked(const QSet<QString> &granted) const;
+
+    Json m_menu = Json::array();
+    Json m_panel = Json::object();
+    QHash<QString, QSet<QString>> m_roleGrants; // school:role -> granted IDs (missing: the default)
+    QHash<QString, QSet<QString>> m_userGrants; // school:user -> granted IDs
+};
