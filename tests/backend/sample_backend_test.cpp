@@ -239,10 +239,8 @@ QStringList menuNames(const Json &menu) {
     }
     return out;
 }
-} // namespace sample_backend_test
 
-TEST_F(sample_backend_test::SampleBackendTest, MenuPerRoleGrantsAndPanelRulesAreKeptForTheRun) {
-    using sample_backend_test::menuNames;
+TEST_F(SampleBackendTest, MenuPerRoleGrantsAndPanelRulesAreKeptForTheRun) {
     const Json admin = call({{"path", "getUserMenu"}, {"SID", "501"}, {"UserPerms", "1"}, {"UID", "1001"}}).body["data"];
     const Json teacher = call({{"path", "getUserMenu"}, {"SID", "502"}, {"UserPerms", "2"}, {"UID", "1001"}}).body["data"];
     EXPECT_TRUE(menuNames(admin).contains("Menu Permissions"));
@@ -269,3 +267,4 @@ TEST_F(sample_backend_test::SampleBackendTest, MenuPerRoleGrantsAndPanelRulesAre
                   .body["success"], true);
     EXPECT_EQ(call({{"path", "getPanelConfig"}, {"SID", "501"}}).body["config"].size(), before + 1);
 }
+} // namespace sample_backend_test

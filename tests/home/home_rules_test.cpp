@@ -57,10 +57,12 @@ TEST(MenuRules, PermissionCases) {
     for (const Case &c : cases) {
         const auto g = MenuAccess::checkIfGranted(entry(c.need), c.role, c.link, roles());
         EXPECT_EQ(g.kind, c.kind) << c.need << " / " << c.role;
-        if (c.kind == K::Denied)
+        if (c.kind == K::Denied) {
             EXPECT_EQ(MenuAccess::permissionMessage(g.roleNames), QString::fromUtf8(c.message));
-        if (c.kind == K::Relink)
+        }
+        if (c.kind == K::Relink) {
             EXPECT_EQ(g.roleId, QStringLiteral("3"));
+        }
     }
 }
 

@@ -20,6 +20,7 @@
 #include "plugins/i_identity_provider.h"
 #include "plugins/plugin_error.h"
 #include "routes/app_pages.h"
+#include "routes/page_registry.h"
 #include "routes/not_available_page.h"
 #include "ui/navigator.h"
 #include "accessibility_audit.h"
@@ -391,6 +392,7 @@ TEST_F(SignInKeyboardTest, AScreenReaderFindsEveryControlNamedAndEachLinkOpensIt
 TEST_F(ScreensTest, NotAvailablePageOffersBackOrSignOutAndSignOutWorks) {
     storeSession(Clock::now().addDays(3), Clock::now());
     startControllers();
+    PageRegistry::remove("/home"); // the home page is built now: stand in for a page that is not
     fireAndForget(Navigator::instance().offAllNamed("/"), "open");
     ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/home"; }, 8000)) << route().toStdString();
     auto *root = page<NotAvailablePage>();
