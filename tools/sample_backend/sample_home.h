@@ -1,5 +1,5 @@
 #pragma once
-// The sample school's menu, roles, menu grants and panel visibility rules, kept in memory for a
+// The sample school's menu, menu grants and panel visibility rules, kept in memory for a
 // run. Seeded from "home/home.json": the whole menu catalogue (each entry with the roles that may
 // open it) and the panel rules per school. Every role starts granted the
 // entries its roles may open; granting menus to a role or a user replaces its grants, and saving
