@@ -3,6 +3,7 @@
 #include "channels/channels_fixture.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <QToolButton>
 
 #include "controllers/home/panel_config_controller.h"
@@ -19,6 +20,7 @@
 #include "views/home/menu_options.h"
 #include "views/home/panel_config_page.h"
 #include "views/home/take_picture_screen.h"
+#include "widgets/cards/k_menu_icons.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/input/k_switch.h"
 
@@ -89,6 +91,22 @@ TEST_F(HomeScreensTest, GuestGetsThreeTabsAndTheMenuFirst) {
     ASSERT_TRUE(home);
     EXPECT_EQ(home->tabLabels(), QStringList({"Home", "Menu", "Contact us"}));
     EXPECT_TRUE(testutil::waitUntil([home] { return home->tabController()->index() == 1; }));
+}
+
+TEST_F(HomeScreensTest, MenuTabScrollsInsteadOfSqueezingItsTiles) {
+    host.resize(900, 260);
+    enter("0");
+    Home *home = open<Home>("/homeSR");
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(testutil::waitUntil([home] { return home->tabController()->index() == 1; }));
+    auto *menu = home->findChild<MenuOptions *>();
+    ASSERT_TRUE(menu);
+    const QList<KMenuIcons *> tiles = menu->findChildren<KMenuIcons *>();
+    ASSERT_EQ(tiles.size(), 4);
+    EXPECT_TRUE(testutil::waitUntil([&tiles] {
+        return std::all_of(tiles.begin(), tiles.end(),
+                           [](KMenuIcons *t) { return t->height() >= t->minimumSizeHint().height(); });
+    }));
 }
 
 TEST_F(HomeScreensTest, YouthMovementSchoolHandsOver) {

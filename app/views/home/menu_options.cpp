@@ -1,6 +1,7 @@
 #include "menu_options.h"
 
 #include <QGridLayout>
+#include <QScrollArea>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -212,7 +213,14 @@ MenuOptions::MenuOptions(bool allMenus, bool embedded, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     if (m_embedded) {
-        outer->addWidget(content);
+        // A tab of the home screen: the sections scroll instead of being squeezed into the tab.
+        auto *scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("menuScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(content);
+        outer->addWidget(scroll);
     } else {
         CustomAppBarOptions o;
         o.children = QList<QWidget *>{content};
