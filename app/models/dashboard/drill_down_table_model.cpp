@@ -1,0 +1,159 @@
+#include "drill_down_table_model.h"
+
+#include <QColor>
+#include <QFont>
+#include <cmath>
+
+#include "utils/type_util.h"
+
+namespace drill_down_table_model_detail {
+const Json &member(const Json &row, const QString &key) {
+    static const Json null;
+    if (!row.is_object())
+        return null;
+    const auto it = row.find(key.toStdString());
+    return it == row.end() ? null : *it;
+}
+} // namespace drill_down_table_model_detail
+
+DrillDownTableModel::DrillDownTableModel(QList<Json> rows, QList<DrillDownColumn> columns, QObject *parent)
+    : QAbstractTableModel(parent), m_rows(std::move(rows)), m_columns(std::move(columns)) {
+    m_cells.resize(size_t(m_rows.size()) * size_t(m_columns.size()));
+    std::vector<std::string> keys;
+    for (const DrillDownColumn &c : m_columns)
+        keys.push_back(c.key.toStdString());
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const Json &row = m_rows[r];
+        for (int c = 0; c < m_columns.size(); ++c) {
+            Cell &cell = m_cells[size_t(r) * size_t(m_columns.size()) + size_t(c)];
+            static const Json null;
+            const Json *value = &null;
+            if (row.is_object()) {
+                const auto it = row.find(keys[size_t(c)]);
+                if (it != row.end())
+                    value = &*it;
+            }
+            if (!value->is_null()) {
+                cell.text = TypeUtil::textForm(*value);
+                cell.lower = cell.text.toLower();
+                if (value->is_number()) {
+                    cell.kind = Cell::Number;
+                    cell.number = value->get<double>();
+                } else {
+                    cell.kind = Cell::Text;
+                }
+            }
+            const DrillDownColumn &column = m_columns[c];
+            if (column.formatter)
+                cell.shown = column.formatter(*value);
+            else
+                cell.shown = cell.kind == Cell::Absent ? QStringLiteral("-") : cell.text;
+        }
+    }
+}
+
+int DrillDownTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+int DrillDownTableModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant DrillDownTableModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return cell(index.row(), index.column()).shown;
+    return {};
+}
+
+QVariant DrillDownTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
+        return m_columns[section].label;
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+QString DrillDownTableModel::shownText(const DrillDownColumn &column, const Json &row) {
+    const Json &v = drill_down_table_model_detail::member(row, column.key);
+    if (column.formatter)
+        return column.formatter(v);
+    return v.is_null() ? QStringLiteral("-") : TypeUtil::textForm(v);
+}
+
+QString DrillDownTableModel::shown(int row, int column) const { return cell(row, column).shown; }
+
+bool DrillDownTableModel::matches(int row, const QString &lowerNeedle) const {
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const Cell &x = cell(row, c);
+        if (x.kind != Cell::Absent && x.lower.contains(lowerNeedle))
+            return true;
+    }
+    return false;
+}
+
+int DrillDownTableModel::compare(int rowA, int rowB, int column) const {
+    const Cell &a = cell(rowA, column);
+    const Cell &b = cell(rowB, column);
+    if (a.kind == Cell::Absent || b.kind == Cell::Absent) {
+        if (a.kind == b.kind)
+            return 0;
+        return a.kind == Cell::Absent ? 1 : -1;
+    }
+    if (a.kind == Cell::Number && b.kind == Cell::Number) {
+        // NaN compares equal to everything, which keeps the sort's order well defined.
+        if (a.number < b.number)
+            return -1;
+        return b.number < a.number ? 1 : 0;
+    }
+    return a.text.compare(b.text, Qt::CaseSensitive);
+}
+
+DrillDownFilterProxy::DrillDownFilterProxy(DrillDownTableModel *source, QObject *parent)
+    : QSortFilterProxyModel(parent), m_model(source) {
+    setSourceModel(source);
+    setDynamicSortFilter(true);
+}
+
+void DrillDownFilterProxy::setSearch(const QString &text) {
+    const QString lower = text.toLower();
+    if (lower == m_search)
+        return;
+    m_search = lower;
+    invalidateFilter();
+}
+
+void DrillDownFilterProxy::toggleSort(int column) {
+    if (column < 0 || column >= m_model->columnCount())
+        return;
+    if (column == m_sortColumn) {
+        m_ascending = !m_ascending;
+    } else {
+        m_sortColumn = column;
+        m_ascending = true;
+    }
+    sort(m_sortColumn, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+QVariant DrillDownFilterProxy::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_model->columnCount())
+        return QSortFilterProxyModel::headerData(section, orientation, role);
+    const bool sorted = section == m_sortColumn;
+    if (role == Qt::DisplayRole) {
+        const QString mark = sorted ? (m_ascending ? QStringLiteral("↑") : QStringLiteral("↓")) : QStringLiteral("↕");
+        return m_model->columns()[section].label + QLatin1Char(' ') + mark;
+    }
+    if (role == Qt::ForegroundRole)
+        return sorted ? QColor(0x1976D2) : QColor(0x424242);
+    if (role == Qt::FontRole) {
+        QFont f;
+        f.setBold(true);
+        return f;
+    }
+    return QSortFilterProxyModel::headerData(section, orientation, role);
+}
+
+bool DrillDownFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const {
+    return m_search.isEmpty() || m_model->matches(sourceRow, m_search);
+}
+
+bool DrillDownFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const {
+    return m_model->compare(left.row(), right.row(), left.column()) < 0;
+}

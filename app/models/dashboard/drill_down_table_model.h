@@ -1,0 +1,78 @@
+#pragma once
+// The rows of a drill-down list as a table model: one row per row object, one column per
+// DrillDownColumn, the shown texts worked out once. The sort/filter proxy below searches the raw
+// values of the columns and sorts by them, so thousands of rows stay quick.
+#include <QAbstractTableModel>
+#include <QList>
+#include <QSortFilterProxyModel>
+#include <QString>
+#include <vector>
+
+#include "core/json.h"
+#include "models/dashboard/drill_down_column.h"
+
+class DrillDownTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    DrillDownTableModel(QList<Json> rows, QList<DrillDownColumn> columns, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    const QList<DrillDownColumn> &columns() const { return m_columns; }
+    const QList<Json> &rows() const { return m_rows; }
+
+    // The shown text of a value: the formatter's text, else the value's text, "-" when absent.
+    static QString shownText(const DrillDownColumn &column, const Json &row);
+    QString shown(int row, int column) const;
+    // Whether some column's raw value of the row contains the lower-case needle (case-insensitive).
+    bool matches(int row, const QString &lowerNeedle) const;
+    // Ascending order of two rows by a column: absent values last, numbers by value, anything
+    // else by the code units of its text. Negative, 0 or positive.
+    int compare(int rowA, int rowB, int column) const;
+
+private:
+    struct Cell {
+        enum Kind : quint8 { Absent, Number, Text };
+        Kind kind = Absent;
+        double number = 0;
+        QString text;  // raw value's text
+        QString lower; // text in lower case (the search's view)
+        QString shown;
+    };
+    const Cell &cell(int row, int column) const { return m_cells[size_t(row) * size_t(m_columns.size()) + size_t(column)]; }
+
+    QList<Json> m_rows;
+    QList<DrillDownColumn> m_columns;
+    std::vector<Cell> m_cells;
+};
+
+// Search and sort of a drill-down table: rows whose column values contain the search text, in the
+// order of the sort column (none: the order given). Tapping the sort column again flips the
+// direction; another column sorts ascending.
+class DrillDownFilterProxy : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit DrillDownFilterProxy(DrillDownTableModel *source, QObject *parent = nullptr);
+
+    void setSearch(const QString &text); // kept in lower case
+    QString searchText() const { return m_search; }
+    void toggleSort(int column);
+    int sortColumnIndex() const { return m_sortColumn; } // -1: none
+    bool ascending() const { return m_ascending; }
+    // Headings carry the sort mark: an up or down arrow on the sort column (in blue), a neutral
+    // up-and-down mark on the others.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+
+private:
+    DrillDownTableModel *m_model;
+    QString m_search;
+    int m_sortColumn = -1;
+    bool m_ascending = true;
+};

@@ -1,0 +1,87 @@
+#include "dashboard_drill_down_service.h"
+
+#include <stdexcept>
+
+#include "core/clock.h"
+#include "services/dashboard/dashboard_service.h"
+#include "services/learners/school_directory.h"
+#include "utils/http_service.h"
+
+namespace dashboard_drill_down_service_detail {
+QString day(int back) {
+    return Clock::now().toLocalTime().date().addDays(-back).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QCoro::Task<QList<Json>> fetchRows(QString action, Json params) {
+    Json all{{"SID", SchoolDirectory::selectedSid()}};
+    for (auto &item : params.items())
+        all[item.key()] = item.value();
+    CallOptions options;
+    options.kind = ValueKind::Any;
+    const GatewayReply r = co_await HttpService::instance().send(std::move(all), action, options);
+    if (!r.delivered()) {
+        DashboardDrillDownService::logServiceError(action, r.error);
+        co_return QList<Json>();
+    }
+    if (r.refused())
+        co_return QList<Json>();
+    try {
+        QList<Json> rows = DashboardDrillDownService::rowsOf(r.value);
+        co_return rows;
+    } catch (const std::exception &e) {
+        DashboardDrillDownService::logServiceError(action, QString::fromUtf8(e.what()));
+        co_return QList<Json>();
+    }
+}
+} // namespace dashboard_drill_down_service_detail
+
+QList<Json> DashboardDrillDownService::rowsOf(const Json &data) {
+    QList<Json> rows;
+    if (!data.is_object())
+        return rows;
+    const auto it = data.find("data");
+    if (it == data.end() || !it->is_array())
+        return rows;
+    rows.reserve(qsizetype(it->size()));
+    for (const Json &item : *it) {
+        if (!item.is_object())
+            throw std::runtime_error("a row is not an object");
+        rows.append(item);
+    }
+    return rows;
+}
+
+void DashboardDrillDownService::logServiceError(const QString &operation, const QString &error) {
+    dashboardDebug(QStringLiteral("❌ DashboardDrillDownService.") + operation + QStringLiteral(" Error: ") + error);
+}
+
+QCoro::Task<QList<Json>> DashboardDrillDownService::getFeeDetails(QString category) {
+    Json p = Json::object();
+    p["category"] = category;
+    return dashboard_drill_down_service_detail::fetchRows(QStringLiteral("getFeeDetails"), std::move(p));
+}
+
+QCoro::Task<QList<Json>> DashboardDrillDownService::getDisciplineDetails(QString category, std::optional<QString> dateFrom,
+                                                                         std::optional<QString> dateTo) {
+    using dashboard_drill_down_service_detail::day;
+    Json p = Json::object();
+    p["category"] = category;
+    p["date_from"] = dateFrom ? *dateFrom : day(30);
+    p["date_to"] = dateTo ? *dateTo : day(0);
+    return dashboard_drill_down_service_detail::fetchRows(QStringLiteral("getDisciplineDetails"), std::move(p));
+}
+
+QCoro::Task<QList<Json>> DashboardDrillDownService::getWhereaboutsDetails(QString status) {
+    Json p = Json::object();
+    p["status"] = status;
+    return dashboard_drill_down_service_detail::fetchRows(QStringLiteral("getWhereaboutsDetails"), std::move(p));
+}
+
+QCoro::Task<QList<Json>> DashboardDrillDownService::getAttendanceDetails(QString category, QString dateFrom,
+                                                                         QString dateTo) {
+    Json p = Json::object();
+    p["category"] = category;
+    p["date_from"] = dateFrom;
+    p["date_to"] = dateTo;
+    return dashboard_drill_down_service_detail::fetchRows(QStringLiteral("getAttendanceDetails"), std::move(p));
+}

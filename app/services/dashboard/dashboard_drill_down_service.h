@@ -1,0 +1,27 @@
+#pragma once
+// The detail rows behind the dashboard's figures: outstanding fees of a fee category, discipline
+// incidents of a category, attendance and whereabouts alerts. Rows are the reply's objects as they
+// arrive, found only under "data" inside the reply's data; any failure or other shape gives an
+// empty list, never an exception.
+#include <QList>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+
+class DashboardDrillDownService {
+public:
+    static QCoro::Task<QList<Json>> getFeeDetails(QString category);
+    // Missing dates: 30 days back up to today.
+    static QCoro::Task<QList<Json>> getDisciplineDetails(QString category, std::optional<QString> dateFrom = {},
+                                                         std::optional<QString> dateTo = {});
+    static QCoro::Task<QList<Json>> getWhereaboutsDetails(QString status);
+    static QCoro::Task<QList<Json>> getAttendanceDetails(QString category, QString dateFrom, QString dateTo);
+
+    // The rows of a reply's data: the array under its "data" member, when every item is an object.
+    // Throws std::runtime_error for an item that is not an object.
+    static QList<Json> rowsOf(const Json &data);
+    // Debug builds: "❌ DashboardDrillDownService.<operation> Error: <error>".
+    static void logServiceError(const QString &operation, const QString &error);
+};

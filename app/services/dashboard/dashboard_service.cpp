@@ -1,0 +1,180 @@
+#include "dashboard_service.h"
+
+#include "core/clock.h"
+#include "core/console.h"
+#include "services/learners/school_directory.h"
+#include "utils/http_service.h"
+#include "utils/type_util.h"
+
+void dashboardDebug(const QString &text) {
+#ifndef NDEBUG
+    Console::line(text);
+#else
+    Q_UNUSED(text);
+#endif
+}
+
+namespace dashboard_service_detail {
+enum class Shape { Stats, Whereabouts, MissingAssignments, Details };
+
+QString day(int back) {
+    return Clock::now().toLocalTime().date().addDays(-back).toString(QStringLiteral("yyyy-MM-dd"));
+}
+QString yearStart() { return QString::number(Clock::now().toLocalTime().date().year()) + QStringLiteral("-01-01"); }
+
+bool given(const DashboardService::Text &t) { return t && !t->isEmpty(); }
+bool filtered(const DashboardService::Text &t) { return given(t) && *t != QLatin1String("all"); }
+
+// What the reply check keeps of a delivered value; an empty map for anything else.
+Json accept(const Json &value, Shape shape) {
+    if (!value.is_object())
+        return Json::object();
+    if (shape == Shape::Whereabouts) {
+        const auto it = value.find("learners");
+        if (it != value.end() && !it->is_null() && !it->is_array())
+            throw std::runtime_error("\"learners\" is not a list");
+    }
+    if (shape == Shape::MissingAssignments) {
+        const auto it = value.find("data");
+        if (it != value.end() && it->is_object())
+            return *it;
+    }
+    return value;
+}
+
+// One read: the school check, the call and the reply check. `announce` says whether a missing
+// school is reported.
+QCoro::Task<Json> fetch(QString operation, QString action, Json params, Shape shape, bool announce) {
+    const QString sid = SchoolDirectory::selectedSid();
+    if (!SchoolDirectory::isSchoolSelected(sid)) {
+        if (announce)
+            DashboardService::logServiceError(operation, QStringLiteral("No channel selected"));
+        co_return Json::object();
+    }
+    Json all{{"SID", sid}};
+    for (auto &item : params.items())
+        all[item.key()] = item.value();
+    dashboardDebug(QStringLiteral("Dashboard: ") + action + QStringLiteral(" params ") + dumpJsonText(all));
+    CallOptions options;
+    options.kind = ValueKind::Map;
+    const GatewayReply r = co_await HttpService::instance().send(std::move(all), action, options);
+    if (!r.delivered()) {
+        DashboardService::logServiceError(operation, r.error);
+        co_return Json::object();
+    }
+    // A refusal, and the gateway's stand-in map for a body that is not JSON, are no data.
+    if (r.refused())
+        co_return Json::object();
+    try {
+        dashboardDebug(QStringLiteral("Dashboard: ") + action + QStringLiteral(" got ") + TypeUtil::typeName(r.value));
+        Json out = accept(r.value, shape);
+        co_return out;
+    } catch (const std::exception &e) {
+        DashboardService::logServiceError(operation, QString::fromUtf8(e.what()));
+        co_return Json::object();
+    }
+}
+
+Json range(const DashboardService::Text &from, const DashboardService::Text &to, bool yearDefaults) {
+    Json p = Json::object();
+    p["date_from"] = from ? *from : (yearDefaults ? yearStart() : day(30));
+    p["date_to"] = to ? *to : day(0);
+    return p;
+}
+} // namespace dashboard_service_detail
+
+void DashboardService::logServiceError(const QString &operation, const QString &error) {
+    dashboardDebug(QStringLiteral("Dashboard: [DashboardService][") + operation + QStringLiteral("] Error: ") + error);
+}
+
+QCoro::Task<Json> DashboardService::getStudentStats() {
+    using namespace dashboard_service_detail;
+    return fetch(QStringLiteral("getStudentStats"), QStringLiteral("getStudentStats"), Json::object(), Shape::Stats, true);
+}
+
+QCoro::Task<Json> DashboardService::getAttendanceStats(Text dateFrom, Text dateTo) {
+    using namespace dashboard_service_detail;
+    return fetch(QStringLiteral("getAttendanceStats"), QStringLiteral("getAttendanceStats"), range(dateFrom, dateTo, true),
+                 Shape::Stats, true);
+}
+
+QCoro::Task<Json> DashboardService::getTeacherStats(Text dateFrom, Text dateTo) {
+    using namespace dashboard_service_detail;
+    return fetch(QStringLiteral("getTeacherStats"), QStringLiteral("getTeacherStats"), range(dateFrom, dateTo, true),
+                 Shape::Stats, true);
+}
+
+QCoro::Task<Json> DashboardService::getAppEngagementStats(Text dateFrom, Text dateTo) {
+    using namespace dashboard_service_detail;
+    return fetch(QStringLiteral("getAppEngagementStats"), QStringLiteral("getAppEngagementStats"),
+                 range(dateFrom, dateTo, true), Shape::Stats, true);
+}
+
+QCoro::Task<Json> DashboardService::getAcademicStats(Text term, QString year) {
+    using namespace dashboard_service_detail;
+    Json p = Json::object();
+    p["year"] = year;
+    if (given(term))
+        p["term"] = *term;
+    return fetch(QStringLiteral("getAcademicStats"), QStringLiteral("getAcademicStats"), std::move(p), Shape::Stats, true);
+}
+
+QCoro::Task<Json> DashboardService::getDisciplineStats(Text dateFrom, Text dateTo) {
+    using namespace dashboard_service_detail;
+    return fetch(QStringLiteral("getDisciplineStats"), QStringLiteral("getDisciplineStats"), range(dateFrom, dateTo, false),
+                 Shape::Stats, false);
+}
+
+QCoro::Task<Json> DashboardService::getCommunicationStats(Text dateFrom, Text dateTo) {
+    using namespace dashboard_service_detail;
+    return fetch(QStringLiteral("getCommunicationStats"), QStringLiteral("getCommunicationStats"),
+                 range(dateFrom, dateTo, false), Shape::Stats, false);
+}
+
+QCoro::Task<Json> DashboardService::getStaffPerformance(Text dateFrom, Text dateTo) {
+    using namespace dashboard_service_detail;
+    return fetch(QStringLiteral("getStaffPerformance"), QStringLiteral("getStaffPerformance"),
+                 range(dateFrom, dateTo, false), Shape::Stats, false);
+}
+
+QCoro::Task<Json> DashboardService::getWhereaboutsStatus(Text grade, Text status) {
+    using namespace dashboard_service_detail;
+    Json p = Json::object();
+    p["date"] = day(0);
+    if (filtered(grade))
+        p["grade"] = *grade;
+    if (filtered(status))
+        p["status"] = *status;
+    return fetch(QStringLiteral("getWhereaboutsStatus"), QStringLiteral("getWhereaboutsStatus"), std::move(p),
+                 Shape::Whereabouts, true);
+}
+
+QCoro::Task<Json> DashboardService::getTermCompletionStatus(QString year) {
+    using namespace dashboard_service_detail;
+    Json p = Json::object();
+    p["year"] = year;
+    return fetch(QStringLiteral("getTermCompletionStatus"), QStringLiteral("getTermCompletionStatus"), std::move(p),
+                 Shape::Stats, true);
+}
+
+QCoro::Task<Json> DashboardService::getMissingAssignments(QString learnerId, Text term, QString year) {
+    using namespace dashboard_service_detail;
+    Json p = Json::object();
+    p["learner_id"] = learnerId;
+    p["year"] = year;
+    if (given(term))
+        p["term"] = *term;
+    return fetch(QStringLiteral("getMissingAssignments"), QStringLiteral("getMissingAssignments"), std::move(p),
+                 Shape::MissingAssignments, false);
+}
+
+QCoro::Task<Json> DashboardService::getLearnerDetails(QString learnerId, Text term, QString year) {
+    using namespace dashboard_service_detail;
+    Json p = Json::object();
+    p["learner_id"] = learnerId;
+    p["year"] = year;
+    if (given(term))
+        p["term"] = *term;
+    return fetch(QStringLiteral("getLearnerDetails"), QStringLiteral("getDashboardLearnerDetails"), std::move(p),
+                 Shape::Details, true);
+}
