@@ -13,6 +13,7 @@
 #include "sample_fees.h"
 #include "sample_identity.h"
 #include "sample_payments.h"
+#include "sample_dashboard.h"
 #include "stand_in_backend.h"
 #include "utils/backend_actions.h"
 
@@ -100,6 +101,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_identity = std::make_shared<SampleIdentity>();
     if (!m_identity->load(fixturesDir, error))
         return false;
+    m_dashboard = std::make_shared<SampleDashboard>();
+    if (!m_dashboard->load(fixturesDir, error))
+        return false;
     m_fees = std::make_shared<SampleFees>();
     m_payments = std::make_shared<SamplePayments>();
     return m_fees->load(fixturesDir, error);
@@ -133,6 +137,8 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = *fees;
     } else if (auto payments = m_payments ? m_payments->answer(request) : std::nullopt) {
         reply = *payments;
+    } else if (auto dashboard = m_dashboard ? m_dashboard->answer(request) : std::nullopt) {
+        reply = *dashboard;
     } else if (auto it = m_replies.constFind(request.action); it != m_replies.cend()) {
         reply.body = *it;
     } else if (request.action == "errorsAdd") {

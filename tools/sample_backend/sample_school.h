@@ -15,6 +15,7 @@
 
 class SampleChannels;
 class SampleClassroom;
+class SampleDashboard;
 class SampleFees;
 class SampleHome;
 class SampleMedia;
@@ -49,4 +50,5 @@ private:
     std::shared_ptr<SampleMedia> m_media;      // face records and NFC tags, changed by the run
     std::shared_ptr<SampleIdentity> m_identity; // roles, parents and invitations
     std::shared_ptr<SamplePayments> m_payments;
+    std::shared_ptr<SampleDashboard> m_dashboard; // the principal dashboard's figures and lists
 };

@@ -1,0 +1,386 @@
+#include "principal_dashboard_controller.h"
+
+#include <QPointer>
+#include <cmath>
+#include <vector>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "models/dashboard/dashboard_periods.h"
+#include "models/dashboard/priority_alerts.h"
+#include "models/record_fields.h"
+#include "services/dashboard/dashboard_drill_down_service.h"
+#include "services/dashboard/dashboard_service.h"
+#include "services/fees/fees_service.h"
+#include "stores/kv_store.h"
+
+namespace principal_dashboard_controller_detail {
+QCoro::Task<Json> ready(Json value) { co_return value; }
+
+// Sections whose period change reloads them.
+bool reloadsOnPeriodChange(const QString &key) {
+    static const QStringList keys{QStringLiteral("attendance"),   QStringLiteral("academic"),
+                                  QStringLiteral("teacher"),      QStringLiteral("engagement"),
+                                  QStringLiteral("termCompletion"), QStringLiteral("whereabouts"),
+                                  QStringLiteral("discipline"),   QStringLiteral("fees"),
+                                  QStringLiteral("staffPerformance"), QStringLiteral("communication")};
+    return keys.contains(key);
+}
+
+DrillDownColumn column(const char *key, const char *label, std::optional<int> width = std::nullopt) {
+    DrillDownColumn c;
+    c.key = QString::fromUtf8(key);
+    c.label = QString::fromUtf8(label);
+    c.width = width;
+    return c;
+}
+DrillDownColumn amount(const char *key, const char *label) {
+    DrillDownColumn c = column(key, label);
+    c.formatter = &PrincipalDashboardController::formatCurrency;
+    return c;
+}
+QString today() { return Clock::now().toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")); }
+QString daysBack(int n) { return Clock::now().toLocalTime().date().addDays(-n).toString(QStringLiteral("yyyy-MM-dd")); }
+} // namespace principal_dashboard_controller_detail
+
+PrincipalDashboardController::PrincipalDashboardController(QObject *parent) : Controller(parent) {
+    for (const QString &key : DashboardPeriods::sectionKeys())
+        m_states.insert(key, SectionLoadState(LoadStatus::initial));
+    sectionTimePeriods = DashboardPeriods::defaultPeriods();
+    selectedYear = QString::number(Clock::now().toLocalTime().date().year());
+}
+
+SectionLoadState PrincipalDashboardController::sectionState(const QString &key) const {
+    return m_states.value(key, SectionLoadState(LoadStatus::initial));
+}
+
+QString PrincipalDashboardController::periodOf(const QString &sectionKey) const {
+    return DashboardPeriods::periodOf(sectionTimePeriods, sectionKey);
+}
+
+bool PrincipalDashboardController::isLoading() const {
+    for (const SectionLoadState &s : m_states)
+        if (s.status == LoadStatus::loading)
+            return true;
+    return false;
+}
+
+Json PrincipalDashboardController::stats() const {
+    Json out = Json::object();
+    for (const Json *part : {&studentStats, &attendanceStats, &academicStats, &teacherStats, &engagementStats})
+        if (part->is_object())
+            for (const auto &item : part->items())
+                out[item.key()] = item.value();
+    return out;
+}
+
+void PrincipalDashboardController::start() {
+    loadSavedTimePeriods();
+    loadAllStatistics();
+}
+
+void PrincipalDashboardController::loadSavedTimePeriods() {
+    const Json stored = KvStore::instance().value(QString::fromLatin1(DashboardPeriods::kStoreKey));
+    if (stored.is_null())
+        return;
+    const std::optional<Json> periods = DashboardPeriods::readStored(stored);
+    if (!periods) {
+        dashboardDebug(QStringLiteral("Dashboard: stored time periods are not a map of texts; defaults kept"));
+        return;
+    }
+    sectionTimePeriods = *periods;
+    dashboardDebug(QStringLiteral("Dashboard: loaded time periods ") + dumpJsonText(sectionTimePeriods));
+    update();
+}
+
+void PrincipalDashboardController::loadAllStatistics() {
+    for (auto it = m_states.begin(); it != m_states.end(); ++it)
+        it.value() = SectionLoadState::loadingState();
+    update();
+    fireAndForget(runAllLoads(), QStringLiteral("dashboard full load"));
+}
+
+QCoro::Task<> PrincipalDashboardController::refreshAllSections() { return runAllLoads(); }
+
+QCoro::Task<> PrincipalDashboardController::runAllLoads() {
+    QPointer alive(this);
+    // Every section starts at once; the alert counts wait for this round's attendance and
+    // whereabouts data, so they never show the previous round's (or an empty first) figures.
+    QCoro::Task<> attendance = loadSectionData(QStringLiteral("attendance"));
+    QCoro::Task<> whereabouts = loadSectionData(QStringLiteral("whereabouts"));
+    std::vector<QCoro::Task<>> others;
+    for (const QString &key : DashboardPeriods::sectionKeys())
+        if (key != QLatin1String("attendance") && key != QLatin1String("whereabouts") &&
+            key != QLatin1String("priorityAlerts"))
+            others.push_back(loadSectionData(key));
+    co_await std::move(attendance);
+    co_await std::move(whereabouts);
+    if (!alive)
+        co_return;
+    co_await loadSectionData(QStringLiteral("priorityAlerts"));
+    for (QCoro::Task<> &t : others)
+        co_await std::move(t);
+}
+
+QCoro::Task<> PrincipalDashboardController::loadSection(QString key) { return loadSectionData(std::move(key)); }
+
+QCoro::Task<Json> PrincipalDashboardController::fetchFor(const QString &key) const {
+    using principal_dashboard_controller_detail::ready;
+    const auto range = [&](const char *section) { return DashboardPeriods::rangeFor(periodOf(QString::fromLatin1(section))); };
+    if (key == QLatin1String("students"))
+        return DashboardService::getStudentStats();
+    if (key == QLatin1String("attendance")) {
+        const auto r = range("attendance");
+        return DashboardService::getAttendanceStats(r.from, r.to);
+    }
+    if (key == QLatin1String("academic"))
+        return DashboardService::getAcademicStats(selectedTerm.isEmpty() ? std::nullopt : std::optional(selectedTerm),
+                                                  selectedYear);
+    if (key == QLatin1String("teacher")) {
+        const auto r = range("teacher");
+        return DashboardService::getTeacherStats(r.from, r.to);
+    }
+    if (key == QLatin1String("engagement")) {
+        const auto r = range("engagement");
+        return DashboardService::getAppEngagementStats(r.from, r.to);
+    }
+    if (key == QLatin1String("termCompletion"))
+        return DashboardService::getTermCompletionStatus(selectedYear);
+    if (key == QLatin1String("whereabouts")) {
+        const auto orNone = [](const QString &v) {
+            return v == QLatin1String("all") ? std::nullopt : std::optional<QString>(v);
+        };
+        return DashboardService::getWhereaboutsStatus(orNone(selectedWhereaboutsGrade), orNone(selectedWhereaboutsStatus));
+    }
+    if (key == QLatin1String("priorityAlerts"))
+        return ready(PriorityAlerts::compute(attendanceStats, whereaboutsSummary ? &*whereaboutsSummary : nullptr));
+    if (key == QLatin1String("discipline")) {
+        const auto r = range("discipline");
+        return DashboardService::getDisciplineStats(r.from, r.to);
+    }
+    if (key == QLatin1String("fees"))
+        return services::FeesService::instance().getFeeDashboardStats();
+    if (key == QLatin1String("staffPerformance")) {
+        const auto r = range("staffPerformance");
+        return DashboardService::getStaffPerformance(r.from, r.to);
+    }
+    if (key == QLatin1String("communication")) {
+        const auto r = range("communication");
+        return DashboardService::getCommunicationStats(r.from, r.to);
+    }
+    return ready(Json::object());
+}
+
+void PrincipalDashboardController::apply(const QString &key, const Json &map) {
+    if (key == QLatin1String("students"))
+        studentStats = map;
+    else if (key == QLatin1String("attendance"))
+        attendanceStats = map;
+    else if (key == QLatin1String("academic"))
+        academicStats = map;
+    else if (key == QLatin1String("teacher"))
+        teacherStats = map;
+    else if (key == QLatin1String("engagement"))
+        engagementStats = map;
+    else if (key == QLatin1String("termCompletion"))
+        termCompletionStats = map;
+    else if (key == QLatin1String("priorityAlerts"))
+        priorityAlerts = map;
+    else if (key == QLatin1String("discipline"))
+        disciplineStats = map;
+    else if (key == QLatin1String("fees"))
+        feeStats = map;
+    else if (key == QLatin1String("staffPerformance"))
+        staffPerformanceStats = map;
+    else if (key == QLatin1String("communication"))
+        communicationStats = map;
+    else if (key == QLatin1String("whereabouts")) {
+        // The summary is kept even when the learners list then fails.
+        whereaboutsSummary = WhereaboutsSummary::fromJson(map);
+        const auto it = map.find("learners");
+        whereaboutsLearners = it == map.end() || it->is_null()
+                                  ? QList<WhereaboutsStatus>()
+                                  : readList<WhereaboutsStatus>(*it, QStringLiteral("learners"), OnBadItem::Fail);
+    }
+    static const QStringList followsPeriod{QStringLiteral("attendance"), QStringLiteral("teacher"),
+                                           QStringLiteral("engagement"), QStringLiteral("discipline"),
+                                           QStringLiteral("staffPerformance"), QStringLiteral("communication")};
+    if (followsPeriod.contains(key))
+        dashboardDebug(QStringLiteral("Dashboard: ") + key + QStringLiteral(" loaded for period ") + periodOf(key));
+}
+
+QCoro::Task<> PrincipalDashboardController::loadSectionData(QString key) {
+    QPointer alive(this);
+    m_states[key] = SectionLoadState::loadingState();
+    update();
+    try {
+        QCoro::Task<Json> fetch = fetchFor(key);
+        const Json map = co_await std::move(fetch);
+        if (!alive)
+            co_return;
+        if (map.is_object() && !map.empty()) {
+            apply(key, map);
+            m_states[key] = SectionLoadState::loaded();
+        } else {
+            m_states[key] = SectionLoadState::error(QStringLiteral("No data available"));
+        }
+        update();
+    } catch (const std::exception &e) {
+        const QString text = QString::fromUtf8(e.what());
+        dashboardDebug(QStringLiteral("❌ Error loading ") + key + QStringLiteral(": ") + text);
+        if (!alive)
+            co_return;
+        m_states[key] = SectionLoadState::error(text);
+        update();
+    }
+}
+
+void PrincipalDashboardController::saveTimePeriod(const QString &sectionKey, const QString &period) {
+    if (!sectionTimePeriods.is_object())
+        sectionTimePeriods = Json::object();
+    sectionTimePeriods[sectionKey.toStdString()] = period;
+    KvStore::instance().setValue(QString::fromLatin1(DashboardPeriods::kStoreKey), sectionTimePeriods);
+    dashboardDebug(QStringLiteral("Dashboard: saved period ") + period + QStringLiteral(" for ") + sectionKey);
+}
+
+void PrincipalDashboardController::onSectionTimePeriodChanged(const QString &sectionKey, const QString &period) {
+    if (!sectionTimePeriods.is_object())
+        sectionTimePeriods = Json::object();
+    sectionTimePeriods[sectionKey.toStdString()] = period;
+    update();
+    saveTimePeriod(sectionKey, period);
+    if (principal_dashboard_controller_detail::reloadsOnPeriodChange(sectionKey))
+        fireAndForget(loadSectionData(sectionKey), QStringLiteral("dashboard section load"));
+}
+
+void PrincipalDashboardController::setSelectedPeriod(const QString &period) {
+    selectedPeriod = period;
+    update();
+    loadAllStatistics();
+}
+
+void PrincipalDashboardController::setSelectedYear(const QString &year) {
+    selectedYear = year;
+    update();
+    loadAllStatistics();
+}
+
+void PrincipalDashboardController::setSelectedTerm(const QString &term) {
+    selectedTerm = term;
+    update();
+    loadAllStatistics();
+}
+
+QStringList PrincipalDashboardController::yearChoices() {
+    const int year = Clock::now().toLocalTime().date().year();
+    QStringList out;
+    for (int i = 0; i < 5; ++i)
+        out << QString::number(year - i);
+    return out;
+}
+
+QString PrincipalDashboardController::formatCurrency(const Json &value) {
+    double amount = 0;
+    if (value.is_number()) {
+        amount = value.get<double>();
+    } else if (!value.is_null()) {
+        bool ok = false;
+        const double d = (value.is_string() ? value.get<QString>() : QString::fromUtf8(dumpJson(value))).trimmed().toDouble(&ok);
+        amount = ok ? d : 0;
+    }
+    if (!std::isfinite(amount))
+        amount = 0;
+    return QStringLiteral("R") + QString::number(amount, 'f', 2);
+}
+
+DrillDownPlan PrincipalDashboardController::feePlan(const QString &category) const {
+    using namespace principal_dashboard_controller_detail;
+    DrillDownPlan p;
+    p.loadingText = QStringLiteral("Loading fee details...");
+    p.fetch = [category] { return DashboardDrillDownService::getFeeDetails(category); };
+    p.title = category + QStringLiteral(" Fees");
+    p.columns = {column("full_name", "Learner Name"), column("grade", "Grade"), column("fee_type", "Fee Type"),
+                 amount("amount_due", "Amount Due"), amount("amount_paid", "Paid"), amount("balance", "Balance")};
+    p.emptyMessage = QStringLiteral("No outstanding ") + category + QStringLiteral(" fees");
+    p.headerColor = QColor(0x388E3C);
+    p.singular = QStringLiteral("learner");
+    p.plural = QStringLiteral("learners");
+    p.ending = QStringLiteral(" with outstanding fees");
+    return p;
+}
+
+DrillDownPlan PrincipalDashboardController::disciplinePlan(const QString &category) const {
+    using namespace principal_dashboard_controller_detail;
+    const DashboardPeriods::DateRange range = DashboardPeriods::rangeFor(periodOf(QStringLiteral("discipline")));
+    DrillDownPlan p;
+    p.loadingText = QStringLiteral("Loading discipline records...");
+    const QString lower = category.toLower();
+    p.fetch = [lower, range] { return DashboardDrillDownService::getDisciplineDetails(lower, range.from, range.to); };
+    p.title = category + QStringLiteral(" Incidents");
+    p.columns = {column("full_name", "Learner Name"), column("grade", "Grade", 80), column("incident_date", "Date", 100),
+                 column("incident_type", "Type"), column("severity", "Severity", 100), column("points", "Points", 70)};
+    p.emptyMessage = QStringLiteral("No ") + category + QStringLiteral(" incidents found");
+    p.headerColor = QColor(0xD32F2F);
+    p.singular = QStringLiteral("incident");
+    p.plural = QStringLiteral("incidents");
+    p.ending = QStringLiteral(" found");
+    return p;
+}
+
+std::optional<DrillDownPlan> PrincipalDashboardController::alertPlan(const QString &category, const QString &code) const {
+    using namespace principal_dashboard_controller_detail;
+    dashboardDebug(QStringLiteral("Dashboard: alert tapped ") + category + QStringLiteral(" / ") + code);
+    DrillDownPlan p;
+    p.loadingText = QStringLiteral("Loading details...");
+    p.singular = QStringLiteral("record");
+    p.plural = QStringLiteral("records");
+    p.ending = QStringLiteral(" found");
+    const QString recentFrom = periodOf(QStringLiteral("attendance")) == QLatin1String("today") ? today() : daysBack(7);
+    const QString to = today();
+    const QList<DrillDownColumn> whereaboutsColumns{column("full_name", "Learner Name"), column("grade", "Grade"),
+                                                    column("status", "Status"), column("time", "Time")};
+    if (category == QLatin1String("attendance")) {
+        p.headerColor = QColor(0xF57C00);
+        if (code == QLatin1String("late_arrivals")) {
+            p.title = QStringLiteral("Late Arrivals");
+            p.fetch = [recentFrom, to] { return DashboardDrillDownService::getAttendanceDetails(QStringLiteral("late"), recentFrom, to); };
+            p.columns = {column("full_name", "Learner Name"), column("grade", "Grade"), column("date", "Date"),
+                         column("arrival_time", "Time"), column("reason", "Reason")};
+        } else if (code == QLatin1String("absent_no_reason")) {
+            p.title = QStringLiteral("Absent Without Reason");
+            p.fetch = [recentFrom, to] {
+                return DashboardDrillDownService::getAttendanceDetails(QStringLiteral("absent_no_reason"), recentFrom, to);
+            };
+            p.columns = {column("full_name", "Learner Name"), column("grade", "Grade"), column("date", "Date"),
+                         column("reason", "Reason")};
+        } else if (code == QLatin1String("truancy")) {
+            p.title = QStringLiteral("Truancy Patterns");
+            const QString from = daysBack(30);
+            p.fetch = [from, to] { return DashboardDrillDownService::getAttendanceDetails(QStringLiteral("truancy"), from, to); };
+            p.columns = {column("full_name", "Learner Name"), column("grade", "Grade"), column("absence_count", "Absences"),
+                         column("absence_dates", "Dates")};
+        }
+    } else if (category == QLatin1String("whereabouts")) {
+        p.headerColor = QColor(0x00796B);
+        p.columns = whereaboutsColumns;
+        QString status;
+        if (code == QLatin1String("signed_out")) {
+            p.title = QStringLiteral("Signed Out Learners");
+            status = QStringLiteral("signed_out");
+        } else if (code == QLatin1String("not_marked")) {
+            p.title = QStringLiteral("Not Marked for Today");
+            status = QStringLiteral("not_marked");
+        } else if (code == QLatin1String("late_followup")) {
+            p.title = QStringLiteral("Late Needing Follow-up");
+            status = QStringLiteral("late");
+        }
+        if (!status.isEmpty())
+            p.fetch = [status] { return DashboardDrillDownService::getWhereaboutsDetails(status); };
+    }
+    if (!p.fetch) {
+        dashboardDebug(QStringLiteral("Dashboard: no drill-down for ") + category + QStringLiteral(" / ") + code);
+        return std::nullopt;
+    }
+    p.emptyMessage = QStringLiteral("No ") + p.title + QStringLiteral(" found");
+    return p;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The principal dashboard's state: each section's data and load state, the period each section
+// reports on (kept on the device under "dashboard_time_periods"), the app bar's year, term and
+// period, the shared load routine, the full and single-section loads, and the drill-down plans of
+// the fee, discipline and alert figures. Owned by the dashboard page; a load that ends after the
+// page has gone changes nothing.
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "controllers/dashboard/drill_down_plan.h"
+#include "core/controller.h"
+#include "core/json.h"
+#include "models/dashboard/section_load_state.h"
+#include "models/dashboard/whereabouts_status.h"
+#include "models/dashboard/whereabouts_summary.h"
+
+class PrincipalDashboardController : public Controller {
+    Q_OBJECT
+public:
+    explicit PrincipalDashboardController(QObject *parent = nullptr);
+
+    // Section data (each replaced whole by a load that gave data, kept by one that did not).
+    Json studentStats = Json::object();
+    Json attendanceStats = Json::object();
+    Json academicStats = Json::object();
+    Json teacherStats = Json::object();
+    Json engagementStats = Json::object();
+    Json termCompletionStats = Json::object();
+    Json priorityAlerts = Json::object();
+    Json disciplineStats = Json::object();
+    Json feeStats = Json::object();
+    Json staffPerformanceStats = Json::object();
+    Json communicationStats = Json::object();
+    std::optional<WhereaboutsSummary> whereaboutsSummary;
+    QList<WhereaboutsStatus> whereaboutsLearners;
+
+    Json sectionTimePeriods;       // section key -> period key
+    QString selectedYear;          // this calendar year at start
+    QString selectedPeriod = QStringLiteral("today"); // the app bar's period; no load reads it
+    QString selectedTerm = QStringLiteral("");        // "" is all terms
+    QString selectedWhereaboutsStatus = QStringLiteral("all");
+    QString selectedWhereaboutsGrade = QStringLiteral("all");
+
+    SectionLoadState sectionState(const QString &key) const;
+    const QHash<QString, SectionLoadState> &sectionStates() const { return m_states; }
+    // A section's period, its default when the map has no entry.
+    QString periodOf(const QString &sectionKey) const;
+    // True while any section loads.
+    bool isLoading() const;
+    // Students, then attendance, academic, teacher and engagement merged (later keys win).
+    Json stats() const;
+
+    // The start after the page's first frame: the stored periods, then every section.
+    void start();
+    // Adopts the stored periods map when one is stored (a value that is not a map of texts is ignored).
+    void loadSavedTimePeriods();
+    // Marks every section loading and starts all twelve loads without waiting.
+    void loadAllStatistics();
+    // Starts all twelve loads and completes when they are over (pull to refresh).
+    QCoro::Task<> refreshAllSections();
+    // One section's load through the shared routine ("students", "attendance", ...).
+    QCoro::Task<> loadSection(QString key);
+    // Stores the period, saves the map and reloads that section alone.
+    void onSectionTimePeriodChanged(const QString &sectionKey, const QString &period);
+    void saveTimePeriod(const QString &sectionKey, const QString &period);
+    // The app bar's choices: each sets its field and runs a full load.
+    void setSelectedPeriod(const QString &period);
+    void setSelectedYear(const QString &year);
+    void setSelectedTerm(const QString &term);
+    // This year and the four before it, newest first.
+    static QStringList yearChoices();
+
+    // Drill-downs of a fee category, a discipline category and a priority alert (none for an
+    // alert without a list, such as the discipline alerts).
+    DrillDownPlan feePlan(const QString &category) const;
+    DrillDownPlan disciplinePlan(const QString &category) const;
+    std::optional<DrillDownPlan> alertPlan(const QString &category, const QString &code) const;
+    // "R" and the amount with two decimals; nothing or an unreadable text gives "R0.00".
+    static QString formatCurrency(const Json &value);
+
+private:
+    QCoro::Task<> loadSectionData(QString key);
+    QCoro::Task<> runAllLoads();
+    QCoro::Task<Json> fetchFor(const QString &key) const;
+    void apply(const QString &key, const Json &map);
+
+    QHash<QString, SectionLoadState> m_states;
+};

@@ -1,0 +1,215 @@
+// The dashboard state against the stand-in backend: all sections loading together with their own
+// load states (a failing and a non-JSON section among them), the stored periods, a period change
+// reloading one section, the alert counts of the same round, and the drill-down plans.
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <memory>
+
+#include "backend_test.h"
+#include "controllers/dashboard/principal_dashboard_controller.h"
+#include "core/clock.h"
+#include "models/dashboard/dashboard_periods.h"
+#include "stores/kv_store.h"
+
+namespace principal_dashboard_controller_test_detail {
+Json j(const char *text) { return parseJson(QByteArray(text)); }
+Json ok(Json data) { return Json{{"success", true}, {"data", std::move(data)}}; }
+const char *kStatsActions[] = {"getStudentStats",    "getAttendanceStats",  "getAcademicStats",
+                               "getTeacherStats",    "getAppEngagementStats", "getTermCompletionStatus",
+                               "getWhereaboutsStatus", "getDisciplineStats", "fees_getFeeDashboardStats",
+                               "getStaffPerformance", "getCommunicationStats"};
+
+
+class PrincipalDashboardControllerTest : public BackendTest {
+protected:
+    std::unique_ptr<PrincipalDashboardController> ctrl;
+
+    void SetUp() override {
+        BackendTest::SetUp();
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        Clock::setManual(QDateTime(QDate(2023, 3, 15), QTime(9, 0)));
+        for (const char *a : kStatsActions)
+            backend.reply(QString::fromLatin1(a), ok(j(R"({"total_learners":850})")));
+        backend.reply("getAttendanceStats", ok(j(R"({"overall_rate":92.3,"late_arrivals":4,"truancy_count":"2"})")));
+        backend.reply("getWhereaboutsStatus",
+                      ok(j(R"({"summary":{"signed_out":3,"not_marked":6,"late_arrivals":1},"learners":[{"name":"Ann"}]})")));
+        ctrl = std::make_unique<PrincipalDashboardController>();
+    }
+    void TearDown() override {
+        ctrl.reset();
+        BackendTest::TearDown();
+    }
+    bool settle() {
+        return testutil::waitUntil([&] { return !ctrl->isLoading(); }, 10000);
+    }
+    LoadStatus status(const char *key) { return ctrl->sectionState(QString::fromLatin1(key)).status; }
+};
+
+TEST_F(PrincipalDashboardControllerTest, AllSectionsLoadTogetherEachWithItsOwnState) {
+    backend.replyRaw("getTeacherStats", 200, "<b>Fatal error</b>", "text/html");
+    backend.reply("getAppEngagementStats", j(R"({"success":false,"desc":"Not allowed"})"));
+    backend.reply("fees_getFeeDashboardStats", j(R"({"success":true,"data":[1]})"));
+    for (const char *a : kStatsActions)
+        backend.delay(QString::fromLatin1(a), 150);
+
+    ctrl->loadAllStatistics();
+    for (const QString &key : DashboardPeriods::sectionKeys())
+        EXPECT_EQ(ctrl->sectionState(key).status, LoadStatus::loading) << key.toStdString();
+    // Every request is out before the first reply comes back.
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests().size() >= 11; }));
+    EXPECT_TRUE(ctrl->isLoading());
+    ASSERT_TRUE(settle());
+
+    EXPECT_EQ(status("students"), LoadStatus::loaded);
+    EXPECT_EQ(status("attendance"), LoadStatus::loaded);
+    EXPECT_EQ(status("priorityAlerts"), LoadStatus::loaded);
+    // A body that is not JSON is an error, not figures of zero.
+    EXPECT_EQ(status("teacher"), LoadStatus::error);
+    EXPECT_EQ(ctrl->sectionState("teacher").errorMessage, QStringLiteral("No data available"));
+    EXPECT_EQ(ctrl->teacherStats, Json::object());
+    EXPECT_EQ(status("engagement"), LoadStatus::error);
+    EXPECT_EQ(status("fees"), LoadStatus::error);
+    EXPECT_EQ(ctrl->sectionState("fees").errorMessage, QStringLiteral("Exception: Invalid response format"));
+    EXPECT_EQ(ctrl->stats()["overall_rate"], 92.3);
+    ASSERT_TRUE(ctrl->whereaboutsSummary);
+    EXPECT_EQ(ctrl->whereaboutsLearners.size(), 1);
+    for (const char *a : kStatsActions)
+        EXPECT_EQ(backend.count(QString::fromLatin1(a)), 1) << a;
+}
+
+TEST_F(PrincipalDashboardControllerTest, AlertCountsComeFromTheSameRoundsData) {
+    backend.delay("getAttendanceStats", 300);
+    backend.delay("getWhereaboutsStatus", 400);
+    ctrl->loadAllStatistics();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(ctrl->priorityAlerts["late_arrivals"], 4);
+    EXPECT_EQ(ctrl->priorityAlerts["truancy_patterns"], "2");
+    EXPECT_EQ(ctrl->priorityAlerts["not_marked"], 6);
+    EXPECT_EQ(ctrl->priorityAlerts["late_needing_followup"], 1);
+
+    // A failed section keeps its previous data; the refresh of the pull waits for every load.
+    backend.reply("getAttendanceStats", j(R"({"success":false})"));
+    await(ctrl->refreshAllSections());
+    EXPECT_EQ(status("attendance"), LoadStatus::error);
+    EXPECT_EQ(ctrl->attendanceStats["late_arrivals"], 4);
+    EXPECT_FALSE(ctrl->isLoading());
+}
+
+TEST_F(PrincipalDashboardControllerTest, StoredPeriodsReplaceTheDefaultsAndChangesAreSaved) {
+    KvStore::instance().setValue(QString::fromLatin1(DashboardPeriods::kStoreKey), j(R"({"attendance":"week","foo":"bar"})"));
+    ctrl->start();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(backend.last("getAttendanceStats")->field("date_from"), QStringLiteral("2023-03-08"));
+    // No entry for teacher: its default "week"; discipline: "month".
+    EXPECT_EQ(backend.last("getTeacherStats")->field("date_from"), QStringLiteral("2023-03-08"));
+    EXPECT_EQ(backend.last("getDisciplineStats")->field("date_from"), QStringLiteral("2023-02-13"));
+
+    backend.clearRequests();
+    ctrl->onSectionTimePeriodChanged(QStringLiteral("teacher"), QStringLiteral("last_week"));
+    EXPECT_EQ(status("teacher"), LoadStatus::loading);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(backend.requests().size(), 1);
+    EXPECT_EQ(backend.last("getTeacherStats")->field("date_to"), QStringLiteral("2023-03-08"));
+    EXPECT_EQ(KvStore::instance().value(QString::fromLatin1(DashboardPeriods::kStoreKey)),
+              j(R"({"attendance":"week","foo":"bar","teacher":"last_week"})"));
+
+    // A new dashboard reads the saved map back.
+    PrincipalDashboardController again;
+    again.loadSavedTimePeriods();
+    EXPECT_EQ(again.periodOf(QStringLiteral("teacher")), QStringLiteral("last_week"));
+}
+
+TEST_F(PrincipalDashboardControllerTest, AStoredValueOfAnotherShapeIsIgnored) {
+    for (const char *bad : {R"({"attendance":7})", R"(["week"])", R"("week")"}) {
+        KvStore::instance().setValue(QString::fromLatin1(DashboardPeriods::kStoreKey), j(bad));
+        PrincipalDashboardController fresh;
+        fresh.loadSavedTimePeriods();
+        EXPECT_EQ(fresh.sectionTimePeriods, DashboardPeriods::defaultPeriods()) << bad;
+    }
+}
+
+TEST_F(PrincipalDashboardControllerTest, WhereaboutsWithABadLearnerKeepsTheSummaryAndFails) {
+    backend.reply("getWhereaboutsStatus", ok(j(R"({"summary":{"not_marked":2},"learners":[{"name":"A"},5]})")));
+    await(ctrl->loadSection(QStringLiteral("whereabouts")));
+    EXPECT_EQ(status("whereabouts"), LoadStatus::error);
+    ASSERT_TRUE(ctrl->whereaboutsSummary);
+    EXPECT_EQ(ctrl->whereaboutsSummary->notMarked, 2);
+    EXPECT_TRUE(ctrl->whereaboutsLearners.isEmpty());
+}
+
+TEST_F(PrincipalDashboardControllerTest, ClosingWhileLoadsRunChangesNothing) {
+    for (const char *a : kStatsActions)
+        backend.delay(QString::fromLatin1(a), 200);
+    ctrl->loadAllStatistics();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests().size() >= 11; }));
+    ctrl.reset();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    SUCCEED();
+}
+
+TEST_F(PrincipalDashboardControllerTest, AcademicAndYearChoicesReachTheirRequests) {
+    ctrl->setSelectedTerm(QStringLiteral("Term 2"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(backend.last("getAcademicStats")->field("term"), QStringLiteral("Term 2"));
+    ctrl->setSelectedTerm(QString());
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(backend.last("getAcademicStats")->hasField("term"));
+    ctrl->setSelectedYear(QStringLiteral("2021"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(backend.last("getTermCompletionStatus")->field("year"), QStringLiteral("2021"));
+    EXPECT_EQ(PrincipalDashboardController::yearChoices(), QStringList({"2023", "2022", "2021", "2020", "2019"}));
+}
+
+TEST_F(PrincipalDashboardControllerTest, DrillDownPlans) {
+    const DrillDownPlan fee = ctrl->feePlan(QStringLiteral("grade_8"));
+    EXPECT_EQ(fee.title, QStringLiteral("grade_8 Fees"));
+    EXPECT_EQ(fee.subtitle(1), QStringLiteral("1 learner with outstanding fees"));
+    EXPECT_EQ(fee.subtitle(0), QStringLiteral("0 learners with outstanding fees"));
+    EXPECT_EQ(fee.emptyMessage, QStringLiteral("No outstanding grade_8 fees"));
+    ASSERT_EQ(fee.columns.size(), 6);
+    EXPECT_TRUE(fee.columns[5].formatter);
+
+    backend.reply("getDisciplineDetails", ok(j(R"({"data":[]})")));
+    const DrillDownPlan discipline = ctrl->disciplinePlan(QStringLiteral("Minor"));
+    EXPECT_EQ(discipline.title, QStringLiteral("Minor Incidents"));
+    EXPECT_EQ(discipline.emptyMessage, QStringLiteral("No Minor incidents found"));
+    auto fetch = discipline.fetch;
+    await(fetch());
+    EXPECT_EQ(backend.last("getDisciplineDetails")->field("category"), QStringLiteral("minor"));
+    EXPECT_EQ(backend.last("getDisciplineDetails")->field("date_from"), QStringLiteral("2023-02-13"));
+
+    // The late-arrivals list covers the last 7 days unless attendance reports on today.
+    backend.reply("getAttendanceDetails", ok(j(R"({"data":[]})")));
+    ctrl->sectionTimePeriods["attendance"] = "month";
+    auto late = ctrl->alertPlan(QStringLiteral("attendance"), QStringLiteral("late_arrivals"));
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->title, QStringLiteral("Late Arrivals"));
+    fetch = late->fetch;
+    await(fetch());
+    EXPECT_EQ(backend.last("getAttendanceDetails")->field("date_from"), QStringLiteral("2023-03-08"));
+    ctrl->sectionTimePeriods["attendance"] = "today";
+    fetch = ctrl->alertPlan(QStringLiteral("attendance"), QStringLiteral("absent_no_reason"))->fetch;
+    await(fetch());
+    EXPECT_EQ(backend.last("getAttendanceDetails")->field("date_from"), QStringLiteral("2023-03-15"));
+    fetch = ctrl->alertPlan(QStringLiteral("attendance"), QStringLiteral("truancy"))->fetch;
+    await(fetch());
+    EXPECT_EQ(backend.last("getAttendanceDetails")->field("date_from"), QStringLiteral("2023-02-13"));
+
+    backend.reply("getWhereaboutsDetails", ok(j(R"({"data":[]})")));
+    auto followUp = ctrl->alertPlan(QStringLiteral("whereabouts"), QStringLiteral("late_followup"));
+    ASSERT_TRUE(followUp);
+    EXPECT_EQ(followUp->title, QStringLiteral("Late Needing Follow-up"));
+    EXPECT_EQ(followUp->emptyMessage, QStringLiteral("No Late Needing Follow-up found"));
+    EXPECT_EQ(followUp->subtitle(2), QStringLiteral("2 records found"));
+    fetch = followUp->fetch;
+    await(fetch());
+    EXPECT_EQ(backend.last("getWhereaboutsDetails")->field("status"), QStringLiteral("late"));
+    EXPECT_FALSE(ctrl->alertPlan(QStringLiteral("discipline"), QStringLiteral("pending")));
+}
+} // namespace principal_dashboard_controller_test_detail

@@ -1,0 +1,27 @@
+#pragma once
+// The sample school's principal dashboard: the statistics of every section, today's whereabouts of
+// the sample learners, the detail rows behind fee, discipline, attendance and whereabouts figures,
+// and one learner's combined record. Seeded from "dashboard/dashboard.json"; the rows are made
+// from its learners, dated by today's date. Nothing is written.
+#include <QString>
+#include <optional>
+
+#include "core/json.h"
+
+struct StandInRequest;
+struct StandInReply;
+
+class SampleDashboard {
+public:
+    bool load(const QString &fixturesDir, QString *error);
+    // The reply to a dashboard action; none for any other action.
+    std::optional<StandInReply> answer(const StandInRequest &request) const;
+
+private:
+    Json whereabouts() const;
+    Json detailRows(const QString &action, const QString &category) const;
+
+    Json m_learners = Json::array();
+    Json m_stats = Json::object();
+    Json m_learnerDetails = Json::object();
+};
