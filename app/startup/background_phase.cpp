@@ -8,7 +8,6 @@
 #include "controllers/identity/universal_permission_manager.h"
 #include "core/di.h"
 #include "image_memory_cache.h"
-#include "core/di.h"
 #include "services/settings/app_update_services.h"
 #include "services/settings/rating_service.h"
 #include "services/settings/remote_config_service.h"
@@ -168,6 +167,7 @@ QCoro::Task<> BackgroundPhase::run() {
     try {
         // The notification state is the permission plug-in's; the manager asks with explanations first.
         Di::putPermanent<UniversalPermissionManager>();
+        Di::putPermanent<CameraPermissionRequester>([] { return new PermissionManagerCameraRequester(); });
         Console::line(QStringLiteral("✅ Permission managers initialized"));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("⚠️ Permission managers init failed: ") + what(e));

@@ -63,8 +63,9 @@ TEST_F(LargeReplyTest, MalformedLargeReplyFailsAsASmallOneDoes) {
         backend.replyRaw("getV", 200, c.body, c.type);
         capture->clear();
         replies << send(Json{{"a", 1}}, "getV");
-        if (QByteArray(c.name).startsWith("json"))
+        if (QByteArray(c.name).startsWith("json")) {
             EXPECT_TRUE(capture->contains("Exception in request ")) << c.name;
+        }
     }
     // JSON: the exception path, with the parser's kind of message; text: a refusal with the text.
     for (int i : {0, 1}) {

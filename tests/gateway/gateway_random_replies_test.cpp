@@ -73,8 +73,9 @@ TEST_F(GatewayRandomReplies, EveryReplyEndsInExactlyOneCallback) {
                                      [&](const QString &) { ++callbacks; }),
                                  10000);
         ASSERT_EQ(callbacks, 1) << "seed " << seed << " round " << i << " body " << reply.body.toStdString();
-        if (r.kind == GatewayReply::Kind::Failed)
+        if (r.kind == GatewayReply::Kind::Failed) {
             ASSERT_FALSE(r.error.isEmpty());
+        }
     }
     EXPECT_FALSE(consoleHasSecret());
 }

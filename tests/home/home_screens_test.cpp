@@ -7,6 +7,9 @@
 #include <QToolButton>
 
 #include "controllers/home/panel_config_controller.h"
+#include "controllers/identity/universal_permission_manager.h"
+#include "plugins/i_permissions.h"
+#include "plugins/plugins.h"
 #include "models/record_fields.h"
 #include "controllers/home/recent_actions_controller.h"
 #include "core/async.h"
@@ -35,6 +38,20 @@ Json sampleMenu() {
                                                menuEntry("12", "Assessments", "/assessments", "1,2")})),
                         menuEntry("70", "Help", "/help", ""),
                         menuEntry("80", "Elections", "/elections", "1,2")});
+}
+// Notifications refused, so the daily reminder has something to say.
+class NoNotifications : public IPermissions {
+public:
+    QCoro::Task<PermissionStatus> status(Permission p) override {
+        co_return p == Permission::Notification ? PermissionStatus::Denied : PermissionStatus::Granted;
+    }
+    QCoro::Task<PermissionStatus> request(Permission) override { co_return PermissionStatus::Denied; }
+    QCoro::Task<bool> openAppSettings() override { co_return false; }
+};
+int reminders = 0;
+QCoro::Task<UniversalPermissionManager::ReminderChoice> remind(int) {
+    ++reminders;
+    co_return UniversalPermissionManager::ReminderChoice::NotNow;
 }
 } // namespace home_screens_test_detail
 
@@ -119,6 +136,33 @@ TEST_F(HomeScreensTest, HomeWithoutSchoolGoesToThePicker) {
     start();
     fireAndForget(Navigator::instance().offAllNamed("/home"), "open");
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SwitchChannels"; }));
+}
+
+TEST_F(HomeScreensTest, NotificationReminderOnceAfterTheFirstFrameOnlyWithASchool) {
+    using namespace home_screens_test_detail;
+    const auto saved = UniversalPermissionManager::prompts();
+    UniversalPermissionManager::Prompts p;
+    p.reminder = remind;
+    UniversalPermissionManager::setPrompts(p);
+    Plugins::registerPlugin<IPermissions>(std::make_shared<NoNotifications>());
+    Di::putPermanent<UniversalPermissionManager>();
+    reminders = 0;
+
+    // Without a school the home screen only hands over to the picker.
+    start();
+    fireAndForget(Navigator::instance().offAllNamed("/home"), "open");
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SwitchChannels"; }));
+    EXPECT_EQ(reminders, 0);
+
+    enter("1");
+    ASSERT_TRUE(open<Home>("/homeSR"));
+    EXPECT_TRUE(testutil::waitUntil([] { return reminders == 1; }));
+    EXPECT_TRUE(consoleHas("🔔 PostFrameCallback executing - about to call showDailyNotificationReminder"));
+    // Shown today: opening home again does not ask again.
+    ASSERT_TRUE(open<Home>("/homeSR"));
+    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(reminders, 1);
+    UniversalPermissionManager::setPrompts(saved);
 }
 
 TEST_F(HomeScreensTest, PermissionDeniedRelinkAndMissingPage) {

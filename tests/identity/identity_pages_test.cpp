@@ -1,12 +1,20 @@
 // The role, profile, invitation and editor pages through the real widgets and navigator.
 #include "sample_session.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QTabBar>
 
 #include "controllers/forms/k_text_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
 #include "controllers/identity/parents_controller.h"
+#include "controllers/learners/class_controller.h"
+#include "controllers/learners/learner_controller.h"
+#include "plugins/i_camera.h"
+#include "plugins/i_file_picker.h"
+#include "plugins/plugin_error.h"
+#include "plugins/plugins.h"
 #include "core/async.h"
 #include "nav/auth_middleware.h"
 #include "routes/app_pages.h"
@@ -25,6 +33,30 @@
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/qr/k_qr_code.h"
 #include "models/identity/roles_all_model.h"
+
+namespace identity_pages_test_detail {
+class OnePhoto : public IFilePicker {
+public:
+    QCoro::Task<QList<PickedFile>> pickFiles(FilePickRequest) override {
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, "PNG");
+        PickedFile f{"portrait.png", "/tmp/portrait.png", png.size(), png};
+        co_return QList<PickedFile>{f};
+    }
+};
+class NoCamera : public ICamera {
+public:
+    bool isAvailable() const override { return false; }
+    QCoro::Task<CapturedImage> takePicture() override {
+        throw PluginError::unavailable(QStringLiteral("The camera"));
+        co_return CapturedImage{};
+    }
+};
+} // namespace identity_pages_test_detail
 
 class IdentityPagesTest : public IdentityFixture {
 protected:
@@ -341,4 +373,44 @@ TEST_F(IdentityPagesTest, AdminPortalAsksForTheListsToReload) {
         auto *m = Di::tryFind<MiscellaneousController>();
         return m && m->pagesToRefresh.get().contains("token");
     }));
+}
+
+TEST_F(IdentityPagesTest, LearnerPhotoComesFromTheSourceSheetAndAnUploadRenewsClassPhotos) {
+    Plugins::registerPlugin<IFilePicker>(std::make_shared<identity_pages_test_detail::OnePhoto>());
+    Plugins::registerPlugin<ICamera>(std::make_shared<identity_pages_test_detail::NoCamera>());
+    Di::put<MiscellaneousController>();
+    auto &classes = Di::put<ClassController>();
+    auto &learners = Di::put<LearnerController>();
+    learners.selectedLearner.set(LearnersModal::fromJson(Json{{"ID", "77"}, {"Name", "Lebo"}, {"Surname", "Khumalo"},
+                                                               {"Toelatingsnommer", "A-0077"}}));
+    auto *page = open<EditLearner>("/EditLearner");
+    ASSERT_TRUE(page);
+    auto choose = [this, page](const char *entry) {
+        fireAndForget(page->changePhoto(), "photo");
+        QWidget *sheet = overlay();
+        ASSERT_TRUE(sheet);
+        auto *button = sheet->findChild<KButton *>(entry);
+        ASSERT_TRUE(button);
+        button->click();
+    };
+
+    // No camera on this machine: the error says so and nothing is uploaded.
+    choose("editLearnerCamera");
+    EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().join("|").contains("Camera Error: Unable to access camera: "); }))
+        << toastTexts().join("|").toStdString();
+    EXPECT_EQ(backend.count("UPLOAD_IMAGE"), 0);
+
+    backend.reply("UPLOAD_IMAGE", Json{{"success", false}, {"desc", "Disk full"}});
+    choose("editLearnerPhotoLibrary");
+    EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Upload Failed: Failed to upload photo. Please try again."); }));
+    EXPECT_EQ(classes.photoVersion.get(), 0);
+    EXPECT_FALSE(page->processed().isEmpty()); // the new photo stays on the card
+
+    backend.reply("UPLOAD_IMAGE", Json{{"success", true}, {"data", Json{{"filename", "A-0077.png"}}}});
+    choose("editLearnerPhotoLibrary");
+    EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Success: Photo uploaded successfully!"); }))
+        << toastTexts().join("|").toStdString() << " uploads " << backend.count("UPLOAD_IMAGE");
+    EXPECT_GT(classes.photoVersion.get(), 0);
+    EXPECT_TRUE(classes.refreshRequested.get());
+    EXPECT_EQ(backend.count("UPLOAD_IMAGE"), 2);
 }

@@ -3,6 +3,8 @@
 
 #include "controllers/identity/universal_permission_manager.h"
 #include "core/clock.h"
+#include "core/di.h"
+#include "utils/camera_permission_helper.h"
 #include "plugins/i_permissions.h"
 #include "plugins/plugins.h"
 #include "stores/kv_store.h"
@@ -109,5 +111,26 @@ TEST_F(PermissionManagerTest, CameraAsksOnceThenLeadsToTheSettings) {
     fake->camera = PS::Restricted;
     fake->answer = PS::Granted;
     EXPECT_TRUE(await(manager.requestCameraPermission("Scan tickets")));
+    EXPECT_EQ(fake->requests, 2);
+}
+
+TEST_F(PermissionManagerTest, CameraCheckGoesThroughTheRegisteredManagerElseThePlatform) {
+    fake->camera = PermissionStatus::Denied;
+    fake->answer = PermissionStatus::Denied;
+    // No manager: the platform alone is asked, without explanations.
+    EXPECT_FALSE(await(CameraPermissionHelper::ensure("Scan tickets")));
+    EXPECT_EQ(fake->requests, 1);
+    EXPECT_EQ(permission_manager_test_detail::explanations, 0);
+
+    // Registered as the program registers it: the manager explains the refusal.
+    Di::putPermanent<UniversalPermissionManager>();
+    Di::putPermanent<CameraPermissionRequester>([] { return new PermissionManagerCameraRequester(); });
+    EXPECT_FALSE(await(CameraPermissionHelper::ensure("Scan tickets")));
+    EXPECT_EQ(fake->requests, 2);
+    EXPECT_EQ(permission_manager_test_detail::explanations, 1);
+
+    // The forwarder outliving the manager answers "not granted" instead of reaching a dead object.
+    Di::remove<UniversalPermissionManager>();
+    EXPECT_FALSE(await(CameraPermissionHelper::ensure("Scan tickets")));
     EXPECT_EQ(fake->requests, 2);
 }

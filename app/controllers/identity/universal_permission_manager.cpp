@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "core/console.h"
+#include "core/di.h"
 #include "plugins/i_permissions.h"
 #include "plugins/plugins.h"
 #include "stores/kv_store.h"
@@ -159,4 +160,12 @@ QCoro::Task<bool> UniversalPermissionManager::requestCameraPermission(QString re
         co_return false;
     KvStore::instance().setBool(kCameraAsked, true);
     co_return answer == PermissionStatus::Granted;
+}
+
+QCoro::Task<bool> PermissionManagerCameraRequester::requestCameraPermission(QString reason) {
+    auto *manager = Di::tryFind<UniversalPermissionManager>();
+    if (!manager)
+        co_return false;
+    const bool granted = co_await manager->requestCameraPermission(reason);
+    co_return granted;
 }

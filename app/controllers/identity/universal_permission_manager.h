@@ -40,3 +40,11 @@ public:
 private:
     QCoro::Task<> showNotificationDialog(bool force);
 };
+
+// The camera check's view of the permission manager. Di owns the manager under its own type; this
+// forwarder, registered under CameraPermissionRequester, looks it up at call time so no object is
+// owned twice. Without a manager the camera counts as not granted.
+class PermissionManagerCameraRequester : public CameraPermissionRequester {
+public:
+    QCoro::Task<bool> requestCameraPermission(QString reason) override;
+};

@@ -7,6 +7,7 @@
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
+#include "controllers/identity/universal_permission_manager.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
 #include "core/async.h"
@@ -142,6 +143,7 @@ Home::Home(bool skipReload, QWidget *parent) : QWidget(parent), m_skipReload(ski
 
     if (m_skipReload) {
         fireAndForget(determineInitialTab(), QStringLiteral("Home tab"));
+        remindAboutNotificationsAfterFirstFrame();
         return;
     }
     if (m_school.ChannelID.isEmpty()) {
@@ -153,6 +155,15 @@ Home::Home(bool skipReload, QWidget *parent) : QWidget(parent), m_skipReload(ski
         fireAndForget(loadAggregatedDashboard(), QStringLiteral("Home dashboard"));
     else
         startLoads();
+    remindAboutNotificationsAfterFirstFrame();
+}
+
+void Home::remindAboutNotificationsAfterFirstFrame() {
+    Clock::singleShot(0, this, [] {
+        Console::line(QStringLiteral("🔔 PostFrameCallback executing - about to call showDailyNotificationReminder"));
+        if (auto *permissions = Di::tryFind<UniversalPermissionManager>())
+            fireAndForget(permissions->showDailyNotificationReminder(), QStringLiteral("Notification reminder"));
+    });
 }
 
 QStringList Home::tabLabels() const {

@@ -35,6 +35,7 @@ private:
     QCoro::Task<> determineInitialTab();
     void setInitialTabBasedOnRole();
     void startLoads();
+    void remindAboutNotificationsAfterFirstFrame();
 
     bool m_skipReload;
     bool m_redirect = false;

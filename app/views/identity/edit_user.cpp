@@ -1,5 +1,6 @@
 #include "edit_user.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
@@ -9,20 +10,28 @@
 #include "controllers/forms/k_text_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
 #include "controllers/identity/user_controller.h"
+#include "controllers/learners/class_controller.h"
 #include "controllers/learners/learner_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "plugins/i_camera.h"
+#include "plugins/plugin_error.h"
+#include "plugins/plugins.h"
 #include "routes/page_registry.h"
+#include "startup/image_memory_cache.h"
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
 #include "utils/files/upload_to_server.h"
+#include "utils/image_cache/app_image_cache.h"
+#include "utils/image_cache/disk_image_cache.h"
 #include "utils/image_orientation_fix.h"
 #include "views/identity/identity_snacks.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/dialogs/safe_bottom_sheet.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/toasts/form_checks.h"
@@ -180,8 +189,10 @@ EditLearner::EditLearner(const LearnersModal *given, QWidget *parent)
     auto *body = new QWidget;
     auto *l = new QVBoxLayout(body);
     m_photo = photoCard(QStringLiteral("editLearnerPhoto"));
+    m_photo->installEventFilter(this);
     l->addWidget(m_photo);
-    l->addWidget(button(QStringLiteral("Photo Library"), QStringLiteral("editLearnerPhotoLibrary"),
+    // The card is pressed with the mouse; this button is its keyboard and screen-reader road.
+    l->addWidget(button(QStringLiteral("Change Photo"), QStringLiteral("editLearnerChangePhoto"),
                         [this] { fireAndForget(changePhoto(), "learner photo"); }));
     l->addWidget(field(QStringLiteral("Name"), m_name, QStringLiteral("editLearnerName")));
     l->addWidget(field(QStringLiteral("Surname"), m_surname, QStringLiteral("editLearnerSurname")));
@@ -194,20 +205,86 @@ EditLearner::EditLearner(const LearnersModal *given, QWidget *parent)
     outer->addWidget(new CustomAppBar(QStringLiteral("Edit Learner"), o, this));
 }
 
+bool EditLearner::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_photo && event->type() == QEvent::MouseButtonRelease)
+        fireAndForget(changePhoto(), "learner photo");
+    return QWidget::eventFilter(watched, event);
+}
+
 QCoro::Task<> EditLearner::changePhoto() {
     QPointer<EditLearner> alive(this);
+    auto *sheet = new QWidget;
+    auto *lay = new QVBoxLayout(sheet);
+    for (const auto &[text, name] : {std::pair{QStringLiteral("Photo Library"), QStringLiteral("editLearnerPhotoLibrary")},
+                                     std::pair{QStringLiteral("Camera"), QStringLiteral("editLearnerCamera")}}) {
+        const QString choice = text;
+        lay->addWidget(edit_user_detail::button(text, name, [choice] { KPopup::closeTop(choice); }));
+    }
+    auto shown = SafeBottomSheet::show(sheet);
+    // The old photo must not come back from memory while the new one is chosen.
+    ImageMemoryCache::clear();
+    const QString choice = (co_await std::move(shown)).toString();
+    if (!alive)
+        co_return;
+    if (choice == QLatin1String("Photo Library"))
+        co_await fromLibrary();
+    else if (choice == QLatin1String("Camera"))
+        co_await fromCamera();
+}
+
+QCoro::Task<> EditLearner::fromLibrary() {
+    QPointer<EditLearner> alive(this);
     try {
+        Console::line(QStringLiteral("🔄 EditLearner: Attempting to access gallery..."));
         QStringList types;
-    types << QStringLiteral("png") << QStringLiteral("jpg") << QStringLiteral("jpeg") << QStringLiteral("webp");
-    const auto picked = co_await Uploads::pickFile(types);
-        if (!alive || !picked)
-            co_return;
-        co_await processSelectedImage(picked->bytes, picked->name);
-    } catch (const std::exception &e) {
+        types << QStringLiteral("png") << QStringLiteral("jpg") << QStringLiteral("jpeg") << QStringLiteral("webp");
+        const auto picked = co_await Uploads::pickFile(types);
         if (!alive)
             co_return;
-        IdentitySnacks::show(false, QStringLiteral("Gallery Error"), QStringLiteral("Unable to access photo library: ") + QString::fromUtf8(e.what()));
+        if (!picked) {
+            Console::line(QStringLiteral("❌ EditLearner: No image selected from gallery"));
+            co_return;
+        }
+        Console::line(QStringLiteral("✅ EditLearner: Image selected from gallery"));
+        co_await processSelectedImage(picked->bytes, picked->name);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ EditLearner: Gallery error: ") + QString::fromUtf8(e.what()));
+        if (!alive)
+            co_return;
+        IdentitySnacks::tinted(QStringLiteral("Gallery Error"), QStringLiteral("Unable to access photo library: ") + QString::fromUtf8(e.what()),
+                               IdentitySnacks::Tint::Error, 3000);
     }
+}
+
+QCoro::Task<> EditLearner::fromCamera() {
+    QPointer<EditLearner> alive(this);
+    QString error;
+    CapturedImage image;
+    try {
+        Console::line(QStringLiteral("🔄 EditLearner: Attempting to access mobile camera..."));
+        const auto camera = Plugins::get<ICamera>();
+        if (!camera)
+            throw PluginError::unavailable(QStringLiteral("The camera"));
+        image = co_await camera->takePicture();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!alive)
+        co_return;
+    if (!error.isEmpty()) {
+        Console::line(QStringLiteral("❌ EditLearner: Mobile camera error: ") + error);
+        IdentitySnacks::tinted(QStringLiteral("Camera Error"), QStringLiteral("Unable to access camera: ") + error, IdentitySnacks::Tint::Error, 4000);
+        co_return;
+    }
+    if (image.bytes.isEmpty()) {
+        Console::line(QStringLiteral("❌ EditLearner: No image selected from mobile camera"));
+        IdentitySnacks::tinted(QStringLiteral("Camera Access"),
+                               QStringLiteral("Camera access was cancelled or failed. Make sure to grant camera permissions."),
+                               IdentitySnacks::Tint::Caution, 3000);
+        co_return;
+    }
+    Console::line(QStringLiteral("✅ EditLearner: Image captured successfully from mobile camera"));
+    co_await processSelectedImage(image.bytes, QStringLiteral("camera.jpg"));
 }
 
 QCoro::Task<> EditLearner::processSelectedImage(QByteArray bytes, QString fileName) {
@@ -228,6 +305,15 @@ QCoro::Task<> EditLearner::processSelectedImage(QByteArray bytes, QString fileNa
     if (!ok) {
         IdentitySnacks::show(false, QStringLiteral("Upload Failed"), QStringLiteral("Failed to upload photo. Please try again."), true);
         co_return;
+    }
+    // Every cached copy of the old photo goes; class lists ask for the photo again under a new version.
+    ImageMemoryCache::clear();
+    DefaultImageCache::instance().emptyCache();
+    CustomCacheManager::instance().emptyCache();
+    AppImageCache::clearCache();
+    if (auto *classes = Di::tryFind<ClassController>()) {
+        classes->refreshRequested.set(true);
+        classes->photoVersion.set(Clock::now().toMSecsSinceEpoch());
     }
     IdentitySnacks::show(true, QStringLiteral("Success"), QStringLiteral("Photo uploaded successfully!"), true, 2000);
     Clock::singleShot(500, this, [] { Navigator::instance().back(); });

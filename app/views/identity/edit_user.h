@@ -48,7 +48,12 @@ public:
     QLabel *photo() const { return m_photo; }
     const QByteArray &processed() const { return m_processed; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    QCoro::Task<> fromLibrary();
+    QCoro::Task<> fromCamera();
     LearnersModal m_learner;
     KTextController *m_name, *m_surname;
     QLabel *m_photo = nullptr;

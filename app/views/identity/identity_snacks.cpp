@@ -12,3 +12,14 @@ void IdentitySnacks::show(bool success, const QString &title, const QString &mes
     t.durationMs = durationMs;
     Toaster::post(t);
 }
+
+void IdentitySnacks::tinted(const QString &title, const QString &message, Tint tint, int durationMs) {
+    ToastRequest t;
+    t.title = title;
+    t.message = message;
+    t.argb = tint == Tint::Error ? 0xFFFFCDD2 : 0xFFFFE0B2;
+    t.textArgb = tint == Tint::Error ? 0xFFB71C1C : 0xFFE65100;
+    t.position = ToastRequest::Position::Top;
+    t.durationMs = durationMs;
+    Toaster::post(t);
+}
