@@ -16,6 +16,11 @@ bool IOfflineWriteQueue::isFinancialEndpoint(const QString &endpoint) {
     for (const auto &w : words)
         if (lower.contains(w))
             return true;
+    // Accounting writes: never queued, so a retried entry cannot be created twice by a flush.
+    static const QStringList accountingWrites = {"acc_createJournalEntry", "acc_createAccount", "acc_updateAccount",
+                                                 "acc_createBankAccount", "acc_updateBankAccount", "acc_saveSetupStep"};
+    if (accountingWrites.contains(endpoint))
+        return true;
     // Fee, payment and accounting writes whose names hold none of the words.
     return BackendActions::isMoneyWrite(endpoint);
 }
