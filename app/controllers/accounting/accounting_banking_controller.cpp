@@ -1,0 +1,134 @@
+#include "controllers/accounting/accounting_banking_controller.h"
+
+#include <QPointer>
+
+#include "controllers/accounting/accounting_replies.h"
+#include "core/console.h"
+#include "services/accounting/accounting_service.h"
+
+namespace accounting_banking_controller_detail {
+AccountingService &service() { return AccountingService::instance(); }
+} // namespace accounting_banking_controller_detail
+
+QCoro::Task<> AccountingBankingController::loadBankAccounts() {
+    QPointer alive(this);
+    isLoading.set(true);
+    try {
+        const Json list = co_await accounting_banking_controller_detail::service().getBankAccounts();
+        if (!alive)
+            co_return;
+        bankAccounts.set(AccountingReplies::rows(list));
+    } catch (const std::exception &) {
+    }
+    if (alive)
+        isLoading.set(false);
+}
+
+QCoro::Task<> AccountingBankingController::loadChartOfAccounts() {
+    QPointer alive(this);
+    try {
+        const Json list = co_await accounting_banking_controller_detail::service().getChartOfAccounts();
+        if (!alive)
+            co_return;
+        chartOfAccounts.set(AccountingReplies::rows(list));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("AccountingBankingController: Error loading chart of accounts: ") +
+                      AccountingReplies::errorText(e));
+    }
+}
+
+QCoro::Task<bool> AccountingBankingController::createBankAccountRecord(Json fields) {
+    QPointer alive(this);
+    isLoading.set(true);
+    bool ok = false;
+    try {
+        const Json reply = co_await accounting_banking_controller_detail::service().createBankAccount(std::move(fields));
+        if (!alive)
+            co_return false;
+        if (AccountingReplies::succeeded(reply)) {
+            co_await loadBankAccounts();
+            if (!alive)
+                co_return false;
+            ok = true;
+        }
+    } catch (const std::exception &) {
+    }
+    if (alive)
+        isLoading.set(false);
+    co_return ok;
+}
+
+QCoro::Task<bool> AccountingBankingController::updateBankAccountRecord(Json fields) {
+    QPointer alive(this);
+    isLoading.set(true);
+    bool ok = false;
+    try {
+        const Json reply = co_await accounting_banking_controller_detail::service().updateBankAccount(std::move(fields));
+        if (!alive)
+            co_return false;
+        if (AccountingReplies::succeeded(reply)) {
+            co_await loadBankAccounts();
+            if (!alive)
+                co_return false;
+            ok = true;
+        }
+    } catch (const std::exception &) {
+    }
+    if (alive)
+        isLoading.set(false);
+    co_return ok;
+}
+
+QCoro::Task<> AccountingBankingController::loadBankTransactions(qint64 bankAccountId, std::optional<QString> fromDate,
+                                                                qint64 offset, QString status,
+                                                                std::optional<QString> toDate) {
+    QPointer alive(this);
+    isLoading.set(true);
+    try {
+        const Json reply = co_await accounting_banking_controller_detail::service().getBankTransactions(
+            bankAccountId, fromDate, offset, status, toDate);
+        if (!alive)
+            co_return;
+        const Json &data = AccountingReplies::at(reply, "data");
+        const Json &rows = AccountingReplies::at(data, "transactions");
+        if (!rows.is_null()) {
+            bankTransactions.set(AccountingReplies::rows(rows));
+            const Json &total = AccountingReplies::at(data, "total");
+            if (total.is_null())
+                transactionsTotal.set(0);
+            else if (total.is_number_integer())
+                transactionsTotal.set(total.get<qint64>());
+            else
+                throw std::runtime_error("total is not an integer");
+        }
+    } catch (const std::exception &) {
+    }
+    if (alive)
+        isLoading.set(false);
+}
+
+QCoro::Task<> AccountingBankingController::loadReconciliationSummary(qint64 bankAccountId) {
+    QPointer alive(this);
+    try {
+        const Json reply = co_await accounting_banking_controller_detail::service().getReconciliationSummary(bankAccountId);
+        if (!alive)
+            co_return;
+        const Json &data = AccountingReplies::at(reply, "data");
+        if (AccountingReplies::succeeded(reply) && !data.is_null())
+            reconciliationSummary.set(AccountingReplies::map(data));
+    } catch (const std::exception &) {
+    }
+}
+
+QCoro::Task<bool> AccountingBankingController::reconcileTransaction(QString action, qint64 bankTransactionId) {
+    QPointer alive(this);
+    try {
+        const Json reply =
+            co_await accounting_banking_controller_detail::service().reconcileTransaction(action, bankTransactionId);
+        if (!alive)
+            co_return false;
+        co_return AccountingReplies::succeeded(reply);
+    } catch (const std::exception &) {
+    }
+    co_return false;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Bank accounts, the chart of accounts the banking pages link to, bank lines and the
+// reconciliation summary, as observable reply maps. Loads keep the previous data on failure.
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/json.h"
+#include "core/rx.h"
+
+class AccountingBankingController : public Controller {
+    Q_OBJECT
+public:
+    Rx<bool> isLoading{false};
+    Rx<Json> bankAccounts{Json::array()};
+    Rx<Json> chartOfAccounts{Json::array()}; // GL accounts a bank account can be linked to
+    Rx<Json> bankTransactions{Json::array()};
+    Rx<qint64> transactionsTotal{0};
+    Rx<Json> reconciliationSummary{Json::object()};
+
+    QCoro::Task<> loadBankAccounts();
+    // No busy flag; a failure is logged and leaves the list.
+    QCoro::Task<> loadChartOfAccounts();
+    QCoro::Task<bool> createBankAccountRecord(Json fields);
+    QCoro::Task<bool> updateBankAccountRecord(Json fields);
+    // "data"."transactions" into bankTransactions, "data"."total" (0 when absent) into transactionsTotal.
+    QCoro::Task<> loadBankTransactions(qint64 bankAccountId, std::optional<QString> fromDate, qint64 offset,
+                                       QString status, std::optional<QString> toDate);
+    QCoro::Task<> loadReconciliationSummary(qint64 bankAccountId);
+    // Whether the backend confirmed it; reloads nothing.
+    QCoro::Task<bool> reconcileTransaction(QString action, qint64 bankTransactionId);
+};

@@ -1,0 +1,176 @@
+#include "controllers/accounting/accounting_controller.h"
+
+#include <QPointer>
+
+#include "controllers/accounting/accounting_replies.h"
+#include "core/console.h"
+#include "services/accounting/accounting_service.h"
+
+namespace accounting_controller_detail {
+AccountingService &service() { return AccountingService::instance(); }
+} // namespace accounting_controller_detail
+
+
+QCoro::Task<> AccountingController::loadChartOfAccounts() {
+    QPointer alive(this);
+    isLoading.set(true);
+    try {
+        const Json list = co_await accounting_controller_detail::service().getChartOfAccounts();
+        if (!alive)
+            co_return;
+        accounts.set(AccountingReplies::rows(list));
+    } catch (const std::exception &) {
+    }
+    if (alive)
+        isLoading.set(false);
+}
+
+QCoro::Task<> AccountingController::loadAccountTypes() {
+    QPointer alive(this);
+    try {
+        const Json list = co_await accounting_controller_detail::service().getAccountTypes();
+        if (!alive)
+            co_return;
+        accountTypes.set(AccountingReplies::rows(list));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("AccountingController: Error loading account types: ") + AccountingReplies::errorText(e));
+    }
+}
+
+QCoro::Task<> AccountingController::loadJournalEntries(std::optional<QString> status) {
+    QPointer alive(this);
+    isLoading.set(true);
+    try {
+        const Json list = co_await accounting_controller_detail::service().getJournalEntries(status);
+        if (!alive)
+            co_return;
+        journalEntries.set(AccountingReplies::rows(list));
+    } catch (const std::exception &) {
+    }
+    if (alive)
+        isLoading.set(false);
+}
+
+QCoro::Task<Json> AccountingController::getJournalLines(qint64 journalEntryId) {
+    QPointer alive(this);
+    try {
+        const Json list = co_await accounting_controller_detail::service().getJournalLines(journalEntryId);
+        if (!alive)
+            co_return Json::array();
+        co_return AccountingReplies::rows(list);
+    } catch (const std::exception &) {
+    }
+    co_return Json::array();
+}
+
+QCoro::Task<bool> AccountingController::postJournalEntry(qint64 journalEntryId) {
+    QPointer alive(this);
+    isLoading.set(true);
+    bool ok = false;
+    try {
+        const Json reply = co_await accounting_controller_detail::service().postJournalEntry(journalEntryId);
+        if (!alive)
+            co_return false;
+        if (AccountingReplies::succeeded(reply)) {
+            co_await loadJournalEntries();
+            if (!alive)
+                co_return false;
+            ok = true;
+        }
+    } catch (const std::exception &) {
+    }
+    if (alive)
+        isLoading.set(false);
+    co_return ok;
+}
+
+QCoro::Task<std::optional<Json>> AccountingController::createJournalEntry(Json fields) {
+    QPointer alive(this);
+    isLoading.set(true);
+    std::optional<Json> created;
+    try {
+        const Json reply = co_await accounting_controller_detail::service().createJournalEntry(std::move(fields));
+        if (!alive)
+            co_return std::nullopt;
+        if (AccountingReplies::succeeded(reply)) {
+            co_await loadJournalEntries();
+            if (!alive)
+                co_return std::nullopt;
+            const Json &data = AccountingReplies::at(reply, "data");
+            if (!data.is_null())
+                created = AccountingReplies::map(data);
+        }
+    } catch (const std::exception &) {
+        created.reset();
+    }
+    if (alive)
+        isLoading.set(false);
+    co_return created;
+}
+
+QCoro::Task<> AccountingController::loadGLTransactions(Json accountId, std::optional<QString> fromDate, qint64 limit,
+                                                       qint64 offset, std::optional<QString> toDate) {
+    QPointer alive(this);
+    isLoading.set(true);
+    try {
+        const Json reply = co_await accounting_controller_detail::service().getGLTransactions(std::move(accountId), fromDate, limit, offset, toDate);
+        if (!alive)
+            co_return;
+        const Json &rows = AccountingReplies::at(reply, "transactions");
+        if (!rows.is_null()) {
+            glTransactions.set(AccountingReplies::rows(rows));
+            const Json &total = AccountingReplies::at(reply, "total");
+            if (total.is_null())
+                glTotal.set(0);
+            else if (total.is_number_integer())
+                glTotal.set(total.get<qint64>());
+            else
+                throw std::runtime_error("total is not an integer");
+        }
+    } catch (const std::exception &) {
+    }
+    if (alive)
+        isLoading.set(false);
+}
+
+QCoro::Task<bool> AccountingController::createAccount(Json fields) {
+    QPointer alive(this);
+    isLoading.set(true);
+    bool ok = false;
+    try {
+        const Json reply = co_await accounting_controller_detail::service().createAccount(std::move(fields));
+        if (!alive)
+            co_return false;
+        if (AccountingReplies::succeeded(reply)) {
+            co_await loadChartOfAccounts();
+            if (!alive)
+                co_return false;
+            ok = true;
+        }
+    } catch (const std::exception &) {
+    }
+    if (alive)
+        isLoading.set(false);
+    co_return ok;
+}
+
+QCoro::Task<bool> AccountingController::updateAccount(Json fields) {
+    QPointer alive(this);
+    isLoading.set(true);
+    bool ok = false;
+    try {
+        const Json reply = co_await accounting_controller_detail::service().updateAccount(std::move(fields));
+        if (!alive)
+            co_return false;
+        if (AccountingReplies::succeeded(reply)) {
+            co_await loadChartOfAccounts();
+            if (!alive)
+                co_return false;
+            ok = true;
+        }
+    } catch (const std::exception &) {
+    }
+    if (alive)
+        isLoading.set(false);
+    co_return ok;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The chart of accounts, account types, journal entries and general-ledger lines of the selected
+// school, as observable lists of reply maps. Loads keep the previous data on any failure and
+// never raise; writes answer whether the backend confirmed them.
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/json.h"
+#include "core/rx.h"
+
+class AccountingController : public Controller {
+    Q_OBJECT
+public:
+    Rx<bool> isLoading{false};
+    Rx<Json> accounts{Json::array()};
+    Rx<Json> accountTypes{Json::array()};
+    Rx<Json> journalEntries{Json::array()};
+    Rx<Json> glTransactions{Json::array()};
+    Rx<qint64> glTotal{0};
+
+    QCoro::Task<> loadChartOfAccounts();
+    // No busy flag; a failure is logged and leaves the list.
+    QCoro::Task<> loadAccountTypes();
+    QCoro::Task<> loadJournalEntries(std::optional<QString> status = std::nullopt);
+    // The entry's lines; an empty list after any error. No busy flag.
+    QCoro::Task<Json> getJournalLines(qint64 journalEntryId);
+    // True once the backend confirmed the post and the entries of all statuses were reloaded.
+    QCoro::Task<bool> postJournalEntry(qint64 journalEntryId);
+    // The reply's "data" map (the new entry) once confirmed and reloaded; none otherwise.
+    QCoro::Task<std::optional<Json>> createJournalEntry(Json fields);
+    // Top-level "transactions" into glTransactions, "total" (0 when absent) into glTotal.
+    QCoro::Task<> loadGLTransactions(Json accountId, std::optional<QString> fromDate, qint64 limit, qint64 offset,
+                                     std::optional<QString> toDate);
+    QCoro::Task<bool> createAccount(Json fields);
+    QCoro::Task<bool> updateAccount(Json fields);
+};

@@ -1,0 +1,49 @@
+#include "controllers/accounting/accounting_debtors_controller.h"
+
+#include <QPointer>
+
+#include "controllers/accounting/accounting_replies.h"
+#include "core/console.h"
+#include "services/accounting/accounting_service.h"
+
+QCoro::Task<> AccountingDebtorsController::loadDebtorsDashboard() {
+    QPointer alive(this);
+    isLoading.set(true);
+    try {
+        const Json reply = co_await AccountingService::instance().getDebtorsDashboard();
+        if (!alive)
+            co_return;
+        const Json &data = AccountingReplies::at(reply, "data");
+        if (AccountingReplies::succeeded(reply) && !data.is_null())
+            dashboardData.set(AccountingReplies::map(data));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("AccountingDebtorsController: Error loading debtors dashboard: ") +
+                      AccountingReplies::errorText(e));
+    }
+    if (alive)
+        isLoading.set(false);
+}
+
+QCoro::Task<> AccountingDebtorsController::loadAgeAnalysis(QString asAtDate, Json gradeFilter,
+                                                           std::optional<Money> minBalance) {
+    QPointer alive(this);
+    isLoading.set(true);
+    try {
+        const Json reply =
+            co_await AccountingService::instance().getAgeAnalysis(asAtDate, std::move(gradeFilter), minBalance);
+        if (!alive)
+            co_return;
+        const Json &data = AccountingReplies::at(reply, "data");
+        if (AccountingReplies::succeeded(reply) && !data.is_null()) {
+            const Json &debtors = AccountingReplies::at(data, "debtors");
+            if (!debtors.is_null())
+                ageAnalysis.set(AccountingReplies::rows(debtors));
+            const Json &totals = AccountingReplies::at(data, "totals");
+            if (!totals.is_null())
+                ageAnalysisTotals.set(AccountingReplies::map(totals));
+        }
+    } catch (const std::exception &) {
+    }
+    if (alive)
+        isLoading.set(false);
+}

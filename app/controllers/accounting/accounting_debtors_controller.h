@@ -1,0 +1,25 @@
+#pragma once
+// The debtors dashboard and the age analysis, as observable reply maps. Loads keep the previous
+// data on failure and never raise.
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/json.h"
+#include "core/rx.h"
+#include "utils/money/money.h"
+
+class AccountingDebtorsController : public Controller {
+    Q_OBJECT
+public:
+    Rx<bool> isLoading{false};
+    Rx<Json> dashboardData{Json::object()};
+    Rx<Json> ageAnalysis{Json::array()};
+    Rx<Json> ageAnalysisTotals{Json::object()};
+
+    // "data" into dashboardData when the reply succeeds.
+    QCoro::Task<> loadDebtorsDashboard();
+    // "data"."debtors" into ageAnalysis and "data"."totals" into ageAnalysisTotals.
+    QCoro::Task<> loadAgeAnalysis(QString asAtDate, Json gradeFilter = Json(), std::optional<Money> minBalance = std::nullopt);
+};

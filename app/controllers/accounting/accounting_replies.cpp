@@ -1,0 +1,37 @@
+#include "controllers/accounting/accounting_replies.h"
+
+#include "services/accounting/accounting_exception.h"
+
+namespace AccountingReplies {
+bool succeeded(const Json &reply) {
+    if (!reply.is_object())
+        return false;
+    const auto it = reply.find("success");
+    return it != reply.end() && it->is_boolean() && it->get<bool>();
+}
+
+Json rows(const Json &value) {
+    if (!value.is_array())
+        throw AccountingException(QStringLiteral("Invalid response format"));
+    for (const Json &row : value)
+        if (!row.is_object())
+            throw AccountingException(QStringLiteral("Invalid response format"));
+    return value;
+}
+
+Json map(const Json &value) {
+    if (!value.is_object())
+        throw AccountingException(QStringLiteral("Invalid response format"));
+    return value;
+}
+
+const Json &at(const Json &object, const char *key) {
+    static const Json none;
+    if (!object.is_object())
+        return none;
+    const auto it = object.find(key);
+    return it == object.end() ? none : *it;
+}
+
+QString errorText(const std::exception &error) { return QString::fromStdString(error.what()); }
+} // namespace AccountingReplies

@@ -1,0 +1,181 @@
+#include "controllers/accounting/accounting_reports_controller.h"
+
+#include <QPointer>
+
+#include "controllers/accounting/accounting_replies.h"
+#include "core/console.h"
+#include "services/accounting/accounting_service.h"
+#include "utils/type_util.h"
+
+namespace accounting_reports_controller_detail {
+AccountingService &service() { return AccountingService::instance(); }
+
+void logError(const char *what, const std::exception &e) {
+    Console::line(QStringLiteral("AccountingReportsController: Error loading ") + QString::fromLatin1(what) +
+                  QStringLiteral(": ") + AccountingReplies::errorText(e));
+}
+
+// A list key present and not null replaces its field with the rows.
+void takeRows(Rx<Json> &field, const Json &source, const char *key) {
+    const Json &v = AccountingReplies::at(source, key);
+    if (!v.is_null())
+        field.set(AccountingReplies::rows(v));
+}
+// A map key present and not null replaces its field with a copy.
+void takeMap(Rx<Json> &field, const Json &source, const char *key) {
+    const Json &v = AccountingReplies::at(source, key);
+    if (!v.is_null())
+        field.set(AccountingReplies::map(v));
+}
+} // namespace accounting_reports_controller_detail
+
+
+QCoro::Task<> AccountingReportsController::loadDashboardStats() {
+    QPointer alive(this);
+    isLoading.set(true);
+    try {
+        const Json reply = co_await accounting_reports_controller_detail::service().getDashboardStats();
+        if (!alive)
+            co_return;
+        const Json &data = AccountingReplies::at(reply, "data");
+        if (AccountingReplies::succeeded(reply) && !data.is_null())
+            dashboardStats.set(AccountingReplies::map(data));
+    } catch (const std::exception &) {
+    }
+    if (alive)
+        isLoading.set(false);
+}
+
+QCoro::Task<bool> AccountingReportsController::loadVatReport(QString fromDate, QString toDate) {
+    QPointer alive(this);
+    isLoading.set(true);
+    bool ok = false;
+    try {
+        const Json reply = co_await accounting_reports_controller_detail::service().getVatReport(fromDate, toDate);
+        if (!alive)
+            co_return false;
+        if (AccountingReplies::succeeded(reply)) {
+            const Json &settings = AccountingReplies::at(reply, "vat_settings");
+            if (!settings.is_null()) {
+                vatSettings.set(AccountingReplies::map(settings));
+                const Json &reg = AccountingReplies::at(settings, "is_vat_registered");
+                isVatRegistered.set((reg.is_boolean() && reg.get<bool>()) ||
+                                    (reg.is_number() && !reg.is_boolean() && reg.get<double>() == 1.0));
+                const Json &number = AccountingReplies::at(settings, "vat_number");
+                vatNumber.set(number.is_null() ? QString() : TypeUtil::textForm(number));
+            }
+            accounting_reports_controller_detail::takeRows(outputVat, reply, "output_vat");
+            accounting_reports_controller_detail::takeRows(inputVat, reply, "input_vat");
+            accounting_reports_controller_detail::takeMap(vatSummary, reply, "summary");
+            ok = true;
+        }
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    if (alive)
+        isLoading.set(false);
+    co_return ok;
+}
+
+QCoro::Task<> AccountingReportsController::loadTrialBalance(QString fromDate, QString toDate, bool includeZero) {
+    QPointer alive(this);
+    isLoading.set(true);
+    try {
+        const Json reply = co_await accounting_reports_controller_detail::service().getTrialBalance(fromDate, toDate, includeZero);
+        if (!alive)
+            co_return;
+        if (AccountingReplies::succeeded(reply)) {
+            accounting_reports_controller_detail::takeRows(trialBalance, reply, "data");
+            accounting_reports_controller_detail::takeMap(trialBalanceTotals, reply, "totals");
+        }
+    } catch (const std::exception &e) {
+        accounting_reports_controller_detail::logError("trial balance", e);
+    }
+    if (alive)
+        isLoading.set(false);
+}
+
+QCoro::Task<> AccountingReportsController::loadIncomeStatement(QString fromDate, QString toDate) {
+    QPointer alive(this);
+    isLoading.set(true);
+    try {
+        const Json reply = co_await accounting_reports_controller_detail::service().getIncomeStatement(fromDate, toDate);
+        if (!alive)
+            co_return;
+        if (AccountingReplies::succeeded(reply)) {
+            accounting_reports_controller_detail::takeRows(incomeAccounts, reply, "income");
+            accounting_reports_controller_detail::takeRows(expenseAccounts, reply, "expenses");
+            accounting_reports_controller_detail::takeMap(incomeStatementSummary, reply, "summary");
+        }
+    } catch (const std::exception &e) {
+        accounting_reports_controller_detail::logError("income statement", e);
+    }
+    if (alive)
+        isLoading.set(false);
+}
+
+QCoro::Task<> AccountingReportsController::loadBalanceSheet(QString asAtDate) {
+    QPointer alive(this);
+    isLoading.set(true);
+    try {
+        const Json reply = co_await accounting_reports_controller_detail::service().getBalanceSheet(asAtDate);
+        if (!alive)
+            co_return;
+        if (AccountingReplies::succeeded(reply)) {
+            accounting_reports_controller_detail::takeRows(assetAccounts, reply, "assets");
+            accounting_reports_controller_detail::takeRows(liabilityAccounts, reply, "liabilities");
+            accounting_reports_controller_detail::takeRows(equityAccounts, reply, "equity");
+            accounting_reports_controller_detail::takeMap(balanceSheetSummary, reply, "summary");
+        }
+    } catch (const std::exception &e) {
+        accounting_reports_controller_detail::logError("balance sheet", e);
+    }
+    if (alive)
+        isLoading.set(false);
+}
+
+QCoro::Task<> AccountingReportsController::loadYearEndStatus() {
+    QPointer alive(this);
+    isLoading.set(true);
+    try {
+        const Json reply = co_await accounting_reports_controller_detail::service().getYearEndStatus();
+        if (!alive)
+            co_return;
+        const Json &data = AccountingReplies::at(reply, "data");
+        if (AccountingReplies::succeeded(reply) && !data.is_null()) {
+            accounting_reports_controller_detail::takeMap(financialYear, data, "financial_year");
+            accounting_reports_controller_detail::takeRows(yearEndChecklist, data, "checklist");
+            accounting_reports_controller_detail::takeMap(yearEndSummary, data, "summary");
+        }
+    } catch (const std::exception &e) {
+        accounting_reports_controller_detail::logError("year-end status", e);
+    }
+    if (alive)
+        isLoading.set(false);
+}
+
+QCoro::Task<std::optional<Json>> AccountingReportsController::runYearEndProcess(qint64 financialYearId, bool force) {
+    QPointer alive(this);
+    isYearEndProcessing.set(true);
+    std::optional<Json> result;
+    try {
+        const Json reply = co_await accounting_reports_controller_detail::service().runYearEnd(financialYearId, force);
+        if (!alive)
+            co_return std::nullopt;
+        if (AccountingReplies::succeeded(reply)) {
+            co_await loadYearEndStatus();
+            if (!alive)
+                co_return std::nullopt;
+            const Json &data = AccountingReplies::at(reply, "data");
+            if (!data.is_null())
+                result = AccountingReplies::map(data);
+        }
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("AccountingReportsController: Error running year-end: ") +
+                      AccountingReplies::errorText(e));
+        result.reset();
+    }
+    if (alive)
+        isYearEndProcessing.set(false);
+    co_return result;
+}

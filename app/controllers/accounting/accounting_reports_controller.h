@@ -1,0 +1,49 @@
+#pragma once
+// The accounting dashboard's figures, the reports (trial balance, income statement, balance
+// sheet, VAT) and the year end, as observable reply maps. Loads keep the previous figures on
+// failure and never raise.
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/json.h"
+#include "core/rx.h"
+
+class AccountingReportsController : public Controller {
+    Q_OBJECT
+public:
+    Rx<bool> isLoading{false};
+    Rx<Json> dashboardStats{Json::object()};
+    Rx<Json> trialBalance{Json::array()};
+    Rx<Json> trialBalanceTotals{Json::object()};
+    Rx<Json> incomeAccounts{Json::array()};
+    Rx<Json> expenseAccounts{Json::array()};
+    Rx<Json> incomeStatementSummary{Json::object()};
+    Rx<Json> assetAccounts{Json::array()};
+    Rx<Json> liabilityAccounts{Json::array()};
+    Rx<Json> equityAccounts{Json::array()};
+    Rx<Json> balanceSheetSummary{Json::object()};
+    Rx<bool> isVatRegistered{false};
+    Rx<QString> vatNumber;
+    Rx<Json> vatSettings{Json::object()};
+    Rx<Json> outputVat{Json::array()};
+    Rx<Json> inputVat{Json::array()};
+    Rx<Json> vatSummary{Json::object()};
+    Rx<Json> financialYear{Json::object()};
+    Rx<Json> yearEndChecklist{Json::array()};
+    Rx<Json> yearEndSummary{Json::object()};
+    Rx<bool> isYearEndProcessing{false};
+
+    // "data" into dashboardStats when the reply succeeds.
+    QCoro::Task<> loadDashboardStats();
+    // The VAT parts present in a successful reply; true only when the reply succeeded and was
+    // read whole, so a page never takes the fields it still holds for the new report.
+    QCoro::Task<bool> loadVatReport(QString fromDate, QString toDate);
+    QCoro::Task<> loadTrialBalance(QString fromDate, QString toDate, bool includeZero);
+    QCoro::Task<> loadIncomeStatement(QString fromDate, QString toDate);
+    QCoro::Task<> loadBalanceSheet(QString asAtDate);
+    QCoro::Task<> loadYearEndStatus();
+    // The reply's "data" map after a confirmed run (and a reload of the status); none otherwise.
+    QCoro::Task<std::optional<Json>> runYearEndProcess(qint64 financialYearId, bool force);
+};

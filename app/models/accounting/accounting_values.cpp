@@ -1,0 +1,115 @@
+#include "models/accounting/accounting_values.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include "utils/money/money_format.h"
+#include "utils/type_util.h"
+
+namespace accounting_values_detail {
+const QLocale &english() {
+    static const QLocale l(QLocale::English, QLocale::UnitedStates);
+    return l;
+}
+
+QString formatWith(const Json &value, const QString &pattern) {
+    if (value.is_null())
+        return QStringLiteral("-");
+    if (!value.is_string())
+        return TypeUtil::textForm(value);
+    const auto dt = TypeUtil::parseDateTime(value);
+    if (!dt)
+        return TypeUtil::textForm(value);
+    return english().toString(dt->toLocalTime(), pattern);
+}
+} // namespace accounting_values_detail
+
+namespace AccountingValues {
+Money amount(const Json &value) {
+    try {
+        if (value.is_number() && !value.is_boolean())
+            return Money::parse(value).value_or(Money());
+        if (value.is_string()) {
+            static const QRegularExpression plainDecimal(QStringLiteral(R"(^\s*-?\d+(\.\d+)?\s*$)"));
+            const QString text = TypeUtil::textForm(value);
+            if (plainDecimal.match(text).hasMatch())
+                return Money::parseText(text.trimmed()).value_or(Money());
+        }
+    } catch (const MoneyRangeError &) {
+    }
+    return Money();
+}
+
+QString grouped(Money m) { return MoneyFormat{}.number(m); }
+
+QString plain(Money m) {
+    MoneyFormat f;
+    f.grouping = false;
+    return f.number(m);
+}
+
+bool isHeaderAccount(const Json &account) {
+    const Json &h = TypeUtil::field(account, "is_header");
+    if (h.is_boolean())
+        return h.get<bool>();
+    return h.is_number_integer() && h.get<qint64>() == 1;
+}
+
+QString accountLabel(const Json &account) {
+    return TypeUtil::textForm(TypeUtil::field(account, "account_code")) + QStringLiteral(" - ") +
+           TypeUtil::textForm(TypeUtil::field(account, "account_name"));
+}
+
+std::optional<qint64> accountId(const Json &account) {
+    const Json &id = TypeUtil::field(account, "id");
+    if (id.is_number_integer())
+        return id.get<qint64>();
+    if (id.is_string()) {
+        bool ok = false;
+        const qint64 n = TypeUtil::textForm(id).toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    return std::nullopt;
+}
+
+QString formatDate(const Json &value) {
+    return accounting_values_detail::formatWith(value, QStringLiteral("dd MMM yyyy"));
+}
+
+QString formatDateTime(const Json &value) {
+    return accounting_values_detail::formatWith(value, QStringLiteral("dd MMM yyyy HH:mm"));
+}
+
+QString capitalised(const QString &text) {
+    QStringList words = text.split(QLatin1Char(' '));
+    for (QString &w : words)
+        if (!w.isEmpty())
+            w = w.left(1).toUpper() + w.mid(1).toLower();
+    return words.join(QLatin1Char(' '));
+}
+
+LedgerArgs ledgerArgs(const Json &arguments, const QDateTime &now) {
+    LedgerArgs out;
+    if (arguments.is_object()) {
+        const Json &id = TypeUtil::field(arguments, "account_id");
+        if (id.is_number_integer()) {
+            out.accountId = id.get<qint64>();
+        } else if (!id.is_null()) {
+            bool ok = false;
+            const qint64 n = TypeUtil::textForm(id).toLongLong(&ok);
+            if (ok)
+                out.accountId = n;
+        }
+        if (auto d = TypeUtil::parseDateTime(TypeUtil::field(arguments, "from_date")))
+            out.fromDate = *d;
+        if (auto d = TypeUtil::parseDateTime(TypeUtil::field(arguments, "to_date")))
+            out.toDate = *d;
+    }
+    if (!out.toDate.isValid())
+        out.toDate = now;
+    if (!out.fromDate.isValid())
+        out.fromDate = now.addSecs(-2592000);
+    return out;
+}
+} // namespace AccountingValues

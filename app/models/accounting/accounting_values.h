@@ -1,0 +1,45 @@
+#pragma once
+// How the accounting pages read and write the values of reply rows: amounts as exact money,
+// header accounts, account labels, dates in the pages' English patterns and the general
+// ledger's route arguments.
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+#include "core/json.h"
+#include "utils/money/money.h"
+
+namespace AccountingValues {
+// An amount of a row: a number, or a text holding a plain decimal ("1500.50", "-20"); anything
+// else (missing, unreadable, "12a") counts 0. Read to the cent, halves away from zero.
+Money amount(const Json &value);
+// "#,##0.00" in the en_US convention: "1,234.50", "-20.00".
+QString grouped(Money m);
+// "0.00" with no thousands separator.
+QString plain(Money m);
+
+// An account whose "is_header" is true or the integer 1 (not "1", not 1.5).
+bool isHeaderAccount(const Json &account);
+// "account_code - account_name".
+QString accountLabel(const Json &account);
+// The integer "id" of an account (an integer, or a text of one), none otherwise.
+std::optional<qint64> accountId(const Json &account);
+
+// A date value shown as "dd MMM yyyy" (or with " HH:mm"): "-" when missing, a text that is not an
+// ISO date or date-time unchanged, any other value in its text form.
+QString formatDate(const Json &value);
+QString formatDateTime(const Json &value);
+// "Draft", "Posted", "Sent back": first letter of each word upper case, the rest lower case.
+QString capitalised(const QString &text);
+
+// Arguments of the general-ledger page (a drill-down from a report, or none).
+struct LedgerArgs {
+    std::optional<qint64> accountId;
+    QDateTime fromDate;
+    QDateTime toDate;
+};
+// "account_id": an integer as is, another value's text parsed as a whole number (none when it is
+// not one); "from_date"/"to_date": ISO dates or date-times, none when unreadable. A missing to
+// date is `now`, then a missing from date is `now` less 30 days.
+LedgerArgs ledgerArgs(const Json &arguments, const QDateTime &now);
+} // namespace AccountingValues

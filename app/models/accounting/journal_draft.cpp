@@ -1,0 +1,94 @@
+#include "models/accounting/journal_draft.h"
+
+#include <QRegularExpression>
+
+TypedAmount TypedAmount::read(const QString &text) {
+    TypedAmount out;
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return out;
+    // Digits with "," or blanks between thousands and at most one "." ("1,500.00", "1 500").
+    static const QRegularExpression re(QStringLiteral(R"(^(R\s*)?-?[\d][\d, ]*(\.\d*)?$|^(R\s*)?-?\.\d+$)"));
+    if (!re.match(t).hasMatch()) {
+        out.error = QStringLiteral("Enter a valid amount");
+        return out;
+    }
+    std::optional<Money> m;
+    try {
+        m = Money::parseText(t);
+    } catch (const MoneyRangeError &) {
+        out.error = QStringLiteral("Amount is too large");
+        return out;
+    }
+    if (!m) {
+        out.error = QStringLiteral("Enter a valid amount");
+        return out;
+    }
+    if (m->isNegative()) {
+        out.error = QStringLiteral("Amount cannot be negative");
+        return out;
+    }
+    out.amount = *m;
+    return out;
+}
+
+void JournalDraft::setDebit(int line, Money amount) {
+    if (line < 0 || line >= lines.size())
+        return;
+    lines[line].debit = amount;
+    if (amount > Money())
+        lines[line].credit = Money();
+}
+
+void JournalDraft::setCredit(int line, Money amount) {
+    if (line < 0 || line >= lines.size())
+        return;
+    lines[line].credit = amount;
+    if (amount > Money())
+        lines[line].debit = Money();
+}
+
+QList<JournalLine> JournalDraft::validLines() const {
+    QList<JournalLine> out;
+    for (const JournalLine &l : lines)
+        if (l.accountId && (l.debit > Money() || l.credit > Money()))
+            out << l;
+    return out;
+}
+
+Money JournalDraft::totalDebit() const {
+    Money sum;
+    for (const JournalLine &l : validLines())
+        sum += l.debit;
+    return sum;
+}
+
+Money JournalDraft::totalCredit() const {
+    Money sum;
+    for (const JournalLine &l : validLines())
+        sum += l.credit;
+    return sum;
+}
+
+QString JournalDraft::linesText() const {
+    Json out = Json::array();
+    for (const JournalLine &l : validLines()) {
+        Json line = Json::object();
+        line["account_id"] = *l.accountId;
+        line["debit_amount"] = l.debit.toJson();
+        line["credit_amount"] = l.credit.toJson();
+        line["description"] = "";
+        out.push_back(std::move(line));
+    }
+    return dumpJsonText(out);
+}
+
+Json JournalDraft::request() const {
+    Json p = Json::object();
+    p["entry_date"] = entryDate.toString(QStringLiteral("yyyy-MM-dd"));
+    p["description"] = description.trimmed();
+    p["reference"] = reference.trimmed();
+    p["lines"] = linesText();
+    p["auto_post"] = autoPost ? "1" : "0";
+    return p;
+}

@@ -1,0 +1,221 @@
+// The four accounting controllers and the setup status: what each load takes from a reply and
+// what it keeps on a bad one, the writes' results and reloads, and their sharing for the run.
+#include "backend_test.h"
+#include "controllers/accounting/accounting_banking_controller.h"
+#include "controllers/accounting/accounting_controller.h"
+#include "controllers/accounting/accounting_debtors_controller.h"
+#include "controllers/accounting/accounting_reports_controller.h"
+#include "controllers/accounting/accounting_setup_controller.h"
+#include "controllers/accounting/shared_controller.h"
+#include "core/di.h"
+
+namespace accounting_controllers_test {
+Json js(const char *text) { return parseJson(QByteArray(text)); }
+
+class AccountingControllersTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+    }
+};
+
+TEST_F(AccountingControllersTest, PostCountsOnlyATrueSuccessAndReloadsAllStatuses) {
+    AccountingController c;
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[{"id":1,"status":"posted"}]})"));
+    backend.reply("acc_postJournalEntry", js(R"({"success":"true"})"));
+    EXPECT_FALSE(await(c.postJournalEntry(1)));
+    EXPECT_EQ(backend.count("acc_getJournalEntries"), 0);
+    EXPECT_FALSE(c.isLoading.get());
+    backend.reply("acc_postJournalEntry", js(R"({"success":true})"));
+    EXPECT_TRUE(await(c.postJournalEntry(1)));
+    ASSERT_EQ(backend.count("acc_getJournalEntries"), 1);
+    EXPECT_FALSE(backend.last("acc_getJournalEntries")->hasField("status"));
+    EXPECT_EQ(c.journalEntries.get().dump(), R"([{"id":1,"status":"posted"}])");
+    EXPECT_FALSE(c.isLoading.get());
+}
+
+TEST_F(AccountingControllersTest, CreateAnswersTheNewEntryOnlyWithData) {
+    AccountingController c;
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[]})"));
+    const std::pair<const char *, std::string> cases[] = {
+        {R"({"success":true,"data":{"id":9,"entry_number":"JE-000009"}})", R"({"id":9,"entry_number":"JE-000009"})"},
+        {R"({"success":true})", "none"},
+        {R"({"success":true,"data":[1]})", "none"},
+        {R"({"success":false,"desc":"Unbalanced"})", "none"},
+    };
+    for (const auto &[reply, expected] : cases) {
+        SCOPED_TRACE(reply);
+        backend.reply("acc_createJournalEntry", js(reply));
+        const auto got = await(c.createJournalEntry(Json{{"description", "x"}}));
+        EXPECT_EQ(got ? got->dump() : std::string("none"), expected);
+        EXPECT_FALSE(c.isLoading.get());
+    }
+}
+
+TEST_F(AccountingControllersTest, GlTransactionsFromTheTopLevelOnly) {
+    AccountingController c;
+    struct Case {
+        const char *reply;
+        std::string rows;
+        qint64 total;
+    } cases[] = {
+        {R"({"success":true,"transactions":[{"id":1}],"total":101})", R"([{"id":1}])", 101},
+        {R"({"success":true,"data":{"transactions":[{"id":2}],"total":5}})", R"([{"id":1}])", 101}, // kept
+        {R"({"success":true,"transactions":[{"id":3}]})", R"([{"id":3}])", 0},
+        {R"({"success":true,"transactions":[{"id":4}],"total":"7"})", R"([{"id":4}])", 0}, // rows taken, total kept
+        {R"({"success":true,"transactions":[{"id":5},3],"total":2})", R"([{"id":4}])", 0},  // bad row: all kept
+        {R"({"success":false})", "[]", 0}, // a refusal reads as no lines
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.reply);
+        backend.reply("acc_getGLTransactions", js(k.reply));
+        await(c.loadGLTransactions(Json(), std::nullopt, 50, 0, std::nullopt));
+        EXPECT_EQ(c.glTransactions.get().dump(), k.rows);
+        EXPECT_EQ(c.glTotal.get(), k.total);
+        EXPECT_FALSE(c.isLoading.get());
+    }
+}
+
+TEST_F(AccountingControllersTest, FailedLoadsKeepWhatTheyHeld) {
+    AccountingController c;
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[{"id":1,"account_code":"1000"}]})"));
+    backend.reply("acc_getAccountTypes", js(R"({"success":true,"data":[{"id":1,"name":"Asset"}]})"));
+    await(c.loadChartOfAccounts());
+    await(c.loadAccountTypes());
+    backend.replyRaw("acc_getAccounts", 500, "down", "text/plain");
+    backend.replyRaw("acc_getAccountTypes", 500, "down", "text/plain");
+    await(c.loadChartOfAccounts());
+    QList<bool> busy;
+    QObject::connect(&c.isLoading, &Notifier::changed, &c, [&] { busy << c.isLoading.get(); });
+    await(c.loadAccountTypes());
+    EXPECT_TRUE(busy.isEmpty()); // account types never touch the busy flag
+    EXPECT_EQ(c.accounts.get().dump(), R"([{"id":1,"account_code":"1000"}])");
+    EXPECT_EQ(c.accountTypes.get().dump(), R"([{"id":1,"name":"Asset"}])");
+    EXPECT_TRUE(consoleHas("AccountingController: Error loading account types: Exception: Failed to load account types"));
+    // Lines of an entry that cannot be loaded: an empty list.
+    backend.replyRaw("acc_getJournalLines", 500, "down", "text/plain");
+    EXPECT_EQ(await(c.getJournalLines(3)).dump(), "[]");
+}
+
+TEST_F(AccountingControllersTest, BankingReadsInsideData) {
+    AccountingBankingController c;
+    backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"transactions":[{"id":8}]}})"));
+    await(c.loadBankTransactions(3, std::nullopt, 0, QStringLiteral("unreconciled"), std::nullopt));
+    EXPECT_EQ(c.bankTransactions.get().dump(), R"([{"id":8}])");
+    EXPECT_EQ(c.transactionsTotal.get(), 0);
+    backend.reply("acc_getBankAccounts", js(R"([{"id":1,"account_name":"Main"}])"));
+    await(c.loadBankAccounts());
+    EXPECT_EQ(c.bankAccounts.get().dump(), R"([{"id":1,"account_name":"Main"}])");
+    backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{"unreconciled_count":2}})"));
+    await(c.loadReconciliationSummary(1));
+    EXPECT_EQ(c.reconciliationSummary.get().dump(), R"({"unreconciled_count":2})");
+    backend.reply("acc_reconcileTransaction", js(R"({"success":1})"));
+    EXPECT_FALSE(await(c.reconcileTransaction(QStringLiteral("unmatch"), 8)));
+}
+
+TEST_F(AccountingControllersTest, VatReportMapping) {
+    AccountingReportsController c;
+    backend.reply("acc_getVatReport", js(R"({"success":true,"vat_settings":{"is_vat_registered":1,"vat_number":4123},
+        "output_vat":[{"amount":15}],"input_vat":[],"summary":{"net_vat":15}})"));
+    EXPECT_TRUE(await(c.loadVatReport("2025-01-01", "2025-02-28")));
+    EXPECT_TRUE(c.isVatRegistered.get());
+    EXPECT_EQ(c.vatNumber.get(), "4123");
+    EXPECT_EQ(c.outputVat.get().dump(), R"([{"amount":15}])");
+    // "1" as text does not count; parts absent from the reply keep their previous lines.
+    backend.reply("acc_getVatReport", js(R"({"success":true,"vat_settings":{"is_vat_registered":"1"}})"));
+    EXPECT_TRUE(await(c.loadVatReport("2025-03-01", "2025-04-30")));
+    EXPECT_FALSE(c.isVatRegistered.get());
+    EXPECT_EQ(c.vatNumber.get(), "");
+    EXPECT_EQ(c.outputVat.get().dump(), R"([{"amount":15}])");
+    // A failed generation answers false so the page shows no figures as the new report.
+    backend.replyRaw("acc_getVatReport", 500, "down", "text/plain");
+    EXPECT_FALSE(await(c.loadVatReport("2025-05-01", "2025-06-30")));
+    backend.reply("acc_getVatReport", js(R"({"success":false})"));
+    EXPECT_FALSE(await(c.loadVatReport("2025-05-01", "2025-06-30")));
+    EXPECT_FALSE(c.isLoading.get());
+}
+
+TEST_F(AccountingControllersTest, ReportLoadsAndYearEnd) {
+    AccountingReportsController c;
+    backend.reply("acc_getTrialBalance", js(R"({"success":true,"data":[{"account_id":1}]})"));
+    await(c.loadTrialBalance("a", "b", false));
+    EXPECT_EQ(c.trialBalance.get().dump(), R"([{"account_id":1}])");
+    EXPECT_EQ(c.trialBalanceTotals.get().dump(), "{}");
+    backend.reply("acc_getBalanceSheet", js(R"({"success":true,"assets":{"a":1},"equity":[{"x":1}]})"));
+    await(c.loadBalanceSheet("2025-06-30"));
+    EXPECT_TRUE(consoleHas("AccountingReportsController: Error loading balance sheet: "));
+    EXPECT_EQ(c.equityAccounts.get().dump(), "[]");
+    EXPECT_FALSE(c.isLoading.get());
+    backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{"financial_year":{"id":4}}})"));
+    backend.reply("acc_runYearEnd", js(R"({"success":true})"));
+    EXPECT_EQ(await(c.runYearEndProcess(4, false)), std::nullopt);
+    EXPECT_EQ(backend.count("acc_getYearEndStatus"), 1);
+    EXPECT_EQ(c.financialYear.get().dump(), R"({"id":4})");
+    EXPECT_FALSE(c.isYearEndProcessing.get());
+    backend.reply("acc_getDashboardStats", js(R"({"success":true,"data":{"overdue":12.5}})"));
+    await(c.loadDashboardStats());
+    EXPECT_EQ(c.dashboardStats.get().dump(), R"({"overdue":12.5})");
+}
+
+TEST_F(AccountingControllersTest, DebtorsLoads) {
+    AccountingDebtorsController c;
+    backend.reply("acc_getAgeAnalysis", js(R"({"success":true,"data":{"debtors":[{"id":1}],"totals":{"total":5}}})"));
+    await(c.loadAgeAnalysis("2025-06-30"));
+    EXPECT_EQ(c.ageAnalysis.get().dump(), R"([{"id":1}])");
+    EXPECT_EQ(c.ageAnalysisTotals.get().dump(), R"({"total":5})");
+    backend.replyRaw("acc_getDebtorsDashboard", 500, "down", "text/plain");
+    await(c.loadDebtorsDashboard());
+    EXPECT_TRUE(consoleHas("AccountingDebtorsController: Error loading debtors dashboard: "));
+    EXPECT_FALSE(c.isLoading.get());
+}
+
+TEST_F(AccountingControllersTest, SetupStatusReading) {
+    struct Case {
+        const char *reply;
+        bool known, completed;
+        qint64 step;
+        bool vat;
+    } cases[] = {
+        {R"({"success":true,"data":{"setup_completed":1,"setup_step_completed":4,"vat_registered":1}})", true, false, 4, true},
+        {R"({"success":true,"setup_completed":true,"setup_step_completed":12})", true, true, 12, false},
+        {R"({"success":true,"setup_completed":true,"setup_step_completed":null})", true, true, 0, false},
+        {R"({"success":false,"setup_completed":true})", false, false, 0, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.reply);
+        AccountingSetupController c;
+        backend.reply("acc_getSetupStatus", js(k.reply));
+        EXPECT_EQ(await(c.checkSetupStatus()), k.known);
+        EXPECT_EQ(c.setupCompleted.get(), k.completed);
+        EXPECT_EQ(c.setupStepCompleted.get(), k.step);
+        EXPECT_EQ(c.vatRegistered.get(), k.vat);
+        EXPECT_FALSE(c.isLoading.get());
+    }
+    AccountingSetupController c;
+    backend.reply("acc_getSetupStatus",
+                  js(R"({"success":true,"company_registration":"","company_reg_number":"2020/123456/07",
+                         "financial_year_start_month":"abc","current_financial_year":"2027"})"));
+    EXPECT_TRUE(await(c.checkSetupStatus()));
+    EXPECT_EQ(c.companyRegNumber.get(), "2020/123456/07");
+    EXPECT_EQ(c.financialYearStartMonth.get(), 1);
+    EXPECT_EQ(c.currentFinancialYear.get(), 2027);
+    // A lost connection is no answer: nothing changes.
+    backend.replyRaw("acc_getSetupStatus", 500, "down", "text/plain");
+    c.setupCompleted.set(true);
+    EXPECT_FALSE(await(c.checkSetupStatus()));
+    EXPECT_TRUE(c.setupCompleted.get());
+}
+
+TEST_F(AccountingControllersTest, SharedForTheRun) {
+    const int scope = Di::openScope();
+    AccountingController *first = nullptr;
+    {
+        Di::ScopeGuard inRoute(scope);
+        first = &sharedAccountingController<AccountingController>();
+        EXPECT_EQ(&sharedAccountingController<AccountingController>(), first);
+    }
+    Di::releaseScope(scope); // the page that registered it closes
+    EXPECT_EQ(Di::tryFind<AccountingController>(), first);
+}
+} // namespace accounting_controllers_test
