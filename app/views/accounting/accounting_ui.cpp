@@ -1,0 +1,144 @@
+#include "views/accounting/accounting_ui.h"
+
+#include <QHBoxLayout>
+#include <QCalendarWidget>
+#include <QFrame>
+#include <QVariant>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/toaster.h"
+#include "widgets/kit_modal.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+namespace AccountingUi {
+QLabel *text(const QString &s, qreal size, int weight, const QColor &color) {
+    auto *l = new QLabel(s);
+    KTextStyle st;
+    st.size = size;
+    st.weight = weight;
+    st.color = color;
+    st.applyTo(l);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QLabel *icon(char16_t codepoint, int size, const QColor &color) {
+    auto *l = new QLabel(MaterialIcons::glyph(codepoint));
+    l->setFont(MaterialIcons::font(size));
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+QWidget *card(QWidget *content, const QString &objectName) {
+    auto *frame = new QFrame();
+    frame->setObjectName(objectName.isEmpty() ? QStringLiteral("accountingCard") : objectName);
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }")
+                             .arg(frame->objectName()));
+    auto *l = new QVBoxLayout(frame);
+    l->setContentsMargins(16, 16, 16, 16);
+    l->addWidget(content);
+    return frame;
+}
+
+QPushButton *textButton(const QString &label, char16_t iconCode, std::function<void()> onPress,
+                        const QString &objectName) {
+    Q_UNUSED(iconCode); // the icon font is not the button's: the label alone reads clearly
+    auto *b = new QPushButton(label);
+    b->setObjectName(objectName);
+    b->setAccessibleName(label);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAutoDefault(true);
+    QObject::connect(b, &QPushButton::clicked, b, [f = std::move(onPress)] {
+        if (f)
+            f();
+    });
+    return b;
+}
+
+void snack(const QString &message, quint32 argb, int durationMs) {
+    Toaster::post({QString(), message, argb, ToastRequest::Position::Bottom, durationMs});
+}
+
+QWidget *busy() {
+    auto *w = new QWidget();
+    auto *l = new QVBoxLayout(w);
+    l->addStretch();
+    l->addWidget(new LoadingIndicator(36), 0, Qt::AlignCenter);
+    l->addStretch();
+    w->setObjectName(QStringLiteral("accountingBusy"));
+    return w;
+}
+QWidget *dialog(QWidget *title, QWidget *body, QList<QWidget *> actions, int width) {
+    auto *w = new QWidget();
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(QStringLiteral("background: white;"));
+    w->setMinimumWidth(qMin(width, 900));
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(24, 20, 24, 16);
+    l->setSpacing(16);
+    l->addWidget(title);
+    l->addWidget(body, 1);
+    auto *row = new QHBoxLayout();
+    row->addStretch();
+    for (QWidget *a : actions)
+        row->addWidget(a);
+    l->addLayout(row);
+    return w;
+}
+
+QCoro::Task<std::optional<QDate>> pickDate(QDate first, QDate initial, QDate last) {
+    auto *content = new QWidget;
+    auto *lay = new QVBoxLayout(content);
+    auto *cal = new QCalendarWidget(content);
+    cal->setObjectName(QStringLiteral("accountingDatePicker"));
+    cal->setAccessibleName(QStringLiteral("Date"));
+    cal->setDateRange(first, last);
+    cal->setSelectedDate(qBound(first, initial, last));
+    lay->addWidget(cal);
+    auto *row = new QHBoxLayout;
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), content);
+    auto *ok = new QPushButton(QStringLiteral("OK"), content);
+    ok->setObjectName(QStringLiteral("accountingDatePickerOk"));
+    row->addStretch();
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    lay->addLayout(row);
+    QObject::connect(cancel, &QPushButton::clicked, content, [content] { KitModal::close(content); });
+    QObject::connect(ok, &QPushButton::clicked, content, [content, cal] { KitModal::close(content, cal->selectedDate()); });
+    QObject::connect(cal, &QCalendarWidget::activated, content, [content](QDate d) { KitModal::close(content, d); });
+    KitModal::Options o;
+    o.maxWidth = 500;
+    const QVariant v = co_await KitModal::show(content, o);
+    if (!v.isValid() || !v.toDate().isValid())
+        co_return std::nullopt;
+    co_return v.toDate();
+}
+
+QPushButton *dateButton(const QString &accessibleName, const QString &objectName) {
+    auto *b = new QPushButton();
+    b->setObjectName(objectName);
+    b->setAccessibleName(accessibleName);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setAutoDefault(true);
+    b->setMinimumWidth(180);
+    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border: 1px solid #BDBDBD;"
+                                    " border-radius: 6px; background: white; }"));
+    return b;
+}
+
+void showDate(QPushButton *button, const std::optional<QDate> &date, const QString &none) {
+    // The calendar glyph trails the text in the icon face's own label would need a second widget;
+    // the text carries the date, the tool tip says what the field is.
+    button->setText(date ? date->toString(QStringLiteral("yyyy-MM-dd")) : none);
+    button->setToolTip(button->accessibleName());
+}
+} // namespace AccountingUi

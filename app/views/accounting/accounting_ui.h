@@ -1,0 +1,44 @@
+#pragma once
+// Small drawing helpers the accounting pages share: texts, icons, cards, snack bars and the
+// page's busy and error states.
+#include <QColor>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace AccountingUi {
+inline constexpr quint32 kPrimary = 0xFF3279B6;
+inline constexpr quint32 kRed = 0xFFF44336;
+inline constexpr quint32 kGreen = 0xFF4CAF50;
+inline constexpr quint32 kOrange = 0xFFFF9800;
+inline constexpr quint32 kBlue = 0xFF2196F3;
+inline constexpr quint32 kGrey = 0xFF9E9E9E;
+
+QLabel *text(const QString &s, qreal size = 14, int weight = 400, const QColor &color = QColor(0xFF212121));
+// An icon glyph (decorative: never read out).
+QLabel *icon(char16_t codepoint, int size, const QColor &color);
+// A white rounded card around `content`.
+QWidget *card(QWidget *content, const QString &objectName = {});
+// A text button reached with Tab and pressed with Enter or Space, optional icon before the text.
+QPushButton *textButton(const QString &label, char16_t iconCode, std::function<void()> onPress,
+                        const QString &objectName = {});
+// A one-line snack bar at the bottom of the window.
+void snack(const QString &message, quint32 argb, int durationMs = 3000);
+// A centred spinner filling its area.
+QWidget *busy();
+// A dialog's content: the title (a text or a widget), the body and the action buttons at the
+// bottom right. Shown with KitModal::show.
+QWidget *dialog(QWidget *title, QWidget *body, QList<QWidget *> actions, int width);
+// A calendar dialog offering first..last, starting at initial; none when cancelled.
+QCoro::Task<std::optional<QDate>> pickDate(QDate first, QDate initial, QDate last);
+// A date field: the date as "yyyy-MM-dd" (or `none`) with a calendar icon, pressed like a button.
+QPushButton *dateButton(const QString &accessibleName, const QString &objectName);
+void showDate(QPushButton *button, const std::optional<QDate> &date, const QString &none = QStringLiteral("Select"));
+} // namespace AccountingUi

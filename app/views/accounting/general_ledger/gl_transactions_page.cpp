@@ -1,0 +1,341 @@
+#include "views/accounting/general_ledger/gl_transactions_page.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "controllers/accounting/accounting_controller.h"
+#include "controllers/accounting/shared_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "models/accounting/accounting_values.h"
+#include "routes/page_registry.h"
+#include "ui/after_frame.h"
+#include "utils/type_util.h"
+#include "views/accounting/accounting_ui.h"
+#include "widgets/builders/custom_app_bar.h"
+
+namespace gl_transactions_page_detail {
+const PageRegistry::Add page(QStringLiteral("/accounting_gl_transactions"),
+                             [](const RouteCtx &ctx) { return new GLTransactionsPage(ctx.arguments); });
+
+QString textOr(const Json &v) { return v.is_null() ? QStringLiteral("-") : TypeUtil::textForm(v); }
+
+Money sum(const Json &rows, const char *key) {
+    Money total;
+    if (!rows.is_array())
+        return total;
+    for (const Json &r : rows) {
+        const Money m = AccountingValues::amount(TypeUtil::field(r, key));
+        if (m > Money())
+            total += m;
+    }
+    return total;
+}
+
+QString day(const QDateTime &d) { return d.date().toString(QStringLiteral("yyyy-MM-dd")); }
+} // namespace gl_transactions_page_detail
+
+GLTransactionsPage::GLTransactionsPage(const Json &arguments, QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("GLTransactionsPage"));
+    m_controller = &sharedAccountingController<AccountingController>();
+    const auto args = AccountingValues::ledgerArgs(arguments, Clock::now());
+    m_accountId = args.accountId;
+    m_from = args.fromDate;
+    m_to = args.toDate;
+
+    m_stack = new QStackedWidget();
+    m_stack->addWidget(AccountingUi::busy());
+    auto *content = new QWidget();
+    auto *cl = new QVBoxLayout(content);
+    cl->setContentsMargins(16, 8, 16, 16);
+    cl->setSpacing(16);
+    QPointer<GLTransactionsPage> self(this);
+
+    // Filters.
+    auto *filters = new QWidget();
+    auto *fl = new QVBoxLayout(filters);
+    fl->setContentsMargins(0, 0, 0, 0);
+    fl->addWidget(AccountingUi::text(QStringLiteral("Filters"), 16, 600));
+    auto *row = new QHBoxLayout();
+    m_account = new QComboBox();
+    m_account->setObjectName(QStringLiteral("glAccount"));
+    m_account->setAccessibleName(QStringLiteral("Account"));
+    m_account->setMinimumWidth(300);
+    connect(m_account, &QComboBox::activated, this, [self](int index) {
+        if (!self)
+            return;
+        const QVariant v = self->m_account->itemData(index);
+        self->setAccount(v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt);
+    });
+    auto *accountCol = new QVBoxLayout();
+    accountCol->addWidget(AccountingUi::text(QStringLiteral("Account"), 12, 500, QColor(0xFF616161)));
+    accountCol->addWidget(m_account);
+    row->addLayout(accountCol);
+    m_fromButton = AccountingUi::dateButton(QStringLiteral("From Date"), QStringLiteral("glFromDate"));
+    m_toButton = AccountingUi::dateButton(QStringLiteral("To Date"), QStringLiteral("glToDate"));
+    const auto pickInto = [](QPointer<GLTransactionsPage> page, bool from) -> QCoro::Task<> {
+        if (!page)
+            co_return;
+        const QDate today = Clock::now().date();
+        const QDate current = (from ? page->m_from : page->m_to).date();
+        const QDate last = from ? today : today.addDays(365);
+        const auto d = co_await AccountingUi::pickDate(QDate(2020, 1, 1), current.isValid() ? current : today, last);
+        if (!page || !d)
+            co_return;
+        const QDateTime picked(*d, QTime(0, 0));
+        if (from)
+            page->setFromDate(picked);
+        else
+            page->setToDate(picked);
+    };
+    connect(m_fromButton, &QPushButton::clicked, this, [self, pickInto] {
+        fireAndForget(pickInto(self, true), QStringLiteral("ledger from date"));
+    });
+    connect(m_toButton, &QPushButton::clicked, this, [self, pickInto] {
+        fireAndForget(pickInto(self, false), QStringLiteral("ledger to date"));
+    });
+    for (auto [label, button] : {std::pair{QStringLiteral("From Date"), m_fromButton},
+                                 std::pair{QStringLiteral("To Date"), m_toButton}}) {
+        auto *col = new QVBoxLayout();
+        col->addWidget(AccountingUi::text(label, 12, 500, QColor(0xFF616161)));
+        col->addWidget(button);
+        row->addLayout(col);
+    }
+    row->addWidget(AccountingUi::textButton(QStringLiteral("Clear Filters"), 0xe14c, [self] {
+        if (self)
+            self->clearFilters();
+    }, QStringLiteral("glClearFilters")), 0, Qt::AlignBottom);
+    row->addStretch();
+    fl->addLayout(row);
+    cl->addWidget(AccountingUi::card(filters));
+
+    // Summary.
+    auto *summary = new QHBoxLayout();
+    const auto stat = [&](const QString &label, quint32 color, const QString &name) {
+        auto *box = new QWidget();
+        auto *bl = new QVBoxLayout(box);
+        bl->setContentsMargins(0, 0, 0, 0);
+        bl->addWidget(AccountingUi::text(label, 12, 400, QColor(0xFF757575)));
+        auto *v = AccountingUi::text(QString(), 18, 700, QColor(color));
+        v->setObjectName(name);
+        bl->addWidget(v);
+        summary->addWidget(AccountingUi::card(box), 1);
+        return v;
+    };
+    m_total = stat(QStringLiteral("Total Transactions"), AccountingUi::kBlue, QStringLiteral("glTotal"));
+    m_debit = stat(QStringLiteral("Total Debit"), AccountingUi::kGreen, QStringLiteral("glTotalDebit"));
+    m_credit = stat(QStringLiteral("Total Credit"), AccountingUi::kRed, QStringLiteral("glTotalCredit"));
+    cl->addLayout(summary);
+
+    // Table or empty state.
+    m_model = new QStandardItemModel(this);
+    m_model->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Entry #"), QStringLiteral("Code"),
+                                        QStringLiteral("Account"), QStringLiteral("Description"), QStringLiteral("Debit"),
+                                        QStringLiteral("Credit")});
+    m_table = new QTableView();
+    m_table->setObjectName(QStringLiteral("glTable"));
+    m_table->setAccessibleName(QStringLiteral("GL Transactions"));
+    m_table->setModel(m_model);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->hide();
+    m_table->setMinimumHeight(320);
+    cl->addWidget(m_table, 1);
+    m_empty = new QWidget();
+    m_empty->setObjectName(QStringLiteral("glEmptyState"));
+    auto *el = new QVBoxLayout(m_empty);
+    el->addWidget(AccountingUi::icon(0xea76, 64, QColor(AccountingUi::kGrey)), 0, Qt::AlignCenter);
+    el->addWidget(AccountingUi::text(QStringLiteral("No transactions found"), 16, 600), 0, Qt::AlignCenter);
+    el->addWidget(AccountingUi::text(QStringLiteral("Try adjusting your filters"), 13, 400, QColor(0xFF757575)), 0,
+                  Qt::AlignCenter);
+    cl->addWidget(m_empty);
+
+    // Paging.
+    m_pager = new QWidget();
+    m_pager->setObjectName(QStringLiteral("glPager"));
+    auto *pl = new QHBoxLayout(m_pager);
+    pl->addStretch();
+    const auto pageButton = [&](const QString &text, const QString &name, const QString &tip) {
+        auto *b = AccountingUi::textButton(text, 0, {}, name);
+        b->setAccessibleName(tip);
+        b->setToolTip(tip);
+        pl->addWidget(b);
+        return b;
+    };
+    m_first = pageButton(QStringLiteral("|<"), QStringLiteral("glFirstPage"), QStringLiteral("First page"));
+    m_prev = pageButton(QStringLiteral("<"), QStringLiteral("glPrevPage"), QStringLiteral("Previous page"));
+    m_pageText = AccountingUi::text(QString(), 13);
+    m_pageText->setObjectName(QStringLiteral("glPageText"));
+    pl->addWidget(m_pageText);
+    m_next = pageButton(QStringLiteral(">"), QStringLiteral("glNextPage"), QStringLiteral("Next page"));
+    m_last = pageButton(QStringLiteral(">|"), QStringLiteral("glLastPage"), QStringLiteral("Last page"));
+    connect(m_first, &QPushButton::clicked, this, [self] { if (self) self->goToPage(0); });
+    connect(m_prev, &QPushButton::clicked, this, [self] { if (self) self->goToPage(self->m_page - 1); });
+    connect(m_next, &QPushButton::clicked, this, [self] { if (self) self->goToPage(self->m_page + 1); });
+    connect(m_last, &QPushButton::clicked, this, [self] { if (self) self->goToPage(self->totalPages() - 1); });
+    pl->addSpacing(24);
+    m_sizes = new QComboBox();
+    m_sizes->setObjectName(QStringLiteral("glPageSize"));
+    m_sizes->setAccessibleName(QStringLiteral("Rows per page"));
+    for (int n : {25, 50, 100, 200})
+        m_sizes->addItem(QString::number(n) + QStringLiteral(" per page"), n);
+    connect(m_sizes, &QComboBox::activated, this, [self](int index) {
+        if (self)
+            self->setPageSize(self->m_sizes->itemData(index).toInt());
+    });
+    pl->addWidget(m_sizes);
+    pl->addStretch();
+    cl->addWidget(m_pager);
+    m_stack->addWidget(content);
+
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{m_stack};
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(new CustomAppBar(QStringLiteral("GL Transactions"), o));
+
+    connect(&m_controller->glTransactions, &Notifier::changed, this, &GLTransactionsPage::rebuild);
+    connect(&m_controller->glTotal, &Notifier::changed, this, &GLTransactionsPage::rebuild);
+    connect(&m_controller->accounts, &Notifier::changed, this, &GLTransactionsPage::rebuild);
+    rebuild();
+    afterFrame(this, [self] {
+        if (self)
+            fireAndForget(self->loadData(), QStringLiteral("ledger load"));
+    });
+}
+
+int GLTransactionsPage::totalPages() const {
+    const qint64 total = m_controller ? m_controller->glTotal.get() : 0;
+    if (total <= 0 || m_pageSize <= 0)
+        return 0;
+    return int((total + m_pageSize - 1) / m_pageSize);
+}
+
+Money GLTransactionsPage::pageDebit(const Json &rows) { return gl_transactions_page_detail::sum(rows, "debit_amount"); }
+Money GLTransactionsPage::pageCredit(const Json &rows) { return gl_transactions_page_detail::sum(rows, "credit_amount"); }
+
+QCoro::Task<> GLTransactionsPage::loadData() {
+    QPointer alive(this);
+    m_loading = true;
+    rebuild();
+    auto *c = Di::tryFind<AccountingController>();
+    if (!c)
+        co_return;
+    const Json account = m_accountId ? Json(*m_accountId) : Json();
+    auto lines = c->loadGLTransactions(account, gl_transactions_page_detail::day(m_from), m_pageSize,
+                                       qint64(m_pageSize) * m_page, gl_transactions_page_detail::day(m_to));
+    auto accounts = c->loadChartOfAccounts();
+    co_await std::move(lines);
+    co_await std::move(accounts);
+    if (!alive)
+        co_return;
+    m_loading = false;
+    rebuild();
+}
+
+void GLTransactionsPage::start() { fireAndForget(loadData(), QStringLiteral("ledger load")); }
+
+void GLTransactionsPage::setAccount(std::optional<qint64> id) {
+    m_accountId = id;
+    m_page = 0;
+    start();
+}
+void GLTransactionsPage::setFromDate(const QDateTime &d) {
+    m_from = d;
+    m_page = 0;
+    start();
+}
+void GLTransactionsPage::setToDate(const QDateTime &d) {
+    m_to = d;
+    m_page = 0;
+    start();
+}
+void GLTransactionsPage::clearFilters() {
+    const QDateTime now = Clock::now();
+    m_accountId.reset();
+    m_from = now.addSecs(-2592000);
+    m_to = now;
+    m_page = 0;
+    start();
+}
+void GLTransactionsPage::goToPage(int page) {
+    if (page < 0 || page >= totalPages() || page == m_page)
+        return;
+    m_page = page;
+    start();
+}
+void GLTransactionsPage::setPageSize(int size) {
+    m_pageSize = size;
+    m_page = 0;
+    start();
+}
+
+void GLTransactionsPage::rebuild() {
+    using gl_transactions_page_detail::textOr;
+    if (m_loading || !m_controller) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    m_stack->setCurrentIndex(1);
+    // Account choice: all, then every account that is not a header.
+    m_account->clear();
+    m_account->addItem(QStringLiteral("All Accounts"), QVariant());
+    for (const Json &a : m_controller->accounts.get()) {
+        const auto id = AccountingValues::accountId(a);
+        if (AccountingValues::isHeaderAccount(a) || !id)
+            continue;
+        const QString label = AccountingValues::accountLabel(a);
+        m_account->addItem(m_account->fontMetrics().elidedText(label, Qt::ElideRight, 280), QVariant(*id));
+        m_account->setItemData(m_account->count() - 1, label, Qt::ToolTipRole);
+    }
+    const int at = m_accountId ? m_account->findData(QVariant(*m_accountId)) : 0;
+    m_account->setCurrentIndex(at < 0 ? 0 : at);
+    AccountingUi::showDate(m_fromButton, m_from.isValid() ? std::optional<QDate>(m_from.date()) : std::nullopt);
+    AccountingUi::showDate(m_toButton, m_to.isValid() ? std::optional<QDate>(m_to.date()) : std::nullopt);
+
+    const Json rows = m_controller->glTransactions.get();
+    const qint64 total = m_controller->glTotal.get();
+    m_total->setText(QString::number(total));
+    m_debit->setText(QStringLiteral("R ") + AccountingValues::grouped(pageDebit(rows)));
+    m_credit->setText(QStringLiteral("R ") + AccountingValues::grouped(pageCredit(rows)));
+
+    m_model->removeRows(0, m_model->rowCount());
+    for (const Json &r : rows) {
+        const Json &dateValue = TypeUtil::field(r, "transaction_date");
+        const Money debit = AccountingValues::amount(TypeUtil::field(r, "debit_amount"));
+        const Money credit = AccountingValues::amount(TypeUtil::field(r, "credit_amount"));
+        auto *debitItem = new QStandardItem(debit > Money() ? QStringLiteral("R ") + AccountingValues::grouped(debit) : QString());
+        debitItem->setForeground(QColor(AccountingUi::kGreen));
+        debitItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto *creditItem =
+            new QStandardItem(credit > Money() ? QStringLiteral("R ") + AccountingValues::grouped(credit) : QString());
+        creditItem->setForeground(QColor(AccountingUi::kRed));
+        creditItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto *number = new QStandardItem(textOr(TypeUtil::field(r, "entry_number")));
+        number->setFont(QFont(QStringLiteral("monospace")));
+        auto *code = new QStandardItem(textOr(TypeUtil::field(r, "account_code")));
+        code->setFont(QFont(QStringLiteral("monospace")));
+        m_model->appendRow({new QStandardItem(AccountingValues::formatDate(dateValue)), number, code,
+                            new QStandardItem(textOr(TypeUtil::field(r, "account_name"))),
+                            new QStandardItem(textOr(TypeUtil::field(r, "description"))), debitItem, creditItem});
+    }
+    const bool empty = rows.empty();
+    m_table->setVisible(!empty);
+    m_empty->setVisible(empty);
+    m_table->resizeColumnsToContents();
+
+    const int pages = totalPages();
+    m_pager->setVisible(pages > 1);
+    m_pageText->setText(QStringLiteral("Page %1 of %2 (%3 total)").arg(m_page + 1).arg(pages).arg(total));
+    m_first->setEnabled(m_page >= 1);
+    m_prev->setEnabled(m_page >= 1);
+    m_next->setEnabled(m_page < pages - 1);
+    m_last->setEnabled(m_page < pages - 1);
+    m_sizes->setCurrentIndex(m_sizes->findData(m_pageSize));
+}

@@ -1,0 +1,468 @@
+#include "views/accounting/general_ledger/journal_entries_page.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controllers/accounting/accounting_controller.h"
+#include "controllers/accounting/shared_controller.h"
+#include "core/async.h"
+#include "models/accounting/accounting_values.h"
+#include "routes/page_registry.h"
+#include "ui/after_frame.h"
+#include "utils/type_util.h"
+#include "views/accounting/accounting_ui.h"
+#include "views/accounting/general_ledger/journal_entry_editor.h"
+#include "widgets/buttons/k_floating_action_button.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/help/context_help_button.h"
+#include "widgets/kit_accessibility.h"
+#include "widgets/kit_modal.h"
+
+namespace journal_entries_page_detail {
+const PageRegistry::Add page(QStringLiteral("/accounting_journal_entries"),
+                             [](const RouteCtx &) { return new JournalEntriesPage(); });
+
+// The status an entry is shown and counted under ("draft" when missing).
+QString statusOf(const Json &entry) {
+    const Json &s = TypeUtil::field(entry, "status");
+    return s.is_null() ? QStringLiteral("draft") : TypeUtil::textForm(s);
+}
+
+QColor colorOf(const QString &status) {
+    if (status == QLatin1String("draft"))
+        return QColor(AccountingUi::kOrange);
+    if (status == QLatin1String("posted"))
+        return QColor(AccountingUi::kGreen);
+    if (status == QLatin1String("reversed"))
+        return QColor(AccountingUi::kRed);
+    return QColor(AccountingUi::kGrey);
+}
+
+QString numberOf(const Json &entry) {
+    const Json &n = TypeUtil::field(entry, "entry_number");
+    return n.is_null() ? QStringLiteral("JE-??????") : TypeUtil::textForm(n);
+}
+
+QString amountOf(const Json &v) {
+    return v.is_null() ? QStringLiteral("0.00") : AccountingValues::grouped(AccountingValues::amount(v));
+}
+
+std::optional<qint64> idOf(const Json &entry) { return AccountingValues::accountId(entry); }
+
+QLabel *chip(const QString &text, const QColor &color) {
+    auto *l = AccountingUi::text(text, 12, 700, color);
+    l->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,26); border-radius: 8px; padding: 2px 8px;")
+                         .arg(color.red())
+                         .arg(color.green())
+                         .arg(color.blue()));
+    return l;
+}
+
+QCoro::Task<bool> confirmPost(QString number) {
+    auto *title = AccountingUi::text(QStringLiteral("Post Journal Entry"), 18, 600);
+    auto *body = AccountingUi::text(QStringLiteral("Are you sure you want to post entry ") + number +
+                                        QStringLiteral("?\n\nOnce posted, the entry cannot be edited."),
+                                    14);
+    body->setWordWrap(true);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("confirmPostCancel"));
+    auto *post = new QPushButton(QStringLiteral("Post Entry"));
+    post->setObjectName(QStringLiteral("confirmPostEntry"));
+    post->setStyleSheet(QStringLiteral("QPushButton { background: #4CAF50; color: white; padding: 6px 14px; border-radius: 6px; }"));
+    post->setAutoDefault(true);
+    cancel->setAutoDefault(true);
+    QWidget *content = AccountingUi::dialog(title, body, {cancel, post}, 420);
+    content->setObjectName(QStringLiteral("confirmPostDialog"));
+    QObject::connect(cancel, &QPushButton::clicked, content, [content] { KitModal::close(content, false); });
+    QObject::connect(post, &QPushButton::clicked, content, [content] { KitModal::close(content, true); });
+    const QVariant answer = co_await KitModal::show(content);
+    co_return answer.isValid() && answer.toBool();
+}
+} // namespace journal_entries_page_detail
+
+JournalEntriesPage::JournalEntriesPage(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("JournalEntriesPage"));
+    m_controller = &sharedAccountingController<AccountingController>();
+
+    m_stack = new QStackedWidget();
+    m_stack->addWidget(AccountingUi::busy());
+    m_content = new QWidget();
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(16, 8, 16, 16);
+    m_stack->addWidget(m_content);
+
+    m_model = new QStandardItemModel(this);
+    m_model->setHorizontalHeaderLabels({QStringLiteral("Entry #"), QStringLiteral("Status"), QStringLiteral("Description"),
+                                        QStringLiteral("Date"), QStringLiteral("Amount"), QString()});
+    m_table = new QTableView();
+    m_table->setObjectName(QStringLiteral("journalEntriesTable"));
+    m_table->setAccessibleName(QStringLiteral("Journal entries"));
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_table->setMinimumHeight(320);
+    QPointer<JournalEntriesPage> self(this);
+    connect(m_table, &QTableView::activated, this, [self](const QModelIndex &index) {
+        if (!self || !self->m_controller)
+            return;
+        const Json entry = parseJson(self->m_model->item(index.row(), 0)->data(Qt::UserRole).toByteArray());
+        fireAndForget(self->showEntryDetails(entry), QStringLiteral("journal entry details"));
+    });
+    m_table->setParent(m_content);
+    m_table->hide();
+
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{m_stack};
+    auto *fab = new KFloatingActionButton(QStringLiteral("New Entry"), 0xe145, QColor(AccountingUi::kPrimary), [] {
+        fireAndForget(JournalEntryEditor::open(), QStringLiteral("create journal entry"));
+    });
+    fab->setObjectName(QStringLiteral("journalNewEntry"));
+    fab->setAccessibleName(QStringLiteral("New Entry"));
+    o.floatingActionButton = fab;
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(new CustomAppBar(QStringLiteral("Journal Entries"), o));
+
+    connect(&m_controller->journalEntries, &Notifier::changed, this, &JournalEntriesPage::rebuild);
+    rebuild();
+    afterFrame(this, [self] {
+        if (self)
+            fireAndForget(self->loadData(), QStringLiteral("journal entries load"));
+    });
+}
+
+QCoro::Task<> JournalEntriesPage::loadData() {
+    QPointer alive(this);
+    auto *c = Di::tryFind<AccountingController>();
+    if (!c)
+        co_return;
+    auto entries = c->loadJournalEntries(m_filter);
+    auto accounts = c->loadChartOfAccounts();
+    co_await std::move(entries);
+    co_await std::move(accounts);
+    if (!alive)
+        co_return;
+    m_loading = false;
+    rebuild();
+}
+
+void JournalEntriesPage::setStatusFilter(std::optional<QString> status) {
+    m_filter = std::move(status);
+    rebuild();
+    fireAndForget(loadData(), QStringLiteral("journal entries load"));
+}
+
+void JournalEntriesPage::rebuild() {
+    using namespace journal_entries_page_detail;
+    if (m_loading || !m_controller) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    m_stack->setCurrentIndex(1);
+    m_table->setParent(nullptr);
+    while (QLayoutItem *item = m_contentLayout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    m_table->setParent(m_content);
+    // Header: the help button at the right.
+    auto *header = new QWidget();
+    auto *hl = new QHBoxLayout(header);
+    hl->setContentsMargins(0, 0, 0, 0);
+    hl->addStretch();
+    ContextHelp help;
+    help.title = QStringLiteral("Journal Entries");
+    help.description = QStringLiteral("Journal entries record financial transactions. Every entry must balance (total debits = "
+                                      "total credits). Draft journals can be edited; posted journals cannot.");
+    hl->addWidget(new ContextHelpButton(help, false));
+    m_contentLayout->addWidget(header);
+
+    const Json entries = m_controller->journalEntries.get();
+    if (entries.empty()) {
+        m_table->hide();
+        m_contentLayout->addWidget(buildEmptyState());
+        m_contentLayout->addStretch();
+        return;
+    }
+    m_contentLayout->addWidget(buildCounts(entries));
+    m_contentLayout->addWidget(buildChips());
+
+    m_model->removeRows(0, m_model->rowCount());
+    int row = 0;
+    QPointer<JournalEntriesPage> self(this);
+    for (const Json &entry : entries) {
+        const QString status = statusOf(entry);
+        if (m_filter && TypeUtil::field(entry, "status") != Json(*m_filter))
+            continue;
+        const QColor color = colorOf(status);
+        auto *number = new QStandardItem(numberOf(entry));
+        number->setData(dumpJson(entry), Qt::UserRole);
+        QFont mono(QStringLiteral("monospace"));
+        mono.setBold(true);
+        number->setFont(mono);
+        auto *st = new QStandardItem(AccountingValues::capitalised(status));
+        st->setForeground(color);
+        const Json &desc = TypeUtil::field(entry, "description");
+        auto *description = new QStandardItem(desc.is_null() ? QString() : TypeUtil::textForm(desc));
+        auto *date = new QStandardItem(AccountingValues::formatDate(TypeUtil::field(entry, "entry_date")));
+        auto *amount = new QStandardItem(QStringLiteral("R") + amountOf(TypeUtil::field(entry, "total_debit")));
+        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_model->appendRow({number, st, description, date, amount, new QStandardItem()});
+        // The row's actions: view, and post for drafts.
+        auto *actions = new QWidget();
+        auto *al = new QHBoxLayout(actions);
+        al->setContentsMargins(2, 0, 2, 0);
+        auto *view = new QToolButton();
+        view->setText(QStringLiteral("View"));
+        view->setToolTip(QStringLiteral("View Details"));
+        view->setAccessibleName(QStringLiteral("View Details ") + numberOf(entry));
+        view->setObjectName(QStringLiteral("viewEntry_%1").arg(row));
+        view->setFocusPolicy(Qt::StrongFocus);
+        connect(view, &QToolButton::clicked, this, [self, entry] {
+            if (self)
+                fireAndForget(self->showEntryDetails(entry), QStringLiteral("journal entry details"));
+        });
+        al->addWidget(view);
+        if (status == QLatin1String("draft")) {
+            auto *post = new QToolButton();
+            post->setText(QStringLiteral("Post"));
+            post->setToolTip(QStringLiteral("Post Entry"));
+            post->setAccessibleName(QStringLiteral("Post Entry ") + numberOf(entry));
+            post->setObjectName(QStringLiteral("postEntry_%1").arg(row));
+            post->setFocusPolicy(Qt::StrongFocus);
+            post->setStyleSheet(QStringLiteral("color: #4CAF50; font-weight: bold;"));
+            connect(post, &QToolButton::clicked, this, [self, entry] {
+                if (self)
+                    fireAndForget(self->postEntry(entry), QStringLiteral("journal entry post"));
+            });
+            al->addWidget(post);
+        }
+        al->addStretch();
+        m_table->setIndexWidget(m_model->index(row, 5), actions);
+        ++row;
+    }
+    m_table->resizeColumnsToContents();
+    m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_table->show();
+    m_contentLayout->addWidget(m_table, 1);
+}
+
+QWidget *JournalEntriesPage::buildCounts(const Json &entries) {
+    int draft = 0, posted = 0, reversed = 0;
+    for (const Json &e : entries) {
+        const QString s = journal_entries_page_detail::statusOf(e);
+        draft += s == QLatin1String("draft");
+        posted += s == QLatin1String("posted");
+        reversed += s == QLatin1String("reversed");
+    }
+    auto *w = new QWidget();
+    w->setObjectName(QStringLiteral("journalCounts"));
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    const struct {
+        const char *label;
+        int value;
+        quint32 color;
+        char16_t icon;
+        const char *name;
+    } cards[] = {
+        {"Total Entries", int(entries.size()), AccountingUi::kBlue, 0xe865, "countTotal"},
+        {"Draft", draft, AccountingUi::kOrange, 0xe873, "countDraft"},
+        {"Posted", posted, AccountingUi::kGreen, 0xe86c, "countPosted"},
+        {"Reversed", reversed, AccountingUi::kRed, 0xe166, "countReversed"},
+    };
+    for (const auto &c : cards) {
+        auto *box = new QWidget();
+        auto *bl = new QVBoxLayout(box);
+        bl->setContentsMargins(0, 0, 0, 0);
+        bl->addWidget(AccountingUi::icon(c.icon, 24, QColor(c.color)), 0, Qt::AlignLeft);
+        auto *v = AccountingUi::text(QString::number(c.value), 22, 700, QColor(c.color));
+        v->setObjectName(QString::fromLatin1(c.name));
+        bl->addWidget(v);
+        bl->addWidget(AccountingUi::text(QString::fromLatin1(c.label), 12, 400, QColor(0xFF757575)));
+        l->addWidget(AccountingUi::card(box), 1);
+    }
+    return w;
+}
+
+QWidget *JournalEntriesPage::buildChips() {
+    auto *w = new QWidget();
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    const struct {
+        const char *label;
+        const char *status; // null: all
+    } chips[] = {{"All", nullptr}, {"Draft", "draft"}, {"Posted", "posted"}, {"Reversed", "reversed"}};
+    QPointer<JournalEntriesPage> self(this);
+    for (const auto &c : chips) {
+        const std::optional<QString> status = c.status ? std::optional<QString>(QString::fromLatin1(c.status)) : std::nullopt;
+        auto *b = AccountingUi::textButton(QString::fromLatin1(c.label), 0, [self, status] {
+            if (self)
+                self->setStatusFilter(status);
+        }, QStringLiteral("chip") + QString::fromLatin1(c.label));
+        b->setCheckable(true);
+        b->setChecked(m_filter == status);
+        if (b->isChecked() && status) {
+            const QColor col = journal_entries_page_detail::colorOf(*status);
+            b->setStyleSheet(QStringLiteral("QPushButton { background: rgba(%1,%2,%3,51); }")
+                                 .arg(col.red())
+                                 .arg(col.green())
+                                 .arg(col.blue()));
+        }
+        l->addWidget(b);
+    }
+    l->addStretch();
+    return w;
+}
+
+QWidget *JournalEntriesPage::buildEmptyState() {
+    auto *w = new QWidget();
+    w->setObjectName(QStringLiteral("journalEmptyState"));
+    auto *l = new QVBoxLayout(w);
+    l->addSpacing(40);
+    l->addWidget(AccountingUi::icon(0xe865, 64, QColor(AccountingUi::kGrey)), 0, Qt::AlignCenter);
+    l->addWidget(AccountingUi::text(QStringLiteral("No journal entries found"), 18, 600), 0, Qt::AlignCenter);
+    l->addWidget(AccountingUi::text(QStringLiteral("Create your first journal entry to record transactions"), 14, 400,
+                                    QColor(0xFF757575)),
+                 0, Qt::AlignCenter);
+    l->addWidget(AccountingUi::textButton(QStringLiteral("Create Journal Entry"), 0xe145, [] {
+        fireAndForget(JournalEntryEditor::open(), QStringLiteral("create journal entry"));
+    }, QStringLiteral("journalCreateFirst")), 0, Qt::AlignCenter);
+    return w;
+}
+
+QCoro::Task<> JournalEntriesPage::showEntryDetails(Json entry) {
+    using namespace journal_entries_page_detail;
+    QPointer alive(this);
+    const auto id = idOf(entry);
+    Json lines = Json::array();
+    if (id) {
+        auto *c = Di::tryFind<AccountingController>();
+        if (c)
+            lines = co_await c->getJournalLines(*id);
+        if (!alive)
+            co_return;
+    }
+    const QString status = statusOf(entry);
+    auto *title = new QWidget();
+    auto *tl = new QHBoxLayout(title);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->addWidget(AccountingUi::text(numberOf(entry), 18, 700));
+    tl->addWidget(chip(AccountingValues::capitalised(status), colorOf(status)));
+    tl->addStretch();
+
+    auto *body = new QWidget();
+    auto *bl = new QVBoxLayout(body);
+    bl->setContentsMargins(0, 0, 0, 0);
+    const auto detail = [&](const QString &label, const QString &value) {
+        auto *row = new QHBoxLayout();
+        auto *l = AccountingUi::text(label, 13, 500, QColor(0xFF757575));
+        l->setFixedWidth(100);
+        row->addWidget(l);
+        auto *v = AccountingUi::text(value, 13);
+        v->setWordWrap(true);
+        row->addWidget(v, 1);
+        bl->addLayout(row);
+    };
+    const Json &desc = TypeUtil::field(entry, "description");
+    const Json &ref = TypeUtil::field(entry, "reference");
+    detail(QStringLiteral("Date"), AccountingValues::formatDate(TypeUtil::field(entry, "entry_date")));
+    detail(QStringLiteral("Description"), desc.is_null() ? QStringLiteral("-") : TypeUtil::textForm(desc));
+    detail(QStringLiteral("Reference"),
+           ref.is_null() || TypeUtil::textForm(ref).isEmpty() ? QStringLiteral("-") : TypeUtil::textForm(ref));
+    detail(QStringLiteral("Created"), AccountingValues::formatDateTime(TypeUtil::field(entry, "created_at")));
+    if (!TypeUtil::field(entry, "posted_at").is_null())
+        detail(QStringLiteral("Posted"), AccountingValues::formatDateTime(TypeUtil::field(entry, "posted_at")));
+    bl->addWidget(AccountingUi::text(QStringLiteral("Journal Lines"), 15, 600));
+    auto *table = new QTableWidget(int(lines.size()) + 1, 4);
+    table->setObjectName(QStringLiteral("journalLinesTable"));
+    table->setAccessibleName(QStringLiteral("Journal lines"));
+    table->setHorizontalHeaderLabels({QStringLiteral("Code"), QStringLiteral("Account"), QStringLiteral("Debit"),
+                                      QStringLiteral("Credit")});
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const auto cell = [&](int r, int c, const QString &text, bool right = false, bool bold = false) {
+        auto *item = new QTableWidgetItem(text);
+        if (right)
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (bold) {
+            QFont f = item->font();
+            f.setBold(true);
+            item->setFont(f);
+        }
+        table->setItem(r, c, item);
+    };
+    int r = 0;
+    for (const Json &line : lines) {
+        const Money debit = AccountingValues::amount(TypeUtil::field(line, "debit_amount"));
+        const Money credit = AccountingValues::amount(TypeUtil::field(line, "credit_amount"));
+        const Json &code = TypeUtil::field(line, "account_code");
+        const Json &name = TypeUtil::field(line, "account_name");
+        cell(r, 0, code.is_null() ? QString() : TypeUtil::textForm(code));
+        cell(r, 1, name.is_null() ? QString() : TypeUtil::textForm(name));
+        cell(r, 2, debit > Money() ? QStringLiteral("R ") + AccountingValues::grouped(debit) : QString(), true);
+        cell(r, 3, credit > Money() ? QStringLiteral("R ") + AccountingValues::grouped(credit) : QString(), true);
+        ++r;
+    }
+    cell(r, 1, QStringLiteral("Totals"), false, true);
+    cell(r, 2, QStringLiteral("R ") + amountOf(TypeUtil::field(entry, "total_debit")), true, true);
+    cell(r, 3, QStringLiteral("R ") + amountOf(TypeUtil::field(entry, "total_credit")), true, true);
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    table->setMinimumHeight(160);
+    bl->addWidget(table);
+
+    QList<QWidget *> actions;
+    auto *close = new QPushButton(QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("entryDetailsClose"));
+    close->setAutoDefault(true);
+    actions << close;
+    QPushButton *post = nullptr;
+    if (TypeUtil::field(entry, "status") == Json("draft")) {
+        post = new QPushButton(QStringLiteral("Post Entry"));
+        post->setObjectName(QStringLiteral("entryDetailsPost"));
+        post->setAutoDefault(true);
+        actions << post;
+    }
+    QWidget *content = AccountingUi::dialog(title, body, actions, 600);
+    content->setObjectName(QStringLiteral("journalEntryDetails"));
+    QObject::connect(close, &QPushButton::clicked, content, [content] { KitModal::close(content, false); });
+    if (post)
+        QObject::connect(post, &QPushButton::clicked, content, [content] { KitModal::close(content, true); });
+    const QVariant answer = co_await KitModal::show(content);
+    if (!alive)
+        co_return;
+    if (answer.isValid() && answer.toBool())
+        co_await postEntry(entry);
+}
+
+QCoro::Task<> JournalEntriesPage::postEntry(Json entry) {
+    QPointer alive(this);
+    const QString number = journal_entries_page_detail::numberOf(entry);
+    const bool yes = co_await journal_entries_page_detail::confirmPost(number);
+    if (!alive || !yes)
+        co_return;
+    const auto id = journal_entries_page_detail::idOf(entry);
+    auto *c = Di::tryFind<AccountingController>();
+    bool ok = false;
+    if (id && c)
+        ok = co_await c->postJournalEntry(*id);
+    if (!alive)
+        co_return;
+    if (ok)
+        AccountingUi::snack(QStringLiteral("Entry ") + number + QStringLiteral(" posted successfully"), AccountingUi::kGreen);
+    else
+        AccountingUi::snack(QStringLiteral("Failed to post entry"), AccountingUi::kRed, 4000);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The journal entries of the selected school ("/accounting_journal_entries"): counts by status,
+// a status filter, the list, an entry's details with its lines, posting a draft and the
+// create-journal dialog. Everything comes from the shared AccountingController.
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+
+class AccountingController;
+class QStackedWidget;
+class QStandardItemModel;
+class QTableView;
+class QVBoxLayout;
+
+class JournalEntriesPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit JournalEntriesPage(QWidget *parent = nullptr);
+
+    // Journal entries (with the filter when set) and the chart of accounts together.
+    QCoro::Task<> loadData();
+    void setStatusFilter(std::optional<QString> status);
+    std::optional<QString> statusFilter() const { return m_filter; }
+    QCoro::Task<> showEntryDetails(Json entry);
+    QCoro::Task<> postEntry(Json entry);
+    QTableView *table() const { return m_table; }
+    bool isLoading() const { return m_loading; }
+
+private:
+    void rebuild();
+    QWidget *buildCounts(const Json &entries);
+    QWidget *buildChips();
+    QWidget *buildEmptyState();
+
+    QPointer<AccountingController> m_controller;
+    std::optional<QString> m_filter;
+    bool m_loading = true;
+    QStackedWidget *m_stack = nullptr;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_contentLayout = nullptr;
+    QTableView *m_table = nullptr;
+    QStandardItemModel *m_model = nullptr;
+};

@@ -1,0 +1,338 @@
+#include "views/accounting/general_ledger/journal_entry_editor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controllers/accounting/accounting_controller.h"
+#include "controllers/accounting/shared_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "models/accounting/accounting_values.h"
+#include "utils/type_util.h"
+#include "views/accounting/accounting_ui.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/kit_modal.h"
+
+namespace journal_entry_editor_detail {
+QString amountText(Money m) { return m > Money() ? AccountingValues::plain(m) : QString(); }
+} // namespace journal_entry_editor_detail
+
+JournalEntryEditor::JournalEntryEditor(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("JournalEntryEditor"));
+    m_draft.entryDate = Clock::now().date();
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(24, 20, 24, 16);
+    root->addWidget(AccountingUi::text(QStringLiteral("Create Journal Entry"), 20, 600));
+
+    auto *form = new QWidget();
+    auto *fl = new QVBoxLayout(form);
+    fl->setSpacing(12);
+
+    // Date and reference.
+    auto *top = new QHBoxLayout();
+    auto *dateCol = new QVBoxLayout();
+    dateCol->addWidget(AccountingUi::text(QStringLiteral("Entry Date *"), 12, 500, QColor(0xFF616161)));
+    m_date = AccountingUi::dateButton(QStringLiteral("Entry Date"), QStringLiteral("journalEntryDate"));
+    AccountingUi::showDate(m_date, m_draft.entryDate);
+    QPointer<JournalEntryEditor> self(this);
+    connect(m_date, &QPushButton::clicked, this, [self] {
+        if (!self)
+            return;
+        const QDate today = Clock::now().date();
+        auto pick = [](QPointer<JournalEntryEditor> editor, QDate first, QDate initial, QDate last) -> QCoro::Task<> {
+            const auto d = co_await AccountingUi::pickDate(first, initial, last);
+            if (!editor || !d)
+                co_return;
+            editor->m_draft.entryDate = *d;
+            AccountingUi::showDate(editor->m_date, *d);
+        };
+        fireAndForget(pick(self, QDate(2020, 1, 1), self->m_draft.entryDate, today.addDays(365)),
+                      QStringLiteral("journal entry date"));
+    });
+    dateCol->addWidget(m_date);
+    top->addLayout(dateCol, 1);
+    KTextFieldOptions ro;
+    ro.controller = &m_reference;
+    ro.hintText = QStringLiteral("Optional reference");
+    ro.keyboardType = KInputKind::Text;
+    auto *reference = new KTextField(QStringLiteral("Reference"), ro);
+    reference->setObjectName(QStringLiteral("journalReference"));
+    top->addWidget(reference, 1);
+    fl->addLayout(top);
+
+    KTextFieldOptions dop;
+    dop.controller = &m_description;
+    dop.hintText = QStringLiteral("Enter journal entry description");
+    dop.keyboardType = KInputKind::Text;
+    dop.validator = [](const QString &t) { return t.isEmpty() ? QStringLiteral("Description is required") : QString(); };
+    m_descriptionField = new KTextField(QStringLiteral("Description *"), dop);
+    m_descriptionField->setObjectName(QStringLiteral("journalDescription"));
+    fl->addWidget(m_descriptionField);
+
+    // Lines.
+    auto *head = new QHBoxLayout();
+    head->addWidget(AccountingUi::text(QStringLiteral("Journal Lines"), 16, 600));
+    head->addStretch();
+    auto *add = AccountingUi::textButton(QStringLiteral("Add Line"), 0xe145, [self] {
+        if (self)
+            self->addLine();
+    }, QStringLiteral("journalAddLine"));
+    head->addWidget(add);
+    fl->addLayout(head);
+    auto *columns = new QHBoxLayout();
+    columns->addWidget(AccountingUi::text(QStringLiteral("Account"), 12, 600), 3);
+    auto *dh = AccountingUi::text(QStringLiteral("Debit"), 12, 600);
+    dh->setAlignment(Qt::AlignRight);
+    columns->addWidget(dh, 2);
+    auto *ch = AccountingUi::text(QStringLiteral("Credit"), 12, 600);
+    ch->setAlignment(Qt::AlignRight);
+    columns->addWidget(ch, 2);
+    columns->addSpacing(40);
+    fl->addLayout(columns);
+    m_linesBox = new QWidget();
+    m_lines = new QVBoxLayout(m_linesBox);
+    m_lines->setContentsMargins(0, 0, 0, 0);
+    fl->addWidget(m_linesBox);
+
+    // Totals and balance.
+    auto *totals = new QHBoxLayout();
+    totals->addWidget(AccountingUi::text(QStringLiteral("Totals"), 14, 700), 3);
+    m_totalDebit = AccountingUi::text(QString(), 14, 700);
+    m_totalDebit->setObjectName(QStringLiteral("journalTotalDebit"));
+    m_totalDebit->setAlignment(Qt::AlignRight);
+    totals->addWidget(m_totalDebit, 2);
+    m_totalCredit = AccountingUi::text(QString(), 14, 700);
+    m_totalCredit->setObjectName(QStringLiteral("journalTotalCredit"));
+    m_totalCredit->setAlignment(Qt::AlignRight);
+    totals->addWidget(m_totalCredit, 2);
+    totals->addSpacing(40);
+    fl->addLayout(totals);
+    m_balance = AccountingUi::text(QString(), 14, 700);
+    m_balance->setObjectName(QStringLiteral("journalBalance"));
+    m_balance->setMargin(10);
+    fl->addWidget(m_balance);
+
+    m_autoPost = new QCheckBox(QStringLiteral("Post immediately"));
+    m_autoPost->setObjectName(QStringLiteral("journalAutoPost"));
+    m_autoPost->setAccessibleName(QStringLiteral("Post immediately"));
+    m_autoPost->setAccessibleDescription(QStringLiteral("Entry will be posted to the GL automatically"));
+    connect(m_autoPost, &QCheckBox::toggled, this, [self](bool on) {
+        if (!self)
+            return;
+        self->m_draft.autoPost = on;
+        self->refresh();
+    });
+    fl->addWidget(m_autoPost);
+    fl->addWidget(AccountingUi::text(QStringLiteral("Entry will be posted to the GL automatically"), 12, 400,
+                                     QColor(0xFF757575)));
+
+    auto *scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(form);
+    scroll->setMinimumSize(700, 500);
+    root->addWidget(scroll, 1);
+
+    auto *actions = new QHBoxLayout();
+    actions->addStretch();
+    auto *cancel = AccountingUi::textButton(QStringLiteral("Cancel"), 0, [self] {
+        if (self)
+            KitModal::close(self);
+    }, QStringLiteral("journalCancel"));
+    actions->addWidget(cancel);
+    KButtonOptions so;
+    so.color = QColor::fromRgba(0xFF3279B6);
+    so.mainAction = true;
+    so.onTap = [self] {
+        if (self)
+            fireAndForget(self->save(), QStringLiteral("journal entry save"));
+    };
+    m_save = new KButton(QStringLiteral("Create Draft"), so);
+    m_save->setObjectName(QStringLiteral("journalSave"));
+    actions->addWidget(m_save);
+    root->addLayout(actions);
+
+    auto &c = sharedAccountingController<AccountingController>();
+    connect(&c.isLoading, &Notifier::changed, this, &JournalEntryEditor::refresh);
+    connect(&c.accounts, &Notifier::changed, this, &JournalEntryEditor::rebuildLines);
+    rebuildLines();
+}
+
+QCoro::Task<> JournalEntryEditor::open() {
+    auto *editor = new JournalEntryEditor();
+    KitModal::Options o;
+    o.dismissible = false;
+    o.escapeCloses = true;
+    co_await KitModal::show(editor, o);
+}
+
+void JournalEntryEditor::addLine() {
+    m_draft.lines.append(JournalLine{});
+    rebuildLines();
+}
+
+void JournalEntryEditor::removeLine(int index) {
+    if (m_draft.lines.size() <= 2 || index < 0 || index >= m_draft.lines.size())
+        return;
+    m_draft.lines.removeAt(index);
+    rebuildLines();
+}
+
+void JournalEntryEditor::rebuildLines() {
+    while (QLayoutItem *item = m_lines->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    Json offered = Json::array();
+    if (auto *c = Di::tryFind<AccountingController>())
+        for (const Json &a : c->accounts.get())
+            if (!AccountingValues::isHeaderAccount(a) && AccountingValues::accountId(a))
+                offered.push_back(a);
+    QPointer<JournalEntryEditor> self(this);
+    for (int i = 0; i < m_draft.lines.size(); ++i) {
+        const JournalLine &line = m_draft.lines[i];
+        auto *rowBox = new QWidget();
+        rowBox->setObjectName(QStringLiteral("journalLine_%1").arg(i));
+        auto *col = new QVBoxLayout(rowBox);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(2);
+        auto *row = new QHBoxLayout();
+        auto *account = new QComboBox();
+        account->setObjectName(QStringLiteral("journalAccount_%1").arg(i));
+        account->setAccessibleName(QStringLiteral("Account, line %1").arg(i + 1));
+        account->addItem(QString(), QVariant());
+        for (const Json &a : offered) {
+            const QString label = AccountingValues::accountLabel(a);
+            account->addItem(account->fontMetrics().elidedText(label, Qt::ElideRight, 320), QVariant(*AccountingValues::accountId(a)));
+            account->setItemData(account->count() - 1, label, Qt::ToolTipRole);
+        }
+        if (line.accountId) {
+            const int at = account->findData(QVariant(*line.accountId));
+            account->setCurrentIndex(at < 0 ? 0 : at);
+        }
+        connect(account, &QComboBox::activated, this, [self, i, account](int index) {
+            if (!self || i >= self->m_draft.lines.size())
+                return;
+            const QVariant v = account->itemData(index);
+            self->m_draft.lines[i].accountId = v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
+            self->refresh();
+        });
+        row->addWidget(account, 3);
+        auto *error = AccountingUi::text(QString(), 11, 400, QColor(AccountingUi::kRed));
+        error->setObjectName(QStringLiteral("journalLineError_%1").arg(i));
+        error->hide();
+        QLineEdit *fields[2] = {};
+        for (int side = 0; side < 2; ++side) {
+            auto *edit = new QLineEdit(journal_entry_editor_detail::amountText(side == 0 ? line.debit : line.credit));
+            edit->setObjectName(QStringLiteral("%1_%2").arg(side == 0 ? QStringLiteral("journalDebit")
+                                                                       : QStringLiteral("journalCredit"))
+                                    .arg(i));
+            edit->setAccessibleName(QStringLiteral("%1, line %2").arg(side == 0 ? QStringLiteral("Debit")
+                                                                                 : QStringLiteral("Credit"))
+                                        .arg(i + 1));
+            edit->setAlignment(Qt::AlignRight);
+            edit->setPlaceholderText(QStringLiteral("R "));
+            row->addWidget(edit, 2);
+            fields[side] = edit;
+        }
+        for (int side = 0; side < 2; ++side) {
+            QLineEdit *mine = fields[side];
+            QLineEdit *other = fields[1 - side];
+            connect(mine, &QLineEdit::textEdited, this, [self, i, side, other, error](const QString &text) {
+                if (!self || i >= self->m_draft.lines.size())
+                    return;
+                const TypedAmount a = TypedAmount::read(text);
+                error->setText(a.error);
+                error->setVisible(!a.error.isEmpty());
+                if (side == 0)
+                    self->m_draft.setDebit(i, a.amount);
+                else
+                    self->m_draft.setCredit(i, a.amount);
+                if (a.amount > Money())
+                    other->clear();
+                self->refresh();
+            });
+        }
+        auto *remove = new QToolButton();
+        remove->setText(QStringLiteral("✕"));
+        remove->setToolTip(QStringLiteral("Remove Line"));
+        remove->setAccessibleName(QStringLiteral("Remove Line %1").arg(i + 1));
+        remove->setObjectName(QStringLiteral("journalRemove_%1").arg(i));
+        remove->setFocusPolicy(Qt::StrongFocus);
+        remove->setEnabled(m_draft.lines.size() > 2);
+        connect(remove, &QToolButton::clicked, this, [self, i] {
+            if (self)
+                self->removeLine(i);
+        });
+        row->addWidget(remove);
+        col->addLayout(row);
+        col->addWidget(error);
+        m_lines->addWidget(rowBox);
+    }
+    refresh();
+}
+
+void JournalEntryEditor::refresh() {
+    m_totalDebit->setText(QStringLiteral("R ") + AccountingValues::plain(m_draft.totalDebit()));
+    m_totalCredit->setText(QStringLiteral("R ") + AccountingValues::plain(m_draft.totalCredit()));
+    const bool balanced = m_draft.isBalanced();
+    if (balanced) {
+        m_balance->setText(QStringLiteral("✔ Entry is balanced"));
+        m_balance->setStyleSheet(QStringLiteral("color: #2E7D32; background: #E8F5E9; border-radius: 6px;"));
+    } else {
+        Money diff = m_draft.difference();
+        if (diff.isNegative())
+            diff = -diff;
+        m_balance->setText(QStringLiteral("⚠ Entry is out of balance by R ") + AccountingValues::plain(diff));
+        m_balance->setStyleSheet(QStringLiteral("color: #C62828; background: #FFEBEE; border-radius: 6px;"));
+    }
+    m_save->setText(m_draft.autoPost ? QStringLiteral("Create & Post") : QStringLiteral("Create Draft"));
+    m_save->setAccessibleName(m_save->text());
+    const auto *c = Di::tryFind<AccountingController>();
+    const bool busy = m_saving || (c && c->isLoading.get());
+    m_save->setDisabledState(!balanced || busy);
+}
+
+QCoro::Task<> JournalEntryEditor::save() {
+    QPointer alive(this);
+    if (m_saving)
+        co_return;
+    m_draft.description = m_description.text();
+    m_draft.reference = m_reference.text();
+    m_descriptionField->markChecked();
+    if (!m_descriptionField->validate().isEmpty())
+        co_return;
+    if (!m_draft.isBalanced())
+        co_return;
+    if (m_draft.validLines().size() < 2) {
+        AccountingUi::snack(QStringLiteral("At least 2 valid lines required"), AccountingUi::kRed, 4000);
+        co_return;
+    }
+    Json fields = m_draft.request();
+    m_saving = true;
+    refresh();
+    auto &c = sharedAccountingController<AccountingController>();
+    const std::optional<Json> created = co_await c.createJournalEntry(std::move(fields));
+    if (!alive)
+        co_return;
+    m_saving = false;
+    refresh();
+    if (!created) {
+        AccountingUi::snack(QStringLiteral("Failed to create journal entry"), AccountingUi::kRed, 4000);
+        co_return;
+    }
+    const QString number = TypeUtil::textForm(TypeUtil::field(*created, "entry_number"));
+    KitModal::close(this);
+    AccountingUi::snack(QStringLiteral("Journal entry ") + number + QStringLiteral(" created successfully"),
+                        AccountingUi::kGreen);
+}

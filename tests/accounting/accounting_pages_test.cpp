@@ -1,0 +1,233 @@
+// The accounting pages through their widgets: the dashboard's setup gate, journal entries with
+// the create dialog, and the general ledger's paging, page sums and drill-down arguments.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include "backend_test.h"
+#include "controllers/accounting/accounting_controller.h"
+#include "controllers/accounting/accounting_setup_controller.h"
+#include "core/di.h"
+#include "widgets/input/k_text_field.h"
+#include "views/accounting/accounting_dashboard.h"
+#include "views/accounting/general_ledger/gl_transactions_page.h"
+#include "views/accounting/general_ledger/journal_entries_page.h"
+#include "views/accounting/general_ledger/journal_entry_editor.h"
+#include "views/accounting/reports/vat_period_bar.h"
+#include "widgets/buttons/k_button.h"
+
+namespace accounting_pages_test {
+Json js(const char *text) { return parseJson(QByteArray(text)); }
+
+class AccountingPagesTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+    }
+    template <class W>
+    W *find(QWidget *root, const char *name) {
+        return root->findChild<W *>(QString::fromLatin1(name));
+    }
+    QStringList snacks() const {
+        QStringList out;
+        for (const auto &t : toaster.shown)
+            out << t.message;
+        return out;
+    }
+};
+
+TEST_F(AccountingPagesTest, SetupGate) {
+    backend.reply("acc_getDashboardStats",
+                  js(R"({"success":true,"data":{"total_debtors":12500,"net_this_month":-1500,"month":"March 2026",
+                         "unposted_journals":2,"unreconciled_transactions":0}})"));
+    // Complete: the figures.
+    backend.reply("acc_getSetupStatus", js(R"({"success":true,"data":{"setup_completed":true}})"));
+    {
+        AccountingDashboard page;
+        page.resize(900, 700);
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.state() == AccountingDashboard::State::Ready &&
+                                                     find<QLabel>(&page, "statTotalDebtors"); }));
+        ASSERT_TRUE(testutil::waitUntil([&] { return find<QLabel>(&page, "statNet") &&
+                                                     find<QLabel>(&page, "statNet")->text() == "-R 1,500.00"; }));
+        EXPECT_EQ(find<QLabel>(&page, "statTotalDebtors")->text(), "R 12,500.00");
+        EXPECT_TRUE(find<QLabel>(&page, "netArrowDown"));
+        EXPECT_EQ(find<QLabel>(&page, "linkUnposted")->text(), "2 unposted journal(s)");
+        EXPECT_FALSE(find<QLabel>(&page, "linkUnreconciled"));
+        EXPECT_TRUE(routes.isEmpty());
+    }
+    // Not complete (1 does not count): the wizard replaces the dashboard.
+    Di::resetForTests();
+    backend.reply("acc_getSetupStatus", js(R"({"success":true,"data":{"setup_completed":1}})"));
+    {
+        AccountingDashboard page;
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !routes.isEmpty(); }));
+        EXPECT_EQ(routes, QStringList({"replace /accounting_setup_wizard"}));
+    }
+    // A failed or refused status request: an error and a retry, never the wizard.
+    routes.clear();
+    Di::resetForTests();
+    backend.replyRaw("acc_getSetupStatus", 500, "down", "text/plain");
+    AccountingDashboard page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.state() == AccountingDashboard::State::Failed; }));
+    backend.reply("acc_getSetupStatus", js(R"({"success":false,"desc":"Try later"})"));
+    find<QPushButton>(&page, "accountingSetupRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getSetupStatus") >= 2 &&
+                                                 page.state() == AccountingDashboard::State::Failed; }));
+    EXPECT_TRUE(routes.isEmpty());
+    backend.reply("acc_getSetupStatus", js(R"({"success":true,"setup_completed":true})"));
+    find<QPushButton>(&page, "accountingSetupRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.state() == AccountingDashboard::State::Ready; }));
+    EXPECT_TRUE(routes.isEmpty());
+}
+
+TEST_F(AccountingPagesTest, EmptyStatisticsShowZerosAndAllUpToDate) {
+    backend.reply("acc_getSetupStatus", js(R"({"success":true,"setup_completed":true})"));
+    backend.reply("acc_getDashboardStats", js(R"({"success":true,"data":{}})"));
+    AccountingDashboard page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getDashboardStats") == 1 && find<QLabel>(&page, "allUpToDate"); }));
+    EXPECT_EQ(find<QLabel>(&page, "statNet")->text(), "R 0.00");
+    EXPECT_TRUE(find<QLabel>(&page, "netArrowUp"));
+    EXPECT_EQ(find<QLabel>(&page, "statBank")->text(), "R 0.00");
+}
+
+TEST_F(AccountingPagesTest, JournalEntriesCountsAndFilter) {
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getJournalEntries",
+                  js(R"({"success":true,"data":[{"id":1,"entry_number":"JE-1","status":"posted","total_debit":"1234.5"},
+                         {"id":2,"status":"draft"},{"id":3},{"id":4,"entry_number":"JE-4","status":"void"}]})"));
+    JournalEntriesPage page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && find<QLabel>(&page, "countTotal"); }));
+    EXPECT_EQ(find<QLabel>(&page, "countTotal")->text(), "4");
+    EXPECT_EQ(find<QLabel>(&page, "countDraft")->text(), "2"); // a missing status counts as draft
+    EXPECT_EQ(find<QLabel>(&page, "countPosted")->text(), "1");
+    EXPECT_EQ(page.table()->model()->rowCount(), 4);
+    EXPECT_EQ(page.table()->model()->index(0, 4).data().toString(), "R1,234.50");
+    EXPECT_EQ(page.table()->model()->index(1, 0).data().toString(), "JE-??????");
+    // The draft filter sends the status and keeps only entries whose status is exactly "draft".
+    page.setStatusFilter(QStringLiteral("draft"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getJournalEntries") == 2 && !page.isLoading(); }));
+    EXPECT_EQ(backend.last("acc_getJournalEntries")->field("status"), "draft");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.table()->model()->rowCount() == 1; }));
+}
+
+TEST_F(AccountingPagesTest, EditorSendsBalancedEntryAndKeepsInputOnFailure) {
+    auto &c = Di::put<AccountingController>();
+    c.accounts.set(js(R"([{"id":1,"account_code":"1000","account_name":"Assets","is_header":1},
+                          {"id":2,"account_code":"1100","account_name":"Bank","is_header":0},
+                          {"id":9,"account_code":"4000","account_name":"Fees","is_header":"1"}])"));
+    JournalEntryEditor editor;
+    editor.show();
+    auto *account0 = find<QComboBox>(&editor, "journalAccount_0");
+    ASSERT_TRUE(account0);
+    EXPECT_EQ(account0->count(), 3); // the blank choice, then the accounts that are not headers
+    EXPECT_EQ(account0->itemText(1), "1100 - Bank");
+    // Two blank lines balance, so saving stops at the description, then at the lines.
+    EXPECT_FALSE(editor.saveButton()->options().disabled);
+    await(editor.save());
+    EXPECT_EQ(backend.count("acc_createJournalEntry"), 0);
+    find<KTextField>(&editor, "journalDescription")->controller()->setText("   ");
+    await(editor.save());
+    EXPECT_EQ(snacks().last(), "At least 2 valid lines required");
+
+    account0->setCurrentIndex(1);
+    Q_EMIT account0->activated(1);
+    auto *account1 = find<QComboBox>(&editor, "journalAccount_1");
+    account1->setCurrentIndex(2);
+    Q_EMIT account1->activated(2);
+    QTest::keyClicks(find<QLineEdit>(&editor, "journalDebit_0"), "1,500.005");
+    QTest::keyClicks(find<QLineEdit>(&editor, "journalCredit_1"), "1500");
+    EXPECT_EQ(find<QLabel>(&editor, "journalTotalDebit")->text(), "R 1500.01");
+    EXPECT_EQ(find<QLabel>(&editor, "journalBalance")->text(), "⚠ Entry is out of balance by R 0.01");
+    EXPECT_TRUE(editor.saveButton()->options().disabled);
+    find<QLineEdit>(&editor, "journalDebit_0")->clear();
+    QTest::keyClicks(find<QLineEdit>(&editor, "journalDebit_0"), "1500");
+    EXPECT_EQ(find<QLabel>(&editor, "journalBalance")->text(), "✔ Entry is balanced");
+    // An amount on a line without an account is not counted.
+    editor.addLine();
+    QTest::keyClicks(find<QLineEdit>(&editor, "journalCredit_2"), "99");
+    EXPECT_EQ(find<QLabel>(&editor, "journalTotalCredit")->text(), "R 1500.00");
+    EXPECT_FALSE(editor.saveButton()->options().disabled);
+
+    backend.reply("acc_createJournalEntry", js(R"({"success":false,"desc":"Period closed"})"));
+    await(editor.save());
+    EXPECT_EQ(snacks().last(), "Failed to create journal entry");
+    EXPECT_EQ(find<QLineEdit>(&editor, "journalDebit_0")->text(), "1500.00");
+    const auto sent = backend.last("acc_createJournalEntry");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->field("description"), "");
+    EXPECT_EQ(sent->field("lines"),
+              R"([{"account_id":2,"debit_amount":1500.0,"credit_amount":0.0,"description":""},)"
+              R"({"account_id":9,"debit_amount":0.0,"credit_amount":1500.0,"description":""}])");
+    EXPECT_EQ(sent->field("auto_post"), "0");
+
+    find<QCheckBox>(&editor, "journalAutoPost")->setChecked(true);
+    EXPECT_EQ(editor.saveButton()->text(), "Create & Post");
+    backend.reply("acc_createJournalEntry", js(R"({"success":true,"data":{"id":7,"entry_number":"JE-000007"}})"));
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[]})"));
+    await(editor.save());
+    EXPECT_EQ(backend.last("acc_createJournalEntry")->field("auto_post"), "1");
+    EXPECT_EQ(snacks().last(), "Journal entry JE-000007 created successfully");
+}
+
+TEST_F(AccountingPagesTest, LedgerPagingSumsAndArguments) {
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[{"id":12,"account_code":"1100","account_name":"Bank"}]})"));
+    backend.reply("acc_getGLTransactions",
+                  js(R"({"success":true,"total":101,"transactions":[
+                         {"transaction_date":"2025-03-05","debit_amount":"0.10","credit_amount":0},
+                         {"transaction_date":"bad","debit_amount":0.2,"credit_amount":"abc"},
+                         {"debit_amount":null,"credit_amount":"1500.5"}]})"));
+    GLTransactionsPage page(js(R"({"account_id":"12","account_name":"Bank","from_date":"2025-01-01","to_date":"2025-01-31"})"));
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getGLTransactions") == 1 && !page.isLoading(); }));
+    const auto r = backend.last("acc_getGLTransactions");
+    EXPECT_EQ(r->field("account_id"), "12");
+    EXPECT_EQ(r->field("from_date"), "2025-01-01");
+    EXPECT_EQ(r->field("to_date"), "2025-01-31");
+    EXPECT_EQ(r->field("limit"), "50");
+    EXPECT_EQ(r->field("offset"), "0");
+    EXPECT_EQ(find<QLabel>(&page, "glTotalDebit")->text(), "R 0.30"); // 0.10 + 0.20 in cents
+    EXPECT_EQ(find<QLabel>(&page, "glTotalCredit")->text(), "R 1,500.50");
+    EXPECT_EQ(find<QLabel>(&page, "glPageText")->text(), "Page 1 of 3 (101 total)");
+    EXPECT_EQ(page.table()->model()->index(1, 0).data().toString(), "bad");
+    EXPECT_EQ(page.table()->model()->index(2, 0).data().toString(), "-");
+    page.goToPage(2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getGLTransactions") == 2 && !page.isLoading(); }));
+    EXPECT_EQ(backend.last("acc_getGLTransactions")->field("offset"), "100");
+    EXPECT_FALSE(find<QPushButton>(&page, "glNextPage")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(&page, "glLastPage")->isEnabled());
+    page.setPageSize(200);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getGLTransactions") == 3 && !page.isLoading(); }));
+    EXPECT_EQ(page.currentPage(), 0);
+    EXPECT_FALSE(find<QWidget>(&page, "glPager")->isVisible());
+    // A drill-down account that is not a whole number leaves all accounts.
+    GLTransactionsPage all(js(R"({"account_id":"12a"})"));
+    EXPECT_EQ(all.accountId(), std::nullopt);
+}
+TEST_F(AccountingPagesTest, VatPeriodAndAFailedGeneration) {
+    const std::pair<QDate, std::pair<QDate, QDate>> periods[] = {
+        {QDate(2025, 1, 9), {QDate(2025, 1, 1), QDate(2025, 2, 28)}},
+        {QDate(2024, 2, 29), {QDate(2024, 1, 1), QDate(2024, 2, 29)}},
+        {QDate(2025, 8, 1), {QDate(2025, 7, 1), QDate(2025, 8, 31)}},
+        {QDate(2025, 12, 31), {QDate(2025, 11, 1), QDate(2025, 12, 31)}},
+    };
+    for (const auto &[today, period] : periods)
+        EXPECT_EQ(VatPeriodBar::currentPeriod(today), period) << today.toString().toStdString();
+    VatPeriodBar bar;
+    backend.reply("acc_getVatReport", js(R"({"success":true,"output_vat":[{"amount":15}]})"));
+    await(bar.generate());
+    EXPECT_EQ(bar.state(), VatPeriodBar::State::Generated);
+    backend.replyRaw("acc_getVatReport", 500, "down", "text/plain");
+    await(bar.generate());
+    EXPECT_EQ(bar.state(), VatPeriodBar::State::Failed);
+}
+} // namespace accounting_pages_test
