@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "core/console.h"
+#include "sample_accounting.h"
 #include "sample_channels.h"
 #include "sample_home.h"
 #include "sample_classroom.h"
@@ -106,6 +107,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         return false;
     m_fees = std::make_shared<SampleFees>();
     m_payments = std::make_shared<SamplePayments>();
+    m_accounting = std::make_shared<SampleAccounting>();
+    if (!m_accounting->load(fixturesDir, error))
+        return false;
     return m_fees->load(fixturesDir, error);
 }
 
@@ -135,6 +139,8 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = *identity;
     } else if (auto fees = m_fees ? m_fees->answer(request) : std::nullopt) {
         reply = *fees;
+    } else if (auto accounting = m_accounting ? m_accounting->answer(request) : std::nullopt) {
+        reply = *accounting;
     } else if (auto payments = m_payments ? m_payments->answer(request) : std::nullopt) {
         reply = *payments;
     } else if (auto dashboard = m_dashboard ? m_dashboard->answer(request) : std::nullopt) {

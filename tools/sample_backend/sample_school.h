@@ -17,6 +17,7 @@ class SampleChannels;
 class SampleClassroom;
 class SampleDashboard;
 class SampleFees;
+class SampleAccounting;
 class SampleHome;
 class SampleMedia;
 class SampleIdentity;
@@ -47,6 +48,7 @@ private:
     std::shared_ptr<SampleHome> m_home;            // menu, grants and panel rules, changed by the run
     std::shared_ptr<SampleClassroom> m_classroom;
     std::shared_ptr<SampleFees> m_fees;
+    std::shared_ptr<SampleAccounting> m_accounting;
     std::shared_ptr<SampleMedia> m_media;      // face records and NFC tags, changed by the run
     std::shared_ptr<SampleIdentity> m_identity; // roles, parents and invitations
     std::shared_ptr<SamplePayments> m_payments;

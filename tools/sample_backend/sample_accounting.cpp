@@ -1,0 +1,231 @@
+#include "sample_accounting.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <algorithm>
+
+#include "stand_in_backend.h"
+#include "utils/money/money.h"
+
+namespace sample_accounting_detail {
+QString text(const Json &v) { return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
+
+Json ok(Json data, const QString &desc = {}) {
+    Json out{{"success", true}, {"code", 200}};
+    if (!desc.isEmpty())
+        out["desc"] = desc;
+    out["data"] = std::move(data);
+    return out;
+}
+Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
+
+Money money(const Json &v) {
+    try {
+        return Money::read(v);
+    } catch (const MoneyRangeError &) {
+        return Money();
+    }
+}
+
+const Json *account(const Json &book, qint64 id) {
+    for (const Json &a : book["accounts"])
+        if (a.value("id", Json()) == Json(id))
+            return &a;
+    return nullptr;
+}
+
+// An entry as the list shows it: its totals from its lines, without the lines.
+Json listed(const Json &entry) {
+    Json out = entry;
+    Money debit, credit;
+    for (const Json &l : entry.value("lines", Json::array())) {
+        debit += money(l.value("debit_amount", Json()));
+        credit += money(l.value("credit_amount", Json()));
+    }
+    out.erase("lines");
+    out["total_debit"] = debit.toJson();
+    out["total_credit"] = credit.toJson();
+    return out;
+}
+
+QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+} // namespace sample_accounting_detail
+
+bool SampleAccounting::load(const QString &fixturesDir, QString *error) {
+    QFile f(QDir(fixturesDir).filePath(QStringLiteral("accounting/accounting.json")));
+    if (!f.exists())
+        return true; // a fixture folder without accounting
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read %1").arg(f.fileName());
+        return false;
+    }
+    const std::optional<Json> seed = tryParseJson(f.readAll());
+    if (!seed || !seed->is_object() || !(*seed)["schools"].is_array()) {
+        *error = QStringLiteral("Not valid JSON: %1").arg(f.fileName());
+        return false;
+    }
+    // Entries are dated relative to today so the ledger's default period (the last 30 days) shows them.
+    Json book = (*seed)["book"];
+    const QDate today = QDate::currentDate();
+    for (Json &e : book["journal_entries"]) {
+        const QDate day = today.addDays(-e.value("days_ago", 0));
+        e.erase("days_ago");
+        e["entry_date"] = day.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+        e["created_at"] = (day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:00:00")).toStdString();
+        if (e.value("status", Json()) != Json("draft"))
+            e["posted_at"] = (day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:05:00")).toStdString();
+    }
+    for (const Json &sid : (*seed)["schools"]) {
+        Book b;
+        b.data = book;
+        m_books.insert(sample_accounting_detail::text(sid), b);
+    }
+    return true;
+}
+
+std::optional<StandInReply> SampleAccounting::answer(const StandInRequest &request) {
+    if (!request.action.startsWith(QLatin1String("acc_")))
+        return std::nullopt;
+    auto it = m_books.find(request.field(QStringLiteral("SID")));
+    if (it == m_books.end())
+        return std::nullopt;
+    return reply(request, *it);
+}
+
+std::optional<StandInReply> SampleAccounting::reply(const StandInRequest &r, Book &b) {
+    using namespace sample_accounting_detail;
+    Json &d = b.data;
+    const QString a = r.action;
+    const auto json = [](const Json &body) { return StandInReply::json(body); };
+
+    if (a == "acc_getSetupStatus")
+        return json(ok(d["setup"]));
+    if (a == "acc_getAccountTypes")
+        return json(ok(d["account_types"]));
+    if (a == "acc_getAccounts")
+        return json(ok(d["accounts"]));
+    if (a == "acc_getBankAccounts")
+        return json(ok(d["bank_accounts"]));
+    if (a == "acc_getDashboardStats") {
+        Json stats = d["dashboard"];
+        int drafts = 0;
+        for (const Json &e : d["journal_entries"])
+            drafts += e.value("status", Json()) == Json("draft");
+        stats["unposted_journals"] = drafts;
+        stats["month"] = QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("MMMM yyyy")).toStdString();
+        return json(ok(stats));
+    }
+    if (a == "acc_getJournalEntries") {
+        const QString status = r.field(QStringLiteral("status"));
+        Json out = Json::array();
+        for (const Json &e : d["journal_entries"])
+            if (!r.hasField(QStringLiteral("status")) || text(e.value("status", Json())) == status)
+                out.push_back(listed(e));
+        std::stable_sort(out.begin(), out.end(), [](const Json &x, const Json &y) {
+            return text(x.value("entry_date", Json())) > text(y.value("entry_date", Json()));
+        });
+        return json(ok(out));
+    }
+    if (a == "acc_getJournalLines") {
+        const qint64 id = r.field(QStringLiteral("journal_entry_id")).toLongLong();
+        Json out = Json::array();
+        for (const Json &e : d["journal_entries"]) {
+            if (e.value("id", Json()) != Json(id))
+                continue;
+            for (Json l : e.value("lines", Json::array())) {
+                if (const Json *acc = account(d, l.value("account_id", Json()).get<qint64>())) {
+                    l["account_code"] = (*acc)["account_code"];
+                    l["account_name"] = (*acc)["account_name"];
+                }
+                out.push_back(l);
+            }
+        }
+        return json(ok(out));
+    }
+    if (a == "acc_createJournalEntry") {
+        const std::optional<Json> lines = tryParseJson(r.field(QStringLiteral("lines")).toUtf8());
+        if (!lines || !lines->is_array() || lines->size() < 2)
+            return json(refused(QStringLiteral("A journal entry needs at least two lines")));
+        Money debit, credit;
+        Json kept = Json::array();
+        for (const Json &l : *lines) {
+            const Json &id = l.value("account_id", Json());
+            if (!id.is_number_integer() || !account(d, id.get<qint64>()))
+                return json(refused(QStringLiteral("Unknown account on a journal line")));
+            const Money dr = money(l.value("debit_amount", Json()));
+            const Money cr = money(l.value("credit_amount", Json()));
+            if (dr.isNegative() || cr.isNegative())
+                return json(refused(QStringLiteral("Amounts cannot be negative")));
+            debit += dr;
+            credit += cr;
+            kept.push_back(Json{{"account_id", id}, {"debit_amount", dr.toJson()}, {"credit_amount", cr.toJson()}});
+        }
+        if (debit != credit)
+            return json(refused(QStringLiteral("Journal entry does not balance")));
+        const int id = b.nextId++;
+        const bool post = r.field(QStringLiteral("auto_post")) == QLatin1String("1");
+        Json entry{{"id", id},
+                   {"entry_number", QStringLiteral("JE-%1").arg(id, 6, 10, QLatin1Char('0')).toStdString()},
+                   {"entry_date", r.field(QStringLiteral("entry_date")).toStdString()},
+                   {"description", r.field(QStringLiteral("description")).toStdString()},
+                   {"reference", r.field(QStringLiteral("reference")).toStdString()},
+                   {"status", post ? "posted" : "draft"},
+                   {"created_at", now().toStdString()}};
+        if (post)
+            entry["posted_at"] = now().toStdString();
+        entry["lines"] = kept;
+        d["journal_entries"].push_back(entry);
+        return json(ok(Json{{"id", id}, {"entry_number", entry["entry_number"]}},
+                       post ? QStringLiteral("Journal entry posted") : QStringLiteral("Journal entry saved as draft")));
+    }
+    if (a == "acc_postJournalEntry") {
+        const qint64 id = r.field(QStringLiteral("journal_entry_id")).toLongLong();
+        for (Json &e : d["journal_entries"]) {
+            if (e.value("id", Json()) != Json(id))
+                continue;
+            if (e.value("status", Json()) != Json("draft"))
+                return json(refused(QStringLiteral("Only draft entries can be posted")));
+            e["status"] = "posted";
+            e["posted_at"] = now().toStdString();
+            return json(Json{{"success", true}, {"code", 200}, {"desc", "Journal entry posted"}});
+        }
+        return json(refused(QStringLiteral("Journal entry not found")));
+    }
+    if (a == "acc_getGLTransactions") {
+        const QString accountId = r.field(QStringLiteral("account_id"));
+        const QString from = r.field(QStringLiteral("from_date"));
+        const QString to = r.field(QStringLiteral("to_date"));
+        Json rows = Json::array();
+        for (const Json &e : d["journal_entries"]) {
+            if (e.value("status", Json()) != Json("posted"))
+                continue;
+            const QString date = text(e.value("entry_date", Json()));
+            if ((!from.isEmpty() && date < from) || (!to.isEmpty() && date > to))
+                continue;
+            for (const Json &l : e.value("lines", Json::array())) {
+                const Json &id = l.value("account_id", Json());
+                if (!accountId.isEmpty() && text(id) != accountId)
+                    continue;
+                const Json *acc = account(d, id.get<qint64>());
+                rows.push_back(Json{{"transaction_date", e["entry_date"]}, {"entry_number", e["entry_number"]},
+                                    {"account_code", acc ? (*acc)["account_code"] : Json()},
+                                    {"account_name", acc ? (*acc)["account_name"] : Json()},
+                                    {"description", e["description"]}, {"debit_amount", l["debit_amount"]},
+                                    {"credit_amount", l["credit_amount"]}});
+            }
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const Json &x, const Json &y) {
+            return text(x["transaction_date"]) > text(y["transaction_date"]);
+        });
+        const qint64 limit = qMax<qint64>(1, r.field(QStringLiteral("limit")).toLongLong());
+        const qint64 offset = qMax<qint64>(0, r.field(QStringLiteral("offset")).toLongLong());
+        Json page = Json::array();
+        for (qint64 i = offset; i < qint64(rows.size()) && i < offset + limit; ++i)
+            page.push_back(rows[size_t(i)]);
+        return json(Json{{"success", true}, {"code", 200}, {"transactions", page}, {"total", qint64(rows.size())}});
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The sample schools' accounting, kept in memory for a run: the setup status, chart of accounts,
+// journal entries with their lines, the general ledger made from posted entries, bank accounts
+// and the dashboard figures. Journal entries can be created (balanced to the cent) and posted.
+// Seeded from "accounting/accounting.json" of the fixture folder; every school it names gets its
+// own copy.
+#include <QHash>
+#include <QString>
+#include <optional>
+
+#include "core/json.h"
+
+struct StandInRequest;
+struct StandInReply;
+
+class SampleAccounting {
+public:
+    bool load(const QString &fixturesDir, QString *error);
+    // The reply to an accounting action ("acc_") it keeps; none for any other action.
+    std::optional<StandInReply> answer(const StandInRequest &request);
+
+private:
+    struct Book {
+        Json data = Json::object();
+        int nextId = 100;
+    };
+    std::optional<StandInReply> reply(const StandInRequest &r, Book &book);
+
+    QHash<QString, Book> m_books; // by school id
+};
