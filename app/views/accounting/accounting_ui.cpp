@@ -136,8 +136,7 @@ QPushButton *dateButton(const QString &accessibleName, const QString &objectName
 }
 
 void showDate(QPushButton *button, const std::optional<QDate> &date, const QString &none) {
-    // The calendar glyph trails the text in the icon face's own label would need a second widget;
-    // the text carries the date, the tool tip says what the field is.
+    // The text carries the date; the tool tip names the field.
     button->setText(date ? date->toString(QStringLiteral("yyyy-MM-dd")) : none);
     button->setToolTip(button->accessibleName());
 }
