@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "accessibility_audit.h"
 #include "backend_test.h"
 #include "controllers/accounting/accounting_controller.h"
 #include "controllers/accounting/accounting_setup_controller.h"
@@ -59,6 +60,7 @@ TEST_F(AccountingPagesTest, SetupGate) {
         EXPECT_TRUE(find<QLabel>(&page, "netArrowDown"));
         EXPECT_EQ(find<QLabel>(&page, "linkUnposted")->text(), "2 unposted journal(s)");
         EXPECT_FALSE(find<QLabel>(&page, "linkUnreconciled"));
+        EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
         EXPECT_TRUE(routes.isEmpty());
     }
     // Not complete (1 does not count): the wizard replaces the dashboard.
@@ -113,6 +115,7 @@ TEST_F(AccountingPagesTest, JournalEntriesCountsAndFilter) {
     EXPECT_EQ(page.table()->model()->rowCount(), 4);
     EXPECT_EQ(page.table()->model()->index(0, 4).data().toString(), "R1,234.50");
     EXPECT_EQ(page.table()->model()->index(1, 0).data().toString(), "JE-??????");
+    EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
     // The draft filter sends the status and keeps only entries whose status is exactly "draft".
     page.setStatusFilter(QStringLiteral("draft"));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getJournalEntries") == 2 && !page.isLoading(); }));
@@ -127,6 +130,7 @@ TEST_F(AccountingPagesTest, EditorSendsBalancedEntryAndKeepsInputOnFailure) {
                           {"id":9,"account_code":"4000","account_name":"Fees","is_header":"1"}])"));
     JournalEntryEditor editor;
     editor.show();
+    EXPECT_EQ(testutil::accessibilityProblems(&editor).join("\n").toStdString(), "");
     auto *account0 = find<QComboBox>(&editor, "journalAccount_0");
     ASSERT_TRUE(account0);
     EXPECT_EQ(account0->count(), 3); // the blank choice, then the accounts that are not headers
@@ -198,6 +202,7 @@ TEST_F(AccountingPagesTest, LedgerPagingSumsAndArguments) {
     EXPECT_EQ(find<QLabel>(&page, "glTotalDebit")->text(), "R 0.30"); // 0.10 + 0.20 in cents
     EXPECT_EQ(find<QLabel>(&page, "glTotalCredit")->text(), "R 1,500.50");
     EXPECT_EQ(find<QLabel>(&page, "glPageText")->text(), "Page 1 of 3 (101 total)");
+    EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
     EXPECT_EQ(page.table()->model()->index(1, 0).data().toString(), "bad");
     EXPECT_EQ(page.table()->model()->index(2, 0).data().toString(), "-");
     page.goToPage(2);

@@ -311,10 +311,14 @@ void GLTransactionsPage::rebuild() {
         const Money debit = AccountingValues::amount(TypeUtil::field(r, "debit_amount"));
         const Money credit = AccountingValues::amount(TypeUtil::field(r, "credit_amount"));
         auto *debitItem = new QStandardItem(debit > Money() ? QStringLiteral("R ") + AccountingValues::grouped(debit) : QString());
+        if (debitItem->text().isEmpty())
+            debitItem->setData(QStringLiteral("No debit"), Qt::AccessibleTextRole);
         debitItem->setForeground(QColor(AccountingUi::kGreen));
         debitItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto *creditItem =
             new QStandardItem(credit > Money() ? QStringLiteral("R ") + AccountingValues::grouped(credit) : QString());
+        if (creditItem->text().isEmpty())
+            creditItem->setData(QStringLiteral("No credit"), Qt::AccessibleTextRole);
         creditItem->setForeground(QColor(AccountingUi::kRed));
         creditItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto *number = new QStandardItem(textOr(TypeUtil::field(r, "entry_number")));

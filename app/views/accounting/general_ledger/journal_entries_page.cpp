@@ -217,10 +217,14 @@ void JournalEntriesPage::rebuild() {
         st->setForeground(color);
         const Json &desc = TypeUtil::field(entry, "description");
         auto *description = new QStandardItem(desc.is_null() ? QString() : TypeUtil::textForm(desc));
+        if (description->text().isEmpty())
+            description->setData(QStringLiteral("No description"), Qt::AccessibleTextRole);
+        auto *actionsCell = new QStandardItem();
+        actionsCell->setData(QStringLiteral("Actions"), Qt::AccessibleTextRole);
         auto *date = new QStandardItem(AccountingValues::formatDate(TypeUtil::field(entry, "entry_date")));
         auto *amount = new QStandardItem(QStringLiteral("R") + amountOf(TypeUtil::field(entry, "total_debit")));
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_model->appendRow({number, st, description, date, amount, new QStandardItem()});
+        m_model->appendRow({number, st, description, date, amount, actionsCell});
         // The row's actions: view, and post for drafts.
         auto *actions = new QWidget();
         auto *al = new QHBoxLayout(actions);
