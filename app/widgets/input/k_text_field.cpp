@@ -356,4 +356,10 @@ QCoro::Task<std::optional<QDate>> KTextField::selectDateTime(std::optional<QDate
     co_return co_await k_text_field_detail::calendarDialog(first, initial, last);
 }
 
+QCoro::Task<std::optional<QDate>> KTextField::pickDate(QDate first, QDate initial, QDate last) {
+    if (const DatePicker pick = k_text_field_detail::picker())
+        co_return co_await pick(first, initial, last);
+    co_return co_await k_text_field_detail::calendarDialog(first, initial, last);
+}
+
 void KTextField::setDatePicker(DatePicker p) { k_text_field_detail::picker() = std::move(p); }

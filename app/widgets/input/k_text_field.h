@@ -69,6 +69,8 @@ public:
     // firstDate when later than today (else today), latest day 1 January next year. Empty when cancelled.
     static QCoro::Task<std::optional<QDate>> selectDateTime(std::optional<QDate> firstDate = std::nullopt);
     using DatePicker = std::function<QCoro::Task<std::optional<QDate>>(QDate first, QDate initial, QDate last)>;
+    // The date picker over the given days (the test picker when one is set). Empty when cancelled.
+    static QCoro::Task<std::optional<QDate>> pickDate(QDate first, QDate initial, QDate last);
     // Replaces the picker (tests answer with the next date); null restores the calendar dialog.
     static void setDatePicker(DatePicker picker);
 

@@ -18,6 +18,14 @@
 
 PaymentPollingDialog::PaymentPollingDialog(QString invoiceNumber, QWidget *parent)
     : QWidget(parent), m_invoice(std::move(invoiceNumber)) {
+    build();
+}
+
+PaymentPollingDialog::PaymentPollingDialog(PaidCheck isPaid, QWidget *parent) : QWidget(parent), m_isPaid(std::move(isPaid)) {
+    build();
+}
+
+void PaymentPollingDialog::build() {
     setObjectName(QStringLiteral("paymentPollingDialog"));
     KitAccessibility::setDialogTitle(this, QStringLiteral("Verifying Payment"));
     auto *column = new QVBoxLayout(this);
@@ -68,8 +76,12 @@ QCoro::Task<> PaymentPollingDialog::check() {
     m_attempt->setText(attemptText());
     bool paid = false;
     try {
-        const Json r = co_await NetcashPaymentService::checkPaymentStatus(m_invoice);
-        paid = TypeUtil::field(r, "success") == Json(true) && TypeUtil::field(r, "is_paid") == Json(true);
+        if (const PaidCheck isPaid = m_isPaid) {
+            paid = co_await isPaid();
+        } else {
+            const Json r = co_await NetcashPaymentService::checkPaymentStatus(m_invoice);
+            paid = TypeUtil::field(r, "success") == Json(true) && TypeUtil::field(r, "is_paid") == Json(true);
+        }
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("MobilePollingDialog: poll error: ") + QString::fromUtf8(e.what()));
     }
@@ -93,7 +105,14 @@ void PaymentPollingDialog::finish(const QString &result) {
 }
 
 QCoro::Task<QString> PaymentPollingDialog::run(QString invoiceNumber) {
-    auto *dialog = new PaymentPollingDialog(std::move(invoiceNumber));
+    return show(new PaymentPollingDialog(std::move(invoiceNumber)));
+}
+
+QCoro::Task<QString> PaymentPollingDialog::run(PaidCheck isPaid) {
+    return show(new PaymentPollingDialog(std::move(isPaid), nullptr));
+}
+
+QCoro::Task<QString> PaymentPollingDialog::show(PaymentPollingDialog *dialog) {
     QPointer<PaymentPollingDialog> held(dialog);
     KitModal::Options o;
     o.dismissible = false;

@@ -6,6 +6,7 @@
 // nothing. Every payment flow that confirms through the backend uses it with its invoice number.
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 class QLabel;
@@ -21,11 +22,18 @@ public:
     static constexpr const char *kTimeout = "timeout";
     static constexpr const char *kCancel = "cancel";
 
+    // A check of the payer's own: true once the backend shows the payment as settled (for flows
+    // whose reply names no invoice number, e.g. the invoice no longer being open).
+    using PaidCheck = std::function<QCoro::Task<bool>()>;
+
     explicit PaymentPollingDialog(QString invoiceNumber, QWidget *parent = nullptr);
+    PaymentPollingDialog(PaidCheck isPaid, QWidget *parent);
     ~PaymentPollingDialog() override;
 
     // Opens the dialog (modal, not closed by a click outside) and completes with its result.
     static QCoro::Task<QString> run(QString invoiceNumber);
+    // The same, asking `isPaid` at each check instead of the invoice status.
+    static QCoro::Task<QString> run(PaidCheck isPaid);
 
     int checks() const { return m_checks; }
     QString attemptText() const;
@@ -33,11 +41,14 @@ public:
     void cancel() { finish(QString::fromLatin1(kCancel)); }
 
 private:
+    void build();
     void startPolling();
+    static QCoro::Task<QString> show(PaymentPollingDialog *dialog);
     QCoro::Task<> check();
     void finish(const QString &result);
 
     QString m_invoice;
+    PaidCheck m_isPaid;
     int m_checks = 0;
     bool m_closed = false;
     ClockTimer *m_timer = nullptr;

@@ -1,0 +1,120 @@
+#include "views/fees/fee_screen_readers.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+
+#include "utils/money/money_format.h"
+#include "utils/type_util.h"
+
+namespace fee_screen_readers_detail {
+// A real as Money to the cent; 0 when it is not finite or too large.
+Money fromReal(double value) {
+    try {
+        return Money::parse(Json(value)).value_or(Money());
+    } catch (const MoneyRangeError &) {
+        return Money();
+    }
+}
+
+// A decimal text ("1500", "-5", "99.5", ".5", "1e3", blanks around it allowed) as Money, or 0.
+Money fromText(QString text) {
+    text = text.trimmed();
+    static const QRegularExpression plain(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)$)"));
+    try {
+        if (plain.match(text).hasMatch()) {
+            if (text.startsWith(QLatin1Char('+')))
+                text.remove(0, 1);
+            return Money::parseText(text).value_or(Money());
+        }
+    } catch (const MoneyRangeError &) {
+        return Money();
+    }
+    // Exponent forms only; "inf", "nan" and anything else read as 0.
+    static const QRegularExpression exponent(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)[eE][+-]?\d+$)"));
+    if (!exponent.match(text).hasMatch())
+        return Money();
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    return ok ? fromReal(d) : Money();
+}
+
+Money amount(const Json &value, bool stripCommas) {
+    if (value.is_number_integer() || value.is_number_unsigned()) {
+        try {
+            return Money::read(value);
+        } catch (const MoneyRangeError &) {
+            return Money();
+        }
+    }
+    if (value.is_number_float())
+        return fromReal(value.get<double>());
+    if (value.is_string()) {
+        QString t = jsonString(value);
+        if (stripCommas)
+            t.remove(QLatin1Char(','));
+        return fromText(t);
+    }
+    return Money();
+}
+} // namespace fee_screen_readers_detail
+
+Money FeeScreenReaders::amountStripCommas(const Json &value) { return fee_screen_readers_detail::amount(value, true); }
+
+Money FeeScreenReaders::amountNoCommas(const Json &value) { return fee_screen_readers_detail::amount(value, false); }
+
+qint64 FeeScreenReaders::wholeNumber(const Json &value) {
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    if (value.is_number_unsigned())
+        return qint64(value.get<quint64>());
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        return std::isfinite(d) && std::abs(d) < 9.2e18 ? qint64(d) : 0;
+    }
+    if (value.is_string()) {
+        static const QRegularExpression whole(QStringLiteral(R"(^\s*[+-]?\d{1,18}\s*$)"));
+        const QString t = jsonString(value);
+        return whole.match(t).hasMatch() ? t.trimmed().toLongLong() : 0;
+    }
+    return 0;
+}
+
+QString FeeScreenReaders::text(const Json &value) { return TypeUtil::toStr(value); }
+
+const Json &FeeScreenReaders::firstOf(const Json &map, std::initializer_list<std::string_view> keys) {
+    return TypeUtil::field(map, keys);
+}
+
+std::optional<QDateTime> FeeScreenReaders::date(const Json &value) {
+    if (value.is_null())
+        return std::nullopt;
+    const QString t = text(value).trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    const std::optional<QDateTime> parsed = TypeUtil::parseDateTime(Json(t));
+    if (!parsed)
+        return std::nullopt;
+    return parsed->toLocalTime();
+}
+
+QString FeeScreenReaders::currency(Money amount, bool cents) {
+    MoneyFormat f;
+    f.decimals = cents ? 2 : 0;
+    return f.format(amount);
+}
+
+QString FeeScreenReaders::signedCurrency(Money amount, bool cents) {
+    const Money magnitude = amount.isNegative() ? -amount : amount;
+    return (amount.isNegative() ? QStringLiteral("-") : QStringLiteral("+")) + currency(magnitude, cents);
+}
+
+QString FeeScreenReaders::dayMonthYear(const std::optional<QDateTime> &when, const QString &none) {
+    if (!when)
+        return none;
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(when->date(), QStringLiteral("d MMM yyyy"));
+}
+
+QString FeeScreenReaders::monthHeading(QDate month) {
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(month, QStringLiteral("MMMM yyyy")).toUpper();
+}

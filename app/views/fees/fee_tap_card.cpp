@@ -1,0 +1,71 @@
+#include "views/fees/fee_tap_card.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "widgets/kit_accessibility.h"
+
+FeeTapCard::FeeTapCard(const QString &accessibleName, QWidget *parent) : QFrame(parent) {
+    setAccessibleName(accessibleName);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setContentsMargins(0, 0, 0, 0);
+    KitAccessibility::setPressable(this, [this] { tap(); });
+}
+
+void FeeTapCard::setBorder(const QColor &color, int width) {
+    m_border = color;
+    m_borderWidth = width;
+    update();
+}
+
+void FeeTapCard::setElevated(bool on) {
+    m_elevated = on;
+    update();
+}
+
+void FeeTapCard::tap() {
+    const auto handler = onTap;
+    if (handler)
+        handler();
+}
+
+void FeeTapCard::mouseReleaseEvent(QMouseEvent *e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
+        tap();
+        e->accept();
+        return;
+    }
+    QFrame::mouseReleaseEvent(e);
+}
+
+void FeeTapCard::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
+        tap();
+        e->accept();
+        return;
+    }
+    QFrame::keyPressEvent(e);
+}
+
+void FeeTapCard::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, m_elevated ? -4 : -2.5);
+    // A soft shadow, deeper when raised.
+    QPainterPath shadow;
+    shadow.addRoundedRect(box.translated(0, m_elevated ? 3 : 1.5), 12, 12);
+    p.fillPath(shadow, QColor(15, 23, 42, m_elevated ? 40 : 22));
+    QPainterPath card;
+    card.addRoundedRect(box, 12, 12);
+    p.fillPath(card, hasFocus() ? QColor(0xF8, 0xFB, 0xFF) : QColor(Qt::white));
+    if (m_borderWidth > 0) {
+        p.setPen(QPen(m_border, m_borderWidth));
+        p.drawPath(card);
+    } else if (hasFocus()) {
+        p.setPen(QPen(QColor(0x93, 0xC5, 0xFD), 1.5));
+        p.drawPath(card);
+    }
+}

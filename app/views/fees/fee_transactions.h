@@ -1,0 +1,82 @@
+#pragma once
+// The parent's statement as the fee screens show it: every statement's invoices and payments as
+// one dated, signed list (charges positive, payments negative), with the kind of each invoice,
+// the filters, month groups with their nets, the running balance, the rows of one invoice, and
+// the dashboard's and payment history's figures. Everything is exact Money; the list is built
+// once per load, so filtering and grouping a long history stay cheap.
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "core/json.h"
+#include "utils/money/money.h"
+
+enum class FeeTransactionType { Invoice, Payment, LateFee, Adjustment };
+enum class FeeStatementFilter { All, Invoices, Payments, Adjustments };
+
+struct FeeTransaction {
+    FeeTransactionType type = FeeTransactionType::Invoice;
+    QDateTime date;          // local time
+    QString title;
+    QString reference;
+    Money amount;            // positive for a charge, negative for a payment
+    Money balance;           // an invoice's "balance_due"; 0 for a payment
+    QString statementNumber;
+    int statementIndex = -1; // position of its statement in the reply list
+    Json source;             // the reply row
+};
+
+// The transactions of one calendar month, newest first.
+struct FeeMonthGroup {
+    QDate month; // the first day of the month
+    QList<int> rows; // indices into the transaction list
+    Money net;       // sum of the rows' amounts
+};
+
+struct FeePaidShare {
+    double fraction = 1.0; // 0..1, for drawing
+    int percent = 100;     // the fraction as a whole percentage, halves away from zero
+};
+
+struct FeeHistoryTotals {
+    Money paidThisYear;
+    Money outstanding;
+};
+
+namespace FeeTransactions {
+// Statement maps (items that are not maps skipped), their "invoices" then "payments" (values that
+// are not lists count as none), sorted newest first; a row without a readable date is dated `now`.
+// With detectKinds false every invoice row is an Invoice (the dashboard's two kinds).
+QList<FeeTransaction> build(const Json &statements, const QDateTime &now, bool detectKinds = true);
+// Late fee when the row's description, notes, invoice number or status mention "late" or
+// "penalty"; else an adjustment for "adjust" or "credit"; else an invoice.
+FeeTransactionType detectInvoiceType(const Json &row);
+// The statement's invoice rows, then payment rows, carrying the row's "invoice_id" (none below 1).
+Json relatedRows(const Json &statement, const Json &row);
+// A related row is a payment when it has the key "payment_id" or "payment_reference".
+bool isPaymentRow(const Json &row);
+bool keeps(FeeStatementFilter filter, FeeTransactionType type);
+// Indices of the transactions the filter keeps, in list order.
+QList<int> filtered(const QList<FeeTransaction> &all, FeeStatementFilter filter);
+// Month groups of the given rows, newest month first.
+QList<FeeMonthGroup> groupByMonth(const QList<FeeTransaction> &all, const QList<int> &rows);
+// The "closing_balance" of the latest statement by "end_date", else "generated_date".
+Money runningBalance(const Json &statements);
+// A statement's invoice rows whose "balance_due" is above 0.
+Json outstandingInvoices(const Json &statement);
+
+// The dashboard: what share of what was invoiced has been paid, given what is still owed.
+FeePaidShare paidShare(const QList<FeeTransaction> &all, Money owed);
+// The earliest "due_date" of an invoice with a balance due above 0.
+std::optional<QDateTime> nextDueDate(const Json &statements);
+// The first invoice (in reply order) with a balance due above 0.
+std::optional<Json> firstOutstandingInvoice(const Json &statements);
+// Payments of the six calendar months that end with `today`'s month, oldest first.
+QList<Money> sixMonthPayments(const QList<FeeTransaction> &all, QDate today);
+
+// The payment history's summary: completed payments dated in `year`, and what is still owed,
+// each invoice counted once with its latest payment's "invoice_balance".
+FeeHistoryTotals historyTotals(const Json &payments, int year);
+} // namespace FeeTransactions

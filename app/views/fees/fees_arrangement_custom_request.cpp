@@ -1,0 +1,249 @@
+#include "views/fees/fees_arrangement_custom_request.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "services/fees/fee_arrangements_service.h"
+#include "views/fees/fee_snack.h"
+#include "views/fees/fee_tap_card.h"
+#include "views/fees/fees_arrangement_plans.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/settings/settings_ui.h"
+#include "widgets/style/material_icons.h"
+
+namespace fees_arrangement_custom_request_detail {
+const QColor kInk(0x0F, 0x17, 0x2A);
+const QColor kMuted(0x64, 0x74, 0x8B);
+const QColor kBlue(0x32, 0x79, 0xB6);
+
+std::optional<int> wholeCount(const QString &text) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+QToolButton *stepButton(char16_t icon, const QString &name, QWidget *parent) {
+    auto *b = new QToolButton(parent);
+    b->setIcon(MaterialIcons::icon(icon, kBlue, 28));
+    b->setIconSize(QSize(28, 28));
+    b->setAutoRaise(true);
+    b->setAccessibleName(name);
+    b->setFocusPolicy(Qt::StrongFocus);
+    return b;
+}
+
+QWidget *page(CustomAppBar **frame, const QString &title, QWidget *content, QWidget *owner) {
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{content};
+    *frame = new CustomAppBar(title, o, owner);
+    return *frame;
+}
+} // namespace fees_arrangement_custom_request_detail
+
+FeesArrangementCustomRequest::FeesArrangementCustomRequest(qint64 invoiceId, QString invoiceNumber, QWidget *parent)
+    : QWidget(parent), m_invoiceId(invoiceId), m_invoiceNumber(std::move(invoiceNumber)), m_start(Clock::now().addDays(1)) {
+    namespace d = fees_arrangement_custom_request_detail;
+    setObjectName(QStringLiteral("FeesArrangementCustomRequest"));
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 8, 12, 8);
+    column->setSpacing(6);
+    column->addWidget(SettingsUi::label(QStringLiteral("Request a different plan"), 20, d::kInk, 800));
+    column->addWidget(SettingsUi::label(FeesArrangementPlans::invoiceLine(m_invoiceNumber, m_invoiceId), 14, d::kMuted));
+
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("customRequestForm"));
+    form->setAttribute(Qt::WA_StyledBackground);
+    form->setStyleSheet(QStringLiteral("#customRequestForm { background: white; border-radius: 12px; }"));
+    auto *f = new QVBoxLayout(form);
+    f->setContentsMargins(16, 14, 16, 16);
+    f->setSpacing(8);
+    f->addWidget(SettingsUi::label(QStringLiteral("Number of instalments"), 14, d::kInk, 700));
+    auto *stepper = new QHBoxLayout;
+    m_minus = d::stepButton(MaterialIcons::removeCircle, QStringLiteral("Fewer instalments"), form);
+    m_minus->setObjectName(QStringLiteral("customRequestMinus"));
+    m_count = new QLineEdit(QStringLiteral("2"), form);
+    m_count->setObjectName(QStringLiteral("customRequestCount"));
+    m_count->setAccessibleName(QStringLiteral("Number of instalments"));
+    m_count->setFixedWidth(90);
+    m_count->setAlignment(Qt::AlignCenter);
+    m_count->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), m_count));
+    m_plus = d::stepButton(MaterialIcons::addCircle, QStringLiteral("More instalments"), form);
+    m_plus->setObjectName(QStringLiteral("customRequestPlus"));
+    stepper->addWidget(m_minus);
+    stepper->addWidget(m_count);
+    stepper->addWidget(m_plus);
+    stepper->addStretch();
+    f->addLayout(stepper);
+    m_countError = SettingsUi::label(QString(), 12, QColor(0xD3, 0x2F, 0x2F));
+    m_countError->setObjectName(QStringLiteral("customRequestCountError"));
+    m_countError->hide();
+    f->addWidget(m_countError);
+    connect(m_minus, &QToolButton::clicked, this, [this] { stepInstalments(-1); });
+    connect(m_plus, &QToolButton::clicked, this, [this] { stepInstalments(+1); });
+    connect(m_count, &QLineEdit::textChanged, this, [this] { refresh(); });
+
+    f->addWidget(SettingsUi::label(QStringLiteral("Preferred start date"), 14, d::kInk, 700));
+    auto *dateBox = new FeeTapCard(QStringLiteral("Preferred start date"), form);
+    dateBox->setObjectName(QStringLiteral("customRequestDate"));
+    dateBox->setBorder(QColor(0xCB, 0xD5, 0xE1), 1);
+    auto *dateRow = new QHBoxLayout(dateBox);
+    dateRow->setContentsMargins(12, 10, 12, 10);
+    dateRow->addWidget(MaterialIcons::label(0xe916, 20, d::kBlue, dateBox));
+    m_dateLabel = SettingsUi::label(QString(), 14, d::kInk);
+    m_dateLabel->setObjectName(QStringLiteral("customRequestDateText"));
+    dateRow->addWidget(m_dateLabel, 1);
+    dateBox->onTap = [this] { fireAndForget(pickDate(), QStringLiteral("custom request date")); };
+    f->addWidget(dateBox);
+
+    f->addWidget(SettingsUi::label(QStringLiteral("Optional note"), 13, d::kMuted));
+    m_note = new QPlainTextEdit(form);
+    m_note->setObjectName(QStringLiteral("customRequestNote"));
+    m_note->setAccessibleName(QStringLiteral("Optional note"));
+    m_note->setTabChangesFocus(true);
+    m_note->setFixedHeight(5 * m_note->fontMetrics().lineSpacing() + 16);
+    m_note->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #CBD5E1; border-radius: 8px; padding: 4px; }"));
+    f->addWidget(m_note);
+    m_noteCounter = SettingsUi::label(QString(), 11, d::kMuted);
+    m_noteCounter->setAlignment(Qt::AlignRight);
+    f->addWidget(m_noteCounter);
+    connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
+        const QString t = m_note->toPlainText();
+        if (t.size() > kNoteLimit) {
+            QSignalBlocker block(m_note);
+            m_note->setPlainText(t.left(kNoteLimit));
+            m_note->moveCursor(QTextCursor::End);
+        }
+        m_noteCounter->setText(QStringLiteral("%1/%2").arg(m_note->toPlainText().size()).arg(kNoteLimit));
+    });
+    m_noteCounter->setText(QStringLiteral("0/%1").arg(kNoteLimit));
+
+    m_submit = new KButton(QStringLiteral("Submit request"), {.onTap = [this] { fireAndForget(submit(), QStringLiteral("custom request submit")); },
+                                                              .color = d::kBlue, .height = 44, .icon = 0xe163});
+    m_submit->setObjectName(QStringLiteral("customRequestSubmit"));
+    f->addWidget(m_submit);
+    column->addWidget(form);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(d::page(&m_frame, QStringLiteral("Custom Request"), content, this));
+    refresh();
+}
+
+int FeesArrangementCustomRequest::numInstalments() const {
+    return fees_arrangement_custom_request_detail::wholeCount(m_count->text()).value_or(kMin);
+}
+
+void FeesArrangementCustomRequest::stepInstalments(int step) {
+    m_count->setText(QString::number(std::clamp(numInstalments() + step, kMin, kMax)));
+    refresh();
+}
+
+QString FeesArrangementCustomRequest::validateCount() const {
+    const auto n = fees_arrangement_custom_request_detail::wholeCount(m_count->text());
+    return n && *n >= kMin && *n <= kMax ? QString() : QStringLiteral("2-12");
+}
+
+QCoro::Task<> FeesArrangementCustomRequest::pickDate() {
+    QPointer<FeesArrangementCustomRequest> alive(this);
+    const QDate today = Clock::now().date();
+    const QDate initial = m_start.date() < today ? today : m_start.date();
+    const std::optional<QDate> picked = co_await KTextField::pickDate(today, initial, today.addDays(kDaysAhead));
+    if (!alive || !picked)
+        co_return;
+    m_start = QDateTime(*picked, QTime(0, 0));
+    refresh();
+}
+
+QCoro::Task<> FeesArrangementCustomRequest::submit() {
+    QPointer<FeesArrangementCustomRequest> alive(this);
+    if (m_submitting || m_thanked)
+        co_return;
+    const QString invalid = validateCount();
+    m_countError->setText(invalid);
+    m_countError->setVisible(!invalid.isEmpty());
+    if (!invalid.isEmpty())
+        co_return;
+    m_submitting = true;
+    refresh();
+    const QString note = m_note->toPlainText().trimmed();
+    std::optional<QString> parentNote;
+    if (!note.isEmpty())
+        parentNote = note;
+    QString error;
+    try {
+        co_await FeeArrangementsService::instance().submitCustomRequest(m_invoiceId, numInstalments(), parentNote, m_start.date());
+    } catch (const FeesException &e) {
+        error = e.message();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what()).replace(QRegularExpression(QStringLiteral("^Exception: ")), QString());
+    }
+    if (!alive)
+        co_return;
+    m_submitting = false;
+    if (error.isEmpty()) {
+        showThankYou();
+        co_return;
+    }
+    FeeSnack::showRed(error);
+    refresh();
+}
+
+void FeesArrangementCustomRequest::refresh() {
+    const auto n = fees_arrangement_custom_request_detail::wholeCount(m_count->text());
+    m_minus->setEnabled(n && *n >= 3);
+    m_plus->setEnabled(numInstalments() < kMax);
+    m_dateLabel->setText(QLocale(QLocale::English, QLocale::UnitedStates).toString(m_start.date(), QStringLiteral("dd MMM yyyy")));
+    m_submit->setText(m_submitting ? QStringLiteral("Submitting...") : QStringLiteral("Submit request"));
+    m_submit->setAccessibleName(m_submit->text());
+    m_submit->setDisabledState(m_submitting);
+}
+
+void FeesArrangementCustomRequest::showThankYou() {
+    namespace d = fees_arrangement_custom_request_detail;
+    m_thanked = true;
+    // The request page gives way to the confirmation, so going back lands on the plans.
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 12, 12, 12);
+    auto *card = new QWidget;
+    card->setObjectName(QStringLiteral("customRequestThanks"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#customRequestThanks { background: white; border-radius: 12px; }"));
+    auto *c = new QVBoxLayout(card);
+    c->setContentsMargins(20, 28, 20, 28);
+    c->setSpacing(10);
+    c->addWidget(MaterialIcons::label(MaterialIcons::checkCircle, 64, QColor(0x05, 0x96, 0x69), card), 0, Qt::AlignHCenter);
+    auto *title = SettingsUi::label(QStringLiteral("Your request has been sent for review."), 16, d::kInk, 700);
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    c->addWidget(title);
+    auto *text = SettingsUi::label(QStringLiteral("The school's finance office will contact you."), 14, d::kMuted);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    c->addWidget(text);
+    column->addWidget(card);
+    CustomAppBar *old = m_frame;
+    layout()->addWidget(d::page(&m_frame, QStringLiteral("Request Sent"), content, this));
+    layout()->removeWidget(old);
+    m_frame->show();
+    old->hide();
+    old->deleteLater();
+    setObjectName(QStringLiteral("CustomRequestThankYouScreen"));
+}

@@ -1,0 +1,384 @@
+#include "views/fees/fees_dashboard.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "routes/page_registry.h"
+#include "services/app_navigation.h"
+#include "services/fees/fees_service.h"
+#include "utils/type_util.h"
+#include "views/fees/fee_screen_readers.h"
+#include "views/fees/fee_snack.h"
+#include "views/fees/fee_transaction_list.h"
+#include "views/fees/fees_arrangement_plans.h"
+#include "views/fees/fees_dashboard_painters.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/settings/settings_ui.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/material_icons.h"
+
+namespace fees_dashboard_detail {
+const PageRegistry::Add page(QStringLiteral("/fees_dashboard"), [](const RouteCtx &) { return new FeesDashboard(); });
+
+const QColor kBlue(0x32, 0x79, 0xB6);
+const QColor kGreen(0x05, 0x96, 0x69);
+const QColor kInk(0x0F, 0x17, 0x2A);
+const QColor kMuted(0x64, 0x74, 0x8B);
+
+QWidget *card(QWidget *parent, const QString &name) {
+    auto *w = new QWidget(parent);
+    w->setObjectName(name);
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 14px; }").arg(name));
+    return w;
+}
+} // namespace fees_dashboard_detail
+
+FeesDashboard::FeesDashboard(QWidget *parent) : QWidget(parent) {
+    namespace d = fees_dashboard_detail;
+    setObjectName(QStringLiteral("feesDashboard"));
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("feesDashboardContent"));
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 104); // room for the floating pay button
+    m_views = new QStackedWidget(content);
+    contentLayout->addWidget(m_views);
+
+    m_loadingView = new QWidget;
+    auto *loadingLayout = new QVBoxLayout(m_loadingView);
+    loadingLayout->setContentsMargins(0, 120, 0, 0);
+    auto *spinner = new LoadingIndicator(32, m_loadingView);
+    spinner->setAccessibleName(QStringLiteral("Loading"));
+    loadingLayout->addWidget(spinner, 0, Qt::AlignHCenter | Qt::AlignTop);
+    loadingLayout->addStretch();
+    m_views->addWidget(m_loadingView);
+
+    m_errorView = buildError();
+    m_views->addWidget(m_errorView);
+
+    m_dataView = new QWidget;
+    auto *data = new QVBoxLayout(m_dataView);
+    data->setContentsMargins(12, 8, 12, 8);
+    data->setSpacing(14);
+    data->addWidget(buildHero());
+    data->addWidget(buildActions());
+    data->addWidget(buildActivity());
+    data->addWidget(buildTrend());
+    data->addStretch();
+    m_views->addWidget(m_dataView);
+
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{content};
+    m_frame = new CustomAppBar(QStringLiteral("Fees"), o, this);
+    m_frame->setStyleSheet(QStringLiteral("#appBarBody, #appBarBody > QWidget > QWidget { background: #F1F5F9; }"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_frame);
+
+    // The pay button floats over the bottom; the content fades into white behind it.
+    m_fade = new QWidget(this);
+    m_fade->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_fade->setAttribute(Qt::WA_StyledBackground);
+    m_fade->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgba(255,255,255,0), stop:1 white);"));
+    m_floatingPay = new KButton(QString(), {.onTap = [this] { openPayment(); }, .color = d::kBlue, .height = 52, .icon = 0xe870});
+    m_floatingPay->setParent(this);
+    m_floatingPay->setObjectName(QStringLiteral("feesFloatingPay"));
+
+    refresh();
+    QPointer<FeesDashboard> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            fireAndForget(self->loadFeesSummary(), QStringLiteral("FeesDashboard load"));
+    });
+}
+
+QWidget *FeesDashboard::buildHero() {
+    namespace d = fees_dashboard_detail;
+    auto *hero = new QWidget;
+    hero->setObjectName(QStringLiteral("feesHero"));
+    hero->setAttribute(Qt::WA_StyledBackground);
+    hero->setStyleSheet(QStringLiteral("#feesHero { border-radius: 18px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                                       "stop:0 #1E40AF, stop:1 #3279B6); } #feesHero QLabel { color: white; }"));
+    auto *row = new QHBoxLayout(hero);
+    row->setContentsMargins(20, 18, 20, 18);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(6);
+    auto *caption = SettingsUi::label(QStringLiteral("AMOUNT OWED"), 11, Qt::white, 700);
+    caption->setStyleSheet(QStringLiteral("letter-spacing: 1px; color: rgba(255,255,255,210);"));
+    left->addWidget(caption);
+    auto *amount = new QHBoxLayout;
+    amount->setSpacing(0);
+    m_heroWhole = SettingsUi::label(QString(), 32, Qt::white, 800);
+    m_heroWhole->setObjectName(QStringLiteral("feesHeroWhole"));
+    m_heroCents = SettingsUi::label(QString(), 18, QColor(255, 255, 255, 190), 600);
+    m_heroCents->setObjectName(QStringLiteral("feesHeroCents"));
+    amount->addWidget(m_heroWhole, 0, Qt::AlignBottom);
+    amount->addWidget(m_heroCents, 0, Qt::AlignBottom);
+    amount->addStretch();
+    left->addLayout(amount);
+    auto *chip = new QWidget;
+    chip->setObjectName(QStringLiteral("feesDueChip"));
+    chip->setAttribute(Qt::WA_StyledBackground);
+    chip->setStyleSheet(QStringLiteral("#feesDueChip { background: rgba(255,255,255,40); border-radius: 12px; }"));
+    auto *chipRow = new QHBoxLayout(chip);
+    chipRow->setContentsMargins(10, 4, 12, 4);
+    chipRow->setSpacing(6);
+    chipRow->addWidget(MaterialIcons::label(0xe916, 14, Qt::white, chip)); // calendar
+    m_due = SettingsUi::label(QString(), 12, Qt::white, 600);
+    m_due->setObjectName(QStringLiteral("feesDue"));
+    chipRow->addWidget(m_due);
+    left->addWidget(chip, 0, Qt::AlignLeft);
+    row->addLayout(left, 1);
+    m_ring = new FeeProgressRing(hero);
+    row->addWidget(m_ring, 0, Qt::AlignVCenter);
+    (void)d::kInk;
+    return hero;
+}
+
+QWidget *FeesDashboard::buildActions() {
+    namespace d = fees_dashboard_detail;
+    auto *w = new QWidget;
+    auto *row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_payChip = new KButton(QString(), {.onTap = [this] { openPayment(); }, .color = d::kBlue, .height = 48, .icon = 0xe870});
+    m_payChip->setObjectName(QStringLiteral("feesPayChip"));
+    auto *plan = new KButton(QStringLiteral("Plan"), {.onTap = [this] { openPlan(); }, .color = Qt::white, .textColor = d::kBlue,
+                                                      .borderColor = QColor(0xCB, 0xD5, 0xE1), .height = 48, .icon = 0xe192});
+    plan->setObjectName(QStringLiteral("feesPlanChip"));
+    plan->setAccessibleName(QStringLiteral("Plan"));
+    auto *pdf = new KButton(QStringLiteral("PDF Statement"), {.onTap = [this] { openStatement(); }, .color = Qt::white, .textColor = d::kBlue,
+                                                              .borderColor = QColor(0xCB, 0xD5, 0xE1), .height = 48, .icon = 0xe873});
+    pdf->setObjectName(QStringLiteral("feesStatementChip"));
+    pdf->setAccessibleName(QStringLiteral("PDF Statement"));
+    for (KButton *b : {m_payChip, plan, pdf})
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    row->addWidget(m_payChip, 16);
+    row->addWidget(plan, 10);
+    row->addWidget(pdf, 12);
+    return w;
+}
+
+QWidget *FeesDashboard::buildActivity() {
+    namespace d = fees_dashboard_detail;
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    m_activity = new QWidget(box);
+    auto *activity = new QVBoxLayout(m_activity);
+    activity->setContentsMargins(0, 0, 0, 0);
+    m_list = new FeeTransactionList(true, m_activity);
+    m_list->onActivate = [this](const FeeTransaction &) { openStatement(); };
+    activity->addWidget(m_list);
+    auto *more = new KButton(QStringLiteral("View full statement"), {.onTap = [this] { openStatement(); }, .color = Qt::transparent,
+                                                                     .textColor = d::kBlue, .height = 36, .icon = 0xe5c8});
+    more->setObjectName(QStringLiteral("feesViewStatement"));
+    more->setAccessibleName(QStringLiteral("View full statement"));
+    activity->addWidget(more, 0, Qt::AlignRight);
+    column->addWidget(m_activity);
+
+    m_emptyActivity = d::card(box, QStringLiteral("feesEmptyActivity"));
+    auto *empty = new QVBoxLayout(m_emptyActivity);
+    empty->setContentsMargins(20, 24, 20, 24);
+    empty->setSpacing(6);
+    empty->addWidget(MaterialIcons::label(0xe8b0, 36, d::kMuted, m_emptyActivity), 0, Qt::AlignHCenter);
+    auto *title = SettingsUi::label(QStringLiteral("No statement activity yet"), 15, d::kInk, 700);
+    title->setAlignment(Qt::AlignCenter);
+    empty->addWidget(title);
+    auto *text = SettingsUi::label(QStringLiteral("Invoices and payments will appear here once the school posts them."), 13, d::kMuted);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    empty->addWidget(text);
+    column->addWidget(m_emptyActivity);
+    return box;
+}
+
+QWidget *FeesDashboard::buildTrend() {
+    namespace d = fees_dashboard_detail;
+    m_trendCard = d::card(nullptr, QStringLiteral("feesTrendCard"));
+    auto *column = new QVBoxLayout(m_trendCard);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(10);
+    auto *head = new QHBoxLayout;
+    auto *title = SettingsUi::label(QStringLiteral("PAYMENT TREND · 6 MONTHS"), 11, d::kMuted, 700);
+    head->addWidget(title);
+    head->addStretch();
+    head->addWidget(MaterialIcons::label(0xe5d8, 14, d::kGreen, m_trendCard)); // arrow upward
+    head->addWidget(SettingsUi::label(QStringLiteral("On track"), 12, d::kGreen, 700));
+    column->addLayout(head);
+    m_sparkline = new FeeSparkline(m_trendCard);
+    column->addWidget(m_sparkline);
+    return m_trendCard;
+}
+
+QWidget *FeesDashboard::buildError() {
+    auto *w = new QWidget;
+    auto *column = new QVBoxLayout(w);
+    column->setContentsMargins(24, 80, 24, 24);
+    column->setSpacing(12);
+    column->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 48, QColor(0xDC, 0x26, 0x26), w), 0, Qt::AlignHCenter);
+    m_errorLabel = SettingsUi::label(QString(), 15, QColor(0x33, 0x41, 0x55));
+    m_errorLabel->setObjectName(QStringLiteral("feesDashboardError"));
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    column->addWidget(m_errorLabel);
+    auto *retry = new KButton(QStringLiteral("Retry"), {.onTap = [this] { fireAndForget(loadFeesSummary(), QStringLiteral("FeesDashboard retry")); },
+                                                        .width = 140, .icon = MaterialIcons::refresh});
+    retry->setObjectName(QStringLiteral("feesDashboardRetry"));
+    retry->setAccessibleName(QStringLiteral("Retry"));
+    column->addWidget(retry, 0, Qt::AlignHCenter);
+    column->addStretch();
+    return w;
+}
+
+QCoro::Task<> FeesDashboard::loadFeesSummary() {
+    QPointer<FeesDashboard> alive(this);
+    m_loading = true;
+    m_error.clear();
+    refresh();
+    // Both requests run together; the load fails when either fails.
+    auto &service = services::FeesService::instance();
+    QCoro::Task<Json> statsCall = service.getFeeDashboardStats();
+    QCoro::Task<Json> rowsCall = service.getStatements();
+    std::optional<Json> stats, rows;
+    try {
+        stats = co_await std::move(statsCall);
+    } catch (const std::exception &) {
+    }
+    try {
+        rows = co_await std::move(rowsCall);
+    } catch (const std::exception &) {
+    }
+    if (!alive)
+        co_return;
+    if (stats && rows && stats->is_object() && rows->is_array()) {
+        m_rows = std::move(*rows);
+        const Json &outstanding = TypeUtil::field(*stats, "outstanding");
+        if (outstanding.is_object())
+            m_outstanding = FeeScreenReaders::amountStripCommas(TypeUtil::field(outstanding, "total_balance"));
+        m_loadedAt = Clock::now();
+        m_transactions = std::make_shared<const QList<FeeTransaction>>(FeeTransactions::build(m_rows, m_loadedAt, false));
+    } else {
+        m_error = QStringLiteral("Could not load fee data. Please try again.");
+    }
+    m_loading = false;
+    refresh();
+}
+
+FeePaidShare FeesDashboard::paidShare() const { return FeeTransactions::paidShare(*m_transactions, m_outstanding); }
+
+std::optional<QDateTime> FeesDashboard::nextDueDate() const { return FeeTransactions::nextDueDate(m_rows); }
+
+std::optional<Json> FeesDashboard::firstOutstandingInvoice() const { return FeeTransactions::firstOutstandingInvoice(m_rows); }
+
+QList<Money> FeesDashboard::trend() const { return FeeTransactions::sixMonthPayments(*m_transactions, Clock::now().date()); }
+
+QString FeesDashboard::dueText() const {
+    const auto due = nextDueDate();
+    if (!due)
+        return QStringLiteral("Due No due date");
+    return QStringLiteral("Due ") + QLocale(QLocale::English, QLocale::UnitedStates).toString(due->date(), QStringLiteral("d MMM"));
+}
+
+QString FeesDashboard::heroText() const { return m_heroWhole->text() + m_heroCents->text(); }
+
+QString FeesDashboard::currentView() const {
+    if (m_views->currentWidget() == m_loadingView)
+        return QStringLiteral("loading");
+    return m_views->currentWidget() == m_errorView ? QStringLiteral("error") : QStringLiteral("data");
+}
+
+void FeesDashboard::refresh() {
+    const bool hasRows = m_rows.is_array() && !m_rows.empty();
+    if (m_loading && !hasRows)
+        m_views->setCurrentWidget(m_loadingView);
+    else if (!m_error.isEmpty())
+        m_views->setCurrentWidget(m_errorView);
+    else
+        m_views->setCurrentWidget(m_dataView);
+    m_errorLabel->setText(m_error);
+
+    const QString hero = FeeScreenReaders::currency(m_outstanding, true);
+    const qsizetype dot = hero.lastIndexOf(QLatin1Char('.'));
+    m_heroWhole->setText(dot < 0 ? hero : hero.left(dot));
+    m_heroCents->setText(dot < 0 ? QStringLiteral(".00") : hero.mid(dot));
+    m_due->setText(dueText());
+    const FeePaidShare share = paidShare();
+    m_ring->set(share.percent, share.fraction);
+
+    const QString owed = FeeScreenReaders::currency(m_outstanding, false);
+    m_payChip->setText(QStringLiteral("Pay ") + owed);
+    m_payChip->setAccessibleName(m_payChip->text());
+    m_floatingPay->setText(QStringLiteral("Pay outstanding ") + owed);
+    m_floatingPay->setAccessibleName(m_floatingPay->text());
+
+    const bool any = !m_transactions->isEmpty();
+    m_activity->setVisible(any);
+    m_emptyActivity->setVisible(!any);
+    QList<FeeMonthGroup> groups = FeeTransactions::groupByMonth(*m_transactions, FeeTransactions::filtered(*m_transactions, FeeStatementFilter::All));
+    if (groups.size() > 2)
+        groups.resize(2);
+    m_list->setGroups(m_transactions, groups);
+
+    int payments = 0;
+    for (const FeeTransaction &t : *m_transactions)
+        payments += t.type == FeeTransactionType::Payment ? 1 : 0;
+    m_trendCard->setVisible(payments >= 2);
+    if (payments >= 2) {
+        QList<double> values;
+        for (Money m : trend())
+            values.append(m.toDouble());
+        m_sparkline->setValues(values);
+    }
+}
+
+void FeesDashboard::openPayment() { fireAndForget(AppNavigation::toNamed(QStringLiteral("/fees_payment")), QStringLiteral("open fee payment")); }
+
+void FeesDashboard::openStatement() {
+    fireAndForget(AppNavigation::toNamed(QStringLiteral("/fees_statements")), QStringLiteral("open fee statements"));
+}
+
+void FeesDashboard::openPlan() {
+    const std::optional<Json> invoice = firstOutstandingInvoice();
+    if (!invoice) {
+        showSnackBar(QStringLiteral("No outstanding invoice is available for an arrangement."));
+        return;
+    }
+    FeesArrangementPlans::openFor(*invoice);
+}
+
+void FeesDashboard::showSnackBar(const QString &message, bool isError) {
+    FeeSnack::show(isError ? FeeSnack::Kind::Error : FeeSnack::Kind::Info, message);
+}
+
+void FeesDashboard::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    const int w = width();
+    m_floatingPay->setGeometry(8, height() - 12 - 52, std::max(0, w - 16), 52);
+    m_fade->setGeometry(0, height() - 100, w, 100);
+    m_fade->raise();
+    m_floatingPay->raise();
+}
+
+void FeesDashboard::keyPressEvent(QKeyEvent *e) {
+    // F5 stands in for pulling the content down.
+    if (e->key() == Qt::Key_F5) {
+        fireAndForget(loadFeesSummary(), QStringLiteral("FeesDashboard refresh"));
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}

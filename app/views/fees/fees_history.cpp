@@ -1,0 +1,284 @@
+#include "views/fees/fees_history.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "l10n/app_localizations.h"
+#include "routes/page_registry.h"
+#include "services/fees/fees_service.h"
+#include "services/fees/fees_wire.h"
+#include "utils/money/money_format.h"
+#include "utils/type_util.h"
+#include "views/fees/fee_screen_readers.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/cards/k_rounded_container.h"
+#include "widgets/settings/settings_ui.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/material_icons.h"
+
+namespace fees_history_detail {
+const PageRegistry::Add page(QStringLiteral("/fees_history"), [](const RouteCtx &) { return new FeesHistory(); });
+const QColor kGreen(0x5C, 0xB7, 0x5C);
+const QColor kAmber(0xEE, 0xAD, 0x4D);
+const QColor kInk(0x21, 0x21, 0x21);
+const QColor kGrey(0x75, 0x75, 0x75);
+
+QWidget *column(QVBoxLayout **layout) {
+    auto *w = new QWidget;
+    *layout = new QVBoxLayout(w);
+    (*layout)->setContentsMargins(0, 0, 0, 0);
+    return w;
+}
+} // namespace fees_history_detail
+
+FeesHistory::FeesHistory(QWidget *parent) : QWidget(parent) {
+    namespace d = fees_history_detail;
+    setObjectName(QStringLiteral("feesHistory"));
+    auto *content = new QWidget;
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(8, 8, 8, 8);
+    col->setSpacing(4);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->addWidget(SettingsUi::label(QStringLiteral("Payment History"), 22, d::kInk, 800), 1);
+    auto *reload = new KButton(QString(), {.onTap = [this] { fireAndForget(loadPaymentHistory(), QStringLiteral("FeesHistory refresh")); },
+                                           .color = Qt::transparent, .textColor = QColor(0x32, 0x79, 0xB6), .width = 44, .icon = MaterialIcons::refresh});
+    reload->setObjectName(QStringLiteral("historyRefresh"));
+    reload->setAccessibleName(QStringLiteral("Refresh"));
+    reload->setToolTip(QStringLiteral("Refresh"));
+    titleRow->addWidget(reload);
+    col->addLayout(titleRow);
+
+    QVBoxLayout *cardColumn = nullptr;
+    QWidget *cardInner = d::column(&cardColumn);
+    cardColumn->setSpacing(8);
+    cardColumn->addWidget(SettingsUi::label(QStringLiteral("Your Payment History"), 16, d::kInk, 700));
+    QWidget *body = d::column(&m_cardBody);
+    m_cardBody->setSpacing(8);
+    cardColumn->addWidget(body);
+    col->addWidget(new KRoundedContainer(cardInner));
+
+    QVBoxLayout *summaryColumn = nullptr;
+    QWidget *summaryInner = d::column(&summaryColumn);
+    summaryColumn->setSpacing(8);
+    summaryColumn->addWidget(SettingsUi::label(QStringLiteral("Payment Summary"), 16, d::kInk, 700));
+    auto *tiles = new QHBoxLayout;
+    auto *paidTile = new QWidget;
+    paidTile->setObjectName(QStringLiteral("historyPaidTile"));
+    paidTile->setAttribute(Qt::WA_StyledBackground);
+    paidTile->setStyleSheet(QStringLiteral("#historyPaidTile { background: rgba(92,183,92,25); border-radius: 10px; }"));
+    auto *paid = new QVBoxLayout(paidTile);
+    auto *paidHead = new QHBoxLayout;
+    paidHead->addWidget(MaterialIcons::label(0xe8e5, 20, d::kGreen, paidTile)); // trending up
+    paidHead->addWidget(SettingsUi::label(QStringLiteral("Total Paid This Year"), 13, d::kGrey), 1);
+    paid->addLayout(paidHead);
+    m_paidYear = SettingsUi::label(QString(), 18, d::kGreen, 700);
+    m_paidYear->setObjectName(QStringLiteral("historyPaidYear"));
+    paid->addWidget(m_paidYear);
+    tiles->addWidget(paidTile, 1);
+    m_outstandingTile = new QWidget;
+    m_outstandingTile->setObjectName(QStringLiteral("historyOutstandingTile"));
+    m_outstandingTile->setAttribute(Qt::WA_StyledBackground);
+    auto *owed = new QVBoxLayout(m_outstandingTile);
+    auto *owedHead = new QHBoxLayout;
+    m_outstandingIcon = MaterialIcons::label(MaterialIcons::checkCircle, 20, d::kGreen, m_outstandingTile);
+    owedHead->addWidget(m_outstandingIcon);
+    owedHead->addWidget(SettingsUi::label(QStringLiteral("Outstanding Balance"), 13, d::kGrey), 1);
+    owed->addLayout(owedHead);
+    m_outstanding = SettingsUi::label(QString(), 18, d::kGreen, 700);
+    m_outstanding->setObjectName(QStringLiteral("historyOutstanding"));
+    owed->addWidget(m_outstanding);
+    tiles->addWidget(m_outstandingTile, 1);
+    summaryColumn->addLayout(tiles);
+    m_summary = new KRoundedContainer(summaryInner);
+    m_summary->setObjectName(QStringLiteral("historySummary"));
+    col->addWidget(m_summary);
+
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{content};
+    auto *frame = new CustomAppBar(QStringLiteral("Fee Payment History"), o, this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    refresh();
+    QPointer<FeesHistory> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            fireAndForget(self->loadPaymentHistory(), QStringLiteral("FeesHistory load"));
+    });
+}
+
+QString FeesHistory::statusLabel(const QString &status) {
+    const QString s = status.toLower();
+    if (s == QLatin1String("completed"))
+        return QStringLiteral("Completed");
+    if (s == QLatin1String("pending"))
+        return QStringLiteral("Pending");
+    if (s == QLatin1String("failed"))
+        return QStringLiteral("Failed");
+    if (s == QLatin1String("refunded"))
+        return QStringLiteral("Refunded");
+    return status;
+}
+
+QColor FeesHistory::statusColor(const QString &status) {
+    const QString s = status.toLower();
+    if (s == QLatin1String("completed"))
+        return fees_history_detail::kGreen;
+    if (s == QLatin1String("pending"))
+        return fees_history_detail::kAmber;
+    if (s == QLatin1String("failed"))
+        return QColor(0xF4, 0x43, 0x36);
+    if (s == QLatin1String("refunded"))
+        return QColor(0x9C, 0x27, 0xB0);
+    return QColor(0x9E, 0x9E, 0x9E);
+}
+
+QString FeesHistory::moneyText(Money amount) {
+    MoneyFormat f;
+    f.grouping = false;
+    f.sign = MoneyFormat::Sign::AfterSymbol;
+    return f.format(amount);
+}
+
+QCoro::Task<> FeesHistory::loadPaymentHistory() {
+    QPointer<FeesHistory> alive(this);
+    m_loading = true;
+    m_error.clear();
+    refresh();
+    std::optional<Json> reply;
+    try {
+        reply = co_await services::FeesService::instance().getPaymentHistory();
+        FeesWire::debug(QStringLiteral("FeesHistory: Loaded %1 payments").arg(reply->is_array() ? reply->size() : 0));
+    } catch (const std::exception &e) {
+        FeesWire::debug(QStringLiteral("Error loading payment history: ") + QString::fromUtf8(e.what()));
+    }
+    if (!alive)
+        co_return;
+    if (reply && reply->is_array()) {
+        m_totals = FeeTransactions::historyTotals(*reply, Clock::now().date().year());
+        m_payments = std::move(*reply);
+    } else {
+        m_error = QStringLiteral("Could not load payment history. Please try again.");
+    }
+    m_loading = false;
+    refresh();
+}
+
+QString FeesHistory::cardState() const { return m_cardState; }
+
+bool FeesHistory::summaryShown() const { return m_summary->isVisibleTo(this); }
+
+QWidget *FeesHistory::buildPaymentCard(const Json &payment) {
+    namespace d = fees_history_detail;
+    namespace R = FeeScreenReaders;
+    auto *card = new QWidget;
+    card->setObjectName(QStringLiteral("historyPaymentCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#historyPaymentCard { background: #FAFAFA; border: 1px solid #EEEEEE; border-radius: 10px; }"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(6);
+    auto *top = new QHBoxLayout;
+    const QString id = R::text(TypeUtil::field(payment, "payment_id"));
+    top->addWidget(SettingsUi::label(id.isEmpty() ? QString() : QStringLiteral("ID: ") + id, 12, d::kGrey), 1);
+    top->addWidget(SettingsUi::label(R::text(TypeUtil::field(payment, "payment_date")), 12, d::kGrey));
+    column->addLayout(top);
+    const QString number = R::text(TypeUtil::field(payment, "invoice_number"));
+    const QString notes = R::text(TypeUtil::field(payment, "notes"));
+    const QString headline = !number.isEmpty() ? QStringLiteral("Invoice #") + number : !notes.isEmpty() ? notes : QStringLiteral("Payment");
+    auto *head = SettingsUi::label(headline, 15, d::kInk, 700);
+    head->setObjectName(QStringLiteral("historyHeadline"));
+    head->setMinimumWidth(40);
+    head->setText(head->fontMetrics().elidedText(headline, Qt::ElideRight, 520));
+    column->addWidget(head);
+    const QString status = R::text(TypeUtil::field(payment, "status"));
+    if (!status.isEmpty()) {
+        const QColor c = statusColor(status);
+        auto *badge = SettingsUi::label(statusLabel(status), 12, c, 700);
+        badge->setObjectName(QStringLiteral("historyStatus"));
+        badge->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,38); color: %4; border-radius: 8px; padding: 2px 8px;")
+                                 .arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.name()));
+        column->addWidget(badge, 0, Qt::AlignLeft);
+    }
+    auto *bottom = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    left->addWidget(SettingsUi::label(AppLocalizations::of().amount(), 12, d::kGrey));
+    auto *amount = SettingsUi::label(moneyText(R::amountNoCommas(TypeUtil::field(payment, "amount"))), 15, d::kGreen, 700);
+    amount->setObjectName(QStringLiteral("historyAmount"));
+    left->addWidget(amount);
+    bottom->addLayout(left, 1);
+    auto *right = new QVBoxLayout;
+    right->addWidget(SettingsUi::label(QStringLiteral("Method"), 12, d::kGrey), 0, Qt::AlignRight);
+    const Json &method = TypeUtil::field(payment, "payment_method");
+    auto *methodLabel = SettingsUi::label(method.is_null() ? QStringLiteral("Unknown") : R::text(method), 14, d::kInk, 600);
+    methodLabel->setObjectName(QStringLiteral("historyMethod"));
+    right->addWidget(methodLabel, 0, Qt::AlignRight);
+    bottom->addLayout(right);
+    column->addLayout(bottom);
+    card->setAccessibleName(headline + QStringLiteral(", ") + amount->text());
+    return card;
+}
+
+void FeesHistory::refresh() {
+    namespace d = fees_history_detail;
+    while (QLayoutItem *item = m_cardBody->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    if (m_loading) {
+        m_cardState = QStringLiteral("loading");
+        auto *spinner = new LoadingIndicator(28);
+        spinner->setAccessibleName(QStringLiteral("Loading"));
+        m_cardBody->addWidget(spinner, 0, Qt::AlignHCenter);
+    } else if (!m_error.isEmpty()) {
+        m_cardState = QStringLiteral("error");
+        auto *box = new QWidget;
+        auto *c = new QVBoxLayout(box);
+        c->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 40, QColor(0xF4, 0x43, 0x36), box), 0, Qt::AlignHCenter);
+        auto *text = SettingsUi::label(m_error, 14, d::kInk);
+        text->setObjectName(QStringLiteral("historyError"));
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        c->addWidget(text);
+        auto *retry = new KButton(QStringLiteral("Retry"), {.onTap = [this] { fireAndForget(loadPaymentHistory(), QStringLiteral("FeesHistory retry")); },
+                                                            .width = 140, .icon = MaterialIcons::refresh});
+        retry->setObjectName(QStringLiteral("historyRetry"));
+        retry->setAccessibleName(QStringLiteral("Retry"));
+        c->addWidget(retry, 0, Qt::AlignHCenter);
+        m_cardBody->addWidget(box);
+    } else if (m_payments.empty()) {
+        m_cardState = QStringLiteral("empty");
+        auto *box = new QWidget;
+        auto *c = new QVBoxLayout(box);
+        c->addWidget(MaterialIcons::label(0xe8a1, 36, QColor(0x9E, 0x9E, 0x9E), box), 0, Qt::AlignHCenter); // payment
+        auto *text = SettingsUi::label(QStringLiteral("No payment history found"), 14, QColor(0x9E, 0x9E, 0x9E));
+        text->setObjectName(QStringLiteral("historyEmpty"));
+        text->setStyleSheet(QStringLiteral("font-style: italic;"));
+        text->setAlignment(Qt::AlignCenter);
+        c->addWidget(text);
+        m_cardBody->addWidget(box);
+    } else {
+        m_cardState = QStringLiteral("list");
+        for (const Json &p : m_payments)
+            if (p.is_object())
+                m_cardBody->addWidget(buildPaymentCard(p));
+    }
+    m_summary->setVisible(!m_loading && !m_payments.empty());
+    m_paidYear->setText(moneyText(m_totals.paidThisYear));
+    m_outstanding->setText(moneyText(m_totals.outstanding));
+    const bool owing = m_totals.outstanding > Money();
+    const QColor tone = owing ? d::kAmber : d::kGreen;
+    m_outstanding->setStyleSheet(QStringLiteral("color: %1;").arg(tone.name()));
+    m_outstandingIcon->setText(MaterialIcons::glyph(owing ? MaterialIcons::warning : MaterialIcons::checkCircle));
+    m_outstandingIcon->setStyleSheet(QStringLiteral("color: %1;").arg(tone.name()));
+    m_outstandingTile->setStyleSheet(owing ? QStringLiteral("#historyOutstandingTile { background: rgba(238,173,77,30); border-radius: 10px; }")
+                                           : QStringLiteral("#historyOutstandingTile { background: #F5F5F5; border-radius: 10px; }"));
+}

@@ -1,0 +1,443 @@
+#include "views/fees/fees_payment.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+#include "controllers/forms/k_text_controller.h"
+#include "core/async.h"
+#include "l10n/app_localizations.h"
+#include "routes/page_registry.h"
+#include "services/payments/payment_links.h"
+#include "services/payments/payment_session.h"
+#include "ui/navigator.h"
+#include "utils/type_util.h"
+#include "views/fees/fee_screen_readers.h"
+#include "views/fees/fee_snack.h"
+#include "views/fees/fee_tap_card.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/cards/k_rounded_container.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/payments/manual_payment_instructions.h"
+#include "widgets/payments/payment_method_selector.h"
+#include "widgets/payments/payment_notices.h"
+#include "widgets/payments/payment_polling_dialog.h"
+#include "widgets/settings/settings_ui.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/material_icons.h"
+
+namespace fees_payment_detail {
+const PageRegistry::Add page(QStringLiteral("/fees_payment"), [](const RouteCtx &) { return new FeesPayment(); });
+
+const QColor kGreen(0x4C, 0xAF, 0x50);
+const QColor kBlue(0x32, 0x79, 0xB6);
+const QColor kInk(0x21, 0x21, 0x21);
+const QColor kGrey(0x75, 0x75, 0x75);
+
+QString sid() {
+    const QString s = PaymentSession::schoolIdText();
+    return s.isEmpty() ? QStringLiteral("0") : s;
+}
+
+// The reply's JSON map, or a failure with a plain description.
+Json replyMap(const FormPostReply &reply) {
+    if (!reply.answered())
+        throw std::runtime_error(reply.error.toStdString());
+    const std::optional<Json> parsed = tryParseJson(reply.body);
+    if (!parsed || !parsed->is_object())
+        throw std::runtime_error("FormatException: the reply is not JSON");
+    return *parsed;
+}
+
+// "Exception: " and the backend's reason for refusing.
+std::runtime_error refusal(const Json &reply, const char *fallback) {
+    const Json &why = TypeUtil::field(reply, {"desc", "message"});
+    return std::runtime_error(("Exception: " + (why.is_null() ? QString::fromLatin1(fallback) : TypeUtil::textForm(why))).toStdString());
+}
+
+// Whether an open item is the invoice with this id.
+bool isInvoice(const Json &item, const QString &id) { return FeeScreenReaders::text(TypeUtil::field(item, "id")) == id; }
+
+QWidget *card(const QString &title, QWidget *body, const QString &name) {
+    auto *inner = new QWidget;
+    auto *column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(SettingsUi::label(title, 16, kInk, 700));
+    column->addWidget(body);
+    auto *c = new KRoundedContainer(inner);
+    c->setObjectName(name);
+    return c;
+}
+} // namespace fees_payment_detail
+
+FeesPayment::FeesPayment(QWidget *parent) : QWidget(parent) {
+    namespace d = fees_payment_detail;
+    setObjectName(QStringLiteral("feesPayment"));
+    m_amount = new KTextController(QString(), this);
+    m_reference = new KTextController(QString(), this);
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(4, 8, 4, 8);
+    column->setSpacing(6);
+    column->addWidget(SettingsUi::label(QStringLiteral("Make a Fee Payment"), 22, d::kInk, 800));
+
+    auto *cards = new QWidget;
+    m_cardsBox = new QVBoxLayout(cards);
+    m_cardsBox->setContentsMargins(0, 0, 0, 0);
+    m_cardsBox->setSpacing(8);
+    column->addWidget(d::card(QStringLiteral("Outstanding Fees"), cards, QStringLiteral("paymentOutstandingCard")));
+
+    auto *form = new QWidget;
+    auto *f = new QVBoxLayout(form);
+    f->setContentsMargins(0, 0, 0, 0);
+    f->setSpacing(10);
+    auto *amount = new KTextField(QStringLiteral("Amount (R)"), {.controller = m_amount, .hintText = QStringLiteral("Enter amount"),
+                                                                 .keyboardType = KInputKind::Number, .inputFormatters = {digitsOnlyFilter()}});
+    amount->setObjectName(QStringLiteral("paymentAmount"));
+    f->addWidget(amount);
+    auto *reference = new KTextField(QStringLiteral("Reference/Description"),
+                                     {.controller = m_reference, .hintText = QStringLiteral("E.g., School Fees Term 2"), .keyboardType = KInputKind::Text});
+    reference->setObjectName(QStringLiteral("paymentReference"));
+    f->addWidget(reference);
+    QPointer<FeesPayment> self(this);
+    m_selector = new PaymentMethodSelector(d::kGreen, m_method, [self](QString method) {
+        if (!self)
+            return;
+        self->m_method = method;
+        self->refresh();
+    });
+    f->addWidget(m_selector);
+    m_pay = new KButton(QStringLiteral("Proceed to Payment"),
+                        {.onTap = [this] { fireAndForget(proceedToPayment(), QStringLiteral("fee payment")); }, .color = d::kGreen, .height = 40});
+    m_pay->setObjectName(QStringLiteral("paymentProceed"));
+    f->addWidget(m_pay);
+    m_chip = new QWidget;
+    m_chip->setObjectName(QStringLiteral("paymentNetcashChip"));
+    m_chip->setAttribute(Qt::WA_StyledBackground);
+    m_chip->setStyleSheet(QStringLiteral("#paymentNetcashChip { background: #EEEEEE; border-radius: 12px; }"));
+    auto *chipRow = new QHBoxLayout(m_chip);
+    chipRow->setContentsMargins(10, 4, 12, 4);
+    chipRow->addWidget(MaterialIcons::label(0xe32a, 14, d::kGrey, m_chip)); // shield
+    chipRow->addWidget(SettingsUi::label(QStringLiteral("Secured by Netcash Pay Now"), 12, d::kGrey));
+    f->addWidget(m_chip, 0, Qt::AlignHCenter);
+    column->addWidget(d::card(QStringLiteral("Payment Details"), form, QStringLiteral("paymentDetailsCard")));
+
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{content};
+    auto *frame = new CustomAppBar(QStringLiteral("Pay School Fees"), o, this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    refresh();
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            fireAndForget(self->loadFeeStructures(), QStringLiteral("FeesPayment load"));
+    });
+}
+
+QString FeesPayment::amountForField(const QString &shown) {
+    static const QRegularExpression rand(QStringLiteral("R\\s*"));
+    QString out = shown;
+    out.remove(QLatin1Char(','));
+    out.remove(rand);
+    return out.trimmed();
+}
+
+std::optional<Money> FeesPayment::parseAmount(const QString &text) {
+    const Money m = FeeScreenReaders::amountNoCommas(Json(text));
+    if (m <= Money())
+        return std::nullopt;
+    return m;
+}
+
+QCoro::Task<std::optional<Json>> FeesPayment::fetchOpenItems() {
+    FormFields fields = {
+        {QStringLiteral("path"), QStringLiteral("fees_getInvoices")},
+        {QStringLiteral("SID"), fees_payment_detail::sid()},
+        {QStringLiteral("UID"), PaymentSession::user().id},
+        {QStringLiteral("status"), QStringLiteral("pending,partially_paid,overdue")},
+        {QStringLiteral("token"), PaymentSession::token()},
+    };
+    const FormPostReply reply = co_await FormPost::post(std::move(fields));
+    std::optional<Json> none;
+    if (!reply.answered())
+        co_return none;
+    const std::optional<Json> parsed = tryParseJson(reply.body);
+    if (!parsed || !parsed->is_object() || TypeUtil::field(*parsed, "success") != Json(true))
+        co_return none;
+    const Json &data = TypeUtil::field(*parsed, "data");
+    if (!data.is_array())
+        co_return none;
+    for (const Json &item : data)
+        if (!item.is_object())
+            co_return none; // one bad element fails the whole list
+    std::optional<Json> items = data;
+    co_return items;
+}
+
+QCoro::Task<bool> FeesPayment::isSettled(QString invoiceId) {
+    const std::optional<Json> items = co_await fetchOpenItems();
+    if (!items)
+        co_return false; // a failed read says nothing about the payment
+    for (const Json &item : *items)
+        if (fees_payment_detail::isInvoice(item, invoiceId))
+            co_return false;
+    co_return true;
+}
+
+QCoro::Task<> FeesPayment::loadFeeStructures() {
+    QPointer<FeesPayment> alive(this);
+    setBusy(true);
+    const std::optional<Json> items = co_await fetchOpenItems();
+    if (!alive)
+        co_return;
+    m_items = items.value_or(Json::array());
+    setBusy(false);
+}
+
+void FeesPayment::tapCard(const Json &item) {
+    namespace R = FeeScreenReaders;
+    m_amount->setText(amountForField(R::text(TypeUtil::field(item, "amount"))));
+    m_reference->setText(R::text(TypeUtil::field(item, "name")));
+    m_selected = R::text(TypeUtil::field(item, "id"));
+    refresh();
+    FeeSnack::show(FeeSnack::Kind::Success, QStringLiteral("Payment details filled automatically"));
+}
+
+QCoro::Task<> FeesPayment::proceedToPayment() {
+    QPointer<FeesPayment> alive(this);
+    if (m_busy)
+        co_return;
+    const QString typed = m_amount->text();
+    if (typed.isEmpty()) {
+        FeeSnack::show(FeeSnack::Kind::Error, QStringLiteral("Please enter an amount"));
+        co_return;
+    }
+    const std::optional<Money> amount = parseAmount(typed);
+    if (!amount) {
+        FeeSnack::show(FeeSnack::Kind::Error, QStringLiteral("Please enter a valid amount"));
+        co_return;
+    }
+    setBusy(true);
+    const QString sid = fees_payment_detail::sid();
+    const QString uid = PaymentSession::user().id;
+    const QString token = PaymentSession::token();
+    const QString invoiceId = m_selected;
+    const QString reference = m_reference->text();
+    const QString notes = reference.isEmpty() ? QStringLiteral("School fee payment") : reference;
+    const QString amountText = amount->wireText();
+    if (m_method == QLatin1String(PaymentMethodSelector::kOffice)) {
+        FormFields fields = {
+            {QStringLiteral("path"), QStringLiteral("payments_initiatePayment")},
+            {QStringLiteral("SID"), sid},
+            {QStringLiteral("UID"), uid},
+            {QStringLiteral("purchase_type"), QStringLiteral("school_fees")},
+            {QStringLiteral("total_amount"), amountText},
+            {QStringLiteral("invoice_id"), invoiceId},
+            {QStringLiteral("payment_method"), QStringLiteral("manual")},
+            {QStringLiteral("notes"), notes},
+            {QStringLiteral("token"), token},
+        };
+        co_await payAtSchool(std::move(fields), *amount, notes);
+    } else {
+        FormFields fields = {
+            {QStringLiteral("path"), QStringLiteral("fees_processNetcashPayment")},
+            {QStringLiteral("invoice_id"), invoiceId},
+            {QStringLiteral("amount"), amountText},
+            {QStringLiteral("SID"), sid},
+            {QStringLiteral("parent_id"), uid},
+            {QStringLiteral("notes"), notes},
+            {QStringLiteral("token"), token},
+        };
+        co_await payOnline(std::move(fields));
+    }
+    if (!alive)
+        co_return;
+    setBusy(false);
+}
+
+QCoro::Task<> FeesPayment::payAtSchool(FormFields fields, Money amount, QString description) {
+    QPointer<FeesPayment> alive(this);
+    QString error;
+    QString reference;
+    try {
+        const FormPostReply reply = co_await FormPost::post(std::move(fields));
+        const Json map = fees_payment_detail::replyMap(reply);
+        // Instructions only for an order the backend took and numbered; no reference is made up.
+        if (TypeUtil::field(map, "success") != Json(true))
+            throw fees_payment_detail::refusal(map, "Failed to initiate payment");
+        const Json &number = TypeUtil::field(TypeUtil::field(map, "data"), "invoice_number");
+        reference = number.is_string() || number.is_number() ? FeeScreenReaders::text(number) : QString();
+        if (reference.trimmed().isEmpty())
+            throw fees_payment_detail::refusal(map, "No payment reference was returned");
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!alive)
+        co_return;
+    if (!error.isEmpty()) {
+        showError(error);
+        co_return;
+    }
+    auto done = [alive] {
+        Navigator::instance().back();
+        if (!alive)
+            return;
+        fireAndForget(alive->loadFeeStructures(), QStringLiteral("FeesPayment reload"));
+        alive->clearForm();
+    };
+    fireAndForget(Navigator::instance().push([reference, amount, description, done] {
+        auto *body = new ManualPaymentInstructions(reference, amount, description, done);
+        CustomAppBarOptions o;
+        o.children = QList<QWidget *>{body};
+        auto *page = new CustomAppBar(QStringLiteral("Payment Instructions"), o);
+        page->setObjectName(QStringLiteral("FeesPaymentInstructions"));
+        return page;
+    }),
+                  QStringLiteral("payment instructions"));
+}
+
+QCoro::Task<> FeesPayment::payOnline(FormFields fields) {
+    QPointer<FeesPayment> alive(this);
+    QString error;
+    QString invoiceNumber;
+    try {
+        const FormPostReply reply = co_await FormPost::post(std::move(fields));
+        const Json map = fees_payment_detail::replyMap(reply);
+        if (TypeUtil::field(map, "success") != Json(true))
+            throw fees_payment_detail::refusal(map, "Failed to initiate payment");
+        const Json &data = TypeUtil::field(map, "data");
+        const Json &url = TypeUtil::field(data, "payment_url");
+        if (!url.is_string())
+            throw std::runtime_error("The reply has no payment page address");
+        const QString address = TypeUtil::toStr(url);
+        if (!PaymentLinks::isAllowed(address))
+            throw std::runtime_error("The payment page address is not allowed");
+        const Json &number = TypeUtil::field(data, "invoice_number");
+        invoiceNumber = number.is_string() || number.is_number() ? FeeScreenReaders::text(number).trimmed() : QString();
+        const bool opened = co_await PaymentLinks::open(address);
+        if (!opened)
+            throw std::runtime_error("Could not open the payment page");
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!alive)
+        co_return;
+    if (!error.isEmpty()) {
+        showError(error);
+        co_return;
+    }
+    FeeSnack::show(FeeSnack::Kind::Success, QStringLiteral("Complete payment in your browser. Your fees will be updated automatically."));
+    // The backend confirms the payment: by its invoice number when the reply named one, else by
+    // the paid invoice leaving the open list.
+    QString result;
+    const QString paidInvoice = m_selected;
+    if (!invoiceNumber.isEmpty()) {
+        result = co_await PaymentPollingDialog::run(invoiceNumber);
+    } else if (!paidInvoice.isEmpty()) {
+        PaymentPollingDialog::PaidCheck noLongerOpen = [paidInvoice] { return isSettled(paidInvoice); };
+        result = co_await PaymentPollingDialog::run(std::move(noLongerOpen));
+    }
+    if (!alive)
+        co_return;
+    if (result == QLatin1String(PaymentPollingDialog::kTimeout))
+        PaymentNotices::processing();
+    co_await loadFeeStructures();
+    if (!alive)
+        co_return;
+    clearForm();
+}
+
+void FeesPayment::showError(const QString &description) {
+    FeeSnack::show(FeeSnack::Kind::Error, QStringLiteral("Error processing payment: ") + description);
+}
+
+void FeesPayment::clearForm() {
+    m_amount->clear();
+    m_reference->clear();
+    m_selected.clear();
+    refresh();
+}
+
+void FeesPayment::setBusy(bool on) {
+    m_busy = on;
+    refresh();
+}
+
+void FeesPayment::refresh() {
+    namespace d = fees_payment_detail;
+    namespace R = FeeScreenReaders;
+    while (QLayoutItem *item = m_cardsBox->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    m_cards.clear();
+    if (m_busy) {
+        auto *spinner = new LoadingIndicator(28);
+        spinner->setAccessibleName(QStringLiteral("Loading"));
+        m_cardsBox->addWidget(spinner, 0, Qt::AlignHCenter);
+    } else if (m_items.empty()) {
+        auto *box = new QWidget;
+        auto *c = new QVBoxLayout(box);
+        c->addWidget(MaterialIcons::label(MaterialIcons::checkCircle, 40, d::kGreen, box), 0, Qt::AlignHCenter);
+        auto *title = SettingsUi::label(QStringLiteral("No outstanding fees found"), 15, d::kInk, 700);
+        title->setObjectName(QStringLiteral("paymentNoFees"));
+        title->setAlignment(Qt::AlignCenter);
+        c->addWidget(title);
+        auto *text = SettingsUi::label(QStringLiteral("All fees are up to date!"), 13, d::kGrey);
+        text->setAlignment(Qt::AlignCenter);
+        c->addWidget(text);
+        m_cardsBox->addWidget(box);
+    } else {
+        const AppLocalizations loc = AppLocalizations::of();
+        for (const Json &item : m_items) {
+            const QString name = R::text(TypeUtil::field(item, "name"));
+            const QString amount = R::text(TypeUtil::field(item, "amount"));
+            const QString due = R::text(TypeUtil::field(item, "due_date"));
+            auto *card = new FeeTapCard(name + QStringLiteral(", ") + amount + QStringLiteral(", ") + due);
+            card->setObjectName(QStringLiteral("paymentFeeCard"));
+            if (!m_selected.isNull() && R::text(TypeUtil::field(item, "id")) == m_selected)
+                card->setBorder(d::kBlue, 2);
+            auto *column = new QVBoxLayout(card);
+            column->setContentsMargins(14, 12, 14, 12);
+            column->setSpacing(6);
+            column->addWidget(SettingsUi::label(name, 15, d::kInk, 700));
+            auto *row = new QHBoxLayout;
+            auto *left = new QVBoxLayout;
+            left->addWidget(SettingsUi::label(loc.amount(), 12, d::kGrey));
+            left->addWidget(SettingsUi::label(amount, 18, QColor(0xFF, 0x98, 0x00), 700));
+            row->addLayout(left, 1);
+            auto *right = new QVBoxLayout;
+            right->addWidget(SettingsUi::label(loc.dueDate(), 12, d::kGrey), 0, Qt::AlignRight);
+            right->addWidget(SettingsUi::label(due, 14, d::kInk, 600), 0, Qt::AlignRight);
+            row->addLayout(right);
+            column->addLayout(row);
+            auto *chip = new QWidget(card);
+            chip->setObjectName(QStringLiteral("paymentTapChip"));
+            chip->setAttribute(Qt::WA_StyledBackground);
+            chip->setStyleSheet(QStringLiteral("#paymentTapChip { background: #E3F2FD; border-radius: 10px; }"));
+            auto *chipRow = new QHBoxLayout(chip);
+            chipRow->setContentsMargins(8, 2, 10, 2);
+            chipRow->addWidget(MaterialIcons::label(0xe913, 14, d::kBlue, chip)); // touch
+            chipRow->addWidget(SettingsUi::label(QStringLiteral("Tap to auto-fill"), 11, d::kBlue, 600));
+            column->addWidget(chip, 0, Qt::AlignLeft);
+            const Json copy = item;
+            card->onTap = [this, copy] { tapCard(copy); };
+            m_cards.append(card);
+            m_cardsBox->addWidget(card);
+        }
+    }
+    const bool manual = m_method == QLatin1String(PaymentMethodSelector::kOffice);
+    m_pay->setText(m_busy ? QStringLiteral("Processing...") : manual ? QStringLiteral("Submit - Pay at School") : QStringLiteral("Proceed to Payment"));
+    m_pay->setAccessibleName(m_pay->text());
+    m_pay->setDisabledState(m_busy);
+    m_chip->setVisible(!manual);
+}

@@ -1,0 +1,470 @@
+#include "views/fees/fees_statements.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "controllers/channels/channel_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "services/app_navigation.h"
+#include "services/fees/fees_service.h"
+#include "services/fees/fees_wire.h"
+#include "utils/type_util.h"
+#include "views/fees/fee_screen_readers.h"
+#include "views/fees/fee_snack.h"
+#include "views/fees/fee_tap_card.h"
+#include "views/fees/fee_transaction_list.h"
+#include "views/fees/fees_arrangement_plans.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/kit_modal.h"
+#include "widgets/settings/settings_ui.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/material_icons.h"
+
+namespace fees_statements_detail {
+const PageRegistry::Add page(QStringLiteral("/fees_statements"), [](const RouteCtx &) { return new FeesStatements(); });
+
+namespace R = FeeScreenReaders;
+const QColor kInk(0x0F, 0x17, 0x2A);
+const QColor kMuted(0x64, 0x74, 0x8B);
+const QColor kDarkBlue(0x1E, 0x3A, 0x8A);
+const QColor kGreen(0x05, 0x96, 0x69);
+const QColor kRed(0xDC, 0x26, 0x26);
+
+QLabel *mark(FeeTransactionType type, QWidget *parent) {
+    auto *l = MaterialIcons::label(FeeTransactionDelegate::markIcon(type), 22, FeeTransactionDelegate::markColor(type), parent);
+    l->setFixedSize(40, 40);
+    l->setAlignment(Qt::AlignCenter);
+    l->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(FeeTransactionDelegate::markBackground(type).name()));
+    return l;
+}
+
+// A label and a value: the label in a 118-wide column, the value right-aligned.
+QWidget *tile(const QString &label, const QString &value) {
+    auto *w = new QWidget;
+    auto *row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 4, 0, 4);
+    auto *l = SettingsUi::label(label, 13, kMuted);
+    l->setFixedWidth(118);
+    row->addWidget(l, 0, Qt::AlignTop);
+    auto *v = SettingsUi::label(value, 13, kInk, 600);
+    v->setObjectName(QStringLiteral("statementTileValue"));
+    v->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    v->setWordWrap(true);
+    v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(v, 1);
+    w->setAccessibleName(label + QStringLiteral(": ") + value);
+    return w;
+}
+
+QWidget *relatedLine(const Json &row) {
+    const bool payment = FeeTransactions::isPaymentRow(row);
+    QString title;
+    Money amount;
+    if (payment) {
+        title = QStringLiteral("Payment received");
+        amount = -R::amountStripCommas(TypeUtil::field(row, "amount"));
+    } else {
+        const QString number = R::text(TypeUtil::field(row, "invoice_number"));
+        title = number.isEmpty() ? QStringLiteral("Invoice") : QStringLiteral("Invoice #") + number;
+        amount = R::amountStripCommas(R::firstOf(row, {"net_amount", "total_amount"}));
+    }
+    const QString when = R::dayMonthYear(R::date(R::firstOf(row, {"payment_date", "issue_date", "created_at"})));
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("statementRelatedRow"));
+    auto *line = new QHBoxLayout(w);
+    line->setContentsMargins(0, 4, 0, 4);
+    line->addWidget(mark(payment ? FeeTransactionType::Payment : FeeTransactionType::Invoice, w));
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(SettingsUi::label(title, 13, kInk, 600));
+    texts->addWidget(SettingsUi::label(when, 12, kMuted));
+    line->addLayout(texts, 1);
+    const QString shown = R::signedCurrency(amount, true);
+    line->addWidget(SettingsUi::label(shown, 13, amount.isNegative() ? kGreen : kRed, 700));
+    w->setAccessibleName(title + QStringLiteral(", ") + when + QStringLiteral(", ") + shown);
+    return w;
+}
+} // namespace fees_statements_detail
+
+FeesStatements::FeesStatements(QWidget *parent) : QWidget(parent) {
+    namespace d = fees_statements_detail;
+    setObjectName(QStringLiteral("feesStatements"));
+    auto *content = new QWidget;
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_views = new QStackedWidget(content);
+    contentLayout->addWidget(m_views);
+
+    m_loadingView = new QWidget;
+    auto *loadingLayout = new QVBoxLayout(m_loadingView);
+    loadingLayout->setContentsMargins(0, 80, 0, 0);
+    auto *spinner = new LoadingIndicator(32, m_loadingView);
+    spinner->setAccessibleName(QStringLiteral("Loading"));
+    loadingLayout->addWidget(spinner, 0, Qt::AlignHCenter | Qt::AlignTop);
+    loadingLayout->addStretch();
+    m_views->addWidget(m_loadingView);
+    m_errorView = buildError();
+    m_views->addWidget(m_errorView);
+
+    m_dataView = new QWidget;
+    auto *data = new QVBoxLayout(m_dataView);
+    data->setContentsMargins(12, 8, 12, 8);
+    data->setSpacing(10);
+    data->addWidget(buildStrip());
+    data->addWidget(buildFilters());
+    m_empty = buildEmpty();
+    data->addWidget(m_empty);
+    m_list = new FeeTransactionList(true, m_dataView);
+    m_list->transactions()->setShowBalance(true);
+    m_list->onActivate = [this](const FeeTransaction &t) { showTransactionDetails(t); };
+    data->addWidget(m_list);
+    m_footer = new QWidget;
+    auto *footer = new QHBoxLayout(m_footer);
+    footer->setContentsMargins(0, 4, 0, 4);
+    footer->addStretch();
+    auto *arrange = new KButton(QStringLiteral("Make an arrangement"), {.onTap = [this] { openFirstArrangement(); }, .color = Qt::white,
+                                                                        .textColor = QColor(0x32, 0x79, 0xB6),
+                                                                        .borderColor = QColor(0x32, 0x79, 0xB6), .height = 40, .icon = 0xe878});
+    arrange->setObjectName(QStringLiteral("statementsArrange"));
+    arrange->setAccessibleName(QStringLiteral("Make an arrangement"));
+    footer->addWidget(arrange);
+    data->addWidget(m_footer);
+    data->addStretch();
+    m_views->addWidget(m_dataView);
+
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{content};
+    auto *frame = new CustomAppBar(QStringLiteral("Fee Statements"), o, this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    refresh();
+    QPointer<FeesStatements> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            fireAndForget(self->loadStatements(), QStringLiteral("FeesStatements load"));
+    });
+}
+
+QWidget *FeesStatements::buildStrip() {
+    namespace d = fees_statements_detail;
+    auto *strip = new QWidget;
+    strip->setObjectName(QStringLiteral("statementsStrip"));
+    strip->setAttribute(Qt::WA_StyledBackground);
+    strip->setStyleSheet(QStringLiteral("#statementsStrip { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #1E3A8A, stop:1 #3279B6); "
+                                        "border-radius: 16px; } #statementsStrip QLabel { color: white; }"));
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(18, 14, 14, 14);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(SettingsUi::label(QStringLiteral("RUNNING BALANCE"), 11, Qt::white, 700));
+    m_balance = SettingsUi::label(QString(), 28, Qt::white, 800);
+    m_balance->setObjectName(QStringLiteral("statementsBalance"));
+    m_balance->setMinimumWidth(40);
+    texts->addWidget(m_balance);
+    m_school = SettingsUi::label(QString(), 13, Qt::white);
+    m_school->setObjectName(QStringLiteral("statementsSchool"));
+    texts->addWidget(m_school);
+    row->addLayout(texts, 1);
+    auto *pay = new KButton(QStringLiteral("Pay"), {.onTap = [] { fireAndForget(AppNavigation::toNamed(QStringLiteral("/fees_payment")), QStringLiteral("open fee payment")); },
+                                                    .color = Qt::white, .textColor = d::kDarkBlue, .width = 96, .icon = 0xe870});
+    pay->setObjectName(QStringLiteral("statementsPay"));
+    pay->setAccessibleName(QStringLiteral("Pay"));
+    row->addWidget(pay, 0, Qt::AlignVCenter);
+    return strip;
+}
+
+QWidget *FeesStatements::buildFilters() {
+    auto *w = new QWidget;
+    auto *row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto *group = new QButtonGroup(w);
+    const std::pair<const char *, FeeStatementFilter> chips[] = {{"All", FeeStatementFilter::All},
+                                                                 {"Invoices", FeeStatementFilter::Invoices},
+                                                                 {"Payments", FeeStatementFilter::Payments},
+                                                                 {"Adjustments", FeeStatementFilter::Adjustments}};
+    for (const auto &[text, filter] : chips) {
+        auto *chip = new QPushButton(QString::fromLatin1(text), w);
+        chip->setObjectName(QStringLiteral("statementsFilter") + QString::fromLatin1(text));
+        chip->setAccessibleName(QString::fromLatin1(text));
+        chip->setCheckable(true);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #1E3A8A; border: 1px solid #CBD5E1; border-radius: 15px; "
+                                           "padding: 5px 14px; } QPushButton:checked { background: #1E3A8A; color: white; border-color: #1E3A8A; } "
+                                           "QPushButton:focus { border: 2px solid #93C5FD; }"));
+        group->addButton(chip);
+        const FeeStatementFilter f = filter;
+        connect(chip, &QPushButton::clicked, this, [this, f] { setFilter(f); });
+        row->addWidget(chip);
+        m_chips.append(chip);
+    }
+    row->addStretch();
+    auto *reload = new KButton(QString(), {.onTap = [this] { fireAndForget(loadStatements(), QStringLiteral("FeesStatements refresh")); },
+                                           .color = Qt::transparent, .textColor = QColor(0x32, 0x79, 0xB6), .width = 40, .icon = MaterialIcons::refresh});
+    reload->setObjectName(QStringLiteral("statementsRefresh"));
+    reload->setAccessibleName(QStringLiteral("Refresh"));
+    reload->setToolTip(QStringLiteral("Refresh"));
+    row->addWidget(reload);
+    return w;
+}
+
+QWidget *FeesStatements::buildEmpty() {
+    namespace d = fees_statements_detail;
+    auto *w = new QWidget;
+    auto *column = new QVBoxLayout(w);
+    column->setContentsMargins(20, 40, 20, 40);
+    column->setSpacing(8);
+    column->addWidget(MaterialIcons::label(0xe873, 44, d::kMuted, w), 0, Qt::AlignHCenter);
+    m_emptyTitle = SettingsUi::label(QString(), 16, d::kInk, 700);
+    m_emptyTitle->setObjectName(QStringLiteral("statementsEmptyTitle"));
+    m_emptyTitle->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_emptyTitle);
+    auto *text = SettingsUi::label(QStringLiteral("Statements will appear once generated by the school."), 13, d::kMuted);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    return w;
+}
+
+QWidget *FeesStatements::buildError() {
+    auto *w = new QWidget;
+    auto *column = new QVBoxLayout(w);
+    column->setContentsMargins(24, 80, 24, 24);
+    column->setSpacing(12);
+    column->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 48, QColor(0xDC, 0x26, 0x26), w), 0, Qt::AlignHCenter);
+    m_errorLabel = SettingsUi::label(QString(), 15, QColor(0x33, 0x41, 0x55));
+    m_errorLabel->setObjectName(QStringLiteral("statementsError"));
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    column->addWidget(m_errorLabel);
+    auto *retry = new KButton(QStringLiteral("Retry"), {.onTap = [this] { fireAndForget(loadStatements(), QStringLiteral("FeesStatements retry")); },
+                                                        .width = 140, .icon = MaterialIcons::refresh});
+    retry->setObjectName(QStringLiteral("statementsRetry"));
+    retry->setAccessibleName(QStringLiteral("Retry"));
+    column->addWidget(retry, 0, Qt::AlignHCenter);
+    column->addStretch();
+    return w;
+}
+
+QCoro::Task<> FeesStatements::loadStatements() {
+    QPointer<FeesStatements> alive(this);
+    m_loading = true;
+    m_error.clear();
+    refresh();
+    std::optional<Json> reply;
+    try {
+        reply = co_await services::FeesService::instance().getStatements();
+        FeesWire::debug(QStringLiteral("FeesStatements: Loaded %1 statements").arg(reply->is_array() ? reply->size() : 0));
+    } catch (const std::exception &e) {
+        FeesWire::debug(QStringLiteral("Error loading statements: ") + QString::fromUtf8(e.what()));
+    }
+    if (!alive)
+        co_return;
+    if (reply && reply->is_array()) {
+        m_statements = std::move(*reply);
+        // The list is built here once; filters and repaints only pick from it.
+        m_transactions = std::make_shared<const QList<FeeTransaction>>(FeeTransactions::build(m_statements, Clock::now()));
+        m_hasOutstanding = false;
+        for (const Json &s : m_statements)
+            if (s.is_object() && !FeeTransactions::outstandingInvoices(s).empty()) {
+                m_hasOutstanding = true;
+                break;
+            }
+    } else {
+        m_error = QStringLiteral("Could not load statements. Please try again.");
+    }
+    m_loading = false;
+    refresh();
+}
+
+void FeesStatements::setFilter(FeeStatementFilter filter) {
+    m_filter = filter;
+    refreshList();
+}
+
+Money FeesStatements::runningBalance() const { return FeeTransactions::runningBalance(m_statements); }
+
+QString FeesStatements::currentView() const {
+    if (m_views->currentWidget() == m_loadingView)
+        return QStringLiteral("loading");
+    if (m_views->currentWidget() == m_errorView)
+        return QStringLiteral("error");
+    return m_empty->isVisibleTo(m_dataView) ? QStringLiteral("empty") : QStringLiteral("list");
+}
+
+QString FeesStatements::emptyTitle() const { return m_emptyTitle->text(); }
+
+bool FeesStatements::footerShown() const { return m_footer->isVisibleTo(m_dataView); }
+
+void FeesStatements::refresh() {
+    if (m_loading && m_statements.empty())
+        m_views->setCurrentWidget(m_loadingView);
+    else if (!m_error.isEmpty())
+        m_views->setCurrentWidget(m_errorView);
+    else
+        m_views->setCurrentWidget(m_dataView);
+    m_errorLabel->setText(m_error);
+    m_balance->setText(FeeScreenReaders::currency(runningBalance(), true));
+    QString school;
+    if (auto *channels = Di::tryFind<ChannelController>())
+        school = channels->selectedChannel.get().SchoolName;
+    m_school->setText(school.isNull() ? QStringLiteral("School fees") : school);
+    refreshList();
+}
+
+void FeesStatements::refreshList() {
+    for (int i = 0; i < m_chips.size(); ++i)
+        m_chips[i]->setChecked(int(m_filter) == i);
+    const QList<int> rows = FeeTransactions::filtered(*m_transactions, m_filter);
+    const bool empty = m_statements.empty() || rows.isEmpty();
+    m_emptyTitle->setText(m_filter == FeeStatementFilter::All ? QStringLiteral("No statements found") : QStringLiteral("No matching transactions"));
+    m_empty->setVisible(empty);
+    m_list->setVisible(!empty);
+    m_footer->setVisible(!empty && m_hasOutstanding);
+    m_list->setGroups(m_transactions, empty ? QList<FeeMonthGroup>() : FeeTransactions::groupByMonth(*m_transactions, rows));
+}
+
+void FeesStatements::showTransactionDetails(const FeeTransaction &t) {
+    namespace d = fees_statements_detail;
+    namespace R = FeeScreenReaders;
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("statementDetailSheet"));
+    auto *outer = new QVBoxLayout(sheet);
+    outer->setContentsMargins(0, 8, 0, 0);
+    auto *handle = new QWidget(sheet);
+    handle->setFixedSize(40, 4);
+    handle->setStyleSheet(QStringLiteral("background: #CBD5E1; border-radius: 2px;"));
+    outer->addWidget(handle, 0, Qt::AlignHCenter);
+    auto *scroll = new QScrollArea(sheet);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 12, 20, 20);
+    column->setSpacing(4);
+    auto *header = new QHBoxLayout;
+    header->addWidget(d::mark(t.type, body));
+    auto *titles = new QVBoxLayout;
+    auto *title = SettingsUi::label(t.title, 16, d::kInk, 700);
+    title->setObjectName(QStringLiteral("statementDetailTitle"));
+    titles->addWidget(title);
+    titles->addWidget(SettingsUi::label(R::dayMonthYear(t.date), 12, d::kMuted));
+    header->addLayout(titles, 1);
+    auto *amount = SettingsUi::label(R::signedCurrency(t.amount, true), 16, t.amount.isNegative() ? d::kGreen : d::kRed, 800);
+    amount->setObjectName(QStringLiteral("statementDetailAmount"));
+    header->addWidget(amount);
+    column->addLayout(header);
+    column->addSpacing(8);
+    column->addWidget(d::tile(QStringLiteral("Statement"), t.statementNumber.isEmpty() ? QStringLiteral("Not assigned") : t.statementNumber));
+    column->addWidget(d::tile(QStringLiteral("Reference"), t.reference));
+    if (t.balance > Money())
+        column->addWidget(d::tile(QStringLiteral("Balance due"), R::currency(t.balance, true)));
+    const std::pair<const char *, const char *> keys[] = {{"invoice_number", "Invoice number"}, {"payment_reference", "Payment reference"},
+                                                          {"status", "Status"},                 {"payment_method", "Payment method"},
+                                                          {"due_date", "Due date"},             {"notes", "Notes"},
+                                                          {"payment_terms", "Payment terms"}};
+    for (const auto &[key, label] : keys) {
+        const QString value = R::text(TypeUtil::field(t.source, key));
+        if (!value.isEmpty())
+            column->addWidget(d::tile(QString::fromLatin1(label), value));
+    }
+    Json related = Json::array();
+    if (t.statementIndex >= 0 && m_statements.is_array() && size_t(t.statementIndex) < m_statements.size())
+        related = FeeTransactions::relatedRows(m_statements[size_t(t.statementIndex)], t.source);
+    if (related.size() >= 2) {
+        column->addSpacing(10);
+        column->addWidget(SettingsUi::label(QStringLiteral("RELATED ROWS"), 11, d::kMuted, 700));
+        for (const Json &row : related)
+            column->addWidget(d::relatedLine(row));
+    }
+    column->addStretch();
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+    KitModal::Options o;
+    o.sheet = true;
+    o.heightFraction = 0.62;
+    o.escapeCloses = true;
+    fireAndForget(KitModal::show(sheet, o), QStringLiteral("statement details"));
+}
+
+void FeesStatements::openFirstArrangement() {
+    for (const Json &s : m_statements) {
+        if (!s.is_object())
+            continue;
+        const Json invoices = FeeTransactions::outstandingInvoices(s);
+        if (!invoices.empty()) {
+            chooseInvoiceForArrangement(invoices);
+            return;
+        }
+    }
+    FeeSnack::show(FeeSnack::Kind::Info, QStringLiteral("No outstanding invoice is available for an arrangement."));
+}
+
+void FeesStatements::chooseInvoiceForArrangement(const Json &invoices) {
+    namespace d = fees_statements_detail;
+    namespace R = FeeScreenReaders;
+    if (!invoices.is_array() || invoices.empty())
+        return;
+    if (invoices.size() == 1) {
+        FeesArrangementPlans::openFor(invoices[0]);
+        return;
+    }
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("statementChooseInvoice"));
+    auto *column = new QVBoxLayout(sheet);
+    column->setContentsMargins(20, 16, 20, 20);
+    column->setSpacing(8);
+    column->addWidget(SettingsUi::label(QStringLiteral("Choose an invoice"), 17, d::kInk, 700));
+    auto *line = SettingsUi::label(QStringLiteral("Pick one of the %1 outstanding invoices to arrange.").arg(invoices.size()), 13, d::kMuted);
+    line->setObjectName(QStringLiteral("statementChooseLine"));
+    column->addWidget(line);
+    for (const Json &inv : invoices) {
+        const QString number = R::text(TypeUtil::field(inv, "invoice_number"));
+        const QString title = number.isEmpty() ? QStringLiteral("Invoice") : QStringLiteral("Invoice #") + number;
+        QString subtitle = QStringLiteral("Balance ") + R::currency(R::amountStripCommas(TypeUtil::field(inv, "balance_due")), true);
+        const QString due = R::text(TypeUtil::field(inv, "due_date"));
+        if (!due.isEmpty())
+            subtitle += QStringLiteral(" · Due ") + due;
+        auto *card = new FeeTapCard(title + QStringLiteral(", ") + subtitle, sheet);
+        card->setObjectName(QStringLiteral("statementChooseCard"));
+        auto *row = new QHBoxLayout(card);
+        row->setContentsMargins(12, 10, 12, 10);
+        row->addWidget(d::mark(FeeTransactionType::Invoice, card));
+        auto *texts = new QVBoxLayout;
+        texts->addWidget(SettingsUi::label(title, 14, d::kInk, 600));
+        texts->addWidget(SettingsUi::label(subtitle, 12, d::kMuted));
+        row->addLayout(texts, 1);
+        row->addWidget(MaterialIcons::label(MaterialIcons::chevronRight, 22, d::kMuted, card));
+        const Json copy = inv;
+        card->onTap = [sheet, copy] {
+            KitModal::close(sheet);
+            FeesArrangementPlans::openFor(copy);
+        };
+        column->addWidget(card);
+    }
+    KitModal::Options o;
+    o.sheet = true;
+    o.escapeCloses = true;
+    fireAndForget(KitModal::show(sheet, o), QStringLiteral("choose invoice"));
+}
+
+void FeesStatements::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_F5) {
+        fireAndForget(loadStatements(), QStringLiteral("FeesStatements refresh"));
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}

@@ -1,0 +1,50 @@
+// Every fee screen can be read by a screen reader and used with the keyboard alone.
+#include "accessibility_audit.h"
+#include "fee_screens_fixture.h"
+#include "views/fees/fee_tap_card.h"
+#include "views/fees/fees_arrangement_custom_request.h"
+#include "views/fees/fees_arrangement_plan_detail.h"
+#include "views/fees/fees_arrangement_plans.h"
+#include "views/fees/fees_dashboard.h"
+#include "views/fees/fees_history.h"
+#include "views/fees/fees_payment.h"
+#include "views/fees/fees_statements.h"
+
+class FeeAccessibilityTest : public FeeScreensTest {};
+
+TEST_F(FeeAccessibilityTest, EveryScreenNamesItsControls) {
+    replyFixture("fees_getFeeDashboardStats", "dashboard_stats.json");
+    replyFixture("fees_getStatements", "statements.json");
+    backend.reply("fees_getPaymentHistory", Json{{"success", true}, {"data", Json::array({Json{{"payment_id", 1}, {"amount", 5}, {"status", "completed"}}})}});
+    backend.reply("fees_getInvoices", Json{{"success", true}, {"data", Json::array({Json{{"id", 1}, {"name", "Tuition"}, {"amount", "R 5.00"}}})}});
+    backend.reply("services/fees/getSettings.php", Json{{"success", true}, {"data", Json{{"payment_gateway_type", "both"}}}});
+    backend.reply("fee_arrangements_computePlans",
+                  Json{{"success", true}, {"data", Json{{"plans", Json::array({Json{{"label", "Three"}, {"num_instalments", 3}}})}}}});
+    auto audit = [&](QWidget *page, const char *name) {
+        ASSERT_TRUE(page) << name;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(testutil::accessibilityProblems(page).join("\n").toStdString(), "") << name;
+    };
+    auto *dashboard = open<FeesDashboard>("/fees_dashboard");
+    ASSERT_TRUE(testutil::waitUntil([&] { return dashboard->transactions().size() == 6; }));
+    audit(dashboard, "dashboard");
+    auto *statements = open<FeesStatements>("/fees_statements");
+    ASSERT_TRUE(testutil::waitUntil([&] { return statements->transactions().size() == 6; }));
+    audit(statements, "statements");
+    auto *history = open<FeesHistory>("/fees_history");
+    ASSERT_TRUE(testutil::waitUntil([&] { return history->cardState() == "list"; }));
+    audit(history, "history");
+    auto *payment = open<FeesPayment>("/fees_payment");
+    ASSERT_TRUE(testutil::waitUntil([&] { return payment->feeCards().size() == 1 && !payment->isBusy(); }));
+    audit(payment, "payment");
+    FeesArrangementPlans::openFor(Json{{"invoice_id", 3}, {"invoice_number", "INV-3"}});
+    auto *plans = waitForPage<FeesArrangementPlans>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return plans->planCards().size() == 1; }));
+    audit(plans, "plans");
+    plans->planCards()[0]->tap();
+    audit(waitForPage<FeesArrangementPlanDetail>(), "plan detail");
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == plans; }));
+    plans->customRequestCard()->tap();
+    audit(waitForPage<FeesArrangementCustomRequest>(), "custom request");
+}

@@ -1,0 +1,193 @@
+// Arrangement plans, a plan's schedule and the custom request through their widgets: at most four
+// plans, the schedule across month ends and a leap February, the disabled accept button, and the
+// request's limits, its note rule, a refusal that keeps the form and the thank-you page.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include "fee_screens_fixture.h"
+#include "views/fees/fee_tap_card.h"
+#include "views/fees/fees_arrangement_custom_request.h"
+#include "views/fees/fees_arrangement_plan_detail.h"
+#include "views/fees/fees_arrangement_plans.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/kit_modal.h"
+
+namespace fee_arrangement_test {
+Json plan(const char *label, Json n, Json deposit, Json instalment, bool recommended = false) {
+    return Json{{"label", label}, {"num_instalments", n}, {"deposit_amount", deposit}, {"instalment_amount", instalment},
+                {"total_after_adjustments", 12500}, {"auto_approves", recommended}, {"is_recommended", recommended}, {"start_date", "2026-01-31"}};
+}
+QStringList dates(const QList<FeeScheduleRow> &rows) {
+    QStringList out;
+    for (const FeeScheduleRow &r : rows)
+        out << r.date.toString("d MMM yyyy") + " " + QString::number(r.amount.cents() / 100);
+    return out;
+}
+} // namespace fee_arrangement_test
+
+namespace fat = fee_arrangement_test;
+
+class FeeArrangementTest : public FeeScreensTest {
+protected:
+    FeesArrangementPlans *openPlans(const Json &invoice) {
+        FeesArrangementPlans::openFor(invoice);
+        auto *page = waitForPage<FeesArrangementPlans>();
+        if (page)
+            EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fee_arrangements_computePlans") > 0 && !page->isLoading(); }));
+        return page;
+    }
+};
+
+TEST_F(FeeArrangementTest, AtMostFourPlansThenTheCustomCard) {
+    Json plans = Json::array({fat::plan("Recommended", 4, 1000, 2250, true), "junk", fat::plan("Once", 1, "1,500.50", 0),
+                              fat::plan("Text six", "6", 0, 100), fat::plan("Fifth", 3, 1, 1), fat::plan("Sixth", 3, 1, 1)});
+    backend.reply("fee_arrangements_computePlans", Json{{"success", true}, {"data", Json{{"plans", plans}}}});
+    auto *page = openPlans(Json{{"invoice_id", "812"}, {"invoice_number", ""}, {"balance_due", "9,000"}});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(backend.last("fee_arrangements_computePlans")->field("invoice_id"), "812");
+    EXPECT_EQ(page->findChild<QLabel *>("arrangementInvoice")->text(), "Invoice 812");
+    const auto cards = page->planCards();
+    ASSERT_EQ(cards.size(), 4);
+    EXPECT_EQ(cards[1], nullptr); // an element that is not a plan still takes a place
+    ASSERT_TRUE(page->customRequestCard());
+    QStringList summaries;
+    for (QLabel *l : page->findChildren<QLabel *>("arrangementPlanSummary"))
+        summaries << l->text();
+    EXPECT_EQ(summaries, (QStringList{"R1,000.00 deposit + R2,250.00 × 3 monthly", "R1,500.50 once-off", "R0.00 deposit + R100.00 × 5 monthly"}));
+    EXPECT_EQ(page->findChild<QLabel *>("arrangementPlanTotal")->text(), "R12,500.00");
+    EXPECT_EQ(page->findChildren<QLabel *>("arrangementRecommended").size(), 1);
+
+    // A plan opens its schedule.
+    cards[0]->tap();
+    auto *detail = waitForPage<FeesArrangementPlanDetail>();
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(fat::dates(detail->rows()), (QStringList{"31 Jan 2026 1000", "28 Feb 2026 2250", "31 Mar 2026 2250", "30 Apr 2026 2250"}));
+    EXPECT_FALSE(detail->acceptButton()->options().onTap);
+    EXPECT_EQ(detail->acceptButton()->text(), "Coming soon — pending mandate setup");
+    EXPECT_TRUE(detail->findChild<QLabel *>("planInfo")->text().contains("a payment plan with Sample Primary School for this invoice."));
+    detail->showDisabledReason();
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    KitModal::openContents().last()->findChild<KButton *>("planDisabledOk")->handleTap();
+    EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+}
+
+TEST_F(FeeArrangementTest, FailuresShowTheMessageWithoutItsPrefix) {
+    backend.reply("fee_arrangements_computePlans", Json{{"success", false}, {"desc", "No access"}});
+    auto *page = openPlans(Json{{"invoice_id", 5}, {"invoice_number", "INV-5"}});
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->errorText().isEmpty());
+    EXPECT_FALSE(page->errorText().startsWith("Exception: "));
+    EXPECT_EQ(page->findChild<QLabel *>("arrangementError")->text(), page->errorText());
+    // Retry that brings a reply without plans: only the custom card.
+    backend.reply("fee_arrangements_computePlans", Json{{"success", true}, {"data", Json{{"note", "none"}}}});
+    page->findChild<KButton *>("arrangementRetry")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->customRequestCard() != nullptr; }));
+    EXPECT_TRUE(page->planCards().isEmpty());
+}
+
+TEST(FeeArrangementSchedule, MonthEndsAndLeapFebruary) {
+    using D = FeesArrangementPlanDetail;
+    EXPECT_EQ(D::addMonths(QDate(2024, 1, 31), 1), QDate(2024, 2, 29));
+    EXPECT_EQ(D::addMonths(QDate(2025, 1, 31), 1), QDate(2025, 2, 28));
+    EXPECT_EQ(D::addMonths(QDate(2025, 8, 30), 6), QDate(2026, 2, 28));
+    EXPECT_EQ(D::addMonths(QDate(2023, 8, 30), 6), QDate(2024, 2, 29));
+    EXPECT_EQ(D::addMonths(QDate(2025, 11, 15), 2), QDate(2026, 1, 15));
+    EXPECT_EQ(D::addMonths(QDate(2025, 3, 31), -1), QDate(2025, 2, 28));
+    const QDate today(2025, 6, 15);
+    auto rows = [&](Json p) { return fat::dates(D::schedule(p, today)); };
+    Json p = fat::plan("x", 3, 10, 20);
+    p["start_date"] = "2025-11-15 00:00:00";
+    EXPECT_EQ(rows(p), (QStringList{"15 Nov 2025 10", "15 Dec 2025 20", "15 Jan 2026 20"}));
+    p["num_instalments"] = "6.0";
+    EXPECT_TRUE(rows(p).isEmpty());
+    p["num_instalments"] = 6.0;
+    EXPECT_EQ(rows(p).size(), 6);
+    p["num_instalments"] = 1;
+    p["start_date"] = "not a date";
+    EXPECT_EQ(rows(p), QStringList{"15 Jun 2025 10"});
+    EXPECT_EQ(D::infoText(""), D::infoText("the school"));
+    EXPECT_EQ(D::rowAmount(Money::fromRand(1000)), "R 1,000.00");
+}
+
+TEST_F(FeeArrangementTest, CustomRequestLimitsNoteRuleRefusalAndThanks) {
+    backend.reply("fee_arrangements_computePlans", Json{{"success", true}, {"data", Json{{"plans", Json::array()}}}});
+    auto *plans = openPlans(Json{{"invoice_id", 7}, {"invoice_number", "INV-7"}});
+    ASSERT_TRUE(plans);
+    plans->customRequestCard()->tap();
+    auto *form = waitForPage<FeesArrangementCustomRequest>();
+    ASSERT_TRUE(form);
+    QLineEdit *count = form->countField();
+    EXPECT_EQ(count->text(), "2");
+    EXPECT_FALSE(form->minusButton()->isEnabled());
+    EXPECT_EQ(form->dateLabel()->text(), "16 Jun 2025");
+
+    struct Step {
+        const char *typed;
+        bool minus, plus;
+        int press; // -1, +1 or 0
+        const char *after;
+    };
+    const Step steps[] = {{"", false, true, +1, "3"}, {"12", true, false, 0, "12"}, {"25", true, false, -1, "12"},
+                          {"0", false, true, +1, "2"}, {"2", false, true, 0, "2"}};
+    for (const Step &s : steps) {
+        count->setText(s.typed);
+        EXPECT_EQ(form->minusButton()->isEnabled(), s.minus) << s.typed;
+        EXPECT_EQ(form->plusButton()->isEnabled(), s.plus) << s.typed;
+        if (s.press < 0)
+            form->minusButton()->click();
+        if (s.press > 0)
+            form->plusButton()->click();
+        EXPECT_EQ(count->text(), s.after) << s.typed;
+    }
+    for (const char *bad : {"1", "13", ""}) {
+        count->setText(bad);
+        await(form->submit());
+        EXPECT_EQ(form->countError()->text(), "2-12") << bad;
+    }
+    EXPECT_EQ(backend.count("fee_arrangements_submitCustomRequest"), 0);
+
+    // The picker offers today up to 30 days ahead, starting on the chosen day.
+    QList<QDate> offered;
+    KTextField::setDatePicker([&offered](QDate first, QDate initial, QDate last) -> QCoro::Task<std::optional<QDate>> {
+        offered = {first, initial, last};
+        co_return QDate(2025, 7, 1);
+    });
+    await(form->pickDate());
+    EXPECT_EQ(offered, (QList<QDate>{QDate(2025, 6, 15), QDate(2025, 6, 16), QDate(2025, 7, 15)}));
+    EXPECT_EQ(form->dateLabel()->text(), "01 Jul 2025");
+
+    // A refusal keeps everything typed and shows the reason in red.
+    count->setText("5");
+    form->noteField()->setPlainText("   ");
+    backend.reply("fee_arrangements_submitCustomRequest", Json{{"success", false}, {"desc", "Not allowed"}});
+    await(form->submit());
+    const auto sent = backend.last("fee_arrangements_submitCustomRequest");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->field("invoice_id"), "7");
+    EXPECT_EQ(sent->field("num_instalments"), "5");
+    EXPECT_EQ(sent->field("start_date"), "2025-07-01");
+    EXPECT_EQ(sent->field("parent_note"), ""); // only blanks: no note
+    ASSERT_FALSE(toaster.shown.isEmpty());
+    EXPECT_EQ(toaster.shown.last().argb, 0xFFD32F2Fu);
+    EXPECT_FALSE(toaster.shown.last().message.startsWith("Exception: "));
+    EXPECT_FALSE(form->isThankYouShown());
+    EXPECT_FALSE(form->isSubmitting());
+    EXPECT_EQ(count->text(), "5");
+    EXPECT_EQ(form->dateLabel()->text(), "01 Jul 2025");
+
+    form->noteField()->setPlainText("  Please start after payday  ");
+    backend.reply("fee_arrangements_submitCustomRequest", Json{{"success", true}, {"data", Json{{"status", "pending"}}}});
+    await(form->submit());
+    EXPECT_EQ(backend.last("fee_arrangements_submitCustomRequest")->field("parent_note"), "Please start after payday");
+    ASSERT_TRUE(form->isThankYouShown());
+    QStringList texts;
+    for (QLabel *l : form->findChildren<QLabel *>())
+        if (l->isVisibleTo(form))
+            texts << l->text();
+    EXPECT_TRUE(texts.contains("Your request has been sent for review."));
+    EXPECT_TRUE(texts.contains("Request Sent"));
+    Navigator::instance().back();
+    EXPECT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == plans; }));
+}

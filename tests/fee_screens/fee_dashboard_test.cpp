@@ -1,0 +1,148 @@
+// The fee dashboard: its painters' geometry, and the screen's figures from golden replies with the
+// test clock, its error view and its way to an arrangement.
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+
+#include "fee_screens_fixture.h"
+#include "views/fees/fee_transaction_list.h"
+#include "views/fees/fees_arrangement_plans.h"
+#include "views/fees/fees_dashboard.h"
+#include "views/fees/fees_dashboard_painters.h"
+#include "widgets/buttons/k_button.h"
+
+TEST(FeeDashboardPainters, RingGeometryAndRepaints) {
+    EXPECT_EQ(ProgressRingPainter::radius(QSizeF(78, 78)), 32);
+    struct Case {
+        double fraction, sweep;
+    };
+    for (const Case c : {Case{0, 0}, Case{-0.5, 0}, Case{0.25, 90}, Case{1, 360}, Case{3, 360}, Case{std::nan(""), 0}})
+        EXPECT_DOUBLE_EQ(ProgressRingPainter(c.fraction).sweepDegrees(), c.sweep) << c.fraction;
+    EXPECT_FALSE(ProgressRingPainter(0.5).shouldRepaint(ProgressRingPainter(0.5)));
+    EXPECT_TRUE(ProgressRingPainter(0.5).shouldRepaint(ProgressRingPainter(0.4)));
+    EXPECT_TRUE(ProgressRingPainter(std::nan("")).shouldRepaint(ProgressRingPainter(std::nan(""))));
+
+    // A quarter: white at three o'clock's side of twelve, faint track at nine o'clock.
+    QImage img(78, 78, QImage::Format_ARGB32);
+    img.fill(Qt::black);
+    {
+        QPainter p(&img);
+        ProgressRingPainter(0.25).paint(p, QSizeF(78, 78));
+    }
+    const QPointF c(39, 39);
+    const qreal r = 32;
+    auto at = [&](double degreesClockwiseFromTwelve) {
+        const double a = qDegreesToRadians(degreesClockwiseFromTwelve);
+        return QColor(img.pixel(QPoint(int(std::lround(c.x() + r * std::sin(a))), int(std::lround(c.y() - r * std::cos(a))))));
+    };
+    EXPECT_GT(at(45).red(), 240);   // on the arc
+    EXPECT_LT(at(270).red(), 80);   // the track only (white at 20 %)
+    EXPECT_GT(at(270).red(), 20);
+}
+
+TEST(FeeDashboardPainters, SparklinePoints) {
+    const QSizeF size(100, 64);
+    auto ys = [&](QList<double> v) {
+        QList<qreal> out;
+        for (const QPointF &p : SparklinePainter::points(v, size))
+            out << p.y();
+        return out;
+    };
+    EXPECT_TRUE(SparklinePainter::points({}, size).isEmpty());
+    EXPECT_EQ(SparklinePainter::points({7}, size), (QList<QPointF>{QPointF(100, 59)}));
+    EXPECT_EQ(ys({0, 0, 0, 0, 0, 0}), (QList<qreal>{59, 59, 59, 59, 59, 59}));
+    EXPECT_EQ(ys({0, 100}), (QList<qreal>{59, 5}));
+    EXPECT_EQ(ys({0, 0.5}), (QList<qreal>{59, 64 - 0.5 * 54 - 5}));
+    EXPECT_EQ(SparklinePainter::points({1, 2, 3}, size)[1].x(), 50);
+    auto list = std::make_shared<const QList<double>>(QList<double>{1, 2});
+    EXPECT_FALSE(SparklinePainter(list).shouldRepaint(SparklinePainter(list)));
+    EXPECT_TRUE(SparklinePainter(std::make_shared<const QList<double>>(QList<double>{1, 2})).shouldRepaint(SparklinePainter(list)));
+    // Nothing at all for no values.
+    QImage img(100, 64, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        SparklinePainter(std::make_shared<const QList<double>>()).paint(p, size);
+    }
+    EXPECT_EQ(img.pixel(50, 32), QColor(Qt::transparent).rgba());
+}
+
+class FeeDashboardTest : public FeeScreensTest {};
+
+TEST_F(FeeDashboardTest, FiguresFromGoldenReplies) {
+    replyFixture("fees_getFeeDashboardStats", "dashboard_stats.json");
+    replyFixture("fees_getStatements", "statements.json");
+    auto *page = open<FeesDashboard>("/fees_dashboard");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->transactions().size() == 6; }));
+    EXPECT_EQ(page->currentView(), "data");
+    EXPECT_EQ(page->outstanding(), Money::fromRand(6000));
+    EXPECT_EQ(page->heroText(), "R 6,000.00");
+    EXPECT_EQ(page->findChild<QLabel *>("feesHeroCents")->text(), ".00");
+    EXPECT_EQ(page->dueText(), "Due 31 Mar");
+    EXPECT_EQ(page->findChild<FeeProgressRing *>()->percentText(), "48%");
+    EXPECT_EQ(page->findChild<KButton *>("feesPayChip")->text(), "Pay R 6,000");
+    EXPECT_EQ(page->findChild<KButton *>("feesFloatingPay")->text(), "Pay outstanding R 6,000");
+    // The two newest months only: May (2 rows) and April (1 row).
+    auto *list = page->findChild<FeeTransactionList *>();
+    ASSERT_EQ(list->transactions()->rowCount(), 5);
+    EXPECT_EQ(list->transactions()->index(0).data().toString(), "MAY 2025, Net -R 2,000");
+    EXPECT_EQ(list->transactions()->index(1).data().toString(), "Payment received, 20 May 2025 · CARD, -R 1,500");
+    EXPECT_EQ(list->transactions()->index(3).data().toString(), "APRIL 2025, Net +R 5,500");
+    EXPECT_TRUE(page->findChild<QWidget *>("feesTrendCard")->isVisibleTo(page));
+    EXPECT_EQ(page->trend(), (QList<Money>{Money::fromRand(4000), Money(), Money(), Money(), Money::fromRand(1500), Money()}));
+    EXPECT_EQ(backend.last("fees_getStatements")->field("SID"), "77");
+
+    list->activateRow(1);
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/fees_statements"; }));
+}
+
+TEST_F(FeeDashboardTest, EmptyRepliesAndFailures) {
+    backend.reply("fees_getFeeDashboardStats", Json{{"success", true}, {"data", Json{{"yearly_collection", 1}}}});
+    backend.reply("fees_getStatements", Json{{"success", true}, {"data", Json::array()}});
+    auto *page = open<FeesDashboard>("/fees_dashboard");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getStatements") == 1 && !page->isLoading(); }));
+    EXPECT_EQ(page->heroText(), "R 0.00");
+    EXPECT_EQ(page->findChild<FeeProgressRing *>()->percentText(), "100%");
+    EXPECT_EQ(page->dueText(), "Due No due date");
+    EXPECT_TRUE(page->findChild<QWidget *>("feesEmptyActivity")->isVisibleTo(page));
+    EXPECT_FALSE(page->findChild<QWidget *>("feesTrendCard")->isVisibleTo(page));
+    page->openPlan();
+    EXPECT_TRUE(toastTexts().contains("Info: No outstanding invoice is available for an arrangement."));
+
+    // A failed reload shows the error view; Retry that succeeds brings the data back.
+    backend.replyRaw("fees_getStatements", 200, "<html>oops</html>");
+    await(page->loadFeesSummary());
+    EXPECT_EQ(page->currentView(), "error");
+    EXPECT_EQ(page->errorText(), "Could not load fee data. Please try again.");
+    replyFixture("fees_getStatements", "statements.json");
+    replyFixture("fees_getFeeDashboardStats", "dashboard_stats.json");
+    page->findChild<KButton *>("feesDashboardRetry")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->currentView() == "data" && page->transactions().size() == 6; }));
+
+    // An outstanding invoice without a usable id cannot be arranged; one with an id opens its plans.
+    backend.reply("fees_getStatements",
+                  Json{{"success", true}, {"data", Json::array({Json{{"invoices", Json::array({Json{{"balance_due", 10}}})}}})}});
+    await(page->loadFeesSummary());
+    page->openPlan();
+    EXPECT_TRUE(toastTexts().contains("Error: Could not find the invoice for this arrangement."));
+    EXPECT_EQ(Navigator::instance().currentRoute(), "/fees_dashboard");
+}
+
+TEST_F(FeeDashboardTest, PlanOpensTheArrangementOfTheFirstOutstandingInvoice) {
+    replyFixture("fees_getFeeDashboardStats", "dashboard_stats.json");
+    replyFixture("fees_getStatements", "statements.json");
+    backend.reply("fee_arrangements_computePlans", Json{{"success", true}, {"data", Json{{"plans", Json::array()}}}});
+    auto *page = open<FeesDashboard>("/fees_dashboard");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->transactions().size() == 6; }));
+    page->findChild<KButton *>("feesPlanChip")->handleTap();
+    auto *plans = waitForPage<FeesArrangementPlans>();
+    ASSERT_TRUE(plans);
+    EXPECT_EQ(plans->target().invoiceId, 2);
+    EXPECT_EQ(plans->target().invoiceNumber, "INV-2");
+    EXPECT_EQ(plans->target().balanceDue, Money::fromRand(250));
+    EXPECT_EQ(plans->target().schoolName, "Sample Primary School");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fee_arrangements_computePlans") == 1; }));
+    EXPECT_EQ(backend.last("fee_arrangements_computePlans")->field("invoice_id"), "2");
+}

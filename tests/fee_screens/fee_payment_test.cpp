@@ -1,0 +1,239 @@
+// The fee payment screen against the stand-in backend: the open invoices and the card tap, the
+// amount checks, the exact fields of its three form posts, the online payment confirmed by the
+// backend, and paying at school only with the backend's own reference.
+#include <QImage>
+#include <QLabel>
+
+#include "controllers/forms/k_text_controller.h"
+#include "fee_screens_fixture.h"
+#include "views/fees/fee_tap_card.h"
+#include "views/fees/fees_dashboard.h"
+#include "views/fees/fees_payment.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/kit_modal.h"
+#include "widgets/payments/manual_payment_instructions.h"
+#include "widgets/payments/payment_method_selector.h"
+#include "widgets/payments/payment_polling_dialog.h"
+
+namespace fee_payment_test {
+using Fields = QList<QPair<QString, QString>>;
+const char *kSettings = "services/fees/getSettings.php";
+const char *kStatus = "/api_web/services/payments/checkInvoiceStatus.php";
+Json items() {
+    return parseJson(QByteArray(R"J({"success": true, "data": [
+        {"id": 102, "name": "Term 2 tuition (INV-0102)", "amount": "R 2,775.00", "due_date": "2025-04-30"},
+        {"id": 103, "name": "Grade 4 camp (INV-0103)", "amount": "R1,500.00", "due_date": "2025-05-31"}]})J"));
+}
+Json gateway(const char *type) { return Json{{"success", true}, {"data", Json{{"payment_gateway_type", type}}}}; }
+} // namespace fee_payment_test
+
+namespace fpt = fee_payment_test;
+
+class FeePaymentTest : public FeeScreensTest {
+protected:
+    FeesPayment *openPayment(const char *gatewayType = "both") {
+        backend.reply(fpt::kSettings, fpt::gateway(gatewayType));
+        backend.reply("fees_getInvoices", fpt::items());
+        auto *page = open<FeesPayment>("/fees_payment");
+        if (page)
+            EXPECT_TRUE(testutil::waitUntil([&] { return !page->isBusy() && !page->methodSelector()->isLoading() && page->feeCards().size() == 2; }));
+        return page;
+    }
+    bool waitIdle(FeesPayment *page) {
+        return testutil::waitUntil([&] { return !page->isBusy(); });
+    }
+};
+
+TEST_F(FeePaymentTest, LoadsOpenInvoicesAndACardFillsTheForm) {
+    auto *page = openPayment();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(backend.last("fees_getInvoices")->fields,
+              (fpt::Fields{{"path", "fees_getInvoices"}, {"SID", "77"}, {"UID", "31"}, {"status", "pending,partially_paid,overdue"}, {"token", kToken}}));
+    page->feeCards()[1]->tap();
+    EXPECT_EQ(page->amountController()->text(), "1500.00"); // "R1,500.00" without the R and the comma
+    EXPECT_EQ(page->referenceController()->text(), "Grade 4 camp (INV-0103)");
+    EXPECT_EQ(page->selectedInvoiceId(), "103");
+    EXPECT_EQ(page->feeCards()[1]->borderWidth(), 2);
+    EXPECT_EQ(page->feeCards()[0]->borderWidth(), 0);
+    EXPECT_TRUE(toastTexts().contains("Success: Payment details filled automatically"));
+    page->feeCards()[0]->tap();
+    EXPECT_EQ(page->amountController()->text(), "2775.00");
+    EXPECT_EQ(page->feeCards()[0]->borderWidth(), 2);
+    EXPECT_EQ(page->payButton()->text(), "Proceed to Payment");
+    EXPECT_TRUE(page->netcashChip()->isVisibleTo(page));
+
+    struct Case {
+        const char *shown, *field;
+    };
+    for (const Case c : {Case{"R 1,500.00", "1500.00"}, Case{"R1,500.00", "1500.00"}, Case{"1500", "1500"}, Case{"", ""}})
+        EXPECT_EQ(FeesPayment::amountForField(c.shown), c.field) << c.shown;
+
+    // Load replies that are not a clean list leave no cards.
+    for (const char *body : {R"J({"success":"true","data":[{"id":1}]})J", R"J({"success":false})J", "not json", R"J({"success":true,"data":{"id":1}})J",
+                             R"J({"success":true,"data":[{"id":1},"x"]})J"}) {
+        backend.replyRaw("fees_getInvoices", 200, body);
+        await(page->loadFeeStructures());
+        EXPECT_TRUE(page->openItems().empty()) << body;
+        EXPECT_TRUE(page->findChild<QLabel *>("paymentNoFees")) << body;
+    }
+}
+
+TEST_F(FeePaymentTest, AmountsAreCheckedBeforeAnythingIsSent) {
+    auto *page = openPayment();
+    ASSERT_TRUE(page);
+    struct Case {
+        const char *amount, *message;
+    };
+    for (const Case c : {Case{"", "Error: Please enter an amount"}, Case{"0", "Error: Please enter a valid amount"},
+                         Case{"-5", "Error: Please enter a valid amount"}, Case{"abc", "Error: Please enter a valid amount"},
+                         Case{"1,500", "Error: Please enter a valid amount"}}) {
+        toaster.shown.clear();
+        page->amountController()->setText(c.amount);
+        await(page->proceedToPayment());
+        EXPECT_EQ(toastTexts(), QStringList{c.message}) << c.amount;
+    }
+    EXPECT_EQ(backend.count("fees_processNetcashPayment"), 0);
+    EXPECT_EQ(backend.count("payments_initiatePayment"), 0);
+    EXPECT_EQ(FeesPayment::parseAmount(" 99.5 "), Money::fromCents(9950));
+}
+
+TEST_F(FeePaymentTest, OnlinePaymentOpensThePageAndWaitsForTheBackend) {
+    auto *page = openPayment();
+    ASSERT_TRUE(page);
+    page->feeCards()[1]->tap();
+    backend.reply("fees_processNetcashPayment",
+                  parseJson(QByteArray(R"J({"success":true,"data":{"payment_url":"https://pay.example.test/nc?x=1","invoice_number":"NC-9"}})J")));
+    backend.reply(fpt::kStatus, parseJson(QByteArray(R"J({"success":true,"data":{"is_paid":true}})J")));
+    page->payButton()->handleTap();
+    EXPECT_EQ(page->payButton()->text(), "Processing...");
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentPollingDialog>() != nullptr; }));
+    EXPECT_EQ(backend.last("fees_processNetcashPayment")->fields,
+              (fpt::Fields{{"path", "fees_processNetcashPayment"}, {"invoice_id", "103"}, {"amount", "1500.0"}, {"SID", "77"},
+                           {"parent_id", "31"}, {"notes", "Grade 4 camp (INV-0103)"}, {"token", kToken}}));
+    EXPECT_EQ(launcher->opened, QStringList{"https://pay.example.test/nc?x=1"});
+    EXPECT_EQ(launcher->modes.value(0), LaunchMode::ExternalApplication);
+    EXPECT_TRUE(toastTexts().contains("Success: Complete payment in your browser. Your fees will be updated automatically."));
+    const int loads = backend.count("fees_getInvoices");
+    Clock::advance(PaymentPollingDialog::kIntervalMs);
+    ASSERT_TRUE(waitIdle(page));
+    EXPECT_EQ(backend.last(fpt::kStatus)->field("invoice_number"), "NC-9");
+    EXPECT_EQ(backend.count("fees_getInvoices"), loads + 1);
+    EXPECT_EQ(page->amountController()->text(), "");
+    EXPECT_EQ(page->referenceController()->text(), "");
+    EXPECT_EQ(page->selectedInvoiceId(), "");
+    EXPECT_FALSE(consoleHasSecret());
+
+    // Without an invoice number in the reply, the paid invoice leaving the open list confirms it.
+    page->feeCards()[0]->tap();
+    backend.reply("fees_processNetcashPayment", parseJson(QByteArray(R"J({"success":true,"data":{"payment_url":"https://pay.example.test/nc2"}})J")));
+    page->payButton()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentPollingDialog>() != nullptr; }));
+    backend.reply("fees_getInvoices", parseJson(QByteArray(R"J({"success":true,"data":[{"id":103,"name":"x","amount":"R 1","due_date":""}]})J")));
+    Clock::advance(PaymentPollingDialog::kIntervalMs);
+    ASSERT_TRUE(waitIdle(page));
+    EXPECT_EQ(page->openItems().size(), 1u);
+    EXPECT_EQ(backend.last("fees_processNetcashPayment")->field("notes"), "Term 2 tuition (INV-0102)");
+}
+
+TEST_F(FeePaymentTest, OnlineFailuresKeepTheForm) {
+    auto *page = openPayment();
+    ASSERT_TRUE(page);
+    page->amountController()->setText("250");
+    struct Case {
+        const char *body, *message;
+    };
+    const Case cases[] = {
+        {R"J({"success":false,"desc":"Card declined"})J", "Error: Error processing payment: Exception: Card declined"},
+        {R"J({"success":false,"message":"Closed"})J", "Error: Error processing payment: Exception: Closed"},
+        {R"J({"success":"true","data":{"payment_url":"https://pay.example.test/a"}})J", "Error: Error processing payment: Exception: Failed to initiate payment"},
+        {R"J({"success":true,"data":{}})J", "Error: Error processing payment: The reply has no payment page address"},
+        {R"J({"success":true,"data":{"payment_url":"javascript:alert(1)"}})J", "Error: Error processing payment: The payment page address is not allowed"},
+        {R"J({"success":true,"data":{"payment_url":"ftp://pay.example.test/x"}})J", "Error: Error processing payment: The payment page address is not allowed"},
+    };
+    for (const Case &c : cases) {
+        toaster.shown.clear();
+        backend.replyRaw("fees_processNetcashPayment", 200, c.body);
+        await(page->proceedToPayment());
+        EXPECT_EQ(toastTexts(), QStringList{c.message}) << c.body;
+        EXPECT_EQ(page->amountController()->text(), "250");
+        EXPECT_FALSE(page->isBusy());
+    }
+    EXPECT_TRUE(launcher->opened.isEmpty());
+    EXPECT_EQ(backend.last("fees_processNetcashPayment")->field("notes"), "School fee payment");
+    EXPECT_EQ(backend.last("fees_processNetcashPayment")->field("invoice_id"), "");
+}
+
+TEST_F(FeePaymentTest, PayAtSchoolNeedsTheBackendsReference) {
+    auto *page = openPayment("manual");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->paymentMethod(), "manual");
+    EXPECT_EQ(page->payButton()->text(), "Submit - Pay at School");
+    EXPECT_FALSE(page->netcashChip()->isVisibleTo(page));
+    page->amountController()->setText("1500");
+    struct Case {
+        const char *body, *message;
+    };
+    const Case refused[] = {
+        {R"J({"success":false,"desc":"Office closed"})J", "Error: Error processing payment: Exception: Office closed"},
+        {R"J({"success":true,"message":"Recorded"})J", "Error: Error processing payment: Exception: Recorded"},
+        {R"J({"success":true,"data":{"invoice_number":""}})J", "Error: Error processing payment: Exception: No payment reference was returned"},
+        {R"J({"data":{"invoice_number":"FEE-1"}})J", "Error: Error processing payment: Exception: Failed to initiate payment"},
+    };
+    for (const Case &c : refused) {
+        toaster.shown.clear();
+        backend.replyRaw("payments_initiatePayment", 200, c.body);
+        await(page->proceedToPayment());
+        EXPECT_EQ(toastTexts(), QStringList{c.message}) << c.body;
+        EXPECT_EQ(Navigator::instance().currentRoute(), "/fees_payment");
+        EXPECT_EQ(page->amountController()->text(), "1500");
+    }
+    EXPECT_EQ(backend.last("payments_initiatePayment")->fields,
+              (fpt::Fields{{"path", "payments_initiatePayment"}, {"SID", "77"}, {"UID", "31"}, {"purchase_type", "school_fees"},
+                           {"total_amount", "1500.0"}, {"invoice_id", ""}, {"payment_method", "manual"}, {"notes", "School fee payment"},
+                           {"token", kToken}}));
+
+    backend.reply("payments_initiatePayment", parseJson(QByteArray(R"J({"success":true,"data":{"invoice_number":"SCH-4411"}})J")));
+    await(page->proceedToPayment());
+    auto *instructions = testutil::waitUntil([] { return Navigator::instance().currentPage()->findChild<ManualPaymentInstructions *>() != nullptr; })
+                             ? Navigator::instance().currentPage()->findChild<ManualPaymentInstructions *>()
+                             : nullptr;
+    ASSERT_TRUE(instructions);
+    EXPECT_EQ(instructions->referenceLabel()->text(), "SCH-4411");
+    QStringList texts;
+    for (QLabel *l : instructions->findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains("R 1500.00"));
+    EXPECT_TRUE(texts.contains("School fee payment"));
+    const int loads = backend.count("fees_getInvoices");
+    instructions->doneButton()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == page && backend.count("fees_getInvoices") == loads + 1; }));
+    EXPECT_EQ(page->amountController()->text(), "");
+    EXPECT_FALSE(consoleHasSecret());
+}
+
+TEST_F(FeePaymentTest, ScreenshotsOfTheDashboardAndThePaymentScreen) {
+    replyFixture("fees_getFeeDashboardStats", "dashboard_stats.json");
+    replyFixture("fees_getStatements", "statements.json");
+    auto *dashboard = open<FeesDashboard>("/fees_dashboard");
+    ASSERT_TRUE(testutil::waitUntil([&] { return dashboard->transactions().size() == 6; }));
+    auto check = [&](QWidget *page, const QString &name, QPoint blueAt) {
+        QCoreApplication::processEvents();
+        const QImage shot = page->grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        shot.save(QStringLiteral(QUORVALE_BUILD_DIR "/fee_screens_%1.png").arg(name));
+        QSet<QRgb> colours;
+        for (int y = 0; y < shot.height(); y += 7)
+            for (int x = 0; x < shot.width(); x += 7)
+                colours.insert(shot.pixel(x, y));
+        EXPECT_GT(colours.size(), 40) << name.toStdString(); // drawn, not blank
+        const QColor c(shot.pixel(blueAt));
+        EXPECT_GT(c.blue(), c.red() + 40) << name.toStdString() << " " << c.name().toStdString();
+    };
+    // The floating pay button is blue across the bottom.
+    check(dashboard, "dashboard", QPoint(dashboard->width() / 2, dashboard->height() - 20));
+    auto *payment = openPayment();
+    ASSERT_TRUE(payment);
+    auto *card = payment->feeCards()[0];
+    card->setBorder(QColor(0x32, 0x79, 0xB6), 2);
+    check(payment, "payment", card->mapTo(payment, QPoint(card->width() / 2, 2)));
+}

@@ -1,0 +1,227 @@
+// The fee screens' readers, money texts and statement arithmetic: amounts read each screen's way
+// and kept exact, transaction kinds, signs, filters, month nets, the running balance, the
+// dashboard's figures and the payment history's totals.
+#include <gtest/gtest.h>
+
+#include "golden.h"
+#include "utils/type_util.h"
+#include "views/fees/fee_screen_readers.h"
+#include "views/fees/fee_transactions.h"
+
+namespace fee_readers_test {
+Money rand(double r) { return Money::fromCents(qint64(std::llround(r * 100))); }
+Json statementsFixture() { return testutil::readFixture(QStringLiteral("fee_screens/statements.json"))["data"]; }
+const QDateTime kNow(QDate(2025, 6, 15), QTime(10, 0));
+} // namespace fee_readers_test
+
+namespace frt = fee_readers_test;
+
+TEST(FeeScreenReaders, AmountsReadEachScreensWay) {
+    struct Case {
+        Json value;
+        double stripCommas;
+        double noCommas;
+    };
+    const Case cases[] = {
+        {Json(), 0, 0},
+        {Json(1250.5), 1250.5, 1250.5},
+        {Json(300), 300, 300},
+        {Json("1,250.50"), 1250.5, 0},
+        {Json("1,500.00"), 1500, 0},
+        {Json("R 1 250"), 0, 0},
+        {Json("R 100"), 0, 0},
+        {Json("R 1,500.00"), 0, 0},
+        {Json("abc"), 0, 0},
+        {Json(""), 0, 0},
+        {Json(" 99.5 "), 99.5, 99.5},
+        {Json("-5"), -5, -5},
+        {Json("1e3"), 1000, 1000},
+        {Json(true), 0, 0},
+        {Json::array({1}), 0, 0},
+        {Json("0.1"), 0.1, 0.1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(FeeScreenReaders::amountStripCommas(c.value), frt::rand(c.stripCommas)) << c.value.dump();
+        EXPECT_EQ(FeeScreenReaders::amountNoCommas(c.value), frt::rand(c.noCommas)) << c.value.dump();
+    }
+    // Exact: ten times 0.1 is 1.00, not 0.9999.
+    Money sum;
+    for (int i = 0; i < 10; ++i)
+        sum += FeeScreenReaders::amountStripCommas(Json(0.1));
+    EXPECT_EQ(sum, Money::fromRand(1));
+}
+
+TEST(FeeScreenReaders, WholeNumbersAndMoneyTexts) {
+    EXPECT_EQ(FeeScreenReaders::wholeNumber(Json("6")), 6);
+    EXPECT_EQ(FeeScreenReaders::wholeNumber(Json(6.0)), 6);
+    EXPECT_EQ(FeeScreenReaders::wholeNumber(Json("6.0")), 0);
+    EXPECT_EQ(FeeScreenReaders::wholeNumber(Json(" 4 ")), 4);
+    EXPECT_EQ(FeeScreenReaders::wholeNumber(Json(-2.7)), -2);
+    EXPECT_EQ(FeeScreenReaders::wholeNumber(Json()), 0);
+
+    EXPECT_EQ(FeeScreenReaders::currency(frt::rand(1234.5)), "R 1,234.50");
+    EXPECT_EQ(FeeScreenReaders::currency(frt::rand(1234.5), false), "R 1,235");
+    EXPECT_EQ(FeeScreenReaders::currency(frt::rand(-200)), "-R 200.00");
+    EXPECT_EQ(FeeScreenReaders::currency(frt::rand(-80), false), "-R 80");
+    EXPECT_EQ(FeeScreenReaders::signedCurrency(frt::rand(1200), false), "+R 1,200");
+    EXPECT_EQ(FeeScreenReaders::signedCurrency(frt::rand(-350), false), "-R 350");
+    EXPECT_EQ(FeeScreenReaders::signedCurrency(Money(), false), "+R 0");
+    EXPECT_EQ(FeeScreenReaders::signedCurrency(Money()), "+R 0.00");
+    EXPECT_EQ(FeeScreenReaders::monthHeading(QDate(2025, 3, 1)), "MARCH 2025");
+    EXPECT_EQ(FeeScreenReaders::dayMonthYear(std::nullopt), "No date");
+}
+
+TEST(FeeScreenReaders, DatesInEveryIsoFormAndUnreadable) {
+    EXPECT_EQ(FeeScreenReaders::date(Json("2025-03-05"))->date(), QDate(2025, 3, 5));
+    EXPECT_EQ(FeeScreenReaders::date(Json("2025-03-05 10:15:00"))->time(), QTime(10, 15));
+    EXPECT_EQ(FeeScreenReaders::date(Json("2025-03-05T10:15:00")), QDateTime(QDate(2025, 3, 5), QTime(10, 15)));
+    EXPECT_EQ(FeeScreenReaders::date(Json("2025-03-05T10:15:00Z"))->toUTC(), QDateTime(QDate(2025, 3, 5), QTime(10, 15), Qt::UTC));
+    EXPECT_EQ(FeeScreenReaders::date(Json("2025-03-05T10:15:00+02:00"))->toUTC(), QDateTime(QDate(2025, 3, 5), QTime(8, 15), Qt::UTC));
+    for (const Json &bad : {Json(), Json(""), Json("TBC"), Json("2025-13-01"), Json("05/03/2025"), Json(true)})
+        EXPECT_FALSE(FeeScreenReaders::date(bad)) << bad.dump();
+}
+
+TEST(FeeTransactions, InvoiceKindsAreSubstringTests) {
+    struct Case {
+        Json row;
+        FeeTransactionType type;
+    };
+    using T = FeeTransactionType;
+    const Case cases[] = {
+        {Json{{"description", "Late payment penalty"}}, T::LateFee},
+        {Json{{"description", "Template fee"}}, T::LateFee},
+        {Json{{"notes", "PENALTY"}}, T::LateFee},
+        {Json{{"description", "Credit note"}}, T::Adjustment},
+        {Json{{"description", "Tuition"}, {"status", "credited"}}, T::Adjustment},
+        {Json{{"invoice_number", "ADJ-4"}, {"status", "adjusted"}}, T::Adjustment},
+        {Json{{"description", "Late credit"}}, T::LateFee},
+        {Json{{"description", "Term 2 tuition"}, {"status", "issued"}}, T::Invoice},
+        {Json{{"description", nullptr}, {"fee_name", "Late"}}, T::Invoice},
+        {Json::object(), T::Invoice},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FeeTransactions::detectInvoiceType(c.row), c.type) << c.row.dump();
+}
+
+TEST(FeeTransactions, StatementRowsBecomeOneSignedNewestFirstList) {
+    const QList<FeeTransaction> all = FeeTransactions::build(frt::statementsFixture(), frt::kNow);
+    ASSERT_EQ(all.size(), 6); // the text row and the number statement are skipped
+    QStringList refs;
+    for (const FeeTransaction &t : all)
+        refs << t.reference;
+    EXPECT_EQ(refs, (QStringList{"CARD", "INV-4", "INV-3", "INV-2", "EFT", "INV-1"}));
+    EXPECT_EQ(all[0].amount, frt::rand(-1500));  // "1,500.00" read, payments negative
+    EXPECT_EQ(all[0].title, "Payment received");
+    EXPECT_EQ(all[0].statementNumber, "STM-0002");
+    EXPECT_EQ(all[1].type, FeeTransactionType::Adjustment);
+    EXPECT_EQ(all[1].amount, frt::rand(-500));
+    EXPECT_EQ(all[2].title, "Term 2 tuition");   // null description falls through to notes
+    EXPECT_EQ(all[2].amount, frt::rand(5500));   // null net_amount falls through to total_amount
+    EXPECT_EQ(all[2].balance, frt::rand(4000));
+    EXPECT_EQ(all[2].date.date(), QDate(2025, 4, 8)); // created_at when issue_date is null
+    EXPECT_EQ(all[3].type, FeeTransactionType::LateFee);
+
+    // An empty description does not fall through; a row without any date is dated now.
+    const Json odd = Json::array({Json{{"invoices", Json::array({Json{{"description", ""}, {"fee_name", "Tuition"}}})},
+                                       {"payments", "not a list"}}});
+    const QList<FeeTransaction> one = FeeTransactions::build(odd, frt::kNow);
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(one[0].title, "School fee invoice");
+    EXPECT_EQ(one[0].reference, "Invoice");
+    EXPECT_EQ(one[0].date, frt::kNow);
+}
+
+TEST(FeeTransactions, FiltersMonthNetsAndTheRunningBalance) {
+    const QList<FeeTransaction> all = FeeTransactions::build(frt::statementsFixture(), frt::kNow);
+    auto nets = [&](FeeStatementFilter f) {
+        QStringList out;
+        for (const FeeMonthGroup &g : FeeTransactions::groupByMonth(all, FeeTransactions::filtered(all, f)))
+            out << g.month.toString("yyyy-MM") + " " + QString::number(g.net.cents() / 100) + " x" + QString::number(g.rows.size());
+        return out;
+    };
+    EXPECT_EQ(nets(FeeStatementFilter::All), (QStringList{"2025-05 -2000 x2", "2025-04 5500 x1", "2025-03 250 x1", "2025-01 0 x2"}));
+    EXPECT_EQ(nets(FeeStatementFilter::Invoices), (QStringList{"2025-04 5500 x1", "2025-03 250 x1", "2025-01 4000 x1"}));
+    EXPECT_EQ(nets(FeeStatementFilter::Payments), (QStringList{"2025-05 -1500 x1", "2025-01 -4000 x1"}));
+    EXPECT_EQ(nets(FeeStatementFilter::Adjustments), (QStringList{"2025-05 -500 x1"}));
+
+    EXPECT_EQ(FeeTransactions::runningBalance(frt::statementsFixture()), frt::rand(5750));
+    struct Case {
+        const char *statements;
+        double balance;
+    };
+    const Case cases[] = {
+        {R"([{"end_date":"2025-02-28","closing_balance":200},{"end_date":"2025-01-31","closing_balance":500}])", 200},
+        {R"([{"end_date":"2025-01-31","closing_balance":500},{"end_date":"2025-02-28","closing_balance":200}])", 200},
+        {R"([{"closing_balance":1},{"closing_balance":2}])", 2},
+        {R"([{"end_date":"2025-01-31","closing_balance":500},{"closing_balance":9}])", 500},
+        {R"([{"generated_date":"2025-03-01","closing_balance":"1,000.50"},{"end_date":"2025-03-01","closing_balance":7}])", 1000.5},
+        {R"([])", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FeeTransactions::runningBalance(parseJson(QByteArray(c.statements))), frt::rand(c.balance)) << c.statements;
+}
+
+TEST(FeeTransactions, RelatedRowsAndOutstandingInvoices) {
+    const Json statements = frt::statementsFixture();
+    const Json &second = statements[2];
+    const Json related = FeeTransactions::relatedRows(second, second["invoices"][0]);
+    ASSERT_EQ(related.size(), 2u);
+    EXPECT_FALSE(FeeTransactions::isPaymentRow(related[0]));
+    EXPECT_TRUE(FeeTransactions::isPaymentRow(related[1]));
+    EXPECT_TRUE(FeeTransactions::isPaymentRow(Json{{"payment_reference", nullptr}}));
+    EXPECT_TRUE(FeeTransactions::relatedRows(second, Json{{"invoice_id", "0"}}).empty());
+    EXPECT_EQ(FeeTransactions::outstandingInvoices(statements[0]).size(), 1u);
+    EXPECT_EQ(FeeTransactions::outstandingInvoices(Json{{"invoices", "x"}}).size(), 0u);
+}
+
+TEST(FeeTransactions, DashboardFiguresAreExact) {
+    const Json statements = frt::statementsFixture();
+    const QList<FeeTransaction> all = FeeTransactions::build(statements, frt::kNow, false);
+    // invoiced 4000 + 250 + 5500 + 500, paid 5500, owed 6000: base 11500, 47.8 %.
+    const FeePaidShare share = FeeTransactions::paidShare(all, frt::rand(6000));
+    EXPECT_EQ(share.percent, 48);
+    EXPECT_NEAR(share.fraction, 5500.0 / 11500.0, 1e-12);
+    EXPECT_EQ(FeeTransactions::nextDueDate(statements)->date(), QDate(2025, 3, 31));
+    EXPECT_EQ(TypeUtil::toInt((*FeeTransactions::firstOutstandingInvoice(statements))["invoice_id"]), 2);
+    EXPECT_EQ(FeeTransactions::sixMonthPayments(all, QDate(2025, 6, 15)),
+              (QList<Money>{frt::rand(4000), Money(), Money(), Money(), frt::rand(1500), Money()}));
+    // Across a year end: July 2024 .. December 2024 from January 2025's view is Aug..Jan.
+    EXPECT_EQ(FeeTransactions::sixMonthPayments(all, QDate(2025, 1, 2)).last(), frt::rand(4000));
+
+    struct Case {
+        double invoiced, paid, owed;
+        int percent;
+    };
+    const Case cases[] = {{10000, 4000, 6000, 40}, {10000, 4000, 8000, 33}, {0, 0, 0, 100}, {0, 0, 50, 0},
+                          {0, 0, -500, 100},      {100, 200, 0, 100},      {200, 1, 0, 1},   {8, 1, 0, 13}};
+    for (const Case &c : cases) {
+        QList<FeeTransaction> list;
+        FeeTransaction inv;
+        inv.amount = frt::rand(c.invoiced);
+        FeeTransaction pay;
+        pay.type = FeeTransactionType::Payment;
+        pay.amount = -frt::rand(c.paid);
+        list << inv << pay;
+        EXPECT_EQ(FeeTransactions::paidShare(list, frt::rand(c.owed)).percent, c.percent) << c.invoiced << " " << c.paid << " " << c.owed;
+    }
+}
+
+TEST(FeeTransactions, HistoryTotalsCountEachInvoiceOnceAndOnlyReadableDates) {
+    const Json payments = parseJson(QByteArray(R"([
+        {"payment_id": 1, "invoice_id": 7, "amount": 300, "payment_date": "2025-02-01", "status": "completed", "invoice_balance": 600},
+        {"payment_id": 2, "invoice_id": 7, "amount": "300", "payment_date": "2025-03-01", "status": "completed", "invoice_balance": 300},
+        {"payment_id": 3, "invoice_id": 8, "amount": 100, "payment_date": "2024-12-30", "status": "completed", "invoice_balance": "50.5"},
+        {"payment_id": 4, "invoice_id": 9, "amount": 70, "payment_date": "TBC", "status": "completed", "invoice_balance": 0},
+        {"payment_id": 5, "invoice_id": 10, "amount": 80, "status": "completed", "invoice_balance": -20},
+        {"payment_id": 6, "invoice_id": 11, "amount": 90, "payment_date": "2025-04-01", "status": "Completed"},
+        {"payment_id": 7, "invoice_id": 12, "amount": "1,500.00", "payment_date": "2025-04-02", "status": "completed"},
+        {"payment_id": 8, "amount": 5, "payment_date": "2025-04-03", "status": "pending", "invoice_balance": 10},
+        "junk"
+    ])"));
+    const FeeHistoryTotals t = FeeTransactions::historyTotals(payments, 2025);
+    EXPECT_EQ(t.paidThisYear, frt::rand(600));      // "1,500.00" reads 0; 'TBC', no date and 'Completed' do not count
+    EXPECT_EQ(t.outstanding, frt::rand(360.5));     // invoice 7 once (latest: 300) + 50.5 + 10
+    // The latest payment wins whatever the reply order.
+    Json reversed = Json::array({payments[1], payments[0]});
+    EXPECT_EQ(FeeTransactions::historyTotals(reversed, 2025).outstanding, frt::rand(300));
+}

@@ -1,0 +1,199 @@
+// The statement and payment history screens through their widgets: the running balance, filters,
+// month groups, the detail sheet, the way to an arrangement, a long history, and the history's
+// cards and totals.
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+
+#include "fee_screens_fixture.h"
+#include "views/fees/fee_tap_card.h"
+#include "views/fees/fee_transaction_list.h"
+#include "views/fees/fees_arrangement_plans.h"
+#include "views/fees/fees_history.h"
+#include "views/fees/fees_statements.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/kit_modal.h"
+
+namespace fee_statements_history_test {
+QStringList labelTexts(QWidget *root, const QString &name = {}) {
+    QStringList out;
+    for (QLabel *l : root->findChildren<QLabel *>(name))
+        out << l->text();
+    return out;
+}
+QStringList rows(FeeTransactionList *list) {
+    QStringList out;
+    for (int i = 0; i < list->transactions()->rowCount(); ++i)
+        out << list->transactions()->index(i).data().toString();
+    return out;
+}
+} // namespace fee_statements_history_test
+
+namespace fsh = fee_statements_history_test;
+
+class FeeStatementsTest : public FeeScreensTest {};
+
+TEST_F(FeeStatementsTest, BalanceFiltersMonthsAndDetails) {
+    replyFixture("fees_getStatements", "statements.json");
+    auto *page = open<FeesStatements>("/fees_statements");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->transactions().size() == 6; }));
+    EXPECT_EQ(page->findChild<QLabel *>("statementsBalance")->text(), "R 5,750.00");
+    EXPECT_EQ(page->findChild<QLabel *>("statementsSchool")->text(), "Sample Primary School");
+    EXPECT_EQ(page->currentView(), "list");
+    EXPECT_TRUE(page->footerShown());
+    const QStringList all = fsh::rows(page->list());
+    ASSERT_EQ(all.size(), 10);
+    EXPECT_EQ(all[0], "MAY 2025, Net -R 2,000");
+    EXPECT_EQ(all[3], "APRIL 2025, Net +R 5,500");
+    EXPECT_EQ(all[4], "Term 2 tuition, 8 Apr 2025 · INV-3, +R 5,500, Bal R 4,000");
+    EXPECT_EQ(all[6], "Late payment penalty, 5 Mar 2025 · INV-2, +R 250, Bal R 250");
+
+    page->findChild<QPushButton *>("statementsFilterPayments")->click();
+    EXPECT_EQ(page->filter(), FeeStatementFilter::Payments);
+    EXPECT_EQ(fsh::rows(page->list()).first(), "MAY 2025, Net -R 1,500");
+    page->findChild<QPushButton *>("statementsFilterInvoices")->click();
+    EXPECT_TRUE(fsh::rows(page->list()).contains("MARCH 2025, Net +R 250")); // a late fee is listed under invoices
+    page->findChild<QPushButton *>("statementsFilterAdjustments")->click();
+    EXPECT_EQ(fsh::rows(page->list()), (QStringList{"MAY 2025, Net -R 500", "Credit note, 2 May 2025 · INV-4, -R 500"}));
+
+    // The detail sheet of an invoice with a payment lists both rows of that invoice.
+    page->findChild<QPushButton *>("statementsFilterAll")->click();
+    page->list()->activateRow(4);
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    QWidget *sheet = KitModal::openContents().last();
+    EXPECT_EQ(sheet->findChild<QLabel *>("statementDetailAmount")->text(), "+R 5,500.00");
+    const QStringList tiles = fsh::labelTexts(sheet, "statementTileValue");
+    EXPECT_EQ(tiles, (QStringList{"STM-0002", "INV-3", "R 4,000.00", "INV-3", "partially_paid", "2025-04-30", "Term 2 tuition"}));
+    EXPECT_EQ(sheet->findChildren<QWidget *>("statementRelatedRow").size(), 2);
+    EXPECT_TRUE(fsh::labelTexts(sheet).contains("RELATED ROWS"));
+    KitModal::close(sheet);
+
+    // A load that fails replaces the list by the error view; the filter stays.
+    page->setFilter(FeeStatementFilter::Payments);
+    backend.replyRaw("fees_getStatements", 500, "down");
+    await(page->loadStatements());
+    EXPECT_EQ(page->currentView(), "error");
+    EXPECT_EQ(page->errorText(), "Could not load statements. Please try again.");
+    EXPECT_EQ(page->filter(), FeeStatementFilter::Payments);
+}
+
+TEST_F(FeeStatementsTest, EmptyStatesAndArrangements) {
+    // Statements without rows: "No statements found" and no footer, the balance still shown.
+    backend.reply("fees_getStatements", Json{{"success", true},
+                                             {"data", Json::array({Json{{"closing_balance", 120}, {"invoices", "x"}}, "junk"})}});
+    auto *page = open<FeesStatements>("/fees_statements");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getStatements") == 1 && !page->isLoading(); }));
+    EXPECT_EQ(page->currentView(), "empty");
+    EXPECT_EQ(page->emptyTitle(), "No statements found");
+    EXPECT_FALSE(page->footerShown());
+    EXPECT_EQ(page->findChild<QLabel *>("statementsBalance")->text(), "R 120.00");
+    page->setFilter(FeeStatementFilter::Adjustments);
+    EXPECT_EQ(page->emptyTitle(), "No matching transactions");
+    page->openFirstArrangement();
+    EXPECT_TRUE(toastTexts().contains("Info: No outstanding invoice is available for an arrangement."));
+
+    // Three outstanding invoices in the first statement that has any: a choice of those three only.
+    const Json inv = Json{{"invoice_number", "A"}, {"balance_due", "1,000"}, {"due_date", "2025-07-01"}};
+    Json three = Json::array();
+    for (int id : {5, 6, 7}) {
+        Json i = inv;
+        i["invoice_id"] = id;
+        three.push_back(i);
+    }
+    backend.reply("fees_getStatements", Json{{"success", true},
+                                             {"data", Json::array({Json{{"invoices", Json::array({Json{{"balance_due", 0}}})}},
+                                                                   Json{{"invoices", three}},
+                                                                   Json{{"invoices", Json::array({Json{{"invoice_id", 9}, {"balance_due", 5}}})}}})}});
+    backend.reply("fee_arrangements_computePlans", Json{{"success", true}, {"data", Json{{"plans", Json::array()}}}});
+    await(page->loadStatements());
+    page->setFilter(FeeStatementFilter::All);
+    ASSERT_TRUE(page->footerShown());
+    page->findChild<KButton *>("statementsArrange")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    QWidget *sheet = KitModal::openContents().last();
+    EXPECT_EQ(sheet->findChild<QLabel *>("statementChooseLine")->text(), "Pick one of the 3 outstanding invoices to arrange.");
+    const auto cards = sheet->findChildren<FeeTapCard *>("statementChooseCard");
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_EQ(cards[1]->accessibleName(), "Invoice #A, Balance R 1,000.00 · Due 2025-07-01");
+    cards[1]->tap();
+    auto *plans = waitForPage<FeesArrangementPlans>();
+    ASSERT_TRUE(plans);
+    EXPECT_EQ(plans->target().invoiceId, 6);
+    EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+}
+
+TEST_F(FeeStatementsTest, FiveYearsOfMonthlyStatementsStayQuick) {
+    // 60 monthly statements of 25 rows each.
+    Json statements = Json::array();
+    int id = 1;
+    for (int m = 0; m < 60; ++m) {
+        const QDate month = QDate(2020, 7, 1).addMonths(m);
+        Json invoices = Json::array(), payments = Json::array();
+        for (int k = 0; k < 13; ++k)
+            invoices.push_back(Json{{"invoice_id", id}, {"invoice_number", QString("INV-%1").arg(id)}, {"description", k == 3 ? "Late fee" : "Tuition"},
+                                    {"issue_date", month.addDays(k).toString(Qt::ISODate)}, {"net_amount", "1,250.10"}, {"balance_due", k % 2}});
+        for (int k = 0; k < 12; ++k)
+            payments.push_back(Json{{"payment_id", id * 100 + k}, {"invoice_id", id - k}, {"amount", 1250.1}, {"payment_method", "eft"},
+                                    {"payment_date", month.addDays(k + 1).toString(Qt::ISODate) + " 10:00:00"}});
+        ++id;
+        statements.push_back(Json{{"statement_number", QString("STM-%1").arg(m)}, {"end_date", month.addMonths(1).addDays(-1).toString(Qt::ISODate)},
+                                  {"closing_balance", m}, {"invoices", invoices}, {"payments", payments}});
+    }
+    backend.reply("fees_getStatements", Json{{"success", true}, {"data", statements}});
+    auto *page = open<FeesStatements>("/fees_statements");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->transactions().size() == 1500; }, 20000));
+    EXPECT_EQ(page->list()->transactions()->rowCount(), 1560);
+    EXPECT_EQ(page->runningBalance(), Money::fromRand(59));
+    QElapsedTimer timer;
+    timer.start();
+    for (int round = 0; round < 3; ++round)
+        for (auto f : {FeeStatementFilter::Invoices, FeeStatementFilter::Payments, FeeStatementFilter::Adjustments, FeeStatementFilter::All}) {
+            page->setFilter(f);
+            page->list()->viewport()->repaint();
+        }
+    // Twelve refilters and repaints of a long history: far below a visible stall each.
+    EXPECT_LT(timer.elapsed(), 6000);
+}
+
+class FeeHistoryTest : public FeeScreensTest {};
+
+TEST_F(FeeHistoryTest, CardsAndTotals) {
+    backend.reply("fees_getPaymentHistory", parseJson(QByteArray(R"J({"success": true, "data": [
+        {"payment_id": 1, "invoice_id": 7, "invoice_number": "INV-7", "amount": 300, "payment_method": "eft", "payment_date": "2025-02-01", "status": "completed", "invoice_balance": 600},
+        {"payment_id": 2, "invoice_id": 7, "invoice_number": "INV-7", "amount": 300, "payment_method": "eft", "payment_date": "2025-03-01", "status": "completed", "invoice_balance": 300},
+        {"payment_id": 3, "invoice_number": "", "notes": "Cash at office", "amount": "1,500.00", "payment_date": "TBC", "status": "Completed"},
+        {"payment_id": 4, "amount": 20, "payment_date": "2024-12-01", "status": "reversed", "payment_method": null},
+        "junk"
+    ]})J")));
+    auto *page = open<FeesHistory>("/fees_history");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cardState() == "list"; }));
+    EXPECT_TRUE(page->summaryShown());
+    EXPECT_EQ(page->findChild<QLabel *>("historyPaidYear")->text(), "R 600.00");
+    EXPECT_EQ(page->findChild<QLabel *>("historyOutstanding")->text(), "R 300.00"); // invoice 7 once, its latest balance
+    QStringList heads, amounts, methods, statuses;
+    for (QLabel *l : page->findChildren<QLabel *>("historyHeadline"))
+        heads << l->text();
+    for (QLabel *l : page->findChildren<QLabel *>("historyAmount"))
+        amounts << l->text();
+    for (QLabel *l : page->findChildren<QLabel *>("historyMethod"))
+        methods << l->text();
+    for (QLabel *l : page->findChildren<QLabel *>("historyStatus"))
+        statuses << l->text();
+    EXPECT_EQ(heads, (QStringList{"Invoice #INV-7", "Invoice #INV-7", "Cash at office", "Payment"}));
+    EXPECT_EQ(amounts, (QStringList{"R 300.00", "R 300.00", "R 0.00", "R 20.00"}));
+    EXPECT_EQ(methods, (QStringList{"eft", "eft", "Unknown", "Unknown"}));
+    EXPECT_EQ(statuses, (QStringList{"Completed", "Completed", "Completed", "reversed"}));
+    EXPECT_EQ(FeesHistory::statusColor("reversed"), QColor(0x9E, 0x9E, 0x9E));
+    EXPECT_EQ(FeesHistory::moneyText(Money::fromCents(-2000)), "R -20.00");
+
+    // A failed reload keeps the earlier summary beside the error view.
+    backend.replyRaw("fees_getPaymentHistory", 200, "not json");
+    await(page->loadPaymentHistory());
+    EXPECT_EQ(page->cardState(), "error");
+    EXPECT_TRUE(page->summaryShown());
+    // An empty list: the empty card and no summary.
+    backend.reply("fees_getPaymentHistory", Json{{"success", true}, {"data", Json::array()}});
+    await(page->loadPaymentHistory());
+    EXPECT_EQ(page->cardState(), "empty");
+    EXPECT_FALSE(page->summaryShown());
+}
