@@ -157,14 +157,21 @@ TEST_F(SampleBackendTest, KeepsTimetableSlotsWithTheirClashesForTheRun) {
 }
 
 TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
+    // The seeded invoices and payments and six recent months of tuition, one statement per month.
     const Answer statements = call({{"path", "fees_getStatements"}, {"SID", "502"}, {"school_id", "502"}});
     ASSERT_EQ(statements.body["success"], true);
-    ASSERT_EQ(statements.body["data"].size(), 1u);
-    EXPECT_EQ(statements.body["data"][0]["invoices"].size(), 3u);
-    EXPECT_EQ(statements.body["data"][0]["payments"].size(), 2u);
-    EXPECT_EQ(call({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"].size(), 2u);
+    size_t invoices = 0, payments = 0;
+    for (const Json &s : statements.body["data"]) {
+        invoices += s["invoices"].size();
+        payments += s["payments"].size();
+    }
+    EXPECT_EQ(invoices, 3u + 7u);
+    EXPECT_EQ(payments, 2u + 5u);
+    EXPECT_GE(statements.body["data"].size(), 6u);
+    EXPECT_EQ(call({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"].size(), 7u);
     const Answer stats = call({{"path", "fees_getFeeDashboardStats"}, {"SID", "502"}});
-    EXPECT_EQ(stats.body["data"]["outstanding"]["total_balance"], 3625.0); // the two unpaid balances, exactly
+    // The two seeded unpaid balances, last month's rest and late fee, and this month's tuition, exactly.
+    EXPECT_EQ(stats.body["data"]["outstanding"]["total_balance"], 3625.0 + 1450.0 + 150.0 + 2450.0);
     EXPECT_EQ(call({{"path", "fees_getFeeStructures"}, {"SID", "502"}}).body["data"].size(), 2u);
     EXPECT_EQ(call({{"path", "fees_getDiscounts"}, {"SID", "502"}}).body["data"].size(), 1u);
     const Answer settings = call({{"path", "fees_getSettings"}, {"SID", "502"}});
@@ -184,6 +191,15 @@ TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
               "Sports");
     EXPECT_EQ(call({{"path", "fees_deleteCategory"}, {"SID", "502"}, {"category_id", id}}).body["success"], true);
     EXPECT_EQ(call({{"path", "fees_getCategories"}, {"SID", "502"}}).body["data"].size(), 1u);
+    // The payment screen's open invoices; an online payment settles its invoice at once.
+    const Json open = call({{"path", "fees_getInvoices"}, {"SID", "502"}, {"status", "pending,partially_paid,overdue"}}).body["data"];
+    ASSERT_EQ(open.size(), 5u);
+    EXPECT_EQ(open[0]["amount"], "R 2,775.00");
+    const QString last = QString::number(open[4]["id"].get<int>());
+    const Answer paid = call({{"path", "fees_processNetcashPayment"}, {"SID", "502"}, {"invoice_id", last}, {"amount", "2450.0"}});
+    EXPECT_TRUE(QString::fromStdString(paid.body["data"]["payment_url"].get<std::string>()).startsWith("http://127.0.0.1"));
+    EXPECT_EQ(call({{"path", "fees_getInvoices"}, {"SID", "502"}, {"status", "pending,partially_paid,overdue"}}).body["data"].size(), 4u);
+    EXPECT_EQ(call({{"path", "fees_processNetcashPayment"}, {"SID", "502"}, {"invoice_id", last}, {"amount", "0"}}).body["success"], false);
     // A fee write the sample school does not keep is refused, and another school has no fees.
     EXPECT_EQ(call({{"path", "fees_reversePayment"}, {"SID", "502"}, {"payment_id", "201"}}).body["success"], false);
     EXPECT_EQ(call({{"path", "fees_getPaymentHistory"}, {"SID", "999"}}).body["data"], Json::array());

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "sample_fee_history.h"
 #include "stand_in_backend.h"
 #include "utils/money/money.h"
 
@@ -106,6 +107,7 @@ bool SampleFees::load(const QString &fixturesDir, QString *error) {
     for (const Json &sid : (*seed)["schools"]) {
         Book b;
         b.data = (*seed)["book"];
+        SampleFeeHistory::extend(b.data, QDate::currentDate());
         m_books.insert(text(sid), b);
     }
     return true;
@@ -125,15 +127,12 @@ StandInReply SampleFees::reply(const StandInRequest &r, Book &b) {
     const QString a = r.action;
     auto json = [](const Json &body) { return StandInReply::json(body); };
 
-    if (a == "fees_getStatements") {
-        // One statement: every invoice and payment of the parent.
-        Json row = d["statement"];
-        row["invoices"] = d["invoices"];
-        row["payments"] = d["payments"];
-        return json(ok(Json::array({row})));
-    }
+    if (a == "fees_getStatements")
+        return json(ok(SampleFeeHistory::statements(d)));
     if (a == "fees_getInvoices")
-        return json(ok(d["invoices"]));
+        return json(ok(SampleFeeHistory::openItems(d, r.field("status"))));
+    if (a == "fees_processNetcashPayment")
+        return json(SampleFeeHistory::payOnline(d, r, b.nextId));
     if (a == "fees_getFeeDashboardStats") {
         Money balance, collected;
         Json breakdown = Json::object();
@@ -149,7 +148,7 @@ StandInReply SampleFees::reply(const StandInRequest &r, Book &b) {
                             {"invoice_breakdown", breakdown}}));
     }
     if (a == "fees_getPaymentHistory")
-        return json(ok(d["payments"]));
+        return json(ok(SampleFeeHistory::paymentHistory(d)));
     if (a == "fees_getFeeReport") {
         Json rows = Json::array();
         for (const Json &i : d["invoices"])

@@ -1,0 +1,202 @@
+#include "sample_fee_history.h"
+
+#include <QLocale>
+#include <QMap>
+#include <QRegularExpression>
+#include <QUrl>
+#include <algorithm>
+
+#include "stand_in_backend.h"
+#include "utils/money/money.h"
+
+namespace sample_fee_history_detail {
+QString text(const Json &v) { return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
+
+Money amountOf(const Json &row, const char *key) {
+    try {
+        return Money::read(row.value(key, Json()));
+    } catch (const MoneyRangeError &) {
+        return Money();
+    }
+}
+
+QString rand(Money m) {
+    const qint64 c = m.cents();
+    QString whole = QLocale(QLocale::English, QLocale::UnitedStates).toString(qAbs(c) / 100);
+    return QStringLiteral("%1R %2.%3").arg(c < 0 ? "-" : "", whole).arg(qAbs(c) % 100, 2, 10, QLatin1Char('0'));
+}
+
+QDate dayOf(const Json &row, const char *key) {
+    return QDate::fromString(text(row.value(key, Json())).left(10), Qt::ISODate);
+}
+
+Json invoice(int id, const QString &description, QDate issued, QDate due, Money total, Money paid) {
+    const Money balance = total - paid;
+    return Json{{"invoice_id", id},
+                {"invoice_number", QStringLiteral("INV-%1").arg(id, 4, 10, QLatin1Char('0'))},
+                {"school_id", 502},
+                {"parent_id", 4001},
+                {"learner_id", 9001},
+                {"total_amount", total.toJson()},
+                {"discount_amount", 0.0},
+                {"net_amount", total.toJson()},
+                {"amount_paid", paid.toJson()},
+                {"balance_due", balance.toJson()},
+                {"status", balance.isZero() ? "paid" : paid.isZero() ? "issued" : "partially_paid"},
+                {"issue_date", issued.toString(Qt::ISODate)},
+                {"due_date", due.toString(Qt::ISODate)},
+                {"description", description},
+                {"notes", nullptr},
+                {"payment_terms", "7 days"},
+                {"created_at", issued.toString(Qt::ISODate) + QStringLiteral(" 08:00:00")},
+                {"learner_name", "Thabo Dlamini"}};
+}
+
+Json payment(int id, int invoiceId, Money amount, QDate date, const char *method) {
+    return Json{{"payment_id", id},
+                {"payment_reference", QStringLiteral("PAY-%1").arg(id)},
+                {"invoice_id", invoiceId},
+                {"parent_id", 4001},
+                {"school_id", 502},
+                {"amount", amount.toJson()},
+                {"payment_method", method},
+                {"payment_date", date.toString(Qt::ISODate)},
+                {"status", "completed"},
+                {"notes", nullptr},
+                {"created_at", date.toString(Qt::ISODate) + QStringLiteral(" 09:30:00")}};
+}
+} // namespace sample_fee_history_detail
+
+void SampleFeeHistory::extend(Json &book, QDate today) {
+    namespace d = sample_fee_history_detail;
+    if (!book["invoices"].is_array())
+        book["invoices"] = Json::array();
+    if (!book["payments"].is_array())
+        book["payments"] = Json::array();
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const Money tuition = Money::fromRand(2450);
+    int id = 301;
+    int paymentId = 401;
+    for (int back = 5; back >= 0; --back) {
+        const QDate month = QDate(today.year(), today.month(), 1).addMonths(-back);
+        const QString title = QStringLiteral("Tuition – ") + english.toString(month, QStringLiteral("MMMM yyyy"));
+        const Money paid = back >= 2 ? tuition : back == 1 ? Money::fromRand(1000) : Money();
+        book["invoices"].push_back(d::invoice(id, title, month, month.addDays(6), tuition, paid));
+        if (!paid.isZero())
+            book["payments"].push_back(d::payment(paymentId++, id, paid, month.addDays(back == 1 ? 5 : 4), back % 2 ? "eft" : "card"));
+        ++id;
+        if (back == 1) {
+            const QDate fined = month.addDays(14);
+            Json fee = d::invoice(id++, QStringLiteral("Late payment penalty"), fined, fined.addDays(13), Money::fromRand(150), Money());
+            book["invoices"].push_back(fee);
+        }
+    }
+}
+
+Json SampleFeeHistory::statements(const Json &book) {
+    namespace d = sample_fee_history_detail;
+    // Month (yyyy-MM) -> its rows.
+    QMap<QString, Json> months;
+    auto monthOf = [](QDate day) { return day.isValid() ? day.toString(QStringLiteral("yyyy-MM")) : QStringLiteral("0000-00"); };
+    auto slot = [&](const QString &key) -> Json & {
+        if (!months.contains(key))
+            months.insert(key, Json{{"invoices", Json::array()}, {"payments", Json::array()}});
+        return months[key];
+    };
+    for (const Json &i : book.value("invoices", Json::array()))
+        slot(monthOf(d::dayOf(i, "issue_date")))["invoices"].push_back(i);
+    for (const Json &p : book.value("payments", Json::array()))
+        slot(monthOf(d::dayOf(p, "payment_date")))["payments"].push_back(p);
+    Json out = Json::array();
+    Money balance;
+    int number = 1;
+    for (auto it = months.begin(); it != months.end(); ++it) {
+        Json s = Json::object();
+        const QDate first = QDate::fromString(it.key() + QStringLiteral("-01"), Qt::ISODate);
+        for (const Json &i : it.value()["invoices"])
+            balance += d::amountOf(i, "net_amount");
+        for (const Json &p : it.value()["payments"])
+            balance -= d::amountOf(p, "amount");
+        s["statement_id"] = number;
+        s["statement_number"] = QStringLiteral("STM-%1").arg(number++, 4, 10, QLatin1Char('0'));
+        s["period"] = first.isValid() ? QLocale(QLocale::English, QLocale::UnitedStates).toString(first, QStringLiteral("MMMM yyyy")) : QString();
+        s["end_date"] = first.isValid() ? first.addMonths(1).addDays(-1).toString(Qt::ISODate) : QString();
+        s["closing_balance"] = balance.toJson();
+        s["invoices"] = it.value()["invoices"];
+        s["payments"] = it.value()["payments"];
+        out.push_back(s);
+    }
+    return out;
+}
+
+Json SampleFeeHistory::paymentHistory(const Json &book) {
+    namespace d = sample_fee_history_detail;
+    Json out = Json::array();
+    const Json invoices = book.value("invoices", Json::array());
+    for (Json p : book.value("payments", Json::array())) {
+        for (const Json &i : invoices)
+            if (i.value("invoice_id", Json()) == p.value("invoice_id", Json())) {
+                if (!p.contains("invoice_number"))
+                    p["invoice_number"] = i.value("invoice_number", Json());
+                if (!p.contains("invoice_balance"))
+                    p["invoice_balance"] = i.value("balance_due", Json());
+            }
+        out.push_back(p);
+    }
+    return out;
+}
+
+Json SampleFeeHistory::openItems(const Json &book, const QString &statuses) {
+    namespace d = sample_fee_history_detail;
+    const QStringList wanted = statuses.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    Json out = Json::array();
+    for (Json i : book.value("invoices", Json::array())) {
+        const QString status = d::text(i.value("status", Json()));
+        // An issued invoice is pending payment, or overdue once its due date has passed.
+        QString state = status;
+        if (status == QLatin1String("issued"))
+            state = d::dayOf(i, "due_date") < QDate::currentDate() ? QStringLiteral("overdue") : QStringLiteral("pending");
+        if (!wanted.isEmpty() && !wanted.contains(status) && !wanted.contains(state))
+            continue;
+        i["id"] = i.value("invoice_id", Json());
+        i["name"] = d::text(i.value("description", Json())) + QStringLiteral(" (") + d::text(i.value("invoice_number", Json())) + QLatin1Char(')');
+        i["amount"] = d::rand(d::amountOf(i, "balance_due"));
+        out.push_back(i);
+    }
+    return out;
+}
+
+Json SampleFeeHistory::payOnline(Json &book, const StandInRequest &request, int &nextId) {
+    namespace d = sample_fee_history_detail;
+    Money amount;
+    try {
+        amount = Money::parseText(request.field(QStringLiteral("amount"))).value_or(Money());
+    } catch (const MoneyRangeError &) {
+    }
+    if (amount <= Money())
+        return Json{{"success", false}, {"code", 400}, {"desc", "Invalid amount"}};
+    const QString invoiceId = request.field(QStringLiteral("invoice_id"));
+    Json *invoice = nullptr;
+    for (Json &i : book["invoices"])
+        if (d::text(i.value("invoice_id", Json())) == invoiceId)
+            invoice = &i;
+    const int paymentId = nextId++;
+    Json p = d::payment(paymentId, invoice ? (*invoice)["invoice_id"].get<int>() : 0, amount, QDate::currentDate(), "card");
+    p["notes"] = request.field(QStringLiteral("notes"));
+    if (invoice) {
+        const Money balance = std::max(Money(), d::amountOf(*invoice, "balance_due") - amount);
+        (*invoice)["balance_due"] = balance.toJson();
+        (*invoice)["amount_paid"] = (d::amountOf(*invoice, "amount_paid") + amount).toJson();
+        (*invoice)["status"] = balance.isZero() ? "paid" : "partially_paid";
+        p["invoice_number"] = (*invoice)["invoice_number"];
+        p["invoice_balance"] = balance.toJson();
+    }
+    book["payments"].push_back(p);
+    // The sample payment page on the sample backend's own loopback address.
+    static const QRegularExpression loopback(QStringLiteral("^(127\\.0\\.0\\.1|localhost)(:[0-9]{1,5})?$"));
+    QString host = request.header(QStringLiteral("Host"));
+    if (!loopback.match(host).hasMatch())
+        host = QStringLiteral("127.0.0.1");
+    const QString url = QStringLiteral("http://%1/payment/sample/netcash?invoice=%2").arg(host, QStringLiteral("PAY-%1").arg(paymentId));
+    return Json{{"success", true}, {"code", 200}, {"data", Json{{"payment_url", url}}}};
+}

@@ -1,0 +1,26 @@
+#pragma once
+// A parent's recent fee history for the sample school, dated from the day the sample backend
+// starts: monthly tuition invoices for the last six months (the older ones paid, last month's
+// partly paid with a late fee, this month's still open), the statements by month, the open
+// invoices as the payment screen lists them, and online payments that settle at once.
+#include <QDate>
+#include <QString>
+
+#include "core/json.h"
+
+struct StandInRequest;
+
+namespace SampleFeeHistory {
+// Adds the recent invoices and payments to a school's book ("invoices", "payments").
+void extend(Json &book, QDate today);
+// One statement per month of activity, oldest first, each with its running closing balance.
+Json statements(const Json &book);
+// The payments with their invoice's number and balance after them.
+Json paymentHistory(const Json &book);
+// The invoices in one of the comma-listed statuses (all without a list), each with the "id",
+// "name", "amount" ("R 2,450.00", what is still owed) and "due_date" of the payment screen.
+Json openItems(const Json &book, const QString &statuses);
+// Records an online payment of `amount` (settled at once) on the invoice; the reply's data
+// holds the sample payment page's address. Refused for an amount that is not above 0.
+Json payOnline(Json &book, const StandInRequest &request, int &nextId);
+} // namespace SampleFeeHistory
