@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "golden.h"
+#include "l10n/app_localizations.h"
 #include "utils/type_util.h"
 #include "views/fees/fee_screen_readers.h"
 #include "views/fees/fee_transactions.h"
@@ -69,6 +70,13 @@ TEST(FeeScreenReaders, WholeNumbersAndMoneyTexts) {
     EXPECT_EQ(FeeScreenReaders::signedCurrency(Money()), "+R 0.00");
     EXPECT_EQ(FeeScreenReaders::monthHeading(QDate(2025, 3, 1)), "MARCH 2025");
     EXPECT_EQ(FeeScreenReaders::dayMonthYear(std::nullopt), "No date");
+
+    // The fee cards' two localised labels.
+    EXPECT_EQ(AppLocalizations::lookup("af").amount(), "Bedrag");
+    EXPECT_EQ(AppLocalizations::lookup("zu").amount(), "Inani");
+    EXPECT_EQ(AppLocalizations::lookup("af").dueDate(), "Vervaldatum");
+    EXPECT_EQ(AppLocalizations::lookup("zu").dueDate(), "Usuku Lokufika");
+    EXPECT_EQ(AppLocalizations::of().dueDate(), "Due Date");
 }
 
 TEST(FeeScreenReaders, DatesInEveryIsoFormAndUnreadable) {

@@ -185,7 +185,7 @@ QWidget *FeesDashboard::buildActivity() {
     m_list->onActivate = [this](const FeeTransaction &) { openStatement(); };
     activity->addWidget(m_list);
     auto *more = new KButton(QStringLiteral("View full statement"), {.onTap = [this] { openStatement(); }, .color = Qt::transparent,
-                                                                     .textColor = d::kBlue, .height = 36, .icon = 0xe5c8});
+                                                                     .textColor = d::kBlue, .width = 210, .height = 36, .icon = 0xe5c8});
     more->setObjectName(QStringLiteral("feesViewStatement"));
     more->setAccessibleName(QStringLiteral("View full statement"));
     activity->addWidget(more, 0, Qt::AlignRight);
@@ -215,6 +215,7 @@ QWidget *FeesDashboard::buildTrend() {
     column->setSpacing(10);
     auto *head = new QHBoxLayout;
     auto *title = SettingsUi::label(QStringLiteral("PAYMENT TREND · 6 MONTHS"), 11, d::kMuted, 700);
+    title->setWordWrap(false);
     head->addWidget(title);
     head->addStretch();
     head->addWidget(MaterialIcons::label(0xe5d8, 14, d::kGreen, m_trendCard)); // arrow upward

@@ -125,7 +125,9 @@ FeesPayment::FeesPayment(QWidget *parent) : QWidget(parent) {
     auto *chipRow = new QHBoxLayout(m_chip);
     chipRow->setContentsMargins(10, 4, 12, 4);
     chipRow->addWidget(MaterialIcons::label(0xe32a, 14, d::kGrey, m_chip)); // shield
-    chipRow->addWidget(SettingsUi::label(QStringLiteral("Secured by Netcash Pay Now"), 12, d::kGrey));
+    auto *secured = SettingsUi::label(QStringLiteral("Secured by Netcash Pay Now"), 12, d::kGrey);
+    secured->setWordWrap(false);
+    chipRow->addWidget(secured);
     f->addWidget(m_chip, 0, Qt::AlignHCenter);
     column->addWidget(d::card(QStringLiteral("Payment Details"), form, QStringLiteral("paymentDetailsCard")));
 
