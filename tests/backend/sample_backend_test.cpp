@@ -283,4 +283,26 @@ TEST_F(SampleBackendTest, MenuPerRoleGrantsAndPanelRulesAreKeptForTheRun) {
                   .body["success"], true);
     EXPECT_EQ(call({{"path", "getPanelConfig"}, {"SID", "501"}}).body["config"].size(), before + 1);
 }
+// The sample school's accounting keeps its journals for the run: a balanced entry posted at once
+// shows in the ledger, an unbalanced one is refused, and a draft is posted once.
+TEST_F(SampleBackendTest, AccountingJournalsReachTheLedger) {
+    const auto ledgerTotal = [this] {
+        return call({{"path", "acc_getGLTransactions"}, {"SID", "501"}, {"limit", "50"}, {"offset", "0"}}).body["total"];
+    };
+    const Json before = ledgerTotal();
+    ASSERT_TRUE(before.is_number_integer());
+    const QString balanced = R"([{"account_id":2,"debit_amount":99.95,"credit_amount":0.0,"description":""},)"
+                             R"({"account_id":9,"debit_amount":0.0,"credit_amount":99.95,"description":""}])";
+    const Answer created = call({{"path", "acc_createJournalEntry"}, {"SID", "501"}, {"entry_date", "2026-01-05"},
+                                 {"description", "Test"}, {"reference", ""}, {"lines", balanced}, {"auto_post", "1"}});
+    EXPECT_EQ(created.body["success"], true);
+    EXPECT_TRUE(created.body["data"]["entry_number"].is_string());
+    EXPECT_EQ(ledgerTotal(), Json(before.get<qint64>() + 2));
+    const QString unbalanced = R"([{"account_id":2,"debit_amount":100.0,"credit_amount":0.0,"description":""},)"
+                               R"({"account_id":9,"debit_amount":0.0,"credit_amount":99.99,"description":""}])";
+    EXPECT_EQ(call({{"path", "acc_createJournalEntry"}, {"SID", "501"}, {"lines", unbalanced}, {"auto_post", "0"}}).body["success"],
+              false);
+    EXPECT_EQ(call({{"path", "acc_postJournalEntry"}, {"SID", "501"}, {"journal_entry_id", "4"}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "acc_postJournalEntry"}, {"SID", "501"}, {"journal_entry_id", "4"}}).body["success"], false);
+}
 } // namespace sample_backend_test
