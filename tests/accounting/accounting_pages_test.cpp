@@ -12,6 +12,7 @@
 #include "backend_test.h"
 #include "controllers/accounting/accounting_controller.h"
 #include "controllers/accounting/accounting_setup_controller.h"
+#include "core/async.h"
 #include "core/di.h"
 #include "widgets/input/k_text_field.h"
 #include "views/accounting/accounting_dashboard.h"
@@ -19,7 +20,9 @@
 #include "views/accounting/general_ledger/journal_entries_page.h"
 #include "views/accounting/general_ledger/journal_entry_editor.h"
 #include "views/accounting/reports/vat_period_bar.h"
+#include "ui/navigator.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/kit_modal.h"
 
 namespace accounting_pages_test {
 Json js(const char *text) { return parseJson(QByteArray(text)); }
@@ -121,6 +124,48 @@ TEST_F(AccountingPagesTest, JournalEntriesCountsAndFilter) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getJournalEntries") == 2 && !page.isLoading(); }));
     EXPECT_EQ(backend.last("acc_getJournalEntries")->field("status"), "draft");
     ASSERT_TRUE(testutil::waitUntil([&] { return page.table()->model()->rowCount() == 1; }));
+}
+
+TEST_F(AccountingPagesTest, PostingAsksToConfirmAndReportsTheOutcome) {
+    useRealNavigator();
+    Navigator::setAnimationsEnabled(false);
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::instance().setHost(&host);
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[{"id":4,"entry_number":"JE-4","status":"draft"}]})"));
+    JournalEntriesPage page;
+    const Json entry = js(R"({"id":4,"entry_number":"JE-4","status":"draft"})");
+    const auto answer = [&](const char *button) {
+        QWidget *dialog = nullptr;
+        EXPECT_TRUE(testutil::waitUntil([&] {
+            for (QWidget *w : KitModal::openContents())
+                if (w->objectName() == QLatin1String("confirmPostDialog"))
+                    dialog = w;
+            return dialog != nullptr;
+        }));
+        if (dialog)
+            dialog->findChild<QPushButton *>(QString::fromLatin1(button))->click();
+    };
+    // Cancel: nothing is sent.
+    fireAndForget(page.postEntry(entry), QStringLiteral("post"));
+    answer("confirmPostCancel");
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    EXPECT_EQ(backend.count("acc_postJournalEntry"), 0);
+    // Refused: the red message, 4 seconds.
+    backend.reply("acc_postJournalEntry", js(R"({"success":false,"desc":"Period closed"})"));
+    fireAndForget(page.postEntry(entry), QStringLiteral("post"));
+    answer("confirmPostEntry");
+    ASSERT_TRUE(testutil::waitUntil([&] { return snacks().contains("Failed to post entry"); }));
+    EXPECT_EQ(toaster.shown.last().durationMs, 4000);
+    EXPECT_EQ(backend.last("acc_postJournalEntry")->field("journal_entry_id"), "4");
+    // Confirmed: the list of every status is reloaded.
+    backend.reply("acc_postJournalEntry", js(R"({"success":true})"));
+    fireAndForget(page.postEntry(entry), QStringLiteral("post"));
+    answer("confirmPostEntry");
+    ASSERT_TRUE(testutil::waitUntil([&] { return snacks().contains("Entry JE-4 posted successfully"); }));
+    EXPECT_FALSE(backend.last("acc_getJournalEntries")->hasField("status"));
 }
 
 TEST_F(AccountingPagesTest, EditorSendsBalancedEntryAndKeepsInputOnFailure) {
