@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <algorithm>
 #include <cmath>
 
 #include "utils/type_util.h"
@@ -14,42 +15,58 @@ const Json &member(const Json &row, const QString &key) {
     const auto it = row.find(key.toStdString());
     return it == row.end() ? null : *it;
 }
+// A value's text: texts and whole numbers directly, anything else in its shared text form.
+QString textOf(const Json &value) {
+    if (value.is_string()) {
+        const std::string &t = value.get_ref<const std::string &>();
+        return QString::fromUtf8(t.data(), qsizetype(t.size()));
+    }
+    if (value.is_number_integer())
+        return value.is_number_unsigned() ? QString::number(value.get<quint64>()) : QString::number(value.get<qint64>());
+    return TypeUtil::textForm(value);
+}
 } // namespace drill_down_table_model_detail
 
 DrillDownTableModel::DrillDownTableModel(QList<Json> rows, QList<DrillDownColumn> columns, QObject *parent)
     : QAbstractTableModel(parent), m_rows(std::move(rows)), m_columns(std::move(columns)) {
-    m_cells.resize(size_t(m_rows.size()) * size_t(m_columns.size()));
+    using drill_down_table_model_detail::textOf;
+    const size_t width = size_t(m_columns.size());
+    m_cells.resize(size_t(m_rows.size()) * width);
     std::vector<std::string> keys;
     for (const DrillDownColumn &c : m_columns)
         keys.push_back(c.key.toStdString());
-    for (int r = 0; r < m_rows.size(); ++r) {
-        const Json &row = m_rows[r];
-        for (int c = 0; c < m_columns.size(); ++c) {
-            Cell &cell = m_cells[size_t(r) * size_t(m_columns.size()) + size_t(c)];
-            static const Json null;
-            const Json *value = &null;
-            if (row.is_object()) {
-                const auto it = row.find(keys[size_t(c)]);
-                if (it != row.end())
-                    value = &*it;
-            }
-            if (!value->is_null()) {
-                cell.text = TypeUtil::textForm(*value);
-                cell.lower = cell.text.toLower();
-                if (value->is_number()) {
-                    cell.kind = Cell::Number;
-                    cell.number = value->get<double>();
-                } else {
-                    cell.kind = Cell::Text;
+    // The texts of every cell are worked out once, so sorting, searching and scrolling read them.
+    const auto fill = [&](int first, int last) {
+        static const Json null;
+        for (int r = first; r < last; ++r) {
+            const Json &row = m_rows[r];
+            for (size_t c = 0; c < width; ++c) {
+                Cell &cell = m_cells[size_t(r) * width + c];
+                const Json *value = &null;
+                if (row.is_object()) {
+                    const auto it = row.find(keys[c]);
+                    if (it != row.end())
+                        value = &*it;
                 }
+                if (!value->is_null()) {
+                    cell.text = textOf(*value);
+                    cell.lower = cell.text.toLower();
+                    if (value->is_number()) {
+                        cell.kind = Cell::Number;
+                        cell.number = value->get<double>();
+                    } else {
+                        cell.kind = Cell::Text;
+                    }
+                }
+                const DrillDownColumn &column = m_columns[qsizetype(c)];
+                if (column.formatter)
+                    cell.shown = column.formatter(*value);
+                else
+                    cell.shown = cell.kind == Cell::Absent ? QStringLiteral("-") : cell.text;
             }
-            const DrillDownColumn &column = m_columns[c];
-            if (column.formatter)
-                cell.shown = column.formatter(*value);
-            else
-                cell.shown = cell.kind == Cell::Absent ? QStringLiteral("-") : cell.text;
         }
-    }
+    };
+    fill(0, int(m_rows.size()));
 }
 
 int DrillDownTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }

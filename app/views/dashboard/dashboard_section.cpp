@@ -1,0 +1,131 @@
+#include "dashboard_section.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/material_icons.h"
+
+namespace dashboard_section_detail {
+QLabel *centred(const QString &text, QWidget *parent) {
+    auto *l = new QLabel(text, parent);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    l->setStyleSheet(QStringLiteral("color: #757575;"));
+    return l;
+}
+} // namespace dashboard_section_detail
+
+DashboardSection::DashboardSection(const QString &title, char16_t icon, QWidget *content, std::function<void()> onRefresh,
+                                   QList<QWidget *> headerControls, const QColor &accent, QWidget *parent)
+    : QFrame(parent), m_onRefresh(std::move(onRefresh)), m_titleText(title), m_content(content),
+      m_accent(accent.isValid() ? accent : QColor(0x1976D2)) {
+    using dashboard_section_detail::centred;
+    setObjectName(QStringLiteral("dashboardSection"));
+    setFrameShape(QFrame::NoFrame);
+    setStyleSheet(QStringLiteral("#dashboardSection { background: white; border-radius: 12px; border: 1px solid #E0E0E0; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 16);
+    column->setSpacing(12);
+
+    m_header = new QHBoxLayout;
+    m_icon = MaterialIcons::label(icon, 24, m_accent, this);
+    m_header->addWidget(m_icon);
+    m_title = new QLabel(title, this);
+    m_title->setObjectName(QStringLiteral("sectionTitle"));
+    QFont f = m_title->font();
+    f.setBold(true);
+    f.setPixelSize(18);
+    m_title->setFont(f);
+    m_title->setMinimumWidth(40);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_header->addWidget(m_title, 1);
+    m_refresh = new QToolButton(this);
+    m_refresh->setObjectName(QStringLiteral("sectionRefresh"));
+    m_refresh->setIcon(MaterialIcons::icon(MaterialIcons::refresh, QColor(0x616161)));
+    m_refresh->setToolTip(QStringLiteral("Refresh"));
+    m_refresh->setAccessibleName(QStringLiteral("Refresh ") + title);
+    m_refresh->setAutoRaise(true);
+    m_refresh->setFocusPolicy(Qt::StrongFocus);
+    connect(m_refresh, &QToolButton::clicked, this, &DashboardSection::runRefresh);
+    m_header->addWidget(m_refresh);
+    for (QWidget *w : headerControls)
+        m_header->addWidget(w);
+    column->addLayout(m_header);
+
+    m_body = new QStackedWidget(this);
+    content->setParent(m_body);
+    m_body->addWidget(content);
+
+    m_loading = new QWidget(m_body);
+    auto *loading = new QVBoxLayout(m_loading);
+    loading->addStretch();
+    loading->addWidget(new LoadingIndicator(32, m_loading), 0, Qt::AlignHCenter);
+    loading->addWidget(centred(QStringLiteral("Loading data..."), m_loading));
+    loading->addStretch();
+    m_body->addWidget(m_loading);
+
+    m_errorPage = new QWidget(m_body);
+    auto *error = new QVBoxLayout(m_errorPage);
+    error->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 48, QColor(0x9E9E9E), m_errorPage), 0, Qt::AlignHCenter);
+    m_error = centred(QStringLiteral("Failed to load data"), m_errorPage);
+    m_error->setObjectName(QStringLiteral("sectionError"));
+    error->addWidget(m_error);
+    m_retry = new QPushButton(MaterialIcons::icon(MaterialIcons::refresh, QColor(0x1976D2)), QStringLiteral("Retry"), m_errorPage);
+    m_retry->setObjectName(QStringLiteral("sectionRetry"));
+    m_retry->setAccessibleName(QStringLiteral("Retry ") + title);
+    connect(m_retry, &QPushButton::clicked, this, &DashboardSection::runRefresh);
+    error->addWidget(m_retry, 0, Qt::AlignHCenter);
+    m_body->addWidget(m_errorPage);
+    column->addWidget(m_body);
+
+    setLoadState(SectionLoadState(LoadStatus::initial));
+}
+
+void DashboardSection::setLoadState(const SectionLoadState &state) {
+    m_state = state;
+    m_refresh->setEnabled(state.status != LoadStatus::loading && bool(m_onRefresh));
+    switch (state.status) {
+    case LoadStatus::loading:
+        m_body->setCurrentWidget(m_loading);
+        break;
+    case LoadStatus::error:
+        m_error->setText(state.errorMessage ? *state.errorMessage : QStringLiteral("Failed to load data"));
+        m_body->setCurrentWidget(m_errorPage);
+        break;
+    default:
+        m_body->setCurrentWidget(m_content);
+    }
+    m_retry->setEnabled(bool(m_onRefresh));
+}
+
+QString DashboardSection::bodyShown() const {
+    if (m_body->currentWidget() == m_loading)
+        return QStringLiteral("loading");
+    if (m_body->currentWidget() == m_errorPage)
+        return QStringLiteral("error");
+    return QStringLiteral("content");
+}
+
+void DashboardSection::setNarrow(bool narrow) {
+    m_header->setSpacing(narrow ? 4 : 8);
+    layout()->setContentsMargins(narrow ? 10 : 16, narrow ? 8 : 12, narrow ? 10 : 16, narrow ? 10 : 16);
+    QFont f = m_title->font();
+    f.setPixelSize(narrow ? 15 : 18);
+    m_title->setFont(f);
+}
+
+void DashboardSection::runRefresh() {
+    const auto refresh = m_onRefresh;
+    if (refresh)
+        refresh();
+}
+
+void DashboardSection::resizeEvent(QResizeEvent *e) {
+    QFrame::resizeEvent(e);
+    m_title->setText(m_title->fontMetrics().elidedText(m_titleText, Qt::ElideRight, std::max(40, m_title->width())));
+}

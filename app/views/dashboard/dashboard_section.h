@@ -1,0 +1,58 @@
+#pragma once
+// The card frame of a dashboard section: the icon in the accent colour, the title (elided), a
+// refresh button (disabled while loading or without a refresh action) and the header controls,
+// above a body that follows the section's load state: a spinner over "Loading data...", the error
+// text with a "Retry" button, or the content (also before the first load).
+#include <QColor>
+#include <QFrame>
+#include <QList>
+#include <functional>
+
+#include "models/dashboard/section_load_state.h"
+
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class QPushButton;
+class QHBoxLayout;
+
+class DashboardSection : public QFrame {
+    Q_OBJECT
+public:
+    DashboardSection(const QString &title, char16_t icon, QWidget *content, std::function<void()> onRefresh,
+                     QList<QWidget *> headerControls = {}, const QColor &accent = QColor(0x1976D2),
+                     QWidget *parent = nullptr);
+
+    void setLoadState(const SectionLoadState &state);
+    const SectionLoadState &loadState() const { return m_state; }
+    // Tighter spacing on narrow windows.
+    void setNarrow(bool narrow);
+
+    QToolButton *refreshButton() const { return m_refresh; }
+    QPushButton *retryButton() const { return m_retry; }
+    QLabel *errorLabel() const { return m_error; }
+    QWidget *content() const { return m_content; }
+    // "loading", "error" or "content": what the body shows.
+    QString bodyShown() const;
+
+private:
+    void runRefresh();
+
+    SectionLoadState m_state;
+    std::function<void()> m_onRefresh;
+    QLabel *m_icon = nullptr;
+    QLabel *m_title = nullptr;
+    QString m_titleText;
+    QToolButton *m_refresh = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QWidget *m_content = nullptr;
+    QWidget *m_loading = nullptr;
+    QWidget *m_errorPage = nullptr;
+    QLabel *m_error = nullptr;
+    QPushButton *m_retry = nullptr;
+    QHBoxLayout *m_header = nullptr;
+    QColor m_accent;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+};

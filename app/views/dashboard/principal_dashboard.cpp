@@ -1,0 +1,375 @@
+#include "principal_dashboard.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controllers/dashboard/principal_dashboard_controller.h"
+#include "core/async.h"
+#include "models/dashboard/dashboard_periods.h"
+#include "routes/page_registry.h"
+#include "services/dashboard/dashboard_service.h"
+#include "ui/after_frame.h"
+#include "utils/type_util.h"
+#include "views/dashboard/dashboard_section.h"
+#include "views/dashboard/priority_alerts_section.h"
+#include "views/dashboard/section_time_selector.h"
+#include "views/dashboard/drill_down_modal.h"
+#include "widgets/builders/plain_app_bar.h"
+#include "widgets/kit_modal.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+namespace principal_dashboard_detail {
+const PageRegistry::Add page(QStringLiteral("/principal-dashboard"), [](const RouteCtx &) { return new PrincipalDashboard(); });
+
+char16_t icon(const char *name) { return MaterialIcons::byName(QString::fromLatin1(name)); }
+
+QComboBox *appBarBox(const QString &name, const QString &accessible, QWidget *parent) {
+    auto *box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setAccessibleName(accessible);
+    box->setStyleSheet(QStringLiteral("QComboBox { background: white; border-radius: 6px; padding: 2px 8px; }"));
+    return box;
+}
+
+QFrame *card(QWidget *parent, const char *name = "dashboardCard") {
+    auto *c = new QFrame(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 12px; border: 1px solid #E0E0E0; }")
+                         .arg(QString::fromLatin1(name)));
+    return c;
+}
+
+// What a section shows until its own view is built.
+QWidget *notice(QWidget *parent) {
+    auto *l = new QLabel(QStringLiteral("This section is not available in this version."), parent);
+    l->setObjectName(QStringLiteral("sectionNotice"));
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    l->setStyleSheet(QStringLiteral("color: #757575; padding: 16px;"));
+    return l;
+}
+
+// A loading dialog that a click outside does not close.
+class LoadingCard : public QFrame {
+public:
+    explicit LoadingCard(const QString &text) {
+        setObjectName(QStringLiteral("drillDownLoading"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(24, 20, 24, 20);
+        row->addWidget(new LoadingIndicator(28, this));
+        auto *label = new QLabel(text, this);
+        label->setObjectName(QStringLiteral("drillDownLoadingText"));
+        row->addWidget(label);
+    }
+};
+
+QCoro::Task<> nothing() { co_return; }
+
+QString textOf(const Json &stats, const char *key, const QString &absent) {
+    const auto it = stats.find(key);
+    if (it == stats.end() || it->is_null())
+        return absent;
+    return TypeUtil::textForm(*it);
+}
+} // namespace principal_dashboard_detail
+
+PrincipalDashboard::PrincipalDashboard(QWidget *parent) : QWidget(parent) {
+    using namespace principal_dashboard_detail;
+    setObjectName(QStringLiteral("principalDashboard"));
+    m_ctrl = new PrincipalDashboardController(this);
+
+    // App bar choices.
+    m_period = appBarBox(QStringLiteral("dashboardPeriod"), QStringLiteral("Period"), this);
+    for (auto [label, value] : {std::pair{"Today", "today"}, {"This Week", "week"}, {"30 Days", "30days"}})
+        m_period->addItem(QString::fromLatin1(label), QString::fromLatin1(value));
+    m_year = appBarBox(QStringLiteral("dashboardYear"), QStringLiteral("Academic year"), this);
+    for (const QString &y : PrincipalDashboardController::yearChoices())
+        m_year->addItem(y, y);
+    m_term = appBarBox(QStringLiteral("dashboardTerm"), QStringLiteral("Term"), this);
+    m_term->addItem(QStringLiteral("All Terms"), QString());
+    for (int t = 1; t <= 4; ++t)
+        m_term->addItem(QStringLiteral("Term %1").arg(t), QStringLiteral("Term %1").arg(t));
+    auto *refresh = new QToolButton(this);
+    refresh->setObjectName(QStringLiteral("dashboardRefresh"));
+    refresh->setIcon(MaterialIcons::icon(MaterialIcons::refresh, Qt::white));
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    refresh->setAccessibleName(QStringLiteral("Refresh"));
+    refresh->setAutoRaise(true);
+    refresh->setFocusPolicy(Qt::StrongFocus);
+    connect(m_period, &QComboBox::activated, this, [this](int i) { m_ctrl->setSelectedPeriod(m_period->itemData(i).toString()); });
+    connect(m_year, &QComboBox::activated, this, [this](int i) { m_ctrl->setSelectedYear(m_year->itemData(i).toString()); });
+    connect(m_term, &QComboBox::activated, this, [this](int i) { m_ctrl->setSelectedTerm(m_term->itemData(i).toString()); });
+    connect(refresh, &QToolButton::clicked, this, [this] { m_ctrl->loadAllStatistics(); });
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new PlainAppBar(QStringLiteral("Principal Dashboard"), true, {m_period, m_year, m_term, refresh}, this));
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_column = new QWidget(m_scroll);
+    m_column->setObjectName(QStringLiteral("dashboardColumn"));
+    m_column->setStyleSheet(QStringLiteral("#dashboardColumn { background: #F5F5F5; }"));
+    auto *column = new QVBoxLayout(m_column);
+    column->setContentsMargins(16, 16, 16, 24);
+    column->setSpacing(16);
+    m_spinner = new LoadingIndicator(36, m_column);
+    column->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    column->addWidget(buildHeader());
+    m_alerts = new PriorityAlertsSection([this] { fireAndForget(m_ctrl->loadSection(QStringLiteral("priorityAlerts")), QStringLiteral("alerts")); },
+                                         [this](const QString &c, const QString &k) {
+                                             fireAndForget(handleAlertTap(c, k), QStringLiteral("alert drill-down"));
+                                         },
+                                         m_column);
+    column->addWidget(m_alerts);
+    column->addWidget(buildKeyMetrics());
+    m_scroll->setWidget(m_column);
+    outer->addWidget(m_scroll, 1);
+
+    addSection(QStringLiteral("termCompletion"), QStringLiteral("Term Completion Status"), icon("check_circle"), QColor(0x388E3C), nullptr);
+    addSection(QStringLiteral("attendance"), QStringLiteral("Student Attendance"), icon("people"), QColor(0x1976D2),
+               &TimePeriodOptions::dayWeekMonth());
+    addSection(QStringLiteral("whereabouts"), QStringLiteral("Learner Whereabouts"), icon("location_on"), QColor(0x7B1FA2),
+               &TimePeriodOptions::dayWeekMonth());
+    addComponent(QStringLiteral("discipline"), QStringLiteral("Discipline Tracking"), icon("gavel"), QColor(0xD32F2F));
+    addComponent(QStringLiteral("fees"), QStringLiteral("Fee Collection Status"), icon("payments"), QColor(0x388E3C));
+    addComponent(QStringLiteral("staffPerformance"), QStringLiteral("Staff Performance"), icon("groups"), QColor(0x00796B));
+    addComponent(QStringLiteral("communication"), QStringLiteral("Parent Communication"), icon("campaign"), QColor(0x303F9F));
+    addSection(QStringLiteral("academic"), QStringLiteral("Academic Performance"), icon("school"), QColor(0xF57C00),
+               &TimePeriodOptions::terms());
+    addSection(QStringLiteral("teacher"), QStringLiteral("Teacher Statistics"), icon("person"), QColor(0x00796B),
+               &TimePeriodOptions::weekMonth());
+    addSection(QStringLiteral("engagement"), QStringLiteral("App Engagement"), icon("smartphone"), QColor(0x303F9F),
+               &TimePeriodOptions::monthTerm());
+    column->addStretch();
+
+    connect(m_ctrl, &Notifier::changed, this, &PrincipalDashboard::scheduleSync);
+    sync();
+    afterFrame(this, [this] { m_ctrl->start(); });
+}
+
+QWidget *PrincipalDashboard::buildHeader() {
+    using namespace principal_dashboard_detail;
+    auto *c = card(m_column, "dashboardHeader");
+    auto *row = new QHBoxLayout(c);
+    row->addWidget(MaterialIcons::label(icon("dashboard"), 36, QColor(0x1976D2), c));
+    auto *texts = new QVBoxLayout;
+    auto *title = new QLabel(QStringLiteral("Real-Time School Dashboard"), c);
+    QFont f = title->font();
+    f.setBold(true);
+    f.setPixelSize(20);
+    title->setFont(f);
+    texts->addWidget(title);
+    m_headerLine = new QLabel(c);
+    m_headerLine->setObjectName(QStringLiteral("dashboardHeaderLine"));
+    m_headerLine->setStyleSheet(QStringLiteral("color: #616161;"));
+    m_headerLine->setWordWrap(true);
+    texts->addWidget(m_headerLine);
+    row->addLayout(texts, 1);
+    return c;
+}
+
+QWidget *PrincipalDashboard::buildKeyMetrics() {
+    using namespace principal_dashboard_detail;
+    m_metrics = new QWidget(m_column);
+    auto *column = new QVBoxLayout(m_metrics);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *heading = new QLabel(QStringLiteral("Key Metrics"), m_metrics);
+    QFont f = heading->font();
+    f.setBold(true);
+    f.setPixelSize(18);
+    heading->setFont(f);
+    column->addWidget(heading);
+    m_metricGrid = new QGridLayout;
+    m_metricGrid->setSpacing(12);
+    column->addLayout(m_metricGrid);
+    struct Metric {
+        const char *label;
+        const char *icon;
+        QColor colour;
+    };
+    const Metric metrics[] = {{"Total Learners", "people", QColor(0x1976D2)},
+                              {"Total Teachers", "school", QColor(0x7B1FA2)},
+                              {"Attendance Rate", "check_circle", QColor(0x388E3C)},
+                              {"Average Mark", "grade", QColor(0xF57C00)}};
+    for (const Metric &m : metrics) {
+        auto *c = card(m_metrics, "metricCard");
+        auto *v = new QVBoxLayout(c);
+        v->addWidget(MaterialIcons::label(icon(m.icon), 30, m.colour, c), 0, Qt::AlignHCenter);
+        auto *value = new QLabel(QStringLiteral("0"), c);
+        value->setObjectName(QStringLiteral("metricValue"));
+        value->setAlignment(Qt::AlignCenter);
+        value->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 700; color: %1;").arg(m.colour.name()));
+        v->addWidget(value);
+        auto *label = new QLabel(QString::fromLatin1(m.label), c);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral("color: #616161;"));
+        v->addWidget(label);
+        m_metricCards << c;
+        m_metricValues << value;
+    }
+    return m_metrics;
+}
+
+void PrincipalDashboard::addSection(const QString &key, const QString &title, char16_t icon, const QColor &accent,
+                                    const QList<TimePeriodOption> *options) {
+    QList<QWidget *> controls;
+    if (options) {
+        auto *selector = new SectionTimeSelector(m_ctrl->periodOf(key), *options,
+                                                 [this, key](const QString &period) { m_ctrl->onSectionTimePeriodChanged(key, period); });
+        m_selectors.insert(key, selector);
+        controls << selector;
+    }
+    auto *frame = new DashboardSection(title, icon, principal_dashboard_detail::notice(nullptr),
+                                       [this, key] { fireAndForget(m_ctrl->loadSection(key), QStringLiteral("section load")); },
+                                       controls, accent, m_column);
+    frame->setObjectName(QStringLiteral("dashboardSection"));
+    frame->setProperty("sectionKey", key);
+    m_sections.insert(key, frame);
+    static_cast<QVBoxLayout *>(m_column->layout())->addWidget(frame);
+}
+
+void PrincipalDashboard::addComponent(const QString &key, const QString &title, char16_t icon, const QColor &accent) {
+    addSection(key, title, icon, accent, nullptr);
+    m_components << key;
+}
+
+void PrincipalDashboard::scheduleSync() {
+    if (m_syncQueued)
+        return;
+    m_syncQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_syncQueued = false;
+        sync();
+    });
+}
+
+bool PrincipalDashboard::spinnerShown() const { return !m_spinner->isHidden(); }
+
+void PrincipalDashboard::sync() {
+    using principal_dashboard_detail::textOf;
+    const PrincipalDashboardController &c = *m_ctrl;
+    const bool firstLoad = c.isLoading() && c.studentStats.empty() && c.attendanceStats.empty() && c.academicStats.empty() &&
+                           c.teacherStats.empty() && c.engagementStats.empty();
+    m_spinner->setVisible(firstLoad);
+
+    const Json stats = c.stats();
+    const auto generated = stats.find("generated_at");
+    m_headerLine->setText(QStringLiteral("Academic Year: ") + c.selectedYear + QStringLiteral(" | Last Updated: ") +
+                          (generated == stats.end() || generated->is_null() ? QStringLiteral("Unknown")
+                                                                            : TypeUtil::textForm(*generated)));
+    m_metricValues[0]->setText(textOf(stats, "total_learners", QStringLiteral("0")));
+    m_metricValues[1]->setText(textOf(stats, "total_teachers", QStringLiteral("0")));
+    const auto attendance = stats.find("attendance");
+    QString rate = QStringLiteral("0%");
+    if (attendance != stats.end() && attendance->is_object()) {
+        const auto overall = attendance->find("overall_rate");
+        if (overall != attendance->end() && !overall->is_null())
+            rate = TypeUtil::textForm(*overall) + QLatin1Char('%');
+    }
+    m_metricValues[2]->setText(rate);
+    const auto average = stats.find("average_mark");
+    m_metricValues[3]->setText(average == stats.end() || average->is_null() ? QStringLiteral("0%")
+                                                                            : TypeUtil::textForm(*average) + QLatin1Char('%'));
+
+    const auto shownOnceDone = [&](const QString &key) {
+        const LoadStatus s = c.sectionState(key).status;
+        return s == LoadStatus::loaded || s == LoadStatus::error;
+    };
+    m_alerts->setVisible(shownOnceDone(QStringLiteral("priorityAlerts")));
+    m_alerts->setData(c.priorityAlerts);
+    for (auto it = m_sections.begin(); it != m_sections.end(); ++it) {
+        it.value()->setLoadState(c.sectionState(it.key()));
+        if (m_components.contains(it.key()))
+            it.value()->setVisible(shownOnceDone(it.key()));
+    }
+    for (auto it = m_selectors.begin(); it != m_selectors.end(); ++it)
+        it.value()->setCurrentPeriod(c.periodOf(it.key()));
+    const int yearIndex = m_year->findData(c.selectedYear);
+    m_year->setCurrentIndex(yearIndex);
+    m_term->setCurrentIndex(std::max(0, m_term->findData(c.selectedTerm)));
+    m_period->setCurrentIndex(std::max(0, m_period->findData(c.selectedPeriod)));
+    applyWidth();
+}
+
+void PrincipalDashboard::applyWidth() {
+    const int windowWidth = window()->width();
+    const bool narrow = KitLayout::isNarrow(windowWidth);
+    for (SectionTimeSelector *s : std::as_const(m_selectors))
+        s->setNarrow(narrow);
+    for (DashboardSection *s : std::as_const(m_sections))
+        s->setNarrow(narrow);
+    // The page column's margins and the scroll bar take their share of the page's width.
+    const int blockWidth = width() - 32 - m_scroll->verticalScrollBar()->sizeHint().width();
+    const bool oneRow = blockWidth > 800;
+    if (oneRow == m_metricsOneRow && m_metricGrid->count() == m_metricCards.size())
+        return;
+    m_metricsOneRow = oneRow;
+    for (QWidget *w : std::as_const(m_metricCards))
+        m_metricGrid->removeWidget(w);
+    for (int i = 0; i < m_metricCards.size(); ++i)
+        m_metricGrid->addWidget(m_metricCards[i], oneRow ? 0 : i / 2, oneRow ? i : i % 2);
+    for (int c = 0; c < 4; ++c)
+        m_metricGrid->setColumnStretch(c, oneRow || c < 2 ? 1 : 0);
+}
+
+void PrincipalDashboard::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    applyWidth();
+}
+
+void PrincipalDashboard::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_F5) {
+        fireAndForget(m_ctrl->refreshAllSections(), QStringLiteral("dashboard refresh"));
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+QCoro::Task<> PrincipalDashboard::openDrillDown(DrillDownPlan plan) {
+    QPointer alive(this);
+    auto *loading = new principal_dashboard_detail::LoadingCard(plan.loadingText);
+    QPointer<QWidget> loadingGuard(loading);
+    KitModal::Options o;
+    o.dismissible = false;
+    o.escapeCloses = false;
+    fireAndForget(KitModal::show(loading, o), QStringLiteral("drill-down loading"));
+    const auto fetch = plan.fetch;
+    const QList<Json> rows = co_await fetch();
+    if (!alive)
+        co_return;
+    if (loadingGuard)
+        KitModal::close(loadingGuard);
+    fireAndForget(DrillDownModal::open(plan.title, plan.subtitle(rows.size()), rows, plan.columns, plan.emptyMessage,
+                                       plan.headerColor),
+                  QStringLiteral("drill-down"));
+}
+
+QCoro::Task<> PrincipalDashboard::handleFeeTap(QString category) {
+    dashboardDebug(QStringLiteral("Dashboard: fee figure tapped ") + category);
+    return openDrillDown(m_ctrl->feePlan(category));
+}
+
+QCoro::Task<> PrincipalDashboard::handleDisciplineTap(QString category) {
+    dashboardDebug(QStringLiteral("Dashboard: discipline figure tapped ") + category);
+    return openDrillDown(m_ctrl->disciplinePlan(category));
+}
+
+QCoro::Task<> PrincipalDashboard::handleAlertTap(QString category, QString code) {
+    std::optional<DrillDownPlan> plan = m_ctrl->alertPlan(category, code);
+    if (!plan)
+        return principal_dashboard_detail::nothing();
+    return openDrillDown(std::move(*plan));
+}

@@ -1,0 +1,308 @@
+// The dashboard's screens through their widgets: the section frame's load states, the period
+// picker wide and narrow, the priority alerts, the drill-down modal's counts, layouts, search and
+// sort, the dashboard page against the stand-in backend, and the learner page from a recorded reply.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "backend_test.h"
+#include "controllers/dashboard/principal_dashboard_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "models/dashboard/dashboard_periods.h"
+#include "plugins/i_url_launcher.h"
+#include "plugins/plugins.h"
+#include "stores/kv_store.h"
+#include "routes/page_registry.h"
+#include "ui/navigator.h"
+#include "views/dashboard/dashboard_section.h"
+#include "views/dashboard/drill_down_modal.h"
+#include "views/dashboard/learner_details_page.h"
+#include "views/dashboard/principal_dashboard.h"
+#include "views/dashboard/priority_alerts_section.h"
+#include "views/dashboard/section_time_selector.h"
+#include "widgets/kit_modal.h"
+
+namespace dashboard_screens_test_detail {
+Json j(const char *text) { return parseJson(QByteArray(text)); }
+Json ok(Json data) { return Json{{"success", true}, {"data", std::move(data)}}; }
+Json fixture(const char *name) {
+    QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/dashboard/") + QString::fromLatin1(name));
+    f.open(QIODevice::ReadOnly);
+    return parseJson(f.readAll());
+}
+class FakeLauncher : public IUrlLauncher {
+public:
+    QCoro::Task<bool> canLaunch(QUrl) override { co_return true; }
+    QCoro::Task<bool> launch(QUrl url, LaunchMode) override {
+        opened << url;
+        co_return true;
+    }
+    QList<QUrl> opened;
+};
+QList<DrillDownColumn> nameAndAmount() {
+    DrillDownColumn amount{QStringLiteral("amount"), QStringLiteral("Amount")};
+    amount.formatter = &PrincipalDashboardController::formatCurrency;
+    return {DrillDownColumn{QStringLiteral("full_name"), QStringLiteral("Learner Name")}, amount};
+}
+
+
+class DashboardScreensTest : public BackendTest {
+protected:
+    QWidget window;
+    void SetUp() override {
+        BackendTest::SetUp();
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        Clock::setManual(QDateTime(QDate(2026, 3, 15), QTime(9, 0)));
+        Navigator::setAnimationsEnabled(false);
+        window.resize(1280, 900);
+        Navigator::instance().setHost(&window);
+        Navigator::instance().push([] { return new QLabel("start"); });
+        window.show();
+    }
+    void TearDown() override {
+        Plugins::resetForTests();
+        Navigator::instance().resetForTests();
+        BackendTest::TearDown();
+    }
+    template <class T>
+    T *waitModal() {
+        T *found = nullptr;
+        testutil::waitUntil([&] { return (found = KitModal::top<T>()) != nullptr; });
+        return found;
+    }
+};
+
+TEST_F(DashboardScreensTest, SectionFrameFollowsItsLoadState) {
+    int refreshes = 0;
+    auto *control = new QPushButton(QStringLiteral("extra"));
+    DashboardSection frame(QStringLiteral("Student Attendance"), 0xe7fb, new QLabel(QStringLiteral("content")),
+                           [&] { ++refreshes; }, {control});
+    EXPECT_EQ(frame.bodyShown(), QStringLiteral("content")); // never loaded: the content
+    frame.setLoadState(SectionLoadState::loadingState());
+    EXPECT_EQ(frame.bodyShown(), QStringLiteral("loading"));
+    EXPECT_FALSE(frame.refreshButton()->isEnabled());
+    EXPECT_TRUE(control->isEnabled());
+    frame.setLoadState(SectionLoadState::error(QStringLiteral("No data available")));
+    EXPECT_EQ(frame.errorLabel()->text(), QStringLiteral("No data available"));
+    frame.retryButton()->click();
+    frame.refreshButton()->click();
+    EXPECT_EQ(refreshes, 2);
+    frame.setLoadState(SectionLoadState(LoadStatus::error));
+    EXPECT_EQ(frame.errorLabel()->text(), QStringLiteral("Failed to load data"));
+}
+
+TEST_F(DashboardScreensTest, TimeSelectorWideAndNarrow) {
+    QStringList picked;
+    SectionTimeSelector selector(QStringLiteral("year"), TimePeriodOptions::dayWeekMonth(),
+                                 [&](const QString &k) { picked << k; });
+    EXPECT_EQ(selector.dropDown()->currentIndex(), -1); // not an option: nothing shown
+    EXPECT_TRUE(selector.chip()->text().startsWith(QStringLiteral("Today")));
+    selector.dropDown()->setCurrentIndex(1);
+    emit selector.dropDown()->activated(1);
+    EXPECT_EQ(picked, QStringList({"week"}));
+
+    SectionTimeSelector teacher(QStringLiteral("week"), TimePeriodOptions::weekMonth(), [&](const QString &k) { picked << k; },
+                                &window);
+    teacher.setNarrow(true);
+    teacher.chip()->click();
+    QWidget *sheet = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !KitModal::openContents().isEmpty() && (sheet = KitModal::openContents().last()); }));
+    auto *lastWeek = sheet->findChild<QPushButton *>(QStringLiteral("periodOption_last_week"));
+    ASSERT_TRUE(lastWeek);
+    lastWeek->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return picked.size() == 2; }));
+    EXPECT_EQ(picked.last(), QStringLiteral("last_week"));
+    EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+}
+
+TEST_F(DashboardScreensTest, PriorityAlertsLevelsAndTaps) {
+    QList<QPair<QString, QString>> taps;
+    PriorityAlertsSection alerts([] {}, [&](const QString &c, const QString &k) { taps << qMakePair(c, k); });
+    alerts.setData(j(R"({"late_arrivals":2,"absent_without_reason":"1","truancy_patterns":0,
+                         "signed_out":40,"not_marked":3,"late_needing_followup":3})"));
+    EXPECT_EQ(alerts.levelText(0), QStringLiteral("LOW"));
+    EXPECT_EQ(alerts.levelText(1), QStringLiteral("ALL CLEAR"));
+    EXPECT_EQ(alerts.levelText(2), QStringLiteral("MODERATE"));
+    EXPECT_FALSE(alerts.row(QStringLiteral("truancy_patterns"))->isEnabled());
+    EXPECT_TRUE(alerts.row(QStringLiteral("signed_out"))->isEnabled());
+    alerts.row(QStringLiteral("late_needing_followup"))->click();
+    EXPECT_EQ(taps, (QList<QPair<QString, QString>>{{"whereabouts", "late_followup"}}));
+    alerts.resize(900, 600);
+    EXPECT_FALSE(alerts.sideBySide());
+    alerts.resize(901, 600);
+    EXPECT_TRUE(alerts.sideBySide());
+}
+
+TEST_F(DashboardScreensTest, ModalCountsAndEmptyStates) {
+    DrillDownModal empty(QStringLiteral("T"), QStringLiteral("0 records found"), {}, nameAndAmount());
+    EXPECT_EQ(empty.badge()->text(), QStringLiteral("0 records"));
+    EXPECT_EQ(empty.totalLabel()->text(), QStringLiteral("Total: 0 records"));
+    EXPECT_EQ(empty.rowsShown(), QStringLiteral("empty"));
+    EXPECT_EQ(empty.emptyLabel()->text(), QStringLiteral("No records found"));
+    EXPECT_TRUE(empty.hintLabel()->isHidden());
+
+    DrillDownModal modal(QStringLiteral("T"), QString(), {j(R"({"full_name":"Ann","amount":5})"), j(R"({"full_name":"Ben"})")},
+                         nameAndAmount(), QStringLiteral("No outstanding Tuition fees"));
+    EXPECT_EQ(modal.totalLabel()->text(), QStringLiteral("Total: 2 records"));
+    QTest::keyClicks(modal.searchField(), QStringLiteral("an"));
+    EXPECT_EQ(modal.badge()->text(), QStringLiteral("1 record"));
+    EXPECT_EQ(modal.totalLabel()->text(), QStringLiteral("Total: 2 records"));
+    modal.search(QStringLiteral("zzz"));
+    EXPECT_EQ(modal.rowsShown(), QStringLiteral("empty"));
+    EXPECT_EQ(modal.emptyLabel()->text(), QStringLiteral("No outstanding Tuition fees"));
+    EXPECT_FALSE(modal.hintLabel()->isHidden());
+    modal.search(QString());
+    modal.sortBy(1);
+    modal.sortBy(1);
+    EXPECT_EQ(modal.shownText(0, 0), QStringLiteral("Ben")); // absent first when descending
+    EXPECT_EQ(modal.shownText(0, 1), QStringLiteral("R0.00"));
+}
+
+TEST_F(DashboardScreensTest, ModalIsATableAboveNineHundredAndCardsAtOrBelow) {
+    QList<Json> rows;
+    for (int i = 0; i < 50; ++i)
+        rows << Json{{"full_name", "Learner " + std::to_string(i)}, {"amount", i}};
+    for (auto [width, layout] : {std::pair{1280, "table"}, {901, "table"}, {900, "cards"}, {420, "cards"}}) {
+        window.resize(width, 800);
+        fireAndForget(DrillDownModal::open(QStringLiteral("Late Arrivals"), QStringLiteral("50 records found"), rows,
+                                           nameAndAmount()),
+                      QStringLiteral("modal"));
+        DrillDownModal *modal = waitModal<DrillDownModal>();
+        ASSERT_TRUE(modal) << width;
+        EXPECT_EQ(modal->rowsShown(), QString::fromLatin1(layout)) << width;
+        KitModal::close(modal);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    }
+}
+
+class DashboardPageTest : public DashboardScreensTest {
+protected:
+    void SetUp() override {
+        DashboardScreensTest::SetUp();
+        for (const char *a : {"getAcademicStats", "getTeacherStats", "getAppEngagementStats", "getTermCompletionStatus",
+                              "getDisciplineStats", "getStaffPerformance", "getCommunicationStats"})
+            backend.reply(QString::fromLatin1(a), ok(j(R"({"x":1})")));
+        backend.reply("getStudentStats", ok(j(R"({"total_learners":842,"total_teachers":"46","average_mark":64.8,
+                                                   "generated_at":"2026-03-15 08:59"})")));
+        backend.reply("getAttendanceStats", ok(j(R"({"late_arrivals":3,"attendance":{"overall_rate":92.3}})")));
+        backend.reply("getWhereaboutsStatus", ok(j(R"({"summary":{"not_marked":2,"late_arrivals":1}})")));
+        backend.reply("fees_getFeeDashboardStats", ok(j(R"({"outstanding":{"total_balance":100}})")));
+    }
+    PrincipalDashboard *openPage() {
+        EXPECT_TRUE(PageRegistry::has(QStringLiteral("/principal-dashboard")));
+        fireAndForget(Navigator::instance().push([] { return new PrincipalDashboard(); }), QStringLiteral("open"));
+        PrincipalDashboard *page = nullptr;
+        testutil::waitUntil([&] { return (page = qobject_cast<PrincipalDashboard *>(Navigator::instance().currentPage())); });
+        return page;
+    }
+};
+
+TEST_F(DashboardPageTest, OpensWithFiguresAndSectionsInTheirStates) {
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page->spinnerShown());
+    EXPECT_EQ(page->metricValue(0)->text(), QStringLiteral("842"));
+    EXPECT_EQ(page->metricValue(1)->text(), QStringLiteral("46"));
+    EXPECT_EQ(page->metricValue(2)->text(), QStringLiteral("92.3%"));
+    EXPECT_EQ(page->metricValue(3)->text(), QStringLiteral("64.8%"));
+    EXPECT_EQ(page->headerLine()->text(), QStringLiteral("Academic Year: 2026 | Last Updated: 2026-03-15 08:59"));
+    EXPECT_TRUE(page->metricsInOneRow());
+    EXPECT_FALSE(page->alerts()->isHidden());
+    // The alerts show this round's counts.
+    EXPECT_TRUE(page->alerts()->row(QStringLiteral("late_arrivals"))->isEnabled());
+    EXPECT_EQ(page->alerts()->levelText(2), QStringLiteral("LOW"));
+    EXPECT_EQ(page->section(QStringLiteral("teacher"))->loadState().status, LoadStatus::loaded);
+    EXPECT_EQ(page->yearBox()->count(), 5);
+    EXPECT_EQ(page->yearBox()->itemText(0), QStringLiteral("2026"));
+
+    // A period choice saves the map and reloads that section alone.
+    backend.clearRequests();
+    page->selector(QStringLiteral("teacher"))->dropDown()->setCurrentIndex(1);
+    emit page->selector(QStringLiteral("teacher"))->dropDown()->activated(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }));
+    EXPECT_EQ(backend.requests().size(), 1);
+    EXPECT_EQ(KvStore::instance().value(QString::fromLatin1(DashboardPeriods::kStoreKey))["teacher"], "last_week");
+
+    // "All Terms" sends no term.
+    page->termBox()->setCurrentIndex(2);
+    emit page->termBox()->activated(2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getAcademicStats").has_value(); }));
+    EXPECT_EQ(backend.last("getAcademicStats")->field("term"), QStringLiteral("Term 2"));
+}
+
+TEST_F(DashboardPageTest, AlertTapOpensItsListAndDisciplineAlertsOpenNothing) {
+    useRealNavigator();
+    backend.reply("getWhereaboutsDetails",
+                  ok(j(R"({"data":[{"full_name":"Ann Dube","grade":"9","status":"late_arrival","time":"08:21"}]})")));
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, 10000));
+    await(page->handleAlertTap(QStringLiteral("whereabouts"), QStringLiteral("late_followup")));
+    DrillDownModal *modal = waitModal<DrillDownModal>();
+    ASSERT_TRUE(modal);
+    EXPECT_EQ(backend.last("getWhereaboutsDetails")->field("status"), QStringLiteral("late"));
+    EXPECT_EQ(modal->findChild<QLabel *>(QStringLiteral("drillDownTitle"))->text(), QStringLiteral("Late Needing Follow-up"));
+    EXPECT_EQ(modal->findChild<QLabel *>(QStringLiteral("drillDownSubtitle"))->text(), QStringLiteral("1 record found"));
+    KitModal::close(modal);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    await(page->handleAlertTap(QStringLiteral("discipline"), QStringLiteral("pending")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(KitModal::openContents().isEmpty());
+}
+
+class LearnerDetailsPageTest : public DashboardScreensTest {};
+
+TEST_F(LearnerDetailsPageTest, TabsAndCardsFromARecordedReply) {
+    backend.reply("getDashboardLearnerDetails", fixture("getDashboardLearnerDetails.json"));
+    LearnerDetailsPage page(QStringLiteral("5005"), QStringLiteral("2026"), QString());
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.viewShown() == QLatin1String("loaded"); }));
+    EXPECT_FALSE(backend.last("getDashboardLearnerDetails")->hasField("term"));
+    EXPECT_EQ(page.titleLabel()->text(), QStringLiteral("Sipho Dlamini"));
+    EXPECT_EQ(page.subtitleLabel()->text(), QStringLiteral("Grade 10 • ID: 5005"));
+    QStringList tabs;
+    for (int i = 0; i < page.tabs()->count(); ++i)
+        tabs << page.tabs()->tabText(i);
+    EXPECT_EQ(tabs, QStringList({"Subjects", "Recent", "Attendance", "Merits/Demerits", "Correlation"}));
+    EXPECT_EQ(page.findChild<QWidget *>(QStringLiteral("academicCard"))->findChild<QLabel *>(QStringLiteral("summaryValue"))->text(),
+              QStringLiteral("67.3%"));
+    EXPECT_TRUE(page.findChild<QLabel *>(QStringLiteral("meetingBooked")));
+    EXPECT_EQ(page.findChildren<QPushButton *>(QStringLiteral("bookMeeting")).size(), 1);
+}
+
+TEST_F(LearnerDetailsPageTest, HalfARecordShowsDefaultsAndNoCorrelation) {
+    backend.reply("getDashboardLearnerDetails", ok(j(R"({"academic_performance":"oops","attendance":{"days_absent":2}})")));
+    LearnerDetailsPage page(QStringLiteral("1"), QStringLiteral("2026"), QStringLiteral("Term 1"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.viewShown() == QLatin1String("loaded"); }));
+    EXPECT_EQ(backend.last("getDashboardLearnerDetails")->field("term"), QStringLiteral("Term 1"));
+    EXPECT_EQ(page.titleLabel()->text(), QStringLiteral("Unknown Learner"));
+    EXPECT_EQ(page.subtitleLabel()->text(), QStringLiteral("Grade ? • ID: null"));
+    EXPECT_EQ(page.tabs()->count(), 4);
+    EXPECT_EQ(page.findChild<QWidget *>(QStringLiteral("academicCard"))->findChild<QLabel *>(QStringLiteral("summaryValue"))->text(),
+              QStringLiteral("0.0%"));
+    EXPECT_EQ(page.findChild<QWidget *>(QStringLiteral("attendanceCard"))->findChild<QLabel *>(QStringLiteral("summarySub"))->text(),
+              QStringLiteral("null/null days"));
+    EXPECT_FALSE(page.findChild<QWidget *>(QStringLiteral("detentionsBlock")));
+}
+
+TEST_F(LearnerDetailsPageTest, BookingOpensOnlyWebAddresses) {
+    auto launcher = std::make_shared<FakeLauncher>();
+    Plugins::registerPlugin<IUrlLauncher>(launcher);
+    backend.reply("getDashboardLearnerDetails", ok(j("{}")));
+    LearnerDetailsPage page(QStringLiteral("1"), QStringLiteral("2026"));
+    await(page.openBookingUrl(QStringLiteral("https://bookings.example.org/meet?d=2")));
+    ASSERT_EQ(launcher->opened.size(), 1);
+    await(page.openBookingUrl(QStringLiteral("javascript:alert(1)")));
+    await(page.openBookingUrl(QStringLiteral("file:///etc/passwd")));
+    EXPECT_EQ(launcher->opened.size(), 1);
+    EXPECT_EQ(toastTexts(), QStringList({"Error: Could not open the booking page.", "Error: Could not open the booking page."}));
+}
+} // namespace dashboard_screens_test_detail
