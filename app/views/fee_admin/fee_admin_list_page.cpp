@@ -1,0 +1,194 @@
+#include "views/fee_admin/fee_admin_list_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "controllers/forms/k_text_controller.h"
+#include "core/async.h"
+#include "views/fee_admin/fee_admin_ui.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/style/material_icons.h"
+
+FeeAdminListPage::FeeAdminListPage(Texts texts, QWidget *parent) : QWidget(parent), m_t(std::move(texts)) {
+    for (int i = 0; i < m_t.fields.size(); ++i)
+        m_fields << new KTextController(QString(), this);
+
+    auto *content = new QWidget();
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 16, 16, 16);
+    col->setSpacing(16);
+    auto *header = new QHBoxLayout();
+    header->addWidget(FeeAdminUi::text(m_t.header, 22, QColor(0x21, 0x21, 0x21), 700), 1);
+    auto *add = FeeAdminUi::addButton(m_t.addName);
+    connect(add, &QPushButton::clicked, this, &FeeAdminListPage::openAdd);
+    header->addWidget(add);
+    col->addLayout(header);
+    m_panel = new FeeAdminUi::ListPanel(m_t.panelHeading, m_t.emptyIcon, m_t.emptyTitle, m_t.emptyLine);
+    col->addWidget(m_panel);
+    col->addStretch(1);
+
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{content};
+    l->addWidget(new CustomAppBar(m_t.pageTitle, o, this));
+
+    // The first load runs after the first frame.
+    QPointer<FeeAdminListPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->load();
+    });
+}
+
+void FeeAdminListPage::load() {
+    m_loading = true;
+    m_panel->showLoading();
+    requestList();
+}
+
+void FeeAdminListPage::listed(const QList<Row> &rows) {
+    m_rows = rows;
+    m_loading = false;
+    showRows();
+}
+
+void FeeAdminListPage::failed(const QString &prefix, const QString &text, bool reopenSheet) {
+    FeeAdminUi::notice(prefix + text, true);
+    m_loading = false;
+    showRows();
+    if (reopenSheet)
+        fireAndForget(openSheet(), m_t.pageTitle);
+}
+
+void FeeAdminListPage::saved(bool update) {
+    FeeAdminUi::notice(update ? m_t.updated : m_t.created, false);
+    clearForm();
+    load();
+}
+
+void FeeAdminListPage::deleted() {
+    FeeAdminUi::notice(m_t.deleted, false);
+    load();
+}
+
+void FeeAdminListPage::showRows() {
+    if (m_loading) {
+        m_panel->showLoading();
+        return;
+    }
+    QList<QWidget *> cards;
+    for (const Row &r : m_rows)
+        cards << buildCard(r);
+    m_panel->showRows(cards);
+}
+
+void FeeAdminListPage::edit(const Row &row) {
+    m_editing = row;
+    fillForm(row);
+    fireAndForget(openSheet(), m_t.pageTitle);
+}
+
+void FeeAdminListPage::openAdd() {
+    clearForm();
+    fireAndForget(openSheet(), m_t.pageTitle);
+}
+
+void FeeAdminListPage::clearForm() {
+    for (KTextController *c : m_fields)
+        c->clear();
+    m_editing.reset();
+}
+
+QCoro::Task<> FeeAdminListPage::openSheet() {
+    QPointer<FeeAdminListPage> alive(this);
+    if (m_sheet)
+        co_return; // already open
+    QList<QWidget *> column;
+    for (int i = 0; i < m_t.fields.size(); ++i) {
+        const Field &f = m_t.fields[i];
+        KTextFieldOptions o;
+        o.controller = m_fields[i];
+        o.hintText = f.hint;
+        o.keyboardType = f.kind;
+        o.required = f.required;
+        if (f.digitsOnly)
+            o.inputFormatters << digitsOnlyFilter();
+        auto *field = new KTextField(f.label, o);
+        field->setObjectName(QStringLiteral("feeAdminField%1").arg(i));
+        column << field;
+    }
+    auto *sheet = new FeeAdminUi::FormSheet(m_editing ? m_t.editTitle : m_t.addTitle, column,
+                                            m_editing ? QStringLiteral("Update") : QStringLiteral("Create"));
+    m_sheet = sheet;
+    QPointer<FeeAdminUi::FormSheet> s(sheet);
+    connect(sheet, &FeeAdminUi::FormSheet::cancelPressed, this, [this, s] {
+        FeeAdminUi::closeSheet(s);
+        clearForm();
+    });
+    connect(sheet, &FeeAdminUi::FormSheet::savePressed, this, [this, s] {
+        FeeAdminUi::closeSheet(s);
+        save();
+    });
+    co_await FeeAdminUi::showSheet(sheet, 0.75);
+    if (!alive)
+        co_return;
+    if (m_sheet == sheet)
+        m_sheet = nullptr; // closed
+}
+
+void FeeAdminListPage::save() {
+    for (int i = 0; i < m_t.fields.size(); ++i)
+        if (m_t.fields[i].required && m_fields[i]->text().isEmpty()) {
+            FeeAdminUi::notice(QStringLiteral("Please fill in all required fields"), true);
+            return;
+        }
+    const QString problem = checkInput();
+    if (!problem.isEmpty()) {
+        FeeAdminUi::notice(problem, true);
+        return;
+    }
+    m_loading = true;
+    m_panel->showLoading();
+    try {
+        requestSave(m_editing);
+    } catch (const std::exception &e) {
+        failed(m_t.saveError, QString::fromUtf8(e.what()), true);
+    }
+}
+
+QCoro::Task<> FeeAdminListPage::remove(QString id) {
+    QPointer<FeeAdminListPage> alive(this);
+    const bool yes = co_await FeeAdminUi::confirmDelete(m_t.deleteTitle, m_t.deleteText);
+    if (!alive || !yes)
+        co_return;
+    m_loading = true;
+    m_panel->showLoading();
+    try {
+        requestDelete(id);
+    } catch (const std::exception &e) {
+        failed(m_t.deleteError, QString::fromUtf8(e.what()), false);
+    }
+}
+
+QWidget *FeeAdminListPage::cardButtons(const Row &row) {
+    auto *w = new QWidget();
+    auto *r = new QHBoxLayout(w);
+    r->setContentsMargins(0, 0, 0, 0);
+    r->addStretch(1);
+    auto *edit = FeeAdminUi::textButton(QStringLiteral("Edit"), MaterialIcons::edit, QColor(0x21, 0x96, 0xF3),
+                                        QStringLiteral("feeAdminEdit"));
+    auto *del = FeeAdminUi::textButton(QStringLiteral("Delete"), MaterialIcons::deleteIcon, QColor(0xF4, 0x43, 0x36),
+                                       QStringLiteral("feeAdminDelete"));
+    edit->setAccessibleName(QStringLiteral("Edit ") + row.value(QStringLiteral("name")));
+    del->setAccessibleName(QStringLiteral("Delete ") + row.value(QStringLiteral("name")));
+    connect(edit, &QPushButton::clicked, this, [this, row] { this->edit(row); });
+    const QString id = row.value(QStringLiteral("id"));
+    connect(del, &QPushButton::clicked, this, [this, id] { fireAndForget(remove(id), m_t.deleteTitle); });
+    r->addWidget(edit);
+    r->addWidget(del);
+    return w;
+}

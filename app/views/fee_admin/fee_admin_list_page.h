@@ -1,0 +1,94 @@
+#pragma once
+// The shape the fee structures and fee discounts pages share: a header with the add button, a
+// panel of cards in the backend's order, an add/edit bottom sheet of four text fields, a delete
+// confirmation, and one callback request per operation. Each page says what it sends, how a
+// row reads and how its card looks.
+//
+// A write the backend refuses comes back through the error callback: the page shows its error
+// notice with the backend's words, keeps the form and does not reload, and the sheet opens again
+// with the input kept.
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "widgets/input/k_text_field.h"
+
+class KTextController;
+class QLabel;
+namespace FeeAdminUi {
+class ListPanel;
+class FormSheet;
+}
+
+class FeeAdminListPage : public QWidget {
+    Q_OBJECT
+public:
+    using Row = QMap<QString, QString>;
+    struct Field {
+        QString label, hint;
+        bool required = false;
+        KInputKind kind = KInputKind::Text;
+        bool digitsOnly = false;
+    };
+    struct Texts {
+        QString pageTitle, header, addName, panelHeading;
+        char16_t emptyIcon = 0;
+        QString emptyTitle, emptyLine, addTitle, editTitle;
+        QList<Field> fields; // four
+        QString created, updated, deleted;
+        QString loadError, createError, updateError, deleteError, saveError;
+        QString deleteTitle, deleteText;
+    };
+
+    // The page's operations.
+    void load();
+    void edit(const Row &row);
+    void openAdd();  // clears the form and opens the empty sheet
+    void save();     // checks the form and sends a create or update
+    void clearForm();
+    QCoro::Task<> remove(QString id); // asks, then deletes
+
+    // State for tests.
+    const QList<Row> &rows() const { return m_rows; }
+    bool isLoading() const { return m_loading; }
+    KTextController *field(int i) const { return m_fields.value(i); }
+    std::optional<Row> editing() const { return m_editing; }
+    FeeAdminUi::ListPanel *panel() const { return m_panel; }
+    FeeAdminUi::FormSheet *sheet() const { return m_sheet; }
+
+protected:
+    explicit FeeAdminListPage(Texts texts, QWidget *parent = nullptr);
+    // Subclasses start exactly one request, answering through the on* functions below.
+    virtual void requestList() = 0;
+    virtual void requestSave(const std::optional<Row> &editing) = 0;
+    virtual void requestDelete(const QString &id) = 0;
+    // The form from a row (the four fields).
+    virtual void fillForm(const Row &row) = 0;
+    // A check of the filled form beyond the required fields; the notice text, empty when fine.
+    virtual QString checkInput() const { return {}; }
+    virtual QWidget *buildCard(const Row &row) = 0;
+    // The two buttons at the bottom right of a card.
+    QWidget *cardButtons(const Row &row);
+
+    void listed(const QList<Row> &rows);
+    void failed(const QString &prefix, const QString &text, bool reopenSheet);
+    void saved(bool update);
+    void deleted();
+    const Texts &texts() const { return m_t; }
+
+private:
+    QCoro::Task<> openSheet();
+    void showRows();
+
+    Texts m_t;
+    QList<Row> m_rows;
+    bool m_loading = false;
+    QList<KTextController *> m_fields;
+    std::optional<Row> m_editing;
+    FeeAdminUi::ListPanel *m_panel = nullptr;
+    QPointer<FeeAdminUi::FormSheet> m_sheet;
+};

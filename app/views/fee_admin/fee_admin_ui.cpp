@@ -1,0 +1,232 @@
+#include "views/fee_admin/fee_admin_ui.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "core/toaster.h"
+#include "widgets/kit_modal.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/material_icons.h"
+
+namespace fee_admin_ui_detail {
+constexpr quint32 kLightGreen = 0xFFC8E6C9; // green shade 100
+constexpr quint32 kDarkGreen = 0xFF1B5E20;  // green shade 900
+constexpr quint32 kLightRed = 0xFFFFCDD2;   // red shade 100
+constexpr quint32 kDarkRed = 0xFFB71C1C;    // red shade 900
+
+const QString kFocus = QStringLiteral("QPushButton:focus { border: 1px solid #424242; border-radius: 6px; }");
+} // namespace fee_admin_ui_detail
+
+void FeeAdminUi::titledNotice(const QString &title, const QString &message, bool isError, Where where) {
+    using namespace fee_admin_ui_detail;
+    ToastRequest t;
+    t.title = title;
+    t.message = message;
+    t.argb = isError ? kLightRed : kLightGreen;
+    t.textArgb = isError ? kDarkRed : kDarkGreen;
+    t.durationMs = 3000;
+    t.position = where == Where::Top ? ToastRequest::Position::Top : ToastRequest::Position::Bottom;
+    t.stacked = where == Where::Bottom;
+    Toaster::post(t);
+}
+
+void FeeAdminUi::notice(const QString &message, bool isError, Where where) {
+    titledNotice(isError ? QStringLiteral("Error") : QStringLiteral("Success"), message, isError, where);
+}
+
+QLabel *FeeAdminUi::text(const QString &s, int px, const QColor &color, int weight) {
+    auto *l = new QLabel(s);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color.name()).arg(px).arg(weight));
+    return l;
+}
+
+QPushButton *FeeAdminUi::textButton(const QString &label, char16_t icon, const QColor &color, const QString &objectName) {
+    auto *b = new QPushButton(label);
+    b->setObjectName(objectName);
+    b->setAccessibleName(label);
+    b->setCursor(Qt::PointingHandCursor);
+    if (icon)
+        b->setIcon(MaterialIcons::icon(icon, color, 18));
+    b->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 4px 10px; color: %1; font-weight: 600; }").arg(color.name()) +
+                     fee_admin_ui_detail::kFocus);
+    return b;
+}
+
+QLabel *FeeAdminUi::chip(const QString &s, const QColor &background, const QColor &foreground) {
+    auto *l = new QLabel(s);
+    l->setTextFormat(Qt::PlainText);
+    l->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 8px; font-size: 12px;")
+                         .arg(background.name(QColor::HexArgb), foreground.name()));
+    return l;
+}
+
+QPushButton *FeeAdminUi::addButton(const QString &accessibleName) {
+    auto *b = new QPushButton();
+    b->setObjectName(QStringLiteral("feeAdminAdd"));
+    b->setAccessibleName(accessibleName);
+    b->setToolTip(accessibleName);
+    b->setIcon(MaterialIcons::icon(MaterialIcons::add, Qt::white, 20));
+    b->setFixedSize(36, 36);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: #2196F3; border-radius: 18px; }"
+                                    "QPushButton:focus { border: 2px solid #0D47A1; }"));
+    return b;
+}
+
+QWidget *FeeAdminUi::card(QWidget *content, const QString &objectName) {
+    auto *f = new QWidget();
+    f->setObjectName(objectName);
+    f->setAttribute(Qt::WA_StyledBackground);
+    f->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }").arg(objectName));
+    auto *l = new QVBoxLayout(f);
+    l->setContentsMargins(12, 12, 12, 12);
+    l->addWidget(content);
+    return f;
+}
+
+FeeAdminUi::ListPanel::ListPanel(const QString &heading, char16_t emptyIcon, const QString &emptyTitle,
+                                 const QString &emptyLine, QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("feeAdminPanel"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#feeAdminPanel { background: white; border-radius: 12px; }"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(16, 16, 16, 16);
+    col->addWidget(text(heading, 18, QColor(0x21, 0x21, 0x21), 700));
+    m_stack = new QStackedWidget();
+    auto *loading = new QWidget();
+    auto *lc = new QVBoxLayout(loading);
+    lc->addWidget(new LoadingIndicator(32), 0, Qt::AlignCenter);
+    auto *empty = new QWidget();
+    empty->setObjectName(QStringLiteral("feeAdminEmpty"));
+    auto *ec = new QVBoxLayout(empty);
+    ec->addWidget(MaterialIcons::label(emptyIcon, 64, QColor(0x9E, 0x9E, 0x9E)), 0, Qt::AlignCenter);
+    auto *t = text(emptyTitle, 16, QColor(0x75, 0x75, 0x75));
+    t->setStyleSheet(t->styleSheet() + QStringLiteral(" font-style: italic;"));
+    t->setAlignment(Qt::AlignCenter);
+    ec->addWidget(t);
+    auto *line = text(emptyLine, 13, QColor(0x75, 0x75, 0x75));
+    line->setAlignment(Qt::AlignCenter);
+    ec->addWidget(line);
+    m_rows = new QWidget();
+    m_rowsLayout = new QVBoxLayout(m_rows);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(10);
+    m_stack->addWidget(loading);
+    m_stack->addWidget(empty);
+    m_stack->addWidget(m_rows);
+    m_stack->setCurrentIndex(1);
+    col->addWidget(m_stack);
+}
+
+void FeeAdminUi::ListPanel::showLoading() { m_stack->setCurrentIndex(0); }
+bool FeeAdminUi::ListPanel::isShowingLoading() const { return m_stack->currentIndex() == 0; }
+bool FeeAdminUi::ListPanel::isShowingEmpty() const { return m_stack->currentIndex() == 1; }
+
+void FeeAdminUi::ListPanel::showRows(const QList<QWidget *> &rows) {
+    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    for (QWidget *w : rows)
+        m_rowsLayout->addWidget(w);
+    m_stack->setCurrentIndex(rows.isEmpty() ? 1 : 2);
+}
+
+FeeAdminUi::FormSheet::FormSheet(const QString &title, const QList<QWidget *> &column, const QString &saveLabel,
+                                 QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("feeAdminSheet"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 8, 16, 16);
+    auto *handle = new QWidget();
+    handle->setFixedSize(40, 4);
+    handle->setAttribute(Qt::WA_StyledBackground);
+    handle->setStyleSheet(QStringLiteral("background: #BDBDBD; border-radius: 2px;"));
+    outer->addWidget(handle, 0, Qt::AlignHCenter);
+    auto *heading = text(title, 20, QColor(0x21, 0x21, 0x21), 700);
+    heading->setObjectName(QStringLiteral("feeAdminSheetTitle"));
+    outer->addWidget(heading);
+    auto *body = new QWidget();
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    for (QWidget *w : column)
+        col->addWidget(w);
+    col->addStretch(1);
+    auto *scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+    auto *row = new QHBoxLayout();
+    m_cancel = new QPushButton(QStringLiteral("Cancel"));
+    m_cancel->setObjectName(QStringLiteral("feeAdminSheetCancel"));
+    m_cancel->setAccessibleName(QStringLiteral("Cancel"));
+    m_cancel->setMinimumHeight(40);
+    m_cancel->setStyleSheet(QStringLiteral("QPushButton { background: #9E9E9E; color: white; border: none; border-radius: 10px; }"
+                                           "QPushButton:focus { border: 2px solid #424242; }"));
+    m_save = new QPushButton(saveLabel);
+    m_save->setObjectName(QStringLiteral("feeAdminSheetSave"));
+    m_save->setAccessibleName(saveLabel);
+    m_save->setMinimumHeight(40);
+    m_save->setDefault(true);
+    m_save->setStyleSheet(QStringLiteral("QPushButton { background: #2196F3; color: white; border: none; border-radius: 10px; }"
+                                         "QPushButton:focus { border: 2px solid #0D47A1; }"));
+    row->addWidget(m_cancel, 1);
+    row->addWidget(m_save, 1);
+    outer->addLayout(row);
+    connect(m_cancel, &QPushButton::clicked, this, &FormSheet::cancelPressed);
+    connect(m_save, &QPushButton::clicked, this, &FormSheet::savePressed);
+}
+
+QCoro::Task<> FeeAdminUi::showSheet(FormSheet *sheet, double heightFraction) {
+    KitModal::Options o;
+    o.sheet = true;
+    o.heightFraction = heightFraction;
+    o.escapeCloses = true;
+    co_await KitModal::show(sheet, o);
+}
+
+void FeeAdminUi::closeSheet(FormSheet *sheet) {
+    if (sheet && KitModal::openContents().contains(sheet))
+        KitModal::close(sheet);
+}
+
+QCoro::Task<bool> FeeAdminUi::confirmDelete(QString title, QString message) {
+    using namespace fee_admin_ui_detail;
+    auto *d = new QWidget();
+    d->setObjectName(QStringLiteral("feeAdminConfirm"));
+    d->setAttribute(Qt::WA_StyledBackground);
+    d->setStyleSheet(QStringLiteral("#feeAdminConfirm { background: white; border-radius: 12px; }"));
+    d->setMinimumWidth(320);
+    auto *col = new QVBoxLayout(d);
+    col->setContentsMargins(24, 20, 24, 16);
+    col->addWidget(text(title, 18, QColor(0x21, 0x21, 0x21), 700));
+    auto *body = text(message, 14);
+    body->setObjectName(QStringLiteral("feeAdminConfirmText"));
+    col->addWidget(body);
+    auto *row = new QHBoxLayout();
+    row->addStretch(1);
+    auto *cancel = textButton(QStringLiteral("CANCEL"), 0, QColor(0x15, 0x65, 0xC0), QStringLiteral("feeAdminConfirmCancel"));
+    auto *remove = textButton(QStringLiteral("DELETE"), 0, QColor(0xD3, 0x2F, 0x2F), QStringLiteral("feeAdminConfirmDelete"));
+    row->addWidget(cancel);
+    row->addWidget(remove);
+    col->addLayout(row);
+    QPointer<QWidget> dialog(d);
+    QObject::connect(cancel, &QPushButton::clicked, d, [dialog] { KitModal::close(dialog, false); });
+    QObject::connect(remove, &QPushButton::clicked, d, [dialog] { KitModal::close(dialog, true); });
+    KitModal::Options o;
+    o.escapeCloses = true;
+    o.maxWidth = 460;
+    const QVariant answer = co_await KitModal::show(d, o);
+    co_return answer.isValid() && answer.toBool();
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The fee categories page (route "/fees_admin_categories"): the selected school's fee categories
+// with colour, icon, taxable flag, grades and sort order, listed as cards, added and edited in a
+// bottom sheet with colour, icon and grade pickers, and deleted after a confirmation that warns
+// when fee structures use the category. Every operation goes through the awaitable fee service.
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "models/fees/fee_category.h"
+
+class KTextController;
+class QColorDialog;
+class QPushButton;
+class KSwitch;
+namespace FeeAdminUi {
+class ListPanel;
+class FormSheet;
+}
+
+class FeesAdminCategoriesPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit FeesAdminCategoriesPage(QWidget *parent = nullptr);
+
+    static const QList<quint32> &colorOptions();
+    static const QStringList &iconOptions();
+    static const QStringList &gradeOptions();
+    // The delete question, with the warning when structures use the category.
+    static QString deleteMessage(qint64 structureCount);
+
+    QCoro::Task<> loadCategories();
+    void editCategory(const FeeCategory &category);
+    void openAdd();
+    QCoro::Task<> saveCategory();
+    void clearForm();
+    QCoro::Task<> deleteCategory(qint64 id, qint64 structureCount);
+    // The map a save sends (without the service's "SID" and "school_id").
+    Json categoryMap() const;
+
+    // Form state.
+    void selectColor(quint32 argb);
+    void selectIcon(const QString &key);
+    void setTaxable(bool on);
+    void toggleGrade(const QString &grade);
+    // Opens the custom colour dialog (alpha shown); every change selects the colour at once.
+    QColorDialog *chooseCustomColor();
+
+    // State for tests.
+    const QList<FeeCategory> &categories() const { return m_categories; }
+    bool isLoading() const { return m_loading; }
+    KTextController *nameField() const { return m_name; }
+    KTextController *descriptionField() const { return m_description; }
+    KTextController *sortOrderField() const { return m_sortOrder; }
+    std::optional<FeeCategory> editing() const { return m_editing; }
+    quint32 selectedColor() const { return m_color; }
+    QString selectedIcon() const { return m_icon; }
+    bool taxable() const { return m_taxable; }
+    QStringList selectedGrades() const { return m_grades; }
+    FeeAdminUi::ListPanel *panel() const { return m_panel; }
+    FeeAdminUi::FormSheet *sheet() const { return m_sheet; }
+
+private:
+    QCoro::Task<> openSheet();
+    void showList();
+    void refreshPickers();
+    QWidget *buildCard(const FeeCategory &c);
+
+    bool m_loading = false;
+    QList<FeeCategory> m_categories;
+    KTextController *m_name = nullptr;
+    KTextController *m_description = nullptr;
+    KTextController *m_sortOrder = nullptr;
+    std::optional<FeeCategory> m_editing;
+    quint32 m_color = 0xFF2196F3;
+    QString m_icon = QStringLiteral("category");
+    bool m_taxable = true;
+    QStringList m_grades;
+
+    FeeAdminUi::ListPanel *m_panel = nullptr;
+    QPointer<FeeAdminUi::FormSheet> m_sheet;
+    QList<QPointer<QPushButton>> m_swatches, m_iconTiles, m_gradeChips;
+    QPointer<KSwitch> m_taxSwitch;
+    QPointer<QColorDialog> m_colorDialog;
+};

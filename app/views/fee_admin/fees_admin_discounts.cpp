@@ -1,0 +1,182 @@
+#include "views/fee_admin/fees_admin_discounts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QRegularExpression>
+#include <cmath>
+
+#include "controllers/forms/k_text_controller.h"
+#include "routes/page_registry.h"
+#include "services/fees/fees/fees_service.h"
+#include "utils/fee_admin/fee_admin_rules.h"
+#include "utils/type_util.h"
+#include "views/fee_admin/fee_admin_ui.h"
+
+namespace fees_admin_discounts_detail {
+const PageRegistry::Add page(QStringLiteral("/fees_admin_discounts"), [](const RouteCtx &) { return new FeesAdminDiscounts(); });
+
+FeeAdminListPage::Texts texts() {
+    FeeAdminListPage::Texts t;
+    t.pageTitle = QStringLiteral("Manage Fee Discounts");
+    t.header = QStringLiteral("School Fee Discounts");
+    t.addName = QStringLiteral("Add discount");
+    t.panelHeading = QStringLiteral("Available Discounts");
+    t.emptyIcon = 0xe54e; // discount
+    t.emptyTitle = QStringLiteral("No discounts found");
+    t.emptyLine = QStringLiteral("Tap the + button to add your first discount");
+    t.addTitle = QStringLiteral("Add New Discount");
+    t.editTitle = QStringLiteral("Edit Discount");
+    t.fields = {
+        {QStringLiteral("Discount Name*"), QStringLiteral("E.g., Early Payment Discount"), true, KInputKind::Text, false},
+        {QStringLiteral("Description"), QStringLiteral("Enter description"), false, KInputKind::Text, false},
+        {QStringLiteral("Percentage (%)*"), QStringLiteral("E.g., 10"), true, KInputKind::Number, true},
+        {QStringLiteral("Eligibility Criteria*"), QStringLiteral("Enter criteria for this discount"), true, KInputKind::Text, false},
+    };
+    t.created = QStringLiteral("New discount created successfully");
+    t.updated = QStringLiteral("Discount updated successfully");
+    t.deleted = QStringLiteral("Discount deleted successfully");
+    t.loadError = QStringLiteral("Error loading discounts: ");
+    t.createError = QStringLiteral("Error creating discount: ");
+    t.updateError = QStringLiteral("Error updating discount: ");
+    t.deleteError = QStringLiteral("Error deleting discount: ");
+    t.saveError = QStringLiteral("Error saving discount: ");
+    t.deleteTitle = QStringLiteral("Delete Discount");
+    t.deleteText = QStringLiteral("Are you sure you want to delete this discount? This action cannot be undone.");
+    return t;
+}
+
+QString textOf(const Json &map, const char *key) {
+    const Json &v = TypeUtil::field(map, key);
+    return v.is_null() ? QString(QLatin1String("")) : TypeUtil::textForm(v);
+}
+} // namespace fees_admin_discounts_detail
+
+FeesAdminDiscounts::FeesAdminDiscounts(QWidget *parent) : FeeAdminListPage(fees_admin_discounts_detail::texts(), parent) {
+    setObjectName(QStringLiteral("feesAdminDiscounts"));
+}
+
+FeeAdminListPage::Row FeesAdminDiscounts::displayRow(const Json &discount) {
+    using fees_admin_discounts_detail::textOf;
+    const Json &raw = TypeUtil::field(discount, "discount_value");
+    double value = 0;
+    if (raw.is_number()) {
+        value = raw.get<double>();
+    } else if (!raw.is_null()) {
+        bool ok = false;
+        const double read = TypeUtil::textForm(raw).trimmed().toDouble(&ok);
+        value = ok && std::isfinite(read) ? read : 0;
+    }
+    const Json &typeValue = TypeUtil::field(discount, "discount_type");
+    const QString type = typeValue.is_null() ? QStringLiteral("percentage") : TypeUtil::textForm(typeValue);
+    Row r;
+    r[QStringLiteral("id")] = textOf(discount, "discount_id");
+    r[QStringLiteral("name")] = textOf(discount, "name");
+    r[QStringLiteral("description")] = textOf(discount, "description");
+    r[QStringLiteral("percentage")] = type == QLatin1String("percentage")
+                                          ? QString::number(std::round(value), 'f', 0) + QLatin1Char('%')
+                                          : QStringLiteral("R ") + QString::number(value, 'f', 2);
+    r[QStringLiteral("criteria")] = textOf(discount, "applies_to");
+    r[QStringLiteral("value")] = FeeAdminRules::shortestDecimal(value).remove(QRegularExpression(QStringLiteral("\\.0$")));
+    r[QStringLiteral("type")] = type;
+    return r;
+}
+
+void FeesAdminDiscounts::requestList() {
+    QPointer<FeesAdminDiscounts> self(this);
+    fees::FeesService svc;
+    svc.setContext(this);
+    svc.getDiscounts(
+        [self](const QString &error) {
+            if (self)
+                self->failed(self->texts().loadError, error, false);
+        },
+        [self](const Json &maps) {
+            if (!self)
+                return;
+            QList<Row> rows;
+            for (const Json &m : maps)
+                rows << displayRow(m);
+            self->listed(rows);
+        });
+}
+
+void FeesAdminDiscounts::requestSave(const std::optional<Row> &editing) {
+    Json map = Json::object();
+    if (editing)
+        map["discount_id"] = editing->value(QStringLiteral("id"));
+    map["name"] = field(0)->text();
+    map["description"] = field(1)->text();
+    // A discount made elsewhere with another type keeps it: the value edited is its own.
+    map["discount_type"] = editing ? editing->value(QStringLiteral("type"), QStringLiteral("percentage")) : QStringLiteral("percentage");
+    map["discount_value"] = field(2)->text();
+    map["applies_to"] = field(3)->text();
+    const bool update = editing.has_value();
+    QPointer<FeesAdminDiscounts> self(this);
+    auto onError = [self, update](const QString &error) {
+        if (self)
+            self->failed(update ? self->texts().updateError : self->texts().createError, error, true);
+    };
+    auto onSuccess = [self, update](const Json &) {
+        if (self)
+            self->saved(update);
+    };
+    fees::FeesService svc;
+    svc.setContext(this);
+    if (update)
+        svc.updateDiscount(std::move(map), onError, onSuccess);
+    else
+        svc.createDiscount(std::move(map), onError, onSuccess);
+}
+
+void FeesAdminDiscounts::requestDelete(const QString &id) {
+    QPointer<FeesAdminDiscounts> self(this);
+    fees::FeesService svc;
+    svc.setContext(this);
+    svc.deleteDiscount(
+        id,
+        [self](const QString &error) {
+            if (self)
+                self->failed(self->texts().deleteError, error, false);
+        },
+        [self] {
+            if (self)
+                self->deleted();
+        });
+}
+
+void FeesAdminDiscounts::fillForm(const Row &row) {
+    field(0)->setText(row.value(QStringLiteral("name")));
+    field(1)->setText(row.value(QStringLiteral("description")));
+    // The stored value, not the card's rounded text, so an edit without changes keeps it.
+    field(2)->setText(row.value(QStringLiteral("value")));
+    field(3)->setText(row.value(QStringLiteral("criteria")));
+}
+
+QString FeesAdminDiscounts::checkInput() const {
+    if (!FeeAdminRules::isPlainNumber(field(2)->text()))
+        return QStringLiteral("Please enter the percentage as a number, such as 10");
+    return {};
+}
+
+QWidget *FeesAdminDiscounts::buildCard(const Row &row) {
+    using FeeAdminUi::text;
+    auto *body = new QWidget();
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto *top = new QHBoxLayout();
+    auto *name = text(row.value(QStringLiteral("name")), 16, QColor(0x21, 0x21, 0x21), 700);
+    name->setObjectName(QStringLiteral("feeAdminCardName"));
+    top->addWidget(name, 1);
+    auto *value = FeeAdminUi::chip(row.value(QStringLiteral("percentage")), QColor(0xE8, 0xF5, 0xE9), QColor(0x2E, 0x7D, 0x32));
+    value->setObjectName(QStringLiteral("feeAdminCardChip"));
+    top->addWidget(value, 0, Qt::AlignTop);
+    col->addLayout(top);
+    col->addWidget(text(row.value(QStringLiteral("description")), 13, QColor(0x75, 0x75, 0x75)));
+    auto *criteria = text(QStringLiteral("Criteria: ") + row.value(QStringLiteral("criteria")), 12, QColor(0x75, 0x75, 0x75));
+    criteria->setStyleSheet(criteria->styleSheet() + QStringLiteral(" font-style: italic;"));
+    criteria->setObjectName(QStringLiteral("feeAdminCardCriteria"));
+    col->addWidget(criteria);
+    col->addWidget(cardButtons(row));
+    return FeeAdminUi::card(body);
+}

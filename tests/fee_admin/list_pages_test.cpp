@@ -1,0 +1,276 @@
+// The fee structures, discounts and categories pages against the stand-in backend: what each
+// write sends (keys, order, flags), how rows read, and that a refused write is an error with the
+// form kept and no reload.
+#include "fee_admin_world.h"
+
+#include <QColorDialog>
+
+#include "accessibility_audit.h"
+#include "controllers/forms/k_text_controller.h"
+#include "views/fee_admin/fee_admin_ui.h"
+#include "views/fee_admin/fees_admin_categories_page.h"
+#include "views/fee_admin/fees_admin_discounts.h"
+#include "views/fee_admin/fees_admin_structures.h"
+
+namespace list_pages_test_detail {
+Json structure(int id, const char *name, Json amount, Json recurring, Json period, int active = 1) {
+    Json s{{"fee_structure_id", id}, {"name", name}, {"description", "d"}, {"amount", amount}, {"is_recurring", recurring}};
+    if (!period.is_null())
+        s["recurrence_period"] = period;
+    s["is_active"] = active;
+    return s;
+}
+Json discount(const char *id, Json value, Json type) {
+    Json d{{"discount_id", id}, {"name", "Sibling"}, {"description", "Second child"}, {"discount_value", value}};
+    if (!type.is_null())
+        d["discount_type"] = type;
+    d["applies_to"] = "Families with two learners";
+    return d;
+}
+} // namespace list_pages_test_detail
+
+
+class ListPagesTest : public FeeAdminTest {};
+
+TEST_F(ListPagesTest, StructureRowsReadAmountFrequencyAndStatus) {
+    backend.reply("fees_getFeeStructures",
+                  ok(Json::array({list_pages_test_detail::structure(1, "Tuition", 1500, 1, nullptr), list_pages_test_detail::structure(2, "Pack", nullptr, 0, nullptr, 0),
+                                  list_pages_test_detail::structure(3, "Levy", 1234567.5, 1, "Term"), Json("not a map")})));
+    auto page = open<FeesAdminStructures>();
+    ASSERT_EQ(page->rows().size(), 3);
+    const QStringList expected[] = {{"1", "R 1500.00", "Monthly", "Active"},
+                                    {"2", "R 0.00", "Once", "Inactive"},
+                                    {"3", "R 1234567.50", "Term", "Active"}};
+    for (int i = 0; i < 3; ++i) {
+        const auto &r = page->rows()[i];
+        EXPECT_EQ((QStringList{r["id"], r["amount"], r["frequency"], r["status"]}), expected[i]) << i;
+    }
+    EXPECT_FALSE(page->panel()->isShowingEmpty());
+}
+
+TEST_F(ListPagesTest, StructureCreateAndUpdateSendTheFieldsAsTyped) {
+    backend.reply("fees_getFeeStructures", ok(Json::array({list_pages_test_detail::structure(7, "Tuition", 1500, 1, "Annual")})));
+    backend.reply("fees_createFeeStructure", ok(Json{{"structure_id", 8}}, "Saved"));
+    backend.reply("fees_updateFeeStructure", ok(Json{{"structure_id", 7}}, "Saved"));
+    auto page = open<FeesAdminStructures>();
+
+    page->openAdd();
+    page->field(0)->setText("Sport levy");
+    page->field(2)->setText("250.50");
+    page->field(3)->setText("Term");
+    ASSERT_TRUE(press("feeAdminSheetSave"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeStructures") == 2 && !page->isLoading(); }));
+    EXPECT_EQ(ownFields("fees_createFeeStructure"),
+              (Fields{{"name", "Sport levy"}, {"description", ""}, {"amount", "250.50"}, {"frequency", "Term"}, {"SID", "77"}}));
+    EXPECT_TRUE(toastTexts().contains("Success: New fee structure created successfully"));
+    EXPECT_EQ(page->field(0)->text(), "");
+
+    page->edit(page->rows().first());
+    EXPECT_EQ(page->field(2)->text(), "1500.00");
+    ASSERT_TRUE(press("feeAdminSheetSave"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeStructures") == 3 && !page->isLoading(); }));
+    EXPECT_EQ(keysSent("fees_updateFeeStructure"), (QStringList{"structure_id", "name", "description", "amount", "frequency", "SID"}));
+    EXPECT_EQ(sent("fees_updateFeeStructure", "structure_id"), "7");
+    EXPECT_EQ(sent("fees_updateFeeStructure", "amount"), "1500.00");
+    EXPECT_FALSE(page->editing().has_value());
+}
+
+TEST_F(ListPagesTest, StructureInputThatFailsItsCheckSendsNothing) {
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    auto page = open<FeesAdminStructures>();
+    struct Case {
+        const char *name, *amount, *frequency, *notice;
+    } cases[] = {
+        {"Tuition", "1500", "", "Error: Please fill in all required fields"},
+        {"Tuition", "1 500", "Term", "Error: Please enter a valid amount, such as 1500 or 1500.00"},
+        {"Tuition", "15,5", "Term", "Error: Please enter a valid amount, such as 1500 or 1500.00"},
+        {"Tuition", "abc", "Term", "Error: Please enter a valid amount, such as 1500 or 1500.00"},
+    };
+    for (const Case &c : cases) {
+        page->clearForm();
+        page->field(0)->setText(c.name);
+        page->field(2)->setText(c.amount);
+        page->field(3)->setText(c.frequency);
+        page->save();
+        EXPECT_EQ(lastToast(), c.notice) << c.amount;
+        EXPECT_EQ(page->field(2)->text(), c.amount);
+    }
+    EXPECT_EQ(backend.count("fees_createFeeStructure"), 0);
+    EXPECT_TRUE(page->panel()->isShowingEmpty());
+}
+
+// A refused write: the backend's words in the error notice, the form kept and shown again, no reload.
+TEST_F(ListPagesTest, RefusedStructureWritesAreErrorsThatKeepTheForm) {
+    backend.reply("fees_getFeeStructures", ok(Json::array({list_pages_test_detail::structure(7, "Tuition", 1500, 1, "Annual")})));
+    backend.reply("fees_createFeeStructure", refusal("Name already used"));
+    backend.reply("fees_updateFeeStructure", refusal("Structure is locked"));
+    backend.reply("fees_deleteFeeStructure", refusal("Structure has invoices"));
+    auto page = open<FeesAdminStructures>();
+
+    page->openAdd();
+    page->field(0)->setText("Tuition");
+    page->field(2)->setText("99");
+    page->field(3)->setText("Once");
+    ASSERT_TRUE(press("feeAdminSheetSave"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Error creating fee structure: Name already used"); }));
+    EXPECT_FALSE(toastTexts().contains("Success: New fee structure created successfully"));
+    EXPECT_EQ(page->field(0)->text(), "Tuition");
+    EXPECT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
+    ASSERT_TRUE(press("feeAdminSheetCancel"));
+
+    page->edit(page->rows().first());
+    page->field(3)->setText("Monthly");
+    ASSERT_TRUE(press("feeAdminSheetSave"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Error updating fee structure: Structure is locked"); }));
+    EXPECT_EQ(page->field(3)->text(), "Monthly");
+    EXPECT_TRUE(page->editing().has_value());
+    EXPECT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
+    ASSERT_TRUE(press("feeAdminSheetCancel"));
+
+    fireAndForget(page->remove("7"), "delete");
+    ASSERT_TRUE(press("feeAdminConfirmDelete"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Error deleting fee structure: Structure has invoices"); }));
+    EXPECT_EQ(sent("fees_deleteFeeStructure", "structure_id"), "7");
+    EXPECT_EQ(backend.count("fees_getFeeStructures"), 1);
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(page->rows().size(), 1);
+}
+
+TEST_F(ListPagesTest, DeleteIsSentOnlyAfterDelete) {
+    backend.reply("fees_getFeeStructures", ok(Json::array({list_pages_test_detail::structure(7, "Tuition", 1500, 1, "Annual")})));
+    backend.reply("fees_deleteFeeStructure", ok(Json::object(), "Deleted"));
+    auto page = open<FeesAdminStructures>();
+    fireAndForget(page->remove("7"), "delete");
+    ASSERT_TRUE(press("feeAdminConfirmCancel"));
+    QTest::qWait(50);
+    EXPECT_EQ(backend.count("fees_deleteFeeStructure"), 0);
+    fireAndForget(page->remove("7"), "delete");
+    ASSERT_TRUE(press("feeAdminConfirmDelete"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeStructures") == 2 && !page->isLoading(); }));
+    EXPECT_TRUE(toastTexts().contains("Success: Fee structure deleted successfully"));
+}
+
+TEST_F(ListPagesTest, DiscountRowsShowTheValueByType) {
+    backend.reply("fees_getDiscounts", ok(Json::array({list_pages_test_detail::discount("1", 10, nullptr), list_pages_test_detail::discount("2", "15", "percentage"),
+                                                       list_pages_test_detail::discount("3", 150, "fixed"), list_pages_test_detail::discount("4", "abc", nullptr),
+                                                       list_pages_test_detail::discount("5", 12.5, "percentage")})));
+    auto page = open<FeesAdminDiscounts>();
+    QStringList shown;
+    for (const auto &r : page->rows())
+        shown << r["percentage"];
+    EXPECT_EQ(shown, (QStringList{"10%", "15%", "R 150.00", "0%", "13%"}));
+    page->edit(page->rows()[4]);
+    EXPECT_EQ(page->field(2)->text(), "12.5"); // the stored value, not the rounded card text
+}
+
+TEST_F(ListPagesTest, DiscountWritesSendTheirMapsAndRefusalsKeepTheForm) {
+    backend.reply("fees_getDiscounts", ok(Json::array({list_pages_test_detail::discount("4", 10, nullptr), list_pages_test_detail::discount("5", 150, "fixed")})));
+    backend.reply("fees_createDiscount", ok(Json{{"discount_id", 9}}, "Saved"));
+    backend.reply("fees_updateDiscount", refusal("Discount in use"));
+    auto page = open<FeesAdminDiscounts>();
+
+    page->openAdd();
+    page->field(0)->setText("Early payment");
+    page->field(2)->setText("5");
+    page->field(3)->setText("Paid by the 1st");
+    ASSERT_TRUE(press("feeAdminSheetSave"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getDiscounts") == 2 && !page->isLoading(); }));
+    EXPECT_EQ(ownFields("fees_createDiscount"),
+              (Fields{{"name", "Early payment"}, {"description", ""}, {"discount_type", "percentage"}, {"discount_value", "5"},
+                      {"applies_to", "Paid by the 1st"}, {"SID", "77"}}));
+
+    page->edit(page->rows()[1]);
+    ASSERT_TRUE(press("feeAdminSheetSave"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Error updating discount: Discount in use"); }));
+    EXPECT_EQ(keysSent("fees_updateDiscount"),
+              (QStringList{"discount_id", "name", "description", "discount_type", "discount_value", "applies_to", "SID"}));
+    EXPECT_EQ(sent("fees_updateDiscount", "discount_type"), "fixed");
+    EXPECT_EQ(sent("fees_updateDiscount", "discount_value"), "150");
+    EXPECT_EQ(backend.count("fees_getDiscounts"), 2);
+    EXPECT_EQ(page->field(0)->text(), "Sibling");
+    EXPECT_TRUE(page->editing().has_value());
+}
+
+TEST_F(ListPagesTest, CategoryMapKeysOrderFlagsAndIdOnlyOnUpdate) {
+    backend.reply("fees_getCategories",
+                  ok(Json::array({Json{{"category_id", 4}, {"name", "Sport"}, {"color", "#4CAF50"}, {"icon", "pool"}, {"is_taxable", 0},
+                                       {"applies_to_grades", "[\"Grade 1\", \"Grade 2\"]"}, {"sort_order", "3"}, {"structure_count", 2}}})));
+    backend.reply("fees_createCategory", ok(Json{{"category_id", 5}}));
+    backend.reply("fees_updateCategory", ok(Json{{"category_id", 4}}));
+    auto page = open<FeesAdminCategoriesPage>();
+    ASSERT_EQ(page->categories().size(), 1);
+    EXPECT_EQ(page->categories()[0].appliesToGrades.value_or(QStringList()), (QStringList{"Grade 1", "Grade 2"}));
+
+    page->openAdd();
+    page->nameField()->setText("Transport");
+    page->setTaxable(false);
+    page->toggleGrade("Grade 3");
+    page->toggleGrade("Grade 1");
+    page->selectColor(0x80FF9800); // half-transparent orange from the custom picker
+    ASSERT_TRUE(press("feeAdminSheetSave"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getCategories") == 2 && !page->isLoading(); }));
+    EXPECT_EQ(ownFields("fees_createCategory"),
+              (Fields{{"SID", "77"}, {"school_id", "77"}, {"name", "Transport"}, {"description", ""}, {"color", "#FF9800"},
+                      {"icon", "category"}, {"is_taxable", "0"}, {"applies_to_grades", "Grade 3"}, {"applies_to_grades", "Grade 1"},
+                      {"sort_order", "0"}, {"is_active", "1"}}));
+    EXPECT_TRUE(toastTexts().contains("Success: Category created successfully"));
+
+    page->editCategory(page->categories()[0]);
+    EXPECT_EQ(page->selectedColor(), 0xFF4CAF50u);
+    page->toggleGrade("Grade 1"); // deselect: removed, order of the rest kept
+    ASSERT_TRUE(press("feeAdminSheetSave"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateCategory") == 1; }));
+    EXPECT_EQ(keysSent("fees_updateCategory"), (QStringList{"SID", "school_id", "name", "description", "color", "icon", "is_taxable",
+                                                            "applies_to_grades", "sort_order", "is_active", "category_id"}));
+    EXPECT_EQ(sent("fees_updateCategory", "is_taxable"), "0");
+    EXPECT_EQ(sent("fees_updateCategory", "applies_to_grades"), "Grade 2");
+    EXPECT_EQ(sent("fees_updateCategory", "category_id"), "4");
+    EXPECT_EQ(sent("fees_updateCategory", "sort_order"), "3");
+}
+
+TEST_F(ListPagesTest, CategoryColoursReadAndTheDeleteWarning) {
+    EXPECT_EQ(FeesAdminCategoriesPage::deleteMessage(0), "Are you sure you want to delete this category?");
+    EXPECT_EQ(FeesAdminCategoriesPage::deleteMessage(2),
+              "Are you sure you want to delete this category?\n\nWarning: This category is used in 2 fee structure(s). "
+              "Deleting it may affect those structures.");
+    backend.reply("fees_getCategories", ok(Json::array({Json{{"category_id", 4}, {"name", "Sport"}, {"structure_count", 2}}})));
+    backend.reply("fees_deleteCategory", refusal("In use"));
+    auto page = open<FeesAdminCategoriesPage>();
+    fireAndForget(page->deleteCategory(4, 2), "delete");
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    auto *text = KitModal::openContents().last()->findChild<QLabel *>("feeAdminConfirmText");
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->text().contains("used in 2 fee structure(s)"));
+    ASSERT_TRUE(press("feeAdminConfirmDelete"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return lastToast().startsWith("Error: Error deleting category: "); }));
+    EXPECT_EQ(sent("fees_deleteCategory", "category_id"), "4");
+    EXPECT_EQ(backend.count("fees_getCategories"), 1);
+
+    // The custom colour dialog shows alpha; a change selects the colour at once.
+    auto *dialog = page->chooseCustomColor();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->testOption(QColorDialog::ShowAlphaChannel));
+    EXPECT_EQ(dialog->windowTitle(), "Pick a color");
+    dialog->setCurrentColor(QColor::fromRgba(0x40E91E63));
+    EXPECT_EQ(page->selectedColor(), 0x40E91E63u);
+    EXPECT_EQ(page->categoryMap()["color"], "#E91E63");
+    dialog->close();
+}
+
+// Every control of the pages has a name, is reached by Tab and can be pressed.
+TEST_F(ListPagesTest, PagesAndSheetsAreUsableWithAScreenReaderAndTheKeyboard) {
+    backend.reply("fees_getFeeStructures", ok(Json::array({list_pages_test_detail::structure(7, "Tuition", 1500, 1, "Annual")})));
+    backend.reply("fees_getCategories", ok(Json::array({Json{{"category_id", 4}, {"name", "Sport"}, {"structure_count", 1}}})));
+    auto structures = open<FeesAdminStructures>();
+    EXPECT_EQ(testutil::accessibilityProblems(structures.get()).join("\n").toStdString(), "");
+    structures->openAdd();
+    ASSERT_TRUE(testutil::waitUntil([&] { return structures->sheet() != nullptr; }));
+    EXPECT_EQ(testutil::accessibilityProblems(structures->sheet()).join("\n").toStdString(), "");
+    ASSERT_TRUE(press("feeAdminSheetCancel"));
+
+    auto categories = open<FeesAdminCategoriesPage>();
+    EXPECT_EQ(testutil::accessibilityProblems(categories.get()).join("\n").toStdString(), "");
+    categories->openAdd();
+    ASSERT_TRUE(testutil::waitUntil([&] { return categories->sheet() != nullptr; }));
+    EXPECT_EQ(testutil::accessibilityProblems(categories->sheet()).join("\n").toStdString(), "");
+}
