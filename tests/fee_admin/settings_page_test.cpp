@@ -1,0 +1,123 @@
+// The fee settings page: load, edit and save, the VAT number rule on the page, and that a failed
+// load keeps saving off until a retry succeeds.
+#include "fee_admin_world.h"
+
+#include "accessibility_audit.h"
+#include "controllers/forms/k_text_controller.h"
+#include "views/fee_admin/fees_admin_settings.h"
+#include "widgets/input/k_text_field.h"
+
+class SettingsPageTest : public FeeAdminTest {};
+
+TEST_F(SettingsPageTest, LoadsEditsAndSavesInTheFieldOrder) {
+    backend.reply("fees_getSettings", ok(Json{{"payment_terms", "Pay by the 7th."}, {"vat_registered", 1}, {"vat_number", "412 345 6789"},
+                                              {"company_registration", "NPC 2001/1"}, {"bank_details", "Bank, 123"}, {"default_vat_rate", 15},
+                                              {"netcash_service_key", "secret-key"}}));
+    backend.reply("fees_updateSettings", ok(Json{{"saved", true}}));
+    auto page = open<FeesAdminSettings>();
+    EXPECT_TRUE(page->isLoaded());
+    EXPECT_EQ(page->paymentNotice()->text(), "Pay by the 7th.");
+    EXPECT_EQ(page->paymentMethods()->text(), "Credit Card, Debit Card, EFT, Cash");
+    EXPECT_TRUE(page->vatRegistered());
+    EXPECT_EQ(page->vatNumber()->text(), "412 345 6789"); // a stored number keeps its blanks until edited
+    EXPECT_EQ(page->physicalAddress()->text(), "");
+    EXPECT_EQ(page->vatRate()->text(), "15.0");
+    EXPECT_TRUE(page->saveButton()->isEnabled());
+
+    page->invoiceFooter()->setText("Thank you");
+    page->paymentMethods()->setText("Cash only");
+    await(page->saveSettings());
+    EXPECT_EQ(ownFields("fees_updateSettings"),
+              (Fields{{"SID", "77"}, {"school_id", "77"}, {"payment_terms", "Pay by the 7th."}, {"vat_registered", "1"},
+                      {"vat_number", "412 345 6789"}, {"company_registration", "NPC 2001/1"}, {"physical_address", ""},
+                      {"bank_details", "Bank, 123"}, {"invoice_footer", "Thank you"}, {"default_vat_rate", "15.0"}}));
+    EXPECT_EQ(toaster.shown.last().title, "Success");
+    EXPECT_EQ(toaster.shown.last().message, "Settings saved successfully!");
+    EXPECT_EQ(toaster.shown.last().position, ToastRequest::Position::Top);
+    EXPECT_EQ(backend.count("fees_getSettings"), 1); // no reload after a save
+}
+
+TEST_F(SettingsPageTest, EmptyReplyShowsDefaultsAndAbsentNoticeIsTheDefaultSentence) {
+    backend.reply("fees_getSettings", ok(Json{{"default_vat_rate", 14.75}, {"vat_registered", "1"}}));
+    auto page = open<FeesAdminSettings>();
+    EXPECT_EQ(page->paymentNotice()->text(), "All payments must be made before the 5th of each month.");
+    EXPECT_FALSE(page->vatRegistered()); // only 1 or true counts
+    EXPECT_FALSE(page->vatNumberField()->isEnabled());
+    EXPECT_EQ(page->vatRate()->text(), "14.75");
+}
+
+TEST_F(SettingsPageTest, VatNumberRuleOnThePage) {
+    backend.reply("fees_getSettings", ok(Json{{"vat_registered", true}}));
+    auto page = open<FeesAdminSettings>();
+    struct Case {
+        const char *typed, *kept, *error;
+    } cases[] = {{"412345678", "412345678", "VAT number must be 10 digits"},
+                 {"41 2345 6789 99", "4123456789", ""},
+                 {"VAT no. 4123456789", "4123456789", ""},
+                 {"abc", "", ""}};
+    auto *line = page->vatNumberField()->findChild<QLineEdit *>();
+    ASSERT_TRUE(line);
+    for (const Case &c : cases) {
+        line->clear();
+        line->insert(QString::fromLatin1(c.typed)); // a paste
+        EXPECT_EQ(page->vatNumber()->text(), c.kept) << c.typed;
+        EXPECT_EQ(page->vatNumberError(), c.error) << c.typed;
+    }
+    page->vatNumber()->setText("412345678");
+    await(page->saveSettings());
+    EXPECT_EQ(lastToast(), "Validation Error: Please enter a valid 10-digit VAT number");
+    EXPECT_EQ(backend.count("fees_updateSettings"), 0);
+
+    page->setVatRegistered(false);
+    EXPECT_EQ(page->vatNumberError(), "");
+    page->vatRate()->setText("");
+    await(page->saveSettings());
+    EXPECT_EQ(lastToast(), "Validation Error: Please enter a valid VAT rate, such as 15.0");
+    EXPECT_EQ(backend.count("fees_updateSettings"), 0);
+
+    auto *rate = page->vatRateField()->findChild<QLineEdit *>();
+    ASSERT_TRUE(rate);
+    rate->insert("15,5");
+    EXPECT_EQ(page->vatRate()->text(), "15");
+    await(page->saveSettings());
+    EXPECT_EQ(sent("fees_updateSettings", "vat_registered"), "0");
+    EXPECT_EQ(sent("fees_updateSettings", "vat_number"), "412345678"); // not checked while not registered
+    EXPECT_EQ(sent("fees_updateSettings", "default_vat_rate"), "15");
+}
+
+// A failed load must never let a save overwrite the stored details with the form's defaults.
+TEST_F(SettingsPageTest, FailedLoadKeepsSavingOffUntilARetryLoads) {
+    backend.reply("fees_getSettings", Json{{"success", false}, {"desc", "Server busy"}});
+    auto page = open<FeesAdminSettings>();
+    EXPECT_FALSE(page->isLoaded());
+    EXPECT_TRUE(toastTexts().contains("Error: Failed to load settings"));
+    EXPECT_FALSE(page->saveButton()->isEnabled());
+    EXPECT_TRUE(page->retryButton()->isVisibleTo(page.get()));
+    await(page->saveSettings());
+    EXPECT_EQ(backend.count("fees_updateSettings"), 0);
+
+    backend.reply("fees_getSettings", ok(Json{{"vat_number", "4123456789"}, {"bank_details", "Real bank"}}));
+    page->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->isLoaded() && !page->isLoading(); }));
+    EXPECT_TRUE(page->saveButton()->isEnabled());
+    EXPECT_EQ(page->bankDetails()->text(), "Real bank");
+    EXPECT_FALSE(page->retryButton()->isVisibleTo(page.get()));
+}
+
+TEST_F(SettingsPageTest, FailedSaveKeepsTheValuesAndSaysSo) {
+    backend.reply("fees_getSettings", ok(Json{{"bank_details", "Bank"}}));
+    backend.reply("fees_updateSettings", refusal("Not allowed"));
+    auto page = open<FeesAdminSettings>();
+    page->bankDetails()->setText("New bank");
+    await(page->saveSettings());
+    EXPECT_EQ(lastToast(), "Error: Failed to save settings");
+    EXPECT_EQ(page->bankDetails()->text(), "New bank");
+    EXPECT_FALSE(page->isSaving());
+    EXPECT_EQ(page->saveButton()->text(), "Save Settings");
+}
+
+TEST_F(SettingsPageTest, PageIsUsableWithAScreenReaderAndTheKeyboard) {
+    backend.reply("fees_getSettings", ok(Json{{"vat_registered", 1}}));
+    auto page = open<FeesAdminSettings>();
+    EXPECT_EQ(testutil::accessibilityProblems(page.get()).join("\n").toStdString(), "");
+}
