@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -299,4 +300,18 @@ QByteArray KPdfDocument::finish() {
     }
     p.end();
     return d->buffer.data();
+}
+
+QByteArray KPdfDocument::fromTextDocument(QTextDocument &document, const Setup &setup) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(k_pdf_document_detail::kResolution);
+        writer.setPageLayout(QPageLayout(setup.pageSize, setup.orientation, setup.margins, QPageLayout::Point));
+        writer.setTitle(setup.title);
+        writer.setCreator(QStringLiteral("Quorvale"));
+        document.print(&writer);
+    }
+    return buffer.data();
 }

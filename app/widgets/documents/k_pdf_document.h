@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class QTextDocument;
+
 struct PdfTextStyle {
     double size = 11;
     bool bold = false;
@@ -66,6 +68,10 @@ public:
     QSizeF contentSize() const; // the printable area in points, header and footer lines excluded
     // The finished document's bytes. The document takes no more content afterwards.
     QByteArray finish();
+
+    // A rich-text document laid out on the setup's pages (a certificate kept as HTML); the
+    // document is drawn as it stands, so it must not load anything itself.
+    static QByteArray fromTextDocument(QTextDocument &document, const Setup &setup = {});
 
 private:
     struct Impl;

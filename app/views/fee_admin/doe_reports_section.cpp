@@ -1,0 +1,311 @@
+#include "views/fee_admin/doe_reports_section.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "services/fees/fees_service.h"
+#include "utils/money/money_format.h"
+#include "utils/type_util.h"
+#include "views/fee_admin/fee_admin_ui.h"
+#include "widgets/builders/k_flow_layout.h"
+#include "widgets/cards/k_rounded_container.h"
+#include "widgets/style/material_icons.h"
+
+namespace doe_reports_section_detail {
+const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kDark(0x21, 0x21, 0x21);
+
+const Json &mapOr(const Json &value, const Json &empty) { return value.is_object() ? value : empty; }
+// A value in text form; "0" when absent.
+QString shown(const Json &v) { return v.is_null() ? QStringLiteral("0") : TypeUtil::textForm(v); }
+double number(const Json &v) { return v.is_number() ? v.get<double>() : 0; }
+qint64 whole(const Json &v) {
+    if (v.is_number_integer())
+        return v.get<qint64>();
+    if (v.is_number_float())
+        return qint64(v.get<double>());
+    return 0;
+}
+
+QWidget *statChip(const QString &label, const QString &value, const QColor &colour, bool plain, QStringList &texts) {
+    auto *w = new QWidget();
+    w->setObjectName(QStringLiteral("doeStatChip"));
+    w->setAttribute(Qt::WA_StyledBackground);
+    QColor fill = colour, frame = colour;
+    fill.setAlpha(25);
+    frame.setAlpha(50);
+    w->setStyleSheet(plain ? QStringLiteral("#doeStatChip { background: #F5F5F5; border: 1px solid #BDBDBD; border-radius: 8px; }")
+                           : QStringLiteral("#doeStatChip { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                                 .arg(fill.name(QColor::HexArgb), frame.name(QColor::HexArgb)));
+    auto *c = new QVBoxLayout(w);
+    c->setContentsMargins(10, 6, 10, 6);
+    c->addWidget(FeeAdminUi::text(label, 11, kGrey));
+    c->addWidget(FeeAdminUi::text(value, 16, plain ? kDark : colour, 700));
+    texts << label + QStringLiteral(": ") + value;
+    return w;
+}
+
+QWidget *box(const QString &label, const QString &value, const QString &background, const QColor &colour, QStringList &texts) {
+    auto *w = new QWidget();
+    w->setObjectName(QStringLiteral("doeBox"));
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(QStringLiteral("#doeBox { background: %1; border-radius: 8px; }").arg(background));
+    auto *c = new QVBoxLayout(w);
+    c->addWidget(FeeAdminUi::text(label, 12, kGrey));
+    c->addWidget(FeeAdminUi::text(value, 20, colour, 700));
+    texts << label + QStringLiteral(": ") + value;
+    return w;
+}
+
+QWidget *line(const QString &label, const QString &value, QStringList &texts) {
+    auto *w = new QWidget();
+    auto *r = new QHBoxLayout(w);
+    r->setContentsMargins(0, 2, 0, 2);
+    r->addWidget(FeeAdminUi::text(label, 13, kDark), 1);
+    r->addWidget(FeeAdminUi::text(value, 13, kDark, 700));
+    texts << label + QStringLiteral(": ") + value;
+    return w;
+}
+
+QWidget *divider() {
+    auto *l = new QFrame();
+    l->setFrameShape(QFrame::HLine);
+    l->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    return l;
+}
+} // namespace doe_reports_section_detail
+
+const QList<DoEReportsSection::ReportType> &DoEReportsSection::reportTypes() {
+    static const QList<ReportType> list = {
+        {"quarterly", "Quarterly Report", "Fee exemption statistics for a quarter"},
+        {"annual", "Annual Report", "Full year exemption summary"},
+        {"exemption_summary", "Exemption Summary", "Detailed list of all approved exemptions"},
+        {"quintile_report", "Quintile Report", "Breakdown by grade and quintile"},
+    };
+    return list;
+}
+
+DoEReportsSection::DoEReportsSection(QWidget *parent) : QWidget(parent) {
+    using namespace doe_reports_section_detail;
+    setObjectName(QStringLiteral("doeReportsSection"));
+    m_year = Clock::now().date().year();
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(16, 16, 16, 16);
+    col->setSpacing(14);
+
+    auto *info = new QWidget();
+    auto *ic = new QHBoxLayout(info);
+    ic->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("assessment")), 40, QColor(0x8E, 0x24, 0xAA)), 0, Qt::AlignTop);
+    auto *it = new QVBoxLayout();
+    it->addWidget(FeeAdminUi::text(QStringLiteral("DoE Compliance Reports"), 16, kDark, 700));
+    it->addWidget(FeeAdminUi::text(QStringLiteral("Generate reports for Department of Education quarterly submissions and internal tracking."), 13,
+                                   QColor(0x42, 0x42, 0x42)));
+    ic->addLayout(it, 1);
+    KRoundedContainerOptions io;
+    io.color = QColor(0xF3, 0xE5, 0xF5); // purple shade 50
+    col->addWidget(new KRoundedContainer(info, io));
+
+    col->addWidget(FeeAdminUi::text(QStringLiteral("Select Report Type"), 16, kDark, 700));
+    m_types = new QButtonGroup(this);
+    m_types->setExclusive(true);
+    for (const ReportType &t : reportTypes()) {
+        auto *r = new QRadioButton(t.label);
+        r->setObjectName(QStringLiteral("doeType_") + t.value);
+        r->setAccessibleName(t.label);
+        r->setAccessibleDescription(t.description);
+        m_types->addButton(r);
+        col->addWidget(r);
+        auto *d = FeeAdminUi::text(t.description, 12, kGrey);
+        d->setContentsMargins(24, 0, 0, 0);
+        col->addWidget(d);
+        const QString value = t.value;
+        connect(r, &QRadioButton::clicked, this, [this, value] { selectType(value); });
+    }
+
+    auto *choices = new QHBoxLayout();
+    m_yearBox = new QComboBox();
+    m_yearBox->setObjectName(QStringLiteral("doeYear"));
+    m_yearBox->setAccessibleName(QStringLiteral("Year"));
+    for (int y = m_year; y > m_year - 5; --y)
+        m_yearBox->addItem(QString::number(y), y);
+    connect(m_yearBox, &QComboBox::activated, this, [this](int i) { selectYear(m_yearBox->itemData(i).toInt()); });
+    m_quarterBox = new QComboBox();
+    m_quarterBox->setObjectName(QStringLiteral("doeQuarter"));
+    m_quarterBox->setAccessibleName(QStringLiteral("Quarter"));
+    m_quarterBox->setPlaceholderText(QStringLiteral("Quarter"));
+    const char *quarters[] = {"Q1 (Jan-Mar)", "Q2 (Apr-Jun)", "Q3 (Jul-Sep)", "Q4 (Oct-Dec)"};
+    for (int q = 1; q <= 4; ++q)
+        m_quarterBox->addItem(QString::fromLatin1(quarters[q - 1]), q);
+    m_quarterBox->setCurrentIndex(-1);
+    connect(m_quarterBox, &QComboBox::activated, this, [this](int i) { selectQuarter(m_quarterBox->itemData(i).toInt()); });
+    choices->addWidget(FeeAdminUi::text(QStringLiteral("Year"), 13, kGrey));
+    choices->addWidget(m_yearBox, 1);
+    choices->addWidget(m_quarterBox, 1);
+    col->addLayout(choices);
+
+    m_button = new QPushButton(QStringLiteral("Generate Report"));
+    m_button->setObjectName(QStringLiteral("doeGenerate"));
+    m_button->setAccessibleName(QStringLiteral("Generate Report"));
+    m_button->setIcon(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("file_download")), Qt::white, 18));
+    m_button->setMinimumHeight(44);
+    m_button->setStyleSheet(QStringLiteral("QPushButton { background: #8E24AA; color: white; border: none; border-radius: 8px; }"
+                                           "QPushButton:disabled { background: #CE93D8; }"
+                                           "QPushButton:focus { border: 2px solid #4A148C; }"));
+    connect(m_button, &QPushButton::clicked, this, [this] { fireAndForget(generateReport(), QStringLiteral("DoE report")); });
+    col->addWidget(m_button);
+    m_panelHolder = new QVBoxLayout();
+    col->addLayout(m_panelHolder);
+    col->addStretch(1);
+    refresh();
+}
+
+void DoEReportsSection::selectType(const QString &value) {
+    m_type = value;
+    m_result.reset();
+    for (QAbstractButton *b : m_types->buttons())
+        if (b->objectName() == QStringLiteral("doeType_") + value)
+            b->setChecked(true);
+    refresh();
+}
+
+void DoEReportsSection::selectYear(int year) {
+    m_year = year;
+    m_result.reset();
+    refresh();
+}
+
+void DoEReportsSection::selectQuarter(int quarter) {
+    m_quarter = quarter;
+    m_result.reset();
+    refresh();
+}
+
+void DoEReportsSection::refresh() {
+    m_quarterBox->setVisible(m_type == QStringLiteral("quarterly"));
+    m_quarterBox->setCurrentIndex(m_quarter ? *m_quarter - 1 : -1);
+    m_yearBox->setCurrentIndex(m_yearBox->findData(m_year));
+    m_button->setEnabled(!m_generating);
+    m_button->setText(m_generating ? QStringLiteral("Generating...") : QStringLiteral("Generate Report"));
+    showResult();
+}
+
+QCoro::Task<> DoEReportsSection::generateReport() {
+    QPointer<DoEReportsSection> alive(this);
+    if (m_generating)
+        co_return;
+    if (!m_type) {
+        FeeAdminUi::notice(QStringLiteral("Please select a report type"), true);
+        co_return;
+    }
+    m_generating = true;
+    m_result.reset();
+    refresh();
+    const QString type = *m_type;
+    const int year = m_year;
+    std::optional<qint64> quarter;
+    if (m_quarter)
+        quarter = *m_quarter;
+    try {
+        const Json reply = co_await services::FeesService::instance().generateDoEReport(type, year, quarter);
+        if (!alive)
+            co_return;
+        if (reply.is_object() && TypeUtil::field(reply, "success") == Json(true)) {
+            m_result = reply;
+        } else {
+            const Json &message = TypeUtil::field(reply, "message");
+            FeeAdminUi::notice(message.is_null() ? QStringLiteral("Failed to generate DoE report") : TypeUtil::textForm(message), true);
+        }
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        FeeAdminUi::notice(QStringLiteral("Failed to generate report: ") + QString::fromUtf8(e.what()), true);
+    }
+    m_generating = false;
+    refresh();
+}
+
+void DoEReportsSection::showResult() {
+    using namespace doe_reports_section_detail;
+    if (m_panel) {
+        m_panel->deleteLater();
+        m_panel = nullptr;
+    }
+    m_resultTexts.clear();
+    if (!m_result)
+        return;
+    const Json &r = *m_result;
+    const Json empty = Json::object();
+    auto *body = new QWidget();
+    auto *col = new QVBoxLayout(body);
+    auto *head = new QHBoxLayout();
+    const Json &type = TypeUtil::field(r, "report_type");
+    const QString title = QStringLiteral("Report: ") + (type.is_null() ? QStringLiteral("N/A") : TypeUtil::textForm(type).toUpper());
+    head->addWidget(FeeAdminUi::text(title, 17, kDark, 700), 1);
+    const Json &period = TypeUtil::field(r, "period");
+    const QString periodText = period.is_string() ? jsonString(period) : QString();
+    head->addWidget(FeeAdminUi::text(periodText, 13, kGrey));
+    col->addLayout(head);
+    m_resultTexts << title << periodText;
+    const Json &school = TypeUtil::field(r, "school_name");
+    const QString schoolText = school.is_string() ? jsonString(school) : QString();
+    col->addWidget(FeeAdminUi::text(schoolText, 13, kGrey));
+    m_resultTexts << schoolText;
+    const Json &emis = TypeUtil::field(r, "emis_number");
+    if (!emis.is_null()) {
+        col->addWidget(FeeAdminUi::text(QStringLiteral("EMIS: ") + TypeUtil::textForm(emis), 12, kGrey));
+        m_resultTexts << QStringLiteral("EMIS: ") + TypeUtil::textForm(emis);
+    }
+    col->addWidget(divider());
+    const Json &stats = mapOr(TypeUtil::field(r, "statistics"), empty);
+    if (!stats.empty()) {
+        col->addWidget(FeeAdminUi::text(QStringLiteral("Statistics"), 14, kDark, 700));
+        m_resultTexts << QStringLiteral("Statistics");
+        auto *chips = new QWidget();
+        auto *flow = new KFlowLayout(chips, 8, 8);
+        flow->addWidget(statChip(QStringLiteral("Total Learners"), shown(TypeUtil::field(stats, "total_learners")), kGrey, true, m_resultTexts));
+        flow->addWidget(statChip(QStringLiteral("Applications"), shown(TypeUtil::field(stats, "total_applications")), kGrey, true, m_resultTexts));
+        flow->addWidget(statChip(QStringLiteral("Approved"), shown(TypeUtil::field(stats, "approved")), QColor(0x43, 0xA0, 0x47), false, m_resultTexts));
+        flow->addWidget(statChip(QStringLiteral("Pending"), shown(TypeUtil::field(stats, "pending")), QColor(0xFB, 0x8C, 0x00), false, m_resultTexts));
+        flow->addWidget(statChip(QStringLiteral("Rejected"), shown(TypeUtil::field(stats, "rejected")), QColor(0xE5, 0x39, 0x35), false, m_resultTexts));
+        col->addWidget(chips);
+        const Json &percentages = mapOr(TypeUtil::field(r, "percentages"), empty);
+        auto *boxes = new QHBoxLayout();
+        boxes->addWidget(box(QStringLiteral("Exemption Rate"),
+                             QString::number(number(TypeUtil::field(percentages, "exemption_rate")), 'f', 1) + QLatin1Char('%'),
+                             QStringLiteral("#E8F5E9"), QColor(0x2E, 0x7D, 0x32), m_resultTexts));
+        Money total;
+        try {
+            const Json &v = TypeUtil::field(stats, "total_exemption_value");
+            total = v.is_number() ? Money::read(v) : Money();
+        } catch (const MoneyRangeError &) {
+        }
+        boxes->addWidget(box(QStringLiteral("Total Exemption Value"), MoneyFormat{.decimals = 0}.format(total), QStringLiteral("#E3F2FD"),
+                             QColor(0x15, 0x65, 0xC0), m_resultTexts));
+        col->addLayout(boxes);
+    }
+    const Json &byCategory = mapOr(TypeUtil::field(r, "by_category"), empty);
+    if (!byCategory.empty()) {
+        col->addWidget(FeeAdminUi::text(QStringLiteral("By Category"), 14, kDark, 700));
+        m_resultTexts << QStringLiteral("By Category");
+        col->addWidget(line(QStringLiteral("Quintile 1-3"), QString::number(whole(TypeUtil::field(byCategory, "quintile_1_3"))), m_resultTexts));
+        col->addWidget(line(QStringLiteral("Indigent"), QString::number(whole(TypeUtil::field(byCategory, "indigent"))), m_resultTexts));
+        col->addWidget(line(QStringLiteral("Section 40 Means Test"),
+                            QString::number(whole(TypeUtil::field(byCategory, "section_40_means_test"))), m_resultTexts));
+    }
+    col->addWidget(divider());
+    const Json &generated = TypeUtil::field(r, "generated_at");
+    const QString footer = QStringLiteral("Generated: ") + (generated.is_null() ? QString() : TypeUtil::textForm(generated));
+    col->addWidget(FeeAdminUi::text(footer, 11, kGrey));
+    m_resultTexts << footer;
+    m_panel = new KRoundedContainer(body);
+    m_panel->setObjectName(QStringLiteral("doeResult"));
+    m_panelHolder->addWidget(m_panel);
+}

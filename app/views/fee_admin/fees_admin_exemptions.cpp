@@ -1,0 +1,464 @@
+#include "views/fee_admin/fees_admin_exemptions.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/console.h"
+#include "routes/page_registry.h"
+#include "services/fees/fees_service.h"
+#include "utils/type_util.h"
+#include "views/fee_admin/doe_reports_section.h"
+#include "views/fee_admin/exemption_certificate.h"
+#include "views/fee_admin/exemption_details_dialog.h"
+#include "views/fee_admin/fee_admin_ui.h"
+#include "views/fee_admin/means_test_calculator.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/k_flow_layout.h"
+#include "widgets/builders/k_tab_controller.h"
+#include "widgets/cards/k_rounded_container.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/material_icons.h"
+
+namespace fees_admin_exemptions_detail {
+const PageRegistry::Add page(QStringLiteral("/fees_admin_exemptions"), [](const RouteCtx &) { return new FeesAdminExemptions(); });
+
+const QColor kBlue(0x32, 0x79, 0xB6);
+const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kDark(0x21, 0x21, 0x21);
+
+struct Chip {
+    const char *label, *value;
+};
+const Chip kStatusChips[] = {{"All", "all"}, {"Pending", "pending"}, {"Approved", "approved"}, {"Rejected", "rejected"}};
+const Chip kCategoryChips[] = {{"All", "all"}, {"Quintile", "quintile"}, {"Section 40", "section_40"}, {"Indigent", "indigent"}, {"Sibling", "sibling"}};
+
+QColor statusColour(const QString &status) {
+    if (status == QLatin1String("pending"))
+        return QColor(0xFB, 0x8C, 0x00);
+    if (status == QLatin1String("approved"))
+        return QColor(0x43, 0xA0, 0x47);
+    if (status == QLatin1String("rejected"))
+        return QColor(0xE5, 0x39, 0x35);
+    return QColor(0x9E, 0x9E, 0x9E);
+}
+
+// A card that opens its details when clicked, or with Enter or Space.
+class ClickCard : public QAbstractButton {
+public:
+    explicit ClickCard(std::function<void()> onClick) {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        QObject::connect(this, &QAbstractButton::clicked, this, std::move(onClick));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QStyleOption opt;
+        opt.initFrom(this);
+        QPainter p(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);
+    }
+    void keyPressEvent(QKeyEvent *e) override {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+            click();
+        else
+            QAbstractButton::keyPressEvent(e);
+    }
+};
+
+QWidget *statCard(const QString &label, QLabel *number, const QColor &colour) {
+    auto *w = new QWidget();
+    auto *c = new QVBoxLayout(w);
+    c->addWidget(FeeAdminUi::text(label, 12, kGrey));
+    number->setStyleSheet(QStringLiteral("color: %1; font-size: 26px; font-weight: 700;").arg(colour.name()));
+    c->addWidget(number);
+    return new KRoundedContainer(w);
+}
+
+QPushButton *filterChip(const QString &label, const QString &value) {
+    auto *b = new QPushButton(label);
+    b->setCheckable(true);
+    b->setProperty("filterValue", value);
+    b->setAccessibleName(label);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: #EEEEEE; color: #424242; border-radius: 14px; padding: 4px 12px; }"
+                                    "QPushButton:checked { background: #BBDEFB; color: #0D47A1; font-weight: 600; }"
+                                    "QPushButton:focus { border: 2px solid #0D47A1; }"));
+    return b;
+}
+} // namespace fees_admin_exemptions_detail
+
+FeesAdminExemptions::FeesAdminExemptions(QWidget *parent) : QWidget(parent) {
+    using namespace fees_admin_exemptions_detail;
+    setObjectName(QStringLiteral("feesAdminExemptions"));
+
+    // Exemptions tab.
+    auto *list = new QWidget();
+    auto *col = new QVBoxLayout(list);
+    col->setContentsMargins(16, 16, 16, 16);
+    col->setSpacing(14);
+    auto *stats = new QHBoxLayout();
+    m_pending = new QLabel(QStringLiteral("0"));
+    m_pending->setObjectName(QStringLiteral("exemptionsPending"));
+    m_approved = new QLabel(QStringLiteral("0"));
+    m_approved->setObjectName(QStringLiteral("exemptionsApproved"));
+    m_active = new QLabel(QStringLiteral("0"));
+    m_active->setObjectName(QStringLiteral("exemptionsActive"));
+    stats->addWidget(statCard(QStringLiteral("Pending"), m_pending, QColor(0xFB, 0x8C, 0x00)), 1);
+    stats->addWidget(statCard(QStringLiteral("Approved"), m_approved, QColor(0x43, 0xA0, 0x47)), 1);
+    stats->addWidget(statCard(QStringLiteral("Active"), m_active, kBlue), 1);
+    col->addLayout(stats);
+
+    auto *legal = new QWidget();
+    auto *lc = new QVBoxLayout(legal);
+    auto *lh = new QHBoxLayout();
+    lh->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("gavel")), 22, QColor(0x0D, 0x47, 0xA1)));
+    lh->addWidget(FeeAdminUi::text(QStringLiteral("South African Schools Act Compliance"), 15, QColor(0x0D, 0x47, 0xA1), 700), 1);
+    lc->addLayout(lh);
+    const char *sections[][2] = {{"Section 39", "Fee Exemption Application Process"},
+                                 {"Section 40", "Means Test: Fees > 10% of household income"},
+                                 {"Section 41", "Conditional Exemption for Multiple Children"}};
+    for (const auto &s : sections) {
+        auto *r = new QHBoxLayout();
+        r->addWidget(FeeAdminUi::chip(QString::fromLatin1(s[0]), QColor(0x0D, 0x47, 0xA1), Qt::white));
+        r->addWidget(FeeAdminUi::text(QString::fromLatin1(s[1]), 13, kDark), 1);
+        lc->addLayout(r);
+    }
+    KRoundedContainerOptions lo;
+    lo.color = QColor(0xE3, 0xF2, 0xFD); // blue shade 50
+    col->addWidget(new KRoundedContainer(legal, lo));
+
+    auto filterRow = [&](const QString &heading, const Chip *chips, int n, QList<QPushButton *> &into, bool status) {
+        col->addWidget(FeeAdminUi::text(heading, 14, kDark, 700));
+        auto *w = new QWidget();
+        auto *flow = new KFlowLayout(w, 8, 8);
+        for (int i = 0; i < n; ++i) {
+            auto *b = filterChip(QString::fromLatin1(chips[i].label), QString::fromLatin1(chips[i].value));
+            b->setObjectName(QStringLiteral("%1Filter_%2").arg(status ? "status" : "category", chips[i].value));
+            const QString value = QString::fromLatin1(chips[i].value);
+            connect(b, &QPushButton::clicked, this, [this, value, status] {
+                if (status)
+                    setStatusFilter(value);
+                else
+                    setCategoryFilter(value);
+            });
+            flow->addWidget(b);
+            into << b;
+        }
+        col->addWidget(w);
+    };
+    filterRow(QStringLiteral("Filter by Status"), kStatusChips, 4, m_statusChips, true);
+    filterRow(QStringLiteral("Filter by Category"), kCategoryChips, 5, m_categoryChips, false);
+    auto *refresh = FeeAdminUi::textButton(QStringLiteral("Refresh"), MaterialIcons::refresh, kBlue, QStringLiteral("exemptionsRefresh"));
+    connect(refresh, &QPushButton::clicked, this, [this] { fireAndForget(loadExemptions(), QStringLiteral("Fee exemptions")); });
+    col->addWidget(refresh, 0, Qt::AlignRight);
+
+    m_listStack = new QStackedWidget();
+    auto *loading = new QWidget();
+    auto *ldc = new QVBoxLayout(loading);
+    ldc->addWidget(new LoadingIndicator(32), 0, Qt::AlignCenter);
+    auto *empty = new QWidget();
+    auto *ec = new QVBoxLayout(empty);
+    ec->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("volunteer_activism")), 64, QColor(0x9E, 0x9E, 0x9E)), 0,
+                  Qt::AlignCenter);
+    auto *et = FeeAdminUi::text(QStringLiteral("No exemptions found"), 16, kDark, 700);
+    et->setAlignment(Qt::AlignCenter);
+    ec->addWidget(et);
+    auto *el = FeeAdminUi::text(QStringLiteral("Exemption applications will appear here"), 13, kGrey);
+    el->setAlignment(Qt::AlignCenter);
+    ec->addWidget(el);
+    m_rows = new QWidget();
+    m_rowsLayout = new QVBoxLayout(m_rows);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_listStack->addWidget(loading);
+    m_listStack->addWidget(empty);
+    m_listStack->addWidget(m_rows);
+    m_listStack->setCurrentIndex(1);
+    col->addWidget(m_listStack);
+    col->addStretch(1);
+    auto *listScroll = new QScrollArea();
+    listScroll->setWidgetResizable(true);
+    listScroll->setFrameShape(QFrame::NoFrame);
+    listScroll->setWidget(list);
+
+    auto holder = [](QVBoxLayout *&layout) {
+        auto *scroll = new QScrollArea();
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto *w = new QWidget();
+        layout = new QVBoxLayout(w);
+        layout->setContentsMargins(0, 0, 0, 0);
+        scroll->setWidget(w);
+        return scroll;
+    };
+    QWidget *meansPage = holder(m_meansHolder);
+    QWidget *reportsPage = holder(m_reportsHolder);
+
+    m_tabs = new KTabController(3, 0, this);
+    connect(m_tabs, &KTabController::indexChanged, this, &FeesAdminExemptions::onTab);
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    CustomAppBarOptions o;
+    o.topTabs = QList<KTabEntry>{{QStringLiteral("Exemptions"), listScroll},
+                                 {QStringLiteral("Means Test"), meansPage},
+                                 {QStringLiteral("DoE Reports"), reportsPage}};
+    o.topTabController = m_tabs;
+    l->addWidget(new CustomAppBar(QStringLiteral("Fee Exemptions - DoE Compliance"), o, this));
+    refreshFilters();
+
+    QPointer<FeesAdminExemptions> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            fireAndForget(self->loadExemptions(), QStringLiteral("Fee exemptions"));
+    });
+}
+
+// The calculator and the reports live only while their tab is shown.
+void FeesAdminExemptions::onTab(int index) {
+    if (m_meansTest && index != 1)
+        delete m_meansTest;
+    if (m_reports && index != 2)
+        delete m_reports;
+    if (index == 1 && !m_meansTest) {
+        m_meansTest = new MeansTestCalculator();
+        m_meansHolder->addWidget(m_meansTest);
+    }
+    if (index == 2 && !m_reports) {
+        m_reports = new DoEReportsSection();
+        m_reportsHolder->addWidget(m_reports);
+    }
+}
+
+Json FeesAdminExemptions::filters() const {
+    Json f = Json::object();
+    if (m_status != QLatin1String("all"))
+        f["status"] = m_status;
+    if (m_category != QLatin1String("all"))
+        f["category"] = m_category;
+    return f;
+}
+
+void FeesAdminExemptions::setStatusFilter(const QString &value) {
+    if (value == m_status) {
+        refreshFilters();
+        return;
+    }
+    m_status = value;
+    refreshFilters();
+    fireAndForget(loadExemptions(), QStringLiteral("Fee exemptions"));
+}
+
+void FeesAdminExemptions::setCategoryFilter(const QString &value) {
+    if (value == m_category) {
+        refreshFilters();
+        return;
+    }
+    m_category = value;
+    refreshFilters();
+    fireAndForget(loadExemptions(), QStringLiteral("Fee exemptions"));
+}
+
+void FeesAdminExemptions::refreshFilters() {
+    for (QPushButton *b : m_statusChips)
+        b->setChecked(b->property("filterValue").toString() == m_status);
+    for (QPushButton *b : m_categoryChips)
+        b->setChecked(b->property("filterValue").toString() == m_category);
+}
+
+QCoro::Task<> FeesAdminExemptions::loadExemptions() {
+    QPointer<FeesAdminExemptions> alive(this);
+    // Overlapping loads: the newest request's answer is kept.
+    const int serial = ++m_loadSerial;
+    m_loading = true;
+    showList();
+    Json f = filters();
+    try {
+        const Json list = co_await services::FeesService::instance().getFeeExemptions(std::move(f));
+        if (!alive || serial != m_loadSerial)
+            co_return;
+        QList<FeeExemption> read;
+        for (const Json &item : list) {
+            if (!item.is_object())
+                throw FeesException(QStringLiteral("Invalid response format"));
+            read << FeeExemption::fromJson(item);
+        }
+        m_list = read;
+    } catch (const std::exception &) {
+        if (!alive || serial != m_loadSerial)
+            co_return;
+        FeeAdminUi::notice(QStringLiteral("Failed to load exemptions"), true);
+    }
+    m_loading = false;
+    showList();
+}
+
+QList<int> FeesAdminExemptions::counts() const {
+    return {m_pending->text().toInt(), m_approved->text().toInt(), m_active->text().toInt()};
+}
+
+QList<QWidget *> FeesAdminExemptions::cards() const {
+    QList<QWidget *> out;
+    for (int i = 0; i < m_rowsLayout->count(); ++i)
+        if (QWidget *w = m_rowsLayout->itemAt(i)->widget())
+            out << w;
+    return out;
+}
+
+bool FeesAdminExemptions::isShowingEmpty() const { return m_listStack->currentIndex() == 1; }
+
+void FeesAdminExemptions::showList() {
+    int pending = 0, approved = 0, active = 0;
+    for (const FeeExemption &e : m_list) {
+        pending += e.status == QLatin1String("pending");
+        approved += e.status == QLatin1String("approved");
+        active += e.isActive();
+    }
+    m_pending->setText(QString::number(pending));
+    m_approved->setText(QString::number(approved));
+    m_active->setText(QString::number(active));
+    if (m_loading) {
+        m_listStack->setCurrentIndex(0);
+        return;
+    }
+    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    for (const FeeExemption &e : m_list)
+        m_rowsLayout->addWidget(buildExemptionCard(e));
+    m_listStack->setCurrentIndex(m_list.isEmpty() ? 1 : 2);
+}
+
+QWidget *FeesAdminExemptions::buildExemptionCard(const FeeExemption &e) {
+    using namespace fees_admin_exemptions_detail;
+    QPointer<FeesAdminExemptions> self(this);
+    auto *card = new ClickCard([self, e] {
+        if (self)
+            self->showExemptionDetails(e);
+    });
+    card->setObjectName(QStringLiteral("exemptionCard"));
+    const QString name = e.learnerName.isNull() ? QStringLiteral("Learner #") + QString::number(e.learnerId) : e.learnerName;
+    card->setAccessibleName(name + QStringLiteral(", ") + e.getStatusDisplay());
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#exemptionCard { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }"
+                                       "#exemptionCard:focus { border: 2px solid #3279B6; }"));
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(14, 12, 14, 12);
+    auto *top = new QHBoxLayout();
+    auto *left = new QVBoxLayout();
+    auto *nameLabel = FeeAdminUi::text(name, 15, kDark, 700);
+    nameLabel->setObjectName(QStringLiteral("exemptionName"));
+    left->addWidget(nameLabel);
+    left->addWidget(FeeAdminUi::text(e.getCategoryDisplay(), 13, kGrey));
+    top->addLayout(left, 1);
+    auto *right = new QVBoxLayout();
+    auto *badge = FeeAdminUi::chip(e.getStatusDisplay(), statusColour(e.status), Qt::white);
+    badge->setObjectName(QStringLiteral("exemptionStatus"));
+    right->addWidget(badge, 0, Qt::AlignRight);
+    if (e.isActive()) {
+        auto *activeBadge = FeeAdminUi::chip(QStringLiteral("ACTIVE"), QColor(0xBB, 0xDE, 0xFB), QColor(0x0D, 0x47, 0xA1));
+        activeBadge->setObjectName(QStringLiteral("exemptionActive"));
+        right->addWidget(activeBadge, 0, Qt::AlignRight);
+    }
+    top->addLayout(right);
+    col->addLayout(top);
+    auto *second = new QHBoxLayout();
+    auto *value = new QVBoxLayout();
+    value->addWidget(FeeAdminUi::text(QStringLiteral("Exemption Value"), 12, kGrey));
+    auto *valueLabel = FeeAdminUi::text(e.getExemptionValue(), 18, kBlue, 700);
+    valueLabel->setObjectName(QStringLiteral("exemptionValue"));
+    value->addWidget(valueLabel);
+    second->addLayout(value, 1);
+    if (!e.endDate.isNull()) {
+        auto *until = new QVBoxLayout();
+        until->addWidget(FeeAdminUi::text(QStringLiteral("Valid Until"), 12, kGrey));
+        auto *date = FeeAdminUi::text(ExemptionDetailsDialog::displayDate(e.endDate), 13, kDark, 600);
+        date->setObjectName(QStringLiteral("exemptionValidUntil"));
+        until->addWidget(date);
+        second->addLayout(until);
+    }
+    col->addLayout(second);
+    if (e.status == QLatin1String("approved")) {
+        auto *line = new QFrame();
+        line->setFrameShape(QFrame::HLine);
+        line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+        col->addWidget(line);
+        auto *download = new QPushButton(QStringLiteral("Download Certificate"));
+        download->setObjectName(QStringLiteral("exemptionDownload"));
+        download->setAccessibleName(QStringLiteral("Download Certificate for ") + name);
+        download->setIcon(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("verified")), QColor(0x38, 0x8E, 0x3C), 18));
+        download->setMinimumHeight(36);
+        download->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #388E3C; color: #388E3C; border-radius: 8px; background: white; }"
+                                               "QPushButton:focus { border: 2px solid #1B5E20; }"));
+        connect(download, &QPushButton::clicked, this, [self, e] {
+            if (self)
+                fireAndForget(self->generateCertificate(e), QStringLiteral("Exemption certificate"));
+        });
+        col->addWidget(download);
+    }
+    return card;
+}
+
+void FeesAdminExemptions::showExemptionDetails(const FeeExemption &exemption) {
+    QPointer<FeesAdminExemptions> self(this);
+    auto reload = [self] {
+        if (self)
+            fireAndForget(self->loadExemptions(), QStringLiteral("Fee exemptions"));
+    };
+    auto certificate = [self, exemption] {
+        if (self)
+            fireAndForget(self->generateCertificate(exemption), QStringLiteral("Exemption certificate"));
+    };
+    fireAndForget(ExemptionDetailsDialog::show(exemption, reload, certificate), QStringLiteral("Fee Exemption Details"));
+}
+
+QCoro::Task<> FeesAdminExemptions::generateCertificate(FeeExemption exemption) {
+    QPointer<FeesAdminExemptions> alive(this);
+    FeeAdminUi::notice(QStringLiteral("Generating certificate..."), false);
+    const qint64 id = exemption.exemptionId;
+    try {
+        const Json reply = co_await services::FeesService::instance().generateExemptionCertificate(id);
+        if (!alive)
+            co_return;
+        const Json &html = TypeUtil::field(reply, "certificate_html");
+        if (!reply.is_object() || !reply.contains("certificate_html")) {
+            // A refused request ends here; say so rather than stay silent.
+            if (TypeUtil::field(reply, "success") != Json(true)) {
+                const Json &message = TypeUtil::field(reply, "message");
+                FeeAdminUi::notice(message.is_null() ? QStringLiteral("Failed to generate exemption certificate") : TypeUtil::textForm(message),
+                                   true);
+            }
+            co_return;
+        }
+        if (!html.is_string())
+            throw std::runtime_error("the certificate is not a text");
+        const Json &ref = TypeUtil::field(reply, "certificate_reference");
+        const QString reference = ref.is_null() ? QString() : TypeUtil::textForm(ref);
+        const CertificateFile file = ExemptionCertificate::write(jsonString(html), reference);
+        if (file.path.isEmpty())
+            throw std::runtime_error(file.error.toStdString());
+        Console::line(QStringLiteral("Exemption certificate written: ") + file.path);
+        const bool shown = co_await ExemptionCertificate::open(file.path);
+        if (!alive)
+            co_return;
+        FeeAdminUi::notice(QStringLiteral("Certificate generated - Reference: ") + reference, false);
+        if (!shown)
+            FeeAdminUi::notice(QStringLiteral("The certificate was saved to ") + file.path + QStringLiteral(" but no viewer could open it"), true);
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        FeeAdminUi::notice(QStringLiteral("Failed to generate certificate: ") + QString::fromUtf8(e.what()), true);
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The fee exemptions page (route "/fees_admin_exemptions"): the selected school's fee exemption
+// applications with their counts, filters, details (approve and reject) and certificates, and two
+// more tabs, the means-test calculator and the education-department reports.
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "models/fees/fee_exemption.h"
+
+class KTabController;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+class MeansTestCalculator;
+class DoEReportsSection;
+
+class FeesAdminExemptions : public QWidget {
+    Q_OBJECT
+public:
+    explicit FeesAdminExemptions(QWidget *parent = nullptr);
+
+    QCoro::Task<> loadExemptions();
+    void setStatusFilter(const QString &value);
+    void setCategoryFilter(const QString &value);
+    // The filter map a load sends.
+    Json filters() const;
+    void showExemptionDetails(const FeeExemption &exemption);
+    QCoro::Task<> generateCertificate(FeeExemption exemption);
+
+    // State and parts for tests.
+    bool isLoading() const { return m_loading; }
+    const QList<FeeExemption> &exemptions() const { return m_list; }
+    QString statusFilter() const { return m_status; }
+    QString categoryFilter() const { return m_category; }
+    // "Pending", "Approved", "Active" counts as shown.
+    QList<int> counts() const;
+    KTabController *tabs() const { return m_tabs; }
+    MeansTestCalculator *meansTest() const { return m_meansTest; }
+    DoEReportsSection *reports() const { return m_reports; }
+    QList<QWidget *> cards() const;
+    bool isShowingEmpty() const;
+
+private:
+    void showList();
+    void refreshFilters();
+    void onTab(int index);
+    QWidget *buildExemptionCard(const FeeExemption &e);
+
+    KTabController *m_tabs = nullptr;
+    bool m_loading = false;
+    QString m_status = QStringLiteral("all");
+    QString m_category = QStringLiteral("all");
+    QList<FeeExemption> m_list;
+    int m_loadSerial = 0;
+
+    QLabel *m_pending = nullptr;
+    QLabel *m_approved = nullptr;
+    QLabel *m_active = nullptr;
+    QList<QPushButton *> m_statusChips, m_categoryChips;
+    QStackedWidget *m_listStack = nullptr;
+    QWidget *m_rows = nullptr;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    QVBoxLayout *m_meansHolder = nullptr;
+    QVBoxLayout *m_reportsHolder = nullptr;
+    QPointer<MeansTestCalculator> m_meansTest;
+    QPointer<DoEReportsSection> m_reports;
+};

@@ -1,0 +1,342 @@
+#include "views/fee_admin/fees_popi_consent_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "routes/page_registry.h"
+#include "services/fees/fees_service.h"
+#include "utils/type_util.h"
+#include "views/fee_admin/fee_admin_ui.h"
+#include "widgets/builders/plain_app_bar.h"
+#include "widgets/cards/k_rounded_container.h"
+#include "widgets/input/k_switch.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/material_icons.h"
+#include "widgets/toasts/snackbar_utils.h"
+
+namespace fees_popi_consent_page_detail {
+const PageRegistry::Add page(QStringLiteral("/fees_popi_consent"), [](const RouteCtx &) { return new FeesPopiConsentPage(); });
+
+const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kDark(0x21, 0x21, 0x21);
+
+QString textOf(const Json &map, const char *key, const QString &fallback = {}) {
+    const Json &v = TypeUtil::field(map, key);
+    return v.is_null() ? fallback : TypeUtil::textForm(v);
+}
+bool isTrue(const Json &map, const char *key) { return TypeUtil::field(map, key) == Json(true); }
+
+QWidget *rounded(QWidget *child, const QColor &colour, const char *name) {
+    KRoundedContainerOptions o;
+    o.color = colour;
+    auto *c = new KRoundedContainer(child, o);
+    c->setObjectName(QString::fromLatin1(name));
+    return c;
+}
+} // namespace fees_popi_consent_page_detail
+
+QString FeesPopiConsentPage::consentDate(const QString &text) {
+    const auto when = TypeUtil::parseDateTime(Json(text));
+    if (!when)
+        return text;
+    const QDate d = when->date();
+    return QStringLiteral("%1/%2/%3").arg(d.day()).arg(d.month()).arg(d.year());
+}
+
+FeesPopiConsentPage::FeesPopiConsentPage(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("feesPopiConsentPage"));
+    m_stack = new QStackedWidget();
+    auto *loading = new QWidget();
+    auto *lc = new QVBoxLayout(loading);
+    lc->addWidget(new LoadingIndicator(36), 0, Qt::AlignCenter);
+    auto *error = new QWidget();
+    auto *ec = new QVBoxLayout(error);
+    ec->addStretch(1);
+    ec->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 56, QColor(0xE5, 0x39, 0x35)), 0, Qt::AlignCenter);
+    m_errorText = FeeAdminUi::text(QString(), 15, fees_popi_consent_page_detail::kDark);
+    m_errorText->setObjectName(QStringLiteral("consentError"));
+    m_errorText->setAlignment(Qt::AlignCenter);
+    ec->addWidget(m_errorText);
+    auto *retry = new QPushButton(QStringLiteral("Retry"));
+    retry->setObjectName(QStringLiteral("consentRetry"));
+    retry->setAccessibleName(QStringLiteral("Retry"));
+    connect(retry, &QPushButton::clicked, this, [this] { fireAndForget(loadConsentStatus(), QStringLiteral("Consent")); });
+    ec->addWidget(retry, 0, Qt::AlignCenter);
+    ec->addStretch(1);
+    auto *scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_content = new QWidget();
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(16, 16, 16, 16);
+    m_contentLayout->setSpacing(12);
+    scroll->setWidget(m_content);
+    m_stack->addWidget(loading);
+    m_stack->addWidget(error);
+    m_stack->addWidget(scroll);
+
+    auto *refresh = new QToolButton();
+    refresh->setObjectName(QStringLiteral("consentRefresh"));
+    refresh->setIcon(MaterialIcons::icon(MaterialIcons::refresh, Qt::white, 22));
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    refresh->setAccessibleName(QStringLiteral("Refresh"));
+    refresh->setAutoRaise(true);
+    connect(refresh, &QToolButton::clicked, this, [this] { fireAndForget(loadConsentStatus(), QStringLiteral("Consent")); });
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    l->addWidget(new PlainAppBar(QStringLiteral("Data Consent Management"), true, QList<QWidget *>{refresh}));
+    l->addWidget(m_stack, 1);
+    rebuild();
+    fireAndForget(loadConsentStatus(), QStringLiteral("Consent"));
+}
+
+KSwitch *FeesPopiConsentPage::switchFor(const QString &type) const { return m_switches.value(type); }
+
+QCoro::Task<> FeesPopiConsentPage::loadConsentStatus() {
+    QPointer<FeesPopiConsentPage> alive(this);
+    m_loading = true;
+    m_error.clear();
+    rebuild();
+    try {
+        const Json reply = co_await services::FeesService::instance().getDataConsentStatus();
+        if (!alive)
+            co_return;
+        if (reply.is_object() && TypeUtil::field(reply, "success") == Json(true)) {
+            const Json &dataValue = TypeUtil::field(reply, "data");
+            const Json data = dataValue.is_object() ? dataValue : Json::object();
+            m_given.clear();
+            m_consents.clear();
+            m_order.clear();
+            const Json &consents = TypeUtil::field(data, "consents");
+            if (consents.is_array())
+                for (const Json &c : consents) {
+                    if (!c.is_object())
+                        continue;
+                    const QString type = fees_popi_consent_page_detail::textOf(c, "type");
+                    m_given[type] = fees_popi_consent_page_detail::isTrue(c, "consent_given");
+                    m_consents[type] = c;
+                    if (!m_order.contains(type))
+                        m_order << type;
+                }
+            m_compliant = fees_popi_consent_page_detail::isTrue(data, "popi_compliant");
+            const Json &info = TypeUtil::field(data, "popi_info");
+            m_info = info.is_object() ? info : Json::object();
+        } else {
+            const Json &message = TypeUtil::field(reply, "message");
+            m_error = message.is_null() ? QStringLiteral("Failed to load consent status") : TypeUtil::textForm(message);
+        }
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        m_error = QStringLiteral("Error loading consent status: ") + QString::fromUtf8(e.what());
+    }
+    m_loading = false;
+    rebuild();
+}
+
+QCoro::Task<> FeesPopiConsentPage::updateConsent(QString type, bool given) {
+    QPointer<FeesPopiConsentPage> alive(this);
+    if (m_saving)
+        co_return;
+    m_saving = true;
+    rebuild();
+    bool reload = false;
+    try {
+        const Json reply = co_await services::FeesService::instance().updateDataConsent(type, given);
+        if (!alive)
+            co_return;
+        if (reply.is_object() && TypeUtil::field(reply, "success") == Json(true)) {
+            m_given[type] = given;
+            if (m_consents.contains(type))
+                m_consents[type]["consent_given"] = given;
+            SnackbarUtils::showSuccessSnackbar(this, QStringLiteral("Consent updated successfully"));
+            reload = true;
+        } else {
+            const Json &message = TypeUtil::field(reply, "message");
+            SnackbarUtils::showErrorSnackbar(this, message.is_null() ? QStringLiteral("Failed to update consent") : TypeUtil::textForm(message));
+        }
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        SnackbarUtils::showErrorSnackbar(this, QStringLiteral("Error updating consent: ") + QString::fromUtf8(e.what()));
+    }
+    m_saving = false;
+    rebuild();
+    if (reload)
+        fireAndForget(loadConsentStatus(), QStringLiteral("Consent"));
+}
+
+QStringList FeesPopiConsentPage::visibleTexts() const {
+    QStringList out;
+    const auto labels = m_stack->currentWidget()->findChildren<QLabel *>();
+    for (QLabel *l : labels)
+        if (!l->text().isEmpty() && l->font().family() != MaterialIcons::family())
+            out << l->text();
+    return out;
+}
+
+void FeesPopiConsentPage::rebuild() {
+    using namespace fees_popi_consent_page_detail;
+    if (m_loading) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    if (!m_error.isEmpty()) {
+        m_errorText->setText(m_error);
+        m_stack->setCurrentIndex(1);
+        return;
+    }
+    if (!m_saving || m_switches.isEmpty()) {
+        while (QLayoutItem *item = m_contentLayout->takeAt(0)) {
+            if (item->widget())
+                item->widget()->deleteLater();
+            delete item;
+        }
+        m_switches.clear();
+        // Header.
+        auto *header = new QWidget();
+        auto *hr = new QHBoxLayout(header);
+        hr->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("privacy_tip")), 32, QColor(0x19, 0x76, 0xD2)));
+        auto *ht = new QVBoxLayout();
+        ht->addWidget(FeeAdminUi::text(QStringLiteral("POPI Act Compliance"), 17, kDark, 700));
+        ht->addWidget(FeeAdminUi::text(QStringLiteral("Protection of Personal Information Act, 2013"), 12, kGrey));
+        hr->addLayout(ht, 1);
+        m_contentLayout->addWidget(rounded(header, QColor(0xE3, 0xF2, 0xFD), "consentHeader"));
+        // Compliance status.
+        auto *status = new QWidget();
+        auto *sr = new QHBoxLayout(status);
+        const QColor colour = m_compliant ? QColor(0x2E, 0x7D, 0x32) : QColor(0xEF, 0x6C, 0x00);
+        sr->addWidget(MaterialIcons::label(m_compliant ? MaterialIcons::checkCircle : MaterialIcons::warning, 30, colour));
+        auto *st = new QVBoxLayout();
+        auto *title = FeeAdminUi::text(m_compliant ? QStringLiteral("All Required Consents Obtained") : QStringLiteral("Required Consents Pending"),
+                                       15, colour, 700);
+        title->setObjectName(QStringLiteral("consentComplianceTitle"));
+        st->addWidget(title);
+        st->addWidget(FeeAdminUi::text(m_compliant ? QStringLiteral("Fee collection can proceed in compliance with POPI Act")
+                                                   : QStringLiteral("Please provide consent for required data processing to continue"),
+                                       13, kDark));
+        sr->addLayout(st, 1);
+        m_contentLayout->addWidget(rounded(status, m_compliant ? QColor(0xE8, 0xF5, 0xE9) : QColor(0xFF, 0xF3, 0xE0), "consentCompliance"));
+        // Preferences.
+        m_contentLayout->addWidget(FeeAdminUi::text(QStringLiteral("Consent Preferences"), 16, kDark, 700));
+        m_contentLayout->addWidget(FeeAdminUi::text(QStringLiteral("Control how your personal information is processed for school fee purposes"), 13, kGrey));
+        for (const QString &type : m_order)
+            m_contentLayout->addWidget(buildCard(type));
+        // Rights.
+        auto *rights = new QWidget();
+        auto *rc = new QVBoxLayout(rights);
+        auto *rh = new QHBoxLayout();
+        rh->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("gavel")), 22, QColor(0x6A, 0x1B, 0x9A)));
+        rh->addWidget(FeeAdminUi::text(QStringLiteral("Your Rights Under POPI Act"), 15, kDark, 700), 1);
+        rc->addLayout(rh);
+        const Json &list = TypeUtil::field(m_info, "rights");
+        if (list.is_array())
+            for (const Json &right : list) {
+                auto *r = new QHBoxLayout();
+                r->addWidget(MaterialIcons::label(MaterialIcons::check, 16, QColor(0x6A, 0x1B, 0x9A)));
+                r->addWidget(FeeAdminUi::text(TypeUtil::textForm(right), 13, kDark), 1);
+                rc->addLayout(r);
+            }
+        m_contentLayout->addWidget(rounded(rights, QColor(0xF3, 0xE5, 0xF5), "consentRights"));
+        // Legal information.
+        auto *legal = new QWidget();
+        auto *lc = new QVBoxLayout(legal);
+        auto *lh = new QHBoxLayout();
+        lh->addWidget(MaterialIcons::label(MaterialIcons::info, 22, kGrey));
+        lh->addWidget(FeeAdminUi::text(QStringLiteral("Legal Information"), 15, kDark, 700), 1);
+        lc->addLayout(lh);
+        const QPair<QString, QString> rows[] = {
+            {QStringLiteral("Act"), textOf(m_info, "act", QStringLiteral("Protection of Personal Information Act, 2013 (Act 4 of 2013)"))},
+            {QStringLiteral("Effective Date"), textOf(m_info, "effective_date", QStringLiteral("1 July 2021"))},
+            {QStringLiteral("Purpose"), textOf(m_info, "purpose", QStringLiteral("Regulates the processing of personal information"))}};
+        for (const auto &[label, value] : rows) {
+            auto *r = new QHBoxLayout();
+            auto *ll = FeeAdminUi::text(label + QLatin1Char(':'), 13, kDark, 600);
+            ll->setFixedWidth(100);
+            r->addWidget(ll);
+            r->addWidget(FeeAdminUi::text(value, 13, kDark), 1);
+            lc->addLayout(r);
+        }
+        auto *ack = FeeAdminUi::text(QStringLiteral("By providing consent, you acknowledge that your personal information will be processed in "
+                                                    "accordance with the POPI Act and only for the specified purposes."),
+                                     11, kGrey);
+        ack->setStyleSheet(ack->styleSheet() + QStringLiteral(" font-style: italic;"));
+        lc->addWidget(ack);
+        m_contentLayout->addWidget(rounded(legal, QColor(0xF5, 0xF5, 0xF5), "consentLegal"));
+        m_contentLayout->addStretch(1);
+    }
+    for (const QPointer<KSwitch> &s : m_switches)
+        if (s)
+            s->setEnabled(!m_saving);
+    m_stack->setCurrentIndex(2);
+}
+
+QWidget *FeesPopiConsentPage::buildCard(const QString &type) {
+    using namespace fees_popi_consent_page_detail;
+    const Json &c = m_consents.value(type);
+    const bool given = m_given.value(type, false);
+    const bool required = isTrue(c, "required");
+    auto *card = new QWidget();
+    card->setObjectName(QStringLiteral("consentCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    const QString border = required && !given ? QStringLiteral("#FF9800") : (given ? QStringLiteral("#4CAF50") : QStringLiteral("#E0E0E0"));
+    card->setProperty("borderColour", border);
+    card->setStyleSheet(QStringLiteral("#consentCard { background: white; border: 2px solid %1; border-radius: 10px; }").arg(border));
+    auto *col = new QVBoxLayout(card);
+    auto *top = new QHBoxLayout();
+    auto *texts = new QVBoxLayout();
+    auto *titleRow = new QHBoxLayout();
+    const QString name = textOf(c, "name", type);
+    titleRow->addWidget(FeeAdminUi::text(name, 15, kDark, 700));
+    if (required) {
+        auto *badge = FeeAdminUi::chip(QStringLiteral("Required"), QColor(0xFF, 0xEB, 0xEE), QColor(0xC6, 0x28, 0x28));
+        badge->setObjectName(QStringLiteral("consentRequired"));
+        titleRow->addWidget(badge);
+    }
+    titleRow->addStretch(1);
+    texts->addLayout(titleRow);
+    texts->addWidget(FeeAdminUi::text(textOf(c, "description"), 13, kGrey));
+    top->addLayout(texts, 1);
+    QPointer<FeesPopiConsentPage> self(this);
+    auto *sw = new KSwitch(given, [self, type](bool on) {
+        if (self)
+            fireAndForget(self->updateConsent(type, on), QStringLiteral("Consent"));
+    });
+    sw->setObjectName(QStringLiteral("consentSwitch_") + type);
+    sw->setAccessibleName(name);
+    sw->knob()->setAccessibleName(name);
+    sw->setColors({QColor(0x4C, 0xAF, 0x50), QColor(0xC8, 0xE6, 0xC9), QColor(0x9E, 0x9E, 0x9E), QColor()});
+    sw->setEnabled(!m_saving);
+    m_switches[type] = sw;
+    top->addWidget(sw, 0, Qt::AlignTop);
+    col->addLayout(top);
+    const Json &date = TypeUtil::field(c, "consent_date");
+    if (given && !date.is_null()) {
+        auto *line = new QFrame();
+        line->setFrameShape(QFrame::HLine);
+        line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+        col->addWidget(line);
+        auto *r = new QHBoxLayout();
+        r->addWidget(MaterialIcons::label(MaterialIcons::checkCircle, 14, QColor(0x43, 0xA0, 0x47)));
+        auto *when = FeeAdminUi::text(QStringLiteral("Consented on: ") + consentDate(TypeUtil::textForm(date)), 12, kGrey);
+        when->setObjectName(QStringLiteral("consentDate"));
+        r->addWidget(when);
+        const Json &method = TypeUtil::field(c, "consent_method");
+        if (!method.is_null()) {
+            auto *via = FeeAdminUi::text(QStringLiteral("via ") + TypeUtil::textForm(method), 12, kGrey);
+            via->setObjectName(QStringLiteral("consentMethod"));
+            via->setStyleSheet(via->styleSheet() + QStringLiteral(" font-style: italic;"));
+            r->addWidget(via);
+        }
+        r->addStretch(1);
+        col->addLayout(r);
+    }
+    return card;
+}

@@ -1,0 +1,346 @@
+// The fee exemptions page: filters and counts, the details dialog's approve and reject with the
+// in-flight guard, and the certificate written as a PDF in the documents folder and handed to the
+// viewer; the means test and the report with their results and errors; the consent page.
+#include "fee_admin_world.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QFile>
+#include <QPdfDocument>
+#include <QStandardPaths>
+
+#include "accessibility_audit.h"
+#include "controllers/forms/k_text_controller.h"
+#include "core/clock.h"
+#include "plugins/i_pdf_viewer.h"
+#include "plugins/plugins.h"
+#include "views/fee_admin/doe_reports_section.h"
+#include "views/fee_admin/exemption_certificate.h"
+#include "views/fee_admin/exemption_details_dialog.h"
+#include "views/fee_admin/fees_admin_exemptions.h"
+#include "views/fee_admin/fees_popi_consent_page.h"
+#include "views/fee_admin/means_test_calculator.h"
+#include "widgets/builders/k_tab_controller.h"
+#include "widgets/input/k_switch.h"
+
+namespace exemptions_page_test_detail {
+Json exemption(int id, const char *status, const char *category, Json name, Json endDate = nullptr) {
+    Json e{{"exemption_id", id}, {"learner_id", 3100 + id}, {"exemption_type", "partial"}, {"category", category},
+           {"exemption_percentage", 40}, {"status", status}, {"start_date", "2025-01-15"}};
+    if (!name.is_null())
+        e["learner_name"] = name;
+    if (!endDate.is_null())
+        e["end_date"] = endDate;
+    return e;
+}
+
+class FakeViewer : public IPdfViewer {
+public:
+    bool canEmbed() const override { return false; }
+    QCoro::Task<bool> openDocument(QString filePath) override {
+        opened << filePath;
+        co_return true;
+    }
+    QStringList opened;
+};
+
+QString pdfText(const QString &path) {
+    QPdfDocument doc;
+    if (doc.load(path) != QPdfDocument::Error::None)
+        return QStringLiteral("<unreadable>");
+    QString all;
+    for (int i = 0; i < doc.pageCount(); ++i)
+        all += doc.getAllText(i).text();
+    return all;
+}
+} // namespace exemptions_page_test_detail
+
+
+class ExemptionsPageTest : public FeeAdminTest {
+protected:
+    void SetUp() override {
+        FeeAdminTest::SetUp();
+        Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+        viewer = std::make_shared<exemptions_page_test_detail::FakeViewer>();
+        Plugins::registerPlugin<IPdfViewer>(viewer);
+    }
+    void TearDown() override {
+        Clock::reset();
+        FeeAdminTest::TearDown();
+    }
+    std::shared_ptr<exemptions_page_test_detail::FakeViewer> viewer;
+};
+
+TEST_F(ExemptionsPageTest, FiltersSendTheirValuesAndCountsFollowTheList) {
+    backend.reply("fees_getFeeExemptions",
+                  ok(Json::array({exemptions_page_test_detail::exemption(1, "approved", "quintile", "Lerato", "2027-12-31"), exemptions_page_test_detail::exemption(2, "pending", "section_40", nullptr),
+                                  exemptions_page_test_detail::exemption(3, "approved", "sibling", "Ayanda", "2025-12-31"), exemptions_page_test_detail::exemption(4, "expired", "other", "Sam")})));
+    auto page = open<FeesAdminExemptions>();
+    EXPECT_FALSE(backend.last("fees_getFeeExemptions")->hasField("status"));
+    EXPECT_EQ(page->counts(), (QList<int>{1, 2, 1})); // the expired approval counts as approved, not active
+    ASSERT_EQ(page->cards().size(), 4);
+    EXPECT_EQ(page->cards()[1]->findChild<QLabel *>("exemptionName")->text(), "Learner #3102");
+    EXPECT_EQ(page->cards()[0]->findChild<QLabel *>("exemptionValidUntil")->text(), "Dec 31, 2027");
+    EXPECT_TRUE(page->cards()[0]->findChild<QLabel *>("exemptionActive"));
+    EXPECT_FALSE(page->cards()[2]->findChild<QLabel *>("exemptionActive"));
+    EXPECT_TRUE(page->cards()[2]->findChild<QPushButton *>("exemptionDownload"));
+    EXPECT_FALSE(page->cards()[3]->findChild<QPushButton *>("exemptionDownload"));
+
+    backend.reply("fees_getFeeExemptions", ok(Json::array({exemptions_page_test_detail::exemption(5, "rejected", "indigent", "Jo")})));
+    page->findChild<QPushButton *>("statusFilter_rejected")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeExemptions") == 2 && !page->isLoading(); }));
+    page->findChild<QPushButton *>("categoryFilter_indigent")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeExemptions") == 3 && !page->isLoading(); }));
+    EXPECT_EQ(ownFields("fees_getFeeExemptions"),
+              (Fields{{"SID", "77"}, {"school_id", "77"}, {"status", "rejected"}, {"category", "indigent"}}));
+    EXPECT_EQ(page->counts(), (QList<int>{0, 0, 0}));
+    page->findChild<QPushButton *>("categoryFilter_indigent")->click(); // the selected chip again: no reload
+    QTest::qWait(30);
+    EXPECT_EQ(backend.count("fees_getFeeExemptions"), 3);
+    EXPECT_TRUE(page->findChild<QPushButton *>("categoryFilter_indigent")->isChecked());
+
+    backend.reply("fees_getFeeExemptions", ok(Json::array()));
+    await(page->loadExemptions());
+    EXPECT_TRUE(page->isShowingEmpty());
+    backend.reply("fees_getFeeExemptions", Json{{"success", true}, {"data", Json::array({Json{{"exemption_id", "x"}, {"learner_name", 5}}})}});
+    await(page->loadExemptions());
+    EXPECT_EQ(lastToast(), "Error: Failed to load exemptions");
+}
+
+TEST_F(ExemptionsPageTest, ApproveSendsOneStatusChangeThenClosesAndReloads) {
+    backend.reply("fees_getFeeExemptions", ok(Json::array({exemptions_page_test_detail::exemption(2, "pending", "section_40", "Pieter")})));
+    backend.reply("fees_updateExemptionStatus", ok(Json{{"exemption_id", 2}}));
+    backend.delay("fees_updateExemptionStatus", 300);
+    auto page = open<FeesAdminExemptions>();
+    page->showExemptionDetails(page->exemptions().first());
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ExemptionDetailsDialog>() != nullptr; }));
+    auto *dialog = KitModal::top<ExemptionDetailsDialog>();
+    EXPECT_EQ(dialog->actionTexts(), (QStringList{"Reject", "Approve"}));
+    EXPECT_TRUE(dialog->rowTexts().contains("Start Date: Jan 15, 2025"));
+    auto *approve = dialog->findChild<QPushButton *>("exemptionApprove");
+    approve->click();
+    approve->click();
+    EXPECT_FALSE(approve->isEnabled());
+    EXPECT_FALSE(dialog->findChild<QPushButton *>("exemptionReject")->isEnabled());
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeExemptions") == 2; }));
+    EXPECT_EQ(backend.count("fees_updateExemptionStatus"), 1);
+    EXPECT_EQ(ownFields("fees_updateExemptionStatus"),
+              (Fields{{"SID", "77"}, {"school_id", "77"}, {"exemption_id", "2"}, {"status", "approved"}}));
+    EXPECT_TRUE(toastTexts().contains("Success: Exemption approved"));
+    EXPECT_TRUE(testutil::waitUntil([] { return KitModal::top<ExemptionDetailsDialog>() == nullptr; }));
+}
+
+TEST_F(ExemptionsPageTest, FailedRejectKeepsTheDialogOpenAndEnabled) {
+    backend.reply("fees_getFeeExemptions", ok(Json::array({exemptions_page_test_detail::exemption(2, "pending", "indigent", "Pieter")})));
+    backend.reply("fees_updateExemptionStatus", refusal("Locked"));
+    auto page = open<FeesAdminExemptions>();
+    page->showExemptionDetails(page->exemptions().first());
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ExemptionDetailsDialog>() != nullptr; }));
+    auto *dialog = KitModal::top<ExemptionDetailsDialog>();
+    await(dialog->changeStatus("rejected"));
+    EXPECT_EQ(lastToast(), "Error: Failed to reject exemption");
+    EXPECT_EQ(KitModal::top<ExemptionDetailsDialog>(), dialog);
+    EXPECT_TRUE(dialog->findChild<QPushButton *>("exemptionReject")->isEnabled());
+    EXPECT_EQ(backend.count("fees_getFeeExemptions"), 1);
+}
+
+TEST_F(ExemptionsPageTest, CertificateIsAPdfInTheDocumentsFolderHandedToTheViewer) {
+    backend.reply("fees_getFeeExemptions", ok(Json::array({exemptions_page_test_detail::exemption(1, "approved", "quintile", "Lerato")})));
+    backend.reply("fees_generateExemptionCertificate",
+                  Json{{"success", true},
+                       {"certificate_html", "<html><body><h1>Certificate of Fee Exemption</h1><p>Reference EXM-2025-0001</p>"
+                                            "<img src='http://example.invalid/logo.png'><script>alert(1)</script></body></html>"},
+                       {"certificate_reference", "../../EXM-2025-0001"}});
+    auto page = open<FeesAdminExemptions>();
+    await(page->generateCertificate(page->exemptions().first()));
+    EXPECT_EQ(sent("fees_generateExemptionCertificate", "exemption_id"), "1");
+    ASSERT_EQ(viewer->opened.size(), 1);
+    const QString path = viewer->opened.first();
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(ExemptionCertificate::documentsFolder()).absolutePath());
+    EXPECT_EQ(QFileInfo(path).fileName(), "EXM-2025-0001.pdf");
+    EXPECT_TRUE(exemptions_page_test_detail::pdfText(path).contains("EXM-2025-0001"));
+    const QStringList toasts = toastTexts();
+    const int generating = toasts.indexOf("Success: Generating certificate...");
+    const int generated = toasts.indexOf("Success: Certificate generated - Reference: ../../EXM-2025-0001");
+    EXPECT_GE(generating, 0);
+    EXPECT_GT(generated, generating);
+}
+
+TEST_F(ExemptionsPageTest, CertificateReplyTooLargeOrRefusedWritesNothing) {
+    const QString folder = ExemptionCertificate::documentsFolder();
+    struct Case {
+        Json reply;
+        const char *notice;
+    } cases[] = {
+        {Json{{"success", true}, {"certificate_html", std::string(3 * 1024 * 1024, 'a')}, {"certificate_reference", "R1"}},
+         "Error: Failed to generate certificate: The certificate is too large to show"},
+        {Json{{"success", true}, {"certificate_html", 42}, {"certificate_reference", "R2"}},
+         "Error: Failed to generate certificate: the certificate is not a text"},
+        {Json{{"success", false}, {"message", "Only approved exemptions have certificates."}},
+         "Error: Failed to generate exemption certificate"},
+    };
+    backend.reply("fees_getFeeExemptions", ok(Json::array()));
+    auto page = open<FeesAdminExemptions>();
+    FeeExemption e;
+    e.exemptionId = 9;
+    for (const Case &c : cases) {
+        backend.reply("fees_generateExemptionCertificate", c.reply);
+        await(page->generateCertificate(e));
+        EXPECT_EQ(lastToast(), c.notice);
+    }
+    EXPECT_TRUE(viewer->opened.isEmpty());
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(ExemptionsPageTest, MeansTestShowsTheVerdictOnSuccessAndAnErrorOtherwise) {
+    MeansTestCalculator calc;
+    calc.income()->setText("");
+    await(calc.calculateMeansTest());
+    EXPECT_EQ(backend.count("fees_calculateMeansTest"), 0);
+    for (const char *bad : {"1 500", "R1500", "abc"})
+        EXPECT_EQ(MeansTestCalculator::incomeError(bad), "Please enter a valid number") << bad;
+    EXPECT_EQ(MeansTestCalculator::dependentsError("2.5"), "Please enter a valid number");
+
+    backend.reply("fees_calculateMeansTest",
+                  Json{{"success", true}, {"qualifies_for_exemption", true}, {"exemption_type", "full"}, {"exemption_percentage", 12.5},
+                       {"exemption_amount", 18000}, {"amount_to_pay", 0},
+                       {"calculation_details", {{"household_income", 250000}, {"annual_school_fees", 18000}}},
+                       {"explanation", "Fees exceed 10%."}});
+    calc.income()->setText("250,000");
+    calc.dependents()->setText("2");
+    await(calc.calculateMeansTest());
+    EXPECT_EQ(ownFields("fees_calculateMeansTest"),
+              (Fields{{"household_income", "250000.0"}, {"number_of_dependents", "2"}}));
+    ASSERT_TRUE(calc.result().has_value());
+    EXPECT_EQ(calc.resultTexts(),
+              (QStringList{"Qualifies for Fee Exemption", "Exemption Type: Full (100%)", "Exemption Percentage: 12.5%",
+                           "Exemption Amount: R 18,000.00", "Amount to Pay: R 0.00", "DoE Section: Section 40",
+                           "Household Income: R 250,000.00", "Annual School Fees: R 18,000.00", "10% Threshold: R 0.00",
+                           "Fees exceed 10%."}));
+
+    // "success" not true: the message as an error, never a verdict of zeros.
+    backend.reply("fees_calculateMeansTest", Json{{"success", false}, {"message", "No annual fees set for this school"}});
+    await(calc.calculateMeansTest());
+    EXPECT_EQ(lastToast(), "Error: Failed to calculate means test");
+    EXPECT_FALSE(calc.result().has_value());
+    EXPECT_EQ(calc.resultPanel(), nullptr);
+    backend.replyRaw("fees_calculateMeansTest", 500, "oops");
+    await(calc.calculateMeansTest());
+    EXPECT_EQ(lastToast(), "Error: Failed to calculate means test");
+    EXPECT_FALSE(calc.result().has_value());
+    EXPECT_TRUE(calc.button()->isEnabled());
+}
+
+TEST_F(ExemptionsPageTest, ReportSendsItsChoicesAndShowsTheFigures) {
+    DoEReportsSection reports;
+    EXPECT_EQ(reports.yearBox()->count(), 5);
+    EXPECT_EQ(reports.yearBox()->currentText(), "2026");
+    await(reports.generateReport());
+    EXPECT_EQ(lastToast(), "Error: Please select a report type");
+    EXPECT_EQ(backend.count("fees_generateDoEReport"), 0);
+
+    backend.reply("fees_generateDoEReport",
+                  Json{{"success", true}, {"report_type", "exemption_summary"}, {"period", "2025"}, {"school_name", "Sample Primary"},
+                       {"statistics", {{"total_learners", 412}, {"approved", 3}, {"total_exemption_value", 1234567}}},
+                       {"percentages", {{"exemption_rate", 0.73}}}, {"by_category", {{"other", 1}}}, {"generated_at", "2026-03-01"}});
+    reports.selectType("quarterly");
+    reports.selectQuarter(2);
+    reports.selectType("annual"); // the quarter stays chosen and is still sent
+    reports.selectYear(2025);
+    await(reports.generateReport());
+    EXPECT_EQ(ownFields("fees_generateDoEReport"),
+              (Fields{{"report_type", "annual"}, {"year", "2025"}, {"quarter", "2"}}));
+    EXPECT_EQ(reports.resultTexts(),
+              (QStringList{"Report: EXEMPTION_SUMMARY", "2025", "Sample Primary", "Statistics", "Total Learners: 412", "Applications: 0",
+                           "Approved: 3", "Pending: 0", "Rejected: 0", "Exemption Rate: 0.7%", "Total Exemption Value: R 1,234,567",
+                           "By Category", "Quintile 1-3: 0", "Indigent: 0", "Section 40 Means Test: 0", "Generated: 2026-03-01"}));
+
+    backend.reply("fees_generateDoEReport", Json{{"success", false}, {"message", "No exemptions in that period"}});
+    await(reports.generateReport());
+    EXPECT_EQ(lastToast(), "Error: Failed to generate DoE report");
+    EXPECT_FALSE(reports.result().has_value());
+}
+
+TEST_F(ExemptionsPageTest, TabsMakeTheCalculatorAndReportsAfreshEachTime) {
+    backend.reply("fees_getFeeExemptions", ok(Json::array()));
+    auto page = open<FeesAdminExemptions>();
+    EXPECT_EQ(page->meansTest(), nullptr);
+    page->tabs()->setIndex(1);
+    ASSERT_TRUE(page->meansTest());
+    page->meansTest()->income()->setText("100");
+    page->tabs()->setIndex(2);
+    EXPECT_EQ(page->meansTest(), nullptr);
+    ASSERT_TRUE(page->reports());
+    page->tabs()->setIndex(1);
+    EXPECT_EQ(page->meansTest()->income()->text(), "");
+    EXPECT_EQ(page->meansTest()->dependents()->text(), "1");
+}
+
+TEST_F(ExemptionsPageTest, ConsentSwitchSendsItsChangeAndShowsTheBackendsState) {
+    auto status = [](bool given) {
+        return Json{{"success", true},
+                    {"data",
+                     {{"consents", Json::array({Json{{"type", "fee_processing"}, {"name", "Fee Processing"}, {"required", true},
+                                                     {"consent_given", given}, {"consent_date", "2024-03-05 10:00:00"}, {"consent_method", "app"}},
+                                                Json{{"type", "marketing"}, {"consent_given", "true"}}})},
+                      {"popi_compliant", given},
+                      {"popi_info", {{"rights", Json::array({"Access your information"})}}}}}};
+    };
+    backend.reply("fees_getDataConsentStatus", status(false));
+    backend.reply("fees_updateDataConsent", Json{{"success", true}});
+    FeesPopiConsentPage page;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    EXPECT_EQ(page.consentTypes(), (QStringList{"fee_processing", "marketing"}));
+    EXPECT_FALSE(page.given("marketing")); // only the value true counts
+    EXPECT_TRUE(page.visibleTexts().contains("Required Consents Pending"));
+    EXPECT_TRUE(page.visibleTexts().contains("Protection of Personal Information Act, 2013 (Act 4 of 2013)"));
+
+    backend.reply("fees_getDataConsentStatus", status(true));
+    page.switchFor("fee_processing")->toggle();
+    EXPECT_TRUE(page.isSaving());
+    EXPECT_FALSE(page.switchFor("marketing")->isEnabled());
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getDataConsentStatus") == 2 && !page.isLoading(); }));
+    EXPECT_EQ(ownFields("fees_updateDataConsent"),
+              (Fields{{"consent_type", "fee_processing"}, {"consent_given", "1"}, {"consent_method", "app"}}));
+    EXPECT_TRUE(toastTexts().contains(": Consent updated successfully"));
+    EXPECT_TRUE(page.given("fee_processing"));
+    EXPECT_TRUE(page.visibleTexts().contains("All Required Consents Obtained"));
+    EXPECT_TRUE(page.visibleTexts().contains("Consented on: 5/3/2024"));
+    EXPECT_TRUE(page.switchFor("marketing")->isEnabled());
+
+    backend.reply("fees_updateDataConsent", Json{{"success", false}, {"message", "Consent is locked"}});
+    page.switchFor("fee_processing")->toggle();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isSaving(); }));
+    EXPECT_EQ(lastToast(), ": Failed to update consent");
+    EXPECT_TRUE(page.given("fee_processing"));
+    EXPECT_EQ(backend.count("fees_getDataConsentStatus"), 2);
+}
+
+TEST_F(ExemptionsPageTest, ConsentLoadRefusedShowsTheErrorWithRetry) {
+    backend.reply("fees_getDataConsentStatus", Json{{"success", false}, {"message", "Not signed in"}});
+    FeesPopiConsentPage page;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    EXPECT_EQ(page.errorMessage().toStdString(), "Failed to load consent status");
+    backend.reply("fees_getDataConsentStatus", Json{{"success", true}, {"data", Json::object()}});
+    page.findChild<QPushButton *>("consentRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.errorMessage().isEmpty(); }));
+    EXPECT_TRUE(page.consentTypes().isEmpty());
+    EXPECT_TRUE(page.visibleTexts().contains("Consent Preferences"));
+}
+
+TEST_F(ExemptionsPageTest, PagesAreUsableWithAScreenReaderAndTheKeyboard) {
+    backend.reply("fees_getFeeExemptions", ok(Json::array({exemptions_page_test_detail::exemption(1, "approved", "quintile", "Lerato")})));
+    backend.reply("fees_getDataConsentStatus",
+                  Json{{"success", true}, {"data", {{"consents", Json::array({Json{{"type", "fees"}, {"name", "Fees"}}})}}}});
+    auto page = open<FeesAdminExemptions>();
+    EXPECT_EQ(testutil::accessibilityProblems(page.get()).join("\n").toStdString(), "");
+    page->tabs()->setIndex(1);
+    EXPECT_EQ(testutil::accessibilityProblems(page->meansTest()).join("\n").toStdString(), "");
+    page->tabs()->setIndex(2);
+    EXPECT_EQ(testutil::accessibilityProblems(page->reports()).join("\n").toStdString(), "");
+    FeesPopiConsentPage consent;
+    consent.resize(800, 700);
+    consent.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !consent.isLoading(); }));
+    EXPECT_EQ(testutil::accessibilityProblems(&consent).join("\n").toStdString(), "");
+}
