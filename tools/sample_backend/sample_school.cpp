@@ -11,6 +11,7 @@
 #include "sample_home.h"
 #include "sample_classroom.h"
 #include "sample_media.h"
+#include "sample_fee_admin.h"
 #include "sample_fees.h"
 #include "sample_identity.h"
 #include "sample_payments.h"
@@ -110,6 +111,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_accounting = std::make_shared<SampleAccounting>();
     if (!m_accounting->load(fixturesDir, error))
         return false;
+    m_feeAdmin = std::make_shared<SampleFeeAdmin>();
+    if (!m_feeAdmin->load(fixturesDir, error))
+        return false;
     return m_fees->load(fixturesDir, error);
 }
 
@@ -137,6 +141,8 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = *media;
     } else if (auto identity = m_identity ? m_identity->answer(request) : std::nullopt) {
         reply = *identity;
+    } else if (auto feeAdmin = m_feeAdmin ? m_feeAdmin->answer(request) : std::nullopt) {
+        reply = *feeAdmin;
     } else if (auto fees = m_fees ? m_fees->answer(request) : std::nullopt) {
         reply = *fees;
     } else if (auto accounting = m_accounting ? m_accounting->answer(request) : std::nullopt) {

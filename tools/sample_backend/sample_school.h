@@ -18,6 +18,7 @@ class SampleClassroom;
 class SampleDashboard;
 class SampleFees;
 class SampleAccounting;
+class SampleFeeAdmin;
 class SampleHome;
 class SampleMedia;
 class SampleIdentity;
@@ -49,6 +50,7 @@ private:
     std::shared_ptr<SampleClassroom> m_classroom;
     std::shared_ptr<SampleFees> m_fees;
     std::shared_ptr<SampleAccounting> m_accounting;
+    std::shared_ptr<SampleFeeAdmin> m_feeAdmin;
     std::shared_ptr<SampleMedia> m_media;      // face records and NFC tags, changed by the run
     std::shared_ptr<SampleIdentity> m_identity; // roles, parents and invitations
     std::shared_ptr<SamplePayments> m_payments;

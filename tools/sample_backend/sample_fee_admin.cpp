@@ -1,0 +1,206 @@
+#include "sample_fee_admin.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <cmath>
+#include <QDir>
+#include <QFile>
+
+#include "stand_in_backend.h"
+#include "utils/money/money.h"
+
+namespace sample_fee_admin_detail {
+QString text(const Json &v) { return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
+Json ok(Json data, const QString &desc = {}) {
+    Json out{{"success", true}, {"code", 200}};
+    if (!desc.isEmpty())
+        out["desc"] = desc;
+    out["data"] = std::move(data);
+    return out;
+}
+Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"message", desc}, {"data", Json::array()}}; }
+
+QString escape(const QString &s) { return s.toHtmlEscaped(); }
+
+Json certificate(const Json &e, const Json &book) {
+    const QString ref = QStringLiteral("EXM-%1-%2")
+                            .arg(text(e.value("start_date", Json())).left(4))
+                            .arg(e.value("exemption_id", 0), 4, 10, QLatin1Char('0'));
+    const QString html =
+        QStringLiteral("<html><body style='font-family: sans-serif'>"
+                       "<h1 style='color:#1B5E20'>Certificate of Fee Exemption</h1>"
+                       "<p>%1 certifies that <b>%2</b> is exempt from school fees as set out below, in terms of the "
+                       "South African Schools Act.</p>"
+                       "<table border='1' cellpadding='6' cellspacing='0'>"
+                       "<tr><td>Exemption</td><td>%3 (%4%)</td></tr>"
+                       "<tr><td>Category</td><td>%5</td></tr>"
+                       "<tr><td>Valid</td><td>%6 to %7</td></tr>"
+                       "<tr><td>Approved by</td><td>%8 on %9</td></tr></table>"
+                       "<p>Reference: <b>%10</b></p><p>EMIS number: %11</p></body></html>")
+            .arg(escape(text(book["school_name"])), escape(text(e.value("learner_name", Json("Learner")))),
+                 escape(text(e.value("exemption_type", Json()))), escape(text(e.value("exemption_percentage", Json(0)))),
+                 escape(text(e.value("category", Json()))), escape(text(e.value("start_date", Json()))),
+                 escape(text(e.value("end_date", Json("(open)")))), escape(text(e.value("approved_by", Json()))),
+                 escape(text(e.value("approval_date", Json()))), escape(ref), escape(text(book["emis_number"])));
+    return Json{{"success", true}, {"certificate_html", html}, {"certificate_reference", ref}};
+}
+
+// The Section 40 means test on the sample school's annual fees: fees above 10% of the income
+// qualify; the exemption grows with the share of income the fees take.
+Json meansTest(const Json &book, const StandInRequest &r) {
+    const std::optional<Money> income = Money::parseText(r.field("household_income"));
+    bool ok = false;
+    const qint64 dependents = r.field("number_of_dependents").toLongLong(&ok);
+    if (!income || !ok || income->isNegative() || dependents < 0)
+        return Json{{"success", false}, {"message", "Household income and number of dependents must be positive numbers."}};
+    const Money fees = Money::read(book["annual_school_fees"]);
+    const Money threshold = income->percentRounded(Json(10)).value_or(Money());
+    const bool qualifies = fees > threshold;
+    Json out{{"success", true}, {"qualifies_for_exemption", qualifies}};
+    if (qualifies) {
+        // Full exemption when the fees take 10% or more of the income per dependent head, else a share.
+        const double share = income->isZero() ? 1.0 : (fees.toDouble() - threshold.toDouble()) / fees.toDouble();
+        const double pct = std::min(100.0, std::round((share * 100.0 + dependents * 5.0) * 10.0) / 10.0);
+        const Money exempt = fees.percentRounded(Json(pct)).value_or(Money());
+        out["exemption_type"] = pct >= 100.0 ? "full" : "partial";
+        out["exemption_percentage"] = pct;
+        out["exemption_amount"] = exempt.toJson();
+        out["amount_to_pay"] = (fees - exempt).toJson();
+    }
+    out["doe_section"] = "Section 40 of the South African Schools Act";
+    out["calculation_details"] = Json{{"household_income", income->toJson()},
+                                      {"annual_school_fees", fees.toJson()},
+                                      {"ten_percent_threshold", threshold.toJson()}};
+    out["explanation"] = qualifies ? "The annual school fees are more than 10% of the combined household income."
+                                   : "The annual school fees are 10% or less of the combined household income.";
+    out["disclaimer"] = "This calculation is a guide. The school governing body decides every application.";
+    return out;
+}
+
+Json report(const Json &book, const StandInRequest &r) {
+    const QString type = r.field("report_type");
+    const QString year = r.field("year");
+    const QString quarter = r.field("quarter");
+    int approved = 0, pending = 0, rejected = 0, quintile = 0, indigent = 0, section40 = 0;
+    Money value;
+    for (const Json &e : book["exemptions"]) {
+        const QString status = text(e.value("status", Json()));
+        approved += status == "approved";
+        pending += status == "pending";
+        rejected += status == "rejected";
+        if (status == "approved") {
+            value += Money::read(e.value("exemption_amount", Json(0)));
+            const QString c = text(e.value("category", Json()));
+            quintile += c == "quintile";
+            indigent += c == "indigent";
+            section40 += c == "section_40";
+        }
+    }
+    const int applications = int(book["exemptions"].size());
+    const int learners = 412;
+    QString period = year;
+    if (!quarter.isEmpty())
+        period = QStringLiteral("Q%1 %2").arg(quarter, year);
+    return Json{{"success", true},
+                {"report_type", type},
+                {"period", period},
+                {"school_name", book["school_name"]},
+                {"emis_number", book["emis_number"]},
+                {"statistics", {{"total_learners", learners}, {"total_applications", applications}, {"approved", approved},
+                                {"pending", pending}, {"rejected", rejected}, {"total_exemption_value", value.toJson()}}},
+                {"percentages", {{"exemption_rate", std::round(approved * 1000.0 / learners) / 10.0}}},
+                {"by_category", {{"quintile_1_3", quintile}, {"indigent", indigent}, {"section_40_means_test", section40}}},
+                {"generated_at", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};
+}
+
+Json consentStatus(const Json &book) {
+    bool compliant = true;
+    for (const Json &c : book["consents"])
+        if (c.value("required", false) && !c.value("consent_given", false))
+            compliant = false;
+    return Json{{"success", true},
+                {"data", {{"consents", book["consents"]}, {"popi_compliant", compliant}, {"popi_info", book["popi_info"]}}}};
+}
+} // namespace sample_fee_admin_detail
+
+bool SampleFeeAdmin::load(const QString &fixturesDir, QString *error) {
+    QFile f(QDir(fixturesDir).filePath(QStringLiteral("fees/fee_admin.json")));
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read %1").arg(f.fileName());
+        return false;
+    }
+    const std::optional<Json> seed = tryParseJson(f.readAll());
+    if (!seed || !seed->is_object() || !(*seed)["schools"].is_array()) {
+        *error = QStringLiteral("Not valid JSON: %1").arg(f.fileName());
+        return false;
+    }
+    for (const Json &sid : (*seed)["schools"])
+        m_books.insert(sample_fee_admin_detail::text(sid), *seed);
+    return true;
+}
+
+std::optional<StandInReply> SampleFeeAdmin::answer(const StandInRequest &r) {
+    using namespace sample_fee_admin_detail;
+    static const QStringList actions = {"fees_getFeeExemptions",       "fees_updateExemptionStatus", "fees_generateExemptionCertificate",
+                                        "fees_calculateMeansTest",     "fees_generateDoEReport",     "fees_getDataConsentStatus",
+                                        "fees_updateDataConsent"};
+    if (!actions.contains(r.action))
+        return std::nullopt;
+    auto it = m_books.find(r.field(QStringLiteral("SID")));
+    if (it == m_books.end())
+        return StandInReply::json(refused(QStringLiteral("The sample school has no fee records for this school.")));
+    Json &book = *it;
+    const QString a = r.action;
+    if (a == "fees_getFeeExemptions") {
+        Json out = Json::array();
+        const QString status = r.field("status"), category = r.field("category");
+        for (const Json &e : book["exemptions"])
+            if ((status.isEmpty() || text(e.value("status", Json())) == status) &&
+                (category.isEmpty() || text(e.value("category", Json())) == category))
+                out.push_back(e);
+        return StandInReply::json(ok(out));
+    }
+    Json *exemption = nullptr;
+    for (Json &e : book["exemptions"])
+        if (text(e.value("exemption_id", Json())) == r.field("exemption_id"))
+            exemption = &e;
+    if (a == "fees_updateExemptionStatus") {
+        const QString status = r.field("status");
+        if (!exemption || (status != "approved" && status != "rejected"))
+            return StandInReply::json(refused(QStringLiteral("Exemption not found")));
+        (*exemption)["status"] = status;
+        if (status == "approved") {
+            (*exemption)["approved_by"] = "Finance Office";
+            (*exemption)["approval_date"] = QDate::currentDate().toString(Qt::ISODate);
+        }
+        return StandInReply::json(ok(*exemption, QStringLiteral("Exemption updated")));
+    }
+    if (a == "fees_generateExemptionCertificate") {
+        if (!exemption || text(exemption->value("status", Json())) != "approved")
+            return StandInReply::json(Json{{"success", false}, {"message", "Only approved exemptions have certificates."}});
+        return StandInReply::json(certificate(*exemption, book));
+    }
+    if (a == "fees_calculateMeansTest")
+        return StandInReply::json(meansTest(book, r));
+    if (a == "fees_generateDoEReport")
+        return StandInReply::json(report(book, r));
+    if (a == "fees_getDataConsentStatus")
+        return StandInReply::json(consentStatus(book));
+    // fees_updateDataConsent
+    for (Json &c : book["consents"])
+        if (text(c.value("type", Json())) == r.field("consent_type")) {
+            const bool given = r.field("consent_given") == "1";
+            c["consent_given"] = given;
+            if (given) {
+                c["consent_date"] = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                c["consent_method"] = r.field("consent_method");
+            } else {
+                c.erase("consent_date");
+                c.erase("consent_method");
+            }
+            return StandInReply::json(Json{{"success", true}, {"message", "Consent updated"}});
+        }
+    return StandInReply::json(Json{{"success", false}, {"message", "Unknown consent type"}});
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The sample schools' fee exemptions, means test, education-department reports and data-protection
+// consents, kept in memory for a run: status changes and consent switches change them; the
+// certificate, means test and report are worked out from them. Seeded from "fees/fee_admin.json"
+// of the fixture folder; every school it names gets its own copy.
+#include <QHash>
+#include <QString>
+#include <optional>
+
+#include "core/json.h"
+
+struct StandInRequest;
+struct StandInReply;
+
+class SampleFeeAdmin {
+public:
+    bool load(const QString &fixturesDir, QString *error);
+    // The reply to an exemption, means-test, report or consent action; none for any other.
+    std::optional<StandInReply> answer(const StandInRequest &request);
+
+private:
+    QHash<QString, Json> m_books; // by school id: the seed's keys
+};
