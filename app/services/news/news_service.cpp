@@ -1,0 +1,331 @@
+#include "news_service.h"
+
+#include "core/console.h"
+#include "models/record_fields.h"
+#include "utils/off_thread_reader.h"
+#include "utils/top_snack_bar.h"
+#include "utils/type_util.h"
+
+namespace news_service_detail {
+// Writes are not queued offline: the screens report them as done only when the backend took them.
+CallOptions write() {
+    CallOptions o;
+    o.bypassOfflineQueue = true;
+    return o;
+}
+// Category writes read the reply's "success"; the failure text is shown by the caller.
+CallOptions categoryWrite() {
+    CallOptions o = write();
+    o.succeededMappingKey = QStringLiteral("success");
+    o.shouldShowPopup = false;
+    return o;
+}
+// A whole number in decimal, or nothing.
+std::optional<qint64> decimal(const QString &text) {
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+QString failureText(const GatewayReply &r) { return r.refused() ? r.refusal : r.error; }
+// A read the backend answered (not refused, not failed).
+bool answered(const GatewayReply &r) { return r.delivered() && !r.refused(); }
+} // namespace news_service_detail
+
+int NewsCaller::schoolNumber() const {
+    const QString sid = !schoolId.isEmpty() ? schoolId : (!teacher.sid.isEmpty() ? teacher.sid : QStringLiteral("0"));
+    const auto n = news_service_detail::decimal(sid);
+    return n ? int(*n) : 0;
+}
+
+QList<NewsModel> NewsService::readNewsReply(const Json &value) {
+    const Json normal = TypeUtil::normalizeListResponse(value, QStringLiteral("getNews"));
+    Json objects = Json::array();
+    if (normal.is_null() || (normal.is_array() && normal.empty()))
+        return {};
+    if (normal.is_array()) {
+        for (const Json &item : normal) {
+            if (item.is_object()) {
+                objects.push_back(item);
+            } else {
+                Console::line(QStringLiteral("Unexpected item type in news response: ") + TypeUtil::typeName(item));
+                objects.push_back(Json{{"data", item}});
+            }
+        }
+    } else if (normal.is_object() && normal.contains("data")) {
+        const Json &data = normal["data"];
+        if (data.is_array())
+            objects = data;
+        else
+            objects.push_back(data);
+    } else if (normal.is_object()) {
+        objects.push_back(normal);
+    } else {
+        Console::line(QStringLiteral("Unexpected news response format: ") + TypeUtil::typeName(normal));
+        return {};
+    }
+    try {
+        return readList<NewsModel>(objects, QStringLiteral("getNewsV5"), OnBadItem::Fail);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error parsing news data: ") + QString::fromUtf8(e.what()));
+        return {};
+    }
+}
+
+QList<NewsModel> NewsService::readArchivedReply(const Json &value) {
+    const Json normal = TypeUtil::normalizeListResponse(value, QStringLiteral("getNewsArchived"));
+    if (!normal.is_array()) {
+        if (!normal.is_null())
+            Console::line(QStringLiteral("FixAddNews: Unexpected result type: ") + TypeUtil::typeName(normal));
+        return {};
+    }
+    QList<NewsModel> out;
+    for (const Json &item : normal)
+        if (item.is_object())
+            out.append(NewsModel::fromJson(item));
+    return out;
+}
+
+QList<NewsCategory> NewsService::readCategoriesReply(const Json &value) {
+    const Json normal = TypeUtil::normalizeListResponse(value, QStringLiteral("getNewsCategory"));
+    if (normal.is_null())
+        return {};
+    const Json *list = &normal;
+    if (normal.is_object() && normal.contains("data"))
+        list = &normal["data"];
+    if (!list->is_array()) {
+        Console::line(QStringLiteral("Unexpected response format: ") + TypeUtil::typeName(*list));
+        return {};
+    }
+    try {
+        return readList<NewsCategory>(*list, QStringLiteral("getNewsCategory"), OnBadItem::Fail);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Exception in fetchNewsCategory: ") + QString::fromUtf8(e.what()));
+        return {};
+    }
+}
+
+std::optional<QList<NewsSubscriptionModel>> NewsService::readSubscriptionsReply(const Json &value) {
+    const Json normal = TypeUtil::normalizeListResponse(value, QStringLiteral("getNewsSubscriptions"));
+    const Json *list = nullptr;
+    if (normal.is_array())
+        list = &normal;
+    else if (normal.is_object() && normal.contains("data") && normal["data"].is_array())
+        list = &normal["data"];
+    if (!list) {
+        Console::line(QStringLiteral("Unexpected response format: ") + TypeUtil::typeName(normal));
+        return std::nullopt;
+    }
+    try {
+        return readList<NewsSubscriptionModel>(*list, QStringLiteral("getNewsSubscriptions"), OnBadItem::Fail);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error parsing subscriptions: ") + QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+// getNewsV5
+QCoro::Task<std::optional<QList<NewsModel>>> NewsService::fetchNews(QString schoolId, QString categoryId,
+                                                                    std::optional<bool> addPublishingDate,
+                                                                    bool isPublisher) {
+    const auto sidNumber = news_service_detail::decimal(schoolId);
+    Json params = Json::object();
+    params["SID"] = sidNumber ? Json(*sidNumber) : Json(schoolId);
+    params["category"] = categoryId;
+    params["addPublishingDate"] = addPublishingDate ? Json(*addPublishingDate) : Json();
+    params["is_publisher"] = isPublisher ? "1" : "0";
+    GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getNewsV5"));
+    if (!news_service_detail::answered(r))
+        co_return std::nullopt;
+    // A large feed is read into records off the window's thread.
+    QList<NewsModel> list = co_await OffThreadReader::read<QList<NewsModel>>(std::move(r.value), &NewsService::readNewsReply);
+    co_return list;
+}
+
+// getNewsArchived
+QCoro::Task<std::optional<QList<NewsModel>>> NewsService::fetchNewsArchived(QString categoryId, bool isPublisher) {
+    Json params = Json::object();
+    params["category"] = categoryId;
+    params["is_publisher"] = isPublisher ? "1" : "0";
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getNewsArchived"));
+    if (!news_service_detail::answered(r))
+        co_return std::nullopt;
+    try {
+        co_return readArchivedReply(r.value);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("getNewsArchived: ") + QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+}
+
+// addNewsV5
+QCoro::Task<bool> NewsService::addNews(NewsDraft draft) {
+    if (!news_service_detail::decimal(draft.schoolId)) {
+        Console::line(QStringLiteral("FixAddNews: the school id is not a number: ") + draft.schoolId);
+        co_return false;
+    }
+    Json params = Json::object();
+    params["SID"] = draft.schoolId;
+    params["category"] = draft.categoryId;
+    params["title"] = draft.title;
+    params["message"] = draft.message;
+    params["expire_date"] = draft.expiryDate;
+    params["publishingDate"] = draft.publishingDate;
+    params["status"] = draft.status.value_or(QStringLiteral("Editor"));
+    if (!draft.attachments.isEmpty())
+        params["media"] = draft.attachments;
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("addNewsV5"), news_service_detail::write());
+    if (!r.confirmed())
+        Console::line(QStringLiteral("FixAddNews: Error occurred: ") + news_service_detail::failureText(r));
+    co_return r.confirmed();
+}
+
+// updateNewsV5
+QCoro::Task<bool> NewsService::updateNews(NewsDraft draft, QString articleId) {
+    Json params = Json::object();
+    params["SID"] = draft.schoolId;
+    params["category"] = draft.categoryId;
+    params["title"] = draft.title;
+    params["message"] = draft.message;
+    params["date"] = draft.expiryDate;
+    params["expire_date"] = draft.expiryDate;
+    params["publishingDate"] = draft.publishingDate;
+    params["id"] = articleId;
+    params["status"] = draft.status ? Json(*draft.status) : Json();
+    params["image"] = draft.attachments;
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("updateNewsV5"), news_service_detail::write());
+    co_return r.confirmed();
+}
+
+// deleteNews
+QCoro::Task<WriteOutcome> NewsService::deleteNews(QString articleId) {
+    Json params = Json::object();
+    params["newsID"] = articleId;
+    CallOptions o = news_service_detail::write();
+    o.shouldShowPopup = false; // the feed shows the outcome itself
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteNews"), o);
+    WriteOutcome out;
+    out.ok = r.confirmed();
+    if (!out.ok)
+        out.message = news_service_detail::failureText(r);
+    co_return out;
+}
+
+// getNewsCategory
+QCoro::Task<std::optional<QList<NewsCategory>>> NewsService::fetchNewsCategory(QString schoolId) {
+    Json params = Json::object();
+    params["SID"] = schoolId;
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getNewsCategory"));
+    if (!r.delivered()) {
+        Console::line(QStringLiteral("fetchNewsCategory error: ") + r.error);
+        co_return std::nullopt;
+    }
+    if (r.refused())
+        co_return std::nullopt;
+    co_return readCategoriesReply(r.value);
+}
+
+// addNewsCategory
+QCoro::Task<bool> NewsService::createNewsCategory(NewsCategory category, NewsCaller caller) {
+    const QString name = category.name.trimmed();
+    if (name.isEmpty()) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Category name cannot be empty"));
+        co_return false;
+    }
+    const int school = caller.schoolNumber();
+    Json params = Json::object();
+    params["action"] = "add";
+    params["category_name"] = name;
+    params["sid"] = school;
+    params["school_id"] = school;
+    params["SID"] = school;
+    params["owner_id"] = news_service_detail::decimal(caller.teacher.id).value_or(0);
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addNewsCategory"),
+                                                                 news_service_detail::categoryWrite());
+    if (!r.confirmed()) {
+        Console::line(QStringLiteral("createNewsCategory error: ") + news_service_detail::failureText(r));
+        co_return false;
+    }
+    if (r.value.is_object())
+        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Category created successfully"));
+    co_return true;
+}
+
+// updateNewsCategory
+QCoro::Task<bool> NewsService::updateNewsCategory(NewsCategory category, NewsCaller caller) {
+    const QString name = category.name.trimmed();
+    if (category.id < 1) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Invalid category ID"));
+        co_return false;
+    }
+    if (name.isEmpty()) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Category name cannot be empty"));
+        co_return false;
+    }
+    const int school = caller.schoolNumber();
+    Json params = Json::object();
+    params["action"] = "update";
+    params["category_id"] = category.id;
+    params["category_name"] = name;
+    params["sid"] = school;
+    params["school_id"] = school;
+    params["SID"] = school;
+    params["owner_id"] = news_service_detail::decimal(caller.teacher.id).value_or(0);
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateNewsCategory"),
+                                                                 news_service_detail::categoryWrite());
+    if (!r.confirmed()) {
+        TopSnackBar::error(QStringLiteral("Error"),
+                           QStringLiteral("Failed to update category: ") + news_service_detail::failureText(r));
+        co_return false;
+    }
+    co_return true;
+}
+
+// deleteNewsCategory: the selected school's number, as creation and renaming send it.
+QCoro::Task<bool> NewsService::deleteNewsCategory(NewsCategory category, NewsCaller caller) {
+    Json params = Json::object();
+    params["action"] = "delete";
+    params["category_id"] = category.id;
+    params["SID"] = caller.schoolNumber();
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteNewsCategory"),
+                                                                 news_service_detail::categoryWrite());
+    if (!r.confirmed()) {
+        TopSnackBar::error(QStringLiteral("Error"),
+                           QStringLiteral("Failed to delete category: ") + news_service_detail::failureText(r));
+        co_return false;
+    }
+    co_return true;
+}
+
+// getNewsSubscriptions
+QCoro::Task<std::optional<QList<NewsSubscriptionModel>>> NewsService::fetchNewsSubscriptions(QString userId,
+                                                                                            QString schoolId) {
+    Json params = Json::object();
+    params["UID"] = userId;
+    params["SID"] = schoolId;
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("getNewsSubscriptions"));
+    if (!r.delivered()) {
+        Console::line(QStringLiteral("Error fetching news subscriptions: ") + r.error);
+        co_return std::nullopt;
+    }
+    if (r.refused())
+        co_return std::nullopt;
+    co_return readSubscriptionsReply(r.value);
+}
+
+// updateNewsSubscription
+QCoro::Task<bool> NewsService::updateNewsSubscription(QString userId, QString schoolId, QString categoryId,
+                                                      bool subscribe) {
+    Json params = Json::object();
+    params["UID"] = userId;
+    params["SID"] = schoolId;
+    params["category_id"] = categoryId;
+    params["is_subscribed"] = subscribe ? "1" : "0";
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateNewsSubscription"),
+                                                                 news_service_detail::write());
+    if (!r.confirmed())
+        Console::line(QStringLiteral("Error updating news subscription: ") + news_service_detail::failureText(r));
+    co_return r.confirmed();
+}

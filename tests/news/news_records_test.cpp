@@ -1,0 +1,126 @@
+// News records read from recorded replies and from hand-made edge cases, and their written form.
+#include <gtest/gtest.h>
+
+#include "golden.h"
+#include "models/news/news_category.h"
+#include "models/news/news_model.h"
+#include "models/news/news_subscription_model.h"
+#include "models/record_fields.h"
+#include "news_fixture.h"
+#include "services/news/news_service.h"
+
+namespace news_records_test_detail {
+// The written form plus the lists, which toJson leaves out.
+Json withLists(const NewsModel &m) {
+    Json j = m.toJson();
+    auto list = [](const std::optional<QStringList> &l) {
+        if (!l)
+            return Json();
+        Json a = Json::array();
+        for (const QString &s : *l)
+            a.push_back(s);
+        return a;
+    };
+    j["images"] = list(m.images);
+    j["pdfs"] = list(m.pdfs);
+    j["voiceNotes"] = list(m.voiceNotes);
+    j["youtubeUrls"] = list(m.youtubeUrls);
+    j["videos"] = list(m.videos);
+    return j;
+}
+} // namespace news_records_test_detail
+
+class NewsRecordsTest : public NewsFixture {};
+
+TEST_F(NewsRecordsTest, RecordedFeedReplyReadsAsGolden) {
+    const Json reply = testutil::readFixture(QStringLiteral("news/getNewsV5.json"));
+    const QList<NewsModel> list = NewsService::readNewsReply(reply["data"]);
+    ASSERT_EQ(list.size(), 3);
+    Json out = Json::array();
+    for (const NewsModel &m : list)
+        out.push_back(news_records_test_detail::withLists(m));
+    EXPECT_TRUE(testutil::goldenCompare(QStringLiteral("news/getNewsV5.expected.json"), out));
+}
+
+TEST_F(NewsRecordsTest, ArticleFieldRules) {
+    struct Case {
+        const char *json;
+        bool fails;
+        const char *check; // the written key to compare, and its expected dump
+        const char *expected;
+    } cases[] = {
+        {R"({"SchoolID": 12})", false, "SchoolID", R"("12")"},
+        {R"({"SID": "5", "SchoolID": 12})", false, "SchoolID", R"("5")"},
+        {R"({"id": 17})", false, "id", R"("17")"},
+        {R"({"status": "Editor"})", false, "status", R"("Editor")"},
+        {R"({"status": null})", false, "status", "null"},
+        {R"({"status": "Published"})", true, "", ""},
+        {R"({"status": "done"})", true, "", ""},
+        {R"({"status": 1})", true, "", ""},
+        {R"({"date": "2024-03-01"})", false, "date", R"("2024-03-01T00:00:00.000")"},
+        {R"({"date": "2024-03-01 08:30:00"})", false, "date", R"("2024-03-01T08:30:00.000")"},
+        {R"({"date": "2024-03-01T08:30:00Z"})", false, "date", R"("2024-03-01T08:30:00.000Z")"},
+        {R"({"date": "01/03/2024"})", true, "", ""},
+        {R"({"expire_date": 20240301})", true, "", ""},
+        {R"({"title": 5})", true, "", ""},
+    };
+    for (const Case &c : cases) {
+        const Json j = parseJson(QByteArray(c.json));
+        if (c.fails) {
+            EXPECT_THROW(NewsModel::fromJson(j), std::exception) << c.json;
+            continue;
+        }
+        const Json written = NewsModel::fromJson(j).toJson();
+        EXPECT_EQ(dumpJsonText(written[c.check]), QString::fromUtf8(c.expected)) << c.json;
+        EXPECT_FALSE(written.contains("SID")) << c.json;
+    }
+}
+
+TEST_F(NewsRecordsTest, ListsOnlyFromArraysAndWrittenFormRoundTrips) {
+    const NewsModel m = NewsModel::fromJson(parseJson(R"({"id":"9","images":["a.jpg",3],"pdfs":"a.pdf,b.pdf",
+        "title":"It\\'s","message":"m","date":"2024-03-01","expire_date":"2024-03-02T10:00:00+02:00",
+        "publishingDate":"2024-02-01","image":"a.jpg","category":"4","SID":"77","status":"Done","media":"x"})"));
+    ASSERT_TRUE(m.images.has_value());
+    EXPECT_EQ(*m.images, (QStringList{QStringLiteral("a.jpg"), QStringLiteral("3")}));
+    EXPECT_FALSE(m.pdfs.has_value());
+    NewsModel back = NewsModel::fromJson(m.toJson());
+    EXPECT_FALSE(back.images.has_value());
+    NewsModel noLists = m;
+    noLists.images.reset();
+    EXPECT_EQ(back, noLists);
+    EXPECT_EQ(newsModelFromJson(dumpJsonText(Json::array({m.toJson()}))).value(0), back);
+    EXPECT_THROW(newsModelFromJson(QStringLiteral("[1]")), std::exception);
+}
+
+TEST_F(NewsRecordsTest, BadArticleNamesItselfOnTheConsole) {
+    EXPECT_THROW(NewsModel::fromJson(parseJson(R"({"id":"88","status":"Published"})")), std::exception);
+    EXPECT_TRUE(consoleHas(QStringLiteral("Error parsing NewsModel: ")));
+    EXPECT_TRUE(consoleHas(QStringLiteral("article id 88")));
+    // One bad article empties the whole feed reply.
+    const Json reply = parseJson(R"([{"id":"1"},{"id":"2","date":"soon"}])");
+    EXPECT_TRUE(NewsService::readNewsReply(reply).isEmpty());
+    EXPECT_TRUE(consoleHas(QStringLiteral("Error parsing news data: ")));
+}
+
+TEST_F(NewsRecordsTest, CategoryAndSubscriptionRules) {
+    EXPECT_EQ(NewsCategory::fromJson(parseJson(R"({"id":"3","name":"Sport"})")), (NewsCategory{3, QStringLiteral("Sport")}));
+    EXPECT_EQ(NewsCategory::fromJson(parseJson(R"({"id":4})")).name, QStringLiteral("null"));
+    EXPECT_THROW(NewsCategory::fromJson(parseJson(R"({"id":"x","name":"a"})")), std::exception);
+    EXPECT_THROW(NewsCategory::fromJson(parseJson(R"({"name":"a"})")), std::exception);
+    EXPECT_EQ(dumpJsonText(NewsCategory{3, QStringLiteral("Sport")}.toJson()), QStringLiteral(R"({"id":3,"name":"Sport"})"));
+
+    struct Case {
+        const char *following;
+        bool follows;
+    } cases[] = {{R"("1")", true}, {"1", true}, {"true", false}, {R"("0")", false}, {"null", false}};
+    for (const Case &c : cases) {
+        const Json j = parseJson(QByteArray(R"({"id":"5","UID":1001,"SID":"77","Following":)") + c.following + "}");
+        EXPECT_EQ(NewsSubscriptionModel::fromJson(j).isFollowing, c.follows) << c.following;
+    }
+    const NewsSubscriptionModel s = NewsSubscriptionModel::fromJson(parseJson(R"({"id":"5","Following":"1"})"));
+    EXPECT_EQ(s.catId, QStringLiteral(""));
+    EXPECT_FALSE(s.catId.isNull());
+    EXPECT_EQ(dumpJsonText(s.toJson()),
+              QStringLiteral(R"({"id":5,"UID":0,"SID":0,"News_cat_id":"","Following":"1","created_at":null,"updated_at":null})"));
+    EXPECT_THROW(NewsSubscriptionModel::fromJson(parseJson(R"({"id":"five"})")), std::exception);
+}

@@ -1,0 +1,117 @@
+// The stored rich-text form: the editor's writer, the feed and editor readers, the document
+// built from operations and back, hostile input, and which links may be opened.
+#include <gtest/gtest.h>
+
+#include <QTextDocument>
+#include <QUrl>
+
+#include "backend_test.h"
+#include "utils/news/news_rich_text.h"
+
+class NewsRichTextTest : public BackendTest {};
+
+TEST_F(NewsRichTextTest, WriterTable) {
+    struct Case {
+        const char *content;
+        const char *stored;
+    } cases[] = {
+        {"", R"([{"insert":"\n"}])"},
+        {"word", R"([{"insert":"word"},{"insert":"\\n"}])"},
+        {"first\n\nsecond", R"([{"insert":"first"},{"insert":"\\n"},{"insert":"\\n"},{"insert":"second"},{"insert":"\\n"}])"},
+        {" a \nb", R"([{"insert":" a "},{"insert":"\\n"},{"insert":"b"},{"insert":"\\n"}])"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(NewsRichText::convertToSimpleRichTextFormat(QString::fromUtf8(c.content)), QString::fromUtf8(c.stored))
+            << c.content;
+}
+
+TEST_F(NewsRichTextTest, EditorReaderCollapsesBlankLinesAndKeepsBadTextRaw) {
+    const QString stored = NewsRichText::convertToSimpleRichTextFormat(QStringLiteral("first\n\nsecond"));
+    EXPECT_EQ(NewsRichText::extractContentFromMessage(stored), QStringLiteral("first\nsecond"));
+    EXPECT_EQ(NewsRichText::extractContentFromMessage(QStringLiteral("plain old text")), QStringLiteral("plain old text"));
+    const QString broken = QStringLiteral(R"([{"insert":"a\"b"}])"); // a quote escaped once breaks after the escape layer
+    EXPECT_EQ(NewsRichText::extractContentFromMessage(broken), broken);
+}
+
+TEST_F(NewsRichTextTest, FeedReaderSplitsAddressesOutOfText) {
+    struct Case {
+        const char *stored;
+        const char *ops;
+    } cases[] = {
+        {R"([{"insert":"see https://a.org/x and http://b.org, ok"}])",
+         R"([{"insert":"see "},{"insert":"https://a.org/x","attributes":{"a":"https://a.org/x"}},{"insert":" and "},)"
+         R"({"insert":"http://b.org,","attributes":{"a":"http://b.org,"}},{"insert":" ok"}])"},
+        {R"([{"insert":"https://a.org go","attributes":{"b":true}}])",
+         R"([{"insert":"https://a.org","attributes":{"a":"https://a.org"}},{"insert":" go","attributes":{"b":true}}])"},
+        {R"([{"insert":"HTTPS://A.ORG"}])", R"([{"insert":"HTTPS://A.ORG"}])"},
+        {R"([1,{"insert":{"_type":"image"}}])", R"([1,{"insert":{"_type":"image"}}])"},
+        // Escape layer: quotes preceded by a backslash and doubled backslashes decode.
+        {R"([{\"insert\":\"it\\'s\"}])", R"([{"insert":"it's"}])"},
+        {R"([{"insert":"a\"b"}])", "[]"},
+        {"not json [insert", "[]"},
+        {R"({"insert":"x"})", "[]"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(dumpJsonText(NewsRichText::convertToAutoLinkifiedJson(QString::fromUtf8(c.stored))), QString::fromUtf8(c.ops))
+            << c.stored;
+}
+
+TEST_F(NewsRichTextTest, DocumentFromOperationsAndBack) {
+    QTextDocument doc;
+    Json ops = parseJson(R"([{"insert":"Hello "},{"insert":"bold","attributes":{"b":true}},{"insert":"\n"},
+        {"insert":"link","attributes":{"a":"https://a.org"}},{"insert":"\n","attributes":{"indent":1}}])");
+    NewsRichText::buildDocument(ops, doc);
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("Hello bold\nlink"));
+    EXPECT_EQ(doc.blockCount(), 2);
+    EXPECT_EQ(dumpJsonText(NewsRichText::documentToOperations(doc)), dumpJsonText(ops));
+
+    // The loader of stored text: [] gives one empty line; HTML entities are undone first.
+    auto empty = NewsRichText::createRichTextControllerFromJsonString(QStringLiteral("[]"));
+    EXPECT_EQ(empty->blockCount(), 1);
+    EXPECT_EQ(empty->toPlainText(), QString());
+    auto entities = NewsRichText::createRichTextControllerFromJsonString(
+        QStringLiteral("[{&quot;insert&quot;:&quot;a &amp; b&quot;}]"));
+    EXPECT_EQ(entities->toPlainText(), QStringLiteral("a & b"));
+}
+
+TEST_F(NewsRichTextTest, HostileInputIsRefusedNotCrashed) {
+    const QString big(1024 * 1024, QLatin1Char('x'));
+    Json huge = Json::array({Json{{"insert", big}}, Json{{"insert", "\n"}}});
+    struct Case {
+        const char *name;
+        Json ops;
+    } cases[] = {
+        {"delete", parseJson(R"([{"delete":3},{"insert":"\n"}])")},
+        {"retain", parseJson(R"([{"retain":1,"insert":"x"},{"insert":"\n"}])")},
+        {"unknown attribute", parseJson(R"j([{"insert":"x","attributes":{"script":"alert(1)"}},{"insert":"\n"}])j")},
+        {"insert a number", parseJson(R"([{"insert":5},{"insert":"\n"}])")},
+        {"last not an object", parseJson(R"([{"insert":"x"},"\n"])")},
+        {"1 MB insert", huge},
+    };
+    for (const Case &c : cases) {
+        QTextDocument doc;
+        EXPECT_THROW(NewsRichText::buildDocument(c.ops, doc), RichTextError) << c.name;
+    }
+    EXPECT_THROW(NewsRichText::createRichTextControllerFromJsonString(QStringLiteral("{oops")), std::exception);
+    EXPECT_THROW(NewsRichText::createRichTextControllerFromJsonString(QStringLiteral("[\"x\"]")), std::exception);
+}
+
+TEST_F(NewsRichTextTest, OnlyWebAndMailLinksOpen) {
+    struct Case {
+        const char *url;
+        bool opens;
+    } cases[] = {
+        {"https://school.example/docs", true}, {"http://a.org", true}, {"mailto:office@school.example", true},
+        {"file:///etc/passwd", false},        {"javascript:alert(1)", false}, {"ftp://a.org", false},
+        {"tel:0123", false},                  {"https://", false},             {"", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(NewsRichText::isOpenableLink(QUrl(QString::fromUtf8(c.url))), c.opens) << c.url;
+}
+
+TEST_F(NewsRichTextTest, PlainTextLinks) {
+    EXPECT_EQ(NewsRichText::plainTextToLinkedHtml(QStringLiteral("See www.a.org/x. Mail me@b.org <now>")),
+              QStringLiteral(R"(See <a href="https://www.a.org/x">www.a.org/x</a>. Mail <a href="mailto:me@b.org">me@b.org</a> &lt;now&gt;)"));
+    EXPECT_EQ(NewsRichText::plainTextToLinkedHtml(QStringLiteral("go https://a.org/p")),
+              QStringLiteral(R"(go <a href="https://a.org/p">a.org/p</a>)"));
+}
