@@ -8,6 +8,7 @@
 #include "controllers/learners/learner_controller.h"
 #include "controllers/learners/sa_sams_controller.h"
 #include "controllers/learners/time_table_controller.h"
+#include "controllers/news/news_controller.h"
 #include "controllers/procurement/veziziz_controller.h"
 #include "controllers/settings/localization_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
@@ -63,7 +64,7 @@ const std::vector<Registration> &rootControllers() {
         {"ChannelController", [] { Di::putPermanent<ChannelController>(); }},
         // PresenceController (teacher presence)
         // KCalendarController (learners, classes and timetables): nothing reads it, so none is made
-        // NewsController (news)
+        {"NewsController", [] { Di::putPermanent<NewsController>(); }},
         {"VezizizController", [] { Di::put<VezizizController>(); }},
         // BooksController (school resources)
         {"MiscellaneousController", [] { Di::put<MiscellaneousController>(); }},
@@ -110,7 +111,7 @@ QStringList AppRegistrations::criticalControllerNames() { return init_controller
 QCoro::Task<> AppRegistrations::registerEssentialControllers() {
     // Each registers a new controller, plainly; they are queued together and awaited together.
     Di::put<LearnerController>();
-    // NewsController (news)
+    Di::putPermanent<NewsController>();
     // NotificationsController (polls and notification preferences)
     // ActivitiesController (activities and events)
     co_return;

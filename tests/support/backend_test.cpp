@@ -11,6 +11,7 @@
 #include "nav/route_bindings.h"
 #include "plugins/plugins.h"
 #include "routes/page_registry.h"
+#include "services/dashboard/dashboard_service.h"
 #include "services/learners/school_directory.h"
 #include "startup/app_errors.h"
 #include "stores/box_db.h"
@@ -49,6 +50,7 @@ void resetGlobals() {
     URLS::resetForTests();
     Constants::resetForTests();
     SchoolDirectory::resetForTests();
+    DashboardService::resetForTests();
     PageFrameEnv::resetForTests();
     KitEnv::setBusyFlag(nullptr);
     KitEnv::busyFlag().set(false);

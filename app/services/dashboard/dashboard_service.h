@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "core/rx.h"
 
 class DashboardService {
 public:
@@ -35,6 +36,30 @@ public:
 
     // Debug builds: "Dashboard: [DashboardService][<operation>] Error: <error>".
     static void logServiceError(const QString &operation, const QString &error);
+
+    // ---- the parent's home bundle (dashboard_service_bundle.cpp) ----------------------------
+    // One "getParentDashboard" call brings the school's profile, the role menu, the class types,
+    // the news categories, subscriptions and feed and the parent's own record. The last bundle is
+    // shown at once from the keyed data cache (a day), the backend is asked whether it is still
+    // current by its version, and each part of a new bundle is handed to the controller that owns
+    // it: unlike the reads above, this writes into controllers, which is its purpose.
+    static constexpr int kBundleCacheMinutes = 1440;
+    static constexpr int kBundleCacheFormatVersion = 1;
+    // True only while the backend is being asked for a newer bundle.
+    static Rx<bool> &isRefreshing();
+    // True from the start of fetchAndDistributeParentDashboard until it ends (a hint, not a lock).
+    static bool aggregatedFetchInProgress;
+    // True when bundle data is in the controllers (a cached copy with a version shown, or a new
+    // bundle handed over); false tells the caller to load the parts itself.
+    static QCoro::Task<bool> fetchAndDistributeParentDashboard(bool forceRefresh);
+    // The reply's data as a map; an empty map on any failure or without a selected school.
+    static QCoro::Task<Json> getParentDashboard(qint64 cacheVersion);
+    // Reads every part first and hands them over only when all read, so a malformed bundle leaves
+    // the controllers as they were (throws then). Keys of another type are skipped.
+    static void distributeData(const Json &bundle);
+    // "parentDashboard_" + SID + "_" + roleId + "_" + user id.
+    static QString cacheKey(const QString &sid, const QString &roleId, const QString &userId);
+    static void resetForTests();
 };
 
 // Diagnostic lines of the dashboard (debug builds only).

@@ -1,0 +1,524 @@
+#include "news_controller.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <exception>
+#include <qcoro/qcorosignal.h>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/home/menu_access.h"
+#include "controllers/identity/user_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "models/record_fields.h"
+#include "stores/kv_store.h"
+#include "utils/data_cache_manager.h"
+#include "utils/http_service.h"
+
+// One running load that later callers wait for.
+struct NewsController::Run {
+    async_detail::Latch done;
+    bool result = false;
+    std::exception_ptr error;
+};
+
+namespace news_controller_detail {
+// Stands for "after the next frame": the window draws before the list changes.
+QCoro::Task<> nextTurn() {
+    QTimer t;
+    t.setSingleShot(true);
+    t.start(0);
+    co_await qCoro(&t, &QTimer::timeout);
+}
+
+QCoro::Task<> waitFor(std::shared_ptr<NewsController::Run> run) {
+    if (!run->done.done)
+        co_await qCoro(&run->done, &async_detail::Latch::fired);
+}
+
+// The followed-categories fan-out: the answers are gathered in the order they arrive.
+struct FanOut {
+    QList<NewsModel> collected;
+    int done = 0;
+    int total = 0;
+    bool allAnswered = true;
+    async_detail::Latch finished;
+};
+
+QCoro::Task<> fetchOne(QPointer<NewsController> owner, std::shared_ptr<FanOut> fan, QString schoolId,
+                       NewsCategory category, std::optional<bool> flag, bool publisher);
+} // namespace news_controller_detail
+
+NewsController::~NewsController() = default;
+
+void NewsController::onInit() {
+    connect(&isLoading, &Notifier::changed, this, [this] { update(); });
+    try {
+        auto *users = Di::tryFind<UserController>();
+        if (users && users->isLoggedIn.get())
+            fireAndForget(loadInitialData(), QStringLiteral("News start-up"));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("NewsController initialization error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> NewsController::loadInitialData() {
+    QPointer alive(this);
+    isLoading.set(true);
+    try {
+        co_await fetchNewsSubscriptions();
+        if (!alive)
+            co_return;
+        const QList<NewsModel> stored = sNewsChannels();
+        if (!stored.isEmpty())
+            gNewsChannels.set(activeOnly(stored, Clock::now().date(), false));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error loading initial news data: ") + QString::fromUtf8(e.what()));
+    }
+    if (alive)
+        isLoading.set(false);
+}
+
+QList<NewsModel> NewsController::sNewsChannels() const {
+    const QString text = KvStore::instance().getString(QStringLiteral("NEWS_MODEL"));
+    if (text.isEmpty())
+        return {};
+    try {
+        return newsModelFromJson(text);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("NEWS_MODEL could not be read: ") + QString::fromUtf8(e.what()));
+        return {};
+    }
+}
+
+QCoro::Task<bool> NewsController::fetchNewsSubscriptions() {
+    QPointer alive(this);
+    isLoading.set(true);
+    bool ok = false;
+    try {
+        const NewsCaller who = caller();
+        auto list = co_await NewsService::fetchNewsSubscriptions(who.userId, who.schoolId);
+        if (!alive)
+            co_return false;
+        if (list) {
+            newsSubscriptions.set(*list);
+            ok = true;
+        }
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error in fetchNewsSubscriptions: ") + QString::fromUtf8(e.what()));
+    }
+    if (alive)
+        isLoading.set(false);
+    co_return ok;
+}
+
+QStringList NewsController::followedCategoryIds() const {
+    QStringList ids;
+    for (const NewsSubscriptionModel &s : newsSubscriptions.get())
+        if (s.isFollowing)
+            ids << s.catId;
+    return ids;
+}
+
+QList<NewsCategory> NewsController::followedCategories() const {
+    const QStringList ids = followedCategoryIds();
+    QList<NewsCategory> out;
+    for (const NewsCategory &c : newsCategories.get())
+        if (ids.contains(QString::number(c.id)))
+            out.append(c);
+    return out;
+}
+
+bool NewsController::isActive(const NewsModel &article, const QDate &today) {
+    if (!article.expiresOn.isValid())
+        return true;
+    return article.expiresOn.toLocalTime().date() >= today;
+}
+
+QList<NewsModel> NewsController::activeOnly(const QList<NewsModel> &articles, const QDate &today, bool log) {
+    QList<NewsModel> out;
+    out.reserve(articles.size());
+    for (const NewsModel &a : articles) {
+        if (isActive(a, today)) {
+            out.append(a);
+        } else if (log) {
+            Console::line(QStringLiteral("📅 Filtering out expired news: ") + a.title + QStringLiteral(" (expired: ") +
+                          a.expiresOn.toString(Qt::ISODate) + QLatin1Char(')'));
+        }
+    }
+    return out;
+}
+
+void NewsController::sortFeed(QList<NewsModel> &articles, const QDateTime &now) {
+    auto key = [&now](const NewsModel &a) {
+        return a.publishingDate.isValid() ? a.publishingDate : (a.date.isValid() ? a.date : now);
+    };
+    std::stable_sort(articles.begin(), articles.end(), [&key](const NewsModel &a, const NewsModel &b) { return key(a) > key(b); });
+}
+
+QString NewsController::cacheKey(const QString &schoolId) { return QStringLiteral("news_") + schoolId; }
+
+QString NewsController::categoryCacheKey(const QString &schoolId, const QString &categoryId) {
+    return QStringLiteral("news_") + schoolId + QStringLiteral("_category_") + categoryId;
+}
+
+NewsCaller NewsController::caller() {
+    NewsCaller who;
+    if (auto *channels = Di::tryFind<ChannelController>())
+        who.schoolId = channels->selectedChannel.get().ChannelID;
+    if (auto *users = Di::tryFind<UserController>()) {
+        who.userId = users->sUserModel().id;
+        who.teacher = users->teacherRecord.get();
+    }
+    return who;
+}
+
+std::optional<bool> NewsController::publishingDateFlag() {
+    auto *channels = Di::tryFind<ChannelController>();
+    const QStringList roles = HomeTabs::rolesOf(channels ? channels->selectedChannel.get().roleId : QString());
+    const bool staff = roles.contains(QStringLiteral("1")) || roles.contains(QStringLiteral("2"));
+    const TeachersModel t = caller().teacher;
+    const bool holdsRight = t.isNewsWriter == 1 || t.isNewsEditor == 1 || t.isNewsPublisher == 1;
+    if (staff && holdsRight)
+        return std::nullopt;
+    return true;
+}
+
+bool NewsController::isNewsEditor() {
+    auto *channels = Di::tryFind<ChannelController>();
+    const QStringList roles = HomeTabs::rolesOf(channels ? channels->selectedChannel.get().roleId : QString());
+    const bool staff = roles.contains(QStringLiteral("1")) || roles.contains(QStringLiteral("2"));
+    return staff && caller().teacher.isNewsEditor != 0;
+}
+
+std::optional<NewsCategory> NewsController::defaultCategoryOf(const QList<NewsCategory> &categories) {
+    for (const NewsCategory &c : categories)
+        if (c.name == NewsCategory::defaultName())
+            return c;
+    if (categories.isEmpty())
+        return std::nullopt;
+    return categories.first();
+}
+
+void NewsController::writeCache(const QList<NewsModel> &articles, const QString &key, const QString &schoolId) {
+    fireAndForget(DataCacheManager::cacheData(writeList(articles), key, schoolId, kCacheMinutes), QStringLiteral("News cache"));
+}
+
+void NewsController::loadNewsFromCache(const QString &key) {
+    try {
+        const auto entry = DataCacheManager::getCachedData(key);
+        if (!entry || !entry->data.is_array()) {
+            gNewsChannels.set({});
+            newsNotice.set(QStringLiteral("No news data available offline"));
+        } else {
+            QList<NewsModel> list;
+            for (const Json &item : entry->data)
+                list.append(NewsModel::fromJson(item));
+            gNewsChannels.set(activeOnly(list, Clock::now().date(), false));
+            newsNotice.set(entry->stalenessWarning());
+        }
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error parsing cached news: ") + QString::fromUtf8(e.what()));
+        gNewsChannels.set({});
+        newsNotice.set(QStringLiteral("Error loading cached news"));
+    }
+    isLoading.set(false);
+    update();
+}
+
+QCoro::Task<> NewsController::fetchNews(QString schoolId, std::optional<NewsCategory> category, bool override) {
+    QPointer alive(this);
+    const QString categoryId = category ? QString::number(category->id) : QString();
+    const QString key = categoryCacheKey(schoolId, categoryId);
+    isLoading.set(true);
+    newsNotice.set(std::nullopt);
+    if (!category) {
+        isLoading.set(false);
+        co_return;
+    }
+    if (currentCategoryId == categoryId && !override) {
+        isLoading.set(false);
+        co_return;
+    }
+    currentNewsSid = schoolId;
+    currentCategoryId = categoryId;
+    try {
+        const bool online = co_await HttpService::isInternetConneced();
+        if (!alive)
+            co_return;
+        if (!online) {
+            loadNewsFromCache(key);
+            co_return;
+        }
+        const auto flag = publishingDateFlag();
+        const bool publisher = caller().isPublisher();
+        const auto reply = co_await NewsService::fetchNews(schoolId, categoryId, flag, publisher);
+        if (!alive)
+            co_return;
+        const QList<NewsModel> active = activeOnly(reply.value_or(QList<NewsModel>{}), Clock::now().date(), true);
+        co_await news_controller_detail::nextTurn();
+        if (!alive)
+            co_return;
+        gNewsChannels.set(active);
+        isLoading.set(false);
+        update();
+        // A failed read keeps the last good copy for offline use.
+        if (reply)
+            writeCache(active, key, schoolId);
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        isLoading.set(false);
+        Console::line(QStringLiteral("fetchNews exception: ") + QString::fromUtf8(e.what()));
+        loadNewsFromCache(key);
+    }
+}
+
+void NewsController::publishProgress(const QList<NewsModel> &collected) {
+    QList<NewsModel> list = activeOnly(collected, Clock::now().date(), false);
+    sortFeed(list, Clock::now());
+    gNewsChannels.set(list);
+    update();
+}
+
+QCoro::Task<> news_controller_detail::fetchOne(QPointer<NewsController> owner, std::shared_ptr<FanOut> fan,
+                                               QString schoolId, NewsCategory category, std::optional<bool> flag,
+                                               bool publisher) {
+    bool failed = false;
+    std::optional<QList<NewsModel>> reply;
+    try {
+        reply = co_await NewsService::fetchNews(schoolId, QString::number(category.id), flag, publisher);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error fetching news from category ") + category.name + QStringLiteral(": ") +
+                      QString::fromUtf8(e.what()));
+        failed = true;
+    }
+    if (!reply)
+        fan->allAnswered = false;
+    if (reply)
+        fan->collected.append(*reply);
+    ++fan->done;
+    if (!failed && owner && (fan->done % 2 == 0 || fan->done == fan->total))
+        owner->publishProgress(fan->collected);
+    if (fan->done == fan->total)
+        fan->finished.fire();
+}
+
+QCoro::Task<> NewsController::fetchNewsFromFollowedCategories(QString schoolId) {
+    QPointer alive(this);
+    if (m_followedRun) {
+        auto running = m_followedRun;
+        co_await news_controller_detail::waitFor(running);
+        if (running->error)
+            std::rethrow_exception(running->error);
+        co_return;
+    }
+    auto run = std::make_shared<Run>();
+    m_followedRun = run;
+    co_await runFollowed(schoolId, run);
+    if (alive && m_followedRun == run)
+        m_followedRun.reset();
+    run->done.fire();
+}
+
+QCoro::Task<> NewsController::runFollowed(QString schoolId, std::shared_ptr<Run> run) {
+    QPointer alive(this);
+    const QString key = cacheKey(schoolId);
+    isLoading.set(true);
+    newsNotice.set(std::nullopt);
+    try {
+        const bool online = co_await HttpService::isInternetConneced();
+        if (!alive)
+            co_return;
+        if (!online) {
+            loadNewsFromCache(key);
+            co_return;
+        }
+        if (newsSubscriptions.get().isEmpty()) {
+            const bool loaded = co_await fetchNewsSubscriptions();
+            if (!alive)
+                co_return;
+            if (!loaded) {
+                co_await fallbackToDefaultCategory(schoolId);
+                co_return;
+            }
+        }
+        const auto flag = publishingDateFlag();
+        const bool publisher = caller().isPublisher();
+        const QList<NewsCategory> followed = followedCategories();
+        if (!followed.isEmpty()) {
+            auto fan = std::make_shared<news_controller_detail::FanOut>();
+            fan->total = int(followed.size());
+            for (const NewsCategory &c : followed)
+                fireAndForget(news_controller_detail::fetchOne(QPointer<NewsController>(this), fan, schoolId, c, flag, publisher),
+                              QStringLiteral("News category"));
+            if (!fan->finished.done)
+                co_await qCoro(&fan->finished, &async_detail::Latch::fired);
+            if (!alive)
+                co_return;
+            QList<NewsModel> list = activeOnly(fan->collected, Clock::now().date(), true);
+            sortFeed(list, Clock::now());
+            gNewsChannels.set(list);
+            isLoading.set(false);
+            update();
+            // Cached only when every category answered, so a failure never shrinks the copy.
+            if (fan->allAnswered)
+                writeCache(list, key, schoolId);
+            co_return;
+        }
+        co_await fallbackToDefaultCategory(schoolId);
+    } catch (const std::exception &e) {
+        run->error = std::current_exception();
+        if (!alive)
+            co_return;
+        isLoading.set(false);
+        Console::line(QStringLiteral("❌ fetchNewsFromFollowedCategories exception: ") + QString::fromUtf8(e.what()));
+        loadNewsFromCache(key);
+    }
+}
+
+QCoro::Task<> NewsController::fallbackToDefaultCategory(QString schoolId) {
+    QPointer alive(this);
+    try {
+        const auto category = defaultCategoryOf(newsCategories.get());
+        if (!category)
+            throw std::runtime_error("No categories available");
+        const auto flag = publishingDateFlag();
+        const bool publisher = caller().isPublisher();
+        const auto reply = co_await NewsService::fetchNews(schoolId, QString::number(category->id), flag, publisher);
+        if (!alive)
+            co_return;
+        gNewsChannels.set(activeOnly(reply.value_or(QList<NewsModel>{}), Clock::now().date(), true));
+        isLoading.set(false);
+        update();
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        Console::line(QStringLiteral("❌ Error with fallback category: ") + QString::fromUtf8(e.what()));
+        gNewsChannels.set({});
+        isLoading.set(false);
+    }
+}
+
+QCoro::Task<> NewsController::fetchNewsArchived(std::optional<NewsCategory> category) {
+    QPointer alive(this);
+    if (!category)
+        co_return;
+    isLoading.set(true);
+    try {
+        const auto reply = co_await NewsService::fetchNewsArchived(QString::number(category->id), caller().isPublisher());
+        if (!alive)
+            co_return;
+        co_await news_controller_detail::nextTurn();
+        if (!alive)
+            co_return;
+        gNewsChannels.set(reply.value_or(QList<NewsModel>{}));
+        isLoading.set(false);
+        update();
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        isLoading.set(false);
+        Console::line(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId) {
+    QPointer alive(this);
+    if (m_categoriesRun) {
+        auto running = m_categoriesRun;
+        co_await news_controller_detail::waitFor(running);
+        co_return running->result;
+    }
+    auto run = std::make_shared<Run>();
+    m_categoriesRun = run;
+    isLoading.set(true);
+    isCategoriesLoading.set(true);
+    try {
+        auto reply = co_await NewsService::fetchNewsCategory(schoolId);
+        if (!alive) {
+            run->done.fire();
+            co_return false;
+        }
+        QList<NewsCategory> list = reply.value_or(QList<NewsCategory>{});
+        if (list.isEmpty()) {
+            // Created on the backend only when it confirmed the school has none; a failed read
+            // shows the default category without asking for a new one.
+            if (reply) {
+                co_await NewsService::createNewsCategory(NewsCategory::defaultCategory(), caller());
+                if (!alive) {
+                    run->done.fire();
+                    co_return false;
+                }
+            }
+            list = {NewsCategory::defaultCategory()};
+        }
+        newsCategories.mutate([&list](QList<NewsCategory> &l) { l = list; });
+        categoriesListeners.notify();
+        run->result = true;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error in fetchNewsCategory: ") + QString::fromUtf8(e.what()));
+        run->result = false;
+    }
+    if (alive) {
+        isLoading.set(false);
+        isCategoriesLoading.set(false);
+        if (m_categoriesRun == run)
+            m_categoriesRun.reset();
+    }
+    run->done.fire();
+    co_return run->result;
+}
+
+QCoro::Task<bool> NewsController::createNewsCategory(NewsCategory category) {
+    QPointer alive(this);
+    isLoading.set(true);
+    bool ok = false;
+    try {
+        ok = co_await NewsService::createNewsCategory(category, caller());
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error in createNewsCategory: ") + QString::fromUtf8(e.what()));
+    }
+    if (alive)
+        isLoading.set(false);
+    co_return ok;
+}
+
+QCoro::Task<bool> NewsController::updateNewsCategory(NewsCategory category) {
+    QPointer alive(this);
+    isLoading.set(true);
+    bool ok = false;
+    try {
+        ok = co_await NewsService::updateNewsCategory(category, caller());
+        if (!alive)
+            co_return ok;
+        if (ok && currentNewsSid)
+            co_await fetchNewsCategory(*currentNewsSid);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("updateNewsCategory error: ") + QString::fromUtf8(e.what()));
+    }
+    if (alive)
+        isLoading.set(false);
+    co_return ok;
+}
+
+QCoro::Task<bool> NewsController::deleteNewsCategory(NewsCategory category) {
+    QPointer alive(this);
+    isLoading.set(true);
+    bool ok = false;
+    try {
+        ok = co_await NewsService::deleteNewsCategory(category, caller());
+        if (!alive)
+            co_return ok;
+        if (ok && currentNewsSid)
+            co_await fetchNewsCategory(*currentNewsSid);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("deleteNewsCategory error: ") + QString::fromUtf8(e.what()));
+    }
+    if (alive)
+        isLoading.set(false);
+    co_return ok;
+}

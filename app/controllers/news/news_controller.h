@@ -1,0 +1,93 @@
+#pragma once
+// The news state of the selected school: the articles the feed shows, the school's categories,
+// the user's subscriptions, the article chosen for editing and the loading flags. It decides
+// which articles are shown (followed categories, one category or the archive), drops expired
+// ones, orders them and keeps a 30-minute copy for offline use. Registered permanently; found
+// with Di::find<NewsController>().
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/rx.h"
+#include "models/news/news_category.h"
+#include "models/news/news_model.h"
+#include "models/news/news_subscription_model.h"
+#include "services/news/news_service.h"
+
+class NewsController : public Controller {
+    Q_OBJECT
+public:
+    static constexpr int kCacheMinutes = 30;
+
+    Rx<NewsModel> gNewsSelected;
+    Rx<QList<NewsModel>> gNewsChannels;
+    Rx<QList<NewsCategory>> newsCategories;
+    Rx<QList<NewsSubscriptionModel>> newsSubscriptions;
+    Rx<bool> isLoading{false};
+    Rx<bool> isCategoriesLoading{false};
+    Rx<std::optional<QString>> newsNotice;
+    std::optional<QString> currentNewsSid;
+    std::optional<QString> currentCategoryId;
+    // Listeners of the category list by name ("news_categories").
+    Notifier categoriesListeners;
+
+    NewsController() = default;
+    ~NewsController() override;
+    void onInit() override;
+
+    // The articles kept under "NEWS_MODEL" in the key-value store (never written here).
+    QList<NewsModel> sNewsChannels() const;
+    QCoro::Task<bool> fetchNewsSubscriptions();
+    QStringList followedCategoryIds() const;
+    QList<NewsCategory> followedCategories() const;
+    // One category's current articles; the same category again is a no-op unless `override`.
+    QCoro::Task<> fetchNews(QString schoolId, std::optional<NewsCategory> category, bool override = false);
+    // Every followed category at once, the list filled as the answers arrive. One run at a time:
+    // a second caller waits for the running one.
+    QCoro::Task<> fetchNewsFromFollowedCategories(QString schoolId);
+    QCoro::Task<> fetchNewsArchived(std::optional<NewsCategory> category);
+    // The school's categories; a school the backend confirms has none gets "Whole School".
+    QCoro::Task<bool> fetchNewsCategory(QString schoolId);
+    QCoro::Task<bool> createNewsCategory(NewsCategory category);
+    QCoro::Task<bool> updateNewsCategory(NewsCategory category);
+    QCoro::Task<bool> deleteNewsCategory(NewsCategory category);
+
+    // Shown when it has no expiry date or expires today or later.
+    static bool isActive(const NewsModel &article, const QDate &today);
+    // The active articles; `log` writes a line per dropped one.
+    static QList<NewsModel> activeOnly(const QList<NewsModel> &articles, const QDate &today, bool log);
+    // Newest first by publishing date, else date, else `now`.
+    static void sortFeed(QList<NewsModel> &articles, const QDateTime &now);
+    static QString cacheKey(const QString &schoolId);
+    static QString categoryCacheKey(const QString &schoolId, const QString &categoryId);
+    // The selected school, the signed-in user and their teacher record.
+    static NewsCaller caller();
+    // Staff (role 1 or 2 in the selected school) with any news right read without the flag.
+    static std::optional<bool> publishingDateFlag();
+    // Staff whose teacher record grants the news-editor right.
+    static bool isNewsEditor();
+    // The category shown by default: "Whole School", else the first.
+    static std::optional<NewsCategory> defaultCategoryOf(const QList<NewsCategory> &categories);
+    // A progressive update of the followed-categories load: what has arrived so far, active
+    // and in feed order.
+    void publishProgress(const QList<NewsModel> &collected);
+
+    // A running load that later callers wait for.
+    struct Run;
+
+private:
+    void loadNewsFromCache(const QString &key);
+    QCoro::Task<> loadInitialData();
+    QCoro::Task<> fallbackToDefaultCategory(QString schoolId);
+    QCoro::Task<> runFollowed(QString schoolId, std::shared_ptr<Run> run);
+    void writeCache(const QList<NewsModel> &articles, const QString &key, const QString &schoolId);
+
+    std::shared_ptr<Run> m_followedRun;
+    std::shared_ptr<Run> m_categoriesRun;
+};

@@ -1,0 +1,192 @@
+// The news controller: the expiry rule, single-category loads, the followed-categories fan-out
+// with its progressive updates, the default category, the offline copy and its notice.
+#include <gtest/gtest.h>
+
+#include "controllers/news/news_controller.h"
+#include "core/clock.h"
+#include "models/record_fields.h"
+#include "news_fixture.h"
+#include "utils/data_cache_manager.h"
+
+class NewsControllerTest : public NewsFixture {
+protected:
+    void SetUp() override {
+        NewsFixture::SetUp();
+        signIn();
+        start();
+        news = &Di::putPermanent<NewsController>();
+    }
+    // Categories 3..(3+n-1), all followed; each answers one article after its own delay.
+    void followCategories(const QList<int> &delays) {
+        QList<NewsCategory> cats;
+        Json subs = Json::array();
+        for (int i = 0; i < delays.size(); ++i) {
+            cats.append(NewsCategory{3 + i, QStringLiteral("Cat %1").arg(3 + i)});
+            subs.push_back(Json{{"id", i + 1}, {"News_cat_id", std::to_string(3 + i)}, {"Following", "1"}});
+        }
+        news->newsCategories.set(cats);
+        news->newsSubscriptions.set(readList<NewsSubscriptionModel>(subs, QStringLiteral("subs"), OnBadItem::Fail));
+        backend.replyWith(QStringLiteral("getNewsV5"), [delays](const StandInRequest &r) {
+            const QString cat = r.field(QStringLiteral("category"));
+            StandInReply reply = StandInReply::json(ok(Json::array({article(cat.toUtf8().constData(), cat.toUtf8().constData())})));
+            reply.delayMs = delays.value(cat.toInt() - 3);
+            return reply;
+        });
+    }
+    NewsController *news = nullptr;
+};
+
+TEST_F(NewsControllerTest, ExpiryRuleAgainstTheTestClock) {
+    Clock::setManual(QDateTime(QDate(2026, 12, 17), QTime(15, 0)));
+    const QDate today = Clock::now().date();
+    struct Case {
+        const char *expires;
+        bool shown;
+    } cases[] = {{nullptr, true}, {"2026-12-17 08:00:00", true}, {"2026-12-17", true}, {"2026-12-18", true},
+                 {"2026-12-16 23:59:59", false}, {"2025-01-01", false}};
+    for (const Case &c : cases) {
+        const NewsModel a = NewsModel::fromJson(article("1", "1", c.expires));
+        EXPECT_EQ(NewsController::isActive(a, today), c.shown) << (c.expires ? c.expires : "none");
+    }
+    // Feed order: publishing date, else date, else now (so undated ones sort among the newest).
+    QList<NewsModel> list{NewsModel::fromJson(article("old", "1", nullptr, "2026-01-01")),
+                          NewsModel::fromJson(Json{{"id", "dated"}, {"date", "2026-06-01"}}),
+                          NewsModel::fromJson(Json{{"id", "undated"}}),
+                          NewsModel::fromJson(article("new", "1", nullptr, "2026-12-01"))};
+    NewsController::sortFeed(list, Clock::now());
+    QStringList ids;
+    for (const NewsModel &a : list)
+        ids << a.id;
+    EXPECT_EQ(ids, (QStringList{"undated", "new", "dated", "old"}));
+}
+
+TEST_F(NewsControllerTest, SingleCategoryLoadsOnceUnlessOverridden) {
+    backend.reply(QStringLiteral("getNewsV5"),
+                  ok(Json::array({article("1", "3"), article("2", "3", "2000-01-01")})));
+    const NewsCategory sport{3, QStringLiteral("Sport")};
+    await(news->fetchNews(QStringLiteral("77"), sport));
+    await(news->fetchNews(QStringLiteral("77"), sport));
+    EXPECT_EQ(backend.count(QStringLiteral("getNewsV5")), 1);
+    await(news->fetchNews(QStringLiteral("77"), sport, true));
+    EXPECT_EQ(backend.count(QStringLiteral("getNewsV5")), 2);
+    ASSERT_EQ(news->gNewsChannels.get().size(), 1); // the expired one is dropped
+    EXPECT_TRUE(consoleHas(QStringLiteral("📅 Filtering out expired news: Article 2")));
+    EXPECT_FALSE(news->isLoading.get());
+    EXPECT_TRUE(DataCacheManager::getCachedData(NewsController::categoryCacheKey("77", "3")).has_value());
+
+    await(news->fetchNews(QStringLiteral("77"), std::nullopt));
+    EXPECT_EQ(backend.count(QStringLiteral("getNewsV5")), 2);
+    EXPECT_FALSE(news->isLoading.get());
+}
+
+TEST_F(NewsControllerTest, FanOutPublishesAfterEverySecondAnswerAndTheLast) {
+    struct Case {
+        QList<int> delays;
+        QList<int> sizes; // the list's size at each change
+    } cases[] = {
+        {{0}, {1}},
+        {{0, 150, 300}, {2, 3}},
+        {{0, 150, 300, 450}, {2, 4}},
+    };
+    for (const Case &c : cases) {
+        news->gNewsChannels.set({});
+        followCategories(c.delays);
+        QList<int> sizes;
+        auto conn = QObject::connect(&news->gNewsChannels, &Notifier::changed,
+                                     [&] { sizes.append(int(news->gNewsChannels.get().size())); });
+        await(news->fetchNewsFromFollowedCategories(QStringLiteral("77")));
+        QObject::disconnect(conn);
+        EXPECT_EQ(sizes, c.sizes) << c.delays.size() << " categories";
+        EXPECT_FALSE(news->isLoading.get());
+    }
+    EXPECT_TRUE(DataCacheManager::getCachedData(NewsController::cacheKey("77")).has_value());
+}
+
+TEST_F(NewsControllerTest, SecondCallerWaitsForTheRunningLoad) {
+    followCategories({100, 100});
+    auto first = news->fetchNewsFromFollowedCategories(QStringLiteral("77"));
+    auto second = news->fetchNewsFromFollowedCategories(QStringLiteral("77"));
+    await(std::move(second));
+    EXPECT_EQ(news->gNewsChannels.get().size(), 2); // the second caller returns after the first finished
+    await(std::move(first));
+    EXPECT_EQ(backend.count(QStringLiteral("getNewsV5")), 2);
+}
+
+TEST_F(NewsControllerTest, FollowingNothingShowsTheDefaultCategory) {
+    backend.reply(QStringLiteral("getNewsV5"), ok(Json::array({article("1", "9")})));
+    struct Case {
+        QList<NewsCategory> categories;
+        const char *category; // requested, or null for no request
+    } cases[] = {
+        {{{9, "Sport"}, {1, "Whole School"}}, "1"},
+        {{{9, "Sport"}, {4, "Music"}}, "9"},
+        {{}, nullptr},
+    };
+    for (const Case &c : cases) {
+        backend.clearRequests();
+        news->newsCategories.set(c.categories);
+        news->newsSubscriptions.set({NewsSubscriptionModel{1, 1001, 77, QStringLiteral("4"), false, {}, {}}});
+        await(news->fetchNewsFromFollowedCategories(QStringLiteral("77")));
+        if (!c.category) {
+            EXPECT_EQ(backend.count(QStringLiteral("getNewsV5")), 0);
+            EXPECT_TRUE(news->gNewsChannels.get().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(backend.count(QStringLiteral("getNewsV5")), 1);
+        EXPECT_EQ(backend.last(QStringLiteral("getNewsV5"))->field(QStringLiteral("category")), QString::fromLatin1(c.category));
+        EXPECT_EQ(news->gNewsChannels.get().size(), 1);
+    }
+}
+
+TEST_F(NewsControllerTest, SchoolWithoutCategoriesGetsWholeSchoolOnlyWhenConfirmed) {
+    backend.reply(QStringLiteral("addNewsCategory"), Json{{"success", true}});
+    backend.reply(QStringLiteral("getNewsCategory"), ok(Json::array()));
+    EXPECT_TRUE(await(news->fetchNewsCategory(QStringLiteral("77"))));
+    EXPECT_EQ(backend.count(QStringLiteral("addNewsCategory")), 1);
+    EXPECT_EQ(backend.last(QStringLiteral("addNewsCategory"))->field(QStringLiteral("category_name")), QStringLiteral("Whole School"));
+    EXPECT_EQ(news->newsCategories.get(), QList<NewsCategory>{NewsCategory::defaultCategory()});
+    // A failed read shows the default category but asks for no new one.
+    backend.replyRaw(QStringLiteral("getNewsCategory"), 500, "down", "text/plain");
+    EXPECT_TRUE(await(news->fetchNewsCategory(QStringLiteral("77"))));
+    EXPECT_EQ(backend.count(QStringLiteral("addNewsCategory")), 1);
+    EXPECT_EQ(news->newsCategories.get(), QList<NewsCategory>{NewsCategory::defaultCategory()});
+}
+
+TEST_F(NewsControllerTest, OfflineShowsTheCachedCopyWithItsAge) {
+    Clock::setManual(QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
+    await(DataCacheManager::cacheData(Json::array({NewsModel::fromJson(article("5", "3")).toJson()}),
+                                      NewsController::cacheKey("77"), QStringLiteral("77"), 30));
+    setOnline(false);
+    struct Case {
+        int minutes;
+        const char *notice; // prefix, or null for none
+    } cases[] = {{10, nullptr}, {6, "This data may be outdated (cached "}, {20, "This data has expired (cached "}};
+    for (const Case &c : cases) {
+        Clock::advance(qint64(c.minutes) * 60 * 1000);
+        await(news->fetchNewsFromFollowedCategories(QStringLiteral("77")));
+        EXPECT_EQ(news->gNewsChannels.get().size(), 1);
+        const auto notice = news->newsNotice.get();
+        if (!c.notice)
+            EXPECT_FALSE(notice.has_value()) << notice.value_or(QString()).toStdString();
+        else
+            EXPECT_TRUE(notice && notice->startsWith(QString::fromUtf8(c.notice))) << notice.value_or(QStringLiteral("none")).toStdString();
+    }
+    await(news->fetchNews(QStringLiteral("77"), NewsCategory{8, QStringLiteral("Other")}));
+    EXPECT_TRUE(news->gNewsChannels.get().isEmpty());
+    EXPECT_EQ(news->newsNotice.get(), std::optional<QString>(QStringLiteral("No news data available offline")));
+}
+
+TEST_F(NewsControllerTest, PublishingDateFlagFollowsStaffRights) {
+    struct Case {
+        const char *role;
+        int editor;
+        const char *sent;
+    } cases[] = {{"2", 1, ""}, {"2", 0, "true"}, {"3", 1, "true"}, {"1,3", 1, ""}};
+    backend.reply(QStringLiteral("getNewsV5"), ok(Json::array()));
+    for (const Case &c : cases) {
+        start(QString::fromLatin1(c.role), c.editor);
+        await(news->fetchNews(QStringLiteral("77"), NewsCategory{3, QStringLiteral("x")}, true));
+        EXPECT_EQ(backend.last(QStringLiteral("getNewsV5"))->field(QStringLiteral("addPublishingDate")), QString::fromLatin1(c.sent))
+            << c.role << "/" << c.editor;
+    }
+}
