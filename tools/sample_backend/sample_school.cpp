@@ -1,6 +1,7 @@
 #include "sample_school.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include "sample_classroom.h"
 #include "sample_media.h"
 #include "sample_fee_admin.h"
+#include "sample_news.h"
 #include "sample_fees.h"
 #include "sample_identity.h"
 #include "sample_payments.h"
@@ -114,6 +116,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_feeAdmin = std::make_shared<SampleFeeAdmin>();
     if (!m_feeAdmin->load(fixturesDir, error))
         return false;
+    m_news = std::make_shared<SampleNews>();
+    if (!m_news->load(fixturesDir, error))
+        return false;
     return m_fees->load(fixturesDir, error);
 }
 
@@ -131,6 +136,10 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply.contentType = "application/xml";
     } else if (request.action == "loginUserV2") {
         reply = signIn(request);
+    } else if (request.action == "getParentDashboard") {
+        reply = parentDashboard(request);
+    } else if (auto news = m_news ? m_news->answer(request) : std::nullopt) {
+        reply = *news;
     } else if (auto channels = m_channels ? m_channels->answer(request) : std::nullopt) {
         reply = *channels;
     } else if (auto home = m_home ? m_home->answer(request) : std::nullopt) {
@@ -165,6 +174,25 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
     }
     Console::line(QStringLiteral("%1 %2 -> %3").arg(request.method, request.action).arg(reply.status));
     return reply;
+}
+
+// The parent's home bundle: the replies of the single actions it replaces, in one. The version
+// changes with every bundle, so the client always takes the newest.
+StandInReply SampleSchool::parentDashboard(const StandInRequest &request) const {
+    auto dataOf = [this, &request](const char *action) {
+        StandInRequest part = request;
+        part.action = QString::fromLatin1(action);
+        const std::optional<Json> body = tryParseJson(answer(part).body);
+        return body && body->is_object() ? body->value("data", Json()) : Json();
+    };
+    Json data = m_news ? m_news->bundleParts(request.field("SID"), request.field("UID")) : Json::object();
+    const Json info = dataOf("getChannelInfo");
+    data["channelInfo"] = info.is_array() && !info.empty() ? info.front() : info;
+    data["menu"] = dataOf("getUserMenu");
+    data["classesTypes"] = dataOf("getClassesTypes");
+    data["parentDetails"] = dataOf("getParentDetailsWithMedical");
+    data["version"] = qint64(QDateTime::currentSecsSinceEpoch());
+    return StandInReply::json(Json{{"success", true}, {"desc", ""}, {"data", data}});
 }
 
 StandInReply SampleSchool::signIn(const StandInRequest &request) const {

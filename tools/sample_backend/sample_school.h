@@ -4,7 +4,7 @@
 // the accounts in "users.json"; the school lists, search, joining, creating and leaving answer from
 // SampleChannels; the classes, learners and timetables answer from SampleClassroom
 // (which keeps their writes for the run), the fee actions from SampleFees (likewise), the payment settings, starts and status checks from
-// SamplePayments; other reads get an empty list, other writes a refusal. The remote
+// SamplePayments, the news and the parent's home bundle from SampleNews; other reads get an empty list, other writes a refusal. The remote
 // configuration ("app_config.json") and the desktop update feed ("appcast.xml") are served at their
 // own addresses.
 #include <QHash>
@@ -21,6 +21,7 @@ class SampleAccounting;
 class SampleFeeAdmin;
 class SampleHome;
 class SampleMedia;
+class SampleNews;
 class SampleIdentity;
 class SamplePayments;
 class StandInBackend;
@@ -37,6 +38,7 @@ public:
 
 private:
     StandInReply signIn(const StandInRequest &request) const;
+    StandInReply parentDashboard(const StandInRequest &request) const;
 
     struct Account {
         QString email, passwordSha256, token;
@@ -55,4 +57,5 @@ private:
     std::shared_ptr<SampleIdentity> m_identity; // roles, parents and invitations
     std::shared_ptr<SamplePayments> m_payments;
     std::shared_ptr<SampleDashboard> m_dashboard; // the principal dashboard's figures and lists
+    std::shared_ptr<SampleNews> m_news; // categories, subscriptions and articles, changed by the run
 };

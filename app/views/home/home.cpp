@@ -10,6 +10,7 @@
 #include "controllers/identity/universal_permission_manager.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
+#include "controllers/news/news_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -17,9 +18,12 @@
 #include "routes/not_available_page.h"
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
+#include "services/dashboard/dashboard_service.h"
 #include "services/settings/version_manager.h"
 #include "ui/navigator.h"
 #include "views/home/menu_options.h"
+#include "views/news/contact_us_page.h"
+#include "views/news/news_details_improved.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/kit_env.h"
@@ -29,6 +33,22 @@ const PageRegistry::Add home(QStringLiteral("/home"), [](const RouteCtx &) { ret
 const PageRegistry::Add homeSR(QStringLiteral("/homeSR"), [](const RouteCtx &) { return new Home(true); });
 
 ChannelController *channels() { return Di::tryFind<ChannelController>(); }
+
+// The categories, then the followed categories' news when the school has categories.
+QCoro::Task<> loadNews(QString sid) {
+    if (!Di::tryFind<NewsController>())
+        co_return;
+    co_await Di::find<NewsController>().fetchNewsCategory(sid);
+    if (!Di::tryFind<NewsController>() || Di::find<NewsController>().newsCategories.get().isEmpty())
+        co_return;
+    co_await Di::find<NewsController>().fetchNewsFromFollowedCategories(sid);
+}
+
+// Whether the news controller holds articles (false without one).
+bool newsShown() {
+    auto *news = Di::tryFind<NewsController>();
+    return news && !news->gNewsChannels.get().isEmpty();
+}
 
 // A tab whose area this version does not have: the plain notice.
 QWidget *notAvailable(const QString &area) {
@@ -177,13 +197,13 @@ QWidget *Home::tabPage(HomeTabs::Tab tab) {
     using T = HomeTabs::Tab;
     switch (tab) {
     case T::Menu: return new MenuOptions(true, true);
-    case T::News: return home_detail::notAvailable(QStringLiteral("news"));
+    case T::News: return new NewsDetailsImproved();
     case T::ParentsPanel:
     case T::TeachersPanel:
     case T::LearnersPanel: return home_detail::notAvailable(QStringLiteral("panel"));
     case T::DriverPanel: return home_detail::notAvailable(QStringLiteral("driver"));
     case T::Polls: return home_detail::notAvailable(QStringLiteral("polls"));
-    case T::Contact: return home_detail::notAvailable(QStringLiteral("contact"));
+    case T::Contact: return new ContactUsPage();
     }
     return home_detail::notAvailable(QString());
 }
@@ -225,7 +245,13 @@ QCoro::Task<> Home::loadAggregatedDashboard() {
     if (!alive)
         co_return;
     Console::line(QStringLiteral("📦 Starting aggregated parent dashboard load..."));
-    // The combined parent reply belongs to the dashboard area, not part of this version.
+    const bool distributed = co_await DashboardService::fetchAndDistributeParentDashboard(false);
+    if (!alive)
+        co_return;
+    if (distributed) {
+        fireAndForget(determineInitialTab(), QStringLiteral("Home tab"));
+        co_return;
+    }
     Console::line(QStringLiteral("📦 Aggregated dashboard failed — falling back to individual calls"));
     startLoads();
 }
@@ -241,7 +267,20 @@ QCoro::Task<> Home::determineInitialTab() {
         Console::line(QStringLiteral("Channel ID is null or empty, using default tab"));
         co_return;
     }
-    // No news in this version: the role's panel (or the menu) comes first.
+    // The news tab stays first when the school has news for this user.
+    if (Di::tryFind<NewsController>() && !home_detail::newsShown()) {
+        const QString sid = c->selectedChannel.get().ChannelID;
+        co_await withTimeout(home_detail::loadNews(sid), 10000);
+        if (!alive)
+            co_return;
+        co_await Clock::delay(200);
+        if (!alive)
+            co_return;
+    }
+    if (home_detail::newsShown()) {
+        Console::line(QStringLiteral("News found, staying on the news tab"));
+        co_return;
+    }
     Console::line(QStringLiteral("No news found, switching to role-specific panel/menu"));
     setInitialTabBasedOnRole();
 }

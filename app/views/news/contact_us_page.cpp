@@ -1,0 +1,119 @@
+#include "contact_us_page.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "controllers/channels/channel_controller.h"
+#include "core/async.h"
+#include "core/di.h"
+#include "ui/after_frame.h"
+#include "widgets/builders/k_network_fade_image.h"
+#include "widgets/kit_env.h"
+
+namespace contact_us_page_detail {
+QWidget *detail(const QString &label, const QString &value, QWidget *parent) {
+    auto *w = new QWidget(parent);
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 6, 0, 6);
+    auto *title = new QLabel(label, w);
+    title->setStyleSheet(QStringLiteral("font-weight: 600; color: #616161;"));
+    l->addWidget(title);
+    auto *shown = new QLabel(ContactUsPage::shownValue(value), w);
+    shown->setObjectName(QStringLiteral("contactValue"));
+    shown->setWordWrap(true);
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse); // nothing here opens anything
+    l->addWidget(shown);
+    return w;
+}
+} // namespace contact_us_page_detail
+
+ContactUsPage::ContactUsPage(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("contactUs"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 16, 0, 0);
+    auto *area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("contactCard"));
+    area->setWidgetResizable(true);
+    area->setStyleSheet(QStringLiteral("QScrollArea#contactCard { background: white; border-radius: 12px; border: 1px solid #e0e0e0; }"));
+    m_card = new QWidget(area);
+    m_cardLayout = new QVBoxLayout(m_card);
+    area->setWidget(m_card);
+    // 40 % of the screen's height, 90 % of its width.
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize() : QSize(1280, 800);
+    area->setFixedHeight(screen.height() * 40 / 100);
+    area->setMaximumWidth(screen.width() * 90 / 100);
+    col->addWidget(area, 0, Qt::AlignHCenter | Qt::AlignTop);
+    col->addStretch(1);
+    if (auto *channels = Di::tryFind<ChannelController>()) {
+        connect(&channels->selectedChannel, &Notifier::changed, this, [this] { rebuild(); });
+        connect(&channels->channelInfo, &Notifier::changed, this, [this] { rebuild(); });
+    }
+    rebuild();
+    afterFrame(this, [] {
+        if (auto *channels = Di::tryFind<ChannelController>())
+            fireAndForget(channels->fetchChannelInfo(), QStringLiteral("School information"));
+    });
+}
+
+QString ContactUsPage::shownValue(const QString &value) {
+    if (value.trimmed().isEmpty())
+        return KitEnv::localized(QStringLiteral("Not available"), QStringLiteral("Nie beskikbaar nie"), QStringLiteral("Akutholakalanga"));
+    return value;
+}
+
+QString ContactUsPage::schoolName() const {
+    auto *channels = Di::tryFind<ChannelController>();
+    if (channels && !channels->selectedChannel.get().SchoolName.isEmpty())
+        return channels->selectedChannel.get().SchoolName;
+    if (channels && !channels->channelInfo.get().SchoolName.isEmpty())
+        return channels->channelInfo.get().SchoolName;
+    return KitEnv::localized(QStringLiteral("School Name Not Available"), QStringLiteral("Skoolnaam Nie Beskikbaar Nie"),
+                             QStringLiteral("Igama Lesikole Alitholakalanga"));
+}
+
+void ContactUsPage::rebuild() {
+    using contact_us_page_detail::detail;
+    while (QLayoutItem *item = m_cardLayout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    auto *channels = Di::tryFind<ChannelController>();
+    const ChannelInfoModel info = channels ? channels->channelInfo.get() : ChannelInfoModel{};
+    auto *top = new QWidget(m_card);
+    auto *tl = new QHBoxLayout(top);
+    tl->setContentsMargins(0, 0, 0, 0);
+    KNetworkFadeImageOptions o;
+    o.fit = Qt::KeepAspectRatio;
+    auto *logo = new KNetworkFadeImage(ChannelController::logoUrl(channels ? channels->selectedChannel.get().Logo : QString()), o, top);
+    logo->setFixedWidth(40);
+    logo->setMinimumHeight(40);
+    tl->addWidget(logo);
+    auto *name = new QLabel(top);
+    name->setObjectName(QStringLiteral("contactSchoolName"));
+    name->setWordWrap(true);
+    name->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px;"));
+    // At most two lines, ended with an ellipsis.
+    const QString full = schoolName();
+    const QFontMetrics fm(name->font());
+    QString shown = full;
+    if (fm.horizontalAdvance(full) > 2 * 420)
+        shown = fm.elidedText(full, Qt::ElideRight, 2 * 420);
+    name->setText(shown);
+    name->setToolTip(full);
+    name->setMaximumHeight(fm.lineSpacing() * 2 + 8);
+    tl->addWidget(name, 1);
+    m_cardLayout->addWidget(top);
+    const QString contact = KitEnv::language() == KitEnv::Language::None
+                                ? QStringLiteral("Contact Us")
+                                : KitEnv::localized(QStringLiteral("Contact us"), QStringLiteral("Kontak Ons"), QStringLiteral("Thintana Nathi"));
+    m_cardLayout->addWidget(detail(contact, info.Contact, m_card));
+    m_cardLayout->addWidget(detail(KitEnv::localized(QStringLiteral("Email"), QStringLiteral("E-pos"), QStringLiteral("I-imeyili")), info.Email, m_card));
+    m_cardLayout->addWidget(detail(KitEnv::localized(QStringLiteral("Telephone"), QStringLiteral("Telefoon"), QStringLiteral("Ifoni")), info.Tel, m_card));
+    m_cardLayout->addWidget(detail(KitEnv::localized(QStringLiteral("Website"), QStringLiteral("Webwerf"), QStringLiteral("Iwebusayithi")), info.Website, m_card));
+    m_cardLayout->addStretch(1);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// An article's content, read-only: stored rich text as a document (its web addresses as links),
+// or plain text with its web and e-mail addresses as links. Links open in the desktop's
+// application only when they are http, https or mailto addresses. The view is as tall as its
+// text, so it sits inside the scrolling feed without a scroll bar of its own.
+#include <QTextBrowser>
+
+class QUrl;
+
+class NewsContentView : public QTextBrowser {
+    Q_OBJECT
+public:
+    // Plain text beyond this many characters is cut (with an ellipsis) for display.
+    static constexpr qsizetype kMaxPlainChars = 60000;
+
+    explicit NewsContentView(const QString &message, QWidget *parent = nullptr);
+    bool isRichDocument() const { return m_rich; }
+    // Opens the address when its scheme allows it; false (nothing opened) otherwise.
+    static bool openLink(const QUrl &url);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void fitHeight();
+    bool m_rich = false;
+};

@@ -1,0 +1,972 @@
+#include "news_details_improved.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/news/news_controller.h"
+#include "core/async.h"
+#include <qcoro/qcorotimer.h>
+#include "core/console.h"
+#include "core/di.h"
+#include "core/toaster.h"
+#include "plugins/i_audio_player.h"
+#include "routes/not_available_page.h"
+#include "services/app_navigation.h"
+#include "services/dashboard/dashboard_service.h"
+#include "services/news/news_service.h"
+#include "services/resources/school_resources_service.h"
+#include "ui/after_frame.h"
+#include "ui/navigator.h"
+#include "utils/news/news_rich_text.h"
+#include "utils/platform_utils.h"
+#include "utils/top_snack_bar.h"
+#include "views/home/home.h"
+#include "views/news/news_card.h"
+#include "views/news/news_viewer_pages.h"
+#include "widgets/builders/k_tab_controller.h"
+#include "widgets/buttons/safe_floating_action_button.h"
+#include "widgets/kit_env.h"
+#include "widgets/style/material_icons.h"
+
+namespace news_details_improved_detail {
+const QColor kBlue(0x32, 0x79, 0xB6);
+
+char16_t glyph(const char *name) { return MaterialIcons::byName(QString::fromLatin1(name)); }
+
+QToolButton *toolButton(const char *icon, const QString &name, const char *objectName, QWidget *parent) {
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(objectName));
+    b->setAccessibleName(name);
+    b->setToolTip(name);
+    b->setIcon(MaterialIcons::icon(glyph(icon), QColor(0x42, 0x42, 0x42)));
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::StrongFocus);
+    return b;
+}
+
+// One row of a sheet: icon, title over subtitle, an optional control at the end.
+QPushButton *sheetRow(const char *icon, const QColor &color, const QString &title, const QString &subtitle,
+                      const char *objectName, QWidget *trailing = nullptr) {
+    auto *row = new QPushButton;
+    row->setObjectName(QString::fromLatin1(objectName));
+    row->setAccessibleName(title);
+    row->setFlat(true);
+    row->setMinimumHeight(56);
+    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; } QPushButton:focus { background: #EEF4FA; }"));
+    auto *l = new QHBoxLayout(row);
+    l->addWidget(MaterialIcons::label(glyph(icon), 24, color));
+    auto *texts = new QVBoxLayout;
+    auto *t = new QLabel(title, row);
+    t->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    texts->addWidget(t);
+    texts->addWidget(new QLabel(subtitle, row));
+    l->addLayout(texts, 1);
+    if (trailing)
+        l->addWidget(trailing);
+    return row;
+}
+
+QWidget *sheetTitle(const QString &text, bool closeButton) {
+    auto *w = new QWidget;
+    auto *l = new QHBoxLayout(w);
+    auto *t = new QLabel(text, w);
+    t->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px;"));
+    l->addWidget(t, 1);
+    if (closeButton) {
+        auto *close = toolButton("close", QStringLiteral("Close"), "newsSheetClose", w);
+        QObject::connect(close, &QToolButton::clicked, [] { Navigator::instance().back(); });
+        l->addWidget(close);
+    }
+    return w;
+}
+
+// The home screen that holds the feed, when it does.
+Home *homeOf(QWidget *w) {
+    for (QWidget *p = w; p; p = p->parentWidget())
+        if (auto *home = qobject_cast<Home *>(p))
+            return home;
+    return nullptr;
+}
+} // namespace news_details_improved_detail
+
+NewsDetailsImproved::NewsDetailsImproved(std::optional<QString> selectedNewsCategory, QWidget *parent)
+    : QWidget(parent), m_routeCategory(std::move(selectedNewsCategory)) {
+    using namespace news_details_improved_detail;
+    setObjectName(QStringLiteral("newsFeed"));
+    setAutoFillBackground(true);
+    setStyleSheet(QStringLiteral("QWidget#newsFeed { background: #F2F3F5; }"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(8, 8, 8, 0);
+    col->setSpacing(8);
+    buildHeader();
+    col->addWidget(m_headerBox);
+
+    m_area = new QStackedWidget(this);
+    auto *listArea = new QWidget(m_area);
+    auto *ll = new QVBoxLayout(listArea);
+    ll->setContentsMargins(0, 0, 0, 0);
+    ll->setSpacing(0);
+    m_refreshLine = new QProgressBar(listArea);
+    m_refreshLine->setObjectName(QStringLiteral("newsRefreshLine"));
+    m_refreshLine->setRange(0, 0);
+    m_refreshLine->setFixedHeight(2);
+    m_refreshLine->setTextVisible(false);
+    m_refreshLine->setVisible(DashboardService::isRefreshing().get());
+    ll->addWidget(m_refreshLine);
+    connect(&DashboardService::isRefreshing(), &Notifier::changed, this,
+            [this] { m_refreshLine->setVisible(DashboardService::isRefreshing().get()); });
+
+    m_body = new QStackedWidget(listArea);
+    auto *loading = new QWidget(m_body);
+    auto *lo = new QVBoxLayout(loading);
+    lo->addStretch(1);
+    auto *spinner = new QProgressBar(loading);
+    spinner->setRange(0, 0);
+    spinner->setMaximumWidth(160);
+    spinner->setTextVisible(false);
+    lo->addWidget(spinner, 0, Qt::AlignHCenter);
+    m_loadingText = new QLabel(loading);
+    m_loadingText->setObjectName(QStringLiteral("newsLoadingText"));
+    m_loadingText->setAlignment(Qt::AlignCenter);
+    lo->addWidget(m_loadingText);
+    m_loadingDetail = new QLabel(loading);
+    m_loadingDetail->setObjectName(QStringLiteral("newsLoadingDetail"));
+    m_loadingDetail->setAlignment(Qt::AlignCenter);
+    m_loadingDetail->setStyleSheet(QStringLiteral("font-size: 12px; color: #757575;"));
+    lo->addWidget(m_loadingDetail);
+    lo->addStretch(1);
+    m_body->addWidget(loading);
+
+    m_list = new QScrollArea(m_body);
+    m_list->setObjectName(QStringLiteral("newsList"));
+    m_list->setAccessibleName(QStringLiteral("News articles"));
+    m_list->setWidgetResizable(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    auto *rows = new QWidget(m_list);
+    rows->setObjectName(QStringLiteral("newsRows"));
+    m_rowsLayout = new QVBoxLayout(rows);
+    m_rowsLayout->setContentsMargins(4, 4, 4, 80);
+    m_rowsLayout->setSpacing(12);
+    m_rowsLayout->addStretch(1);
+    m_list->setWidget(rows);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { onScroll(v); });
+    m_body->addWidget(m_list);
+
+    auto *empty = new QWidget(m_body);
+    empty->setObjectName(QStringLiteral("newsEmpty"));
+    auto *eo = new QVBoxLayout(empty);
+    eo->addStretch(1);
+    auto *bigIcon = MaterialIcons::label(glyph("article"), 64, QColor(0xBD, 0xBD, 0xBD));
+    bigIcon->setAlignment(Qt::AlignCenter);
+    eo->addWidget(bigIcon);
+    auto *none = new QLabel(KitEnv::localized(QStringLiteral("No news available"), QStringLiteral("Geen nuus beskikbaar nie"),
+                                              QStringLiteral("Azikho izindaba ezitholakalayo")), empty);
+    none->setAlignment(Qt::AlignCenter);
+    none->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    eo->addWidget(none);
+    auto *later = new QLabel(QStringLiteral("Check back later for updates"), empty);
+    later->setAlignment(Qt::AlignCenter);
+    eo->addWidget(later);
+    eo->addStretch(1);
+    m_body->addWidget(empty);
+    ll->addWidget(m_body, 1);
+    m_area->addWidget(listArea);
+
+    // The school calendar belongs to the events area, not part of this version.
+    auto *calendar = new QLabel(NotAvailablePage::text, m_area);
+    calendar->setObjectName(QStringLiteral("newsCalendarNotice"));
+    calendar->setAlignment(Qt::AlignCenter);
+    calendar->setWordWrap(true);
+    m_area->addWidget(calendar);
+    col->addWidget(m_area, 1);
+
+    // Overlays: the compact bar, the sports hub and the add-news button.
+    m_miniBar = new QWidget(this);
+    m_miniBar->setObjectName(QStringLiteral("newsMiniBar"));
+    m_miniBar->setAutoFillBackground(true);
+    m_miniBar->setStyleSheet(QStringLiteral("QWidget#newsMiniBar { background: white; border-radius: 12px; }"));
+    auto *mb = new QHBoxLayout(m_miniBar);
+    mb->setContentsMargins(12, 4, 4, 4);
+    mb->addWidget(modeChip());
+    mb->addStretch(1);
+    mb->addWidget(categoryMenuButton(true));
+    mb->addWidget(optionsButton());
+    m_miniBar->hide();
+
+    auto *sports = toolButton("sports_rugby", QStringLiteral("Sports Hub"), "newsSportsHub", this);
+    sports->setIconSize(QSize(28, 28));
+    sports->setStyleSheet(QStringLiteral("QToolButton { background: white; border-radius: 22px; } QToolButton:focus { border: 2px solid #3279B6; }"));
+    sports->setFixedSize(44, 44);
+    connect(sports, &QToolButton::clicked, this,
+            [] { fireAndForget(AppNavigation::toNamed(QStringLiteral("/sports-hub")), QStringLiteral("/sports-hub")); });
+    m_sportsButton = sports;
+    if (Home::isTeacher && NewsController::isNewsEditor()) {
+        auto *add = new SafeFloatingActionButton(u'+', [this] { fireAndForget(addNews(), QStringLiteral("Add news")); }, kBlue, this);
+        add->setObjectName(QStringLiteral("newsAdd"));
+        add->setAccessibleName(QStringLiteral("Add news"));
+        m_addButton = add;
+    }
+
+    if (auto *c = news()) {
+        connect(c, &Notifier::changed, this, [this] { rebuildBody(); });
+        connect(&c->newsCategories, &Notifier::changed, this, [this] { rebuildHeaderContent(); });
+    }
+    rebuildHeaderContent();
+    rebuildBody();
+    afterFrame(this, [this] {
+        fireAndForget(initializeNews(), QStringLiteral("News start-up"));
+        fireAndForget(loadSchoolDocumentsUrl(), QStringLiteral("School documents link"));
+    });
+}
+
+NewsDetailsImproved::~NewsDetailsImproved() {
+    // The screen's one player stops with it.
+    if (m_player)
+        fireAndForget(m_player->stop(), QStringLiteral("Stop voice note"));
+}
+
+NewsController *NewsDetailsImproved::news() const { return Di::tryFind<NewsController>(); }
+
+QString NewsDetailsImproved::schoolId() {
+    auto *channels = Di::tryFind<ChannelController>();
+    return channels ? channels->selectedChannel.get().ChannelID : QString();
+}
+
+QString NewsDetailsImproved::modeLabel() const {
+    if (m_showAllFollowed)
+        return allFollowed();
+    return m_selectedCategory ? m_selectedCategory->name : QStringLiteral("News");
+}
+
+// ---- header ------------------------------------------------------------------------------
+
+void NewsDetailsImproved::buildHeader() {
+    m_headerBox = new QWidget(this);
+    m_headerBox->setObjectName(QStringLiteral("newsHeader"));
+    m_headerBox->setAutoFillBackground(true);
+    m_headerBox->setStyleSheet(QStringLiteral("QWidget#newsHeader { background: white; border-radius: 12px; }"));
+    auto *l = new QHBoxLayout(m_headerBox);
+    l->setContentsMargins(8, 4, 8, 4);
+}
+
+void NewsDetailsImproved::applyDefaultCategory() {
+    auto *c = news();
+    if (!c)
+        return;
+    const QList<NewsCategory> &cats = c->newsCategories.get();
+    if (!m_selectedCategory || !cats.contains(*m_selectedCategory))
+        m_selectedCategory = NewsController::defaultCategoryOf(cats);
+}
+
+void NewsDetailsImproved::rebuildHeaderContent() {
+    using namespace news_details_improved_detail;
+    auto *l = static_cast<QHBoxLayout *>(m_headerBox->layout());
+    if (m_headerContent) {
+        l->removeWidget(m_headerContent);
+        m_headerContent->deleteLater();
+        m_headerContent = nullptr;
+    }
+    auto *c = news();
+    if (!c || c->newsCategories.get().isEmpty()) {
+        m_headerBox->setMinimumHeight(16);
+        return;
+    }
+    applyDefaultCategory();
+    m_headerContent = new QWidget(m_headerBox);
+    auto *h = new QHBoxLayout(m_headerContent);
+    h->setContentsMargins(0, 0, 0, 0);
+    const bool narrow = isNarrow();
+
+    auto *toggle = new QWidget(m_headerContent);
+    toggle->setObjectName(QStringLiteral("newsToggle"));
+    toggle->setStyleSheet(QStringLiteral("QWidget#newsToggle { background: #EEEEEE; border-radius: 10px; }"));
+    auto *tl = new QHBoxLayout(toggle);
+    tl->setContentsMargins(2, 2, 2, 2);
+    auto toggleButton = [&](const char *icon, const QString &label, bool selected, const char *name, bool calendar) {
+        auto *b = new QPushButton(label, toggle);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAccessibleName(label);
+        if (!narrow)
+            b->setIcon(MaterialIcons::icon(glyph(icon), selected ? Qt::white : QColor(0x42, 0x42, 0x42), 18));
+        b->setCheckable(true);
+        b->setChecked(selected);
+        b->setStyleSheet(selected ? QStringLiteral("QPushButton { background: #3279B6; color: white; border-radius: 8px; padding: 4px 10px; }")
+                                  : QStringLiteral("QPushButton { background: transparent; border-radius: 8px; padding: 4px 10px; }"
+                                                   "QPushButton:focus { border: 1px solid #3279B6; }"));
+        connect(b, &QPushButton::clicked, this, [this, calendar] { setShowCalendar(calendar); });
+        tl->addWidget(b);
+    };
+    toggleButton("article", KitEnv::localized(QStringLiteral("News"), QStringLiteral("Nuus"), QStringLiteral("Izindaba")),
+                 !m_showCalendar, "newsToggleNews", false);
+    toggleButton("calendar_today",
+                 KitEnv::localized(QStringLiteral("Calendar"), QStringLiteral("Kalender"), QStringLiteral("Ikhalenda")),
+                 m_showCalendar, "newsToggleCalendar", true);
+    h->addWidget(toggle);
+    if (!m_docsUrl.isEmpty()) {
+        auto *docs = new QPushButton(MaterialIcons::icon(glyph("folder"), kBlue, 18), QStringLiteral("Documents"), m_headerContent);
+        docs->setObjectName(QStringLiteral("newsDocuments"));
+        docs->setAccessibleName(QStringLiteral("Documents"));
+        connect(docs, &QPushButton::clicked, this, [this] { openSchoolDocuments(); });
+        h->addWidget(docs);
+    }
+    if (!m_showCalendar && !narrow)
+        h->addWidget(modeChip());
+    h->addStretch(1);
+    if (!m_showCalendar)
+        h->addWidget(categoryMenuButton(false));
+    h->addWidget(optionsButton());
+    l->addWidget(m_headerContent);
+}
+
+QWidget *NewsDetailsImproved::modeChip() {
+    auto *chip = new QLabel(modeLabel());
+    chip->setObjectName(QStringLiteral("newsModeChip"));
+    chip->setStyleSheet(QStringLiteral("background: #E8F0F8; border-radius: 10px; padding: 2px 10px;"));
+    chip->setAccessibleName(modeLabel());
+    return chip;
+}
+
+QWidget *NewsDetailsImproved::optionsButton() {
+    auto *b = news_details_improved_detail::toolButton("more_vert", QStringLiteral("News Options"), "newsOptions", nullptr);
+    connect(b, &QToolButton::clicked, this, [this] { showOptionsMenu(); });
+    return b;
+}
+
+QWidget *NewsDetailsImproved::categoryMenuButton(bool withAllFollowed) {
+    using namespace news_details_improved_detail;
+    auto *b = toolButton("arrow_drop_down", QStringLiteral("Select Category"),
+                         withAllFollowed ? "newsMiniCategoryMenu" : "newsCategoryMenu", nullptr);
+    b->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(b);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, withAllFollowed] {
+        menu->clear();
+        auto mark = [](QAction *a, bool on) {
+            a->setCheckable(true);
+            a->setChecked(on);
+        };
+        if (withAllFollowed) {
+            QAction *all = menu->addAction(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("favorite")), kBlue), allFollowed());
+            mark(all, m_showAllFollowed);
+            connect(all, &QAction::triggered, this, [this] { chooseCategory(allFollowed()); });
+            menu->addSeparator();
+        }
+        if (auto *c = news())
+            for (const NewsCategory &cat : c->newsCategories.get()) {
+                if (cat.name.isEmpty())
+                    continue;
+                QAction *a = menu->addAction(cat.name);
+                mark(a, m_selectedCategory && m_selectedCategory->name == cat.name);
+                const QString name = cat.name;
+                connect(a, &QAction::triggered, this, [this, name] { chooseCategory(name); });
+            }
+    });
+    b->setMenu(menu);
+    return b;
+}
+
+void NewsDetailsImproved::chooseCategory(const QString &value) {
+    if (value == allFollowed()) {
+        m_selectedCategory.reset();
+        m_showAllFollowed = true;
+    } else {
+        m_selectedCategory.reset();
+        if (auto *c = news())
+            for (const NewsCategory &cat : c->newsCategories.get())
+                if (cat.name == value) {
+                    m_selectedCategory = cat;
+                    break;
+                }
+        m_showAllFollowed = false;
+    }
+    rebuildHeaderContent();
+    startLoadForChoice();
+    if (auto *c = news())
+        c->update();
+}
+
+void NewsDetailsImproved::startLoadForChoice() {
+    auto *c = news();
+    if (!c)
+        return;
+    if (m_showArchived) {
+        if (m_selectedCategory)
+            fireAndForget(c->fetchNewsArchived(m_selectedCategory), QStringLiteral("Archived news"));
+    } else if (m_showAllFollowed) {
+        fireAndForget(c->fetchNewsFromFollowedCategories(schoolId()), QStringLiteral("Followed news"));
+    } else if (m_selectedCategory) {
+        fireAndForget(c->fetchNews(schoolId(), m_selectedCategory), QStringLiteral("Category news"));
+    }
+}
+
+void NewsDetailsImproved::setShowCalendar(bool on) {
+    m_showCalendar = on;
+    m_area->setCurrentIndex(on ? 1 : 0);
+    rebuildHeaderContent();
+}
+
+// ---- start-up --------------------------------------------------------------------------
+
+QCoro::Task<> NewsDetailsImproved::initializeNews() {
+    QPointer alive(this);
+    if (m_isInitializing) {
+        Console::line(QStringLiteral("⚠️ _initializeNews already running, skipping duplicate call"));
+        co_return;
+    }
+    m_isInitializing = true;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!alive)
+        co_return;
+    auto *c = news();
+    if (DashboardService::aggregatedFetchInProgress) {
+        Console::line(QStringLiteral("📦 Aggregated dashboard load in progress, the feed loads nothing itself"));
+    } else if (c && !c->newsCategories.get().isEmpty()) {
+        Console::line(QStringLiteral("📱 News categories already loaded: ") + QString::number(c->newsCategories.get().size()));
+        if (!c->gNewsChannels.get().isEmpty())
+            c->isLoading.set(false);
+    } else if (c) {
+        if (c->gNewsChannels.get().isEmpty())
+            c->isLoading.set(true);
+        const QString sid = schoolId();
+        co_await c->fetchNewsCategory(sid);
+        if (!alive)
+            co_return;
+        c = news();
+        if (c && !c->newsCategories.get().isEmpty()) {
+            if (!m_routeCategory) {
+                m_selectedCategory.reset();
+                m_showAllFollowed = true;
+                if (!c->gNewsChannels.get().isEmpty()) {
+                    Console::line(QStringLiteral("🔔 News already loaded, preserving existing state (All Followed mode)"));
+                    m_isInitializing = false;
+                    co_return;
+                }
+                co_await c->fetchNewsFromFollowedCategories(sid);
+            } else {
+                m_selectedCategory = NewsController::defaultCategoryOf(c->newsCategories.get());
+                for (const NewsCategory &cat : c->newsCategories.get())
+                    if (QString::number(cat.id) == *m_routeCategory) {
+                        m_selectedCategory = cat;
+                        break;
+                    }
+                m_showAllFollowed = false;
+                co_await c->fetchNews(sid, m_selectedCategory);
+            }
+            if (!alive)
+                co_return;
+            if (auto *now = news())
+                Console::line(QStringLiteral("📱 News fetch complete - gNewsChannels: ") +
+                              QString::number(now->gNewsChannels.get().size()) + QStringLiteral(" items"));
+        } else {
+            Console::line(QStringLiteral("📱 No news categories for this school"));
+        }
+    }
+    m_isInitializing = false;
+    rebuildHeaderContent();
+}
+
+// ---- list --------------------------------------------------------------------------------
+
+void NewsDetailsImproved::rebuildBody() {
+    auto *c = news();
+    if (!c)
+        return;
+    if (c->isLoading.get()) {
+        m_loadingText->setText(m_showAllFollowed ? QStringLiteral("Loading news from all followed categories...")
+                                                 : QStringLiteral("Loading news..."));
+        const bool detail = m_showAllFollowed && !c->newsCategories.get().isEmpty();
+        m_loadingDetail->setVisible(detail);
+        if (detail)
+            m_loadingDetail->setText(QStringLiteral("Fetching from ") + QString::number(c->followedCategories().size()) +
+                                     QStringLiteral(" categories"));
+        m_body->setCurrentIndex(0);
+        return;
+    }
+    if (!c->gNewsChannels.get().isEmpty()) {
+        if (m_rowArticles != c->gNewsChannels.get() || m_layoutNarrow != isNarrow() || m_layoutMedium != isMedium())
+            rebuildRows();
+        m_body->setCurrentIndex(1);
+        return;
+    }
+    m_body->setCurrentIndex(2);
+    if (!c->newsCategories.get().isEmpty()) {
+        Console::line(QStringLiteral("📱 News empty but ") + QString::number(c->newsCategories.get().size()) +
+                      QStringLiteral(" categories available - showing empty state"));
+    } else if (!m_emptyNavigationScheduled) {
+        m_emptyNavigationScheduled = true;
+        afterFrame(this, [this] {
+            auto *now = news();
+            if (now && now->gNewsChannels.get().isEmpty() && now->newsCategories.get().isEmpty() && !now->isLoading.get()) {
+                Console::line(QStringLiteral("📱 No news or categories available - navigating away"));
+                handleEmptyNews();
+            } else {
+                Console::line(QStringLiteral("📱 News loaded during frame, cancelling navigation"));
+            }
+        });
+    }
+}
+
+void NewsDetailsImproved::rebuildRows() {
+    auto *c = news();
+    for (QWidget *row : m_rows) {
+        m_rowsLayout->removeWidget(row);
+        row->deleteLater();
+    }
+    m_rows.clear();
+    m_rowArticles = c ? c->gNewsChannels.get() : QList<NewsModel>{};
+    m_layoutNarrow = isNarrow();
+    m_layoutMedium = isMedium();
+    QWidget *rows = m_list->widget();
+    int at = 0;
+    m_firstArticleRow = 0;
+    if (Home::isTeacher) {
+        QWidget *legend = NewsCard::statusIndicator(rows);
+        m_rowsLayout->insertWidget(at++, legend);
+        m_rows.append(legend);
+        m_firstArticleRow = 1;
+    }
+    // Each article starts as a placeholder; its card is built when it scrolls into view.
+    for (qsizetype i = 0; i < m_rowArticles.size(); ++i) {
+        auto *slot = new QWidget(rows);
+        slot->setObjectName(QStringLiteral("newsRowPlaceholder"));
+        slot->setFixedHeight(kPlaceholderHeight);
+        auto *sl = new QVBoxLayout(slot);
+        sl->setContentsMargins(0, 0, 0, 0);
+        m_rowsLayout->insertWidget(at++, slot);
+        m_rows.append(slot);
+    }
+    if (!Home::isTeacher) {
+        auto *last = new QWidget(rows);
+        last->setFixedHeight(1);
+        m_rowsLayout->insertWidget(at++, last);
+        m_rows.append(last);
+    }
+    afterFrame(this, [this] { materializeVisible(); });
+    materializeVisible();
+}
+
+void NewsDetailsImproved::materializeVisible() {
+    // Positions are known only once the list is shown and laid out.
+    if (!m_list->isVisible())
+        return;
+    m_list->widget()->layout()->activate();
+    const int top = m_list->verticalScrollBar()->value();
+    const int bottom = top + qMax(m_list->viewport()->height(), 400) + kPlaceholderHeight;
+    auto *c = news();
+    const QList<NewsCategory> categories = c ? c->newsCategories.get() : QList<NewsCategory>{};
+    NewsMediaActions actions;
+    QPointer<NewsDetailsImproved> self(this);
+    actions.openImage = [self](const QString &url) {
+        if (self)
+            self->openMedia(url, false);
+    };
+    actions.openPdf = [self](const QString &url) {
+        if (self)
+            self->openMedia(url, true);
+    };
+    actions.playVoiceNote = [self](const QString &url) {
+        if (self)
+            fireAndForget(self->playVoiceNote(url), QStringLiteral("Voice note"));
+    };
+    for (qsizetype i = 0; i < m_rowArticles.size(); ++i) {
+        QWidget *slot = m_rows.value(m_firstArticleRow + i);
+        if (!slot || slot->objectName() != QLatin1String("newsRowPlaceholder"))
+            continue;
+        const int y = slot->y();
+        if (y > bottom)
+            break;
+        if (y + slot->height() < top - kPlaceholderHeight)
+            continue;
+        slot->setObjectName(QStringLiteral("newsRow"));
+        auto *card = new NewsCard(m_rowArticles[i], categories, Home::isTeacher, m_layoutNarrow, m_layoutMedium, actions, slot);
+        connect(card, &NewsCard::longPressed, this, [this](const NewsModel &a) { handleLongPress(a); });
+        slot->layout()->addWidget(card);
+        slot->setMinimumHeight(0);
+        slot->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+}
+
+QList<NewsCard *> NewsDetailsImproved::builtCards() const {
+    QList<NewsCard *> out;
+    for (QWidget *row : m_rows)
+        if (auto *card = row->findChild<NewsCard *>(QString(), Qt::FindDirectChildrenOnly))
+            out.append(card);
+    return out;
+}
+
+void NewsDetailsImproved::onScroll(int value) {
+    const bool scrolled = value > kScrolledAfter;
+    if (scrolled != m_isScrolled) {
+        m_isScrolled = m_showMiniBar = scrolled;
+        m_headerBox->setVisible(!scrolled);
+        if (scrolled) {
+            // The bar's chip shows the current mode.
+            delete m_miniBar->layout()->itemAt(0)->widget();
+            static_cast<QHBoxLayout *>(m_miniBar->layout())->insertWidget(0, modeChip());
+        }
+        m_miniBar->setVisible(scrolled);
+        placeOverlays();
+    }
+    materializeVisible();
+}
+
+void NewsDetailsImproved::handleEmptyNews() {
+    afterFrame(this, [this] {
+        if (!Home::isParent && !Home::isTeacher && !Home::isLearner) {
+            Console::line(QStringLiteral("📱 Guest user: the feed stays"));
+            return;
+        }
+        if (Home::lastSelectedTabIndex != 0) {
+            Console::line(QStringLiteral("❌ lastSelectedTabIndex is not 0, it is: ") + QString::number(Home::lastSelectedTabIndex));
+            return;
+        }
+        Home::lastSelectedTabIndex = 1;
+        Home *home = news_details_improved_detail::homeOf(this);
+        if (!home || !home->tabController()) {
+            Console::line(QStringLiteral("❌ Error finding TabController: the feed is not on the home screen"));
+            return;
+        }
+        home->tabController()->setIndex(1);
+    });
+}
+
+QCoro::Task<> NewsDetailsImproved::reloadCurrentView(bool overrideCategory) {
+    QPointer alive(this);
+    const bool archived = m_showArchived;
+    const bool all = m_showAllFollowed;
+    const auto category = m_selectedCategory;
+    const QString sid = schoolId();
+    auto *c = news();
+    if (!c)
+        co_return;
+    if (archived) {
+        if (category)
+            co_await c->fetchNewsArchived(category);
+    } else if (all) {
+        co_await c->fetchNewsFromFollowedCategories(sid);
+    } else if (category) {
+        co_await c->fetchNews(sid, category, overrideCategory);
+    }
+    if (!alive)
+        co_return;
+}
+
+QCoro::Task<> NewsDetailsImproved::refreshNews() {
+    QPointer alive(this);
+    try {
+        if (auto *c = news()) {
+            c->gNewsChannels.mutate([](QList<NewsModel> &l) { l.clear(); });
+            c->update();
+        }
+        co_await reloadCurrentView(true);
+        if (!alive)
+            co_return;
+        if (auto *c = news())
+            c->update();
+    } catch (const std::exception &) {
+        if (!alive)
+            co_return;
+        TopSnackBar::error(KitEnv::localized(QStringLiteral("Error"), QStringLiteral("Fout"), QStringLiteral("Iphutha")),
+                           KitEnv::localized(QStringLiteral("Failed to refresh news. Please try again."),
+                                             QStringLiteral("Kon nie nuus verfris nie. Probeer asseblief weer."),
+                                             QStringLiteral("Kwehluleka ukuvuselela izindaba. Sicela uzame futhi.")));
+    }
+}
+
+QCoro::Task<> NewsDetailsImproved::addNews() {
+    QPointer alive(this);
+    if (auto *c = news())
+        c->gNewsSelected.set(NewsModel{});
+    co_await AppNavigation::toNamed(QStringLiteral("/AddNewsPage"));
+    if (!alive)
+        co_return;
+    co_await refreshNews();
+}
+
+// ---- options, documents, article actions -------------------------------------------------
+
+QWidget *NewsDetailsImproved::showOptionsMenu() {
+    using namespace news_details_improved_detail;
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("newsOptionsSheet"));
+    auto *l = new QVBoxLayout(sheet);
+    l->addWidget(sheetTitle(KitEnv::localized(QStringLiteral("News Options"), QStringLiteral("Nuus Opsies"),
+                                              QStringLiteral("Izinketho Zezindaba")), true));
+    auto *toggle = new QCheckBox(sheet);
+    toggle->setObjectName(QStringLiteral("newsArchivedSwitch"));
+    toggle->setChecked(m_showArchived);
+    const QString archivedTitle =
+        KitEnv::localized(QStringLiteral("Show Archived"), QStringLiteral("Wys Geargiveer"), QStringLiteral("Bonisa Okugciniwe"));
+    toggle->setAccessibleName(archivedTitle);
+    auto *archived = sheetRow(m_showArchived ? "archive" : "unarchive", kBlue, archivedTitle,
+                              QStringLiteral("View archived news articles"), "newsArchivedRow", toggle);
+    QPointer<NewsDetailsImproved> self(this);
+    connect(toggle, &QCheckBox::toggled, sheet, [self](bool on) {
+        if (self)
+            self->toggleArchived(on);
+    });
+    connect(archived, &QPushButton::clicked, sheet, [self] {
+        if (self)
+            self->toggleArchived(!self->m_showArchived);
+    });
+    l->addWidget(archived);
+    auto *line = new QFrame(sheet);
+    line->setFrameShape(QFrame::HLine);
+    l->addWidget(line);
+    auto *notifications = sheetRow("notifications_active", kBlue,
+                                   KitEnv::localized(QStringLiteral("Notification Settings"),
+                                                     QStringLiteral("Kennisgewings Instellings"),
+                                                     QStringLiteral("Izilungiselelo Zezaziso")),
+                                   QStringLiteral("Manage your news notifications"), "newsNotificationsRow");
+    connect(notifications, &QPushButton::clicked, sheet, [] {
+        Navigator::instance().back();
+        // The notification settings belong to the subscriptions area, not part of this version.
+        fireAndForget(Navigator::instance().push([] { return new NotAvailablePage(QStringLiteral("NewsNotificationSettings")); }),
+                      QStringLiteral("News notification settings"));
+    });
+    l->addWidget(notifications);
+    m_optionsSheet = sheet;
+    fireAndForget(Navigator::instance().showBottomSheet(sheet), QStringLiteral("News options"));
+    return sheet;
+}
+
+void NewsDetailsImproved::toggleArchived(bool archived) {
+    m_showArchived = archived;
+    auto *c = news();
+    if (c) {
+        if (archived)
+            fireAndForget(c->fetchNewsArchived(m_selectedCategory), QStringLiteral("Archived news"));
+        else if (m_showAllFollowed)
+            fireAndForget(c->fetchNewsFromFollowedCategories(schoolId()), QStringLiteral("Followed news"));
+        else if (m_selectedCategory)
+            fireAndForget(c->fetchNews(schoolId(), m_selectedCategory, true), QStringLiteral("Category news"));
+    }
+    if (m_optionsSheet)
+        Navigator::instance().back();
+}
+
+QCoro::Task<> NewsDetailsImproved::loadSchoolDocumentsUrl() {
+    QPointer alive(this);
+    const QString sid = schoolId();
+    if (sid.isEmpty())
+        co_return;
+    const auto url = co_await SchoolResourcesService::getDriveUrl(sid);
+    if (!alive)
+        co_return;
+    if (url && !url->trimmed().isEmpty()) {
+        m_docsUrl = url->trimmed();
+        rebuildHeaderContent();
+    }
+}
+
+void NewsDetailsImproved::openSchoolDocuments() {
+    if (m_docsUrl.isEmpty())
+        return;
+    const QUrl url(m_docsUrl);
+    if (!NewsRichText::isOpenableLink(url)) {
+        Console::line(QStringLiteral("School documents link not opened: only web addresses open"));
+        return;
+    }
+    fireAndForget(PlatformUtils::openUrl(m_docsUrl), QStringLiteral("School documents"));
+}
+
+void NewsDetailsImproved::handleLongPress(const NewsModel &article) {
+    if (Home::isTeacher && NewsController::isNewsEditor())
+        showNewsOptions(article);
+}
+
+QWidget *NewsDetailsImproved::showNewsOptions(const NewsModel &article) {
+    using namespace news_details_improved_detail;
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("newsActionsSheet"));
+    auto *l = new QVBoxLayout(sheet);
+    auto *handle = new QFrame(sheet);
+    handle->setFixedSize(40, 4);
+    handle->setStyleSheet(QStringLiteral("background: #BDBDBD; border-radius: 2px;"));
+    l->addWidget(handle, 0, Qt::AlignHCenter);
+    l->addWidget(sheetTitle(QStringLiteral("News Options"), false));
+    QPointer<NewsDetailsImproved> self(this);
+    auto *edit = sheetRow("edit", kBlue, QStringLiteral("Edit News"), QStringLiteral("Make changes to this article"), "newsEditRow");
+    connect(edit, &QPushButton::clicked, sheet, [self, article] {
+        Navigator::instance().back();
+        if (self)
+            fireAndForget(self->editNews(article), QStringLiteral("Edit news"));
+    });
+    l->addWidget(edit);
+    auto *line = new QFrame(sheet);
+    line->setFrameShape(QFrame::HLine);
+    l->addWidget(line);
+    auto *del = sheetRow("delete", QColor(0xD3, 0x2F, 0x2F), QStringLiteral("Delete News"),
+                         QStringLiteral("Remove this article permanently"), "newsDeleteRow");
+    connect(del, &QPushButton::clicked, sheet, [self, article] {
+        Navigator::instance().back();
+        if (self)
+            self->deleteNews(article);
+    });
+    l->addWidget(del);
+    fireAndForget(Navigator::instance().showBottomSheet(sheet), QStringLiteral("News actions"));
+    return sheet;
+}
+
+QCoro::Task<> NewsDetailsImproved::editNews(NewsModel article) {
+    QPointer alive(this);
+    Console::line(QStringLiteral("DEBUG EditNews: Setting gNewsSelected to news with id = ") + article.id +
+                  QStringLiteral(", title = ") + article.title);
+    if (auto *c = news())
+        c->gNewsSelected.set(article);
+    co_await AppNavigation::toNamed(QStringLiteral("/AddNewsPage"));
+    if (!alive)
+        co_return;
+    Console::line(QStringLiteral("DEBUG: Returned from edit page, refreshing news"));
+    co_await refreshNews();
+}
+
+QWidget *NewsDetailsImproved::deleteNews(const NewsModel &article) {
+    auto *dialog = new QWidget;
+    dialog->setObjectName(QStringLiteral("newsDeleteDialog"));
+    auto *l = new QVBoxLayout(dialog);
+    auto *title = new QLabel(QStringLiteral("Delete News"), dialog);
+    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px;"));
+    l->addWidget(title);
+    const QString question = KitEnv::language() != KitEnv::Language::None
+                                 ? KitEnv::localized(QStringLiteral("Do you want to delete this news article"),
+                                                     QStringLiteral("Wil jy hierdie nuus artikel skrap"),
+                                                     QStringLiteral("Ufuna ukususa lesi sihloko sezindaba"))
+                                 : QStringLiteral("Are you sure you want to delete this news article? This action cannot be undone.");
+    auto *text = new QLabel(question, dialog);
+    text->setWordWrap(true);
+    l->addWidget(text);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("newsDeleteCancel"));
+    cancel->setAccessibleName(QStringLiteral("Cancel"));
+    connect(cancel, &QPushButton::clicked, dialog, [] { Navigator::instance().back(); });
+    buttons->addWidget(cancel);
+    auto *confirm = new QPushButton(QStringLiteral("Delete"), dialog);
+    confirm->setObjectName(QStringLiteral("newsDeleteConfirm"));
+    confirm->setAccessibleName(QStringLiteral("Delete"));
+    confirm->setStyleSheet(QStringLiteral("QPushButton { background: #D32F2F; color: white; border-radius: 6px; padding: 6px 14px; }"));
+    QPointer<NewsDetailsImproved> self(this);
+    connect(confirm, &QPushButton::clicked, dialog, [self, article] {
+        if (self)
+            fireAndForget(self->confirmDelete(article), QStringLiteral("Delete news"));
+    });
+    buttons->addWidget(confirm);
+    l->addLayout(buttons);
+    m_deleteDialog = dialog;
+    fireAndForget(Navigator::instance().showDialog(dialog), QStringLiteral("Delete news"));
+    return dialog;
+}
+
+QCoro::Task<> NewsDetailsImproved::confirmDelete(NewsModel article) {
+    QPointer alive(this);
+    if (m_deleteDialog)
+        Navigator::instance().back();
+    const QString failed = QStringLiteral("Failed to delete news article");
+    try {
+        if (article.id.isEmpty())
+            throw std::runtime_error("the article has no id");
+        const WriteOutcome outcome = co_await NewsService::deleteNews(article.id);
+        if (!alive)
+            co_return;
+        if (!outcome.ok) {
+            // A refusal shows the backend's own words; nothing is reloaded.
+            TopSnackBar::error(QStringLiteral("Error"), outcome.message.isEmpty() ? failed : outcome.message);
+            co_return;
+        }
+        co_await reloadCurrentView(true);
+        if (!alive)
+            co_return;
+        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("News article deleted successfully"));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Delete news failed: ") + QString::fromUtf8(e.what()));
+        if (alive)
+            TopSnackBar::error(QStringLiteral("Error"), failed);
+    }
+}
+
+// ---- media -------------------------------------------------------------------------------
+
+void NewsDetailsImproved::openMedia(const QString &url, bool pdf) {
+    try {
+        if (pdf)
+            fireAndForget(Navigator::instance().push([url] { return new NewsPdfViewerPage(url); }), QStringLiteral("PDF"));
+        else
+            fireAndForget(Navigator::instance().push([url] { return new NewsImageViewerPage(url); }), QStringLiteral("Picture"));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("DEBUG: Error opening media ") + url + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to open media file"));
+    }
+}
+
+QCoro::Task<> NewsDetailsImproved::playVoiceNote(QString url) {
+    QPointer alive(this);
+    Console::line(QStringLiteral("Voice note: ") + url);
+    auto player = co_await PlatformUtils::playAudioUrl(QUrl(url));
+    if (!alive) {
+        if (player)
+            fireAndForget(player->stop(), QStringLiteral("Stop voice note"));
+        co_return;
+    }
+    ToastRequest t;
+    t.position = ToastRequest::Position::Bottom;
+    t.textArgb = 0xFFFFFFFF;
+    if (!player) {
+        t.title = QStringLiteral("Error");
+        t.message = QStringLiteral("Failed to play voice note");
+        t.argb = 0xFFD32F2F;
+        t.durationMs = 3000;
+    } else {
+        m_player = player;
+        t.title = QStringLiteral("Voice Note");
+        t.message = QStringLiteral("Playing voice note...");
+        t.argb = 0xFF3279B6;
+        t.durationMs = 2000;
+    }
+    Toaster::post(t);
+}
+
+// ---- layout ------------------------------------------------------------------------------
+
+void NewsDetailsImproved::placeOverlays() {
+    m_miniBar->setGeometry(8, 4, width() - 16, 44);
+    m_miniBar->raise();
+    const int right = width() - 20;
+    m_sportsButton->move(right - m_sportsButton->width() - 6, height() - 20 - 56 - 12 - m_sportsButton->height());
+    m_sportsButton->raise();
+    if (m_addButton)
+        m_addButton->raise();
+}
+
+void NewsDetailsImproved::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    placeOverlays();
+    const bool narrowChanged = (e->oldSize().width() < kNarrowBelow) != (e->size().width() < kNarrowBelow);
+    if (narrowChanged || e->oldSize().width() < 0)
+        rebuildHeaderContent();
+    if (!m_rowArticles.isEmpty() && (m_layoutNarrow != isNarrow() || m_layoutMedium != isMedium()))
+        rebuildRows();
+    else
+        materializeVisible();
+}
+
+void NewsDetailsImproved::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_F5) {
+        fireAndForget(refreshNews(), QStringLiteral("Refresh news"));
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}

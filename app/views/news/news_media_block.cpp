@@ -1,0 +1,197 @@
+#include "news_media_block.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include "controllers/channels/channel_controller.h"
+#include "core/async.h"
+#include "core/di.h"
+#include "utils/platform_utils.h"
+#include "models/media/media_attachment.h"
+#include "utils/news/news_media.h"
+#include "views/media/you_tube_embed_widget.h"
+#include "widgets/safe_image.h"
+#include "widgets/style/material_icons.h"
+
+namespace news_media_block_detail {
+QLabel *icon(const char *name, int size, const QColor &color) {
+    return MaterialIcons::label(MaterialIcons::byName(QString::fromLatin1(name)), size, color);
+}
+
+QPushButton *tileButton(QWidget *parent, const QString &name) {
+    auto *b = new QPushButton(parent);
+    b->setAccessibleName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #dddddd; border-radius: 8px; }"
+                                    "QPushButton:focus { border: 2px solid #3279B6; }"));
+    return b;
+}
+} // namespace news_media_block_detail
+
+NewsMediaBlock::NewsMediaBlock(const NewsModel &article, bool narrow, bool medium, NewsMediaActions actions, QWidget *parent)
+    : QWidget(parent), m_narrow(narrow), m_medium(medium), m_actions(std::move(actions)) {
+    setObjectName(QStringLiteral("newsMedia"));
+    const NewsMedia::Entries entries = NewsMedia::collect(article);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 8, 0, 0);
+    if (entries.isEmpty()) {
+        setFixedHeight(0);
+        return;
+    }
+    auto *heading = new QLabel(QStringLiteral("Attachments"), this);
+    heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    col->addWidget(heading);
+    col->addSpacing(12);
+    if (!entries.grid.isEmpty()) {
+        m_gridCount = int(entries.grid.size());
+        m_grid = new QWidget(this);
+        m_grid->setObjectName(QStringLiteral("newsMediaGrid"));
+        auto *grid = new QGridLayout(m_grid);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(8);
+        const int cols = columns();
+        for (int i = 0; i < m_gridCount; ++i)
+            grid->addWidget(tile(entries.grid[i]), i / cols, i % cols);
+        for (int c = 0; c < cols; ++c)
+            grid->setColumnStretch(c, 1);
+        col->addWidget(m_grid);
+    }
+    for (const QString &link : entries.youtube)
+        col->addWidget(youTubeItem(link));
+}
+
+int NewsMediaBlock::columns() const { return NewsMedia::columns(m_narrow, m_medium); }
+
+QString NewsMediaBlock::schoolId() {
+    auto *channels = Di::tryFind<ChannelController>();
+    const QString sid = channels ? channels->selectedChannel.get().ChannelID : QString();
+    return sid.isEmpty() ? QStringLiteral("1") : sid;
+}
+
+void NewsMediaBlock::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    if (m_grid)
+        m_grid->setFixedHeight(NewsMedia::gridHeight(m_gridCount, e->size().width(), m_narrow, m_medium));
+}
+
+QWidget *NewsMediaBlock::youTubeItem(const QString &entry) {
+    auto *item = new YouTubeEmbedWidget(
+        MediaAttachment::createYouTubeAttachment(QStringLiteral("Educational YouTube Video"), entry), 300, this);
+    item->setMaximumWidth(600);
+    item->setContentsMargins(0, 8, 0, 8);
+    return item;
+}
+
+QWidget *NewsMediaBlock::tile(const QString &entry) {
+    using namespace news_media_block_detail;
+    const QString sid = schoolId();
+    switch (NewsMedia::detectMediaType(entry)) {
+    case MediaType::youtubeVideo: return youTubeItem(entry);
+    case MediaType::pdf: {
+        const QString url = NewsMedia::serverMediaUrl(entry, sid);
+        auto *b = tileButton(this, QStringLiteral("PDF ") + entry);
+        b->setObjectName(QStringLiteral("newsPdfTile"));
+        b->setProperty("address", url);
+        auto *l = new QVBoxLayout(b);
+        auto *panel = icon("picture_as_pdf", 36, QColor(0xD3, 0x2F, 0x2F));
+        panel->setAlignment(Qt::AlignCenter);
+        panel->setStyleSheet(QStringLiteral("background: #FDECEA; border-radius: 6px;"));
+        l->addWidget(panel, 1);
+        auto *name = new QLabel(entry, b);
+        name->setAlignment(Qt::AlignCenter);
+        name->setWordWrap(true);
+        name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+        l->addWidget(name);
+        connect(b, &QPushButton::clicked, this, [this, url] {
+            if (m_actions.openPdf)
+                m_actions.openPdf(url);
+        });
+        return b;
+    }
+    case MediaType::voiceNote: {
+        const QString url = NewsMedia::voiceNoteUrl(entry, sid);
+        auto *box = new QFrame(this);
+        box->setObjectName(QStringLiteral("newsVoiceTile"));
+        box->setStyleSheet(QStringLiteral("QFrame#newsVoiceTile { background: #EEF4FA; border-radius: 8px; }"));
+        auto *l = new QVBoxLayout(box);
+        l->addWidget(icon("mic", 24, QColor(0x32, 0x79, 0xB6)));
+        auto *title = new QLabel(QStringLiteral("Voice Note"), box);
+        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        l->addWidget(title);
+        auto *hint = new QLabel(QStringLiteral("Tap to play recording"), box);
+        hint->setWordWrap(true);
+        l->addWidget(hint);
+        auto *play = new QPushButton(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("play_arrow")), QColor(0x32, 0x79, 0xB6)),
+                                     QString(), box);
+        play->setObjectName(QStringLiteral("newsVoicePlay"));
+        play->setAccessibleName(QStringLiteral("Play voice note"));
+        play->setProperty("address", url);
+        connect(play, &QPushButton::clicked, this, [this, url] {
+            if (m_actions.playVoiceNote)
+                m_actions.playVoiceNote(url);
+        });
+        l->addWidget(play, 0, Qt::AlignLeft);
+        return box;
+    }
+    case MediaType::video: {
+        // Teacher-made videos: the attachment with its file name, 120 seconds, played from the
+        // school's video folder in the desktop's player.
+        const MediaAttachment video = MediaAttachment::createVideoAttachment(entry, 120, 0);
+        auto *b = tileButton(this, QStringLiteral("Video ") + entry);
+        b->setObjectName(QStringLiteral("newsVideoTile"));
+        auto *l = new QVBoxLayout(b);
+        auto *glyph = icon("play_circle", 40, QColor(0x32, 0x79, 0xB6));
+        glyph->setAlignment(Qt::AlignCenter);
+        l->addWidget(glyph, 1);
+        auto *name = new QLabel(entry, b);
+        name->setAlignment(Qt::AlignCenter);
+        name->setWordWrap(true);
+        l->addWidget(name);
+        const QString url = entry.startsWith(QLatin1String("http"))
+                                ? entry
+                                : NewsMedia::serverMediaUrl(entry, sid).replace(QStringLiteral("/News/"), QStringLiteral("/Videos/"));
+        connect(b, &QPushButton::clicked, this, [url] {
+            fireAndForget(PlatformUtils::openUrl(url), QStringLiteral("Teacher video"));
+        });
+        b->setProperty("address", url);
+        b->setProperty("fileName", video.filename.value_or(QString()));
+        return b;
+    }
+    case MediaType::image:
+    case MediaType::audio:
+    default: break;
+    }
+    const QString url = NewsMedia::serverMediaUrl(entry, sid);
+    auto *b = tileButton(this, QStringLiteral("Picture ") + entry);
+    b->setObjectName(QStringLiteral("newsImageTile"));
+    b->setProperty("address", url);
+    auto *stack = new QGridLayout(b);
+    stack->setContentsMargins(1, 1, 1, 1);
+    auto *picture = SafeImage::cachedNetwork(
+        url, Qt::KeepAspectRatioByExpanding,
+        [] {
+            auto *w = new QLabel;
+            w->setStyleSheet(QStringLiteral("background: #eeeeee;"));
+            return static_cast<QWidget *>(w);
+        },
+        [](const QString &) {
+            auto *w = new QLabel(QStringLiteral("Image Error"));
+            w->setAlignment(Qt::AlignCenter);
+            return static_cast<QWidget *>(w);
+        });
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    stack->addWidget(picture, 0, 0);
+    auto *zoom = icon("zoom_in", 16, Qt::white);
+    zoom->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.6); border-radius: 4px; padding: 2px;"));
+    zoom->setAttribute(Qt::WA_TransparentForMouseEvents);
+    stack->addWidget(zoom, 0, 0, Qt::AlignTop | Qt::AlignRight);
+    connect(b, &QPushButton::clicked, this, [this, url] {
+        if (m_actions.openImage)
+            m_actions.openImage(url);
+    });
+    return b;
+}

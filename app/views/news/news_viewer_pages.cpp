@@ -1,0 +1,132 @@
+#include "news_viewer_pages.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <memory>
+#include <qcoro/qcoronetworkreply.h>
+
+#include "core/async.h"
+#include "core/console.h"
+#include "ui/navigator.h"
+#include "utils/http_service.h"
+#include "utils/news/news_rich_text.h"
+#include "widgets/builders/plain_app_bar.h"
+#include "widgets/documents/k_pdf_page.h"
+#include "widgets/safe_image.h"
+#include "widgets/style/material_icons.h"
+
+NewsImageViewerPage::NewsImageViewerPage(const QString &url, QWidget *parent) : QWidget(parent), m_url(url) {
+    setObjectName(QStringLiteral("newsImageViewer"));
+    setAutoFillBackground(true);
+    setStyleSheet(QStringLiteral("QWidget#newsImageViewer { background: black; }"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto *back = new QToolButton(this);
+    back->setObjectName(QStringLiteral("newsImageBack"));
+    back->setAccessibleName(QStringLiteral("Back"));
+    back->setIcon(MaterialIcons::icon(MaterialIcons::arrowBack, Qt::white));
+    back->setAutoRaise(true);
+    connect(back, &QToolButton::clicked, this, [] { Navigator::instance().back(); });
+    col->addWidget(back, 0, Qt::AlignLeft);
+    m_area = new QScrollArea(this);
+    m_area->setAlignment(Qt::AlignCenter);
+    m_area->setStyleSheet(QStringLiteral("background: black; border: none;"));
+    m_area->setWidgetResizable(true);
+    m_picture = SafeImage::cachedNetwork(
+        url, Qt::KeepAspectRatio, [] { return static_cast<QWidget *>(new QLabel(QStringLiteral("…"))); },
+        [](const QString &) {
+            auto *w = new QLabel(QStringLiteral("Failed to load image"));
+            w->setObjectName(QStringLiteral("newsImageError"));
+            w->setAlignment(Qt::AlignCenter);
+            w->setStyleSheet(QStringLiteral("color: #bbbbbb;"));
+            return static_cast<QWidget *>(w);
+        });
+    m_picture->setAccessibleName(QStringLiteral("Picture"));
+    m_area->setWidget(m_picture);
+    col->addWidget(m_area, 1);
+}
+
+void NewsImageViewerPage::zoomBy(double factor) {
+    m_zoom = qBound(1.0, m_zoom * factor, 8.0);
+    applyZoom();
+}
+
+void NewsImageViewerPage::applyZoom() {
+    // At 1 the picture fits the page; above it, it grows and the area scrolls (pans).
+    m_area->setWidgetResizable(m_zoom <= 1.0);
+    if (m_zoom > 1.0)
+        m_picture->resize((m_area->viewport()->size() * m_zoom));
+}
+
+void NewsImageViewerPage::wheelEvent(QWheelEvent *e) {
+    if (e->modifiers() & Qt::ControlModifier) {
+        zoomBy(e->angleDelta().y() > 0 ? 1.25 : 0.8);
+        e->accept();
+        return;
+    }
+    QWidget::wheelEvent(e);
+}
+
+void NewsImageViewerPage::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Plus || e->key() == Qt::Key_Equal)
+        zoomBy(1.25);
+    else if (e->key() == Qt::Key_Minus)
+        zoomBy(0.8);
+    else if (e->key() == Qt::Key_Escape)
+        Navigator::instance().back();
+    else
+        QWidget::keyPressEvent(e);
+}
+
+NewsPdfViewerPage::NewsPdfViewerPage(const QString &url, QWidget *parent) : QWidget(parent), m_url(url) {
+    setObjectName(QStringLiteral("newsPdfViewer"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(new PlainAppBar(QStringLiteral("PDF Viewer"), true, {}, this));
+    m_status = new QLabel(QStringLiteral("Loading…"), this);
+    m_status->setObjectName(QStringLiteral("newsPdfStatus"));
+    m_status->setAlignment(Qt::AlignCenter);
+    col->addWidget(m_status);
+    m_pdf = new KPdfPage(this);
+    m_pdf->hide();
+    col->addWidget(m_pdf, 1);
+    fireAndForget(load(), QStringLiteral("PDF"));
+}
+
+QCoro::Task<> NewsPdfViewerPage::load() {
+    QPointer alive(this);
+    const QUrl url(m_url);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+        m_status->setText(QStringLiteral("This document cannot be opened."));
+        co_return;
+    }
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(60000);
+    std::unique_ptr<QNetworkReply> reply(HttpService::instance().client().get(request));
+    co_await reply.get();
+    if (!alive)
+        co_return;
+    const QByteArray bytes = reply->readAll();
+    if (reply->error() != QNetworkReply::NoError) {
+        Console::line(QStringLiteral("PDF could not be fetched: ") + reply->errorString());
+        m_status->setText(QStringLiteral("Failed to load the document."));
+        co_return;
+    }
+    const QString name = url.fileName().isEmpty() ? QStringLiteral("document.pdf") : url.fileName();
+    if (!m_pdf->setDocument(bytes, name)) {
+        m_status->setText(QStringLiteral("Failed to load the document."));
+        co_return;
+    }
+    m_status->hide();
+    m_pdf->show();
+}

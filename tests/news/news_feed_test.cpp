@@ -1,0 +1,253 @@
+// The feed, its cards and actions through the real widgets: lazy rows, modes, the scrolled
+// bar, card contents, delete outcomes, link schemes and the contact page.
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTextBrowser>
+
+#include "controllers/news/news_controller.h"
+#include "core/async.h"
+#include "news_fixture.h"
+#include "plugins/i_url_launcher.h"
+#include "plugins/plugins.h"
+#include "ui/navigator.h"
+#include "views/home/home.h"
+#include "views/news/contact_us_page.h"
+#include "views/news/news_card.h"
+#include "views/news/news_content_view.h"
+#include "views/news/news_details_improved.h"
+#include "views/news/news_media_block.h"
+
+namespace news_feed_test_detail {
+class RecordingLauncher : public IUrlLauncher {
+public:
+    QCoro::Task<bool> canLaunch(QUrl) override { co_return true; }
+    QCoro::Task<bool> launch(QUrl url, LaunchMode) override {
+        opened << url.toString();
+        co_return true;
+    }
+    QStringList opened;
+};
+QList<NewsModel> articles(int n) {
+    QList<NewsModel> out;
+    for (int i = 0; i < n; ++i) {
+        NewsModel a;
+        a.id = QString::number(i + 1);
+        a.title = QStringLiteral("Article %1").arg(i + 1);
+        a.message = QStringLiteral("Body %1").arg(i + 1);
+        a.category = QStringLiteral("3");
+        out.append(a);
+    }
+    return out;
+}
+} // namespace news_feed_test_detail
+
+class NewsFeedTest : public NewsFixture {
+protected:
+    void SetUp() override {
+        NewsFixture::SetUp();
+        signIn();
+        useRealNavigator();
+        Navigator::setAnimationsEnabled(false);
+        host.resize(1100, 800);
+        host.show();
+        Navigator::instance().setHost(&host);
+        launcher = std::make_shared<news_feed_test_detail::RecordingLauncher>();
+        Plugins::registerPlugin<IUrlLauncher>(launcher);
+        backend.reply(QStringLiteral("getDriveLink"), ok(""));
+        backend.reply(QStringLiteral("getNewsV5"), ok(Json::array()));
+        backend.reply(QStringLiteral("getNewsSubscriptions"), ok(Json::array()));
+    }
+    void TearDown() override {
+        feed.reset();
+        Home::isTeacher = Home::isParent = false;
+        NewsFixture::TearDown();
+    }
+    NewsController &enter(bool teacher) {
+        start(teacher ? QStringLiteral("2") : QStringLiteral("3"));
+        Home::isTeacher = teacher;
+        Home::isParent = !teacher;
+        auto &c = Di::putPermanent<NewsController>();
+        c.newsCategories.set({NewsCategory{1, QStringLiteral("Whole School")}, NewsCategory{3, QStringLiteral("Sport")}});
+        return c;
+    }
+    NewsDetailsImproved *open(int width = 1100) {
+        feed = std::make_unique<NewsDetailsImproved>();
+        feed->resize(width, 700);
+        feed->show();
+        testutil::waitUntil([] { return false; }, 50);
+        return feed.get();
+    }
+    std::unique_ptr<NewsDetailsImproved> feed;
+    std::shared_ptr<news_feed_test_detail::RecordingLauncher> launcher;
+    QWidget host;
+};
+
+TEST_F(NewsFeedTest, RowsAreBuiltAsTheyScrollIntoView) {
+    auto &c = enter(true);
+    c.gNewsChannels.set(news_feed_test_detail::articles(60));
+    NewsDetailsImproved *f = open();
+    ASSERT_TRUE(testutil::waitUntil([f] { return f->builtCards().size() > 1; }));
+    EXPECT_EQ(f->rowCount(), 61); // the legend heads the list for staff
+    EXPECT_TRUE(f->findChild<QWidget *>(QStringLiteral("newsStatusIndicator")));
+    const int first = int(f->builtCards().size());
+    EXPECT_LT(first, 20);
+    f->list()->verticalScrollBar()->setValue(f->list()->verticalScrollBar()->maximum());
+    EXPECT_TRUE(testutil::waitUntil([f, first] { return f->builtCards().size() > first; }));
+    EXPECT_TRUE(f->isScrolled());
+    EXPECT_TRUE(f->findChild<QWidget *>(QStringLiteral("newsMiniBar"))->isVisible());
+    EXPECT_FALSE(f->findChild<QWidget *>(QStringLiteral("newsHeader"))->isVisible());
+    f->list()->verticalScrollBar()->setValue(100); // exactly 100 keeps the header
+    EXPECT_FALSE(f->isScrolled());
+    EXPECT_TRUE(f->findChild<QWidget *>(QStringLiteral("newsHeader"))->isVisible());
+}
+
+TEST_F(NewsFeedTest, ParentSeesNoLegendAndNoAddButton) {
+    auto &c = enter(false);
+    c.gNewsChannels.set(news_feed_test_detail::articles(3));
+    NewsDetailsImproved *f = open();
+    ASSERT_TRUE(testutil::waitUntil([f] { return f->builtCards().size() == 3; }));
+    EXPECT_EQ(f->rowCount(), 4); // three articles and one empty row
+    EXPECT_FALSE(f->findChild<QWidget *>(QStringLiteral("newsStatusIndicator")));
+    EXPECT_FALSE(f->findChild<QWidget *>(QStringLiteral("newsAdd")));
+    EXPECT_EQ(f->builtCards().first()->property("borderColor").toString(), QString());
+    f->handleLongPress(c.gNewsChannels.get().first());
+    EXPECT_FALSE(Navigator::instance().currentPage() && Navigator::instance().currentPage()->objectName() == "newsActionsSheet");
+}
+
+TEST_F(NewsFeedTest, ChoosingACategoryLoadsItAndAllFollowedComesBack) {
+    auto &c = enter(true);
+    c.gNewsChannels.set(news_feed_test_detail::articles(1));
+    NewsDetailsImproved *f = open();
+    EXPECT_EQ(f->modeLabel(), QStringLiteral("All Followed"));
+    f->chooseCategory(QStringLiteral("Sport"));
+    EXPECT_EQ(f->modeLabel(), QStringLiteral("Sport"));
+    EXPECT_TRUE(testutil::waitUntil([this] { return backend.count(QStringLiteral("getNewsV5")) == 1; }));
+    EXPECT_EQ(backend.last(QStringLiteral("getNewsV5"))->field(QStringLiteral("category")), QStringLiteral("3"));
+    c.newsSubscriptions.set({NewsSubscriptionModel{1, 1001, 77, QStringLiteral("1"), true, {}, {}}});
+    f->chooseCategory(NewsDetailsImproved::allFollowed());
+    EXPECT_TRUE(f->showAllFollowed());
+    EXPECT_TRUE(testutil::waitUntil([this] { return backend.count(QStringLiteral("getNewsV5")) == 2; }));
+    EXPECT_EQ(backend.last(QStringLiteral("getNewsV5"))->field(QStringLiteral("category")), QStringLiteral("1"));
+}
+
+TEST_F(NewsFeedTest, WidthFlags) {
+    enter(true);
+    struct Case {
+        int width;
+        bool narrow, medium;
+    } cases[] = {{767, true, false}, {768, false, true}, {1023, false, true}, {1024, false, false}};
+    NewsDetailsImproved *f = open();
+    for (const Case &c : cases) {
+        f->resize(c.width, 700);
+        EXPECT_EQ(f->isNarrow(), c.narrow) << c.width;
+        EXPECT_EQ(f->isMedium(), c.medium) << c.width;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The compact bar always has its chip; the header only from 768 on.
+        EXPECT_EQ(f->findChildren<QWidget *>(QStringLiteral("newsModeChip")).size(), c.narrow ? 1 : 2) << c.width;
+    }
+}
+
+TEST_F(NewsFeedTest, CardShowsTitleChipDatesStatusAndMedia) {
+    const QList<NewsCategory> cats{NewsCategory{3, QStringLiteral("Sport")}};
+    struct Case {
+        const char *json;
+        bool teacher;
+        const char *title, *chip, *border;
+        bool media;
+    } cases[] = {
+        {R"({"title":"It\\'s here","category":"3","status":"Editor","image":"a.jpg","images":["a.jpg"]})", true, "It's here", "Sport", "#ff9800", true},
+        {R"({"category":"8","status":"Done","images":["a.jpg"]})", true, "No Title", "General", "#4caf50", false},
+        {R"({"title":"T"})", true, "T", "General", "#9e9e9e", false},
+        {R"({"title":"T","status":"Done"})", false, "T", "General", "", false},
+    };
+    for (const Case &c : cases) {
+        NewsCard card(NewsModel::fromJson(parseJson(c.json)), cats, c.teacher, false, false, {});
+        EXPECT_EQ(card.findChild<QLabel *>(QStringLiteral("newsTitle"))->text(), QString::fromUtf8(c.title)) << c.json;
+        EXPECT_EQ(NewsCard::categoryName(card.article(), cats), QString::fromUtf8(c.chip)) << c.json;
+        EXPECT_EQ(card.property("borderColor").toString(), QString::fromUtf8(c.border)) << c.json;
+        EXPECT_EQ(card.findChild<NewsMediaBlock *>() != nullptr, c.media) << c.json;
+    }
+    NewsCard card(NewsModel::fromJson(parseJson(R"({"title":"T","date":"2026-03-05"})")), cats, true, false, false, {});
+    card.show();
+    card.resize(599, 300);
+    EXPECT_TRUE(card.compactHeader());
+    card.resize(600, 300);
+    EXPECT_FALSE(card.compactHeader());
+}
+
+TEST_F(NewsFeedTest, ContentLinksOpenOnlyWebAndMailAddresses) {
+    NewsContentView rich(QStringLiteral(R"j([{"insert":"see https://a.org/x now"},{"insert":"bad","attributes":{"a":"javascript:alert(1)"}}])j"));
+    EXPECT_TRUE(rich.isRichDocument());
+    EXPECT_TRUE(rich.toHtml().contains(QStringLiteral("https://a.org/x")));
+    EXPECT_TRUE(NewsContentView::openLink(QUrl(QStringLiteral("https://a.org/x"))));
+    EXPECT_FALSE(NewsContentView::openLink(QUrl(QStringLiteral("javascript:alert(1)"))));
+    EXPECT_FALSE(NewsContentView::openLink(QUrl(QStringLiteral("file:///etc/passwd"))));
+    EXPECT_TRUE(testutil::waitUntil([this] { return launcher->opened.size() == 1; }));
+    EXPECT_EQ(launcher->opened, QStringList{QStringLiteral("https://a.org/x")});
+
+    NewsContentView broken(QStringLiteral(R"([{"insert":"a\"b"}])"));
+    EXPECT_TRUE(broken.isRichDocument());
+    EXPECT_TRUE(broken.toPlainText().isEmpty());
+    NewsContentView refused(QStringLiteral(R"([{"delete":1},{"insert":"\n"}])"));
+    EXPECT_FALSE(refused.isRichDocument()); // shown as plain text instead
+    NewsContentView plain(QStringLiteral("Mail office@sample.school"));
+    EXPECT_FALSE(plain.isRichDocument());
+    EXPECT_TRUE(plain.toHtml().contains(QStringLiteral("mailto:office@sample.school")));
+}
+
+TEST_F(NewsFeedTest, DeleteOutcomes) {
+    auto &c = enter(true);
+    c.gNewsChannels.set(news_feed_test_detail::articles(2));
+    NewsDetailsImproved *f = open();
+    const NewsModel article = c.gNewsChannels.get().first();
+    struct Case {
+        const char *name;
+        Json reply;
+        int status;
+        const char *toast;
+        bool reloads;
+    } cases[] = {
+        {"confirmed", Json{{"success", true}, {"data", Json::object()}}, 200, "Success: News article deleted successfully", true},
+        {"refused", Json{{"success", false}, {"desc", "Only the author may delete it"}}, 200, "Error: Only the author may delete it", false},
+        {"failed", Json(), 500, "Error: ", false},
+    };
+    for (const Case &k : cases) {
+        toaster.shown.clear();
+        backend.clearRequests();
+        if (k.status == 200)
+            backend.reply(QStringLiteral("deleteNews"), k.reply);
+        else
+            backend.replyRaw(QStringLiteral("deleteNews"), 500, "down", "text/plain");
+        await(f->confirmDelete(article));
+        EXPECT_EQ(backend.last(QStringLiteral("deleteNews"))->field(QStringLiteral("newsID")), QStringLiteral("1")) << k.name;
+        ASSERT_FALSE(toastTexts().isEmpty()) << k.name;
+        EXPECT_TRUE(toastTexts().last().startsWith(QString::fromUtf8(k.toast))) << k.name << toastTexts().join("|").toStdString();
+        EXPECT_EQ(backend.count(QStringLiteral("getNewsV5")) > 0 || backend.count(QStringLiteral("getNewsSubscriptions")) > 0,
+                  k.reloads) << k.name;
+        for (const QString &t : toastTexts())
+            EXPECT_FALSE(k.status != 200 && t.startsWith(QStringLiteral("Success"))) << k.name;
+    }
+}
+
+TEST_F(NewsFeedTest, ContactPageShowsNotAvailableForBlankValues) {
+    start();
+    auto &channels = Di::find<ChannelController>();
+    ChannelInfoModel info;
+    info.Tel = QStringLiteral("   ");
+    info.Email = QStringLiteral("office@sample.school");
+    channels.channelInfo.set(info);
+    backend.reply(QStringLiteral("getChannelInfo"), ok(Json::array({Json{{"Email", "office@sample.school"}, {"Tel", "   "}}})));
+    ContactUsPage page;
+    QStringList values;
+    for (QLabel *l : page.findChildren<QLabel *>(QStringLiteral("contactValue")))
+        values << l->text();
+    EXPECT_EQ(values, (QStringList{"Not available", "office@sample.school", "Not available", "Not available"}));
+    EXPECT_EQ(page.schoolName(), QStringLiteral("Sample School"));
+    ChannelsModel none = channels.selectedChannel.get();
+    none.SchoolName.clear();
+    channels.selectedChannel.set(none);
+    EXPECT_EQ(page.schoolName(), QStringLiteral("School Name Not Available"));
+}

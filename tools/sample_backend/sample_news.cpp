@@ -1,0 +1,187 @@
+#include "sample_news.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "stand_in_backend.h"
+
+namespace sample_news_detail {
+StandInReply ok(Json data) { return StandInReply::json(Json{{"success", true}, {"desc", ""}, {"data", std::move(data)}}); }
+StandInReply refused(const char *desc) { return StandInReply::json(Json{{"success", false}, {"desc", desc}}); }
+QString text(const Json &v) { return v.is_string() ? v.get<QString>() : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
+// Dates in the fixture are days from today ("+10", "-3"), so the sample stays current.
+Json day(const Json &v) {
+    if (!v.is_string())
+        return v;
+    const QString s = v.get<QString>();
+    if (!s.startsWith(QLatin1Char('+')) && !s.startsWith(QLatin1Char('-')))
+        return v;
+    return Json(QDate::currentDate().addDays(s.toInt()).toString(Qt::ISODate));
+}
+} // namespace sample_news_detail
+
+bool SampleNews::load(const QString &fixturesDir, QString *error) {
+    using namespace sample_news_detail;
+    m_mediaDir = QDir(fixturesDir).filePath(QStringLiteral("news/media"));
+    QFile f(QDir(fixturesDir).filePath(QStringLiteral("news/articles.json")));
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read ") + f.fileName();
+        return false;
+    }
+    const auto doc = tryParseJson(f.readAll());
+    if (!doc || !doc->is_object()) {
+        *error = f.fileName() + QStringLiteral(" is not a JSON object");
+        return false;
+    }
+    m_categories = doc->value("categories", Json::array());
+    m_subscriptions = doc->value("subscriptions", Json::array());
+    for (Json a : doc->value("articles", Json::array())) {
+        for (const char *k : {"date", "expire_date", "publishingDate"})
+            if (a.contains(k))
+                a[k] = day(a[k]);
+        m_articles.push_back(a);
+    }
+    return true;
+}
+
+Json SampleNews::categoriesOf(const QString &sid) const {
+    Json out = Json::array();
+    for (const Json &c : m_categories)
+        if (sample_news_detail::text(c["SID"]) == sid)
+            out.push_back(Json{{"id", c["id"]}, {"name", c["name"]}});
+    return out;
+}
+
+Json SampleNews::subscriptionsOf(const QString &sid, const QString &uid) const {
+    Json out = Json::array();
+    for (const Json &s : m_subscriptions)
+        if (sample_news_detail::text(s["SID"]) == sid && (uid.isEmpty() || sample_news_detail::text(s["UID"]) == uid))
+            out.push_back(s);
+    return out;
+}
+
+Json SampleNews::articlesOf(const QString &sid, const QString &category, bool archived) const {
+    Json out = Json::array();
+    for (const Json &a : m_articles) {
+        if (sample_news_detail::text(a["SID"]) != sid && !sid.isEmpty())
+            continue;
+        if (!category.isEmpty() && sample_news_detail::text(a["category"]) != category)
+            continue;
+        // Expired articles are sent as well: the client drops them itself.
+        const bool isArchived = a.value("archived", false) == Json(true);
+        if (archived != isArchived)
+            continue;
+        Json copy = a;
+        copy.erase("archived");
+        out.push_back(copy);
+    }
+    return out;
+}
+
+Json SampleNews::bundleParts(const QString &sid, const QString &uid) const {
+    return Json{{"newsCategories", categoriesOf(sid)},
+                {"newsSubscriptions", subscriptionsOf(sid, uid)},
+                {"news", articlesOf(sid, QString(), false)}};
+}
+
+std::optional<StandInReply> SampleNews::answer(const StandInRequest &r) {
+    using namespace sample_news_detail;
+    const QString a = r.action;
+    if (r.path.startsWith(QLatin1String("/media/"))) {
+        // "/media/<sid>/News/<file>" or ".../VoiceNotes/<file>": the base name only, from the fixture folder.
+        const QString name = QFileInfo(r.path).fileName();
+        QFile file(QDir(m_mediaDir).filePath(name));
+        if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || !file.open(QIODevice::ReadOnly)) {
+            StandInReply missing;
+            missing.status = 404;
+            missing.body = "Not found";
+            missing.contentType = "text/plain";
+            return missing;
+        }
+        StandInReply media;
+        media.body = file.readAll();
+        const QString suffix = QFileInfo(name).suffix().toLower();
+        media.contentType = suffix == QLatin1String("pdf")   ? "application/pdf"
+                            : suffix == QLatin1String("png") ? "image/png"
+                            : suffix == QLatin1String("wav") ? "audio/wav"
+                                                             : "application/octet-stream";
+        return media;
+    }
+    const QString sid = r.field(QStringLiteral("SID"));
+    if (a == QLatin1String("getNewsV5"))
+        return ok(articlesOf(sid, r.field(QStringLiteral("category")), false));
+    if (a == QLatin1String("getNewsArchived"))
+        return ok(articlesOf(QString(), r.field(QStringLiteral("category")), true));
+    if (a == QLatin1String("getNewsCategory"))
+        return ok(categoriesOf(sid));
+    if (a == QLatin1String("getNewsSubscriptions"))
+        return ok(subscriptionsOf(sid, r.field(QStringLiteral("UID"))));
+    if (a == QLatin1String("addNewsCategory")) {
+        const QString name = r.field(QStringLiteral("category_name")).trimmed();
+        if (name.isEmpty())
+            return refused("Category name cannot be empty");
+        m_categories.push_back(Json{{"id", m_nextCategory++}, {"name", name}, {"SID", sid}});
+        return ok(Json::object());
+    }
+    if (a == QLatin1String("updateNewsCategory") || a == QLatin1String("deleteNewsCategory")) {
+        const QString id = r.field(QStringLiteral("category_id"));
+        for (auto it = m_categories.begin(); it != m_categories.end(); ++it) {
+            if (text((*it)["id"]) != id || text((*it)["SID"]) != sid)
+                continue;
+            if (a == QLatin1String("deleteNewsCategory"))
+                m_categories.erase(it);
+            else
+                (*it)["name"] = r.field(QStringLiteral("category_name"));
+            return ok(Json::object());
+        }
+        return refused("Category not found");
+    }
+    if (a == QLatin1String("updateNewsSubscription")) {
+        const QString uid = r.field(QStringLiteral("UID"));
+        const QString cat = r.field(QStringLiteral("category_id"));
+        const QString following = r.field(QStringLiteral("is_subscribed")) == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
+        for (Json &s : m_subscriptions)
+            if (text(s["SID"]) == sid && text(s["UID"]) == uid && text(s["News_cat_id"]) == cat) {
+                s["Following"] = following;
+                return ok(Json::object());
+            }
+        m_subscriptions.push_back(Json{{"id", m_nextSubscription++}, {"UID", uid}, {"SID", sid}, {"News_cat_id", cat}, {"Following", following}});
+        return ok(Json::object());
+    }
+    if (a == QLatin1String("addNewsV5") || a == QLatin1String("updateNewsV5")) {
+        Json article{{"title", r.field(QStringLiteral("title"))},
+                     {"message", r.field(QStringLiteral("message"))},
+                     {"date", r.field(QStringLiteral("expire_date"))},
+                     {"expire_date", r.field(QStringLiteral("expire_date"))},
+                     {"publishingDate", r.field(QStringLiteral("publishingDate"))},
+                     {"category", r.field(QStringLiteral("category"))},
+                     {"SID", sid},
+                     {"status", r.field(QStringLiteral("status")).isEmpty() ? QStringLiteral("Editor") : r.field(QStringLiteral("status"))},
+                     {"image", r.field(a == QLatin1String("addNewsV5") ? QStringLiteral("media") : QStringLiteral("image"))}};
+        if (a == QLatin1String("addNewsV5")) {
+            article["id"] = QString::number(m_nextArticle++);
+            m_articles.push_back(article);
+            return ok(Json::object());
+        }
+        const QString id = r.field(QStringLiteral("id"));
+        for (Json &existing : m_articles)
+            if (text(existing["id"]) == id) {
+                article["id"] = id;
+                existing = article;
+                return ok(Json::object());
+            }
+        return refused("Article not found");
+    }
+    if (a == QLatin1String("deleteNews")) {
+        const QString id = r.field(QStringLiteral("newsID"));
+        for (auto it = m_articles.begin(); it != m_articles.end(); ++it)
+            if (text((*it)["id"]) == id) {
+                m_articles.erase(it);
+                return ok(Json::object());
+            }
+        return refused("This article no longer exists");
+    }
+    return std::nullopt;
+}

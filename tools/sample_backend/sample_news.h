@@ -1,0 +1,36 @@
+#pragma once
+// The sample schools' news, kept in memory for a run: categories per school, the users'
+// subscriptions and a dozen articles (rich text, a picture, a PDF, a voice note, one expired).
+// Answers the news actions and takes their writes; serves the stored media files under
+// "/media/<school>/News/" and "/media/<school>/VoiceNotes/" from the fixture folder.
+#include <QHash>
+#include <QString>
+#include <optional>
+
+#include "core/json.h"
+
+struct StandInRequest;
+struct StandInReply;
+
+class SampleNews {
+public:
+    // Reads "news/articles.json" and the media files beside it.
+    bool load(const QString &fixturesDir, QString *error);
+    // The reply to a news action or a media address; none for anything else.
+    std::optional<StandInReply> answer(const StandInRequest &request);
+    // The news part of the parent's home bundle for a school and user.
+    Json bundleParts(const QString &sid, const QString &uid) const;
+
+private:
+    Json articlesOf(const QString &sid, const QString &category, bool archived) const;
+    Json categoriesOf(const QString &sid) const;
+    Json subscriptionsOf(const QString &sid, const QString &uid) const;
+
+    QString m_mediaDir;
+    Json m_articles = Json::array();   // every school's, each with "SID"
+    Json m_categories = Json::array(); // {"id", "name", "SID"}
+    Json m_subscriptions = Json::array();
+    int m_nextArticle = 100;
+    int m_nextCategory = 100;
+    int m_nextSubscription = 100;
+};
