@@ -1,0 +1,130 @@
+// A feed of 500 articles (about 2 KB of rich text each, a third with media): the stand-in reply
+// fetched through the gateway by the news controller ("getNewsV5"), read into records and shown
+// in the feed, beside parsing the same bytes with the JSON parser alone. A 5 ms timer on the
+// window's thread measures the longest stretch it was blocked.
+// Usage: bench_news [articles=500]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "bench_support.h"
+#include "controllers/news/news_controller.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "core/settings.h"
+#include "stand_in_backend.h"
+#include "stores/kv_store.h"
+#include "utils/http_service.h"
+#include "views/news/news_card.h"
+#include "views/news/news_details_improved.h"
+
+namespace news_bench_detail {
+Json article(int i) {
+    Json ops = Json::array();
+    int chars = 0;
+    for (int p = 0; chars < 2000; ++p) {
+        const std::string line = "Paragraph " + std::to_string(p) + " of article " + std::to_string(i) +
+                                 ": the school notice with details for parents and learners, see https://sample.school/n/" +
+                                 std::to_string(i) + " for more.";
+        ops.push_back(Json{{"insert", line}});
+        ops.push_back(Json{{"insert", "\\n"}});
+        chars += int(line.size()) + 2;
+    }
+    Json a{{"id", std::to_string(i)},
+           {"title", "Article " + std::to_string(i)},
+           {"message", dumpJsonText(ops).toStdString()},
+           {"date", "2099-12-31"},
+           {"expire_date", "2099-12-31"},
+           {"publishingDate", "2026-12-01T08:00:00"},
+           {"category", "3"},
+           {"SID", "501"},
+           {"status", i % 2 ? "Done" : "Editor"}};
+    if (i % 3 == 0) {
+        a["image"] = "pic" + std::to_string(i) + ".jpg,doc" + std::to_string(i) + ".pdf";
+        a["images"] = Json::array({"pic" + std::to_string(i) + ".jpg"});
+        a["pdfs"] = Json::array({"doc" + std::to_string(i) + ".pdf"});
+    }
+    return a;
+}
+
+QByteArray body(int n) {
+    Json list = Json::array();
+    for (int i = 0; i < n; ++i)
+        list.push_back(article(i));
+    return dumpJson(Json{{"success", true}, {"data", list}});
+}
+
+double parseAlone(const QByteArray &bytes) {
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 3; ++i)
+        (void)tryParseJson(bytes);
+    return double(t.nsecsElapsed()) / 3e6;
+}
+} // namespace news_bench_detail
+
+int main(int argc, char **argv) {
+    using namespace news_bench_detail;
+    using bench_support::runSync;
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 500;
+    QTemporaryDir dir;
+    KvStore::setFolder(dir.path());
+    StandInBackend backend;
+    backend.setRecording(false);
+    if (!backend.start())
+        return 1;
+    for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
+        Settings::setOverride(QString::fromLatin1(k), backend.origin());
+    Console::setSink([](const QString &) {});
+    auto &hooks = HttpService::instance().hooks();
+    hooks.schoolId = [] { return QStringLiteral("501"); };
+    hooks.token = [] { return QStringLiteral("bench"); };
+    hooks.connected = []() -> QCoro::Task<bool> { co_return true; };
+    // Pictures and documents are not fetched in this measure.
+    backend.setDefaultReply(StandInReply{404, "none", "text/plain"});
+
+    const QByteArray bytes = body(count);
+    backend.replyRaw("getNewsV5", 200, bytes);
+    auto &news = Di::putPermanent<NewsController>();
+    news.newsCategories.set({NewsCategory{3, QStringLiteral("Sport")}});
+    runSync(news.fetchNews(QStringLiteral("501"), NewsCategory{3, QStringLiteral("Sport")}, true)); // warm-up
+    bench_support::warmUpFirstList();
+    news.gNewsChannels.set({});
+
+    const double parseMs = parseAlone(bytes);
+    bench_support::StallMeter meter;
+    meter.start();
+    QElapsedTimer t;
+    t.start();
+    auto *feed = new NewsDetailsImproved();
+    feed->resize(1100, 800);
+    feed->show();
+    runSync(news.fetchNews(QStringLiteral("501"), NewsCategory{3, QStringLiteral("Sport")}, true));
+    QCoreApplication::processEvents(); // the first paint of the feed
+    const double shownMs = double(t.nsecsElapsed()) / 1e6;
+    const int built = int(feed->builtCards().size());
+    // Scrolling through the whole feed: cards are built as they come into view.
+    QElapsedTimer scroll;
+    scroll.start();
+    QScrollBar *bar = feed->list()->verticalScrollBar();
+    while (bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + 600);
+        QCoreApplication::processEvents();
+    }
+    const double scrollMs = double(scroll.nsecsElapsed()) / 1e6;
+    const double worst = meter.stop();
+    Console::setSink({});
+    const double ratio = shownMs / parseMs;
+    std::printf("news feed: %d articles, reply %.2f MB; Json::parse alone %.1f ms; gateway + records + shown feed %.1f ms "
+                "(ratio %.2f, goal < 3: %s); %d cards built for the first view; scrolled to the end in %.0f ms with %d cards; "
+                "longest window-thread stall %.1f ms (goal < 100: %s)\n",
+                int(news.gNewsChannels.get().size()), bytes.size() / 1048576.0, parseMs, shownMs, ratio,
+                ratio < 3 ? "met" : "NOT met", built, scrollMs, int(feed->builtCards().size()), worst,
+                worst < 100 ? "met" : "NOT met");
+    delete feed;
+    return 0;
+}
