@@ -9,6 +9,7 @@
 #include "controllers/learners/sa_sams_controller.h"
 #include "controllers/learners/time_table_controller.h"
 #include "controllers/news/news_controller.h"
+#include "controllers/payments/payment_controller.h"
 #include "controllers/procurement/veziziz_controller.h"
 #include "controllers/settings/localization_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
@@ -134,7 +135,7 @@ void AppRegistrations::registerDeferredControllers() {
     // LearnerSignOutController (learner sign-out)
     // POSController (point of sale)
     // PosDataController (point of sale)
-    // PaymentController (online payments)
+    Di::lazyPut<PaymentController>();
     // PhotographyController (school photography)
 
     // Permanent.

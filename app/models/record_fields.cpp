@@ -172,7 +172,13 @@ void read(const Json &v, std::optional<int> &out, const FieldSpec &f, const char
     }
     record_fields_detail::readWhole(v, out, f, record_fields_detail::wholeInt);
 }
-void read(const Json &v, std::optional<qint64> &out, const FieldSpec &f, const char *) {
+void read(const Json &v, std::optional<qint64> &out, const FieldSpec &f, const char *record) {
+    if (f.rule == As::StrictInt) {
+        if (!v.is_number_integer())
+            record_fields_detail::fail(record, f, "a whole number");
+        out = v.get<qint64>();
+        return;
+    }
     record_fields_detail::readWhole(v, out, f, record_fields_detail::wholeNumber);
 }
 
@@ -269,7 +275,15 @@ void read(const Json &v, std::optional<QStringList> &out, const FieldSpec &f, co
     out = list;
 }
 
-void read(const Json &v, qint64 &out, const FieldSpec &, const char *) { out = TypeUtil::toInt(v); }
+void read(const Json &v, qint64 &out, const FieldSpec &f, const char *record) {
+    if (f.rule == As::StrictInt) {
+        if (!v.is_number_integer())
+            record_fields_detail::fail(record, f, "a whole number");
+        out = v.get<qint64>();
+        return;
+    }
+    out = TypeUtil::toInt(v);
+}
 
 void read(const Json &v, double &out, const FieldSpec &, const char *) { out = TypeUtil::toDouble(v); }
 

@@ -86,6 +86,9 @@ QCoro::Task<Json> OzowPaymentService::processPayment(Request request) {
         if (signedUrl.is_string() && !signedUrl.get_ref<const std::string &>().empty()) {
             // The backend signed the request: nothing is computed here.
             data["payment_url"] = signedUrl;
+        } else if (request.signedPageOnly) {
+            log(QStringLiteral("No signed Ozow payment page in the transaction reply"));
+            co_return failure(QStringLiteral("The Ozow payment page is not available"));
         } else {
             const Json creds = co_await getMerchantCredentials(request.schoolId);
             if (TypeUtil::field(creds, "success") != Json(true))

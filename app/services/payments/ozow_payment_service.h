@@ -27,6 +27,8 @@ public:
         QString paymentType = QStringLiteral("SCHOOL");
         QString customer = QStringLiteral("Customer");
         QString optional1;
+        // Only the backend's signed page: without one the payment fails and no credentials are asked.
+        bool signedPageOnly = false;
     };
 
     static QCoro::Task<Json> getMerchantCredentials(qint64 schoolId);

@@ -1,0 +1,125 @@
+#include "controllers/payments/payment_controller.h"
+
+#include <exception>
+
+#include "core/toaster.h"
+#include "services/payments/netcash_payment_service.h"
+#include "services/payments/payment_session.h"
+#include "utils/money/money_format.h"
+#include "utils/type_util.h"
+
+namespace payment_controller_detail {
+QString what(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+// A paging value: a JSON whole number, or the load fails before anything changes.
+int pagingNumber(const Json &pagination, const char *key) {
+    const Json &v = TypeUtil::field(pagination, key);
+    if (!v.is_number_integer())
+        throw std::runtime_error(std::string("pagination \"") + key + "\" is not a whole number");
+    return int(v.get<qint64>());
+}
+
+std::optional<qint64> signedInUserId() { return TypeUtil::parseInt(Json(PaymentSession::user().id)); }
+} // namespace payment_controller_detail
+
+QCoro::Task<> PaymentController::fetchInvoices(int page, InvoiceFilters filters) {
+    using namespace payment_controller_detail;
+    QPointer alive(this);
+    isLoading.set(true);
+    error.set(QStringLiteral(""));
+    try {
+        const std::optional<qint64> userId = signedInUserId();
+        const std::optional<qint64> schoolId = TypeUtil::parseInt(Json(PaymentSession::schoolIdText()));
+        if (!userId) {
+            error.set(QStringLiteral("User ID not found"));
+            isLoading.set(false);
+            co_return;
+        }
+        const InvoicePageResult result = co_await PaymentService::getInvoices(*userId, page, schoolId, std::move(filters));
+        if (!alive)
+            co_return;
+        if (result.success) {
+            const int current = pagingNumber(result.pagination, "current_page");
+            const int pages = pagingNumber(result.pagination, "total_pages");
+            const int records = pagingNumber(result.pagination, "total_records");
+            const QList<PaymentInvoiceModel> list = result.invoices;
+            invoices.mutate([&list](QList<PaymentInvoiceModel> &v) { v = list; });
+            currentPage.set(current);
+            totalPages.set(pages);
+            totalRecords.set(records);
+        } else {
+            error.set(result.message);
+        }
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        error.set(QStringLiteral("Error fetching invoices: ") + what(e));
+    }
+    isLoading.set(false);
+}
+
+QCoro::Task<Json> PaymentController::processPayment(QPointer<QObject> context, qint64 invoiceId, Money amount) {
+    using namespace payment_controller_detail;
+    QPointer alive(this);
+    isProcessing.set(true);
+    error.set(QStringLiteral(""));
+    Json out = Json::object();
+    try {
+        const std::optional<qint64> userId = signedInUserId();
+        if (!userId) {
+            out["success"] = false;
+            out["message"] = "User ID not found";
+            isProcessing.set(false);
+            co_return out;
+        }
+        const Json result = co_await PaymentService::processPayment(context, invoiceId, QStringLiteral("ozow"), *userId, amount);
+        if (TypeUtil::field(result, "success") == Json(true)) {
+            out["success"] = true;
+            const Json &url = TypeUtil::field(result, "payment_url");
+            if (!url.is_null())
+                out["paymentUrl"] = url;
+            for (const char *key : {"status", "demo_mode"})
+                if (const Json &v = TypeUtil::field(result, key); !v.is_null())
+                    out[key] = v;
+        } else {
+            const QString message = TypeUtil::toStr(TypeUtil::field(result, "message"));
+            if (alive)
+                error.set(message);
+            out["success"] = false;
+            out["message"] = message;
+            if (const Json &status = TypeUtil::field(result, "status"); !status.is_null())
+                out["status"] = status;
+        }
+    } catch (const std::exception &e) {
+        const QString message = QStringLiteral("Error processing payment: ") + what(e);
+        if (alive)
+            error.set(message);
+        out = Json::object();
+        out["success"] = false;
+        out["message"] = message;
+    }
+    if (alive)
+        isProcessing.set(false);
+    co_return out;
+}
+
+PaymentController::Confirmation PaymentController::confirmationFigures(Money amount) {
+    const NetcashPaymentService::FeeSplit split = NetcashPaymentService::feeSplit(amount);
+    return Confirmation{amount, split.fee.rounded(), split.userAmount};
+}
+
+QString PaymentController::formatCurrency(Money amount) {
+    return MoneyFormat{.space = false, .grouping = false, .sign = MoneyFormat::Sign::AfterSymbol}.format(amount);
+}
+
+void PaymentController::showError(const QString &message) {
+    ToastRequest t;
+    t.title = QStringLiteral("Error");
+    t.message = message;
+    t.argb = 0xFFFFCDD2;     // light red
+    t.textArgb = 0xFFB71C1C; // dark red
+    t.icon = 0xe000;         // error
+    t.position = ToastRequest::Position::Top;
+    t.durationMs = 3000;
+    Toaster::post(t);
+}

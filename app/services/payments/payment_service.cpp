@@ -1,0 +1,216 @@
+#include "services/payments/payment_service.h"
+
+#include <exception>
+
+#include "services/devtools/demo_guard.h"
+#include "services/payments/ozow_payment_service.h"
+#include "services/payments/payment_links.h"
+#include "services/payments/payment_session.h"
+#include "utils/gateway/form_post.h"
+#include "utils/http_service.h"
+#include "utils/type_util.h"
+
+namespace payment_service_detail {
+PaymentService::OzowDialog &ozowDialog() {
+    static PaymentService::OzowDialog dialog;
+    return dialog;
+}
+
+Json defaultPagination(qint64 records) {
+    Json p = Json::object();
+    p["current_page"] = 1;
+    p["total_pages"] = 1;
+    p["total_records"] = records;
+    return p;
+}
+
+InvoicePageResult failed(const QString &message, bool withEmptyPage) {
+    InvoicePageResult r;
+    r.message = message;
+    if (withEmptyPage)
+        r.pagination = defaultPagination(0);
+    return r;
+}
+
+Json failure(const QString &message) {
+    Json out = Json::object();
+    out["success"] = false;
+    out["error"] = message;
+    out["message"] = message;
+    return out;
+}
+
+QString what(const std::exception &e) { return QString::fromUtf8(e.what()); }
+} // namespace payment_service_detail
+
+void PaymentService::log(const QString &message, const Json &data) {
+    FormPost::log(QStringLiteral("💳 PaymentService: "), message, data);
+}
+
+void PaymentService::setOzowDialog(OzowDialog dialog) { payment_service_detail::ozowDialog() = std::move(dialog); }
+PaymentService::OzowDialog PaymentService::ozowDialog() { return payment_service_detail::ozowDialog(); }
+
+QCoro::Task<InvoicePageResult> PaymentService::getInvoices(qint64 userId, int page, std::optional<qint64> schoolId,
+                                                          InvoiceFilters filters) {
+    using namespace payment_service_detail;
+    try {
+        log(QStringLiteral("Starting getInvoices"));
+        Json params = Json::object();
+        params["user_id"] = QString::number(userId);
+        params["page"] = QString::number(page);
+        params["limit"] = QString::number(kPageSize);
+        if (schoolId)
+            params["school_id"] = QString::number(*schoolId);
+        if (filters.status)
+            params["status"] = *filters.status;
+        if (filters.startDate)
+            params["start_date"] = *filters.startDate;
+        if (filters.endDate)
+            params["end_date"] = *filters.endDate;
+        log(QStringLiteral("Request parameters"), params);
+
+        CallOptions options;
+        options.shouldShowPopup = false;
+        const GatewayReply reply = co_await HttpService::instance().send(std::move(params), QStringLiteral("services/payments/getInvoices.php"), options);
+        if (!reply.delivered()) {
+            log(QStringLiteral("Error getting invoices"), Json(reply.error));
+            co_return failed(reply.error, false);
+        }
+        if (!reply.confirmed()) {
+            // A refusal is not an empty list: the page keeps what it showed and says why.
+            const QString why = reply.refusal.isEmpty() ? QStringLiteral("Failed to load invoices") : reply.refusal;
+            log(QStringLiteral("Error getting invoices"), Json(why));
+            co_return failed(why, false);
+        }
+        log(QStringLiteral("Received response"));
+        try {
+            const Json &data = reply.value;
+            if (!data.is_object())
+                throw RecordError("the data is not a map");
+            InvoicePageResult out;
+            const Json &list = TypeUtil::field(data, "invoices");
+            if (!list.is_null())
+                out.invoices = readList<PaymentInvoiceModel>(list, QStringLiteral("invoices"), OnBadItem::Fail);
+            const Json &pagination = TypeUtil::field(data, "pagination");
+            if (pagination.is_null())
+                out.pagination = defaultPagination(out.invoices.size());
+            else if (!pagination.is_object())
+                throw RecordError("\"pagination\" is not a map");
+            else
+                out.pagination = pagination;
+            out.success = true;
+            co_return out;
+        } catch (const std::exception &e) {
+            log(QStringLiteral("Error parsing response"), Json(what(e)));
+            co_return failed(QStringLiteral("Error parsing response: ") + what(e), true);
+        }
+    } catch (const std::exception &e) {
+        log(QStringLiteral("Exception in getInvoices"), Json(what(e)));
+        co_return failed(QStringLiteral("Error getting invoices: ") + what(e), true);
+    }
+}
+
+QCoro::Task<Json> PaymentService::processPayment(QPointer<QObject> context, qint64 invoiceId, QString paymentMethod, qint64 userId,
+                                                 Money amount, bool fallbackAllowed) {
+    using namespace payment_service_detail;
+    try {
+        log(QStringLiteral("Processing payment for invoice #") + QString::number(invoiceId));
+        if (!DemoGuard::allowPayment()) {
+            Json demo = Json::object();
+            demo["success"] = true;
+            demo["message"] = "Demo mode: Payment simulated successfully";
+            demo["demo_mode"] = true;
+            co_return demo;
+        }
+        if (paymentMethod == QLatin1String("ozow"))
+            co_return co_await ozowStep(context, invoiceId, userId, amount, fallbackAllowed);
+        co_return co_await cardGatewayStep(invoiceId, paymentMethod, userId, amount);
+    } catch (const std::exception &e) {
+        log(QStringLiteral("Error in processPayment"), Json(what(e)));
+        Json out = Json::object();
+        out["success"] = false;
+        out["error"] = QStringLiteral("Exception: ") + what(e);
+        out["message"] = QStringLiteral("Error processing payment: ") + what(e);
+        co_return out;
+    }
+}
+
+QCoro::Task<Json> PaymentService::ozowStep(QPointer<QObject> context, qint64 invoiceId, qint64 userId, Money amount,
+                                           bool fallbackAllowed) {
+    const qint64 schoolId = TypeUtil::toInt(Json(PaymentSession::schoolIdText()));
+    log(QStringLiteral("Using school/channel ID: ") + QString::number(schoolId) + QStringLiteral(" for Ozow payment"));
+    if (schoolId < 1) {
+        log(QStringLiteral("Warning: Invalid school ID for Ozow payment: ") + QString::number(schoolId));
+        if (fallbackAllowed) {
+            log(QStringLiteral("Falling back to Netcash payment method due to invalid school ID"));
+            co_return co_await processPayment(context, invoiceId, QStringLiteral("netcash"), userId, amount, false);
+        }
+    }
+    OzowPaymentService::Request request;
+    request.invoiceId = invoiceId;
+    request.schoolId = schoolId;
+    request.userId = userId;
+    request.amount = amount;
+    request.paymentType = QStringLiteral("INVOICE");
+    request.paymentReference = QStringLiteral("INV") + QString::number(invoiceId);
+    request.signedPageOnly = true;
+    const Json started = co_await OzowPaymentService::processPayment(std::move(request));
+    if (TypeUtil::field(started, "success") == Json(true)) {
+        const OzowDialog dialog = payment_service_detail::ozowDialog(); // a copy: the stored one may be replaced meanwhile
+        if (!dialog) {
+            Json out = Json::object();
+            out["success"] = false;
+            out["status"] = "error";
+            out["message"] = "Could not open the payment page";
+            co_return out;
+        }
+        co_return co_await dialog(context.data(), TypeUtil::field(started, "data"));
+    }
+    log(QStringLiteral("Failed to create Ozow payment"), TypeUtil::field(started, "message"));
+    if (fallbackAllowed) {
+        log(QStringLiteral("Falling back to Netcash payment due to Ozow failure"));
+        co_return co_await processPayment(context, invoiceId, QStringLiteral("netcash"), userId, amount, false);
+    }
+    co_return started;
+}
+
+QCoro::Task<Json> PaymentService::cardGatewayStep(qint64 invoiceId, QString paymentMethod, qint64 userId, Money amount) {
+    using namespace payment_service_detail;
+    log(QStringLiteral("Processing payment via standard API with method: ") + paymentMethod);
+    Json params = Json::object();
+    params["invoice_id"] = QString::number(invoiceId);
+    params["user_id"] = QString::number(userId);
+    params["amount"] = amount.wireText();
+    params["payment_method"] = paymentMethod;
+    CallOptions options;
+    options.shouldShowPopup = false;
+    const GatewayReply reply = co_await HttpService::instance().send(std::move(params), QStringLiteral("services/payments/processPayment.php"), options);
+    log(QStringLiteral("Response received"));
+    if (!reply.confirmed()) {
+        // A refusal, a failure or anything short of the backend's "success" is not a payment.
+        QString why = reply.delivered() ? reply.refusal : reply.error;
+        log(QStringLiteral("Payment API error response"), Json(why));
+        if (why.isEmpty())
+            why = QStringLiteral("Failed to process payment");
+        co_return failure(why);
+    }
+    log(QStringLiteral("Payment API success response"), reply.value);
+    Json out = Json::object();
+    out["success"] = true;
+    if (reply.value.is_object()) {
+        for (const char *key : {"payment_url", "netcash_reference"}) {
+            const Json &v = TypeUtil::field(reply.value, key);
+            if (!v.is_null())
+                out[key] = TypeUtil::toStr(v);
+        }
+    }
+    co_return out;
+}
+
+QCoro::Task<bool> PaymentService::launchPaymentUrl(QString address) {
+    log(QStringLiteral("Launching payment URL"));
+    const bool opened = co_await PaymentLinks::open(std::move(address));
+    if (!opened)
+        log(QStringLiteral("The payment page could not be opened"));
+    co_return opened;
+}
