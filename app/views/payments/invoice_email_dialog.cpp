@@ -1,0 +1,67 @@
+#include "views/payments/invoice_email_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "views/payments/payment_texts.h"
+#include "views/payments/payment_ui.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/kit_accessibility.h"
+#include "widgets/kit_modal.h"
+
+InvoiceEmailDialog::InvoiceEmailDialog(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("invoiceEmailDialog"));
+    const QString title = PaymentTexts::text(PayText::EmailTitle);
+    KitAccessibility::setDialogTitle(this, title);
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(24, 20, 24, 16);
+    l->setSpacing(10);
+    QLabel *heading = PaymentUi::text(title, 20, QColor(0x21, 0x21, 0x21), 600);
+    KitAccessibility::setRole(heading, QAccessible::Heading);
+    l->addWidget(heading);
+    QLabel *prompt = PaymentUi::text(PaymentTexts::text(PayText::EmailPrompt), 14, QColor(0x42, 0x42, 0x42));
+    prompt->setWordWrap(true);
+    l->addWidget(prompt);
+    const QString fieldLabel = PaymentTexts::text(PayText::EmailField);
+    l->addWidget(PaymentUi::text(fieldLabel, 12, QColor(0x75, 0x75, 0x75)));
+    m_field = new QLineEdit;
+    m_field->setObjectName(QStringLiteral("invoiceEmailField"));
+    m_field->setAccessibleName(fieldLabel);
+    m_field->setPlaceholderText(QStringLiteral("parent@example.com"));
+    m_field->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { send(); });
+    l->addWidget(m_field);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    m_cancel = PaymentUi::button(PaymentTexts::text(PayText::Cancel), nullptr, QColor(0x75, 0x75, 0x75),
+                                 QStringLiteral("invoiceEmailCancel"), [this] { KitModal::close(this); });
+    m_send = PaymentUi::button(PaymentTexts::text(PayText::Send), nullptr, QColor(0x32, 0x79, 0xB6), QStringLiteral("invoiceEmailSend"),
+                               [this] { send(); });
+    row->addWidget(m_cancel);
+    row->addWidget(m_send);
+    l->addLayout(row);
+    m_field->setFocus();
+}
+
+void InvoiceEmailDialog::send() {
+    const QString address = m_field->text().trimmed();
+    if (address.isEmpty()) {
+        PaymentUi::notice(PaymentTexts::text(PayText::Error), PaymentTexts::text(PayText::EmptyAddress), false, 3000);
+        return;
+    }
+    KitModal::close(this, address);
+}
+
+QCoro::Task<std::optional<QString>> InvoiceEmailDialog::ask() {
+    auto *dialog = new InvoiceEmailDialog;
+    KitModal::Options o;
+    o.escapeCloses = true;
+    o.maxWidth = 440;
+    const QVariant result = co_await KitModal::show(dialog, o);
+    const QString address = result.toString();
+    if (address.isEmpty())
+        co_return std::nullopt;
+    co_return address;
+}

@@ -1,0 +1,701 @@
+#include "views/payments/parent_payment_dashboard.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "controllers/payments/payment_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "services/fees/fees_service.h"
+#include "services/payments/ozow_payment_service.h"
+#include "services/payments/payment_links.h"
+#include "services/payments/payment_service.h"
+#include "utils/money/money_format.h"
+#include "utils/type_util.h"
+#include "views/payments/invoice_email_dialog.h"
+#include "views/payments/payment_confirmation_dialog.h"
+#include "views/payments/payment_plans_tab.h"
+#include "views/payments/payment_texts.h"
+#include "views/payments/payment_ui.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/k_tab_controller.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/kit_accessibility.h"
+#include "widgets/payments/payment_notices.h"
+#include "widgets/payments/payment_polling_dialog.h"
+#include "widgets/static/loading_indicator.h"
+
+namespace parent_payment_dashboard_detail {
+const PageRegistry::Add page(QStringLiteral("/ParentPaymentDashboard"), [](const RouteCtx &) { return new ParentPaymentDashboard(); });
+
+// The Ozow step of a payment opens its page and waits through the screen layer's dialog.
+const bool ozowDialogInstalled = [] {
+    PaymentService::setOzowDialog(
+        [](QObject *context, Json data) { return OzowPaymentService::showOzowPaymentDialog(qobject_cast<QWidget *>(context), std::move(data)); });
+    return true;
+}();
+
+const QColor kGreen(0x4C, 0xAF, 0x50);
+const QColor kOrange(0xFF, 0x98, 0x00);
+const QColor kRed(0xF4, 0x43, 0x36);
+const QColor kGrey(0x9E, 0x9E, 0x9E);
+const QColor kBlue(0x21, 0x96, 0xF3);
+const QColor kInk(0x21, 0x21, 0x21);
+const QColor kMuted(0x75, 0x75, 0x75);
+
+QString T(PayText key) { return PaymentTexts::text(key); }
+
+void clear(QVBoxLayout *layout) {
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            // Out of the page at once (its own handler may still be running), deleted later.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QScrollArea *scroller(QWidget *content) {
+    auto *s = new QScrollArea;
+    s->setWidgetResizable(true);
+    s->setFrameShape(QFrame::NoFrame);
+    s->setWidget(content);
+    return s;
+}
+
+// A tinted card with an icon, a heading and a line under it.
+QWidget *headerCard(const char *icon, const QString &heading, const QString &line) {
+    QFrame *card = PaymentUi::card(QColor(0xE3, 0xF2, 0xFD), QColor(0xBB, 0xDE, 0xFB));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->addWidget(PaymentUi::icon(icon, 32, QColor(0x19, 0x76, 0xD2)));
+    auto *col = new QVBoxLayout;
+    QLabel *h = PaymentUi::text(heading, 18, kInk, 700);
+    KitAccessibility::setRole(h, QAccessible::Heading);
+    col->addWidget(h);
+    QLabel *l = PaymentUi::text(line, 13, kMuted);
+    l->setWordWrap(true);
+    col->addWidget(l);
+    row->addLayout(col, 1);
+    return card;
+}
+
+QWidget *centredMessage(const char *icon, const QColor &iconColour, const QString &text, const QColor &textColour,
+                        const QString &objectName, const QString &second = {}) {
+    auto *w = new QWidget;
+    w->setObjectName(objectName);
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(16, 24, 16, 24);
+    if (icon)
+        col->addWidget(PaymentUi::icon(icon, 56, iconColour), 0, Qt::AlignHCenter);
+    QLabel *t = PaymentUi::text(text, 15, textColour, 600);
+    t->setObjectName(objectName + QStringLiteral("Text"));
+    t->setWordWrap(true);
+    t->setAlignment(Qt::AlignCenter);
+    col->addWidget(t);
+    if (!second.isEmpty()) {
+        QLabel *s = PaymentUi::text(second, 13, kMuted);
+        s->setWordWrap(true);
+        s->setAlignment(Qt::AlignCenter);
+        col->addWidget(s);
+    }
+    return w;
+}
+
+QWidget *spinner(const QString &objectName) {
+    auto *w = new QWidget;
+    w->setObjectName(objectName);
+    auto *col = new QVBoxLayout(w);
+    auto *s = new LoadingIndicator(32, w);
+    s->setAccessibleName(QStringLiteral("Loading"));
+    col->addWidget(s, 0, Qt::AlignCenter);
+    return w;
+}
+
+QString amountText(Money m) { return PaymentController::formatCurrency(m); }
+} // namespace parent_payment_dashboard_detail
+
+PaymentController *ParentPaymentDashboard::controller() {
+    if (auto *c = Di::tryFind<PaymentController>())
+        return c;
+    Di::lazyPut<PaymentController>();
+    return &Di::find<PaymentController>();
+}
+
+ParentPaymentDashboard::ParentPaymentDashboard(QWidget *parent) : QWidget(parent) {
+    using namespace parent_payment_dashboard_detail;
+    setObjectName(QStringLiteral("parentPaymentDashboard"));
+    PaymentController *c = controller();
+    m_tabs = new KTabController(3, 0, this);
+    m_plansHolder = new QWidget;
+    m_plansHolder->setObjectName(QStringLiteral("paymentPlansHolder"));
+    auto *holderLayout = new QVBoxLayout(m_plansHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    CustomAppBarOptions o;
+    o.topTabs = QList<KTabEntry>{{T(PayText::InvoicesTab), invoicesTab()},
+                                 {T(PayText::HistoryTab), historyTab()},
+                                 {T(PayText::SettingsTab), m_plansHolder}};
+    o.topTabController = m_tabs;
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    m_frame = new CustomAppBar(T(PayText::PageTitle), o, this);
+    l->addWidget(m_frame);
+    connect(m_tabs, &KTabController::indexChanged, this, &ParentPaymentDashboard::onTabChanged);
+    for (Notifier *n : std::initializer_list<Notifier *>{&c->invoices, &c->isLoading, &c->error, &c->currentPage, &c->totalPages})
+        connect(n, &Notifier::changed, this, &ParentPaymentDashboard::scheduleRender);
+    renderInvoices();
+    renderSummary();
+    renderHistory();
+    // Every opening starts from page 1 without filters, whatever the controller still holds.
+    QTimer::singleShot(0, this, [this] {
+        if (PaymentController *pc = controller())
+            fireAndForget(pc->fetchInvoices(), QStringLiteral("ParentPaymentDashboard fetchInvoices"));
+    });
+}
+
+QWidget *ParentPaymentDashboard::invoicesTab() {
+    using namespace parent_payment_dashboard_detail;
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("invoicesTab"));
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(12, 12, 12, 12);
+    col->setSpacing(12);
+
+    QFrame *summary = PaymentUi::card();
+    summary->setObjectName(QStringLiteral("accountSummary"));
+    auto *sc = new QVBoxLayout(summary);
+    sc->setContentsMargins(16, 12, 16, 12);
+    QLabel *heading = PaymentUi::text(T(PayText::SummaryHeading), 18, kInk, 700);
+    KitAccessibility::setRole(heading, QAccessible::Heading);
+    sc->addWidget(heading);
+    auto *figures = new QHBoxLayout;
+    for (const auto &[label, slot, colour, name] :
+         {std::tuple{T(PayText::TotalDue), &m_totalDue, kRed, "totalDue"}, std::tuple{T(PayText::TotalPaid), &m_totalPaid, kGreen, "totalPaid"}}) {
+        auto *box = new QVBoxLayout;
+        box->addWidget(PaymentUi::text(label, 13, kMuted));
+        *slot = PaymentUi::text(QString(), 20, colour, 700);
+        (*slot)->setObjectName(QString::fromLatin1(name));
+        box->addWidget(*slot);
+        figures->addLayout(box, 1);
+    }
+    sc->addLayout(figures);
+    col->addWidget(summary);
+    col->addWidget(filterSection());
+
+    m_invoiceArea = new QWidget;
+    m_invoiceArea->setObjectName(QStringLiteral("invoiceArea"));
+    m_invoiceLayout = new QVBoxLayout(m_invoiceArea);
+    m_invoiceLayout->setContentsMargins(0, 0, 0, 0);
+    m_invoiceLayout->setSpacing(10);
+    col->addWidget(m_invoiceArea);
+    col->addStretch();
+    return scroller(content);
+}
+
+QWidget *ParentPaymentDashboard::filterSection() {
+    using namespace parent_payment_dashboard_detail;
+    QFrame *card = PaymentUi::card();
+    card->setObjectName(QStringLiteral("filterSection"));
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(16, 12, 16, 12);
+    QLabel *heading = PaymentUi::text(T(PayText::FilterHeading), 16, kInk, 700);
+    KitAccessibility::setRole(heading, QAccessible::Heading);
+    col->addWidget(heading);
+    auto *row = new QHBoxLayout;
+    auto *statusCol = new QVBoxLayout;
+    const QString statusLabel = T(PayText::StatusField);
+    statusCol->addWidget(PaymentUi::text(statusLabel, 12, kMuted));
+    m_statusBox = new QComboBox;
+    m_statusBox->setObjectName(QStringLiteral("statusFilter"));
+    m_statusBox->setAccessibleName(statusLabel);
+    m_statusBox->addItem(T(PayText::StatusAll), QString());
+    m_statusBox->addItem(T(PayText::StatusPending), QStringLiteral("PENDING"));
+    m_statusBox->addItem(T(PayText::StatusPaid), QStringLiteral("PAID"));
+    m_statusBox->addItem(T(PayText::StatusOverdue), QStringLiteral("OVERDUE"));
+    connect(m_statusBox, &QComboBox::activated, this, [this](int index) {
+        const QString v = m_statusBox->itemData(index).toString();
+        selectStatus(v.isEmpty() ? std::nullopt : std::optional<QString>(v));
+    });
+    statusCol->addWidget(m_statusBox);
+    row->addLayout(statusCol, 1);
+    for (const auto &[label, slot, start] : {std::tuple{T(PayText::StartDate), &m_startButton, true},
+                                             std::tuple{T(PayText::EndDate), &m_endButton, false}}) {
+        auto *dateCol = new QVBoxLayout;
+        dateCol->addWidget(PaymentUi::text(label, 12, kMuted));
+        auto *b = new QPushButton;
+        b->setObjectName(start ? QStringLiteral("startDateField") : QStringLiteral("endDateField"));
+        b->setAccessibleName(label);
+        b->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 10px; border: 1px solid #BDBDBD; border-radius: 6px; background: white;"));
+        connect(b, &QPushButton::clicked, this, [this, start = start] { fireAndForget(pickDate(start), QStringLiteral("pick invoice date")); });
+        *slot = b;
+        dateCol->addWidget(b);
+        row->addLayout(dateCol, 1);
+    }
+    col->addLayout(row);
+    col->addWidget(PaymentUi::button(T(PayText::ClearFilters), "clear", kGrey, QStringLiteral("clearFilters"), [this] { clearFilters(); }),
+                   0, Qt::AlignLeft);
+    renderDates();
+    return card;
+}
+
+QWidget *ParentPaymentDashboard::historyTab() {
+    using namespace parent_payment_dashboard_detail;
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("historyTab"));
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(12, 12, 12, 12);
+    col->setSpacing(12);
+    auto *top = new QHBoxLayout;
+    top->addWidget(headerCard("history", T(PayText::HistoryHeading), QStringLiteral("View all your completed payments and transaction history")), 1);
+    // Pull-to-refresh on a desktop: a refresh button and F5.
+    KButton *refresh = PaymentUi::button(QStringLiteral("Refresh"), "refresh", kBlue, QStringLiteral("historyRefresh"),
+                                         [this] { fireAndForget(fetchPaymentHistory(), QStringLiteral("payment history")); });
+    top->addWidget(refresh, 0, Qt::AlignTop);
+    col->addLayout(top);
+    auto *f5 = new QShortcut(QKeySequence::Refresh, content);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, [this] { fireAndForget(fetchPaymentHistory(), QStringLiteral("payment history")); });
+    m_historyArea = new QWidget;
+    m_historyArea->setObjectName(QStringLiteral("historyArea"));
+    m_historyLayout = new QVBoxLayout(m_historyArea);
+    m_historyLayout->setContentsMargins(0, 0, 0, 0);
+    m_historyLayout->setSpacing(10);
+    col->addWidget(m_historyArea);
+    col->addStretch();
+    return scroller(content);
+}
+
+void ParentPaymentDashboard::onTabChanged(int index) {
+    if (index == 1 && m_history.isEmpty() && !m_historyLoading)
+        fireAndForget(fetchPaymentHistory(), QStringLiteral("payment history"));
+    // The plans tab is made afresh each time it is shown and dropped when it is left.
+    auto *holder = static_cast<QVBoxLayout *>(m_plansHolder->layout());
+    parent_payment_dashboard_detail::clear(holder);
+    if (index == 2)
+        holder->addWidget(new PaymentPlansTab);
+}
+
+InvoiceFilters ParentPaymentDashboard::filters() const {
+    InvoiceFilters f;
+    f.status = m_status;
+    if (m_start)
+        f.startDate = m_start->toString(QStringLiteral("yyyy-MM-dd"));
+    if (m_end)
+        f.endDate = m_end->toString(QStringLiteral("yyyy-MM-dd"));
+    return f;
+}
+
+void ParentPaymentDashboard::selectStatus(std::optional<QString> status) {
+    m_status = std::move(status);
+    const int index = m_statusBox->findData(m_status.value_or(QString()));
+    m_statusBox->setCurrentIndex(index < 0 ? 0 : index);
+    InvoiceFilters f;
+    f.status = m_status; // the chosen dates are not sent with a new status
+    if (PaymentController *c = controller())
+        fireAndForget(c->fetchInvoices(1, f), QStringLiteral("fetchInvoices"));
+}
+
+void ParentPaymentDashboard::setStartDate(QDate d) {
+    m_start = d;
+    renderDates();
+    if (PaymentController *c = controller())
+        fireAndForget(c->fetchInvoices(1, filters()), QStringLiteral("fetchInvoices"));
+}
+
+void ParentPaymentDashboard::setEndDate(QDate d) {
+    m_end = d;
+    renderDates();
+    if (PaymentController *c = controller())
+        fireAndForget(c->fetchInvoices(1, filters()), QStringLiteral("fetchInvoices"));
+}
+
+void ParentPaymentDashboard::clearFilters() {
+    m_status.reset();
+    m_start.reset();
+    m_end.reset();
+    m_statusBox->setCurrentIndex(0);
+    renderDates();
+    if (PaymentController *c = controller())
+        fireAndForget(c->fetchInvoices(), QStringLiteral("fetchInvoices"));
+}
+
+void ParentPaymentDashboard::goToPage(int page) {
+    if (PaymentController *c = controller())
+        fireAndForget(c->fetchInvoices(page, filters()), QStringLiteral("fetchInvoices"));
+}
+
+void ParentPaymentDashboard::reloadFirstPage() { goToPage(1); }
+
+QCoro::Task<> ParentPaymentDashboard::pickDate(bool start) {
+    QPointer alive(this);
+    const std::optional<QDate> current = start ? m_start : m_end;
+    const QDate initial = current.value_or(Clock::now().date());
+    const std::optional<QDate> picked = co_await PaymentUi::pickDate(QDate(2020, 1, 1), initial, QDate(2030, 1, 1));
+    if (!alive || !picked)
+        co_return;
+    if (start)
+        setStartDate(*picked);
+    else
+        setEndDate(*picked);
+}
+
+void ParentPaymentDashboard::renderDates() {
+    if (m_startButton)
+        m_startButton->setText(m_start ? m_start->toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    if (m_endButton)
+        m_endButton->setText(m_end ? m_end->toString(QStringLiteral("yyyy-MM-dd")) : QString());
+}
+
+void ParentPaymentDashboard::scheduleRender() {
+    if (m_renderQueued)
+        return;
+    m_renderQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_renderQueued = false;
+        renderSummary();
+        renderInvoices();
+    });
+}
+
+void ParentPaymentDashboard::renderSummary() {
+    const PaymentController *c = controller();
+    Money due;
+    Money paid;
+    for (const PaymentInvoiceModel &inv : c->invoices.get()) {
+        if (inv.hasStatus("PENDING") || inv.hasStatus("OVERDUE"))
+            due += inv.totalAmount;
+        else if (inv.hasStatus("PAID"))
+            paid += inv.totalAmount;
+    }
+    m_totalDue->setText(parent_payment_dashboard_detail::amountText(due));
+    m_totalPaid->setText(parent_payment_dashboard_detail::amountText(paid));
+}
+
+void ParentPaymentDashboard::renderInvoices() {
+    using namespace parent_payment_dashboard_detail;
+    const PaymentController *c = controller();
+    clear(m_invoiceLayout);
+    if (c->isLoading.get()) {
+        m_invoiceLayout->addWidget(spinner(QStringLiteral("invoicesLoading")));
+        return;
+    }
+    if (!c->error.get().isEmpty()) {
+        QWidget *box = centredMessage(nullptr, kRed, c->error.get(), kRed, QStringLiteral("invoicesError"));
+        box->layout()->addWidget(PaymentUi::button(T(PayText::Retry), "refresh", kBlue, QStringLiteral("invoicesRetry"), [] {
+            if (PaymentController *pc = controller())
+                fireAndForget(pc->fetchInvoices(), QStringLiteral("fetchInvoices"));
+        }));
+        box->layout()->setAlignment(Qt::AlignHCenter);
+        m_invoiceLayout->addWidget(box);
+        return;
+    }
+    const QList<PaymentInvoiceModel> &list = c->invoices.get();
+    if (list.isEmpty()) {
+        m_invoiceLayout->addWidget(centredMessage("receipt", kGrey, T(PayText::NoInvoices), kMuted, QStringLiteral("invoicesEmpty")));
+        return;
+    }
+    QLabel *heading = PaymentUi::text(T(PayText::YourInvoices), 18, kInk, 700);
+    KitAccessibility::setRole(heading, QAccessible::Heading);
+    m_invoiceLayout->addWidget(heading);
+    for (const PaymentInvoiceModel &inv : list)
+        m_invoiceLayout->addWidget(buildInvoiceCard(inv));
+    const int current = c->currentPage.get();
+    const int pages = c->totalPages.get();
+    if (pages > 1) {
+        auto *row = new QWidget;
+        row->setObjectName(QStringLiteral("pagingRow"));
+        auto *rl = new QHBoxLayout(row);
+        auto *back = PaymentUi::button(QString(), "arrow_back", kBlue, QStringLiteral("previousPage"), [this, current] { goToPage(current - 1); });
+        back->setAccessibleName(QStringLiteral("Previous page"));
+        back->setDisabledState(current <= 1);
+        back->setEnabled(current > 1);
+        auto *next = PaymentUi::button(QString(), "arrow_forward", kBlue, QStringLiteral("nextPage"), [this, current] { goToPage(current + 1); });
+        next->setAccessibleName(QStringLiteral("Next page"));
+        next->setDisabledState(current >= pages);
+        next->setEnabled(current < pages);
+        QLabel *text = PaymentUi::text(PaymentTexts::paging(current, pages), 14, kInk, 600);
+        text->setObjectName(QStringLiteral("pagingText"));
+        rl->addStretch();
+        rl->addWidget(back);
+        rl->addWidget(text);
+        rl->addWidget(next);
+        rl->addStretch();
+        m_invoiceLayout->addWidget(row);
+    }
+}
+
+QWidget *ParentPaymentDashboard::buildInvoiceCard(const PaymentInvoiceModel &invoice) {
+    using namespace parent_payment_dashboard_detail;
+    QFrame *card = PaymentUi::card();
+    card->setProperty("invoiceNumber", invoice.invoiceNumber);
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(14, 10, 14, 12);
+    auto *header = new QHBoxLayout;
+    QLabel *title = PaymentUi::text(QStringLiteral("Invoice #") + invoice.invoiceNumber + QStringLiteral(" - Due: ") + formatDate(invoice.dueDate),
+                                    15, kInk, 700);
+    title->setObjectName(QStringLiteral("invoiceTitle"));
+    title->setWordWrap(true);
+    header->addWidget(title, 1);
+    auto *badges = new QVBoxLayout;
+    badges->addWidget(PaymentUi::badge(invoice.status, getStatusColor(invoice.status), QStringLiteral("statusBadge")), 0, Qt::AlignRight);
+    if (invoice.getDaysOverdue() > 0) {
+        QColor ageing(invoice.getAgingColorHex());
+        ageing.setAlpha(255);
+        badges->addWidget(PaymentUi::badge(invoice.getAgingDisplay(), ageing, QStringLiteral("agingBadge")), 0, Qt::AlignRight);
+    }
+    header->addLayout(badges);
+    col->addLayout(header);
+    QLabel *amount = PaymentUi::text(T(PayText::Amount) + QStringLiteral(": ") + amountText(invoice.totalAmount), 14, kInk, 600);
+    amount->setObjectName(QStringLiteral("invoiceAmount"));
+    col->addWidget(amount);
+    if (!invoice.notes.isEmpty()) {
+        const QString full = T(PayText::Notes) + QStringLiteral(": ") + invoice.notes;
+        QLabel *notes = PaymentUi::text(QString(), 13, kMuted);
+        notes->setObjectName(QStringLiteral("invoiceNotes"));
+        notes->setText(notes->fontMetrics().elidedText(QString(full).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideRight, 520));
+        notes->setToolTip(full);
+        col->addWidget(notes);
+    }
+    auto *buttons = new QHBoxLayout;
+    if (!invoice.hasStatus("PAID"))
+        buttons->addWidget(PaymentUi::button(QStringLiteral("Pay Now"), "payment", kGreen, QStringLiteral("payNow"), [this, invoice] {
+            fireAndForget(handlePayment(invoice), QStringLiteral("handlePayment"));
+        }));
+    buttons->addWidget(PaymentUi::button(QStringLiteral("Download PDF"), "download", kBlue, QStringLiteral("downloadPdf"), [this, invoice] {
+        fireAndForget(handleDownloadPdf(invoice), QStringLiteral("handleDownloadPdf"));
+    }));
+    buttons->addWidget(PaymentUi::button(QStringLiteral("Email Invoice"), "email", QColor(0x60, 0x7D, 0x8B), QStringLiteral("emailInvoice"),
+                                         [this, invoice] { fireAndForget(handleEmailInvoice(invoice), QStringLiteral("handleEmailInvoice")); }));
+    buttons->addStretch();
+    col->addLayout(buttons);
+    return card;
+}
+
+QCoro::Task<> ParentPaymentDashboard::handlePayment(PaymentInvoiceModel invoice) {
+    QPointer alive(this);
+    const bool confirmed = co_await PaymentConfirmationDialog::ask(invoice);
+    if (!alive || !confirmed || !invoice.invoiceId)
+        co_return;
+    PaymentController *c = controller();
+    const Json result = co_await c->processPayment(this, *invoice.invoiceId, invoice.totalAmount);
+    if (!alive)
+        co_return;
+    const QString status = TypeUtil::toStr(TypeUtil::field(result, "status"));
+    if (TypeUtil::field(result, "success") != Json(true)) {
+        if (status == QLatin1String("pending"))
+            PaymentNotices::processing();
+        else
+            PaymentController::showError(TypeUtil::toStr(TypeUtil::field(result, "message")));
+        co_return;
+    }
+    const QString url = TypeUtil::toStr(TypeUtil::field(result, "paymentUrl"));
+    if (url.isEmpty()) {
+        if (status == QLatin1String("paid"))
+            reloadFirstPage();
+        co_return;
+    }
+    const bool opened = co_await PaymentService::launchPaymentUrl(url);
+    if (!alive)
+        co_return;
+    if (!opened) {
+        PaymentController::showError(QStringLiteral("Could not open the payment page"));
+        co_return;
+    }
+    const QString outcome = co_await PaymentPollingDialog::run(invoice.invoiceNumber);
+    if (!alive)
+        co_return;
+    if (outcome == QLatin1String(PaymentPollingDialog::kSuccess))
+        reloadFirstPage();
+    else if (outcome == QLatin1String(PaymentPollingDialog::kTimeout))
+        PaymentNotices::processing();
+}
+
+QCoro::Task<> ParentPaymentDashboard::handleDownloadPdf(PaymentInvoiceModel invoice) {
+    QPointer alive(this);
+    QPointer<QWidget> progress = PaymentUi::showProgress();
+    QString failure;
+    try {
+        if (!invoice.invoiceId)
+            throw FeesException(QStringLiteral("Invoice ID is missing"));
+        const QString url = co_await services::FeesService::instance().getInvoicePdfUrl(*invoice.invoiceId);
+        PaymentUi::closeProgress(progress);
+        // Only a web address opens (https; http only while the backend itself is http).
+        const bool opened = co_await PaymentLinks::open(url);
+        if (!opened)
+            throw FeesException(QStringLiteral("Could not launch PDF URL"));
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    PaymentUi::closeProgress(progress);
+    if (!alive)
+        co_return;
+    if (failure.isNull())
+        PaymentUi::notice(PaymentTexts::text(PayText::Success), PaymentTexts::text(PayText::PdfStarted), true, 2000);
+    else
+        PaymentUi::notice(PaymentTexts::text(PayText::Error), PaymentTexts::text(PayText::PdfFailed) + QStringLiteral(": ") + failure, false, 3000);
+}
+
+QCoro::Task<> ParentPaymentDashboard::handleEmailInvoice(PaymentInvoiceModel invoice) {
+    QPointer alive(this);
+    const std::optional<QString> address = co_await InvoiceEmailDialog::ask();
+    if (!alive || !address)
+        co_return;
+    QPointer<QWidget> progress = PaymentUi::showProgress();
+    QString failure;
+    QString message;
+    try {
+        if (!invoice.invoiceId)
+            throw FeesException(QStringLiteral("Invoice ID is missing"));
+        const Json reply = co_await services::FeesService::instance().emailInvoicePdf(*invoice.invoiceId, *address);
+        const Json &m = TypeUtil::field(reply, "message");
+        if (!m.is_null() && !m.is_string())
+            throw FeesException(QStringLiteral("Invalid response format"));
+        message = m.is_string() ? TypeUtil::toStr(m) : PaymentTexts::text(PayText::EmailSent);
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    PaymentUi::closeProgress(progress);
+    if (!alive)
+        co_return;
+    if (failure.isNull())
+        PaymentUi::notice(PaymentTexts::text(PayText::Success), message, true, 3000);
+    else
+        PaymentUi::notice(PaymentTexts::text(PayText::Error), PaymentTexts::text(PayText::EmailFailed) + QStringLiteral(": ") + failure, false, 3000);
+}
+
+QCoro::Task<> ParentPaymentDashboard::fetchPaymentHistory() {
+    QPointer alive(this);
+    m_historyLoading = true;
+    m_historyError = QString();
+    ++m_historyRequests;
+    renderHistory();
+    QString failure;
+    QList<FeePayment> loaded;
+    try {
+        const Json list = co_await services::FeesService::instance().getPaymentHistory();
+        if (list.is_array())
+            for (const Json &item : list)
+                loaded << FeePayment::fromJson(item);
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!alive)
+        co_return;
+    if (failure.isNull())
+        m_history = loaded;
+    else
+        m_historyError = QStringLiteral("Failed to load payment history: ") + failure;
+    m_historyLoading = false;
+    renderHistory();
+}
+
+void ParentPaymentDashboard::renderHistory() {
+    using namespace parent_payment_dashboard_detail;
+    clear(m_historyLayout);
+    if (m_historyLoading) {
+        m_historyLayout->addWidget(spinner(QStringLiteral("historyLoading")));
+        return;
+    }
+    if (!m_historyError.isEmpty()) {
+        QWidget *box = centredMessage("error", kRed, m_historyError, kRed, QStringLiteral("historyError"));
+        box->layout()->addWidget(PaymentUi::button(T(PayText::Retry), "refresh", kBlue, QStringLiteral("historyRetry"), [this] {
+            fireAndForget(fetchPaymentHistory(), QStringLiteral("payment history"));
+        }));
+        box->layout()->setAlignment(Qt::AlignHCenter);
+        m_historyLayout->addWidget(box);
+        return;
+    }
+    if (m_history.isEmpty()) {
+        m_historyLayout->addWidget(centredMessage("payment", kGrey, QStringLiteral("No payment history found"), kMuted, QStringLiteral("historyEmpty"),
+                                                  QStringLiteral("Your completed payments will appear here")));
+        return;
+    }
+    QLabel *heading = PaymentUi::text(QString::number(m_history.size()) + QLatin1Char(' ') + T(PayText::PaymentsWord), 18, kInk, 700);
+    heading->setObjectName(QStringLiteral("historyCount"));
+    KitAccessibility::setRole(heading, QAccessible::Heading);
+    m_historyLayout->addWidget(heading);
+    for (const FeePayment &p : m_history)
+        m_historyLayout->addWidget(buildPaymentCard(p));
+}
+
+QWidget *ParentPaymentDashboard::buildPaymentCard(const FeePayment &payment) {
+    using namespace parent_payment_dashboard_detail;
+    QFrame *card = PaymentUi::card();
+    card->setObjectName(QStringLiteral("paymentCard"));
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(14, 10, 14, 12);
+    auto *top = new QHBoxLayout;
+    QLabel *amount = PaymentUi::text(MoneyFormat{.grouping = false}.format(payment.amount), 18, kInk, 700);
+    amount->setObjectName(QStringLiteral("paymentAmount"));
+    top->addWidget(amount, 1);
+    top->addWidget(PaymentUi::badge(payment.getStatusDisplay(), getPaymentStatusColor(payment.status), QStringLiteral("paymentStatus")));
+    col->addLayout(top);
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    col->addWidget(divider);
+    QLabel *date = nullptr;
+    col->addWidget(PaymentUi::iconLine("calendar_today", formatDate(payment.paymentDate.isNull() ? QStringLiteral("") : payment.paymentDate), kMuted, &date));
+    date->setObjectName(QStringLiteral("paymentDate"));
+    QLabel *method = nullptr;
+    col->addWidget(PaymentUi::iconLine("payment", payment.paymentMethod.isNull() ? QStringLiteral("N/A") : payment.paymentMethod, kMuted, &method));
+    method->setObjectName(QStringLiteral("paymentMethod"));
+    if (!payment.paymentReference.isEmpty()) {
+        QLabel *ref = nullptr;
+        const QString text = QStringLiteral("Ref: ") + payment.paymentReference;
+        col->addWidget(PaymentUi::iconLine("receipt", text, kMuted, &ref));
+        ref->setObjectName(QStringLiteral("paymentReference"));
+        ref->setText(ref->fontMetrics().elidedText(text, Qt::ElideRight, 480));
+    }
+    if (!payment.notes.isEmpty()) {
+        QLabel *notes = PaymentUi::text(payment.notes, 13, kMuted);
+        notes->setObjectName(QStringLiteral("paymentNotes"));
+        QFont f = notes->font();
+        f.setItalic(true);
+        notes->setFont(f);
+        notes->setWordWrap(true);
+        col->addWidget(notes);
+    }
+    return card;
+}
+
+QColor ParentPaymentDashboard::getStatusColor(const QString &status) {
+    using namespace parent_payment_dashboard_detail;
+    const QString s = status.toUpper();
+    if (s == QLatin1String("PAID"))
+        return kGreen;
+    if (s == QLatin1String("PENDING"))
+        return kOrange;
+    if (s == QLatin1String("OVERDUE"))
+        return kRed;
+    return kGrey;
+}
+
+QColor ParentPaymentDashboard::getPaymentStatusColor(const QString &status) {
+    using namespace parent_payment_dashboard_detail;
+    const QString s = status.toLower();
+    if (s == QLatin1String("completed"))
+        return kGreen;
+    if (s == QLatin1String("pending"))
+        return kOrange;
+    if (s == QLatin1String("failed"))
+        return kRed;
+    if (s == QLatin1String("refunded"))
+        return kBlue;
+    return kGrey;
+}
+
+QString ParentPaymentDashboard::formatDate(const QString &text) { return PaymentUi::formatDate(text); }

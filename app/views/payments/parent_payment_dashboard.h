@@ -1,0 +1,98 @@
+#pragma once
+// The parent's fee payment page ("/ParentPaymentDashboard"): the invoices tab (account summary,
+// status and date filters, one page of invoice cards with paging, and per invoice pay, PDF and
+// e-mail), the payment history tab, and the payment plans tab (labelled "Settings"). Invoices and
+// paying come from the shared PaymentController; every opening reloads page 1 without filters.
+#include <QDate>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "models/fees/fee_payment.h"
+#include "models/payments/payment_invoice_model.h"
+#include "services/payments/payment_service.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class CustomAppBar;
+class KTabController;
+class PaymentController;
+
+class ParentPaymentDashboard : public QWidget {
+    Q_OBJECT
+public:
+    explicit ParentPaymentDashboard(QWidget *parent = nullptr);
+
+    // Paying one invoice: the confirmation, the payment, the payment page and the status check.
+    QCoro::Task<> handlePayment(PaymentInvoiceModel invoice);
+    QCoro::Task<> handleDownloadPdf(PaymentInvoiceModel invoice);
+    QCoro::Task<> handleEmailInvoice(PaymentInvoiceModel invoice);
+    QCoro::Task<> fetchPaymentHistory();
+
+    // The filters as the controls set them.
+    void selectStatus(std::optional<QString> status);
+    void setStartDate(QDate d);
+    void setEndDate(QDate d);
+    void clearFilters();
+    void goToPage(int page);
+
+    static QColor getStatusColor(const QString &status);
+    static QColor getPaymentStatusColor(const QString &status);
+    static QString formatDate(const QString &text);
+
+    // For tests and the frame.
+    KTabController *tabs() const { return m_tabs; }
+    CustomAppBar *frame() const { return m_frame; }
+    QWidget *invoiceArea() const { return m_invoiceArea; }
+    QWidget *historyArea() const { return m_historyArea; }
+    QWidget *plansHolder() const { return m_plansHolder; }
+    QLabel *totalDueLabel() const { return m_totalDue; }
+    QLabel *totalPaidLabel() const { return m_totalPaid; }
+    QComboBox *statusBox() const { return m_statusBox; }
+    const QList<FeePayment> &history() const { return m_history; }
+    int historyRequests() const { return m_historyRequests; }
+
+private:
+    static PaymentController *controller();
+    QWidget *invoicesTab();
+    QWidget *historyTab();
+    QWidget *filterSection();
+    QWidget *buildInvoiceCard(const PaymentInvoiceModel &invoice);
+    QWidget *buildPaymentCard(const FeePayment &payment);
+    QCoro::Task<> pickDate(bool start);
+    InvoiceFilters filters() const;
+    void scheduleRender();
+    void renderInvoices();
+    void renderSummary();
+    void renderHistory();
+    void renderDates();
+    void onTabChanged(int index);
+    void reloadFirstPage();
+
+    KTabController *m_tabs = nullptr;
+    CustomAppBar *m_frame = nullptr;
+    std::optional<QString> m_status;
+    std::optional<QDate> m_start;
+    std::optional<QDate> m_end;
+    QList<FeePayment> m_history;
+    bool m_historyLoading = false;
+    QString m_historyError;
+    int m_historyRequests = 0;
+    bool m_renderQueued = false;
+
+    QWidget *m_invoiceArea = nullptr;
+    QVBoxLayout *m_invoiceLayout = nullptr;
+    QWidget *m_historyArea = nullptr;
+    QVBoxLayout *m_historyLayout = nullptr;
+    QWidget *m_plansHolder = nullptr;
+    QLabel *m_totalDue = nullptr;
+    QLabel *m_totalPaid = nullptr;
+    QComboBox *m_statusBox = nullptr;
+    QPushButton *m_startButton = nullptr;
+    QPushButton *m_endButton = nullptr;
+};

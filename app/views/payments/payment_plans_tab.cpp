@@ -1,0 +1,399 @@
+#include "views/payments/payment_plans_tab.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "controllers/payments/payment_controller.h"
+#include "core/async.h"
+#include "services/fees/fees_service.h"
+#include "services/payments/payment_session.h"
+#include "utils/type_util.h"
+#include "views/payments/payment_texts.h"
+#include "views/payments/payment_ui.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/kit_accessibility.h"
+#include "widgets/static/loading_indicator.h"
+
+namespace payment_plans_tab_detail {
+const QColor kInk(0x21, 0x21, 0x21);
+const QColor kMuted(0x75, 0x75, 0x75);
+const QColor kGreen(0x4C, 0xAF, 0x50);
+const QColor kRed(0xF4, 0x43, 0x36);
+const QColor kBlue(0x21, 0x96, 0xF3);
+const QColor kOrange(0xFF, 0x98, 0x00);
+const QColor kGrey(0x9E, 0x9E, 0x9E);
+
+// Runs an action when the watched widget is clicked.
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QWidget *w, std::function<void()> f) : QObject(w), m_f(std::move(f)) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
+            const auto f = m_f;
+            f();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_f;
+};
+
+QString text(const Json &map, const char *key) {
+    const Json &v = TypeUtil::field(map, key);
+    return v.is_null() ? QString() : TypeUtil::textForm(v);
+}
+
+QString status(const Json &map, const char *fallback) {
+    const Json &v = TypeUtil::field(map, "status");
+    return v.is_null() ? QString::fromLatin1(fallback) : TypeUtil::textForm(v);
+}
+
+QString amount(const Json &map, const char *key) {
+    Money m;
+    try {
+        m = Money::read(TypeUtil::field(map, key));
+    } catch (const std::exception &) {
+        m = Money();
+    }
+    return PaymentController::formatCurrency(m);
+}
+
+void clear(QVBoxLayout *layout) {
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            // Out of the page at once (its own handler may still be running), deleted later.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+} // namespace payment_plans_tab_detail
+
+PaymentPlansTab::PaymentPlansTab(QWidget *parent) : QWidget(parent) {
+    using namespace payment_plans_tab_detail;
+    setObjectName(QStringLiteral("paymentPlansTab"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget;
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(12, 12, 12, 12);
+    col->setSpacing(12);
+
+    QFrame *header = PaymentUi::card(QColor(0xE8, 0xF5, 0xE9), QColor(0xC8, 0xE6, 0xC9));
+    auto *hr = new QHBoxLayout(header);
+    hr->setContentsMargins(16, 12, 16, 12);
+    hr->addWidget(PaymentUi::icon("calendar_month", 32, QColor(0x2E, 0x7D, 0x32)));
+    auto *hc = new QVBoxLayout;
+    QLabel *heading = PaymentUi::text(QStringLiteral("Payment Plans"), 18, kInk, 700);
+    KitAccessibility::setRole(heading, QAccessible::Heading);
+    hc->addWidget(heading);
+    QLabel *line = PaymentUi::text(QStringLiteral("View and manage your payment plans and installment schedules"), 13, kMuted);
+    line->setWordWrap(true);
+    hc->addWidget(line);
+    hr->addLayout(hc, 1);
+    // Pull-to-refresh on a desktop: a refresh button and F5.
+    hr->addWidget(PaymentUi::button(QStringLiteral("Refresh"), "refresh", kBlue, QStringLiteral("plansRefresh"),
+                                    [this] { fireAndForget(fetchPaymentPlans(), QStringLiteral("payment plans")); }),
+                  0, Qt::AlignTop);
+    col->addWidget(header);
+    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, [this] { fireAndForget(fetchPaymentPlans(), QStringLiteral("payment plans")); });
+
+    m_bodyWidget = new QWidget;
+    m_bodyWidget->setObjectName(QStringLiteral("plansBody"));
+    m_body = new QVBoxLayout(m_bodyWidget);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(10);
+    col->addWidget(m_bodyWidget);
+    col->addStretch();
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    render();
+    fireAndForget(fetchPaymentPlans(), QStringLiteral("payment plans"));
+}
+
+QCoro::Task<> PaymentPlansTab::fetchPaymentPlans() {
+    QPointer alive(this);
+    m_loading = true;
+    m_error = QString();
+    render();
+    Json filters = Json::object();
+    filters["parent_id"] = PaymentSession::user().id.isNull() ? QStringLiteral("") : PaymentSession::user().id;
+    QString failure;
+    QList<Json> loaded;
+    try {
+        const Json list = co_await services::FeesService::instance().getPaymentPlans(std::move(filters));
+        if (list.is_array())
+            for (const Json &item : list)
+                loaded << (item.is_object() ? item : Json::object());
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!alive)
+        co_return;
+    if (failure.isNull())
+        m_plans = loaded;
+    else
+        m_error = QStringLiteral("Failed to load payment plans: ") + failure;
+    m_loading = false;
+    render();
+}
+
+void PaymentPlansTab::toggle(int position) {
+    m_expanded = m_expanded == position ? std::nullopt : std::optional<int>(position);
+    render();
+}
+
+void PaymentPlansTab::render() {
+    using namespace payment_plans_tab_detail;
+    clear(m_body);
+    if (m_loading) {
+        auto *s = new LoadingIndicator(32);
+        s->setObjectName(QStringLiteral("plansLoading"));
+        s->setAccessibleName(QStringLiteral("Loading"));
+        m_body->addWidget(s, 0, Qt::AlignCenter);
+        return;
+    }
+    if (!m_error.isEmpty()) {
+        auto *box = new QWidget;
+        box->setObjectName(QStringLiteral("plansError"));
+        auto *bl = new QVBoxLayout(box);
+        bl->addWidget(PaymentUi::icon("error", 56, kRed), 0, Qt::AlignHCenter);
+        QLabel *t = PaymentUi::text(m_error, 14, kRed, 600);
+        t->setObjectName(QStringLiteral("plansErrorText"));
+        t->setWordWrap(true);
+        t->setAlignment(Qt::AlignCenter);
+        bl->addWidget(t);
+        bl->addWidget(PaymentUi::button(PaymentTexts::text(PayText::Retry), "refresh", kBlue, QStringLiteral("plansRetry"),
+                                        [this] { fireAndForget(fetchPaymentPlans(), QStringLiteral("payment plans")); }),
+                      0, Qt::AlignHCenter);
+        m_body->addWidget(box);
+        return;
+    }
+    if (m_plans.isEmpty()) {
+        auto *box = new QWidget;
+        box->setObjectName(QStringLiteral("plansEmpty"));
+        auto *bl = new QVBoxLayout(box);
+        bl->addWidget(PaymentUi::icon("event_busy", 56, kGrey), 0, Qt::AlignHCenter);
+        QLabel *a = PaymentUi::text(QStringLiteral("No payment plans found"), 15, kMuted, 600);
+        a->setAlignment(Qt::AlignCenter);
+        bl->addWidget(a);
+        QLabel *b = PaymentUi::text(QStringLiteral("Payment plans set up by the school will appear here"), 13, kMuted);
+        b->setAlignment(Qt::AlignCenter);
+        b->setWordWrap(true);
+        bl->addWidget(b);
+        m_body->addWidget(box);
+        return;
+    }
+    const qsizetype n = m_plans.size();
+    QLabel *count = PaymentUi::text(QString::number(n) + QStringLiteral(" Payment Plan") + (n == 1 ? QString() : QStringLiteral("s")), 18, kInk, 700);
+    count->setObjectName(QStringLiteral("plansCount"));
+    KitAccessibility::setRole(count, QAccessible::Heading);
+    m_body->addWidget(count);
+    for (int i = 0; i < int(n); ++i)
+        m_body->addWidget(buildPlanCard(i, m_plans[i]));
+}
+
+QWidget *PaymentPlansTab::buildPlanCard(int position, const Json &plan) {
+    using namespace payment_plans_tab_detail;
+    const QString planStatus = status(plan, "active");
+    const QColor colour = statusColor(planStatus);
+    QString name = text(plan, "plan_name");
+    if (name.isNull())
+        name = text(plan, "name");
+    if (name.isNull())
+        name = QStringLiteral("Payment Plan");
+    Money total;
+    Money paid;
+    try {
+        total = Money::read(TypeUtil::field(plan, "total_amount"));
+        paid = Money::read(TypeUtil::field(plan, "paid_amount"));
+    } catch (const std::exception &) {
+    }
+    const Json &listed = TypeUtil::field(plan, "installments");
+    QList<Json> installments;
+    if (listed.is_array())
+        for (const Json &item : listed)
+            installments << (item.is_object() ? item : Json::object());
+    const Json &countValue = TypeUtil::field(plan, "installment_count");
+    const qint64 count = countValue.is_null() ? installments.size() : TypeUtil::toInt(countValue);
+    const bool open = m_expanded == position;
+
+    QFrame *card = PaymentUi::card();
+    card->setObjectName(QStringLiteral("planCard"));
+    card->setAccessibleName(name);
+    KitAccessibility::setPressable(card, [this, position] { toggle(position); });
+    new ClickFilter(card, [this, position] { toggle(position); });
+    card->setCursor(Qt::PointingHandCursor);
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(14, 10, 14, 12);
+    auto *first = new QHBoxLayout;
+    QLabel *title = PaymentUi::text(QString(), 16, kInk, 700);
+    title->setObjectName(QStringLiteral("planName"));
+    title->setText(title->fontMetrics().elidedText(name, Qt::ElideRight, 420));
+    first->addWidget(title, 1);
+    first->addWidget(PaymentUi::badge(planStatus.toUpper(), colour, QStringLiteral("planStatus")));
+    col->addLayout(first);
+
+    auto *second = new QHBoxLayout;
+    auto *totalCol = new QVBoxLayout;
+    totalCol->addWidget(PaymentUi::text(QStringLiteral("Total"), 12, kMuted));
+    QLabel *totalLabel = PaymentUi::text(PaymentController::formatCurrency(total), 15, kInk, 700);
+    totalLabel->setObjectName(QStringLiteral("planTotal"));
+    totalCol->addWidget(totalLabel);
+    second->addLayout(totalCol, 1);
+    const Money remaining = total - paid;
+    auto *remCol = new QVBoxLayout;
+    remCol->addWidget(PaymentUi::text(QStringLiteral("Remaining"), 12, kMuted));
+    QLabel *remLabel = PaymentUi::text(PaymentController::formatCurrency(remaining), 15, remaining > Money() ? kRed : kGreen, 700);
+    remLabel->setObjectName(QStringLiteral("planRemaining"));
+    remCol->addWidget(remLabel);
+    second->addLayout(remCol, 1);
+    col->addLayout(second);
+
+    auto *bar = new QProgressBar;
+    bar->setObjectName(QStringLiteral("planProgress"));
+    bar->setRange(0, 1000);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(8);
+    double fraction = 0;
+    if (total > Money())
+        fraction = std::clamp(paid.toDouble() / total.toDouble(), 0.0, 1.0);
+    bar->setValue(int(fraction * 1000 + 0.5));
+    bar->setAccessibleName(QStringLiteral("Paid %1%").arg(int(fraction * 100 + 0.5)));
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: #EEEEEE; border: none; border-radius: 4px; }"
+                                      " QProgressBar::chunk { background: %1; border-radius: 4px; }")
+                           .arg(colour.name()));
+    col->addWidget(bar);
+
+    auto *last = new QHBoxLayout;
+    QLabel *countLabel = PaymentUi::text(QString::number(count) + QStringLiteral(" installments"), 13, kMuted);
+    countLabel->setObjectName(QStringLiteral("planInstallmentCount"));
+    last->addWidget(countLabel);
+    const Json &nextDue = TypeUtil::field(plan, "next_due_date");
+    if (!nextDue.is_null()) {
+        QLabel *next = PaymentUi::text(QStringLiteral("Next due: ") + formatDate(TypeUtil::textForm(nextDue)), 13, kMuted);
+        next->setObjectName(QStringLiteral("planNextDue"));
+        last->addWidget(next);
+    }
+    last->addStretch();
+    last->addWidget(PaymentUi::icon(open ? "expand_less" : "expand_more", 22, kMuted));
+    col->addLayout(last);
+
+    if (open) {
+        auto *divider = new QFrame;
+        divider->setFrameShape(QFrame::HLine);
+        col->addWidget(divider);
+        if (installments.isEmpty()) {
+            QLabel *none = PaymentUi::text(QStringLiteral("Installment details not available"), 13, kMuted);
+            none->setObjectName(QStringLiteral("planNoInstallments"));
+            QFont f = none->font();
+            f.setItalic(true);
+            none->setFont(f);
+            col->addWidget(none);
+        } else {
+            col->addWidget(PaymentUi::text(QStringLiteral("Installment Schedule"), 14, kInk, 700));
+            for (const Json &inst : installments)
+                col->addWidget(buildInstallmentRow(inst));
+        }
+    }
+    return card;
+}
+
+QWidget *PaymentPlansTab::buildInstallmentRow(const Json &installment) {
+    using namespace payment_plans_tab_detail;
+    const QString st = status(installment, "pending");
+    const QColor colour = installmentStatusColor(st);
+    auto *row = new QFrame;
+    row->setObjectName(QStringLiteral("installmentRow"));
+    QColor tint = colour;
+    tint.setAlpha(25);
+    row->setStyleSheet(QStringLiteral("QFrame#installmentRow { background: %1; border: 1px solid %2; border-radius: 6px; }")
+                           .arg(tint.name(QColor::HexArgb), colour.name()));
+    auto *l = new QHBoxLayout(row);
+    l->setContentsMargins(10, 6, 10, 6);
+    QLabel *icon = PaymentUi::icon(installmentIcon(st).toLatin1().constData(), 22, colour);
+    icon->setObjectName(QStringLiteral("installmentIcon"));
+    icon->setProperty("iconName", installmentIcon(st));
+    l->addWidget(icon);
+    auto *texts = new QVBoxLayout;
+    QLabel *amountLabel = PaymentUi::text(amount(installment, "amount"), 14, kInk, 700);
+    amountLabel->setObjectName(QStringLiteral("installmentAmount"));
+    texts->addWidget(amountLabel);
+    const QString paidDate = text(installment, "paid_date");
+    QString when;
+    if (st.toLower() == QLatin1String("paid") && !paidDate.isEmpty()) {
+        when = QStringLiteral("Paid on ") + formatDate(paidDate);
+    } else {
+        QString due = text(installment, "due_date");
+        if (due.isNull())
+            due = text(installment, "payment_date");
+        when = QStringLiteral("Due: ") + formatDate(due);
+    }
+    QLabel *whenLabel = PaymentUi::text(when, 12, kMuted);
+    whenLabel->setObjectName(QStringLiteral("installmentWhen"));
+    texts->addWidget(whenLabel);
+    l->addLayout(texts, 1);
+    l->addWidget(PaymentUi::badge(st.toUpper(), colour, QStringLiteral("installmentStatus")));
+    return row;
+}
+
+QString PaymentPlansTab::formatDate(const QString &text) {
+    if (text.isEmpty())
+        return QStringLiteral("N/A");
+    return PaymentUi::formatDate(text);
+}
+
+QColor PaymentPlansTab::statusColor(const QString &status) {
+    using namespace payment_plans_tab_detail;
+    const QString s = status.toLower();
+    if (s == QLatin1String("active"))
+        return kGreen;
+    if (s == QLatin1String("completed"))
+        return kBlue;
+    if (s == QLatin1String("overdue"))
+        return kRed;
+    if (s == QLatin1String("pending"))
+        return kOrange;
+    return kGrey;
+}
+
+QColor PaymentPlansTab::installmentStatusColor(const QString &status) {
+    using namespace payment_plans_tab_detail;
+    const QString s = status.toLower();
+    if (s == QLatin1String("paid"))
+        return kGreen;
+    if (s == QLatin1String("pending"))
+        return kBlue;
+    if (s == QLatin1String("overdue"))
+        return kRed;
+    return kGrey;
+}
+
+QString PaymentPlansTab::installmentIcon(const QString &status) {
+    const QString s = status.toLower();
+    if (s == QLatin1String("paid"))
+        return QStringLiteral("check_circle");
+    if (s == QLatin1String("pending"))
+        return QStringLiteral("schedule");
+    if (s == QLatin1String("overdue"))
+        return QStringLiteral("warning");
+    return QStringLiteral("radio_button_unchecked");
+}

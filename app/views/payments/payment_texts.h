@@ -1,0 +1,19 @@
+#pragma once
+// The parent payment screens' own texts in English, Afrikaans and isiZulu, chosen by the active
+// language: isiZulu, English, Afrikaans for any other language, English while none is available.
+#include <QString>
+
+enum class PayText {
+    PageTitle, InvoicesTab, HistoryTab, SettingsTab, SummaryHeading, TotalDue, TotalPaid, FilterHeading, StatusField,
+    StatusAll, StatusPending, StatusPaid, StatusOverdue, StartDate, EndDate, ClearFilters, YourInvoices, NoInvoices,
+    Retry, PageWord, OfWord, Amount, Notes,
+    // Invoice PDF, e-mail and payment history.
+    Success, PdfStarted, Error, PdfFailed, EmailTitle, EmailPrompt, EmailField, Cancel, Send, EmptyAddress, EmailSent,
+    EmailFailed, HistoryHeading, PaymentsWord,
+};
+
+namespace PaymentTexts {
+QString text(PayText key);
+// "Page 2 of 5", "Bladsy 2 van 5", "Ikhasi 2 kwe- 5".
+QString paging(int current, int total);
+} // namespace PaymentTexts

@@ -1,0 +1,167 @@
+#include "views/payments/payment_ui.h"
+
+#include <QFrame>
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/json.h"
+#include "core/toaster.h"
+#include "utils/type_util.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/kit_accessibility.h"
+#include "widgets/kit_modal.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/material_icons.h"
+
+QLabel *PaymentUi::text(const QString &s, int px, const QColor &color, int weight) {
+    auto *l = new QLabel(s);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+
+QLabel *PaymentUi::badge(const QString &s, const QColor &background, const QString &objectName, const QColor &foreground) {
+    auto *l = new QLabel(s);
+    if (!objectName.isEmpty())
+        l->setObjectName(objectName);
+    l->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 8px; font-weight: 700; font-size: 11px;")
+                         .arg(background.name(QColor::HexArgb), foreground.name(QColor::HexArgb)));
+    l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return l;
+}
+
+QFrame *PaymentUi::card(const QColor &background, const QColor &border) {
+    auto *f = new QFrame;
+    f->setObjectName(QStringLiteral("paymentCard"));
+    f->setStyleSheet(QStringLiteral("QFrame#paymentCard { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                         .arg(background.name(QColor::HexArgb), border.name(QColor::HexArgb)));
+    return f;
+}
+
+QLabel *PaymentUi::icon(const char *name, int px, const QColor &color) {
+    QLabel *l = MaterialIcons::label(MaterialIcons::byName(QString::fromLatin1(name)), px, color);
+    KitAccessibility::setDecorative(l);
+    return l;
+}
+
+QWidget *PaymentUi::iconLine(const char *iconName, const QString &s, const QColor &color, QLabel **textLabel) {
+    auto *w = new QWidget;
+    auto *row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(icon(iconName, 16, color));
+    QLabel *t = text(s, 13, QColor(0x42, 0x42, 0x42));
+    row->addWidget(t, 1);
+    if (textLabel)
+        *textLabel = t;
+    return w;
+}
+
+KButton *PaymentUi::button(const QString &label, const char *iconName, const QColor &color, const QString &objectName,
+                           std::function<void()> onTap) {
+    KButtonOptions o;
+    o.onTap = std::move(onTap);
+    o.color = color;
+    o.height = 40;
+    o.icon = iconName ? MaterialIcons::byName(QString::fromLatin1(iconName)) : char16_t(0);
+    o.ignoreBusy = true;
+    auto *b = new KButton(label, o);
+    b->setObjectName(objectName);
+    b->setAccessibleName(label);
+    return b;
+}
+
+QPointer<QWidget> PaymentUi::showProgress() {
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("paymentProgress"));
+    KitAccessibility::setDialogTitle(content, QStringLiteral("Please wait"));
+    auto *l = new QVBoxLayout(content);
+    l->setContentsMargins(24, 24, 24, 24);
+    auto *spinner = new LoadingIndicator(36, content);
+    spinner->setAccessibleName(QStringLiteral("Loading"));
+    l->addWidget(spinner, 0, Qt::AlignCenter);
+    QPointer<QWidget> held(content);
+    KitModal::Options o;
+    o.dismissible = false;
+    o.escapeCloses = false;
+    o.maxWidth = 120;
+    fireAndForget(KitModal::show(content, o), QStringLiteral("payment progress"));
+    return held;
+}
+
+void PaymentUi::closeProgress(const QPointer<QWidget> &dialog) {
+    if (dialog)
+        KitModal::close(dialog.data());
+}
+
+void PaymentUi::notice(const QString &title, const QString &message, bool success, int durationMs) {
+    ToastRequest t;
+    t.title = title;
+    t.message = message;
+    t.argb = success ? 0xFF4CAF50 : 0xFFF44336;
+    t.textArgb = 0xFFFFFFFF;
+    t.position = ToastRequest::Position::Bottom;
+    t.durationMs = durationMs;
+    t.stacked = true;
+    Toaster::post(t);
+}
+
+QString PaymentUi::formatDate(const QString &s) {
+    const auto dt = TypeUtil::parseDateTime(Json(s));
+    if (!dt)
+        return s;
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(dt->date(), QStringLiteral("dd MMM yyyy"));
+}
+
+namespace payment_ui_detail {
+PaymentUi::DatePicker &datePicker() {
+    static PaymentUi::DatePicker picker;
+    return picker;
+}
+} // namespace payment_ui_detail
+
+void PaymentUi::setDatePicker(DatePicker picker) { payment_ui_detail::datePicker() = std::move(picker); }
+
+QCoro::Task<std::optional<QDate>> PaymentUi::pickDate(QDate first, QDate initial, QDate last) {
+    // A copy: the stored picker may be replaced while it runs.
+    if (const DatePicker pick = payment_ui_detail::datePicker())
+        co_return co_await pick(first, initial, last);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("paymentDatePicker"));
+    KitAccessibility::setDialogTitle(content, QStringLiteral("Select date"));
+    auto *lay = new QVBoxLayout(content);
+    auto *cal = new QCalendarWidget(content);
+    cal->setAccessibleName(QStringLiteral("Calendar"));
+    cal->setDateRange(first, last);
+    cal->setSelectedDate(initial);
+    lay->addWidget(cal);
+    auto *row = new QHBoxLayout;
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), content);
+    cancel->setAccessibleName(QStringLiteral("Cancel"));
+    auto *ok = new QPushButton(QStringLiteral("OK"), content);
+    ok->setAccessibleName(QStringLiteral("OK"));
+    row->addStretch();
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    lay->addLayout(row);
+    QObject::connect(cancel, &QPushButton::clicked, content, [content] { KitModal::close(content); });
+    QObject::connect(ok, &QPushButton::clicked, content, [content, cal] { KitModal::close(content, cal->selectedDate()); });
+    QObject::connect(cal, &QCalendarWidget::activated, content, [content](QDate d) { KitModal::close(content, d); });
+    KitModal::Options o;
+    o.maxWidth = 500;
+    o.escapeCloses = true;
+    const QVariant v = co_await KitModal::show(content, o);
+    if (!v.isValid() || !v.toDate().isValid())
+        co_return std::nullopt;
+    co_return v.toDate();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Small drawing pieces the payment pages share: badges, cards, labelled icons, the kit button
+// with its accessible name, the progress dialog of a running request, the result notices and the
+// "dd MMM yyyy" date form.
+#include <QColor>
+#include <QDate>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QFrame;
+class QLabel;
+class QWidget;
+class KButton;
+
+namespace PaymentUi {
+QLabel *text(const QString &s, int px, const QColor &color, int weight = 400);
+// White text on a rounded coloured box.
+QLabel *badge(const QString &s, const QColor &background, const QString &objectName = {}, const QColor &foreground = Qt::white);
+// A white card with rounded corners and a light border.
+QFrame *card(const QColor &background = Qt::white, const QColor &border = QColor(0xE0, 0xE0, 0xE0));
+// An icon (by Material name) in the colour, then the text.
+QWidget *iconLine(const char *icon, const QString &s, const QColor &color, QLabel **textLabel = nullptr);
+QLabel *icon(const char *name, int px, const QColor &color);
+KButton *button(const QString &label, const char *icon, const QColor &color, const QString &objectName, std::function<void()> onTap);
+
+// A modal progress dialog the user cannot dismiss; closeProgress closes it (nothing when gone).
+QPointer<QWidget> showProgress();
+void closeProgress(const QPointer<QWidget> &dialog);
+// A titled notice at the bottom: green for success, red otherwise.
+void notice(const QString &title, const QString &message, bool success, int durationMs);
+
+// A calendar dialog offering first..last and starting at initial; nothing when cancelled.
+QCoro::Task<std::optional<QDate>> pickDate(QDate first, QDate initial, QDate last);
+using DatePicker = std::function<QCoro::Task<std::optional<QDate>>(QDate first, QDate initial, QDate last)>;
+// Replaces the dialog (tests answer with a date of their own); null restores it.
+void setDatePicker(DatePicker picker);
+
+// "05 Mar 2025" for a date or date-time text; anything else unchanged.
+QString formatDate(const QString &s);
+} // namespace PaymentUi

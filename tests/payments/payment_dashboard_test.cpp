@@ -1,0 +1,330 @@
+// The parent payment dashboard through its real widgets against the stand-in backend: opening on
+// page 1, the account summary, cards and paging, the filters, paying end to end (card gateway,
+// browser, status check, reload), offline refusal, the invoice PDF, the e-mail dialog, the history
+// tab, the plans tab, and the three-language texts.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTest>
+
+#include "controllers/identity/user_controller.h"
+#include "controllers/payments/payment_controller.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "payments_fixture.h"
+#include "stores/kv_store.h"
+#include "ui/navigator.h"
+#include "views/payments/invoice_email_dialog.h"
+#include "views/payments/parent_payment_dashboard.h"
+#include "views/payments/payment_confirmation_dialog.h"
+#include "views/payments/payment_plans_tab.h"
+#include "views/payments/payment_texts.h"
+#include "views/payments/payment_ui.h"
+#include "widgets/builders/k_tab_controller.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/kit_env.h"
+#include "widgets/kit_modal.h"
+#include "widgets/payments/payment_polling_dialog.h"
+
+namespace payment_dashboard_test {
+const char *kInvoices = "services/payments/getInvoices.php";
+const char *kProcess = "services/payments/processPayment.php";
+const char *kTx = "services/payments/createTransaction.php";
+const char *kStatus = "/api_web/services/payments/checkInvoiceStatus.php";
+
+Json parse(const char *text) { return parseJson(QByteArray(text)); }
+
+Json invoice(int id, const char *status, const char *amount, const QString &due) {
+    Json j = parse(R"({"school_id":77,"user_id":31,"issue_date":"2026-01-01","created_at":"2026-01-01","updated_at":"2026-01-01"})");
+    j["invoice_id"] = id;
+    j["invoice_number"] = QStringLiteral("INV-%1").arg(id);
+    j["status"] = status;
+    j["total_amount"] = amount;
+    j["due_date"] = due;
+    return j;
+}
+
+Json pageReply(const Json &invoices, int current, int pages, int records) {
+    Json data = Json::object();
+    data["invoices"] = invoices;
+    data["pagination"] = Json{{"current_page", current}, {"total_pages", pages}, {"total_records", records}};
+    return Json{{"success", true}, {"data", data}};
+}
+
+QStringList texts(QWidget *root, const QString &name) {
+    QStringList out;
+    for (QLabel *l : root->findChildren<QLabel *>(name))
+        out << l->text();
+    return out;
+}
+} // namespace payment_dashboard_test
+
+namespace pd = payment_dashboard_test;
+
+class PaymentDashboardTest : public PaymentsTest {
+protected:
+    void SetUp() override {
+        PaymentsTest::SetUp();
+        Di::putPermanent<UserController>();
+        KvStore::instance().setString("USER_MODEL", R"({"ID":"31","Name":"Pat","Email":"pat@ex.test"})");
+        Clock::setManual(QDateTime(QDate(2026, 6, 1), QTime(9, 0)));
+        Navigator::setAnimationsEnabled(false);
+        window.resize(1000, 800);
+        Navigator::instance().setHost(&window);
+        window.show();
+        const QString today = QStringLiteral("2026-06-01");
+        Json list = Json::array({pd::invoice(1, "PENDING", "100.00", today), pd::invoice(2, "OVERDUE", "50.00", "2026-04-17"),
+                                 pd::invoice(3, "paid", "200.00", "2026-01-01"), pd::invoice(4, "CANCELLED", "75.00", "2026-01-01")});
+        backend.reply(pd::kInvoices, pd::pageReply(list, 1, 3, 24));
+    }
+    void TearDown() override {
+        PaymentUi::setDatePicker(nullptr);
+        KitEnv::setLanguageProvider(nullptr);
+        Navigator::instance().resetForTests();
+        Clock::reset();
+        PaymentsTest::TearDown();
+    }
+    ParentPaymentDashboard *open() {
+        ParentPaymentDashboard *made = nullptr;
+        Navigator::instance().push([&made] { return made = new ParentPaymentDashboard; });
+        EXPECT_TRUE(testutil::waitUntil([&] { return made && !pd::texts(made, "invoiceTitle").isEmpty(); }));
+        return made;
+    }
+    KButton *button(QWidget *root, const char *name, int index = 0) {
+        const auto all = root->findChildren<KButton *>(QString::fromLatin1(name));
+        return index < all.size() ? all[index] : nullptr;
+    }
+    void waitForRequests(const char *action, int n) { ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) >= n; })); }
+
+    QWidget window;
+};
+
+TEST_F(PaymentDashboardTest, OpensOnPageOneWithSummaryCardsAndPaging) {
+    ParentPaymentDashboard *page = open();
+    ASSERT_TRUE(page);
+    const auto first = backend.last(pd::kInvoices);
+    EXPECT_EQ(first->field("page"), "1");
+    EXPECT_FALSE(first->hasField("status"));
+    EXPECT_EQ(page->totalDueLabel()->text(), "R150.00");
+    EXPECT_EQ(page->totalPaidLabel()->text(), "R200.00");
+    EXPECT_EQ(pd::texts(page, "invoiceTitle"),
+              (QStringList{"Invoice #INV-1 - Due: 01 Jun 2026", "Invoice #INV-2 - Due: 17 Apr 2026", "Invoice #INV-3 - Due: 01 Jan 2026",
+                           "Invoice #INV-4 - Due: 01 Jan 2026"}));
+    // Ageing only where overdue: 45 days in orange; the paid one has no pay button.
+    EXPECT_EQ(pd::texts(page, "agingBadge"), QStringList{"45 days overdue"});
+    EXPECT_TRUE(page->findChild<QLabel *>("agingBadge")->styleSheet().contains("#ffff9800"));
+    EXPECT_EQ(page->findChildren<KButton *>("payNow").size(), 3);
+    EXPECT_EQ(page->findChildren<KButton *>("downloadPdf").size(), 4);
+    EXPECT_EQ(pd::texts(page, "pagingText"), QStringList{"Page 1 of 3"});
+    EXPECT_FALSE(button(page, "previousPage")->isEnabled());
+    button(page, "nextPage")->handleTap();
+    waitForRequests(pd::kInvoices, 2);
+    EXPECT_EQ(backend.last(pd::kInvoices)->field("page"), "2");
+}
+
+TEST_F(PaymentDashboardTest, FiltersSendWhatThePartSays) {
+    ParentPaymentDashboard *page = open();
+    PaymentUi::setDatePicker([](QDate, QDate initial, QDate) -> QCoro::Task<std::optional<QDate>> { co_return initial.addDays(-10); });
+    page->findChild<QPushButton *>("startDateField")->click();
+    waitForRequests(pd::kInvoices, 2);
+    EXPECT_EQ(backend.last(pd::kInvoices)->field("start_date"), "2026-05-22");
+    EXPECT_EQ(page->findChild<QPushButton *>("startDateField")->text(), "2026-05-22");
+    page->findChild<QPushButton *>("endDateField")->click();
+    waitForRequests(pd::kInvoices, 3);
+    EXPECT_EQ(backend.last(pd::kInvoices)->field("end_date"), "2026-05-22");
+    // A status alone after dates; a date again brings both dates back with it.
+    QComboBox *status = page->statusBox();
+    status->setCurrentIndex(2);
+    Q_EMIT status->activated(2);
+    waitForRequests(pd::kInvoices, 4);
+    auto r = backend.last(pd::kInvoices);
+    EXPECT_EQ(r->field("status"), "PAID");
+    EXPECT_FALSE(r->hasField("start_date"));
+    EXPECT_FALSE(r->hasField("end_date"));
+    page->findChild<QPushButton *>("endDateField")->click();
+    waitForRequests(pd::kInvoices, 5);
+    r = backend.last(pd::kInvoices);
+    EXPECT_EQ(r->field("status"), "PAID");
+    EXPECT_TRUE(r->hasField("start_date"));
+    EXPECT_TRUE(r->hasField("end_date"));
+    button(page, "clearFilters")->handleTap();
+    waitForRequests(pd::kInvoices, 6);
+    r = backend.last(pd::kInvoices);
+    EXPECT_FALSE(r->hasField("status") || r->hasField("start_date") || r->hasField("end_date"));
+    EXPECT_EQ(status->currentIndex(), 0);
+}
+
+TEST_F(PaymentDashboardTest, AFailedLoadShowsItsTextAndRetryKeepingTheFilters) {
+    backend.replyRaw(pd::kInvoices, 200, R"({"success":true,"data":{"invoices":[{"invoice_id":"x"}]}})");
+    ParentPaymentDashboard *made = nullptr;
+    Navigator::instance().push([&made] { return made = new ParentPaymentDashboard; });
+    ASSERT_TRUE(testutil::waitUntil([&] { return made && made->findChild<QLabel *>("invoicesErrorText"); }));
+    EXPECT_TRUE(made->findChild<QLabel *>("invoicesErrorText")->text().startsWith("Error parsing response: "));
+    backend.reply(pd::kInvoices, pd::pageReply(Json::array({pd::invoice(9, "PENDING", "10", "2026-06-01")}), 1, 1, 1));
+    button(made, "invoicesRetry")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return pd::texts(made, "invoiceTitle").size() == 1; }));
+    EXPECT_TRUE(made->findChildren<QWidget *>("pagingRow").isEmpty());
+}
+
+TEST_F(PaymentDashboardTest, PayingOpensTheCardGatewayPageAndReloadsWhenPaid) {
+    ParentPaymentDashboard *page = open();
+    backend.reply(pd::kTx, pd::parse(R"({"success":false,"desc":"No Ozow"})"));
+    backend.reply(pd::kProcess, pd::parse(R"({"success":true,"data":{"payment_url":"https://paynow.example.test/site/paynow.aspx?m1=KEY-77&p2=INV-1"}})"));
+    backend.reply(pd::kStatus, pd::parse(R"({"success":true,"data":{"is_paid":1}})"));
+    button(page, "payNow")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentConfirmationDialog>() != nullptr; }));
+    auto *confirm = KitModal::top<PaymentConfirmationDialog>();
+    EXPECT_EQ(confirm->totalLine()->text(), "Total: R100.00"); // what is charged
+    EXPECT_EQ(confirm->feeLine()->text(), "Transaction Fee: R2.50");
+    confirm->confirmButton()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentPollingDialog>() != nullptr; }));
+    EXPECT_EQ(launcher->opened, QStringList{"https://paynow.example.test/site/paynow.aspx?m1=KEY-77&p2=INV-1"});
+    EXPECT_EQ(backend.last(pd::kProcess)->field("amount"), "100.0");
+    Clock::advance(PaymentPollingDialog::kIntervalMs);
+    waitForRequests(pd::kInvoices, 2);
+    EXPECT_EQ(backend.last(pd::kStatus)->field("invoice_number"), "INV-1");
+    EXPECT_EQ(backend.last(pd::kInvoices)->field("page"), "1");
+    EXPECT_FALSE(consoleHas("KEY-77"));
+    expectNoSecretsLogged();
+}
+
+TEST_F(PaymentDashboardTest, OfflinePaymentShowsTheRefusalAndQueuesNothing) {
+    ParentPaymentDashboard *page = open();
+    setOnline(false);
+    backend.clearRequests();
+    button(page, "payNow")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentConfirmationDialog>() != nullptr; }));
+    KitModal::top<PaymentConfirmationDialog>()->confirmButton()->handleTap();
+    const QString refusal = QStringLiteral("Error: ") + QString::fromLatin1(HttpService::kOfflineFinancialText);
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(refusal); })) << toastTexts().join("|").toStdString();
+    EXPECT_TRUE(backend.requests().isEmpty());
+    EXPECT_TRUE(launcher->opened.isEmpty());
+}
+
+TEST_F(PaymentDashboardTest, InvoicePdfOpensOnlyAWebAddress) {
+    ParentPaymentDashboard *page = open();
+    struct Case {
+        const char *reply;
+        const char *notice;
+        bool opens;
+    };
+    const Case cases[] = {
+        {R"({"success":true,"data":{"pdf_url":"https://files.example.test/inv-1.pdf"}})", "Success: PDF download started", true},
+        {R"({"success":true,"data":{}})", "Error: Failed to download PDF: Exception: PDF URL not found in response", false},
+        {R"({"success":true,"data":{"pdf_url":"file:///etc/passwd"}})", "Error: Failed to download PDF: Exception: Could not launch PDF URL", false},
+        {R"j({"success":true,"data":{"pdf_url":"javascript:alert(1)"}})j", "Error: Failed to download PDF: Exception: Could not launch PDF URL", false},
+    };
+    for (const Case &c : cases) {
+        backend.reply("fees_getInvoicePdfUrl", pd::parse(c.reply));
+        launcher->opened.clear();
+        toaster.shown.clear();
+        await(page->handleDownloadPdf(PaymentInvoiceModel::fromJson(pd::invoice(1, "PENDING", "1", "2026-06-01"))));
+        EXPECT_EQ(toastTexts(), QStringList{c.notice}) << c.reply;
+        EXPECT_EQ(launcher->opened.size(), c.opens ? 1 : 0) << c.reply;
+        EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); })); // the progress dialog is closed
+    }
+    EXPECT_EQ(backend.last("fees_getInvoicePdfUrl")->field("invoice_id"), "1");
+}
+
+TEST_F(PaymentDashboardTest, EmailDialogKeepsBlanksOutAndReportsTheReply) {
+    ParentPaymentDashboard *page = open();
+    backend.reply("fees_emailInvoicePdf", pd::parse(R"({"success":true,"data":{"message":"Queued"}})"));
+    const PaymentInvoiceModel inv = PaymentInvoiceModel::fromJson(pd::invoice(1, "PENDING", "1", "2026-06-01"));
+    auto task = page->handleEmailInvoice(inv);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<InvoiceEmailDialog>() != nullptr; }));
+    auto *dialog = KitModal::top<InvoiceEmailDialog>();
+    dialog->field()->setText("   ");
+    dialog->sendButton()->handleTap();
+    EXPECT_TRUE(toastTexts().contains("Error: Please enter an email address"));
+    EXPECT_EQ(KitModal::top<InvoiceEmailDialog>(), dialog);
+    dialog->field()->setText("  pat@ex.test ");
+    dialog->sendButton()->handleTap();
+    await(std::move(task));
+    EXPECT_EQ(backend.last("fees_emailInvoicePdf")->field("email"), "pat@ex.test");
+    EXPECT_TRUE(toastTexts().contains("Success: Queued"));
+}
+
+TEST_F(PaymentDashboardTest, HistoryLoadsOnceByTabAndShowsItsCards) {
+    ParentPaymentDashboard *page = open();
+    backend.reply("fees_getPaymentHistory", pd::parse(R"({"success":true,"data":[
+        {"amount":"150","payment_method":"card","payment_date":"2024-11-02 14:30:00","payment_reference":"REF-1","status":"refunded"},
+        {"amount":20,"status":"reversed","notes":"Wrong account"},
+        {"amount":5.5,"status":"COMPLETED","payment_date":"soon"}]})"));
+    page->tabs()->setIndex(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QLabel *>("historyCount"); }));
+    EXPECT_EQ(page->findChild<QLabel *>("historyCount")->text(), "3 Payments");
+    EXPECT_EQ(pd::texts(page->historyArea(), "paymentAmount"), (QStringList{"R 150.00", "R 20.00", "R 5.50"}));
+    EXPECT_EQ(pd::texts(page->historyArea(), "paymentStatus"), (QStringList{"Refunded", "Reversed", "Unknown"}));
+    EXPECT_EQ(pd::texts(page->historyArea(), "paymentDate"), (QStringList{"02 Nov 2024", "", "soon"}));
+    EXPECT_EQ(pd::texts(page->historyArea(), "paymentMethod"), (QStringList{"card", "N/A", "N/A"}));
+    EXPECT_EQ(pd::texts(page->historyArea(), "paymentReference"), QStringList{"Ref: REF-1"});
+    EXPECT_EQ(ParentPaymentDashboard::getPaymentStatusColor("COMPLETED"), QColor(0x4C, 0xAF, 0x50));
+    EXPECT_EQ(ParentPaymentDashboard::getPaymentStatusColor("reversed"), QColor(0x9E, 0x9E, 0x9E));
+    page->tabs()->setIndex(0);
+    page->tabs()->setIndex(1);
+    QTest::qWait(50);
+    EXPECT_EQ(backend.count("fees_getPaymentHistory"), 1);
+    // A failure keeps the cards in memory but shows its text with Retry.
+    backend.replyRaw("fees_getPaymentHistory", 500, "down");
+    await(page->fetchPaymentHistory());
+    ASSERT_TRUE(page->findChild<QLabel *>("historyErrorText"));
+    EXPECT_TRUE(page->findChild<QLabel *>("historyErrorText")->text().startsWith("Failed to load payment history: "));
+    EXPECT_EQ(page->history().size(), 3);
+}
+
+TEST_F(PaymentDashboardTest, PlansTabIsMadeAfreshAndShowsProgressAndSchedule) {
+    ParentPaymentDashboard *page = open();
+    backend.reply("fees_getPaymentPlans", pd::parse(R"({"success":true,"data":[
+        {"plan_name":"Tuition","status":"active","total_amount":3000,"paid_amount":1000,"next_due_date":"2025-03-05",
+         "installments":[{"amount":1000,"status":"PAID","due_date":"2025-01-05","paid_date":"2025-01-04"},
+                         {"amount":"1000","status":"paid","due_date":"2025-02-05"}, 7]},
+        {"name":"Bus","status":"Cancelled","total_amount":1000,"paid_amount":1100,"installment_count":"6"},
+        {"total_amount":0}]})"));
+    page->tabs()->setIndex(2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QLabel *>("plansCount"); }));
+    auto *tab = page->findChild<PaymentPlansTab *>();
+    EXPECT_EQ(backend.last("fees_getPaymentPlans")->field("parent_id"), "31");
+    EXPECT_EQ(tab->findChild<QLabel *>("plansCount")->text(), "3 Payment Plans");
+    EXPECT_EQ(pd::texts(tab, "planName"), (QStringList{"Tuition", "Bus", "Payment Plan"}));
+    EXPECT_EQ(pd::texts(tab, "planStatus"), (QStringList{"ACTIVE", "CANCELLED", "ACTIVE"}));
+    EXPECT_EQ(pd::texts(tab, "planRemaining"), (QStringList{"R2000.00", "R-100.00", "R0.00"}));
+    EXPECT_EQ(pd::texts(tab, "planInstallmentCount"), (QStringList{"3 installments", "6 installments", "0 installments"}));
+    const auto bars = tab->findChildren<QProgressBar *>("planProgress");
+    EXPECT_EQ(bars[0]->value(), 333);
+    EXPECT_EQ(bars[1]->value(), 1000);
+    EXPECT_EQ(bars[2]->value(), 0);
+    tab->toggle(0);
+    EXPECT_EQ(pd::texts(tab, "installmentWhen"), (QStringList{"Paid on 04 Jan 2025", "Due: 05 Feb 2025", "Due: N/A"}));
+    EXPECT_EQ(pd::texts(tab, "installmentAmount"), (QStringList{"R1000.00", "R1000.00", "R0.00"}));
+    tab->toggle(1);
+    EXPECT_EQ(tab->expanded(), 1);
+    EXPECT_EQ(pd::texts(tab, "planNoInstallments"), QStringList{"Installment details not available"});
+    tab->toggle(1);
+    EXPECT_FALSE(tab->expanded().has_value());
+    // Leaving the tab drops it; coming back makes a new one that loads again.
+    page->tabs()->setIndex(0);
+    QTest::qWait(20);
+    page->tabs()->setIndex(2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getPaymentPlans") == 2; }));
+}
+
+TEST_F(PaymentDashboardTest, TextsFollowTheActiveLanguage) {
+    struct Case {
+        KitEnv::Language language;
+        const char *title, *settings, *paging, *empty;
+    };
+    const Case cases[] = {
+        {KitEnv::Language::English, "Payments", "Settings", "Page 2 of 5", "Please enter the email"},
+        {KitEnv::Language::Afrikaans, "Betalings", "Instellings", "Bladsy 2 van 5", "Voer asseblief die e-pos in"},
+        {KitEnv::Language::Zulu, "Izinkokhelo", "Izilungiselelo", "Ikhasi 2 kwe- 5", "Sicela ufake i-imeyili"},
+        {KitEnv::Language::None, "Payments", "Settings", "Page 2 of 5", "Please enter an email address"},
+    };
+    for (const Case &c : cases) {
+        KitEnv::setLanguageProvider([l = c.language] { return l; });
+        EXPECT_EQ(PaymentTexts::text(PayText::PageTitle), c.title);
+        EXPECT_EQ(PaymentTexts::text(PayText::SettingsTab), c.settings);
+        EXPECT_EQ(PaymentTexts::paging(2, 5), c.paging);
+        EXPECT_EQ(PaymentTexts::text(PayText::EmptyAddress), c.empty);
+    }
+}
