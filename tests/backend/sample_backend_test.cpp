@@ -305,4 +305,45 @@ TEST_F(SampleBackendTest, AccountingJournalsReachTheLedger) {
     EXPECT_EQ(call({{"path", "acc_postJournalEntry"}, {"SID", "501"}, {"journal_entry_id", "4"}}).body["success"], true);
     EXPECT_EQ(call({{"path", "acc_postJournalEntry"}, {"SID", "501"}, {"journal_entry_id", "4"}}).body["success"], false);
 }
+
+TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
+    const Answer first = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, {"page", "3"}, {"limit", "10"},
+                               {"school_id", "502"}, {"SID", "502"}});
+    ASSERT_EQ(first.body["success"], true);
+    EXPECT_EQ(first.body["data"]["invoices"].size(), 3u);
+    EXPECT_EQ(first.body["data"]["pagination"], Json({{"current_page", 3}, {"total_pages", 3}, {"total_records", 23}}));
+    EXPECT_EQ(first.body["data"]["invoices"][0]["user_id"], 1001);
+    const Json pending = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, {"page", "1"}, {"limit", "10"},
+                               {"status", "PENDING"}}).body["data"]["invoices"];
+    ASSERT_EQ(pending.size(), 3u);
+    // A card payment of a pending invoice: a page on the sample's own address, paid from the second check.
+    const QString id = QString::number(pending[0]["invoice_id"].get<int>());
+    const QString number = QString::fromStdString(pending[0]["invoice_number"].get<std::string>());
+    const Answer started = call({{"path", "services/payments/processPayment.php"}, {"invoice_id", id}, {"user_id", "1001"},
+                                 {"amount", "4850.0"}, {"payment_method", "netcash"}});
+    EXPECT_TRUE(QString::fromStdString(started.body["data"]["payment_url"].get<std::string>()).startsWith(origin + "/payment/sample/netcash"));
+    for (int i = 0; i < 2; ++i)
+        finish(nam.get(QNetworkRequest(QUrl(origin + "/api_web/services/payments/checkInvoiceStatus.php?invoice_number=" + number))));
+    EXPECT_EQ(call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, {"page", "1"}, {"limit", "10"},
+                    {"status", "PENDING"}}).body["data"]["invoices"].size(), 2u);
+
+    // Pay-at-office payments: four awaiting, five in all; a confirmation is kept and not repeated.
+    EXPECT_EQ(call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, {"status", "awaiting_payment"}})
+                  .body["data"]["data"]["payments"].size(), 4u);
+    EXPECT_EQ(call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, {"status", "all"}}).body["data"]["data"]["total"], 5);
+    EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, {"invoice_id", "8101"}}).body["data"]["success"], true);
+    EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, {"invoice_id", "8101"}}).body["data"]["success"], false);
+    EXPECT_EQ(call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, {"status", "awaiting_payment"}})
+                  .body["data"]["data"]["payments"].size(), 3u);
+
+    // Payment plans and an invoice PDF served on the sample's own address.
+    EXPECT_EQ(call({{"path", "fees_getPaymentPlans"}, {"SID", "502"}, {"parent_id", "1001"}}).body["data"].size(), 2u);
+    const Json pdf = call({{"path", "fees_getInvoicePdfUrl"}, {"SID", "502"}, {"invoice_id", "101"}}).body["data"];
+    const QString pdfUrl = QString::fromStdString(pdf["pdf_url"].get<std::string>());
+    EXPECT_EQ(pdfUrl, origin + "/payment/sample/invoice.pdf?invoice_id=101");
+    QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(pdfUrl)));
+    ASSERT_TRUE(testutil::waitUntil([&] { return reply->isFinished(); }));
+    EXPECT_TRUE(reply->readAll().startsWith("%PDF-1.4"));
+    reply->deleteLater();
+}
 } // namespace sample_backend_test

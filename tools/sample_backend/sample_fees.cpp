@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include "sample_fee_history.h"
 #include "stand_in_backend.h"
@@ -156,8 +157,16 @@ StandInReply SampleFees::reply(const StandInRequest &r, Book &b) {
                 rows.push_back(i);
         return json(ok(rows));
     }
-    if (a == "fees_getInvoicePdfUrl")
-        return json(refused(QStringLiteral("The sample school has no invoice PDFs.")));
+    if (a == "fees_getInvoicePdfUrl") {
+        // A one-page PDF served by the sample backend itself, on the loopback address it was reached at.
+        QString host = r.header(QStringLiteral("Host"));
+        if (!QRegularExpression(QStringLiteral("^(127\\.0\\.0\\.1|localhost)(:[0-9]{1,5})?$")).match(host).hasMatch())
+            host = QStringLiteral("127.0.0.1");
+        const QString invoice = QString::number(r.field("invoice_id").toLongLong());
+        return json(ok(Json{{"pdf_url", QStringLiteral("http://%1/payment/sample/invoice.pdf?invoice_id=%2").arg(host, invoice)}}));
+    }
+    if (a == "fees_getPaymentPlans")
+        return json(ok(d.value("payment_plans", Json::array())));
     if (a == "fees_emailInvoicePdf")
         return json(ok(Json{{"message", "Invoice e-mailed (sample school: nothing was sent)."}}));
     if (a == "fees_getCategories")

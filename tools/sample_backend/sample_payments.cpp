@@ -13,6 +13,33 @@ Json ok(const Json &data) {
     out["data"] = data;
     return out;
 }
+// A one-page PDF naming the invoice.
+QByteArray samplePdf(const QString &invoiceId) {
+    QString digits;
+    for (QChar c : invoiceId)
+        if (c.isDigit())
+            digits += c;
+    const QByteArray text = "BT /F1 18 Tf 72 720 Td (Sample invoice " + digits.toLatin1() + ") Tj ET";
+    QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
 } // namespace sample_payments_detail
 
 QString SamplePayments::startInvoice(const QString &stem) {
@@ -35,6 +62,17 @@ QString SamplePayments::pageFor(const StandInRequest &request, const QString &ga
 std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request) {
     using sample_payments_detail::ok;
     const QString a = request.action;
+    if (auto invoices = m_invoicePayments.answer(request))
+        return invoices;
+    if (a == QLatin1String("services/payments/processPayment.php")) {
+        QString invoice = m_invoicePayments.invoiceNumber(request.field(QStringLiteral("invoice_id")));
+        if (invoice.isEmpty())
+            invoice = startInvoice(QStringLiteral("NC"));
+        m_checks.insert(invoice, 0);
+        m_paid.insert(invoice, false);
+        return StandInReply::json(ok(Json{{"payment_url", pageFor(request, QStringLiteral("netcash"), invoice)},
+                                          {"netcash_reference", QStringLiteral("NC-REF-%1").arg(1000 + m_next++)}}));
+    }
     if (a == QLatin1String("services/fees/getSettings.php")) {
         Json settings = Json::object();
         settings["payment_gateway_type"] = "both";
@@ -60,7 +98,13 @@ std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request
         return StandInReply::json(out);
     }
     if (a == QLatin1String("services/payments/createTransaction.php")) {
-        const QString invoice = startInvoice(QStringLiteral("OZ"));
+        QString invoice = m_invoicePayments.invoiceNumber(request.field(QStringLiteral("invoice_id")));
+        if (invoice.isEmpty()) {
+            invoice = startInvoice(QStringLiteral("OZ"));
+        } else {
+            m_checks.insert(invoice, 0);
+            m_paid.insert(invoice, false);
+        }
         return StandInReply::json(ok(Json{{"transaction_id", m_next},
                                           {"invoice_number", invoice},
                                           {"payment_url", pageFor(request, QStringLiteral("ozow"), invoice)}}));
@@ -71,9 +115,17 @@ std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request
             return StandInReply::json(Json{{"success", false}, {"message", "Invoice not found"}});
         const int checks = ++m_checks[invoice];
         const bool paid = m_paid.value(invoice) || checks >= 2;
+        if (paid)
+            m_invoicePayments.markPaid(invoice);
         return StandInReply::json(ok(Json{{"is_paid", paid},
                                           {"status", paid ? "paid" : "pending"},
                                           {"invoice", Json{{"invoice_number", invoice}}}}));
+    }
+    if (request.path == QLatin1String("/payment/sample/invoice.pdf")) {
+        StandInReply pdf;
+        pdf.contentType = "application/pdf";
+        pdf.body = sample_payments_detail::samplePdf(request.field(QStringLiteral("invoice_id")));
+        return pdf;
     }
     if (request.path.startsWith(QLatin1String("/payment/sample/"))) {
         const QString number = request.field(QStringLiteral("invoice"));

@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+#include "sample_invoice_payments.h"
+
 struct StandInRequest;
 struct StandInReply;
 
@@ -22,4 +24,5 @@ private:
     int m_next = 1;
     QHash<QString, int> m_checks; // invoice number -> status checks so far
     QHash<QString, bool> m_paid;
+    SampleInvoicePayments m_invoicePayments; // the parent's invoices and the pay-at-office payments
 };

@@ -1,0 +1,126 @@
+#include "views/payments/manual_payment_confirm_dialog.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "core/async.h"
+#include "services/payments/manual_payment_service.h"
+#include "utils/money/money.h"
+#include "utils/money/money_format.h"
+#include "utils/type_util.h"
+#include "views/payments/payment_ui.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/kit_accessibility.h"
+#include "widgets/kit_modal.h"
+#include "widgets/toasts/snackbar_utils.h"
+
+namespace manual_payment_confirm_dialog_detail {
+QString text(const Json &map, const char *key, const QString &fallback = QStringLiteral("")) {
+    const Json &v = TypeUtil::field(map, key);
+    return v.is_null() ? fallback : TypeUtil::textForm(v);
+}
+} // namespace manual_payment_confirm_dialog_detail
+
+ManualPaymentConfirmDialog::ManualPaymentConfirmDialog(Json payment, QWidget *parent) : QWidget(parent), m_payment(std::move(payment)) {
+    using manual_payment_confirm_dialog_detail::text;
+    setObjectName(QStringLiteral("manualPaymentConfirmDialog"));
+    KitAccessibility::setDialogTitle(this, QStringLiteral("Confirm Manual Payment"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(24, 20, 24, 16);
+    l->setSpacing(10);
+    QLabel *title = PaymentUi::text(QStringLiteral("Confirm Manual Payment"), 20, QColor(0x21, 0x21, 0x21), 600);
+    KitAccessibility::setRole(title, QAccessible::Heading);
+    l->addWidget(title);
+    QFrame *box = PaymentUi::card(QColor(0xE8, 0xF5, 0xE9), QColor(0xA5, 0xD6, 0xA7));
+    auto *bl = new QVBoxLayout(box);
+    bl->setContentsMargins(12, 10, 12, 10);
+    bl->addWidget(PaymentUi::text(QStringLiteral("Invoice: ") + text(m_payment, "invoice_number"), 14, QColor(0x21, 0x21, 0x21), 700));
+    bl->addWidget(PaymentUi::text(QStringLiteral("Parent: ") + text(m_payment, "user_name", QStringLiteral("Unknown")), 13, QColor(0x42, 0x42, 0x42)));
+    bl->addWidget(PaymentUi::text(QStringLiteral("Type: ") + text(m_payment, "purchase_type"), 13, QColor(0x42, 0x42, 0x42)));
+    Money amount;
+    try {
+        amount = Money::read(TypeUtil::field(m_payment, "total_amount"));
+    } catch (const std::exception &) {
+    }
+    QLabel *amountLabel = PaymentUi::text(QStringLiteral("Amount: ") + MoneyFormat{.grouping = false}.format(amount), 15, QColor(0x1B, 0x5E, 0x20), 700);
+    amountLabel->setObjectName(QStringLiteral("manualConfirmAmount"));
+    bl->addWidget(amountLabel);
+    l->addWidget(box);
+
+    const QString receiptLabel = QStringLiteral("Receipt/Reference Number (optional)");
+    l->addWidget(PaymentUi::text(receiptLabel, 12, QColor(0x75, 0x75, 0x75)));
+    m_receipt = new QLineEdit;
+    m_receipt->setObjectName(QStringLiteral("manualReceipt"));
+    m_receipt->setAccessibleName(receiptLabel);
+    m_receipt->setPlaceholderText(QStringLiteral("e.g. REC-001234"));
+    l->addWidget(m_receipt);
+    const QString notesLabel = QStringLiteral("Notes (optional)");
+    l->addWidget(PaymentUi::text(notesLabel, 12, QColor(0x75, 0x75, 0x75)));
+    m_notes = new QPlainTextEdit;
+    m_notes->setObjectName(QStringLiteral("manualNotes"));
+    m_notes->setAccessibleName(notesLabel);
+    m_notes->setPlaceholderText(QStringLiteral("e.g. Cash received at office"));
+    m_notes->setTabChangesFocus(true);
+    m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 2 + 16);
+    l->addWidget(m_notes);
+
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    m_cancel = PaymentUi::button(QStringLiteral("Cancel"), nullptr, QColor(0x75, 0x75, 0x75), QStringLiteral("manualConfirmCancel"),
+                                 [this] { KitModal::close(this, false); });
+    m_confirm = PaymentUi::button(QStringLiteral("Confirm Payment"), "check", QColor(0x4C, 0xAF, 0x50), QStringLiteral("manualConfirmSend"),
+                                  [this] { fireAndForget(confirm(), QStringLiteral("confirmManualPayment")); });
+    row->addWidget(m_cancel);
+    row->addWidget(m_confirm);
+    l->addLayout(row);
+    m_receipt->setFocus();
+}
+
+QCoro::Task<> ManualPaymentConfirmDialog::confirm() {
+    using manual_payment_confirm_dialog_detail::text;
+    QPointer alive(this);
+    if (m_sending)
+        co_return; // one press confirms once
+    m_sending = true;
+    m_confirm->setDisabledState(true);
+    m_confirm->setBusy(true);
+    const QString invoiceId = text(m_payment, "invoice_id");
+    const QString invoiceNumber = text(m_payment, "invoice_number");
+    ManualPaymentService::Outcome outcome;
+    QString fault;
+    try {
+        outcome = co_await ManualPaymentService::confirmManualPayment(invoiceId, m_receipt->text(), m_notes->toPlainText());
+    } catch (const std::exception &e) {
+        fault = QString::fromUtf8(e.what());
+    }
+    if (!alive)
+        co_return;
+    m_sending = false;
+    m_confirm->setBusy(false);
+    m_confirm->setDisabledState(false);
+    if (outcome.confirmed) {
+        SnackbarUtils::showSuccessSnackbar(this, QStringLiteral("Payment confirmed for ") + invoiceNumber);
+        KitModal::close(this, true);
+        co_return;
+    }
+    // The dialog stays with what was typed.
+    if (!fault.isNull())
+        SnackbarUtils::showErrorSnackbar(this, QStringLiteral("Error: ") + fault);
+    else
+        SnackbarUtils::showErrorSnackbar(this, QStringLiteral("Failed: ") + (outcome.message.isEmpty() ? QStringLiteral("Unknown error") : outcome.message));
+}
+
+QCoro::Task<bool> ManualPaymentConfirmDialog::run(Json payment) {
+    auto *dialog = new ManualPaymentConfirmDialog(std::move(payment));
+    KitModal::Options o;
+    o.escapeCloses = true;
+    o.maxWidth = 460;
+    const QVariant result = co_await KitModal::show(dialog, o);
+    co_return result.isValid() && result.toBool();
+}

@@ -1,0 +1,283 @@
+#include "views/payments/manual_payments_admin_page.h"
+
+#include <QDateTime>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "core/async.h"
+#include "routes/page_registry.h"
+#include "services/payments/manual_payment_service.h"
+#include "utils/money/money.h"
+#include "utils/money/money_format.h"
+#include "utils/type_util.h"
+#include "views/payments/manual_payment_confirm_dialog.h"
+#include "views/payments/payment_ui.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/kit_accessibility.h"
+#include "widgets/static/loading_indicator.h"
+
+namespace manual_payments_admin_page_detail {
+const PageRegistry::Add page(QStringLiteral("/manual_payments_admin"), [](const RouteCtx &) { return new ManualPaymentsAdminPage(); });
+
+const QColor kInk(0x21, 0x21, 0x21);
+const QColor kMuted(0x75, 0x75, 0x75);
+const QColor kGreen(0x4C, 0xAF, 0x50);
+const QColor kOrange(0xFF, 0x98, 0x00);
+const QColor kBlue(0x21, 0x96, 0xF3);
+
+QString text(const Json &map, const char *key, const QString &fallback = QStringLiteral("")) {
+    const Json &v = TypeUtil::field(map, key);
+    return v.is_null() ? fallback : TypeUtil::textForm(v);
+}
+
+bool isPaid(const Json &payment) { return text(payment, "status") == QLatin1String("PAID"); }
+
+// "05 Mar 2024 14:30"; a text that is not a date-time unchanged.
+QString dateTime(const QString &s) {
+    QString iso = s.trimmed();
+    if (iso.size() > 10 && iso.at(10) == QLatin1Char(' '))
+        iso[10] = QLatin1Char('T');
+    QDateTime dt = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(iso, Qt::ISODate);
+    if (!dt.isValid())
+        return s;
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(dt, QStringLiteral("dd MMM yyyy HH:mm"));
+}
+
+void clear(QVBoxLayout *layout) {
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            // Out of the page at once (its own handler may still be running), deleted later.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QPushButton *chip(const QString &label, const QString &name) {
+    auto *b = new QPushButton(label);
+    b->setObjectName(name);
+    b->setAccessibleName(label);
+    b->setCheckable(true);
+    b->setAutoExclusive(false);
+    return b;
+}
+} // namespace manual_payments_admin_page_detail
+
+ManualPaymentsAdminPage::ManualPaymentsAdminPage(QWidget *parent) : QWidget(parent) {
+    using namespace manual_payments_admin_page_detail;
+    setObjectName(QStringLiteral("manualPaymentsAdminPage"));
+    auto *content = new QWidget;
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(12, 12, 12, 12);
+    col->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(PaymentUi::icon("payments", 32, kGreen));
+    auto *hc = new QVBoxLayout;
+    QLabel *heading = PaymentUi::text(QStringLiteral("Manual Payment Confirmations"), 18, kInk, 700);
+    KitAccessibility::setRole(heading, QAccessible::Heading);
+    hc->addWidget(heading);
+    m_awaitingLine = PaymentUi::text(QString(), 13, kMuted);
+    m_awaitingLine->setObjectName(QStringLiteral("awaitingLine"));
+    hc->addWidget(m_awaitingLine);
+    header->addLayout(hc, 1);
+    // Pull-to-refresh on a desktop: a refresh button and F5.
+    header->addWidget(PaymentUi::button(QStringLiteral("Refresh"), "refresh", kBlue, QStringLiteral("manualRefresh"),
+                                        [this] { fireAndForget(loadPayments(), QStringLiteral("manual payments")); }),
+                      0, Qt::AlignTop);
+    col->addLayout(header);
+    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, [this] { fireAndForget(loadPayments(), QStringLiteral("manual payments")); });
+
+    auto *chips = new QHBoxLayout;
+    m_awaitingChip = chip(QStringLiteral("Awaiting"), QStringLiteral("awaitingChip"));
+    m_allChip = chip(QStringLiteral("All"), QStringLiteral("allChip"));
+    connect(m_awaitingChip, &QPushButton::clicked, this, [this] { selectFilter(QString::fromLatin1(kAwaiting)); });
+    connect(m_allChip, &QPushButton::clicked, this, [this] { selectFilter(QString::fromLatin1(kAll)); });
+    chips->addWidget(m_awaitingChip);
+    chips->addWidget(m_allChip);
+    chips->addStretch();
+    col->addLayout(chips);
+
+    m_listArea = new QWidget;
+    m_listArea->setObjectName(QStringLiteral("manualPaymentsList"));
+    m_list = new QVBoxLayout(m_listArea);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(10);
+    col->addWidget(m_listArea);
+    col->addStretch();
+
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{content};
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    m_frame = new CustomAppBar(QStringLiteral("Manual Payments"), o, this);
+    l->addWidget(m_frame);
+    render();
+    QTimer::singleShot(0, this, [this] { fireAndForget(loadPayments(), QStringLiteral("manual payments")); });
+}
+
+void ManualPaymentsAdminPage::selectFilter(const QString &filter) {
+    if (filter == m_filter) {
+        render(); // a click on the selected chip leaves it selected
+        return;
+    }
+    m_filter = filter;
+    render();
+    fireAndForget(loadPayments(), QStringLiteral("manual payments"));
+}
+
+QCoro::Task<> ManualPaymentsAdminPage::loadPayments() {
+    QPointer alive(this);
+    m_loading = true;
+    render();
+    std::optional<ManualPaymentService::Page> page;
+    try {
+        page = co_await ManualPaymentService::getPendingManualPayments(m_filter);
+    } catch (const std::exception &) {
+        page.reset();
+    }
+    if (!alive)
+        co_return;
+    if (page) {
+        m_payments = page->payments;
+        m_total = page->total;
+    }
+    m_loading = false;
+    render();
+}
+
+QCoro::Task<> ManualPaymentsAdminPage::confirmPayment(Json payment) {
+    QPointer alive(this);
+    if (!m_confirming.isNull())
+        co_return;
+    m_confirming = manual_payments_admin_page_detail::text(payment, "invoice_id");
+    render();
+    const bool confirmed = co_await ManualPaymentConfirmDialog::run(std::move(payment));
+    if (!alive)
+        co_return;
+    m_confirming = QString();
+    render();
+    if (confirmed)
+        co_await loadPayments();
+}
+
+void ManualPaymentsAdminPage::render() {
+    using namespace manual_payments_admin_page_detail;
+    int awaiting = 0;
+    for (const Json &p : m_payments)
+        if (!isPaid(p))
+            ++awaiting;
+    m_awaitingLine->setText(QString::number(awaiting) + QStringLiteral(" payment(s) awaiting confirmation"));
+    const bool awaitingSelected = m_filter == QLatin1String(kAwaiting);
+    m_awaitingChip->setChecked(awaitingSelected);
+    m_allChip->setChecked(!awaitingSelected);
+    m_awaitingChip->setStyleSheet(awaitingSelected ? QStringLiteral("background: #FF9800; color: white; border-radius: 14px; padding: 6px 14px;")
+                                                   : QStringLiteral("background: #EEEEEE; color: #212121; border-radius: 14px; padding: 6px 14px;"));
+    m_allChip->setStyleSheet(!awaitingSelected ? QStringLiteral("background: #2196F3; color: white; border-radius: 14px; padding: 6px 14px;")
+                                               : QStringLiteral("background: #EEEEEE; color: #212121; border-radius: 14px; padding: 6px 14px;"));
+    clear(m_list);
+    if (m_loading) {
+        auto *s = new LoadingIndicator(32);
+        s->setObjectName(QStringLiteral("manualLoading"));
+        s->setAccessibleName(QStringLiteral("Loading"));
+        m_list->addWidget(s, 0, Qt::AlignCenter);
+        return;
+    }
+    if (m_payments.isEmpty()) {
+        auto *box = new QWidget;
+        box->setObjectName(QStringLiteral("manualEmpty"));
+        auto *bl = new QVBoxLayout(box);
+        bl->addWidget(PaymentUi::icon("check_circle", 56, QColor(0xA5, 0xD6, 0xA7)), 0, Qt::AlignHCenter);
+        QLabel *t = PaymentUi::text(QStringLiteral("No pending manual payments"), 15, kMuted, 600);
+        t->setAlignment(Qt::AlignCenter);
+        bl->addWidget(t);
+        m_list->addWidget(box);
+        return;
+    }
+    for (const Json &p : m_payments)
+        m_list->addWidget(buildCard(p));
+    if (m_payments.size() < m_total) {
+        QLabel *showing = PaymentUi::text(QStringLiteral("Showing %1 of %2").arg(m_payments.size()).arg(m_total), 13, kMuted);
+        showing->setObjectName(QStringLiteral("showingLine"));
+        showing->setAlignment(Qt::AlignCenter);
+        m_list->addWidget(showing);
+    }
+}
+
+QWidget *ManualPaymentsAdminPage::buildCard(const Json &payment) {
+    using namespace manual_payments_admin_page_detail;
+    const bool paid = isPaid(payment);
+    const QColor accent = paid ? kGreen : kOrange;
+    QFrame *card = PaymentUi::card();
+    card->setObjectName(QStringLiteral("paymentCard"));
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(14, 10, 14, 12);
+    auto *top = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    QLabel *name = PaymentUi::text(text(payment, "user_name", QStringLiteral("Unknown")), 15, kInk, 700);
+    name->setObjectName(QStringLiteral("payerName"));
+    left->addWidget(name);
+    QLabel *number = PaymentUi::text(text(payment, "invoice_number"), 13, kMuted);
+    number->setObjectName(QStringLiteral("invoiceNumber"));
+    number->setFont([&] {
+        QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        f.setPixelSize(13);
+        return f;
+    }());
+    left->addWidget(number);
+    top->addLayout(left, 1);
+    auto *right = new QVBoxLayout;
+    Money amount;
+    try {
+        amount = Money::read(TypeUtil::field(payment, "total_amount"));
+    } catch (const std::exception &) {
+    }
+    QLabel *amountLabel = PaymentUi::text(MoneyFormat{.grouping = false}.format(amount), 15, accent, 700);
+    amountLabel->setObjectName(QStringLiteral("paymentAmount"));
+    amountLabel->setAlignment(Qt::AlignRight);
+    right->addWidget(amountLabel);
+    right->addWidget(PaymentUi::badge(paid ? QStringLiteral("PAID") : QStringLiteral("AWAITING"), accent, QStringLiteral("paymentBadge")), 0,
+                     Qt::AlignRight);
+    top->addLayout(right);
+    col->addLayout(top);
+    auto *line = new QHBoxLayout;
+    QLabel *type = PaymentUi::text(text(payment, "purchase_type"), 12, kMuted);
+    type->setObjectName(QStringLiteral("purchaseType"));
+    line->addWidget(type);
+    line->addSpacing(12);
+    QLabel *when = nullptr;
+    line->addWidget(PaymentUi::iconLine("access_time", dateTime(text(payment, "created_at")), kMuted, &when));
+    when->setObjectName(QStringLiteral("createdAt"));
+    line->addStretch();
+    col->addLayout(line);
+    const QString phone = text(payment, "user_phone");
+    if (!phone.isEmpty()) {
+        QLabel *phoneLabel = nullptr;
+        col->addWidget(PaymentUi::iconLine("phone", phone, kMuted, &phoneLabel));
+        phoneLabel->setObjectName(QStringLiteral("payerPhone"));
+    }
+    if (!paid) {
+        KButton *confirm = PaymentUi::button(QStringLiteral("Confirm Payment Received"), "check_circle", kGreen, QStringLiteral("confirmReceived"),
+                                             [this, payment] { fireAndForget(confirmPayment(payment), QStringLiteral("confirm manual payment")); });
+        const bool running = !m_confirming.isNull();
+        confirm->setDisabledState(running);
+        confirm->setEnabled(!running);
+        col->addWidget(confirm);
+    }
+    return card;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// "/manual_payments_admin": the school's pay-at-office payments, awaiting or all, each confirmed
+// by the administrator once the money has arrived (with an optional receipt number and notes).
+// Loads after the first frame, on a filter change, on refresh and after a confirmation; a failed
+// load keeps what was shown.
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class CustomAppBar;
+
+class ManualPaymentsAdminPage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char *kAwaiting = "awaiting_payment";
+    static constexpr const char *kAll = "all";
+
+    explicit ManualPaymentsAdminPage(QWidget *parent = nullptr);
+
+    QCoro::Task<> loadPayments();
+    // Selecting a chip: a new filter loads; the selected one again changes nothing.
+    void selectFilter(const QString &filter);
+    QCoro::Task<> confirmPayment(Json payment);
+
+    QString filter() const { return m_filter; }
+    const QList<Json> &payments() const { return m_payments; }
+    qint64 total() const { return m_total; }
+    bool isLoading() const { return m_loading; }
+    QWidget *listArea() const { return m_listArea; }
+    QLabel *awaitingLine() const { return m_awaitingLine; }
+
+private:
+    void render();
+    QWidget *buildCard(const Json &payment);
+
+    bool m_loading = false;
+    QString m_filter = QString::fromLatin1(kAwaiting);
+    QList<Json> m_payments;
+    qint64 m_total = 0;
+    QString m_confirming; // invoice id whose confirmation runs
+    CustomAppBar *m_frame = nullptr;
+    QLabel *m_awaitingLine = nullptr;
+    QPushButton *m_awaitingChip = nullptr;
+    QPushButton *m_allChip = nullptr;
+    QWidget *m_listArea = nullptr;
+    QVBoxLayout *m_list = nullptr;
+};

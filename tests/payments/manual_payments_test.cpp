@@ -1,0 +1,164 @@
+// The pending manual payments page through its real widgets: the list and its fall-backs, the
+// awaiting/all chips, "Showing N of M", and the confirmation dialog: success reloads, a refusal or
+// failure keeps the dialog with what was typed, and one press sends one confirmation.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/di.h"
+#include "payments_fixture.h"
+#include "ui/navigator.h"
+#include "views/payments/manual_payment_confirm_dialog.h"
+#include "views/payments/manual_payments_admin_page.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/kit_modal.h"
+
+namespace manual_payments_test {
+const char *kList = "payments_getPendingManualPayments";
+const char *kConfirm = "payments_confirmManualPayment";
+
+Json listReply(const char *payments, const char *total = nullptr) {
+    Json inner = Json::object();
+    inner["payments"] = parseJson(QByteArray(payments));
+    if (total)
+        inner["total"] = parseJson(QByteArray(total));
+    return Json{{"success", true}, {"data", Json{{"success", true}, {"data", inner}}}};
+}
+
+QStringList texts(QWidget *root, const char *name) {
+    QStringList out;
+    for (QLabel *l : root->findChildren<QLabel *>(QString::fromLatin1(name)))
+        out << l->text();
+    return out;
+}
+
+const char *kTwo = R"([
+  {"invoice_id":81,"invoice_number":"MAN-81","user_name":"Thandi","user_phone":"082 555 0101","total_amount":"350.5",
+   "purchase_type":"school_fees","created_at":"2024-03-05 14:30:00","status":"awaiting_payment"},
+  {"invoice_id":82,"total_amount":"lots","purchase_type":"bus_credits","created_at":"yesterday","status":"PAID","user_phone":""}])";
+} // namespace manual_payments_test
+
+namespace mp = manual_payments_test;
+
+class ManualPaymentsTest : public PaymentsTest {
+protected:
+    void SetUp() override {
+        PaymentsTest::SetUp();
+        Navigator::setAnimationsEnabled(false);
+        window.resize(900, 800);
+        Navigator::instance().setHost(&window);
+        window.show();
+    }
+    void TearDown() override {
+        Navigator::instance().resetForTests();
+        PaymentsTest::TearDown();
+    }
+    ManualPaymentsAdminPage *open() {
+        ManualPaymentsAdminPage *made = nullptr;
+        Navigator::instance().push([&made] { return made = new ManualPaymentsAdminPage; });
+        EXPECT_TRUE(testutil::waitUntil([&] { return made && backend.count(mp::kList) == 1 && !made->isLoading(); }));
+        return made;
+    }
+    ManualPaymentConfirmDialog *startConfirm(ManualPaymentsAdminPage *page) {
+        page->findChild<KButton *>("confirmReceived")->handleTap();
+        EXPECT_TRUE(testutil::waitUntil([] { return KitModal::top<ManualPaymentConfirmDialog>() != nullptr; }));
+        return KitModal::top<ManualPaymentConfirmDialog>();
+    }
+    QWidget window;
+};
+
+TEST_F(ManualPaymentsTest, ListsPaymentsWithTheirFallBacksAndFilters) {
+    backend.reply(mp::kList, mp::listReply(mp::kTwo, "35"));
+    ManualPaymentsAdminPage *page = open();
+    ASSERT_TRUE(page);
+    auto first = backend.last(mp::kList);
+    EXPECT_EQ(first->field("status"), "awaiting_payment");
+    EXPECT_EQ(first->field("SID"), "77");
+    EXPECT_EQ(page->awaitingLine()->text(), "1 payment(s) awaiting confirmation");
+    EXPECT_EQ(mp::texts(page, "payerName"), (QStringList{"Thandi", "Unknown"}));
+    EXPECT_EQ(mp::texts(page, "paymentAmount"), (QStringList{"R 350.50", "R 0.00"}));
+    EXPECT_EQ(mp::texts(page, "paymentBadge"), (QStringList{"AWAITING", "PAID"}));
+    EXPECT_EQ(mp::texts(page, "createdAt"), (QStringList{"05 Mar 2024 14:30", "yesterday"}));
+    EXPECT_EQ(mp::texts(page, "payerPhone"), QStringList{"082 555 0101"});
+    EXPECT_EQ(page->findChildren<KButton *>("confirmReceived").size(), 1);
+    EXPECT_EQ(mp::texts(page, "showingLine"), QStringList{"Showing 2 of 35"});
+
+    // The selected chip again changes nothing; "All" loads with its filter; a failed load keeps the list.
+    page->findChild<QPushButton *>("awaitingChip")->click();
+    QTest::qWait(20);
+    EXPECT_EQ(backend.count(mp::kList), 1);
+    backend.replyRaw(mp::kList, 500, "down");
+    page->findChild<QPushButton *>("allChip")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == 2 && !page->isLoading(); }));
+    EXPECT_EQ(backend.last(mp::kList)->field("status"), "all");
+    EXPECT_EQ(page->payments().size(), 2);
+    EXPECT_TRUE(page->findChild<QPushButton *>("allChip")->isChecked());
+    EXPECT_FALSE(page->findChild<QPushButton *>("awaitingChip")->isChecked());
+
+    // Without "total" no "Showing" line; an empty list says so.
+    backend.reply(mp::kList, mp::listReply("[]"));
+    page->findChild<QPushButton *>("awaitingChip")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == 3 && !page->isLoading(); }));
+    EXPECT_TRUE(page->payments().isEmpty());
+    EXPECT_TRUE(page->findChild<QWidget *>("manualEmpty"));
+    EXPECT_TRUE(mp::texts(page, "showingLine").isEmpty());
+}
+
+TEST_F(ManualPaymentsTest, ConfirmingSendsTheFieldsAndReloads) {
+    backend.reply(mp::kList, mp::listReply(mp::kTwo));
+    ManualPaymentsAdminPage *page = open();
+    backend.reply(mp::kConfirm, Json{{"success", true}, {"data", Json{{"success", true}}}});
+    ManualPaymentConfirmDialog *dialog = startConfirm(page);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->findChild<QLabel *>("manualConfirmAmount")->text(), "Amount: R 350.50");
+    dialog->receiptField()->setText("REC-001234");
+    dialog->notesField()->setPlainText("Cash received at office");
+    dialog->confirmButton()->handleTap();
+    dialog->confirmButton()->handleTap(); // a second press while the first runs sends nothing
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == 2; }));
+    EXPECT_EQ(backend.count(mp::kConfirm), 1);
+    const auto sent = backend.last(mp::kConfirm);
+    EXPECT_EQ(sent->field("SID"), "77");
+    EXPECT_EQ(sent->field("invoice_id"), "81");
+    EXPECT_EQ(sent->field("payment_reference"), "REC-001234");
+    EXPECT_EQ(sent->field("notes"), "Cash received at office");
+    EXPECT_TRUE(toastTexts().contains(": Payment confirmed for MAN-81")) << toastTexts().join("|").toStdString();
+    EXPECT_EQ(KitModal::top<ManualPaymentConfirmDialog>(), nullptr);
+}
+
+TEST_F(ManualPaymentsTest, ARefusedOrFailedConfirmationKeepsTheDialogAndWhatWasTyped) {
+    backend.reply(mp::kList, mp::listReply(mp::kTwo));
+    ManualPaymentsAdminPage *page = open();
+    struct Case {
+        int status;
+        QByteArray body;
+        const char *message;
+    };
+    const Case cases[] = {
+        {200, R"({"success":true,"data":{"success":false,"message":"Already confirmed"}})", "Failed: Already confirmed"},
+        {200, R"({"success":true,"data":{"message":"Looks fine"}})", "Failed: Looks fine"},
+        {200, R"({"success":true,"data":{}})", "Failed: Unknown error"},
+        {200, R"({"success":false,"desc":"Not allowed"})", "Failed: Not allowed"},
+    };
+    ManualPaymentConfirmDialog *dialog = startConfirm(page);
+    ASSERT_TRUE(dialog);
+    dialog->receiptField()->setText("REC-9");
+    for (const Case &c : cases) {
+        backend.replyRaw(mp::kConfirm, c.status, c.body);
+        toaster.shown.clear();
+        const int before = backend.count(mp::kConfirm);
+        dialog->confirmButton()->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kConfirm) == before + 1 && !dialog->isSending(); }));
+        EXPECT_EQ(toastTexts(), QStringList{QStringLiteral(": ") + QString::fromLatin1(c.message)}) << c.body.toStdString();
+        EXPECT_EQ(KitModal::top<ManualPaymentConfirmDialog>(), dialog);
+        EXPECT_EQ(dialog->receiptField()->text(), "REC-9");
+    }
+    backend.replyRaw(mp::kConfirm, 500, "down");
+    toaster.shown.clear();
+    dialog->confirmButton()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
+    EXPECT_TRUE(toastTexts().first().startsWith(": Failed: ")) << toastTexts().first().toStdString();
+    EXPECT_EQ(backend.count(mp::kList), 1); // nothing confirmed, nothing reloaded
+}

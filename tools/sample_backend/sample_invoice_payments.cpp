@@ -1,0 +1,168 @@
+#include "sample_invoice_payments.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include "stand_in_backend.h"
+
+namespace sample_invoice_payments_detail {
+Json ok(const Json &data) {
+    Json out = Json::object();
+    out["success"] = true;
+    out["data"] = data;
+    return out;
+}
+
+QString text(const Json &j, const char *key) {
+    const Json v = j.is_object() && j.contains(key) ? j[key] : Json();
+    if (v.is_string())
+        return QString::fromStdString(v.get<std::string>());
+    if (v.is_number_integer())
+        return QString::number(v.get<qint64>());
+    return QString();
+}
+} // namespace sample_invoice_payments_detail
+
+SampleInvoicePayments::SampleInvoicePayments() {
+    const QDate today = QDate::currentDate();
+    struct Seed {
+        const char *what;
+        int dueInDays; // negative: in the past
+        const char *status;
+        const char *amount;
+    };
+    // 23 invoices of the sample parent, newest first: three pages of ten.
+    const Seed seeds[] = {
+        {"Term 3 tuition", 21, "PENDING", "4850.00"},       {"Bus transport - August", 10, "PENDING", "650.00"},
+        {"School tour deposit", 3, "PENDING", "1200.00"},   {"Sport levy", -5, "OVERDUE", "350.50"},
+        {"Term 2 tuition", -45, "OVERDUE", "4850.00"},      {"Stationery pack", -70, "OVERDUE", "480.00"},
+        {"Bus transport - July", -20, "PAID", "650.00"},    {"Music lessons", -35, "PAID", "900.00"},
+        {"Uniform order", -60, "PAID", "1275.90"},          {"Camp fee", -90, "CANCELLED", "2200.00"},
+        {"Bus transport - June", -50, "PAID", "650.00"},    {"Term 1 tuition", -130, "PAID", "4850.00"},
+        {"Exam fee", -100, "PAID", "150.00"},               {"Bus transport - May", -80, "PAID", "650.00"},
+        {"Library fine", -110, "PAID", "25.00"},            {"Art supplies", -140, "PAID", "310.00"},
+        {"Bus transport - April", -110, "PAID", "650.00"},  {"Swimming gala", -150, "PAID", "80.00"},
+        {"Bus transport - March", -140, "PAID", "650.00"},  {"Registration fee", -200, "PAID", "500.00"},
+        {"Bus transport - February", -170, "PAID", "650.00"}, {"Textbooks", -190, "PAID", "1640.00"},
+        {"Bus transport - January", -200, "PAID", "650.00"},
+    };
+    int id = 7301;
+    for (const Seed &s : seeds) {
+        const QDate due = today.addDays(s.dueInDays);
+        const QDate issued = due.addDays(-30);
+        Json inv = Json::object();
+        inv["invoice_id"] = id;
+        inv["school_id"] = 77;
+        inv["user_id"] = 31;
+        inv["learner_id"] = 9001;
+        inv["invoice_number"] = QStringLiteral("INV-%1-%2").arg(issued.year()).arg(id).toStdString();
+        inv["total_amount"] = s.amount;
+        inv["status"] = s.status;
+        inv["due_date"] = due.toString(Qt::ISODate).toStdString();
+        inv["issue_date"] = issued.toString(Qt::ISODate).toStdString();
+        inv["notes"] = s.what;
+        inv["is_recurring"] = QString::fromLatin1(s.what).startsWith(QLatin1String("Bus")) ? 1 : 0;
+        if (inv["is_recurring"] == 1)
+            inv["recurring_frequency"] = "monthly";
+        inv["created_at"] = (issued.toString(Qt::ISODate) + QStringLiteral(" 08:00:00")).toStdString();
+        inv["updated_at"] = (issued.toString(Qt::ISODate) + QStringLiteral(" 08:00:00")).toStdString();
+        m_invoices.push_back(inv);
+        ++id;
+    }
+    struct Manual {
+        int id;
+        const char *number, *name, *phone, *amount, *type, *status;
+        int daysAgo;
+    };
+    const Manual manual[] = {
+        {8101, "MAN-8101", "Thandi Mokoena", "082 555 0101", "4850.00", "school_fees", "awaiting_payment", 1},
+        {8102, "MAN-8102", "Johan van Wyk", "", "250.00", "bus_credits", "awaiting_payment", 2},
+        {8103, "MAN-8103", "Ayesha Patel", "071 555 0199", "95.50", "tuckshop", "awaiting_payment", 3},
+        {8104, "MAN-8104", "Sipho Dlamini", nullptr, "1200.00", "school_fees", "awaiting_payment", 6},
+        {8105, "MAN-8105", "Lerato Nkosi", "083 555 0150", "380.00", "stationery", "PAID", 9},
+    };
+    for (const Manual &m : manual) {
+        Json p = Json::object();
+        p["invoice_id"] = m.id;
+        p["invoice_number"] = m.number;
+        p["user_name"] = m.name;
+        if (m.phone)
+            p["user_phone"] = m.phone;
+        p["total_amount"] = m.amount;
+        p["purchase_type"] = m.type;
+        p["created_at"] = QDateTime::currentDateTime().addDays(-m.daysAgo).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+        p["status"] = m.status;
+        m_manual.push_back(p);
+    }
+}
+
+QString SampleInvoicePayments::invoiceNumber(const QString &invoiceId) const {
+    for (const Json &inv : m_invoices)
+        if (sample_invoice_payments_detail::text(inv, "invoice_id") == invoiceId)
+            return sample_invoice_payments_detail::text(inv, "invoice_number");
+    return QString();
+}
+
+void SampleInvoicePayments::markPaid(const QString &invoiceNumber) {
+    for (Json &inv : m_invoices)
+        if (sample_invoice_payments_detail::text(inv, "invoice_number") == invoiceNumber)
+            inv["status"] = "PAID";
+}
+
+std::optional<StandInReply> SampleInvoicePayments::answer(const StandInRequest &request) {
+    using namespace sample_invoice_payments_detail;
+    const QString a = request.action;
+    if (a == QLatin1String("services/payments/getInvoices.php")) {
+        const QString status = request.field(QStringLiteral("status"));
+        const QString from = request.field(QStringLiteral("start_date"));
+        const QString to = request.field(QStringLiteral("end_date"));
+        Json matching = Json::array();
+        // Every signed-in user of the sample school is the parent of these invoices.
+        const qint64 user = request.field(QStringLiteral("user_id")).toLongLong();
+        const qint64 school = request.field(QStringLiteral("school_id")).toLongLong();
+        for (const Json &inv : m_invoices) {
+            const QString due = text(inv, "due_date");
+            if (!status.isEmpty() && text(inv, "status") != status)
+                continue;
+            if ((!from.isEmpty() && due < from) || (!to.isEmpty() && due > to))
+                continue;
+            Json copy = inv;
+            copy["user_id"] = user;
+            if (school > 0)
+                copy["school_id"] = school;
+            matching.push_back(copy);
+        }
+        const int limit = qBound(1, request.field(QStringLiteral("limit")).toInt(), 50);
+        const int records = int(matching.size());
+        const int pages = qMax(1, (records + limit - 1) / limit);
+        const int page = qBound(1, request.field(QStringLiteral("page")).toInt(), pages);
+        Json slice = Json::array();
+        for (int i = (page - 1) * limit; i < qMin(records, page * limit); ++i)
+            slice.push_back(matching[size_t(i)]);
+        Json data = Json::object();
+        data["invoices"] = slice;
+        data["pagination"] = Json{{"current_page", page}, {"total_pages", pages}, {"total_records", records}};
+        return StandInReply::json(ok(data));
+    }
+    if (a == QLatin1String("payments_getPendingManualPayments")) {
+        const bool all = request.field(QStringLiteral("status")) == QLatin1String("all");
+        Json list = Json::array();
+        for (const Json &p : m_manual)
+            if (all || text(p, "status") != QLatin1String("PAID"))
+                list.push_back(p);
+        const qint64 total = qint64(list.size());
+        return StandInReply::json(ok(Json{{"success", true}, {"data", Json{{"payments", list}, {"total", total}}}}));
+    }
+    if (a == QLatin1String("payments_confirmManualPayment")) {
+        for (Json &p : m_manual) {
+            if (text(p, "invoice_id") != request.field(QStringLiteral("invoice_id")))
+                continue;
+            if (text(p, "status") == QLatin1String("PAID"))
+                return StandInReply::json(ok(Json{{"success", false}, {"message", "This payment was already confirmed"}}));
+            p["status"] = "PAID";
+            return StandInReply::json(ok(Json{{"success", true}, {"message", "Payment confirmed"}}));
+        }
+        return StandInReply::json(ok(Json{{"success", false}, {"message", "Payment not found"}}));
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The sample parent's invoices for the payment dashboard and the school's pay-at-office payments,
+// kept in memory for a run. Invoices are dated around the day the sample backend starts, so their
+// ageing reads as real; a paid status check marks the invoice paid, and a confirmation marks the
+// pay-at-office payment paid.
+#include <QString>
+#include <optional>
+
+#include "core/json.h"
+
+struct StandInRequest;
+struct StandInReply;
+
+class SampleInvoicePayments {
+public:
+    SampleInvoicePayments();
+    // The reply to an invoice payment action; none for any other request.
+    std::optional<StandInReply> answer(const StandInRequest &request);
+    // The invoice number of an invoice id; empty when there is none.
+    QString invoiceNumber(const QString &invoiceId) const;
+    void markPaid(const QString &invoiceNumber);
+
+private:
+    Json m_invoices = Json::array();
+    Json m_manual = Json::array();
+};
