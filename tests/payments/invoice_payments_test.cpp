@@ -236,6 +236,21 @@ TEST_F(InvoicePaymentsTest, ControllerPagesAndKeepsThePreviousPageOnEveryBadRepl
     EXPECT_TRUE(controller->invoices.get().isEmpty());
 }
 
+TEST_F(InvoicePaymentsTest, FourHundredInvoicesArePagedTenAtATime) {
+    backend.replyWith(ip::kInvoices, [](const StandInRequest &r) {
+        const int asked = r.field("page").toInt();
+        return StandInReply::json(ip::page(asked, 40, 400, r.field("limit").toInt()));
+    });
+    for (int p : {1, 2, 40, 7}) {
+        await(controller->fetchInvoices(p));
+        ASSERT_EQ(controller->error.get(), "");
+        EXPECT_EQ(controller->invoices.get().size(), 10);
+        EXPECT_EQ(controller->invoices.get().first().invoiceId, qint64((p - 1) * 10 + 1));
+        EXPECT_EQ(controller->currentPage.get(), p);
+        EXPECT_EQ(controller->totalPages.get(), 40);
+    }
+}
+
 TEST_F(InvoicePaymentsTest, NoSignedInUserIsReported) {
     KvStore::instance().remove("USER_MODEL");
     await(controller->fetchInvoices());
