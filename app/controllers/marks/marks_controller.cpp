@@ -1,0 +1,191 @@
+#include "controllers/marks/marks_controller.h"
+
+#include <exception>
+
+#include "controllers/identity/user_controller.h"
+#include "controllers/learners/class_controller.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "models/marks/mark_rules.h"
+#include "services/marks/marks_service.h"
+#include "utils/type_util.h"
+
+MarksController &MarksController::ensure() {
+    if (auto *c = Di::tryFind<MarksController>())
+        return *c;
+    return Di::put<MarksController>();
+}
+
+QCoro::Task<QList<SubjectCriterionModel>> MarksController::getSubjectCriteria(QString grade, QString subjectId,
+                                                                              QString termNumber, QString year) {
+    QPointer<MarksController> alive(this);
+    const auto rows = co_await MarksService::fetchSubjectCriteria(grade, subjectId, termNumber, year);
+    if (!rows) {
+        Console::line(QStringLiteral("Error fetching subjects: the criteria of subject ") + subjectId + QStringLiteral(" did not load"));
+        co_return QList<SubjectCriterionModel>{};
+    }
+    if (alive)
+        criterionRows.set(*rows);
+    QList<SubjectCriterionModel> copy = *rows;
+    co_return copy;
+}
+
+QCoro::Task<QList<LearnerCriterionData>> MarksController::fetchMarksFromCreteria(QString subjectId, QString learnerIds,
+                                                                                 QString criterionId) {
+    QPointer<MarksController> alive(this);
+    const auto rows = co_await MarksService::fetchMarksFromCreteria(subjectId, learnerIds, criterionId);
+    co_return rows.value_or(QList<LearnerCriterionData>{});
+}
+
+QCoro::Task<QList<LearnerMarksAssignment>> MarksController::getMarksPerAssignment(QString activityId, QString markKeys) {
+    QPointer<MarksController> alive(this);
+    const auto rows = co_await MarksService::fetchMarksFromAssignment(activityId, markKeys);
+    if (!rows) {
+        Console::line(QStringLiteral("Error fetching subjects: the marks of sub-task ") + activityId + QStringLiteral(" did not load"));
+        co_return QList<LearnerMarksAssignment>{};
+    }
+    if (alive)
+        subTaskMarks.set(*rows);
+    QList<LearnerMarksAssignment> copy = *rows;
+    co_return copy;
+}
+
+// Only the number 1 turns custom marks on; an absent "marks_terms" is 4; "marks_term_names" must
+// be a JSON text holding a list of texts. A value that cannot be read stops the reading there:
+// fields set before it keep their new values, the rest their old ones.
+void MarksController::applySchoolMarksConfig(const Json &reply) {
+    auto *classes = Di::tryFind<ClassController>();
+    if (!classes)
+        return;
+    const Json &success = TypeUtil::field(reply, "success");
+    const Json &data = TypeUtil::field(reply, "data");
+    if (!(success.is_boolean() && success.get<bool>()) || data.is_null())
+        return;
+    try {
+        const Json &custom = TypeUtil::field(data, "custom_marks_enabled");
+        classes->customMarksEnabled = custom.is_number() && custom.get<double>() == 1.0;
+        const Json &terms = TypeUtil::field(data, "marks_terms");
+        if (terms.is_null())
+            classes->marksTerms = 4;
+        else if (terms.is_number_integer() && terms.get<qint64>() > 0 && terms.get<qint64>() <= 12)
+            classes->marksTerms = int(terms.get<qint64>());
+        else
+            throw std::runtime_error("marks_terms is not a whole number of terms");
+        classes->marksTermNames = MarkRules::readTermNames(TypeUtil::field(data, "marks_term_names"));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error loading school marks config: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> MarksController::loadSchoolMarksConfig() {
+    QPointer<MarksController> alive(this);
+    const auto reply = co_await MarksService::fetchSchoolMarksConfig();
+    if (alive && reply)
+        applySchoolMarksConfig(*reply);
+}
+
+QString MarksController::getTermDisplayName(int index) {
+    auto *classes = Di::tryFind<ClassController>();
+    return MarkRules::termDisplayName(classes ? classes->marksTermNames : std::nullopt, index);
+}
+
+int MarksController::termCount() {
+    auto *classes = Di::tryFind<ClassController>();
+    return classes ? MarkRules::termCount(classes->customMarksEnabled, classes->marksTerms) : 4;
+}
+
+QStringList MarksController::termNames() {
+    auto *classes = Di::tryFind<ClassController>();
+    return classes && classes->marksTermNames ? *classes->marksTermNames : QStringList();
+}
+
+QCoro::Task<QList<SubjectModal>> MarksController::getSubjectsFromKlas(QString classId) {
+    QPointer<MarksController> alive(this);
+    const auto result = co_await MarksService::fetchSubjectsFromKlasWithMeta(classId);
+    auto *classes = Di::tryFind<ClassController>();
+    const ClassSubjects subjects = result.value_or(ClassSubjects{});
+    if (!result)
+        Console::line(QStringLiteral("Error fetching subjects: the subjects of class ") + classId + QStringLiteral(" did not load"));
+    if (classes) {
+        classes->subjectsAutoDetected = subjects.autoDetected;
+        classes->subjectsGrade = subjects.grade;
+        classes->classSubjects.set(subjects.subjects);
+    }
+    co_return subjects.subjects;
+}
+
+QCoro::Task<QList<SubjectModal>> MarksController::getSubjectsPerSchool(QString gradeLabel, bool showAll) {
+    QPointer<MarksController> alive(this);
+    const auto result = co_await MarksService::fetchSubjectsPerSchool(gradeLabel, showAll);
+    const QList<SubjectModal> subjects = result.value_or(QList<SubjectModal>{});
+    if (auto *classes = Di::tryFind<ClassController>())
+        classes->schoolSubjects.set(subjects);
+    co_return subjects;
+}
+
+QCoro::Task<WriteOutcome> MarksController::addSubjectCriterion(QString criterionScore, QString dataYear, QString description,
+                                                               QString grade, QString subjectId, QString term,
+                                                               QString weighting) {
+    co_return co_await MarksService::addSubjectCriterion(criterionScore, dataYear, description, grade, subjectId, term, weighting);
+}
+QCoro::Task<WriteOutcome> MarksController::updateSubjectCriterion(QString criterionScore, QString description, QString id,
+                                                                  QString weighting) {
+    co_return co_await MarksService::updateSubjectCriterion(criterionScore, description, id, weighting);
+}
+QCoro::Task<WriteOutcome> MarksController::deleteSubjectCriterion(QString id) {
+    co_return co_await MarksService::deleteSubjectCriterion(id);
+}
+QCoro::Task<WriteOutcome> MarksController::addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
+                                                                      std::optional<QString> weight) {
+    co_return co_await MarksService::addSubjectCriteriaActivity(activity, criterionId, rawMark, weight);
+}
+QCoro::Task<WriteOutcome> MarksController::updateSubjectCriteriaActivity(QString activity, QString activityId,
+                                                                         QString rawMark, std::optional<QString> weight) {
+    co_return co_await MarksService::updateSubjectCriteriaActivity(activity, activityId, rawMark, weight);
+}
+QCoro::Task<WriteOutcome> MarksController::deleteSubjectCriteriaActivity(QString activityId) {
+    co_return co_await MarksService::deleteSubjectCriteriaActivity(activityId);
+}
+QCoro::Task<WriteOutcome> MarksController::addCustomSubject(QString gradeNumber, QString name) {
+    co_return co_await MarksService::addCustomSubject(gradeNumber, name, userId());
+}
+QCoro::Task<WriteOutcome> MarksController::deleteCustomSubject(QString subjectId) {
+    co_return co_await MarksService::deleteCustomSubject(subjectId);
+}
+QCoro::Task<WriteOutcome> MarksController::addSubjectToVak(qint64 classId, QString subjectIds) {
+    co_return co_await MarksService::addSubjectToVak(classId, subjectIds);
+}
+
+QCoro::Task<WriteOutcome> MarksController::saveMarks(QString criterionData, QString subTaskData) {
+    QPointer<MarksController> alive(this);
+    const QString teacher = teacherId();
+    WriteOutcome result{true, {}};
+    if (!criterionData.isEmpty()) {
+        const WriteOutcome o = co_await MarksService::addMarks(criterionData, teacher);
+        if (!alive)
+            co_return o;
+        if (!o.ok)
+            result = o;
+    }
+    if (!subTaskData.isEmpty()) {
+        const WriteOutcome o = co_await MarksService::addMarksFromAssignment(subTaskData, teacher);
+        if (!o.ok && result.ok)
+            result = o;
+    }
+    co_return result;
+}
+
+QString MarksController::teacherId() {
+    auto *users = Di::tryFind<UserController>();
+    const QString id = users ? users->teacherRecord.get().id : QString();
+    return id.isEmpty() ? QStringLiteral("0") : id;
+}
+
+QString MarksController::userId() {
+    auto *users = Di::tryFind<UserController>();
+    const QString id = users ? users->sessionUser.get().id : QString();
+    return id.isNull() ? QString(QLatin1String("")) : id;
+}
+
+QString MarksController::currentYear() { return QString::number(Clock::now().date().year()); }

@@ -1,0 +1,74 @@
+#pragma once
+// The marks operations of the class being marked: the criterion rows of a subject and term, the
+// sub-task marks loaded last, the school's marks configuration (kept on ClassController, where the
+// other marks screens read it), the subjects of a class or grade, and the writes of criteria,
+// sub-tasks, custom subjects and marks. Found with MarksController::ensure().
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/rx.h"
+#include "models/learners/classes_model.h"
+#include "models/marks/subject_criterion_model.h"
+#include "utils/http_service.h"
+
+class MarksController : public Controller {
+    Q_OBJECT
+public:
+    Rx<QList<SubjectCriterionModel>> criterionRows; // set by getSubjectCriteria
+    Rx<QList<LearnerMarksAssignment>> subTaskMarks; // set by getMarksPerAssignment
+
+    MarksController() = default;
+    // The registered controller, registered now when there is none.
+    static MarksController &ensure();
+
+    // A subject's rows for one term (an empty list when the request failed; the stored list then
+    // keeps what it held).
+    QCoro::Task<QList<SubjectCriterionModel>> getSubjectCriteria(QString grade, QString subjectId, QString termNumber,
+                                                                 QString year);
+    QCoro::Task<QList<LearnerCriterionData>> fetchMarksFromCreteria(QString subjectId, QString learnerIds,
+                                                                    QString criterionId);
+    QCoro::Task<QList<LearnerMarksAssignment>> getMarksPerAssignment(QString activityId, QString markKeys);
+
+    // The school's configuration into ClassController (its fields keep their values on failure).
+    QCoro::Task<void> loadSchoolMarksConfig();
+    // Applies one "getSchoolMarksConfig" reply (see the note in the source).
+    static void applySchoolMarksConfig(const Json &reply);
+    // From the configuration last loaded.
+    static QString getTermDisplayName(int index);
+    static int termCount();
+    static QStringList termNames();
+
+    // The selected class's subjects into ClassController (with the detection flag and grade).
+    QCoro::Task<QList<SubjectModal>> getSubjectsFromKlas(QString classId);
+    // The school's subjects of a grade into ClassController.schoolSubjects.
+    QCoro::Task<QList<SubjectModal>> getSubjectsPerSchool(QString gradeLabel, bool showAll);
+
+    // Writes; see MarksService.
+    QCoro::Task<WriteOutcome> addSubjectCriterion(QString criterionScore, QString dataYear, QString description, QString grade,
+                                                  QString subjectId, QString term, QString weighting);
+    QCoro::Task<WriteOutcome> updateSubjectCriterion(QString criterionScore, QString description, QString id, QString weighting);
+    QCoro::Task<WriteOutcome> deleteSubjectCriterion(QString id);
+    QCoro::Task<WriteOutcome> addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
+                                                         std::optional<QString> weight);
+    QCoro::Task<WriteOutcome> updateSubjectCriteriaActivity(QString activity, QString activityId, QString rawMark,
+                                                            std::optional<QString> weight);
+    QCoro::Task<WriteOutcome> deleteSubjectCriteriaActivity(QString activityId);
+    QCoro::Task<WriteOutcome> addCustomSubject(QString gradeNumber, QString name);
+    QCoro::Task<WriteOutcome> deleteCustomSubject(QString subjectId);
+    QCoro::Task<WriteOutcome> addSubjectToVak(qint64 classId, QString subjectIds);
+
+    // Saves pending marks: criterion marks ("addMarks") first, then sub-task marks
+    // ("addMarksAssignment"); either may be empty (not sent). Ok only when every call sent was
+    // confirmed; the message of the first that was not.
+    QCoro::Task<WriteOutcome> saveMarks(QString criterionData, QString subTaskData);
+
+    // The signed-in user's teacher id ("0" when none) and user id ("" when none).
+    static QString teacherId();
+    static QString userId();
+    // The current calendar year of the clock, as text.
+    static QString currentYear();
+};

@@ -1,0 +1,202 @@
+#include "models/marks/mark_rules.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace mark_rules_detail {
+QString wholeText(double v) { return QString::number(qint64(std::llround(v))); }
+bool isWhole(double v) { return std::floor(v) == v && std::isfinite(v); }
+} // namespace mark_rules_detail
+
+QString MarkRules::markKey(const LearnersModal &l) {
+    if (!l.samsNr.isEmpty() && l.samsNr != QLatin1String("0"))
+        return l.samsNr;
+    if (!l.toelatingsnommer.isEmpty())
+        return l.toelatingsnommer;
+    return l.id.isNull() ? QString(QLatin1String("")) : l.id;
+}
+
+std::optional<double> MarkRules::number(const QString &text) {
+    static const QRegularExpression re(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)$)"));
+    const QString t = text.trimmed();
+    if (!re.match(t).hasMatch())
+        return std::nullopt;
+    return t.toDouble();
+}
+
+bool MarkRules::isAbsent(const QString &text) {
+    const QString t = text.trimmed();
+    return t.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0 || t == QLatin1String("-1");
+}
+
+QString MarkRules::wholeOrOneDecimal(double value) {
+    if (mark_rules_detail::isWhole(value))
+        return mark_rules_detail::wholeText(value);
+    return QString::number(value, 'f', 1);
+}
+
+QString MarkRules::limitCriterionMark(const QString &typed, std::optional<int> score) {
+    QString text = typed;
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    const auto v = number(text);
+    if (!v)
+        return typed;
+    if (*v < 0)
+        return QStringLiteral("0");
+    if (score && *v > *score)
+        return QString::number(*score);
+    return text;
+}
+
+QString MarkRules::limitSubTaskMark(const QString &typed, const std::optional<QString> &rawMark) {
+    QString text = typed.trimmed();
+    if (text.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("A");
+    if (text == QLatin1String("-1"))
+        return text; // absent, as the backend writes it
+    if (!text.isEmpty() && !number(text)) {
+        QString kept;
+        for (QChar c : text) {
+            if (c == QLatin1Char(','))
+                c = QLatin1Char('.');
+            if (c.isDigit() || c == QLatin1Char('.'))
+                kept += c;
+        }
+        text = kept;
+        if (!number(text))
+            return text; // e.g. "1.2.3": left for the next keystroke
+    }
+    if (text.isEmpty())
+        return text;
+    const double v = *number(text);
+    if (v < 0)
+        return QStringLiteral("0");
+    const auto max = number(rawMark.value_or(QString()));
+    if (max && v > *max)
+        return wholeOrOneDecimal(*max);
+    return text;
+}
+
+QString MarkRules::limitWholeMark(const QString &typed, std::optional<int> score) {
+    bool ok = false;
+    const qint64 v = typed.toLongLong(&ok);
+    if (score && (ok ? v : 0) > *score)
+        return QString::number(*score);
+    return typed;
+}
+
+QString MarkRules::GroupedTotal::chipText() const {
+    if (weightedTotal)
+        return wholeOrOneDecimal(*weightedTotal) + QLatin1Char('/') + QString::number(criterionScore);
+    return QString::number(entered) + QLatin1Char('/') + QString::number(subTaskCount);
+}
+
+bool MarkRules::weightingComplete(double total) { return std::fabs(total - 100.0) < 1.0; }
+
+int MarkRules::termCount(const std::optional<bool> &custom, const std::optional<int> &terms) {
+    if (custom.value_or(false))
+        return terms.value_or(4);
+    return 4;
+}
+
+QString MarkRules::termDisplayName(const std::optional<QStringList> &names, int index, const QString &word) {
+    if (names && index >= 0 && index < names->size())
+        return names->at(index);
+    return word + QLatin1Char(' ') + QString::number(index + 1);
+}
+
+std::optional<QStringList> MarkRules::readTermNames(const Json &value) {
+    if (!value.is_string())
+        return std::nullopt;
+    const Json list = parseJson(QByteArray::fromStdString(value.get<std::string>())); // throws on undecodable text
+    if (!list.is_array())
+        throw std::runtime_error("marks_term_names is not a list");
+    QStringList out;
+    for (const Json &item : list) {
+        if (!item.is_string())
+            throw std::runtime_error("marks_term_names holds a value that is not text");
+        out << item.get<QString>();
+    }
+    return out;
+}
+
+int MarkRules::capsLevel(double percentage) {
+    const double p = std::round(percentage); // halves away from zero
+    if (p >= 80)
+        return 7;
+    if (p >= 70)
+        return 6;
+    if (p >= 60)
+        return 5;
+    if (p >= 50)
+        return 4;
+    if (p >= 40)
+        return 3;
+    if (p >= 30)
+        return 2;
+    return 1;
+}
+
+QList<QPair<int, QList<SubjectCriterionModel>>> MarkRules::groupAssignmentsByCriterionId(const QList<SubjectCriterionModel> &rows) {
+    QList<QPair<int, QList<SubjectCriterionModel>>> out;
+    for (const SubjectCriterionModel &row : rows) {
+        if (!row.criterionId)
+            continue;
+        auto it = std::find_if(out.begin(), out.end(), [&](const auto &g) { return g.first == *row.criterionId; });
+        if (it == out.end())
+            out.append({*row.criterionId, {row}});
+        else
+            it->second.append(row);
+    }
+    return out;
+}
+
+MarkRules::CriteriaSplit MarkRules::splitCriteria(const QList<SubjectCriterionModel> &rows, bool singleRowWithActivity) {
+    CriteriaSplit split;
+    for (const auto &g : groupAssignmentsByCriterionId(rows))
+        if (g.second.size() > 1 || (singleRowWithActivity && g.second.first().hasActivity()))
+            split.grouped.append(g);
+    for (const SubjectCriterionModel &row : rows) {
+        const bool inGroup = row.criterionId && std::any_of(split.grouped.begin(), split.grouped.end(),
+                                                            [&](const auto &g) { return g.first == *row.criterionId; });
+        if (!inGroup)
+            split.single.append(row);
+    }
+    return split;
+}
+
+std::optional<QString> MarkRules::realText(const QString &typed) {
+    QString t = typed.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const auto v = number(t);
+    if (!v)
+        return std::nullopt;
+    QString out = QString::number(*v, 'g', 15);
+    if (!out.contains(QLatin1Char('.')) && !out.contains(QLatin1Char('e')))
+        out += QStringLiteral(".0");
+    return out;
+}
+
+QString MarkRules::gradeNumber(const QString &label) {
+    if (label == QLatin1String("Grade R"))
+        return QStringLiteral("0");
+    QString digits;
+    for (QChar c : label)
+        if (c.isDigit())
+            digits += c;
+    return digits;
+}
+
+QString MarkRules::gradeLabel(const QString &grade) {
+    return grade == QLatin1String("0") ? QStringLiteral("Grade R") : QStringLiteral("Grade ") + grade;
+}
+
+QStringList MarkRules::gradeLabels() {
+    QStringList out{QStringLiteral("Grade R")};
+    for (int i = 1; i <= 12; ++i)
+        out << QStringLiteral("Grade %1").arg(i);
+    return out;
+}

@@ -1,0 +1,202 @@
+#include "models/marks/marks_capture_state.h"
+
+namespace marks_capture_state_detail {
+QString idText(const std::optional<int> &id) { return id ? QString::number(*id) : QStringLiteral("null"); }
+bool nonEmptyMap(const Json &j) {
+    if (!j.is_object())
+        return false;
+    for (const auto &[k, v] : j.items())
+        if (v.is_object() && !v.empty())
+            return true;
+    return false;
+}
+} // namespace marks_capture_state_detail
+
+void MarksCaptureState::setLearners(const QList<LearnersModal> &learners) {
+    m_learners = learners;
+    m_keys.clear();
+    for (const LearnersModal &l : learners)
+        m_keys << MarkRules::markKey(l);
+}
+
+QString MarksCaptureState::joinedMarkKeys() const {
+    QStringList keys;
+    for (const QString &k : m_keys)
+        if (!k.isEmpty())
+            keys << k;
+    return keys.join(QLatin1Char(','));
+}
+
+QString MarksCaptureState::joinedLearnerIds() const {
+    QStringList ids;
+    for (const LearnersModal &l : m_learners)
+        ids << l.id;
+    return ids.join(QLatin1Char(','));
+}
+
+void MarksCaptureState::setRows(const QList<SubjectCriterionModel> &rows) {
+    const auto split = MarkRules::splitCriteria(rows, true);
+    m_grouped = split.grouped;
+    m_single = split.single;
+    m_entries.clear();
+    for (const auto &g : m_grouped) {
+        CriterionItem item;
+        item.kind = CriterionItem::Kind::Grouped;
+        item.rows = g.second;
+        item.criterionId = g.first;
+        m_entries << item;
+    }
+    for (const SubjectCriterionModel &row : m_single) {
+        CriterionItem item;
+        item.row = row;
+        item.criterionId = row.criterionId.value_or(0);
+        m_entries << item;
+    }
+}
+
+double MarksCaptureState::totalWeighting() const {
+    double total = 0;
+    for (const SubjectCriterionModel &row : m_single)
+        total += row.weighting.value_or(0);
+    for (const auto &g : m_grouped)
+        if (!g.second.isEmpty())
+            total += g.second.first().weighting.value_or(0);
+    return total;
+}
+
+QString MarksCaptureState::criterionKey(const SubjectCriterionModel &row, const QString &markKey) {
+    return marks_capture_state_detail::idText(row.criterionId) + QLatin1Char('_') + markKey;
+}
+QString MarksCaptureState::subTaskKey(const SubjectCriterionModel &row) {
+    return marks_capture_state_detail::idText(row.criterionId) + QLatin1Char('_') + row.activityName();
+}
+QString MarksCaptureState::subTaskFieldKey(const SubjectCriterionModel &row, const QString &markKey) {
+    return subTaskKey(row) + QLatin1Char('_') + markKey;
+}
+
+void MarksCaptureState::fillCriterionMarks(const QList<LearnerCriterionData> &marks) {
+    QHash<QString, QString> first; // criterion id "_" learner key -> first mark
+    for (const LearnerCriterionData &m : marks) {
+        const QString key = m.criterionId.value_or(QStringLiteral("null")) + QLatin1Char('_') + m.learnerId.value_or(QString());
+        if (!first.contains(key))
+            first.insert(key, m.mark.value_or(QString()));
+    }
+    for (const SubjectCriterionModel &row : m_single)
+        for (const QString &k : m_keys) {
+            const QString key = criterionKey(row, k);
+            m_fields.insert(key, first.value(key));
+        }
+}
+
+void MarksCaptureState::fillSubTaskMarks(const SubjectCriterionModel &subTask, const QList<LearnerMarksAssignment> &marks,
+                                         bool onlyEmpty) {
+    QHash<QString, QString> first;
+    for (const LearnerMarksAssignment &m : marks)
+        if (!first.contains(m.learnerId))
+            first.insert(m.learnerId, m.rawMark == QLatin1String("-1") ? QStringLiteral("A") : m.rawMark);
+    for (const QString &k : m_keys) {
+        const QString key = subTaskFieldKey(subTask, k);
+        if (onlyEmpty && !m_fields.value(key).isEmpty())
+            continue;
+        m_fields.insert(key, first.value(k));
+    }
+}
+
+QString MarksCaptureState::editCriterionMark(const SubjectCriterionModel &row, int learner, const QString &typed) {
+    if (learner < 0 || learner >= m_keys.size())
+        return typed;
+    const QString text = MarkRules::limitCriterionMark(typed, row.criterionScore);
+    m_fields.insert(criterionKey(row, m_keys[learner]), text);
+    collectChangedValues();
+    return text;
+}
+
+QString MarksCaptureState::editSubTaskMark(const SubjectCriterionModel &subTask, int learner, const QString &typed) {
+    if (learner < 0 || learner >= m_keys.size() || subTaskReadOnly(learner))
+        return field(subTaskFieldKey(subTask, learner < 0 || learner >= m_keys.size() ? QString() : m_keys[learner]));
+    const QString text = MarkRules::limitSubTaskMark(typed, subTask.rawMark);
+    m_fields.insert(subTaskFieldKey(subTask, m_keys[learner]), text);
+    collectChangedSubAssignments(subTask);
+    return text;
+}
+
+void MarksCaptureState::collectChangedValues() {
+    const QString term = termKey();
+    for (const SubjectCriterionModel &row : m_single) {
+        Json marks = Json::object();
+        for (const QString &k : m_keys) {
+            if (k.isEmpty())
+                continue; // nothing can be stored for a learner without a key
+            const auto it = m_fields.constFind(criterionKey(row, k));
+            if (it != m_fields.constEnd() && !it->isEmpty())
+                marks[k.toStdString()] = *it;
+        }
+        if (marks.empty())
+            continue;
+        if (!m_pendingCriterion.contains(term.toStdString()))
+            m_pendingCriterion[term.toStdString()] = Json::object();
+        m_pendingCriterion[term.toStdString()][marks_capture_state_detail::idText(row.criterionId).toStdString()] = std::move(marks);
+    }
+}
+
+void MarksCaptureState::collectChangedSubAssignments(const SubjectCriterionModel &subTask) {
+    const std::string term = termKey().toStdString();
+    if (!m_pendingSubTask.contains(term))
+        m_pendingSubTask[term] = Json::object();
+    Json marks = Json::object();
+    for (const QString &k : m_keys) {
+        if (k.isEmpty())
+            continue;
+        const auto it = m_fields.constFind(subTaskFieldKey(subTask, k));
+        if (it != m_fields.constEnd() && !it->isEmpty())
+            marks[k.toStdString()] = *it;
+    }
+    if (!marks.empty() && subTask.activityId)
+        m_pendingSubTask[term][std::to_string(*subTask.activityId)] = std::move(marks);
+}
+
+MarkRules::GroupedTotal MarksCaptureState::groupedTotal(const QList<SubjectCriterionModel> &rows, int learner) const {
+    const QString key = learner >= 0 && learner < m_keys.size() ? m_keys[learner] : QString();
+    return MarkRules::groupedTotal(rows, [&](const SubjectCriterionModel &row) { return m_fields.value(subTaskFieldKey(row, key)); });
+}
+
+double MarksCaptureState::completion(const CriterionItem &entry) const {
+    if (m_keys.isEmpty())
+        return 0;
+    int done = 0;
+    for (const QString &k : m_keys) {
+        bool complete = true;
+        if (entry.grouped()) {
+            for (const SubjectCriterionModel &row : entry.rows)
+                if (m_fields.value(subTaskFieldKey(row, k)).isEmpty()) {
+                    complete = false;
+                    break;
+                }
+        } else {
+            complete = !m_fields.value(criterionKey(entry.row, k)).isEmpty();
+        }
+        done += complete ? 1 : 0;
+    }
+    return double(done) / double(m_keys.size());
+}
+
+bool MarksCaptureState::hasPendingSubTaskMarks() const { return marks_capture_state_detail::nonEmptyMap(m_pendingSubTask); }
+bool MarksCaptureState::hasPending() const {
+    return marks_capture_state_detail::nonEmptyMap(m_pendingCriterion) || hasPendingSubTaskMarks();
+}
+void MarksCaptureState::clearPending() {
+    m_pendingCriterion = Json::object();
+    m_pendingSubTask = Json::object();
+}
+QString MarksCaptureState::criterionDataString() const {
+    return marks_capture_state_detail::nonEmptyMap(m_pendingCriterion) ? dumpJsonText(m_pendingCriterion) : QString();
+}
+QString MarksCaptureState::subTaskDataString() const {
+    return hasPendingSubTaskMarks() ? dumpJsonText(m_pendingSubTask) : QString();
+}
+
+bool MarksCaptureState::inactive(int learner) const {
+    const LearnersModal &l = m_learners[learner];
+    return l.samsNr.isEmpty() && l.id.isEmpty();
+}
+bool MarksCaptureState::subTaskReadOnly(int learner) const { return inactive(learner); }

@@ -1,0 +1,106 @@
+#pragma once
+// What the marks capture page holds and computes, without widgets: the learners and their mark
+// keys, the criteria of the loaded subject and term (grouped and single), the text of every mark
+// field, the pending marks per term, the selection, and the rules applied when a field changes.
+// The page draws from it; a keystroke touches one field, one learner's total and one entry's
+// completion.
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "core/json.h"
+#include "models/learners/learners_modal.h"
+#include "models/marks/mark_rules.h"
+#include "models/marks/subject_criterion_model.h"
+
+struct CriterionItem {
+    enum class Kind { Grouped, Single };
+    Kind kind = Kind::Single;
+    QList<SubjectCriterionModel> rows; // grouped: the sub-task rows
+    SubjectCriterionModel row;         // single: the criterion row
+    int criterionId = 0;
+
+    bool grouped() const { return kind == Kind::Grouped; }
+    // The criterion row, or a grouped entry's first sub-task row.
+    const SubjectCriterionModel &head() const { return grouped() && !rows.isEmpty() ? rows.first() : row; }
+    QString description() const { return head().description.value_or(QString()); }
+    double weighting() const { return head().weighting.value_or(0); }
+};
+
+class MarksCaptureState {
+public:
+    void setLearners(const QList<LearnersModal> &learners);
+    const QList<LearnersModal> &learners() const { return m_learners; }
+    const QStringList &markKeys() const { return m_keys; }
+    // Mark keys of the learners that have one, joined by ","; learner IDs joined by ",".
+    QString joinedMarkKeys() const;
+    QString joinedLearnerIds() const;
+
+    // Criteria of the loaded subject and term: grouped first (first appearance), then single.
+    void setRows(const QList<SubjectCriterionModel> &rows);
+    const QList<SubjectCriterionModel> &single() const { return m_single; }
+    const QList<QPair<int, QList<SubjectCriterionModel>>> &grouped() const { return m_grouped; }
+    const QList<CriterionItem> &entries() const { return m_entries; }
+    double totalWeighting() const;
+
+    // Field keys.
+    static QString criterionKey(const SubjectCriterionModel &row, const QString &markKey);
+    static QString subTaskKey(const SubjectCriterionModel &row); // criterion id "_" sub-task name
+    static QString subTaskFieldKey(const SubjectCriterionModel &row, const QString &markKey);
+    QString field(const QString &key) const { return m_fields.value(key); }
+    bool hasField(const QString &key) const { return m_fields.contains(key); }
+    void setField(const QString &key, const QString &text) { m_fields.insert(key, text); }
+
+    // Filling from the backend: the criterion marks replace the fields of every single criterion;
+    // a sub-task's marks replace its fields (`onlyEmpty`: only fields that are missing or empty).
+    void fillCriterionMarks(const QList<LearnerCriterionData> &marks);
+    void fillSubTaskMarks(const SubjectCriterionModel &subTask, const QList<LearnerMarksAssignment> &marks, bool onlyEmpty);
+
+    // A learner typed into a field: the text the field keeps (limited by the rules) after the
+    // pending marks were gathered.
+    QString editCriterionMark(const SubjectCriterionModel &row, int learner, const QString &typed);
+    QString editSubTaskMark(const SubjectCriterionModel &subTask, int learner, const QString &typed);
+
+    // Gathering into the pending marks of the selected term.
+    void collectChangedValues();
+    void collectChangedSubAssignments(const SubjectCriterionModel &subTask);
+
+    MarkRules::GroupedTotal groupedTotal(const QList<SubjectCriterionModel> &rows, int learner) const;
+    // Share of learners with a mark for the entry (every sub-task of a grouped entry); 0 without learners.
+    double completion(const CriterionItem &entry) const;
+
+    // Pending marks: term key -> criterion (or sub-task) id -> mark key -> text, keys in the
+    // order first gathered.
+    const Json &pendingCriterionMarks() const { return m_pendingCriterion; }
+    const Json &pendingSubTaskMarks() const { return m_pendingSubTask; }
+    bool hasPendingSubTaskMarks() const;
+    bool hasPending() const;
+    void clearPendingSubTaskMarks() { m_pendingSubTask = Json::object(); }
+    void clearPending();
+    // The "dataString" texts ("" when nothing is pending of that kind).
+    QString criterionDataString() const;
+    QString subTaskDataString() const;
+
+    int selectedTerm = 0;
+    int selectedCriterion = 0;
+    bool drillDown = false;
+    std::optional<SubjectCriterionModel> selectedSubTask;
+    QString selectedSubTaskKey;
+
+    // A learner may not type sub-task marks without an SA-SAMS number and an ID.
+    bool subTaskReadOnly(int learner) const;
+    bool inactive(int learner) const; // neither SA-SAMS number nor ID
+
+private:
+    QString termKey() const { return QString::number(selectedTerm); }
+    QList<LearnersModal> m_learners;
+    QStringList m_keys;
+    QList<SubjectCriterionModel> m_single;
+    QList<QPair<int, QList<SubjectCriterionModel>>> m_grouped;
+    QList<CriterionItem> m_entries;
+    QHash<QString, QString> m_fields;
+    Json m_pendingCriterion = Json::object();
+    Json m_pendingSubTask = Json::object();
+};

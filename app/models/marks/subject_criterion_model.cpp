@@ -1,0 +1,131 @@
+#include "models/marks/subject_criterion_model.h"
+
+#include <cmath>
+
+#include "models/record_fields.h"
+#include "utils/type_util.h"
+
+namespace subject_criterion_model_detail {
+[[noreturn]] void fail(const char *record, const char *key, const char *what) {
+    throw RecordError(std::string(record) + ": \"" + key + "\" is not " + what);
+}
+const Json &value(const Json &j, const char *key) { return TypeUtil::field(j, std::string_view(key)); }
+
+std::optional<int> whole(const Json &j, const char *record, const char *key) {
+    const Json &v = value(j, key);
+    if (v.is_null())
+        return std::nullopt;
+    if (!v.is_number_integer())
+        fail(record, key, "a whole number");
+    return int(v.get<qint64>());
+}
+std::optional<double> number(const Json &j, const char *record, const char *key) {
+    const Json &v = value(j, key);
+    if (v.is_null())
+        return std::nullopt;
+    if (!v.is_number())
+        fail(record, key, "a number");
+    return v.get<double>();
+}
+std::optional<QString> text(const Json &j, const char *record, const char *key) {
+    const Json &v = value(j, key);
+    if (v.is_null())
+        return std::nullopt;
+    if (!v.is_string())
+        fail(record, key, "a text");
+    return v.get<QString>();
+}
+QString required(const Json &j, const char *record, const char *key) {
+    const Json &v = value(j, key);
+    if (!v.is_string())
+        fail(record, key, v.is_null() ? "present" : "a text");
+    return v.get<QString>();
+}
+void dateTime(const Json &j, const char *record, const char *key) {
+    const Json &v = value(j, key);
+    if (v.is_null())
+        return;
+    if (!v.is_string() || !TypeUtil::parseDateTime(v))
+        fail(record, key, "a date-time");
+}
+void anyText(const Json &j, const char *record, std::initializer_list<const char *> keys) {
+    for (const char *k : keys)
+        (void)text(j, record, k);
+}
+void needMap(const Json &j, const char *record) {
+    if (!j.is_object())
+        throw RecordError(std::string(record) + ": not a map");
+}
+} // namespace subject_criterion_model_detail
+
+SubjectCriterionModel SubjectCriterionModel::fromJson(const Json &j) {
+    namespace d = subject_criterion_model_detail;
+    const char *r = "SubjectCriterionModel";
+    d::needMap(j, r);
+    SubjectCriterionModel m;
+    m.id = d::whole(j, r, "id");
+    m.criterionId = d::whole(j, r, "CriterionId");
+    m.description = d::text(j, r, "Description");
+    m.weighting = d::number(j, r, "Weighting");
+    m.criterionScore = d::whole(j, r, "CriterionScore");
+    m.activity = d::text(j, r, "Activity");
+    m.rawMark = d::text(j, r, "RawMark");
+    m.weight = d::text(j, r, "Weight");
+    if (auto a = d::number(j, r, "ActivityID"))
+        m.activityId = int(std::trunc(*a));
+    // Checked only: a wrong kind fails the row as the rest of the set-up would be unreliable.
+    for (const char *k : {"SubjectId", "Grade", "TaskType"})
+        (void)d::whole(j, r, k);
+    d::anyText(j, r, {"SubjectLevel", "DataYear", "Type"});
+    (void)d::number(j, r, "SBAWeight");
+    for (const char *k : {"DateAdded", "Updated", "ActivityDate"})
+        d::dateTime(j, r, k);
+    return m;
+}
+
+LearnerCriterionData LearnerCriterionData::fromJson(const Json &j) {
+    namespace d = subject_criterion_model_detail;
+    const char *r = "LearnerCriterionData";
+    d::needMap(j, r);
+    LearnerCriterionData m;
+    m.learnerId = d::text(j, r, "LearnerId");
+    m.criterionId = d::text(j, r, "CriterionId");
+    m.mark = d::text(j, r, "Mark");
+    m.status = d::text(j, r, "Status");
+    d::anyText(j, r, {"id", "SubjectId", "CriterionName", "Datayear", "Comments", "Criterionscore", "OBESymbol", "EvalVer",
+                      "RecId", "SID"});
+    d::dateTime(j, r, "DateAdded");
+    return m;
+}
+
+LearnerMarksAssignment LearnerMarksAssignment::fromJson(const Json &j) {
+    namespace d = subject_criterion_model_detail;
+    const char *r = "LearnerMarksAssignment";
+    d::needMap(j, r);
+    LearnerMarksAssignment m;
+    m.id = d::required(j, r, "id");
+    m.activityId = d::required(j, r, "ActivityID");
+    m.learnerId = d::required(j, r, "LearnerID");
+    m.criterionId = d::required(j, r, "CriterionID");
+    m.rawMark = d::required(j, r, "RawMark");
+    m.dataYear = d::required(j, r, "Datayear");
+    m.status = d::text(j, r, "Status");
+    m.recId = d::text(j, r, "RecID");
+    m.sid = d::required(j, r, "SID");
+    return m;
+}
+
+Json LearnerMarksAssignment::toJson() const {
+    auto opt = [](const std::optional<QString> &s) { return s ? Json(*s) : Json(); };
+    Json j = Json::object();
+    j["id"] = id;
+    j["ActivityID"] = activityId;
+    j["LearnerID"] = learnerId;
+    j["CriterionID"] = criterionId;
+    j["RawMark"] = rawMark;
+    j["Datayear"] = dataYear;
+    j["Status"] = opt(status);
+    j["RecID"] = opt(recId);
+    j["SID"] = sid;
+    return j;
+}

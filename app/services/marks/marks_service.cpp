@@ -1,0 +1,227 @@
+#include "services/marks/marks_service.h"
+
+#include <exception>
+
+#include "core/console.h"
+#include "utils/type_util.h"
+
+namespace marks_service_detail {
+CallOptions wholeReply(bool busy = true) {
+    CallOptions o;
+    o.succeededMappingKey = QString();
+    o.kind = ValueKind::Map;
+    o.showLoadingIndicator = busy;
+    return o;
+}
+CallOptions list() {
+    CallOptions o;
+    o.kind = ValueKind::MapList;
+    return o;
+}
+} // namespace marks_service_detail
+
+template <class T>
+QList<T> MarksService::readRows(const Json &value, const QString &label) {
+    QList<T> out;
+    const Json maps = TypeUtil::toMapList(value, label);
+    int row = 0;
+    for (const Json &m : maps) {
+        try {
+            out.append(T::fromJson(m));
+        } catch (const std::exception &e) {
+            Console::line(QStringLiteral("ServiceHelpers.listHandler error in ") + label + QStringLiteral(": row ") +
+                          QString::number(row) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+            return {};
+        }
+        ++row;
+    }
+    return out;
+}
+
+template QList<SubjectCriterionModel> MarksService::readRows<SubjectCriterionModel>(const Json &, const QString &);
+template QList<LearnerCriterionData> MarksService::readRows<LearnerCriterionData>(const Json &, const QString &);
+template QList<LearnerMarksAssignment> MarksService::readRows<LearnerMarksAssignment>(const Json &, const QString &);
+template QList<SubjectModal> MarksService::readRows<SubjectModal>(const Json &, const QString &);
+
+WriteOutcome MarksService::outcome(const GatewayReply &reply) {
+    WriteOutcome out;
+    out.ok = reply.confirmedOrQueued();
+    if (out.ok)
+        return out;
+    if (!reply.delivered()) {
+        out.message = reply.error;
+        return out;
+    }
+    const Json &error = TypeUtil::field(reply.refusedReply.is_object() ? reply.refusedReply : reply.value, "error");
+    if (!error.is_null())
+        out.message = TypeUtil::textForm(error);
+    else if (!reply.refusal.isEmpty())
+        out.message = reply.refusal;
+    else
+        out.message = WriteOutcome::of(reply).message;
+    return out;
+}
+
+QCoro::Task<std::optional<QList<SubjectCriterionModel>>> MarksService::fetchSubjectCriteria(QString grade, QString subjectId,
+                                                                                           QString termNumber, QString year) {
+    const QString term = QStringLiteral("Term") + termNumber;
+    Json params{{"Grade", grade}, {"SubjectID", subjectId}, {"Term", term}, {"DataYear", year}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getSubjectCriteriaV2"),
+                                                                 marks_service_detail::list());
+    if (!r.confirmed())
+        co_return std::nullopt;
+    co_return readRows<SubjectCriterionModel>(r.value, QStringLiteral("getSubjectCriteriaV2"));
+}
+
+QCoro::Task<std::optional<QList<LearnerCriterionData>>> MarksService::fetchMarksFromCreteria(QString subjectId,
+                                                                                            QString learnerIds,
+                                                                                            QString criterionId) {
+    Json params{{"subjectID", subjectId}, {"LIDs", learnerIds}, {"criteriaID", criterionId}};
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("getMarks"), marks_service_detail::list());
+    if (!r.confirmed())
+        co_return std::nullopt;
+    co_return readRows<LearnerCriterionData>(r.value, QStringLiteral("getMarks"));
+}
+
+QCoro::Task<std::optional<QList<LearnerMarksAssignment>>> MarksService::fetchMarksFromAssignment(QString activityId,
+                                                                                                QString markKeys) {
+    Json params{{"activityID", activityId}, {"samsNrs", markKeys}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getMarksAssignments"),
+                                                                 marks_service_detail::list());
+    if (!r.confirmed())
+        co_return std::nullopt;
+    co_return readRows<LearnerMarksAssignment>(r.value, QStringLiteral("getMarksAssignments"));
+}
+
+QCoro::Task<WriteOutcome> MarksService::addMarks(QString dataString, QString teacherId) {
+    Json params{{"dataString", dataString}, {"TeacherId", teacherId}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addMarks"),
+                                                                 marks_service_detail::wholeReply(false));
+    const WriteOutcome o = outcome(r);
+    if (r.delivered())
+        Console::line(QStringLiteral("addMarks success: ") + dumpJsonText(r.refused() ? r.refusedReply : r.value));
+    else
+        Console::line(QStringLiteral("addMarks error: ") + r.error);
+    co_return o;
+}
+
+QCoro::Task<WriteOutcome> MarksService::addMarksFromAssignment(QString dataString, QString teacherId) {
+    Json params{{"dataString", dataString}, {"TeacherId", teacherId}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addMarksAssignment"),
+                                                                 marks_service_detail::wholeReply(false));
+    const WriteOutcome o = outcome(r);
+    if (r.delivered())
+        Console::line(QStringLiteral("addMarksFromAssignment success: ") + dumpJsonText(r.refused() ? r.refusedReply : r.value));
+    else
+        Console::line(QStringLiteral("addMarksFromAssignment error: ") + r.error);
+    co_return o;
+}
+
+QCoro::Task<WriteOutcome> MarksService::addSubjectCriterion(QString criterionScore, QString dataYear, QString description,
+                                                            QString grade, QString subjectId, QString term,
+                                                            QString weighting) {
+    Json params{{"SubjectId", subjectId}, {"Description", description}, {"Weighting", weighting},
+                {"CriterionScore", criterionScore}, {"Grade", grade}, {"Term", term}, {"DataYear", dataYear}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addSubjectCriterion"),
+                                                                 marks_service_detail::wholeReply());
+    co_return outcome(r);
+}
+
+QCoro::Task<WriteOutcome> MarksService::updateSubjectCriterion(QString criterionScore, QString description, QString id,
+                                                               QString weighting) {
+    Json params{{"id", id}, {"Description", description}, {"Weighting", weighting}, {"CriterionScore", criterionScore}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateSubjectCriterion"),
+                                                                 marks_service_detail::wholeReply());
+    co_return outcome(r);
+}
+
+QCoro::Task<WriteOutcome> MarksService::deleteSubjectCriterion(QString id) {
+    Json params{{"id", id}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteSubjectCriterion"),
+                                                                 marks_service_detail::wholeReply());
+    co_return outcome(r);
+}
+
+QCoro::Task<WriteOutcome> MarksService::addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
+                                                                   std::optional<QString> weight) {
+    Json params{{"CriterionId", criterionId}, {"Activity", activity}, {"RawMark", rawMark}};
+    if (weight)
+        params["Weight"] = *weight;
+    const GatewayReply r = co_await HttpService::instance().send(
+        std::move(params), QStringLiteral("addSubjectCriteriaActivity"), marks_service_detail::wholeReply());
+    co_return outcome(r);
+}
+
+QCoro::Task<WriteOutcome> MarksService::updateSubjectCriteriaActivity(QString activity, QString activityId, QString rawMark,
+                                                                      std::optional<QString> weight) {
+    Json params{{"ActivityID", activityId}, {"Activity", activity}, {"RawMark", rawMark}};
+    if (weight)
+        params["Weight"] = *weight;
+    const GatewayReply r = co_await HttpService::instance().send(
+        std::move(params), QStringLiteral("updateSubjectCriteriaActivity"), marks_service_detail::wholeReply());
+    co_return outcome(r);
+}
+
+QCoro::Task<WriteOutcome> MarksService::deleteSubjectCriteriaActivity(QString activityId) {
+    Json params{{"ActivityID", activityId}};
+    const GatewayReply r = co_await HttpService::instance().send(
+        std::move(params), QStringLiteral("deleteSubjectCriteriaActivity"), marks_service_detail::wholeReply());
+    co_return outcome(r);
+}
+
+QCoro::Task<std::optional<Json>> MarksService::fetchSchoolMarksConfig() {
+    Json params = Json::object();
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getSchoolMarksConfig"),
+                                                                 marks_service_detail::wholeReply());
+    if (!r.confirmed() || !r.value.is_object())
+        co_return std::nullopt;
+    Json copy = r.value;
+    co_return copy;
+}
+
+QCoro::Task<std::optional<ClassSubjects>> MarksService::fetchSubjectsFromKlasWithMeta(QString classId) {
+    Json params{{"KlasID", classId}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getSubjectsFromKlas"),
+                                                                 marks_service_detail::wholeReply());
+    if (!r.confirmed() || !r.value.is_object())
+        co_return std::nullopt;
+    ClassSubjects out;
+    out.subjects = readRows<SubjectModal>(TypeUtil::field(r.value, "data"), QStringLiteral("getSubjectsFromKlas"));
+    const Json &auto_ = TypeUtil::field(r.value, "autoDetected");
+    out.autoDetected = auto_.is_boolean() && auto_.get<bool>();
+    const Json &grade = TypeUtil::field(r.value, "grade");
+    if (grade.is_number_integer())
+        out.grade = int(grade.get<qint64>());
+    co_return out;
+}
+
+QCoro::Task<std::optional<QList<SubjectModal>>> MarksService::fetchSubjectsPerSchool(QString gradeLabel, bool showAll) {
+    Json params{{"Grade", gradeLabel}, {"ShowAll", showAll ? "1" : "0"}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getSubjectsPerSchool"),
+                                                                 marks_service_detail::list());
+    if (!r.confirmed())
+        co_return std::nullopt;
+    co_return readRows<SubjectModal>(r.value, QStringLiteral("getSubjectsPerSchool"));
+}
+
+QCoro::Task<WriteOutcome> MarksService::addCustomSubject(QString gradeNumber, QString name, QString createdBy) {
+    Json params{{"Name", name}, {"Grade", gradeNumber}, {"CreatedBy", createdBy}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addCustomSubject"),
+                                                                 marks_service_detail::wholeReply());
+    co_return outcome(r);
+}
+
+QCoro::Task<WriteOutcome> MarksService::deleteCustomSubject(QString subjectId) {
+    Json params{{"SubjectId", subjectId}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteCustomSubject"),
+                                                                 marks_service_detail::wholeReply());
+    co_return outcome(r);
+}
+
+QCoro::Task<WriteOutcome> MarksService::addSubjectToVak(qint64 classId, QString subjectIds) {
+    Json params{{"VakID", classId}, {"SubjectIDs", subjectIds}};
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("addSubjectToVak"), CallOptions{});
+    co_return outcome(r);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The marks actions of the backend: criterion rows, marks and sub-task marks, the marks writes,
+// the school's marks configuration and the subjects of a class or grade. One coroutine per action
+// (named beside it); ids come in as parameters.
+//
+// Reads answer none when the request failed or the backend refused it. Their replies are read
+// strictly: one row that cannot be read empties the list, with a console line naming the row.
+// Writes answer a WriteOutcome that is ok only when the backend confirmed the write (or the
+// gateway stored it offline); a refusal is a failure carrying the reply's "error" (else its
+// "desc"), a failed request the gateway's text.
+#include <QList>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "models/learners/classes_model.h"
+#include "models/marks/subject_criterion_model.h"
+#include "utils/http_service.h"
+
+// The subjects of a class and what the backend did to find them ("getSubjectsFromKlas").
+struct ClassSubjects {
+    QList<SubjectModal> subjects;
+    bool autoDetected = false;  // the backend linked the grade's standard subjects just now
+    std::optional<int> grade;   // the grade it used
+};
+
+class MarksService {
+public:
+    // "getSubjectCriteriaV2": "Grade", "SubjectID", "Term" ("Term" + the term number), "DataYear".
+    static QCoro::Task<std::optional<QList<SubjectCriterionModel>>> fetchSubjectCriteria(QString grade, QString subjectId,
+                                                                                        QString termNumber, QString year);
+    // "getMarks": "subjectID", "LIDs" (learner ids joined by ","), "criteriaID".
+    static QCoro::Task<std::optional<QList<LearnerCriterionData>>> fetchMarksFromCreteria(QString subjectId, QString learnerIds,
+                                                                                         QString criterionId);
+    // "getMarksAssignments": "activityID", "samsNrs" (mark keys joined by ",").
+    static QCoro::Task<std::optional<QList<LearnerMarksAssignment>>> fetchMarksFromAssignment(QString activityId,
+                                                                                             QString markKeys);
+
+    // "addMarks" / "addMarksAssignment": "dataString" and "TeacherId", without the busy indicator.
+    static QCoro::Task<WriteOutcome> addMarks(QString dataString, QString teacherId);
+    static QCoro::Task<WriteOutcome> addMarksFromAssignment(QString dataString, QString teacherId);
+
+    // Criteria and sub-tasks. A weight that is none is not sent at all.
+    // "addSubjectCriterion": "SubjectId", "Description", "Weighting", "CriterionScore", "Grade", "Term", "DataYear".
+    static QCoro::Task<WriteOutcome> addSubjectCriterion(QString criterionScore, QString dataYear, QString description,
+                                                         QString grade, QString subjectId, QString term, QString weighting);
+    // "updateSubjectCriterion": "id", "Description", "Weighting", "CriterionScore".
+    static QCoro::Task<WriteOutcome> updateSubjectCriterion(QString criterionScore, QString description, QString id,
+                                                            QString weighting);
+    // "deleteSubjectCriterion": "id".
+    static QCoro::Task<WriteOutcome> deleteSubjectCriterion(QString id);
+    // "addSubjectCriteriaActivity": "CriterionId", "Activity", "RawMark"[, "Weight"].
+    static QCoro::Task<WriteOutcome> addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
+                                                                std::optional<QString> weight);
+    // "updateSubjectCriteriaActivity": "ActivityID", "Activity", "RawMark"[, "Weight"].
+    static QCoro::Task<WriteOutcome> updateSubjectCriteriaActivity(QString activity, QString activityId, QString rawMark,
+                                                                   std::optional<QString> weight);
+    // "deleteSubjectCriteriaActivity": "ActivityID".
+    static QCoro::Task<WriteOutcome> deleteSubjectCriteriaActivity(QString activityId);
+
+    // "getSchoolMarksConfig": the whole reply when the backend confirmed it.
+    static QCoro::Task<std::optional<Json>> fetchSchoolMarksConfig();
+    // "getSubjectsFromKlas": "KlasID".
+    static QCoro::Task<std::optional<ClassSubjects>> fetchSubjectsFromKlasWithMeta(QString classId);
+    // "getSubjectsPerSchool": "Grade" (the label as shown, "Grade R"), "ShowAll" "1"/"0".
+    static QCoro::Task<std::optional<QList<SubjectModal>>> fetchSubjectsPerSchool(QString gradeLabel, bool showAll);
+    // "addCustomSubject": "Name", "Grade" (the grade number), "CreatedBy".
+    static QCoro::Task<WriteOutcome> addCustomSubject(QString gradeNumber, QString name, QString createdBy);
+    // "deleteCustomSubject": "SubjectId".
+    static QCoro::Task<WriteOutcome> deleteCustomSubject(QString subjectId);
+    // "addSubjectToVak": "VakID" (a number), "SubjectIDs" (joined by ",").
+    static QCoro::Task<WriteOutcome> addSubjectToVak(qint64 classId, QString subjectIds);
+
+    // How a write ended (see the header's note).
+    static WriteOutcome outcome(const GatewayReply &reply);
+    // Rows read strictly: the first row that cannot be read empties the list (console line with
+    // the label, the row's position and the error).
+    template <class T>
+    static QList<T> readRows(const Json &value, const QString &label);
+};

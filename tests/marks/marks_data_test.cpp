@@ -1,0 +1,324 @@
+// The marks records, rules and data calls against the stand-in backend: strict row reading, the
+// mark key, limits of typed marks, grouped totals and completion, the weighting check, term names
+// and levels, pending marks per term and the save and edit writes with their refusals.
+#include "marks_test_world.h"
+
+#include "models/marks/mark_rules.h"
+#include "models/marks/marks_capture_state.h"
+#include "services/marks/marks_service.h"
+
+namespace marks_data_test_detail {
+Json row(int id, int criterion, const char *desc, double weighting, int score, const char *activity = nullptr,
+         const char *raw = nullptr, const char *weight = nullptr, int activityId = 0) {
+    Json r{{"id", id}, {"CriterionId", criterion}, {"Description", desc}, {"Weighting", weighting}, {"CriterionScore", score}};
+    if (activity) {
+        r["Activity"] = activity;
+        r["RawMark"] = raw;
+        if (weight)
+            r["Weight"] = weight;
+        r["ActivityID"] = activityId;
+    }
+    return r;
+}
+QList<SubjectCriterionModel> rows(const Json &list) {
+    QList<SubjectCriterionModel> out;
+    for (const Json &j : list)
+        out << SubjectCriterionModel::fromJson(j);
+    return out;
+}
+} // namespace marks_data_test_detail
+
+using namespace marks_data_test_detail;
+
+TEST_F(MarksTest, CriterionRowsAreReadStrictlyAndOneBadRowEmptiesTheList) {
+    Json good = Json::array({row(1, 7, "Exam", 40, 100), row(2, 8, "Project", 60, 50, "Part A", "20", "50", 0)});
+    good[1]["ActivityID"] = 12.0;
+    good[1]["DateAdded"] = "2026-02-03 10:00:00";
+    backend.reply("getSubjectCriteriaV2", ok(good));
+    const auto loaded = await(marks->getSubjectCriteria("10", "55", "2", "2026"));
+    ASSERT_EQ(loaded.size(), 2);
+    EXPECT_EQ(loaded[1].activityId, 12);
+    EXPECT_EQ(loaded[0].weighting, 40.0);
+    EXPECT_EQ(sent("getSubjectCriteriaV2", "Term"), "Term2");
+    EXPECT_EQ(sent("getSubjectCriteriaV2", "SubjectID"), "55");
+    EXPECT_EQ(marks->criterionRows.get().size(), 2);
+
+    struct Case {
+        const char *key;
+        Json value;
+    } cases[] = {{"CriterionScore", "50"}, {"id", "1"}, {"Weighting", "40"}, {"DateAdded", "yesterday"}, {"RawMark", 20},
+                 {"Grade", "10"}};
+    for (const Case &c : cases) {
+        capture->clear();
+        Json bad = good;
+        bad[1][c.key] = c.value;
+        backend.reply("getSubjectCriteriaV2", ok(bad));
+        EXPECT_TRUE(await(marks->getSubjectCriteria("10", "55", "1", "2026")).isEmpty()) << c.key;
+        EXPECT_TRUE(consoleHas("getSubjectCriteriaV2: row 1")) << c.key;
+        EXPECT_TRUE(marks->criterionRows.get().isEmpty()) << c.key;
+    }
+}
+
+TEST_F(MarksTest, MarkRecordsReadTheirOwnKeysAndAssignmentsRoundTrip) {
+    backend.reply("getMarks", ok(Json::array({Json{{"LearnerId", "S100"}, {"CriterionId", "7"}, {"Mark", "45"}},
+                                              Json{{"LearnerID", "T2"}, {"CriterionId", "7"}, {"Mark", "30"}}})));
+    const auto marksRead = await(marks->fetchMarksFromCreteria("55", "1,2,3", "7"));
+    ASSERT_EQ(marksRead.size(), 2);
+    EXPECT_EQ(marksRead[1].learnerId, std::nullopt);
+    EXPECT_EQ(sent("getMarks", "LIDs"), "1,2,3");
+
+    backend.reply("getMarks", ok(Json::array({Json{{"LearnerId", "S100"}, {"CriterionId", 7}, {"Mark", "45"}}})));
+    EXPECT_TRUE(await(marks->fetchMarksFromCreteria("55", "1", "7")).isEmpty());
+
+    const Json assignment{{"id", "9"},   {"ActivityID", "12"}, {"LearnerID", "S100"}, {"CriterionID", "8"}, {"RawMark", "15"},
+                          {"Datayear", "2026"}, {"Status", nullptr}, {"RecID", "4"},   {"SID", "501"}};
+    backend.reply("getMarksAssignments", ok(Json::array({assignment})));
+    const auto read = await(marks->getMarksPerAssignment("12", "S100,T2"));
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read[0].toJson(), assignment);
+    EXPECT_EQ(sent("getMarksAssignments", "samsNrs"), "S100,T2");
+
+    Json numeric = assignment;
+    numeric["RawMark"] = 15;
+    backend.reply("getMarksAssignments", ok(Json::array({assignment, numeric})));
+    EXPECT_TRUE(await(marks->getMarksPerAssignment("12", "S100")).isEmpty());
+    EXPECT_TRUE(consoleHas("getMarksAssignments: row 1"));
+    // A failed request leaves the stored marks as they were.
+    backend.reply("getMarksAssignments", ok(Json::array({assignment})));
+    await(marks->getMarksPerAssignment("12", "S100"));
+    backend.reply("getMarksAssignments", Json{{"success", true}}, 500);
+    EXPECT_TRUE(await(marks->getMarksPerAssignment("12", "S100")).isEmpty());
+    EXPECT_EQ(marks->subTaskMarks.get().size(), 1);
+}
+
+TEST_F(MarksTest, MarkKeyPrefersSamsThenAdmissionThenId) {
+    struct Case {
+        const char *sams, *admission, *id, *key;
+    } cases[] = {{"S1", "A123", "77", "S1"}, {"0", "A123", "77", "A123"}, {"0", "", "77", "77"}, {"", "", "", ""}};
+    for (const Case &c : cases)
+        EXPECT_EQ(MarkRules::markKey(learner(c.id, c.sams, c.admission, "x")), c.key) << c.sams << c.admission << c.id;
+}
+
+TEST_F(MarksTest, TypedMarksAreLimitedByTheirMaximum) {
+    struct Case {
+        const char *typed;
+        const char *max; // criterion score or sub-task raw mark
+        const char *criterion, *subTask;
+    } cases[] = {
+        {"75", "50", "50", "50"},         {"abc", "50", "abc", ""},      {"a", "20", "a", "A"},
+        {"A", "20", "A", "A"},            {"12x", "20", "12x", "12"},    {"25", "20", "20", "20"},
+        {"13", "12.5", "13", "12.5"},     {"-3", "100", "0", "0"},       {"101", "100", "100", "100"},
+        {"7,5", "100", "7.5", "7.5"},     {"", "100", "", ""},           {"123456789012", "100", "100", "100"},
+        {"-1", "20", "0", "-1"},          {"5", "0", "0", "0"},
+    };
+    for (const Case &c : cases) {
+        const auto score = MarkRules::number(QString::fromLatin1(c.max));
+        const std::optional<int> whole = score && *score == int(*score) ? std::optional<int>(int(*score)) : std::nullopt;
+        if (whole) {
+            EXPECT_EQ(MarkRules::limitCriterionMark(c.typed, whole), c.criterion) << c.typed << " / " << c.max;
+        }
+        EXPECT_EQ(MarkRules::limitSubTaskMark(c.typed, QString::fromLatin1(c.max)), c.subTask) << c.typed << " / " << c.max;
+    }
+    EXPECT_EQ(MarkRules::limitWholeMark("60", 50), "50");
+    EXPECT_EQ(MarkRules::limitWholeMark("50", 50), "50");
+    EXPECT_EQ(MarkRules::limitWholeMark("60", std::nullopt), "60");
+}
+
+TEST_F(MarksTest, GroupedTotalsAndCompletion) {
+    const auto subTasks = rows(Json::array({row(1, 8, "Project", 60, 100, "T1", "20", "50", 31), row(2, 8, "Project", 60, 100, "T2", "20", "50", 32),
+                                            row(3, 8, "Project", 60, 100, "T3", "20", "50", 33)}));
+    struct Case {
+        QStringList marks;
+        QString chip;
+        MarkRules::GroupedTotal::State state;
+        QStringList missing;
+    } cases[] = {
+        {{"A", "15", ""}, "75/100", MarkRules::GroupedTotal::State::Partial, {"T3"}},
+        {{"20", "10", "5"}, "58.3/100", MarkRules::GroupedTotal::State::Complete, {}},
+        {{"", "", ""}, "0/3", MarkRules::GroupedTotal::State::None, {"T1", "T2", "T3"}},
+        {{"A", "a", "-1"}, "3/3", MarkRules::GroupedTotal::State::Complete, {}},
+    };
+    for (const Case &c : cases) {
+        int i = 0;
+        const auto t = MarkRules::groupedTotal(subTasks, [&](const SubjectCriterionModel &) { return c.marks[i++]; });
+        EXPECT_EQ(t.chipText(), c.chip) << c.marks.join('|').toStdString();
+        EXPECT_EQ(t.state(), c.state);
+        EXPECT_EQ(t.missing, c.missing);
+    }
+    // The worked example: raw 50 and 20, weights 60 and 40, marks 40 and 10.
+    const auto example = rows(Json::array({row(1, 8, "P", 60, 100, "X", "50", "60", 1), row(2, 8, "P", 60, 100, "Y", "20", "40", 2)}));
+    const QStringList m{"40", "10"};
+    int i = 0;
+    EXPECT_EQ(MarkRules::groupedTotal(example, [&](const SubjectCriterionModel &) { return m[i++]; }).chipText(), "68/100");
+    // No weights (or zero raw marks): the entered count.
+    const auto unweighted = rows(Json::array({row(1, 8, "P", 60, 100, "X", "0", nullptr, 1), row(2, 8, "P", 60, 100, "Y", "20", "0", 2)}));
+    EXPECT_EQ(MarkRules::groupedTotal(unweighted, [](const SubjectCriterionModel &) { return QStringLiteral("5"); }).chipText(), "2/2");
+
+    MarksCaptureState state;
+    state.setLearners({learner("1", "S1", "", "a"), learner("2", "S2", "", "b"), learner("3", "S3", "", "c"), learner("4", "S4", "", "d")});
+    state.setRows(subTasks + rows(Json::array({row(9, 5, "Exam", 40, 50)})));
+    ASSERT_EQ(state.entries().size(), 2);
+    for (int l = 0; l < 3; ++l)
+        for (const auto &r : subTasks)
+            state.setField(MarksCaptureState::subTaskFieldKey(r, state.markKeys()[l]), l == 0 ? "A" : "3");
+    state.setField(MarksCaptureState::subTaskFieldKey(subTasks[0], "S4"), "2");
+    EXPECT_DOUBLE_EQ(state.completion(state.entries()[0]), 0.75);
+    EXPECT_DOUBLE_EQ(state.completion(state.entries()[1]), 0.0);
+    EXPECT_DOUBLE_EQ(MarksCaptureState().completion(state.entries()[1]), 0.0) << "no learners, no division";
+}
+
+TEST_F(MarksTest, CriteriaSplitAndWeightingCheck) {
+    MarksCaptureState state;
+    state.setRows(rows(Json::array({row(1, 5, "Exam", 30, 100), row(2, 8, "Project", 30, 100, "A", "20", "50", 1),
+                                    row(3, 8, "Project", 30, 100, "B", "20", "50", 2), row(4, 9, "Oral", 39.5, 100, "Talk", "10", "100", 3),
+                                    row(5, 6, "Test", 0, 100, "", "10", nullptr, 4)})));
+    QList<int> ids;
+    for (const auto &e : state.entries())
+        ids << e.criterionId;
+    EXPECT_EQ(ids, (QList<int>{8, 9, 5, 6}));
+    EXPECT_DOUBLE_EQ(state.totalWeighting(), 99.5);
+    struct Case {
+        double total;
+        bool complete;
+    } cases[] = {{99.5, true}, {99.1, true}, {100.9, true}, {99.0, false}, {101.0, false}, {0, false}, {98.9, false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(MarkRules::weightingComplete(c.total), c.complete) << c.total;
+}
+
+TEST_F(MarksTest, CapsLevelBoundaries) {
+    struct Case {
+        double pct;
+        int level;
+    } cases[] = {{29.4, 1}, {29.5, 2}, {49.99, 4}, {79.5, 7}, {100, 7}, {120, 7}, {-5, 1}, {69.4, 5}, {39.5, 3}};
+    for (const Case &c : cases)
+        EXPECT_EQ(MarkRules::capsLevel(c.pct), c.level) << c.pct;
+}
+
+TEST_F(MarksTest, SchoolConfigurationGivesTermCountAndNames) {
+    struct Case {
+        Json data;
+        int terms;
+        QStringList names; // display names of the offered terms
+    } cases[] = {
+        {Json{{"custom_marks_enabled", 1}}, 4, {"Term 1", "Term 2", "Term 3", "Term 4"}},
+        {Json{{"custom_marks_enabled", 0}, {"marks_terms", 3}}, 4, {"Term 1", "Term 2", "Term 3", "Term 4"}},
+        {Json{{"custom_marks_enabled", "1"}, {"marks_terms", 3}}, 4, {"Term 1", "Term 2", "Term 3", "Term 4"}},
+        {Json{{"custom_marks_enabled", 1}, {"marks_terms", 3}, {"marks_term_names", "[\"Autumn\",\"Winter\"]"}}, 3,
+         {"Autumn", "Winter", "Term 3"}},
+        {Json{{"custom_marks_enabled", 1}, {"marks_terms", 2}, {"marks_term_names", Json::array({"X", "Y"})}}, 2,
+         {"Term 1", "Term 2"}},
+    };
+    for (const Case &c : cases) {
+        classes->marksTermNames.reset();
+        backend.reply("getSchoolMarksConfig", ok(c.data));
+        await(marks->loadSchoolMarksConfig());
+        ASSERT_EQ(MarksController::termCount(), c.terms) << dumpJsonText(c.data).toStdString();
+        QStringList names;
+        for (int i = 0; i < c.terms; ++i)
+            names << MarksController::getTermDisplayName(i);
+        EXPECT_EQ(names, c.names) << dumpJsonText(c.data).toStdString();
+    }
+    // Undecodable names: the earlier fields take the new reply, the names stay; a refusal changes nothing.
+    classes->marksTermNames = QStringList{"Old"};
+    backend.reply("getSchoolMarksConfig", ok(Json{{"custom_marks_enabled", 1}, {"marks_terms", 3}, {"marks_term_names", "[oops"}}));
+    await(marks->loadSchoolMarksConfig());
+    EXPECT_TRUE(consoleHas("Error loading school marks config: "));
+    EXPECT_EQ(classes->marksTerms, 3);
+    EXPECT_EQ(classes->marksTermNames, QStringList{"Old"});
+    backend.reply("getSchoolMarksConfig", refusal("No config"));
+    await(marks->loadSchoolMarksConfig());
+    EXPECT_EQ(classes->marksTerms, 3);
+}
+
+TEST_F(MarksTest, ClassSubjectsCarryTheDetection) {
+    backend.reply("getSubjectsFromKlas",
+                  Json{{"success", true}, {"autoDetected", true}, {"grade", 10},
+                       {"data", Json::array({Json{{"Id", 5}, {"Subject_ID", 55}, {"Name", "Mathematics"}, {"SubjectGrade", 10}}})}});
+    const auto subjects = await(marks->getSubjectsFromKlas("411"));
+    ASSERT_EQ(subjects.size(), 1);
+    EXPECT_EQ(sent("getSubjectsFromKlas", "KlasID"), "411");
+    EXPECT_TRUE(classes->subjectsAutoDetected);
+    EXPECT_EQ(classes->subjectsGrade, 10);
+    backend.reply("getSubjectsFromKlas", Json{{"success", true}, {"autoDetected", true}, {"grade", "7"}, {"data", Json::array()}});
+    EXPECT_TRUE(await(marks->getSubjectsFromKlas("411")).isEmpty());
+    EXPECT_EQ(classes->subjectsGrade, std::nullopt);
+}
+
+TEST_F(MarksTest, PendingMarksStayPerTermAndSaveSendsThemWithTheTeacher) {
+    MarksCaptureState state;
+    state.setLearners(classes->gLearnesList.get());
+    const auto criteria = rows(Json::array({row(1, 7, "Exam", 50, 50), row(2, 8, "Project", 50, 100, "T1", "20", "50", 31)}));
+    state.setRows(criteria);
+    EXPECT_EQ(state.markKeys(), (QStringList{"S100", "T2", "3"}));
+    EXPECT_EQ(state.editCriterionMark(state.single()[0], 0, "75"), "50");
+    state.selectedTerm = 1;
+    state.editCriterionMark(state.single()[0], 1, "30");
+    const auto subTask = state.grouped()[0].second[0];
+    EXPECT_EQ(state.editSubTaskMark(subTask, 2, "a"), "A");
+    EXPECT_EQ(state.criterionDataString(), R"({"0":{"7":{"S100":"50"}},"1":{"7":{"S100":"50","T2":"30"}}})");
+    EXPECT_EQ(state.subTaskDataString(), R"({"1":{"31":{"3":"A"}}})");
+
+    // Confirmed: one call each, with the teacher.
+    backend.reply("addMarks", Json{{"success", true}, {"desc", "Marks saved"}});
+    backend.reply("addMarksAssignment", Json{{"success", true}});
+    auto outcome = await(marks->saveMarks(state.criterionDataString(), state.subTaskDataString()));
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(sent("addMarks", "TeacherId"), "2001");
+    EXPECT_EQ(sent("addMarks", "dataString"), state.criterionDataString());
+    EXPECT_EQ(sent("addMarksAssignment", "dataString"), state.subTaskDataString());
+
+    // Refused or failed: not ok, with the reply's text or the failure.
+    backend.reply("addMarksAssignment", Json{{"success", false}, {"desc", "Term closed"}});
+    outcome = await(marks->saveMarks(state.criterionDataString(), state.subTaskDataString()));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.message, "Term closed");
+    backend.reply("addMarks", Json{{"success", true}}, 500);
+    outcome = await(marks->saveMarks(state.criterionDataString(), QString()));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_FALSE(outcome.message.isEmpty());
+    EXPECT_TRUE(consoleHas("addMarks error: "));
+
+    users->teacherRecord.set(TeachersModel{});
+    backend.reply("addMarks", Json{{"success", true}});
+    await(marks->saveMarks(state.criterionDataString(), QString()));
+    EXPECT_EQ(sent("addMarks", "TeacherId"), "0");
+}
+
+TEST_F(MarksTest, EditWritesSendTheirFieldsAndRefusalsCarryTheReplyText) {
+    backend.reply("addSubjectCriteriaActivity", Json{{"success", true}});
+    EXPECT_TRUE(await(marks->addSubjectCriteriaActivity("Test 1", "8", "20", std::nullopt)).ok);
+    EXPECT_FALSE(sentField("addSubjectCriteriaActivity", "Weight"));
+    await(marks->addSubjectCriteriaActivity("Test 1", "8", "20", QString()));
+    EXPECT_TRUE(sentField("addSubjectCriteriaActivity", "Weight"));
+
+    struct Case {
+        const char *action;
+        Json reply;
+        const char *message;
+    } cases[] = {
+        {"updateSubjectCriterion", Json{{"success", false}, {"desc", "Not allowed"}}, "Not allowed"},
+        {"deleteSubjectCriterion", Json{{"success", false}, {"error", "Marks exist"}, {"desc", "Refused"}}, "Marks exist"},
+        {"addCustomSubject", Json{{"success", false}, {"desc", "Duplicate subject"}}, "Duplicate subject"},
+        {"addSubjectCriterion", Json{{"success", true}}, ""},
+    };
+    for (const Case &c : cases) {
+        backend.reply(c.action, c.reply);
+        WriteOutcome o;
+        const QString action = QString::fromLatin1(c.action);
+        if (action == "updateSubjectCriterion")
+            o = await(marks->updateSubjectCriterion("100", "Exam", "1", "40.0"));
+        else if (action == "deleteSubjectCriterion")
+            o = await(marks->deleteSubjectCriterion("1"));
+        else if (action == "addCustomSubject")
+            o = await(marks->addCustomSubject("10", "Robotics"));
+        else
+            o = await(marks->addSubjectCriterion("100", "2026", "Exam", "10", "55", "Term3", "40.0"));
+        EXPECT_EQ(o.ok, QString::fromLatin1(c.message).isEmpty()) << c.action;
+        EXPECT_EQ(o.message, c.message) << c.action;
+    }
+    EXPECT_EQ(sent("addCustomSubject", "CreatedBy"), "3001");
+    EXPECT_EQ(sent("addSubjectCriterion", "Term"), "Term3");
+    backend.reply("addSubjectToVak", Json{{"success", true}});
+    EXPECT_TRUE(await(marks->addSubjectToVak(411, "5,6")).ok);
+    EXPECT_EQ(sent("addSubjectToVak", "VakID"), "411");
+}
