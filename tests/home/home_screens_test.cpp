@@ -7,12 +7,14 @@
 #include <QToolButton>
 
 #include "controllers/home/panel_config_controller.h"
+#include "controllers/identity/parents_controller.h"
 #include "controllers/identity/universal_permission_manager.h"
 #include "plugins/i_permissions.h"
 #include "plugins/plugins.h"
 #include "models/record_fields.h"
 #include "controllers/home/recent_actions_controller.h"
 #include "core/async.h"
+#include "core/settings.h"
 #include "nav/auth_middleware.h"
 #include "routes/app_pages.h"
 #include "ui/navigator.h"
@@ -100,6 +102,16 @@ TEST_F(HomeScreensTest, AdministratorHomeShowsPanelPollsAndMenuTilesAndSettlesOn
     // Capitals sort first; a category's children by name; a category without children is its own tile.
     EXPECT_EQ(menu->sectionNames(), QStringList({"Elections", "Help", "classroom"}));
     EXPECT_EQ(menu->tileLabels(), QStringList({"Elections", "Help", "Assessments", "My Classes"}));
+}
+
+TEST_F(HomeScreensTest, RolePanelRecordLoadsWithTheScreen) {
+    Di::put<ParentsController>();
+    for (const auto &[role, action] : {std::pair{"3", "getParentDetailsWithMedical"}, std::pair{"2", "getTeacherDetails"},
+                                       std::pair{"4", "getLearnerDetails"}}) {
+        enter(role);
+        ASSERT_TRUE(open<Home>("/homeSR"));
+        EXPECT_TRUE(testutil::waitUntil([this, action] { return backend.count(action) == 1; })) << role;
+    }
 }
 
 TEST_F(HomeScreensTest, GuestGetsThreeTabsAndTheMenuFirst) {
@@ -190,6 +202,24 @@ TEST_F(HomeScreensTest, PermissionDeniedRelinkAndMissingPage) {
     missing.pageName = "/noSuchPage";
     MenuOptions::onPress(missing);
     EXPECT_TRUE(toastTexts().contains("Navigation Error: The requested page is not available"));
+}
+
+TEST_F(HomeScreensTest, RewardCoinTileOnlyForListedUsersInTheHomeCategory) {
+    auto &c = enter("1");
+    Json menu = home_screens_test_detail::sampleMenu();
+    menu.push_back(home_screens_test_detail::menuEntry("90", "Home", "", "",
+                                                       Json::array({home_screens_test_detail::menuEntry("91", "News", "/news", "")})));
+    c.menuList.set(readList<MenuModel>(menu, "menu", OnBadItem::Fail));
+    // Ids are compared whole: "10011" and an empty entry do not admit user 1001.
+    for (const auto &[setting, shown] : {std::pair{"", false}, std::pair{"10011,", false}, std::pair{"7, 1001", true}}) {
+        Settings::setOverride("reward_coin_users", setting);
+        MenuOptions page(true, true);
+        const QStringList labels = page.tileLabels();
+        EXPECT_EQ(labels.contains("TIV-Coin"), shown) << setting;
+        if (shown) {
+            EXPECT_EQ(labels.indexOf("TIV-Coin"), labels.indexOf("News") + 1); // after the category's own tiles
+        }
+    }
 }
 
 TEST_F(HomeScreensTest, TappedTilesAreRecordedAndReplayed) {

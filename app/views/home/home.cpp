@@ -7,6 +7,7 @@
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
+#include "controllers/identity/parents_controller.h"
 #include "controllers/identity/universal_permission_manager.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
@@ -221,8 +222,10 @@ void Home::loadRoleRecord() {
     auto *users = Di::tryFind<UserController>();
     if (!users || m_tabs.size() < 2)
         return;
-    // The parent's record belongs to the parent area, not part of this version.
-    if (m_tabs[1] == HomeTabs::Tab::TeachersPanel)
+    if (m_tabs[1] == HomeTabs::Tab::ParentsPanel) {
+        if (auto *parents = Di::tryFind<ParentsController>())
+            fireAndForget(parents->fetchParentDetails(), QStringLiteral("Parent record"));
+    } else if (m_tabs[1] == HomeTabs::Tab::TeachersPanel)
         fireAndForget(users->getTeacherDetails(), QStringLiteral("Teacher record"));
     else if (m_tabs[1] == HomeTabs::Tab::LearnersPanel)
         fireAndForget(users->getLearnerDetails(), QStringLiteral("Learner record"));

@@ -11,10 +11,12 @@
 #include "controllers/channels/channel_controller.h"
 #include "controllers/home/menu_access.h"
 #include "controllers/home/recent_actions_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "core/settings.h"
 #include "core/toaster.h"
 #include "l10n/dynamic_localization.h"
 #include "nav/route_table.h"
@@ -96,7 +98,30 @@ KMenuIcons *tile(const MenuModel &entry, std::function<void()> open) {
     t->setAccessibleName(DynamicLocalization::translateMenuName(name));
     return t;
 }
+// The reward-coin tile some users see in the "Home" category: amber coins, opens the reward page.
+KMenuIcons *rewardCoinTile() {
+    const QString label = KitEnv::localized(QStringLiteral("TIV-Coin"), QStringLiteral("TIV-Munt"), QStringLiteral("I-TIV-Coin"));
+    const MenuAccess::Colors colors = MenuAccess::menuItemColors(QStringLiteral("TIV-Coin"));
+    constexpr char16_t kCoins = 0xe8e0; // the icon face's "toll" (stacked coins)
+    auto *t = new KMenuIcons(label, [] { fireAndForget(Navigator::instance().toNamed(QStringLiteral("/tivCoinsReward")), "/tivCoinsReward"); },
+                             kCoins, QColor::fromRgba(0xFFFFC107), colors.bg, colors.icon);
+    t->setObjectName(QStringLiteral("rewardCoinTile"));
+    t->setAccessibleName(label);
+    return t;
+}
 } // namespace menu_options_detail
+
+bool MenuOptions::showsRewardCoinTile() {
+    auto *users = Di::tryFind<UserController>();
+    const QString id = users ? users->sessionUser.get().id : QString();
+    if (id.isEmpty())
+        return false;
+    const QStringList allowed = Settings::get(QStringLiteral("reward_coin_users")).split(QLatin1Char(','));
+    for (const QString &entry : allowed)
+        if (entry.trimmed() == id)
+            return true;
+    return false;
+}
 
 // ---- rules ----------------------------------------------------------------------------------
 
@@ -296,6 +321,8 @@ void MenuOptions::rebuild() {
             // A category that is a page: checked like every other entry.
             grid->addTile(tile(category, openAfterCheck(category)));
         }
+        if (category.Naam == QLatin1String("Home") && showsRewardCoinTile())
+            grid->addTile(rewardCoinTile());
         sl->addWidget(grid);
         connect(header, &QToolButton::toggled, grid, &QWidget::setVisible);
         m_sections->addWidget(section);

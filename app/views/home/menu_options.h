@@ -26,6 +26,8 @@ public:
     static void trackMenuAction(const MenuModel &entry);
     // Replays a recent action through the permission check; nothing when no entry matches.
     static void onRecentMenuActionTap(const QString &actionId);
+    // Whether the signed-in user is one of the "reward_coin_users" setting's user ids.
+    static bool showsRewardCoinTile();
 
     QLineEdit *searchField() const;
     // The category sections shown, by name, in order.
