@@ -1,0 +1,58 @@
+#pragma once
+// Reading rules the chat records share, as field readers for record tables (the general rules
+// live in models/record_fields.h):
+//   whole               64-bit ids: the whole number of the value's text, else left as it is
+//   strictInt           a JSON whole number or a text holding one, else the record fails;
+//                       with FieldOptions{.absent = ""} a missing value fails too
+//   looseDate           "yyyy-MM-dd HH:mm:ss" or ISO-8601; anything else leaves it unset
+//   strictOptionalDate  as looseDate, but a text that does not parse fails the record
+// and `written` writes a member back by the general rules.
+#include <QDateTime>
+#include <optional>
+
+#include "core/json.h"
+#include "models/record_fields.h"
+
+namespace ChatRecordRules {
+std::optional<qint64> wholeNumber(const Json &v);
+int strictWhole(const Json &v, const char *key); // throws RecordError
+std::optional<QDateTime> parseDate(const Json &v);
+
+template <class T, qint64 T::*M>
+void whole(const Json &v, T &r) {
+    if (const auto n = wholeNumber(v))
+        r.*M = *n;
+}
+
+template <class T, int T::*M>
+void strictInt(const Json &v, T &r) {
+    r.*M = strictWhole(v, "id");
+}
+
+template <class T, std::optional<int> T::*M>
+void strictOptionalInt(const Json &v, T &r) {
+    r.*M = strictWhole(v, "id");
+}
+
+template <class T, QDateTime T::*M>
+void looseDate(const Json &v, T &r) {
+    r.*M = parseDate(v).value_or(QDateTime());
+}
+
+template <class T, std::optional<QDateTime> T::*M>
+void looseOptionalDate(const Json &v, T &r) {
+    r.*M = parseDate(v);
+}
+
+template <class T, std::optional<QDateTime> T::*M>
+void strictOptionalDate(const Json &v, T &r) {
+    r.*M = parseDate(v);
+    if (!(r.*M))
+        throw RecordError("a date-time value does not parse");
+}
+
+template <class T, class V, V T::*M>
+Json written(const T &r) {
+    return record_rules::write(r.*M, As::Text);
+}
+} // namespace ChatRecordRules

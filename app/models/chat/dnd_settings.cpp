@@ -1,0 +1,91 @@
+#include "models/chat/dnd_settings.h"
+
+#include "models/record_fields.h"
+
+namespace dnd_settings_detail {
+void readEnabled(const Json &v, DNDSettings &s) {
+    s.enabled = (v.is_boolean() && v.get<bool>()) || (v.is_number_integer() && v.get<qint64>() == 1);
+}
+Json writeEnabled(const DNDSettings &s) { return s.enabled; }
+
+void readDays(const Json &v, DNDSettings &s) {
+    if (!v.is_array())
+        throw RecordError("DNDSettings: \"dnd_days\" is not a list");
+    QList<int> days;
+    for (const Json &item : v) {
+        if (!item.is_number_integer())
+            throw RecordError("DNDSettings: \"dnd_days\" holds a value that is not a whole number");
+        days.append(int(item.get<qint64>()));
+    }
+    s.dndDays = days;
+}
+Json writeDays(const DNDSettings &s) {
+    if (!s.dndDays)
+        return Json();
+    Json a = Json::array();
+    for (int d : *s.dndDays)
+        a.push_back(d);
+    return a;
+}
+} // namespace dnd_settings_detail
+
+const RecordFields<DNDSettings> &DNDSettings::fields() {
+    using M = DNDSettings;
+    static const RecordFields<M> table("DNDSettings", NotAMap::Throw, {
+        {"id", &M::id, As::StrictInt},
+        {"user_id", &M::userId, As::Int},
+        {"school_id", &M::schoolId, As::Int},
+        {"dnd_start_time", &M::dndStartTime, As::Text},
+        {"dnd_end_time", &M::dndEndTime, As::Text},
+        {"enabled", dnd_settings_detail::readEnabled, dnd_settings_detail::writeEnabled},
+        {"dnd_days", dnd_settings_detail::readDays, dnd_settings_detail::writeDays},
+    });
+    return table;
+}
+
+DNDSettings DNDSettings::fromJson(const Json &j) { return fields().read(j); }
+
+Json DNDSettings::toJson() const {
+    Json j = fields().write(*this);
+    if (!id)
+        j.erase("id");
+    if (!dndDays)
+        j.erase("dnd_days");
+    return j;
+}
+
+DNDSettings DNDSettings::defaults(int userId, int schoolId) {
+    DNDSettings s;
+    s.userId = userId;
+    s.schoolId = schoolId;
+    return s;
+}
+
+std::optional<QTime> DNDSettings::timeOfDay(const QString &text) {
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return std::nullopt;
+    bool okH = false, okM = false;
+    const int h = text.left(colon).toInt(&okH);
+    const int m = text.mid(colon + 1).toInt(&okM);
+    if (!okH || !okM || h < 0 || h > 23 || m < 0 || m > 59)
+        return std::nullopt;
+    return QTime(h, m);
+}
+
+QString DNDSettings::toString() const {
+    QStringList days;
+    for (int d : dndDays.value_or(QList<int>()))
+        days << QString::number(d);
+    return QStringLiteral("DNDSettings(enabled: ") + (enabled ? QStringLiteral("true") : QStringLiteral("false")) +
+           QStringLiteral(", time: ") + dndStartTime + QLatin1Char('-') + dndEndTime + QStringLiteral(", days: ") +
+           (dndDays ? QLatin1Char('[') + days.join(QStringLiteral(", ")) + QLatin1Char(']') : QStringLiteral("null")) +
+           QLatin1Char(')');
+}
+
+const QList<DayOfWeek> &DayOfWeek::all() {
+    static const QList<DayOfWeek> days{{0, "Sunday", "Sun"},   {1, "Monday", "Mon"}, {2, "Tuesday", "Tue"},
+                                       {3, "Wednesday", "Wed"}, {4, "Thursday", "Thu"}, {5, "Friday", "Fri"},
+                                       {6, "Saturday", "Sat"}};
+    return days;
+}

@@ -1,0 +1,55 @@
+#include "services/chat/chat_attachments.h"
+
+#include <algorithm>
+
+#include "core/settings.h"
+#include "plugins/i_file_picker.h"
+
+QString ChatAttachments::uploadsBase() {
+    QString base = Settings::get(QStringLiteral("chat_uploads_base"), QStringLiteral("https://quorvale.app/api/uploads/")).trimmed();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return base;
+}
+
+QString ChatAttachments::addressOf(const QString &attachmentUrl) {
+    const QString path = attachmentUrl.trimmed();
+    if (path.isEmpty() || path.contains(QLatin1String("://")) || path.startsWith(QLatin1Char('/')) ||
+        path.contains(QLatin1Char('\\')) || path.contains(QLatin1Char(':')))
+        return QString();
+    for (const QString &part : path.split(QLatin1Char('/')))
+        if (part == QLatin1String(".."))
+            return QString();
+    return uploadsBase() + path;
+}
+
+bool ChatAttachments::isImageType(const QString &attachmentType) {
+    const QString t = attachmentType.toLower();
+    return t == QLatin1String("jpg") || t == QLatin1String("jpeg") || t == QLatin1String("png") || t == QLatin1String("gif") ||
+           t == QLatin1String("image");
+}
+
+bool ChatAttachments::isImageAddress(const QString &address) {
+    const QString a = address.toLower();
+    return a.endsWith(QLatin1String(".jpg")) || a.endsWith(QLatin1String(".jpeg")) || a.endsWith(QLatin1String(".png")) ||
+           a.endsWith(QLatin1String(".gif"));
+}
+
+QString ChatAttachments::safeFileName(const QString &name) {
+    QString base = name;
+    const qsizetype cut = std::max(base.lastIndexOf(QLatin1Char('/')), base.lastIndexOf(QLatin1Char('\\')));
+    if (cut >= 0)
+        base = base.mid(cut + 1);
+    base = base.trimmed();
+    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
+        return QStringLiteral("attachment");
+    return base;
+}
+
+ChatAttachments::Refusal ChatAttachments::check(const PickedFile &file) {
+    if (file.size > kMaxBytes || file.bytes.size() > kMaxBytes)
+        return Refusal::TooLarge;
+    if (file.bytes.isEmpty() || file.bytes.size() != file.size)
+        return Refusal::Unreadable;
+    return Refusal::None;
+}

@@ -1,0 +1,66 @@
+#include "services/chat/chat_dnd_service.h"
+
+#include "core/console.h"
+#include "models/record_fields.h"
+#include "utils/http_service.h"
+#include "utils/type_util.h"
+
+namespace chat_dnd_service_detail {
+CallOptions wholeReply() {
+    CallOptions o;
+    o.succeededMappingKey = QStringLiteral("");
+    o.kind = ValueKind::Map;
+    return o;
+}
+bool isTrue(const Json &v) { return v.is_boolean() && v.get<bool>(); }
+} // namespace chat_dnd_service_detail
+
+QString ChatDNDService::timeOfDayToString(const QTime &time) { return time.toString(QStringLiteral("HH:mm")); }
+
+QString ChatDNDService::daysText(const QList<int> &days) {
+    QStringList parts;
+    for (int d : days)
+        parts << QString::number(d);
+    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+QCoro::Task<DNDLoad> ChatDNDService::getDNDSettings(int userId, int schoolId) {
+    Json params{{"user_id", QString::number(userId)}, {"school_id", QString::number(schoolId)}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_getDNDSettings"),
+                                                                 chat_dnd_service_detail::wholeReply());
+    DNDLoad out;
+    if (!r.delivered() || r.refused() || !r.value.is_object() ||
+        !chat_dnd_service_detail::isTrue(TypeUtil::field(r.value, "success"))) {
+        Console::line(QStringLiteral("❌ getDNDSettings: ") + (r.error.isEmpty() ? r.refusal : r.error));
+        out.failed = true;
+        co_return out;
+    }
+    const Json &data = TypeUtil::field(r.value, "data");
+    if (data.is_null()) {
+        Console::line(QStringLiteral("getDNDSettings: ") + TypeUtil::textForm(TypeUtil::field(r.value, "message")));
+        co_return out;
+    }
+    try {
+        out.settings = DNDSettings::fromJson(data);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ getDNDSettings: ") + QString::fromUtf8(e.what()));
+        out.failed = true;
+    }
+    co_return out;
+}
+
+QCoro::Task<bool> ChatDNDService::updateDNDSettings(int userId, int schoolId, QString startTime, QString endTime,
+                                                    bool enabled, std::optional<QList<int>> days) {
+    if (enabled && startTime == endTime)
+        co_return false;
+    Json params{{"user_id", QString::number(userId)},
+                {"school_id", QString::number(schoolId)},
+                {"dnd_start_time", startTime},
+                {"dnd_end_time", endTime},
+                {"enabled", enabled ? "1" : "0"}};
+    if (days && !days->isEmpty())
+        params["dnd_days"] = daysText(*days);
+    const GatewayReply r = co_await HttpService::instance().send(
+        std::move(params), QStringLiteral("chat_updateDNDSettings"), chat_dnd_service_detail::wholeReply());
+    co_return r.confirmedOrQueued() && chat_dnd_service_detail::isTrue(TypeUtil::field(r.value, "success"));
+}

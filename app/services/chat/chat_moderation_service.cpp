@@ -1,0 +1,155 @@
+#include "services/chat/chat_moderation_service.h"
+
+#include "core/console.h"
+#include "models/record_fields.h"
+#include "utils/http_service.h"
+#include "utils/type_util.h"
+
+namespace chat_moderation_service_detail {
+CallOptions wholeReply() {
+    CallOptions o;
+    o.succeededMappingKey = QStringLiteral("");
+    o.kind = ValueKind::Map;
+    return o;
+}
+CallOptions dataReply() {
+    CallOptions o;
+    o.kind = ValueKind::Map;
+    return o;
+}
+
+bool isTrue(const Json &v) { return v.is_boolean() && v.get<bool>(); }
+
+Json failed(const QString &message) { return Json{{"success", false}, {"message", message}}; }
+
+// The reply map of a decision, or the failure map.
+Json decision(const GatewayReply &r, const QString &label) {
+    if (!r.delivered()) {
+        Console::line(QStringLiteral("❌ ") + label + QStringLiteral(": ") + r.error);
+        return failed(r.error);
+    }
+    if (r.refused())
+        return failed(r.refusal.isEmpty() ? QStringLiteral("Request refused") : r.refusal);
+    if (!r.value.is_object())
+        return failed(QStringLiteral("Invalid response"));
+    Console::line(QStringLiteral("✅ ") + label + QStringLiteral(": ") + TypeUtil::textForm(TypeUtil::field(r.value, "success")));
+    return r.value;
+}
+
+// The strict list under `key` of a confirmed reply; one bad item fails the whole list.
+template <class T>
+std::optional<QList<T>> strictList(const GatewayReply &r, const char *key, const QString &label) {
+    if (!r.delivered()) {
+        Console::line(QStringLiteral("❌ ") + label + QStringLiteral(": ") + r.error);
+        return std::nullopt;
+    }
+    if (!r.value.is_object() || !isTrue(TypeUtil::field(r.value, "success")) || !r.value.contains(key))
+        return QList<T>();
+    try {
+        return readList<T>(r.value[key], label, OnBadItem::Fail);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ ") + label + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+} // namespace chat_moderation_service_detail
+
+QCoro::Task<bool> ChatModerationService::submitPendingMessage(QString messageText, int roomId, int schoolId, int senderId,
+                                                              QString senderName, QString senderRole) {
+    Json params{{"room_id", QString::number(roomId)},   {"sender_id", QString::number(senderId)},
+                {"sender_name", senderName},            {"sender_role", senderRole},
+                {"message_text", messageText},          {"school_id", QString::number(schoolId)}};
+    const GatewayReply r = co_await HttpService::instance().send(
+        std::move(params), QStringLiteral("chat_submitPendingMessage"), chat_moderation_service_detail::dataReply());
+    const bool ok = r.confirmedOrQueued() && r.value.is_object() &&
+                    chat_moderation_service_detail::isTrue(TypeUtil::field(r.value, "success"));
+    Console::line(QStringLiteral("submitPendingMessage: ") + (ok ? QStringLiteral("submitted") : QStringLiteral("failed ") + r.error));
+    co_return ok;
+}
+
+QCoro::Task<QList<PendingMessageModel>> ChatModerationService::getPendingMessages(int roomId, int schoolId, int teacherId) {
+    Json params{{"room_id", QString::number(roomId)},
+                {"teacher_id", QString::number(teacherId)},
+                {"school_id", QString::number(schoolId)},
+                {"status", "pending"}};
+    const GatewayReply r = co_await HttpService::instance().send(
+        std::move(params), QStringLiteral("chat_getPendingMessages"), chat_moderation_service_detail::wholeReply());
+    co_return chat_moderation_service_detail::strictList<PendingMessageModel>(r, "pending_messages",
+                                                                              QStringLiteral("getPendingMessages"))
+        .value_or(QList<PendingMessageModel>());
+}
+
+QCoro::Task<Json> ChatModerationService::moderateMessage(QString action, int pendingId, std::optional<QString> reportReason,
+                                                         int schoolId, int teacherId, QString teacherName) {
+    Json params{{"pending_id", QString::number(pendingId)},
+                {"action", action},
+                {"teacher_id", QString::number(teacherId)},
+                {"teacher_name", teacherName}};
+    if (reportReason)
+        params["report_reason"] = *reportReason;
+    params["school_id"] = QString::number(schoolId);
+    const GatewayReply r = co_await HttpService::instance().send(
+        std::move(params), QStringLiteral("chat_moderateMessage"), chat_moderation_service_detail::wholeReply());
+    co_return chat_moderation_service_detail::decision(r, QStringLiteral("moderateMessage"));
+}
+
+QCoro::Task<Json> ChatModerationService::createPrivateChat(int otherUserId, QString otherUserName, QString otherUserRole,
+                                                           int parentRoomId, int pendingId, int schoolId, int teacherId,
+                                                           QString teacherName) {
+    Json params{{"pending_id", QString::number(pendingId)},
+                {"teacher_id", QString::number(teacherId)},
+                {"teacher_name", teacherName},
+                {"parent_room_id", QString::number(parentRoomId)},
+                {"other_user_id", QString::number(otherUserId)},
+                {"other_user_name", otherUserName},
+                {"other_user_role", otherUserRole},
+                {"school_id", QString::number(schoolId)}};
+    const GatewayReply r = co_await HttpService::instance().send(
+        std::move(params), QStringLiteral("chat_createPrivateChat"), chat_moderation_service_detail::wholeReply());
+    co_return chat_moderation_service_detail::decision(r, QStringLiteral("createPrivateChat"));
+}
+
+QCoro::Task<BlockStatus> ChatModerationService::checkIfBlocked(int roomId, int schoolId, int userId) {
+    Json params{{"user_id", QString::number(userId)},
+                {"room_id", QString::number(roomId)},
+                {"school_id", QString::number(schoolId)}};
+    const GatewayReply r = co_await HttpService::instance().send(
+        std::move(params), QStringLiteral("chat_checkIfBlocked"), chat_moderation_service_detail::wholeReply());
+    BlockStatus out;
+    if (!r.delivered() || r.refused() || !r.value.is_object())
+        co_return out;
+    try {
+        const Json &details = TypeUtil::field(r.value, "block_details");
+        if (!details.is_null())
+            out.blockDetails = BlockDetailsModel::fromJson(details);
+        out.isBlocked = chat_moderation_service_detail::isTrue(TypeUtil::field(r.value, "is_blocked"));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ checkIfBlocked: ") + QString::fromUtf8(e.what()));
+        co_return BlockStatus();
+    }
+    Console::line(QStringLiteral("checkIfBlocked: ") + (out.isBlocked ? QStringLiteral("blocked") : QStringLiteral("not blocked")));
+    co_return out;
+}
+
+QCoro::Task<std::optional<QList<ReportModel>>> ChatModerationService::getReports(int schoolId, QString status) {
+    Json params{{"school_id", QString::number(schoolId)}, {"status", status}, {"limit", "100"}, {"offset", "0"}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_getReports"),
+                                                                 chat_moderation_service_detail::wholeReply());
+    co_return chat_moderation_service_detail::strictList<ReportModel>(r, "reports", QStringLiteral("getReports"));
+}
+
+QCoro::Task<bool> ChatModerationService::resolveReport(QString action, int adminId, int reportId, QString resolutionNotes,
+                                                       int schoolId, bool unblockUser) {
+    Json params{{"report_id", QString::number(reportId)},
+                {"admin_id", QString::number(adminId)},
+                {"action", action},
+                {"resolution_notes", resolutionNotes},
+                {"unblock_user", unblockUser ? "true" : "false"},
+                {"school_id", QString::number(schoolId)}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_resolveReport"),
+                                                                 chat_moderation_service_detail::dataReply());
+    const bool ok = r.confirmedOrQueued() && r.value.is_object() &&
+                    chat_moderation_service_detail::isTrue(TypeUtil::field(r.value, "success"));
+    Console::line(QStringLiteral("resolveReport: ") + (ok ? QStringLiteral("resolved") : QStringLiteral("failed")));
+    co_return ok;
+}

@@ -1,0 +1,278 @@
+#include "services/chat/chat_service.h"
+
+#include "core/clock.h"
+#include "core/console.h"
+#include "models/record_fields.h"
+#include "utils/http_service.h"
+#include "utils/type_util.h"
+
+namespace chat_service_detail {
+CallOptions wholeReply() {
+    CallOptions o;
+    o.succeededMappingKey = QStringLiteral("");
+    o.kind = ValueKind::Map;
+    return o;
+}
+
+bool isTrue(const Json &v) { return v.is_boolean() && v.get<bool>(); }
+
+QString failureText(const GatewayReply &r) {
+    if (!r.error.isEmpty())
+        return r.error;
+    if (!r.refusal.isEmpty())
+        return r.refusal;
+    return QStringLiteral("Request refused");
+}
+
+// A list under `key` of a reply map, read strictly: one unreadable item fails the answer, as
+// a reader error inside the success handler fails the call.
+template <class T, class Read>
+std::optional<QList<T>> readMembers(const GatewayReply &r, const char *key, const QString &label, Read read) {
+    if (!r.delivered()) {
+        Console::line(QStringLiteral("❌ ") + label + QStringLiteral(": ") + r.error);
+        return std::nullopt;
+    }
+    if (r.refused())
+        return QList<T>();
+    if (!r.value.is_object()) {
+        Console::line(QStringLiteral("❌ ") + label + QStringLiteral(": the reply is not a map"));
+        return std::nullopt;
+    }
+    const Json &list = TypeUtil::field(r.value, key);
+    QList<T> out;
+    if (list.is_null())
+        return out;
+    try {
+        if (!list.is_array())
+            throw RecordError(std::string(key) + " is not a list");
+        for (const Json &item : list)
+            out.append(read(item));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ ") + label + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+    Console::line(QStringLiteral("✅ ") + label + QStringLiteral(": ") + QString::number(out.size()));
+    return out;
+}
+} // namespace chat_service_detail
+
+QString ChatService::fileExtension(const QString &fileName) {
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? fileName : fileName.mid(dot + 1);
+}
+
+QString ChatService::joinIds(const QList<int> &ids) {
+    QStringList parts;
+    for (int id : ids)
+        parts << QString::number(id);
+    return parts.join(QLatin1Char(','));
+}
+
+QCoro::Task<std::optional<QList<ChatRoomModel>>> ChatService::getRooms(int userId, std::optional<int> schoolId) {
+    Json params{{"user_id", QString::number(userId)}};
+    if (schoolId)
+        params["school_id"] = QString::number(*schoolId);
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_getRooms"),
+                                                                 chat_service_detail::wholeReply());
+    co_return chat_service_detail::readMembers<ChatRoomModel>(r, "rooms", QStringLiteral("getRooms"),
+                                                              [](const Json &j) { return ChatRoomModel::fromJson(j); });
+}
+
+QCoro::Task<std::optional<QList<ChatMessageModel>>> ChatService::getMessages(int roomId, int userId,
+                                                                           std::optional<qint64> sinceMessageId,
+                                                                           std::optional<qint64> beforeMessageId) {
+    Json params{{"room_id", QString::number(roomId)}, {"user_id", QString::number(userId)}};
+    if (sinceMessageId)
+        params["since_message_id"] = QString::number(*sinceMessageId);
+    if (beforeMessageId)
+        params["before_message_id"] = QString::number(*beforeMessageId);
+    params["limit"] = "50";
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_getMessages"),
+                                                                 chat_service_detail::wholeReply());
+    if (r.delivered() && r.value.is_object() && r.value.contains("unread_count"))
+        Console::line(QStringLiteral("getMessages unread_count: ") + TypeUtil::textForm(r.value["unread_count"]));
+    co_return chat_service_detail::readMembers<ChatMessageModel>(
+        r, "messages", QStringLiteral("getMessages"), [userId](const Json &j) { return ChatMessageModel::fromJson(j, userId); });
+}
+
+QCoro::Task<std::optional<Json>> ChatService::sendMessage(ChatSendRequest q) {
+    Json params{{"room_id", QString::number(q.roomId)},
+                {"sender_id", QString::number(q.senderId)},
+                {"sender_type", q.senderType},
+                {"message_text", q.messageText}};
+    if (q.mentionedUsers && !q.mentionedUsers->isEmpty())
+        params["mentioned_users"] = joinIds(*q.mentionedUsers);
+    if (q.replyToMessageId)
+        params["reply_to_message_id"] = QString::number(*q.replyToMessageId);
+    if (q.attachmentData)
+        params["attachment_data"] = *q.attachmentData;
+    if (q.attachmentType)
+        params["attachment_type"] = *q.attachmentType;
+    if (q.attachmentName)
+        params["attachment_name"] = *q.attachmentName;
+    if (q.recipientLearners && !q.recipientLearners->isEmpty())
+        params["recipient_learners"] = joinIds(*q.recipientLearners);
+    if (q.schoolId)
+        params["school_id"] = QString::number(*q.schoolId);
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_sendMessage"),
+                                                                 chat_service_detail::wholeReply());
+    if (!r.confirmedOrQueued() || !r.value.is_object()) {
+        Console::line(QStringLiteral("❌ sendMessage: ") + chat_service_detail::failureText(r));
+        co_return std::nullopt;
+    }
+    Console::line(QStringLiteral("✅ sendMessage: ") + TypeUtil::textForm(TypeUtil::field(r.value, "message_id")));
+    co_return r.value;
+}
+
+QCoro::Task<Json> ChatService::uploadAttachment(PickedFile file, int roomId) {
+    if (file.bytes.isEmpty())
+        co_return Json{{"success", false}, {"message", "File data not available"}};
+    Json params{{"room_id", QString::number(roomId)},
+                {"file_data", QString::fromLatin1(file.bytes.toBase64())},
+                {"file_name", file.name},
+                {"file_size", QString::number(file.size)},
+                {"file_extension", fileExtension(file.name)}};
+    file.bytes.clear();
+    CallOptions options;
+    options.kind = ValueKind::Map;
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_uploadAttachment"), options);
+    if (!r.delivered())
+        co_return Json{{"success", false}, {"message", r.error}};
+    if (r.refused())
+        co_return Json{{"success", false}, {"message", chat_service_detail::failureText(r)}};
+    if (r.value.is_object() && chat_service_detail::isTrue(TypeUtil::field(r.value, "success"))) {
+        Console::line(QStringLiteral("✅ uploadAttachment: ") + TypeUtil::textForm(TypeUtil::field(r.value, "file_url")));
+        co_return r.value;
+    }
+    co_return r.value;
+}
+
+QCoro::Task<std::optional<Json>> ChatService::createDirectChat(int userId, int teacherId, int schoolId,
+                                                               std::optional<int> learnerId) {
+    Json params{{"user_id", QString::number(userId)},
+                {"teacher_id", QString::number(teacherId)},
+                {"school_id", QString::number(schoolId)}};
+    if (learnerId)
+        params["learner_id"] = QString::number(*learnerId);
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_createDirectChat"),
+                                                                 chat_service_detail::wholeReply());
+    const Json &data = TypeUtil::field(r.value, "data");
+    if (!r.confirmed() || !r.value.is_object() || !data.is_object()) {
+        const Json &message = TypeUtil::field(r.value, "message");
+        Console::line(QStringLiteral("❌ createDirectChat failed: ") +
+                      (r.delivered() ? (message.is_null() ? QStringLiteral("Unknown error") : TypeUtil::textForm(message))
+                                     : r.error));
+        co_return std::nullopt;
+    }
+    Json room{{"room_id", TypeUtil::field(data, "room_id")},
+              {"room_name", TypeUtil::field(data, "room_name")},
+              {"room_type", "private"},
+              {"is_private", true},
+              {"is_moderator", false},
+              {"requires_moderation", false},
+              {"notifications_enabled", true},
+              {"unread_count", 0},
+              {"has_unread", false},
+              {"created_at", Clock::now().toString(Qt::ISODateWithMs)}};
+    Json out{{"success", true},
+             {"room", std::move(room)},
+             {"is_new", TypeUtil::field(data, "is_new")},
+             {"message", TypeUtil::field(r.value, "message")}};
+    Console::line(QStringLiteral("✅ createDirectChat: room ") + TypeUtil::textForm(out["room"]["room_id"]));
+    co_return out;
+}
+
+QCoro::Task<std::optional<Json>> ChatService::mergeDuplicateRooms(std::optional<bool> dryRun, int schoolId) {
+    const bool dry = dryRun.value_or(false);
+    Json params{{"school_id", QString::number(schoolId)}};
+    if (dry)
+        params["dry_run"] = "1";
+    const GatewayReply r = co_await HttpService::instance().send(
+        std::move(params), QStringLiteral("chat_mergeDuplicateRooms"), chat_service_detail::wholeReply());
+    if (!r.delivered() || r.refused()) {
+        Console::line(QStringLiteral("❌ mergeDuplicateRooms: ") + chat_service_detail::failureText(r));
+        co_return std::nullopt;
+    }
+    Json out = r.value.is_object() ? r.value : Json::object();
+    Console::line(QStringLiteral("mergeDuplicateRooms mode: ") + (dry ? QStringLiteral("dry run") : QStringLiteral("live")));
+    const Json &debug = TypeUtil::field(out, "debug");
+    if (debug.is_array())
+        for (const Json &line : debug)
+            Console::line(QStringLiteral("  ") + TypeUtil::textForm(line));
+    const Json &data = TypeUtil::field(out, "data");
+    Console::line(QStringLiteral("duplicate_groups_found: ") + TypeUtil::textForm(TypeUtil::field(data, "duplicate_groups_found")) +
+                  QStringLiteral(", rooms_merged: ") + TypeUtil::textForm(TypeUtil::field(data, "rooms_merged")));
+    co_return out;
+}
+
+QCoro::Task<std::optional<Json>> ChatService::getOrCreateClassRoom(QString classId, int schoolId,
+                                                                   std::optional<int> teacherUserId) {
+    Json params{{"school_id", QString::number(schoolId)}, {"class_id", classId}};
+    if (teacherUserId)
+        params["teacher_uid"] = QString::number(*teacherUserId);
+    params["auto_add_members"] = "1";
+    const GatewayReply r = co_await HttpService::instance().send(
+        std::move(params), QStringLiteral("chat_getOrCreateClassRoom"), chat_service_detail::wholeReply());
+    if (!r.delivered() || r.refused() || !r.value.is_object()) {
+        Console::line(QStringLiteral("❌ getOrCreateClassRoom: ") + chat_service_detail::failureText(r));
+        co_return std::nullopt;
+    }
+    co_return r.value;
+}
+
+QCoro::Task<bool> ChatService::reportMessage(qint64 messageId, int reportedBy) {
+    Json params{{"message_id", QString::number(messageId)},
+                {"reported_by", QString::number(reportedBy)},
+                {"report_reason", "inappropriate"},
+                {"report_details", "User reported as inappropriate"}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_reportMessage"),
+                                                                 chat_service_detail::wholeReply());
+    if (!r.confirmedOrQueued()) {
+        Console::line(QStringLiteral("❌ reportMessage: ") + chat_service_detail::failureText(r));
+        co_return false;
+    }
+    Console::line(QStringLiteral("✅ reportMessage: ") + TypeUtil::textForm(TypeUtil::field(r.value, "report_id")));
+    co_return true;
+}
+
+QCoro::Task<std::optional<QList<ChatRoomModerationStats>>> ChatService::getRoomModerationStats(int moderatorId) {
+    Json params{{"moderator_id", QString::number(moderatorId)}};
+    const GatewayReply r = co_await HttpService::instance().send(
+        std::move(params), QStringLiteral("chat_getPendingMessages"), chat_service_detail::wholeReply());
+    co_return chat_service_detail::readMembers<ChatRoomModerationStats>(
+        r, "room_stats", QStringLiteral("getRoomModerationStats"),
+        [](const Json &j) { return ChatRoomModerationStats::fromJson(j); });
+}
+
+QCoro::Task<std::optional<QList<ChatPendingMessageModel>>> ChatService::getPendingMessages(int moderatorId,
+                                                                                           std::optional<int> roomId) {
+    Json params{{"moderator_id", QString::number(moderatorId)}};
+    if (roomId)
+        params["room_id"] = QString::number(*roomId);
+    params["limit"] = "50";
+    const GatewayReply r = co_await HttpService::instance().send(
+        std::move(params), QStringLiteral("chat_getPendingMessages"), chat_service_detail::wholeReply());
+    if (r.delivered() && r.value.is_object() && r.value.contains("total_pending"))
+        Console::line(QStringLiteral("total_pending: ") + TypeUtil::textForm(r.value["total_pending"]));
+    co_return chat_service_detail::readMembers<ChatPendingMessageModel>(
+        r, "pending_messages", QStringLiteral("getPendingMessages"),
+        [](const Json &j) { return ChatPendingMessageModel::fromJson(j); });
+}
+
+QCoro::Task<bool> ChatService::moderateMessage(bool approve, qint64 messageId, int moderatorId,
+                                               std::optional<QString> reason) {
+    Json params{{"message_id", QString::number(messageId)},
+                {"moderator_id", QString::number(moderatorId)},
+                {"action", approve ? "approve" : "reject"}};
+    if (reason)
+        params["reason"] = *reason;
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_moderateMessage"),
+                                                                 chat_service_detail::wholeReply());
+    if (!r.confirmedOrQueued()) {
+        Console::line(QStringLiteral("❌ moderateMessage: ") + chat_service_detail::failureText(r));
+        co_return false;
+    }
+    Console::line(QStringLiteral("✅ moderateMessage: ") + (approve ? QStringLiteral("approved") : QStringLiteral("rejected")));
+    co_return true;
+}

@@ -1,0 +1,237 @@
+// The chat and moderation records: lenient and strict reading, the stored forms, display names,
+// icons, waiting times and the local message forms.
+#include <gtest/gtest.h>
+
+#include "chat_test_world.h"
+#include "golden.h"
+#include "models/chat/block_details_model.h"
+#include "models/chat/chat_message_model.h"
+#include "models/chat/chat_pending_message_model.h"
+#include "models/chat/chat_room_model.h"
+#include "models/chat/chat_room_moderation_stats.h"
+#include "models/chat/dnd_settings.h"
+#include "models/chat/pending_message_model.h"
+#include "models/chat/report_model.h"
+#include "models/record_fields.h"
+
+namespace chat_records_test_detail {
+Json parse(const char *text) { return parseJson(QByteArray(text)); }
+
+template <class Read>
+Json readAndWrite(const Json &list, Read read) {
+    Json out = Json::array();
+    for (const Json &item : list)
+        out.push_back(read(item));
+    return out;
+}
+} // namespace chat_records_test_detail
+
+using chat_records_test_detail::parse;
+using chat_records_test_detail::readAndWrite;
+
+class ChatRecords : public ChatTest {};
+
+TEST_F(ChatRecords, RepliesReadIntoTheStoredForms) {
+    const Json rooms = testutil::readFixture("chat/chat_getRooms.json")["rooms"];
+    EXPECT_TRUE(testutil::goldenCompare("chat/chat_getRooms.expected.json",
+                                        readAndWrite(rooms, [](const Json &j) { return ChatRoomModel::fromJson(j).toJson(); })));
+    const Json messages = testutil::readFixture("chat/chat_getMessages.json")["messages"];
+    EXPECT_TRUE(testutil::goldenCompare("chat/chat_getMessages.expected.json", readAndWrite(messages, [](const Json &j) {
+                                            return ChatMessageModel::fromJson(j, 1001).toJson();
+                                        })));
+    const Json queue = testutil::readFixture("chat/chat_pending_queue.json");
+    Json written{{"pending", readAndWrite(queue["pending_messages"], [](const Json &j) { return ChatPendingMessageModel::fromJson(j).toJson(); })},
+                 {"stats", readAndWrite(queue["room_stats"], [](const Json &j) { return ChatRoomModerationStats::fromJson(j).toJson(); })}};
+    const Json moderation = testutil::readFixture("chat/chat_moderation.json");
+    written["held"] = readAndWrite(moderation["pending"], [](const Json &j) { return PendingMessageModel::fromJson(j).toJson(); });
+    written["reports"] = readAndWrite(moderation["reports"], [](const Json &j) { return ReportModel::fromJson(j).toJson(); });
+    written["block"] = BlockDetailsModel::fromJson(moderation["block"]).toJson();
+    EXPECT_TRUE(testutil::goldenCompare("chat/chat_moderation.expected.json", written));
+}
+
+TEST_F(ChatRecords, FlagsAreTrueOnlyForTrueOneAndTheTextOne) {
+    struct Case {
+        const char *value;
+        bool expected;
+    };
+    for (const Case &c : {Case{"true", true}, Case{"1", true}, Case{"\"1\"", true}, Case{"\"true\"", false},
+                          Case{"\"0\"", false}, Case{"0", false}, Case{"false", false}, Case{"1.0", false}}) {
+        const Json j = parse((std::string(R"({"is_private":)") + c.value + "}").c_str());
+        EXPECT_EQ(ChatRoomModel::fromJson(j).isPrivate, c.expected) << c.value;
+        EXPECT_EQ(ChatMessageModel::fromJson(Json{{"has_attachment", j["is_private"]}}, 1).hasAttachment, c.expected) << c.value;
+    }
+    EXPECT_FALSE(ChatRoomModel::fromJson(Json::object()).isPrivate);
+}
+
+TEST_F(ChatRecords, IdsReadOnlyWholeNumbers) {
+    struct Case {
+        Json value;
+        int expected;
+    };
+    for (const Case &c : {Case{"12", 12}, Case{12, 12}, Case{"abc", 0}, Case{12.5, 0}, Case{12.0, 0}, Case{Json(), 0}}) {
+        EXPECT_EQ(ChatRoomModel::fromJson(Json{{"room_id", c.value}}).roomId, c.expected) << dumpJsonText(c.value).toStdString();
+    }
+    EXPECT_FALSE(ChatRoomModel::fromJson(Json{{"school_id", "abc"}}).schoolId.has_value());
+    // A message id made of milliseconds keeps all of its digits.
+    EXPECT_EQ(ChatMessageModel::fromJson(Json{{"message_id", "1772442000123"}}, 1).messageId, 1772442000123LL);
+}
+
+TEST_F(ChatRecords, ALastMessageThatIsNotAMapFailsTheRoom) {
+    EXPECT_THROW(ChatRoomModel::fromJson(Json{{"room_id", 1}, {"last_message", "hi"}}), RecordError);
+    EXPECT_FALSE(ChatRoomModel::fromJson(Json{{"room_id", 1}, {"last_message", nullptr}}).lastMessage.has_value());
+    const ChatRoomModel r = ChatRoomModel::fromJson(Json::object());
+    EXPECT_EQ(r.roomType, "custom");
+    EXPECT_EQ(r.getRoomIcon(), "📢");
+    EXPECT_EQ(r.roomName, "");
+    EXPECT_EQ(r.createdAt, Clock::now());
+}
+
+TEST_F(ChatRecords, DisplayNamesOfPrivateRooms) {
+    struct Case {
+        bool isPrivate;
+        const char *name, *shown;
+    };
+    for (const Case &c : {Case{false, "Teacher A ↔ Parent B", "Teacher A ↔ Parent B"},
+                          Case{true, "Teacher A ↔ Parent B - Learner C", "Parent B"}, Case{true, "Teacher A ↔ Parent B", "Parent B"},
+                          Case{true, "Just a name", "Just a name"}, Case{true, "A ↔ B ↔ C", "B"}, Case{true, "A ↔ B-C", "B"},
+                          Case{true, "", ""}}) {
+        ChatRoomModel r;
+        r.isPrivate = c.isPrivate;
+        r.roomName = QString::fromUtf8(c.name);
+        EXPECT_EQ(r.getDisplayName(), QString::fromUtf8(c.shown)) << c.name;
+    }
+}
+
+TEST_F(ChatRecords, RoomIconsByType) {
+    for (const auto &[type, icon] : std::vector<std::pair<const char *, const char *>>{
+             {"class", "🏫"}, {"grade", "📚"}, {"subject", "📖"}, {"school_wide", "🏛️"}, {"private", "💬"}, {"direct", "📢"}}) {
+        ChatRoomModel r;
+        r.roomType = QString::fromUtf8(type);
+        EXPECT_EQ(r.getRoomIcon(), QString::fromUtf8(icon)) << type;
+    }
+}
+
+TEST_F(ChatRecords, MentionsKeepPositiveWholeNumbersOfAList) {
+    EXPECT_EQ(ChatMessageModel::fromJson(parse(R"({"mentioned_users":[3,"4","x",-1,0]})"), 1).mentionedUsers, (QList<int>{3, 4}));
+    EXPECT_TRUE(ChatMessageModel::fromJson(parse(R"({"mentioned_users":"3,4"})"), 1).mentionedUsers.isEmpty());
+}
+
+TEST_F(ChatRecords, OwnMessagesAreDecidedBySenderId) {
+    EXPECT_TRUE(ChatMessageModel::fromJson(Json{{"sender_id", "1001"}, {"sender_type", "parent"}}, 1001).isMine);
+    EXPECT_FALSE(ChatMessageModel::fromJson(Json{{"sender_id", 88}, {"sender_type", "teacher"}}, 1001).isMine);
+}
+
+TEST_F(ChatRecords, OptimisticAndFailedMessages) {
+    const ChatMessageModel parent =
+        ChatMessageModel::createOptimistic(std::nullopt, "Hello", 900, 1001, "Pieter Botha", "parent");
+    EXPECT_EQ(parent.messageId, Clock::nowMs());
+    EXPECT_EQ(parent.moderationStatus, "pending");
+    EXPECT_TRUE(parent.isMine && parent.isSending && !parent.isFailed);
+    EXPECT_FALSE(parent.hasAttachment);
+    EXPECT_TRUE(parent.mentionedUsers.isEmpty());
+    EXPECT_EQ(parent.replyToMessageId, 900);
+    for (const char *type : {"teacher", "admin"})
+        EXPECT_EQ(ChatMessageModel::createOptimistic(QList<int>{3}, "Hi", std::nullopt, 1, "T", type).moderationStatus, "approved");
+
+    const ChatMessageModel failed = parent.copyWith();
+    EXPECT_TRUE(failed.isFailed && !failed.isSending && failed.isMine);
+    EXPECT_EQ(failed.messageText, "Hello");
+    // The local flags never travel: a cached failed message reads back as an ordinary one.
+    const ChatMessageModel back = ChatMessageModel::fromJson(failed.toJson(), 1001);
+    EXPECT_FALSE(back.isFailed || back.isSending);
+    EXPECT_TRUE(back.isMine);
+    EXPECT_EQ(back.toJson(), failed.toJson());
+}
+
+TEST_F(ChatRecords, RoomsRoundTripThroughTheirStoredForm) {
+    const Json rooms = testutil::readFixture("chat/chat_getRooms.json")["rooms"];
+    for (const Json &j : rooms) {
+        const ChatRoomModel r = ChatRoomModel::fromJson(j);
+        EXPECT_EQ(ChatRoomModel::fromJson(r.toJson()).toJson(), r.toJson());
+    }
+}
+
+TEST_F(ChatRecords, AttachmentIconsAndWaitingTimes) {
+    ChatMessageModel m;
+    m.attachmentType = "pdf";
+    EXPECT_EQ(m.getAttachmentIcon(), "");
+    m.hasAttachment = true;
+    for (const auto &[type, icon] : std::vector<std::pair<const char *, const char *>>{
+             {"PDF", "📄"}, {"image", "🖼️"}, {"JPG", "🖼️"}, {"docx", "📝"}, {"xls", "📊"}, {"zip", "📎"}}) {
+        m.attachmentType = QString::fromUtf8(type);
+        EXPECT_EQ(m.getAttachmentIcon(), QString::fromUtf8(icon)) << type;
+    }
+    m.attachmentType = QString();
+    EXPECT_EQ(m.getAttachmentIcon(), "📎");
+
+    for (const auto &[minutes, text] : std::vector<std::pair<int, const char *>>{
+             {0, "Just now"}, {1, "1 min ago"}, {2, "2 mins ago"}, {59, "59 mins ago"}, {60, "1 hour ago"},
+             {119, "1 hour ago"}, {120, "2 hours ago"}}) {
+        ChatPendingMessageModel p;
+        p.waitingTimeMinutes = minutes;
+        EXPECT_EQ(p.getWaitingTimeText(), text) << minutes;
+    }
+}
+
+TEST_F(ChatRecords, ModerationRecordsNeedWholeNumberIds) {
+    struct Case {
+        Json value;
+        bool reads;
+    };
+    for (const Case &c : {Case{"17", true}, Case{17, true}, Case{"abc", false}, Case{17.5, false}, Case{Json(), false}}) {
+        Json j{{"sender_id", 3}};
+        if (!c.value.is_null())
+            j["pending_id"] = c.value;
+        if (c.reads)
+            EXPECT_EQ(PendingMessageModel::fromJson(j).pendingId, 17);
+        else
+            EXPECT_THROW(PendingMessageModel::fromJson(j), RecordError) << dumpJsonText(c.value).toStdString();
+    }
+    EXPECT_THROW(PendingMessageModel::fromJson(Json{{"pending_id", 1}, {"sender_id", 2}, {"created_at", "soon"}}), RecordError);
+    EXPECT_FALSE(PendingMessageModel::fromJson(Json{{"pending_id", 1}, {"sender_id", 2}, {"media_url", ""}}).hasMedia());
+}
+
+TEST_F(ChatRecords, ReportStatusesAndRoles) {
+    const Json base{{"report_id", 1}, {"room_id", 2}, {"reported_user_id", 3}, {"reported_by", 4}, {"school_id", 501}};
+    const ReportModel plain = ReportModel::fromJson(base);
+    EXPECT_EQ(plain.roomName, "Unknown Room");
+    EXPECT_TRUE(plain.isPending());
+    EXPECT_EQ(plain.statusDisplayName(), "Pending Review");
+    struct Case {
+        const char *status, *shown;
+        bool pending, resolved;
+    };
+    for (const Case &c : {Case{"RESOLVED", "Resolved", false, true}, Case{"dismissed", "Dismissed", false, true},
+                          Case{"escalated", "escalated", false, false}, Case{"Pending", "Pending Review", true, false}}) {
+        Json j = base;
+        j["status"] = c.status;
+        const ReportModel r = ReportModel::fromJson(j);
+        EXPECT_EQ(r.statusDisplayName(), c.shown);
+        EXPECT_EQ(r.isPending(), c.pending) << c.status;
+        EXPECT_EQ(r.isResolved(), c.resolved) << c.status;
+    }
+    for (const auto &[role, shown] : std::vector<std::pair<const char *, const char *>>{
+             {"LEARNER", "Learner"}, {"parent", "Parent"}, {"Teacher", "Teacher"}, {"guardian", "guardian"}}) {
+        PendingMessageModel p;
+        p.senderRole = role;
+        EXPECT_EQ(p.roleDisplayName(), shown);
+    }
+}
+
+TEST_F(ChatRecords, QuietHoursRecord) {
+    const DNDSettings s = DNDSettings::fromJson(parse(R"({"id":4,"user_id":"1001","school_id":501,"enabled":1,
+        "dnd_days":[1,2],"updated_at":"x"})"));
+    EXPECT_EQ(s.dndStartTime, "22:00");
+    EXPECT_EQ(s.dndEndTime, "07:00");
+    EXPECT_TRUE(s.enabled);
+    EXPECT_EQ(s.userId, 1001);
+    EXPECT_EQ(dumpJsonText(s.toJson()),
+              R"({"id":4,"user_id":1001,"school_id":501,"dnd_start_time":"22:00","dnd_end_time":"07:00","enabled":true,"dnd_days":[1,2]})");
+    EXPECT_FALSE(DNDSettings::fromJson(parse(R"({"enabled":"1"})")).enabled);
+    EXPECT_EQ(dumpJsonText(DNDSettings::defaults(1, 2).toJson()),
+              R"({"user_id":1,"school_id":2,"dnd_start_time":"22:00","dnd_end_time":"07:00","enabled":false})");
+    EXPECT_THROW(DNDSettings::fromJson(parse(R"({"id":"4"})")), RecordError);
+    EXPECT_EQ(DNDSettings::timeOfDay("07:05"), QTime(7, 5));
+    EXPECT_FALSE(DNDSettings::timeOfDay("7h05").has_value());
+    EXPECT_EQ(s.toString(), "DNDSettings(enabled: true, time: 22:00-07:00, days: [1, 2])");
+}
