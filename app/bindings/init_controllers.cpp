@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "controllers/channels/channel_controller.h"
+#include "controllers/chat/chat_controller.h"
 #include "controllers/learners/class_controller.h"
 #include "controllers/learners/learner_controller.h"
 #include "controllers/learners/sa_sams_controller.h"
@@ -50,7 +51,7 @@ const std::vector<Registration> &critical() {
         {"PanelConfigController", [] { Di::putPermanent<PanelConfigController>(); }},
         // CartManager (marketplace cart)
         // MarketplaceService (marketplace)
-        // ChatController (chat)
+        {"ChatController", [] { Di::putPermanent<ChatController>(); }},
         {"AppActivityService", [] { Di::putPermanent<AppActivityService>(); }},
         {"EventPollingService", [] { Di::putPermanent<EventPollingService>(); }},
         {"FailedApiTracker", [] { Di::putPermanent<FailedApiTracker>(); }},

@@ -95,8 +95,8 @@ TEST_F(StartupTest, MainRunsItsStepsInOrderAndGoesOnPastFailingOnes) {
 
     EXPECT_EQ(AppRegistrations::criticalControllerNames(),
               QStringList({"ConnectivityService", "BiometricService", "UserController", "ChannelController",
-                           "LocalizationController", "MiscellaneousController", "PanelConfigController", "AppActivityService",
-                           "EventPollingService", "FailedApiTracker"}));
+                           "LocalizationController", "MiscellaneousController", "PanelConfigController", "ChatController",
+                           "AppActivityService", "EventPollingService", "FailedApiTracker"}));
     EXPECT_TRUE(Di::isBuilt<ThemeController>());
     EXPECT_TRUE(Di::isBuilt<ConnectivityService>());
     EXPECT_TRUE(Di::isBuilt<BiometricService>());

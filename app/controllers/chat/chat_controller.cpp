@@ -1,0 +1,540 @@
+#include "controllers/chat/chat_controller.h"
+
+#include <QPointer>
+#include <algorithm>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "models/record_fields.h"
+#include "services/chat/chat_service.h"
+#include "stores/kv_store.h"
+#include "utils/polling/app_activity_service.h"
+#include "utils/type_util.h"
+
+namespace chat_controller_detail {
+std::optional<int> wholeNumber(const QString &text) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+bool hasId(const QList<ChatMessageModel> &list, qint64 id) {
+    return std::any_of(list.begin(), list.end(), [id](const ChatMessageModel &m) { return m.messageId == id; });
+}
+
+Json readStoredList(const Json &stored) {
+    if (stored.is_string())
+        return parseJson(QByteArray::fromStdString(stored.get<std::string>()));
+    return stored;
+}
+} // namespace chat_controller_detail
+
+ChatController::ChatController() = default;
+ChatController::~ChatController() = default;
+
+ChatController &ChatController::to() {
+    if (auto *c = Di::tryFind<ChatController>())
+        return *c;
+    return Di::putPermanent<ChatController>();
+}
+
+void ChatController::onInit() {
+    loadFromCache();
+    if (auto *users = Di::tryFind<UserController>()) {
+        connect(&users->isLoggedIn, &Notifier::changed, this, [this] {
+            auto *u = Di::tryFind<UserController>();
+            if (u && !u->isLoggedIn.get())
+                clearForSignOut();
+        });
+    }
+}
+
+void ChatController::onClose() { stopPolling(); }
+
+QString ChatController::cacheKey(int roomId) { return QString::fromLatin1(kMessagesCachePrefix) + QString::number(roomId); }
+
+std::optional<int> ChatController::currentUserId() const {
+    auto *users = Di::tryFind<UserController>();
+    if (!users)
+        return std::nullopt;
+    const QString id = users->sessionUser.get().id;
+    if (id.isEmpty())
+        return std::nullopt;
+    return chat_controller_detail::wholeNumber(id);
+}
+
+std::optional<int> ChatController::selectedSchoolId() const {
+    auto *channels = Di::tryFind<ChannelController>();
+    if (!channels)
+        return std::nullopt;
+    return chat_controller_detail::wholeNumber(channels->selectedChannel.get().ChannelID);
+}
+
+QString ChatController::senderTypeFor(const QString &permission) {
+    const QString p = permission.trimmed();
+    if (p == QLatin1String("1"))
+        return QStringLiteral("admin");
+    if (p == QLatin1String("2"))
+        return QStringLiteral("teacher");
+    if (p == QLatin1String("3") || p == QLatin1String("4"))
+        return QStringLiteral("parent");
+    const QString lower = p.toLower();
+    if (lower.contains(QLatin1String("teacher")) || lower.contains(QLatin1String("onderwyser")))
+        return QStringLiteral("teacher");
+    if (lower.contains(QLatin1String("admin")) || lower.contains(QLatin1String("principal")) ||
+        lower.contains(QLatin1String("hoof")))
+        return QStringLiteral("admin");
+    return QStringLiteral("parent");
+}
+
+// ---- caches ------------------------------------------------------------------------------
+
+void ChatController::loadFromCache() {
+    try {
+        const Json stored = KvStore::instance().value(QString::fromLatin1(kRoomsCacheKey));
+        if (stored.is_null())
+            return;
+        gChatRooms.set(readList<ChatRoomModel>(chat_controller_detail::readStoredList(stored), QStringLiteral("CHAT_ROOMS"),
+                                               OnBadItem::Fail));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error loading chat rooms from cache: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void ChatController::saveRoomsToCache(const QList<ChatRoomModel> &rooms) {
+    try {
+        KvStore::instance().setString(QString::fromLatin1(kRoomsCacheKey), dumpJsonText(writeList(rooms)));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error saving chat rooms to cache: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+std::optional<QList<ChatMessageModel>> ChatController::loadMessagesFromCache(int roomId, int userId) const {
+    try {
+        const Json stored = KvStore::instance().value(cacheKey(roomId));
+        if (stored.is_null())
+            return std::nullopt;
+        const Json list = chat_controller_detail::readStoredList(stored);
+        if (!list.is_array())
+            return std::nullopt;
+        QList<ChatMessageModel> out;
+        for (const Json &item : list)
+            out.append(ChatMessageModel::fromJson(item, userId));
+        return out;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error loading messages from cache: ") + QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+void ChatController::saveMessagesToCache() {
+    if (!currentRoom)
+        return;
+    try {
+        Json list = Json::array();
+        const QList<ChatMessageModel> &all = messages.get();
+        const qsizetype n = std::min<qsizetype>(all.size(), kCachedMessages);
+        for (qsizetype i = 0; i < n; ++i)
+            list.push_back(all.at(i).toJson());
+        KvStore::instance().setString(cacheKey(currentRoom->roomId), dumpJsonText(list));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error saving messages to cache: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void ChatController::clearForSignOut() {
+    ++m_session;
+    ++m_opening;
+    stopPolling();
+    currentRoom.reset();
+    lastMessageId = 0;
+    messages.set({});
+    gChatRooms.set({});
+    pendingMessages.set({});
+    roomModerationStats.set({});
+    selectedRecipients.set({});
+    gIsLoadingRooms.set(false);
+    isLoadingMessages.set(false);
+    isSendingMessage.set(false);
+    isLoadingPending.set(false);
+    KvStore &store = KvStore::instance();
+    QStringList keys{QString::fromLatin1(kRoomsCacheKey)};
+    for (const QString &k : store.keys())
+        if (k.startsWith(QLatin1String(kMessagesCachePrefix)))
+            keys << k;
+    store.removeKeys(keys);
+    Console::line(QStringLiteral("Chat: rooms and messages cleared at sign-out"));
+}
+
+// ---- rooms -------------------------------------------------------------------------------
+
+QCoro::Task<> ChatController::refreshRooms(bool showLoading) {
+    QPointer<ChatController> alive(this);
+    const quint64 session = m_session;
+    if (showLoading)
+        gIsLoadingRooms.set(true);
+    const auto userId = currentUserId();
+    if (userId) {
+        const auto rooms = co_await ChatService::getRooms(*userId, selectedSchoolId());
+        if (!alive)
+            co_return;
+        if (session == m_session) {
+            // A failed call empties the list shown, as an empty answer does; only answers are cached.
+            gChatRooms.set(rooms.value_or(QList<ChatRoomModel>()));
+            if (rooms)
+                saveRoomsToCache(*rooms);
+        }
+    }
+    if (showLoading && session == m_session)
+        gIsLoadingRooms.set(false);
+}
+
+// ---- the open room -----------------------------------------------------------------------
+
+QCoro::Task<> ChatController::openRoom(ChatRoomModel room) {
+    QPointer<ChatController> alive(this);
+    ++m_opening;
+    currentRoom = room;
+    lastMessageId = 0;
+    messages.set({});
+    co_await loadMessages(std::nullopt, true);
+    if (!alive)
+        co_return;
+    if (currentRoom && currentRoom->roomId == room.roomId)
+        startPolling();
+}
+
+void ChatController::closeRoom() {
+    ++m_opening;
+    currentRoom.reset();
+    messages.set({});
+    lastMessageId = 0;
+    stopPolling();
+}
+
+QCoro::Task<> ChatController::loadMessages(std::optional<qint64> beforeMessageId, bool initialLoad) {
+    QPointer<ChatController> alive(this);
+    const auto userId = currentUserId();
+    if (!currentRoom || !userId)
+        co_return;
+    const quint64 opening = m_opening;
+    const int roomId = currentRoom->roomId;
+    if (initialLoad) {
+        if (auto cached = loadMessagesFromCache(roomId, *userId); cached && !cached->isEmpty()) {
+            lastMessageId = cached->first().messageId;
+            messages.set(*cached);
+        }
+        isLoadingMessages.set(true);
+    }
+    const auto answer = co_await ChatService::getMessages(roomId, *userId, std::nullopt, beforeMessageId);
+    if (!alive)
+        co_return;
+    if (sameOpening(opening)) {
+        if (!beforeMessageId) {
+            const QList<ChatMessageModel> page = answer.value_or(QList<ChatMessageModel>());
+            messages.set(page);
+            if (!page.isEmpty()) {
+                lastMessageId = page.first().messageId;
+                saveMessagesToCache();
+            }
+        } else if (answer && !answer->isEmpty()) {
+            QList<ChatMessageModel> older;
+            const QList<ChatMessageModel> &held = messages.get();
+            for (const ChatMessageModel &m : *answer)
+                if (!chat_controller_detail::hasId(held, m.messageId) && !chat_controller_detail::hasId(older, m.messageId))
+                    older.append(m);
+            const qsizetype room = kMaxHeldMessages - held.size();
+            if (older.size() > room) {
+                Console::line(QStringLiteral("Chat: holding ") + QString::number(kMaxHeldMessages) +
+                              QStringLiteral(" messages; older ones are not added"));
+                older.resize(std::max<qsizetype>(room, 0));
+            }
+            if (!older.isEmpty()) {
+                messages.mutate([&older](QList<ChatMessageModel> &list) { list.append(older); });
+                saveMessagesToCache();
+            }
+        }
+    }
+    if (initialLoad && m_opening == opening)
+        isLoadingMessages.set(false);
+}
+
+// ---- polling -----------------------------------------------------------------------------
+
+void ChatController::startPolling() {
+    stopPolling();
+    m_pollTick = 0;
+    m_pollingTimer = Clock::createTimer(this, kPollIntervalMs, false);
+    connect(m_pollingTimer, &ClockTimer::timeout, this, &ChatController::pollTick);
+    m_pollingTimer->start();
+}
+
+void ChatController::stopPolling() {
+    if (!m_pollingTimer)
+        return;
+    m_pollingTimer->stop();
+    m_pollingTimer->deleteLater();
+    m_pollingTimer = nullptr;
+}
+
+bool ChatController::isPolling() const { return m_pollingTimer != nullptr; }
+
+void ChatController::pollTick() {
+    if (auto *activity = Di::tryFind<AppActivityService>()) {
+        const int m = activity->pollingMultiplier();
+        if (m > 1) {
+            m_pollTick = (m_pollTick + 1) % m;
+            if (m_pollTick != 0)
+                return;
+        }
+    }
+    fireAndForget(pollNewMessages(), "chat poll");
+}
+
+QCoro::Task<> ChatController::pollNewMessages() {
+    QPointer<ChatController> alive(this);
+    const auto userId = currentUserId();
+    if (!currentRoom || !userId || lastMessageId == 0)
+        co_return;
+    const quint64 opening = m_opening;
+    const auto answer = co_await ChatService::getMessages(currentRoom->roomId, *userId, lastMessageId, std::nullopt);
+    if (!alive || !sameOpening(opening) || !answer || answer->isEmpty())
+        co_return;
+    QList<ChatMessageModel> fresh;
+    for (auto it = answer->crbegin(); it != answer->crend(); ++it)
+        if (!chat_controller_detail::hasId(messages.get(), it->messageId) && !chat_controller_detail::hasId(fresh, it->messageId))
+            fresh.prepend(*it);
+    qint64 highest = 0;
+    for (const ChatMessageModel &m : *answer)
+        highest = std::max(highest, m.messageId);
+    if (highest > lastMessageId)
+        lastMessageId = highest;
+    if (!fresh.isEmpty())
+        messages.mutate([&fresh](QList<ChatMessageModel> &list) { list = fresh + list; });
+    saveMessagesToCache();
+}
+
+// ---- sending -----------------------------------------------------------------------------
+
+void ChatController::removeMessage(qint64 messageId) {
+    if (!chat_controller_detail::hasId(messages.get(), messageId))
+        return;
+    messages.mutate([messageId](QList<ChatMessageModel> &list) {
+        list.removeIf([messageId](const ChatMessageModel &m) { return m.messageId == messageId; });
+    });
+}
+
+QCoro::Task<bool> ChatController::sendMessage(QString messageText, std::optional<PickedFile> attachmentFile,
+                                              std::optional<QList<int>> mentionedUsers,
+                                              std::optional<QList<int>> recipientLearners,
+                                              std::optional<qint64> replyToMessageId) {
+    QPointer<ChatController> alive(this);
+    const auto userId = currentUserId();
+    if (!currentRoom || !userId)
+        co_return false;
+    const quint64 opening = m_opening;
+    const ChatRoomModel room = *currentRoom;
+    try {
+        auto *users = Di::tryFind<UserController>();
+        const UserModel user = users ? users->sessionUser.get() : UserModel();
+        const QString senderType = senderTypeFor(user.permission);
+        const QString senderName = (user.name + QLatin1Char(' ') + user.surname).trimmed();
+        const ChatMessageModel optimistic =
+            ChatMessageModel::createOptimistic(mentionedUsers, messageText, replyToMessageId, *userId, senderName, senderType);
+        messages.mutate([&optimistic](QList<ChatMessageModel> &list) { list.prepend(optimistic); });
+        isSendingMessage.set(true);
+
+        ChatSendRequest request;
+        request.roomId = room.roomId;
+        request.senderId = *userId;
+        request.senderType = senderType;
+        request.messageText = messageText;
+        request.mentionedUsers = mentionedUsers;
+        request.recipientLearners = recipientLearners;
+        request.replyToMessageId = replyToMessageId;
+        request.schoolId = room.schoolId ? room.schoolId : selectedSchoolId();
+
+        if (attachmentFile) {
+            const Json upload = co_await ChatService::uploadAttachment(*attachmentFile, room.roomId);
+            if (!alive)
+                co_return false;
+            const Json &success = upload.is_object() ? upload.value("success", Json()) : Json();
+            if (!(success.is_boolean() && success.get<bool>())) {
+                if (sameOpening(opening))
+                    removeMessage(optimistic.messageId);
+                isSendingMessage.set(false);
+                co_return false;
+            }
+            request.attachmentData = TypeUtil::textOrNull(upload.value("file_url", Json()));
+            request.attachmentName = attachmentFile->name;
+            request.attachmentType = ChatService::fileExtension(attachmentFile->name);
+        }
+
+        const auto answer = co_await ChatService::sendMessage(request);
+        if (!alive)
+            co_return false;
+        isSendingMessage.set(false);
+        if (!answer) {
+            if (sameOpening(opening) && chat_controller_detail::hasId(messages.get(), optimistic.messageId)) {
+                messages.mutate([&optimistic](QList<ChatMessageModel> &list) {
+                    for (ChatMessageModel &m : list)
+                        if (m.messageId == optimistic.messageId)
+                            m = m.copyWith();
+                });
+            }
+            co_return false;
+        }
+        if (sameOpening(opening)) {
+            const Json &id = answer->value("message_id", Json());
+            Json confirmed{{"message_id", id.is_null() ? Json(optimistic.messageId) : id},
+                           {"sender_id", QString::number(*userId)},
+                           {"sender_name", senderName},
+                           {"sender_type", senderType},
+                           {"message_text", messageText},
+                           {"moderation_status", answer->value("moderation_status", Json(optimistic.moderationStatus))},
+                           {"has_attachment", false},
+                           {"attachment_url", answer->value("attachment_url", Json())},
+                           {"mentioned_users", Json::array()},
+                           {"reply_to_message_id", replyToMessageId ? Json(*replyToMessageId) : Json()},
+                           {"is_edited", false},
+                           {"created_at", Clock::now().toString(Qt::ISODateWithMs)}};
+            for (int u : mentionedUsers.value_or(QList<int>()))
+                confirmed["mentioned_users"].push_back(u);
+            const ChatMessageModel message = ChatMessageModel::fromJson(confirmed, *userId);
+            messages.mutate([&optimistic, &message](QList<ChatMessageModel> &list) {
+                list.removeIf([&optimistic](const ChatMessageModel &m) { return m.messageId == optimistic.messageId; });
+                list.prepend(message);
+            });
+            if (message.messageId > lastMessageId)
+                lastMessageId = message.messageId;
+            saveMessagesToCache();
+        }
+        co_return true;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error sending message: ") + QString::fromUtf8(e.what()));
+        if (alive)
+            isSendingMessage.set(false);
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> ChatController::retryMessage(ChatMessageModel failed) {
+    QPointer<ChatController> alive(this);
+    removeMessage(failed.messageId);
+    std::optional<QList<int>> mentions;
+    if (!failed.mentionedUsers.isEmpty())
+        mentions = failed.mentionedUsers;
+    const bool ok = co_await sendMessage(failed.messageText, std::nullopt, mentions, std::nullopt, failed.replyToMessageId);
+    if (!alive)
+        co_return false;
+    co_return ok;
+}
+
+QCoro::Task<bool> ChatController::reportMessage(qint64 messageId) {
+    QPointer<ChatController> alive(this);
+    const auto userId = currentUserId();
+    if (!userId)
+        co_return false;
+    const bool ok = co_await ChatService::reportMessage(messageId, *userId);
+    if (!alive)
+        co_return false;
+    co_return ok;
+}
+
+// ---- the moderator's queue ---------------------------------------------------------------
+
+QCoro::Task<> ChatController::loadPendingMessages(std::optional<int> roomId) {
+    QPointer<ChatController> alive(this);
+    const quint64 session = m_session;
+    isLoadingPending.set(true);
+    if (const auto userId = currentUserId()) {
+        const auto answer = co_await ChatService::getPendingMessages(*userId, roomId);
+        if (!alive)
+            co_return;
+        if (session == m_session)
+            pendingMessages.set(answer.value_or(QList<ChatPendingMessageModel>()));
+    }
+    isLoadingPending.set(false);
+}
+
+QCoro::Task<> ChatController::loadModerationStats() {
+    QPointer<ChatController> alive(this);
+    const quint64 session = m_session;
+    const auto userId = currentUserId();
+    if (!userId)
+        co_return;
+    const auto answer = co_await ChatService::getRoomModerationStats(*userId);
+    if (!alive)
+        co_return;
+    if (session == m_session)
+        roomModerationStats.set(answer.value_or(QList<ChatRoomModerationStats>()));
+}
+
+QCoro::Task<bool> ChatController::approveMessage(qint64 messageId) {
+    QPointer<ChatController> alive(this);
+    const auto userId = currentUserId();
+    if (!userId)
+        co_return false;
+    const bool ok = co_await ChatService::moderateMessage(true, messageId, *userId, std::nullopt);
+    if (!alive)
+        co_return false;
+    if (ok) {
+        pendingMessages.mutate([messageId](QList<ChatPendingMessageModel> &list) {
+            list.removeIf([messageId](const ChatPendingMessageModel &m) { return m.messageId == messageId; });
+        });
+        if (currentRoom) {
+            co_await loadMessages(std::nullopt, true);
+            if (!alive)
+                co_return true;
+        }
+    }
+    co_return ok;
+}
+
+QCoro::Task<bool> ChatController::rejectMessage(qint64 messageId, std::optional<QString> reason) {
+    QPointer<ChatController> alive(this);
+    const auto userId = currentUserId();
+    if (!userId)
+        co_return false;
+    const bool ok = co_await ChatService::moderateMessage(false, messageId, *userId, reason);
+    if (!alive)
+        co_return false;
+    if (ok)
+        pendingMessages.mutate([messageId](QList<ChatPendingMessageModel> &list) {
+            list.removeIf([messageId](const ChatPendingMessageModel &m) { return m.messageId == messageId; });
+        });
+    co_return ok;
+}
+
+// ---- class rooms -------------------------------------------------------------------------
+
+QCoro::Task<std::optional<ChatRoomModel>> ChatController::getOrCreateClassRoom(QString classId,
+                                                                               std::optional<int> teacherUserId) {
+    QPointer<ChatController> alive(this);
+    const auto schoolId = selectedSchoolId();
+    if (!schoolId)
+        co_return std::nullopt;
+    const auto answer = co_await ChatService::getOrCreateClassRoom(classId, *schoolId, teacherUserId);
+    if (!alive || !answer)
+        co_return std::nullopt;
+    const Json &roomId = answer->value("room_id", Json());
+    const Json &existed = answer->value("room_existed", Json());
+    if (!roomId.is_number_integer() || !existed.is_boolean()) {
+        Console::line(QStringLiteral("❌ getOrCreateClassRoom: unexpected reply"));
+        co_return std::nullopt;
+    }
+    const qint64 id = roomId.get<qint64>();
+    co_await refreshRooms(false);
+    if (!alive)
+        co_return std::nullopt;
+    for (const ChatRoomModel &r : gChatRooms.get())
+        if (r.roomId == id) {
+            const ChatRoomModel found = r;
+            co_return found;
+        }
+    co_return std::nullopt;
+}

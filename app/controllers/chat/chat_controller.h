@@ -1,0 +1,102 @@
+#pragma once
+// The chat state the screens show, kept in step with the backend: the user's rooms (cached as
+// "CHAT_ROOMS"), the open room's messages newest first (cached per room as
+// "chat_messages_room_<id>"), polling of the open room every 5 s thinned out by the activity
+// multiplier, optimistic sends with retry, and the moderator's queue. One permanent instance.
+//
+// Every answer for a room is applied only while that opening of the room lasts; answers for the
+// rooms list only while the same user is signed in. Signing out empties the lists and the caches.
+#include <QList>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/rx.h"
+#include "models/chat/chat_message_model.h"
+#include "models/chat/chat_pending_message_model.h"
+#include "models/chat/chat_room_model.h"
+#include "models/chat/chat_room_moderation_stats.h"
+#include "plugins/i_file_picker.h"
+
+class ClockTimer;
+
+class ChatController : public Controller {
+    Q_OBJECT
+public:
+    static constexpr int kPollIntervalMs = 5000;
+    static constexpr const char *kRoomsCacheKey = "CHAT_ROOMS";
+    static constexpr const char *kMessagesCachePrefix = "chat_messages_room_";
+    // The newest messages kept in a room's cache entry; the store holds small records only.
+    static constexpr int kCachedMessages = 200;
+    // Messages held in memory for the open room; older pages beyond it are not added.
+    static constexpr int kMaxHeldMessages = 10000;
+
+    Rx<QList<ChatRoomModel>> gChatRooms;
+    Rx<bool> gIsLoadingRooms{false};
+    std::optional<ChatRoomModel> currentRoom;
+    Rx<QList<ChatMessageModel>> messages;
+    Rx<bool> isLoadingMessages{false};
+    Rx<bool> isSendingMessage{false};
+    qint64 lastMessageId = 0;
+    Rx<QList<ChatPendingMessageModel>> pendingMessages;
+    Rx<bool> isLoadingPending{false};
+    Rx<QList<ChatRoomModerationStats>> roomModerationStats;
+    Rx<QList<int>> selectedRecipients;
+
+    ChatController();
+    ~ChatController() override;
+
+    // The registered controller; registers a permanent one when there is none.
+    static ChatController &to();
+
+    void onInit() override;
+    void onClose() override;
+
+    QCoro::Task<> refreshRooms(bool showLoading = true);
+    QCoro::Task<> openRoom(ChatRoomModel room);
+    void closeRoom();
+    QCoro::Task<> loadMessages(std::optional<qint64> beforeMessageId = std::nullopt, bool initialLoad = false);
+    // True when the backend accepted the message.
+    QCoro::Task<bool> sendMessage(QString messageText, std::optional<PickedFile> attachmentFile = std::nullopt,
+                                  std::optional<QList<int>> mentionedUsers = std::nullopt,
+                                  std::optional<QList<int>> recipientLearners = std::nullopt,
+                                  std::optional<qint64> replyToMessageId = std::nullopt);
+    QCoro::Task<bool> retryMessage(ChatMessageModel failed);
+    QCoro::Task<bool> reportMessage(qint64 messageId);
+    void startPolling();
+    void stopPolling();
+    bool isPolling() const;
+    QCoro::Task<> loadPendingMessages(std::optional<int> roomId = std::nullopt);
+    QCoro::Task<> loadModerationStats();
+    QCoro::Task<bool> approveMessage(qint64 messageId);
+    QCoro::Task<bool> rejectMessage(qint64 messageId, std::optional<QString> reason);
+    // The class's room after the backend made or found it, or none.
+    QCoro::Task<std::optional<ChatRoomModel>> getOrCreateClassRoom(QString classId, std::optional<int> teacherUserId);
+
+    // Forgets every room and message, in memory and in the caches (sign-out).
+    void clearForSignOut();
+
+    // "admin", "teacher" or "parent" from the user's "Permission".
+    static QString senderTypeFor(const QString &permission);
+    static QString cacheKey(int roomId);
+
+    // The poll a timer tick would start now (tests drive ticks through the clock).
+    void pollTick();
+
+private:
+    std::optional<int> currentUserId() const;
+    std::optional<int> selectedSchoolId() const;
+    bool sameOpening(quint64 opening) const { return m_opening == opening && currentRoom.has_value(); }
+    QCoro::Task<> pollNewMessages();
+    void loadFromCache();
+    void saveRoomsToCache(const QList<ChatRoomModel> &rooms);
+    std::optional<QList<ChatMessageModel>> loadMessagesFromCache(int roomId, int userId) const;
+    void saveMessagesToCache();
+    void removeMessage(qint64 messageId);
+
+    ClockTimer *m_pollingTimer = nullptr;
+    int m_pollTick = 0;
+    quint64 m_opening = 0; // one per opening of a room
+    quint64 m_session = 0; // one per signed-in user
+};

@@ -1,0 +1,296 @@
+// The chat controller: rooms and their cache, opening a room (cache first, then the backend),
+// polling with the activity multiplier, merging by id, optimistic sends with retry, the
+// moderator's queue, class rooms and the sign-out clean-up.
+#include "chat_test_world.h"
+#include "controllers/chat/chat_controller.h"
+#include "stores/kv_store.h"
+#include "utils/polling/app_activity_service.h"
+
+class ChatControllerTest : public ChatTest {
+protected:
+    void SetUp() override {
+        ChatTest::SetUp();
+        chat = &Di::putPermanent<ChatController>();
+    }
+    static Json msg(qint64 id, int sender = 88, const char *text = "Hello") {
+        return Json{{"message_id", id}, {"sender_id", sender}, {"sender_name", "Pieter Botha"}, {"message_text", text},
+                    {"moderation_status", "approved"}, {"created_at", "2026-03-02 08:00:00"}};
+    }
+    static Json page(std::initializer_list<qint64> ids) {
+        Json list = Json::array();
+        for (qint64 id : ids)
+            list.push_back(msg(id));
+        return Json{{"success", true}, {"messages", list}};
+    }
+    static ChatRoomModel room(int id = 12, bool moderated = false) {
+        return ChatRoomModel::fromJson(Json{{"room_id", id}, {"room_name", "Grade 4A"}, {"room_type", "class"},
+                                            {"school_id", 501}, {"requires_moderation", moderated}});
+    }
+    QList<qint64> ids() const {
+        QList<qint64> out;
+        for (const ChatMessageModel &m : chat->messages.get())
+            out << m.messageId;
+        return out;
+    }
+    // Moves the clock by one poll interval and lets the poll it started finish.
+    void tick() {
+        const qsizetype before = backend.requests("chat_getMessages").size();
+        Clock::advance(ChatController::kPollIntervalMs);
+        testutil::waitUntil([&] { return backend.requests("chat_getMessages").size() > before; }, 300);
+        QCoreApplication::processEvents();
+        testutil::waitUntil([] { return false; }, 50);
+    }
+    qsizetype polls() const {
+        qsizetype n = 0;
+        for (const auto &r : backend.requests("chat_getMessages"))
+            n += r.hasField("since_message_id") ? 1 : 0;
+        return n;
+    }
+
+    ChatController *chat = nullptr;
+};
+
+TEST_F(ChatControllerTest, RoomsComeFromTheCacheThenTheBackend) {
+    KvStore::instance().setString("CHAT_ROOMS", dumpJsonText(Json::array({room(5).toJson()})));
+    Di::remove<ChatController>();
+    chat = &Di::putPermanent<ChatController>();
+    ASSERT_EQ(chat->gChatRooms.get().size(), 1);
+    EXPECT_EQ(chat->gChatRooms.get().at(0).roomId, 5);
+
+    backend.reply("chat_getRooms", testutil::readFixture("chat/chat_getRooms.json"));
+    await(chat->refreshRooms());
+    EXPECT_EQ(chat->gChatRooms.get().size(), 3);
+    EXPECT_FALSE(chat->gIsLoadingRooms.get());
+    EXPECT_EQ(sent("chat_getRooms", "school_id"), "501");
+    const Json stored = parseJson(KvStore::instance().getString("CHAT_ROOMS").toUtf8());
+    EXPECT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0]["room_id"], 12);
+
+    // A failed refresh empties the list shown but keeps the cached copy.
+    backend.reply("chat_getRooms", Json{{"x", 1}}, 500);
+    await(chat->refreshRooms());
+    EXPECT_TRUE(chat->gChatRooms.get().isEmpty());
+    EXPECT_EQ(parseJson(KvStore::instance().getString("CHAT_ROOMS").toUtf8()).size(), 3u);
+}
+
+TEST_F(ChatControllerTest, OpeningShowsTheCacheThenTheFirstPage) {
+    KvStore::instance().setString(ChatController::cacheKey(12), dumpJsonText(Json::array({msg(10), msg(9)})));
+    backend.reply("chat_getMessages", Json{{"x", 1}}, 500);
+    backend.delay("chat_getMessages", 200);
+    auto opening = chat->openRoom(room());
+    ASSERT_TRUE(testutil::waitUntil([&] { return chat->isLoadingMessages.get(); }));
+    EXPECT_EQ(ids(), (QList<qint64>{10, 9}));
+    await(std::move(opening));
+    EXPECT_TRUE(chat->messages.get().isEmpty());
+    EXPECT_FALSE(chat->isLoadingMessages.get());
+    EXPECT_TRUE(chat->isPolling());
+    EXPECT_FALSE(sentField("chat_getMessages", "since_message_id"));
+
+    backend.reply("chat_getMessages", page({21, 20}));
+    backend.delay("chat_getMessages", 0);
+    await(chat->openRoom(room()));
+    EXPECT_EQ(ids(), (QList<qint64>{21, 20}));
+    EXPECT_EQ(chat->lastMessageId, 21);
+    const Json cached = parseJson(KvStore::instance().getString(ChatController::cacheKey(12)).toUtf8());
+    EXPECT_EQ(cached[0]["message_id"], 21);
+}
+
+TEST_F(ChatControllerTest, PollsMergeNewMessagesByIdAndFollowTheMultiplier) {
+    backend.reply("chat_getMessages", page({10, 9}));
+    await(chat->openRoom(room()));
+    auto &activity = Di::putPermanent<AppActivityService>();
+
+    backend.reply("chat_getMessages", page({12, 11}));
+    tick();
+    EXPECT_EQ(polls(), 1);
+    EXPECT_EQ(sent("chat_getMessages", "since_message_id"), "10");
+    EXPECT_EQ(ids(), (QList<qint64>{12, 11, 10, 9}));
+    EXPECT_EQ(chat->lastMessageId, 12);
+
+    backend.reply("chat_getMessages", page({12, 10}));
+    tick();
+    EXPECT_EQ(ids(), (QList<qint64>{12, 11, 10, 9}));
+
+    activity.state.set(AppActivityState::Idle);
+    const qsizetype before = polls();
+    for (int i = 0; i < 2; ++i)
+        Clock::advance(ChatController::kPollIntervalMs);
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(polls(), before);
+    tick();
+    EXPECT_EQ(polls(), before + 1);
+    activity.state.set(AppActivityState::Active);
+    tick();
+    EXPECT_EQ(polls(), before + 2);
+}
+
+TEST_F(ChatControllerTest, AnEmptyRoomIsNotPolledAndClosingStopsPolling) {
+    backend.reply("chat_getMessages", page({}));
+    await(chat->openRoom(room()));
+    tick();
+    EXPECT_EQ(polls(), 0);
+
+    backend.reply("chat_getMessages", page({10}));
+    await(chat->openRoom(room()));
+    chat->startPolling();
+    chat->startPolling();
+    backend.reply("chat_getMessages", page({11}));
+    backend.delay("chat_getMessages", 300);
+    Clock::advance(ChatController::kPollIntervalMs);
+    ASSERT_TRUE(testutil::waitUntil([&] { return polls() == 1; }));
+    // The answer arrives after the room was closed: it changes nothing.
+    chat->closeRoom();
+    testutil::waitUntil([] { return false; }, 500);
+    EXPECT_TRUE(chat->messages.get().isEmpty());
+    EXPECT_EQ(parseJson(KvStore::instance().getString(ChatController::cacheKey(12)).toUtf8()).size(), 1u);
+    Clock::advance(ChatController::kPollIntervalMs * 3);
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(polls(), 1);
+    EXPECT_FALSE(chat->isPolling());
+}
+
+TEST_F(ChatControllerTest, OlderPagesAppendWhatIsNotHeld) {
+    backend.reply("chat_getMessages", page({10, 9}));
+    await(chat->openRoom(room()));
+    backend.reply("chat_getMessages", page({9, 8, 7}));
+    await(chat->loadMessages(9));
+    EXPECT_EQ(sent("chat_getMessages", "before_message_id"), "9");
+    EXPECT_EQ(ids(), (QList<qint64>{10, 9, 8, 7}));
+}
+
+TEST_F(ChatControllerTest, SendsShowAtOnceAndAreReplacedByTheConfirmedMessage) {
+    setUser("Parent");
+    backend.reply("chat_getMessages", page({10}));
+    await(chat->openRoom(room()));
+    backend.reply("chat_sendMessage", ok({{"message_id", 11}, {"moderation_status", "approved"}}));
+    backend.delay("chat_sendMessage", 200);
+    auto sending = chat->sendMessage("Good morning");
+    ASSERT_TRUE(testutil::waitUntil([&] { return chat->isSendingMessage.get(); }));
+    const ChatMessageModel optimistic = chat->messages.get().at(0);
+    EXPECT_TRUE(optimistic.isSending);
+    EXPECT_EQ(optimistic.moderationStatus, "pending");
+    EXPECT_TRUE(await(std::move(sending)));
+    EXPECT_EQ(ids(), (QList<qint64>{11, 10}));
+    const ChatMessageModel confirmed = chat->messages.get().at(0);
+    EXPECT_TRUE(confirmed.isMine);
+    EXPECT_FALSE(confirmed.isSending);
+    EXPECT_EQ(confirmed.moderationStatus, "approved");
+    EXPECT_EQ(confirmed.senderName, "Thandi Mokoena");
+    EXPECT_EQ(chat->lastMessageId, 11);
+    EXPECT_EQ(sent("chat_sendMessage", "sender_type"), "parent");
+    EXPECT_EQ(sent("chat_sendMessage", "school_id"), "501");
+    EXPECT_FALSE(chat->isSendingMessage.get());
+}
+
+TEST_F(ChatControllerTest, ARefusedSendStaysAsFailedAndRetrySendsTheTextAgain) {
+    backend.reply("chat_getMessages", page({10}));
+    await(chat->openRoom(room()));
+    backend.reply("chat_sendMessage", refusal("Room closed"));
+    EXPECT_FALSE(await(chat->sendMessage("Hi", std::nullopt, QList<int>{3})));
+    const ChatMessageModel failed = chat->messages.get().at(0);
+    EXPECT_TRUE(failed.isFailed);
+    EXPECT_FALSE(failed.isSending);
+    EXPECT_EQ(chat->lastMessageId, 10);
+
+    backend.reply("chat_sendMessage", ok({{"message_id", 12}, {"moderation_status", "approved"}}));
+    EXPECT_TRUE(await(chat->retryMessage(failed)));
+    EXPECT_EQ(ids(), (QList<qint64>{12, 10}));
+    EXPECT_EQ(sent("chat_sendMessage", "message_text"), "Hi");
+    EXPECT_EQ(sent("chat_sendMessage", "mentioned_users"), "3");
+    EXPECT_FALSE(sentField("chat_sendMessage", "attachment_data"));
+}
+
+TEST_F(ChatControllerTest, AFailedUploadRemovesTheMessageAndSendsNothing) {
+    backend.reply("chat_getMessages", page({10}));
+    await(chat->openRoom(room()));
+    backend.reply("chat_uploadAttachment", refusal("Too large"));
+    PickedFile file{"list.pdf", "/tmp/list.pdf", 3, QByteArray("pdf")};
+    EXPECT_FALSE(await(chat->sendMessage("📎 Attachment", file)));
+    EXPECT_EQ(ids(), (QList<qint64>{10}));
+    EXPECT_TRUE(backend.requests("chat_sendMessage").isEmpty());
+
+    backend.reply("chat_uploadAttachment", ok({{"data", {{"success", true}, {"file_url", "chat/12/list.pdf"}}}}));
+    backend.reply("chat_sendMessage", ok({{"message_id", 11}, {"attachment_url", "chat/12/list.pdf"}}));
+    EXPECT_TRUE(await(chat->sendMessage("See list", file)));
+    EXPECT_EQ(sent("chat_sendMessage", "attachment_data"), "chat/12/list.pdf");
+    EXPECT_EQ(sent("chat_sendMessage", "attachment_type"), "pdf");
+    EXPECT_EQ(sent("chat_sendMessage", "attachment_name"), "list.pdf");
+}
+
+TEST_F(ChatControllerTest, SenderTypesFollowThePermission) {
+    for (const auto &[permission, type] : std::vector<std::pair<const char *, const char *>>{
+             {"1", "admin"}, {" 2 ", "teacher"}, {"3", "parent"}, {"4", "parent"}, {"Hoof", "admin"}, {"Onderwyser", "teacher"},
+             {"Class Teacher and Admin", "teacher"}, {"Principal", "admin"}, {"", "parent"}, {"5", "parent"}}) {
+        EXPECT_EQ(ChatController::senderTypeFor(permission), type) << permission;
+    }
+}
+
+TEST_F(ChatControllerTest, ApprovingReloadsTheOpenRoomAndRejectingDoesNot) {
+    backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
+    await(chat->loadPendingMessages());
+    await(chat->loadModerationStats());
+    ASSERT_EQ(chat->pendingMessages.get().size(), 1);
+    EXPECT_EQ(chat->roomModerationStats.get().size(), 1);
+
+    backend.reply("chat_getMessages", page({10}));
+    await(chat->openRoom(room()));
+    backend.reply("chat_moderateMessage", refusal("No"));
+    EXPECT_FALSE(await(chat->approveMessage(950)));
+    EXPECT_EQ(chat->pendingMessages.get().size(), 1);
+
+    backend.reply("chat_moderateMessage", ok());
+    backend.reply("chat_getMessages", page({950, 10}));
+    const qsizetype loads = backend.requests("chat_getMessages").size();
+    EXPECT_TRUE(await(chat->approveMessage(950)));
+    EXPECT_TRUE(chat->pendingMessages.get().isEmpty());
+    EXPECT_EQ(backend.requests("chat_getMessages").size(), loads + 1);
+    EXPECT_EQ(ids(), (QList<qint64>{950, 10}));
+
+    await(chat->loadPendingMessages(12));
+    EXPECT_EQ(sent("chat_getPendingMessages", "room_id"), "12");
+    EXPECT_TRUE(await(chat->rejectMessage(950, QString("Spam"))));
+    EXPECT_EQ(backend.requests("chat_getMessages").size(), loads + 1);
+    EXPECT_EQ(sent("chat_moderateMessage", "reason"), "Spam");
+}
+
+TEST_F(ChatControllerTest, ClassRoomsNeedAWholeNumberIdAndAFlag) {
+    for (const Json &bad : {ok({{"room_id", "15"}, {"room_existed", true}}), ok({{"room_id", 15}})}) {
+        backend.reply("chat_getOrCreateClassRoom", bad);
+        EXPECT_FALSE(await(chat->getOrCreateClassRoom("44", 2001)).has_value());
+    }
+    EXPECT_TRUE(backend.requests("chat_getRooms").isEmpty());
+    backend.reply("chat_getOrCreateClassRoom", ok({{"room_id", 12}, {"room_existed", false}}));
+    backend.reply("chat_getRooms", testutil::readFixture("chat/chat_getRooms.json"));
+    const auto found = await(chat->getOrCreateClassRoom("44", std::nullopt));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->roomName, "Grade 4A Class Chat");
+    EXPECT_FALSE(sentField("chat_getOrCreateClassRoom", "teacher_uid"));
+}
+
+TEST_F(ChatControllerTest, SignOutForgetsRoomsMessagesAndTheirCaches) {
+    backend.reply("chat_getRooms", testutil::readFixture("chat/chat_getRooms.json"));
+    await(chat->refreshRooms());
+    backend.reply("chat_getMessages", page({10}));
+    await(chat->openRoom(room()));
+    KvStore::instance().setString(ChatController::cacheKey(7), "[]");
+    KvStore::instance().setString("chat_other", "kept");
+    users->isLoggedIn.set(true);
+    users->isLoggedIn.set(false);
+    EXPECT_TRUE(chat->gChatRooms.get().isEmpty());
+    EXPECT_TRUE(chat->messages.get().isEmpty());
+    EXPECT_FALSE(chat->isPolling());
+    for (const QString &k : KvStore::instance().keys())
+        EXPECT_FALSE(k == "CHAT_ROOMS" || k.startsWith("chat_messages_room_")) << k.toStdString();
+    EXPECT_TRUE(KvStore::instance().contains("chat_other"));
+}
+
+TEST_F(ChatControllerTest, ARoomsAnswerAfterSignOutChangesNothing) {
+    backend.reply("chat_getRooms", testutil::readFixture("chat/chat_getRooms.json"));
+    backend.delay("chat_getRooms", 200);
+    auto refreshing = chat->refreshRooms();
+    users->isLoggedIn.set(true);
+    users->isLoggedIn.set(false);
+    await(std::move(refreshing));
+    EXPECT_TRUE(chat->gChatRooms.get().isEmpty());
+    EXPECT_FALSE(KvStore::instance().contains("CHAT_ROOMS"));
+}
