@@ -1,0 +1,601 @@
+#include "views/chat/chat_message_list.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+
+#include "services/chat/chat_attachments.h"
+#include "utils/http_service.h"
+#include "views/chat/chat_ui.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+namespace chat_message_list_detail {
+QFont font(int px, int weight = 400, bool italic = false) {
+    QFont f;
+    f.setPixelSize(px);
+    f.setWeight(kitFontWeight(weight));
+    f.setItalic(italic);
+    return f;
+}
+const QFont &nameFont() { static const QFont f = font(13, 700); return f; }
+const QFont &badgeFont() { static const QFont f = font(10, 600); return f; }
+const QFont &textFont() { static const QFont f = font(14); return f; }
+const QFont &timeFont() { static const QFont f = font(11); return f; }
+const QFont &noteFont() { static const QFont f = font(11, 400, true); return f; }
+const QFont &retryFont() { static const QFont f = font(11, 700); return f; }
+
+constexpr int kAvatar = 32;
+constexpr int kPad = 10;
+constexpr int kImageW = 250;
+constexpr int kImageH = 200;
+constexpr int kFileW = 240;
+constexpr int kFileH = 56;
+
+// A key for the height cache: the id and the state that changes what a bubble shows.
+qint64 heightKey(const ChatMessageModel &m) {
+    const qint64 state = (m.isSending ? 1 : 0) | (m.isFailed ? 2 : 0) | (m.isPending() ? 4 : 0) | (m.isRejected() ? 8 : 0);
+    return m.messageId * 16 + state;
+}
+
+QString ownNote(const ChatMessageModel &m) {
+    if (!m.isMine)
+        return QString();
+    if (m.isPending())
+        return QStringLiteral("Awaiting approval");
+    if (m.isRejected())
+        return QStringLiteral("Rejected by moderator");
+    return QString();
+}
+
+char16_t statusIcon(const ChatMessageModel &m) {
+    if (m.isSending)
+        return 0xe8b5; // schedule
+    if (m.isFailed)
+        return MaterialIcons::error;
+    if (m.isMine && m.isPending())
+        return 0xef64; // pending
+    if (m.isMine && m.isRejected())
+        return 0xe14b; // block
+    if (m.isMine)
+        return MaterialIcons::check;
+    return 0;
+}
+} // namespace chat_message_list_detail
+
+// ---- model ---------------------------------------------------------------------------------
+
+ChatMessageListModel::ChatMessageListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+int ChatMessageListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_messages.size()); }
+
+const ChatMessageModel &ChatMessageListModel::messageAt(int row) const { return m_messages.at(m_messages.size() - 1 - row); }
+
+void ChatMessageListModel::sync(const QList<ChatMessageModel> &next) {
+    const QList<ChatMessageModel> &old = m_messages;
+    const qsizetype n = old.size(), k = next.size() - old.size();
+    if (n > 0 && k > 0 && next.at(k).messageId == old.first().messageId && next.last().messageId == old.last().messageId) {
+        // Newer messages at the controller's start: rows at the bottom.
+        beginInsertRows({}, int(n), int(n + k - 1));
+        m_messages = next;
+        endInsertRows();
+        return;
+    }
+    if (n > 0 && k > 0 && next.first().messageId == old.first().messageId && next.at(n - 1).messageId == old.last().messageId) {
+        // Older messages at the controller's end: rows at the top.
+        beginInsertRows({}, 0, int(k - 1));
+        m_messages = next;
+        endInsertRows();
+        return;
+    }
+    if (n > 0 && k == 0 && next.first().messageId == old.first().messageId && next.last().messageId == old.last().messageId) {
+        m_messages = next;
+        Q_EMIT dataChanged(index(0), index(int(n - 1)));
+        return;
+    }
+    beginResetModel();
+    m_messages = next;
+    endResetModel();
+}
+
+QString ChatMessageListModel::statusText(const QString &s) {
+    if (s == QLatin1String("pending"))
+        return QStringLiteral("Awaiting approval");
+    if (s == QLatin1String("approved"))
+        return QStringLiteral("Approved");
+    if (s == QLatin1String("rejected"))
+        return QStringLiteral("Rejected by moderator");
+    if (s == QLatin1String("flagged"))
+        return QStringLiteral("Flagged for review");
+    return QString();
+}
+
+QString ChatMessageListModel::senderBadge(const QString &t) {
+    if (t == QLatin1String("teacher"))
+        return QStringLiteral("Teacher");
+    if (t == QLatin1String("admin"))
+        return QStringLiteral("Admin");
+    if (t == QLatin1String("system"))
+        return QStringLiteral("System");
+    return QString();
+}
+
+QColor ChatMessageListModel::senderColor(const QString &t) {
+    if (t == QLatin1String("teacher"))
+        return ChatUi::green;
+    if (t == QLatin1String("admin"))
+        return ChatUi::blue;
+    if (t == QLatin1String("system"))
+        return ChatUi::purple;
+    return ChatUi::orange;
+}
+
+QString ChatMessageListModel::accessibleText(const ChatMessageModel &m) {
+    QStringList parts;
+    parts << (m.isMine ? QStringLiteral("You") : m.senderName);
+    if (!m.messageText.isEmpty())
+        parts << m.messageText;
+    if (ChatBubbleDelegate::showsAttachment(m))
+        parts << QStringLiteral("Attachment ") + (m.attachmentName.isNull() ? QStringLiteral("Attachment") : m.attachmentName);
+    parts << m.createdAt.toString(QStringLiteral("HH:mm"));
+    if (m.isSending)
+        parts << QStringLiteral("Sending");
+    if (m.isFailed)
+        parts << QStringLiteral("Failed to send");
+    const QString note = chat_message_list_detail::ownNote(m);
+    if (!note.isEmpty())
+        parts << note;
+    return parts.join(QStringLiteral(", "));
+}
+
+QVariant ChatMessageListModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_messages.size())
+        return {};
+    const ChatMessageModel &m = messageAt(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return accessibleText(m);
+    case MessageIdRole:
+        return m.messageId;
+    case StatusRole:
+        return m.moderationStatus;
+    default:
+        return {};
+    }
+}
+
+// ---- pictures ------------------------------------------------------------------------------
+
+ChatImageCache &ChatImageCache::instance() {
+    static ChatImageCache *cache = new ChatImageCache;
+    return *cache;
+}
+
+ChatImageCache::State ChatImageCache::state(const QString &url) const {
+    if (m_ready.contains(url))
+        return State::Ready;
+    if (m_failed.contains(url))
+        return State::Failed;
+    if (m_loading.contains(url))
+        return State::Loading;
+    return State::Missing;
+}
+
+void ChatImageCache::request(const QString &url) {
+    if (state(url) != State::Missing)
+        return;
+    const QUrl u(url);
+    if (!u.isValid() || (u.scheme() != QLatin1String("https") && u.scheme() != QLatin1String("http"))) {
+        m_failed.insert(url);
+        Q_EMIT changed(url);
+        return;
+    }
+    m_loading.insert(url);
+    QNetworkReply *reply = HttpService::instance().client().get(QNetworkRequest(u));
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+        reply->deleteLater();
+        m_loading.remove(url);
+        QPixmap pixmap;
+        if (reply->error() != QNetworkReply::NoError || !pixmap.loadFromData(reply->readAll()))
+            m_failed.insert(url);
+        else
+            m_ready.insert(url, pixmap);
+        Q_EMIT changed(url);
+    });
+}
+
+void ChatImageCache::clearForTests() {
+    m_ready.clear();
+    m_failed.clear();
+    m_loading.clear();
+}
+
+// ---- bubbles -------------------------------------------------------------------------------
+
+ChatBubbleDelegate::ChatBubbleDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+ChatBubbleDelegate::Layout ChatBubbleDelegate::layoutFor(const ChatMessageModel &m, int width) {
+    using namespace chat_message_list_detail;
+    Layout l;
+    const bool own = m.isMine;
+    const int maxBubble = std::max(120, std::min(int(width * 0.75), 560));
+    const int maxInner = maxBubble - 2 * kPad;
+    int inner = 60;
+    const QFontMetrics textFm(textFont());
+    QRect textBox;
+    if (!m.messageText.isEmpty()) {
+        textBox = textFm.boundingRect(QRect(0, 0, maxInner, 100000), Qt::TextWordWrap, m.messageText);
+        inner = std::max(inner, std::min(textBox.width() + 2, maxInner));
+    }
+    if (!own) {
+        const QString badge = ChatMessageListModel::senderBadge(m.senderType);
+        int w = QFontMetrics(nameFont()).horizontalAdvance(m.senderName);
+        if (!badge.isEmpty())
+            w += 8 + QFontMetrics(badgeFont()).horizontalAdvance(badge) + 12;
+        inner = std::max(inner, std::min(w, maxInner));
+    }
+    const bool image = showsAttachment(m) && ChatAttachments::isImageType(m.attachmentType);
+    if (showsAttachment(m))
+        inner = std::max(inner, std::min(image ? kImageW : kFileW, maxInner));
+    const QString note = ownNote(m);
+    if (!note.isEmpty())
+        inner = std::max(inner, QFontMetrics(noteFont()).horizontalAdvance(note) + 4);
+    if (m.isFailed)
+        inner = std::max(inner, QFontMetrics(noteFont()).horizontalAdvance(QStringLiteral("Failed to send")) + 12 +
+                                    QFontMetrics(retryFont()).horizontalAdvance(QStringLiteral("Retry")) + 4);
+    inner = std::min(inner, maxInner);
+
+    int y = 8;
+    if (!own) {
+        l.name = QRect(kPad, y, inner, 18);
+        y += 22;
+    }
+    if (showsAttachment(m)) {
+        const int w = std::min(image ? kImageW : kFileW, inner);
+        l.attachment = QRect(kPad, y, w, image ? kImageH : kFileH);
+        y += l.attachment.height() + 6;
+    }
+    if (!m.messageText.isEmpty()) {
+        const QRect wrapped = textFm.boundingRect(QRect(0, 0, inner, 100000), Qt::TextWordWrap, m.messageText);
+        l.text = QRect(kPad, y, inner, wrapped.height());
+        y += wrapped.height() + 4;
+    }
+    l.time = QRect(kPad, y, inner, 16);
+    y += 16;
+    if (!note.isEmpty()) {
+        l.note = QRect(kPad, y, inner, 15);
+        y += 15;
+    }
+    if (m.isFailed) {
+        const int fw = QFontMetrics(noteFont()).horizontalAdvance(QStringLiteral("Failed to send")) + 2;
+        l.failed = QRect(kPad, y, fw, 16);
+        l.retry = QRect(kPad + fw + 10, y - 2, QFontMetrics(retryFont()).horizontalAdvance(QStringLiteral("Retry")) + 8, 20);
+        y += 18;
+    }
+    y += 8;
+    const int bubbleW = inner + 2 * kPad;
+    const int left = own ? width - 8 - bubbleW : 8 + kAvatar + 8;
+    l.bubble = QRect(left, 4, bubbleW, y);
+    const QPoint shift(left, 4);
+    for (QRect *r : {&l.name, &l.attachment, &l.text, &l.time, &l.note, &l.failed, &l.retry})
+        if (!r->isNull())
+            r->translate(shift);
+    if (!own)
+        l.avatar = QRect(8, 4 + std::max(0, y - kAvatar), kAvatar, kAvatar);
+    l.height = std::max(y, kAvatar) + 8;
+    return l;
+}
+
+QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    const auto *model = qobject_cast<const ChatMessageListModel *>(index.model());
+    if (!model)
+        return {};
+    const int width = option.rect.width() > 0 ? option.rect.width()
+                                               : (option.widget ? option.widget->width() : 400);
+    if (width != m_width) {
+        m_heights.clear();
+        m_width = width;
+    }
+    const ChatMessageModel &m = model->messageAt(index.row());
+    const qint64 key = chat_message_list_detail::heightKey(m);
+    auto it = m_heights.constFind(key);
+    if (it == m_heights.constEnd())
+        it = m_heights.insert(key, layoutFor(m, width).height);
+    return QSize(width, *it);
+}
+
+void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    using namespace chat_message_list_detail;
+    const auto *model = qobject_cast<const ChatMessageListModel *>(index.model());
+    if (!model)
+        return;
+    const ChatMessageModel &m = model->messageAt(index.row());
+    const Layout l = layoutFor(m, option.rect.width());
+    p->save();
+    p->translate(option.rect.topLeft());
+    p->setRenderHint(QPainter::Antialiasing);
+    if (option.state & QStyle::State_HasFocus) {
+        p->setPen(QPen(ChatUi::blue, 1, Qt::DotLine));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(QRect(1, 1, option.rect.width() - 2, l.height - 2));
+    }
+    const bool own = m.isMine;
+    const QColor senderColor = ChatMessageListModel::senderColor(m.senderType);
+    if (!own) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(senderColor);
+        p->drawEllipse(l.avatar);
+        p->setPen(Qt::white);
+        p->setFont(font(14, 700));
+        p->drawText(l.avatar, Qt::AlignCenter, m.senderName.isEmpty() ? QStringLiteral("?") : m.senderName.left(1).toUpper());
+    }
+    // The bubble: rounded, with the lower corner on the sender's side nearly square.
+    QPainterPath path;
+    const QRectF b = l.bubble;
+    const qreal r = 14, sq = 2;
+    const qreal bl = own ? r : sq, br = own ? sq : r;
+    path.moveTo(b.left() + r, b.top());
+    path.lineTo(b.right() - r, b.top());
+    path.quadTo(b.right(), b.top(), b.right(), b.top() + r);
+    path.lineTo(b.right(), b.bottom() - br);
+    path.quadTo(b.right(), b.bottom(), b.right() - br, b.bottom());
+    path.lineTo(b.left() + bl, b.bottom());
+    path.quadTo(b.left(), b.bottom(), b.left(), b.bottom() - bl);
+    path.lineTo(b.left(), b.top() + r);
+    path.quadTo(b.left(), b.top(), b.left() + r, b.top());
+    if (own && m.isFailed) {
+        p->setPen(QPen(ChatUi::red, 1.5));
+        p->setBrush(QColor::fromRgba(0xFFFFEBEE));
+    } else {
+        p->setPen(Qt::NoPen);
+        p->setBrush(own ? ChatUi::blue : ChatUi::lightGrey);
+    }
+    p->drawPath(path);
+    const QColor textColor = own && !m.isFailed ? QColor(Qt::white) : QColor::fromRgba(0xFF212121);
+    const QColor softColor = own && !m.isFailed ? QColor(255, 255, 255, 190) : ChatUi::grey;
+    if (!own) {
+        p->setFont(nameFont());
+        p->setPen(senderColor);
+        const int nameW = QFontMetrics(nameFont()).horizontalAdvance(m.senderName);
+        p->drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter, m.senderName);
+        const QString badge = ChatMessageListModel::senderBadge(m.senderType);
+        if (!badge.isEmpty()) {
+            const QRect pill(l.name.left() + nameW + 8, l.name.top() + 1, QFontMetrics(badgeFont()).horizontalAdvance(badge) + 12, 16);
+            p->setPen(Qt::NoPen);
+            p->setBrush(senderColor);
+            p->drawRoundedRect(pill, 8, 8);
+            p->setPen(Qt::white);
+            p->setFont(badgeFont());
+            p->drawText(pill, Qt::AlignCenter, badge);
+        }
+    }
+    if (!l.attachment.isNull()) {
+        const QString address = ChatAttachments::addressOf(m.attachmentUrl);
+        const QString name = m.attachmentName.isNull() ? QStringLiteral("Attachment") : m.attachmentName;
+        if (ChatAttachments::isImageType(m.attachmentType)) {
+            ChatImageCache &images = ChatImageCache::instance();
+            const ChatImageCache::State state = address.isEmpty() ? ChatImageCache::State::Failed : images.state(address);
+            if (state == ChatImageCache::State::Missing)
+                images.request(address);
+            QPainterPath clip;
+            clip.addRoundedRect(l.attachment, 8, 8);
+            p->save();
+            p->setClipPath(clip);
+            if (state == ChatImageCache::State::Ready) {
+                const QPixmap pm = images.pixmap(address);
+                const QPixmap scaled = pm.scaled(l.attachment.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+                const QPoint at(l.attachment.left() - (scaled.width() - l.attachment.width()) / 2,
+                                l.attachment.top() - (scaled.height() - l.attachment.height()) / 2);
+                p->drawPixmap(at, scaled);
+            } else {
+                p->fillRect(l.attachment, own ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 20));
+                const QRect mid(l.attachment.left(), l.attachment.center().y() - 30, l.attachment.width(), 60);
+                p->setPen(softColor);
+                if (state == ChatImageCache::State::Failed) {
+                    p->setFont(MaterialIcons::font(32));
+                    p->drawText(mid.adjusted(0, 0, 0, -20), Qt::AlignCenter, MaterialIcons::glyph(MaterialIcons::brokenImage));
+                    p->setFont(timeFont());
+                    p->drawText(mid.adjusted(0, 36, 0, 0), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Failed to load image"));
+                } else {
+                    p->setFont(timeFont());
+                    p->drawText(mid, Qt::AlignCenter, QStringLiteral("Loading…"));
+                }
+            }
+            p->restore();
+        } else {
+            p->setPen(Qt::NoPen);
+            p->setBrush(own ? QColor(255, 255, 255, 45) : QColor(255, 255, 255, 200));
+            p->drawRoundedRect(l.attachment, 8, 8);
+            p->setPen(textColor);
+            p->setFont(font(24));
+            p->drawText(QRect(l.attachment.left() + 6, l.attachment.top(), 34, l.attachment.height()), Qt::AlignCenter,
+                        m.getAttachmentIcon());
+            const QRect nameBox(l.attachment.left() + 44, l.attachment.top() + 6, l.attachment.width() - 44 - 30, 30);
+            p->setFont(font(12, 600));
+            p->drawText(nameBox, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                        QFontMetrics(p->font()).elidedText(name, Qt::ElideRight, nameBox.width() * 2 - 10));
+            p->setFont(font(10));
+            p->setPen(softColor);
+            p->drawText(QRect(nameBox.left(), l.attachment.bottom() - 18, nameBox.width(), 14), Qt::AlignLeft,
+                        m.attachmentType.toUpper());
+            p->setFont(MaterialIcons::font(20));
+            p->setPen(textColor);
+            p->drawText(QRect(l.attachment.right() - 28, l.attachment.top(), 24, l.attachment.height()), Qt::AlignCenter,
+                        MaterialIcons::glyph(0xf090 /* download */));
+        }
+    }
+    if (!l.text.isNull()) {
+        p->setFont(textFont());
+        p->setPen(textColor);
+        p->drawText(l.text, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m.messageText);
+    }
+    p->setFont(timeFont());
+    p->setPen(softColor);
+    const QString time = m.createdAt.toString(QStringLiteral("HH:mm"));
+    p->drawText(l.time, Qt::AlignLeft | Qt::AlignVCenter, time);
+    if (const char16_t icon = statusIcon(m)) {
+        const int tx = l.time.left() + QFontMetrics(timeFont()).horizontalAdvance(time) + 4;
+        p->setFont(MaterialIcons::font(13));
+        p->setPen(m.isFailed ? ChatUi::red : softColor);
+        p->drawText(QRect(tx, l.time.top(), 16, l.time.height()), Qt::AlignCenter, MaterialIcons::glyph(icon));
+    }
+    if (!l.note.isNull()) {
+        p->setFont(noteFont());
+        p->setPen(softColor);
+        p->drawText(l.note, Qt::AlignLeft | Qt::AlignVCenter, ownNote(m));
+    }
+    if (!l.failed.isNull()) {
+        p->setFont(noteFont());
+        p->setPen(ChatUi::red);
+        p->drawText(l.failed, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Failed to send"));
+        p->setFont(retryFont());
+        p->setPen(ChatUi::blue);
+        p->drawText(l.retry, Qt::AlignCenter, QStringLiteral("Retry"));
+    }
+    p->restore();
+}
+
+bool ChatBubbleDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index) {
+    if (event->type() != QEvent::MouseButtonRelease)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const auto *messages = qobject_cast<const ChatMessageListModel *>(model);
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (!messages || mouse->button() != Qt::LeftButton)
+        return false;
+    const ChatMessageModel m = messages->messageAt(index.row());
+    const Layout l = layoutFor(m, option.rect.width());
+    const QPoint at = mouse->position().toPoint() - option.rect.topLeft();
+    if (m.isFailed && l.retry.adjusted(-4, -4, 4, 4).contains(at)) {
+        Q_EMIT retryPressed(m);
+        return true;
+    }
+    if (!l.attachment.isNull() && l.attachment.contains(at)) {
+        Q_EMIT attachmentPressed(m);
+        return true;
+    }
+    return false;
+}
+
+// ---- view ----------------------------------------------------------------------------------
+
+ChatMessageListView::ChatMessageListView(QWidget *parent) : QListView(parent) {
+    setObjectName(QStringLiteral("messageList"));
+    setAccessibleName(QStringLiteral("Messages"));
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUniformItemSizes(false);
+    setLayoutMode(QListView::SinglePass);
+    setResizeMode(QListView::Adjust);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::StrongFocus);
+    verticalScrollBar()->setSingleStep(24);
+    m_model = new ChatMessageListModel(this);
+    m_delegate = new ChatBubbleDelegate(this);
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    m_longPress = new QTimer(this);
+    m_longPress->setSingleShot(true);
+    m_longPress->setInterval(500);
+    connect(m_longPress, &QTimer::timeout, this, [this] {
+        const int row = rowAt(m_pressAt);
+        if (row >= 0)
+            Q_EMIT optionsRequested(m_model->messageAt(row));
+    });
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex &, int first, int) {
+        if (first == 0 && m_model->rowCount() > 0) {
+            m_keepFromBottom = verticalScrollBar()->maximum() - verticalScrollBar()->value();
+            m_followBottom = false;
+        } else {
+            m_keepFromBottom = -1;
+            m_followBottom = isAtBottom();
+        }
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+        doItemsLayout();
+        if (m_keepFromBottom >= 0)
+            verticalScrollBar()->setValue(verticalScrollBar()->maximum() - m_keepFromBottom);
+        else if (m_followBottom)
+            scrollToBottom();
+        m_keepFromBottom = -1;
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        doItemsLayout();
+        scrollToBottom();
+    });
+    connect(&ChatImageCache::instance(), &ChatImageCache::changed, viewport(), [this] { viewport()->update(); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_model->rowCount() > 0 && m_keepFromBottom < 0 && value <= 200)
+            Q_EMIT nearOldestEnd();
+    });
+}
+
+bool ChatMessageListView::isAtBottom() const { return verticalScrollBar()->value() >= verticalScrollBar()->maximum() - 4; }
+
+int ChatMessageListView::rowAt(const QPoint &viewportPos) const {
+    const QModelIndex i = indexAt(viewportPos);
+    return i.isValid() ? i.row() : -1;
+}
+
+void ChatMessageListView::resizeEvent(QResizeEvent *e) {
+    const bool atBottom = isAtBottom();
+    QListView::resizeEvent(e);
+    if (atBottom)
+        scrollToBottom();
+}
+
+void ChatMessageListView::keyPressEvent(QKeyEvent *e) {
+    const QModelIndex i = currentIndex();
+    if (i.isValid() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space ||
+                        e->key() == Qt::Key_Menu)) {
+        Q_EMIT optionsRequested(m_model->messageAt(i.row()));
+        return;
+    }
+    QListView::keyPressEvent(e);
+}
+
+bool ChatMessageListView::viewportEvent(QEvent *e) {
+    switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *m = static_cast<QMouseEvent *>(e);
+        if (m->button() == Qt::LeftButton) {
+            m_pressAt = m->position().toPoint();
+            m_longPress->start();
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto *m = static_cast<QMouseEvent *>(e);
+        if ((m->position().toPoint() - m_pressAt).manhattanLength() > 10)
+            m_longPress->stop();
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        m_longPress->stop();
+        break;
+    case QEvent::ContextMenu: {
+        auto *c = static_cast<QContextMenuEvent *>(e);
+        const int row = rowAt(c->pos());
+        if (row >= 0) {
+            Q_EMIT optionsRequested(m_model->messageAt(row));
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QListView::viewportEvent(e);
+}

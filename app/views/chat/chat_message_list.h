@@ -1,0 +1,116 @@
+#pragma once
+// The conversation's message list: a model over the chat controller's messages (held newest
+// first, shown oldest at the top so the newest sits at the bottom), a delegate that paints each
+// message as a bubble with cached heights, and the view that keeps its place while older pages
+// arrive at the top and follows new messages at the bottom when it is there.
+#include <QAbstractListModel>
+#include <QHash>
+#include <QListView>
+#include <QPixmap>
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <functional>
+
+#include "models/chat/chat_message_model.h"
+
+class QNetworkReply;
+class QTimer;
+
+class ChatMessageListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { MessageIdRole = Qt::UserRole + 1, StatusRole };
+    explicit ChatMessageListModel(QObject *parent = nullptr);
+
+    // Takes the controller's list (newest first): older messages added at its end become rows at
+    // the top, newer ones at its start rows at the bottom, anything else resets the rows.
+    void sync(const QList<ChatMessageModel> &newestFirst);
+    const ChatMessageModel &messageAt(int row) const;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    // Texts a bubble shows, for the delegate, the info dialog and screen readers.
+    static QString statusText(const QString &moderationStatus);
+    static QString senderBadge(const QString &senderType);
+    static QColor senderColor(const QString &senderType);
+    static QString accessibleText(const ChatMessageModel &m);
+
+private:
+    QList<ChatMessageModel> m_messages; // newest first, as the controller holds them
+};
+
+// Pictures of image attachments, fetched once per address and kept for the run.
+class ChatImageCache : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Missing, Loading, Ready, Failed };
+    static ChatImageCache &instance();
+    State state(const QString &url) const;
+    QPixmap pixmap(const QString &url) const { return m_ready.value(url); }
+    void request(const QString &url);
+    void clearForTests();
+
+Q_SIGNALS:
+    void changed(const QString &url);
+
+private:
+    QHash<QString, QPixmap> m_ready;
+    QSet<QString> m_loading;
+    QSet<QString> m_failed;
+};
+
+class ChatBubbleDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit ChatBubbleDelegate(QObject *parent = nullptr);
+
+    struct Layout {
+        QRect avatar, bubble, name, attachment, text, time, note, failed, retry;
+        int height = 0;
+    };
+    // Where every part of a message goes in a row of this width (row origin at 0, 0).
+    static Layout layoutFor(const ChatMessageModel &m, int width);
+    static bool showsAttachment(const ChatMessageModel &m) { return m.hasAttachment && !m.attachmentUrl.isNull(); }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    void forgetHeights() { m_heights.clear(); }
+
+Q_SIGNALS:
+    void retryPressed(const ChatMessageModel &m);
+    void attachmentPressed(const ChatMessageModel &m);
+
+private:
+    mutable QHash<qint64, int> m_heights; // by message id and state, for m_width
+    mutable int m_width = -1;
+};
+
+class ChatMessageListView : public QListView {
+    Q_OBJECT
+public:
+    explicit ChatMessageListView(QWidget *parent = nullptr);
+    ChatMessageListModel *messages() const { return m_model; }
+    ChatBubbleDelegate *bubbles() const { return m_delegate; }
+    bool isAtBottom() const;
+    // Row of the message under a point of the viewport, -1 for none.
+    int rowAt(const QPoint &viewportPos) const;
+
+Q_SIGNALS:
+    void optionsRequested(const ChatMessageModel &m); // long press, right click, Enter, Menu key
+    void nearOldestEnd();                              // within 200 pixels of the top
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    bool viewportEvent(QEvent *e) override;
+
+private:
+    ChatMessageListModel *m_model = nullptr;
+    ChatBubbleDelegate *m_delegate = nullptr;
+    QTimer *m_longPress = nullptr;
+    QPoint m_pressAt;
+    int m_keepFromBottom = -1; // distance from the bottom kept while rows arrive at the top
+    bool m_followBottom = true;
+};

@@ -1,0 +1,128 @@
+#include "views/chat/chat_rooms_page.h"
+
+#include <QHBoxLayout>
+#include <QListView>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controllers/chat/chat_controller.h"
+#include "controllers/chat/chat_roles.h"
+#include "controllers/identity/user_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "ui/after_frame.h"
+#include "ui/navigator.h"
+#include "views/chat/chat_room_list.h"
+#include "views/chat/chat_ui.h"
+#include "views/chat/chat_view_page.h"
+#include "views/chat/class_chats_tab.h"
+#include "views/chat/moderation_queue_page.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/k_tab_controller.h"
+
+namespace chat_rooms_page_detail {
+const PageRegistry::Add page(QStringLiteral("/chat-rooms"), [](const RouteCtx &) { return new ChatRoomsPage(); });
+} // namespace chat_rooms_page_detail
+
+ChatRoomsPage::ChatRoomsPage(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("chatRoomsPage"));
+    ChatController &chat = ChatController::to();
+    auto *users = Di::tryFind<UserController>();
+    m_staff = ChatRoles::isStaffForRooms(users ? users->sessionUser.get().permission : QString());
+    m_tabs = new KTabController(m_staff ? 3 : 2, 0, this);
+
+    m_chats = new QStackedWidget;
+    m_chats->setObjectName(QStringLiteral("chatsTab"));
+    m_chats->addWidget(ChatUi::spinner());
+    m_chats->addWidget(ChatUi::emptyState(0xe0cb /* chat_bubble_outline */, ChatUi::grey, QStringLiteral("No messages yet"),
+                                          QStringLiteral("Your class chats will appear here when they are created")));
+    m_list = new QListView;
+    m_list->setObjectName(QStringLiteral("roomList"));
+    m_list->setAccessibleName(QStringLiteral("Chats"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setUniformItemSizes(false);
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(50);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_model = new ChatRoomListModel(m_list);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new ChatRoomDelegate(m_list));
+    connect(m_list, &QListView::activated, this, [this](const QModelIndex &i) { openRoom(i.row()); });
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &i) { openRoom(i.row()); });
+    m_chats->addWidget(m_list);
+
+    m_classes = new ClassChatsTab;
+    QList<KTabEntry> tabs{{QStringLiteral("Chats"), m_chats}, {QStringLiteral("Classes"), m_classes}};
+    if (m_staff)
+        tabs.append({QStringLiteral("Pending"), new ModerationQueuePage});
+
+    auto *menu = new QWidget;
+    auto *ml = new QHBoxLayout(menu);
+    ml->setContentsMargins(0, 0, 0, 0);
+    auto *dnd = ChatUi::iconButton(0xef44 /* bedtime */, QStringLiteral("Do Not Disturb Settings"), Qt::white, [] {
+        fireAndForget(Navigator::instance().toNamed(QStringLiteral("/settings/dnd")), QStringLiteral("open dnd"));
+    });
+    dnd->setObjectName(QStringLiteral("dndButton"));
+    auto *refresh = ChatUi::iconButton(0xe5d5, QStringLiteral("Refresh"), Qt::white, [this] { refreshAll(); });
+    refresh->setObjectName(QStringLiteral("refreshButton"));
+    ml->addWidget(dnd);
+    ml->addWidget(refresh);
+
+    CustomAppBarOptions o;
+    o.topTabController = m_tabs;
+    o.topTabs = tabs;
+    o.optionMenu = menu;
+    m_frame = new CustomAppBar(QStringLiteral("Messages"), o, this);
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(m_frame);
+
+    connect(&chat.gChatRooms, &Notifier::changed, this, &ChatRoomsPage::showRooms);
+    connect(&chat.gIsLoadingRooms, &Notifier::changed, this, &ChatRoomsPage::showRooms);
+    showRooms();
+    QPointer<ChatRoomsPage> self(this);
+    afterFrame(this, [self] {
+        if (!self)
+            return;
+        fireAndForget(self->initializeData(), QStringLiteral("chat rooms"));
+        fireAndForget(self->m_classes->loadClasses(), QStringLiteral("chat classes"));
+    });
+}
+
+void ChatRoomsPage::showRooms() {
+    const ChatController &chat = ChatController::to();
+    if (chat.gIsLoadingRooms.get()) {
+        m_chats->setCurrentIndex(0);
+        return;
+    }
+    m_model->setRooms(chat.gChatRooms.get());
+    m_chats->setCurrentIndex(chat.gChatRooms.get().isEmpty() ? 1 : 2);
+}
+
+QCoro::Task<> ChatRoomsPage::initializeData() {
+    QPointer<ChatRoomsPage> alive(this);
+    try {
+        co_await ChatController::to().refreshRooms();
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error initializing chat rooms: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> ChatRoomsPage::handleRefresh() { co_await ChatController::to().refreshRooms(true); }
+
+void ChatRoomsPage::refreshAll() {
+    fireAndForget(handleRefresh(), QStringLiteral("chat rooms refresh"));
+    fireAndForget(m_classes->loadClasses(), QStringLiteral("chat classes refresh"));
+}
+
+void ChatRoomsPage::openRoom(int row) {
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const ChatRoomModel room = m_model->room(row);
+    fireAndForget(Navigator::instance().push([room] { return new ChatViewPage(room); }), QStringLiteral("open chat"));
+}

@@ -1,0 +1,42 @@
+#pragma once
+// "/chat-rooms", titled "Messages": the user's rooms (Chats), the class chats (Classes) and, for
+// staff, the moderation queue (Pending); the moon opens the quiet hours, refresh reloads rooms
+// and classes together.
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class ChatRoomListModel;
+class ClassChatsTab;
+class CustomAppBar;
+class KTabController;
+class QListView;
+class QStackedWidget;
+
+class ChatRoomsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChatRoomsPage(QWidget *parent = nullptr);
+
+    bool isStaff() const { return m_staff; }
+    KTabController *tabs() const { return m_tabs; }
+    CustomAppBar *frame() const { return m_frame; }
+    QListView *roomList() const { return m_list; }
+    ChatRoomListModel *roomModel() const { return m_model; }
+    ClassChatsTab *classesTab() const { return m_classes; }
+
+    QCoro::Task<> handleRefresh();
+    void refreshAll(); // the refresh button: rooms and classes, neither awaited
+    void openRoom(int row);
+
+private:
+    QCoro::Task<> initializeData();
+    void showRooms();
+
+    bool m_staff = false;
+    KTabController *m_tabs = nullptr;
+    CustomAppBar *m_frame = nullptr;
+    QStackedWidget *m_chats = nullptr;
+    QListView *m_list = nullptr;
+    ChatRoomListModel *m_model = nullptr;
+    ClassChatsTab *m_classes = nullptr;
+};

@@ -1,0 +1,190 @@
+#include "views/chat/chat_ui.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/toaster.h"
+#include "ui/navigator.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/kit_accessibility.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+QColor ChatUi::toneColor(Tone tone) {
+    switch (tone) {
+    case Tone::Error: return red;
+    case Tone::Success: return green;
+    case Tone::Notice: return orange;
+    case Tone::Info: return blue;
+    }
+    return blue;
+}
+
+void ChatUi::snack(Tone tone, const QString &title, const QString &message, bool top, int durationMs) {
+    ToastRequest t;
+    t.title = title;
+    t.message = message;
+    t.argb = toneColor(tone).rgba();
+    t.textArgb = 0xFFFFFFFF;
+    t.position = top ? ToastRequest::Position::Top : ToastRequest::Position::Bottom;
+    t.durationMs = durationMs;
+    Toaster::post(t);
+}
+
+QToolButton *ChatUi::iconButton(char16_t icon, const QString &name, const QColor &color, std::function<void()> onPress,
+                                QWidget *parent, int size) {
+    auto *b = new QToolButton(parent);
+    b->setIcon(MaterialIcons::icon(icon, color, size));
+    b->setIconSize(QSize(size, size));
+    b->setAutoRaise(true);
+    b->setToolTip(name);
+    b->setAccessibleName(name);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    QObject::connect(b, &QToolButton::clicked, b, [onPress = std::move(onPress)] {
+        if (onPress)
+            onPress();
+    });
+    return b;
+}
+
+QLabel *ChatUi::label(const QString &text, int pixelSize, const QColor &color, int weight, QWidget *parent) {
+    auto *l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(kitFontWeight(weight));
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    l->setWordWrap(true);
+    return l;
+}
+
+QWidget *ChatUi::spinner(QWidget *parent) {
+    auto *box = new QWidget(parent);
+    auto *l = new QVBoxLayout(box);
+    auto *bar = new QProgressBar(box);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(160, 6);
+    bar->setAccessibleName(QStringLiteral("Loading"));
+    bar->setStyleSheet(QStringLiteral("QProgressBar{border:none;background:#E3F2FD;border-radius:3px}"
+                                      "QProgressBar::chunk{background:#3279B6;border-radius:3px}"));
+    l->addStretch();
+    l->addWidget(bar, 0, Qt::AlignCenter);
+    l->addStretch();
+    return box;
+}
+
+QWidget *ChatUi::emptyState(char16_t icon, const QColor &iconColor, const QString &heading, const QString &line, QWidget *parent) {
+    auto *box = new QWidget(parent);
+    auto *l = new QVBoxLayout(box);
+    l->addStretch();
+    l->addWidget(MaterialIcons::label(icon, 72, iconColor), 0, Qt::AlignCenter);
+    auto *h = label(heading, 20, grey, 600);
+    h->setAlignment(Qt::AlignCenter);
+    h->setObjectName(QStringLiteral("emptyHeading"));
+    l->addWidget(h);
+    if (!line.isEmpty()) {
+        auto *s = label(line, 14, QColor::fromRgba(0xFF9E9E9E));
+        s->setAlignment(Qt::AlignCenter);
+        s->setObjectName(QStringLiteral("emptyLine"));
+        l->addWidget(s);
+    }
+    l->addStretch();
+    return box;
+}
+
+QString ChatUi::badgeCount(int count) { return count >= 100 ? QStringLiteral("99+") : QString::number(count); }
+
+QWidget *ChatUi::pill(const QString &text, const QColor &color, char16_t icon, QWidget *parent) {
+    auto *box = new QWidget(parent);
+    box->setAttribute(Qt::WA_StyledBackground, true);
+    box->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(color.name(QColor::HexArgb)));
+    auto *l = new QHBoxLayout(box);
+    l->setContentsMargins(8, 2, 8, 2);
+    l->setSpacing(3);
+    if (icon)
+        l->addWidget(MaterialIcons::label(icon, 12, Qt::white));
+    auto *t = label(text, 12, Qt::white, 700);
+    t->setWordWrap(false);
+    t->setStyleSheet(QStringLiteral("background:transparent;"));
+    l->addWidget(t);
+    box->setAccessibleName(text);
+    return box;
+}
+
+QCoro::Task<std::optional<int>> ChatUi::ask(QString title, QList<QWidget *> content, QList<DialogButton> buttons,
+                                            bool dismissible) {
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("chatDialog"));
+    box->setAttribute(Qt::WA_StyledBackground, true);
+    box->setStyleSheet(QStringLiteral("#chatDialog{background:white;border-radius:12px;}"));
+    box->setMinimumWidth(320);
+    box->setMaximumWidth(520);
+    auto *l = new QVBoxLayout(box);
+    l->setContentsMargins(20, 20, 20, 16);
+    l->setSpacing(12);
+    auto *t = label(title, 18, QColor::fromRgba(0xFF212121), 700);
+    t->setObjectName(QStringLiteral("dialogTitle"));
+    t->setAccessibleName(title);
+    l->addWidget(t);
+    KitAccessibility::setDialogTitle(box, title);
+    for (QWidget *w : content)
+        l->addWidget(w);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    for (int i = 0; i < buttons.size(); ++i) {
+        const DialogButton b = buttons.at(i);
+        KButtonOptions o;
+        o.color = b.color.isValid() ? b.color : QColor(Qt::transparent);
+        o.textColor = b.color.isValid() ? QColor(Qt::white) : blue;
+        o.height = 38;
+        o.onTap = [i, accept = b.accept] {
+            if (accept && !accept())
+                return;
+            Navigator::instance().back(QVariant(i));
+        };
+        auto *button = new KButton(b.label, o, box);
+        button->setObjectName(b.objectName.isEmpty() ? QStringLiteral("dialogButton%1").arg(i) : b.objectName);
+        button->setAccessibleName(b.label);
+        row->addWidget(button);
+    }
+    l->addLayout(row);
+    DialogOptions o;
+    o.dismissible = dismissible;
+    o.name = title;
+    const QVariant answer = co_await Navigator::instance().showDialog(box, o);
+    if (!answer.isValid() || answer.isNull())
+        co_return std::nullopt;
+    co_return answer.toInt();
+}
+
+void ChatUi::BusyIndicator::open() {
+    if (m_content)
+        return;
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("chatBusy"));
+    box->setFixedSize(120, 80);
+    auto *l = new QVBoxLayout(box);
+    l->addWidget(spinner(box));
+    m_content = box;
+    DialogOptions o;
+    o.dismissible = false;
+    o.escapeCloses = false;
+    o.name = QStringLiteral("Loading");
+    fireAndForget(Navigator::instance().showDialog(box, o), QStringLiteral("chat busy indicator"));
+}
+
+void ChatUi::BusyIndicator::close() {
+    if (!m_content)
+        return;
+    if (Navigator::instance().topWidget() == m_content.data())
+        Navigator::instance().back();
+    m_content.clear();
+}

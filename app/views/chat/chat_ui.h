@@ -1,0 +1,67 @@
+#pragma once
+// Small shared parts of the chat screens: the titled snack bars, colours, icon buttons, labels
+// and the centred states (spinner, empty state).
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QToolButton;
+class QWidget;
+
+namespace ChatUi {
+inline const QColor blue = QColor::fromRgba(0xFF3279B6);
+inline const QColor red = QColor::fromRgba(0xFFA51A10);
+inline const QColor green = QColor::fromRgba(0xFF5CB75C);
+inline const QColor orange = QColor::fromRgba(0xFFEEAD4D);
+inline const QColor purple = QColor::fromRgba(0xFF9C27B0);
+inline const QColor grey = QColor::fromRgba(0xFF757575);
+inline const QColor lightGrey = QColor::fromRgba(0xFFEEEEEE);
+
+enum class Tone { Error, Success, Notice, Info };
+QColor toneColor(Tone tone);
+// A bold title over a message in white, 3 s, at the bottom of the window (or the top).
+void snack(Tone tone, const QString &title, const QString &message, bool top = false, int durationMs = 3000);
+
+// An icon button named for assistive technology, with a tool tip.
+QToolButton *iconButton(char16_t icon, const QString &name, const QColor &color, std::function<void()> onPress,
+                        QWidget *parent = nullptr, int size = 24);
+QLabel *label(const QString &text, int pixelSize, const QColor &color, int weight = 400, QWidget *parent = nullptr);
+// A centred spinner in the app's blue, read as "Loading".
+QWidget *spinner(QWidget *parent = nullptr);
+// A centred large icon, a heading and an optional line under it.
+QWidget *emptyState(char16_t icon, const QColor &iconColor, const QString &heading, const QString &line,
+                    QWidget *parent = nullptr);
+// "99+" from 100.
+QString badgeCount(int count);
+// A button of a chat dialog: pressing it closes the dialog with its index unless `accept`
+// answers false (the dialog then stays open).
+struct DialogButton {
+    QString label;
+    QColor color;
+    std::function<bool()> accept;
+    QString objectName;
+};
+// A dialog with a bold title, the content and a row of buttons; the index of the button that
+// closed it, none when it was dismissed.
+QCoro::Task<std::optional<int>> ask(QString title, QList<QWidget *> content, QList<DialogButton> buttons,
+                                    bool dismissible = true);
+
+// The modal centred spinner a tap outside does not close.
+class BusyIndicator {
+public:
+    void open();
+    void close();
+    bool isOpen() const { return !m_content.isNull(); }
+
+private:
+    QPointer<QWidget> m_content;
+};
+
+// A rounded pill with white bold text (and an optional icon before it).
+QWidget *pill(const QString &text, const QColor &color, char16_t icon = 0, QWidget *parent = nullptr);
+} // namespace ChatUi

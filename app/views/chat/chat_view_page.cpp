@@ -1,0 +1,773 @@
+#include "views/chat/chat_view_page.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/chat/chat_controller.h"
+#include "controllers/chat/chat_roles.h"
+#include "controllers/identity/user_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "plugins/i_url_launcher.h"
+#include "plugins/plugin_error.h"
+#include "plugins/plugins.h"
+#include "services/chat/chat_attachments.h"
+#include "services/chat/chat_moderation_service.h"
+#include "ui/after_frame.h"
+#include "ui/navigator.h"
+#include "views/chat/chat_message_list.h"
+#include "views/chat/chat_ui.h"
+#include "views/chat/image_viewer_dialog.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/chat/moderation/blocked_user_warning.h"
+#include "widgets/chat/moderation/pending_messages_section.h"
+#include "widgets/kit_accessibility.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+namespace chat_view_page_detail {
+// The composer: Enter sends, Shift+Enter starts a new line, Tab moves on.
+class ComposerEdit : public QPlainTextEdit {
+public:
+    std::function<void()> onSubmit;
+    ComposerEdit() { setTabChangesFocus(true); }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & Qt::ShiftModifier)) {
+            if (onSubmit)
+                onSubmit();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(e);
+    }
+};
+
+UserModel user() {
+    auto *u = Di::tryFind<UserController>();
+    return u ? u->sessionUser.get() : UserModel();
+}
+ChannelsModel school() {
+    auto *c = Di::tryFind<ChannelController>();
+    return c ? c->selectedChannel.get() : ChannelsModel();
+}
+int whole(const QString &text) { return text.trimmed().toInt(); }
+QString userName() {
+    const QString name = user().name;
+    return name.isNull() ? QStringLiteral("Unknown") : name;
+}
+
+char16_t fileIcon(const QString &name) {
+    const QString ext = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toLower();
+    if (ext == QLatin1String("pdf"))
+        return 0xe415; // picture_as_pdf
+    if (ext == QLatin1String("doc") || ext == QLatin1String("docx"))
+        return 0xe873; // description
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("png") || ext == QLatin1String("gif"))
+        return MaterialIcons::image;
+    return 0xe226; // attach_file
+}
+
+void clearLayout(QLayout *l) {
+    while (QLayoutItem *item = l->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+}
+} // namespace chat_view_page_detail
+
+ChatViewPage::ChatViewPage(ChatRoomModel room, QWidget *parent) : QWidget(parent), m_room(std::move(room)) {
+    using namespace chat_view_page_detail;
+    setObjectName(QStringLiteral("chatViewPage"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#chatViewPage{background:white;}"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+
+    // App bar
+    auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("chatAppBar"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setStyleSheet(QStringLiteral("#chatAppBar{background:#3279B6;}"));
+    auto *bl = new QHBoxLayout(bar);
+    bl->setContentsMargins(8, 8, 8, 8);
+    auto *back = ChatUi::iconButton(MaterialIcons::arrowBack, QStringLiteral("Back"), Qt::white, [] { Navigator::instance().back(); });
+    back->setObjectName(QStringLiteral("backButton"));
+    bl->addWidget(back);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    auto *title = ChatUi::label(m_room.getDisplayName(), 18, Qt::white, 600);
+    title->setObjectName(QStringLiteral("chatTitle"));
+    title->setWordWrap(false);
+    KitAccessibility::setRole(title, QAccessible::Heading);
+    titles->addWidget(title);
+    if (!m_room.roomDescription.isNull()) {
+        auto *desc = ChatUi::label(m_room.roomDescription, 12, QColor(255, 255, 255, 200));
+        desc->setObjectName(QStringLiteral("chatDescription"));
+        titles->addWidget(desc);
+    }
+    bl->addLayout(titles, 1);
+    auto *info = ChatUi::iconButton(MaterialIcons::info, QStringLiteral("Room Info"), Qt::white,
+                                    [this] { fireAndForget(showRoomInfo(), QStringLiteral("room info")); });
+    info->setObjectName(QStringLiteral("roomInfoButton"));
+    bl->addWidget(info);
+    l->addWidget(bar);
+
+    // Held messages (teachers and administrators), the parents' notice
+    m_pendingHolder = new QVBoxLayout;
+    l->addLayout(m_pendingHolder);
+    if (!m_room.isModerator && isParent()) {
+        auto *band = new QWidget;
+        band->setObjectName(QStringLiteral("parentsNotice"));
+        band->setAttribute(Qt::WA_StyledBackground, true);
+        band->setStyleSheet(QStringLiteral("#parentsNotice{background:#FFF3E0;}"));
+        auto *nl = new QHBoxLayout(band);
+        nl->addWidget(MaterialIcons::label(MaterialIcons::info, 18, ChatUi::orange));
+        nl->addWidget(ChatUi::label(QStringLiteral("Messages from parents require teacher approval before appearing in the chat"),
+                                    13, QColor::fromRgba(0xFF5D4037)),
+                      1);
+        l->addWidget(band);
+    }
+
+    // Messages
+    m_listStack = new QStackedWidget;
+    m_listStack->addWidget(ChatUi::spinner());
+    m_listStack->addWidget(ChatUi::emptyState(0xe0cb, ChatUi::grey, QStringLiteral("No messages yet"),
+                                              QStringLiteral("Be the first to send a message!")));
+    auto *listBox = new QWidget;
+    auto *ll = new QVBoxLayout(listBox);
+    ll->setContentsMargins(0, 0, 0, 0);
+    ll->setSpacing(0);
+    m_loadingMore = ChatUi::spinner();
+    m_loadingMore->setObjectName(QStringLiteral("loadingOlder"));
+    m_loadingMore->setFixedHeight(28);
+    m_loadingMore->hide();
+    ll->addWidget(m_loadingMore);
+    m_list = new ChatMessageListView;
+    ll->addWidget(m_list, 1);
+    m_listStack->addWidget(listBox);
+    l->addWidget(m_listStack, 1);
+
+    // Composer area
+    auto *composerHolder = new QWidget;
+    m_composerArea = new QVBoxLayout(composerHolder);
+    m_composerArea->setContentsMargins(0, 0, 0, 0);
+    m_composerBox = buildMessageInput();
+    m_composerArea->addWidget(m_composerBox);
+    l->addWidget(composerHolder);
+
+    ChatController &chat = ChatController::to();
+    connect(&chat.messages, &Notifier::changed, this, &ChatViewPage::showMessages);
+    connect(&chat.isLoadingMessages, &Notifier::changed, this, &ChatViewPage::showMessages);
+    connect(&chat.isSendingMessage, &Notifier::changed, this, &ChatViewPage::refreshSendButton);
+    connect(&chat.selectedRecipients, &Notifier::changed, this, &ChatViewPage::rebuildRecipients);
+    connect(&isBlocked, &Notifier::changed, this, &ChatViewPage::rebuildComposerArea);
+    connect(&blockDetails, &Notifier::changed, this, &ChatViewPage::rebuildComposerArea);
+    connect(&pendingMessages, &Notifier::changed, this, &ChatViewPage::rebuildPendingSection);
+    connect(&showPendingMessages, &Notifier::changed, this, &ChatViewPage::rebuildPendingSection);
+    connect(&isProcessingModeration, &Notifier::changed, this, &ChatViewPage::rebuildPendingSection);
+    connect(m_list, &ChatMessageListView::nearOldestEnd, this,
+            [this] { fireAndForget(loadMoreMessages(), QStringLiteral("older messages")); });
+    connect(m_list, &ChatMessageListView::optionsRequested, this,
+            [this](const ChatMessageModel &m) { fireAndForget(showMessageOptions(m), QStringLiteral("message options")); });
+    connect(m_list->bubbles(), &ChatBubbleDelegate::retryPressed, this,
+            [this](const ChatMessageModel &m) { fireAndForget(retryMessage(m), QStringLiteral("retry")); });
+    connect(m_list->bubbles(), &ChatBubbleDelegate::attachmentPressed, this, [this](const ChatMessageModel &m) {
+        fireAndForget(openAttachment(ChatAttachments::addressOf(m.attachmentUrl),
+                                     m.attachmentName.isNull() ? QStringLiteral("Attachment") : m.attachmentName),
+                      QStringLiteral("open attachment"));
+    });
+    showMessages();
+    rebuildRecipients();
+    refreshSendButton();
+    QPointer<ChatViewPage> self(this);
+    afterFrame(this, [self] {
+        if (self)
+            self->open();
+    });
+}
+
+ChatViewPage::~ChatViewPage() {
+    if (!m_opened)
+        return;
+    auto *chat = Di::tryFind<ChatController>();
+    if (chat && chat->currentRoom && chat->currentRoom->roomId == m_room.roomId)
+        chat->closeRoom();
+}
+
+bool ChatViewPage::isTeacherOrAdmin() const { return ChatRoles::isTeacherOrAdmin(chat_view_page_detail::user().permission); }
+
+void ChatViewPage::open() {
+    m_opened = true;
+    fireAndForget(ChatController::to().openRoom(m_room), QStringLiteral("open room"));
+    fireAndForget(checkBlockStatus(), QStringLiteral("block status"));
+    if (isTeacherOrAdmin())
+        fireAndForget(loadPendingMessages(), QStringLiteral("pending messages"));
+}
+
+void ChatViewPage::showMessages() {
+    const ChatController &chat = ChatController::to();
+    m_list->messages()->sync(chat.messages.get());
+    if (chat.isLoadingMessages.get())
+        m_listStack->setCurrentIndex(0);
+    else
+        m_listStack->setCurrentIndex(chat.messages.get().isEmpty() ? 1 : 2);
+}
+
+QWidget *ChatViewPage::buildMessageInput() {
+    using namespace chat_view_page_detail;
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("composerBox"));
+    auto *l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    m_recipients = new QWidget;
+    m_recipients->setObjectName(QStringLiteral("recipientSelector"));
+    m_recipients->setAttribute(Qt::WA_StyledBackground, true);
+    m_recipients->setStyleSheet(QStringLiteral("#recipientSelector{background:#F5F5F5;border-bottom:1px solid #E0E0E0;}"));
+    new QHBoxLayout(m_recipients);
+    m_recipients->setVisible(isTeacherOrAdmin());
+    l->addWidget(m_recipients);
+
+    auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("composerBar"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setStyleSheet(QStringLiteral("#composerBar{background:white;border-top:1px solid #EEEEEE;}"));
+    auto *bl = new QVBoxLayout(bar);
+    bl->setContentsMargins(8, 6, 8, 8);
+    m_fileChip = new QWidget;
+    m_fileChip->setObjectName(QStringLiteral("fileChip"));
+    m_fileChip->setAttribute(Qt::WA_StyledBackground, true);
+    m_fileChip->setStyleSheet(QStringLiteral("#fileChip{background:#E3F2FD;border-radius:8px;}"));
+    auto *cl = new QHBoxLayout(m_fileChip);
+    m_fileIcon = MaterialIcons::label(0xe226, 22, ChatUi::blue);
+    cl->addWidget(m_fileIcon);
+    auto *names = new QVBoxLayout;
+    m_fileName = ChatUi::label(QString(), 13, QColor::fromRgba(0xFF212121), 600);
+    m_fileName->setWordWrap(false);
+    m_fileName->setObjectName(QStringLiteral("fileName"));
+    m_fileSize = ChatUi::label(QString(), 11, ChatUi::grey);
+    m_fileSize->setObjectName(QStringLiteral("fileSize"));
+    names->addWidget(m_fileName);
+    names->addWidget(m_fileSize);
+    cl->addLayout(names, 1);
+    auto *remove = ChatUi::iconButton(MaterialIcons::close, QStringLiteral("Remove attachment"), ChatUi::grey, [this] { removeAttachment(); });
+    remove->setObjectName(QStringLiteral("removeAttachment"));
+    cl->addWidget(remove);
+    m_fileChip->hide();
+    bl->addWidget(m_fileChip);
+
+    auto *row = new QHBoxLayout;
+    auto *clip = ChatUi::iconButton(0xe226, QStringLiteral("Attach file"), ChatUi::blue,
+                                    [this] { fireAndForget(pickAttachment(), QStringLiteral("pick attachment")); });
+    clip->setObjectName(QStringLiteral("attachButton"));
+    row->addWidget(clip, 0, Qt::AlignBottom);
+    auto *input = new ComposerEdit;
+    input->onSubmit = [this] { fireAndForget(sendMessage(), QStringLiteral("send message")); };
+    input->setObjectName(QStringLiteral("messageInput"));
+    input->setPlaceholderText(QStringLiteral("Type a message..."));
+    input->setAccessibleName(QStringLiteral("Type a message..."));
+    input->setFixedHeight(64);
+    input->setStyleSheet(QStringLiteral("QPlainTextEdit{border:1px solid #BDBDBD;border-radius:18px;padding:6px 10px;}"
+                                        "QPlainTextEdit:focus{border:2px solid #3279B6;}"));
+    m_input = input;
+    row->addWidget(input, 1);
+    m_send = ChatUi::iconButton(0xe163 /* send */, QStringLiteral("Send"), Qt::white,
+                                [this] { fireAndForget(sendMessage(), QStringLiteral("send message")); }, nullptr, 22);
+    m_send->setObjectName(QStringLiteral("sendButton"));
+    m_send->setFixedSize(44, 44);
+    m_send->setStyleSheet(QStringLiteral("QToolButton{background:#3279B6;border-radius:22px;}"));
+    m_sendBusy = ChatUi::spinner();
+    m_sendBusy->setFixedSize(44, 44);
+    m_sendBusy->hide();
+    row->addWidget(m_send, 0, Qt::AlignBottom);
+    row->addWidget(m_sendBusy, 0, Qt::AlignBottom);
+    bl->addLayout(row);
+    l->addWidget(bar);
+    return box;
+}
+
+void ChatViewPage::refreshSendButton() {
+    const bool sending = ChatController::to().isSendingMessage.get();
+    m_send->setVisible(!sending);
+    m_sendBusy->setVisible(sending);
+}
+
+void ChatViewPage::rebuildRecipients() {
+    if (!isTeacherOrAdmin())
+        return;
+    auto *l = m_recipients->layout();
+    chat_view_page_detail::clearLayout(l);
+    auto *row = static_cast<QHBoxLayout *>(l);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->addWidget(MaterialIcons::label(0xe1b1 /* send_to_mobile */, 18, ChatUi::grey));
+    row->addWidget(ChatUi::label(QStringLiteral("Send to: "), 13, ChatUi::grey));
+    const QList<int> selected = ChatController::to().selectedRecipients.get();
+    if (selected.isEmpty()) {
+        auto *chip = ChatUi::pill(QStringLiteral("All Class"), ChatUi::grey);
+        chip->setObjectName(QStringLiteral("recipientChip"));
+        row->addWidget(chip);
+        row->addStretch();
+        KButtonOptions o;
+        o.color = Qt::transparent;
+        o.textColor = ChatUi::blue;
+        o.icon = 0xe7fe; // person_add
+        o.height = 32;
+        o.onTap = [] {
+            ChatUi::snack(ChatUi::Tone::Notice, QStringLiteral("Coming Soon"),
+                          QStringLiteral("Learner selection dialog will be available soon. For now, all class members will "
+                                         "receive notifications."));
+        };
+        auto *pick = new KButton(QStringLiteral("Select Learners"), o);
+        pick->setObjectName(QStringLiteral("selectLearners"));
+        pick->setAccessibleName(QStringLiteral("Select Learners"));
+        row->addWidget(pick);
+    } else {
+        auto *chip = ChatUi::pill(QString::number(selected.size()) + QStringLiteral(" Selected"), ChatUi::blue);
+        chip->setObjectName(QStringLiteral("recipientChip"));
+        row->addWidget(chip);
+        auto *clear = ChatUi::iconButton(MaterialIcons::close, QStringLiteral("Clear selected learners"), ChatUi::blue,
+                                         [] { ChatController::to().selectedRecipients.set({}); });
+        row->addWidget(clear);
+        row->addStretch();
+    }
+}
+
+void ChatViewPage::rebuildComposerArea() {
+    const bool showWarning = isBlocked.get() && blockDetails.get().has_value();
+    if (m_warning) {
+        m_warning->deleteLater();
+        m_warning = nullptr;
+    }
+    if (showWarning) {
+        m_warning = new BlockedUserWarning(*blockDetails.get(), [] {
+            ChatUi::snack(ChatUi::Tone::Info, QStringLiteral("Contact Administration"),
+                          QStringLiteral("Please contact your school administration to resolve this matter"));
+        });
+        m_composerArea->addWidget(m_warning);
+    }
+    m_composerBox->setVisible(!showWarning);
+}
+
+void ChatViewPage::rebuildPendingSection() {
+    if (!isTeacherOrAdmin())
+        return;
+    if (m_pendingSection) {
+        m_pendingSection->hide();
+        m_pendingSection->deleteLater();
+    }
+    QPointer<ChatViewPage> self(this);
+    m_pendingSection = new PendingMessagesSection(
+        pendingMessages.get(),
+        [self](const PendingMessageModel &m, const QString &action, std::optional<QString> reason) {
+            if (self)
+                fireAndForget(self->handleModerateMessage(m, action, reason), QStringLiteral("moderate"));
+        },
+        showPendingMessages.get(),
+        [self] {
+            if (self)
+                self->showPendingMessages.set(!self->showPendingMessages.get());
+        },
+        isProcessingModeration.get());
+    m_pendingHolder->addWidget(m_pendingSection);
+}
+
+// ---- opening -------------------------------------------------------------------------------
+
+QCoro::Task<> ChatViewPage::checkBlockStatus() {
+    using namespace chat_view_page_detail;
+    QPointer<ChatViewPage> alive(this);
+    const BlockStatus s = co_await ChatModerationService::checkIfBlocked(m_room.roomId, whole(school().ChannelID), whole(user().id));
+    if (!alive)
+        co_return;
+    blockDetails.set(s.blockDetails);
+    isBlocked.set(s.isBlocked);
+}
+
+QCoro::Task<> ChatViewPage::loadPendingMessages() {
+    using namespace chat_view_page_detail;
+    QPointer<ChatViewPage> alive(this);
+    const QList<PendingMessageModel> list =
+        co_await ChatModerationService::getPendingMessages(m_room.roomId, whole(school().ChannelID), whole(user().id));
+    if (!alive)
+        co_return;
+    pendingMessages.set(list);
+}
+
+QCoro::Task<> ChatViewPage::loadMoreMessages() {
+    QPointer<ChatViewPage> alive(this);
+    const QList<ChatMessageModel> &held = ChatController::to().messages.get();
+    if (m_isLoadingMore || held.isEmpty())
+        co_return;
+    const qint64 oldest = held.last().messageId;
+    m_isLoadingMore = true;
+    m_loadingMore->show();
+    co_await ChatController::to().loadMessages(oldest);
+    if (!alive)
+        co_return;
+    m_isLoadingMore = false;
+    m_loadingMore->hide();
+}
+
+// ---- composing -----------------------------------------------------------------------------
+
+QCoro::Task<> ChatViewPage::pickAttachment() {
+    QPointer<ChatViewPage> alive(this);
+    auto picker = Plugins::get<IFilePicker>();
+    QList<PickedFile> files;
+    try {
+        if (!picker)
+            throw PluginError(QStringLiteral("unavailable"), "no file picker");
+        FilePickRequest request;
+        request.allowedExtensions = {QStringLiteral("pdf"), QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("jpg"),
+                                     QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("gif")};
+        request.withData = true;
+        files = co_await picker->pickFiles(request);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error picking file: ") + QString::fromUtf8(e.what()));
+        if (alive)
+            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to pick file. Please try again."));
+        co_return;
+    }
+    if (!alive || files.isEmpty())
+        co_return;
+    attachFile(files.first());
+}
+
+void ChatViewPage::attachFile(const PickedFile &file) {
+    using namespace chat_view_page_detail;
+    switch (ChatAttachments::check(file)) {
+    case ChatAttachments::Refusal::TooLarge:
+        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("File Too Large"), QStringLiteral("Maximum file size is 10MB"));
+        return;
+    case ChatAttachments::Refusal::Unreadable:
+        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to pick file. Please try again."));
+        return;
+    case ChatAttachments::Refusal::None:
+        break;
+    }
+    PickedFile taken = file;
+    taken.name = ChatAttachments::safeFileName(file.name);
+    m_selectedFile = taken;
+    m_fileName->setText(taken.name);
+    m_fileSize->setText(QString::number(double(taken.size) / 1024.0, 'f', 1) + QStringLiteral(" KB"));
+    m_fileIcon->setText(MaterialIcons::glyph(fileIcon(taken.name)));
+    m_fileChip->setAccessibleName(QStringLiteral("Attachment ") + taken.name);
+    m_fileChip->show();
+}
+
+void ChatViewPage::removeAttachment() {
+    m_selectedFile.reset();
+    m_fileChip->hide();
+}
+
+QCoro::Task<> ChatViewPage::sendMessage() {
+    QPointer<ChatViewPage> alive(this);
+    const QString text = m_input->toPlainText().trimmed();
+    const bool hasFile = m_selectedFile.has_value();
+    if (text.isEmpty() && !hasFile)
+        co_return;
+    if (isBlocked.get()) {
+        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Cannot Send"),
+                      QStringLiteral("You are currently blocked from posting in this room"));
+        co_return;
+    }
+    m_input->clear();
+    const std::optional<PickedFile> file = m_selectedFile;
+    removeAttachment();
+    if (!m_room.requiresModeration || isTeacherOrAdmin()) {
+        const QList<int> selected = ChatController::to().selectedRecipients.get();
+        std::optional<QList<int>> recipients;
+        if (!selected.isEmpty())
+            recipients = selected;
+        const QString body = text.isEmpty() ? QStringLiteral("📎 Attachment") : text;
+        const bool ok = co_await ChatController::to().sendMessage(body, file, std::nullopt, recipients);
+        if (!alive)
+            co_return;
+        if (!ok)
+            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to send message. Please try again."));
+        co_return;
+    }
+    const bool submitted = co_await submitPendingMessage(text);
+    if (!alive)
+        co_return;
+    if (submitted)
+        ChatUi::snack(ChatUi::Tone::Notice, QStringLiteral("Message Submitted"),
+                      QStringLiteral("Your message has been submitted for teacher approval"));
+    else
+        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to submit message. Please try again."));
+}
+
+QCoro::Task<bool> ChatViewPage::submitPendingMessage(QString text) {
+    using namespace chat_view_page_detail;
+    QPointer<ChatViewPage> alive(this);
+    try {
+        const ChannelsModel s = school();
+        const bool ok = co_await ChatModerationService::submitPendingMessage(
+            text, m_room.roomId, whole(s.ChannelID), whole(user().id), userName(), ChatRoles::submissionRole(s.roleId, s.roleDesc));
+        if (!alive)
+            co_return false;
+        co_return ok;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error submitting message: ") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
+// ---- moderation ----------------------------------------------------------------------------
+
+QCoro::Task<> ChatViewPage::handleModerateMessage(PendingMessageModel m, QString action, std::optional<QString> reason) {
+    using namespace chat_view_page_detail;
+    QPointer<ChatViewPage> alive(this);
+    isProcessingModeration.set(true);
+    try {
+        const int userId = whole(user().id);
+        const QString name = userName();
+        const int schoolId = whole(school().ChannelID);
+        const int pendingId = m.pendingId;
+        if (action == QLatin1String("reply_private")) {
+            const Json answer = co_await ChatModerationService::createPrivateChat(m.senderId, m.senderName, m.senderRole, m_room.roomId,
+                                                                                   pendingId, schoolId, userId, name);
+            if (!alive)
+                co_return;
+            if (answer.value("success", Json()) == Json(true)) {
+                ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Private Chat Created"),
+                              QStringLiteral("You can now chat privately with ") + m.senderName);
+                pendingMessages.mutate([pendingId](QList<PendingMessageModel> &list) {
+                    list.removeIf([pendingId](const PendingMessageModel &p) { return p.pendingId == pendingId; });
+                });
+            } else {
+                const Json message = answer.value("message", Json());
+                ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                              message.is_string() ? QString::fromStdString(message.get<std::string>())
+                                                  : QStringLiteral("Failed to create private chat"));
+            }
+        } else {
+            const Json answer = co_await ChatModerationService::moderateMessage(action, pendingId, reason, schoolId, userId, name);
+            if (!alive)
+                co_return;
+            if (answer.value("success", Json()) == Json(true)) {
+                const bool allow = action == QLatin1String("allow");
+                ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Success"),
+                              QStringLiteral("Message ") + (allow ? QStringLiteral("approved") : QStringLiteral("reported")) +
+                                  QStringLiteral(" successfully"));
+                pendingMessages.mutate([pendingId](QList<PendingMessageModel> &list) {
+                    list.removeIf([pendingId](const PendingMessageModel &p) { return p.pendingId == pendingId; });
+                });
+                if (allow) {
+                    co_await ChatController::to().loadMessages();
+                    if (!alive)
+                        co_return;
+                }
+            } else {
+                const Json message = answer.value("message", Json());
+                ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                              message.is_string() ? QString::fromStdString(message.get<std::string>())
+                                                  : QStringLiteral("Failed to moderate message"));
+            }
+        }
+    } catch (const std::exception &e) {
+        if (alive)
+            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                          QStringLiteral("Failed to moderate message: ") + QString::fromUtf8(e.what()));
+    }
+    if (alive)
+        isProcessingModeration.set(false);
+}
+
+// ---- dialogs -------------------------------------------------------------------------------
+
+QWidget *ChatViewPage::infoRow(const QString &label, const QString &value) {
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("infoRow"));
+    auto *l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 2, 0, 2);
+    auto *k = ChatUi::label(label + QStringLiteral(": "), 14, QColor::fromRgba(0xFF212121), 700);
+    k->setWordWrap(false);
+    l->addWidget(k, 0, Qt::AlignTop);
+    auto *v = ChatUi::label(value, 14, QColor::fromRgba(0xFF212121));
+    v->setObjectName(QStringLiteral("infoValue"));
+    l->addWidget(v, 1);
+    row->setAccessibleName(label + QStringLiteral(": ") + value);
+    return row;
+}
+
+QCoro::Task<> ChatViewPage::showRoomInfo() {
+    QList<QWidget *> rows;
+    rows << infoRow(QStringLiteral("Name"), m_room.roomName) << infoRow(QStringLiteral("Type"), m_room.roomType);
+    if (!m_room.classId.isNull())
+        rows << infoRow(QStringLiteral("Class ID"), m_room.classId);
+    rows << infoRow(QStringLiteral("Created"), QLocale::c().toString(m_room.createdAt, QStringLiteral("MMM d, yyyy")))
+         << infoRow(QStringLiteral("Moderator"), m_room.isModerator ? QStringLiteral("Yes") : QStringLiteral("No"));
+    QList<ChatUi::DialogButton> buttons;
+    buttons.append(ChatUi::DialogButton{QStringLiteral("Close"), QColor(), {}, QStringLiteral("closeInfo")});
+    co_await ChatUi::ask(QStringLiteral("Room Info"), rows, buttons);
+}
+
+QCoro::Task<> ChatViewPage::showMessageOptions(ChatMessageModel m) {
+    QPointer<ChatViewPage> alive(this);
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("messageOptions"));
+    auto *l = new QVBoxLayout(sheet);
+    l->setContentsMargins(12, 12, 12, 12);
+    struct Entry {
+        QString label;
+        char16_t icon;
+        QColor color;
+        int id;
+    };
+    QList<Entry> entries;
+    if (!m.isMine)
+        entries.append({QStringLiteral("Report Message"), 0xe153, ChatUi::red, 0});
+    entries.append({QStringLiteral("Message Info"), MaterialIcons::info, ChatUi::grey, 1});
+    // Keyboard and screen-reader roads to what a bubble offers to the pointer.
+    if (m.isFailed)
+        entries.append({QStringLiteral("Retry"), MaterialIcons::refresh, ChatUi::blue, 2});
+    if (ChatBubbleDelegate::showsAttachment(m))
+        entries.append({QStringLiteral("Open Attachment"), 0xe226, ChatUi::blue, 3});
+    for (const Entry &e : entries) {
+        KButtonOptions o;
+        o.color = Qt::transparent;
+        o.textColor = e.color;
+        o.icon = e.icon;
+        const int id = e.id;
+        o.onTap = [id] { Navigator::instance().back(QVariant(id)); };
+        auto *b = new KButton(e.label, o);
+        b->setObjectName(QStringLiteral("option%1").arg(e.id));
+        b->setAccessibleName(e.label);
+        l->addWidget(b);
+    }
+    SheetOptions so;
+    so.name = QStringLiteral("Message options");
+    const QVariant choice = co_await Navigator::instance().showBottomSheet(sheet, so);
+    if (!alive || !choice.isValid() || choice.isNull())
+        co_return;
+    switch (choice.toInt()) {
+    case 0:
+        co_await reportMessage(m);
+        break;
+    case 1:
+        co_await showMessageInfo(m);
+        break;
+    case 2:
+        co_await retryMessage(m);
+        break;
+    case 3:
+        co_await openAttachment(ChatAttachments::addressOf(m.attachmentUrl),
+                                m.attachmentName.isNull() ? QStringLiteral("Attachment") : m.attachmentName);
+        break;
+    default:
+        break;
+    }
+}
+
+QCoro::Task<> ChatViewPage::showMessageInfo(ChatMessageModel m) {
+    const QString format = QStringLiteral("MMM d, yyyy HH:mm");
+    QList<QWidget *> rows;
+    rows << infoRow(QStringLiteral("Sender"), m.senderName) << infoRow(QStringLiteral("Type"), m.senderType)
+         << infoRow(QStringLiteral("Status"), ChatMessageListModel::statusText(m.moderationStatus))
+         << infoRow(QStringLiteral("Sent"), QLocale::c().toString(m.createdAt, format));
+    if (m.isEdited && m.editedAt)
+        rows << infoRow(QStringLiteral("Edited"), QLocale::c().toString(*m.editedAt, format));
+    QList<ChatUi::DialogButton> buttons;
+    buttons.append(ChatUi::DialogButton{QStringLiteral("Close"), QColor(), {}, QStringLiteral("closeInfo")});
+    co_await ChatUi::ask(QStringLiteral("Message Info"), rows, buttons);
+}
+
+QCoro::Task<> ChatViewPage::reportMessage(ChatMessageModel m) {
+    QPointer<ChatViewPage> alive(this);
+    QList<QWidget *> content;
+    content << ChatUi::label(QStringLiteral("Why are you reporting this message?"), 14, QColor::fromRgba(0xFF212121));
+    QList<ChatUi::DialogButton> buttons;
+    buttons.append(ChatUi::DialogButton{QStringLiteral("Cancel"), QColor(), {}, QStringLiteral("cancelReport")});
+    buttons.append(ChatUi::DialogButton{QStringLiteral("Report"), ChatUi::red, {}, QStringLiteral("confirmReport")});
+    const auto answer = co_await ChatUi::ask(QStringLiteral("Report Message"), content, buttons);
+    if (!alive || answer != 1)
+        co_return;
+    const bool ok = co_await ChatController::to().reportMessage(m.messageId);
+    if (!alive)
+        co_return;
+    if (ok)
+        ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Reported"), QStringLiteral("Message has been reported for review"));
+}
+
+QCoro::Task<> ChatViewPage::retryMessage(ChatMessageModel m) {
+    QPointer<ChatViewPage> alive(this);
+    const bool ok = co_await ChatController::to().retryMessage(m);
+    if (!alive)
+        co_return;
+    if (!ok)
+        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to retry message. Please try again."));
+}
+
+QCoro::Task<> ChatViewPage::openAttachment(QString address, QString name) {
+    QPointer<ChatViewPage> alive(this);
+    try {
+        if (!address.isEmpty() && ChatAttachments::isImageAddress(address)) {
+            QPointer<ChatViewPage> self(this);
+            auto *viewer = new ImageViewerDialog(address, [self, address, name] {
+                if (self)
+                    fireAndForget(self->downloadFile(address, name), QStringLiteral("download"));
+            });
+            DialogOptions o;
+            o.name = QStringLiteral("Image viewer");
+            co_await Navigator::instance().showDialog(viewer, o);
+            co_return;
+        }
+        auto launcher = Plugins::get<IUrlLauncher>();
+        const QUrl url(address);
+        bool can = false;
+        if (launcher && !address.isEmpty())
+            can = co_await launcher->canLaunch(url);
+        if (!alive)
+            co_return;
+        if (!can) {
+            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Could not open file"), true);
+            co_return;
+        }
+        const bool launched = co_await launcher->launch(url, LaunchMode::ExternalApplication);
+        if (!alive)
+            co_return;
+        if (!launched)
+            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Could not open file"), true);
+    } catch (const std::exception &) {
+        if (alive)
+            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to open attachment"), true);
+    }
+}
+
+QCoro::Task<> ChatViewPage::downloadFile(QString address, QString name) {
+    QPointer<ChatViewPage> alive(this);
+    try {
+        auto launcher = Plugins::get<IUrlLauncher>();
+        const QUrl url(address);
+        bool can = false;
+        if (launcher && !address.isEmpty())
+            can = co_await launcher->canLaunch(url);
+        if (!alive)
+            co_return;
+        if (!can) {
+            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Could not download file"), true);
+            co_return;
+        }
+        co_await launcher->launch(url, LaunchMode::ExternalApplication);
+        if (!alive)
+            co_return;
+        ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Download Started"), name, true);
+    } catch (const std::exception &) {
+        if (alive)
+            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to download file"), true);
+    }
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The screen of one chat room. While shown it is the chat controller's open room (cached then
+// fresh messages, polling); it checks whether the user is blocked, shows moderators the room's
+// held messages, pages back through older messages and sends what the composer holds, or
+// submits it for approval in a moderated room. Closing it gives the room up.
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/rx.h"
+#include "models/chat/block_details_model.h"
+#include "models/chat/chat_room_model.h"
+#include "models/chat/pending_message_model.h"
+#include "plugins/i_file_picker.h"
+
+class ChatMessageListView;
+class QLabel;
+class QPlainTextEdit;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+struct ChatMessageModel;
+
+class ChatViewPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChatViewPage(ChatRoomModel room, QWidget *parent = nullptr);
+    ~ChatViewPage() override;
+
+    const ChatRoomModel &room() const { return m_room; }
+    Rx<bool> isBlocked{false};
+    Rx<std::optional<BlockDetailsModel>> blockDetails;
+    Rx<QList<PendingMessageModel>> pendingMessages;
+    Rx<bool> showPendingMessages{true};
+    Rx<bool> isProcessingModeration{false};
+
+    bool isTeacherOrAdmin() const;
+    bool isParent() const { return !isTeacherOrAdmin(); }
+    const std::optional<PickedFile> &selectedFile() const { return m_selectedFile; }
+    bool isLoadingMore() const { return m_isLoadingMore; }
+    ChatMessageListView *messageList() const { return m_list; }
+    QPlainTextEdit *composer() const { return m_input; }
+
+    QCoro::Task<> pickAttachment();
+    void removeAttachment();
+    // Takes a picked file as the attachment, or refuses it (too large, unreadable) with a notice.
+    void attachFile(const PickedFile &file);
+    QCoro::Task<> sendMessage();
+    QCoro::Task<bool> submitPendingMessage(QString text);
+    QCoro::Task<> loadMoreMessages();
+    QCoro::Task<> checkBlockStatus();
+    QCoro::Task<> loadPendingMessages();
+    QCoro::Task<> handleModerateMessage(PendingMessageModel m, QString action, std::optional<QString> reason);
+    QCoro::Task<> showRoomInfo();
+
+    // Actions of a message (bubbles and their sheet).
+    QCoro::Task<> showMessageOptions(ChatMessageModel m);
+    QCoro::Task<> showMessageInfo(ChatMessageModel m);
+    QCoro::Task<> reportMessage(ChatMessageModel m);
+    QCoro::Task<> retryMessage(ChatMessageModel m);
+    QCoro::Task<> openAttachment(QString address, QString name);
+    QCoro::Task<> downloadFile(QString address, QString name);
+
+    // One label and value row of the info dialogs.
+    static QWidget *infoRow(const QString &label, const QString &value);
+
+private:
+    void open();
+    void rebuildComposerArea();
+    void rebuildPendingSection();
+    void rebuildRecipients();
+    void showMessages();
+    void refreshSendButton();
+    QWidget *buildMessageInput();
+
+    ChatRoomModel m_room;
+    std::optional<PickedFile> m_selectedFile;
+    bool m_isLoadingMore = false;
+    bool m_opened = false;
+
+    QVBoxLayout *m_pendingHolder = nullptr;
+    QWidget *m_pendingSection = nullptr;
+    QStackedWidget *m_listStack = nullptr;
+    ChatMessageListView *m_list = nullptr;
+    QWidget *m_loadingMore = nullptr;
+    QVBoxLayout *m_composerArea = nullptr;
+    QWidget *m_warning = nullptr;
+    QWidget *m_composerBox = nullptr;
+    QWidget *m_recipients = nullptr;
+    QWidget *m_fileChip = nullptr;
+    QLabel *m_fileName = nullptr;
+    QLabel *m_fileSize = nullptr;
+    QLabel *m_fileIcon = nullptr;
+    QPlainTextEdit *m_input = nullptr;
+    QToolButton *m_send = nullptr;
+    QWidget *m_sendBusy = nullptr;
+};

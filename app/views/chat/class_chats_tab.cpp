@@ -1,0 +1,367 @@
+#include "views/chat/class_chats_tab.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/chat/chat_roles.h"
+#include "controllers/identity/parents_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "services/chat/chat_service.h"
+#include "services/learners/learner_service.h"
+#include "ui/navigator.h"
+#include "utils/type_util.h"
+#include "views/chat/chat_view_page.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+namespace class_chats_tab_detail {
+std::optional<int> whole(const QString &text) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+void log(const QString &line) { Console::line(QStringLiteral("🔍 Classes: ") + line); }
+ChannelsModel school() {
+    auto *c = Di::tryFind<ChannelController>();
+    return c ? c->selectedChannel.get() : ChannelsModel();
+}
+UserModel user() {
+    auto *u = Di::tryFind<UserController>();
+    return u ? u->sessionUser.get() : UserModel();
+}
+void openConversation(const ChatRoomModel &room) {
+    fireAndForget(Navigator::instance().push([room] { return new ChatViewPage(room); }), QStringLiteral("open chat"));
+}
+} // namespace class_chats_tab_detail
+
+ClassChatsTab::ClassChatsTab(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("classChatsTab"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    l->addWidget(m_stack);
+    m_stack->addWidget(ChatUi::spinner());
+    m_stack->addWidget(ChatUi::emptyState(0xe80c /* school */, ChatUi::grey, QStringLiteral("No classes found"),
+                                          QStringLiteral("Your classes will appear here")));
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_list = new QWidget;
+    m_rows = new QVBoxLayout(m_list);
+    m_rows->setContentsMargins(12, 12, 12, 12);
+    m_rows->setSpacing(10);
+    scroll->setWidget(m_list);
+    m_stack->addWidget(scroll);
+    connect(&isLoadingClasses, &Notifier::changed, this, &ClassChatsTab::rebuild);
+    connect(&learnerClassGroups, &Notifier::changed, this, &ClassChatsTab::rebuild);
+    rebuild();
+}
+
+void ClassChatsTab::rebuild() {
+    if (isLoadingClasses.get()) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    if (learnerClassGroups.get().isEmpty()) {
+        m_stack->setCurrentIndex(1);
+        return;
+    }
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    for (const LearnerClassGroup &g : learnerClassGroups.get()) {
+        m_rows->addWidget(learnerHeader(g));
+        for (const LearnerClassModel &c : g.classes)
+            m_rows->addWidget(classTile(c));
+    }
+    m_rows->addStretch();
+    m_stack->setCurrentIndex(2);
+}
+
+QWidget *ClassChatsTab::learnerHeader(const LearnerClassGroup &g) {
+    auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("learnerHeader"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setStyleSheet(QStringLiteral("#learnerHeader{background:#3279B6;border-radius:8px;}"));
+    auto *l = new QHBoxLayout(bar);
+    l->setContentsMargins(12, 8, 12, 8);
+    l->addWidget(MaterialIcons::label(MaterialIcons::person, 20, Qt::white));
+    auto *name = ChatUi::label(g.learnerName, 16, Qt::white, 700);
+    name->setObjectName(QStringLiteral("learnerName"));
+    l->addWidget(name, 1);
+    const int n = int(g.classes.size());
+    auto *count = ChatUi::pill(QString::number(n) + (n == 1 ? QStringLiteral(" class") : QStringLiteral(" classes")),
+                               KitColors::withAlpha(Qt::white, 0.25));
+    count->setObjectName(QStringLiteral("classCount"));
+    l->addWidget(count);
+    return bar;
+}
+
+QWidget *ClassChatsTab::classTile(const LearnerClassModel &c) {
+    auto *card = new QWidget;
+    card->setObjectName(QStringLiteral("classTile"));
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    card->setStyleSheet(QStringLiteral("#classTile{background:white;border-radius:10px;border:1px solid #E0E0E0;}"));
+    auto *l = new QVBoxLayout(card);
+    l->setContentsMargins(14, 12, 14, 12);
+    auto *head = new QHBoxLayout;
+    head->addWidget(MaterialIcons::label(0xe80c, 22, ChatUi::blue), 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout;
+    auto *name = ChatUi::label(c.className, 16, QColor::fromRgba(0xFF212121), 700);
+    name->setObjectName(QStringLiteral("className"));
+    titles->addWidget(name);
+    if (!c.grade.isEmpty())
+        titles->addWidget(ChatUi::label(QStringLiteral("Grade ") + c.grade, 13, ChatUi::grey));
+    head->addLayout(titles, 1);
+    l->addLayout(head);
+    auto *teacher = new QHBoxLayout;
+    teacher->addWidget(MaterialIcons::label(MaterialIcons::person, 18, ChatUi::grey));
+    auto *who = new QVBoxLayout;
+    who->addWidget(ChatUi::label(QStringLiteral("Teacher"), 11, ChatUi::grey));
+    who->addWidget(ChatUi::label(c.teacherName, 14, QColor::fromRgba(0xFF212121), 500));
+    teacher->addLayout(who, 1);
+    l->addLayout(teacher);
+
+    const bool chatOn = c.chatRoomId.has_value() && c.chatIsActive;
+    const bool teacherOn = c.teacherId.has_value();
+    auto *buttons = new QHBoxLayout;
+    KButtonOptions classChat;
+    classChat.icon = 0xe7ef; // group
+    classChat.color = chatOn ? ChatUi::blue : KitColors::grey400;
+    classChat.disabled = !chatOn;
+    classChat.onTap = [this, c] { fireAndForget(joinClassChat(c), QStringLiteral("join class chat")); };
+    auto *join = new KButton(QStringLiteral("Class Chat"), classChat);
+    join->setObjectName(QStringLiteral("classChatButton"));
+    join->setAccessibleName(QStringLiteral("Class Chat"));
+    KButtonOptions teacherChat;
+    teacherChat.icon = 0xe0cb; // chat_bubble_outline
+    teacherChat.color = teacherOn ? ChatUi::green : KitColors::grey400;
+    teacherChat.disabled = !teacherOn;
+    teacherChat.onTap = [this, c] { fireAndForget(chatWithTeacher(c), QStringLiteral("chat with teacher")); };
+    auto *toTeacher = new KButton(QStringLiteral("Teacher"), teacherChat);
+    toTeacher->setObjectName(QStringLiteral("teacherChatButton"));
+    toTeacher->setAccessibleName(QStringLiteral("Teacher"));
+    buttons->addWidget(join, 1);
+    buttons->addWidget(toTeacher, 1);
+    l->addLayout(buttons);
+    if (c.chatRoomId && !c.chatIsActive) {
+        auto *note = new QHBoxLayout;
+        note->addStretch();
+        note->addWidget(MaterialIcons::label(MaterialIcons::info, 14, ChatUi::orange));
+        auto *t = ChatUi::label(QStringLiteral("Class chat is currently inactive"), 12, ChatUi::orange);
+        QFont f = t->font();
+        f.setItalic(true);
+        t->setFont(f);
+        t->setWordWrap(false);
+        t->setObjectName(QStringLiteral("inactiveNote"));
+        note->addWidget(t);
+        note->addStretch();
+        l->addLayout(note);
+    }
+    return card;
+}
+
+bool ClassChatsTab::isClassVerified(const LearnerClassModel &c) const {
+    for (const LearnerClassGroup &g : learnerClassGroups.get())
+        for (const LearnerClassModel &k : g.classes)
+            if (k.classId == c.classId)
+                return true;
+    return false;
+}
+
+QCoro::Task<> ClassChatsTab::loadClasses() {
+    using namespace class_chats_tab_detail;
+    QPointer<ClassChatsTab> alive(this);
+    isLoadingClasses.set(true);
+    QList<LearnerClassGroup> groups;
+    bool finished = false;
+    try {
+        const ChannelsModel channel = school();
+        const QString sid = channel.ChannelID.isEmpty() ? QStringLiteral("0") : channel.ChannelID;
+        if (ChatRoles::isClassChatParent(channel.roleId)) {
+            log(QStringLiteral("loading classes of a parent's learners"));
+            auto *parents = Di::tryFind<ParentsController>();
+            ParentsDetailsModel record = parents ? parents->parentRecord.get() : ParentsDetailsModel();
+            if (parents && record.LIDs.value_or(QStringList()).isEmpty()) {
+                co_await parents->fetchParentDetails();
+                if (!alive)
+                    co_return;
+                if (auto *again = Di::tryFind<ParentsController>())
+                    record = again->parentRecord.get();
+            }
+            const QStringList lids = record.LIDs.value_or(QStringList());
+            const QStringList names = record.learnerNames.value_or(QStringList());
+            for (int i = 0; i < lids.size(); ++i) {
+                const QString lid = lids.at(i);
+                const QString name = i < names.size() ? names.at(i) : QStringLiteral("Learner ") + lid;
+                const QList<LearnerClassModel> classes = co_await LearnerService::fetchLearnerClasses(lid, sid);
+                if (!alive)
+                    co_return;
+                log(name + QStringLiteral(": ") + QString::number(classes.size()) + QStringLiteral(" classes"));
+                if (!classes.isEmpty())
+                    groups.append(LearnerClassGroup{lid, name, classes});
+            }
+        } else {
+            const QString uid = user().id;
+            const auto userId = whole(uid);
+            const auto schoolId = whole(channel.ChannelID);
+            if (uid.isEmpty() || !userId || !schoolId) {
+                log(QStringLiteral("no learner linked to this account"));
+            } else {
+                const auto learner = co_await LearnerService::fetchLearnerByUserId(*userId, *schoolId);
+                if (!alive)
+                    co_return;
+                const Json id = learner ? TypeUtil::field(*learner, "ID") : Json();
+                if (!id.is_null()) {
+                    const QString lid = TypeUtil::textForm(id);
+                    const Json nameValue = TypeUtil::field(*learner, "Name");
+                    const QString name = nameValue.is_null() ? QStringLiteral("My Classes") : TypeUtil::textForm(nameValue);
+                    const QList<LearnerClassModel> classes = co_await LearnerService::fetchLearnerClasses(lid, sid);
+                    if (!alive)
+                        co_return;
+                    if (!classes.isEmpty())
+                        groups.append(LearnerClassGroup{lid, name, classes});
+                }
+            }
+        }
+        finished = true;
+    } catch (const std::exception &e) {
+        log(QStringLiteral("error: ") + QString::fromUtf8(e.what()));
+    }
+    if (finished)
+        learnerClassGroups.set(groups);
+    isLoadingClasses.set(false);
+}
+
+QCoro::Task<> ClassChatsTab::joinClassChat(LearnerClassModel c) {
+    using namespace class_chats_tab_detail;
+    if (!isClassVerified(c)) {
+        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Security Error"),
+                      QStringLiteral("Cannot join chat - class verification failed"));
+        co_return;
+    }
+    if (!c.chatRoomId) {
+        ChatUi::snack(ChatUi::Tone::Notice, QStringLiteral("No Class Chat"),
+                      QStringLiteral("This class does not have an active chat room"));
+        co_return;
+    }
+    if (!c.chatIsActive) {
+        ChatUi::snack(ChatUi::Tone::Notice, QStringLiteral("Chat Inactive"),
+                      QStringLiteral("The chat room for this class is currently inactive"));
+        co_return;
+    }
+    Json room{{"room_id", *c.chatRoomId},
+              {"room_name", c.chatRoomName.isNull() ? c.className : c.chatRoomName},
+              {"room_description", QStringLiteral("Class chat for ") + c.className},
+              {"room_type", "class"}};
+    const QString sid = school().ChannelID;
+    if (sid.isEmpty())
+        room["school_id"] = 0;
+    else if (const auto n = whole(sid))
+        room["school_id"] = *n;
+    room["class_id"] = QString::number(c.classId);
+    room["is_private"] = false;
+    room["is_moderator"] = false;
+    room["requires_moderation"] = false;
+    room["notifications_enabled"] = true;
+    room["unread_count"] = 0;
+    room["has_unread"] = false;
+    room["created_at"] = Clock::now().toString(Qt::ISODateWithMs);
+    openConversation(ChatRoomModel::fromJson(room));
+}
+
+QCoro::Task<> ClassChatsTab::chatWithTeacher(LearnerClassModel c) {
+    using namespace class_chats_tab_detail;
+    QPointer<ClassChatsTab> alive(this);
+    if (!isClassVerified(c)) {
+        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Security Error"),
+                      QStringLiteral("Cannot message teacher - class verification failed"));
+        co_return;
+    }
+    if (!c.teacherId) {
+        ChatUi::snack(ChatUi::Tone::Notice, QStringLiteral("No Teacher"),
+                      QStringLiteral("This class does not have an assigned teacher"));
+        co_return;
+    }
+    m_busy.open();
+    const int userId = whole(user().id).value_or(0);
+    const int schoolId = whole(school().ChannelID).value_or(0);
+    std::optional<int> learnerId;
+    for (const LearnerClassGroup &g : learnerClassGroups.get()) {
+        bool holds = false;
+        for (const LearnerClassModel &k : g.classes)
+            holds = holds || k.classId == c.classId;
+        if (holds) {
+            learnerId = whole(g.learnerId);
+            break;
+        }
+    }
+    // A failed or absent dry run never blocks the chat.
+    const auto dryRun = co_await ChatService::mergeDuplicateRooms(true, schoolId);
+    if (!alive)
+        co_return;
+    int duplicates = 0;
+    if (dryRun && dryRun->value("success", Json()) == Json(true)) {
+        const Json found = TypeUtil::field(dryRun->value("data", Json()), "duplicate_groups_found");
+        duplicates = found.is_number() ? int(TypeUtil::toInt(found)) : 0;
+    }
+    if (duplicates > 0) {
+        m_busy.close();
+        auto *text = ChatUi::label(QStringLiteral("Found ") + QString::number(duplicates) +
+                                       QStringLiteral(" duplicate chat room(s) with this teacher.\n"
+                                                      "Would you like to merge them into one conversation?"),
+                                   14, QColor::fromRgba(0xFF212121));
+        auto *small = ChatUi::label(QStringLiteral("All messages will be combined into one room."), 12, ChatUi::grey);
+        QList<QWidget *> content;
+        content << text << small;
+        QList<ChatUi::DialogButton> buttons;
+        buttons.append(ChatUi::DialogButton{QStringLiteral("Skip"), QColor(), {}, QStringLiteral("skipMerge")});
+        buttons.append(ChatUi::DialogButton{QStringLiteral("Merge Rooms"), ChatUi::blue, {}, QStringLiteral("mergeRooms")});
+        const auto answer = co_await ChatUi::ask(QStringLiteral("Duplicate Rooms Found"), content, buttons);
+        if (!alive)
+            co_return;
+        m_busy.open();
+        if (answer == 1) {
+            co_await ChatService::mergeDuplicateRooms(false, schoolId);
+            if (!alive)
+                co_return;
+        }
+    }
+    // The teacher is named by the class's teacher_id, as the backend's contract for this caller says.
+    const auto result = co_await ChatService::createDirectChat(userId, *c.teacherId, schoolId, learnerId);
+    if (!alive)
+        co_return;
+    m_busy.close();
+    if (result && result->value("success", Json()) == Json(true)) {
+        const Json roomData = result->value("room", Json::object());
+        Json room{{"room_id", roomData.value("room_id", Json())},
+                  {"room_name", roomData.value("room_name", Json())},
+                  {"room_description", QStringLiteral("Direct chat with ") + c.teacherName},
+                  {"room_type", "direct"},
+                  {"school_id", schoolId},
+                  {"is_private", true},
+                  {"is_moderator", false},
+                  {"requires_moderation", false},
+                  {"notifications_enabled", true},
+                  {"unread_count", 0},
+                  {"has_unread", false},
+                  {"created_at", Clock::now().toString(Qt::ISODateWithMs)}};
+        log(QStringLiteral("direct chat is_new: ") + TypeUtil::textForm(result->value("is_new", Json())));
+        openConversation(ChatRoomModel::fromJson(room));
+        co_return;
+    }
+    const Json message = result ? result->value("message", Json()) : Json();
+    ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                  message.is_string() ? TypeUtil::textForm(message) : QStringLiteral("Failed to create chat with teacher"));
+}

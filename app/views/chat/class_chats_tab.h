@@ -1,0 +1,47 @@
+#pragma once
+// The Classes tab of the chat rooms screen: the classes of a parent's children, or of the learner
+// linked to the user's own account, each with its class chat and a private chat with the class
+// teacher. Both actions open the conversation screen.
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "core/rx.h"
+#include "models/learners/learner_class_model.h"
+#include "views/chat/chat_ui.h"
+
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+struct LearnerClassGroup {
+    QString learnerId;
+    QString learnerName;
+    QList<LearnerClassModel> classes;
+};
+
+class ClassChatsTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit ClassChatsTab(QWidget *parent = nullptr);
+
+    Rx<bool> isLoadingClasses{false};
+    Rx<QList<LearnerClassGroup>> learnerClassGroups;
+
+    QCoro::Task<> loadClasses();
+    bool isClassVerified(const LearnerClassModel &c) const;
+    QCoro::Task<> joinClassChat(LearnerClassModel c);
+    QCoro::Task<> chatWithTeacher(LearnerClassModel c);
+
+private:
+    void rebuild();
+    QWidget *learnerHeader(const LearnerClassGroup &g);
+    QWidget *classTile(const LearnerClassModel &c);
+
+    QStackedWidget *m_stack = nullptr;
+    QWidget *m_list = nullptr;
+    QVBoxLayout *m_rows = nullptr;
+    ChatUi::BusyIndicator m_busy;
+};

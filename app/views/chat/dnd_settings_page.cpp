@@ -1,0 +1,339 @@
+#include "views/chat/dnd_settings_page.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "services/chat/chat_dnd_service.h"
+#include "ui/after_frame.h"
+#include "views/chat/chat_ui.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/calendar/k_date_pickers.h"
+#include "widgets/style/material_icons.h"
+
+namespace dnd_settings_page_detail {
+const PageRegistry::Add page(QStringLiteral("/settings/dnd"), [](const RouteCtx &) { return new DNDSettingsPage(); });
+
+int userId() {
+    auto *u = Di::tryFind<UserController>();
+    return u ? u->sessionUser.get().id.trimmed().toInt() : 0;
+}
+int schoolId() {
+    auto *c = Di::tryFind<ChannelController>();
+    return c ? c->selectedChannel.get().ChannelID.trimmed().toInt() : 0;
+}
+QWidget *card(const QString &title, QWidget *body, const QString &name) {
+    auto *c = new QWidget;
+    c->setObjectName(name);
+    c->setAttribute(Qt::WA_StyledBackground, true);
+    c->setStyleSheet(QStringLiteral("#%1{background:white;border-radius:10px;border:1px solid #E0E0E0;}").arg(name));
+    auto *l = new QVBoxLayout(c);
+    l->setContentsMargins(14, 12, 14, 12);
+    if (!title.isEmpty())
+        l->addWidget(ChatUi::label(title, 15, QColor::fromRgba(0xFF212121), 700));
+    l->addWidget(body);
+    return c;
+}
+QString shown(const std::optional<QTime> &t) {
+    return t ? QLocale::system().toString(*t, QLocale::ShortFormat) : QStringLiteral("--:--");
+}
+} // namespace dnd_settings_page_detail
+
+DNDSettingsPage::DNDSettingsPage(QWidget *parent) : QWidget(parent) {
+    using namespace dnd_settings_page_detail;
+    setObjectName(QStringLiteral("dndSettingsPage"));
+    m_stack = new QStackedWidget;
+    m_stack->addWidget(ChatUi::spinner());
+    auto *content = new QWidget;
+    auto *cl = new QVBoxLayout(content);
+    cl->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(MaterialIcons::label(0xef44 /* bedtime */, 32, ChatUi::blue));
+    auto *titles = new QVBoxLayout;
+    titles->addWidget(ChatUi::label(QStringLiteral("Quiet Hours"), 18, QColor::fromRgba(0xFF212121), 700));
+    titles->addWidget(ChatUi::label(QStringLiteral("Set times when you don't want to receive chat notifications"), 13, ChatUi::grey));
+    header->addLayout(titles, 1);
+    cl->addLayout(header);
+
+    auto *switchBox = new QWidget;
+    auto *sl = new QVBoxLayout(switchBox);
+    sl->setContentsMargins(0, 0, 0, 0);
+    m_switch = new QCheckBox(QStringLiteral("Enable Do Not Disturb"));
+    m_switch->setObjectName(QStringLiteral("dndSwitch"));
+    m_switch->setAccessibleName(QStringLiteral("Enable Do Not Disturb"));
+    connect(m_switch, &QCheckBox::clicked, this, [this](bool on) { setEnabled(on); });
+    m_switchSubtitle = ChatUi::label(QString(), 12, ChatUi::grey);
+    m_switchSubtitle->setObjectName(QStringLiteral("dndSubtitle"));
+    sl->addWidget(m_switch);
+    sl->addWidget(m_switchSubtitle);
+    cl->addWidget(card(QString(), switchBox, QStringLiteral("enableCard")));
+
+    m_sections = new QWidget;
+    auto *secl = new QVBoxLayout(m_sections);
+    secl->setContentsMargins(0, 0, 0, 0);
+    secl->setSpacing(12);
+    auto *times = new QWidget;
+    auto *tl = new QVBoxLayout(times);
+    tl->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QHBoxLayout;
+    m_start = new QPushButton;
+    m_start->setObjectName(QStringLiteral("startTime"));
+    m_end = new QPushButton;
+    m_end->setObjectName(QStringLiteral("endTime"));
+    for (QPushButton *b : {m_start, m_end}) {
+        b->setMinimumHeight(56);
+        b->setIcon(MaterialIcons::icon(0xe192, ChatUi::blue, 18));
+        b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #BDBDBD;border-radius:8px;background:white;text-align:left;padding:6px;}"));
+    }
+    connect(m_start, &QPushButton::clicked, this, [this] { fireAndForget(pickStartTime(), QStringLiteral("start time")); });
+    connect(m_end, &QPushButton::clicked, this, [this] { fireAndForget(pickEndTime(), QStringLiteral("end time")); });
+    row->addWidget(m_start, 1);
+    row->addWidget(MaterialIcons::label(0xe941 /* arrow_forward */, 20, ChatUi::grey));
+    row->addWidget(m_end, 1);
+    tl->addLayout(row);
+    auto *note = new QHBoxLayout;
+    note->addWidget(MaterialIcons::label(MaterialIcons::info, 16, ChatUi::orange));
+    note->addWidget(ChatUi::label(QStringLiteral("Start and end times must be different. DND cannot be indefinite."), 12, ChatUi::orange), 1);
+    tl->addLayout(note);
+    secl->addWidget(card(QStringLiteral("Quiet Hours"), times, QStringLiteral("timeCard")));
+
+    auto *days = new QWidget;
+    auto *dl = new QVBoxLayout(days);
+    dl->setContentsMargins(0, 0, 0, 0);
+    dl->addWidget(ChatUi::label(QStringLiteral("Leave empty for all days"), 12, ChatUi::grey));
+    auto *quick = new QHBoxLayout;
+    struct Quick {
+        const char *label, *name;
+        int which;
+    };
+    for (const Quick &q : {Quick{"All Days", "allDays", 0}, Quick{"Weekdays", "weekdays", 1}, Quick{"Weekend", "weekend", 2}}) {
+        auto *b = new QPushButton(QString::fromLatin1(q.label));
+        b->setObjectName(QString::fromLatin1(q.name));
+        b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #3279B6;border-radius:6px;padding:6px 10px;color:#3279B6;background:white;}"));
+        const int which = q.which;
+        connect(b, &QPushButton::clicked, this, [this, which] {
+            if (which == 0)
+                selectAllDays();
+            else if (which == 1)
+                selectWeekdays();
+            else
+                selectWeekend();
+        });
+        quick->addWidget(b);
+    }
+    quick->addStretch();
+    dl->addLayout(quick);
+    auto *chips = new QHBoxLayout;
+    for (const DayOfWeek &d : DayOfWeek::all()) {
+        auto *chip = new QPushButton(QString::fromLatin1(d.shortName));
+        chip->setCheckable(true);
+        chip->setObjectName(QStringLiteral("day_") + QString::number(d.dayNumber));
+        chip->setAccessibleName(QString::fromLatin1(d.dayName));
+        chip->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #BDBDBD;border-radius:14px;padding:4px 8px;background:white;}"
+                                           "QPushButton:checked{background:#E3F2FD;border-color:#3279B6;color:#3279B6;}"));
+        const int day = d.dayNumber;
+        connect(chip, &QPushButton::clicked, this, [this, day] { toggleDay(day); });
+        m_days << chip;
+        chips->addWidget(chip);
+    }
+    chips->addStretch();
+    dl->addLayout(chips);
+    secl->addWidget(card(QStringLiteral("Active Days"), days, QStringLiteral("dayCard")));
+
+    KButtonOptions so;
+    so.onTap = [this] { fireAndForget(saveSettings(), QStringLiteral("save dnd")); };
+    m_save = new KButton(QStringLiteral("Save Settings"), so);
+    m_save->setObjectName(QStringLiteral("saveSettings"));
+    m_save->setAccessibleName(QStringLiteral("Save Settings"));
+    secl->addWidget(m_save);
+    cl->addWidget(m_sections);
+
+    auto *how = new QWidget;
+    auto *hl = new QVBoxLayout(how);
+    hl->setContentsMargins(0, 0, 0, 0);
+    struct Line {
+        char16_t icon;
+        const char *text;
+    };
+    for (const Line &line : {Line{0xe7f6, "During quiet hours, you won't receive chat notifications"},
+                             Line{0xe0b7, "Messages will still be delivered - you just won't be notified"},
+                             Line{0xe04f, "You can also mute specific chat rooms independently"},
+                             Line{0xf03d, "Overnight windows (e.g., 10 PM - 7 AM) are fully supported"}}) {
+        auto *r = new QHBoxLayout;
+        r->addWidget(MaterialIcons::label(line.icon, 18, ChatUi::blue), 0, Qt::AlignTop);
+        r->addWidget(ChatUi::label(QString::fromUtf8(line.text), 13, QColor::fromRgba(0xFF424242)), 1);
+        hl->addLayout(r);
+    }
+    cl->addWidget(card(QStringLiteral("How it works"), how, QStringLiteral("howCard")));
+    cl->addStretch();
+    m_stack->addWidget(content);
+
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{m_stack};
+    auto *frame = new CustomAppBar(QStringLiteral("Do Not Disturb"), o, this);
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(frame);
+
+    for (Notifier *n : std::initializer_list<Notifier *>{&isLoadingSettings, &isSavingSettings, &isDndEnabled, &selectedDays})
+        connect(n, &Notifier::changed, this, &DNDSettingsPage::refresh);
+    refresh();
+    QPointer<DNDSettingsPage> self(this);
+    afterFrame(this, [self] {
+        if (self)
+            fireAndForget(self->loadSettings(), QStringLiteral("dnd load"));
+    });
+}
+
+void DNDSettingsPage::refresh() {
+    using namespace dnd_settings_page_detail;
+    m_stack->setCurrentIndex(isLoadingSettings.get() ? 0 : 1);
+    const bool on = isDndEnabled.get();
+    m_switch->setChecked(on);
+    m_switchSubtitle->setText(on ? QStringLiteral("Notifications muted during set hours") : QStringLiteral("Receive all notifications"));
+    m_sections->setVisible(on);
+    m_start->setText(QStringLiteral("Start Time\n") + shown(quietStart));
+    m_start->setAccessibleName(QStringLiteral("Start Time ") + shown(quietStart));
+    m_end->setText(QStringLiteral("End Time\n") + shown(quietEnd));
+    m_end->setAccessibleName(QStringLiteral("End Time ") + shown(quietEnd));
+    for (QPushButton *chip : m_days)
+        chip->setChecked(selectedDays.get().contains(chip->objectName().mid(4).toInt()));
+    m_save->setBusy(isSavingSettings.get());
+    m_save->setDisabledState(!m_loaded);
+}
+
+QCoro::Task<> DNDSettingsPage::loadSettings() {
+    using namespace dnd_settings_page_detail;
+    QPointer<DNDSettingsPage> alive(this);
+    isLoadingSettings.set(true);
+    try {
+        const int user = userId();
+        const int school = schoolId();
+        if (user == 0 || school == 0)
+            throw std::runtime_error("Invalid user or school ID");
+        const DNDLoad load = co_await ChatDNDService::getDNDSettings(user, school);
+        if (!alive)
+            co_return;
+        if (load.failed)
+            throw std::runtime_error("the settings could not be read");
+        if (!load.settings) {
+            loadedSettings.set(DNDSettings::defaults(user, school));
+            quietStart = QTime(22, 0);
+            quietEnd = QTime(7, 0);
+            isDndEnabled.set(false);
+        } else {
+            const auto start = load.settings->startTimeOfDay();
+            const auto end = load.settings->endTimeOfDay();
+            if (!start || !end)
+                throw std::runtime_error("a stored time is not a time of day");
+            loadedSettings.set(load.settings);
+            quietStart = start;
+            quietEnd = end;
+            isDndEnabled.set(load.settings->enabled);
+            selectedDays.set(load.settings->dndDays.value_or(QList<int>()));
+        }
+        m_loaded = true;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error loading DND settings: ") + QString::fromUtf8(e.what()));
+        if (alive)
+            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to load DND settings"));
+    }
+    if (!alive)
+        co_return;
+    isLoadingSettings.set(false);
+    refresh();
+}
+
+void DNDSettingsPage::setEnabled(bool on) {
+    isDndEnabled.set(on);
+    if (!on)
+        fireAndForget(saveSettings(), QStringLiteral("save dnd"));
+}
+
+QCoro::Task<> DNDSettingsPage::saveSettings() {
+    using namespace dnd_settings_page_detail;
+    QPointer<DNDSettingsPage> alive(this);
+    if (!m_loaded) {
+        // Nothing was read: saving now would put defaults over what is stored.
+        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to load DND settings"));
+        co_return;
+    }
+    if (!quietStart || !quietEnd) {
+        ChatUi::snack(ChatUi::Tone::Notice, QStringLiteral("Invalid Times"), QStringLiteral("Please select both start and end times"));
+        co_return;
+    }
+    const QString start = ChatDNDService::timeOfDayToString(*quietStart);
+    const QString end = ChatDNDService::timeOfDayToString(*quietEnd);
+    const bool enabled = isDndEnabled.get();
+    if (enabled && start == end) {
+        ChatUi::snack(ChatUi::Tone::Notice, QStringLiteral("Invalid Time Range"),
+                      QStringLiteral("Start and end times must be different. DND cannot be indefinite."));
+        co_return;
+    }
+    isSavingSettings.set(true);
+    try {
+        std::optional<QList<int>> days;
+        if (!selectedDays.get().isEmpty())
+            days = selectedDays.get();
+        const bool ok = co_await ChatDNDService::updateDNDSettings(userId(), schoolId(), start, end, enabled, days);
+        if (!alive)
+            co_return;
+        if (ok) {
+            ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Success"),
+                          enabled ? QStringLiteral("Do Not Disturb enabled") : QStringLiteral("Do Not Disturb disabled"));
+            co_await loadSettings();
+            if (!alive)
+                co_return;
+        } else {
+            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to save DND settings"));
+        }
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error saving DND settings: ") + QString::fromUtf8(e.what()));
+        if (alive)
+            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                          QStringLiteral("Failed to save DND settings: ") + QString::fromUtf8(e.what()));
+    }
+    if (alive)
+        isSavingSettings.set(false);
+}
+
+QCoro::Task<> DNDSettingsPage::pickStartTime() {
+    QPointer<DNDSettingsPage> alive(this);
+    const auto picked = co_await KDatePickers::pickTime(quietStart.value_or(QTime(22, 0)));
+    if (!alive || !picked)
+        co_return;
+    quietStart = picked;
+    refresh();
+}
+
+QCoro::Task<> DNDSettingsPage::pickEndTime() {
+    QPointer<DNDSettingsPage> alive(this);
+    const auto picked = co_await KDatePickers::pickTime(quietEnd.value_or(QTime(7, 0)));
+    if (!alive || !picked)
+        co_return;
+    quietEnd = picked;
+    refresh();
+}
+
+void DNDSettingsPage::toggleDay(int day) {
+    selectedDays.mutate([day](QList<int> &days) {
+        if (days.contains(day))
+            days.removeAll(day);
+        else
+            days.append(day);
+    });
+}

@@ -1,0 +1,120 @@
+#include "views/chat/image_viewer_dialog.h"
+
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "ui/navigator.h"
+#include "views/chat/chat_message_list.h"
+#include "views/chat/chat_ui.h"
+#include "widgets/style/material_icons.h"
+
+namespace image_viewer_dialog_detail {
+class ZoomView : public QGraphicsView {
+public:
+    using QGraphicsView::QGraphicsView;
+
+protected:
+    void wheelEvent(QWheelEvent *e) override {
+        const qreal f = e->angleDelta().y() > 0 ? 1.15 : 1 / 1.15;
+        scale(f, f);
+        e->accept();
+    }
+};
+} // namespace image_viewer_dialog_detail
+
+ImageViewerDialog::ImageViewerDialog(const QString &address, std::function<void()> onDownload, QWidget *parent)
+    : QWidget(parent), m_address(address) {
+    setObjectName(QStringLiteral("imageViewer"));
+    setAccessibleName(QStringLiteral("Image viewer"));
+    if (QWidget *host = Navigator::instance().host())
+        resize(host->size() * 0.92);
+    else
+        resize(800, 600);
+    m_view = new image_viewer_dialog_detail::ZoomView(this);
+    m_view->setScene(new QGraphicsScene(m_view));
+    m_view->setDragMode(QGraphicsView::ScrollHandDrag);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setStyleSheet(QStringLiteral("background:transparent;"));
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+    m_view->setAccessibleName(QStringLiteral("Picture"));
+    m_item = m_view->scene()->addPixmap(QPixmap());
+    m_item->setTransformationMode(Qt::SmoothTransformation);
+    m_state = ChatUi::label(QString(), 16, Qt::white, 500, this);
+    m_state->setAlignment(Qt::AlignCenter);
+    m_state->setObjectName(QStringLiteral("viewerState"));
+
+    m_buttons = new QWidget(this);
+    auto *bl = new QHBoxLayout(m_buttons);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->setSpacing(16);
+    auto *download = ChatUi::iconButton(0xf090 /* download */, QStringLiteral("Download"), Qt::white, std::move(onDownload), m_buttons, 32);
+    download->setObjectName(QStringLiteral("viewerDownload"));
+    auto *close = ChatUi::iconButton(MaterialIcons::close, QStringLiteral("Close"), Qt::white,
+                                     [] { Navigator::instance().back(); }, m_buttons, 32);
+    close->setObjectName(QStringLiteral("viewerClose"));
+    bl->addWidget(download);
+    bl->addWidget(close);
+
+    connect(&ChatImageCache::instance(), &ChatImageCache::changed, this, [this](const QString &url) {
+        if (url == m_address)
+            refresh();
+    });
+    ChatImageCache::instance().request(m_address);
+    refresh();
+}
+
+bool ImageViewerDialog::isShowingImage() const { return !m_item->pixmap().isNull(); }
+
+QString ImageViewerDialog::stateText() const { return m_state->isVisible() ? m_state->text() : QString(); }
+
+void ImageViewerDialog::refresh() {
+    const ChatImageCache &images = ChatImageCache::instance();
+    switch (images.state(m_address)) {
+    case ChatImageCache::State::Ready:
+        m_item->setPixmap(images.pixmap(m_address));
+        m_view->scene()->setSceneRect(m_item->boundingRect());
+        m_state->hide();
+        fit();
+        break;
+    case ChatImageCache::State::Failed:
+        m_state->setText(QStringLiteral("Failed to load image"));
+        m_state->show();
+        break;
+    default:
+        m_state->setText(QStringLiteral("Loading"));
+        m_state->show();
+        break;
+    }
+}
+
+void ImageViewerDialog::fit() {
+    if (!m_item->pixmap().isNull())
+        m_view->fitInView(m_item, Qt::KeepAspectRatio);
+}
+
+void ImageViewerDialog::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    m_view->setGeometry(rect());
+    m_state->setGeometry(rect());
+    m_buttons->adjustSize();
+    m_buttons->move(width() - 16 - m_buttons->width(), 16);
+    m_buttons->raise();
+    fit();
+}
+
+void ImageViewerDialog::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Plus || e->key() == Qt::Key_Equal)
+        m_view->scale(1.15, 1.15);
+    else if (e->key() == Qt::Key_Minus)
+        m_view->scale(1 / 1.15, 1 / 1.15);
+    else
+        QWidget::keyPressEvent(e);
+}

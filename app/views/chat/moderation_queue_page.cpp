@@ -1,0 +1,379 @@
+#include "views/chat/moderation_queue_page.h"
+
+#include <QComboBox>
+#include <algorithm>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "controllers/chat/chat_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "ui/after_frame.h"
+#include "views/chat/chat_ui.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+namespace moderation_queue_page_detail {
+QWidget *statCard(const QString &label, const QString &value, char16_t icon, const QColor &color, const QString &name) {
+    auto *box = new QWidget;
+    box->setObjectName(name);
+    auto *l = new QVBoxLayout(box);
+    l->setSpacing(2);
+    l->addWidget(MaterialIcons::label(icon, 24, color), 0, Qt::AlignCenter);
+    auto *v = ChatUi::label(value, 20, color, 700);
+    v->setAlignment(Qt::AlignCenter);
+    v->setObjectName(QStringLiteral("statValue"));
+    l->addWidget(v);
+    auto *t = ChatUi::label(label, 12, ChatUi::grey);
+    t->setAlignment(Qt::AlignCenter);
+    l->addWidget(t);
+    box->setAccessibleName(label + QStringLiteral(": ") + value);
+    return box;
+}
+} // namespace moderation_queue_page_detail
+
+ModerationQueuePage::Urgency ModerationQueuePage::urgencyOf(int m) {
+    if (m < 15)
+        return Urgency::Low;
+    if (m < 60)
+        return Urgency::Medium;
+    return Urgency::High;
+}
+
+QString ModerationQueuePage::urgencyText(Urgency u) {
+    switch (u) {
+    case Urgency::Low: return QStringLiteral("low");
+    case Urgency::Medium: return QStringLiteral("medium");
+    case Urgency::High: return QStringLiteral("high");
+    }
+    return QStringLiteral("low");
+}
+
+QColor ModerationQueuePage::urgencyColor(int minutes) {
+    switch (urgencyOf(minutes)) {
+    case Urgency::Low: return ChatUi::green;
+    case Urgency::Medium: return ChatUi::orange;
+    case Urgency::High: return ChatUi::red;
+    }
+    return ChatUi::green;
+}
+
+QString ModerationQueuePage::formatDuration(int m) {
+    if (m < 60)
+        return QString::number(m) + QStringLiteral(" min") + (m == 1 ? QString() : QStringLiteral("s"));
+    const int h = m / 60;
+    return QString::number(h) + QStringLiteral(" hour") + (h == 1 ? QString() : QStringLiteral("s"));
+}
+
+ModerationQueuePage::ModerationQueuePage(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("moderationQueue"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    m_stats = new QWidget;
+    m_stats->setObjectName(QStringLiteral("statsOverview"));
+    m_statsRow = new QVBoxLayout(m_stats);
+    l->addWidget(m_stats);
+
+    m_filterRow = new QWidget;
+    auto *fl = new QHBoxLayout(m_filterRow);
+    fl->setContentsMargins(12, 4, 12, 4);
+    auto *filterLabel = ChatUi::label(QStringLiteral("Filter by room:"), 14, QColor::fromRgba(0xFF212121), 500);
+    filterLabel->setWordWrap(false);
+    fl->addWidget(filterLabel);
+    m_filter = new QComboBox;
+    m_filter->setObjectName(QStringLiteral("roomFilter"));
+    m_filter->setAccessibleName(QStringLiteral("Filter by room"));
+    fl->addWidget(m_filter, 1);
+    connect(m_filter, &QComboBox::activated, this, [this](int i) {
+        const QVariant v = m_filter->itemData(i);
+        chooseRoom(v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt);
+    });
+    l->addWidget(m_filterRow);
+
+    m_stack = new QStackedWidget;
+    m_stack->addWidget(ChatUi::spinner());
+    m_stack->addWidget(ChatUi::emptyState(0xe92d /* check_circle_outline */, ChatUi::green, QStringLiteral("All caught up!"),
+                                          QStringLiteral("No messages pending moderation")));
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *cards = new QWidget;
+    m_cards = new QVBoxLayout(cards);
+    m_cards->setContentsMargins(12, 8, 12, 8);
+    m_cards->setSpacing(10);
+    scroll->setWidget(cards);
+    m_stack->addWidget(scroll);
+    l->addWidget(m_stack, 1);
+
+    ChatController &chat = ChatController::to();
+    connect(&chat.roomModerationStats, &Notifier::changed, this, &ModerationQueuePage::rebuildStats);
+    connect(&chat.pendingMessages, &Notifier::changed, this, &ModerationQueuePage::rebuildList);
+    connect(&chat.isLoadingPending, &Notifier::changed, this, &ModerationQueuePage::rebuildList);
+    rebuildStats();
+    rebuildList();
+    QPointer<ModerationQueuePage> self(this);
+    afterFrame(this, [self] {
+        if (self)
+            fireAndForget(self->initializeData(), QStringLiteral("moderation queue"));
+    });
+}
+
+QCoro::Task<> ModerationQueuePage::initializeData() {
+    QPointer<ModerationQueuePage> alive(this);
+    if (m_isInitialized)
+        co_return;
+    m_isInitialized = true;
+    try {
+        auto pending = ChatController::to().loadPendingMessages();
+        auto stats = ChatController::to().loadModerationStats();
+        co_await std::move(pending);
+        co_await std::move(stats);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error initializing moderation queue: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> ModerationQueuePage::handleRefresh() {
+    QPointer<ModerationQueuePage> alive(this);
+    std::optional<int> room;
+    if (m_selectedRoomId)
+        room = m_selectedRoomId->toInt();
+    auto pending = ChatController::to().loadPendingMessages(room);
+    auto stats = ChatController::to().loadModerationStats();
+    co_await std::move(pending);
+    co_await std::move(stats);
+}
+
+void ModerationQueuePage::chooseRoom(std::optional<QString> roomId) {
+    m_selectedRoomId = roomId;
+    std::optional<int> room;
+    if (roomId)
+        room = roomId->toInt();
+    fireAndForget(ChatController::to().loadPendingMessages(room), QStringLiteral("moderation filter"));
+}
+
+void ModerationQueuePage::rebuildStats() {
+    using namespace moderation_queue_page_detail;
+    const QList<ChatRoomModerationStats> stats = ChatController::to().roomModerationStats.get();
+    while (QLayoutItem *item = m_statsRow->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        if (item->layout())
+            delete item->layout();
+        delete item;
+    }
+    m_stats->setVisible(!stats.isEmpty());
+    m_filterRow->setVisible(!stats.isEmpty());
+    int total = 0, oldest = 0;
+    for (const ChatRoomModerationStats &s : stats) {
+        total += s.pendingCount;
+        oldest = std::max(oldest, s.oldestPendingMinutes);
+    }
+    auto *band = new QWidget;
+    auto *row = new QHBoxLayout(band);
+    row->addWidget(statCard(QStringLiteral("Total Pending"), QString::number(total), 0xe8b5, ChatUi::orange, QStringLiteral("statTotal")));
+    row->addWidget(statCard(QStringLiteral("Rooms"), QString::number(stats.size()), 0xe0b7, ChatUi::blue, QStringLiteral("statRooms")));
+    row->addWidget(statCard(QStringLiteral("Oldest"), formatDuration(oldest), 0xe192 /* access_time */, urgencyColor(oldest),
+                            QStringLiteral("statOldest")));
+    m_statsRow->addWidget(band);
+
+    m_filter->clear();
+    m_filter->addItem(QStringLiteral("All rooms"));
+    int current = 0;
+    for (const ChatRoomModerationStats &s : stats) {
+        const QString id = QString::number(s.roomId);
+        m_filter->addItem(s.roomName + QStringLiteral("  (") + QString::number(s.pendingCount) + QLatin1Char(')'), id);
+        if (m_selectedRoomId && *m_selectedRoomId == id)
+            current = m_filter->count() - 1;
+    }
+    m_filter->setCurrentIndex(current);
+}
+
+void ModerationQueuePage::rebuildList() {
+    const ChatController &chat = ChatController::to();
+    if (chat.isLoadingPending.get()) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    while (QLayoutItem *item = m_cards->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    const QList<ChatPendingMessageModel> &list = chat.pendingMessages.get();
+    for (const ChatPendingMessageModel &m : list)
+        m_cards->addWidget(card(m));
+    m_cards->addStretch();
+    m_stack->setCurrentIndex(list.isEmpty() ? 1 : 2);
+}
+
+QWidget *ModerationQueuePage::card(const ChatPendingMessageModel &m) {
+    const QColor color = urgencyColor(m.waitingTimeMinutes);
+    auto *card = new QWidget;
+    card->setObjectName(QStringLiteral("pendingCard"));
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    card->setStyleSheet(QStringLiteral("#pendingCard{background:white;border-radius:10px;border:1px solid #E0E0E0;}"));
+    auto *l = new QVBoxLayout(card);
+    l->setContentsMargins(0, 0, 0, 8);
+    auto *header = new QWidget;
+    header->setAttribute(Qt::WA_StyledBackground, true);
+    header->setStyleSheet(QStringLiteral("background:%1;border-top-left-radius:10px;border-top-right-radius:10px;")
+                              .arg(KitColors::css(KitColors::withAlpha(color, 0.12))));
+    auto *hl = new QHBoxLayout(header);
+    auto *titles = new QVBoxLayout;
+    titles->addWidget(ChatUi::label(m.roomName, 15, QColor::fromRgba(0xFF212121), 700));
+    if (!m.classId.isNull())
+        titles->addWidget(ChatUi::label(QStringLiteral("Class: ") + m.classId, 12, ChatUi::grey));
+    hl->addLayout(titles, 1);
+    const Urgency u = urgencyOf(m.waitingTimeMinutes);
+    const char16_t icon = u == Urgency::Low ? 0xe88e : (u == Urgency::Medium ? 0xe8b5 : 0xe645 /* priority_high */);
+    auto *badge = ChatUi::pill(formatDuration(m.waitingTimeMinutes), color, icon);
+    badge->setObjectName(QStringLiteral("urgencyBadge"));
+    badge->setProperty("urgency", urgencyText(u));
+    hl->addWidget(badge, 0, Qt::AlignTop);
+    l->addWidget(header);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(12, 6, 12, 0);
+    auto *sender = new QHBoxLayout;
+    auto *avatar = ChatUi::label(m.senderName.isEmpty() ? QStringLiteral("P") : m.senderName.left(1).toUpper(), 14, Qt::white, 700);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setFixedSize(32, 32);
+    avatar->setStyleSheet(QStringLiteral("background:#3279B6;border-radius:16px;"));
+    avatar->setObjectName(QStringLiteral("senderAvatar"));
+    sender->addWidget(avatar);
+    auto *who = new QVBoxLayout;
+    who->addWidget(ChatUi::label(m.senderName, 14, QColor::fromRgba(0xFF212121), 600));
+    auto *waited = ChatUi::label(m.getWaitingTimeText(), 12, ChatUi::grey);
+    waited->setObjectName(QStringLiteral("waitingText"));
+    who->addWidget(waited);
+    sender->addLayout(who, 1);
+    body->addLayout(sender);
+    auto *text = ChatUi::label(m.messageText, 14, QColor::fromRgba(0xFF212121));
+    text->setObjectName(QStringLiteral("messageText"));
+    text->setStyleSheet(QStringLiteral("background:#F5F5F5;border-radius:6px;padding:8px;"));
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    body->addWidget(text);
+    if (m.hasAttachment) {
+        auto *att = new QHBoxLayout;
+        att->addWidget(MaterialIcons::label(0xe226 /* attach_file */, 16, ChatUi::grey));
+        att->addWidget(ChatUi::label(m.attachmentName.isNull() ? QStringLiteral("Attachment") : m.attachmentName, 13, ChatUi::grey), 1);
+        body->addLayout(att);
+    }
+    l->addLayout(body);
+
+    auto *actions = new QHBoxLayout;
+    actions->setContentsMargins(12, 4, 12, 0);
+    actions->addStretch();
+    KButtonOptions rejectO;
+    rejectO.color = Qt::transparent;
+    rejectO.textColor = ChatUi::red;
+    rejectO.icon = 0xe14b; // block
+    rejectO.onTap = [this, m] { fireAndForget(rejectMessage(m), QStringLiteral("reject")); };
+    auto *reject = new KButton(QStringLiteral("Reject"), rejectO);
+    reject->setObjectName(QStringLiteral("rejectButton"));
+    reject->setAccessibleName(QStringLiteral("Reject"));
+    KButtonOptions approveO;
+    approveO.color = ChatUi::green;
+    approveO.icon = MaterialIcons::check;
+    approveO.onTap = [this, m] { fireAndForget(approveMessage(m), QStringLiteral("approve")); };
+    auto *approve = new KButton(QStringLiteral("Approve"), approveO);
+    approve->setObjectName(QStringLiteral("approveButton"));
+    approve->setAccessibleName(QStringLiteral("Approve"));
+    actions->addWidget(reject);
+    actions->addWidget(approve);
+    l->addLayout(actions);
+    return card;
+}
+
+QCoro::Task<> ModerationQueuePage::approveMessage(ChatPendingMessageModel m) {
+    QPointer<ModerationQueuePage> alive(this);
+    const bool ok = co_await ChatController::to().approveMessage(m.messageId);
+    if (!alive)
+        co_return;
+    if (!ok) {
+        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to approve message. Please try again."));
+        co_return;
+    }
+    ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Approved"),
+                  QStringLiteral("Message has been approved and is now visible in the chat"), false, 2000);
+    co_await ChatController::to().loadModerationStats();
+}
+
+QCoro::Task<> ModerationQueuePage::rejectMessage(ChatPendingMessageModel m) {
+    QPointer<ModerationQueuePage> alive(this);
+    const auto result = co_await RejectMessageDialog::show();
+    if (!alive || !result || result->value("confirm", Json()) != Json(true))
+        co_return;
+    const Json reason = result->value("reason", Json());
+    std::optional<QString> r;
+    if (reason.is_string())
+        r = QString::fromStdString(reason.get<std::string>());
+    const bool ok = co_await ChatController::to().rejectMessage(m.messageId, r);
+    if (!alive)
+        co_return;
+    if (!ok) {
+        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to reject message. Please try again."));
+        co_return;
+    }
+    ChatUi::snack(ChatUi::Tone::Notice, QStringLiteral("Rejected"), QStringLiteral("Message has been rejected"), false, 2000);
+    co_await ChatController::to().loadModerationStats();
+}
+
+const QStringList &RejectMessageDialog::reasons() {
+    static const QStringList list{QStringLiteral("Inappropriate content"), QStringLiteral("Off-topic"), QStringLiteral("Spam"),
+                                  QStringLiteral("Violation of school policy"), QStringLiteral("Other")};
+    return list;
+}
+
+QCoro::Task<std::optional<Json>> RejectMessageDialog::show() {
+    auto *line = ChatUi::label(QStringLiteral("Why are you rejecting this message?"), 14, QColor::fromRgba(0xFF212121));
+    auto *reason = new QComboBox;
+    reason->setObjectName(QStringLiteral("rejectReason"));
+    reason->setAccessibleName(QStringLiteral("Reason"));
+    reason->setPlaceholderText(QStringLiteral("Reason"));
+    reason->addItems(reasons());
+    reason->setCurrentIndex(-1);
+    auto *other = new QPlainTextEdit;
+    other->setObjectName(QStringLiteral("rejectOther"));
+    other->setAccessibleName(QStringLiteral("Please specify"));
+    other->setPlaceholderText(QStringLiteral("Please specify"));
+    other->setFixedHeight(72);
+    other->setTabChangesFocus(true);
+    other->hide();
+    QObject::connect(reason, &QComboBox::currentTextChanged, other,
+                     [other](const QString &t) { other->setVisible(t == QLatin1String("Other")); });
+    // The choice is read when Reject is pressed, before the dialog's widgets go.
+    auto chosen = std::make_shared<Json>();
+    QList<QWidget *> content;
+    content << line << reason << other;
+    QList<ChatUi::DialogButton> buttons;
+    buttons.append(ChatUi::DialogButton{QStringLiteral("Cancel"), QColor(), {}, QStringLiteral("cancelReject")});
+    buttons.append(ChatUi::DialogButton{QStringLiteral("Reject"), ChatUi::red,
+                                        [reason, other, chosen] {
+                                            const QString r = reason->currentText();
+                                            if (reason->currentIndex() < 0)
+                                                *chosen = Json();
+                                            else if (r == QLatin1String("Other"))
+                                                *chosen = Json(other->toPlainText());
+                                            else
+                                                *chosen = Json(r);
+                                            return true;
+                                        },
+                                        QStringLiteral("confirmReject")});
+    const auto answer = co_await ChatUi::ask(QStringLiteral("Reject Message"), content, buttons);
+    if (!answer)
+        co_return std::nullopt;
+    if (*answer == 0) {
+        Json cancelled{{"confirm", false}};
+        co_return cancelled;
+    }
+    Json result{{"confirm", true}, {"reason", *chosen}};
+    co_return result;
+}

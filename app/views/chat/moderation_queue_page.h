@@ -1,0 +1,57 @@
+#pragma once
+// The moderator's queue across rooms (the rooms screen's Pending tab): totals, a room filter and
+// one card per waiting message with its urgency, approved or rejected from the card.
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "models/chat/chat_pending_message_model.h"
+
+class QComboBox;
+class QStackedWidget;
+class QVBoxLayout;
+
+class ModerationQueuePage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ModerationQueuePage(QWidget *parent = nullptr);
+
+    enum class Urgency { Low, Medium, High };
+    static Urgency urgencyOf(int minutes);
+    static QString urgencyText(Urgency u); // "low", "medium", "high"
+    static QColor urgencyColor(int minutes);
+    static QString formatDuration(int minutes); // "1 min", "45 mins", "1 hour", "2 hours"
+
+    QComboBox *roomFilter() const { return m_filter; }
+    std::optional<QString> selectedRoomId() const { return m_selectedRoomId; }
+    void chooseRoom(std::optional<QString> roomId);
+
+    QCoro::Task<> initializeData();
+    QCoro::Task<> handleRefresh();
+    QCoro::Task<> approveMessage(ChatPendingMessageModel m);
+    QCoro::Task<> rejectMessage(ChatPendingMessageModel m);
+
+private:
+    void rebuildStats();
+    void rebuildList();
+    QWidget *card(const ChatPendingMessageModel &m);
+
+    bool m_isInitialized = false;
+    std::optional<QString> m_selectedRoomId;
+    QWidget *m_stats = nullptr;
+    QVBoxLayout *m_statsRow = nullptr;
+    QWidget *m_filterRow = nullptr;
+    QComboBox *m_filter = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QVBoxLayout *m_cards = nullptr;
+};
+
+// The reject dialog: a reason from the list, or "Other" with free text. Answers {"confirm": false}
+// from Cancel and {"confirm": true, "reason": text or null} from Reject; none when dismissed.
+namespace RejectMessageDialog {
+QCoro::Task<std::optional<Json>> show();
+const QStringList &reasons();
+} // namespace RejectMessageDialog

@@ -1,0 +1,302 @@
+#include "views/chat/reports_admin_page.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/chat/chat_roles.h"
+#include "controllers/identity/user_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "services/chat/chat_moderation_service.h"
+#include "views/chat/chat_ui.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/style/material_icons.h"
+
+namespace reports_admin_page_detail {
+const PageRegistry::Add page(QStringLiteral("/admin/reports"), [](const RouteCtx &) { return new ReportsAdminPage(); });
+
+int schoolId() {
+    auto *c = Di::tryFind<ChannelController>();
+    const QString id = c ? c->selectedChannel.get().ChannelID : QString();
+    return (id.isEmpty() ? QStringLiteral("0") : id).toInt();
+}
+int userId() {
+    auto *u = Di::tryFind<UserController>();
+    const QString id = u ? u->sessionUser.get().id : QString();
+    return (id.isEmpty() ? QStringLiteral("0") : id).toInt();
+}
+QWidget *box(const QString &title, const QString &text, const QString &background, const QString &name) {
+    auto *w = new QWidget;
+    w->setObjectName(name);
+    w->setAttribute(Qt::WA_StyledBackground, true);
+    w->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:6px;}").arg(name, background));
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(10, 8, 10, 8);
+    l->addWidget(ChatUi::label(title, 13, QColor::fromRgba(0xFF212121), 700));
+    auto *t = ChatUi::label(text, 13, QColor::fromRgba(0xFF212121));
+    t->setObjectName(name + QStringLiteral("Text"));
+    l->addWidget(t);
+    return w;
+}
+QWidget *infoRow(const QString &label, const QString &value) {
+    auto *row = new QWidget;
+    auto *l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *k = ChatUi::label(label + QLatin1Char(':'), 13, ChatUi::grey, 600);
+    k->setFixedWidth(110);
+    l->addWidget(k, 0, Qt::AlignTop);
+    auto *v = ChatUi::label(value, 13, QColor::fromRgba(0xFF212121));
+    v->setObjectName(QStringLiteral("infoValue"));
+    l->addWidget(v, 1);
+    row->setAccessibleName(label + QStringLiteral(": ") + value);
+    return row;
+}
+} // namespace reports_admin_page_detail
+
+ReportsAdminPage::ReportsAdminPage(QWidget *parent) : QWidget(parent) {
+    using namespace reports_admin_page_detail;
+    setObjectName(QStringLiteral("reportsAdminPage"));
+    auto *c = Di::tryFind<ChannelController>();
+    m_allowed = ChatRoles::isSchoolAdmin(c ? c->selectedChannel.get().roleId : QString());
+    QList<QWidget *> children;
+    if (!m_allowed) {
+        auto *notice = ChatUi::emptyState(0xe897 /* lock */, ChatUi::grey, QStringLiteral("Permission needed"),
+                                          QStringLiteral("You need a permission of Admin,"));
+        notice->setObjectName(QStringLiteral("permissionNotice"));
+        children << notice;
+    } else {
+        auto *bar = new QWidget;
+        bar->setObjectName(QStringLiteral("statusFilter"));
+        auto *bl = new QHBoxLayout(bar);
+        bl->addWidget(ChatUi::label(QStringLiteral("Status:"), 14, QColor::fromRgba(0xFF212121), 600));
+        m_filter = new QButtonGroup(this);
+        m_filter->setExclusive(true);
+        struct Entry {
+            const char *value, *label;
+            char16_t icon;
+        };
+        for (const Entry &e : {Entry{"pending", "Pending", 0xe8b5}, Entry{"resolved", "Resolved", MaterialIcons::checkCircle},
+                               Entry{"all", "All", 0xe896 /* list */}}) {
+            auto *b = new QPushButton(MaterialIcons::icon(e.icon, ChatUi::blue, 16), QString::fromLatin1(e.label));
+            b->setCheckable(true);
+            b->setChecked(QLatin1String(e.value) == selectedStatus.get());
+            b->setObjectName(QStringLiteral("filter_") + QString::fromLatin1(e.value));
+            b->setAccessibleName(QString::fromLatin1(e.label));
+            b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #3279B6;padding:6px 12px;background:white;}"
+                                            "QPushButton:checked{background:#E3F2FD;font-weight:600;}"));
+            const QString value = QString::fromLatin1(e.value);
+            connect(b, &QPushButton::clicked, this, [this, value] { chooseStatus(value); });
+            m_filter->addButton(b);
+            bl->addWidget(b);
+        }
+        bl->addStretch();
+        children << bar;
+        m_stack = new QStackedWidget;
+        m_stack->addWidget(ChatUi::spinner());
+        m_empty = new QWidget;
+        m_stack->addWidget(m_empty);
+        auto *list = new QWidget;
+        m_cards = new QVBoxLayout(list);
+        m_cards->setContentsMargins(0, 0, 0, 0);
+        m_cards->setSpacing(12);
+        m_stack->addWidget(list);
+        m_stack->setMinimumHeight(300);
+        children << m_stack;
+    }
+    CustomAppBarOptions o;
+    o.showOptionsMenu = true;
+    o.children = children;
+    auto *frame = new CustomAppBar(QStringLiteral("Chat Reports"), o, this);
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(frame);
+    if (!m_allowed)
+        return;
+    connect(&reports, &Notifier::changed, this, &ReportsAdminPage::rebuildList);
+    connect(&isLoading, &Notifier::changed, this, &ReportsAdminPage::rebuildList);
+    connect(&selectedStatus, &Notifier::changed, this, &ReportsAdminPage::rebuildList);
+    rebuildList();
+    fireAndForget(loadReports(), QStringLiteral("chat reports"));
+}
+
+void ReportsAdminPage::chooseStatus(const QString &status) {
+    if (!m_allowed)
+        return;
+    selectedStatus.set(status);
+    for (QAbstractButton *b : m_filter->buttons())
+        b->setChecked(b->objectName() == QStringLiteral("filter_") + status);
+    fireAndForget(loadReports(), QStringLiteral("chat reports"));
+}
+
+QCoro::Task<> ReportsAdminPage::loadReports() {
+    QPointer<ReportsAdminPage> alive(this);
+    if (!m_allowed)
+        co_return;
+    isLoading.set(true);
+    try {
+        const auto list = co_await ChatModerationService::getReports(reports_admin_page_detail::schoolId(), selectedStatus.get());
+        if (!alive)
+            co_return;
+        reports.set(list.value_or(QList<ReportModel>()));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error loading reports: ") + QString::fromUtf8(e.what()));
+        if (alive)
+            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to load reports: ") + QString::fromUtf8(e.what()));
+    }
+    if (alive)
+        isLoading.set(false);
+}
+
+void ReportsAdminPage::rebuildList() {
+    if (isLoading.get()) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    while (QLayoutItem *item = m_cards->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    if (reports.get().isEmpty()) {
+        delete m_empty->layout();
+        qDeleteAll(m_empty->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+        auto *l = new QVBoxLayout(m_empty);
+        l->addWidget(ChatUi::emptyState(0xe92d, ChatUi::grey, QStringLiteral("No ") + selectedStatus.get() + QStringLiteral(" reports"),
+                                        QString()));
+        m_stack->setCurrentIndex(1);
+        return;
+    }
+    for (const ReportModel &r : reports.get())
+        m_cards->addWidget(reportCard(r));
+    m_stack->setCurrentIndex(2);
+}
+
+QWidget *ReportsAdminPage::reportCard(const ReportModel &r) {
+    using namespace reports_admin_page_detail;
+    auto *card = new QWidget;
+    card->setObjectName(QStringLiteral("reportCard"));
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    card->setStyleSheet(QStringLiteral("#reportCard{background:white;border-radius:10px;border:1px solid #E0E0E0;}"));
+    auto *l = new QVBoxLayout(card);
+    l->setContentsMargins(14, 12, 14, 12);
+    const bool pending = r.isPending();
+    auto *head = new QHBoxLayout;
+    head->addWidget(MaterialIcons::label(pending ? MaterialIcons::warning : MaterialIcons::checkCircle, 22,
+                                         pending ? ChatUi::orange : ChatUi::green));
+    head->addWidget(ChatUi::label(r.roomName, 15, QColor::fromRgba(0xFF212121), 700), 1);
+    auto *chip = ChatUi::pill(r.statusDisplayName(), pending ? ChatUi::orange : ChatUi::green);
+    chip->setObjectName(QStringLiteral("statusChip"));
+    head->addWidget(chip);
+    l->addLayout(head);
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    l->addWidget(line);
+    l->addWidget(infoRow(QStringLiteral("Reported User"), r.reportedUserName + QStringLiteral(" (") + r.reportedUserRole + QLatin1Char(')')));
+    l->addWidget(infoRow(QStringLiteral("Reported By"), r.reportedByName));
+    l->addWidget(infoRow(QStringLiteral("Date"), r.timeAgo));
+    l->addWidget(box(QStringLiteral("Reason:"), r.reportReason, QStringLiteral("#FFEBEE"), QStringLiteral("reasonBox")));
+    l->addWidget(box(QStringLiteral("Original Message:"), r.messageText, QStringLiteral("#F5F5F5"), QStringLiteral("messageBox")));
+    if (r.isResolved() && !r.resolutionNotes.isNull())
+        l->addWidget(box(QStringLiteral("Resolution Notes:"), r.resolutionNotes, QStringLiteral("#E8F5E9"), QStringLiteral("notesBox")));
+    if (pending) {
+        auto *row = new QHBoxLayout;
+        KButtonOptions resolve;
+        resolve.color = ChatUi::green;
+        resolve.icon = MaterialIcons::checkCircle;
+        resolve.onTap = [this, r] { fireAndForget(resolveReport(r, QStringLiteral("resolve")), QStringLiteral("resolve report")); };
+        auto *rb = new KButton(QStringLiteral("Resolve & Unblock"), resolve);
+        rb->setObjectName(QStringLiteral("resolveButton"));
+        rb->setAccessibleName(QStringLiteral("Resolve & Unblock"));
+        KButtonOptions dismiss;
+        dismiss.color = ChatUi::orange;
+        dismiss.icon = MaterialIcons::close;
+        dismiss.onTap = [this, r] { fireAndForget(resolveReport(r, QStringLiteral("dismiss")), QStringLiteral("dismiss report")); };
+        auto *db = new KButton(QStringLiteral("Dismiss"), dismiss);
+        db->setObjectName(QStringLiteral("dismissButton"));
+        db->setAccessibleName(QStringLiteral("Dismiss"));
+        row->addWidget(rb, 1);
+        row->addWidget(db, 1);
+        l->addLayout(row);
+    }
+    return card;
+}
+
+QCoro::Task<> ReportsAdminPage::resolveReport(ReportModel report, QString action) {
+    using namespace reports_admin_page_detail;
+    QPointer<ReportsAdminPage> alive(this);
+    const bool resolving = action == QLatin1String("resolve");
+    auto *who = ChatUi::label(QStringLiteral("Report: ") + report.reportedUserName + QStringLiteral(" (") + report.reportedUserRole +
+                                  QLatin1Char(')'),
+                              14, QColor::fromRgba(0xFF212121), 700);
+    auto *by = ChatUi::label(QStringLiteral("Reported by: ") + report.reportedByName, 13, QColor::fromRgba(0xFF212121));
+    auto *why = ChatUi::label(QStringLiteral("Reason: ") + report.reportReason, 13, QColor::fromRgba(0xFF212121));
+    auto *notesLabel = ChatUi::label(QStringLiteral("Resolution Notes *"), 12, ChatUi::grey, 600);
+    auto *notes = new QPlainTextEdit;
+    notes->setObjectName(QStringLiteral("resolutionNotes"));
+    notes->setAccessibleName(QStringLiteral("Resolution Notes *"));
+    notes->setPlaceholderText(QStringLiteral("Explain your decision..."));
+    notes->setFixedHeight(76);
+    notes->setTabChangesFocus(true);
+    auto *unblock = new QCheckBox(QStringLiteral("Unblock user"));
+    unblock->setObjectName(QStringLiteral("unblockUser"));
+    unblock->setChecked(true);
+    unblock->setAccessibleName(QStringLiteral("Unblock user"));
+    unblock->setAccessibleDescription(QStringLiteral("Allow user to post again"));
+    auto *subtitle = ChatUi::label(QStringLiteral("Allow user to post again"), 12, ChatUi::grey);
+    auto typed = std::make_shared<QString>();
+    auto unblockChosen = std::make_shared<bool>(true);
+    QList<QWidget *> content;
+    content << who << by << why << notesLabel << notes << unblock << subtitle;
+    QList<ChatUi::DialogButton> buttons;
+    buttons.append(ChatUi::DialogButton{QStringLiteral("Cancel"), QColor(), {}, QStringLiteral("cancelResolve")});
+    buttons.append(ChatUi::DialogButton{resolving ? QStringLiteral("Resolve") : QStringLiteral("Dismiss"),
+                                        resolving ? ChatUi::green : ChatUi::orange,
+                                        [notes, unblock, typed, unblockChosen] {
+                                            *typed = notes->toPlainText().trimmed();
+                                            *unblockChosen = unblock->isChecked();
+                                            if (typed->isEmpty()) {
+                                                ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                                                              QStringLiteral("Please provide resolution notes"));
+                                                return false;
+                                            }
+                                            return true;
+                                        },
+                                        QStringLiteral("confirmResolve")});
+    const auto answer = co_await ChatUi::ask(resolving ? QStringLiteral("Resolve Report") : QStringLiteral("Dismiss Report"), content,
+                                             buttons);
+    if (!alive || answer != 1)
+        co_return;
+    isLoading.set(true);
+    try {
+        const bool ok = co_await ChatModerationService::resolveReport(action, userId(), report.reportId, *typed, schoolId(), *unblockChosen);
+        if (!alive)
+            co_return;
+        if (ok) {
+            ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Success"),
+                          QStringLiteral("Report ") + (resolving ? QStringLiteral("resolved") : QStringLiteral("dismissed")) +
+                              QStringLiteral(" successfully"));
+            co_await loadReports();
+            if (!alive)
+                co_return;
+        } else {
+            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to ") + action + QStringLiteral(" report"));
+        }
+    } catch (const std::exception &e) {
+        if (alive)
+            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+    }
+    if (alive)
+        isLoading.set(false);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// "/admin/reports", titled "Chat Reports": the selected school's chat reports by status, each
+// resolved or dismissed with notes and the choice to unblock the user. Only administrators of
+// the selected school see and load reports; others get the permission notice.
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "core/rx.h"
+#include "models/chat/report_model.h"
+
+class QButtonGroup;
+class QStackedWidget;
+class QVBoxLayout;
+
+class ReportsAdminPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReportsAdminPage(QWidget *parent = nullptr);
+
+    Rx<QList<ReportModel>> reports;
+    Rx<bool> isLoading{false};
+    Rx<QString> selectedStatus{QStringLiteral("pending")};
+    bool isAllowed() const { return m_allowed; }
+
+    QCoro::Task<> loadReports();
+    void chooseStatus(const QString &status);
+    QCoro::Task<> resolveReport(ReportModel report, QString action);
+
+private:
+    void rebuildList();
+    QWidget *reportCard(const ReportModel &r);
+
+    bool m_allowed = false;
+    QButtonGroup *m_filter = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QVBoxLayout *m_cards = nullptr;
+    QWidget *m_empty = nullptr;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// The room's held messages for a moderator, above the conversation: a collapsible orange block
+// with one card per message and its decisions. Display only: the conversation screen carries
+// the decisions out and keeps the list and flags.
+#include <QList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "models/chat/pending_message_model.h"
+
+class PendingMessagesSection : public QWidget {
+    Q_OBJECT
+public:
+    using OnModerate = std::function<void(const PendingMessageModel &m, const QString &action, std::optional<QString> reason)>;
+    PendingMessagesSection(QList<PendingMessageModel> pendingMessages, OnModerate onModerate, bool isExpanded,
+                           std::function<void()> onToggleExpanded, bool isLoading, QWidget *parent = nullptr);
+
+    static QColor roleColor(const QString &role);
+    static char16_t mediaIcon(const QString &mediaType);
+};

@@ -1,0 +1,525 @@
+// The chat screens through their widgets: who sees what, the composer's attachment limit and
+// moderation routing, the rooms list, the moderation queue, class chats, reports and quiet hours.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+
+#include "chat_screen_world.h"
+#include "controllers/chat/chat_roles.h"
+#include "controllers/identity/parents_controller.h"
+#include "core/settings.h"
+#include "models/learners/learner_class_model.h"
+#include "services/chat/chat_attachments.h"
+#include "views/chat/chat_message_list.h"
+#include "views/chat/chat_room_list.h"
+#include "views/chat/chat_rooms_page.h"
+#include "views/chat/chat_view_page.h"
+#include "views/chat/class_chats_tab.h"
+#include "views/chat/dnd_settings_page.h"
+#include "views/chat/moderation_queue_page.h"
+#include "views/chat/reports_admin_page.h"
+#include "widgets/builders/k_tab_controller.h"
+#include "widgets/calendar/k_date_pickers.h"
+
+namespace chat_screens_test_detail {
+ChatRoomModel room(bool moderated, bool moderator = false) {
+    return ChatRoomModel::fromJson(Json{{"room_id", 12}, {"room_name", "Grade 4A"}, {"room_type", "class"}, {"school_id", 501},
+                                        {"requires_moderation", moderated}, {"is_moderator", moderator}});
+}
+PickedFile file(qint64 size, const char *name = "list.pdf") {
+    return PickedFile{QString::fromLatin1(name), QStringLiteral("/tmp/x"), size, QByteArray(int(size), 'x')};
+}
+} // namespace chat_screens_test_detail
+
+using chat_screens_test_detail::file;
+using chat_screens_test_detail::room;
+
+TEST(ChatRoles, EachScreenKeepsItsOwnTest) {
+    struct Case {
+        const char *permission;
+        bool rooms, conversation;
+    };
+    for (const Case &c : {Case{"Class Teacher", true, true}, Case{"TEACHER", true, true}, Case{"Hoof van Graad", true, true},
+                          Case{"Parent", false, false}, Case{"", false, false}, Case{"1", false, true}, Case{" 2 ", false, true},
+                          Case{"3", false, false}, Case{"Principal", true, true}}) {
+        EXPECT_EQ(ChatRoles::isStaffForRooms(c.permission), c.rooms) << c.permission;
+        EXPECT_EQ(ChatRoles::isTeacherOrAdmin(c.permission), c.conversation) << c.permission;
+    }
+    EXPECT_TRUE(ChatRoles::isClassChatParent("3"));
+    EXPECT_FALSE(ChatRoles::isClassChatParent("3,4"));
+    EXPECT_FALSE(ChatRoles::isClassChatParent(" 3"));
+    EXPECT_TRUE(ChatRoles::isSchoolAdmin("2,1"));
+    EXPECT_FALSE(ChatRoles::isSchoolAdmin("2,3"));
+    for (const auto &[roleId, desc, role] : std::vector<std::tuple<QString, const char *, const char *>>{
+             {"4", "", "learner"}, {"3", "Leerder", "learner"}, {"2", "", "teacher"}, {"1", "", "teacher"}, {"3", "Parent", "parent"},
+             {QString(), "", "parent"}, {"5", "School Admin", "teacher"}}) {
+        EXPECT_EQ(ChatRoles::submissionRole(roleId, desc), role) << roleId.toStdString() << desc;
+    }
+}
+
+TEST(ChatAttachmentAddresses, OnlyPlainRelativePathsBecomeAddresses) {
+    Settings::setOverride("chat_uploads_base", "http://127.0.0.1:9/api/uploads/");
+    EXPECT_EQ(ChatAttachments::addressOf("chat/12/a.png"), "http://127.0.0.1:9/api/uploads/chat/12/a.png");
+    for (const char *bad : {"", "../../etc/passwd", "chat/../x", "/etc/passwd", "https://evil.example/x.png", "c:\\x", "a\\b"})
+        EXPECT_EQ(ChatAttachments::addressOf(bad), "") << bad;
+    EXPECT_EQ(ChatAttachments::safeFileName("../../secret/report.pdf"), "report.pdf");
+    EXPECT_EQ(ChatAttachments::safeFileName(".."), "attachment");
+    EXPECT_TRUE(ChatAttachments::isImageAddress("x.PNG"));
+    Settings::clearOverrides();
+}
+
+class ChatViewScreen : public ChatScreenTest {};
+
+TEST_F(ChatViewScreen, AttachmentsUpToTenMebibytesAreTaken) {
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    ASSERT_TRUE(page);
+    page->attachFile(file(ChatAttachments::kMaxBytes));
+    ASSERT_TRUE(page->selectedFile().has_value());
+    EXPECT_EQ(page->findChild<QLabel *>("fileSize")->text(), "10240.0 KB");
+    page->attachFile(file(ChatAttachments::kMaxBytes + 1, "big.pdf"));
+    EXPECT_TRUE(toasted("File Too Large: Maximum file size is 10MB"));
+    EXPECT_EQ(page->selectedFile()->name, "list.pdf");
+    PickedFile unreadable{"a.pdf", "/tmp/a.pdf", 1536, QByteArray()};
+    page->attachFile(unreadable);
+    EXPECT_EQ(page->selectedFile()->name, "list.pdf");
+
+    picker->next = {PickedFile{"../notes/plan.docx", "/tmp/plan.docx", 1536, QByteArray(1536, 'd')}};
+    await(page->pickAttachment());
+    EXPECT_EQ(page->selectedFile()->name, "plan.docx");
+    EXPECT_EQ(page->findChild<QLabel *>("fileSize")->text(), "1.5 KB");
+    EXPECT_EQ(picker->last.allowedExtensions, (QStringList{"pdf", "doc", "docx", "jpg", "jpeg", "png", "gif"}));
+    picker->fail = true;
+    toaster.shown.clear();
+    await(page->pickAttachment());
+    EXPECT_TRUE(toasted("Error: Failed to pick file. Please try again."));
+}
+
+TEST_F(ChatViewScreen, MessagesGoToTheRoomOrToApprovalByRole) {
+    struct Case {
+        QString permission;
+        bool moderated;
+        const char *action;
+    };
+    backend.reply("chat_sendMessage", ok({{"message_id", 901}, {"moderation_status", "approved"}}));
+    backend.reply("chat_submitPendingMessage", ok({{"data", {{"success", true}}}}));
+    for (const Case &c : {Case{QString(), true, "chat_submitPendingMessage"}, Case{" 2 ", true, "chat_sendMessage"},
+                          Case{"3", true, "chat_submitPendingMessage"}, Case{"3", false, "chat_sendMessage"},
+                          Case{"1", true, "chat_sendMessage"}}) {
+        setUser(c.permission);
+        backend.clearRequests();
+        toaster.shown.clear();
+        auto *page = openChat<ChatViewPage>([c] { return new ChatViewPage(room(c.moderated)); });
+        ASSERT_TRUE(page);
+        page->composer()->setPlainText("  Hello class  ");
+        await(page->sendMessage());
+        const QString other = QString::fromLatin1(c.action) == "chat_sendMessage" ? "chat_submitPendingMessage" : "chat_sendMessage";
+        EXPECT_EQ(backend.requests(c.action).size(), 1) << c.permission.toStdString() << c.moderated;
+        EXPECT_TRUE(backend.requests(other).isEmpty());
+        EXPECT_EQ(sent(c.action, "message_text"), "Hello class");
+        EXPECT_TRUE(page->composer()->toPlainText().isEmpty());
+        if (QString::fromLatin1(c.action) == "chat_submitPendingMessage") {
+            EXPECT_TRUE(toasted("Message Submitted: Your message has been submitted for teacher approval"));
+            EXPECT_EQ(sent(c.action, "sender_role"), "teacher"); // the school's role 2 decides, not "Permission"
+        }
+        Navigator::instance().back();
+        settle();
+    }
+}
+
+TEST_F(ChatViewScreen, EmptyComposerSendsNothingAndAFileAloneIsAnAttachment) {
+    backend.reply("chat_uploadAttachment", ok({{"data", {{"success", true}, {"file_url", "chat/12/list.pdf"}}}}));
+    backend.reply("chat_sendMessage", ok({{"message_id", 901}}));
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    await(page->sendMessage());
+    EXPECT_TRUE(backend.requests("chat_sendMessage").isEmpty());
+    page->attachFile(file(3));
+    await(page->sendMessage());
+    EXPECT_EQ(sent("chat_sendMessage", "message_text"), "📎 Attachment");
+    EXPECT_FALSE(page->selectedFile().has_value());
+}
+
+TEST_F(ChatViewScreen, ARefusedSendShowsFailedAndTheBlockedCannotSend) {
+    backend.reply("chat_sendMessage", refusal("Room closed"));
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    page->composer()->setPlainText("Hi");
+    await(page->sendMessage());
+    EXPECT_TRUE(toasted("Error: Failed to send message. Please try again."));
+    ASSERT_EQ(chat->messages.get().size(), 1);
+    EXPECT_TRUE(chat->messages.get().at(0).isFailed);
+
+    page->isBlocked.set(true);
+    page->composer()->setPlainText("Again");
+    await(page->sendMessage());
+    EXPECT_TRUE(toasted("Cannot Send: You are currently blocked from posting in this room"));
+    EXPECT_EQ(page->composer()->toPlainText(), "Again");
+    EXPECT_TRUE(page->findChild<QWidget *>("composerBox")->isVisible());
+    BlockDetailsModel b;
+    b.blockedReason = "Reported by teacher";
+    page->blockDetails.set(b);
+    EXPECT_FALSE(page->findChild<QWidget *>("composerBox")->isVisible());
+    EXPECT_EQ(page->findChild<QLabel *>("blockedReason")->text(), "Reported by teacher");
+}
+
+TEST_F(ChatViewScreen, ClosingTheScreenGivesTheRoomUp) {
+    backend.reply("chat_getMessages", ok({{"messages", Json::array({{{"message_id", 10}, {"sender_id", 88}}})}}));
+    openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    ASSERT_TRUE(testutil::waitUntil([&] { return chat->isPolling(); }));
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !chat->isPolling(); }));
+    EXPECT_FALSE(chat->currentRoom.has_value());
+}
+
+TEST_F(ChatViewScreen, ModeratorsAllowAndReportHeldMessages) {
+    const Json held = Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Hi"}},
+                                   {{"pending_id", 18}, {"sender_id", 3002}, {"sender_name", "Anna"}, {"message_text", "Yo"}}});
+    backend.reply("chat_getPendingMessages", ok({{"pending_messages", held}}));
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingMessages.get().size() == 2; }));
+    EXPECT_EQ(page->findChild<QWidget *>("pendingCount")->accessibleName(), "2");
+
+    backend.reply("chat_moderateMessage", refusal("Already decided"));
+    await(page->handleModerateMessage(page->pendingMessages.get().at(0), "allow", std::nullopt));
+    EXPECT_TRUE(toasted("Error: Already decided"));
+    EXPECT_EQ(page->pendingMessages.get().size(), 2);
+
+    backend.reply("chat_moderateMessage", ok({{"message", "Done"}}));
+    const qsizetype loads = backend.requests("chat_getMessages").size();
+    await(page->handleModerateMessage(page->pendingMessages.get().at(0), "allow", std::nullopt));
+    EXPECT_TRUE(toasted("Success: Message approved successfully"));
+    EXPECT_EQ(page->pendingMessages.get().size(), 1);
+    EXPECT_EQ(backend.requests("chat_getMessages").size(), loads + 1);
+    EXPECT_FALSE(sentField("chat_moderateMessage", "report_reason"));
+
+    await(page->handleModerateMessage(page->pendingMessages.get().at(0), "report", QString("Abusive")));
+    EXPECT_TRUE(toasted("Success: Message reported successfully"));
+    EXPECT_EQ(sent("chat_moderateMessage", "report_reason"), "Abusive");
+    EXPECT_EQ(backend.requests("chat_getMessages").size(), loads + 1);
+    EXPECT_FALSE(page->isProcessingModeration.get());
+}
+
+TEST_F(ChatViewScreen, BubblesPlaceFailedRetryAndAttachmentsOnlyWhenBothAreSet) {
+    ChatMessageModel m = ChatMessageModel::createOptimistic(std::nullopt, "Hi", std::nullopt, 1001, "T", "parent").copyWith();
+    const auto failed = ChatBubbleDelegate::layoutFor(m, 600);
+    EXPECT_FALSE(failed.retry.isNull());
+    EXPECT_TRUE(failed.avatar.isNull()); // own messages have no avatar
+    EXPECT_FALSE(failed.note.isNull());  // a parent's own message awaits approval
+    ChatMessageModel other = ChatMessageModel::fromJson(Json{{"message_id", 5}, {"sender_id", 88}, {"has_attachment", true},
+                                                             {"moderation_status", "pending"}},
+                                                        1001);
+    EXPECT_TRUE(ChatBubbleDelegate::layoutFor(other, 600).attachment.isNull());
+    EXPECT_TRUE(ChatBubbleDelegate::layoutFor(other, 600).note.isNull());
+    other.attachmentUrl = "chat/12/a.png";
+    EXPECT_FALSE(ChatBubbleDelegate::layoutFor(other, 600).attachment.isNull());
+    other.hasAttachment = false;
+    EXPECT_TRUE(ChatBubbleDelegate::layoutFor(other, 600).attachment.isNull());
+    EXPECT_EQ(ChatMessageListModel::senderBadge("Teacher"), "");
+    EXPECT_EQ(ChatMessageListModel::statusText("flagged"), "Flagged for review");
+    EXPECT_EQ(ChatMessageListModel::statusText("other"), "");
+}
+
+TEST_F(ChatViewScreen, AttachmentsOpenInTheViewerOrOutside) {
+    Settings::setOverride("chat_uploads_base", "http://127.0.0.1:9/api/uploads/");
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    await(page->openAttachment(ChatAttachments::addressOf("chat/12/list.pdf"), "list.pdf"));
+    EXPECT_EQ(launcher->launched, QStringList{"http://127.0.0.1:9/api/uploads/chat/12/list.pdf"});
+    launcher->can = false;
+    await(page->openAttachment(ChatAttachments::addressOf("chat/12/list.pdf"), "list.pdf"));
+    EXPECT_TRUE(toasted("Error: Could not open file"));
+    await(page->openAttachment(ChatAttachments::addressOf("../../x.pdf"), "x.pdf"));
+    EXPECT_EQ(launcher->launched.size(), 1);
+    fireAndForget(page->openAttachment(ChatAttachments::addressOf("chat/12/a.PNG"), "a.PNG"), "viewer");
+    QWidget *viewer = overlay();
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->objectName(), "imageViewer");
+    Navigator::instance().back();
+    Settings::clearOverrides();
+}
+
+class ChatRoomsScreen : public ChatScreenTest {};
+
+TEST_F(ChatRoomsScreen, StaffSeeThePendingTabAndRowsShowTheirBadges) {
+    setUser("Class Teacher");
+    backend.reply("chat_getRooms",
+                  ok({{"rooms", Json::array({{{"room_id", 1}, {"room_name", "4A"}, {"room_type", "class"}, {"unread_count", 99},
+                                              {"is_moderator", true}, {"pending_moderation_count", 0}},
+                                             {{"room_id", 2}, {"room_name", "Maths"}, {"room_type", "subject"}, {"unread_count", 250},
+                                              {"is_moderator", false}, {"pending_moderation_count", 5}},
+                                             {{"room_id", 3}, {"room_name", "Staff"}, {"room_type", "school_wide"}, {"is_moderator", true},
+                                              {"pending_moderation_count", 120}}})}}));
+    auto *page = openRoute<ChatRoomsPage>("/chat-rooms");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->tabs()->length(), 3);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->roomModel()->rowCount() == 3; }));
+    auto cell = [&](int row, int role) { return page->roomModel()->index(row).data(role).toString(); };
+    EXPECT_EQ(cell(0, ChatRoomListModel::UnreadBadgeRole), "99");
+    EXPECT_EQ(cell(1, ChatRoomListModel::UnreadBadgeRole), "99+");
+    EXPECT_EQ(cell(2, ChatRoomListModel::UnreadBadgeRole), "");
+    EXPECT_EQ(cell(0, ChatRoomListModel::PendingBadgeRole), "");
+    EXPECT_EQ(cell(1, ChatRoomListModel::PendingBadgeRole), "");
+    EXPECT_EQ(cell(2, ChatRoomListModel::PendingBadgeRole), "99+");
+    EXPECT_EQ(cell(0, ChatRoomListModel::TypeLabelRole), "");
+    EXPECT_EQ(cell(1, ChatRoomListModel::TypeLabelRole), "Chat");
+    EXPECT_EQ(cell(2, ChatRoomListModel::TypeLabelRole), "School-Wide");
+    EXPECT_EQ(cell(2, ChatRoomListModel::PreviewRole), "No messages yet");
+    EXPECT_EQ(ChatRoomListModel::roomColor("subject"), QColor::fromRgba(0xFFEEEEEE));
+
+    page->openRoom(1);
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<ChatViewPage *>(Navigator::instance().currentPage()); }));
+    EXPECT_EQ(qobject_cast<ChatViewPage *>(Navigator::instance().currentPage())->room().roomId, 2);
+}
+
+TEST_F(ChatRoomsScreen, OthersSeeTwoTabsAndRefreshReloadsRoomsAndClasses) {
+    setUser("Parent");
+    auto *page = openRoute<ChatRoomsPage>("/chat-rooms");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->tabs()->length(), 2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("chat_getRooms").size() == 1; }));
+    page->refreshAll();
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.requests("chat_getRooms").size() == 2; }));
+}
+
+class ClassChatsScreen : public ChatScreenTest {
+protected:
+    void SetUp() override {
+        ChatScreenTest::SetUp();
+        setSchool("501", "4", "Learner");
+        backend.reply("getLearnerByUserId", ok({{"data", {{"ID", "701"}, {"Name", "Anna Nel"}}}}));
+    }
+    static Json klass(int id, std::optional<int> teacher, std::optional<int> room, bool active) {
+        Json c{{"class_id", id}, {"class_name", "Grade 4A"}, {"grade", "4"}, {"teacher_name", "Mrs Khumalo"}, {"chat_is_active", active}};
+        if (teacher)
+            c["teacher_id"] = *teacher;
+        if (room)
+            c["chat_room_id"] = *room;
+        return c;
+    }
+};
+
+TEST_F(ClassChatsScreen, TheTeacherRoadWithAndWithoutATeacher) {
+    backend.reply("getLearnerClasses", ok({{"classes", Json::array({klass(44, 2001, 12, true), klass(45, std::nullopt, 13, false)})}}));
+    ClassChatsTab tab;
+    await(tab.loadClasses());
+    ASSERT_EQ(tab.learnerClassGroups.get().size(), 1);
+    EXPECT_EQ(tab.learnerClassGroups.get().at(0).learnerName, "Anna Nel");
+    EXPECT_EQ(tab.findChild<QWidget *>("classCount")->accessibleName(), "2 classes");
+    EXPECT_TRUE(tab.findChild<QLabel *>("inactiveNote"));
+
+    const LearnerClassModel noTeacher = tab.learnerClassGroups.get().at(0).classes.at(1);
+    await(tab.chatWithTeacher(noTeacher));
+    EXPECT_TRUE(toasted("No Teacher: This class does not have an assigned teacher"));
+    EXPECT_TRUE(backend.requests("chat_createDirectChat").isEmpty());
+    LearnerClassModel stranger = noTeacher;
+    stranger.classId = 99;
+    await(tab.joinClassChat(stranger));
+    EXPECT_TRUE(toasted("Security Error: Cannot join chat - class verification failed"));
+
+    backend.reply("chat_mergeDuplicateRooms", ok({{"data", {{"duplicate_groups_found", 0}}}}));
+    backend.reply("chat_createDirectChat", ok({{"data", {{"room_id", 31}, {"room_name", "Mrs Khumalo ↔ Anna Nel"}, {"is_new", true}}}}));
+    await(tab.chatWithTeacher(tab.learnerClassGroups.get().at(0).classes.at(0)));
+    EXPECT_EQ(sent("chat_createDirectChat", "teacher_id"), "2001"); // the class's teacher_id, as this caller's contract says
+    EXPECT_EQ(sent("chat_createDirectChat", "user_id"), "1001");
+    EXPECT_EQ(sent("chat_createDirectChat", "learner_id"), "701");
+    EXPECT_EQ(sent("chat_mergeDuplicateRooms", "dry_run"), "1");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<ChatViewPage *>(Navigator::instance().currentPage()); }));
+    const ChatRoomModel opened = qobject_cast<ChatViewPage *>(Navigator::instance().currentPage())->room();
+    EXPECT_EQ(opened.roomId, 31);
+    EXPECT_EQ(opened.roomType, "direct");
+    EXPECT_TRUE(opened.isPrivate);
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+}
+
+TEST_F(ClassChatsScreen, DuplicatesAreMergedWhenTheUserAgrees) {
+    backend.reply("getLearnerClasses", ok({{"classes", Json::array({klass(44, 2001, 12, true)})}}));
+    ClassChatsTab tab;
+    await(tab.loadClasses());
+    backend.reply("chat_mergeDuplicateRooms", ok({{"data", {{"duplicate_groups_found", 2}}}}));
+    backend.reply("chat_createDirectChat", refusal("Teacher unavailable"));
+    fireAndForget(tab.chatWithTeacher(tab.learnerClassGroups.get().at(0).classes.at(0)), "teacher");
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *o = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return o && o->findChild<QAbstractButton *>("mergeRooms");
+    }));
+    press("mergeRooms");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("chat_createDirectChat").size() == 1; }));
+    EXPECT_EQ(backend.requests("chat_mergeDuplicateRooms").size(), 2);
+    EXPECT_FALSE(backend.requests("chat_mergeDuplicateRooms").last().hasField("dry_run"));
+    EXPECT_TRUE(toasted("Error: Failed to create chat with teacher"));
+    EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+}
+
+TEST_F(ClassChatsScreen, ParentsListEveryChildAndNameTheUnnamed) {
+    setSchool("501", "3", "Parent");
+    auto &parents = Di::putPermanent<ParentsController>();
+    ParentsDetailsModel record = parents.parentRecord.get();
+    record.LIDs = QStringList{"701", "702", "703"};
+    record.learnerNames = QStringList{"Anna", "Ben"};
+    parents.parentRecord.set(record);
+    backend.replyWith("getLearnerClasses", [](const StandInRequest &r) {
+        if (r.field("lid") == "702")
+            return StandInReply::json(Json{{"success", true}, {"classes", Json::array()}});
+        return StandInReply::json(Json{{"success", true}, {"classes", Json::array({{{"class_id", r.field("lid").toInt()}}})}});
+    });
+    ClassChatsTab tab;
+    await(tab.loadClasses());
+    ASSERT_EQ(tab.learnerClassGroups.get().size(), 2);
+    EXPECT_EQ(tab.learnerClassGroups.get().at(0).learnerName, "Anna");
+    EXPECT_EQ(tab.learnerClassGroups.get().at(1).learnerName, "Learner 703");
+    EXPECT_EQ(tab.findChild<QWidget *>("classCount")->accessibleName(), "1 class");
+}
+
+class ModerationQueueScreen : public ChatScreenTest {};
+
+TEST_F(ModerationQueueScreen, ApproveAndRejectWithRefusals) {
+    backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
+    ModerationQueuePage page;
+    await(page.initializeData());
+    ASSERT_EQ(chat->pendingMessages.get().size(), 1);
+    EXPECT_EQ(page.findChild<QWidget *>("urgencyBadge")->property("urgency").toString(), "medium");
+    const ChatPendingMessageModel m = chat->pendingMessages.get().at(0);
+
+    backend.reply("chat_moderateMessage", refusal("No"));
+    await(page.approveMessage(m));
+    EXPECT_TRUE(toasted("Error: Failed to approve message. Please try again."));
+    EXPECT_EQ(chat->pendingMessages.get().size(), 1);
+
+    backend.reply("chat_moderateMessage", ok());
+    fireAndForget(page.rejectMessage(m), "reject");
+    ASSERT_TRUE(overlay());
+    auto *reason = overlay()->findChild<QComboBox *>("rejectReason");
+    reason->setCurrentText("Other");
+    press("confirmReject");
+    ASSERT_TRUE(testutil::waitUntil([&] { return chat->pendingMessages.get().isEmpty(); }));
+    EXPECT_EQ(sent("chat_moderateMessage", "action"), "reject");
+    EXPECT_EQ(sent("chat_moderateMessage", "reason"), "");
+    EXPECT_TRUE(sentField("chat_moderateMessage", "reason"));
+    EXPECT_TRUE(toasted("Rejected: Message has been rejected"));
+}
+
+TEST(ModerationQueueTimes, UrgencyAndDurations) {
+    for (const auto &[minutes, urgency, text] : std::vector<std::tuple<int, const char *, const char *>>{
+             {0, "low", "0 mins"}, {14, "low", "14 mins"}, {15, "medium", "15 mins"}, {59, "medium", "59 mins"}, {60, "high", "1 hour"},
+             {1, "low", "1 min"}, {130, "high", "2 hours"}}) {
+        EXPECT_EQ(ModerationQueuePage::urgencyText(ModerationQueuePage::urgencyOf(minutes)), urgency) << minutes;
+        EXPECT_EQ(ModerationQueuePage::formatDuration(minutes), text);
+    }
+}
+
+class ReportsScreen : public ChatScreenTest {};
+
+TEST_F(ReportsScreen, OnlyTheSchoolsAdministratorsSeeReports) {
+    setSchool("501", "2", "Teacher");
+    auto *page = openRoute<ReportsAdminPage>("/admin/reports");
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->isAllowed());
+    EXPECT_TRUE(page->findChild<QWidget *>("permissionNotice"));
+    settle(100);
+    EXPECT_TRUE(backend.requests("chat_getReports").isEmpty());
+}
+
+TEST_F(ReportsScreen, AdministratorsDismissWithNotesAndSeeRefusals) {
+    setSchool("501", "1", "Admin");
+    const Json report{{"report_id", 7},  {"room_id", 12},          {"reported_user_id", 3005}, {"reported_user_name", "Kevin"},
+                      {"reported_by", 2001}, {"reported_by_name", "T"}, {"school_id", 501},        {"status", "pending"}};
+    backend.reply("chat_getReports", ok({{"reports", Json::array({report})}}));
+    auto *page = openRoute<ReportsAdminPage>("/admin/reports");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->reports.get().size() == 1; }));
+    EXPECT_EQ(sent("chat_getReports", "status"), "pending");
+
+    backend.reply("chat_resolveReport", refusal("No"));
+    fireAndForget(page->resolveReport(page->reports.get().at(0), "dismiss"), "dismiss");
+    ASSERT_TRUE(overlay());
+    overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("   ");
+    press("confirmResolve");
+    EXPECT_TRUE(toasted("Error: Please provide resolution notes"));
+    overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("  Spoke to the parent  ");
+    press("confirmResolve");
+    EXPECT_TRUE(toasted("Error: Failed to dismiss report"));
+    EXPECT_EQ(sent("chat_resolveReport", "resolution_notes"), "Spoke to the parent");
+    EXPECT_EQ(sent("chat_resolveReport", "unblock_user"), "true");
+
+    backend.reply("chat_resolveReport", ok({{"data", {{"success", true}}}}));
+    backend.reply("chat_getReports", ok({{"reports", Json::array()}}));
+    fireAndForget(page->resolveReport(page->reports.get().at(0), "dismiss"), "dismiss");
+    ASSERT_TRUE(overlay());
+    overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("Done");
+    overlay()->findChild<QCheckBox *>("unblockUser")->setChecked(false);
+    press("confirmResolve");
+    EXPECT_TRUE(toasted("Success: Report dismissed successfully"));
+    EXPECT_EQ(sent("chat_resolveReport", "unblock_user"), "false");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->reports.get().isEmpty() && !page->isLoading.get(); }));
+    page->chooseStatus("all");
+    ASSERT_TRUE(testutil::waitUntil([&] { return sent("chat_getReports", "status") == "all" && !page->isLoading.get(); }));
+    EXPECT_EQ(page->findChild<QLabel *>("emptyHeading")->text(), "No all reports");
+}
+
+class QuietHoursScreen : public ChatScreenTest {
+protected:
+    void TearDown() override {
+        KDatePickers::setTimePicker(nullptr);
+        ChatScreenTest::TearDown();
+    }
+};
+
+TEST_F(QuietHoursScreen, DaysAndOvernightWindowsAreSaved) {
+    backend.reply("chat_getDNDSettings", ok({{"data", nullptr}}));
+    backend.reply("chat_updateDNDSettings", ok());
+    auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoadingSettings.get(); }));
+    EXPECT_FALSE(page->isDndEnabled.get());
+    page->setEnabled(true);
+    EXPECT_TRUE(backend.requests("chat_updateDNDSettings").isEmpty());
+    page->toggleDay(6);
+    page->toggleDay(0);
+    await(page->saveSettings());
+    EXPECT_EQ(sent("chat_updateDNDSettings", "dnd_days"), "[6, 0]");
+    EXPECT_EQ(sent("chat_updateDNDSettings", "dnd_start_time"), "22:00");
+    EXPECT_EQ(sent("chat_updateDNDSettings", "dnd_end_time"), "07:00");
+    EXPECT_EQ(sent("chat_updateDNDSettings", "enabled"), "1");
+    EXPECT_TRUE(toasted("Success: Do Not Disturb enabled"));
+    page->isDndEnabled.set(true);
+    page->selectWeekend();
+    await(page->saveSettings());
+    EXPECT_EQ(sent("chat_updateDNDSettings", "dnd_days"), "[0, 6]");
+    page->isDndEnabled.set(true);
+    page->selectAllDays();
+    await(page->saveSettings());
+    EXPECT_FALSE(sentField("chat_updateDNDSettings", "dnd_days"));
+
+    KDatePickers::setTimePicker([](QTime) -> QCoro::Task<std::optional<QTime>> { co_return QTime(7, 5); });
+    await(page->pickStartTime());
+    await(page->pickEndTime());
+    backend.clearRequests();
+    page->isDndEnabled.set(true);
+    await(page->saveSettings());
+    EXPECT_TRUE(toasted("Invalid Time Range: Start and end times must be different. DND cannot be indefinite."));
+    EXPECT_TRUE(backend.requests("chat_updateDNDSettings").isEmpty());
+    page->setEnabled(false);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("chat_updateDNDSettings").size() == 1; }));
+    EXPECT_EQ(sent("chat_updateDNDSettings", "enabled"), "0");
+    EXPECT_EQ(sent("chat_updateDNDSettings", "dnd_start_time"), "07:05");
+}
+
+TEST_F(QuietHoursScreen, AFailedReadNeverLetsDefaultsBeSaved) {
+    backend.reply("chat_getDNDSettings", Json{{"x", 1}}, 500);
+    auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoadingSettings.get(); }));
+    EXPECT_TRUE(toasted("Error: Failed to load DND settings"));
+    EXPECT_FALSE(page->canSave());
+    page->setEnabled(false);
+    await(page->saveSettings());
+    EXPECT_TRUE(backend.requests("chat_updateDNDSettings").isEmpty());
+
+    backend.reply("chat_getDNDSettings",
+                  ok({{"data", {{"id", 1}, {"user_id", 1001}, {"school_id", 501}, {"dnd_start_time", "21:30"}, {"enabled", 1}, {"dnd_days", {1, 2}}}}}));
+    await(page->loadSettings());
+    EXPECT_TRUE(page->canSave());
+    EXPECT_TRUE(page->isDndEnabled.get());
+    EXPECT_EQ(page->quietStart, QTime(21, 30));
+    EXPECT_EQ(page->quietEnd, QTime(7, 0));
+    EXPECT_EQ(page->selectedDays.get(), (QList<int>{1, 2}));
+}
