@@ -347,3 +347,41 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     reply->deleteLater();
 }
 } // namespace sample_backend_test
+
+TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {
+    const Answer rooms = call({{"path", "chat_getRooms"}, {"user_id", "1001"}, {"school_id", "501"}});
+    ASSERT_TRUE(rooms.body["rooms"].is_array());
+    ASSERT_GE(rooms.body["rooms"].size(), 3u);
+    EXPECT_EQ(rooms.body["rooms"][0]["room_type"], "class");
+    EXPECT_TRUE(rooms.body["rooms"][0]["last_message"].is_object());
+
+    const Answer first = call({{"path", "chat_getMessages"}, {"room_id", "12"}, {"user_id", "1001"}, {"limit", "50"}});
+    ASSERT_FALSE(first.body["messages"].empty());
+    const qint64 newest = first.body["messages"][0]["message_id"].get<qint64>();
+    const Answer older = call({{"path", "chat_getMessages"}, {"room_id", "12"}, {"user_id", "1001"},
+                               {"before_message_id", QString::number(newest)}, {"limit", "2"}});
+    EXPECT_EQ(older.body["messages"].size(), 2u);
+    EXPECT_LT(older.body["messages"][0]["message_id"].get<qint64>(), newest);
+
+    const Answer upload = call({{"path", "chat_uploadAttachment"}, {"room_id", "12"}, {"file_data", "aGVsbG8="},
+                                {"file_name", "../../notes.pdf"}, {"file_size", "5"}, {"file_extension", "pdf"}});
+    const std::string url = upload.body["data"]["file_url"].get<std::string>();
+    EXPECT_EQ(url.find(".."), std::string::npos);
+    const Answer sent = call({{"path", "chat_sendMessage"}, {"room_id", "12"}, {"sender_id", "1001"}, {"sender_type", "admin"},
+                              {"message_text", "See the notes"}, {"attachment_data", QString::fromStdString(url)}});
+    EXPECT_EQ(sent.body["success"], true);
+    const Answer since = call({{"path", "chat_getMessages"}, {"room_id", "12"}, {"user_id", "1001"},
+                               {"since_message_id", QString::number(newest)}});
+    ASSERT_EQ(since.body["messages"].size(), 1u);
+    EXPECT_EQ(since.body["messages"][0]["attachment_url"], url);
+    QNetworkReply *file = nam.get(QNetworkRequest(QUrl(origin + "/api/uploads/" + QString::fromStdString(url))));
+    ASSERT_TRUE(testutil::waitUntil([&] { return file->isFinished(); }));
+    EXPECT_EQ(file->readAll(), "hello");
+    file->deleteLater();
+
+    const Answer reports = call({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "pending"}});
+    ASSERT_FALSE(reports.body["reports"].empty());
+    const QString id = QString::number(reports.body["reports"][0]["report_id"].get<int>());
+    const Answer resolved = call({{"path", "chat_resolveReport"}, {"report_id", id}, {"action", "dismiss"}, {"resolution_notes", "ok"}});
+    EXPECT_EQ(resolved.body["data"]["success"], true);
+}

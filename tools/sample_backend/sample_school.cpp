@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "sample_accounting.h"
 #include "sample_channels.h"
+#include "sample_chat.h"
 #include "sample_home.h"
 #include "sample_classroom.h"
 #include "sample_media.h"
@@ -98,6 +99,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_home = std::make_shared<SampleHome>();
     if (!m_home->load(fixturesDir, error))
         return false;
+    m_chat = std::make_shared<SampleChat>();
+    if (!m_chat->load(fixturesDir, error))
+        return false;
     m_classroom = std::make_shared<SampleClassroom>();
     if (!m_classroom->load(fixturesDir, error))
         return false;
@@ -144,6 +148,8 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = *channels;
     } else if (auto home = m_home ? m_home->answer(request) : std::nullopt) {
         reply = *home;
+    } else if (auto chat = m_chat ? m_chat->answer(request) : std::nullopt) {
+        reply = *chat;
     } else if (auto classroom = m_classroom ? m_classroom->answer(request) : std::nullopt) {
         reply = *classroom;
     } else if (auto media = m_media ? m_media->answer(request) : std::nullopt) {

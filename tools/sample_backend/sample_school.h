@@ -20,6 +20,7 @@ class SampleFees;
 class SampleAccounting;
 class SampleFeeAdmin;
 class SampleHome;
+class SampleChat;
 class SampleMedia;
 class SampleNews;
 class SampleIdentity;
@@ -50,6 +51,7 @@ private:
     std::shared_ptr<SampleChannels> m_channels;   // schools and memberships, changed by the run
     std::shared_ptr<SampleHome> m_home;            // menu, grants and panel rules, changed by the run
     std::shared_ptr<SampleClassroom> m_classroom;
+    std::shared_ptr<SampleChat> m_chat;            // rooms, messages, held messages and reports of the run
     std::shared_ptr<SampleFees> m_fees;
     std::shared_ptr<SampleAccounting> m_accounting;
     std::shared_ptr<SampleFeeAdmin> m_feeAdmin;

@@ -1,0 +1,377 @@
+#include "sample_chat.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "stand_in_backend.h"
+
+namespace sample_chat_detail {
+QString text(const Json &v) { return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
+Json ok(Json extra = Json::object()) {
+    Json out{{"success", true}, {"code", 200}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        out[it.key()] = it.value();
+    return out;
+}
+Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}}; }
+QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+std::string key(const QString &s) { return s.toStdString(); }
+
+QString timeAgo(const QString &at) {
+    const QDateTime t = QDateTime::fromString(at, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!t.isValid())
+        return QString();
+    const qint64 minutes = t.secsTo(QDateTime::currentDateTime()) / 60;
+    if (minutes < 1)
+        return QStringLiteral("now");
+    if (minutes < 60)
+        return QString::number(minutes) + QStringLiteral("m");
+    if (minutes < 24 * 60)
+        return QString::number(minutes / 60) + QStringLiteral("h");
+    return QString::number(minutes / (24 * 60)) + QStringLiteral("d");
+}
+
+// A file name the uploads keep: its own name only, letters, digits, ".", "-" and "_".
+QString safeName(const QString &name) {
+    QString base = name.mid(std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
+    base.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    while (base.startsWith(QLatin1Char('.')))
+        base.remove(0, 1);
+    return base.isEmpty() ? QStringLiteral("attachment") : base;
+}
+} // namespace sample_chat_detail
+
+using namespace sample_chat_detail;
+
+bool SampleChat::load(const QString &fixturesDir, QString *error) {
+    QFile f(QDir(fixturesDir).filePath(QStringLiteral("chat/chat.json")));
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read chat/chat.json");
+        return false;
+    }
+    try {
+        const Json j = parseJson(f.readAll());
+        m_rooms = j.value("rooms", Json::array());
+        m_messages = j.value("messages", Json::object());
+        m_unread = j.value("unread", Json::object());
+        m_held = j.value("held", Json::object());
+        m_reports = j.value("reports", Json::array());
+        m_dnd = j.value("dnd", Json::object());
+        const Json files = j.value("files", Json::object());
+        for (auto it = files.begin(); it != files.end(); ++it)
+            m_files.insert(QString::fromStdString(it.key()),
+                           File{QByteArray::fromStdString(it.value().value("type", "application/octet-stream")),
+                                QByteArray::fromBase64(QByteArray::fromStdString(it.value().value("base64", "")))});
+    } catch (const std::exception &e) {
+        *error = QStringLiteral("chat/chat.json: ") + QString::fromUtf8(e.what());
+        return false;
+    }
+    return true;
+}
+
+Json SampleChat::roomsFor(const QString &) const {
+    Json out = Json::array();
+    for (Json room : m_rooms) {
+        const std::string id = key(text(room["room_id"]));
+        const Json &list = m_messages.contains(id) ? m_messages[id] : Json::array();
+        const int unread = m_unread.value(id, 0);
+        room["unread_count"] = unread;
+        room["has_unread"] = unread > 0;
+        const Json &held = m_held.contains(id) ? m_held[id] : Json::array();
+        room["pending_moderation_count"] = int(held.size());
+        if (!list.empty()) {
+            const Json &last = list.back();
+            room["last_message"] = Json{{"message_id", last["message_id"]},
+                                        {"message_text", last["message_text"]},
+                                        {"sender_id", last["sender_id"]},
+                                        {"sender_name", last["sender_name"]},
+                                        {"created_at", last["created_at"]},
+                                        {"time_ago", timeAgo(text(last["created_at"]))}};
+        }
+        out.push_back(room);
+    }
+    return out;
+}
+
+StandInReply SampleChat::messages(const StandInRequest &r) {
+    const std::string room = key(r.field(QStringLiteral("room_id")));
+    const Json &all = m_messages.contains(room) ? m_messages[room] : Json::array();
+    const qint64 since = r.field(QStringLiteral("since_message_id")).toLongLong();
+    const qint64 before = r.field(QStringLiteral("before_message_id")).toLongLong();
+    const int limit = std::max(1, r.field(QStringLiteral("limit")).toInt());
+    Json out = Json::array();
+    for (auto it = all.rbegin(); it != all.rend() && int(out.size()) < limit; ++it) {
+        const qint64 id = (*it)["message_id"].get<qint64>();
+        if (since && id <= since)
+            break;
+        if (before && id >= before)
+            continue;
+        out.push_back(*it);
+    }
+    if (!since && !before)
+        m_unread[room] = 0;
+    return StandInReply::json(ok(Json{{"messages", out}, {"unread_count", 0}}));
+}
+
+StandInReply SampleChat::send(const StandInRequest &r) {
+    const std::string room = key(r.field(QStringLiteral("room_id")));
+    if (!m_messages.contains(room))
+        return StandInReply::json(refused(QStringLiteral("Unknown room")));
+    const qint64 id = ++m_nextId;
+    Json m{{"message_id", id},
+           {"sender_id", r.field(QStringLiteral("sender_id")).toInt()},
+           {"sender_name", "You"},
+           {"sender_type", r.field(QStringLiteral("sender_type"))},
+           {"message_text", r.field(QStringLiteral("message_text"))},
+           {"has_attachment", r.hasField(QStringLiteral("attachment_data"))},
+           {"moderation_status", "approved"},
+           {"is_edited", false},
+           {"created_at", now()}};
+    if (r.hasField(QStringLiteral("attachment_data"))) {
+        m["attachment_url"] = r.field(QStringLiteral("attachment_data"));
+        m["attachment_type"] = r.field(QStringLiteral("attachment_type"));
+        m["attachment_name"] = r.field(QStringLiteral("attachment_name"));
+    }
+    for (const Json &known : m_messages[room])
+        if (text(known["sender_id"]) == r.field(QStringLiteral("sender_id")))
+            m["sender_name"] = known["sender_name"];
+    m_messages[room].push_back(m);
+    return StandInReply::json(ok(Json{{"message_id", id}, {"moderation_status", "approved"}, {"attachment_url", m.value("attachment_url", Json())}}));
+}
+
+StandInReply SampleChat::upload(const StandInRequest &r) {
+    const QByteArray bytes = QByteArray::fromBase64(r.field(QStringLiteral("file_data")).toLatin1());
+    if (bytes.isEmpty())
+        return StandInReply::json(refused(QStringLiteral("No file data")));
+    if (bytes.size() > 10485760)
+        return StandInReply::json(refused(QStringLiteral("File too large")));
+    const QString path = QStringLiteral("chat/") + QString::number(r.field(QStringLiteral("room_id")).toInt()) + QLatin1Char('/') +
+                         QString::number(++m_nextId) + QLatin1Char('-') + safeName(r.field(QStringLiteral("file_name")));
+    const QString ext = r.field(QStringLiteral("file_extension")).toLower();
+    const QByteArray type = ext == QLatin1String("pdf") ? "application/pdf"
+                            : (ext == QLatin1String("png") || ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") ||
+                               ext == QLatin1String("gif"))
+                                ? QByteArray("image/") + (ext == QLatin1String("jpg") ? QByteArray("jpeg") : ext.toLatin1())
+                                : "application/octet-stream";
+    m_files.insert(path, File{type, bytes});
+    return StandInReply::json(ok(Json{{"data", {{"success", true}, {"file_url", path}}}}));
+}
+
+std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
+    const QString a = r.action;
+    if (r.path.startsWith(QLatin1String("/api/uploads/"))) {
+        const auto it = m_files.constFind(r.path.mid(13));
+        StandInReply reply;
+        if (it == m_files.constEnd()) {
+            reply.status = 404;
+            reply.body = "Not found";
+            reply.contentType = "text/plain";
+        } else {
+            reply.body = it->bytes;
+            reply.contentType = it->type;
+        }
+        return reply;
+    }
+    if (!a.startsWith(QLatin1String("chat_")))
+        return std::nullopt;
+    if (a == QLatin1String("chat_getRooms"))
+        return StandInReply::json(ok(Json{{"rooms", roomsFor(r.field(QStringLiteral("user_id")))}}));
+    if (a == QLatin1String("chat_getMessages"))
+        return messages(r);
+    if (a == QLatin1String("chat_sendMessage"))
+        return send(r);
+    if (a == QLatin1String("chat_uploadAttachment"))
+        return upload(r);
+    if (a == QLatin1String("chat_getPendingMessages")) {
+        if (r.hasField(QStringLiteral("teacher_id"))) {
+            const std::string room = key(r.field(QStringLiteral("room_id")));
+            return StandInReply::json(ok(Json{{"pending_messages", m_held.value(room, Json::array())}}));
+        }
+        Json queue = Json::array(), stats = Json::array();
+        for (const Json &room : m_rooms) {
+            const std::string id = key(text(room["room_id"]));
+            const Json held = m_held.value(id, Json::array());
+            if (held.empty())
+                continue;
+            int oldest = 0;
+            for (const Json &h : held) {
+                const QDateTime at = QDateTime::fromString(text(h["created_at"]), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                const int minutes = at.isValid() ? int(std::max<qint64>(0, at.secsTo(QDateTime::currentDateTime()) / 60)) : 0;
+                oldest = std::max(oldest, minutes);
+                if (r.hasField(QStringLiteral("room_id")) && r.field(QStringLiteral("room_id")) != QString::fromStdString(id))
+                    continue;
+                queue.push_back(Json{{"message_id", h["pending_id"]},
+                                     {"room_id", room["room_id"]},
+                                     {"room_name", room["room_name"]},
+                                     {"class_id", room.value("class_id", Json())},
+                                     {"sender_id", h["sender_id"]},
+                                     {"sender_name", h["sender_name"]},
+                                     {"message_text", h["message_text"]},
+                                     {"has_attachment", !h.value("media_url", Json()).is_null()},
+                                     {"attachment_name", h.value("media_url", Json()).is_null() ? Json() : Json("photo.jpg")},
+                                     {"created_at", h["created_at"]},
+                                     {"waiting_time_minutes", minutes}});
+            }
+            stats.push_back(Json{{"room_id", room["room_id"]},
+                                 {"room_name", room["room_name"]},
+                                 {"pending_count", int(held.size())},
+                                 {"oldest_pending_minutes", oldest}});
+        }
+        return StandInReply::json(ok(Json{{"pending_messages", queue}, {"room_stats", stats}, {"total_pending", int(queue.size())}}));
+    }
+    if (a == QLatin1String("chat_submitPendingMessage")) {
+        const std::string room = key(r.field(QStringLiteral("room_id")));
+        const qint64 id = ++m_nextId;
+        m_held[room].push_back(Json{{"pending_id", id},
+                                    {"sender_id", r.field(QStringLiteral("sender_id")).toInt()},
+                                    {"sender_name", r.field(QStringLiteral("sender_name"))},
+                                    {"sender_role", r.field(QStringLiteral("sender_role"))},
+                                    {"message_text", r.field(QStringLiteral("message_text"))},
+                                    {"status", "pending"},
+                                    {"created_at", now()},
+                                    {"time_ago", "Just now"}});
+        return StandInReply::json(ok(Json{{"data", {{"success", true}, {"pending_id", id}}}}));
+    }
+    if (a == QLatin1String("chat_moderateMessage")) {
+        // Two forms: a held message of a room ("pending_id") or the moderator's queue ("message_id").
+        const QString id = r.hasField(QStringLiteral("pending_id")) ? r.field(QStringLiteral("pending_id"))
+                                                                     : r.field(QStringLiteral("message_id"));
+        const QString action = r.field(QStringLiteral("action"));
+        for (auto entry = m_held.begin(); entry != m_held.end(); ++entry) {
+            const std::string room = entry.key();
+            Json &held = entry.value();
+            for (size_t i = 0; i < held.size(); ++i) {
+                if (text(held[i]["pending_id"]) != id)
+                    continue;
+                const Json h = held[i];
+                held.erase(i);
+                if (action == QLatin1String("allow") || action == QLatin1String("approve")) {
+                    m_messages[room].push_back(Json{{"message_id", ++m_nextId},
+                                                    {"sender_id", h["sender_id"]},
+                                                    {"sender_name", h["sender_name"]},
+                                                    {"sender_type", h.value("sender_role", "parent") == "learner" ? "parent" : h.value("sender_role", "parent")},
+                                                    {"message_text", h["message_text"]},
+                                                    {"moderation_status", "approved"},
+                                                    {"created_at", now()}});
+                } else if (action == QLatin1String("report")) {
+                    m_reports.push_back(Json{{"report_id", ++m_nextId},
+                                             {"room_id", std::stoi(room)},
+                                             {"room_name", "Grade 4A Class Chat"},
+                                             {"pending_message_id", h["pending_id"]},
+                                             {"reported_user_id", h["sender_id"]},
+                                             {"reported_user_name", h["sender_name"]},
+                                             {"reported_user_role", h.value("sender_role", "parent")},
+                                             {"reported_by", r.field(QStringLiteral("teacher_id")).toInt()},
+                                             {"reported_by_name", r.field(QStringLiteral("teacher_name"))},
+                                             {"report_reason", r.field(QStringLiteral("report_reason"))},
+                                             {"message_text", h["message_text"]},
+                                             {"status", "pending"},
+                                             {"created_at", now()},
+                                             {"school_id", 501},
+                                             {"time_ago", "Just now"}});
+                }
+                return StandInReply::json(ok(Json{{"message", "Done"}}));
+            }
+        }
+        return StandInReply::json(refused(QStringLiteral("This message was already decided")));
+    }
+    if (a == QLatin1String("chat_createPrivateChat")) {
+        const QString pending = r.field(QStringLiteral("pending_id"));
+        for (auto entry = m_held.begin(); entry != m_held.end(); ++entry) {
+            Json &held = entry.value();
+            for (size_t i = 0; i < held.size(); ++i)
+                if (text(held[i]["pending_id"]) == pending) {
+                    held.erase(i);
+                    break;
+                }
+        }
+        const int id = int(++m_nextId);
+        m_rooms.push_back(Json{{"room_id", id},
+                               {"room_name", r.field(QStringLiteral("teacher_name")) + QStringLiteral(" ↔ ") +
+                                                 r.field(QStringLiteral("other_user_name"))},
+                               {"room_type", "private"},
+                               {"school_id", 501},
+                               {"is_private", true},
+                               {"created_at", now()}});
+        m_messages[std::to_string(id)] = Json::array();
+        return StandInReply::json(ok(Json{{"room_id", id}, {"message", "Private chat created"}}));
+    }
+    if (a == QLatin1String("chat_checkIfBlocked"))
+        return StandInReply::json(ok(Json{{"is_blocked", false}}));
+    if (a == QLatin1String("chat_reportMessage"))
+        return StandInReply::json(ok(Json{{"report_id", ++m_nextId}}));
+    if (a == QLatin1String("chat_getReports")) {
+        const QString status = r.field(QStringLiteral("status"));
+        Json out = Json::array();
+        for (const Json &rep : m_reports) {
+            const QString s = text(rep["status"]);
+            if (status == QLatin1String("all") || s == status || (status == QLatin1String("resolved") && s == QLatin1String("dismissed")))
+                out.push_back(rep);
+        }
+        return StandInReply::json(ok(Json{{"reports", out}}));
+    }
+    if (a == QLatin1String("chat_resolveReport")) {
+        for (Json &rep : m_reports)
+            if (text(rep["report_id"]) == r.field(QStringLiteral("report_id"))) {
+                rep["status"] = r.field(QStringLiteral("action")) == QLatin1String("dismiss") ? "dismissed" : "resolved";
+                rep["resolution_notes"] = r.field(QStringLiteral("resolution_notes"));
+                rep["resolved_at"] = now();
+                return StandInReply::json(ok(Json{{"data", {{"success", true}}}}));
+            }
+        return StandInReply::json(refused(QStringLiteral("Unknown report")));
+    }
+    if (a == QLatin1String("chat_getDNDSettings")) {
+        const std::string k = key(r.field(QStringLiteral("user_id")) + QLatin1Char(':') + r.field(QStringLiteral("school_id")));
+        return StandInReply::json(ok(Json{{"data", m_dnd.value(k, Json())}, {"message", m_dnd.contains(k) ? "Found" : "No settings yet"}}));
+    }
+    if (a == QLatin1String("chat_updateDNDSettings")) {
+        const std::string k = key(r.field(QStringLiteral("user_id")) + QLatin1Char(':') + r.field(QStringLiteral("school_id")));
+        Json days = Json::array();
+        for (const QString &d : r.field(QStringLiteral("dnd_days")).remove(QLatin1Char('[')).remove(QLatin1Char(']')).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            days.push_back(d.trimmed().toInt());
+        Json s{{"id", m_dnd.contains(k) ? m_dnd[k].value("id", Json(1)) : Json(int(++m_nextId))},
+               {"user_id", r.field(QStringLiteral("user_id")).toInt()},
+               {"school_id", r.field(QStringLiteral("school_id")).toInt()},
+               {"dnd_start_time", r.field(QStringLiteral("dnd_start_time"))},
+               {"dnd_end_time", r.field(QStringLiteral("dnd_end_time"))},
+               {"enabled", r.field(QStringLiteral("enabled")) == QLatin1String("1")}};
+        if (!days.empty())
+            s["dnd_days"] = days;
+        m_dnd[k] = s;
+        return StandInReply::json(ok(Json{{"message", "Saved"}}));
+    }
+    if (a == QLatin1String("chat_getOrCreateClassRoom")) {
+        for (const Json &room : m_rooms)
+            if (text(room.value("class_id", Json())) == r.field(QStringLiteral("class_id")))
+                return StandInReply::json(ok(Json{{"room_id", room["room_id"]}, {"room_existed", true}}));
+        const int id = int(++m_nextId);
+        m_rooms.push_back(Json{{"room_id", id},
+                               {"room_name", QStringLiteral("Class ") + r.field(QStringLiteral("class_id")) + QStringLiteral(" Chat")},
+                               {"room_type", "class"},
+                               {"school_id", r.field(QStringLiteral("school_id")).toInt()},
+                               {"class_id", r.field(QStringLiteral("class_id"))},
+                               {"is_moderator", true},
+                               {"requires_moderation", true},
+                               {"created_at", now()}});
+        m_messages[std::to_string(id)] = Json::array();
+        return StandInReply::json(ok(Json{{"room_id", id}, {"room_existed", false}}));
+    }
+    if (a == QLatin1String("chat_createDirectChat")) {
+        const int id = int(++m_nextId);
+        m_rooms.push_back(Json{{"room_id", id},
+                               {"room_name", QStringLiteral("Teacher ↔ You")},
+                               {"room_type", "private"},
+                               {"school_id", r.field(QStringLiteral("school_id")).toInt()},
+                               {"is_private", true},
+                               {"created_at", now()}});
+        m_messages[std::to_string(id)] = Json::array();
+        return StandInReply::json(ok(Json{{"message", "Chat ready"}, {"data", {{"room_id", id}, {"room_name", "Teacher ↔ You"}, {"is_new", true}}}}));
+    }
+    if (a == QLatin1String("chat_mergeDuplicateRooms"))
+        return StandInReply::json(ok(Json{{"data", {{"duplicate_groups_found", 0}, {"rooms_merged", 0}}}, {"debug", Json::array()}}));
+    return std::nullopt;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The sample school's chat, kept in memory for a run: rooms with their messages, held messages
+// waiting for a moderator, reports and quiet hours. Seeded from "chat/chat.json" of the fixture
+// folder; sending, uploading, moderating and resolving change it (nothing is written to disk).
+// Uploaded and seeded attachments are served under "/api/uploads/".
+#include <QHash>
+#include <QString>
+#include <optional>
+
+#include "core/json.h"
+
+struct StandInRequest;
+struct StandInReply;
+
+class SampleChat {
+public:
+    bool load(const QString &fixturesDir, QString *error);
+    std::optional<StandInReply> answer(const StandInRequest &request);
+
+private:
+    struct File {
+        QByteArray type;
+        QByteArray bytes;
+    };
+    Json roomsFor(const QString &userId) const;
+    StandInReply messages(const StandInRequest &r);
+    StandInReply send(const StandInRequest &r);
+    StandInReply upload(const StandInRequest &r);
+
+    Json m_rooms = Json::array();
+    Json m_messages = Json::object(); // room id -> messages, oldest first
+    Json m_unread = Json::object();
+    Json m_held = Json::object();     // room id -> held messages
+    Json m_reports = Json::array();
+    Json m_dnd = Json::object();      // "user:school" -> settings
+    QHash<QString, File> m_files;     // "chat/12/x.png" -> bytes
+    qint64 m_nextId = 90000;
+};
