@@ -346,7 +346,6 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     EXPECT_TRUE(reply->readAll().startsWith("%PDF-1.4"));
     reply->deleteLater();
 }
-} // namespace sample_backend_test
 
 TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {
     const Answer rooms = call({{"path", "chat_getRooms"}, {"user_id", "1001"}, {"school_id", "501"}});
@@ -385,3 +384,4 @@ TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {
     const Answer resolved = call({{"path", "chat_resolveReport"}, {"report_id", id}, {"action", "dismiss"}, {"resolution_notes", "ok"}});
     EXPECT_EQ(resolved.body["data"]["success"], true);
 }
+} // namespace sample_backend_test

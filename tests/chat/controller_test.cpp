@@ -2,6 +2,7 @@
 // polling with the activity multiplier, merging by id, optimistic sends with retry, the
 // moderator's queue, class rooms and the sign-out clean-up.
 #include "chat_test_world.h"
+#include "golden.h"
 #include "controllers/chat/chat_controller.h"
 #include "stores/kv_store.h"
 #include "utils/polling/app_activity_service.h"

@@ -10,6 +10,7 @@
 #include <QTabBar>
 
 #include "chat_screen_world.h"
+#include "golden.h"
 #include "controllers/chat/chat_roles.h"
 #include "controllers/identity/parents_controller.h"
 #include "core/settings.h"
@@ -167,9 +168,11 @@ TEST_F(ChatViewScreen, ARefusedSendShowsFailedAndTheBlockedCannotSend) {
 
 TEST_F(ChatViewScreen, ClosingTheScreenGivesTheRoomUp) {
     backend.reply("chat_getMessages", ok({{"messages", Json::array({{{"message_id", 10}, {"sender_id", 88}}})}}));
+    openRoute<ChatRoomsPage>("/chat-rooms");
     openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
     ASSERT_TRUE(testutil::waitUntil([&] { return chat->isPolling(); }));
     Navigator::instance().back();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the page goes as the event loop would let it
     ASSERT_TRUE(testutil::waitUntil([&] { return !chat->isPolling(); }));
     EXPECT_FALSE(chat->currentRoom.has_value());
 }

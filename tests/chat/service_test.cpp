@@ -1,6 +1,7 @@
 // The chat, moderation and quiet-hours services against the stand-in backend: the fields each
 // action sends and how replies, refusals and failures come back.
 #include "chat_test_world.h"
+#include "golden.h"
 #include "services/chat/chat_dnd_service.h"
 #include "services/chat/chat_moderation_service.h"
 #include "services/chat/chat_service.h"

@@ -254,8 +254,11 @@ QCoro::Task<> ChatController::loadMessages(std::optional<qint64> beforeMessageId
                 older.resize(std::max<qsizetype>(room, 0));
             }
             if (!older.isEmpty()) {
+                // The cache keeps the newest messages only: older pages change it while it is not full.
+                const bool cacheGrows = held.size() < kCachedMessages;
                 messages.mutate([&older](QList<ChatMessageModel> &list) { list.append(older); });
-                saveMessagesToCache();
+                if (cacheGrows)
+                    saveMessagesToCache();
             }
         }
     }

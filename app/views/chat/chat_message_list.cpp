@@ -296,22 +296,23 @@ ChatBubbleDelegate::Layout ChatBubbleDelegate::layoutFor(const ChatMessageModel 
     return l;
 }
 
-QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+void ChatBubbleDelegate::setRowWidth(int width) {
+    if (width <= 0 || width == m_width)
+        return;
+    m_width = width;
+    m_heights.clear();
+}
+
+QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const {
     const auto *model = qobject_cast<const ChatMessageListModel *>(index.model());
     if (!model)
         return {};
-    const int width = option.rect.width() > 0 ? option.rect.width()
-                                               : (option.widget ? option.widget->width() : 400);
-    if (width != m_width) {
-        m_heights.clear();
-        m_width = width;
-    }
     const ChatMessageModel &m = model->messageAt(index.row());
     const qint64 key = chat_message_list_detail::heightKey(m);
     auto it = m_heights.constFind(key);
     if (it == m_heights.constEnd())
-        it = m_heights.insert(key, layoutFor(m, width).height);
-    return QSize(width, *it);
+        it = m_heights.insert(key, layoutFor(m, m_width).height);
+    return QSize(m_width, *it);
 }
 
 void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
@@ -320,7 +321,7 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     if (!model)
         return;
     const ChatMessageModel &m = model->messageAt(index.row());
-    const Layout l = layoutFor(m, option.rect.width());
+    const Layout l = layoutFor(m, m_width);
     p->save();
     p->translate(option.rect.topLeft());
     p->setRenderHint(QPainter::Antialiasing);
@@ -474,7 +475,7 @@ bool ChatBubbleDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
     if (!messages || mouse->button() != Qt::LeftButton)
         return false;
     const ChatMessageModel m = messages->messageAt(index.row());
-    const Layout l = layoutFor(m, option.rect.width());
+    const Layout l = layoutFor(m, m_width);
     const QPoint at = mouse->position().toPoint() - option.rect.topLeft();
     if (m.isFailed && l.retry.adjusted(-4, -4, 4, 4).contains(at)) {
         Q_EMIT retryPressed(m);
@@ -506,6 +507,7 @@ ChatMessageListView::ChatMessageListView(QWidget *parent) : QListView(parent) {
     m_delegate = new ChatBubbleDelegate(this);
     setModel(m_model);
     setItemDelegate(m_delegate);
+    m_delegate->setRowWidth(viewport()->width());
     m_longPress = new QTimer(this);
     m_longPress->setSingleShot(true);
     m_longPress->setInterval(500);
@@ -551,7 +553,11 @@ int ChatMessageListView::rowAt(const QPoint &viewportPos) const {
 
 void ChatMessageListView::resizeEvent(QResizeEvent *e) {
     const bool atBottom = isAtBottom();
+    const int before = m_delegate->rowWidth();
+    m_delegate->setRowWidth(viewport()->width());
     QListView::resizeEvent(e);
+    if (m_delegate->rowWidth() != before)
+        doItemsLayout();
     if (atBottom)
         scrollToBottom();
 }

@@ -76,7 +76,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
-    void forgetHeights() { m_heights.clear(); }
+    // The width rows are laid out for (the list's viewport); heights are kept per width.
+    void setRowWidth(int width);
+    int rowWidth() const { return m_width; }
 
 Q_SIGNALS:
     void retryPressed(const ChatMessageModel &m);
@@ -84,7 +86,7 @@ Q_SIGNALS:
 
 private:
     mutable QHash<qint64, int> m_heights; // by message id and state, for m_width
-    mutable int m_width = -1;
+    int m_width = 400;
 };
 
 class ChatMessageListView : public QListView {
