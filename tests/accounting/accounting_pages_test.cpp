@@ -65,6 +65,15 @@ TEST_F(AccountingPagesTest, SetupGate) {
         EXPECT_FALSE(find<QLabel>(&page, "linkUnreconciled"));
         EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
         EXPECT_TRUE(routes.isEmpty());
+        // The mouse opens a module card and an action link, as Enter does.
+        QWidget *journals = page.findChild<QWidget *>("module_1");
+        ASSERT_TRUE(journals);
+        QTest::mouseClick(journals, Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseClick(find<QLabel>(&page, "linkUnposted"), Qt::LeftButton);
+        QTest::mouseClick(journals, Qt::RightButton, {}, QPoint(20, 20));
+        EXPECT_TRUE(testutil::waitUntil([&] { return routes.size() == 2; }));
+        EXPECT_EQ(routes, QStringList({"push /accounting_journal_entries", "push /accounting_journal_entries"}));
+        routes.clear();
     }
     // Not complete (1 does not count): the wizard replaces the dashboard.
     Di::resetForTests();
