@@ -29,7 +29,17 @@
 #include "widgets/style/material_icons.h"
 
 namespace learner_details_page_detail {
-using namespace LearnerDetails;
+using LearnerDetails::part;
+using LearnerDetails::member;
+using LearnerDetails::listOf;
+using LearnerDetails::text;
+using LearnerDetails::number;
+using LearnerDetails::rawOrNull;
+using LearnerDetails::markColor;
+using LearnerDetails::attendanceColor;
+using LearnerDetails::isPresent;
+using LearnerDetails::detentionDate;
+using LearnerDetails::isOpenableBookingUrl;
 
 QString whole(double v) { return QString::number(qint64(std::trunc(v))); }
 

@@ -23,12 +23,12 @@ protected:
     QVariant loadResource(int type, const QUrl &name) override {
         if (type != QTextDocument::ImageResource || name.scheme() != QLatin1String("data"))
             return QVariant();
-        const QString spec = name.toString(QUrl::FullyEncoded);
-        const qsizetype comma = spec.indexOf(QLatin1Char(','));
-        if (comma < 0 || !spec.left(comma).endsWith(QLatin1String(";base64")))
+        const QString address = name.toString(QUrl::FullyEncoded);
+        const qsizetype comma = address.indexOf(QLatin1Char(','));
+        if (comma < 0 || !address.left(comma).endsWith(QLatin1String(";base64")))
             return QVariant();
         QImage image;
-        if (!image.loadFromData(QByteArray::fromBase64(spec.mid(comma + 1).toLatin1())))
+        if (!image.loadFromData(QByteArray::fromBase64(address.mid(comma + 1).toLatin1())))
             return QVariant();
         return image;
     }
