@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QTextDocumentFragment>
@@ -55,6 +56,29 @@ protected:
 
 private:
     std::function<void()> m_press;
+};
+
+// Presses its widget on a left click released inside it; takes the press so the release comes here.
+class ClickToPress : public QObject {
+public:
+    static constexpr const char *kName = "kitClickToPress";
+    explicit ClickToPress(QWidget *w) : QObject(w) {
+        setObjectName(QString::fromLatin1(kName));
+        w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease))
+            return false;
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (e->button() != Qt::LeftButton)
+            return false;
+        if (event->type() == QEvent::MouseButtonRelease && w->rect().contains(e->position().toPoint()))
+            KitAccessibility::press(w);
+        return true;
+    }
 };
 
 KitAccessibility::AnnouncementObserver &observer() {
@@ -295,6 +319,12 @@ void setPressable(QWidget *w, std::function<void()> press, QAccessible::Role rol
     if (!(w->focusPolicy() & Qt::TabFocus))
         w->setFocusPolicy(Qt::FocusPolicy(w->focusPolicy() | Qt::TabFocus));
     w->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
+
+void pressOnClick(QWidget *w) {
+    using kit_accessibility_detail::ClickToPress;
+    if (w && !w->findChild<QObject *>(QString::fromLatin1(ClickToPress::kName), Qt::FindDirectChildrenOnly))
+        new kit_accessibility_detail::ClickToPress(w);
 }
 
 bool isPressable(const QWidget *w) { return kit_accessibility_detail::hookOf(w) != nullptr; }

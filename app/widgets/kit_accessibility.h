@@ -30,6 +30,9 @@ void setPressable(QWidget *w, std::function<void()> press, QAccessible::Role rol
 bool isPressable(const QWidget *w);
 // Runs the press action of a pressable widget, as assistive technology does; false when it has none.
 bool press(QWidget *w);
+// Also presses a pressable widget on a left click inside it, for widgets (plain frames, labels) that
+// have no mouse handling of their own.
+void pressOnClick(QWidget *w);
 
 // A pressable widget that shows a choice (a radio row, a check tile): its checked state.
 void setChecked(QWidget *w, bool checked);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTabBar>
+#include <QTest>
 
 #include "controllers/forms/k_text_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
@@ -386,7 +387,7 @@ TEST_F(IdentityPagesTest, LearnerPhotoComesFromTheSourceSheetAndAnUploadRenewsCl
     auto *page = open<EditLearner>("/EditLearner");
     ASSERT_TRUE(page);
     auto choose = [this, page](const char *entry) {
-        fireAndForget(page->changePhoto(), "photo");
+        QTest::mouseClick(page->photo(), Qt::LeftButton); // the card itself opens the sheet
         QWidget *sheet = overlay();
         ASSERT_TRUE(sheet);
         auto *button = sheet->findChild<KButton *>(entry);

@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -75,26 +74,6 @@ const Module kModules[] = {
 };
 
 void open(const QString &route) { AppNavigation::toNamed(route); }
-
-// A left click on a card or link presses it as Enter does; the kit's press hook serves only the
-// keyboard and screen readers.
-class ClickToPress : public QObject {
-public:
-    explicit ClickToPress(QWidget *w) : QObject(w) { w->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        auto *w = qobject_cast<QWidget *>(watched);
-        if (!w || (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease))
-            return false;
-        auto *e = static_cast<QMouseEvent *>(event);
-        if (e->button() != Qt::LeftButton)
-            return false;
-        if (event->type() == QEvent::MouseButtonRelease && w->rect().contains(e->position().toPoint()))
-            KitAccessibility::press(w);
-        return true;
-    }
-};
 } // namespace accounting_dashboard_detail
 
 AccountingDashboard::AccountingDashboard(QWidget *parent) : QWidget(parent) {
@@ -305,7 +284,7 @@ QWidget *AccountingDashboard::buildActionItems(bool narrow) {
             l->setAccessibleName(text);
             KitAccessibility::setPressable(l, [route] { accounting_dashboard_detail::open(route); },
                                            QAccessible::Link);
-            new accounting_dashboard_detail::ClickToPress(l);
+            KitAccessibility::pressOnClick(l);
             return l;
         };
         if (unposted > 0)
@@ -358,7 +337,7 @@ QWidget *AccountingDashboard::buildModules(bool narrow) {
             else
                 accounting_dashboard_detail::open(route);
         });
-        new accounting_dashboard_detail::ClickToPress(card);
+        KitAccessibility::pressOnClick(card);
         g->addWidget(card, i / columns, i % columns);
         ++i;
     }

@@ -1,6 +1,5 @@
 #include "edit_user.h"
 
-#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
@@ -34,6 +33,7 @@
 #include "widgets/dialogs/safe_bottom_sheet.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/toasts/form_checks.h"
 
 namespace edit_user_detail {
@@ -189,11 +189,10 @@ EditLearner::EditLearner(const LearnersModal *given, QWidget *parent)
     auto *body = new QWidget;
     auto *l = new QVBoxLayout(body);
     m_photo = photoCard(QStringLiteral("editLearnerPhoto"));
-    m_photo->installEventFilter(this);
+    KitAccessibility::setPressable(m_photo, [this] { fireAndForget(changePhoto(), "learner photo"); });
+    KitAccessibility::pressOnClick(m_photo);
+    m_photo->setCursor(Qt::PointingHandCursor);
     l->addWidget(m_photo);
-    // The card is pressed with the mouse; this button is its keyboard and screen-reader road.
-    l->addWidget(button(QStringLiteral("Change Photo"), QStringLiteral("editLearnerChangePhoto"),
-                        [this] { fireAndForget(changePhoto(), "learner photo"); }));
     l->addWidget(field(QStringLiteral("Name"), m_name, QStringLiteral("editLearnerName")));
     l->addWidget(field(QStringLiteral("Surname"), m_surname, QStringLiteral("editLearnerSurname")));
     l->addWidget(button(QStringLiteral("Update"), QStringLiteral("editLearnerUpdate"), [this] { fireAndForget(save(), "updateLearner"); }));
@@ -203,12 +202,6 @@ EditLearner::EditLearner(const LearnersModal *given, QWidget *parent)
     CustomAppBarOptions o;
     o.children = QList<QWidget *>{body};
     outer->addWidget(new CustomAppBar(QStringLiteral("Edit Learner"), o, this));
-}
-
-bool EditLearner::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_photo && event->type() == QEvent::MouseButtonRelease)
-        fireAndForget(changePhoto(), "learner photo");
-    return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<> EditLearner::changePhoto() {

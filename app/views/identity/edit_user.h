@@ -48,9 +48,6 @@ public:
     QLabel *photo() const { return m_photo; }
     const QByteArray &processed() const { return m_processed; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     QCoro::Task<> fromLibrary();
     QCoro::Task<> fromCamera();

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QShortcut>
@@ -32,22 +31,6 @@ const QColor kBlue(0x21, 0x96, 0xF3);
 const QColor kOrange(0xFF, 0x98, 0x00);
 const QColor kGrey(0x9E, 0x9E, 0x9E);
 
-// Runs an action when the watched widget is clicked.
-class ClickFilter : public QObject {
-public:
-    ClickFilter(QWidget *w, std::function<void()> f) : QObject(w), m_f(std::move(f)) { w->installEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *e) override {
-        if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
-            const auto f = m_f;
-            f();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_f;
-};
 
 QString text(const Json &map, const char *key) {
     const Json &v = TypeUtil::field(map, key);
@@ -240,7 +223,7 @@ QWidget *PaymentPlansTab::buildPlanCard(int position, const Json &plan) {
     card->setObjectName(QStringLiteral("planCard"));
     card->setAccessibleName(name);
     KitAccessibility::setPressable(card, [this, position] { toggle(position); });
-    new ClickFilter(card, [this, position] { toggle(position); });
+    KitAccessibility::pressOnClick(card);
     card->setCursor(Qt::PointingHandCursor);
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(14, 10, 14, 12);
