@@ -1,5 +1,6 @@
 #include "platform_plugins.h"
 
+#include "plugins/linux_audio.h"
 #include "plugins/linux_barcode_decoder.h"
 #include "plugins/linux_browser.h"
 #include "plugins/linux_clipboard.h"

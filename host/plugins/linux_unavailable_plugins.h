@@ -2,7 +2,6 @@
 // Facilities this desktop build has no device or library for. Each answers the way a desktop
 // without the facility should: availability questions say no, actions fail with PluginError
 // ("unavailable", or "unsupported" for the cloud service, which has no desktop configuration).
-#include "plugins/i_audio_player.h"
 #include "plugins/i_camera.h"
 #include "plugins/i_cloud_core.h"
 #include "plugins/i_cloud_identity.h"
@@ -12,21 +11,7 @@
 #include "plugins/i_nfc.h"
 #include "plugins/i_pdf_renderer.h"
 #include "plugins/i_qr_scanner.h"
-#include "plugins/i_recorder.h"
 #include "plugins/plugin_error.h"
-
-// No audio output library in this build.
-class LinuxAudioPlayer : public IAudioPlayer {
-public:
-    bool isAvailable() const override { return false; }
-    QCoro::Task<> play(QUrl, double) override {
-        throw PluginError::unavailable(QStringLiteral("Audio playback"));
-        co_return;
-    }
-    QCoro::Task<> pause() override { co_return; }
-    QCoro::Task<> resume() override { co_return; }
-    QCoro::Task<> stop() override { co_return; }
-};
 
 class LinuxCloudIdentity : public ICloudIdentity {
 public:
@@ -137,11 +122,3 @@ public:
     void stopSession(const QString &) override { throw PluginError::unavailable(QStringLiteral("NFC")); }
 };
 
-class LinuxRecorder : public IRecorder {
-public:
-    bool isAvailable() const override { return false; }
-    QCoro::Task<bool> requestPermission() override { co_return false; }
-    QCoro::Task<bool> start(QString) override { co_return false; }
-    QCoro::Task<QString> stop() override { co_return QString(); }
-    QCoro::Task<bool> play(QString) override { co_return false; }
-};

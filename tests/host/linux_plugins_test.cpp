@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "plugins/linux_audio.h"
 #include "plugins/linux_browser.h"
 #include "plugins/linux_connectivity.h"
 #include "plugins/linux_file_saver.h"
@@ -203,4 +204,53 @@ TEST(LinuxUpdater, SampleFeedAgainstRunningVersions) {
     }
     EXPECT_THROW(LinuxUpdater::newestInFeed(feed.left(feed.size() / 2), "1.0.0"), PluginError);
     EXPECT_THROW(LinuxUpdater::newestInFeed("<rss><channel><item></channel></rss>", "1.0.0"), PluginError);
+}
+
+TEST(LinuxAudio, PlaysOnlyWebAddressesAndExistingLocalFiles) {
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("note.wav"));
+    QFile f(wav);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("RIFF");
+    f.close();
+    const struct {
+        QUrl url;
+        bool playable;
+    } cases[] = {
+        {QUrl(QStringLiteral("https://school.example/uploads/News/voice.m4a")), true},
+        {QUrl(QStringLiteral("http://127.0.0.1:8080/voice.wav")), true},
+        {QUrl::fromLocalFile(wav), true},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.wav"))), false},
+        {QUrl::fromLocalFile(dir.path()), false},
+        {QUrl(QStringLiteral("http:///no-host.wav")), false},
+        {QUrl(QStringLiteral("javascript:alert(1)")), false},
+        {QUrl(QStringLiteral("ftp://files.example/a.wav")), false},
+        {QUrl(), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LinuxAudioPlayer::isPlayableSource(c.url), c.playable) << c.url.toString().toStdString();
+}
+
+TEST(LinuxAudio, RefusesAnUnplayableSourceBeforeTouchingADevice) {
+    LinuxAudioPlayer player;
+    try {
+        testutil::await(player.play(QUrl(QStringLiteral("file:///no/such/voice.wav")), 1.0));
+        FAIL() << "an absent file was accepted";
+    } catch (const PluginError &e) {
+        EXPECT_EQ(e.code(), QString::fromLatin1(PluginError::kRefused));
+    }
+    // Pausing, resuming and stopping before anything played are harmless.
+    testutil::await(player.pause());
+    testutil::await(player.resume());
+    testutil::await(player.stop());
+}
+
+TEST(LinuxAudio, RecorderWithoutAMicrophoneRecordsNothing) {
+    LinuxRecorder recorder;
+    if (recorder.isAvailable())
+        GTEST_SKIP() << "this machine has a microphone";
+    QTemporaryDir dir;
+    EXPECT_FALSE(testutil::await(recorder.requestPermission()));
+    EXPECT_FALSE(testutil::await(recorder.start(dir.filePath(QStringLiteral("v.m4a")))));
+    EXPECT_TRUE(testutil::await(recorder.stop()).isEmpty());
 }

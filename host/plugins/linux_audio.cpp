@@ -1,0 +1,155 @@
+#include "plugins/linux_audio.h"
+
+#include <QAudioDevice>
+#include <QAudioInput>
+#include <QAudioOutput>
+#include <QDir>
+#include <QFileInfo>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QMediaFormat>
+#include <QMediaPlayer>
+#include <QMediaRecorder>
+#include <algorithm>
+#include <chrono>
+#include <qcoro/qcorosignal.h>
+
+#include "plugins/plugin_error.h"
+
+namespace linux_audio_detail {
+// How long a source may take to load before playing it counts as failed.
+constexpr auto kLoadTimeout = std::chrono::seconds(15);
+} // namespace linux_audio_detail
+
+LinuxAudioPlayer::LinuxAudioPlayer() = default;
+LinuxAudioPlayer::~LinuxAudioPlayer() = default;
+
+bool LinuxAudioPlayer::isAvailable() const { return !QMediaDevices::audioOutputs().isEmpty(); }
+
+bool LinuxAudioPlayer::isPlayableSource(const QUrl &source) {
+    if (!source.isValid())
+        return false;
+    const QString scheme = source.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return !source.host().isEmpty();
+    if (source.isLocalFile() || scheme == QLatin1String("qrc"))
+        return QFileInfo(source.isLocalFile() ? source.toLocalFile() : QLatin1Char(':') + source.path()).isFile();
+    return false;
+}
+
+void LinuxAudioPlayer::ensurePlayer() {
+    if (m_player)
+        return;
+    m_output = std::make_unique<QAudioOutput>();
+    m_player = std::make_unique<QMediaPlayer>();
+    m_player->setAudioOutput(m_output.get());
+}
+
+QCoro::Task<> LinuxAudioPlayer::play(QUrl source, double volume) {
+    if (!isPlayableSource(source))
+        throw PluginError(PluginError::kRefused, QStringLiteral("not a playable sound: ") + source.toDisplayString());
+    if (!isAvailable())
+        throw PluginError::unavailable(QStringLiteral("Audio playback"));
+    ensurePlayer();
+    m_player->stop();
+    m_output->setVolume(static_cast<float>(std::clamp(volume, 0.0, 1.0)));
+    m_player->setSource(source);
+
+    QPointer<QMediaPlayer> player(m_player.get());
+    const auto deadline = std::chrono::steady_clock::now() + linux_audio_detail::kLoadTimeout;
+    for (;;) {
+        if (!player)
+            throw PluginError(PluginError::kFailed, QStringLiteral("the player was closed"));
+        if (player->error() != QMediaPlayer::NoError)
+            throw PluginError(PluginError::kFailed, player->errorString());
+        const auto status = player->mediaStatus();
+        if (status == QMediaPlayer::InvalidMedia)
+            throw PluginError(PluginError::kFailed, QStringLiteral("the sound could not be read"));
+        if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia ||
+            status == QMediaPlayer::BufferingMedia)
+            break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            throw PluginError(PluginError::kFailed, QStringLiteral("the sound did not load in time"));
+        co_await qCoro(player.data(), &QMediaPlayer::mediaStatusChanged, std::min(left, std::chrono::milliseconds(250)));
+    }
+    player->play();
+}
+
+QCoro::Task<> LinuxAudioPlayer::pause() {
+    if (m_player)
+        m_player->pause();
+    co_return;
+}
+
+QCoro::Task<> LinuxAudioPlayer::resume() {
+    if (m_player && m_player->playbackState() == QMediaPlayer::PausedState)
+        m_player->play();
+    co_return;
+}
+
+QCoro::Task<> LinuxAudioPlayer::stop() {
+    if (m_player)
+        m_player->stop();
+    co_return;
+}
+
+LinuxRecorder::LinuxRecorder() = default;
+LinuxRecorder::~LinuxRecorder() = default;
+
+bool LinuxRecorder::isAvailable() const { return !QMediaDevices::audioInputs().isEmpty(); }
+
+QCoro::Task<bool> LinuxRecorder::requestPermission() { co_return isAvailable(); }
+
+QCoro::Task<bool> LinuxRecorder::start(QString filePath) {
+    if (!isAvailable() || filePath.isEmpty())
+        co_return false;
+    const QFileInfo target(filePath);
+    if (!QDir().mkpath(target.absolutePath()))
+        co_return false;
+    if (!m_recorder) {
+        m_session = std::make_unique<QMediaCaptureSession>();
+        m_input = std::make_unique<QAudioInput>(QMediaDevices::defaultAudioInput());
+        m_recorder = std::make_unique<QMediaRecorder>();
+        m_session->setAudioInput(m_input.get());
+        m_session->setRecorder(m_recorder.get());
+    }
+    if (m_recorder->recorderState() != QMediaRecorder::StoppedState)
+        m_recorder->stop();
+    QMediaFormat format(QMediaFormat::Mpeg4Audio);
+    format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
+    m_recorder->setMediaFormat(format);
+    m_recorder->setOutputLocation(QUrl::fromLocalFile(target.absoluteFilePath()));
+    m_recorder->record();
+    m_path = target.absoluteFilePath();
+    co_return m_recorder->error() == QMediaRecorder::NoError &&
+        m_recorder->recorderState() == QMediaRecorder::RecordingState;
+}
+
+QCoro::Task<QString> LinuxRecorder::stop() {
+    if (!m_recorder || m_recorder->recorderState() == QMediaRecorder::StoppedState)
+        co_return QString();
+    QPointer<QMediaRecorder> recorder(m_recorder.get());
+    recorder->stop();
+    // The file is complete once the recorder reports it has stopped.
+    for (int i = 0; i < 20 && recorder && recorder->recorderState() != QMediaRecorder::StoppedState; ++i)
+        co_await qCoro(recorder.data(), &QMediaRecorder::recorderStateChanged, std::chrono::milliseconds(250));
+    if (!recorder)
+        co_return QString();
+    // The recorder may add its own extension to the path it was given.
+    QString written = recorder->actualLocation().toLocalFile();
+    if (written.isEmpty())
+        written = m_path;
+    if (recorder->error() != QMediaRecorder::NoError || !QFileInfo(written).isFile() || QFileInfo(written).size() == 0)
+        co_return QString();
+    co_return written;
+}
+
+QCoro::Task<bool> LinuxRecorder::play(QString filePath) {
+    try {
+        co_await m_playback.play(QUrl::fromLocalFile(filePath), 1.0);
+    } catch (const PluginError &) {
+        co_return false;
+    }
+    co_return true;
+}
