@@ -104,6 +104,17 @@ TEST_F(NewsFeedTest, RowsAreBuiltAsTheyScrollIntoView) {
     EXPECT_TRUE(f->findChild<QWidget *>(QStringLiteral("newsHeader"))->isVisible());
 }
 
+TEST_F(NewsFeedTest, ArticlesThatArriveWhileTheFeedIsHiddenAreBuiltWhenItIsShown) {
+    auto &c = enter(false);
+    NewsDetailsImproved *f = open();
+    f->hide(); // another home tab is in front
+    c.gNewsChannels.set(news_feed_test_detail::articles(3));
+    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(f->builtCards().isEmpty());
+    f->show();
+    EXPECT_TRUE(testutil::waitUntil([f] { return f->builtCards().size() == 3; }));
+}
+
 TEST_F(NewsFeedTest, ParentSeesNoLegendAndNoAddButton) {
     auto &c = enter(false);
     c.gNewsChannels.set(news_feed_test_detail::articles(3));

@@ -163,6 +163,9 @@ NewsDetailsImproved::NewsDetailsImproved(std::optional<QString> selectedNewsCate
     m_rowsLayout->addStretch(1);
     m_list->setWidget(rows);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { onScroll(v); });
+    // Rows made while the feed was hidden (another home tab, the loading view) get their cards
+    // once the list is shown.
+    m_list->installEventFilter(this);
     m_body->addWidget(m_list);
 
     auto *empty = new QWidget(m_body);
@@ -961,6 +964,12 @@ void NewsDetailsImproved::resizeEvent(QResizeEvent *e) {
         rebuildRows();
     else
         materializeVisible();
+}
+
+bool NewsDetailsImproved::eventFilter(QObject *watched, QEvent *e) {
+    if (watched == m_list && e->type() == QEvent::Show)
+        afterFrame(this, [this] { materializeVisible(); });
+    return QWidget::eventFilter(watched, e);
 }
 
 void NewsDetailsImproved::keyPressEvent(QKeyEvent *e) {

@@ -26,6 +26,8 @@ QPushButton *tileButton(QWidget *parent, const QString &name) {
     b->setAccessibleName(name);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::StrongFocus);
+    // A tile fills its grid cell; a push button would otherwise keep the height of its contents.
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     b->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #dddddd; border-radius: 8px; }"
                                     "QPushButton:focus { border: 2px solid #3279B6; }"));
     return b;
