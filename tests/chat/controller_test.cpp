@@ -285,6 +285,16 @@ TEST_F(ChatControllerTest, SignOutForgetsRoomsMessagesAndTheirCaches) {
     EXPECT_TRUE(KvStore::instance().contains("chat_other"));
 }
 
+TEST_F(ChatControllerTest, AnExpiredSessionAtStartUpForgetsTheLastUsersChats) {
+    backend.reply("chat_getRooms", testutil::readFixture("chat/chat_getRooms.json"));
+    await(chat->refreshRooms());
+    ASSERT_TRUE(KvStore::instance().contains("CHAT_ROOMS"));
+    ASSERT_FALSE(users->isLoggedIn.get()); // nobody signed in during this run
+    users->clearLoginData();
+    EXPECT_TRUE(chat->gChatRooms.get().isEmpty());
+    EXPECT_FALSE(KvStore::instance().contains("CHAT_ROOMS"));
+}
+
 TEST_F(ChatControllerTest, ARoomsAnswerAfterSignOutChangesNothing) {
     backend.reply("chat_getRooms", testutil::readFixture("chat/chat_getRooms.json"));
     backend.delay("chat_getRooms", 200);

@@ -132,6 +132,26 @@ TEST_F(ChatViewScreen, MessagesGoToTheRoomOrToApprovalByRole) {
     }
 }
 
+TEST_F(ChatViewScreen, ASubmissionForApprovalLosesNeitherTheFileNorTheText) {
+    setUser(QString());
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true)); });
+    ASSERT_TRUE(page);
+    page->composer()->setPlainText("See the list");
+    page->attachFile(file(1024));
+    await(page->sendMessage());
+    EXPECT_TRUE(backend.requests("chat_submitPendingMessage").isEmpty());
+    EXPECT_TRUE(toasted("Cannot Send: Files cannot be sent for teacher approval. Remove the file to send your message."));
+    EXPECT_TRUE(page->selectedFile().has_value());
+    EXPECT_EQ(page->composer()->toPlainText(), "See the list");
+
+    page->removeAttachment();
+    backend.reply("chat_submitPendingMessage", refusal("Room closed"));
+    await(page->sendMessage());
+    EXPECT_EQ(backend.requests("chat_submitPendingMessage").size(), 1);
+    EXPECT_TRUE(toasted("Error: Failed to submit message. Please try again."));
+    EXPECT_EQ(page->composer()->toPlainText(), "See the list");
+}
+
 TEST_F(ChatViewScreen, EmptyComposerSendsNothingAndAFileAloneIsAnAttachment) {
     backend.reply("chat_uploadAttachment", ok({{"data", {{"success", true}, {"file_url", "chat/12/list.pdf"}}}}));
     backend.reply("chat_sendMessage", ok({{"message_id", 901}}));

@@ -50,6 +50,8 @@ void ChatController::onInit() {
             if (u && !u->isLoggedIn.get())
                 clearForSignOut();
         });
+        // A session that expired before anyone signed in this run never turns isLoggedIn off.
+        connect(users, &UserController::loginDataCleared, this, [this] { clearForSignOut(); });
     }
 }
 

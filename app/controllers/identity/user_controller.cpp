@@ -154,6 +154,7 @@ void UserController::clearLoginData() {
     if (!sessionUser.get().token.isNull())
         sessionUser.mutate([](UserModel &u) { u.token = QString(); });
     isLoggedIn.set(false);
+    emit loginDataCleared();
 }
 
 QString UserController::storedEmail() const {

@@ -127,6 +127,11 @@ public:
     std::optional<QDateTime> getLastActivity() const;
     void clearLoginData();
 
+signals:
+    // The stored session was dropped (sign-out, an expired or refused session, a failed sign-in):
+    // whatever belongs to the last user must go, even when nobody was signed in this run.
+    void loginDataCleared();
+
 private:
     QCoro::Task<bool> checkLocalImpl(bool navigate, int epoch);
     QCoro::Task<bool> validPath(bool navigate, int epoch);

@@ -484,10 +484,17 @@ QCoro::Task<> ChatViewPage::sendMessage() {
                       QStringLiteral("You are currently blocked from posting in this room"));
         co_return;
     }
+    const bool forApproval = m_room.requiresModeration && !isTeacherOrAdmin();
+    // A submission for approval carries text only: the file stays picked rather than being lost.
+    if (forApproval && hasFile) {
+        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Cannot Send"),
+                      QStringLiteral("Files cannot be sent for teacher approval. Remove the file to send your message."));
+        co_return;
+    }
     m_input->clear();
     const std::optional<PickedFile> file = m_selectedFile;
     removeAttachment();
-    if (!m_room.requiresModeration || isTeacherOrAdmin()) {
+    if (!forApproval) {
         const QList<int> selected = ChatController::to().selectedRecipients.get();
         std::optional<QList<int>> recipients;
         if (!selected.isEmpty())
@@ -503,11 +510,15 @@ QCoro::Task<> ChatViewPage::sendMessage() {
     const bool submitted = co_await submitPendingMessage(text);
     if (!alive)
         co_return;
-    if (submitted)
+    if (submitted) {
         ChatUi::snack(ChatUi::Tone::Notice, QStringLiteral("Message Submitted"),
                       QStringLiteral("Your message has been submitted for teacher approval"));
-    else
+    } else {
+        // A failed submission is not queued anywhere: give the text back unless a new one was begun.
+        if (m_input->toPlainText().trimmed().isEmpty())
+            m_input->setPlainText(text);
         ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to submit message. Please try again."));
+    }
 }
 
 QCoro::Task<bool> ChatViewPage::submitPendingMessage(QString text) {
