@@ -269,9 +269,14 @@ QLineEdit *MenuOptions::searchField() const { return m_searchBar ? m_searchBar->
 
 void MenuOptions::rebuild() {
     using namespace menu_options_detail;
+    // Old sections leave the layout at once; deleted later, they would still be laid out (and
+    // found among the menu's children) until the event loop runs.
     for (const QPointer<QWidget> &w : m_sectionWidgets)
-        if (w)
+        if (w) {
+            w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
+        }
     m_sectionWidgets.clear();
     auto *c = channels();
     if (!c)
