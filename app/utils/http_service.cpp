@@ -553,7 +553,8 @@ ReplyVerdict HttpService::judgeReply(int status, const QByteArray &body, const Q
     const bool isTrue = success.is_boolean() && success.get<bool>();
     const bool isFalse = success.is_boolean() && !success.get<bool>();
     const Json &desc = TypeUtil::field(value, "desc");
-    if (!desc.is_null() && o.shouldShowPopup) {
+    // An empty "desc" says nothing: no pop-up with a title alone.
+    if (!desc.is_null() && o.shouldShowPopup && !TypeUtil::textForm(desc).trimmed().isEmpty()) {
         v.toast = isTrue ? ReplyVerdict::Toast::Success : ReplyVerdict::Toast::Error;
         v.toastText = TypeUtil::textForm(desc);
     }

@@ -48,6 +48,7 @@ TEST_F(GatewayReplies, ReplyRules) {
         {"empty-list action", "getAllLearners", 200, R"({"success":false})", json, ValueKind::Map, K::Refused, "[]", "", "", false},
         {"pos refusal", "pos_createTransaction", 200, R"({"success":false})", json, ValueKind::Any, K::Refused, R"({"_error":true,"desc":"Transaction failed","error_code":500})", "", "", false},
         {"desc success toast", "getG", 200, R"({"success":true,"desc":"Saved","data":2})", json, ValueKind::Any, K::Confirmed, "2", "", "Success", false},
+        {"empty desc says nothing", "getG2", 200, R"({"success":true,"desc":" ","data":2})", json, ValueKind::Any, K::Confirmed, "2", "", "", false},
         {"code 401", "getH", 200, R"({"success":false,"code":401})", json, ValueKind::Any, K::Failed, "", "Unauthorized: Session expired", "", false},
         {"code 401 desc", "getH2", 200, R"({"code":401,"desc":"Token gone"})", json, ValueKind::Any, K::Failed, "", "Unauthorized: Token gone", "", false},
         {"code 404", "getI", 200, R"({"code":404})", json, ValueKind::Any, K::Failed, "", "Route not found: getI", "", false},
