@@ -12,6 +12,7 @@
 #include "sample_chat.h"
 #include "sample_home.h"
 #include "sample_classroom.h"
+#include "sample_marks.h"
 #include "sample_media.h"
 #include "sample_fee_admin.h"
 #include "sample_news.h"
@@ -102,6 +103,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_chat = std::make_shared<SampleChat>();
     if (!m_chat->load(fixturesDir, error))
         return false;
+    m_marks = std::make_shared<SampleMarks>();
+    if (!m_marks->load(fixturesDir, error))
+        return false;
     m_classroom = std::make_shared<SampleClassroom>();
     if (!m_classroom->load(fixturesDir, error))
         return false;
@@ -152,6 +156,8 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = *chat;
     } else if (auto classroom = m_classroom ? m_classroom->answer(request) : std::nullopt) {
         reply = *classroom;
+    } else if (auto marks = m_marks ? m_marks->answer(request) : std::nullopt) {
+        reply = *marks;
     } else if (auto media = m_media ? m_media->answer(request) : std::nullopt) {
         reply = *media;
     } else if (auto identity = m_identity ? m_identity->answer(request) : std::nullopt) {

@@ -17,9 +17,9 @@ constexpr double kUnitsPerPoint = kResolution / 72.0;
 
 using Op = std::function<void(QPainter &)>;
 
-QFont fontFor(double points, bool bold, bool italic) {
+QFont fontFor(double points, bool bold, bool italic, const QString &family = {}) {
     AppFonts::ensureLoaded();
-    QFont f(AppFonts::textFamily());
+    QFont f(family.isEmpty() ? AppFonts::textFamily() : family);
     f.setPointSizeF(points);
     f.setBold(bold);
     f.setItalic(italic);
@@ -100,7 +100,7 @@ KPdfDocument::KPdfDocument(Setup setup) : d(std::make_unique<Impl>()) {
     d->writer->setCreator(QStringLiteral("Quorvale"));
     const QRect paint = d->writer->pageLayout().paintRectPixels(kResolution);
     d->width = paint.width();
-    const QFont hf = fontFor(d->setup.headerFooterSize, false, false);
+    const QFont hf = fontFor(d->setup.headerFooterSize, false, false, d->setup.fontFamily);
     const double hfLine = d->lineHeight(hf) + d->u(4);
     d->top = d->setup.header.isEmpty() ? 0 : hfLine;
     d->bottom = paint.height() - (d->setup.footer.isEmpty() ? 0 : hfLine);
@@ -117,7 +117,7 @@ QSizeF KPdfDocument::contentSize() const {
 
 void KPdfDocument::heading(const QString &text, int level) {
     const double size = level <= 1 ? 18 : level == 2 ? 14 : 12;
-    const QFont f = k_pdf_document_detail::fontFor(size, true, false);
+    const QFont f = k_pdf_document_detail::fontFor(size, true, false, d->setup.fontFamily);
     if (d->y > d->top)
         d->y += d->u(size * 0.5);
     // A heading never sits alone at the foot of a page.
@@ -128,7 +128,7 @@ void KPdfDocument::heading(const QString &text, int level) {
 }
 
 void KPdfDocument::paragraph(const QString &text, const PdfTextStyle &style) {
-    const QFont f = k_pdf_document_detail::fontFor(style.size, style.bold, style.italic);
+    const QFont f = k_pdf_document_detail::fontFor(style.size, style.bold, style.italic, d->setup.fontFamily);
     d->flowLines(k_pdf_document_detail::wrap(text, f, d->writer.get(), d->width), f, style.color, style.align);
     d->y += d->u(style.size * 0.4);
 }
@@ -137,7 +137,7 @@ void KPdfDocument::textBox(const QString &text, double height, const PdfTextStyl
     const double h = std::min(d->u(height), d->bottom - d->top);
     if (d->room() < h)
         d->breakPage();
-    const QFont f = k_pdf_document_detail::fontFor(style.size, style.bold, style.italic);
+    const QFont f = k_pdf_document_detail::fontFor(style.size, style.bold, style.italic, d->setup.fontFamily);
     const QRectF r(0, d->y, d->width, h);
     const QColor color = style.color;
     const Qt::Alignment align = style.align;
@@ -191,8 +191,8 @@ void KPdfDocument::table(const PdfTable &t) {
     for (int c = 0; c < columns; ++c)
         widths << d->width * (c < t.columnWeights.size() && t.columnWeights[c] > 0 ? t.columnWeights[c] : 1) / total;
     const double pad = d->u(t.padding);
-    const QFont body = fontFor(t.fontSize, false, false);
-    const QFont head = fontFor(t.headerFontSize > 0 ? t.headerFontSize : t.fontSize, true, false);
+    const QFont body = fontFor(t.fontSize, false, false, d->setup.fontFamily);
+    const QFont head = fontFor(t.headerFontSize > 0 ? t.headerFontSize : t.fontSize, true, false, d->setup.fontFamily);
     const double bodyLine = d->lineHeight(body), headLine = d->lineHeight(head);
 
     struct Row {
@@ -278,7 +278,7 @@ QByteArray KPdfDocument::finish() {
     using namespace k_pdf_document_detail;
     QPainter p(d->writer.get());
     const QRect paint = d->writer->pageLayout().paintRectPixels(kResolution);
-    const QFont hf = fontFor(d->setup.headerFooterSize, false, false);
+    const QFont hf = fontFor(d->setup.headerFooterSize, false, false, d->setup.fontFamily);
     const int total = d->pages.size();
     for (int i = 0; i < total; ++i) {
         if (i > 0)

@@ -44,6 +44,7 @@ struct PdfSetup {
     QString header;                                            // a line at the top of every page; none when empty
     QString footer = QStringLiteral("Page {page} of {pages}"); // none when empty
     double headerFooterSize = 8;
+    QString fontFamily;                                        // every text's family; empty: the app's text font
 };
 
 class KPdfDocument {

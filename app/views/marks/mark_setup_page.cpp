@@ -1,0 +1,370 @@
+#include "views/marks/mark_setup_page.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controllers/learners/class_controller.h"
+#include "controllers/marks/marks_controller.h"
+#include "core/async.h"
+#include "core/di.h"
+#include "models/marks/mark_rules.h"
+#include "routes/page_registry.h"
+#include "services/marks/marks_service.h"
+#include "ui/navigator.h"
+#include "utils/top_snack_bar.h"
+#include "views/marks/marks_dialog.h"
+#include "views/marks/task_management_page.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/builders/plain_app_bar.h"
+#include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/style/material_icons.h"
+
+namespace mark_setup_page_detail {
+const PageRegistry::Add route(QStringLiteral("/MarkSetupPage"), [](const RouteCtx &c) { return new MarkSetupPage(c.arguments); });
+
+QLabel *text(const QString &s, const QString &style, const char *name = nullptr) {
+    auto *l = new QLabel(s);
+    l->setWordWrap(true);
+    l->setStyleSheet(style);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+QString argText(const Json &args, const char *key) {
+    const Json &v = args.is_object() && args.contains(key) ? args[key] : Json();
+    if (v.is_string())
+        return v.get<QString>();
+    if (v.is_number_integer())
+        return QString::number(v.get<qint64>());
+    return {};
+}
+} // namespace mark_setup_page_detail
+
+MarkSetupPage::MarkSetupPage(Json args, QWidget *parent) : QWidget(parent), m_args(std::move(args)) {
+    using namespace mark_setup_page_detail;
+    setObjectName(QStringLiteral("markSetupPage"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new PlainAppBar(QStringLiteral("Mark Setup"), true, {}, this));
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget();
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(16, 12, 16, 12);
+    col->setSpacing(10);
+
+    const QString className = argText(m_args, "className");
+    if (!className.isEmpty()) {
+        auto *banner = new QWidget();
+        auto *row = new QHBoxLayout(banner);
+        row->addWidget(MaterialIcons::label(0xe86e, 28, QColor(0x32, 0x79, 0xB6)));
+        auto *names = new QVBoxLayout();
+        names->addWidget(text(className, QStringLiteral("font-weight: 700; font-size: 16px;"), "markSetupClass"));
+        const QString teacher = argText(m_args, "teacher");
+        if (!teacher.isEmpty())
+            names->addWidget(text(teacher, QStringLiteral("color: #616161;")));
+        row->addLayout(names, 1);
+        col->addWidget(banner);
+    }
+    auto *classes = Di::tryFind<ClassController>();
+    if (!(classes && classes->customMarksEnabled.value_or(false))) {
+        m_sasams = text(QStringLiteral("SASAMS subjects are auto-detected based on class grade. You can modify them here if needed."),
+                        QStringLiteral("background: #E3F2FD; color: #0D47A1; padding: 8px; border-radius: 6px;"), "markSetupSasams");
+        col->addWidget(m_sasams);
+    }
+    col->addWidget(text(QStringLiteral("Choose a Grade"), QStringLiteral("font-weight: 600;")));
+    m_gradeDrop = new KDropDown(MarkRules::gradeLabels(), [this](const QString &g) { chooseGrade(g); });
+    m_gradeDrop->setObjectName(QStringLiteral("markSetupGrade"));
+    m_gradeDrop->setAccessibleName(QStringLiteral("Choose a Grade"));
+    col->addWidget(m_gradeDrop);
+    m_showAllBox = new QCheckBox(QStringLiteral("Show all subjects"));
+    m_showAllBox->setObjectName(QStringLiteral("markSetupShowAll"));
+    m_showAllBox->setAccessibleName(QStringLiteral("Show all subjects"));
+    connect(m_showAllBox, &QCheckBox::toggled, this, [this](bool on) { setShowAll(on); });
+    col->addWidget(m_showAllBox);
+    col->addWidget(text(QStringLiteral("Include subjects not yet enabled for your school"), QStringLiteral("color: #757575; font-size: 12px;")));
+    auto *chooseRow = new QHBoxLayout();
+    chooseRow->addWidget(text(QStringLiteral("Choose a Subject"), QStringLiteral("font-weight: 600;")), 1);
+    m_addCustom = new QPushButton(QStringLiteral("Add Custom"));
+    m_addCustom->setObjectName(QStringLiteral("markSetupAddCustom"));
+    m_addCustom->setAccessibleName(QStringLiteral("Add Custom"));
+    m_addCustom->setIcon(MaterialIcons::icon(0xe145, QColor(0x1E, 0x88, 0xE5), 18));
+    m_addCustom->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #1E88E5; } QPushButton:focus { border: 1px solid #424242; }"));
+    m_addCustom->hide();
+    connect(m_addCustom, &QPushButton::clicked, this, [this] { fireAndForget(showAddCustomSubjectDialog(), QStringLiteral("add custom subject")); });
+    chooseRow->addWidget(m_addCustom);
+    col->addLayout(chooseRow);
+    m_status = text(QStringLiteral("Please select a grade to display subjects."), QStringLiteral("color: #616161;"), "markSetupStatus");
+    col->addWidget(m_status);
+    m_list = new QWidget();
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(2);
+    col->addWidget(m_list);
+    col->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    KButtonOptions o;
+    o.onTap = [this] { fireAndForget(done(), QStringLiteral("mark setup done")); };
+    o.ignoreBusy = true;
+    o.height = 40;
+    m_done = new KButton(QStringLiteral("Done"), o, this);
+    m_done->setObjectName(QStringLiteral("markSetupDone"));
+    m_done->setAccessibleName(QStringLiteral("Done"));
+    auto *bottom = new QHBoxLayout();
+    bottom->setContentsMargins(16, 8, 16, 12);
+    bottom->addWidget(m_done, 1);
+    outer->addLayout(bottom);
+
+    fireAndForget(loadClassSubjects(), QStringLiteral("class subjects"));
+    if (m_args.is_object() && m_args.contains("grade") && !m_args["grade"].is_null())
+        chooseGrade(MarkRules::gradeLabel(argText(m_args, "grade")));
+}
+
+QString MarkSetupPage::statusText() const { return m_status->isHidden() ? QString() : m_status->text(); }
+bool MarkSetupPage::sasamsBannerShown() const { return m_sasams != nullptr; }
+
+// The class's linked subjects start ticked: "Done" replaces the class's subjects with the ticked ones.
+QCoro::Task<> MarkSetupPage::loadClassSubjects() {
+    QPointer<MarkSetupPage> alive(this);
+    auto *classes = Di::tryFind<ClassController>();
+    const QString classId = classes ? classes->selectedClass.get().id : QString();
+    const auto result = co_await MarksService::fetchSubjectsFromKlasWithMeta(classId);
+    if (!alive || !result)
+        co_return;
+    m_classSubjectsKnown = true;
+    for (const SubjectModal &s : result->subjects)
+        if (s.id && !m_selectedIds.contains(*s.id)) {
+            m_selectedIds << *s.id;
+            m_selectedNames << s.name;
+        }
+    renderSubjects();
+}
+
+void MarkSetupPage::chooseGrade(const QString &label) {
+    m_grade = label;
+    {
+        const QSignalBlocker block(m_gradeDrop);
+        m_gradeDrop->setValue(label);
+    }
+    m_addCustom->show();
+    fireAndForget(loadSubjects(), QStringLiteral("grade subjects"));
+}
+
+void MarkSetupPage::setShowAll(bool on) {
+    m_showAll = on;
+    if (!m_grade.isEmpty())
+        fireAndForget(loadSubjects(), QStringLiteral("grade subjects"));
+}
+
+QCoro::Task<> MarkSetupPage::loadSubjects() {
+    QPointer<MarkSetupPage> alive(this);
+    if (m_grade.isEmpty())
+        co_return;
+    const int generation = ++m_loadGeneration;
+    m_loading = true;
+    renderSubjects();
+    const auto result = co_await MarksService::fetchSubjectsPerSchool(m_grade, m_showAll);
+    if (!alive || generation != m_loadGeneration)
+        co_return;
+    m_loading = false;
+    m_failed = !result;
+    m_subjects = result.value_or(QList<SubjectModal>{});
+    if (auto *classes = Di::tryFind<ClassController>())
+        classes->schoolSubjects.set(m_subjects);
+    renderSubjects();
+}
+
+bool MarkSetupPage::isTicked(const SubjectModal &s) const { return s.id && m_selectedIds.contains(*s.id); }
+
+void MarkSetupPage::toggle(const SubjectModal &s) {
+    if (!s.id)
+        return;
+    const qsizetype at = m_selectedIds.indexOf(*s.id);
+    if (at >= 0) {
+        m_selectedIds.removeAt(at);
+        m_selectedNames.removeAt(at);
+    } else {
+        m_selectedIds << *s.id;
+        m_selectedNames << s.name;
+    }
+    renderSubjects();
+}
+
+void MarkSetupPage::renderSubjects() {
+    while (QLayoutItem *item = m_listLayout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    QString status;
+    QString style = QStringLiteral("color: #616161;");
+    if (m_grade.isEmpty())
+        status = QStringLiteral("Please select a grade to display subjects.");
+    else if (m_loading)
+        status = QStringLiteral("Loading...");
+    else if (m_failed)
+        status = QStringLiteral("No subjects found for this grade.");
+    else if (m_subjects.isEmpty()) {
+        status = QStringLiteral("No subjects found for this grade. Tap 'Add Custom' to create one.");
+        style = QStringLiteral("color: #EF6C00;");
+    }
+    m_status->setText(status);
+    m_status->setStyleSheet(style);
+    m_status->setVisible(!status.isEmpty());
+    if (!status.isEmpty())
+        return;
+    for (const SubjectModal &s : m_subjects)
+        m_listLayout->addWidget(subjectTile(s));
+}
+
+QWidget *MarkSetupPage::subjectTile(const SubjectModal &s) {
+    auto *tile = new QWidget();
+    tile->setObjectName(QStringLiteral("markSetupSubject"));
+    auto *row = new QHBoxLayout(tile);
+    row->setContentsMargins(0, 2, 0, 2);
+    const QString name = s.name.isEmpty() ? QStringLiteral("No Name") : s.name;
+    auto *box = new QCheckBox(name);
+    box->setObjectName(QStringLiteral("markSetupTick"));
+    box->setAccessibleName(name);
+    box->setChecked(isTicked(s));
+    connect(box, &QCheckBox::clicked, this, [this, s] { toggle(s); });
+    auto *names = new QVBoxLayout();
+    names->setSpacing(0);
+    auto *top = new QHBoxLayout();
+    top->addWidget(box);
+    if (s.isCustom)
+        top->addWidget(mark_setup_page_detail::text(QStringLiteral("Custom"),
+                                                    QStringLiteral("background: #EDE7F6; color: #5E35B1; font-size: 10px;"
+                                                                   " border-radius: 6px; padding: 1px 6px;")));
+    top->addStretch(1);
+    names->addLayout(top);
+    if (m_showAll && !s.selected)
+        names->addWidget(mark_setup_page_detail::text(QStringLiteral("Not enabled for your school"),
+                                                      QStringLiteral("color: #EF6C00; font-size: 12px;"), "markSetupNotEnabled"));
+    row->addLayout(names, 1);
+    auto *tasks = new QToolButton();
+    tasks->setObjectName(QStringLiteral("markSetupManageTasks"));
+    tasks->setToolTip(QStringLiteral("Manage Tasks"));
+    tasks->setAccessibleName(QStringLiteral("Manage Tasks ") + name);
+    tasks->setIcon(MaterialIcons::icon(0xe85d, QColor(0x32, 0x79, 0xB6), 22));
+    tasks->setAutoRaise(true);
+    connect(tasks, &QToolButton::clicked, this, [this, s] { showTaskManagement(s); });
+    row->addWidget(tasks);
+    if (s.isCustom) {
+        auto *del = new QToolButton();
+        del->setObjectName(QStringLiteral("markSetupDeleteSubject"));
+        del->setToolTip(QStringLiteral("Delete Subject"));
+        del->setAccessibleName(QStringLiteral("Delete Subject ") + name);
+        del->setIcon(MaterialIcons::icon(0xe872, QColor(0xD3, 0x2F, 0x2F), 22));
+        del->setAutoRaise(true);
+        connect(del, &QToolButton::clicked, this, [this, s] { fireAndForget(confirmDeleteCustomSubject(s), QStringLiteral("delete subject")); });
+        row->addWidget(del);
+    }
+    return tile;
+}
+
+QCoro::Task<> MarkSetupPage::showAddCustomSubjectDialog() {
+    QPointer<MarkSetupPage> alive(this);
+    if (m_grade.isEmpty())
+        co_return;
+    QList<MarksDialogField> fields{{QStringLiteral("Subject Name"), QStringLiteral("e.g. Robotics, Drama, Life Skills"), {}, false,
+                                    QStringLiteral("markSetupSubjectName")}};
+    MarksDialogButton add{QStringLiteral("Add"), QStringLiteral("marksDialogConfirm"), false, true};
+    add.accept = [](const QStringList &v) -> std::optional<QString> {
+        if (v[0].trimmed().isEmpty())
+            return QString();
+        return std::nullopt;
+    };
+    QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, add};
+    const MarksDialogAnswer a =
+        co_await MarksDialog::ask(QStringLiteral("Add Custom Subject"), QStringLiteral("Grade: ") + m_grade, fields, buttons);
+    if (!alive || a.button != 1)
+        co_return;
+    QString name = a.values[0].trimmed();
+    // Each word capitalised, as the field does while typing on a phone.
+    QStringList words = name.split(QLatin1Char(' '));
+    for (QString &w : words)
+        if (!w.isEmpty())
+            w[0] = w[0].toUpper();
+    name = words.join(QLatin1Char(' '));
+    const WriteOutcome o = co_await MarksController::ensure().addCustomSubject(MarkRules::gradeNumber(m_grade), name);
+    if (!alive)
+        co_return;
+    if (o.ok) {
+        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Custom subject \"") + name + QStringLiteral("\" added"));
+        co_await loadSubjects();
+    } else {
+        TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to add subject") : o.message);
+    }
+}
+
+QCoro::Task<> MarkSetupPage::confirmDeleteCustomSubject(SubjectModal s) {
+    QPointer<MarkSetupPage> alive(this);
+    const bool yes = co_await MarksDialog::confirmDelete(
+        QStringLiteral("Delete Custom Subject"), QStringLiteral("Are you sure you want to delete \"") + s.name +
+                                                     QStringLiteral("\"?\n\nThis will also remove all assessment tasks for this subject."));
+    if (!alive || !yes)
+        co_return;
+    const WriteOutcome o =
+        co_await MarksController::ensure().deleteCustomSubject(s.subjectId ? QString::number(*s.subjectId) : QString());
+    if (!alive)
+        co_return;
+    if (!o.ok) {
+        TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to delete subject") : o.message);
+        co_return;
+    }
+    if (isTicked(s))
+        toggle(s);
+    TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Subject \"") + s.name + QStringLiteral("\" deleted"));
+    co_await loadSubjects();
+}
+
+void MarkSetupPage::showTaskManagement(const SubjectModal &subject) {
+    const QString grade = m_grade;
+    fireAndForget(Navigator::instance().push([subject, grade] { return new TaskManagementPage(subject, grade); }),
+                  QStringLiteral("task management"));
+}
+
+QCoro::Task<> MarkSetupPage::done() {
+    QPointer<MarkSetupPage> alive(this);
+    if (!m_classSubjectsKnown) {
+        // Without the class's current subjects "Done" could unlink subjects nobody unticked.
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The class's subjects could not be loaded. Please try again."));
+        fireAndForget(loadClassSubjects(), QStringLiteral("class subjects"));
+        co_return;
+    }
+    auto *classes = Di::tryFind<ClassController>();
+    bool ok = false;
+    const qint64 classId = classes ? classes->selectedClass.get().id.toLongLong(&ok) : 0;
+    if (!ok) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No class is selected."));
+        co_return;
+    }
+    QStringList ids;
+    for (int id : m_selectedIds)
+        ids << QString::number(id);
+    m_done->setBusy(true);
+    const WriteOutcome o = co_await MarksController::ensure().addSubjectToVak(classId, ids.join(QLatin1Char(',')));
+    if (!alive)
+        co_return;
+    m_done->setBusy(false);
+    if (!o.ok) {
+        TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to save the class's subjects") : o.message);
+        co_return;
+    }
+    Json names = Json::array();
+    for (const QString &n : m_selectedNames)
+        names.push_back(n);
+    fireAndForget(Navigator::instance().offNamed(QStringLiteral("/MarksPage"), RouteArgs(names)), QStringLiteral("marks page"));
+}

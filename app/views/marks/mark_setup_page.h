@@ -1,0 +1,72 @@
+#pragma once
+// The mark setup page ("/MarkSetupPage"): the teacher picks a grade, ticks the class's subjects
+// among the school's standard and custom subjects of that grade, adds or deletes custom subjects,
+// manages each subject's tasks, and "Done" links the ticked subjects to the selected class before
+// mark capture opens. The class's current subjects start ticked, so "Done" keeps them unless the
+// teacher unticks them.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "models/learners/classes_model.h"
+
+class KDropDown;
+class KButton;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+class MarkSetupPage : public QWidget {
+    Q_OBJECT
+public:
+    // `args`: the route's arguments ({"className", "teacher", "grade"}), null when none.
+    explicit MarkSetupPage(Json args = {}, QWidget *parent = nullptr);
+
+    // The ticked subjects (names and record ids, added and removed together).
+    const QStringList &selectedSubjects() const { return m_selectedNames; }
+    const QList<int> &selectedSubjectIds() const { return m_selectedIds; }
+    QString grade() const { return m_grade; }
+    bool isLoading() const { return m_loading; }
+    const QList<SubjectModal> &subjects() const { return m_subjects; }
+    QString statusText() const;
+    bool sasamsBannerShown() const;
+
+    void chooseGrade(const QString &label);
+    void setShowAll(bool on);
+    void toggle(const SubjectModal &subject);
+    QCoro::Task<> loadSubjects();
+    QCoro::Task<> showAddCustomSubjectDialog();
+    QCoro::Task<> confirmDeleteCustomSubject(SubjectModal subject);
+    QCoro::Task<> done();
+    void showTaskManagement(const SubjectModal &subject);
+
+private:
+    QCoro::Task<> loadClassSubjects();
+    void renderSubjects();
+    QWidget *subjectTile(const SubjectModal &s);
+    bool isTicked(const SubjectModal &s) const;
+
+    Json m_args;
+    QString m_grade;
+    bool m_showAll = false;
+    bool m_loading = false;
+    bool m_failed = false;
+    bool m_classSubjectsKnown = false;
+    int m_loadGeneration = 0;
+    QList<SubjectModal> m_subjects;
+    QStringList m_selectedNames;
+    QList<int> m_selectedIds;
+
+    KDropDown *m_gradeDrop = nullptr;
+    QCheckBox *m_showAllBox = nullptr;
+    QPushButton *m_addCustom = nullptr;
+    QLabel *m_sasams = nullptr;
+    QLabel *m_status = nullptr;
+    QWidget *m_list = nullptr;
+    QVBoxLayout *m_listLayout = nullptr;
+    KButton *m_done = nullptr;
+};

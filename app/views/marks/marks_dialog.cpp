@@ -1,0 +1,166 @@
+#include "views/marks/marks_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "widgets/kit_modal.h"
+#include "widgets/style/material_icons.h"
+
+namespace marks_dialog_detail {
+QString buttonStyle(bool red, bool filled) {
+    if (filled)
+        return QStringLiteral("QPushButton { background: #3279B6; color: white; border: none; border-radius: 6px; padding: 6px 14px;"
+                              " font-weight: 600; } QPushButton:focus { border: 2px solid #424242; }");
+    return QStringLiteral("QPushButton { border: none; padding: 6px 14px; color: %1; font-weight: 600; }"
+                          "QPushButton:focus { border: 1px solid #424242; border-radius: 6px; }")
+        .arg(red ? QStringLiteral("#D32F2F") : QStringLiteral("#1565C0"));
+}
+} // namespace marks_dialog_detail
+
+MarksDialog::MarksDialog(const QString &title, const QString &subtitle, QList<MarksDialogField> fields,
+                         QList<MarksDialogButton> buttons) {
+    setObjectName(QStringLiteral("marksDialog"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#marksDialog { background: white; border-radius: 12px; }"));
+    setMinimumWidth(340);
+    setMaximumWidth(480);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(24, 20, 24, 16);
+    col->setSpacing(10);
+    auto *t = new QLabel(title);
+    t->setObjectName(QStringLiteral("marksDialogTitle"));
+    t->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600; color: #212121;"));
+    t->setWordWrap(true);
+    col->addWidget(t);
+    if (!subtitle.isEmpty()) {
+        auto *s = new QLabel(subtitle);
+        s->setObjectName(QStringLiteral("marksDialogText"));
+        s->setWordWrap(true);
+        s->setStyleSheet(QStringLiteral("font-size: 13px; color: #757575;"));
+        col->addWidget(s);
+    }
+    for (const MarksDialogField &f : fields) {
+        auto *label = new QLabel(f.label);
+        label->setStyleSheet(QStringLiteral("font-size: 12px; color: #616161;"));
+        auto *edit = new QLineEdit(f.initial);
+        edit->setObjectName(f.objectName);
+        edit->setPlaceholderText(f.hint);
+        edit->setAccessibleName(f.label);
+        edit->setMinimumHeight(34);
+        if (f.number)
+            edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"([0-9.,\-]*)")), edit));
+        label->setBuddy(edit);
+        col->addWidget(label);
+        col->addWidget(edit);
+        m_edits << edit;
+    }
+    m_error = new QLabel();
+    m_error->setObjectName(QStringLiteral("marksDialogError"));
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(QStringLiteral("font-size: 12px; color: #C62828;"));
+    m_error->hide();
+    col->addWidget(m_error);
+    auto *row = new QHBoxLayout();
+    row->addStretch(1);
+    for (int i = 0; i < buttons.size(); ++i) {
+        const MarksDialogButton &spec = buttons[i];
+        auto *b = new QPushButton(spec.label);
+        b->setObjectName(spec.objectName);
+        b->setAccessibleName(spec.label);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumHeight(34);
+        b->setStyleSheet(marks_dialog_detail::buttonStyle(spec.red, spec.filled));
+        b->setAutoDefault(true);
+        QPointer<MarksDialog> self(this);
+        auto accept = spec.accept;
+        auto kept = m_answer;
+        connect(b, &QPushButton::clicked, this, [self, i, accept, kept] {
+            if (!self)
+                return;
+            const QStringList values = self->values();
+            if (accept) {
+                if (const auto refusal = accept(values)) {
+                    self->m_error->setText(*refusal);
+                    self->m_error->setVisible(!refusal->isEmpty());
+                    return;
+                }
+            }
+            *kept = values;
+            KitModal::close(self, i);
+        });
+        row->addWidget(b);
+        m_buttons << b;
+    }
+    col->addLayout(row);
+    if (!m_edits.isEmpty())
+        m_edits.first()->setFocus();
+}
+
+QPushButton *MarksDialog::button(const QString &label) const {
+    for (QPushButton *b : m_buttons)
+        if (b->text() == label)
+            return b;
+    return nullptr;
+}
+
+QString MarksDialog::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
+
+QStringList MarksDialog::values() const {
+    QStringList out;
+    for (QLineEdit *e : m_edits)
+        out << e->text();
+    return out;
+}
+
+QCoro::Task<MarksDialogAnswer> MarksDialog::ask(QString title, QString subtitle, QList<MarksDialogField> fields,
+                                                QList<MarksDialogButton> buttons) {
+    auto *d = new MarksDialog(title, subtitle, std::move(fields), std::move(buttons));
+    // The texts are kept when a button closes the dialog; the content is gone afterwards.
+    const auto values = d->m_answer;
+    KitModal::Options o;
+    o.escapeCloses = true;
+    o.maxWidth = 480;
+    const QVariant answer = co_await KitModal::show(d, o);
+    MarksDialogAnswer out;
+    out.button = answer.isValid() ? answer.toInt() : -1;
+    out.values = *values;
+    co_return out;
+}
+
+QCoro::Task<bool> MarksDialog::confirmDelete(QString title, QString message, QString deleteLabel) {
+    QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")},
+                                     {deleteLabel, QStringLiteral("marksDialogDelete"), true}};
+    const QList<MarksDialogField> noFields;
+    const MarksDialogAnswer a = co_await ask(title, message, noFields, buttons);
+    co_return a.button == 1;
+}
+
+QCoro::Task<int> MarksDialog::choose(QList<QPair<char16_t, QString>> entries) {
+    auto *sheet = new QWidget();
+    sheet->setObjectName(QStringLiteral("marksOptionsSheet"));
+    sheet->setAttribute(Qt::WA_StyledBackground);
+    sheet->setStyleSheet(QStringLiteral("#marksOptionsSheet { background: white; }"));
+    auto *col = new QVBoxLayout(sheet);
+    col->setContentsMargins(8, 12, 8, 12);
+    for (int i = 0; i < entries.size(); ++i) {
+        auto *b = new QPushButton(entries[i].second);
+        b->setObjectName(QStringLiteral("marksOption%1").arg(i));
+        b->setAccessibleName(entries[i].second);
+        b->setIcon(MaterialIcons::icon(entries[i].first, QColor(0x42, 0x42, 0x42), 22));
+        b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 10px; font-size: 15px; }"
+                                        "QPushButton:focus { background: #EEEEEE; }"));
+        QPointer<QWidget> s(sheet);
+        QObject::connect(b, &QPushButton::clicked, sheet, [s, i] { KitModal::close(s, i); });
+        col->addWidget(b);
+    }
+    KitModal::Options o;
+    o.sheet = true;
+    o.escapeCloses = true;
+    const QVariant answer = co_await KitModal::show(sheet, o);
+    co_return answer.isValid() ? answer.toInt() : -1;
+}

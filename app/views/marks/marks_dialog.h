@@ -1,0 +1,65 @@
+#pragma once
+// The marks screens' dialogs: a titled form of labelled fields with a row of buttons, a
+// confirmation, and the criterion options sheet. Each is a modal entry of the navigator; a tap
+// outside (or Escape) closes it without an answer. Tests find them with KitModal::top<MarksDialog>().
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QLineEdit;
+class QPushButton;
+
+struct MarksDialogField {
+    QString label;
+    QString hint;
+    QString initial;
+    bool number = false;  // a numbers keyboard: digits, "." and "-" only
+    QString objectName;
+};
+
+struct MarksDialogButton {
+    QString label;
+    QString objectName;
+    bool red = false;
+    bool filled = false;
+    // Asked before the dialog closes on this button: none lets it close; a text keeps it open
+    // and is shown under the fields (an empty text: nothing happens).
+    std::function<std::optional<QString>(const QStringList &values)> accept;
+};
+
+// What the dialog answered: the button pressed (-1 when dismissed) and the fields' texts as typed.
+struct MarksDialogAnswer {
+    int button = -1;
+    QStringList values;
+};
+
+class MarksDialog : public QWidget {
+    Q_OBJECT
+public:
+    MarksDialog(const QString &title, const QString &subtitle, QList<MarksDialogField> fields, QList<MarksDialogButton> buttons);
+
+    static QCoro::Task<MarksDialogAnswer> ask(QString title, QString subtitle, QList<MarksDialogField> fields,
+                                              QList<MarksDialogButton> buttons);
+    // "Cancel" and a red "Delete": true when "Delete" was pressed.
+    static QCoro::Task<bool> confirmDelete(QString title, QString message, QString deleteLabel = QStringLiteral("Delete"));
+    // A bottom sheet of entries; the index chosen, -1 when dismissed.
+    static QCoro::Task<int> choose(QList<QPair<char16_t, QString>> entries);
+
+    QLineEdit *fieldEdit(int i) const { return m_edits.value(i); }
+    QPushButton *button(int i) const { return m_buttons.value(i); }
+    QPushButton *button(const QString &label) const;
+    QStringList values() const;
+    QString errorText() const;
+
+private:
+    QList<QLineEdit *> m_edits;
+    QList<QPushButton *> m_buttons;
+    class QLabel *m_error = nullptr;
+    std::shared_ptr<QStringList> m_answer = std::make_shared<QStringList>();
+};

@@ -1,0 +1,379 @@
+#include "views/marks/marks_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controllers/learners/class_controller.h"
+#include "controllers/marks/marks_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "models/marks/mark_rules.h"
+#include "routes/page_registry.h"
+#include "services/marks/marks_service.h"
+#include "ui/navigator.h"
+#include "utils/top_snack_bar.h"
+#include "views/marks/mark_setup_page.h"
+#include "views/marks/marks_texts.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/builders/plain_app_bar.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/style/material_icons.h"
+
+namespace marks_page_detail {
+const PageRegistry::Add route(QStringLiteral("/MarksPage"), [](const RouteCtx &) { return new MarksPage(); });
+
+QLabel *text(const QString &s, const QString &style) {
+    auto *l = new QLabel(s);
+    l->setStyleSheet(style);
+    return l;
+}
+QString key(int criterionId, const QString &learnerId) { return QString::number(criterionId) + QLatin1Char('_') + learnerId; }
+} // namespace marks_page_detail
+
+MarksPage::MarksPage(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("marksPage"));
+    if (auto *classes = Di::tryFind<ClassController>())
+        m_allLearners = classes->gLearnesList.get();
+    m_learners = m_allLearners;
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new PlainAppBar(MarksTexts::marks(), true, {}, this));
+    auto *searchRow = new QHBoxLayout();
+    searchRow->setContentsMargins(12, 8, 12, 4);
+    m_search = new QLineEdit();
+    m_search->setObjectName(QStringLiteral("marksPageSearch"));
+    m_search->setPlaceholderText(MarksTexts::search());
+    m_search->setAccessibleName(MarksTexts::search());
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &t) { setSearch(t); });
+    searchRow->addWidget(m_search, 1);
+    auto *qr = new QToolButton();
+    qr->setObjectName(QStringLiteral("marksPageQr"));
+    qr->setAccessibleName(QStringLiteral("QR Scanner"));
+    qr->setToolTip(QStringLiteral("QR Scanner"));
+    qr->setIcon(MaterialIcons::icon(0xef6b, QColor(0x32, 0x79, 0xB6), 24));
+    connect(qr, &QToolButton::clicked, this, [] {
+        // The scanner's result is not used here.
+        fireAndForget(Navigator::instance().toNamed(QStringLiteral("/qr_scanner"), RouteArgs(Json{{"title", "QR Scanner"}})),
+                      QStringLiteral("qr scanner"));
+    });
+    searchRow->addWidget(qr);
+    outer->addLayout(searchRow);
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName(QStringLiteral("marksPageTabs"));
+    m_tabs->setAccessibleName(QStringLiteral("Subjects"));
+    m_tabs->setExpanding(false);
+    connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int i) {
+        if (i >= 0)
+            tapSubject(i);
+    });
+    outer->addWidget(m_tabs);
+    m_loadingLabel = marks_page_detail::text(QStringLiteral("Loading..."), QStringLiteral("color: #616161;"));
+    m_loadingLabel->setAlignment(Qt::AlignCenter);
+    outer->addWidget(m_loadingLabel, 1);
+    auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_body = new QWidget();
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(12, 6, 12, 6);
+    m_bodyLayout->setSpacing(6);
+    scroll->setWidget(m_body);
+    outer->addWidget(scroll, 1);
+    KButtonOptions o;
+    o.onTap = [this] { fireAndForget(save(), QStringLiteral("save marks")); };
+    o.ignoreBusy = true;
+    m_saveButton = new KButton(MarksTexts::saveMarks(), o, this);
+    m_saveButton->setObjectName(QStringLiteral("marksPageSave"));
+    m_saveButton->setAccessibleName(MarksTexts::saveMarks());
+    auto *bottom = new QHBoxLayout();
+    bottom->setContentsMargins(12, 8, 12, 12);
+    bottom->addWidget(m_saveButton, 1);
+    outer->addLayout(bottom);
+    render();
+    fireAndForget(getSubjects(), QStringLiteral("marks page subjects"));
+}
+
+QCoro::Task<> MarksPage::getSubjects() {
+    QPointer<MarksPage> alive(this);
+    auto *classes = Di::tryFind<ClassController>();
+    const QString classId = classes ? classes->selectedClass.get().id : QString();
+    const QList<SubjectModal> subjects = co_await MarksController::ensure().getSubjectsFromKlas(classId);
+    if (!alive)
+        co_return;
+    m_subjects = subjects;
+    if (m_subjects.isEmpty()) {
+        fireAndForget(Navigator::instance().offNamed(QStringLiteral("/MarkSetupPage")), QStringLiteral("mark setup"));
+        co_return;
+    }
+    {
+        const QSignalBlocker block(m_tabs);
+        for (const SubjectModal &s : m_subjects)
+            m_tabs->addTab(s.name);
+        m_tabs->setCurrentIndex(0);
+    }
+    co_await getSubjectCriteria(0);
+}
+
+QCoro::Task<> MarksPage::getSubjectCriteria(int index) {
+    QPointer<MarksPage> alive(this);
+    if (index < 0 || index >= m_subjects.size())
+        co_return;
+    const int generation = ++m_generation;
+    m_loading = true;
+    m_subject = index;
+    render();
+    const SubjectModal s = m_subjects[index];
+    const QString grade = s.subjectGrade ? QString::number(*s.subjectGrade) : QString();
+    const QString subjectId = s.subjectId ? QString::number(*s.subjectId) : QString();
+    const QString term = QString::number(m_term + 1);
+    const QString year = MarksController::currentYear();
+    const QList<SubjectCriterionModel> rows = co_await MarksController::ensure().getSubjectCriteria(grade, subjectId, term, year);
+    if (!alive || generation != m_generation)
+        co_return;
+    const auto split = MarkRules::splitCriteria(rows, false);
+    m_tiles.clear();
+    for (const auto &g : split.grouped) {
+        Tile t;
+        t.grouped = true;
+        t.criterionId = g.first;
+        t.description = g.second.first().description.value_or(QString());
+        t.score = g.second.first().criterionScore;
+        for (const SubjectCriterionModel &r : g.second)
+            t.activities << (r.hasActivity() ? *r.activity : MarksTexts::noActivity());
+        m_tiles << t;
+    }
+    for (const SubjectCriterionModel &r : split.single) {
+        Tile t;
+        t.criterionId = r.criterionId.value_or(0);
+        t.description = r.description.value_or(QString());
+        t.score = r.criterionScore;
+        m_tiles << t;
+    }
+    m_loading = false;
+    render();
+}
+
+void MarksPage::render() {
+    m_loadingLabel->setVisible(m_loading);
+    m_scroll->setVisible(!m_loading);
+    {
+        const QSignalBlocker block(m_tabs);
+        m_tabs->setCurrentIndex(m_subject);
+    }
+    while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (m_loading)
+        return;
+    m_termRow = new QWidget();
+    auto *terms = new QHBoxLayout(m_termRow);
+    terms->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < 4; ++i) {
+        const QString label = MarksTexts::termWord() + QLatin1Char(' ') + QString::number(i + 1);
+        auto *chip = new QPushButton(label);
+        chip->setObjectName(QStringLiteral("marksPageTerm%1").arg(i));
+        chip->setAccessibleName(label);
+        chip->setCheckable(true);
+        chip->setChecked(i == m_term);
+        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #BDBDBD; border-radius: 14px; padding: 4px 12px; background: white; }"
+                                           "QPushButton:checked { background: #3279B6; color: white; }"
+                                           "QPushButton:focus { border: 2px solid #424242; }"));
+        connect(chip, &QPushButton::clicked, this, [this, i] { tapTerm(i); });
+        terms->addWidget(chip);
+    }
+    terms->addStretch(1);
+    m_bodyLayout->addWidget(m_termRow);
+    for (int i = 0; i < m_tiles.size(); ++i) {
+        Tile &t = m_tiles[i];
+        auto *header = new QPushButton();
+        header->setObjectName(QStringLiteral("marksPageTile%1").arg(i));
+        header->setAccessibleName(t.description);
+        header->setMinimumHeight(40);
+        header->setStyleSheet(QStringLiteral("QPushButton { background: #F5F5F5; border: 1px solid #E0E0E0; border-radius: 6px; }"
+                                             "QPushButton:focus { border: 2px solid #424242; }"));
+        auto *h = new QHBoxLayout(header);
+        h->addWidget(marks_page_detail::text(t.description, QStringLiteral("font-weight: 600;")), 1);
+        h->addWidget(marks_page_detail::text(t.score ? QString::number(*t.score) : QString(), QStringLiteral("color: #616161;")));
+        connect(header, &QPushButton::clicked, this, [this, i] { toggleTile(i); });
+        m_bodyLayout->addWidget(header);
+        t.header = header;
+        t.content = nullptr;
+        if (t.expanded)
+            buildTileContent(i);
+    }
+    m_bodyLayout->addStretch(1);
+}
+
+QStringList MarksPage::tileTitles() const {
+    QStringList out;
+    for (const Tile &t : m_tiles)
+        out << t.description;
+    return out;
+}
+
+QList<QLineEdit *> MarksPage::fieldsOfTile(int index) const {
+    if (index < 0 || index >= m_tiles.size() || !m_tiles[index].content)
+        return {};
+    return m_tiles[index].content->findChildren<QLineEdit *>(QStringLiteral("marksPageField"));
+}
+
+// Expanding keeps every typed mark: the fields read and write the page's map of texts.
+void MarksPage::toggleTile(int index) {
+    if (index < 0 || index >= m_tiles.size())
+        return;
+    Tile &t = m_tiles[index];
+    t.expanded = !t.expanded;
+    if (t.expanded && !t.content)
+        buildTileContent(index);
+    else if (t.content)
+        t.content->setVisible(t.expanded);
+}
+
+void MarksPage::buildTileContent(int index) {
+    Tile &t = m_tiles[index];
+    auto *content = new QWidget();
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(8, 4, 8, 8);
+    if (t.grouped) {
+        auto *chips = new QHBoxLayout();
+        for (const QString &a : t.activities)
+            chips->addWidget(marks_page_detail::text(a, QStringLiteral("background: #E3F2FD; border-radius: 10px; padding: 2px 8px;")));
+        chips->addStretch(1);
+        col->addLayout(chips);
+    }
+    for (const LearnersModal &l : m_learners) {
+        auto *row = new QHBoxLayout();
+        row->addWidget(marks_page_detail::text(l.toelatingsnommer + QStringLiteral(" - ") + l.fullName, QString()), 1);
+        auto *edit = new QLineEdit(m_fields.value(marks_page_detail::key(t.criterionId, l.id)));
+        edit->setObjectName(QStringLiteral("marksPageField"));
+        edit->setPlaceholderText(MarksTexts::marksLabel());
+        edit->setAccessibleName(MarksTexts::marksLabel() + QLatin1Char(' ') + l.fullName);
+        edit->setFixedWidth(100);
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), edit));
+        const QString learnerId = l.id;
+        connect(edit, &QLineEdit::textEdited, this, [this, index, learnerId, edit](const QString &text) {
+            onTyped(index, learnerId, edit, text);
+        });
+        row->addWidget(edit);
+        col->addLayout(row);
+    }
+    t.content = content;
+    // Right under its header.
+    const int at = m_bodyLayout->indexOf(t.header);
+    m_bodyLayout->insertWidget(at + 1, content);
+}
+
+void MarksPage::onTyped(int tile, const QString &learnerId, QLineEdit *edit, const QString &text) {
+    const Tile &t = m_tiles[tile];
+    const QString kept = MarkRules::limitWholeMark(text, t.score);
+    m_fields.insert(marks_page_detail::key(t.criterionId, learnerId), kept);
+    if (kept != text) {
+        edit->setText(kept);
+        edit->setCursorPosition(int(kept.size()));
+        collectChangedValues();
+    }
+}
+
+// Every criterion's fields, grouped ones included, of every learner of the class (not only
+// those the search shows).
+void MarksPage::collectChangedValues() {
+    const std::string term = std::to_string(m_term);
+    for (const Tile &t : m_tiles) {
+        Json marks = Json::object();
+        for (const LearnersModal &l : m_allLearners) {
+            const QString text = m_fields.value(marks_page_detail::key(t.criterionId, l.id));
+            if (!text.isEmpty())
+                marks[l.id.toStdString()] = text;
+        }
+        if (marks.empty())
+            continue;
+        if (!m_pending.contains(term))
+            m_pending[term] = Json::object();
+        m_pending[term][std::to_string(t.criterionId)] = std::move(marks);
+    }
+    Console::line(QStringLiteral("Pending marks: ") + dumpJsonText(m_pending));
+}
+
+QCoro::Task<> MarksPage::save() {
+    QPointer<MarksPage> alive(this);
+    if (m_saving)
+        co_return;
+    collectChangedValues();
+    const QString data = dumpJsonText(m_pending);
+    Console::line(QStringLiteral("Saving marks: ") + data);
+    m_saving = true;
+    m_saveButton->setBusy(true);
+    const WriteOutcome o = co_await MarksService::addMarks(data, MarksController::teacherId());
+    if (!alive)
+        co_return;
+    m_saving = false;
+    m_saveButton->setBusy(false);
+    if (o.ok) {
+        Navigator::instance().back();
+        co_return;
+    }
+    TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Marks were not saved") : o.message);
+}
+
+void MarksPage::tapTerm(int index) {
+    if (index == m_term)
+        return;
+    fireAndForget(askDiscard(index, m_subject), QStringLiteral("marks page term"));
+}
+
+void MarksPage::tapSubject(int index) {
+    {
+        const QSignalBlocker block(m_tabs);
+        m_tabs->setCurrentIndex(m_subject);
+    }
+    if (index == m_subject)
+        return;
+    fireAndForget(askDiscard(m_term, index), QStringLiteral("marks page subject"));
+}
+
+QCoro::Task<> MarksPage::askDiscard(int term, int subject) {
+    QPointer<MarksPage> alive(this);
+    QPointer<MarksPage> self(this);
+    if (m_pending.empty()) {
+        m_term = term;
+        co_await getSubjectCriteria(subject);
+        co_return;
+    }
+    co_await KPopup::popUpDecision(MarksTexts::discardQuestion(), [self, term, subject] {
+        KPopup::closeTop();
+        if (!self)
+            return;
+        self->m_pending = Json::object();
+        self->m_term = term;
+        fireAndForget(self->getSubjectCriteria(subject), QStringLiteral("marks page reload"));
+    });
+}
+
+// Each search looks through the whole class, so deleting a character widens the list again.
+void MarksPage::setSearch(const QString &text) {
+    if (text.isEmpty()) {
+        m_learners = m_allLearners;
+    } else {
+        m_learners.clear();
+        for (const LearnersModal &l : m_allLearners)
+            if (l.toelatingsnommer.contains(text) || l.fullName.contains(text))
+                m_learners << l;
+    }
+    if (!m_loading)
+        render();
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The first marks page ("/MarksPage"): the selected class's subjects as tabs, four term chips,
+// one collapsible tile per criterion of the selected subject and term with a mark field per
+// learner, and "Save Marks", which sends every typed mark (grouped criteria included) and closes
+// the page once the backend confirmed them. A class without subjects goes to mark setup.
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "models/learners/classes_model.h"
+#include "models/learners/learners_modal.h"
+#include "models/marks/subject_criterion_model.h"
+
+class KButton;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QTabBar;
+class QVBoxLayout;
+
+class MarksPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit MarksPage(QWidget *parent = nullptr);
+
+    QCoro::Task<> getSubjectCriteria(int index);
+    QCoro::Task<> save();
+    void tapTerm(int index);
+    void tapSubject(int index);
+    void setSearch(const QString &text);
+    // Expands (or collapses) tile i; its fields are built on the first expansion.
+    void toggleTile(int index);
+    void collectChangedValues();
+
+    bool isLoading() const { return m_loading; }
+    int selectedTerm() const { return m_term; }
+    int selectedSubject() const { return m_subject; }
+    const QList<SubjectModal> &subjects() const { return m_subjects; }
+    const Json &pendingMarks() const { return m_pending; }
+    const QList<LearnersModal> &shownLearners() const { return m_learners; }
+    QStringList tileTitles() const;
+    QList<QLineEdit *> fieldsOfTile(int index) const;
+    QString fieldText(const QString &key) const { return m_fields.value(key); }
+
+private:
+    struct Tile {
+        int criterionId = 0;
+        QString description;
+        std::optional<int> score;
+        QStringList activities; // grouped: one chip per row
+        bool grouped = false;
+        QWidget *header = nullptr;
+        QWidget *content = nullptr;
+        bool expanded = false;
+    };
+    QCoro::Task<> getSubjects();
+    QCoro::Task<> askDiscard(int term, int subject);
+    void render();
+    void buildTileContent(int index);
+    void onTyped(int tile, const QString &learnerId, QLineEdit *edit, const QString &text);
+
+    QList<SubjectModal> m_subjects;
+    QList<LearnersModal> m_allLearners;
+    QList<LearnersModal> m_learners;
+    QList<Tile> m_tiles;
+    QHash<QString, QString> m_fields; // "<criterion id>_<learner ID>" -> text
+    Json m_pending = Json::object();
+    int m_term = 0;
+    int m_subject = 0;
+    bool m_loading = true;
+    bool m_saving = false;
+    int m_generation = 0;
+
+    QLineEdit *m_search = nullptr;
+    QTabBar *m_tabs = nullptr;
+    QWidget *m_termRow = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_body = nullptr;
+    QVBoxLayout *m_bodyLayout = nullptr;
+    QLabel *m_loadingLabel = nullptr;
+    KButton *m_saveButton = nullptr;
+};

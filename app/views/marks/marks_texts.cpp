@@ -1,0 +1,38 @@
+#include "views/marks/marks_texts.h"
+
+#include "l10n/app_localizations.h"
+
+namespace marks_texts_detail {
+QString pick(const char *en, const char *af, const char *zu) {
+    switch (AppLocalizations::of().catalogueLanguage()) {
+    case AppLocalizations::Language::Af:
+        return QString::fromUtf8(af);
+    case AppLocalizations::Language::Zu:
+        return QString::fromUtf8(zu);
+    default:
+        return QString::fromUtf8(en);
+    }
+}
+} // namespace marks_texts_detail
+
+using marks_texts_detail::pick;
+
+QString MarksTexts::loading() { return pick("Loading", "Laai", "Kuyalayisha"); }
+QString MarksTexts::marks() { return pick("Marks", "Punte", "Amaphuzu"); }
+QString MarksTexts::save() { return pick("Save", "Stoor", "Gcina"); }
+QString MarksTexts::saveMarks() { return pick("Save Marks", "Stoor Punte", "Gcina Amamaki"); }
+QString MarksTexts::termWord() { return pick("Term", "Kwartaal", "Ithemu"); }
+QString MarksTexts::noActivity() { return pick("No Activity", "Geen Aktiwiteit", "Awukho Umsebenzi"); }
+QString MarksTexts::total() { return pick("Total", "Totaal", "Inani Lonke"); }
+QString MarksTexts::weight() { return pick("Weight", "Gewig", "Isisindo"); }
+QString MarksTexts::inactive() {
+    return pick("Learner account is inactive", "Leerder rekening onaktief", "I-akhawunti yomfundi ayisebenzi");
+}
+QString MarksTexts::marksLabel() { return pick("Marks", "Punte", "Amaphuzu"); }
+QString MarksTexts::noData() { return pick("No data", "Geen data", "Ayikho idatha"); }
+QString MarksTexts::search() { return pick("Search", "Soek", "Sesha"); }
+QString MarksTexts::discardQuestion() {
+    return pick("Marks have been changed but haven't been saved yet. Would you like to continue and discard the changes",
+                "Punte is verander maar nog nie gestoor nie. Wil jy voortgaan en die veranderinge weggooi",
+                "Amamaki ashintshiwe kodwa awagcinwanga. Ingabe ufuna ukuqhubeka futhi ulahle izinguquko");
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The marks screens' texts that follow the user's language (English, Afrikaans, isiZulu).
+#include <QString>
+
+namespace MarksTexts {
+QString loading();      // "Loading"
+QString marks();        // "Marks"
+QString save();         // "Save"
+QString saveMarks();    // "Save Marks"
+QString termWord();     // "Term"
+QString noActivity();   // "No Activity"
+QString total();        // "Total"
+QString weight();       // "Weight"
+QString inactive();     // "Learner account is inactive"
+QString marksLabel();   // "Marks"
+QString noData();       // "No data"
+QString search();       // "Search"
+QString discardQuestion(); // the question asked before pending marks are discarded
+} // namespace MarksTexts

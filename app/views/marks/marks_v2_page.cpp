@@ -1,0 +1,1062 @@
+#include "views/marks/marks_v2_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "controllers/learners/class_controller.h"
+#include "controllers/marks/marks_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "l10n/app_localizations.h"
+#include "routes/page_registry.h"
+#include "ui/navigator.h"
+#include "utils/top_snack_bar.h"
+#include "utils/documents/document_saver.h"
+#include "views/marks/class_marks_pdf.h"
+#include "views/marks/marks_dialog.h"
+#include "views/marks/marks_texts.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/builders/plain_app_bar.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/material_icons.h"
+
+namespace marks_v2_page_detail {
+constexpr char16_t kAdd = 0xe145, kAddTask = 0xf23a, kDownload = 0xf090, kHistory = 0xe889, kCheck = 0xe86c,
+                   kUnfold = 0xe5d7, kEdit = 0xe3c9;
+
+QLabel *label(const QString &text, const QString &style, const char *name = nullptr) {
+    auto *l = new QLabel(text);
+    l->setStyleSheet(style);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+QPushButton *chipButton(const QString &text, const QString &name, const QString &style) {
+    auto *b = new QPushButton(text);
+    b->setObjectName(name);
+    b->setAccessibleName(text);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(style);
+    return b;
+}
+QPushButton *iconButton(char16_t icon, const QColor &bg, const QString &name, const QString &accessible) {
+    auto *b = new QPushButton();
+    b->setObjectName(name);
+    b->setAccessibleName(accessible);
+    b->setToolTip(accessible);
+    b->setIcon(MaterialIcons::icon(icon, Qt::white, 22));
+    b->setFixedSize(36, 36);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; }"
+                                    "QPushButton:focus { border: 2px solid #212121; }")
+                         .arg(bg.name()));
+    return b;
+}
+QString chipStyle(bool selected) {
+    return selected ? QStringLiteral("QPushButton { background: #90CAF9; color: white; border: 2px solid #1E88E5; border-radius: 16px;"
+                                     " padding: 4px 14px; font-weight: 600; } QPushButton:focus { border-color: #0D47A1; }")
+                    : QStringLiteral("QPushButton { background: white; color: black; border: 2px solid #E0E0E0; border-radius: 16px;"
+                                     " padding: 4px 14px; } QPushButton:focus { border-color: #616161; }");
+}
+// Weighting on a card or chip: 40% or 12.5%; nothing when 0 or less.
+QString percentText(double w) { return w > 0 ? MarkRules::wholeOrOneDecimal(w) + QLatin1Char('%') : QString(); }
+} // namespace marks_v2_page_detail
+
+MarksV2Page::MarksV2Page(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("marksV2Page"));
+    if (auto *classes = Di::tryFind<ClassController>())
+        m_state.setLearners(classes->gLearnesList.get());
+    build();
+    render();
+    fireAndForget(loadConfig(), QStringLiteral("marks configuration"));
+    fireAndForget(getSubjects(), QStringLiteral("marks subjects"));
+}
+
+void MarksV2Page::build() {
+    using namespace marks_v2_page_detail;
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *history = new QToolButton();
+    history->setObjectName(QStringLiteral("marksHistory"));
+    history->setAccessibleName(QStringLiteral("Mark History"));
+    history->setToolTip(QStringLiteral("Mark History"));
+    history->setIcon(MaterialIcons::icon(kHistory, Qt::white, 24));
+    history->setAutoRaise(true);
+    connect(history, &QToolButton::clicked, this, [this] { openHistory(); });
+    m_bar = new PlainAppBar(MarksTexts::loading(), true, {history}, this);
+    outer->addWidget(m_bar);
+
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName(QStringLiteral("marksSubjectTabs"));
+    m_tabs->setAccessibleName(QStringLiteral("Subjects"));
+    m_tabs->setExpanding(false);
+    m_tabs->setDrawBase(false);
+    connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int i) {
+        if (i >= 0 && i != m_subject)
+            fireAndForget(getSubjectCriteria(i), QStringLiteral("marks subject tab"));
+    });
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) {
+        if (i >= 0 && i != m_subject && !m_loading) // keyboard moves
+            fireAndForget(getSubjectCriteria(i), QStringLiteral("marks subject tab"));
+    });
+    outer->addWidget(m_tabs);
+
+    m_loadingBox = new QWidget(this);
+    auto *lb = new QVBoxLayout(m_loadingBox);
+    lb->addStretch();
+    lb->addWidget(new LoadingIndicator(36), 0, Qt::AlignCenter);
+    lb->addStretch();
+    outer->addWidget(m_loadingBox, 1);
+
+    m_content = new QWidget(this);
+    auto *cl = new QVBoxLayout(m_content);
+    cl->setContentsMargins(12, 6, 12, 0);
+    cl->setSpacing(6);
+    m_header = new QWidget(m_content);
+    m_headerLayout = new QVBoxLayout(m_header);
+    m_headerLayout->setContentsMargins(0, 0, 0, 0);
+    m_headerLayout->setSpacing(6);
+    cl->addWidget(m_header);
+    m_empty = label(QString(), QStringLiteral("color: #9E9E9E; font-size: 15px;"), "marksEmpty");
+    m_empty->setAlignment(Qt::AlignCenter);
+    cl->addWidget(m_empty, 1);
+    m_list = new QScrollArea(m_content);
+    m_list->setObjectName(QStringLiteral("marksList"));
+    m_list->setWidgetResizable(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    cl->addWidget(m_list, 1);
+    outer->addWidget(m_content, 1);
+
+    KButtonOptions o;
+    o.onTap = [this] {
+        if (!m_saving)
+            fireAndForget(submitAllMarks(), QStringLiteral("marks save"));
+    };
+    o.ignoreBusy = true;
+    o.mainAction = true;
+    m_save = new KButton(MarksTexts::save(), o, this);
+    m_save->setObjectName(QStringLiteral("marksSave"));
+    m_save->setAccessibleName(MarksTexts::save());
+    auto *bottom = new QHBoxLayout();
+    bottom->setContentsMargins(12, 8, 12, 12);
+    bottom->addWidget(m_save, 1);
+    outer->addLayout(bottom);
+}
+
+QString MarksV2Page::termLabel(int index) const {
+    return MarkRules::termDisplayName(m_termNames.isEmpty() ? std::nullopt : std::optional<QStringList>(m_termNames), index,
+                                      MarksTexts::termWord());
+}
+
+QStringList MarksV2Page::termLabels() const {
+    QStringList out;
+    const int count = m_customTerms ? m_termCount : 4;
+    for (int i = 0; i < count; ++i)
+        out << termLabel(i);
+    return out;
+}
+
+QString MarksV2Page::titleText() const { return m_bar->titleLabel()->text(); }
+QString MarksV2Page::weightingText() const { return m_weighting ? m_weighting->text() : QString(); }
+QString MarksV2Page::emptyText() const { return m_empty->isHidden() ? QString() : m_empty->text(); }
+
+QList<QLineEdit *> MarksV2Page::markFields() const {
+    QList<QLineEdit *> out;
+    for (const RowWidgets &r : m_rows)
+        out << r.edit;
+    return out;
+}
+QLabel *MarksV2Page::totalChip(int learner) const { return m_rows.value(learner).chip; }
+QLabel *MarksV2Page::missingLine(int learner) const { return m_rows.value(learner).missing; }
+QString MarksV2Page::completionText(int entry) const {
+    const CardWidgets parts = m_cardParts.value(entry);
+    return parts.percent ? parts.percent->text() : QString();
+}
+
+const CriterionItem *MarksV2Page::selectedEntry() const {
+    const auto &entries = m_state.entries();
+    if (m_state.selectedCriterion < 0 || m_state.selectedCriterion >= entries.size())
+        return nullptr;
+    return &entries[m_state.selectedCriterion];
+}
+
+SubjectCriterionModel MarksV2Page::currentSubTaskRow() const {
+    const CriterionItem *e = selectedEntry();
+    if (!e || !e->grouped() || e->rows.isEmpty())
+        return {};
+    if (m_state.selectedSubTask)
+        for (const SubjectCriterionModel &r : e->rows)
+            if (MarksCaptureState::subTaskKey(r) == m_state.selectedSubTaskKey)
+                return r;
+    return e->rows.first();
+}
+
+void MarksV2Page::render() {
+    m_bar->titleLabel()->setText(m_loading ? MarksTexts::loading() : MarksTexts::marks());
+    m_loadingBox->setVisible(m_loading);
+    m_content->setVisible(!m_loading);
+    m_tabs->setVisible(!m_loading && !m_subjects.isEmpty());
+    m_save->setText(m_saving ? QStringLiteral("Saving...") : MarksTexts::save());
+    m_save->setDisabledState(m_saving);
+    if (m_loading)
+        return;
+    if (m_state.selectedCriterion >= m_state.entries().size())
+        m_state.selectedCriterion = 0;
+    renderHeader();
+    renderRows();
+}
+
+void MarksV2Page::renderHeader() {
+    using namespace marks_v2_page_detail;
+    while (QLayoutItem *item = m_headerLayout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_cards.clear();
+    m_cardParts.clear();
+    m_subCards.clear();
+    m_weighting = nullptr;
+    if (m_state.drillDown) {
+        m_headerLayout->addWidget(breadcrumb());
+        return;
+    }
+    m_headerLayout->addWidget(termRow());
+    m_headerLayout->addWidget(weightingSummary());
+    m_headerLayout->addWidget(criteriaBar());
+    if (!m_state.entries().isEmpty()) {
+        auto *link = new QPushButton(QStringLiteral("Add Subtask"));
+        link->setObjectName(QStringLiteral("marksAddSubtaskLink"));
+        link->setAccessibleName(QStringLiteral("Add Subtask"));
+        link->setIcon(MaterialIcons::icon(MaterialIcons::addCircle, QColor(0x1E, 0x88, 0xE5), 20));
+        link->setCursor(Qt::PointingHandCursor);
+        link->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #1E88E5; text-align: left; padding: 2px; }"
+                                           "QPushButton:focus { border: 1px solid #424242; }"));
+        connect(link, &QPushButton::clicked, this, [this] {
+            if (const CriterionItem *e = selectedEntry())
+                fireAndForget(showAddActivityDialog(e->head()), QStringLiteral("add subtask"));
+        });
+        m_headerLayout->addWidget(link, 0, Qt::AlignLeft);
+    }
+    const CriterionItem *e = selectedEntry();
+    if (e && e->grouped())
+        m_headerLayout->addWidget(subTaskStrip());
+}
+
+QWidget *MarksV2Page::termRow() {
+    using namespace marks_v2_page_detail;
+    auto *w = new QWidget();
+    auto *row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 4, 0, 0);
+    const QStringList labels = termLabels();
+    for (int i = 0; i < labels.size(); ++i) {
+        auto *chip = chipButton(labels[i], QStringLiteral("marksTerm%1").arg(i), chipStyle(i == m_state.selectedTerm));
+        connect(chip, &QPushButton::clicked, this, [this, i] { tapTerm(i); });
+        row->addWidget(chip);
+    }
+    auto *add = iconButton(kAdd, QColor(0x43, 0xA0, 0x47), QStringLiteral("marksAddCriterion"), QStringLiteral("Add Criterion"));
+    connect(add, &QPushButton::clicked, this, [this] { fireAndForget(showAddCriterionDialog(), QStringLiteral("add criterion")); });
+    row->addWidget(add);
+    row->addStretch(1);
+    auto *exp = iconButton(kDownload, QColor(0x32, 0x79, 0xB6), QStringLiteral("marksExport"), QStringLiteral("Export Marks"));
+    connect(exp, &QPushButton::clicked, this, [this] { exportPdf(); });
+    row->addWidget(exp);
+    return w;
+}
+
+QWidget *MarksV2Page::weightingSummary() {
+    const double total = m_state.totalWeighting();
+    const bool ok = MarkRules::weightingComplete(total);
+    auto *w = new QWidget();
+    w->setObjectName(QStringLiteral("marksWeightingStrip"));
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(ok ? QStringLiteral("#marksWeightingStrip { background: #E8F5E9; border-radius: 6px; }")
+                        : QStringLiteral("#marksWeightingStrip { background: #FFF3E0; border-radius: 6px; }"));
+    auto *row = new QHBoxLayout(w);
+    row->setContentsMargins(8, 4, 8, 4);
+    const QColor c = ok ? QColor(0x2E, 0x7D, 0x32) : QColor(0xEF, 0x6C, 0x00);
+    row->addWidget(MaterialIcons::label(ok ? marks_v2_page_detail::kCheck : MaterialIcons::warning, 18, c));
+    QString text = QStringLiteral("Total weighting: ") + QString::number(total, 'f', 1) + QLatin1Char('%');
+    if (!ok)
+        text += QStringLiteral(" (should be 100%)");
+    m_weighting = marks_v2_page_detail::label(text, QStringLiteral("color: %1; font-weight: 600;").arg(c.name()), "marksWeighting");
+    row->addWidget(m_weighting, 1);
+    return w;
+}
+
+QWidget *MarksV2Page::criteriaBar() {
+    using namespace marks_v2_page_detail;
+    auto *scroll = new QScrollArea();
+    scroll->setObjectName(QStringLiteral("marksCriteriaBar"));
+    scroll->setFixedHeight(76);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *inner = new QWidget();
+    auto *row = new QHBoxLayout(inner);
+    row->setContentsMargins(0, 0, 0, 0);
+    const auto &entries = m_state.entries();
+    for (int i = 0; i < entries.size(); ++i) {
+        const CriterionItem &e = entries[i];
+        const bool selected = i == m_state.selectedCriterion;
+        auto *card = new QPushButton();
+        card->setObjectName(QStringLiteral("marksCriterion%1").arg(i));
+        card->setAccessibleName(e.description());
+        card->setMinimumSize(120, 64);
+        card->setCursor(Qt::PointingHandCursor);
+        card->setContextMenuPolicy(Qt::CustomContextMenu);
+        card->setStyleSheet(selected ? QStringLiteral("QPushButton { background: #1E88E5; border: none; border-radius: 8px; }"
+                                                      "QPushButton:focus { border: 2px solid #0D47A1; }")
+                                     : QStringLiteral("QPushButton { background: white; border: 1px solid #BDBDBD; border-radius: 8px; }"
+                                                      "QPushButton:focus { border: 2px solid #616161; }"));
+        const QString ink = selected ? QStringLiteral("white") : QStringLiteral("#212121");
+        auto *col = new QVBoxLayout(card);
+        col->setContentsMargins(8, 4, 8, 4);
+        col->setSpacing(2);
+        auto *top = new QHBoxLayout();
+        top->addWidget(label(e.description(), QStringLiteral("color: %1; font-weight: 600;").arg(ink)));
+        top->addStretch(1);
+        top->addWidget(label(percentText(e.weighting()), QStringLiteral("color: %1; font-size: 11px;").arg(ink)));
+        col->addLayout(top);
+        auto *bottom = new QHBoxLayout();
+        CardWidgets parts;
+        parts.bar = new QProgressBar();
+        parts.bar->setTextVisible(false);
+        parts.bar->setRange(0, 1000);
+        parts.bar->setFixedSize(40, 4);
+        parts.percent = label(QString(), QStringLiteral("color: %1; font-size: 11px;").arg(ink));
+        bottom->addWidget(parts.bar);
+        bottom->addWidget(parts.percent);
+        bottom->addStretch(1);
+        col->addLayout(bottom);
+        connect(card, &QPushButton::clicked, this, [this, i] { fireAndForget(selectEntry(i), QStringLiteral("marks criterion")); });
+        connect(card, &QPushButton::customContextMenuRequested, this, [this, i] {
+            const auto &all = m_state.entries();
+            if (i < all.size())
+                fireAndForget(showCriterionOptions(all[i].head()), QStringLiteral("criterion options"));
+        });
+        row->addWidget(card);
+        m_cards << card;
+        m_cardParts << parts;
+    }
+    row->addStretch(1);
+    scroll->setWidget(inner);
+    for (int i = 0; i < m_cards.size(); ++i) {
+        const double f = m_state.completion(entries[i]);
+        const bool selected = i == m_state.selectedCriterion;
+        m_cardParts[i].bar->setValue(int(std::min(1.0, f) * 1000));
+        m_cardParts[i].bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E0E0E0; border: none; }"
+                                                         "QProgressBar::chunk { background: %1; }")
+                                              .arg(selected ? QStringLiteral("white") : f >= 1 ? QStringLiteral("#43A047")
+                                                                                                : QStringLiteral("#FFB300")));
+        m_cardParts[i].percent->setText(QString::number(int(f * 100)) + QLatin1Char('%'));
+    }
+    return scroll;
+}
+
+void MarksV2Page::updateSelectedCard() {
+    const int i = m_state.selectedCriterion;
+    if (i < 0 || i >= m_cardParts.size() || i >= m_state.entries().size())
+        return;
+    const double f = m_state.completion(m_state.entries()[i]);
+    m_cardParts[i].bar->setValue(int(std::min(1.0, f) * 1000));
+    m_cardParts[i].percent->setText(QString::number(int(f * 100)) + QLatin1Char('%'));
+}
+
+QWidget *MarksV2Page::subTaskStrip() {
+    using namespace marks_v2_page_detail;
+    auto *scroll = new QScrollArea();
+    scroll->setObjectName(QStringLiteral("marksSubtaskStrip"));
+    scroll->setFixedHeight(84);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *inner = new QWidget();
+    auto *row = new QHBoxLayout(inner);
+    row->setContentsMargins(0, 0, 0, 0);
+    const CriterionItem *e = selectedEntry();
+    const QList<SubjectCriterionModel> rows = e ? e->rows : QList<SubjectCriterionModel>{};
+    for (int i = 0; i < rows.size(); ++i) {
+        const SubjectCriterionModel &r = rows[i];
+        const bool selected = MarksCaptureState::subTaskKey(r) == m_state.selectedSubTaskKey;
+        const QString name = r.hasActivity() ? *r.activity : MarksTexts::noActivity();
+        auto *card = new QPushButton();
+        card->setObjectName(QStringLiteral("marksSubtask%1").arg(i));
+        card->setAccessibleName(name);
+        card->setMinimumSize(110, 72);
+        card->setCursor(Qt::PointingHandCursor);
+        card->setContextMenuPolicy(Qt::CustomContextMenu);
+        card->setStyleSheet(selected ? QStringLiteral("QPushButton { background: #90CAF9; border: 2px solid #1E88E5; border-radius: 8px; }")
+                                     : QStringLiteral("QPushButton { background: white; border: 1px solid #BDBDBD; border-radius: 8px; }"
+                                                      "QPushButton:focus { border: 2px solid #616161; }"));
+        const QString ink = selected ? QStringLiteral("white") : QStringLiteral("black");
+        auto *col = new QVBoxLayout(card);
+        col->setContentsMargins(8, 4, 8, 4);
+        col->setSpacing(1);
+        col->addWidget(label(name, QStringLiteral("color: %1; font-weight: 600;").arg(ink)));
+        col->addWidget(label(MarksTexts::total() + QStringLiteral(" : ") + r.rawMark.value_or(QString()),
+                             QStringLiteral("color: %1; font-size: 11px;").arg(ink)));
+        col->addWidget(label(MarksTexts::weight() + QStringLiteral(" : ") + r.weight.value_or(QString()),
+                             QStringLiteral("color: %1; font-size: 11px;").arg(ink)));
+        connect(card, &QPushButton::clicked, this, [this, i] { fireAndForget(selectSubTask(i), QStringLiteral("marks subtask")); });
+        connect(card, &QPushButton::customContextMenuRequested, this, [this, r] {
+            fireAndForget(showEditActivityDialog(r), QStringLiteral("edit subtask"));
+        });
+        row->addWidget(card);
+        m_subCards << card;
+    }
+    auto *add = iconButton(kAdd, QColor(0x43, 0xA0, 0x47), QStringLiteral("marksAddSubtask"), QStringLiteral("Add Subtask"));
+    connect(add, &QPushButton::clicked, this, [this] {
+        if (const CriterionItem *e = selectedEntry())
+            fireAndForget(showAddActivityDialog(e->head()), QStringLiteral("add subtask"));
+    });
+    row->addWidget(add);
+    row->addStretch(1);
+    scroll->setWidget(inner);
+    return scroll;
+}
+
+QWidget *MarksV2Page::breadcrumb() {
+    using namespace marks_v2_page_detail;
+    auto *w = new QWidget();
+    auto *outer = new QHBoxLayout(w);
+    outer->setContentsMargins(0, 4, 0, 4);
+    auto *scroll = new QScrollArea();
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFixedHeight(44);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *inner = new QWidget();
+    auto *row = new QHBoxLayout(inner);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *toggle = new QPushButton();
+    toggle->setObjectName(QStringLiteral("marksBreadcrumbToggle"));
+    toggle->setAccessibleName(QStringLiteral("Show all criteria"));
+    toggle->setIcon(MaterialIcons::icon(kUnfold, QColor(0x42, 0x42, 0x42), 20));
+    toggle->setFixedSize(32, 32);
+    toggle->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #E0E0E0; border-radius: 16px; }"
+                                         "QPushButton:focus { border-color: #424242; }"));
+    connect(toggle, &QPushButton::clicked, this, [this] { setDrillDown(false); });
+    row->addWidget(toggle);
+    const QString plain = QStringLiteral("QPushButton { background: white; color: #424242; border: 1px solid #E0E0E0; border-radius: 14px;"
+                                         " padding: 3px 10px; font-size: 12px; } QPushButton:focus { border-color: #424242; }");
+    auto *term = chipButton(termLabel(m_state.selectedTerm), QStringLiteral("marksBreadcrumbTerm"), plain);
+    connect(term, &QPushButton::clicked, this, [this] { setDrillDown(false); });
+    row->addWidget(term);
+    const CriterionItem *e = selectedEntry();
+    const bool hasActivity = m_state.selectedSubTask && m_state.selectedSubTask->hasActivity();
+    if (e && !e->description().isEmpty()) {
+        row->addWidget(MaterialIcons::label(MaterialIcons::chevronRight, 18, QColor(0x9E, 0x9E, 0x9E)));
+        QString text = e->description();
+        if (e->weighting() > 0)
+            text += QLatin1Char(' ') + percentText(e->weighting());
+        auto *task = chipButton(text, QStringLiteral("marksBreadcrumbTask"),
+                                hasActivity ? plain
+                                            : QStringLiteral("QPushButton { background: #3279B6; color: white; border: none; border-radius: 14px;"
+                                                             " padding: 3px 10px; font-size: 12px; } QPushButton:focus { border: 2px solid #212121; }"));
+        connect(task, &QPushButton::clicked, this, [this] { setDrillDown(false); });
+        row->addWidget(task);
+    }
+    if (hasActivity) {
+        row->addWidget(MaterialIcons::label(MaterialIcons::chevronRight, 18, QColor(0x9E, 0x9E, 0x9E)));
+        QString text = *m_state.selectedSubTask->activity;
+        if (m_state.selectedSubTask->rawMark)
+            text += QStringLiteral(" <small>/") + m_state.selectedSubTask->rawMark->toHtmlEscaped() + QStringLiteral("</small>");
+        auto *chip = label(text.startsWith(QLatin1Char('<')) ? text : text,
+                           QStringLiteral("background: #90CAF9; color: white; border: 1px solid #1E88E5; border-radius: 12px; padding: 3px 10px;"),
+                           "marksBreadcrumbActivity");
+        chip->setTextFormat(Qt::RichText);
+        row->addWidget(chip);
+    }
+    row->addStretch(1);
+    scroll->setWidget(inner);
+    outer->addWidget(scroll, 1);
+    const double total = m_state.totalWeighting();
+    const bool ok = MarkRules::weightingComplete(total);
+    const QColor c = ok ? QColor(0x2E, 0x7D, 0x32) : QColor(0xEF, 0x6C, 0x00);
+    outer->addWidget(MaterialIcons::label(ok ? kCheck : MaterialIcons::warning, 18, c));
+    m_weighting = label(QString::number(qint64(std::llround(total))) + QLatin1Char('%'),
+                        QStringLiteral("color: %1; font-weight: 600;").arg(c.name()), "marksWeightingBadge");
+    outer->addWidget(m_weighting);
+    return w;
+}
+
+void MarksV2Page::renderRows() {
+    m_rows.clear();
+    const CriterionItem *e = selectedEntry();
+    m_empty->setText(MarksTexts::noData());
+    m_empty->setVisible(!e);
+    m_list->setVisible(e != nullptr);
+    auto *inner = new QWidget();
+    inner->setObjectName(QStringLiteral("marksRows"));
+    auto *col = new QVBoxLayout(inner);
+    col->setContentsMargins(0, 0, 0, 80); // the Save button covers no row
+    col->setSpacing(0);
+    m_rowsForSubTask = e && e->grouped();
+    const SubjectCriterionModel subTask = m_rowsForSubTask ? currentSubTaskRow() : SubjectCriterionModel{};
+    const bool showTotals = m_rowsForSubTask && e->rows.size() >= 2;
+    const QList<LearnersModal> &shown = m_state.learners(); // coroutine-check: allow (an accessor, not a stored function)
+    for (int i = 0; e && i < shown.size(); ++i) {
+        const LearnersModal &l = shown[i];
+        auto *row = new QWidget();
+        row->setObjectName(QStringLiteral("marksRow"));
+        row->setAttribute(Qt::WA_StyledBackground);
+        row->setStyleSheet(i % 2 ? QStringLiteral("#marksRow { background: #F5F5F5; }") : QStringLiteral("#marksRow { background: white; }"));
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(8, 4, 8, 4);
+        auto *names = new QVBoxLayout();
+        names->setSpacing(0);
+        names->addWidget(marks_v2_page_detail::label(l.toelatingsnommer + QStringLiteral(" - ") + l.fullName,
+                                                     QStringLiteral("color: #212121;")));
+        if (m_state.inactive(i))
+            names->addWidget(marks_v2_page_detail::label(MarksTexts::inactive(), m_rowsForSubTask
+                                                                                     ? QStringLiteral("color: #C62828; font-size: 11px;")
+                                                                                     : QStringLiteral("color: #616161;")));
+        RowWidgets parts;
+        if (showTotals) {
+            parts.missing = marks_v2_page_detail::label(QString(), QStringLiteral("color: #EF6C00; font-size: 11px;"));
+            names->addWidget(parts.missing);
+        }
+        h->addLayout(names, 1);
+        if (showTotals) {
+            parts.chip = marks_v2_page_detail::label(QString(), QString());
+            parts.chip->setObjectName(QStringLiteral("marksTotalChip"));
+            h->addWidget(parts.chip);
+        }
+        const QString key = m_state.markKeys()[i];
+        const QString fieldKey = m_rowsForSubTask ? MarksCaptureState::subTaskFieldKey(subTask, key)
+                                                  : MarksCaptureState::criterionKey(e->row, key);
+        if (!m_state.hasField(fieldKey))
+            m_state.setField(fieldKey, QString());
+        parts.edit = new QLineEdit(m_state.field(fieldKey));
+        parts.edit->setObjectName(QStringLiteral("marksField"));
+        parts.edit->setFixedWidth(110);
+        parts.edit->setAccessibleName(MarksTexts::marksLabel() + QStringLiteral(" ") + l.fullName);
+        parts.edit->setReadOnly(m_rowsForSubTask && m_state.subTaskReadOnly(i));
+        connect(parts.edit, &QLineEdit::textEdited, this, [this, i](const QString &t) { onEdited(i, t); });
+        h->addWidget(parts.edit);
+        col->addWidget(row);
+        m_rows << parts;
+        updateRow(i);
+    }
+    col->addStretch(1);
+    QWidget *old = m_list->takeWidget();
+    m_list->setWidget(inner);
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+}
+
+void MarksV2Page::updateRow(int learner) {
+    if (learner < 0 || learner >= m_rows.size())
+        return;
+    RowWidgets &r = m_rows[learner];
+    if (m_rowsForSubTask)
+        r.edit->setPlaceholderText(MarkRules::isAbsent(r.edit->text()) ? QStringLiteral("A") : MarksTexts::marksLabel());
+    else
+        r.edit->setPlaceholderText(MarksTexts::marksLabel());
+    if (!r.chip)
+        return;
+    const CriterionItem *e = selectedEntry();
+    if (!e)
+        return;
+    const auto total = m_state.groupedTotal(e->rows, learner);
+    r.chip->setText(total.chipText());
+    const QString bg = total.state() == MarkRules::GroupedTotal::State::Complete ? QStringLiteral("#43A047")
+                       : total.state() == MarkRules::GroupedTotal::State::None  ? QStringLiteral("#9E9E9E")
+                                                                                 : QStringLiteral("#FB8C00");
+    r.chip->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 10px; padding: 2px 8px;").arg(bg));
+    r.missing->setText(total.missing.isEmpty() ? QString() : QStringLiteral("Missing: ") + total.missing.join(QStringLiteral(", ")));
+    r.missing->setVisible(!total.missing.isEmpty());
+}
+
+void MarksV2Page::onEdited(int learner, const QString &text) {
+    const CriterionItem *e = selectedEntry();
+    if (!e || learner >= m_rows.size())
+        return;
+    QLineEdit *edit = m_rows[learner].edit;
+    const QString kept = m_rowsForSubTask ? m_state.editSubTaskMark(currentSubTaskRow(), learner, text)
+                                          : m_state.editCriterionMark(e->row, learner, text);
+    if (kept != text) {
+        edit->setText(kept);
+        edit->setCursorPosition(int(kept.size()));
+    }
+    updateRow(learner);
+    updateSelectedCard();
+}
+
+QCoro::Task<> MarksV2Page::loadConfig() {
+    QPointer<MarksV2Page> alive(this);
+    MarksController &marks = MarksController::ensure();
+    co_await marks.loadSchoolMarksConfig();
+    if (!alive)
+        co_return;
+    if (auto *classes = Di::tryFind<ClassController>()) {
+        m_customTerms = classes->customMarksEnabled.value_or(false);
+        m_termCount = classes->marksTerms.value_or(4);
+        m_termNames = classes->marksTermNames.value_or(QStringList());
+    }
+    if (!m_loading)
+        renderHeader();
+}
+
+QCoro::Task<> MarksV2Page::getSubjects() {
+    QPointer<MarksV2Page> alive(this);
+    if (Di::tryFind<ClassController>() && Di::find<ClassController>().selectedClass.get().id.isEmpty()) {
+        // Opened from the menu without a class: the teacher's first subject class, with its learners.
+        co_await Di::find<ClassController>().getClassPerTeacherList(MarksController::teacherId());
+        if (!alive)
+            co_return;
+        const QList<ClassesModel> mine = Di::find<ClassController>().classesList.get();
+        if (!mine.isEmpty()) {
+            ClassesModel pick = mine.first();
+            for (const ClassesModel &c : mine)
+                if (c.typeId == QLatin1String("2")) {
+                    pick = c;
+                    break;
+                }
+            Di::find<ClassController>().selectedClass.set(pick);
+            const QList<LearnersModal> roster = co_await Di::find<ClassController>().getChildrenPerClass(pick.id, 0);
+            if (!alive)
+                co_return;
+            m_state.setLearners(roster);
+        }
+    }
+    const QString classId = Di::tryFind<ClassController>() ? Di::find<ClassController>().selectedClass.get().id : QString();
+    const QList<SubjectModal> subjects = co_await MarksController::ensure().getSubjectsFromKlas(classId);
+    if (!alive)
+        co_return;
+    m_subjects = subjects;
+    if (m_subjects.isEmpty()) {
+        m_loading = false;
+        render();
+        m_empty->setText(QStringLiteral("This class has no subjects yet. Choose them under Mark Setup."));
+        co_return;
+    }
+    auto *classes = Di::tryFind<ClassController>();
+    if (classes && classes->subjectsAutoDetected) {
+        const QString grade = classes->subjectsGrade ? QString::number(*classes->subjectsGrade) : QStringLiteral("?");
+        TopSnackBar::info(QStringLiteral("Info"), QStringLiteral("SASAMS subjects for Grade ") + grade +
+                                                      QStringLiteral(" auto-linked to this class"));
+    }
+    const QSignalBlocker block(m_tabs);
+    while (m_tabs->count())
+        m_tabs->removeTab(0);
+    for (const SubjectModal &s : m_subjects)
+        m_tabs->addTab(s.name);
+    m_tabs->setCurrentIndex(0);
+    co_await getSubjectCriteria(0);
+}
+
+QCoro::Task<> MarksV2Page::getSubjectCriteria(std::optional<int> index) {
+    QPointer<MarksV2Page> alive(this);
+    if (m_subjects.isEmpty()) {
+        m_loading = false;
+        render();
+        co_return;
+    }
+    const int generation = ++m_generation;
+    m_loading = true;
+    m_state.drillDown = false;
+    if (index)
+        m_subject = *index;
+    if (m_subject < 0 || m_subject >= m_subjects.size())
+        m_subject = 0;
+    {
+        const QSignalBlocker block(m_tabs);
+        m_tabs->setCurrentIndex(m_subject);
+    }
+    render();
+    const SubjectModal subject = m_subjects[m_subject];
+    const QString grade = subject.subjectGrade ? QString::number(*subject.subjectGrade) : QString();
+    const QString subjectId = subject.subjectId ? QString::number(*subject.subjectId) : QString();
+    const QList<SubjectCriterionModel> rows = co_await MarksController::ensure().getSubjectCriteria(
+        grade, subjectId, QString::number(m_state.selectedTerm + 1), MarksController::currentYear());
+    if (!alive || generation != m_generation)
+        co_return;
+    m_state.setRows(rows);
+    QList<LearnerCriterionData> all;
+    const QList<SubjectCriterionModel> single = m_state.single();
+    for (const SubjectCriterionModel &row : single) {
+        if (!row.criterionId)
+            continue;
+        const auto marks = co_await MarksController::ensure().fetchMarksFromCreteria(subjectId, m_state.joinedLearnerIds(),
+                                                                                       QString::number(*row.criterionId));
+        if (!alive || generation != m_generation)
+            co_return;
+        all += marks;
+    }
+    m_state.fillCriterionMarks(all);
+    m_state.selectedCriterion = 0;
+    m_state.selectedSubTask.reset();
+    m_state.selectedSubTaskKey.clear();
+    if (!m_state.entries().isEmpty() && m_state.entries().first().grouped() && !m_state.entries().first().rows.isEmpty()) {
+        const QList<SubjectCriterionModel> groupRows = m_state.entries().first().rows;
+        m_state.selectedSubTask = groupRows.first();
+        m_state.selectedSubTaskKey = MarksCaptureState::subTaskKey(groupRows.first());
+        co_await loadAllGroupedMarks(groupRows, generation);
+        if (!alive || generation != m_generation)
+            co_return;
+        fireAndForget(getMarksSubAssignment(groupRows.first(), generation), QStringLiteral("subtask marks"));
+    }
+    m_loading = false;
+    render();
+}
+
+void MarksV2Page::showLoaded(const QList<SubjectCriterionModel> &rows, const QList<LearnerCriterionData> &marks) {
+    m_state.setRows(rows);
+    m_state.fillCriterionMarks(marks);
+    m_state.selectedCriterion = 0;
+    m_state.drillDown = false;
+    m_loading = false;
+    render();
+}
+
+QCoro::Task<> MarksV2Page::loadAllGroupedMarks(QList<SubjectCriterionModel> rows, int generation) {
+    QPointer<MarksV2Page> alive(this);
+    const QString keys = m_state.joinedMarkKeys();
+    for (const SubjectCriterionModel &row : rows) {
+        if (!row.activityId)
+            continue;
+        const auto marks = co_await MarksController::ensure().getMarksPerAssignment(QString::number(*row.activityId), keys);
+        if (!alive || generation != m_generation)
+            co_return;
+        m_state.fillSubTaskMarks(row, marks, true);
+    }
+    if (!m_loading)
+        render();
+}
+
+QCoro::Task<> MarksV2Page::getMarksSubAssignment(SubjectCriterionModel subTask, int generation) {
+    QPointer<MarksV2Page> alive(this);
+    if (!subTask.activityId)
+        co_return;
+    const auto marks = co_await MarksController::ensure().getMarksPerAssignment(QString::number(*subTask.activityId),
+                                                                                 m_state.joinedMarkKeys());
+    if (!alive || generation != m_generation)
+        co_return;
+    // The server's marks replace what was typed for this sub-task, except marks still pending.
+    if (!marks.isEmpty() || !m_state.hasPendingSubTaskMarks())
+        m_state.fillSubTaskMarks(subTask, marks, m_state.hasPendingSubTaskMarks());
+    if (!m_loading)
+        render();
+}
+
+QCoro::Task<> MarksV2Page::selectEntry(int index) {
+    QPointer<MarksV2Page> alive(this);
+    if (index < 0 || index >= m_state.entries().size())
+        co_return;
+    m_state.selectedCriterion = index;
+    const CriterionItem entry = m_state.entries()[index];
+    if (!entry.grouped()) {
+        render();
+        co_return;
+    }
+    m_state.drillDown = true;
+    if (!entry.rows.isEmpty()) {
+        m_state.selectedSubTask = entry.rows.first();
+        m_state.selectedSubTaskKey = MarksCaptureState::subTaskKey(entry.rows.first());
+    }
+    render();
+    const int generation = m_generation;
+    co_await loadAllGroupedMarks(entry.rows, generation);
+    if (!alive || generation != m_generation || entry.rows.isEmpty())
+        co_return;
+    fireAndForget(getMarksSubAssignment(entry.rows.first(), generation), QStringLiteral("subtask marks"));
+}
+
+QCoro::Task<> MarksV2Page::selectSubTask(int index) {
+    const CriterionItem *e = selectedEntry();
+    if (!e || !e->grouped() || index < 0 || index >= e->rows.size())
+        co_return;
+    const SubjectCriterionModel row = e->rows[index];
+    m_state.selectedSubTaskKey = MarksCaptureState::subTaskKey(row);
+    m_state.selectedSubTask = row;
+    m_state.drillDown = true;
+    render();
+    co_await getMarksSubAssignment(row, m_generation);
+}
+
+void MarksV2Page::setDrillDown(bool on) {
+    m_state.drillDown = on;
+    render();
+}
+
+void MarksV2Page::tapTerm(int index) {
+    if (!m_state.hasPendingSubTaskMarks()) {
+        changeTerm(index);
+        return;
+    }
+    fireAndForget(askTermChange(index), QStringLiteral("marks term change"));
+}
+
+QCoro::Task<> MarksV2Page::askTermChange(int index) {
+    QPointer<MarksV2Page> alive(this);
+    QPointer<MarksV2Page> self(this);
+    co_await KPopup::popUpDecision(MarksTexts::discardQuestion(), [self, index] {
+        KPopup::closeTop();
+        if (!self)
+            return;
+        self->m_state.clearPendingSubTaskMarks();
+        self->changeTerm(index);
+    });
+}
+
+void MarksV2Page::changeTerm(int index) {
+    m_state.selectedTerm = index;
+    m_state.drillDown = false;
+    render();
+    fireAndForget(getSubjectCriteria(), QStringLiteral("marks term"));
+}
+
+QCoro::Task<> MarksV2Page::submitAllMarks() {
+    QPointer<MarksV2Page> alive(this);
+    if (m_saving)
+        co_return;
+    if (!m_state.hasPending()) {
+        TopSnackBar::warning(QStringLiteral("Warning"), QStringLiteral("No marks to save"));
+        co_return;
+    }
+    m_saving = true;
+    m_save->setText(QStringLiteral("Saving..."));
+    m_save->setDisabledState(true);
+    const QString criterionData = m_state.criterionDataString();
+    const QString subTaskData = m_state.subTaskDataString();
+    const WriteOutcome outcome = co_await MarksController::ensure().saveMarks(criterionData, subTaskData);
+    if (!alive)
+        co_return;
+    if (outcome.ok) {
+        m_state.clearPending();
+        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Marks saved successfully"));
+    } else {
+        QString text = QStringLiteral("Some marks may not have saved");
+        if (!outcome.message.isEmpty())
+            text += QStringLiteral(": ") + outcome.message;
+        TopSnackBar::error(QStringLiteral("Error"), text);
+    }
+    m_saving = false;
+    m_save->setText(MarksTexts::save());
+    m_save->setDisabledState(false);
+}
+
+void MarksV2Page::openHistory() {
+    if (m_subjects.isEmpty() || m_subject >= m_subjects.size())
+        return;
+    const SubjectModal &s = m_subjects[m_subject];
+    Json args{{"subjectId", s.subjectId ? QString::number(*s.subjectId) : QString(QLatin1String(""))},
+              {"subjectName", s.name.isEmpty() ? QStringLiteral("Subject") : s.name}};
+    fireAndForget(Navigator::instance().toNamed(QStringLiteral("/marksAuditLog"), RouteArgs(args)), QStringLiteral("mark history"));
+}
+
+QCoro::Task<> MarksV2Page::afterEdit(WriteOutcome outcome, QString failedText) {
+    QPointer<MarksV2Page> alive(this);
+    if (outcome.ok) {
+        co_await getSubjectCriteria();
+        co_return;
+    }
+    if (alive)
+        TopSnackBar::error(QStringLiteral("Error"), outcome.message.isEmpty() ? failedText : outcome.message);
+}
+
+QCoro::Task<> MarksV2Page::showAddCriterionDialog() {
+    QPointer<MarksV2Page> alive(this);
+    QList<MarksDialogField> fields{
+        {QStringLiteral("Description"), QStringLiteral("e.g. Exam, Classwork, Oral"), {}, false, QStringLiteral("marksCriterionDescription")},
+        {QStringLiteral("Weighting %"), QStringLiteral("e.g. 40 for 40%"), {}, true, QStringLiteral("marksCriterionWeighting")},
+        {QStringLiteral("Max Score"), QStringLiteral("e.g. 100"), QStringLiteral("100"), true, QStringLiteral("marksCriterionScore")}};
+    MarksDialogButton add{QStringLiteral("Add"), QStringLiteral("marksDialogConfirm"), false, true};
+    add.accept = [](const QStringList &v) -> std::optional<QString> {
+        if (v[0].isEmpty() || v[1].isEmpty())
+            return QString();
+        if (!MarkRules::realText(v[1]))
+            return QStringLiteral("Weighting must be a number, e.g. 40 or 12.5");
+        return std::nullopt;
+    };
+    QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, add};
+    const MarksDialogAnswer a = co_await MarksDialog::ask(QStringLiteral("Add Criterion"), QString(), fields, buttons);
+    if (!alive || a.button != 1 || m_subjects.isEmpty())
+        co_return;
+    const SubjectModal s = m_subjects.value(m_subject);
+    const WriteOutcome o = co_await MarksController::ensure().addSubjectCriterion(
+        a.values[2].trimmed(), MarksController::currentYear(), a.values[0].trimmed(),
+        s.subjectGrade ? QString::number(*s.subjectGrade) : QString(), s.subjectId ? QString::number(*s.subjectId) : QString(),
+        QStringLiteral("Term") + QString::number(m_state.selectedTerm + 1), MarkRules::realText(a.values[1]).value_or(QStringLiteral("0.0")));
+    if (!alive)
+        co_return;
+    co_await afterEdit(o, QStringLiteral("Failed to add criterion"));
+}
+
+QCoro::Task<> MarksV2Page::showAddActivityDialog(SubjectCriterionModel row) {
+    QPointer<MarksV2Page> alive(this);
+    QList<MarksDialogField> fields{
+        {QStringLiteral("Subtask Name"), QStringLiteral("e.g. Test 1, Assignment 2"), {}, false, QStringLiteral("marksSubtaskName")},
+        {QStringLiteral("Max Score"), QStringLiteral("e.g. 100"), QStringLiteral("100"), true, QStringLiteral("marksSubtaskMax")},
+        {QStringLiteral("Weight (optional)"), QStringLiteral("e.g. 50"), {}, true, QStringLiteral("marksSubtaskWeight")}};
+    MarksDialogButton add{QStringLiteral("Add"), QStringLiteral("marksDialogConfirm"), false, true};
+    add.accept = [](const QStringList &v) -> std::optional<QString> {
+        if (v[0].isEmpty() || v[1].isEmpty())
+            return QString();
+        return std::nullopt;
+    };
+    QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, add};
+    const QString subtitle = QStringLiteral("Adding subtask under \"") + row.description.value_or(QString()) + QLatin1Char('"');
+    const MarksDialogAnswer a = co_await MarksDialog::ask(QStringLiteral("Add Subtask"), subtitle, fields, buttons);
+    if (!alive || a.button != 1 || !row.criterionId)
+        co_return;
+    const std::optional<QString> weight = a.values[2].isEmpty() ? std::nullopt : std::optional<QString>(a.values[2].trimmed());
+    const WriteOutcome o = co_await MarksController::ensure().addSubjectCriteriaActivity(
+        a.values[0].trimmed(), QString::number(*row.criterionId), a.values[1].trimmed(), weight);
+    if (!alive)
+        co_return;
+    co_await afterEdit(o, QStringLiteral("Failed to add subtask"));
+}
+
+QCoro::Task<> MarksV2Page::showEditActivityDialog(SubjectCriterionModel row) {
+    QPointer<MarksV2Page> alive(this);
+    QList<MarksDialogField> fields{
+        {QStringLiteral("Subtask Name"), {}, row.activityName(), false, QStringLiteral("marksSubtaskName")},
+        {QStringLiteral("Max Score"), {}, row.rawMark.value_or(QStringLiteral("100")), true, QStringLiteral("marksSubtaskMax")},
+        {QStringLiteral("Weight"), {}, row.weight.value_or(QString()), true, QStringLiteral("marksSubtaskWeight")}};
+    QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")},
+                                     {QStringLiteral("Delete"), QStringLiteral("marksDialogDelete"), true},
+                                     {QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true}};
+    const MarksDialogAnswer a = co_await MarksDialog::ask(QStringLiteral("Edit Subtask"), QString(), fields, buttons);
+    if (!alive || !row.activityId)
+        co_return;
+    const QString activityId = QString::number(*row.activityId);
+    if (a.button == 2) {
+        const std::optional<QString> weight = a.values[2].isEmpty() ? std::nullopt : std::optional<QString>(a.values[2].trimmed());
+        const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriteriaActivity(
+            a.values[0].trimmed(), activityId, a.values[1].trimmed(), weight);
+        if (alive)
+            co_await afterEdit(o, QStringLiteral("Failed to update subtask"));
+    } else if (a.button == 1) {
+        const bool yes = co_await MarksDialog::confirmDelete(
+            QStringLiteral("Delete Subtask"),
+            QStringLiteral("Delete \"") + row.activityName() + QStringLiteral("\"? This cannot be undone if marks exist."));
+        if (!alive || !yes)
+            co_return;
+        const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriteriaActivity(activityId);
+        if (alive)
+            co_await afterEdit(o, QStringLiteral("Failed to delete subtask"));
+    }
+}
+
+QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
+    QPointer<MarksV2Page> alive(this);
+    QList<MarksDialogField> fields{
+        {QStringLiteral("Description"), {}, row.description.value_or(QString()), false, QStringLiteral("marksCriterionDescription")},
+        {QStringLiteral("Weighting %"), {}, row.weighting ? QString::number(*row.weighting, 'f', 1) : QString(), true,
+         QStringLiteral("marksCriterionWeighting")},
+        {QStringLiteral("Max Score"), {}, row.criterionScore ? QString::number(*row.criterionScore) : QStringLiteral("100"), true,
+         QStringLiteral("marksCriterionScore")}};
+    MarksDialogButton save{QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true};
+    save.accept = [](const QStringList &v) -> std::optional<QString> {
+        if (!v[1].trimmed().isEmpty() && !MarkRules::realText(v[1]))
+            return QStringLiteral("Weighting must be a number, e.g. 40 or 12.5");
+        return std::nullopt;
+    };
+    QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")},
+                                     {QStringLiteral("Delete"), QStringLiteral("marksDialogDelete"), true}, save};
+    const MarksDialogAnswer a = co_await MarksDialog::ask(QStringLiteral("Edit Criterion"), QString(), fields, buttons);
+    if (!alive || !row.id)
+        co_return;
+    const QString id = QString::number(*row.id);
+    if (a.button == 2) {
+        const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriterion(
+            a.values[2].trimmed(), a.values[0].trimmed(), id, MarkRules::realText(a.values[1]).value_or(QStringLiteral("0.0")));
+        if (alive)
+            co_await afterEdit(o, QStringLiteral("Failed to update"));
+    } else if (a.button == 1) {
+        const bool yes = co_await MarksDialog::confirmDelete(
+            QStringLiteral("Delete Criterion"), QStringLiteral("Delete \"") + row.description.value_or(QString()) +
+                                                    QStringLiteral("\"? This cannot be undone if marks exist."));
+        if (!alive || !yes)
+            co_return;
+        const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriterion(id);
+        if (alive)
+            co_await afterEdit(o, QStringLiteral("Failed to delete"));
+    }
+}
+
+QCoro::Task<> MarksV2Page::showCriterionOptions(SubjectCriterionModel row) {
+    QPointer<MarksV2Page> alive(this);
+    QList<QPair<char16_t, QString>> entries{{marks_v2_page_detail::kEdit, QStringLiteral("Edit Task")},
+                                            {marks_v2_page_detail::kAddTask, QStringLiteral("Add Subtask")}};
+    const int choice = co_await MarksDialog::choose(entries);
+    if (!alive)
+        co_return;
+    if (choice == 0)
+        co_await showEditCriterionDialog(row);
+    else if (choice == 1)
+        co_await showAddActivityDialog(row);
+}
+
+QList<QStringList> MarksV2Page::loadedTermTable() const {
+    QStringList header{QStringLiteral("No"), QStringLiteral("Learner Name")};
+    QList<QPair<SubjectCriterionModel, bool>> columns; // row, is a sub-task
+    for (const CriterionItem &e : m_state.entries()) {
+        if (e.grouped()) {
+            for (const SubjectCriterionModel &r : e.rows) {
+                header << e.description() + QStringLiteral(": ") + r.activityName() + QStringLiteral(" (/") +
+                              r.rawMark.value_or(QString()) + QLatin1Char(')');
+                columns.append({r, true});
+            }
+        } else {
+            header << e.description() + QStringLiteral(" (/") +
+                          (e.row.criterionScore ? QString::number(*e.row.criterionScore) : QString()) + QLatin1Char(')');
+            columns.append({e.row, false});
+        }
+    }
+    QList<QStringList> table{header};
+    const QList<LearnersModal> &shown = m_state.learners(); // coroutine-check: allow (an accessor, not a stored function)
+    for (int i = 0; i < shown.size(); ++i) {
+        QStringList row{QString::number(i + 1), shown[i].fullName};
+        const QString key = m_state.markKeys()[i];
+        for (const auto &c : columns) {
+            const QString text = m_state.field(c.second ? MarksCaptureState::subTaskFieldKey(c.first, key)
+                                                        : MarksCaptureState::criterionKey(c.first, key));
+            row << (MarkRules::isAbsent(text) ? QStringLiteral("A") : text);
+        }
+        table << row;
+    }
+    return table;
+}
+
+void MarksV2Page::exportPdf() { fireAndForget(exportLoadedTerm(), QStringLiteral("marks export")); }
+
+// The export preview (formats and terms) belongs to the export feature; the button writes the
+// class marks PDF of the term on screen and offers to save it.
+QCoro::Task<> MarksV2Page::exportLoadedTerm() {
+    QPointer<MarksV2Page> alive(this);
+    if (m_loading || m_subjects.isEmpty())
+        co_return;
+    auto *classes = Di::tryFind<ClassController>();
+    const QString className = classes ? classes->selectedClass.get().displayName() : QString();
+    const QString subject = m_subjects.value(m_subject).name;
+    const QString title = (className.isEmpty() ? QStringLiteral("Class") : className) + QStringLiteral(" - ") + subject +
+                          QStringLiteral(" Marks");
+    const QByteArray pdf = ClassMarksPdf::generate(loadedTermTable(), title);
+    QStringList extensions;
+    extensions << QStringLiteral("pdf");
+    const QString name = title + QStringLiteral(".pdf");
+    const DocumentSaveOutcome saved = co_await DocumentSaver::saveAs(name, pdf, extensions, QStringLiteral("Export Marks"));
+    if (!alive)
+        co_return;
+    if (!saved.error.isEmpty())
+        TopSnackBar::error(QStringLiteral("Error"), saved.error);
+}

@@ -1,0 +1,249 @@
+#include "views/marks/task_management_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controllers/marks/marks_controller.h"
+#include "core/async.h"
+#include "models/marks/mark_rules.h"
+#include "utils/top_snack_bar.h"
+#include "views/marks/marks_dialog.h"
+#include "widgets/builders/plain_app_bar.h"
+#include "widgets/style/material_icons.h"
+
+namespace task_management_page_detail {
+QLabel *text(const QString &s, const QString &style, const char *name = nullptr) {
+    auto *l = new QLabel(s);
+    l->setWordWrap(true);
+    l->setStyleSheet(style);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+QString subtitle(const SubjectCriterionModel &t) {
+    return QStringLiteral("Weight: ") + (t.weighting ? QString::number(*t.weighting, 'f', 1) : QStringLiteral("-")) +
+           QStringLiteral("%  |  Max: ") + (t.criterionScore ? QString::number(*t.criterionScore) : QStringLiteral("-"));
+}
+} // namespace task_management_page_detail
+
+TaskManagementPage::TaskManagementPage(SubjectModal subject, QString gradeLabel, QWidget *parent)
+    : QWidget(parent), m_subject(std::move(subject)), m_grade(std::move(gradeLabel)), m_dataYear(MarksController::currentYear()) {
+    using namespace task_management_page_detail;
+    setObjectName(QStringLiteral("taskManagementPage"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *add = new QToolButton();
+    add->setObjectName(QStringLiteral("taskAdd"));
+    add->setAccessibleName(QStringLiteral("Add Assessment Task"));
+    add->setToolTip(QStringLiteral("Add Assessment Task"));
+    add->setIcon(MaterialIcons::icon(0xe145, Qt::white, 24));
+    add->setAutoRaise(true);
+    connect(add, &QToolButton::clicked, this, [this] { fireAndForget(showAddTaskDialog(), QStringLiteral("add task")); });
+    outer->addWidget(new PlainAppBar(m_subject.name.isEmpty() ? QStringLiteral("Tasks") : m_subject.name, true, {add}, this));
+    auto *body = new QWidget();
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(16, 12, 16, 12);
+    col->setSpacing(10);
+    col->addWidget(text(QStringLiteral("You can add, edit, and delete assessment tasks."),
+                        QStringLiteral("background: #E3F2FD; color: #0D47A1; padding: 8px; border-radius: 6px;")));
+    m_terms = new QWidget();
+    col->addWidget(m_terms);
+    auto *scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *list = new QWidget();
+    m_listLayout = new QVBoxLayout(list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(list);
+    col->addWidget(scroll, 1);
+    outer->addWidget(body, 1);
+    render();
+    fireAndForget(loadCriteria(), QStringLiteral("tasks"));
+}
+
+QString TaskManagementPage::gradeNum() const { return MarkRules::gradeNumber(m_grade); }
+
+QStringList TaskManagementPage::termLabels() const {
+    QStringList out;
+    for (int i = 0; i < MarksController::termCount(); ++i)
+        out << MarksController::getTermDisplayName(i);
+    return out;
+}
+
+void TaskManagementPage::selectTerm(int index) {
+    m_term = index;
+    fireAndForget(loadCriteria(), QStringLiteral("tasks"));
+}
+
+QCoro::Task<> TaskManagementPage::loadCriteria() {
+    QPointer<TaskManagementPage> alive(this);
+    const int generation = ++m_generation;
+    m_loading = true;
+    render();
+    const QString subjectId = m_subject.subjectId ? QString::number(*m_subject.subjectId) : QString();
+    const QList<SubjectCriterionModel> tasks =
+        co_await MarksController::ensure().getSubjectCriteria(gradeNum(), subjectId, termNumber(), m_dataYear);
+    if (!alive || generation != m_generation)
+        co_return;
+    m_tasks = tasks;
+    m_loading = false;
+    render();
+}
+
+QStringList TaskManagementPage::cardTexts() const {
+    QStringList out;
+    for (const SubjectCriterionModel &t : m_tasks)
+        out << t.description.value_or(QStringLiteral("Untitled")) + QStringLiteral(" | ") + task_management_page_detail::subtitle(t);
+    return out;
+}
+
+void TaskManagementPage::render() {
+    using namespace task_management_page_detail;
+    delete m_terms->layout();
+    for (QWidget *w : m_terms->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        w->deleteLater();
+    auto *row = new QHBoxLayout(m_terms);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(text(QStringLiteral("Term: "), QStringLiteral("font-weight: 600;")));
+    const QStringList labels = termLabels();
+    for (int i = 0; i < labels.size(); ++i) {
+        auto *b = new QPushButton(labels[i]);
+        b->setObjectName(QStringLiteral("taskTerm%1").arg(i));
+        b->setAccessibleName(labels[i]);
+        b->setCheckable(true);
+        b->setChecked(i == m_term);
+        b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #90A4AE; padding: 4px 10px; background: white; }"
+                                        "QPushButton:checked { background: #BBDEFB; font-weight: 600; }"
+                                        "QPushButton:focus { border: 2px solid #424242; }"));
+        connect(b, &QPushButton::clicked, this, [this, i] { selectTerm(i); });
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+
+    while (QLayoutItem *item = m_listLayout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (m_loading) {
+        m_listLayout->addWidget(text(QStringLiteral("Loading..."), QStringLiteral("color: #616161;")));
+    } else if (m_tasks.isEmpty()) {
+        m_listLayout->addWidget(MaterialIcons::label(0xe85d, 48, QColor(0xBD, 0xBD, 0xBD)), 0, Qt::AlignHCenter);
+        m_listLayout->addWidget(text(QStringLiteral("No tasks for ") + MarksController::getTermDisplayName(m_term),
+                                     QStringLiteral("font-weight: 600;"), "taskEmpty"),
+                                0, Qt::AlignHCenter);
+        m_listLayout->addWidget(text(QStringLiteral("Tap + to add an assessment task"), QStringLiteral("color: #757575;")), 0,
+                                Qt::AlignHCenter);
+    } else {
+        for (const SubjectCriterionModel &t : m_tasks) {
+            auto *card = new QPushButton();
+            card->setObjectName(QStringLiteral("taskCard"));
+            card->setAccessibleName(t.description.value_or(QStringLiteral("Untitled")));
+            card->setMinimumHeight(56);
+            card->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #E0E0E0; border-radius: 8px; text-align: left; }"
+                                               "QPushButton:focus { border: 2px solid #424242; }"));
+            auto *h = new QHBoxLayout(card);
+            auto *names = new QVBoxLayout();
+            names->addWidget(text(t.description.value_or(QStringLiteral("Untitled")), QStringLiteral("font-weight: 600;")));
+            names->addWidget(text(subtitle(t), QStringLiteral("color: #616161; font-size: 12px;")));
+            h->addLayout(names, 1);
+            auto *edit = new QToolButton();
+            edit->setObjectName(QStringLiteral("taskEdit"));
+            edit->setAccessibleName(QStringLiteral("Edit"));
+            edit->setIcon(MaterialIcons::icon(0xe3c9, QColor(0x32, 0x79, 0xB6), 20));
+            edit->setAutoRaise(true);
+            auto *del = new QToolButton();
+            del->setObjectName(QStringLiteral("taskDelete"));
+            del->setAccessibleName(QStringLiteral("Delete"));
+            del->setIcon(MaterialIcons::icon(0xe872, QColor(0xD3, 0x2F, 0x2F), 20));
+            del->setAutoRaise(true);
+            h->addWidget(edit);
+            h->addWidget(del);
+            connect(card, &QPushButton::clicked, this, [this, t] { fireAndForget(showEditTaskDialog(t), QStringLiteral("edit task")); });
+            connect(edit, &QToolButton::clicked, this, [this, t] { fireAndForget(showEditTaskDialog(t), QStringLiteral("edit task")); });
+            connect(del, &QToolButton::clicked, this, [this, t] { fireAndForget(confirmDeleteTask(t), QStringLiteral("delete task")); });
+            m_listLayout->addWidget(card);
+        }
+    }
+    m_listLayout->addStretch(1);
+}
+
+QCoro::Task<> TaskManagementPage::showAddTaskDialog() {
+    QPointer<TaskManagementPage> alive(this);
+    QList<MarksDialogField> fields{
+        {QStringLiteral("Description"), QStringLiteral("e.g. Test 1, Assignment, Project"), {}, false, QStringLiteral("taskDescription")},
+        {QStringLiteral("Weighting %"), QStringLiteral("e.g. 40 for 40%"), {}, true, QStringLiteral("taskWeighting")},
+        {QStringLiteral("Max Score"), QStringLiteral("e.g. 100"), QStringLiteral("100"), true, QStringLiteral("taskScore")}};
+    MarksDialogButton add{QStringLiteral("Add"), QStringLiteral("marksDialogConfirm"), false, true};
+    add.accept = [](const QStringList &v) -> std::optional<QString> {
+        if (v[0].trimmed().isEmpty())
+            return QString();
+        return std::nullopt;
+    };
+    QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, add};
+    const MarksDialogAnswer a = co_await MarksDialog::ask(QStringLiteral("Add Assessment Task"), QString(), fields, buttons);
+    if (!alive || a.button != 1)
+        co_return;
+    const QString subjectId = m_subject.subjectId ? QString::number(*m_subject.subjectId) : QString();
+    const WriteOutcome o = co_await MarksController::ensure().addSubjectCriterion(
+        a.values[2].trimmed(), m_dataYear, a.values[0].trimmed(), gradeNum(), subjectId, QStringLiteral("Term") + termNumber(),
+        a.values[1].trimmed());
+    if (!alive)
+        co_return;
+    if (o.ok) {
+        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task added"));
+        co_await loadCriteria();
+    } else {
+        TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to add task") : o.message);
+    }
+}
+
+QCoro::Task<> TaskManagementPage::showEditTaskDialog(SubjectCriterionModel task) {
+    QPointer<TaskManagementPage> alive(this);
+    QList<MarksDialogField> fields{
+        {QStringLiteral("Description"), {}, task.description.value_or(QString()), false, QStringLiteral("taskDescription")},
+        {QStringLiteral("Weighting %"), {}, task.weighting ? QString::number(*task.weighting, 'f', 1) : QString(), true,
+         QStringLiteral("taskWeighting")},
+        {QStringLiteral("Max Score"), {}, task.criterionScore ? QString::number(*task.criterionScore) : QStringLiteral("100"), true,
+         QStringLiteral("taskScore")}};
+    QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")},
+                                     {QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true}};
+    const MarksDialogAnswer a = co_await MarksDialog::ask(QStringLiteral("Edit Assessment Task"), QString(), fields, buttons);
+    if (!alive || a.button != 1)
+        co_return;
+    const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriterion(
+        a.values[2].trimmed(), a.values[0].trimmed(), task.id ? QString::number(*task.id) : QString(), a.values[1].trimmed());
+    if (!alive)
+        co_return;
+    if (o.ok) {
+        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task updated"));
+        co_await loadCriteria();
+    } else {
+        TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to update task") : o.message);
+    }
+}
+
+QCoro::Task<> TaskManagementPage::confirmDeleteTask(SubjectCriterionModel task) {
+    QPointer<TaskManagementPage> alive(this);
+    const bool yes = co_await MarksDialog::confirmDelete(
+        QStringLiteral("Delete Task"),
+        QStringLiteral("Are you sure you want to delete \"") + task.description.value_or(QString()) + QStringLiteral("\"?"));
+    if (!alive || !yes)
+        co_return;
+    const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriterion(task.id ? QString::number(*task.id) : QString());
+    if (!alive)
+        co_return;
+    if (o.ok) {
+        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task deleted"));
+        co_await loadCriteria();
+    } else {
+        TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to delete task") : o.message);
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The tasks (assessment criteria) of one subject of one grade for a term of the current year:
+// listed as cards, added, edited and deleted. Pushed by the mark setup page's "Manage Tasks".
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "models/learners/classes_model.h"
+#include "models/marks/subject_criterion_model.h"
+
+class QVBoxLayout;
+class QWidget;
+
+class TaskManagementPage : public QWidget {
+    Q_OBJECT
+public:
+    TaskManagementPage(SubjectModal subject, QString gradeLabel, QWidget *parent = nullptr);
+
+    QCoro::Task<> loadCriteria();
+    void selectTerm(int index);
+    QCoro::Task<> showAddTaskDialog();
+    QCoro::Task<> showEditTaskDialog(SubjectCriterionModel task);
+    QCoro::Task<> confirmDeleteTask(SubjectCriterionModel task);
+
+    bool isLoading() const { return m_loading; }
+    const QList<SubjectCriterionModel> &tasks() const { return m_tasks; }
+    QString gradeNum() const;
+    QString termNumber() const { return QString::number(m_term + 1); }
+    QStringList cardTexts() const; // "title | subtitle" per card
+    QStringList termLabels() const;
+
+private:
+    void render();
+
+    SubjectModal m_subject;
+    QString m_grade;
+    QString m_dataYear;
+    int m_term = 0;
+    bool m_loading = true;
+    int m_generation = 0;
+    QList<SubjectCriterionModel> m_tasks;
+    QWidget *m_terms = nullptr;
+    QVBoxLayout *m_listLayout = nullptr;
+};

@@ -1,0 +1,262 @@
+#include "sample_marks.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+
+#include "stand_in_backend.h"
+
+namespace sample_marks_detail {
+QString text(const Json &v) { return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
+Json ok(Json data) { return Json{{"success", true}, {"code", 200}, {"data", std::move(data)}}; }
+Json done(const QString &desc) { return Json{{"success", true}, {"code", 200}, {"desc", desc}, {"data", Json::array()}}; }
+Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
+// A made-up mark the same every run: mostly 45 % to 95 % of the maximum, now and then absent or blank.
+QString seeded(int id, const QString &key, int maximum, bool absentAllowed) {
+    const uint h = qHash(key) ^ uint(id * 2654435761u);
+    if (h % 17 == 0)
+        return {};
+    if (absentAllowed && h % 23 == 0)
+        return QStringLiteral("-1");
+    return QString::number(maximum * (45 + int(h % 51)) / 100);
+}
+} // namespace sample_marks_detail
+
+using namespace sample_marks_detail;
+
+bool SampleMarks::load(const QString &fixturesDir, QString *error) {
+    QFile f(QDir(fixturesDir).filePath(QStringLiteral("marks/marks.json")));
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read ") + f.fileName();
+        return false;
+    }
+    const auto seed = tryParseJson(f.readAll());
+    if (!seed || !seed->is_object()) {
+        *error = QStringLiteral("Not JSON: ") + f.fileName();
+        return false;
+    }
+    m_config = seed->value("config", Json::object());
+    m_subjects = seed->value("subjects", Json::array());
+    const Json classSubjects = seed->value("classSubjects", Json::object());
+    for (const auto &[klas, ids] : classSubjects.items())
+        for (const Json &id : ids)
+            m_classSubjects[QString::fromStdString(klas)] << id.get<int>();
+    m_criteria = seed->value("criteria", Json::array());
+    for (const Json &id : seed->value("markedCriteria", Json::array()))
+        m_markedCriteria << id.get<int>();
+    for (const Json &id : seed->value("markedActivities", Json::array()))
+        m_markedActivities << id.get<int>();
+    return true;
+}
+
+std::optional<StandInReply> SampleMarks::answer(const StandInRequest &r) {
+    static const QStringList actions = {
+        "getSchoolMarksConfig", "getSubjectsFromKlas", "getSubjectsPerSchool", "addCustomSubject", "deleteCustomSubject",
+        "addSubjectToVak", "getSubjectCriteriaV2", "addSubjectCriterion", "updateSubjectCriterion", "deleteSubjectCriterion",
+        "addSubjectCriteriaActivity", "updateSubjectCriteriaActivity", "deleteSubjectCriteriaActivity", "getMarks",
+        "getMarksAssignments", "addMarks", "addMarksAssignment"};
+    if (m_subjects.empty() || !actions.contains(r.action))
+        return std::nullopt;
+    return reply(r);
+}
+
+StandInReply SampleMarks::reply(const StandInRequest &r) {
+    const QString a = r.action;
+    auto field = [&r](const char *name) { return r.field(QString::fromLatin1(name)); };
+    auto json = [](const Json &body) { return StandInReply::json(body); };
+    const QString year = QString::number(QDate::currentDate().year());
+    if (a == "getSchoolMarksConfig")
+        return json(ok(m_config));
+    if (a == "getSubjectsFromKlas") {
+        Json out = Json::array();
+        for (const Json &s : m_subjects)
+            if (m_classSubjects.value(field("KlasID")).contains(s.value("Id", 0)))
+                out.push_back(s);
+        return json(Json{{"success", true}, {"code", 200}, {"autoDetected", false}, {"data", out}});
+    }
+    if (a == "getSubjectsPerSchool") {
+        const QString label = field("Grade");
+        const int grade = label == QLatin1String("Grade R") ? 0 : label.mid(6).toInt();
+        const bool all = field("ShowAll") == QLatin1String("1");
+        Json out = Json::array();
+        for (const Json &s : m_subjects)
+            if (s.value("SubjectGrade", -1) == grade && (all || s.value("Selected", 0) == 1))
+                out.push_back(s);
+        return json(ok(out));
+    }
+    if (a == "addCustomSubject") {
+        const QString name = field("Name").trimmed();
+        if (name.isEmpty())
+            return json(refused(QStringLiteral("A subject needs a name")));
+        for (const Json &s : m_subjects)
+            if (text(s.value("Name", Json())).compare(name, Qt::CaseInsensitive) == 0 && text(s.value("SubjectGrade", Json())) == field("Grade"))
+                return json(refused(QStringLiteral("This grade already has that subject")));
+        const int id = m_nextId++;
+        m_subjects.push_back(Json{{"Id", id}, {"Subject_ID", id}, {"Name", name}, {"Selected", 1},
+                                  {"SubjectGrade", field("Grade").toInt()}, {"IsCustom", 1}});
+        return json(done(QStringLiteral("Subject added")));
+    }
+    if (a == "deleteCustomSubject") {
+        for (auto it = m_subjects.begin(); it != m_subjects.end(); ++it)
+            if (text((*it).value("Subject_ID", Json())) == field("SubjectId") && (*it).value("IsCustom", 0) == 1) {
+                m_subjects.erase(it);
+                return json(done(QStringLiteral("Subject deleted")));
+            }
+        return json(refused(QStringLiteral("Only custom subjects can be deleted")));
+    }
+    if (a == "addSubjectToVak") {
+        QList<int> ids;
+        for (const QString &id : field("SubjectIDs").split(QLatin1Char(','), Qt::SkipEmptyParts))
+            ids << id.toInt();
+        m_classSubjects[field("VakID")] = ids;
+        return json(done(QStringLiteral("Subjects linked")));
+    }
+    if (a == "getSubjectCriteriaV2") {
+        Json out = Json::array();
+        for (const Json &c : m_criteria)
+            if (text(c.value("SubjectId", Json())) == field("SubjectID") && text(c.value("Grade", Json())) == field("Grade") &&
+                c.value("Term", Json("")) == field("Term").toStdString()) {
+                Json row = c;
+                row["DataYear"] = field("DataYear");
+                out.push_back(row);
+            }
+        return json(ok(out));
+    }
+    if (a == "addSubjectCriterion") {
+        const int id = m_nextId++;
+        bool number = false;
+        const double weighting = field("Weighting").toDouble(&number);
+        m_criteria.push_back(Json{{"id", id},
+                                  {"CriterionId", id},
+                                  {"SubjectId", field("SubjectId").toInt()},
+                                  {"Grade", field("Grade").toInt()},
+                                  {"Term", field("Term")},
+                                  {"Description", field("Description")},
+                                  {"Weighting", number ? weighting : 0.0},
+                                  {"CriterionScore", field("CriterionScore").toInt()}});
+        return json(done(QStringLiteral("Criterion added")));
+    }
+    if (a == "updateSubjectCriterion" || a == "deleteSubjectCriterion") {
+        int criterion = 0;
+        for (const Json &c : m_criteria)
+            if (text(c.value("id", Json())) == field("id"))
+                criterion = c.value("CriterionId", 0);
+        if (!criterion)
+            return json(Json{{"success", false}, {"code", 404}, {"desc", "No such criterion"}, {"error", "No such criterion"}});
+        for (auto it = m_criteria.begin(); it != m_criteria.end();) {
+            if ((*it).value("CriterionId", 0) != criterion) {
+                ++it;
+                continue;
+            }
+            if (a == "deleteSubjectCriterion") {
+                it = m_criteria.erase(it);
+                continue;
+            }
+            (*it)["Description"] = field("Description");
+            (*it)["Weighting"] = field("Weighting").toDouble();
+            (*it)["CriterionScore"] = field("CriterionScore").toInt();
+            ++it;
+        }
+        return json(done(a == "deleteSubjectCriterion" ? QStringLiteral("Criterion deleted") : QStringLiteral("Criterion updated")));
+    }
+    if (a == "addSubjectCriteriaActivity") {
+        const int criterion = field("CriterionId").toInt();
+        Json *first = nullptr;
+        for (Json &c : m_criteria)
+            if (c.value("CriterionId", 0) == criterion) {
+                first = &c;
+                break;
+            }
+        if (!first)
+            return json(refused(QStringLiteral("No such criterion")));
+        Json row = *first;
+        row["id"] = m_nextId++;
+        row["Activity"] = field("Activity");
+        row["RawMark"] = field("RawMark");
+        if (r.hasField(QStringLiteral("Weight")))
+            row["Weight"] = field("Weight");
+        else
+            row.erase("Weight");
+        row["ActivityID"] = m_nextId++;
+        if (!first->contains("ActivityID")) // the criterion had no sub-tasks: its row becomes the first
+            *first = row;
+        else
+            m_criteria.push_back(row);
+        return json(done(QStringLiteral("Subtask added")));
+    }
+    if (a == "updateSubjectCriteriaActivity" || a == "deleteSubjectCriteriaActivity") {
+        for (auto it = m_criteria.begin(); it != m_criteria.end(); ++it)
+            if (text((*it).value("ActivityID", Json())) == field("ActivityID")) {
+                if (a == "deleteSubjectCriteriaActivity") {
+                    m_criteria.erase(it);
+                    return json(done(QStringLiteral("Subtask deleted")));
+                }
+                (*it)["Activity"] = field("Activity");
+                (*it)["RawMark"] = field("RawMark");
+                if (r.hasField(QStringLiteral("Weight")))
+                    (*it)["Weight"] = field("Weight");
+                return json(done(QStringLiteral("Subtask updated")));
+            }
+        return json(Json{{"success", false}, {"code", 404}, {"desc", "No such subtask"}, {"error", "No such subtask"}});
+    }
+    if (a == "getMarks") {
+        const int criterion = field("criteriaID").toInt();
+        int score = 100;
+        for (const Json &c : m_criteria)
+            if (c.value("CriterionId", 0) == criterion)
+                score = c.value("CriterionScore", 100);
+        Json out = Json::array();
+        for (const QString &lid : field("LIDs").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString key = QString::number(880000 + lid.toInt());
+            const QString k = QString::number(criterion) + QLatin1Char('_') + key;
+            const QString mark = m_marks.contains(k) ? m_marks.value(k)
+                                 : m_markedCriteria.contains(criterion) ? seeded(criterion, key, score, false)
+                                                                        : QString();
+            if (!mark.isEmpty())
+                out.push_back(Json{{"LearnerId", key}, {"CriterionId", QString::number(criterion)}, {"Mark", mark}, {"Datayear", year}});
+        }
+        return json(ok(out));
+    }
+    if (a == "getMarksAssignments") {
+        const int activity = field("activityID").toInt();
+        int raw = 100, criterion = 0;
+        for (const Json &c : m_criteria)
+            if (c.value("ActivityID", 0) == activity) {
+                raw = text(c.value("RawMark", Json("100"))).toInt();
+                criterion = c.value("CriterionId", 0);
+            }
+        Json out = Json::array();
+        int n = 1;
+        for (const QString &key : field("samsNrs").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString k = QString::number(activity) + QLatin1Char('_') + key;
+            const QString mark = m_subMarks.contains(k) ? m_subMarks.value(k)
+                                 : m_markedActivities.contains(activity) ? seeded(activity, key, raw, true)
+                                                                         : QString();
+            if (!mark.isEmpty())
+                out.push_back(Json{{"id", QString::number(n++)}, {"ActivityID", QString::number(activity)}, {"LearnerID", key},
+                                   {"CriterionID", QString::number(criterion)}, {"RawMark", mark}, {"Datayear", year},
+                                   {"Status", "1"}, {"RecID", ""}, {"SID", field("SID")}});
+        }
+        return json(ok(out));
+    }
+    if (a == "addMarks" || a == "addMarksAssignment") {
+        const auto data = tryParseJson(field("dataString").toUtf8());
+        if (!data || !data->is_object())
+            return json(refused(QStringLiteral("The marks could not be read")));
+        auto &store = a == "addMarks" ? m_marks : m_subMarks;
+        int count = 0;
+        for (const auto &[term, byId] : data->items())
+            for (const auto &[id, byLearner] : byId.items())
+                for (const auto &[key, mark] : byLearner.items()) {
+                    QString value = text(mark);
+                    if (value.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0)
+                        value = QStringLiteral("-1");
+                    store.insert(QString::fromStdString(id) + QLatin1Char('_') + QString::fromStdString(key), value);
+                    ++count;
+                }
+        return json(done(QString::number(count) + QStringLiteral(" marks saved")));
+    }
+    return json(refused(QStringLiteral("Unknown action")));
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The sample school's marks: the marks configuration, the school's subjects per grade, the
+// subjects linked to each class, criteria and sub-tasks per subject, grade and term, and marks,
+// kept in memory for a run and seeded from "marks/marks.json". Marks not yet written during the
+// run are made up the same way every run for the criteria and sub-tasks the seed lists as
+// marked (a learner's mark key is the SA-SAMS number of the sample classroom: 880000 + ID).
+#include <QHash>
+#include <QString>
+#include <optional>
+
+#include "core/json.h"
+
+struct StandInRequest;
+struct StandInReply;
+
+class SampleMarks {
+public:
+    bool load(const QString &fixturesDir, QString *error);
+    std::optional<StandInReply> answer(const StandInRequest &request);
+
+private:
+    StandInReply reply(const StandInRequest &r);
+    Json m_config = Json::object();
+    Json m_subjects = Json::array();
+    QHash<QString, QList<int>> m_classSubjects; // class id -> subject record ids
+    Json m_criteria = Json::array();
+    QList<int> m_markedCriteria;
+    QList<int> m_markedActivities;
+    QHash<QString, QString> m_marks;    // criterion id "_" mark key -> mark
+    QHash<QString, QString> m_subMarks; // activity id "_" mark key -> raw mark
+    int m_nextId = 5000;
+};
