@@ -384,4 +384,25 @@ TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {
     const Answer resolved = call({{"path", "chat_resolveReport"}, {"report_id", id}, {"action", "dismiss"}, {"resolution_notes", "ok"}});
     EXPECT_EQ(resolved.body["data"]["success"], true);
 }
+
+TEST_F(SampleBackendTest, MarksOfOneClassInTwoTermsAreKeptForTheRun) {
+    const Answer subjects = call({{"path", "getSubjectsFromKlas"}, {"KlasID", "411"}});
+    ASSERT_EQ(subjects.body["data"].size(), 2u);
+    const Answer term1 = call({{"path", "getSubjectCriteriaV2"}, {"Grade", "10"}, {"SubjectID", "7"}, {"Term", "Term1"}, {"DataYear", "2026"}});
+    const Answer term2 = call({{"path", "getSubjectCriteriaV2"}, {"Grade", "10"}, {"SubjectID", "7"}, {"Term", "Term2"}, {"DataYear", "2026"}});
+    EXPECT_EQ(term1.body["data"].size(), 4u);
+    EXPECT_EQ(term2.body["data"].size(), 2u);
+    // Learner 5001's mark key is the SA-SAMS number 885001; a saved mark is read back, "A" as "-1".
+    const Answer seeded = call({{"path", "getMarks"}, {"subjectID", "7"}, {"LIDs", "5001,5002,5003"}, {"criteriaID", "101"}});
+    EXPECT_FALSE(seeded.body["data"].empty());
+    const Answer saved = call({{"path", "addMarksAssignment"}, {"dataString", R"({"0":{"9002":{"885001":"A","885002":"21"}}})"},
+                               {"TeacherId", "2001"}});
+    EXPECT_EQ(saved.body["success"], true);
+    const Answer back = call({{"path", "getMarksAssignments"}, {"activityID", "9002"}, {"samsNrs", "885001,885002"}});
+    ASSERT_EQ(back.body["data"].size(), 2u);
+    EXPECT_EQ(back.body["data"][0]["RawMark"], "-1");
+    EXPECT_EQ(back.body["data"][1]["RawMark"], "21");
+    const Answer refused = call({{"path", "addMarks"}, {"dataString", "not json"}, {"TeacherId", "2001"}});
+    EXPECT_EQ(refused.body["success"], false);
+}
 } // namespace sample_backend_test

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "nav/auth_middleware.h"
+#include "routes/app_pages.h"
 #include "ui/navigator.h"
 #include "views/marks/class_marks_pdf.h"
 #include "views/marks/mark_setup_page.h"
@@ -86,6 +88,8 @@ protected:
         Navigator::setAnimationsEnabled(false);
         window.resize(1100, 800);
         Navigator::instance().setHost(&window);
+        installAppRoutes();
+        AuthMiddleware::redirect(QString());
         Navigator::instance().push([] { return new QLabel("home"); });
         window.show();
         backend.reply("getSchoolMarksConfig", ok(Json{{"custom_marks_enabled", 0}}));
@@ -290,10 +294,14 @@ TEST_F(MarksPagesTest, MarkSetupTicksTheClassSubjectsAndDoneKeepsThem) {
     EXPECT_EQ(sent("getSubjectsPerSchool", "ShowAll"), "0");
     EXPECT_TRUE(page->sasamsBannerShown());
     QList<QCheckBox *> ticks;
-    for (QCheckBox *t : page->findChildren<QCheckBox *>(QStringLiteral("markSetupTick")))
-        if (t->isVisibleTo(page))
-            ticks << t;
-    ASSERT_EQ(ticks.size(), 3);
+    auto shownTicks = [&] {
+        ticks.clear();
+        for (QCheckBox *t : page->findChildren<QCheckBox *>(QStringLiteral("markSetupTick")))
+            if (t->isVisibleTo(page))
+                ticks << t;
+        return ticks.size() == 3;
+    };
+    ASSERT_TRUE(testutil::waitUntil(shownTicks)); // new tiles are shown by a queued call
     EXPECT_TRUE(ticks[0]->isChecked());
     EXPECT_FALSE(ticks[1]->isChecked());
     page->toggle(page->subjects()[1]);

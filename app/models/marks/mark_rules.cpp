@@ -39,7 +39,9 @@ QString MarkRules::wholeOrOneDecimal(double value) {
 }
 
 QString MarkRules::limitCriterionMark(const QString &typed, std::optional<int> score) {
-    QString text = typed;
+    QString text = typed.trimmed();
+    if (text.isEmpty())
+        return text; // blanks are no mark
     text.replace(QLatin1Char(','), QLatin1Char('.'));
     const auto v = number(text);
     if (!v)

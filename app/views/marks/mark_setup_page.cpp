@@ -287,8 +287,10 @@ QCoro::Task<> MarkSetupPage::showAddCustomSubjectDialog() {
         return std::nullopt;
     };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, add};
+    const QString title = QStringLiteral("Add Custom Subject");
+    const QString subtitleText = QStringLiteral("Grade: ") + m_grade;
     const MarksDialogAnswer a =
-        co_await MarksDialog::ask(QStringLiteral("Add Custom Subject"), QStringLiteral("Grade: ") + m_grade, fields, buttons);
+        co_await MarksDialog::ask(title, subtitleText, fields, buttons);
     if (!alive || a.button != 1)
         co_return;
     QString name = a.values[0].trimmed();
@@ -298,7 +300,8 @@ QCoro::Task<> MarkSetupPage::showAddCustomSubjectDialog() {
         if (!w.isEmpty())
             w[0] = w[0].toUpper();
     name = words.join(QLatin1Char(' '));
-    const WriteOutcome o = co_await MarksController::ensure().addCustomSubject(MarkRules::gradeNumber(m_grade), name);
+    const QString grade = MarkRules::gradeNumber(m_grade);
+    const WriteOutcome o = co_await MarksController::ensure().addCustomSubject(grade, name);
     if (!alive)
         co_return;
     if (o.ok) {
@@ -311,13 +314,14 @@ QCoro::Task<> MarkSetupPage::showAddCustomSubjectDialog() {
 
 QCoro::Task<> MarkSetupPage::confirmDeleteCustomSubject(SubjectModal s) {
     QPointer<MarkSetupPage> alive(this);
-    const bool yes = co_await MarksDialog::confirmDelete(
-        QStringLiteral("Delete Custom Subject"), QStringLiteral("Are you sure you want to delete \"") + s.name +
-                                                     QStringLiteral("\"?\n\nThis will also remove all assessment tasks for this subject."));
+    const QString deleteTitle = QStringLiteral("Delete Custom Subject");
+    const QString deleteText = QStringLiteral("Are you sure you want to delete \"") + s.name + QStringLiteral("\"?\n\nThis will also remove all assessment tasks for this subject.");
+    const QString deleteLabel = QStringLiteral("Delete");
+    const bool yes = co_await MarksDialog::confirmDelete(deleteTitle, deleteText, deleteLabel);
     if (!alive || !yes)
         co_return;
-    const WriteOutcome o =
-        co_await MarksController::ensure().deleteCustomSubject(s.subjectId ? QString::number(*s.subjectId) : QString());
+    const QString subjectId = s.subjectId ? QString::number(*s.subjectId) : QString();
+    const WriteOutcome o = co_await MarksController::ensure().deleteCustomSubject(subjectId);
     if (!alive)
         co_return;
     if (!o.ok) {
@@ -355,7 +359,8 @@ QCoro::Task<> MarkSetupPage::done() {
     for (int id : m_selectedIds)
         ids << QString::number(id);
     m_done->setBusy(true);
-    const WriteOutcome o = co_await MarksController::ensure().addSubjectToVak(classId, ids.join(QLatin1Char(',')));
+    const QString joined = ids.join(QLatin1Char(','));
+    const WriteOutcome o = co_await MarksController::ensure().addSubjectToVak(classId, joined);
     if (!alive)
         co_return;
     m_done->setBusy(false);

@@ -318,7 +318,8 @@ QCoro::Task<> MarksPage::save() {
     Console::line(QStringLiteral("Saving marks: ") + data);
     m_saving = true;
     m_saveButton->setBusy(true);
-    const WriteOutcome o = co_await MarksService::addMarks(data, MarksController::teacherId());
+    const QString teacher = MarksController::teacherId();
+    const WriteOutcome o = co_await MarksService::addMarks(data, teacher);
     if (!alive)
         co_return;
     m_saving = false;
@@ -333,6 +334,7 @@ QCoro::Task<> MarksPage::save() {
 void MarksPage::tapTerm(int index) {
     if (index == m_term)
         return;
+    collectChangedValues(); // typed marks count as changes: they are never dropped without asking
     fireAndForget(askDiscard(index, m_subject), QStringLiteral("marks page term"));
 }
 
@@ -343,6 +345,7 @@ void MarksPage::tapSubject(int index) {
     }
     if (index == m_subject)
         return;
+    collectChangedValues();
     fireAndForget(askDiscard(m_term, index), QStringLiteral("marks page subject"));
 }
 
@@ -354,14 +357,18 @@ QCoro::Task<> MarksPage::askDiscard(int term, int subject) {
         co_await getSubjectCriteria(subject);
         co_return;
     }
-    co_await KPopup::popUpDecision(MarksTexts::discardQuestion(), [self, term, subject] {
+    // Named values: a closure made inside a co_await expression is destroyed twice by GCC 12.
+    std::function<void()> onYes = [self, term, subject] {
         KPopup::closeTop();
         if (!self)
             return;
         self->m_pending = Json::object();
+        self->m_fields.clear(); // the discarded marks do not come back with their fields
         self->m_term = term;
         fireAndForget(self->getSubjectCriteria(subject), QStringLiteral("marks page reload"));
-    });
+    };
+    const QString question = MarksTexts::discardQuestion();
+    co_await KPopup::popUpDecision(question, std::move(onYes));
 }
 
 // Each search looks through the whole class, so deleting a character widens the list again.

@@ -530,6 +530,12 @@ void MarksV2Page::renderRows() {
             parts.missing = marks_v2_page_detail::label(QString(), QStringLiteral("color: #EF6C00; font-size: 11px;"));
             names->addWidget(parts.missing);
         }
+        if (!m_rowsForSubTask) {
+            parts.note = marks_v2_page_detail::label(QStringLiteral("Not a number: it is saved as typed"),
+                                                     QStringLiteral("color: #C62828; font-size: 11px;"), "marksFieldNote");
+            parts.note->hide();
+            names->addWidget(parts.note);
+        }
         h->addLayout(names, 1);
         if (showTotals) {
             parts.chip = marks_v2_page_detail::label(QString(), QString());
@@ -545,7 +551,8 @@ void MarksV2Page::renderRows() {
         parts.edit->setObjectName(QStringLiteral("marksField"));
         parts.edit->setFixedWidth(110);
         parts.edit->setAccessibleName(MarksTexts::marksLabel() + QStringLiteral(" ") + l.fullName);
-        parts.edit->setReadOnly(m_rowsForSubTask && m_state.subTaskReadOnly(i));
+        // Nothing can be stored for a learner without a mark key.
+        parts.edit->setReadOnly(key.isEmpty() || (m_rowsForSubTask && m_state.subTaskReadOnly(i)));
         connect(parts.edit, &QLineEdit::textEdited, this, [this, i](const QString &t) { onEdited(i, t); });
         h->addWidget(parts.edit);
         col->addWidget(row);
@@ -569,6 +576,10 @@ void MarksV2Page::updateRow(int learner) {
         r.edit->setPlaceholderText(MarkRules::isAbsent(r.edit->text()) ? QStringLiteral("A") : MarksTexts::marksLabel());
     else
         r.edit->setPlaceholderText(MarksTexts::marksLabel());
+    if (r.note) {
+        const QString t = r.edit->text().trimmed();
+        r.note->setVisible(!t.isEmpty() && !MarkRules::number(t) && !MarkRules::isAbsent(t));
+    }
     if (!r.chip)
         return;
     const CriterionItem *e = selectedEntry();
@@ -618,7 +629,8 @@ QCoro::Task<> MarksV2Page::getSubjects() {
     QPointer<MarksV2Page> alive(this);
     if (Di::tryFind<ClassController>() && Di::find<ClassController>().selectedClass.get().id.isEmpty()) {
         // Opened from the menu without a class: the teacher's first subject class, with its learners.
-        co_await Di::find<ClassController>().getClassPerTeacherList(MarksController::teacherId());
+        const QString teacher = MarksController::teacherId();
+        co_await Di::find<ClassController>().getClassPerTeacherList(teacher);
         if (!alive)
             co_return;
         const QList<ClassesModel> mine = Di::find<ClassController>().classesList.get();
@@ -684,8 +696,8 @@ QCoro::Task<> MarksV2Page::getSubjectCriteria(std::optional<int> index) {
     const SubjectModal subject = m_subjects[m_subject];
     const QString grade = subject.subjectGrade ? QString::number(*subject.subjectGrade) : QString();
     const QString subjectId = subject.subjectId ? QString::number(*subject.subjectId) : QString();
-    const QList<SubjectCriterionModel> rows = co_await MarksController::ensure().getSubjectCriteria(
-        grade, subjectId, QString::number(m_state.selectedTerm + 1), MarksController::currentYear());
+    const QString term = QString::number(m_state.selectedTerm + 1), year = MarksController::currentYear();
+    const QList<SubjectCriterionModel> rows = co_await MarksController::ensure().getSubjectCriteria(grade, subjectId, term, year);
     if (!alive || generation != m_generation)
         co_return;
     m_state.setRows(rows);
@@ -694,8 +706,8 @@ QCoro::Task<> MarksV2Page::getSubjectCriteria(std::optional<int> index) {
     for (const SubjectCriterionModel &row : single) {
         if (!row.criterionId)
             continue;
-        const auto marks = co_await MarksController::ensure().fetchMarksFromCreteria(subjectId, m_state.joinedLearnerIds(),
-                                                                                       QString::number(*row.criterionId));
+        const QString learnerIds = m_state.joinedLearnerIds(), criterionId = QString::number(*row.criterionId);
+        const auto marks = co_await MarksController::ensure().fetchMarksFromCreteria(subjectId, learnerIds, criterionId);
         if (!alive || generation != m_generation)
             co_return;
         all += marks;
@@ -732,7 +744,8 @@ QCoro::Task<> MarksV2Page::loadAllGroupedMarks(QList<SubjectCriterionModel> rows
     for (const SubjectCriterionModel &row : rows) {
         if (!row.activityId)
             continue;
-        const auto marks = co_await MarksController::ensure().getMarksPerAssignment(QString::number(*row.activityId), keys);
+        const QString activityId = QString::number(*row.activityId);
+        const auto marks = co_await MarksController::ensure().getMarksPerAssignment(activityId, keys);
         if (!alive || generation != m_generation)
             co_return;
         m_state.fillSubTaskMarks(row, marks, true);
@@ -745,8 +758,8 @@ QCoro::Task<> MarksV2Page::getMarksSubAssignment(SubjectCriterionModel subTask, 
     QPointer<MarksV2Page> alive(this);
     if (!subTask.activityId)
         co_return;
-    const auto marks = co_await MarksController::ensure().getMarksPerAssignment(QString::number(*subTask.activityId),
-                                                                                 m_state.joinedMarkKeys());
+    const QString activityId = QString::number(*subTask.activityId), keys = m_state.joinedMarkKeys();
+    const auto marks = co_await MarksController::ensure().getMarksPerAssignment(activityId, keys);
     if (!alive || generation != m_generation)
         co_return;
     // The server's marks replace what was typed for this sub-task, except marks still pending.
@@ -807,13 +820,17 @@ void MarksV2Page::tapTerm(int index) {
 QCoro::Task<> MarksV2Page::askTermChange(int index) {
     QPointer<MarksV2Page> alive(this);
     QPointer<MarksV2Page> self(this);
-    co_await KPopup::popUpDecision(MarksTexts::discardQuestion(), [self, index] {
+    // Both values are named: GCC 12 destroys a closure made inside a co_await expression twice,
+    // which releases the page's weak reference under the other coroutines' guards.
+    std::function<void()> onYes = [self, index] {
         KPopup::closeTop();
         if (!self)
             return;
         self->m_state.clearPendingSubTaskMarks();
         self->changeTerm(index);
-    });
+    };
+    const QString question = MarksTexts::discardQuestion();
+    co_await KPopup::popUpDecision(question, std::move(onYes));
 }
 
 void MarksV2Page::changeTerm(int index) {
@@ -862,14 +879,14 @@ void MarksV2Page::openHistory() {
     fireAndForget(Navigator::instance().toNamed(QStringLiteral("/marksAuditLog"), RouteArgs(args)), QStringLiteral("mark history"));
 }
 
-QCoro::Task<> MarksV2Page::afterEdit(WriteOutcome outcome, QString failedText) {
+QCoro::Task<> MarksV2Page::afterEdit(WriteOutcome outcome, const char *failedText) {
     QPointer<MarksV2Page> alive(this);
     if (outcome.ok) {
         co_await getSubjectCriteria();
         co_return;
     }
     if (alive)
-        TopSnackBar::error(QStringLiteral("Error"), outcome.message.isEmpty() ? failedText : outcome.message);
+        TopSnackBar::error(QStringLiteral("Error"), outcome.message.isEmpty() ? QString::fromUtf8(failedText) : outcome.message);
 }
 
 QCoro::Task<> MarksV2Page::showAddCriterionDialog() {
@@ -887,17 +904,22 @@ QCoro::Task<> MarksV2Page::showAddCriterionDialog() {
         return std::nullopt;
     };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, add};
-    const MarksDialogAnswer a = co_await MarksDialog::ask(QStringLiteral("Add Criterion"), QString(), fields, buttons);
+    const QString title = QStringLiteral("Add Criterion");
+    const QString subtitleText = QString();
+    const MarksDialogAnswer a = co_await MarksDialog::ask(title, subtitleText, fields, buttons);
     if (!alive || a.button != 1 || m_subjects.isEmpty())
         co_return;
     const SubjectModal s = m_subjects.value(m_subject);
-    const WriteOutcome o = co_await MarksController::ensure().addSubjectCriterion(
-        a.values[2].trimmed(), MarksController::currentYear(), a.values[0].trimmed(),
-        s.subjectGrade ? QString::number(*s.subjectGrade) : QString(), s.subjectId ? QString::number(*s.subjectId) : QString(),
-        QStringLiteral("Term") + QString::number(m_state.selectedTerm + 1), MarkRules::realText(a.values[1]).value_or(QStringLiteral("0.0")));
+    const QString score = a.values[2].trimmed(), year = MarksController::currentYear(), description = a.values[0].trimmed();
+    const QString grade = s.subjectGrade ? QString::number(*s.subjectGrade) : QString();
+    const QString subjectId = s.subjectId ? QString::number(*s.subjectId) : QString();
+    const QString term = QStringLiteral("Term") + QString::number(m_state.selectedTerm + 1);
+    const QString weighting = MarkRules::realText(a.values[1]).value_or(QStringLiteral("0.0"));
+    const WriteOutcome o =
+        co_await MarksController::ensure().addSubjectCriterion(score, year, description, grade, subjectId, term, weighting);
     if (!alive)
         co_return;
-    co_await afterEdit(o, QStringLiteral("Failed to add criterion"));
+    co_await afterEdit(o, "Failed to add criterion");
 }
 
 QCoro::Task<> MarksV2Page::showAddActivityDialog(SubjectCriterionModel row) {
@@ -914,15 +936,17 @@ QCoro::Task<> MarksV2Page::showAddActivityDialog(SubjectCriterionModel row) {
     };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, add};
     const QString subtitle = QStringLiteral("Adding subtask under \"") + row.description.value_or(QString()) + QLatin1Char('"');
-    const MarksDialogAnswer a = co_await MarksDialog::ask(QStringLiteral("Add Subtask"), subtitle, fields, buttons);
+    const QString title = QStringLiteral("Add Subtask");
+    const QString subtitleText = subtitle;
+    const MarksDialogAnswer a = co_await MarksDialog::ask(title, subtitleText, fields, buttons);
     if (!alive || a.button != 1 || !row.criterionId)
         co_return;
     const std::optional<QString> weight = a.values[2].isEmpty() ? std::nullopt : std::optional<QString>(a.values[2].trimmed());
-    const WriteOutcome o = co_await MarksController::ensure().addSubjectCriteriaActivity(
-        a.values[0].trimmed(), QString::number(*row.criterionId), a.values[1].trimmed(), weight);
+    const QString name = a.values[0].trimmed(), criterionId = QString::number(*row.criterionId), raw = a.values[1].trimmed();
+    const WriteOutcome o = co_await MarksController::ensure().addSubjectCriteriaActivity(name, criterionId, raw, weight);
     if (!alive)
         co_return;
-    co_await afterEdit(o, QStringLiteral("Failed to add subtask"));
+    co_await afterEdit(o, "Failed to add subtask");
 }
 
 QCoro::Task<> MarksV2Page::showEditActivityDialog(SubjectCriterionModel row) {
@@ -934,25 +958,28 @@ QCoro::Task<> MarksV2Page::showEditActivityDialog(SubjectCriterionModel row) {
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")},
                                      {QStringLiteral("Delete"), QStringLiteral("marksDialogDelete"), true},
                                      {QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true}};
-    const MarksDialogAnswer a = co_await MarksDialog::ask(QStringLiteral("Edit Subtask"), QString(), fields, buttons);
+    const QString title = QStringLiteral("Edit Subtask");
+    const QString subtitleText = QString();
+    const MarksDialogAnswer a = co_await MarksDialog::ask(title, subtitleText, fields, buttons);
     if (!alive || !row.activityId)
         co_return;
     const QString activityId = QString::number(*row.activityId);
     if (a.button == 2) {
         const std::optional<QString> weight = a.values[2].isEmpty() ? std::nullopt : std::optional<QString>(a.values[2].trimmed());
-        const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriteriaActivity(
-            a.values[0].trimmed(), activityId, a.values[1].trimmed(), weight);
+        const QString name = a.values[0].trimmed(), raw = a.values[1].trimmed();
+        const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriteriaActivity(name, activityId, raw, weight);
         if (alive)
-            co_await afterEdit(o, QStringLiteral("Failed to update subtask"));
+            co_await afterEdit(o, "Failed to update subtask");
     } else if (a.button == 1) {
-        const bool yes = co_await MarksDialog::confirmDelete(
-            QStringLiteral("Delete Subtask"),
-            QStringLiteral("Delete \"") + row.activityName() + QStringLiteral("\"? This cannot be undone if marks exist."));
+        const QString deleteTitle = QStringLiteral("Delete Subtask");
+        const QString deleteText = QStringLiteral("Delete \"") + row.activityName() + QStringLiteral("\"? This cannot be undone if marks exist.");
+        const QString deleteLabel = QStringLiteral("Delete");
+        const bool yes = co_await MarksDialog::confirmDelete(deleteTitle, deleteText, deleteLabel);
         if (!alive || !yes)
             co_return;
         const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriteriaActivity(activityId);
         if (alive)
-            co_await afterEdit(o, QStringLiteral("Failed to delete subtask"));
+            co_await afterEdit(o, "Failed to delete subtask");
     }
 }
 
@@ -972,24 +999,28 @@ QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
     };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")},
                                      {QStringLiteral("Delete"), QStringLiteral("marksDialogDelete"), true}, save};
-    const MarksDialogAnswer a = co_await MarksDialog::ask(QStringLiteral("Edit Criterion"), QString(), fields, buttons);
+    const QString title = QStringLiteral("Edit Criterion");
+    const QString subtitleText = QString();
+    const MarksDialogAnswer a = co_await MarksDialog::ask(title, subtitleText, fields, buttons);
     if (!alive || !row.id)
         co_return;
     const QString id = QString::number(*row.id);
     if (a.button == 2) {
-        const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriterion(
-            a.values[2].trimmed(), a.values[0].trimmed(), id, MarkRules::realText(a.values[1]).value_or(QStringLiteral("0.0")));
+        const QString score = a.values[2].trimmed(), description = a.values[0].trimmed();
+        const QString weighting = MarkRules::realText(a.values[1]).value_or(QStringLiteral("0.0"));
+        const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriterion(score, description, id, weighting);
         if (alive)
-            co_await afterEdit(o, QStringLiteral("Failed to update"));
+            co_await afterEdit(o, "Failed to update");
     } else if (a.button == 1) {
-        const bool yes = co_await MarksDialog::confirmDelete(
-            QStringLiteral("Delete Criterion"), QStringLiteral("Delete \"") + row.description.value_or(QString()) +
-                                                    QStringLiteral("\"? This cannot be undone if marks exist."));
+        const QString deleteTitle = QStringLiteral("Delete Criterion");
+        const QString deleteText = QStringLiteral("Delete \"") + row.description.value_or(QString()) + QStringLiteral("\"? This cannot be undone if marks exist.");
+        const QString deleteLabel = QStringLiteral("Delete");
+        const bool yes = co_await MarksDialog::confirmDelete(deleteTitle, deleteText, deleteLabel);
         if (!alive || !yes)
             co_return;
         const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriterion(id);
         if (alive)
-            co_await afterEdit(o, QStringLiteral("Failed to delete"));
+            co_await afterEdit(o, "Failed to delete");
     }
 }
 
@@ -1054,7 +1085,8 @@ QCoro::Task<> MarksV2Page::exportLoadedTerm() {
     QStringList extensions;
     extensions << QStringLiteral("pdf");
     const QString name = title + QStringLiteral(".pdf");
-    const DocumentSaveOutcome saved = co_await DocumentSaver::saveAs(name, pdf, extensions, QStringLiteral("Export Marks"));
+    const QString caption = QStringLiteral("Export Marks");
+    const DocumentSaveOutcome saved = co_await DocumentSaver::saveAs(name, pdf, extensions, caption);
     if (!alive)
         co_return;
     if (!saved.error.isEmpty())

@@ -81,6 +81,7 @@ private:
         QLineEdit *edit = nullptr;
         QLabel *chip = nullptr;
         QLabel *missing = nullptr;
+        QLabel *note = nullptr; // a criterion mark that is not a number
     };
     struct CardWidgets {
         QProgressBar *bar = nullptr;
@@ -91,7 +92,7 @@ private:
     QCoro::Task<> getSubjects();
     QCoro::Task<> loadAllGroupedMarks(QList<SubjectCriterionModel> rows, int generation);
     QCoro::Task<> getMarksSubAssignment(SubjectCriterionModel subTask, int generation);
-    QCoro::Task<> afterEdit(WriteOutcome outcome, QString failedText);
+    QCoro::Task<> afterEdit(WriteOutcome outcome, const char *failedText); // failedText: a literal
     QCoro::Task<> askTermChange(int index);
 
     void build();

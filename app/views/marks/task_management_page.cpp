@@ -86,8 +86,8 @@ QCoro::Task<> TaskManagementPage::loadCriteria() {
     m_loading = true;
     render();
     const QString subjectId = m_subject.subjectId ? QString::number(*m_subject.subjectId) : QString();
-    const QList<SubjectCriterionModel> tasks =
-        co_await MarksController::ensure().getSubjectCriteria(gradeNum(), subjectId, termNumber(), m_dataYear);
+    const QString grade = gradeNum(), term = termNumber(), year = m_dataYear;
+    const QList<SubjectCriterionModel> tasks = co_await MarksController::ensure().getSubjectCriteria(grade, subjectId, term, year);
     if (!alive || generation != m_generation)
         co_return;
     m_tasks = tasks;
@@ -188,13 +188,16 @@ QCoro::Task<> TaskManagementPage::showAddTaskDialog() {
         return std::nullopt;
     };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, add};
-    const MarksDialogAnswer a = co_await MarksDialog::ask(QStringLiteral("Add Assessment Task"), QString(), fields, buttons);
+    const QString title = QStringLiteral("Add Assessment Task");
+    const QString subtitleText = QString();
+    const MarksDialogAnswer a = co_await MarksDialog::ask(title, subtitleText, fields, buttons);
     if (!alive || a.button != 1)
         co_return;
     const QString subjectId = m_subject.subjectId ? QString::number(*m_subject.subjectId) : QString();
-    const WriteOutcome o = co_await MarksController::ensure().addSubjectCriterion(
-        a.values[2].trimmed(), m_dataYear, a.values[0].trimmed(), gradeNum(), subjectId, QStringLiteral("Term") + termNumber(),
-        a.values[1].trimmed());
+    const QString score = a.values[2].trimmed(), description = a.values[0].trimmed(), weighting = a.values[1].trimmed();
+    const QString grade = gradeNum(), term = QStringLiteral("Term") + termNumber(), year = m_dataYear;
+    const WriteOutcome o =
+        co_await MarksController::ensure().addSubjectCriterion(score, year, description, grade, subjectId, term, weighting);
     if (!alive)
         co_return;
     if (o.ok) {
@@ -215,11 +218,14 @@ QCoro::Task<> TaskManagementPage::showEditTaskDialog(SubjectCriterionModel task)
          QStringLiteral("taskScore")}};
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")},
                                      {QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true}};
-    const MarksDialogAnswer a = co_await MarksDialog::ask(QStringLiteral("Edit Assessment Task"), QString(), fields, buttons);
+    const QString title = QStringLiteral("Edit Assessment Task");
+    const QString subtitleText = QString();
+    const MarksDialogAnswer a = co_await MarksDialog::ask(title, subtitleText, fields, buttons);
     if (!alive || a.button != 1)
         co_return;
-    const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriterion(
-        a.values[2].trimmed(), a.values[0].trimmed(), task.id ? QString::number(*task.id) : QString(), a.values[1].trimmed());
+    const QString score = a.values[2].trimmed(), description = a.values[0].trimmed(), weighting = a.values[1].trimmed();
+    const QString id = task.id ? QString::number(*task.id) : QString();
+    const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriterion(score, description, id, weighting);
     if (!alive)
         co_return;
     if (o.ok) {
@@ -232,12 +238,14 @@ QCoro::Task<> TaskManagementPage::showEditTaskDialog(SubjectCriterionModel task)
 
 QCoro::Task<> TaskManagementPage::confirmDeleteTask(SubjectCriterionModel task) {
     QPointer<TaskManagementPage> alive(this);
-    const bool yes = co_await MarksDialog::confirmDelete(
-        QStringLiteral("Delete Task"),
-        QStringLiteral("Are you sure you want to delete \"") + task.description.value_or(QString()) + QStringLiteral("\"?"));
+    const QString deleteTitle = QStringLiteral("Delete Task");
+    const QString deleteText = QStringLiteral("Are you sure you want to delete \"") + task.description.value_or(QString()) + QStringLiteral("\"?");
+    const QString deleteLabel = QStringLiteral("Delete");
+    const bool yes = co_await MarksDialog::confirmDelete(deleteTitle, deleteText, deleteLabel);
     if (!alive || !yes)
         co_return;
-    const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriterion(task.id ? QString::number(*task.id) : QString());
+    const QString id = task.id ? QString::number(*task.id) : QString();
+    const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriterion(id);
     if (!alive)
         co_return;
     if (o.ok) {
