@@ -149,7 +149,7 @@ TEST_F(AccountingControllersTest, ReportLoadsAndYearEnd) {
     EXPECT_FALSE(c.isLoading.get());
     backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{"financial_year":{"id":4}}})"));
     backend.reply("acc_runYearEnd", js(R"({"success":true})"));
-    EXPECT_EQ(await(c.runYearEndProcess(4, false)), std::nullopt);
+    EXPECT_EQ(await(c.runYearEndProcess(4, false)), std::optional<Json>(Json::object())); // confirmed, no "data"
     EXPECT_EQ(backend.count("acc_getYearEndStatus"), 1);
     EXPECT_EQ(c.financialYear.get().dump(), R"({"id":4})");
     EXPECT_FALSE(c.isYearEndProcessing.get());

@@ -106,22 +106,28 @@ void BackendTest::SetUp() {
     HttpService::instance().hooks().setLoading = [this](bool on) { loadingEvents << on; };
 
     AppNavigation::Backend recorder;
-    recorder.replaceStack = [this](const QString &r, RouteArgs) {
+    recorder.replaceStack = [this](const QString &r, RouteArgs args) {
+        routeArgs << args.json;
         routes << r;
         current = r;
         return AppNavigation::answered();
     };
-    recorder.pushRoute = [this](const QString &r, RouteArgs) {
+    recorder.pushRoute = [this](const QString &r, RouteArgs args) {
+        routeArgs << args.json;
         routes << QStringLiteral("push ") + r;
         current = r;
         return AppNavigation::answered();
     };
-    recorder.replaceRoute = [this](const QString &r, RouteArgs) {
+    recorder.replaceRoute = [this](const QString &r, RouteArgs args) {
+        routeArgs << args.json;
         routes << QStringLiteral("replace ") + r;
         current = r;
         return AppNavigation::answered();
     };
-    recorder.closeTop = [this](QVariant) { routes << QStringLiteral("back"); };
+    recorder.closeTop = [this](QVariant) {
+        routes << QStringLiteral("back");
+        routeArgs << Json();
+    };
     recorder.current = [this] { return current; };
     m_saved->navigation = AppNavigation::install(recorder);
     AppNavigation::setGate({});

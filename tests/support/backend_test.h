@@ -58,6 +58,8 @@ protected:
     // Navigation recorder: every route opened ("push " before pushed ones, "replace " before
     // replacing ones, "back" for a closed page) and the top route.
     QStringList routes;
+    // The arguments of each route opened, in the same order as `routes` (null when none).
+    QList<Json> routeArgs;
     QString current;
     // The gateway's busy flag, every change in order.
     QList<bool> loadingEvents;

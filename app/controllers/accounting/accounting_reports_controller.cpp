@@ -166,9 +166,10 @@ QCoro::Task<std::optional<Json>> AccountingReportsController::runYearEndProcess(
             co_await loadYearEndStatus();
             if (!alive)
                 co_return std::nullopt;
+            // A confirmed run is a success even when the reply carries no "data": the caller
+            // shows its fallbacks rather than a failure that could lead to a second close.
             const Json &data = AccountingReplies::at(reply, "data");
-            if (!data.is_null())
-                result = AccountingReplies::map(data);
+            result = data.is_null() ? Json::object() : AccountingReplies::map(data);
         }
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("AccountingReportsController: Error running year-end: ") +

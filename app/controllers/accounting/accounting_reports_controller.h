@@ -44,6 +44,7 @@ public:
     QCoro::Task<> loadIncomeStatement(QString fromDate, QString toDate);
     QCoro::Task<> loadBalanceSheet(QString asAtDate);
     QCoro::Task<> loadYearEndStatus();
-    // The reply's "data" map after a confirmed run (and a reload of the status); none otherwise.
+    // The reply's "data" map after a confirmed run (and a reload of the status), an empty map
+    // when the confirmed reply has none; none when the run failed or was refused.
     QCoro::Task<std::optional<Json>> runYearEndProcess(qint64 financialYearId, bool force);
 };

@@ -89,6 +89,51 @@ QString capitalised(const QString &text) {
     return words.join(QLatin1Char(' '));
 }
 
+QString rand(const Json &value) { return rand(amount(value)); }
+QString rand(Money m) { return QStringLiteral("R ") + grouped(m); }
+
+bool flagSet(const Json &value, bool withText) {
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number_integer())
+        return value.get<qint64>() == 1;
+    return withText && value.is_string() && TypeUtil::textForm(value) == QLatin1String("1");
+}
+
+bool flagCleared(const Json &value, bool withText) {
+    if (value.is_boolean())
+        return !value.get<bool>();
+    if (value.is_number_integer())
+        return value.get<qint64>() == 0;
+    return withText && value.is_string() && TypeUtil::textForm(value) == QLatin1String("0");
+}
+
+bool bankAccountActive(const Json &account) {
+    const Json &v = TypeUtil::field(account, "is_active");
+    return v.is_null() || flagSet(v, true);
+}
+
+std::optional<Money> typedAmount(const QString &text) {
+    static const QRegularExpression form(
+        QStringLiteral(R"(^(?:R\s*)?-?(?:\d{1,3}(?:,\d{3})+|\d+)(?:\.\d{1,2})?$)"));
+    const QString t = text.trimmed();
+    if (!form.match(t).hasMatch())
+        return std::nullopt;
+    QString digits = t;
+    digits.remove(QLatin1Char(',')).remove(QLatin1Char('R'));
+    try {
+        return Money::parseText(digits.trimmed());
+    } catch (const MoneyRangeError &) {
+        return std::nullopt;
+    }
+}
+
+QString realText(double value) {
+    if (value == double(qint64(value)))
+        return QString::number(qint64(value)) + QStringLiteral(".0");
+    return QString::number(value, 'g', 15);
+}
+
 LedgerArgs ledgerArgs(const Json &arguments, const QDateTime &now) {
     LedgerArgs out;
     if (arguments.is_object()) {

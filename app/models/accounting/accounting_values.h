@@ -32,6 +32,23 @@ QString formatDateTime(const Json &value);
 // "Draft", "Posted", "Sent back": first letter of each word upper case, the rest lower case.
 QString capitalised(const QString &text);
 
+// "R " and the amount in "#,##0.00" (a missing or unreadable amount is R 0.00).
+QString rand(const Json &value);
+QString rand(Money m);
+
+// Flags arrive as truth values, numbers or texts and each place says which forms count:
+// set = true or the integer 1 (with withText, also the text "1");
+bool flagSet(const Json &value, bool withText = false);
+// cleared = false or the integer 0 (with withText, also the text "0").
+bool flagCleared(const Json &value, bool withText = false);
+// A bank account's "is_active": missing, true, 1 or "1" is active; anything else is not.
+bool bankAccountActive(const Json &account);
+// A typed amount: digits with an optional minus, thousands commas and up to two decimals, an
+// optional leading "R" ("1,500.00", "R 250", "-20.5"); none when it does not read so.
+std::optional<Money> typedAmount(const QString &text);
+// A real sent as decimal text that always has a fractional part: 15 -> "15.0", 14.5 -> "14.5".
+QString realText(double value);
+
 // Arguments of the general-ledger page (a drill-down from a report, or none).
 struct LedgerArgs {
     std::optional<qint64> accountId;
