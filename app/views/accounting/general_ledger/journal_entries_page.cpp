@@ -22,7 +22,8 @@
 #include "views/accounting/general_ledger/journal_entry_editor.h"
 #include "widgets/buttons/k_floating_action_button.h"
 #include "widgets/builders/custom_app_bar.h"
-#include "widgets/help/context_help_button.h"
+#include "views/accounting/help/accounting_help_text.h"
+#include "views/accounting/help/contextual_help_button.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 
@@ -183,11 +184,7 @@ void JournalEntriesPage::rebuild() {
     auto *hl = new QHBoxLayout(header);
     hl->setContentsMargins(0, 0, 0, 0);
     hl->addStretch();
-    ContextHelp help;
-    help.title = QStringLiteral("Journal Entries");
-    help.description = QStringLiteral("Journal entries record financial transactions. Every entry must balance (total debits = "
-                                      "total credits). Draft journals can be edited; posted journals cannot.");
-    hl->addWidget(new ContextHelpButton(help, false));
+    hl->addWidget(new ContextualHelpButton(AccountingHelpText::contextual("journals"), QStringLiteral("journals")));
     m_contentLayout->addWidget(header);
 
     const Json entries = m_controller->journalEntries.get();
