@@ -1,0 +1,241 @@
+#include "views/accounting/banking/bank_account_form_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "controllers/accounting/accounting_banking_controller.h"
+#include "core/async.h"
+#include "core/di.h"
+#include "models/accounting/accounting_values.h"
+#include "utils/type_util.h"
+#include "views/accounting/accounting_ui.h"
+#include "widgets/kit_modal.h"
+
+namespace bank_account_form_dialog_detail {
+const std::pair<const char *, const char *> kTypes[] = {{"cheque", "Cheque"}, {"savings", "Savings"}, {"money_market", "Money Market"}};
+
+QLabel *errorLabel(const QString &name) {
+    auto *l = AccountingUi::text(QString(), 12, 400, QColor(AccountingUi::kRed));
+    l->setObjectName(name);
+    l->hide();
+    return l;
+}
+bool required(QLineEdit *field, QLabel *error) {
+    const bool ok = !field->text().isEmpty();
+    error->setText(ok ? QString() : QStringLiteral("Required"));
+    error->setVisible(!ok);
+    return ok;
+}
+} // namespace bank_account_form_dialog_detail
+
+QLineEdit *BankAccountFormDialog::addField(const QString &label, const QString &hint, const QString &name,
+                                           const QString &text, QLabel **error, QWidget *into) {
+    auto *col = new QVBoxLayout(into);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(AccountingUi::text(label, 12, 500, QColor(0xFF616161)));
+    auto *e = new QLineEdit(text);
+    e->setObjectName(name);
+    e->setAccessibleName(label);
+    e->setPlaceholderText(hint);
+    col->addWidget(e);
+    if (error) {
+        *error = bank_account_form_dialog_detail::errorLabel(name + QStringLiteral("Error"));
+        col->addWidget(*error);
+    }
+    return e;
+}
+
+BankAccountFormDialog::BankAccountFormDialog(std::optional<Json> account, QWidget *parent)
+    : QWidget(parent), m_account(std::move(account)) {
+    using namespace bank_account_form_dialog_detail;
+    setObjectName(QStringLiteral("bankAccountFormDialog"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("BankAccountFormDialog { background: white; }"));
+    setMinimumWidth(500);
+    const bool edit = isEdit();
+    const Json a = m_account.value_or(Json::object());
+    const auto text = [&a, edit](const char *k) { return edit ? TypeUtil::textForm(TypeUtil::field(a, k)) : QString(); };
+
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(24, 20, 24, 16);
+    l->setSpacing(12);
+    l->addWidget(AccountingUi::text(edit ? QStringLiteral("Edit ") + text("account_name") : QStringLiteral("Add Bank Account"), 18, 600));
+
+    auto *nameBox = new QWidget();
+    m_name = addField(QStringLiteral("Account Name *"), edit ? QString() : QStringLiteral("e.g., Main Operating Account"),
+                      QStringLiteral("bankAccountName"), text("account_name"), &m_nameError, nameBox);
+    l->addWidget(nameBox);
+    auto *row = new QHBoxLayout();
+    auto *bankBox = new QWidget();
+    m_bank = addField(QStringLiteral("Bank Name *"), edit ? QString() : QStringLiteral("e.g., FNB"), QStringLiteral("bankName"),
+                      text("bank_name"), &m_bankError, bankBox);
+    auto *branchBox = new QWidget();
+    m_branch = addField(QStringLiteral("Branch Code"), edit ? QString() : QStringLiteral("e.g., 250655"), QStringLiteral("bankBranchCode"),
+                        text("branch_code"), nullptr, branchBox);
+    row->addWidget(bankBox, 1);
+    row->addWidget(branchBox, 1);
+    l->addLayout(row);
+    if (!edit) {
+        auto *numberBox = new QWidget();
+        m_number = addField(QStringLiteral("Account Number *"), QString(), QStringLiteral("bankAccountNumber"), QString(),
+                            &m_numberError, numberBox);
+        l->addWidget(numberBox);
+    }
+
+    auto *typeRow = new QHBoxLayout();
+    auto *typeCol = new QVBoxLayout();
+    typeCol->addWidget(AccountingUi::text(QStringLiteral("Account Type"), 12, 500, QColor(0xFF616161)));
+    m_type = new QComboBox();
+    m_type->setObjectName(QStringLiteral("bankAccountType"));
+    m_type->setAccessibleName(QStringLiteral("Account Type"));
+    for (const auto &[value, label] : kTypes)
+        m_type->addItem(QString::fromLatin1(label), QString::fromLatin1(value));
+    const Json &type = TypeUtil::field(a, "account_type");
+    const int typeAt = type.is_null() ? 0 : m_type->findData(TypeUtil::textForm(type));
+    m_type->setCurrentIndex(typeAt < 0 ? 0 : typeAt);
+    typeCol->addWidget(m_type);
+    typeRow->addLayout(typeCol, 1);
+    if (!edit) {
+        auto *openingBox = new QWidget();
+        m_opening = addField(QStringLiteral("Opening Balance"), QString(), QStringLiteral("bankOpeningBalance"),
+                             QStringLiteral("0.00"), &m_openingError, openingBox);
+        m_opening->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        m_opening->setToolTip(QStringLiteral("R "));
+        typeRow->addWidget(openingBox, 1);
+    }
+    l->addLayout(typeRow);
+
+    l->addWidget(AccountingUi::text(QStringLiteral("Linked GL Account"), 12, 500, QColor(0xFF616161)));
+    m_gl = new QComboBox();
+    m_gl->setObjectName(QStringLiteral("bankGlAccount"));
+    m_gl->setAccessibleName(QStringLiteral("Linked GL Account"));
+    m_gl->addItem(QStringLiteral("Select GL Account (optional)"), QVariant());
+    if (auto *c = Di::tryFind<AccountingBankingController>())
+        for (const Json &g : c->chartOfAccounts.get()) {
+            const Json &id = TypeUtil::field(g, "id");
+            const QString category = TypeUtil::textForm(TypeUtil::field(g, "category"));
+            if (!id.is_number_integer() || AccountingValues::flagSet(TypeUtil::field(g, "is_header")) ||
+                (category != QLatin1String("Asset") && category != QLatin1String("asset")))
+                continue;
+            m_gl->addItem(AccountingValues::accountLabel(g), QVariant(id.get<qint64>()));
+        }
+    const Json &glId = TypeUtil::field(a, "gl_account_id");
+    if (glId.is_number_integer()) {
+        const int at = m_gl->findData(QVariant(glId.get<qint64>()));
+        if (at > 0)
+            m_gl->setCurrentIndex(at);
+    }
+    l->addWidget(m_gl);
+
+    m_primary = new QCheckBox(edit ? QStringLiteral("Primary Account") : QStringLiteral("Primary Account\nUsed as default for payments"));
+    m_primary->setObjectName(QStringLiteral("bankIsPrimary"));
+    m_primary->setAccessibleName(QStringLiteral("Primary Account"));
+    m_primary->setChecked(edit && AccountingValues::flagSet(TypeUtil::field(a, "is_primary")));
+    l->addWidget(m_primary);
+    if (edit) {
+        m_active = new QCheckBox(QStringLiteral("Active"));
+        m_active->setObjectName(QStringLiteral("bankIsActive"));
+        m_active->setAccessibleName(QStringLiteral("Active"));
+        m_active->setChecked(AccountingValues::bankAccountActive(a));
+        l->addWidget(m_active);
+    }
+
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("bankCancel"));
+    auto *submit = new QPushButton(edit ? QStringLiteral("Save") : QStringLiteral("Create"));
+    submit->setObjectName(QStringLiteral("bankSubmit"));
+    submit->setStyleSheet(QStringLiteral("QPushButton { background: #3279B6; color: white; padding: 6px 16px; border-radius: 6px; }"));
+    for (QPushButton *b : {cancel, submit}) {
+        b->setAccessibleName(b->text());
+        b->setAutoDefault(true);
+    }
+    connect(cancel, &QPushButton::clicked, this, [this] { KitModal::close(this); });
+    QPointer<BankAccountFormDialog> self(this);
+    connect(submit, &QPushButton::clicked, this, [self] {
+        if (self)
+            fireAndForget(self->submit(), QStringLiteral("bank account form"));
+    });
+    auto *actions = new QHBoxLayout();
+    actions->addStretch();
+    actions->addWidget(cancel);
+    actions->addWidget(submit);
+    l->addLayout(actions);
+}
+
+bool BankAccountFormDialog::validate() {
+    using bank_account_form_dialog_detail::required;
+    bool ok = required(m_name, m_nameError);
+    ok = required(m_bank, m_bankError) && ok;
+    if (m_number)
+        ok = required(m_number, m_numberError) && ok;
+    if (m_opening) {
+        const bool reads = AccountingValues::typedAmount(m_opening->text()).has_value();
+        m_openingError->setText(reads ? QString() : QStringLiteral("Enter an amount such as 1500.00"));
+        m_openingError->setVisible(!reads);
+        ok = reads && ok;
+    }
+    return ok;
+}
+
+Json BankAccountFormDialog::fields() const {
+    Json out = Json::object();
+    const QVariant gl = m_gl->currentData();
+    const QString glText = gl.isValid() ? QString::number(gl.toLongLong()) : QString();
+    if (isEdit()) {
+        const Json &id = TypeUtil::field(*m_account, "id");
+        out["account_id"] = id.is_number_integer() ? QString::number(id.get<qint64>()) : TypeUtil::textForm(id);
+        out["account_name"] = m_name->text();
+        out["bank_name"] = m_bank->text();
+        out["branch_code"] = m_branch->text();
+        out["account_type"] = m_type->currentData().toString();
+        out["is_primary"] = m_primary->isChecked() ? "1" : "0";
+        out["gl_account_id"] = glText;
+        out["is_active"] = m_active->isChecked() ? "1" : "0";
+        return out;
+    }
+    out["account_name"] = m_name->text();
+    out["bank_name"] = m_bank->text();
+    out["account_number"] = m_number->text();
+    out["branch_code"] = m_branch->text();
+    out["account_type"] = m_type->currentData().toString();
+    out["is_primary"] = m_primary->isChecked() ? "1" : "0";
+    out["gl_account_id"] = glText;
+    out["opening_balance"] = AccountingValues::typedAmount(m_opening->text()).value_or(Money()).wireText();
+    return out;
+}
+
+QCoro::Task<> BankAccountFormDialog::submit() {
+    QPointer alive(this);
+    if (!validate())
+        co_return;
+    Json f = fields();
+    auto *c = Di::tryFind<AccountingBankingController>();
+    if (!c)
+        co_return;
+    const bool edit = isEdit();
+    auto write = edit ? c->updateBankAccountRecord(std::move(f)) : c->createBankAccountRecord(std::move(f));
+    const bool ok = co_await std::move(write);
+    if (!alive)
+        co_return;
+    if (ok) {
+        KitModal::close(this, true);
+        AccountingUi::snack(edit ? QStringLiteral("Bank account updated successfully") : QStringLiteral("Bank account created successfully"),
+                            AccountingUi::kGreen, 4000);
+    } else {
+        AccountingUi::snack(edit ? QStringLiteral("Failed to update bank account") : QStringLiteral("Failed to create bank account"),
+                            AccountingUi::kRed, 4000);
+    }
+}
+
+QCoro::Task<> BankAccountFormDialog::open(std::optional<Json> account) {
+    auto *dialog = new BankAccountFormDialog(std::move(account));
+    KitModal::Options o;
+    o.maxWidth = 560;
+    o.escapeCloses = true;
+    co_await KitModal::show(dialog, o);
+}

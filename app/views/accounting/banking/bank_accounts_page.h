@@ -1,0 +1,46 @@
+#pragma once
+// The school's bank accounts ("/accounting_bank_accounts"): counts, the total balance, one row
+// per account (opening its reconciliation; its "Edit" cell, or a long press, opens the edit
+// dialog) and the add dialog. Nothing is deleted here.
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "utils/money/money.h"
+
+class AccountingBankingController;
+class QLabel;
+class QStackedWidget;
+class QStandardItemModel;
+class QTableView;
+
+class BankAccountsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit BankAccountsPage(QWidget *parent = nullptr);
+
+    QCoro::Task<> loadData();
+    bool isLoading() const { return m_loading; }
+    QTableView *table() const { return m_table; }
+    // Opens the reconciliation of the account on a row.
+    void openReconciliation(int row);
+
+    struct Summary {
+        int total = 0;
+        int active = 0;
+        Money balance;
+    };
+    static Summary summarise(const Json &accounts);
+
+private:
+    void rebuild();
+
+    QPointer<AccountingBankingController> m_controller;
+    bool m_loading = true;
+    QStackedWidget *m_stack = nullptr;
+    QWidget *m_content = nullptr, *m_empty = nullptr;
+    QLabel *m_total = nullptr, *m_active = nullptr, *m_balance = nullptr;
+    QStandardItemModel *m_model = nullptr;
+    QTableView *m_table = nullptr;
+};

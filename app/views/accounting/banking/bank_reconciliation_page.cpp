@@ -1,0 +1,528 @@
+#include "views/accounting/banking/bank_reconciliation_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "controllers/accounting/accounting_banking_controller.h"
+#include "controllers/accounting/shared_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "models/accounting/accounting_values.h"
+#include "routes/page_registry.h"
+#include "services/app_navigation.h"
+#include "ui/after_frame.h"
+#include "utils/type_util.h"
+#include "views/accounting/accounting_ui.h"
+#include "views/accounting/cell_press.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/k_flow_layout.h"
+#include "widgets/buttons/k_floating_action_button.h"
+#include "widgets/kit_modal.h"
+
+namespace bank_reconciliation_page_detail {
+const PageRegistry::Add page(QStringLiteral("/accounting_bank_reconciliation"),
+                             [](const RouteCtx &ctx) { return new BankReconciliationPage(ctx.arguments); });
+
+constexpr int kActionColumn = 6;
+
+QString textOr(const Json &v) { return v.is_null() ? QStringLiteral("-") : TypeUtil::textForm(v); }
+QString day(const std::optional<QDate> &d) { return d ? d->toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+
+QLabel *summaryCard(QLayout *into, const QString &label, char16_t icon, quint32 color, const QString &name) {
+    auto *w = new QWidget();
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(AccountingUi::icon(icon, 24, QColor(color)));
+    auto *col = new QVBoxLayout();
+    col->addWidget(AccountingUi::text(label, 12, 400, QColor(0xFF757575)));
+    auto *v = AccountingUi::text(QString(), 16, 700, QColor(color));
+    v->setObjectName(name);
+    col->addWidget(v);
+    l->addLayout(col, 1);
+    QWidget *card = AccountingUi::card(w);
+    card->setMinimumWidth(200);
+    into->addWidget(card);
+    return v;
+}
+
+QCoro::Task<> pickInto(QPointer<BankReconciliationPage> page, bool from) {
+    if (!page)
+        co_return;
+    const QDate today = Clock::now().date();
+    const std::optional<QDate> current = from ? page->fromDate() : page->toDate();
+    const auto d = co_await AccountingUi::pickDate(QDate(2020, 1, 1), current.value_or(today), from ? today : today.addDays(365));
+    if (!page || !d)
+        co_return;
+    if (from)
+        page->setFromDate(*d);
+    else
+        page->setToDate(*d);
+}
+} // namespace bank_reconciliation_page_detail
+
+BankReconciliationPage::BankReconciliationPage(const Json &arguments, QWidget *parent) : QWidget(parent) {
+    using namespace bank_reconciliation_page_detail;
+    setObjectName(QStringLiteral("BankReconciliationPage"));
+    m_controller = &sharedAccountingController<AccountingBankingController>();
+    if (arguments.is_object())
+        m_account = arguments;
+    const QDateTime now = Clock::now();
+    m_to = now.date();
+    m_from = now.addSecs(-7776000).date();
+    QPointer<BankReconciliationPage> self(this);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    CustomAppBarOptions o;
+
+    if (!m_account) {
+        m_loading = false;
+        auto *none = new QWidget();
+        none->setObjectName(QStringLiteral("noBankAccount"));
+        auto *nl = new QVBoxLayout(none);
+        nl->addStretch();
+        nl->addWidget(AccountingUi::icon(0xe000, 64, QColor(AccountingUi::kGrey)), 0, Qt::AlignCenter);
+        nl->addWidget(AccountingUi::text(QStringLiteral("No bank account selected"), 16, 600), 0, Qt::AlignCenter);
+        nl->addWidget(AccountingUi::textButton(QStringLiteral("Go Back"), 0xe5c4, [] { AppNavigation::back(); },
+                                               QStringLiteral("reconciliationGoBack")),
+                      0, Qt::AlignCenter);
+        nl->addStretch();
+        o.children = QList<QWidget *>{none};
+        root->addWidget(new CustomAppBar(QStringLiteral("Bank Reconciliation"), o));
+        return;
+    }
+    const Json &acc = *m_account;
+    m_stack = new QStackedWidget();
+    m_stack->addWidget(AccountingUi::busy());
+    auto *content = new QWidget();
+    auto *cl = new QVBoxLayout(content);
+    cl->setContentsMargins(16, 8, 16, 80);
+    cl->setSpacing(16);
+    m_stack->addWidget(content);
+
+    // Account card.
+    auto *accountBox = new QWidget();
+    auto *al = new QHBoxLayout(accountBox);
+    al->setContentsMargins(0, 0, 0, 0);
+    al->addWidget(AccountingUi::icon(0xe84f, 32, QColor(AccountingUi::kPrimary)));
+    auto *names = new QVBoxLayout();
+    names->addWidget(AccountingUi::text(TypeUtil::textForm(TypeUtil::field(acc, "account_name")), 16, 700));
+    names->addWidget(AccountingUi::text(TypeUtil::textForm(TypeUtil::field(acc, "bank_name")) + QStringLiteral(" - ") +
+                                            TypeUtil::textForm(TypeUtil::field(acc, "account_number")),
+                                        13, 400, QColor(0xFF757575)));
+    al->addLayout(names, 1);
+    auto *bal = new QVBoxLayout();
+    bal->addWidget(AccountingUi::text(QStringLiteral("Current Balance"), 12, 400, QColor(0xFF757575)), 0, Qt::AlignRight);
+    const Money balance = AccountingValues::amount(TypeUtil::field(acc, "current_balance"));
+    m_balance = AccountingUi::text(AccountingValues::rand(balance), 18, 700,
+                                   QColor(balance.isNegative() ? AccountingUi::kRed : AccountingUi::kGreen));
+    m_balance->setObjectName(QStringLiteral("reconcileBalance"));
+    bal->addWidget(m_balance, 0, Qt::AlignRight);
+    al->addLayout(bal);
+    cl->addWidget(AccountingUi::card(accountBox));
+
+    // Summary cards.
+    auto *cards = new QWidget();
+    auto *kl = new KFlowLayout(cards, 12, 12);
+    m_unreconciled = summaryCard(kl, QStringLiteral("Unreconciled"), 0xe88f, AccountingUi::kOrange, QStringLiteral("sumUnreconciled"));
+    m_credits = summaryCard(kl, QStringLiteral("Outstanding Credits"), 0xe5d8, AccountingUi::kGreen, QStringLiteral("sumCredits"));
+    m_debits = summaryCard(kl, QStringLiteral("Outstanding Debits"), 0xe5db, AccountingUi::kRed, QStringLiteral("sumDebits"));
+    m_last = summaryCard(kl, QStringLiteral("Last Reconciled"), 0xe935, AccountingUi::kBlue, QStringLiteral("sumLastReconciled"));
+    cl->addWidget(cards);
+
+    // Filters.
+    auto *filters = new QWidget();
+    auto *fl = new KFlowLayout(filters, 12, 8);
+    m_statusBox = new QComboBox();
+    m_statusBox->setObjectName(QStringLiteral("reconcileStatus"));
+    m_statusBox->setAccessibleName(QStringLiteral("Status"));
+    m_statusBox->setFixedWidth(180);
+    m_statusBox->addItem(QStringLiteral("All"), QStringLiteral("all"));
+    m_statusBox->addItem(QStringLiteral("Unreconciled"), QStringLiteral("unreconciled"));
+    m_statusBox->addItem(QStringLiteral("Reconciled"), QStringLiteral("reconciled"));
+    connect(m_statusBox, &QComboBox::activated, this, [self](int i) {
+        if (self)
+            self->setStatusFilter(self->m_statusBox->itemData(i).toString());
+    });
+    fl->addWidget(m_statusBox);
+    m_fromButton = AccountingUi::dateButton(QStringLiteral("From Date"), QStringLiteral("reconcileFromDate"));
+    m_toButton = AccountingUi::dateButton(QStringLiteral("To Date"), QStringLiteral("reconcileToDate"));
+    connect(m_fromButton, &QPushButton::clicked, this, [self] { fireAndForget(pickInto(self, true), QStringLiteral("from date")); });
+    connect(m_toButton, &QPushButton::clicked, this, [self] { fireAndForget(pickInto(self, false), QStringLiteral("to date")); });
+    fl->addWidget(m_fromButton);
+    fl->addWidget(m_toButton);
+    fl->addWidget(AccountingUi::textButton(QStringLiteral("Clear"), 0xe14c, [self] {
+        if (self)
+            self->clearFilters();
+    }, QStringLiteral("reconcileClear")));
+    m_bulk = AccountingUi::textButton(QString(), 0xe86c, [self] {
+        if (self)
+            fireAndForget(self->reconcileSelected(), QStringLiteral("bulk reconcile"));
+    }, QStringLiteral("reconcileBulk"));
+    m_bulk->setStyleSheet(QStringLiteral("QPushButton { background: #4CAF50; color: white; padding: 6px 14px; border-radius: 6px; }"));
+    fl->addWidget(m_bulk);
+    cl->addWidget(filters);
+
+    // Lines.
+    m_all = new QCheckBox(QStringLiteral("Select all"));
+    m_all->setObjectName(QStringLiteral("reconcileSelectAll"));
+    m_all->setAccessibleName(QStringLiteral("Select all lines that are not reconciled"));
+    connect(m_all, &QCheckBox::clicked, this, [self](bool on) {
+        if (self)
+            self->selectAll(on);
+    });
+    cl->addWidget(m_all);
+    m_model = new QStandardItemModel(this);
+    m_model->setHorizontalHeaderLabels({QString(), QStringLiteral("Date"), QStringLiteral("Description"), QStringLiteral("Reference"),
+                                        QStringLiteral("Amount"), QStringLiteral("Status"), QStringLiteral("Actions")});
+    connect(m_model, &QStandardItemModel::itemChanged, this, [self](QStandardItem *item) {
+        if (!self || self->m_filling || item->column() != 0)
+            return;
+        self->setSelected(item->data(Qt::UserRole).toLongLong(), item->checkState() == Qt::Checked);
+    });
+    m_table = new QTableView();
+    m_table->setObjectName(QStringLiteral("reconcileTable"));
+    m_table->setAccessibleName(QStringLiteral("Bank transactions"));
+    m_table->setModel(m_model);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_table->setMinimumHeight(360);
+    const auto act = [self](const QModelIndex &i) {
+        if (!self || i.column() != kActionColumn)
+            return;
+        const qint64 id = self->m_model->item(i.row(), 0)->data(Qt::UserRole).toLongLong();
+        if (self->m_model->item(i.row(), 0)->data(Qt::UserRole + 1).toBool())
+            fireAndForget(self->unmatchLine(id), QStringLiteral("unmatch"));
+        else
+            fireAndForget(self->reconcileLine(id), QStringLiteral("reconcile"));
+    };
+    CellPress::connect(m_table, act);
+    cl->addWidget(m_table, 1);
+    m_empty = new QWidget();
+    m_empty->setObjectName(QStringLiteral("reconcileEmpty"));
+    auto *el = new QVBoxLayout(m_empty);
+    el->addWidget(AccountingUi::icon(0xe156, 64, QColor(AccountingUi::kGrey)), 0, Qt::AlignCenter);
+    el->addWidget(AccountingUi::text(QStringLiteral("No transactions found"), 16, 600), 0, Qt::AlignCenter);
+    el->addWidget(AccountingUi::text(QStringLiteral("Import a bank statement to get started"), 13, 400, QColor(0xFF757575)), 0,
+                  Qt::AlignCenter);
+    cl->addWidget(m_empty);
+
+    // Paging.
+    m_pager = new QWidget();
+    m_pager->setObjectName(QStringLiteral("reconcilePager"));
+    auto *pl = new QHBoxLayout(m_pager);
+    pl->addStretch();
+    const auto pageButton = [&](const QString &text, const QString &name, const QString &tip, std::function<void()> f) {
+        auto *b = AccountingUi::textButton(text, 0, std::move(f), name);
+        b->setAccessibleName(tip);
+        b->setToolTip(tip);
+        pl->addWidget(b);
+        return b;
+    };
+    m_first = pageButton(QStringLiteral("|<"), QStringLiteral("reconcileFirst"), QStringLiteral("First page"), [self] {
+        if (self) self->goToPage(0);
+    });
+    m_prev = pageButton(QStringLiteral("<"), QStringLiteral("reconcilePrev"), QStringLiteral("Previous page"), [self] {
+        if (self) self->goToPage(self->m_page - 1);
+    });
+    m_pageText = AccountingUi::text(QString(), 13);
+    m_pageText->setObjectName(QStringLiteral("reconcilePageText"));
+    pl->addWidget(m_pageText);
+    m_next = pageButton(QStringLiteral(">"), QStringLiteral("reconcileNext"), QStringLiteral("Next page"), [self] {
+        if (self) self->goToPage(self->m_page + 1);
+    });
+    m_lastPage = pageButton(QStringLiteral(">|"), QStringLiteral("reconcileLast"), QStringLiteral("Last page"), [self] {
+        if (self) self->goToPage(self->totalPages() - 1);
+    });
+    pl->addStretch();
+    cl->addWidget(m_pager);
+
+    auto *fab = new KFloatingActionButton(QStringLiteral("Import Statement"), 0xe2c6, QColor(AccountingUi::kPrimary), [] {
+        fireAndForget(BankReconciliationPage::showImportDialog(), QStringLiteral("import statement"));
+    });
+    fab->setObjectName(QStringLiteral("importStatement"));
+    fab->setAccessibleName(QStringLiteral("Import Statement"));
+    o.floatingActionButton = fab;
+    o.children = QList<QWidget *>{m_stack};
+    root->addWidget(new CustomAppBar(QStringLiteral("Reconcile: ") + TypeUtil::textForm(TypeUtil::field(acc, "account_name")), o));
+
+    connect(&m_controller->bankTransactions, &Notifier::changed, this, &BankReconciliationPage::rebuild);
+    connect(&m_controller->transactionsTotal, &Notifier::changed, this, &BankReconciliationPage::rebuild);
+    connect(&m_controller->reconciliationSummary, &Notifier::changed, this, &BankReconciliationPage::rebuild);
+    rebuild();
+    afterFrame(this, [self] {
+        if (self)
+            fireAndForget(self->loadData(), QStringLiteral("reconciliation load"));
+    });
+}
+
+bool BankReconciliationPage::isReconciled(const Json &line) {
+    return AccountingValues::flagSet(TypeUtil::field(line, "is_reconciled"));
+}
+
+int BankReconciliationPage::totalPages() const {
+    const qint64 total = m_controller ? m_controller->transactionsTotal.get() : 0;
+    return total <= 0 ? 0 : int((total + kPageSize - 1) / kPageSize);
+}
+
+QCoro::Task<> BankReconciliationPage::loadData() {
+    QPointer alive(this);
+    const std::optional<qint64> id = m_account ? AccountingValues::accountId(*m_account) : std::nullopt;
+    if (!id) {
+        m_loading = false;
+        rebuild();
+        co_return;
+    }
+    auto *c = Di::tryFind<AccountingBankingController>();
+    if (!c)
+        co_return;
+    m_loading = true;
+    rebuild();
+    auto lines = c->loadBankTransactions(*id, bank_reconciliation_page_detail::day(m_from), qint64(m_page) * kPageSize, m_status,
+                                         bank_reconciliation_page_detail::day(m_to));
+    auto summary = c->loadReconciliationSummary(*id);
+    co_await std::move(lines);
+    co_await std::move(summary);
+    if (!alive)
+        co_return;
+    m_loading = false;
+    rebuild();
+}
+
+void BankReconciliationPage::start() { fireAndForget(loadData(), QStringLiteral("reconciliation load")); }
+
+void BankReconciliationPage::setStatusFilter(const QString &status) {
+    m_status = status.isEmpty() ? QStringLiteral("unreconciled") : status;
+    m_page = 0;
+    start();
+}
+void BankReconciliationPage::setFromDate(QDate d) {
+    m_from = d;
+    m_page = 0;
+    start();
+}
+void BankReconciliationPage::setToDate(QDate d) {
+    m_to = d;
+    m_page = 0;
+    start();
+}
+void BankReconciliationPage::clearFilters() {
+    const QDateTime now = Clock::now();
+    m_status = QStringLiteral("unreconciled");
+    m_from = now.addSecs(-7776000).date();
+    m_to = now.date();
+    m_page = 0;
+    start();
+}
+void BankReconciliationPage::goToPage(int page) {
+    if (page < 0 || page >= totalPages() || page == m_page)
+        return;
+    m_page = page;
+    start();
+}
+
+void BankReconciliationPage::setSelected(qint64 id, bool on) {
+    if (on && !m_selected.contains(id))
+        m_selected << id;
+    else if (!on)
+        m_selected.removeAll(id);
+    refreshSelection();
+}
+
+void BankReconciliationPage::selectAll(bool on) {
+    m_selected.clear();
+    if (on && m_controller)
+        for (const Json &line : m_controller->bankTransactions.get()) {
+            const auto id = AccountingValues::accountId(line);
+            if (id && !isReconciled(line) && !m_selected.contains(*id))
+                m_selected << *id;
+        }
+    rebuild();
+}
+
+QCoro::Task<> BankReconciliationPage::reconcileSelected() {
+    QPointer alive(this);
+    const QList<qint64> ids = m_selected;
+    int done = 0;
+    for (qint64 id : ids) {
+        auto *c = Di::tryFind<AccountingBankingController>();
+        if (!c)
+            co_return;
+        const bool ok = co_await c->reconcileTransaction(QStringLiteral("manual_reconcile"), id);
+        if (!alive)
+            co_return;
+        done += ok ? 1 : 0;
+    }
+    m_selected.clear();
+    start();
+    AccountingUi::snack(QString::number(done) + QStringLiteral(" transactions reconciled"), AccountingUi::kGreen, 4000);
+}
+
+QCoro::Task<> BankReconciliationPage::reconcileLine(qint64 id) {
+    QPointer alive(this);
+    auto *c = Di::tryFind<AccountingBankingController>();
+    if (!c)
+        co_return;
+    const bool ok = co_await c->reconcileTransaction(QStringLiteral("manual_reconcile"), id);
+    if (!alive)
+        co_return;
+    if (ok) {
+        start();
+        AccountingUi::snack(QStringLiteral("Transaction reconciled"), AccountingUi::kGreen, 4000);
+    } else {
+        AccountingUi::snack(QStringLiteral("Failed to reconcile"), AccountingUi::kRed, 4000);
+    }
+}
+
+QCoro::Task<> BankReconciliationPage::unmatchLine(qint64 id) {
+    QPointer alive(this);
+    auto *c = Di::tryFind<AccountingBankingController>();
+    if (!c)
+        co_return;
+    const bool ok = co_await c->reconcileTransaction(QStringLiteral("unmatch"), id);
+    if (!alive)
+        co_return;
+    if (ok) {
+        start();
+        AccountingUi::snack(QStringLiteral("Transaction unmatched"), AccountingUi::kBlue, 4000);
+    }
+}
+
+QCoro::Task<> BankReconciliationPage::showImportDialog() {
+    auto *title = AccountingUi::text(QStringLiteral("Import Bank Statement"), 18, 600);
+    auto *body = new QWidget();
+    auto *bl = new QVBoxLayout(body);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->addWidget(AccountingUi::text(QStringLiteral("CSV Import Instructions:"), 14, 700));
+    bl->addWidget(AccountingUi::text(QStringLiteral("Your CSV file should have columns:"), 13));
+    for (const char *item : {"• transaction_date (YYYY-MM-DD)", "• description", "• amount (positive for credits, negative for debits)",
+                             "• reference (optional)"})
+        bl->addWidget(AccountingUi::text(QString::fromUtf8(item), 13));
+    auto *drop = new QWidget();
+    drop->setObjectName(QStringLiteral("importDropArea"));
+    drop->setAttribute(Qt::WA_StyledBackground);
+    drop->setStyleSheet(QStringLiteral("QWidget#importDropArea { border: 2px dashed #BDBDBD; border-radius: 8px; }"));
+    auto *dl = new QVBoxLayout(drop);
+    dl->addWidget(AccountingUi::icon(0xe2c6, 40, QColor(AccountingUi::kGrey)), 0, Qt::AlignCenter);
+    dl->addWidget(AccountingUi::text(QStringLiteral("Drag & drop CSV file here"), 13), 0, Qt::AlignCenter);
+    dl->addWidget(AccountingUi::text(QStringLiteral("or click to browse"), 13), 0, Qt::AlignCenter);
+    bl->addWidget(drop);
+    bl->addWidget(AccountingUi::text(QStringLiteral("Note: CSV import functionality requires file upload support."), 12, 400,
+                                     QColor(0xFF757575)));
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("importCancel"));
+    auto *browse = new QPushButton(QStringLiteral("Browse Files"));
+    browse->setObjectName(QStringLiteral("importBrowse"));
+    for (QPushButton *b : {cancel, browse}) {
+        b->setAccessibleName(b->text());
+        b->setAutoDefault(true);
+    }
+    QWidget *content = AccountingUi::dialog(title, body, {cancel, browse}, 460);
+    content->setObjectName(QStringLiteral("importDialog"));
+    QObject::connect(cancel, &QPushButton::clicked, content, [content] { KitModal::close(content, false); });
+    QObject::connect(browse, &QPushButton::clicked, content, [content] { KitModal::close(content, true); });
+    const QVariant answer = co_await KitModal::show(content);
+    if (answer.isValid() && answer.toBool())
+        AccountingUi::snack(QStringLiteral("CSV file upload - Coming soon"), AccountingUi::kBlue, 4000);
+}
+
+void BankReconciliationPage::refreshSelection() {
+    if (!m_bulk)
+        return;
+    m_bulk->setVisible(!m_selected.isEmpty());
+    m_bulk->setText(QStringLiteral("Reconcile ") + QString::number(m_selected.size()) + QStringLiteral(" selected"));
+    m_bulk->setAccessibleName(m_bulk->text());
+    int selectable = 0, ticked = 0;
+    if (m_controller)
+        for (const Json &line : m_controller->bankTransactions.get()) {
+            const auto id = AccountingValues::accountId(line);
+            if (!id || isReconciled(line))
+                continue;
+            ++selectable;
+            ticked += m_selected.contains(*id) ? 1 : 0;
+        }
+    m_all->setChecked(selectable > 0 && ticked == selectable);
+}
+
+void BankReconciliationPage::rebuild() {
+    using namespace bank_reconciliation_page_detail;
+    if (!m_stack)
+        return;
+    if (m_loading || !m_controller) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    m_stack->setCurrentIndex(1);
+    const Json summary = m_controller->reconciliationSummary.get();
+    const Json &sums = TypeUtil::field(summary, "summary");
+    const Json &account = TypeUtil::field(summary, "account");
+    const Json &count = TypeUtil::field(sums, "unreconciled_count");
+    m_unreconciled->setText((count.is_null() ? QStringLiteral("0") : TypeUtil::textForm(count)) + QStringLiteral(" items"));
+    m_credits->setText(AccountingValues::rand(TypeUtil::field(sums, "unreconciled_credits")));
+    Money debits = AccountingValues::amount(TypeUtil::field(sums, "unreconciled_debits"));
+    m_debits->setText(AccountingValues::rand(debits.isNegative() ? -debits : debits));
+    const Json &last = TypeUtil::field(account, "last_reconciled_date");
+    m_last->setText(last.is_null() ? QStringLiteral("Never") : AccountingValues::formatDate(last));
+
+    const int at = m_statusBox->findData(m_status);
+    m_statusBox->setCurrentIndex(at < 0 ? 1 : at);
+    AccountingUi::showDate(m_fromButton, m_from);
+    AccountingUi::showDate(m_toButton, m_to);
+
+    const Json lines = m_controller->bankTransactions.get();
+    m_filling = true;
+    m_model->removeRows(0, m_model->rowCount());
+    m_model->setRowCount(0);
+    for (const Json &line : lines) {
+        const auto id = AccountingValues::accountId(line);
+        const bool reconciled = isReconciled(line);
+        auto *check = new QStandardItem();
+        check->setCheckable(true);
+        check->setCheckState(id && m_selected.contains(*id) ? Qt::Checked : Qt::Unchecked);
+        check->setData(QVariant(id.value_or(-1)), Qt::UserRole);
+        check->setData(reconciled, Qt::UserRole + 1);
+        check->setData(QStringLiteral("Select line"), Qt::AccessibleTextRole);
+        if (reconciled || !id)
+            check->setFlags(check->flags() & ~Qt::ItemIsEnabled);
+        const Money amount = AccountingValues::amount(TypeUtil::field(line, "amount"));
+        auto *amountItem = new QStandardItem(AccountingValues::rand(amount));
+        amountItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        amountItem->setForeground(QColor(amount.isNegative() ? AccountingUi::kRed : AccountingUi::kGreen));
+        auto *status = new QStandardItem(reconciled ? QStringLiteral("Reconciled") : QStringLiteral("Pending"));
+        status->setForeground(QColor(reconciled ? AccountingUi::kGreen : AccountingUi::kOrange));
+        auto *action = new QStandardItem(reconciled ? QStringLiteral("Unmatch") : QStringLiteral("Mark as reconciled"));
+        action->setToolTip(action->text());
+        action->setForeground(QColor(AccountingUi::kPrimary));
+        m_model->appendRow({check, new QStandardItem(AccountingValues::formatDate(TypeUtil::field(line, "transaction_date"))),
+                            new QStandardItem(textOr(TypeUtil::field(line, "description"))),
+                            new QStandardItem(textOr(TypeUtil::field(line, "reference"))), amountItem, status, action});
+    }
+    m_filling = false;
+    const bool empty = lines.empty();
+    m_table->setVisible(!empty);
+    m_all->setVisible(!empty);
+    m_empty->setVisible(empty);
+    if (!empty) {
+        m_table->resizeColumnToContents(0);
+        m_table->resizeColumnToContents(1);
+        m_table->resizeColumnToContents(4);
+        m_table->resizeColumnToContents(6);
+    }
+    const int pages = totalPages();
+    const qint64 total = m_controller->transactionsTotal.get();
+    m_pager->setVisible(pages > 1);
+    m_pageText->setText(QStringLiteral("Page %1 of %2 (%3 total)").arg(m_page + 1).arg(pages).arg(total));
+    m_first->setEnabled(m_page > 0);
+    m_prev->setEnabled(m_page > 0);
+    m_next->setEnabled(m_page < pages - 1);
+    m_lastPage->setEnabled(m_page < pages - 1);
+    refreshSelection();
+}

@@ -1,0 +1,82 @@
+#pragma once
+// Reconciliation of one bank account ("/accounting_bank_reconciliation", the account's map as
+// the route argument): the account and its reconciliation figures, bank lines filtered by status
+// and dates (the last 90 days by default), 50 to a page, reconciled one at a time or in bulk, and
+// unmatched. The header check box selects only listed lines that are not reconciled, so a bulk run
+// never sends "manual_reconcile" again for a reconciled line.
+#include <QDate>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+
+class AccountingBankingController;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QStandardItemModel;
+class QTableView;
+
+class BankReconciliationPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit BankReconciliationPage(const Json &arguments = Json(), QWidget *parent = nullptr);
+
+    static constexpr int kPageSize = 50;
+
+    QCoro::Task<> loadData();
+    bool isLoading() const { return m_loading; }
+    const QString &statusFilter() const { return m_status; }
+    std::optional<QDate> fromDate() const { return m_from; }
+    std::optional<QDate> toDate() const { return m_to; }
+    int currentPage() const { return m_page; }
+    int totalPages() const;
+    const QList<qint64> &selection() const { return m_selected; }
+    QTableView *table() const { return m_table; }
+
+    void setStatusFilter(const QString &status);
+    void setFromDate(QDate d);
+    void setToDate(QDate d);
+    void clearFilters();
+    void goToPage(int page);
+    // Ticking a line (only lines that are not reconciled can be ticked).
+    void setSelected(qint64 id, bool on);
+    // The header check box: every listed line that is not reconciled, or none.
+    void selectAll(bool on);
+    QCoro::Task<> reconcileSelected();
+    QCoro::Task<> reconcileLine(qint64 id);
+    QCoro::Task<> unmatchLine(qint64 id);
+    static QCoro::Task<> showImportDialog();
+
+    static bool isReconciled(const Json &line);
+
+private:
+    void start();
+    void rebuild();
+    void refreshSelection();
+
+    QPointer<AccountingBankingController> m_controller;
+    std::optional<Json> m_account;
+    bool m_loading = true;
+    QString m_status = QStringLiteral("unreconciled");
+    std::optional<QDate> m_from, m_to;
+    int m_page = 0;
+    QList<qint64> m_selected;
+    bool m_filling = false;
+
+    QStackedWidget *m_stack = nullptr;
+    QLabel *m_balance = nullptr, *m_unreconciled = nullptr, *m_credits = nullptr, *m_debits = nullptr, *m_last = nullptr;
+    QComboBox *m_statusBox = nullptr;
+    QPushButton *m_fromButton = nullptr, *m_toButton = nullptr, *m_bulk = nullptr;
+    QCheckBox *m_all = nullptr;
+    QStandardItemModel *m_model = nullptr;
+    QTableView *m_table = nullptr;
+    QWidget *m_empty = nullptr, *m_pager = nullptr;
+    QLabel *m_pageText = nullptr;
+    QPushButton *m_first = nullptr, *m_prev = nullptr, *m_next = nullptr, *m_lastPage = nullptr;
+};

@@ -1,0 +1,252 @@
+#include "views/accounting/debtors/age_analysis_page.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "controllers/accounting/accounting_debtors_controller.h"
+#include "controllers/accounting/shared_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "models/accounting/accounting_values.h"
+#include "routes/page_registry.h"
+#include "ui/after_frame.h"
+#include "utils/type_util.h"
+#include "views/accounting/accounting_ui.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/k_flow_layout.h"
+#include "widgets/buttons/k_floating_action_button.h"
+
+namespace age_analysis_page_detail {
+const PageRegistry::Add page(QStringLiteral("/accounting_age_analysis"), [](const RouteCtx &) { return new AgeAnalysisPage(); });
+
+struct Column {
+    const char *key;
+    const char *column;
+    const char *card;
+    quint32 color;
+};
+// The amount columns, in order; the cards show the same keys of the totals.
+const Column kAmounts[] = {
+    {"current_amount", "Current", "Current", 0xFF4CAF50}, {"days_30", "31-60", "31-60 Days", 0xFFFF9800},
+    {"days_60", "61-90", "61-90 Days", 0xFFFF5722},       {"days_90", "91-120", "91-120 Days", 0xFFF44336},
+    {"days_120_plus", "120+", "120+ Days", 0xFFB71C1C},   {"total_balance", "Total", "Total", 0xFF2196F3},
+};
+
+QCoro::Task<> pickDate(QPointer<AgeAnalysisPage> page) {
+    if (!page)
+        co_return;
+    const QDate today = Clock::now().date();
+    const auto d = co_await AccountingUi::pickDate(QDate(2020, 1, 1), page->asAtDate(), today);
+    if (page && d)
+        page->setAsAtDate(*d);
+}
+} // namespace age_analysis_page_detail
+
+AgeAnalysisPage::AgeAnalysisPage(QWidget *parent) : QWidget(parent) {
+    using namespace age_analysis_page_detail;
+    setObjectName(QStringLiteral("AgeAnalysisPage"));
+    m_controller = &sharedAccountingController<AccountingDebtorsController>();
+    m_asAt = Clock::now().date();
+    QPointer<AgeAnalysisPage> self(this);
+
+    m_stack = new QStackedWidget();
+    m_stack->addWidget(AccountingUi::busy());
+    auto *content = new QWidget();
+    auto *cl = new QVBoxLayout(content);
+    cl->setContentsMargins(16, 8, 16, 80);
+    cl->setSpacing(16);
+    m_stack->addWidget(content);
+
+    auto *filters = new QWidget();
+    auto *fl = new KFlowLayout(filters, 12, 8);
+    m_dateButton = AccountingUi::dateButton(QStringLiteral("As At Date"), QStringLiteral("ageAsAtDate"));
+    connect(m_dateButton, &QPushButton::clicked, this, [self] { fireAndForget(pickDate(self), QStringLiteral("as at date")); });
+    fl->addWidget(m_dateButton);
+    m_gradeBox = new QComboBox();
+    m_gradeBox->setObjectName(QStringLiteral("ageGrade"));
+    m_gradeBox->setAccessibleName(QStringLiteral("Grade"));
+    m_gradeBox->setFixedWidth(160);
+    m_gradeBox->addItem(QStringLiteral("All Grades"), QVariant());
+    m_gradeBox->addItem(QStringLiteral("Grade R"), QStringLiteral("R"));
+    for (int g = 1; g <= 12; ++g)
+        m_gradeBox->addItem(QStringLiteral("Grade %1").arg(g), QString::number(g));
+    connect(m_gradeBox, &QComboBox::activated, this, [self](int i) {
+        if (!self)
+            return;
+        const QVariant v = self->m_gradeBox->itemData(i);
+        self->setGrade(v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt);
+    });
+    fl->addWidget(m_gradeBox);
+    m_min = new QLineEdit();
+    m_min->setObjectName(QStringLiteral("ageMinBalance"));
+    m_min->setAccessibleName(QStringLiteral("Min Balance"));
+    m_min->setPlaceholderText(QStringLiteral("Min Balance (R)"));
+    m_min->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_min->setFixedWidth(180);
+    connect(m_min, &QLineEdit::returnPressed, this, [self] {
+        if (self)
+            self->applyMinBalance(self->m_min->text());
+    });
+    auto *minBox = new QWidget();
+    auto *ml = new QHBoxLayout(minBox);
+    ml->setContentsMargins(0, 0, 0, 0);
+    ml->addWidget(AccountingUi::text(QStringLiteral("R "), 14));
+    ml->addWidget(m_min);
+    fl->addWidget(minBox);
+    auto *refresh = AccountingUi::textButton(QStringLiteral("Refresh"), 0xe5d5, [self] {
+        if (self)
+            self->start();
+    }, QStringLiteral("ageRefresh"));
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    fl->addWidget(refresh);
+    cl->addWidget(filters);
+
+    auto *cards = new QWidget();
+    auto *kl = new KFlowLayout(cards, 12, 12);
+    for (const Column &c : kAmounts) {
+        auto *w = new QWidget();
+        auto *l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(AccountingUi::text(QString::fromLatin1(c.card), 12, 400, QColor(0xFF757575)));
+        auto *v = AccountingUi::text(QString(), 16, 700, QColor::fromRgba(c.color));
+        v->setObjectName(QStringLiteral("ageTotal_") + QString::fromLatin1(c.key));
+        l->addWidget(v);
+        m_totals << v;
+        QWidget *card = AccountingUi::card(w);
+        card->setMinimumWidth(150);
+        kl->addWidget(card);
+    }
+    cl->addWidget(cards);
+
+    m_model = new QStandardItemModel(this);
+    QStringList headers{QStringLiteral("Learner"), QStringLiteral("Grade"), QStringLiteral("Class")};
+    for (const Column &c : kAmounts)
+        headers << QString::fromLatin1(c.column);
+    m_model->setHorizontalHeaderLabels(headers);
+    m_table = new QTableView();
+    m_table->setObjectName(QStringLiteral("ageTable"));
+    m_table->setAccessibleName(QStringLiteral("Debtors"));
+    m_table->setModel(m_model);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->hide();
+    m_table->setMinimumHeight(360);
+    cl->addWidget(m_table, 1);
+    m_empty = new QWidget();
+    m_empty->setObjectName(QStringLiteral("ageEmpty"));
+    auto *el = new QVBoxLayout(m_empty);
+    el->addWidget(AccountingUi::icon(0xe7fb, 64, QColor(AccountingUi::kGrey)), 0, Qt::AlignCenter);
+    el->addWidget(AccountingUi::text(QStringLiteral("No debtors found"), 16, 600), 0, Qt::AlignCenter);
+    el->addWidget(AccountingUi::text(QStringLiteral("No outstanding balances for the selected filters"), 13, 400, QColor(0xFF757575)), 0,
+                  Qt::AlignCenter);
+    cl->addWidget(m_empty);
+
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{m_stack};
+    auto *fab = new KFloatingActionButton(QStringLiteral("Export"), 0xe2c4, QColor(AccountingUi::kPrimary), [] {
+        AccountingUi::snack(QStringLiteral("Export to Excel/PDF - Coming soon"), AccountingUi::kBlue, 4000);
+    });
+    fab->setObjectName(QStringLiteral("ageExport"));
+    fab->setAccessibleName(QStringLiteral("Export"));
+    o.floatingActionButton = fab;
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(new CustomAppBar(QStringLiteral("Age Analysis Report"), o));
+
+    connect(&m_controller->ageAnalysis, &Notifier::changed, this, &AgeAnalysisPage::rebuild);
+    connect(&m_controller->ageAnalysisTotals, &Notifier::changed, this, &AgeAnalysisPage::rebuild);
+    rebuild();
+    afterFrame(this, [self] {
+        if (self)
+            self->start();
+    });
+}
+
+void AgeAnalysisPage::start() { fireAndForget(loadData(), QStringLiteral("age analysis load")); }
+
+QCoro::Task<> AgeAnalysisPage::loadData() {
+    QPointer alive(this);
+    auto *c = Di::tryFind<AccountingDebtorsController>();
+    if (!c)
+        co_return;
+    m_loading = true;
+    rebuild();
+    const Json grade = m_grade ? Json(*m_grade) : Json();
+    std::optional<Money> min;
+    if (m_minBalance > 0)
+        min = Money::parseText(AccountingValues::realText(m_minBalance)).value_or(Money());
+    co_await c->loadAgeAnalysis(m_asAt.toString(QStringLiteral("yyyy-MM-dd")), grade, min);
+    if (!alive)
+        co_return;
+    m_loading = false;
+    rebuild();
+}
+
+void AgeAnalysisPage::setAsAtDate(QDate d) {
+    m_asAt = d;
+    start();
+}
+void AgeAnalysisPage::setGrade(std::optional<QString> grade) {
+    m_grade = std::move(grade);
+    start();
+}
+void AgeAnalysisPage::applyMinBalance(const QString &text) {
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    m_minBalance = ok ? v : 0;
+    start();
+}
+
+void AgeAnalysisPage::rebuild() {
+    using namespace age_analysis_page_detail;
+    if (m_loading || !m_controller) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    m_stack->setCurrentIndex(1);
+    AccountingUi::showDate(m_dateButton, m_asAt);
+    const int g = m_grade ? m_gradeBox->findData(*m_grade) : 0;
+    m_gradeBox->setCurrentIndex(g < 0 ? 0 : g);
+    m_min->setText(m_minBalance > 0 ? AccountingValues::realText(m_minBalance) : QString());
+    const Json totals = m_controller->ageAnalysisTotals.get();
+    for (int i = 0; i < m_totals.size(); ++i)
+        m_totals[i]->setText(AccountingValues::rand(TypeUtil::field(totals, kAmounts[i].key)));
+
+    const Json rows = m_controller->ageAnalysis.get();
+    m_model->removeRows(0, m_model->rowCount());
+    for (const Json &r : rows) {
+        QList<QStandardItem *> items;
+        auto *name = new QStandardItem(TypeUtil::textForm(TypeUtil::field(r, "learner_name")));
+        QFont bold = name->font();
+        bold.setBold(true);
+        name->setFont(bold);
+        items << name;
+        for (const char *k : {"grade", "class_name"}) {
+            const Json &v = TypeUtil::field(r, k);
+            items << new QStandardItem(v.is_null() ? QStringLiteral("-") : TypeUtil::textForm(v));
+        }
+        for (const Column &c : kAmounts) {
+            const Money m = AccountingValues::amount(TypeUtil::field(r, c.key));
+            const bool total = QLatin1String(c.key) == QLatin1String("total_balance");
+            auto *item = new QStandardItem(!total && m.isZero() ? QStringLiteral("-") : AccountingValues::rand(m));
+            item->setForeground(!total && m.isZero() ? QColor(AccountingUi::kGrey) : QColor::fromRgba(c.color));
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (total)
+                item->setFont(bold);
+            items << item;
+        }
+        m_model->appendRow(items);
+    }
+    const bool empty = rows.empty();
+    m_table->setVisible(!empty);
+    m_empty->setVisible(empty);
+    if (!empty)
+        m_table->resizeColumnsToContents();
+}

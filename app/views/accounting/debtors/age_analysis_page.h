@@ -1,0 +1,55 @@
+#pragma once
+// Every debtor with an outstanding balance split into the backend's age columns
+// ("/accounting_age_analysis"), as at a date, optionally for one grade and above a minimum
+// balance, with the column totals on top.
+#include <QDate>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+
+class AccountingDebtorsController;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QStandardItemModel;
+class QTableView;
+
+class AgeAnalysisPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit AgeAnalysisPage(QWidget *parent = nullptr);
+
+    QCoro::Task<> loadData();
+    bool isLoading() const { return m_loading; }
+    QDate asAtDate() const { return m_asAt; }
+    void setAsAtDate(QDate d);
+    // "R", "1" ... "12", or none for all grades.
+    void setGrade(std::optional<QString> grade);
+    // The Min Balance field's text, applied as on Enter (0 when it does not read as a number).
+    void applyMinBalance(const QString &text);
+    double minBalance() const { return m_minBalance; }
+    QTableView *table() const { return m_table; }
+
+private:
+    void rebuild();
+    void start();
+
+    QPointer<AccountingDebtorsController> m_controller;
+    bool m_loading = true;
+    QDate m_asAt;
+    std::optional<QString> m_grade;
+    double m_minBalance = 0;
+    QStackedWidget *m_stack = nullptr;
+    QPushButton *m_dateButton = nullptr;
+    QComboBox *m_gradeBox = nullptr;
+    QLineEdit *m_min = nullptr;
+    QList<QLabel *> m_totals;
+    QStandardItemModel *m_model = nullptr;
+    QTableView *m_table = nullptr;
+    QWidget *m_empty = nullptr;
+};
