@@ -74,11 +74,13 @@ std::pair<QDate, QDate> VatPeriodBar::currentPeriod(const QDate &today) {
 void VatPeriodBar::setFromDate(const QDate &d) {
     m_from = d;
     refresh();
+    Q_EMIT periodChanged();
 }
 
 void VatPeriodBar::setToDate(const QDate &d) {
     m_to = d;
     refresh();
+    Q_EMIT periodChanged();
 }
 
 QCoro::Task<> VatPeriodBar::generate() {

@@ -32,6 +32,8 @@ public:
 
 Q_SIGNALS:
     void stateChanged(VatPeriodBar::State state);
+    // A date of the period was changed (the report's header follows it at once).
+    void periodChanged();
 
 private:
     void setState(State s);

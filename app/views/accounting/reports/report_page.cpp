@@ -1,0 +1,200 @@
+#include "views/accounting/reports/report_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QHeaderView>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "controllers/accounting/accounting_reports_controller.h"
+#include "controllers/accounting/shared_controller.h"
+#include "core/async.h"
+#include "services/app_navigation.h"
+#include "utils/type_util.h"
+#include "views/accounting/accounting_ui.h"
+#include "views/accounting/layout_reset.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/buttons/k_floating_action_button.h"
+
+namespace report_page_detail {
+
+QCoro::Task<> pick(QPointer<ReportPage> page, QPushButton *button, QDate *date, QDate first, QDate last,
+                   std::function<void()> after) {
+    QPointer<QPushButton> b(button);
+    const auto d = co_await AccountingUi::pickDate(first, *date, last);
+    if (!page || !b || !d)
+        co_return;
+    *date = *d;
+    after();
+}
+} // namespace report_page_detail
+
+ReportPage::ReportPage(const QString &objectName, const QString &title, const Empty &empty, QWidget *parent) : QWidget(parent) {
+    setObjectName(objectName);
+    m_controller = &sharedAccountingController<AccountingReportsController>();
+    auto *body = new QWidget();
+    auto *bl = new QVBoxLayout(body);
+    bl->setContentsMargins(16, 8, 16, 16);
+    bl->setSpacing(16);
+    auto *filters = new QWidget();
+    m_filterRow = new QHBoxLayout(filters);
+    m_filterRow->setContentsMargins(0, 0, 0, 0);
+    m_filterRow->setSpacing(12);
+    bl->addWidget(AccountingUi::card(filters, QStringLiteral("reportFilters")));
+
+    m_stack = new QStackedWidget();
+    auto *emptyBox = new QWidget();
+    emptyBox->setObjectName(QStringLiteral("reportEmptyState"));
+    auto *el = new QVBoxLayout(emptyBox);
+    el->addWidget(AccountingUi::icon(empty.icon, 64, QColor(AccountingUi::kGrey)), 0, Qt::AlignCenter);
+    el->addWidget(AccountingUi::text(empty.title, 18, 600), 0, Qt::AlignCenter);
+    el->addWidget(AccountingUi::text(empty.hint, 14, 400, QColor(0xFF757575)), 0, Qt::AlignCenter);
+    m_stack->addWidget(emptyBox);
+    m_stack->addWidget(AccountingUi::busy());
+    m_report = new QWidget();
+    m_report->setObjectName(QStringLiteral("reportContent"));
+    m_reportLayout = new QVBoxLayout(m_report);
+    m_reportLayout->setContentsMargins(0, 0, 0, 0);
+    m_reportLayout->setSpacing(16);
+    m_stack->addWidget(m_report);
+    bl->addWidget(m_stack, 1);
+
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{body};
+    m_export = new KFloatingActionButton(QStringLiteral("Export"), 0xe2c4, QColor(AccountingUi::kPrimary), [] {
+        AccountingUi::snack(QStringLiteral("Export to Excel/PDF - Coming soon"), AccountingUi::kBlue, 4000);
+    });
+    m_export->setObjectName(QStringLiteral("reportExport"));
+    m_export->setAccessibleName(QStringLiteral("Export"));
+    m_export->hide();
+    o.floatingActionButton = m_export;
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(new CustomAppBar(title, o));
+}
+
+AccountingReportsController *ReportPage::controller() const { return m_controller.data(); }
+
+void ReportPage::finishFilters() {
+    QPointer<ReportPage> self(this);
+    m_generate = AccountingUi::textButton(QStringLiteral("Generate"), 0xe5d5, [self] {
+        if (self && !self->m_generating)
+            fireAndForget(self->generate(), QStringLiteral("report"));
+    }, QStringLiteral("reportGenerate"));
+    m_generate->setStyleSheet(QStringLiteral("QPushButton { background: #3279B6; color: white; padding: 8px 18px; border-radius: 6px; }"
+                                             " QPushButton:disabled { background: #BDBDBD; }"));
+    m_filterRow->addWidget(m_generate, 0, Qt::AlignBottom);
+    m_filterRow->addStretch();
+    refreshDates();
+    rebuild();
+}
+
+QPushButton *ReportPage::dateField(const QString &label, const QString &name, QDate *date, QDate first, QDate last) {
+    auto *col = new QVBoxLayout();
+    col->addWidget(AccountingUi::text(label, 12, 500, QColor(0xFF616161)));
+    QPushButton *b = AccountingUi::dateButton(label, name);
+    col->addWidget(b);
+    m_filterRow->addLayout(col);
+    m_dates << std::pair{b, date};
+    QPointer<ReportPage> self(this);
+    connect(b, &QPushButton::clicked, this, [self, b, date, first, last] {
+        if (!self)
+            return;
+        fireAndForget(report_page_detail::pick(self, b, date, first, last, [self] {
+                          if (self) {
+                              self->refreshDates();
+                              self->rebuild();
+                          }
+                      }),
+                      QStringLiteral("report date"));
+    });
+    return b;
+}
+
+void ReportPage::refreshDates() {
+    for (const auto &[button, date] : m_dates)
+        AccountingUi::showDate(button, *date);
+}
+
+QString ReportPage::shown(const QDate &d) {
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(d, QStringLiteral("dd MMM yyyy"));
+}
+
+QCoro::Task<> ReportPage::generate() {
+    QPointer alive(this);
+    auto *c = m_controller.data();
+    if (!c || m_generating)
+        co_return;
+    m_generating = true;
+    rebuild();
+    co_await load(*c);
+    if (!alive)
+        co_return;
+    m_generating = false;
+    m_generated = true;
+    rebuild();
+}
+
+void ReportPage::rebuild() {
+    if (!m_generate)
+        return;
+    m_generate->setEnabled(!m_generating);
+    m_export->setVisible(m_generated);
+    if (m_generating) {
+        m_stack->setCurrentIndex(1);
+        return;
+    }
+    if (!m_generated || !m_controller) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    m_stack->setCurrentIndex(2);
+    LayoutReset::clear(m_reportLayout);
+    buildReport(m_reportLayout, *m_controller);
+}
+
+QTableView *ReportPage::linesTable(const QString &name, const QStringList &headers) {
+    auto *t = new QTableView();
+    t->setObjectName(name);
+    t->setAccessibleName(name);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->verticalHeader()->hide();
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Q_UNUSED(headers);
+    return t;
+}
+
+void ReportPage::fitHeight(QTableView *table) {
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+    int height = (table->horizontalHeader()->isHidden() ? 0 : table->horizontalHeader()->sizeHint().height()) + 4;
+    const int rows = table->model() ? table->model()->rowCount() : 0;
+    for (int r = 0; r < rows; ++r)
+        height += table->rowHeight(r);
+    table->setFixedHeight(height);
+}
+
+QWidget *ReportPage::figure(const QString &label, const QString &value, const QColor &color, const QString &name) {
+    auto *w = new QWidget();
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(AccountingUi::text(label, 12, 400, QColor(0xFF757575)));
+    auto *v = AccountingUi::text(value, 18, 700, color);
+    v->setObjectName(name);
+    l->addWidget(v);
+    return AccountingUi::card(w);
+}
+
+void ReportPage::openLedger(const Json &row, const QDate &from, const QDate &to) {
+    Json args = Json::object();
+    args["account_id"] = TypeUtil::field(row, "account_id");
+    args["account_name"] = TypeUtil::field(row, "account_name");
+    args["from_date"] = day(from);
+    args["to_date"] = day(to);
+    (void)AppNavigation::toNamed(QStringLiteral("/accounting_gl_transactions"), RouteArgs(args));
+}

@@ -1,0 +1,278 @@
+#include "views/accounting/reports/vat_report_page.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "controllers/accounting/accounting_reports_controller.h"
+#include "controllers/accounting/shared_controller.h"
+#include "models/accounting/accounting_values.h"
+#include "routes/page_registry.h"
+#include "utils/type_util.h"
+#include "views/accounting/accounting_ui.h"
+#include "views/accounting/layout_reset.h"
+#include "views/accounting/reports/vat_period_bar.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/buttons/k_floating_action_button.h"
+
+namespace vat_report_page_detail {
+const PageRegistry::Add page(QStringLiteral("/accounting_vat_report"), [](const RouteCtx &) { return new VatReportPage(); });
+
+constexpr quint32 kTeal = 0xFF009688;
+
+QString shown(const QDate &d) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(d, QStringLiteral("dd MMM yyyy")); }
+
+
+QWidget *tinted(const QString &name, const QString &background) {
+    auto *w = new QWidget();
+    w->setObjectName(name);
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border-radius: 10px; }").arg(name, background));
+    return w;
+}
+
+QWidget *vatSection(const QString &title, char16_t arrow, quint32 color, const QString &subtitle, const Json &lines,
+                    const QString &emptyText, const QString &totalLabel, const Json &total, const QString &name) {
+    auto *w = new QWidget();
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *head = new QHBoxLayout();
+    head->addWidget(AccountingUi::icon(arrow, 22, QColor(color)));
+    head->addWidget(AccountingUi::text(title, 16, 700, QColor(color)), 1);
+    l->addLayout(head);
+    l->addWidget(AccountingUi::text(subtitle, 12, 400, QColor(0xFF9E9E9E)));
+    auto *div = new QFrame();
+    div->setFrameShape(QFrame::HLine);
+    div->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    l->addWidget(div);
+    if (lines.empty()) {
+        auto *e = AccountingUi::text(emptyText, 13, 400, QColor(AccountingUi::kGrey));
+        e->setAlignment(Qt::AlignCenter);
+        e->setObjectName(name + QStringLiteral("Empty"));
+        l->addWidget(e);
+    }
+    int n = 0;
+    for (const Json &line : lines) {
+        if (n++ == 10)
+            break;
+        auto *row = new QWidget();
+        row->setObjectName(name + QStringLiteral("Line"));
+        auto *rl = new QHBoxLayout(row);
+        rl->setContentsMargins(0, 2, 0, 2);
+        auto *date = AccountingUi::text(VatReportPage::lineDate(TypeUtil::field(line, "date")), 12, 400, QColor(0xFF757575));
+        date->setFixedWidth(90);
+        rl->addWidget(date);
+        const QString description = TypeUtil::textForm(TypeUtil::field(line, "description"));
+        auto *d = AccountingUi::text(description, 13);
+        d->setToolTip(description);
+        d->setMinimumWidth(40);
+        d->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        rl->addWidget(d, 1);
+        rl->addWidget(AccountingUi::text(AccountingValues::rand(TypeUtil::field(line, "amount")), 13, 600, QColor(color)));
+        l->addWidget(row);
+    }
+    if (lines.size() > 10) {
+        auto *all = AccountingUi::textButton(QStringLiteral("View all ") + QString::number(lines.size()) + QStringLiteral(" transactions"),
+                                             0, {}, name + QStringLiteral("ViewAll"));
+        l->addWidget(all, 0, Qt::AlignLeft);
+    }
+    auto *thick = new QFrame();
+    thick->setFrameShape(QFrame::HLine);
+    thick->setLineWidth(2);
+    l->addWidget(thick);
+    auto *tr = new QHBoxLayout();
+    tr->addWidget(AccountingUi::text(totalLabel, 14, 700), 1);
+    auto *t = AccountingUi::text(AccountingValues::rand(total), 14, 700, QColor(color));
+    t->setObjectName(name + QStringLiteral("Total"));
+    tr->addWidget(t);
+    l->addLayout(tr);
+    return AccountingUi::card(w);
+}
+
+QWidget *block(const QString &label, const Json &value, quint32 color, const QString &name) {
+    auto *w = new QWidget();
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *lab = AccountingUi::text(label, 12, 400, QColor(0xFF757575));
+    lab->setAlignment(Qt::AlignCenter);
+    l->addWidget(lab);
+    auto *v = AccountingUi::text(AccountingValues::rand(value), 16, 700, QColor(color));
+    v->setAlignment(Qt::AlignCenter);
+    v->setObjectName(name);
+    l->addWidget(v);
+    return w;
+}
+} // namespace vat_report_page_detail
+
+VatReportPage::VatReportPage(QWidget *parent) : QWidget(parent) {
+    using namespace vat_report_page_detail;
+    setObjectName(QStringLiteral("VatReportPage"));
+    m_controller = &sharedAccountingController<AccountingReportsController>();
+    auto *body = new QWidget();
+    auto *bl = new QVBoxLayout(body);
+    bl->setContentsMargins(16, 8, 16, 16);
+    bl->setSpacing(16);
+    m_status = new QWidget();
+    m_statusLayout = new QVBoxLayout(m_status);
+    m_statusLayout->setContentsMargins(0, 0, 0, 0);
+    bl->addWidget(m_status);
+    m_bar = new VatPeriodBar();
+    bl->addWidget(m_bar);
+    m_stack = new QStackedWidget();
+    auto *empty = new QWidget();
+    empty->setObjectName(QStringLiteral("vatEmptyState"));
+    auto *el = new QVBoxLayout(empty);
+    el->addWidget(AccountingUi::icon(0xe8b0, 80, QColor(AccountingUi::kGrey)), 0, Qt::AlignCenter);
+    el->addWidget(AccountingUi::text(QStringLiteral("VAT Report (VAT201)"), 18, 600), 0, Qt::AlignCenter);
+    el->addWidget(AccountingUi::text(QStringLiteral("Select VAT period and click Generate"), 14, 400, QColor(AccountingUi::kGrey)), 0,
+                  Qt::AlignCenter);
+    m_stack->addWidget(empty);
+    m_stack->addWidget(AccountingUi::busy());
+    m_report = new QWidget();
+    m_report->setObjectName(QStringLiteral("vatReport"));
+    m_reportLayout = new QVBoxLayout(m_report);
+    m_reportLayout->setContentsMargins(0, 0, 0, 0);
+    m_reportLayout->setSpacing(16);
+    m_stack->addWidget(m_report);
+    bl->addWidget(m_stack, 1);
+
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{body};
+    m_export = new KFloatingActionButton(QStringLiteral("Export VAT201"), 0xe2c4, QColor(kTeal), [] {
+        AccountingUi::snack(QStringLiteral("Export VAT201 for SARS submission - Coming soon"), kTeal, 4000);
+    });
+    m_export->setObjectName(QStringLiteral("vatExport"));
+    m_export->setAccessibleName(QStringLiteral("Export VAT201"));
+    m_export->hide();
+    o.floatingActionButton = m_export;
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(new CustomAppBar(QStringLiteral("VAT Report"), o));
+
+    connect(m_bar, &VatPeriodBar::stateChanged, this, &VatReportPage::rebuild);
+    connect(m_bar, &VatPeriodBar::periodChanged, this, &VatReportPage::rebuild);
+    for (Rx<Json> *f : {&m_controller->vatSettings, &m_controller->outputVat, &m_controller->inputVat, &m_controller->vatSummary})
+        connect(f, &Notifier::changed, this, &VatReportPage::rebuild);
+    connect(&m_controller->isVatRegistered, &Notifier::changed, this, &VatReportPage::rebuild);
+    connect(&m_controller->vatNumber, &Notifier::changed, this, &VatReportPage::rebuild);
+    rebuild();
+}
+
+bool VatReportPage::isPayable(const Json &summary) { return AccountingValues::amount(TypeUtil::field(summary, "vat_payable")) > Money(); }
+
+QString VatReportPage::lineDate(const Json &value) {
+    const QString t = TypeUtil::textForm(value);
+    return t.size() >= 10 ? t.left(10) : t;
+}
+
+void VatReportPage::rebuildStatus() {
+    using namespace vat_report_page_detail;
+    LayoutReset::clear(m_statusLayout);
+    const Json settings = m_controller->vatSettings.get();
+    const Json &flag = TypeUtil::field(settings, "is_vat_registered");
+    const bool registered = (flag.is_boolean() && flag.get<bool>()) || m_controller->isVatRegistered.get();
+    const Json &numberValue = TypeUtil::field(settings, "vat_number");
+    const QString number = numberValue.is_null() ? m_controller->vatNumber.get() : TypeUtil::textForm(numberValue);
+    QWidget *card = tinted(QStringLiteral("vatStatusCard"), registered ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFF3E0"));
+    auto *l = new QHBoxLayout(card);
+    l->addWidget(AccountingUi::icon(registered ? 0xe86c : 0xe002, 28, QColor(registered ? AccountingUi::kGreen : AccountingUi::kOrange)));
+    auto *col = new QVBoxLayout();
+    auto *title = AccountingUi::text(registered ? QStringLiteral("VAT Registered") : QStringLiteral("Not VAT Registered"), 15, 700,
+                                     QColor(registered ? AccountingUi::kGreen : AccountingUi::kOrange));
+    title->setObjectName(QStringLiteral("vatRegistration"));
+    col->addWidget(title);
+    if (registered && !number.isEmpty()) {
+        auto *n = AccountingUi::text(QStringLiteral("VAT Number: ") + number, 13, 400, QColor(0xFF757575));
+        n->setObjectName(QStringLiteral("vatNumber"));
+        col->addWidget(n);
+    }
+    l->addLayout(col, 1);
+    if (!registered)
+        l->addWidget(AccountingUi::textButton(QStringLiteral("Configure"), 0, [] {
+            AccountingUi::snack(QStringLiteral("Configure VAT settings in Accounting Setup"), 0xFF323232, 4000);
+        }, QStringLiteral("vatConfigure")));
+    m_statusLayout->addWidget(card);
+}
+
+void VatReportPage::rebuild() {
+    using namespace vat_report_page_detail;
+    if (!m_controller)
+        return;
+    rebuildStatus();
+    const VatPeriodBar::State state = m_bar->state();
+    m_export->setVisible(state == VatPeriodBar::State::Generated);
+    if (state == VatPeriodBar::State::Generating) {
+        m_stack->setCurrentIndex(1);
+        return;
+    }
+    if (state != VatPeriodBar::State::Generated) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    m_stack->setCurrentIndex(2);
+    LayoutReset::clear(m_reportLayout);
+    const Json summary = m_controller->vatSummary.get();
+
+    QWidget *head = tinted(QStringLiteral("vatHeader"), QStringLiteral("#E0F2F1"));
+    auto *hl = new QHBoxLayout(head);
+    hl->addWidget(AccountingUi::icon(0xe8b0, 32, QColor(kTeal)));
+    auto *hc = new QVBoxLayout();
+    hc->addWidget(AccountingUi::text(QStringLiteral("VAT Report (VAT201)"), 17, 700));
+    auto *period = AccountingUi::text(QStringLiteral("For the period ") + shown(m_bar->fromDate()) + QStringLiteral(" to ") +
+                                          shown(m_bar->toDate()),
+                                      13, 400, QColor(0xFF616161));
+    period->setObjectName(QStringLiteral("vatPeriod"));
+    hc->addWidget(period);
+    hl->addLayout(hc, 1);
+    auto *sars = AccountingUi::text(QStringLiteral("SARS"), 13, 700, Qt::white);
+    sars->setStyleSheet(QStringLiteral("background: #009688; border-radius: 4px; padding: 4px 10px;"));
+    hl->addWidget(sars);
+    m_reportLayout->addWidget(head);
+
+    auto *sides = new QWidget();
+    auto *sl = new QHBoxLayout(sides);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->addWidget(vatSection(QStringLiteral("Output VAT (Sales)"), 0xe5d8, AccountingUi::kRed, QStringLiteral("VAT collected from customers"),
+                             m_controller->outputVat.get(), QStringLiteral("No output VAT transactions"), QStringLiteral("Total Output VAT"),
+                             TypeUtil::field(summary, "total_output_vat"), QStringLiteral("vatOutput")),
+                  1, Qt::AlignTop);
+    sl->addWidget(vatSection(QStringLiteral("Input VAT (Purchases)"), 0xe5db, AccountingUi::kGreen, QStringLiteral("VAT paid to suppliers"),
+                             m_controller->inputVat.get(), QStringLiteral("No input VAT transactions"), QStringLiteral("Total Input VAT"),
+                             TypeUtil::field(summary, "total_input_vat"), QStringLiteral("vatInput")),
+                  1, Qt::AlignTop);
+    m_reportLayout->addWidget(sides);
+
+    const bool payable = isPayable(summary);
+    QWidget *card = tinted(QStringLiteral("vatSummaryCard"), payable ? QStringLiteral("#FFEBEE") : QStringLiteral("#E8F5E9"));
+    auto *cl = new QVBoxLayout(card);
+    auto *blocks = new QHBoxLayout();
+    blocks->addStretch();
+    blocks->addWidget(block(QStringLiteral("Output VAT"), TypeUtil::field(summary, "total_output_vat"), AccountingUi::kRed,
+                            QStringLiteral("vatSumOutput")));
+    blocks->addWidget(AccountingUi::text(QStringLiteral("-"), 24, 700));
+    blocks->addWidget(block(QStringLiteral("Input VAT"), TypeUtil::field(summary, "total_input_vat"), AccountingUi::kGreen,
+                            QStringLiteral("vatSumInput")));
+    blocks->addWidget(AccountingUi::text(QStringLiteral("="), 24, 700));
+    blocks->addWidget(payable ? block(QStringLiteral("VAT Payable"), TypeUtil::field(summary, "vat_payable"), AccountingUi::kRed,
+                                      QStringLiteral("vatSumResult"))
+                              : block(QStringLiteral("VAT Refundable"), TypeUtil::field(summary, "vat_refundable"), AccountingUi::kGreen,
+                                      QStringLiteral("vatSumResult")));
+    blocks->addStretch();
+    cl->addLayout(blocks);
+    auto *line = new QHBoxLayout();
+    line->addStretch();
+    line->addWidget(AccountingUi::icon(payable ? 0xe002 : 0xe86c, 32, QColor(payable ? AccountingUi::kRed : AccountingUi::kGreen)));
+    auto *verdict = AccountingUi::text(payable ? QStringLiteral("You owe SARS ") + AccountingValues::rand(TypeUtil::field(summary, "vat_payable"))
+                                               : QStringLiteral("SARS owes you ") +
+                                                     AccountingValues::rand(TypeUtil::field(summary, "vat_refundable")),
+                                       16, 700, QColor(payable ? AccountingUi::kRed : AccountingUi::kGreen));
+    verdict->setObjectName(QStringLiteral("vatVerdict"));
+    line->addWidget(verdict);
+    line->addStretch();
+    cl->addLayout(line);
+    m_reportLayout->addWidget(card);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The VAT return in the VAT201 layout ("/accounting_vat_report"): registration, the period bar
+// (the current two-month period at first), output and input VAT with their first ten lines, and
+// whether VAT is payable (the backend's "vat_payable" above 0) or refundable. A generation that
+// failed shows the bar's failure and no report.
+#include <QPointer>
+#include <QWidget>
+
+#include "core/json.h"
+
+class AccountingReportsController;
+class QStackedWidget;
+class QVBoxLayout;
+class VatPeriodBar;
+class KFloatingActionButton;
+
+class VatReportPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit VatReportPage(QWidget *parent = nullptr);
+    VatPeriodBar *periodBar() const { return m_bar; }
+    QWidget *report() const { return m_report; }
+    static bool isPayable(const Json &summary);
+    // A line's date text: its first 10 characters when it has 10 or more.
+    static QString lineDate(const Json &value);
+
+private:
+    void rebuild();
+    void rebuildStatus();
+
+    QPointer<AccountingReportsController> m_controller;
+    VatPeriodBar *m_bar = nullptr;
+    QWidget *m_status = nullptr;
+    QVBoxLayout *m_statusLayout = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QWidget *m_report = nullptr;
+    QVBoxLayout *m_reportLayout = nullptr;
+    KFloatingActionButton *m_export = nullptr;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// Closing the financial year ("/accounting_year_end"): the year, a ring of the checks met, the
+// checklist with a way to the page that fixes each open item, and one action: a normal run when
+// the backend says the year is ready, a forced one otherwise, each after its confirmation. A
+// confirmed run (with or without "data") shows the result dialog and then the dashboard.
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+
+class AccountingReportsController;
+class QStackedWidget;
+class QVBoxLayout;
+
+class YearEndPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit YearEndPage(QWidget *parent = nullptr);
+
+    QCoro::Task<> loadData();
+    QCoro::Task<> confirmYearEnd();
+    QCoro::Task<> showForceConfirm();
+    QCoro::Task<> runYearEnd(bool force);
+    // The route that fixes an open check, empty for a key the page does not know.
+    static QString fixRoute(const QString &checkId);
+    void navigateToFix(const QString &checkId);
+    static QCoro::Task<> showResult(Json result);
+
+private:
+    void rebuild();
+
+    QPointer<AccountingReportsController> m_controller;
+    QStackedWidget *m_stack = nullptr;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_contentLayout = nullptr;
+};
