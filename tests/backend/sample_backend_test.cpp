@@ -306,6 +306,44 @@ TEST_F(SampleBackendTest, AccountingJournalsReachTheLedger) {
     EXPECT_EQ(call({{"path", "acc_postJournalEntry"}, {"SID", "501"}, {"journal_entry_id", "4"}}).body["success"], false);
 }
 
+// The sample school's books take the accountant's writes for the run: an account, a bank account,
+// reconciling a bank line; the reports balance and the year end closes only when asked to force.
+TEST_F(SampleBackendTest, AccountingBooksTakeTheWrites) {
+    const auto body = [this](QList<QPair<QString, QString>> f) {
+        f.prepend({"SID", "502"});
+        return call(f).body;
+    };
+    EXPECT_EQ(body({{"path", "acc_createAccount"}, {"account_code", "4300"}, {"account_name", "Donations"}, {"account_type_id", "4"},
+                    {"description", ""}, {"is_header", "0"}, {"vat_applicable", "0"}, {"default_vat_rate", "15.0"}})["success"], true);
+    EXPECT_EQ(body({{"path", "acc_createAccount"}, {"account_code", "4300"}, {"account_name", "Again"}, {"account_type_id", "4"}})["success"],
+              false);
+    bool found = false;
+    const Json accounts = body({{"path", "acc_getAccounts"}})["data"];
+    for (const Json &a : accounts)
+        found = found || (a["account_code"] == "4300" && a["account_type_name"] == "Income");
+    EXPECT_TRUE(found);
+    EXPECT_EQ(body({{"path", "acc_createBankAccount"}, {"account_name", "Tours"}, {"bank_name", "FNB"}, {"account_number", "1"},
+                    {"branch_code", ""}, {"account_type", "savings"}, {"is_primary", "0"}, {"gl_account_id", "2"},
+                    {"opening_balance", "1500.0"}})["success"], true);
+    const Json open = body({{"path", "acc_getReconciliationSummary"}, {"bank_account_id", "1"}})["data"]["summary"];
+    EXPECT_EQ(body({{"path", "acc_reconcileTransaction"}, {"bank_transaction_id", "1"}, {"action", "manual_reconcile"}})["success"], true);
+    EXPECT_EQ(body({{"path", "acc_reconcileTransaction"}, {"bank_transaction_id", "1"}, {"action", "manual_reconcile"}})["success"], false);
+    EXPECT_EQ(body({{"path", "acc_getReconciliationSummary"}, {"bank_account_id", "1"}})["data"]["summary"]["unreconciled_count"],
+              Json(open["unreconciled_count"].get<int>() - 1));
+    EXPECT_EQ(body({{"path", "acc_getTrialBalance"}, {"from_date", "2000-01-01"}, {"to_date", "2100-01-01"}, {"include_zero", "0"}})["totals"]["is_balanced"],
+              true);
+    EXPECT_EQ(body({{"path", "acc_getBalanceSheet"}, {"as_at_date", "2100-01-01"}})["summary"]["is_balanced"], true);
+    const Json status = body({{"path", "acc_getYearEndStatus"}})["data"];
+    ASSERT_EQ(status["summary"]["ready_for_year_end"], false); // drafts and open bank lines remain
+    const QString year = QString::number(status["financial_year"]["id"].get<int>());
+    EXPECT_EQ(body({{"path", "acc_runYearEnd"}, {"financial_year_id", year}, {"force", "0"}})["success"], false);
+    const Json closed = body({{"path", "acc_runYearEnd"}, {"financial_year_id", year}, {"force", "1"}});
+    EXPECT_EQ(closed["success"], true);
+    EXPECT_TRUE(closed["data"]["next_year"]["name"].is_string());
+    EXPECT_FALSE(body({{"path", "acc_getDebtorsDashboard"}})["data"]["recent_payments"].empty());
+    EXPECT_EQ(body({{"path", "acc_getAgeAnalysis"}, {"as_at_date", "2025-01-01"}, {"grade_filter", "R"}})["data"]["debtors"].size(), 1u);
+}
+
 TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     const Answer first = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, {"page", "3"}, {"limit", "10"},
                                {"school_id", "502"}, {"SID", "502"}});

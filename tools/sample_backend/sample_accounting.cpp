@@ -78,6 +78,8 @@ bool SampleAccounting::load(const QString &fixturesDir, QString *error) {
         if (e.value("status", Json()) != Json("draft"))
             e["posted_at"] = (day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:05:00")).toStdString();
     }
+    if (!extend(book, fixturesDir, error))
+        return false;
     for (const Json &sid : (*seed)["schools"]) {
         Book b;
         b.data = book;
@@ -227,5 +229,5 @@ std::optional<StandInReply> SampleAccounting::reply(const StandInRequest &r, Boo
             page.push_back(rows[size_t(i)]);
         return json(Json{{"success", true}, {"code", 200}, {"transactions", page}, {"total", qint64(rows.size())}});
     }
-    return std::nullopt;
+    return replyBooks(r, b);
 }

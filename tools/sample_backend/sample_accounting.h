@@ -25,6 +25,10 @@ private:
         int nextId = 100;
     };
     std::optional<StandInReply> reply(const StandInRequest &r, Book &book);
+    // The books beside the journals (sample_accounting_books.cpp): accounts and bank accounts
+    // written, bank lines and their reconciliation, debtors, the reports, VAT and the year end.
+    static bool extend(Json &book, const QString &fixturesDir, QString *error);
+    std::optional<StandInReply> replyBooks(const StandInRequest &r, Book &book);
 
     QHash<QString, Book> m_books; // by school id
 };

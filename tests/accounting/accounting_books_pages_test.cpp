@@ -1,0 +1,378 @@
+// The chart of accounts, bank accounts, reconciliation and debtors pages through their widgets:
+// what each load and write sends, and the mends (a bank account's "is_active", typed opening
+// balances, refused writes keeping their dialog, the header check box, bulk counts).
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+
+#include "accessibility_audit.h"
+#include "backend_test.h"
+#include "controllers/accounting/accounting_banking_controller.h"
+#include "controllers/accounting/accounting_controller.h"
+#include "controllers/forms/k_text_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "models/accounting/accounting_values.h"
+#include "views/accounting/banking/bank_account_form_dialog.h"
+#include "views/accounting/banking/bank_accounts_page.h"
+#include "views/accounting/banking/bank_reconciliation_page.h"
+#include "views/accounting/chart_of_accounts/account_form_dialog.h"
+#include "views/accounting/chart_of_accounts/chart_of_accounts_page.h"
+#include "views/accounting/debtors/age_analysis_page.h"
+#include "views/accounting/debtors/debtors_dashboard.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/kit_modal.h"
+
+namespace accounting_books_pages_test {
+Json js(const char *text) { return parseJson(QByteArray(text)); }
+
+class AccountingBooksPagesTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+    }
+    void TearDown() override {
+        for (QWidget *w : KitModal::openContents())
+            KitModal::close(w);
+        BackendTest::TearDown();
+    }
+    template <class W>
+    W *find(QWidget *root, const char *name) {
+        return root->findChild<W *>(QString::fromLatin1(name));
+    }
+    QString lastSnack() const { return toaster.shown.isEmpty() ? QString() : toaster.shown.last().message; }
+    template <class T>
+    T *waitDialog() {
+        T *d = nullptr;
+        EXPECT_TRUE(testutil::waitUntil([&] { return (d = KitModal::top<T>()) != nullptr; }));
+        return d;
+    }
+};
+
+TEST_F(AccountingBooksPagesTest, ChartGroupsSortsAndCounts) {
+    const Json accounts = js(R"([{"id":1,"account_code":"5000","category":"expense"},
+        {"id":2,"account_code":"1000","category":"asset"},{"id":3,"account_code":"200","category":"asset"},
+        {"id":4,"account_code":"1100","category":"asset"},{"id":5,"account_name":"Loose"}])");
+    EXPECT_EQ(ChartOfAccountsPage::groupKeys(accounts), QStringList({"expense", "asset", "other"}));
+    QStringList codes;
+    for (const Json &a : ChartOfAccountsPage::sectionAccounts(accounts, "asset"))
+        codes << QString::fromStdString(a["account_code"].get<std::string>());
+    EXPECT_EQ(codes, QStringList({"1000", "1100", "200"}));
+
+    backend.reply("acc_getAccounts", Json{{"success", true}, {"data", accounts}});
+    backend.reply("acc_getAccountTypes", js(R"({"success":true,"data":[{"id":1,"name":"Current Asset","category":"asset"}]})"));
+    ChartOfAccountsPage page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && find<QLabel>(&page, "statTotalAccounts"); }));
+    EXPECT_EQ(backend.count("acc_getAccounts"), 1);
+    EXPECT_EQ(backend.count("acc_getAccountTypes"), 1);
+    EXPECT_EQ(find<QLabel>(&page, "statTotalAccounts")->text(), "5");
+    EXPECT_EQ(find<QLabel>(&page, "stat_asset")->text(), "3");
+    ASSERT_TRUE(page.sectionTable("asset"));
+    EXPECT_EQ(page.sectionTable("asset")->model()->index(2, 0).data().toString(), "200");
+    EXPECT_FALSE(page.sectionTable("other")); // no section for accounts without a category
+    EXPECT_TRUE(find<QPushButton>(&page, "chip_other"));
+    EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
+    page.setCategoryFilter(QStringLiteral("other"));
+    EXPECT_FALSE(page.sectionTable("asset"));
+    EXPECT_TRUE(find<QLabel>(&page, "statTotalAccounts"));
+}
+
+TEST_F(AccountingBooksPagesTest, AccountDialogsSendTheirFieldsAndKeepInputWhenRefused) {
+    auto &c = Di::put<AccountingController>();
+    c.accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));
+    fireAndForget(AccountFormDialog::open(std::nullopt), QStringLiteral("add"));
+    auto *add = waitDialog<AccountFormDialog>();
+    ASSERT_TRUE(add);
+    EXPECT_EQ(testutil::accessibilityProblems(add).join("\n").toStdString(), "");
+    // Nothing chosen: the three messages, nothing sent.
+    await(add->submit());
+    EXPECT_TRUE(find<QLabel>(add, "accountTypeError")->isVisibleTo(add));
+    EXPECT_EQ(backend.count("acc_createAccount"), 0);
+    find<QComboBox>(add, "accountType")->setCurrentIndex(1);
+    find<KTextField>(add, "accountCode")->controller()->setText(" 4200 ");
+    find<KTextField>(add, "accountName")->controller()->setText("Donations ");
+    find<QCheckBox>(add, "accountVatApplicable")->setChecked(true);
+    find<QSlider>(add, "accountVatRate")->setValue(0);
+    find<QCheckBox>(add, "accountVatApplicable")->setChecked(false); // the last rate is still sent
+    backend.reply("acc_createAccount", js(R"({"success":false,"desc":"Code in use"})"));
+    await(add->submit());
+    EXPECT_EQ(lastSnack(), "Failed to create account");
+    EXPECT_EQ(KitModal::top<AccountFormDialog>(), add); // kept open with its input
+    auto sent = backend.last("acc_createAccount");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->field("account_code"), "4200");
+    EXPECT_EQ(sent->field("account_name"), "Donations");
+    EXPECT_EQ(sent->field("account_type_id"), "4");
+    EXPECT_EQ(sent->field("is_header"), "0");
+    EXPECT_EQ(sent->field("vat_applicable"), "0");
+    EXPECT_EQ(sent->field("default_vat_rate"), "0.0");
+    EXPECT_EQ(find<KTextField>(add, "accountCode")->text(), " 4200 ");
+    // A reply that is not a map (the service's "Invalid response format") is refused the same way.
+    backend.replyRaw("acc_createAccount", 200, "[]", "application/json");
+    await(add->submit());
+    EXPECT_EQ(KitModal::top<AccountFormDialog>(), add);
+    backend.reply("acc_createAccount", js(R"({"success":true,"data":{"id":30}})"));
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[{"id":30}]})"));
+    await(add->submit());
+    EXPECT_EQ(lastSnack(), "Account created successfully");
+    EXPECT_TRUE(testutil::waitUntil([] { return KitModal::top<AccountFormDialog>() == nullptr; }));
+
+    // Edit: flags pre-set by their own rules; the id goes back as received.
+    const Json account = js(R"({"id":"7","account_code":"4100","account_name":"Fundraising","account_type_id":4,
+                                "is_header":"1","is_active":"0","vat_applicable":"1","default_vat_rate":"14.5"})");
+    fireAndForget(AccountFormDialog::open(account), QStringLiteral("edit"));
+    auto *edit = waitDialog<AccountFormDialog>();
+    ASSERT_TRUE(edit);
+    EXPECT_TRUE(find<QCheckBox>(edit, "accountIsHeader")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>(edit, "accountIsActive")->isChecked());
+    EXPECT_TRUE(find<QCheckBox>(edit, "accountVatApplicable")->isChecked());
+    const Json f = edit->fields();
+    EXPECT_EQ(f["account_id"], Json("7"));
+    EXPECT_EQ(f["is_active"], Json("0"));
+    EXPECT_EQ(f["default_vat_rate"], Json("14.5"));
+    // Save Changes waits while the controller is busy.
+    c.isLoading.set(true);
+    EXPECT_TRUE(find<KButton>(edit, "accountSubmit")->options().disabled);
+    c.isLoading.set(false);
+    EXPECT_FALSE(find<KButton>(edit, "accountSubmit")->options().disabled);
+}
+
+TEST_F(AccountingBooksPagesTest, BankAccountSummaryAndTheActiveFlag) {
+    const auto s = BankAccountsPage::summarise(js(R"([{"current_balance":100,"is_active":1},
+        {"current_balance":"-250.5","is_active":"1"},{"current_balance":"abc"},{"is_active":0,"current_balance":20}])"));
+    EXPECT_EQ(s.total, 4);
+    EXPECT_EQ(s.active, 3); // true, 1, "1" and a missing flag are active
+    EXPECT_EQ(AccountingValues::rand(s.balance), "R -130.50");
+    const std::pair<Json, bool> cases[] = {{Json(true), true}, {Json(1), true}, {Json("1"), true}, {Json(), true},
+                                           {Json(false), false}, {Json(0), false}, {Json("0"), false}, {Json("yes"), false}};
+    for (const auto &[value, active] : cases) {
+        Json a = Json::object();
+        if (!value.is_null())
+            a["is_active"] = value;
+        EXPECT_EQ(AccountingValues::bankAccountActive(a), active) << value.dump();
+    }
+
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[{"id":3,"account_name":"Main","bank_name":"FNB",
+        "account_number":"62012345678","current_balance":-250.5,"last_reconciled_date":"2025-03-05","is_primary":1}]})"));
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    BankAccountsPage page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 1; }));
+    EXPECT_EQ(find<QLabel>(&page, "bankStatBalance")->text(), "R -250.50");
+    EXPECT_EQ(page.table()->model()->index(0, 2).data().toString(), "R -250.50\nLast rec: 05 Mar 2025");
+    EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
+    page.openReconciliation(0);
+    ASSERT_EQ(routes.size(), 1);
+    EXPECT_EQ(routes.last(), "push /accounting_bank_reconciliation");
+    EXPECT_EQ(routeArgs.last()["account_number"], Json("62012345678"));
+}
+
+TEST_F(AccountingBooksPagesTest, BankDialogsReadTypedBalancesAndKeepRefusedInput) {
+    auto &c = Di::put<AccountingBankingController>();
+    c.chartOfAccounts.set(js(R"([{"id":2,"account_code":"1100","account_name":"Bank","category":"asset"},
+        {"id":1,"account_code":"1000","account_name":"Assets","category":"asset","is_header":1},
+        {"id":5,"account_code":"1900","account_name":"Caps","category":"ASSET"}])"));
+    fireAndForget(BankAccountFormDialog::open(std::nullopt), QStringLiteral("add bank"));
+    auto *add = waitDialog<BankAccountFormDialog>();
+    ASSERT_TRUE(add);
+    EXPECT_EQ(find<QComboBox>(add, "bankGlAccount")->count(), 2); // "optional", then 1100 only
+    find<QLineEdit>(add, "bankAccountName")->setText("Main");
+    find<QLineEdit>(add, "bankName")->setText("FNB");
+    find<QLineEdit>(add, "bankAccountNumber")->setText("62012345678");
+    // An opening balance that does not read is refused under its field, never sent as 0.
+    find<QLineEdit>(add, "bankOpeningBalance")->setText("abc");
+    await(add->submit());
+    EXPECT_EQ(backend.count("acc_createBankAccount"), 0);
+    EXPECT_TRUE(find<QLabel>(add, "bankOpeningBalanceError")->isVisibleTo(add));
+    const std::pair<const char *, const char *> typed[] = {{"1,500.00", "1500.0"}, {"R 1250.75", "1250.75"}, {"0.00", "0.0"}, {"-20", "-20.0"}};
+    for (const auto &[text, wire] : typed)
+        EXPECT_EQ(AccountingValues::typedAmount(QString::fromLatin1(text)).value_or(Money::fromCents(1)).wireText(), wire) << text;
+    for (const char *bad : {"1,5", "12a", "", "1.234"})
+        EXPECT_FALSE(AccountingValues::typedAmount(QString::fromLatin1(bad))) << bad;
+    find<QLineEdit>(add, "bankOpeningBalance")->setText("1,500.00");
+    find<QComboBox>(add, "bankGlAccount")->setCurrentIndex(1);
+    backend.reply("acc_createBankAccount", js(R"({"success":false,"desc":"Duplicate account"})"));
+    await(add->submit());
+    EXPECT_EQ(lastSnack(), "Failed to create bank account");
+    EXPECT_EQ(KitModal::top<BankAccountFormDialog>(), add);
+    EXPECT_EQ(find<QLineEdit>(add, "bankAccountName")->text(), "Main");
+    auto sent = backend.last("acc_createBankAccount");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->field("opening_balance"), "1500.0");
+    EXPECT_EQ(sent->field("gl_account_id"), "2");
+    EXPECT_EQ(sent->field("account_type"), "cheque");
+    EXPECT_EQ(sent->field("is_primary"), "0");
+    KitModal::close(add);
+
+    // An unchanged edit of an account whose flag is "1" (or missing) keeps it active.
+    for (const char *flag : {R"("1")", "null"}) {
+        const Json account = js((QByteArray(R"({"id":3,"account_name":"Main","bank_name":"FNB","is_active":)") + flag + "}").constData());
+        fireAndForget(BankAccountFormDialog::open(account), QStringLiteral("edit bank"));
+        auto *edit = waitDialog<BankAccountFormDialog>();
+        ASSERT_TRUE(edit);
+        EXPECT_TRUE(find<QCheckBox>(edit, "bankIsActive")->isChecked()) << flag;
+        backend.reply("acc_updateBankAccount", js(R"({"success":true})"));
+        backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[]})"));
+        await(edit->submit());
+        EXPECT_EQ(backend.last("acc_updateBankAccount")->field("is_active"), "1");
+        EXPECT_EQ(backend.last("acc_updateBankAccount")->field("account_id"), "3");
+        EXPECT_EQ(lastSnack(), "Bank account updated successfully");
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<BankAccountFormDialog>() == nullptr; }));
+    }
+}
+
+TEST_F(AccountingBooksPagesTest, ReconciliationLoadsSelectsAndReconcilesInBulk) {
+    Clock::setManual(QDateTime(QDate(2025, 6, 30), QTime(10, 0)));
+    backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":51,"transactions":[
+        {"id":11,"transaction_date":"2025-06-01","amount":-150.5,"is_reconciled":0},
+        {"id":12,"amount":null,"is_reconciled":true},
+        {"id":13,"transaction_date":"2025-06-03","amount":"99","is_reconciled":"1"},
+        {"id":14,"transaction_date":"2025-06-04","amount":10}]}})"));
+    backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{"summary":{"unreconciled_debits":-1200}}})"));
+    BankReconciliationPage page(js(R"({"id":5,"account_name":"Main","current_balance":"1500"})"));
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 4; }));
+    auto r = backend.last("acc_getBankTransactions");
+    EXPECT_EQ(r->field("bank_account_id"), "5");
+    EXPECT_EQ(r->field("status"), "unreconciled");
+    EXPECT_EQ(r->field("limit"), "50");
+    EXPECT_EQ(r->field("offset"), "0");
+    EXPECT_EQ(r->field("from_date"), "2025-04-01");
+    EXPECT_EQ(r->field("to_date"), "2025-06-30");
+    EXPECT_EQ(backend.last("acc_getReconciliationSummary")->field("bank_account_id"), "5");
+    EXPECT_EQ(find<QLabel>(&page, "sumDebits")->text(), "R 1,200.00");
+    EXPECT_EQ(find<QLabel>(&page, "sumUnreconciled")->text(), "0 items");
+    EXPECT_EQ(find<QLabel>(&page, "sumLastReconciled")->text(), "Never");
+    EXPECT_EQ(find<QLabel>(&page, "reconcilePageText")->text(), "Page 1 of 2 (51 total)");
+    EXPECT_FALSE(find<QPushButton>(&page, "reconcilePrev")->isEnabled());
+    const auto *model = page.table()->model();
+    EXPECT_EQ(model->index(0, 4).data().toString(), "R -150.50");
+    EXPECT_EQ(model->index(1, 4).data().toString(), "R 0.00");
+    EXPECT_EQ(model->index(1, 5).data().toString(), "Reconciled");
+    EXPECT_EQ(model->index(1, 6).data().toString(), "Unmatch");
+    EXPECT_EQ(model->index(2, 5).data().toString(), "Pending"); // "1" is not reconciled here
+    EXPECT_EQ(model->index(2, 6).data().toString(), "Mark as reconciled");
+    EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
+
+    // The header check box takes only the lines that are not reconciled, whatever the filter.
+    page.selectAll(true);
+    EXPECT_EQ(page.selection(), QList<qint64>({11, 13, 14}));
+    EXPECT_TRUE(find<QCheckBox>(&page, "reconcileSelectAll")->isChecked());
+    page.setSelected(12, true); // as a disabled row box would refuse
+    page.selectAll(false);
+    EXPECT_TRUE(page.selection().isEmpty());
+    page.setSelected(11, true);
+    page.setSelected(13, true);
+    page.setSelected(14, true);
+    EXPECT_EQ(find<QPushButton>(&page, "reconcileBulk")->text(), "Reconcile 3 selected");
+    backend.replyWith("acc_reconcileTransaction", [](const StandInRequest &req) {
+        return StandInReply::json(Json{{"success", req.field("bank_transaction_id") != QLatin1String("13")}});
+    });
+    await(page.reconcileSelected());
+    EXPECT_EQ(lastSnack(), "2 transactions reconciled");
+    EXPECT_TRUE(page.selection().isEmpty());
+    EXPECT_EQ(backend.count("acc_reconcileTransaction"), 3);
+    EXPECT_EQ(backend.last("acc_reconcileTransaction")->field("action"), "manual_reconcile");
+
+    // Single actions: a failed reconcile says so; an unmatch sends "unmatch".
+    backend.reply("acc_reconcileTransaction", js(R"({"success":false})"));
+    await(page.reconcileLine(11));
+    EXPECT_EQ(lastSnack(), "Failed to reconcile");
+    backend.reply("acc_reconcileTransaction", js(R"({"success":true})"));
+    await(page.unmatchLine(13));
+    EXPECT_EQ(backend.last("acc_reconcileTransaction")->field("action"), "unmatch");
+    EXPECT_EQ(lastSnack(), "Transaction unmatched");
+
+    // Paging and Clear.
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    page.goToPage(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("acc_getBankTransactions")->field("offset") == "50" && !page.isLoading(); }));
+    EXPECT_FALSE(find<QPushButton>(&page, "reconcileNext")->isEnabled());
+    page.setStatusFilter(QStringLiteral("all"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("acc_getBankTransactions")->field("status") == "all"; }));
+    EXPECT_EQ(page.currentPage(), 0);
+    page.clearFilters();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("acc_getBankTransactions")->field("status") == "unreconciled"; }));
+    Clock::reset();
+}
+
+TEST_F(AccountingBooksPagesTest, ReconciliationWithoutAnAccountSendsNothing) {
+    BankReconciliationPage none;
+    EXPECT_TRUE(find<QWidget>(&none, "noBankAccount"));
+    EXPECT_FALSE(none.isLoading());
+    BankReconciliationPage noId(js(R"({"account_name":"Main"})"));
+    noId.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !noId.isLoading(); }));
+    EXPECT_EQ(backend.count("acc_getBankTransactions"), 0);
+    // A page of 5 000 lines is shown without paging past the backend's total.
+    Json lines = Json::array();
+    for (int i = 0; i < 5000; ++i)
+        lines.push_back(Json{{"id", i}, {"amount", i}, {"description", "Line"}});
+    backend.reply("acc_getBankTransactions", Json{{"success", true}, {"data", Json{{"total", 5000}, {"transactions", lines}}}});
+    BankReconciliationPage big(js(R"({"id":1})"));
+    big.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !big.isLoading() && big.table()->model()->rowCount() == 5000; }, 20000));
+    EXPECT_EQ(big.totalPages(), 100);
+}
+
+TEST_F(AccountingBooksPagesTest, DebtorsDashboardAndAgeAnalysis) {
+    backend.reply("acc_getDebtorsDashboard", js(R"({"success":true,"data":{"summary":{"days_90":100,"days_120_plus":50.5,"total_outstanding":"1200"},
+        "recent_payments":[{"learner_name":"A","payment_date":"2025-03-05","amount":10},{"learner_name":"B"},{"learner_name":"C"},
+                           {"learner_name":"D"},{"learner_name":"E"},{"learner_name":"F"},{"learner_name":"G"}]}})"));
+    DebtorsDashboard dash;
+    dash.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !dash.isLoading() && find<QLabel>(&dash, "debtors90"); }));
+    EXPECT_EQ(find<QLabel>(&dash, "debtors90")->text(), "R 150.50");
+    EXPECT_EQ(find<QLabel>(&dash, "debtorsTotalOutstanding")->text(), "R 1,200.00");
+    EXPECT_EQ(find<QLabel>(&dash, "debtorsCount")->text(), "0");
+    EXPECT_EQ(find<QWidget>(&dash, "recentPayments")->findChildren<QWidget *>("debtorLine").size(), 5);
+    bool dateShown = false;
+    for (QLabel *l : find<QWidget>(&dash, "recentPayments")->findChildren<QLabel *>())
+        dateShown = dateShown || l->text() == "05 Mar 2025";
+    EXPECT_TRUE(dateShown);
+    EXPECT_TRUE(find<QWidget>(&dash, "overdueInvoices"));
+    find<QPushButton>(&dash, "debtorsStatements")->click();
+    EXPECT_EQ(lastSnack(), "Statements - Coming soon");
+    find<QPushButton>(&dash, "debtorsAgeAnalysis")->click();
+    EXPECT_EQ(routes.last(), "push /accounting_age_analysis");
+    EXPECT_EQ(testutil::accessibilityProblems(&dash).join("\n").toStdString(), "");
+
+    Clock::setManual(QDateTime(QDate(2025, 6, 30), QTime(9, 0)));
+    backend.reply("acc_getAgeAnalysis", js(R"({"success":true,"data":{"debtors":[{"learner_name":"A","days_60":0,"total_balance":0}],
+        "totals":{"current_amount":10}}})"));
+    AgeAnalysisPage age;
+    age.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getAgeAnalysis") == 1 && !age.isLoading(); }));
+    auto r = backend.last("acc_getAgeAnalysis");
+    EXPECT_EQ(r->field("as_at_date"), "2025-06-30");
+    EXPECT_FALSE(r->hasField("grade_filter"));
+    EXPECT_FALSE(r->hasField("min_balance"));
+    EXPECT_EQ(age.table()->model()->index(0, 5).data().toString(), "-");
+    EXPECT_EQ(age.table()->model()->index(0, 8).data().toString(), "R 0.00");
+    EXPECT_EQ(find<QLabel>(&age, "ageTotal_days_120_plus")->text(), "R 0.00");
+    int sent = 1;
+    for (const char *text : {"0", "-5", "", "abc"}) {
+        age.applyMinBalance(QString::fromLatin1(text));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getAgeAnalysis") == sent + 1 && !age.isLoading(); }));
+        ++sent;
+        EXPECT_FALSE(backend.last("acc_getAgeAnalysis")->hasField("min_balance")) << text;
+    }
+    age.setGrade(QStringLiteral("R"));
+    age.applyMinBalance(QStringLiteral("100"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getAgeAnalysis") == sent + 2 && !age.isLoading(); }));
+    EXPECT_EQ(backend.last("acc_getAgeAnalysis")->field("grade_filter"), "R");
+    EXPECT_EQ(backend.last("acc_getAgeAnalysis")->field("min_balance"), "100.0");
+    EXPECT_EQ(find<QLineEdit>(&age, "ageMinBalance")->text(), "100.0");
+    Clock::reset();
+}
+} // namespace accounting_books_pages_test

@@ -1,0 +1,321 @@
+// The report pages from golden replies (profit or loss, balanced or not, payable or refundable),
+// their requests and drill-downs, the year end's confirmations and results, and the help.
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include "accessibility_audit.h"
+#include "backend_test.h"
+#include "controllers/accounting/accounting_reports_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "views/accounting/help/accounting_help_page.h"
+#include "views/accounting/help/accounting_help_text.h"
+#include "views/accounting/help/contextual_help_button.h"
+#include "views/accounting/reports/balance_sheet_page.h"
+#include "views/accounting/reports/income_statement_page.h"
+#include "views/accounting/reports/trial_balance_page.h"
+#include "views/accounting/reports/vat_period_bar.h"
+#include "views/accounting/reports/vat_report_page.h"
+#include "views/accounting/year_end/progress_ring.h"
+#include "views/accounting/year_end/year_end_page.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/kit_modal.h"
+
+namespace accounting_reports_pages_test {
+Json js(const char *text) { return parseJson(QByteArray(text)); }
+Json golden(const char *name) {
+    QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/accounting/") + QString::fromLatin1(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return parseJson(f.readAll());
+}
+
+class AccountingReportsPagesTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+    }
+    void TearDown() override {
+        for (QWidget *w : KitModal::openContents())
+            KitModal::close(w);
+        Clock::reset();
+        BackendTest::TearDown();
+    }
+    template <class W>
+    W *find(QWidget *root, const char *name) {
+        return root->findChild<W *>(QString::fromLatin1(name));
+    }
+    QString text(QWidget *root, const char *name) {
+        auto *l = find<QLabel>(root, name);
+        return l ? l->text() : QStringLiteral("<missing %1>").arg(QString::fromLatin1(name));
+    }
+    QString lastSnack() const { return toaster.shown.isEmpty() ? QString() : toaster.shown.last().message; }
+    QWidget *waitDialog(const char *name) {
+        QWidget *d = nullptr;
+        EXPECT_TRUE(testutil::waitUntil([&] {
+            for (QWidget *w : KitModal::openContents())
+                if (w->objectName() == QLatin1String(name))
+                    d = w;
+            return d != nullptr;
+        })) << name;
+        return d;
+    }
+};
+
+TEST_F(AccountingReportsPagesTest, TrialBalanceFromAGoldenReplyAndItsDrillDown) {
+    Clock::setManual(QDateTime(QDate(2025, 6, 30), QTime(9, 0)));
+    backend.reply("acc_getTrialBalance", golden("trial_balance.json"));
+    TrialBalancePage page;
+    page.show();
+    EXPECT_TRUE(find<QWidget>(&page, "reportEmptyState")->isVisibleTo(&page));
+    EXPECT_FALSE(find<QWidget>(&page, "reportExport")->isVisibleTo(&page));
+    EXPECT_EQ(backend.count("acc_getTrialBalance"), 0); // nothing before Generate
+    page.setIncludeZero(true);
+    await(page.generate());
+    auto r = backend.last("acc_getTrialBalance");
+    EXPECT_EQ(r->field("from_date"), "2025-01-01");
+    EXPECT_EQ(r->field("to_date"), "2025-06-30");
+    EXPECT_EQ(r->field("include_zero"), "1");
+    EXPECT_EQ(text(&page, "tbTotalDebit"), "R 2,219.00");
+    EXPECT_EQ(text(&page, "tbStatus"), "Balanced");
+    auto *table = find<QTableView>(&page, "tbTable");
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->model()->index(0, 3).data().toString(), "R 1,234.50");
+    EXPECT_EQ(table->model()->index(0, 4).data().toString(), "-");
+    EXPECT_EQ(table->model()->index(1, 2).data().toString(), "-");
+    EXPECT_EQ(table->model()->index(2, 3).data().toString(), "R 984.50"); // a balance sent as text
+    EXPECT_EQ(table->model()->index(2, 4).data().toString(), "-");        // and one sent as null
+    EXPECT_TRUE(find<QWidget>(&page, "reportExport")->isVisibleTo(&page));
+    EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
+    // The drill-down carries the row's id as received and the page's current dates.
+    page.setRange(QDate(2025, 2, 1), QDate(2025, 2, 28));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(1, 1)).center());
+    ASSERT_EQ(routes.size(), 1);
+    EXPECT_EQ(routes.last(), "push /accounting_gl_transactions");
+    EXPECT_EQ(routeArgs.last(), js(R"({"account_id":"9","account_name":"School Fees Income","from_date":"2025-02-01","to_date":"2025-02-28"})"));
+
+    // "is_balanced" as 1 or "true" is not balanced; a reply without totals keeps the old ones.
+    for (const char *flag : {"1", R"("true")"}) {
+        backend.reply("acc_getTrialBalance",
+                      js((QByteArray(R"({"success":true,"data":[],"totals":{"total_debit":1,"is_balanced":)") + flag + "}}").constData()));
+        await(page.generate());
+        EXPECT_EQ(text(&page, "tbStatus"), "Out of Balance") << flag;
+        EXPECT_TRUE(find<QWidget>(&page, "tbNoAccounts"));
+    }
+    backend.reply("acc_getTrialBalance", js(R"({"success":true,"data":[]})"));
+    await(page.generate());
+    EXPECT_EQ(text(&page, "tbTotalDebit"), "R 1.00");
+}
+
+TEST_F(AccountingReportsPagesTest, IncomeStatementProfitOrLossByTheFlag) {
+    backend.reply("acc_getIncomeStatement", golden("income_statement.json"));
+    IncomeStatementPage page;
+    page.show();
+    page.setRange(QDate(2025, 1, 1), QDate(2025, 3, 31));
+    await(page.generate());
+    EXPECT_EQ(backend.last("acc_getIncomeStatement")->field("to_date"), "2025-03-31");
+    EXPECT_EQ(text(&page, "isNetLabel"), "Net Loss");
+    EXPECT_EQ(text(&page, "isNetAmount"), "R 1,500.50");
+    EXPECT_EQ(text(&page, "isPeriod"), "For the period 01 Jan 2025 to 31 Mar 2025");
+    EXPECT_EQ(text(&page, "isExpensesTotal"), "R 188,000.50");
+    EXPECT_EQ(find<QTableView>(&page, "isExpensesTable")->model()->index(1, 2).data().toString(), "R -20.00");
+    auto *income = find<QTableView>(&page, "isIncomeTable");
+    QTest::mouseClick(income->viewport(), Qt::LeftButton, {}, income->visualRect(income->model()->index(0, 1)).center());
+    EXPECT_EQ(routeArgs.last(), js(R"({"account_id":9,"account_name":"School Fees Income","from_date":"2025-01-01","to_date":"2025-03-31"})"));
+    const std::pair<const char *, const char *> flags[] = {{"true", "Net Profit"}, {"1", "Net Loss"}, {"null", "Net Loss"}};
+    for (const auto &[flag, label] : flags) {
+        backend.reply("acc_getIncomeStatement",
+                      js((QByteArray(R"({"success":true,"summary":{"net_profit":0,"is_profit":)") + flag + "}}").constData()));
+        await(page.generate());
+        EXPECT_EQ(text(&page, "isNetLabel"), label) << flag;
+        EXPECT_EQ(text(&page, "isNetAmount"), "R 0.00");
+    }
+}
+
+TEST_F(AccountingReportsPagesTest, BalanceSheetVerdictIsTheBackends) {
+    backend.reply("acc_getBalanceSheet", golden("balance_sheet.json"));
+    BalanceSheetPage page;
+    page.show();
+    page.setAsAtDate(QDate(2025, 6, 30));
+    await(page.generate());
+    EXPECT_EQ(backend.last("acc_getBalanceSheet")->field("as_at_date"), "2025-06-30");
+    EXPECT_EQ(text(&page, "bsVerdict"), "Balance Sheet is balanced");
+    EXPECT_EQ(text(&page, "bsCheckAssets") + " = " + text(&page, "bsCheckLiabilities") + " + " + text(&page, "bsCheckEquity"),
+              "R 100.00 = R 60.00 + R 40.00");
+    EXPECT_EQ(find<QTableView>(&page, "bsEquityTable")->model()->index(1, 2).data().toString(), "R -5.00");
+    EXPECT_EQ(text(&page, "bsAsAt"), "As at 30 Jun 2025");
+    // Absent verdict: out of balance whatever the figures; a reply without "equity" keeps it.
+    backend.reply("acc_getBalanceSheet", js(R"({"success":true,"summary":{"total_assets":100,"total_liabilities":60,"total_equity":40}})"));
+    await(page.generate());
+    EXPECT_EQ(text(&page, "bsVerdict"), "Balance Sheet is out of balance");
+    EXPECT_TRUE(find<QTableView>(&page, "bsEquityTable"));
+}
+
+TEST_F(AccountingReportsPagesTest, VatReportPayableRefundableAndItsPeriod) {
+    // The default period follows the test clock across the year.
+    const std::pair<QDate, QString> days[] = {{QDate(2025, 1, 9), "For the period 01 Jan 2025 to 28 Feb 2025"},
+                                              {QDate(2024, 2, 29), "For the period 01 Jan 2024 to 29 Feb 2024"},
+                                              {QDate(2025, 12, 31), "For the period 01 Nov 2025 to 31 Dec 2025"}};
+    backend.reply("acc_getVatReport", golden("vat_report.json"));
+    for (const auto &[day, period] : days) {
+        Clock::setManual(QDateTime(day, QTime(12, 0)));
+        VatReportPage page;
+        page.show();
+        EXPECT_TRUE(find<QWidget>(&page, "vatEmptyState")->isVisibleTo(&page));
+        await(page.periodBar()->generate());
+        EXPECT_EQ(text(&page, "vatPeriod"), period);
+        EXPECT_EQ(backend.last("acc_getVatReport")->field("from_date"), page.periodBar()->fromDate().toString("yyyy-MM-dd"));
+    }
+    VatReportPage page;
+    page.show();
+    await(page.periodBar()->generate());
+    EXPECT_EQ(text(&page, "vatRegistration"), "VAT Registered"); // 1 counts through the controller's flag
+    EXPECT_EQ(text(&page, "vatNumber"), "VAT Number: 4123456789");
+    EXPECT_EQ(text(&page, "vatVerdict"), "You owe SARS R 11,476.62");
+    EXPECT_EQ(page.report()->findChildren<QWidget *>("vatOutputLine").size(), 10);
+    EXPECT_EQ(find<QPushButton>(&page, "vatOutputViewAll")->text(), "View all 11 transactions");
+    EXPECT_FALSE(find<QPushButton>(&page, "vatInputViewAll"));
+    EXPECT_EQ(VatReportPage::lineDate(Json("2025-03-15 10:20:00")), "2025-03-15");
+    EXPECT_EQ(VatReportPage::lineDate(Json("Mar 1")), "Mar 1");
+    EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
+    // Nothing payable: refundable (also when both are zero); payable wins when both are set.
+    backend.reply("acc_getVatReport", js(R"({"success":true,"summary":{"vat_payable":0,"vat_refundable":0}})"));
+    await(page.periodBar()->generate());
+    EXPECT_EQ(text(&page, "vatVerdict"), "SARS owes you R 0.00");
+    EXPECT_TRUE(VatReportPage::isPayable(js(R"({"vat_payable":"5","vat_refundable":3})")));
+    // A failed generation shows no report.
+    backend.replyRaw("acc_getVatReport", 500, "down", "text/plain");
+    await(page.periodBar()->generate());
+    EXPECT_TRUE(find<QWidget>(&page, "vatEmptyState")->isVisibleTo(&page));
+}
+
+TEST_F(AccountingReportsPagesTest, YearEndConfirmationsAndResults) {
+    backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{
+        "financial_year":{"id":"2025","name":"FY 2025","start_date":"2025-01-01"},
+        "checklist":[{"id":"journals_posted","title":"All journals posted","completed":false},
+                     {"id":"trial_balanced","title":"Trial balance balanced","completed":true},
+                     {"id":"mystery","title":"Something else","completed":false}],
+        "summary":{"checks_complete":1,"percentage":"25","ready_for_year_end":1}}})"));
+    YearEndPage page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getYearEndStatus") == 1 && find<QLabel>(&page, "yearName"); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return text(&page, "yearName") == "FY 2025"; }));
+    EXPECT_EQ(text(&page, "yearDates"), "No dates set");
+    EXPECT_EQ(text(&page, "yearStatus"), "OPEN");
+    EXPECT_EQ(text(&page, "yearEndCount"), "1 of 4 checks complete");
+    EXPECT_EQ(find<ProgressRing>(&page, "yearEndRing")->text(), "25%");
+    EXPECT_DOUBLE_EQ(find<ProgressRing>(&page, "yearEndRing")->share(), 0.25);
+    EXPECT_EQ(text(&page, "yearEndReady"), "Not Ready"); // 1 is not true
+    EXPECT_EQ(find<KButton>(&page, "yearEndAction")->text(), "Force Year-End (Not Recommended)");
+    EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
+    // The checklist's ways to the pages that fix each item.
+    const std::pair<const char *, const char *> fixes[] = {{"journals_posted", "/accounting_journal_entries"},
+                                                           {"bank_reconciled", "/accounting_bank_accounts"},
+                                                           {"trial_balanced", "/accounting_trial_balance"},
+                                                           {"debtors_reconciled", "/accounting_debtors_dashboard"},
+                                                           {"mystery", ""}};
+    for (const auto &[id, route] : fixes)
+        EXPECT_EQ(YearEndPage::fixRoute(QString::fromLatin1(id)), QString::fromLatin1(route));
+    QTest::mouseClick(find<QWidget>(&page, "check_journals_posted"), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(find<QWidget>(&page, "check_mystery"), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(find<QWidget>(&page, "check_trial_balanced"), Qt::LeftButton, {}, QPoint(10, 10)); // done: inert
+    EXPECT_EQ(routes, QStringList({"push /accounting_journal_entries"}));
+    routes.clear();
+    routeArgs.clear();
+
+    // Forced: cancelled sends nothing; confirmed sends force "1" and the year id as a number.
+    fireAndForget(page.showForceConfirm(), QStringLiteral("force"));
+    QWidget *dialog = waitDialog("yearEndForceDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(find<QLabel>(dialog, "yearEndConfirmText")->text().startsWith("WARNING: Not all prerequisites are complete."));
+    find<QPushButton>(dialog, "yearEndCancel")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    EXPECT_EQ(backend.count("acc_runYearEnd"), 0);
+    // A refused run: the failure, no result.
+    backend.reply("acc_runYearEnd", js(R"({"success":false,"desc":"Locked"})"));
+    fireAndForget(page.showForceConfirm(), QStringLiteral("force"));
+    dialog = waitDialog("yearEndForceDialog");
+    ASSERT_TRUE(dialog);
+    find<KButton>(dialog, "yearEndProceed")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return lastSnack() == "Year-end processing failed. Please try again."; }));
+    EXPECT_EQ(backend.last("acc_runYearEnd")->field("force"), "1");
+    EXPECT_EQ(backend.last("acc_runYearEnd")->field("financial_year_id"), "2025");
+    EXPECT_TRUE(KitModal::openContents().isEmpty());
+
+    // Normal run confirmed with "success" true and no "data": the status reloads and the result
+    // dialog shows its fallbacks; Done replaces the page with the dashboard.
+    backend.reply("acc_runYearEnd", js(R"({"success":true})"));
+    const int loads = backend.count("acc_getYearEndStatus");
+    const qsizetype toasts = toaster.shown.size();
+    fireAndForget(page.confirmYearEnd(), QStringLiteral("run"));
+    dialog = waitDialog("yearEndConfirmDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(find<QLabel>(dialog, "yearEndConfirmText")->text().startsWith("You are about to close financial year FY 2025.\n\nThis will:"));
+    find<KButton>(dialog, "yearEndProceed")->handleTap();
+    QWidget *result = waitDialog("yearEndResultDialog");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(backend.last("acc_runYearEnd")->field("force"), "0");
+    EXPECT_EQ(backend.count("acc_getYearEndStatus"), loads + 1);
+    EXPECT_EQ(text(result, "resultClosedYear"), "Closed Year: Unknown");
+    EXPECT_EQ(text(result, "resultRetained"), "Retained Earnings: R 0.00");
+    for (qsizetype i = toasts; i < toaster.shown.size(); ++i)
+        EXPECT_NE(toaster.shown[i].message, "Year-end processing failed. Please try again.");
+    find<KButton>(result, "resultDone")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !routes.isEmpty(); }));
+    EXPECT_EQ(routes, QStringList({"replace /accounting_dashboard"}));
+
+    // A run with the figures.
+    backend.reply("acc_runYearEnd", js(R"({"success":true,"data":{"closed_year":{"name":"FY 2025","retained_earnings":1234.5},
+        "next_year":{"name":"FY 2026","start_date":"2026-01-01","end_date":"2026-12-31"}}})"));
+    fireAndForget(page.runYearEnd(false), QStringLiteral("run"));
+    result = waitDialog("yearEndResultDialog");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(text(result, "resultRetained"), "Retained Earnings: R 1,234.50");
+    EXPECT_EQ(text(result, "resultPeriod"), "Period: 2026-01-01 to 2026-12-31");
+}
+
+TEST_F(AccountingReportsPagesTest, YearEndWithoutAFinancialYear) {
+    backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{"summary":{"ready_for_year_end":true},
+        "financial_year":{"status":"closed"}}})"));
+    YearEndPage page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return find<QWidget>(&page, "yearEndClosed") != nullptr; }));
+    EXPECT_EQ(text(&page, "yearName"), "Not Set");
+    EXPECT_EQ(text(&page, "yearStatus"), "CLOSED");
+    EXPECT_FALSE(find<KButton>(&page, "yearEndAction"));
+    await(page.runYearEnd(true));
+    EXPECT_EQ(lastSnack(), "No financial year selected");
+    EXPECT_EQ(backend.count("acc_runYearEnd"), 0);
+}
+
+TEST_F(AccountingReportsPagesTest, HelpGuideAndContextualButton) {
+    ASSERT_EQ(AccountingHelpText::sections().size(), 9u);
+    EXPECT_EQ(AccountingHelpText::contextual("yearend"),
+              "Year-end closes the current financial year. It moves profit/loss to Retained Earnings and resets Income/Expense "
+              "accounts to zero.");
+    AccountingHelpPage help;
+    help.show();
+    EXPECT_EQ(help.selected(), "basics");
+    EXPECT_EQ(help.content()->findChild<QLabel *>("helpSectionTitle")->text(), "Accounting Basics");
+    find<QPushButton>(&help, "helpSection_glossary")->click();
+    EXPECT_EQ(help.content()->findChildren<QWidget *>("helpGlossary").size(), 13);
+    help.select(QStringLiteral("nonsense"));
+    EXPECT_EQ(help.selected(), "basics");
+    EXPECT_EQ(testutil::accessibilityProblems(&help).join("\n").toStdString(), "");
+
+    ContextualHelpButton button(AccountingHelpText::contextual("yearend"), QStringLiteral("yearend"), 20);
+    EXPECT_EQ(button.toolTip(), AccountingHelpText::contextual("yearend"));
+    EXPECT_EQ(button.toolTipDuration(), 5000);
+    fireAndForget(button.showHelpDialog(), QStringLiteral("help"));
+    QWidget *dialog = waitDialog("contextualHelpDialog");
+    ASSERT_TRUE(dialog);
+    find<QPushButton>(dialog, "contextualHelpGuide")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !routes.isEmpty(); }));
+    EXPECT_EQ(routes, QStringList({"push /accounting_help"}));
+    EXPECT_TRUE(KitModal::openContents().isEmpty());
+}
+} // namespace accounting_reports_pages_test
