@@ -27,6 +27,7 @@
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/buttons/k_floating_action_button.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/material_icons.h"
 
 namespace chart_of_accounts_page_detail {
 const PageRegistry::Add page(QStringLiteral("/accounting_chart_of_accounts"),
@@ -56,7 +57,11 @@ QString categoryOf(const Json &account) {
     return c.is_null() ? QStringLiteral("other") : TypeUtil::textForm(c);
 }
 
-QString textOf(const Json &account, const char *key) { return TypeUtil::textForm(TypeUtil::field(account, key)); }
+// A key's text; empty when missing or null.
+QString textOf(const Json &account, const char *key) {
+    const Json &v = TypeUtil::field(account, key);
+    return v.is_null() ? QString() : TypeUtil::textForm(v);
+}
 
 // The rate as received (15 when absent).
 QString rateOf(const Json &account) {
@@ -292,7 +297,11 @@ void ChartOfAccountsPage::rebuild() {
                                               ? QStringLiteral("VAT ") + rateOf(a) + QStringLiteral("%")
                                               : QString());
             vat->setForeground(QColor(0xFFFF8F00));
-            auto *action = new QStandardItem(isSystem(a) ? QStringLiteral("🔒") : QStringLiteral("Edit"));
+            auto *action = new QStandardItem(isSystem(a) ? QStringLiteral("System") : QStringLiteral("Edit"));
+            action->setIcon(MaterialIcons::icon(isSystem(a) ? char16_t(0xe897) : char16_t(0xe3c9),
+                                                isSystem(a) ? QColor(AccountingUi::kGrey) : QColor(AccountingUi::kPrimary), 18));
+            if (isSystem(a))
+                action->setForeground(QColor(AccountingUi::kGrey));
             action->setToolTip(isSystem(a) ? QStringLiteral("System Account") : QStringLiteral("Edit Account"));
             action->setData(action->toolTip(), Qt::AccessibleTextRole);
             model->appendRow({code, name, vat, action});
@@ -305,7 +314,7 @@ void ChartOfAccountsPage::rebuild() {
         table->setSelectionMode(QAbstractItemView::SingleSelection);
         table->verticalHeader()->hide();
         table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-        table->setWordWrap(true);
+        table->setWordWrap(false); // a description stands on its own line, never wrapped
         table->resizeRowsToContents();
         table->resizeColumnToContents(0);
         table->setColumnWidth(0, qMax(80, table->columnWidth(0)));

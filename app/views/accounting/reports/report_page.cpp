@@ -171,7 +171,9 @@ QTableView *ReportPage::linesTable(const QString &name, const QStringList &heade
 
 void ReportPage::fitHeight(QTableView *table) {
     table->resizeColumnsToContents();
-    table->horizontalHeader()->setStretchLastSection(true);
+    // The account name takes the room left.
+    if (table->model() && table->model()->columnCount() > 1)
+        table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     int height = (table->horizontalHeader()->isHidden() ? 0 : table->horizontalHeader()->sizeHint().height()) + 4;
     const int rows = table->model() ? table->model()->rowCount() : 0;
     for (int r = 0; r < rows; ++r)
