@@ -15,6 +15,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "core/settings.h"
+#include "models/learners/classes_model.h"
 #include "services/marks/marks_service.h"
 #include "stand_in_backend.h"
 #include "stores/kv_store.h"
@@ -65,6 +66,9 @@ int main(int argc, char **argv) {
         list << m;
     }
     classes.gLearnesList.set(list);
+    ClassesModel klas;
+    klas.id = QStringLiteral("411");
+    classes.selectedClass.set(klas);
 
     const QByteArray criteriaBytes = criteriaReply(criteria);
     QList<QByteArray> marksBytes;
@@ -82,9 +86,25 @@ int main(int argc, char **argv) {
         parseMs = std::min(parseMs, ms(t));
     }
 
+    // Parsing and reading the records, nothing shown.
+    double recordsMs = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        t.start();
+        const auto rows = MarksService::readRows<SubjectCriterionModel>(parseJson(criteriaBytes)["data"], QStringLiteral("bench"));
+        QList<LearnerCriterionData> marks;
+        for (const QByteArray &b : marksBytes)
+            marks += MarksService::readRows<LearnerCriterionData>(parseJson(b)["data"], QStringLiteral("bench"));
+        recordsMs = std::min(recordsMs, ms(t));
+    }
+
     auto *page = new MarksV2Page();
     page->resize(1000, 800);
     page->show();
+    // The page's own start-up (unanswered here) ends before the timed loads, so it redraws nothing later.
+    QElapsedTimer settle;
+    settle.start();
+    while (page->isLoading() && settle.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QCoreApplication::processEvents();
     double loadMs = 1e9;
     for (int round = 0; round < 5; ++round) {
@@ -100,10 +120,12 @@ int main(int argc, char **argv) {
     const int shown = int(page->markFields().size());
 
     // Keystrokes in the middle learner's field.
-    QLineEdit *field = page->markFields().value(shown / 2);
     double worstKey = 0, totalKey = 0;
     const int keys = 40;
-    for (int k = 0; k < keys && field; ++k) {
+    for (int k = 0; k < keys; ++k) {
+        QLineEdit *field = page->markFields().value(shown / 2);
+        if (!field)
+            break;
         field->setFocus();
         t.start();
         if (k % 4 == 3)
@@ -118,8 +140,8 @@ int main(int argc, char **argv) {
     Console::setSink({});
     const double ratio = loadMs / parseMs;
     std::printf("marks capture: %d learners x %d criteria, %d fields shown; parsing the replies alone %.2f ms; records + "
-                "grid shown %.2f ms (ratio %.2f, goal < 3: %s)\n",
-                learners, criteria, shown, parseMs, loadMs, ratio, ratio < 3 ? "met" : "NOT met");
+                "grid shown %.2f ms (ratio %.2f, goal < 3: %s); records alone %.2f ms\n",
+                learners, criteria, shown, parseMs, loadMs, ratio, ratio < 3 ? "met" : "NOT met", recordsMs);
     std::printf("marks capture: one keystroke %.2f ms on average, %.2f ms at worst (goal < 16: %s)\n", totalKey / keys, worstKey,
                 worstKey < 16 ? "met" : "NOT met");
     delete page;

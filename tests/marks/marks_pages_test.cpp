@@ -146,6 +146,14 @@ TEST_F(MarksPagesTest, CapturePageLoadsGroupedFirstWithTotalsAndWeighting) {
     type(page->markFields()[1], "75");
     EXPECT_EQ(page->markFields()[1]->text(), "50");
     EXPECT_EQ(page->completionText(1), "66%");
+    // Text that is not a mark stays as typed, with a note under the learner; blanks are no mark.
+    type(page->markFields()[2], "abc");
+    EXPECT_EQ(page->markFields()[2]->text(), "abc");
+    const auto notes = page->findChildren<QLabel *>(QStringLiteral("marksFieldNote"));
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [&](QLabel *n) { return n->isVisibleTo(page.get()); }));
+    type(page->markFields()[2], "  ");
+    EXPECT_EQ(page->markFields()[2]->text(), "");
+    EXPECT_EQ(page->completionText(1), "66%");
 }
 
 TEST_F(MarksPagesTest, SaveKeepsPendingMarksUntilEveryCallIsConfirmed) {
@@ -353,6 +361,20 @@ TEST_F(MarksPagesTest, TaskManagementAddsEditsAndDeletesWithRefusals) {
     await(std::move(deleting));
     EXPECT_EQ(sent("deleteSubjectCriterion", "id"), "1");
     EXPECT_EQ(toastTexts().last(), "Success: Task deleted");
+
+    // A task without weighting and score edits from an empty weighting and 100; a bare refusal
+    // names the action.
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.tasks().size() == 2; }));
+    auto editing = page.showEditTaskDialog(page.tasks()[1]);
+    d = openDialog();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->fieldEdit(1)->text(), "");
+    EXPECT_EQ(d->fieldEdit(2)->text(), "100");
+    backend.reply("updateSubjectCriterion", Json{{"success", false}});
+    ASSERT_TRUE(press("marksDialogConfirm"));
+    await(std::move(editing));
+    EXPECT_EQ(sent("updateSubjectCriterion", "id"), "2");
+    EXPECT_EQ(toastTexts().last(), "Error: Failed to update task");
 }
 
 TEST_F(MarksPagesTest, ClassMarksPdfRepeatsItsHeaderOnLaterPages) {

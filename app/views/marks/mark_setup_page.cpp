@@ -17,6 +17,7 @@
 #include "services/marks/marks_service.h"
 #include "ui/navigator.h"
 #include "utils/top_snack_bar.h"
+#include "views/marks/marks_class.h"
 #include "views/marks/marks_dialog.h"
 #include "views/marks/task_management_page.h"
 #include "widgets/buttons/k_button.h"
@@ -135,6 +136,9 @@ bool MarkSetupPage::sasamsBannerShown() const { return m_sasams != nullptr; }
 // The class's linked subjects start ticked: "Done" replaces the class's subjects with the ticked ones.
 QCoro::Task<> MarkSetupPage::loadClassSubjects() {
     QPointer<MarkSetupPage> alive(this);
+    co_await MarksClass::ensureSelected();
+    if (!alive)
+        co_return;
     auto *classes = Di::tryFind<ClassController>();
     const QString classId = classes ? classes->selectedClass.get().id : QString();
     const auto result = co_await MarksService::fetchSubjectsFromKlasWithMeta(classId);

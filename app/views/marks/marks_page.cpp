@@ -21,6 +21,7 @@
 #include "ui/navigator.h"
 #include "utils/top_snack_bar.h"
 #include "views/marks/mark_setup_page.h"
+#include "views/marks/marks_class.h"
 #include "views/marks/marks_texts.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/plain_app_bar.h"
@@ -106,6 +107,13 @@ MarksPage::MarksPage(QWidget *parent) : QWidget(parent) {
 
 QCoro::Task<> MarksPage::getSubjects() {
     QPointer<MarksPage> alive(this);
+    if (Di::tryFind<ClassController>() && Di::find<ClassController>().selectedClass.get().id.isEmpty()) {
+        co_await MarksClass::ensureSelected();
+        if (!alive)
+            co_return;
+        if (auto *found = Di::tryFind<ClassController>())
+            m_allLearners = m_learners = found->gLearnesList.get();
+    }
     auto *classes = Di::tryFind<ClassController>();
     const QString classId = classes ? classes->selectedClass.get().id : QString();
     const QList<SubjectModal> subjects = co_await MarksController::ensure().getSubjectsFromKlas(classId);

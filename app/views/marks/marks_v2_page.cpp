@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@
 #include "utils/top_snack_bar.h"
 #include "utils/documents/document_saver.h"
 #include "views/marks/class_marks_pdf.h"
+#include "views/marks/marks_class.h"
 #include "views/marks/marks_dialog.h"
 #include "views/marks/marks_texts.h"
 #include "widgets/buttons/k_button.h"
@@ -306,6 +308,16 @@ QWidget *MarksV2Page::criteriaBar() {
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *inner = new QWidget();
+    // One style sheet for all cards (see renderRows).
+    inner->setStyleSheet(QStringLiteral(
+        "QPushButton[card=\"true\"] { background: white; border: 1px solid #BDBDBD; border-radius: 8px; }"
+        " QPushButton[card=\"true\"]:focus { border: 2px solid #616161; }"
+        " QPushButton[card=\"true\"][selected=\"true\"] { background: #1E88E5; border: none; }"
+        " QPushButton[card=\"true\"][selected=\"true\"]:focus { border: 2px solid #0D47A1; }"
+        " QLabel { color: #212121; } QLabel[selected=\"true\"] { color: white; }"
+        " QLabel#marksCardTitle { font-weight: 600; } QLabel#marksCardSmall { font-size: 11px; }"
+        " QProgressBar { background: #E0E0E0; border: none; } QProgressBar::chunk { background: #FFB300; }"
+        " QProgressBar[done=\"true\"]::chunk { background: #43A047; } QProgressBar[selected=\"true\"]::chunk { background: white; }"));
     auto *row = new QHBoxLayout(inner);
     row->setContentsMargins(0, 0, 0, 0);
     const auto &entries = m_state.entries();
@@ -318,18 +330,21 @@ QWidget *MarksV2Page::criteriaBar() {
         card->setMinimumSize(120, 64);
         card->setCursor(Qt::PointingHandCursor);
         card->setContextMenuPolicy(Qt::CustomContextMenu);
-        card->setStyleSheet(selected ? QStringLiteral("QPushButton { background: #1E88E5; border: none; border-radius: 8px; }"
-                                                      "QPushButton:focus { border: 2px solid #0D47A1; }")
-                                     : QStringLiteral("QPushButton { background: white; border: 1px solid #BDBDBD; border-radius: 8px; }"
-                                                      "QPushButton:focus { border: 2px solid #616161; }"));
-        const QString ink = selected ? QStringLiteral("white") : QStringLiteral("#212121");
+        card->setProperty("card", true);
+        card->setProperty("selected", selected);
+        auto part = [selected](const QString &text, const char *name) {
+            auto *l = new QLabel(text);
+            l->setObjectName(QString::fromLatin1(name));
+            l->setProperty("selected", selected);
+            return l;
+        };
         auto *col = new QVBoxLayout(card);
         col->setContentsMargins(8, 4, 8, 4);
         col->setSpacing(2);
         auto *top = new QHBoxLayout();
-        top->addWidget(label(e.description(), QStringLiteral("color: %1; font-weight: 600;").arg(ink)));
+        top->addWidget(part(e.description(), "marksCardTitle"));
         top->addStretch(1);
-        top->addWidget(label(percentText(e.weighting()), QStringLiteral("color: %1; font-size: 11px;").arg(ink)));
+        top->addWidget(part(percentText(e.weighting()), "marksCardSmall"));
         col->addLayout(top);
         auto *bottom = new QHBoxLayout();
         CardWidgets parts;
@@ -337,7 +352,8 @@ QWidget *MarksV2Page::criteriaBar() {
         parts.bar->setTextVisible(false);
         parts.bar->setRange(0, 1000);
         parts.bar->setFixedSize(40, 4);
-        parts.percent = label(QString(), QStringLiteral("color: %1; font-size: 11px;").arg(ink));
+        parts.bar->setProperty("selected", selected);
+        parts.percent = part(QString(), "marksCardSmall");
         bottom->addWidget(parts.bar);
         bottom->addWidget(parts.percent);
         bottom->addStretch(1);
@@ -356,12 +372,8 @@ QWidget *MarksV2Page::criteriaBar() {
     scroll->setWidget(inner);
     for (int i = 0; i < m_cards.size(); ++i) {
         const double f = m_state.completion(entries[i]);
-        const bool selected = i == m_state.selectedCriterion;
         m_cardParts[i].bar->setValue(int(std::min(1.0, f) * 1000));
-        m_cardParts[i].bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E0E0E0; border: none; }"
-                                                         "QProgressBar::chunk { background: %1; }")
-                                              .arg(selected ? QStringLiteral("white") : f >= 1 ? QStringLiteral("#43A047")
-                                                                                                : QStringLiteral("#FFB300")));
+        m_cardParts[i].bar->setProperty("done", f >= 1);
         m_cardParts[i].percent->setText(QString::number(int(f * 100)) + QLatin1Char('%'));
     }
     return scroll;
@@ -502,6 +514,15 @@ void MarksV2Page::renderRows() {
     m_list->setVisible(e != nullptr);
     auto *inner = new QWidget();
     inner->setObjectName(QStringLiteral("marksRows"));
+    // One style sheet for every row: a sheet per widget costs more than the rows themselves.
+    inner->setStyleSheet(QStringLiteral(
+        "#marksRow { background: white; } #marksRow[alt=\"true\"] { background: #F5F5F5; }"
+        " QLabel#marksName { color: #212121; } QLabel#marksInactive { color: #616161; }"
+        " QLabel#marksInactive[subTask=\"true\"] { color: #C62828; font-size: 11px; }"
+        " QLabel#marksMissing { color: #EF6C00; font-size: 11px; } QLabel#marksFieldNote { color: #C62828; font-size: 11px; }"
+        " QLabel#marksTotalChip { color: white; border-radius: 10px; padding: 2px 8px; background: #FB8C00; }"
+        " QLabel#marksTotalChip[state=\"complete\"] { background: #43A047; }"
+        " QLabel#marksTotalChip[state=\"none\"] { background: #9E9E9E; }"));
     auto *col = new QVBoxLayout(inner);
     col->setContentsMargins(0, 0, 0, 80); // the Save button covers no row
     col->setSpacing(0);
@@ -514,32 +535,35 @@ void MarksV2Page::renderRows() {
         auto *row = new QWidget();
         row->setObjectName(QStringLiteral("marksRow"));
         row->setAttribute(Qt::WA_StyledBackground);
-        row->setStyleSheet(i % 2 ? QStringLiteral("#marksRow { background: #F5F5F5; }") : QStringLiteral("#marksRow { background: white; }"));
+        row->setProperty("alt", i % 2 == 1);
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(8, 4, 8, 4);
         auto *names = new QVBoxLayout();
         names->setSpacing(0);
-        names->addWidget(marks_v2_page_detail::label(l.toelatingsnommer + QStringLiteral(" - ") + l.fullName,
-                                                     QStringLiteral("color: #212121;")));
-        if (m_state.inactive(i))
-            names->addWidget(marks_v2_page_detail::label(MarksTexts::inactive(), m_rowsForSubTask
-                                                                                     ? QStringLiteral("color: #C62828; font-size: 11px;")
-                                                                                     : QStringLiteral("color: #616161;")));
+        auto named = [](const QString &text, const char *name) {
+            auto *l = new QLabel(text);
+            l->setObjectName(QString::fromLatin1(name));
+            return l;
+        };
+        names->addWidget(named(l.toelatingsnommer + QStringLiteral(" - ") + l.fullName, "marksName"));
+        if (m_state.inactive(i)) {
+            QLabel *inactive = named(MarksTexts::inactive(), "marksInactive");
+            inactive->setProperty("subTask", m_rowsForSubTask);
+            names->addWidget(inactive);
+        }
         RowWidgets parts;
         if (showTotals) {
-            parts.missing = marks_v2_page_detail::label(QString(), QStringLiteral("color: #EF6C00; font-size: 11px;"));
+            parts.missing = named(QString(), "marksMissing");
             names->addWidget(parts.missing);
         }
         if (!m_rowsForSubTask) {
-            parts.note = marks_v2_page_detail::label(QStringLiteral("Not a number: it is saved as typed"),
-                                                     QStringLiteral("color: #C62828; font-size: 11px;"), "marksFieldNote");
+            parts.note = named(QStringLiteral("Not a number: it is saved as typed"), "marksFieldNote");
             parts.note->hide();
             names->addWidget(parts.note);
         }
         h->addLayout(names, 1);
         if (showTotals) {
-            parts.chip = marks_v2_page_detail::label(QString(), QString());
-            parts.chip->setObjectName(QStringLiteral("marksTotalChip"));
+            parts.chip = named(QString(), "marksTotalChip");
             h->addWidget(parts.chip);
         }
         const QString key = m_state.markKeys()[i];
@@ -587,10 +611,14 @@ void MarksV2Page::updateRow(int learner) {
         return;
     const auto total = m_state.groupedTotal(e->rows, learner);
     r.chip->setText(total.chipText());
-    const QString bg = total.state() == MarkRules::GroupedTotal::State::Complete ? QStringLiteral("#43A047")
-                       : total.state() == MarkRules::GroupedTotal::State::None  ? QStringLiteral("#9E9E9E")
-                                                                                 : QStringLiteral("#FB8C00");
-    r.chip->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 10px; padding: 2px 8px;").arg(bg));
+    const char *state = total.state() == MarkRules::GroupedTotal::State::Complete ? "complete"
+                        : total.state() == MarkRules::GroupedTotal::State::None  ? "none"
+                                                                                  : "partial";
+    if (r.chip->property("state").toString() != QLatin1String(state)) {
+        r.chip->setProperty("state", QString::fromLatin1(state));
+        r.chip->style()->unpolish(r.chip);
+        r.chip->style()->polish(r.chip);
+    }
     r.missing->setText(total.missing.isEmpty() ? QString() : QStringLiteral("Missing: ") + total.missing.join(QStringLiteral(", ")));
     r.missing->setVisible(!total.missing.isEmpty());
 }
@@ -628,25 +656,11 @@ QCoro::Task<> MarksV2Page::loadConfig() {
 QCoro::Task<> MarksV2Page::getSubjects() {
     QPointer<MarksV2Page> alive(this);
     if (Di::tryFind<ClassController>() && Di::find<ClassController>().selectedClass.get().id.isEmpty()) {
-        // Opened from the menu without a class: the teacher's first subject class, with its learners.
-        const QString teacher = MarksController::teacherId();
-        co_await Di::find<ClassController>().getClassPerTeacherList(teacher);
+        co_await MarksClass::ensureSelected();
         if (!alive)
             co_return;
-        const QList<ClassesModel> mine = Di::find<ClassController>().classesList.get();
-        if (!mine.isEmpty()) {
-            ClassesModel pick = mine.first();
-            for (const ClassesModel &c : mine)
-                if (c.typeId == QLatin1String("2")) {
-                    pick = c;
-                    break;
-                }
-            Di::find<ClassController>().selectedClass.set(pick);
-            const QList<LearnersModal> roster = co_await Di::find<ClassController>().getChildrenPerClass(pick.id, 0);
-            if (!alive)
-                co_return;
-            m_state.setLearners(roster);
-        }
+        if (auto *classes = Di::tryFind<ClassController>())
+            m_state.setLearners(classes->gLearnesList.get());
     }
     const QString classId = Di::tryFind<ClassController>() ? Di::find<ClassController>().selectedClass.get().id : QString();
     const QList<SubjectModal> subjects = co_await MarksController::ensure().getSubjectsFromKlas(classId);
