@@ -245,6 +245,29 @@ TEST_F(DrillDownTableTest, SearchLooksAtRawColumnValuesOnlyAndKeepsTheSort) {
     EXPECT_EQ(names(proxy), QStringList({"Anele", "Bongani", "Zanele"}));
 }
 
+TEST_F(DrillDownTableTest, CellTextsAreMadeWhenFirstReadAndKept) {
+    int formatted = 0;
+    DrillDownColumn amount{QStringLiteral("amount"), QStringLiteral("Amount")};
+    amount.formatter = [&formatted](const Json &v) {
+        ++formatted;
+        return PrincipalDashboardController::formatCurrency(v);
+    };
+    QList<Json> rows;
+    for (int i = 0; i < 1000; ++i)
+        rows << Json{{"full_name", "L" + std::to_string(i)}, {"amount", i}};
+    DrillDownTableModel model(rows, {DrillDownColumn{QStringLiteral("full_name"), QStringLiteral("Name")}, amount});
+    DrillDownFilterProxy proxy(&model);
+    EXPECT_EQ(formatted, 0); // opening formats nothing
+    EXPECT_EQ(proxy.data(proxy.index(5, 1)).toString(), QStringLiteral("R5.00"));
+    EXPECT_EQ(proxy.data(proxy.index(5, 1)).toString(), QStringLiteral("R5.00"));
+    EXPECT_EQ(formatted, 1);
+    proxy.toggleSort(1); // sorting reads raw values, not shown texts
+    proxy.toggleSort(1);
+    proxy.setSearch(QStringLiteral("l99"));
+    EXPECT_EQ(formatted, 1);
+    EXPECT_EQ(names(proxy), QStringList({"L999", "L998", "L997", "L996", "L995", "L994", "L993", "L992", "L991", "L990", "L99"}));
+}
+
 TEST_F(DrillDownTableTest, TenThousandMixedRowsSortWithoutTrouble) {
     QList<Json> rows;
     for (int i = 0; i < 10000; ++i) {

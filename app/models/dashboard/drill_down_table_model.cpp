@@ -29,44 +29,37 @@ QString textOf(const Json &value) {
 
 DrillDownTableModel::DrillDownTableModel(QList<Json> rows, QList<DrillDownColumn> columns, QObject *parent)
     : QAbstractTableModel(parent), m_rows(std::move(rows)), m_columns(std::move(columns)) {
-    using drill_down_table_model_detail::textOf;
-    const size_t width = size_t(m_columns.size());
-    m_cells.resize(size_t(m_rows.size()) * width);
-    std::vector<std::string> keys;
     for (const DrillDownColumn &c : m_columns)
-        keys.push_back(c.key.toStdString());
-    // The texts of every cell are worked out once, so sorting, searching and scrolling read them.
-    const auto fill = [&](int first, int last) {
-        static const Json null;
-        for (int r = first; r < last; ++r) {
-            const Json &row = m_rows[r];
-            for (size_t c = 0; c < width; ++c) {
-                Cell &cell = m_cells[size_t(r) * width + c];
-                const Json *value = &null;
-                if (row.is_object()) {
-                    const auto it = row.find(keys[c]);
-                    if (it != row.end())
-                        value = &*it;
-                }
-                if (!value->is_null()) {
-                    cell.text = textOf(*value);
-                    cell.lower = cell.text.toLower();
-                    if (value->is_number()) {
-                        cell.kind = Cell::Number;
-                        cell.number = value->get<double>();
-                    } else {
-                        cell.kind = Cell::Text;
-                    }
-                }
-                const DrillDownColumn &column = m_columns[qsizetype(c)];
-                if (column.formatter)
-                    cell.shown = column.formatter(*value);
-                else
-                    cell.shown = cell.kind == Cell::Absent ? QStringLiteral("-") : cell.text;
-            }
-        }
-    };
-    fill(0, int(m_rows.size()));
+        m_keys.push_back(c.key.toStdString());
+    m_cells.resize(size_t(m_rows.size()) * m_keys.size());
+}
+
+const Json &DrillDownTableModel::value(int row, int column) const {
+    static const Json null;
+    const Json &r = m_rows[row];
+    if (!r.is_object())
+        return null;
+    const auto it = r.find(m_keys[size_t(column)]);
+    return it == r.end() ? null : *it;
+}
+
+const DrillDownTableModel::Cell &DrillDownTableModel::cell(int row, int column) const {
+    Cell &x = m_cells[size_t(row) * m_keys.size() + size_t(column)];
+    if (x.read)
+        return x;
+    x.read = true;
+    const Json &v = value(row, column);
+    if (v.is_null())
+        return x;
+    x.text = drill_down_table_model_detail::textOf(v);
+    x.lower = x.text.toLower();
+    if (v.is_number()) {
+        x.kind = Cell::Number;
+        x.number = v.get<double>();
+    } else {
+        x.kind = Cell::Text;
+    }
+    return x;
 }
 
 int DrillDownTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
@@ -78,7 +71,7 @@ QVariant DrillDownTableModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size())
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return cell(index.row(), index.column()).shown;
+        return shown(index.row(), index.column());
     return {};
 }
 
@@ -95,7 +88,20 @@ QString DrillDownTableModel::shownText(const DrillDownColumn &column, const Json
     return v.is_null() ? QStringLiteral("-") : TypeUtil::textForm(v);
 }
 
-QString DrillDownTableModel::shown(int row, int column) const { return cell(row, column).shown; }
+QString DrillDownTableModel::shown(int row, int column) const {
+    Cell &x = m_cells[size_t(row) * m_keys.size() + size_t(column)];
+    if (!x.hasShown) {
+        const DrillDownColumn &c = m_columns[column];
+        if (c.formatter) {
+            x.shown = c.formatter(value(row, column));
+        } else {
+            const Cell &raw = cell(row, column);
+            x.shown = raw.kind == Cell::Absent ? QStringLiteral("-") : raw.text;
+        }
+        x.hasShown = true;
+    }
+    return x.shown;
+}
 
 bool DrillDownTableModel::matches(int row, const QString &lowerNeedle) const {
     for (int c = 0; c < m_columns.size(); ++c) {

@@ -1,7 +1,9 @@
 #pragma once
 // The rows of a drill-down list as a table model: one row per row object, one column per
-// DrillDownColumn, the shown texts worked out once. The sort/filter proxy below searches the raw
-// values of the columns and sorts by them, so thousands of rows stay quick.
+// DrillDownColumn. A cell's texts are worked out the first time something reads them (the view
+// painting it, a sort by its column, a search) and kept, so opening a list of thousands of rows
+// costs no more than the rows on screen. The sort/filter proxy below searches the raw values of
+// the columns and sorts by them.
 #include <QAbstractTableModel>
 #include <QList>
 #include <QSortFilterProxyModel>
@@ -37,16 +39,21 @@ private:
     struct Cell {
         enum Kind : quint8 { Absent, Number, Text };
         Kind kind = Absent;
+        bool read = false;      // kind, number, text and lower are set
+        bool hasShown = false;  // shown is set
         double number = 0;
         QString text;  // raw value's text
         QString lower; // text in lower case (the search's view)
         QString shown;
     };
-    const Cell &cell(int row, int column) const { return m_cells[size_t(row) * size_t(m_columns.size()) + size_t(column)]; }
+    // The cell with its raw value read (kind, number, text, lower).
+    const Cell &cell(int row, int column) const;
+    const Json &value(int row, int column) const;
 
     QList<Json> m_rows;
     QList<DrillDownColumn> m_columns;
-    std::vector<Cell> m_cells;
+    std::vector<std::string> m_keys;
+    mutable std::vector<Cell> m_cells;
 };
 
 // Search and sort of a drill-down table: rows whose column values contain the search text, in the
