@@ -95,15 +95,22 @@ QCoro::Task<std::optional<QList<LearnerMarksAssignment>>> MarksService::fetchMar
 }
 
 QCoro::Task<WriteOutcome> MarksService::addMarks(QString dataString, QString teacherId) {
+    const MarksSave save = co_await saveMarks(std::move(dataString), std::move(teacherId));
+    co_return save.outcome;
+}
+
+QCoro::Task<MarksService::MarksSave> MarksService::saveMarks(QString dataString, QString teacherId) {
     Json params{{"dataString", dataString}, {"TeacherId", teacherId}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addMarks"),
                                                                  marks_service_detail::wholeReply(false));
-    const WriteOutcome o = outcome(r);
+    MarksSave save;
+    save.outcome = outcome(r);
+    save.queued = r.kind == GatewayReply::Kind::Queued;
     if (r.delivered())
         Console::line(QStringLiteral("addMarks success: ") + dumpJsonText(r.refused() ? r.refusedReply : r.value));
     else
         Console::line(QStringLiteral("addMarks error: ") + r.error);
-    co_return o;
+    co_return save;
 }
 
 QCoro::Task<WriteOutcome> MarksService::addMarksFromAssignment(QString dataString, QString teacherId) {

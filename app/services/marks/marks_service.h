@@ -39,6 +39,12 @@ public:
 
     // "addMarks" / "addMarksAssignment": "dataString" and "TeacherId", without the busy indicator.
     static QCoro::Task<WriteOutcome> addMarks(QString dataString, QString teacherId);
+    // "addMarks" as above, also telling a save stored offline (to be sent later) from a sent one.
+    struct MarksSave {
+        WriteOutcome outcome;
+        bool queued = false;
+    };
+    static QCoro::Task<MarksSave> saveMarks(QString dataString, QString teacherId);
     static QCoro::Task<WriteOutcome> addMarksFromAssignment(QString dataString, QString teacherId);
 
     // Criteria and sub-tasks. A weight that is none is not sent at all.
