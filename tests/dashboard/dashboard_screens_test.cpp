@@ -21,7 +21,13 @@
 #include "stores/kv_store.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
+#include "views/dashboard/academic_section_view.h"
+#include "views/dashboard/attendance_section_view.h"
 #include "views/dashboard/dashboard_section.h"
+#include "views/dashboard/discipline_tracking_section.h"
+#include "views/dashboard/fee_collection_section.h"
+#include "views/dashboard/term_completion_view.h"
+#include "views/dashboard/whereabouts_section_view.h"
 #include "views/dashboard/drill_down_modal.h"
 #include "views/dashboard/learner_details_page.h"
 #include "views/dashboard/principal_dashboard.h"
@@ -237,6 +243,66 @@ TEST_F(DashboardPageTest, OpensWithFiguresAndSectionsInTheirStates) {
     emit page->termBox()->activated(2);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getAcademicStats").has_value(); }));
     EXPECT_EQ(backend.last("getAcademicStats")->field("term"), QStringLiteral("Term 2"));
+}
+
+TEST_F(DashboardPageTest, AppBarChoicesKeepTheirFullWidthOnNarrowWindows) {
+    window.resize(480, 800);
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    QCoreApplication::processEvents();
+    const auto wholeAndInside = [&] {
+        for (QComboBox *box : {page->periodBox(), page->yearBox(), page->termBox()}) {
+            const QRect r(box->mapTo(&window, QPoint(0, 0)), box->size());
+            if (box->isHidden() || box->width() < box->sizeHint().width() || !window.rect().contains(r))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(page->filtersUnderBar());
+    EXPECT_TRUE(testutil::waitUntil(wholeAndInside));
+    window.resize(1280, 900);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->filtersUnderBar(); }));
+    EXPECT_TRUE(testutil::waitUntil(wholeAndInside));
+}
+
+TEST_F(DashboardPageTest, SectionsShowTheirRepliesAndHandTapsToTheDrillDowns) {
+    const auto section = [](const char *action) {
+        QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/dashboard/sections/") + QString::fromLatin1(action) + QStringLiteral(".json"));
+        f.open(QIODevice::ReadOnly);
+        return parseJson(f.readAll());
+    };
+    for (const char *a : {"getDisciplineStats", "fees_getFeeDashboardStats", "getStaffPerformance", "getCommunicationStats",
+                          "getAttendanceStats", "getTermCompletionStatus", "getAcademicStats"})
+        backend.reply(QString::fromLatin1(a), section(a));
+    backend.reply("getFeeDetails", ok(j(R"({"data":[{"full_name":"Ann Dube","grade":"9","amount_due":"100"}]})")));
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page->section(QStringLiteral("fees"))->isHidden());
+    EXPECT_EQ(page->section(QStringLiteral("fees"))->refreshButton()->toolTip(), QStringLiteral("Refresh Fee Data"));
+    EXPECT_EQ(page->feesView()->findChild<QLabel *>(QStringLiteral("collectionRate"))->text(), QStringLiteral("80.0%"));
+    EXPECT_EQ(page->disciplineView()->findChild<QLabel *>(QStringLiteral("incidentTrend"))->text(),
+              QStringLiteral("+38% from last period"));
+    EXPECT_EQ(page->termCompletionView()->findChildren<QPushButton *>(QStringLiteral("termCard")).size(), 3);
+    EXPECT_TRUE(page->academicView()->termChart());
+    EXPECT_TRUE(page->attendanceView()->pie());
+    EXPECT_TRUE(page->whereaboutsView()->countCard(QStringLiteral("all")));
+
+    // A grade bar of the fee section opens that grade's list.
+    page->feesView()->findChildren<QPushButton *>(QStringLiteral("gradeBar")).first()->click();
+    DrillDownModal *modal = waitModal<DrillDownModal>();
+    ASSERT_TRUE(modal);
+    EXPECT_EQ(backend.last("getFeeDetails")->field("category"), QStringLiteral("grade_8"));
+    KitModal::close(modal);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+
+    // A status card filters the whereabouts and reloads them.
+    backend.clearRequests();
+    page->whereaboutsView()->countCard(QStringLiteral("absent"))->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getWhereaboutsStatus").has_value() && !page->controller().isLoading(); }));
+    EXPECT_EQ(backend.last("getWhereaboutsStatus")->field("status"), QStringLiteral("absent"));
+    EXPECT_EQ(backend.requests().size(), 1);
 }
 
 TEST_F(DashboardPageTest, AlertTapOpensItsListAndDisciplineAlertsOpenNothing) {

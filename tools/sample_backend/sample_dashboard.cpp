@@ -34,6 +34,7 @@ bool SampleDashboard::load(const QString &fixturesDir, QString *error) {
     m_learners = (*j)["learners"];
     m_stats = j->value("stats", Json::object());
     m_learnerDetails = j->value("learnerDetails", Json::object());
+    m_missingAssignments = j->value("missingAssignments", Json::object());
     return true;
 }
 
@@ -129,8 +130,26 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         return StandInReply::json(ok(detailRows(a, request.field(QStringLiteral("category")))));
     if (a == QLatin1String("getWhereaboutsDetails"))
         return StandInReply::json(ok(detailRows(a, request.field(QStringLiteral("status")))));
-    if (a == QLatin1String("getMissingAssignments"))
-        return StandInReply::json(ok(Json{{"missing_assignments", Json::array()}}));
+    if (a == QLatin1String("getMissingAssignments")) {
+        // The learner's open tasks (the same three for every learner of the sample school).
+        Json reply = m_missingAssignments;
+        reply["success"] = true;
+        const std::string id = request.field(QStringLiteral("learner_id")).toStdString();
+        for (const Json &l : m_learners)
+            if (str(l, "id") == id)
+                reply["learner"] = Json{{"full_name", fullName(l)}, {"grade", str(l, "grade")}, {"internal_id", id}};
+        if (!reply.contains("learner") || str(reply["learner"], "internal_id").empty())
+            return StandInReply::json(Json{{"success", false}, {"error", "Learner not found"}});
+        return StandInReply::json(ok(reply));
+    }
+    if (a == QLatin1String("addMarks")) {
+        // Accepted when a teacher and a term -> criterion -> learner map of marks came along.
+        const QString teacher = request.field(QStringLiteral("TeacherId"));
+        const std::optional<Json> marks = tryParseJson(request.field(QStringLiteral("dataString")).toUtf8());
+        if (teacher.isEmpty() || teacher == QLatin1String("0") || !marks || !marks->is_object() || marks->empty())
+            return StandInReply::json(Json{{"success", false}, {"message", "No marks saved"}});
+        return StandInReply::json(ok(Json{{"saved", true}}));
+    }
     if (a == QLatin1String("getDashboardLearnerDetails")) {
         Json details = m_learnerDetails;
         const QString id = request.field(QStringLiteral("learner_id"));

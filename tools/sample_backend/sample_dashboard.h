@@ -2,7 +2,7 @@
 // The sample school's principal dashboard: the statistics of every section, today's whereabouts of
 // the sample learners, the detail rows behind fee, discipline, attendance and whereabouts figures,
 // and one learner's combined record. Seeded from "dashboard/dashboard.json"; the rows are made
-// from its learners, dated by today's date. Nothing is written.
+// from its learners, dated by today's date. Marks typed for missing tasks are accepted, not kept.
 #include <QString>
 #include <optional>
 
@@ -23,5 +23,6 @@ private:
 
     Json m_learners = Json::array();
     Json m_stats = Json::object();
+    Json m_missingAssignments;
     Json m_learnerDetails = Json::object();
 };

@@ -146,7 +146,15 @@ StandInReply SampleFees::reply(const StandInRequest &r, Book &b) {
             collected += amountOf(p, "amount");
         return json(ok(Json{{"outstanding", {{"total_balance", balance.toJson()}, {"invoice_count", d["invoices"].size()}}},
                             {"yearly_collection", {{"total_collected", collected.toJson()}}},
-                            {"invoice_breakdown", breakdown}}));
+                            {"invoice_breakdown", breakdown},
+                            // The whole school's collection, as the principal's dashboard shows it.
+                            {"total_expected", 9842500.0}, {"total_collected", 8147310.5}, {"total_outstanding", 1695189.5},
+                            {"paid_count", 611}, {"partial_count", 148}, {"outstanding_count", 59}, {"overdue_count", 24},
+                            {"outstanding_by_grade", Json::array({Json{{"grade", "8"}, {"outstanding", 298400.0}},
+                                                                  Json{{"grade", "9"}, {"outstanding", 355120.5}},
+                                                                  Json{{"grade", "10"}, {"outstanding", 412750.0}},
+                                                                  Json{{"grade", "11"}, {"outstanding", 387919.0}},
+                                                                  Json{{"grade", "12"}, {"outstanding", 241000.0}}})}}));
     }
     if (a == "fees_getPaymentHistory")
         return json(ok(SampleFeeHistory::paymentHistory(d)));

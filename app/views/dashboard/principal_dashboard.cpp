@@ -1,7 +1,9 @@
 #include "principal_dashboard.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -19,6 +21,19 @@
 #include "ui/after_frame.h"
 #include "utils/type_util.h"
 #include "views/dashboard/dashboard_section.h"
+#include "views/dashboard/academic_section_view.h"
+#include "views/dashboard/attendance_section_view.h"
+#include "views/dashboard/missing_assignments_dialog.h"
+#include "views/dashboard/subject_performance_block.h"
+#include "views/dashboard/discipline_tracking_section.h"
+#include "views/dashboard/learner_details_page.h"
+#include "views/dashboard/term_completion_view.h"
+#include "views/dashboard/whereabouts_section_view.h"
+#include "views/dashboard/engagement_view.h"
+#include "views/dashboard/teacher_stats_view.h"
+#include "views/dashboard/fee_collection_section.h"
+#include "views/dashboard/parent_communication_section.h"
+#include "views/dashboard/staff_performance_section.h"
 #include "views/dashboard/priority_alerts_section.h"
 #include "views/dashboard/section_time_selector.h"
 #include "views/dashboard/drill_down_modal.h"
@@ -114,7 +129,25 @@ PrincipalDashboard::PrincipalDashboard(QWidget *parent) : QWidget(parent) {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(new PlainAppBar(QStringLiteral("Principal Dashboard"), true, {m_period, m_year, m_term, refresh}, this));
+    // The three choices sit in the bar on wide windows; on narrow ones the title leaves them too
+    // little room, so they move to a strip of their own under the bar (see applyWidth).
+    m_filters = new QWidget(this);
+    m_filters->setObjectName(QStringLiteral("dashboardFilters"));
+    auto *filterRow = new QHBoxLayout(m_filters);
+    filterRow->setContentsMargins(0, 0, 0, 0);
+    filterRow->setSpacing(6);
+    for (QComboBox *box : {m_period, m_year, m_term}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        filterRow->addWidget(box, 1);
+    }
+    outer->addWidget(new PlainAppBar(QStringLiteral("Principal Dashboard"), true, {m_filters, refresh}, this));
+    m_filterStrip = new QFrame(this);
+    m_filterStrip->setObjectName(QStringLiteral("dashboardFilterStrip"));
+    m_filterStrip->setStyleSheet(QStringLiteral("#dashboardFilterStrip { background: %1; }").arg(KitColors::primary.name()));
+    auto *stripRow = new QHBoxLayout(m_filterStrip);
+    stripRow->setContentsMargins(8, 0, 8, 8);
+    m_filterStrip->hide();
+    outer->addWidget(m_filterStrip);
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -138,21 +171,45 @@ PrincipalDashboard::PrincipalDashboard(QWidget *parent) : QWidget(parent) {
     m_scroll->setWidget(m_column);
     outer->addWidget(m_scroll, 1);
 
-    addSection(QStringLiteral("termCompletion"), QStringLiteral("Term Completion Status"), icon("check_circle"), QColor(0x388E3C), nullptr);
+    const auto viewLearner = [this](const QString &id) { openLearner(id); };
+    m_termCompletion = new TermCompletionView([this] { return m_ctrl->selectedYear; }, viewLearner);
+    addSection(QStringLiteral("termCompletion"), QStringLiteral("Term Completion Status"), icon("check_circle_outline"), QColor(0x388E3C),
+               nullptr, m_termCompletion);
+    m_attendance = new AttendanceSectionView(viewLearner);
     addSection(QStringLiteral("attendance"), QStringLiteral("Student Attendance"), icon("people"), QColor(0x1976D2),
-               &TimePeriodOptions::dayWeekMonth());
+               &TimePeriodOptions::dayWeekMonth(), m_attendance);
+    WhereaboutsSectionView::Actions whereaboutsActions;
+    whereaboutsActions.setStatus = [this](const QString &status) { setWhereaboutsFilters(status, m_ctrl->selectedWhereaboutsGrade); };
+    whereaboutsActions.setGrade = [this](const QString &grade) { setWhereaboutsFilters(m_ctrl->selectedWhereaboutsStatus, grade); };
+    whereaboutsActions.clearFilters = [this] { setWhereaboutsFilters(QStringLiteral("all"), QStringLiteral("all")); };
+    m_whereabouts = new WhereaboutsSectionView(whereaboutsActions);
     addSection(QStringLiteral("whereabouts"), QStringLiteral("Learner Whereabouts"), icon("location_on"), QColor(0x7B1FA2),
-               &TimePeriodOptions::dayWeekMonth());
-    addComponent(QStringLiteral("discipline"), QStringLiteral("Discipline Tracking"), icon("gavel"), QColor(0xD32F2F));
-    addComponent(QStringLiteral("fees"), QStringLiteral("Fee Collection Status"), icon("payments"), QColor(0x388E3C));
-    addComponent(QStringLiteral("staffPerformance"), QStringLiteral("Staff Performance"), icon("groups"), QColor(0x00796B));
-    addComponent(QStringLiteral("communication"), QStringLiteral("Parent Communication"), icon("campaign"), QColor(0x303F9F));
+               &TimePeriodOptions::dayWeekMonth(), m_whereabouts);
+    m_discipline = new DisciplineTrackingSection([this](const QString &c) {
+        fireAndForget(handleDisciplineTap(c), QStringLiteral("discipline drill-down"));
+    });
+    addComponent(QStringLiteral("discipline"), QStringLiteral("Discipline Tracking"), icon("report"), QColor(0xD32F2F), m_discipline,
+                 QStringLiteral("Refresh Discipline Data"));
+    m_fees = new FeeCollectionSection([this](const QString &c) { fireAndForget(handleFeeTap(c), QStringLiteral("fee drill-down")); });
+    addComponent(QStringLiteral("fees"), QStringLiteral("Fee Collection Status"), icon("account_balance_wallet"), QColor(0x388E3C), m_fees,
+                 QStringLiteral("Refresh Fee Data"));
+    m_staff = new StaffPerformanceSection();
+    addComponent(QStringLiteral("staffPerformance"), QStringLiteral("Staff Performance"), icon("people"), QColor(0x00796B), m_staff,
+                 QStringLiteral("Refresh Staff Data"));
+    m_communication = new ParentCommunicationSection();
+    addComponent(QStringLiteral("communication"), QStringLiteral("Parent Communication"), icon("forum"), QColor(0x303F9F),
+                 m_communication, QStringLiteral("Refresh Communication Data"));
+    m_academic = new AcademicSectionView(viewLearner, [this](const QString &id) { showInputMarks(id); });
     addSection(QStringLiteral("academic"), QStringLiteral("Academic Performance"), icon("school"), QColor(0xF57C00),
-               &TimePeriodOptions::terms());
+               &TimePeriodOptions::terms(), m_academic);
+    m_teacher = new TeacherStatsView();
     addSection(QStringLiteral("teacher"), QStringLiteral("Teacher Statistics"), icon("person"), QColor(0x00796B),
-               &TimePeriodOptions::weekMonth());
+               &TimePeriodOptions::weekMonth(), m_teacher);
+    m_engagement = new EngagementView();
     addSection(QStringLiteral("engagement"), QStringLiteral("App Engagement"), icon("smartphone"), QColor(0x303F9F),
-               &TimePeriodOptions::monthTerm());
+               &TimePeriodOptions::monthTerm(), m_engagement);
+    m_subjects = new SubjectPerformanceBlock(m_column);
+    column->addWidget(m_subjects);
     column->addStretch();
 
     connect(m_ctrl, &Notifier::changed, this, &PrincipalDashboard::scheduleSync);
@@ -224,7 +281,7 @@ QWidget *PrincipalDashboard::buildKeyMetrics() {
 }
 
 void PrincipalDashboard::addSection(const QString &key, const QString &title, char16_t icon, const QColor &accent,
-                                    const QList<TimePeriodOption> *options) {
+                                    const QList<TimePeriodOption> *options, QWidget *content) {
     QList<QWidget *> controls;
     if (options) {
         auto *selector = new SectionTimeSelector(m_ctrl->periodOf(key), *options,
@@ -232,7 +289,7 @@ void PrincipalDashboard::addSection(const QString &key, const QString &title, ch
         m_selectors.insert(key, selector);
         controls << selector;
     }
-    auto *frame = new DashboardSection(title, icon, principal_dashboard_detail::notice(nullptr),
+    auto *frame = new DashboardSection(title, icon, content ? content : principal_dashboard_detail::notice(nullptr),
                                        [this, key] { fireAndForget(m_ctrl->loadSection(key), QStringLiteral("section load")); },
                                        controls, accent, m_column);
     frame->setObjectName(QStringLiteral("dashboardSection"));
@@ -241,8 +298,11 @@ void PrincipalDashboard::addSection(const QString &key, const QString &title, ch
     static_cast<QVBoxLayout *>(m_column->layout())->addWidget(frame);
 }
 
-void PrincipalDashboard::addComponent(const QString &key, const QString &title, char16_t icon, const QColor &accent) {
-    addSection(key, title, icon, accent, nullptr);
+void PrincipalDashboard::addComponent(const QString &key, const QString &title, char16_t icon, const QColor &accent,
+                                      QWidget *content, const QString &refreshTip) {
+    addSection(key, title, icon, accent, nullptr, content);
+    m_sections.value(key)->refreshButton()->setToolTip(refreshTip);
+    m_sections.value(key)->refreshButton()->setAccessibleName(refreshTip);
     m_components << key;
 }
 
@@ -288,6 +348,17 @@ void PrincipalDashboard::sync() {
         const LoadStatus s = c.sectionState(key).status;
         return s == LoadStatus::loaded || s == LoadStatus::error;
     };
+    m_termCompletion->setData(c.termCompletionStats);
+    m_whereabouts->setData(c.whereaboutsSummary, c.whereaboutsLearners, c.selectedWhereaboutsStatus, c.selectedWhereaboutsGrade);
+    m_academic->setData(c.academicStats, stats, c.selectedTerm);
+    m_subjects->setStats(stats);
+    m_attendance->setData(c.attendanceStats);
+    m_teacher->setStats(stats);
+    m_engagement->setStats(stats);
+    m_discipline->setData(c.disciplineStats);
+    m_fees->setData(c.feeStats);
+    m_staff->setData(c.staffPerformanceStats);
+    m_communication->setData(c.communicationStats);
     m_alerts->setVisible(shownOnceDone(QStringLiteral("priorityAlerts")));
     m_alerts->setData(c.priorityAlerts);
     for (auto it = m_sections.begin(); it != m_sections.end(); ++it) {
@@ -307,6 +378,17 @@ void PrincipalDashboard::sync() {
 void PrincipalDashboard::applyWidth() {
     const int windowWidth = window()->width();
     const bool narrow = KitLayout::isNarrow(windowWidth);
+    const bool inStrip = m_filters->parentWidget() == m_filterStrip;
+    if (narrow && !inStrip) {
+        m_barSlot = m_filters->parentWidget();
+        m_filterStrip->layout()->addWidget(m_filters);
+        m_filterStrip->show();
+        m_filters->show();
+    } else if (!narrow && inStrip && m_barSlot) {
+        static_cast<QBoxLayout *>(m_barSlot->layout())->insertWidget(0, m_filters);
+        m_filterStrip->hide();
+        m_filters->show();
+    }
     for (SectionTimeSelector *s : std::as_const(m_selectors))
         s->setNarrow(narrow);
     for (DashboardSection *s : std::as_const(m_sections))
@@ -355,6 +437,29 @@ QCoro::Task<> PrincipalDashboard::openDrillDown(DrillDownPlan plan) {
     fireAndForget(DrillDownModal::open(plan.title, plan.subtitle(rows.size()), rows, plan.columns, plan.emptyMessage,
                                        plan.headerColor),
                   QStringLiteral("drill-down"));
+}
+
+void PrincipalDashboard::showInputMarks(const QString &learnerId) {
+    const std::optional<QString> term = m_ctrl->selectedTerm.isEmpty() ? std::nullopt : std::optional<QString>(m_ctrl->selectedTerm);
+    QPointer<PrincipalDashboard> page(this);
+    fireAndForget(MissingAssignmentsDialog::showFor(QPointer<QWidget>(this), learnerId, term, m_ctrl->selectedYear,
+                                                    [page] {
+                                                        if (page)
+                                                            fireAndForget(page->m_ctrl->loadSection(QStringLiteral("academic")),
+                                                                          QStringLiteral("academic reload"));
+                                                    }),
+                  QStringLiteral("missing marks"));
+}
+
+void PrincipalDashboard::setWhereaboutsFilters(const QString &status, const QString &grade) {
+    m_ctrl->selectedWhereaboutsStatus = status;
+    m_ctrl->selectedWhereaboutsGrade = grade;
+    m_ctrl->update();
+    fireAndForget(m_ctrl->loadSection(QStringLiteral("whereabouts")), QStringLiteral("whereabouts reload"));
+}
+
+void PrincipalDashboard::openLearner(const QString &learnerId) {
+    LearnerDetailsPage::open(learnerId, m_ctrl->selectedYear, m_ctrl->selectedTerm);
 }
 
 QCoro::Task<> PrincipalDashboard::handleFeeTap(QString category) {

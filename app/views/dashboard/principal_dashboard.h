@@ -6,6 +6,7 @@
 // pull to refresh).
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -13,9 +14,21 @@
 #include "models/dashboard/dashboard_periods.h"
 
 class DashboardSection;
+class AcademicSectionView;
+class AttendanceSectionView;
+class SubjectPerformanceBlock;
+class DisciplineTrackingSection;
+class TermCompletionView;
+class WhereaboutsSectionView;
+class EngagementView;
+class TeacherStatsView;
+class FeeCollectionSection;
+class ParentCommunicationSection;
+class StaffPerformanceSection;
 class PrincipalDashboardController;
 class PriorityAlertsSection;
 class QComboBox;
+class QFrame;
 class QGridLayout;
 class QLabel;
 class QScrollArea;
@@ -38,11 +51,24 @@ public:
     DashboardSection *section(const QString &key) const { return m_sections.value(key); }
     SectionTimeSelector *selector(const QString &key) const { return m_selectors.value(key); }
     PriorityAlertsSection *alerts() const { return m_alerts; }
+    AcademicSectionView *academicView() const { return m_academic; }
+    SubjectPerformanceBlock *subjectBlock() const { return m_subjects; }
+    WhereaboutsSectionView *whereaboutsView() const { return m_whereabouts; }
+    TermCompletionView *termCompletionView() const { return m_termCompletion; }
+    AttendanceSectionView *attendanceView() const { return m_attendance; }
+    TeacherStatsView *teacherView() const { return m_teacher; }
+    EngagementView *engagementView() const { return m_engagement; }
+    DisciplineTrackingSection *disciplineView() const { return m_discipline; }
+    FeeCollectionSection *feesView() const { return m_fees; }
+    StaffPerformanceSection *staffView() const { return m_staff; }
+    ParentCommunicationSection *communicationView() const { return m_communication; }
     QLabel *metricValue(int index) const { return m_metricValues.value(index); }
     QLabel *headerLine() const { return m_headerLine; }
     QComboBox *periodBox() const { return m_period; }
     QComboBox *yearBox() const { return m_year; }
     QComboBox *termBox() const { return m_term; }
+    // True while the three choices sit in their strip under the bar (narrow windows).
+    bool filtersUnderBar() const { return m_filters->parentWidget() == m_filterStrip; }
     bool spinnerShown() const;
     // Key figures four in a row (block wider than 800) or two to a row.
     bool metricsInOneRow() const { return m_metricsOneRow; }
@@ -55,12 +81,19 @@ private:
     QWidget *buildHeader();
     QWidget *buildKeyMetrics();
     void addSection(const QString &key, const QString &title, char16_t icon, const QColor &accent,
-                    const QList<TimePeriodOption> *options);
-    void addComponent(const QString &key, const QString &title, char16_t icon, const QColor &accent);
+                    const QList<TimePeriodOption> *options, QWidget *content = nullptr);
+    void addComponent(const QString &key, const QString &title, char16_t icon, const QColor &accent, QWidget *content,
+                      const QString &refreshTip);
     void scheduleSync();
     void sync();
     void applyWidth();
     QCoro::Task<> openDrillDown(DrillDownPlan plan);
+    // The learner details page for the dashboard's year and term.
+    void openLearner(const QString &learnerId);
+    // The missing-marks input for a learner; a confirmed save reloads the academic section.
+    void showInputMarks(const QString &learnerId);
+    // Sets the whereabouts filters and reloads that section.
+    void setWhereaboutsFilters(const QString &status, const QString &grade);
 
     PrincipalDashboardController *m_ctrl = nullptr;
     QScrollArea *m_scroll = nullptr;
@@ -76,8 +109,22 @@ private:
     QHash<QString, DashboardSection *> m_sections;
     QHash<QString, SectionTimeSelector *> m_selectors;
     QStringList m_components; // shown only once loaded or failed
+    TermCompletionView *m_termCompletion = nullptr;
+    WhereaboutsSectionView *m_whereabouts = nullptr;
+    AcademicSectionView *m_academic = nullptr;
+    SubjectPerformanceBlock *m_subjects = nullptr;
+    AttendanceSectionView *m_attendance = nullptr;
+    TeacherStatsView *m_teacher = nullptr;
+    EngagementView *m_engagement = nullptr;
+    DisciplineTrackingSection *m_discipline = nullptr;
+    FeeCollectionSection *m_fees = nullptr;
+    StaffPerformanceSection *m_staff = nullptr;
+    ParentCommunicationSection *m_communication = nullptr;
     QComboBox *m_period = nullptr;
     QComboBox *m_year = nullptr;
     QComboBox *m_term = nullptr;
+    QWidget *m_filters = nullptr;     // the three choices
+    QFrame *m_filterStrip = nullptr;  // their place under the bar on narrow windows
+    QPointer<QWidget> m_barSlot;      // their place in the bar
     bool m_syncQueued = false;
 };

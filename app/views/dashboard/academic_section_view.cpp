@@ -1,0 +1,381 @@
+#include "academic_section_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "core/async.h"
+#include "models/dashboard/drill_down_column.h"
+#include "models/dashboard/section_values.h"
+#include "views/dashboard/dashboard_parts.h"
+#include "views/dashboard/drill_down_modal.h"
+#include "views/dashboard/learner_list_dialog.h"
+#include "widgets/charts/k_bar_chart.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+namespace academic_section_view_detail {
+struct Category {
+    const char *title;
+    const char *countKey;
+    const char *listKey;
+    const char *caption;
+    const char *icon;
+    QColor color;
+};
+const QList<Category> &categories() {
+    static const QList<Category> all = {
+        {"Failing", "failing_count", "failing_learners", "< 50%", "warning", QColor(0xF44336)},
+        {"At Risk", "at_risk_count", "at_risk_learners", "50-59%", "error_outline", QColor(0xFF9800)},
+        {"Might Get A", "might_get_a_count", "might_get_a_learners", "70-79%", "trending_up", QColor(0x2196F3)},
+        {"Getting A+", "getting_a_plus_count", "getting_a_plus_learners", "80-100%", "star", QColor(0x4CAF50)},
+        {"Incomplete", "incomplete_assessments_count", "incomplete_assessments", "Missing Tasks", "assignment_late", QColor(0x9C27B0)},
+    };
+    return all;
+}
+double averageOr(const Json &learner, double missing) {
+    const Json &v = SectionValues::at(learner, "average_mark");
+    return v.is_null() ? missing : SectionValues::real(v);
+}
+QString nullText(const Json &map, const char *key) { return SectionValues::textAt(map, key, QStringLiteral("null")); }
+} // namespace academic_section_view_detail
+
+AcademicSectionView::AcademicSectionView(LearnerAction onViewLearner, LearnerAction onInputMarks, QWidget *parent)
+    : QWidget(parent), m_onViewLearner(std::move(onViewLearner)), m_onInputMarks(std::move(onInputMarks)),
+      m_column(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("academicSection"));
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(12);
+    rebuild();
+}
+
+void AcademicSectionView::setData(const Json &academicStats, const Json &stats, const QString &selectedTerm) {
+    Json inputs = Json::object();
+    inputs["academic"] = academicStats.is_object() ? academicStats : Json::object();
+    for (const char *k : {"marks_by_grade", "marks_distribution", "top_performing_learners"})
+        inputs["stats"][k] = SectionValues::at(stats, k);
+    inputs["term"] = selectedTerm;
+    if (m_built && inputs == m_inputs)
+        return;
+    m_inputs = inputs;
+    rebuild();
+}
+
+double AcademicSectionView::termAxisMax(const Json &terms) {
+    double highest = 0;
+    bool any = false;
+    for (const Json &t : terms) {
+        const double v = SectionValues::realAt(t, "average_mark");
+        highest = any ? std::max(highest, v) : v;
+        any = true;
+    }
+    const double top = std::ceil(highest + 10);
+    return top > 100 ? 105 : top;
+}
+
+QList<Json> AcademicSectionView::needingAttention(const Json &academicStats) {
+    QList<Json> out;
+    for (const char *key : {"failing_learners", "at_risk_learners"})
+        for (const Json &l : SectionValues::listAt(academicStats, key))
+            out << (l.is_object() ? l : Json::object());
+    std::stable_sort(out.begin(), out.end(), [](const Json &a, const Json &b) {
+        return academic_section_view_detail::averageOr(a, 100) < academic_section_view_detail::averageOr(b, 100);
+    });
+    return out;
+}
+
+QString AcademicSectionView::attentionName(const Json &learner) {
+    const Json &full = SectionValues::at(learner, "full_name");
+    if (!full.is_null())
+        return SectionValues::text(full, QString());
+    return (SectionValues::textAt(learner, "name", QStringLiteral("null")) + QLatin1Char(' ') +
+            SectionValues::textAt(learner, "surname", QStringLiteral("null")))
+        .trimmed();
+}
+
+QString AcademicSectionView::attentionId(const Json &learner) {
+    const Json &id = SectionValues::at(learner, "learner_id");
+    if (!id.is_null())
+        return SectionValues::text(id, QString());
+    return SectionValues::textAt(learner, "SamsNr", QString());
+}
+
+void AcademicSectionView::rebuild() {
+    m_built = true;
+    m_termChart = nullptr;
+    DashboardParts::clear(m_column);
+    // The comparison shows only for all terms.
+    if (SectionValues::textAt(m_inputs, "term", QString()).isEmpty())
+        if (QWidget *w = termComparison())
+            m_column->addWidget(w);
+    m_column->addWidget(categories());
+    m_column->addWidget(gradesAndDistribution());
+    m_column->addWidget(topPerformers());
+    m_column->addWidget(attention());
+}
+
+QWidget *AcademicSectionView::termComparison() {
+    const Json &terms = SectionValues::listAt(SectionValues::mapAt(m_inputs, "academic"), "marks_by_term");
+    if (terms.empty())
+        return nullptr;
+    QFrame *c = DashboardParts::card(this, QStringLiteral("termComparison"));
+    auto *v = DashboardParts::column(c);
+    v->addWidget(DashboardParts::heading(DashboardParts::icon("calendar_month"), QStringLiteral("Term-by-Term Performance Comparison"),
+                                         QColor(0xF57C00), c));
+    m_termChart = new KBarChart(c);
+    m_termChart->setObjectName(QStringLiteral("termChart"));
+    m_termChart->setMinimumHeight(260);
+    BarChartModel model;
+    ChartSeries series{QStringLiteral("Average"), QColor(0x1E88E5), {}};
+    QList<Json> entries;
+    for (const Json &t : terms) {
+        const double avg = SectionValues::realAt(t, "average_mark");
+        model.categories << SectionValues::textAt(t, "term", QString()) + QLatin1Char('\n') + SectionValues::oneDecimal(avg) + QLatin1Char('%');
+        series.values << avg;
+        entries << t;
+    }
+    model.series = {series};
+    model.axisMin = 0;
+    model.axisMax = termAxisMax(terms);
+    model.gridStep = 10;
+    model.valueLabel = [](double x) { return QString::number(qint64(x)) + QLatin1Char('%'); };
+    model.barColor = [](int, int, double value) { return SectionValues::termBarColor(value); };
+    model.tooltip = [entries](int, int i) {
+        if (i < 0 || i >= entries.size())
+            return QString();
+        const Json &t = entries[i];
+        return SectionValues::textAt(t, "term", QString()) + QStringLiteral("\nAvg: ") +
+               SectionValues::oneDecimal(SectionValues::realAt(t, "average_mark")) + QStringLiteral("%\nAssessments: ") +
+               SectionValues::textAt(t, "total_assessments", QStringLiteral("0")) + QStringLiteral("\nLearners: ") +
+               SectionValues::textAt(t, "total_learners", QStringLiteral("0"));
+    };
+    m_termChart->setModel(model);
+    v->addWidget(m_termChart);
+    return c;
+}
+
+QWidget *AcademicSectionView::categories() {
+    using namespace academic_section_view_detail;
+    const Json &academic = SectionValues::mapAt(m_inputs, "academic");
+    auto *row = new QWidget(this);
+    row->setObjectName(QStringLiteral("categoryCards"));
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    for (const Category &cat : academic_section_view_detail::categories()) {
+        const qint64 count = SectionValues::wholeAt(academic, cat.countKey);
+        const QString title = QString::fromUtf8(cat.title);
+        const Json learners = SectionValues::listAt(academic, cat.listKey);
+        const QColor color = cat.color;
+        const bool active = count >= 1;
+        auto *card = DashboardParts::tapRow(row, QStringLiteral("categoryCard"), title + QStringLiteral(": ") + QString::number(count), true,
+                                            active ? std::function<void()>([this, title, learners, color] {
+                                                fireAndForget(LearnerListDialog::open(title, learners, color, m_onViewLearner, m_onInputMarks),
+                                                              QStringLiteral("category learners"));
+                                            })
+                                                   : nullptr);
+        if (!active)
+            card->setFocusPolicy(Qt::NoFocus);
+        card->setProperty("tappable", active);
+        card->setProperty("category", title);
+        card->setStyleSheet(QStringLiteral("QPushButton#categoryCard { background: %1; border: 1px solid %2; border-radius: 10px; }"
+                                           "QPushButton#categoryCard:focus { border: 2px solid %3; }")
+                                .arg(KitColors::css(KitColors::withAlpha(color, 0.06)), KitColors::css(KitColors::withAlpha(color, 0.3)),
+                                     color.name()));
+        delete card->layout();
+        auto *v = new QVBoxLayout(card);
+        v->addWidget(DashboardParts::passive(MaterialIcons::label(DashboardParts::icon(cat.icon), 24, color, card)), 0, Qt::AlignHCenter);
+        auto *n = DashboardParts::passive(DashboardParts::bigNumber(QString::number(count), color, card, QStringLiteral("categoryCount")));
+        n->setAlignment(Qt::AlignCenter);
+        v->addWidget(n);
+        auto *t = DashboardParts::passive(DashboardParts::text(title, card, QStringLiteral("font-weight: 600;")));
+        t->setAlignment(Qt::AlignCenter);
+        v->addWidget(t);
+        auto *cap = DashboardParts::passive(DashboardParts::text(QString::fromUtf8(cat.caption), card, QStringLiteral("color: #757575; font-size: 11px;")));
+        cap->setAlignment(Qt::AlignCenter);
+        v->addWidget(cap);
+        if (active) {
+            auto *hint = DashboardParts::passive(DashboardParts::text(QStringLiteral("Tap to view"), card,
+                                                                      QStringLiteral("color: %1; font-size: 11px;").arg(color.name()),
+                                                                      QStringLiteral("tapHint")));
+            hint->setAlignment(Qt::AlignCenter);
+            v->addWidget(hint);
+        }
+        card->setMinimumHeight(v->sizeHint().height());
+        h->addWidget(card, 1);
+    }
+    return row;
+}
+
+QWidget *AcademicSectionView::gradesAndDistribution() {
+    using academic_section_view_detail::nullText;
+    const Json &stats = SectionValues::mapAt(m_inputs, "stats");
+    auto *row = new ResponsiveRow(0, this);
+    QFrame *grades = DashboardParts::card(row, QStringLiteral("byGradeCard"));
+    auto *gv = DashboardParts::column(grades);
+    gv->addWidget(DashboardParts::text(QStringLiteral("By Grade"), grades, QStringLiteral("font-weight: 700; font-size: 15px;")));
+    for (const Json &g : SectionValues::listAt(stats, "marks_by_grade")) {
+        auto *line = new QWidget(grades);
+        line->setObjectName(QStringLiteral("gradeLine"));
+        auto *h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 2, 0, 2);
+        h->addWidget(DashboardParts::avatar(SectionValues::textAt(g, "grade", QStringLiteral("?")), QColor(0xF57C00), QColor(0xFFF3E0), line));
+        auto *texts = new QVBoxLayout;
+        texts->addWidget(DashboardParts::text(SectionValues::textAt(g, "average_mark", QStringLiteral("0")) + QStringLiteral("% average"),
+                                              line, QStringLiteral("font-weight: 600;"), QStringLiteral("gradeAverage")));
+        texts->addWidget(DashboardParts::text(nullText(g, "total_marks") + QStringLiteral(" assessments"), line,
+                                              QStringLiteral("color: #757575;"), QStringLiteral("gradeAssessments")));
+        h->addLayout(texts, 1);
+        gv->addWidget(line);
+    }
+    gv->addStretch();
+    QFrame *dist = DashboardParts::card(row, QStringLiteral("distributionCard"));
+    auto *dv = DashboardParts::column(dist);
+    dv->addWidget(DashboardParts::text(QStringLiteral("Marks Distribution"), dist, QStringLiteral("font-weight: 700; font-size: 15px;")));
+    for (const Json &r : SectionValues::listAt(stats, "marks_distribution")) {
+        const QString range = SectionValues::textAt(r, "range", QString());
+        const double count = SectionValues::realAt(r, "count");
+        auto *h = new QHBoxLayout;
+        auto *label = DashboardParts::text(range, dist, QString(), QStringLiteral("rangeLabel"));
+        label->setFixedWidth(70);
+        h->addWidget(label);
+        auto *bar = new FractionBar(count > 0 ? count / 100.0 : 0, SectionValues::rangeColor(range), dist, 10);
+        bar->setObjectName(QStringLiteral("rangeBar"));
+        h->addWidget(bar, 1);
+        h->addWidget(DashboardParts::text(SectionValues::textAt(r, "count", QStringLiteral("0")), dist, QString(), QStringLiteral("rangeCount")));
+        dv->addLayout(h);
+    }
+    dv->addStretch();
+    row->add(grades);
+    row->add(dist);
+    return row;
+}
+
+QWidget *AcademicSectionView::topPerformers() {
+    using academic_section_view_detail::nullText;
+    const Json &stats = SectionValues::mapAt(m_inputs, "stats");
+    QFrame *c = DashboardParts::card(this, QStringLiteral("topPerformersCard"));
+    auto *v = DashboardParts::column(c);
+    v->addWidget(DashboardParts::heading(DashboardParts::icon("emoji_events"), QStringLiteral("Top 10 Performing Learners"), QColor(0xFFC107), c));
+    int rank = 0;
+    for (const Json &l : SectionValues::listAt(stats, "top_performing_learners")) {
+        ++rank;
+        auto *line = new QWidget(c);
+        line->setObjectName(QStringLiteral("topLearner"));
+        auto *h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 2, 0, 2);
+        QLabel *avatar = DashboardParts::avatar(QString::number(rank), QColor(0x212121), rank <= 3 ? QColor(0xFFC107) : QColor(0xBBDEFB), line);
+        avatar->setObjectName(QStringLiteral("rankAvatar"));
+        h->addWidget(avatar);
+        auto *texts = new QVBoxLayout;
+        texts->addWidget(DashboardParts::text(SectionValues::textAt(l, "full_name", QStringLiteral("Unknown")), line,
+                                              QStringLiteral("font-weight: 600;"), QStringLiteral("learnerName")));
+        texts->addWidget(DashboardParts::text(QStringLiteral("Grade ") + nullText(l, "grade") + QStringLiteral(" | ") +
+                                                  nullText(l, "total_assessments") + QStringLiteral(" assessments"),
+                                              line, QStringLiteral("color: #757575;"), QStringLiteral("learnerSubtitle")));
+        h->addLayout(texts, 1);
+        h->addWidget(DashboardParts::text(nullText(l, "average_mark") + QLatin1Char('%'), line, QStringLiteral("font-weight: 700;"),
+                                          QStringLiteral("learnerAverage")));
+        v->addWidget(line);
+    }
+    return c;
+}
+
+QWidget *AcademicSectionView::attention() {
+    const QList<Json> learners = needingAttention(SectionValues::mapAt(m_inputs, "academic"));
+    if (learners.isEmpty()) {
+        QFrame *c = DashboardParts::card(this, QStringLiteral("noAtRisk"));
+        auto *v = DashboardParts::column(c);
+        v->addWidget(MaterialIcons::label(DashboardParts::icon("celebration"), 40, QColor(0x4CAF50), c), 0, Qt::AlignHCenter);
+        auto *t = DashboardParts::text(QStringLiteral("No At-Risk Students"), c, QStringLiteral("font-weight: 700; font-size: 16px;"));
+        t->setAlignment(Qt::AlignCenter);
+        v->addWidget(t);
+        auto *s = DashboardParts::text(QStringLiteral("All students are performing well academically!"), c, QStringLiteral("color: #757575;"));
+        s->setAlignment(Qt::AlignCenter);
+        v->addWidget(s);
+        return c;
+    }
+    QFrame *c = DashboardParts::card(this, QStringLiteral("atRiskCard"));
+    auto *v = DashboardParts::column(c);
+    auto *head = new QHBoxLayout;
+    head->addWidget(MaterialIcons::label(DashboardParts::icon("warning"), 22, QColor(0xFF9800), c));
+    head->addWidget(DashboardParts::text(QStringLiteral("Students Needing Attention"), c, QStringLiteral("font-weight: 700; font-size: 15px;")), 1);
+    head->addWidget(DashboardParts::badge(SectionValues::counted(learners.size(), QStringLiteral("student")), QColor(0xFFF3E0),
+                                          QColor(0xE65100), c, QStringLiteral("atRiskBadge")));
+    v->addLayout(head);
+    v->addWidget(DashboardParts::text(QStringLiteral("Click on any student to view detailed performance and intervention options"), c,
+                                      QStringLiteral("background: #E3F2FD; color: #1565C0; border-radius: 6px; padding: 6px;")));
+    for (int i = 0; i < learners.size() && i < 20; ++i) {
+        const Json &l = learners[i];
+        const double avg = academic_section_view_detail::averageOr(l, 0);
+        const bool failing = avg < 50;
+        const QColor color = failing ? QColor(0xF44336) : QColor(0xFF9800);
+        const QString id = attentionId(l);
+        const QString name = attentionName(l);
+        auto *row = DashboardParts::tapRow(c, QStringLiteral("atRiskRow"), name, true,
+                                           id.isEmpty() ? std::function<void()>() : std::function<void()>([this, id] {
+                                               const auto f = m_onViewLearner;
+                                               if (f)
+                                                   f(id);
+                                           }));
+        if (id.isEmpty())
+            row->setFocusPolicy(Qt::NoFocus);
+        row->setStyleSheet(QStringLiteral("QPushButton#atRiskRow { border: none; border-left: 4px solid %1; border-bottom: 1px solid #EEEEEE; "
+                                          "text-align: left; background: transparent; }"
+                                          "QPushButton#atRiskRow:focus { background: rgba(25,118,210,0.08); }")
+                               .arg(color.name()));
+        auto *h = static_cast<QHBoxLayout *>(row->layout());
+        h->setContentsMargins(10, 4, 6, 4);
+        h->addWidget(DashboardParts::passive(DashboardParts::iconAvatar(DashboardParts::icon("person"), color,
+                                                                    KitColors::withAlpha(color, 0.15), row, 32)));
+        auto *texts = new QVBoxLayout;
+        auto *top = new QHBoxLayout;
+        top->addWidget(DashboardParts::passive(DashboardParts::text(name, row, QStringLiteral("font-weight: 600;"), QStringLiteral("learnerName"))));
+        top->addWidget(DashboardParts::passive(DashboardParts::badge(failing ? QStringLiteral("Failing") : QStringLiteral("At Risk"),
+                                                                     KitColors::withAlpha(color, 0.15), color, row, QStringLiteral("statusChip"))));
+        top->addStretch();
+        texts->addLayout(top);
+        texts->addWidget(DashboardParts::passive(DashboardParts::text(
+            QStringLiteral("Grade ") + SectionValues::textAt(l, "grade", QStringLiteral("?")) + QStringLiteral(" • ") +
+                SectionValues::textAt(l, "total_assessments", QStringLiteral("0")) + QStringLiteral(" assessments"),
+            row, QStringLiteral("color: #757575;"), QStringLiteral("learnerSubtitle"))));
+        h->addLayout(texts, 1);
+        auto *avgBox = new QVBoxLayout;
+        avgBox->addWidget(DashboardParts::passive(DashboardParts::text(SectionValues::oneDecimal(avg) + QLatin1Char('%'), row,
+                                                                       QStringLiteral("font-weight: 700; color: %1;").arg(color.name()),
+                                                                       QStringLiteral("learnerAverage"))));
+        avgBox->addWidget(DashboardParts::passive(DashboardParts::text(QStringLiteral("average"), row, QStringLiteral("color: #757575; font-size: 11px;"))));
+        h->addLayout(avgBox);
+        h->addWidget(DashboardParts::passive(MaterialIcons::label(MaterialIcons::chevronRight, 18, QColor(0x9E9E9E), row)));
+        row->setMinimumHeight(h->sizeHint().height());
+        v->addWidget(row);
+    }
+    if (learners.size() > 20) {
+        auto *all = new QPushButton(QStringLiteral("View All ") + QString::number(learners.size()) + QStringLiteral(" Students"), c);
+        all->setObjectName(QStringLiteral("viewAllAtRisk"));
+        all->setAccessibleName(all->text());
+        connect(all, &QPushButton::clicked, this, [learners] {
+            QList<Json> rows;
+            for (const Json &l : learners) {
+                const double avg = academic_section_view_detail::averageOr(l, 0);
+                rows << Json{{"full_name", attentionName(l)},
+                             {"grade", SectionValues::at(l, "grade")},
+                             {"average_mark", SectionValues::at(l, "average_mark")},
+                             {"total_assessments", SectionValues::at(l, "total_assessments")},
+                             {"status", avg < 50 ? "Failing" : "At Risk"}};
+            }
+            QList<DrillDownColumn> columns;
+            for (auto [key, label] : {std::pair{"full_name", "Student Name"}, {"grade", "Grade"}, {"average_mark", "Average"},
+                                      {"total_assessments", "Assessments"}, {"status", "Status"}})
+                columns << DrillDownColumn{QString::fromLatin1(key), QString::fromLatin1(label)};
+            fireAndForget(DrillDownModal::open(QStringLiteral("All At-Risk Students"),
+                                               QString::number(learners.size()) + QStringLiteral(" students need attention"), rows,
+                                               columns, std::nullopt, QColor(0xF57C00)),
+                          QStringLiteral("at-risk students"));
+        });
+        v->addWidget(all, 0, Qt::AlignHCenter);
+    }
+    return c;
+}

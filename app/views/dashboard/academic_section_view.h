@@ -1,0 +1,47 @@
+#pragma once
+// The "Academic Performance" section's body: the term-by-term comparison chart (only for all
+// terms), the five performance categories (each opening its learners), marks by grade, the marks
+// distribution, the top performers and the learners needing attention (20 rows, then the whole
+// list in the drill-down table).
+#include <QWidget>
+#include <functional>
+
+#include "core/json.h"
+
+class KBarChart;
+class QVBoxLayout;
+
+class AcademicSectionView : public QWidget {
+    Q_OBJECT
+public:
+    using LearnerAction = std::function<void(const QString &learnerId)>;
+    AcademicSectionView(LearnerAction onViewLearner, LearnerAction onInputMarks, QWidget *parent = nullptr);
+    // The academic reply, the merged statistics and the term filter ("" for all terms).
+    void setData(const Json &academicStats, const Json &stats, const QString &selectedTerm);
+    KBarChart *termChart() const { return m_termChart; }
+
+    // Top of the term chart's value axis: the highest average plus 10 rounded up, 105 past 100.
+    static double termAxisMax(const Json &terms);
+    // Failing then at-risk learners by average, lowest first (a missing average sorts as 100).
+    static QList<Json> needingAttention(const Json &academicStats);
+    // A learner's name in the attention list: "full_name", else name and surname ("null" for a
+    // missing part) joined and trimmed.
+    static QString attentionName(const Json &learner);
+    // The id a learner row opens: "learner_id", else "SamsNr"; empty with neither.
+    static QString attentionId(const Json &learner);
+
+private:
+    void rebuild();
+    QWidget *termComparison();
+    QWidget *categories();
+    QWidget *gradesAndDistribution();
+    QWidget *topPerformers();
+    QWidget *attention();
+
+    LearnerAction m_onViewLearner;
+    LearnerAction m_onInputMarks;
+    Json m_inputs = Json::object(); // what was last shown
+    bool m_built = false;
+    QVBoxLayout *m_column;
+    KBarChart *m_termChart = nullptr;
+};

@@ -1,0 +1,113 @@
+#pragma once
+// Small pieces the dashboard's sections share: white cards, a heading with an icon, big figures,
+// the dot-label-value line (tappable with a chevron when it leads somewhere), a row of cards that
+// stands side by side above a width and stacks below it, a fraction bar and a progress ring.
+#include <QColor>
+#include <QFrame>
+#include <QPushButton>
+#include <QString>
+#include <functional>
+
+class QBoxLayout;
+class QLabel;
+class QVBoxLayout;
+
+namespace DashboardParts {
+// A white rounded card (or tinted) with a vertical layout, named for tests.
+QFrame *card(QWidget *parent, const QString &objectName, const QColor &background = Qt::white,
+             const QColor &border = QColor(0xE0E0E0));
+QVBoxLayout *column(QWidget *w); // the card's layout
+// A label that lets clicks through to the row under it.
+QLabel *passive(QLabel *label);
+QLabel *text(const QString &text, QWidget *parent, const QString &css = QString(), const QString &objectName = QString());
+// Icon and bold title in a row (optionally a trailing widget).
+QWidget *heading(char16_t icon, const QString &title, const QColor &iconColor, QWidget *parent, int pixelSize = 15);
+// A figure in large bold type of the colour.
+QLabel *bigNumber(const QString &text, const QColor &color, QWidget *parent, const QString &objectName = QStringLiteral("bigNumber"));
+char16_t icon(const char *name);
+
+// A flat row button that calls onTap when active; inactive rows ignore taps. Children go into its
+// horizontal layout and should be passive.
+QPushButton *tapRow(QWidget *parent, const QString &objectName, const QString &accessibleName, bool active,
+                    std::function<void()> onTap);
+// Dot, label, value in bold in the colour, and a chevron when tappable.
+QPushButton *dotRow(QWidget *parent, const QString &objectName, const QString &label, const QString &value,
+                    const QColor &color, bool tappable = false, std::function<void()> onTap = {});
+// Label on the left, value on the right (bold, coloured).
+QWidget *statLine(QWidget *parent, const QString &label, const QString &value, const QColor &color,
+                  const QString &objectName = QStringLiteral("statLine"));
+// A small rounded badge.
+QLabel *badge(const QString &text, const QColor &background, const QColor &foreground, QWidget *parent,
+              const QString &objectName = QStringLiteral("badge"));
+// A round avatar with a short text or an icon glyph.
+QLabel *avatar(const QString &text, const QColor &foreground, const QColor &background, QWidget *parent, int size = 36);
+// A round avatar showing an icon glyph.
+QLabel *iconAvatar(char16_t icon, const QColor &foreground, const QColor &background, QWidget *parent, int size = 36);
+// Removes and deletes every item of a layout (widgets and nested layouts).
+void clear(QBoxLayout *layout);
+} // namespace DashboardParts
+
+// Children side by side with equal widths when the row is wider than the threshold, stacked at or
+// below it.
+class ResponsiveRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ResponsiveRow(int threshold, QWidget *parent = nullptr, QList<int> stretches = {});
+    void add(QWidget *w);
+    bool sideBySide() const { return m_side; }
+    void setThreshold(int threshold);
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void apply(int width);
+    int m_threshold;
+    bool m_side = false;
+    QBoxLayout *m_layout;
+    QList<int> m_stretches;
+};
+
+// A rounded track with a fill from the left over `fraction` of its width (drawn within 0..1) and an
+// optional text at its right end.
+class FractionBar : public QWidget {
+    Q_OBJECT
+public:
+    FractionBar(double fraction, const QColor &fill, QWidget *parent = nullptr, int height = 8,
+                const QColor &track = QColor(0xEEEEEE));
+    void setText(const QString &text, const QColor &color);
+    double fraction() const { return m_fraction; }
+    QString text() const { return m_text; }
+    QColor textColor() const { return m_textColor; }
+    QSize sizeHint() const override { return {120, m_height}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    double m_fraction;
+    QColor m_fill;
+    QColor m_track;
+    int m_height;
+    QString m_text;
+    QColor m_textColor;
+};
+
+// A circular progress line filled clockwise from twelve o'clock to `fraction` (drawn within 0..1)
+// with a text in its centre.
+class ProgressRing : public QWidget {
+    Q_OBJECT
+public:
+    ProgressRing(double fraction, const QColor &color, const QString &centre, QWidget *parent = nullptr, int size = 84);
+    double fraction() const { return m_fraction; }
+    QString centreText() const { return m_centre; }
+    QColor color() const { return m_color; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    double m_fraction;
+    QColor m_color;
+    QString m_centre;
+};

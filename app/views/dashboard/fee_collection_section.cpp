@@ -1,0 +1,168 @@
+#include "fee_collection_section.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "models/dashboard/section_values.h"
+#include "views/dashboard/dashboard_parts.h"
+#include "widgets/style/material_icons.h"
+
+namespace fee_collection_section_detail {
+const QColor kBlue(0x2196F3), kGreen(0x4CAF50), kOrange(0xFF9800), kRed(0xF44336), kDarkRed(0xC62828);
+} // namespace fee_collection_section_detail
+
+FeeCollectionSection::FeeCollectionSection(std::function<void(const QString &)> onDrillDown, QWidget *parent)
+    : QWidget(parent), m_onDrillDown(std::move(onDrillDown)), m_column(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("feeCollection"));
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(12);
+    rebuild();
+}
+
+void FeeCollectionSection::setData(const Json &data) {
+    const Json map = data.is_object() ? data : Json::object();
+    if (m_built && map == m_data)
+        return;
+    m_data = map;
+    rebuild();
+}
+
+bool FeeCollectionSection::cardsSideBySide() const { return m_cards && m_cards->sideBySide(); }
+
+double FeeCollectionSection::collectionRate(const Json &data) {
+    const double expected = SectionValues::realAt(data, "total_expected");
+    return expected > 0 ? SectionValues::realAt(data, "total_collected") / expected * 100.0 : 0.0;
+}
+
+void FeeCollectionSection::tap(const QString &key) const {
+    const auto f = m_onDrillDown;
+    if (f)
+        f(key);
+}
+
+void FeeCollectionSection::rebuild() {
+    m_built = true;
+    DashboardParts::clear(m_column);
+    m_column->addWidget(DashboardParts::text(QStringLiteral("Monitor school fee collection and outstanding payments"), this,
+                                             QStringLiteral("color: #757575;")));
+    m_cards = new ResponsiveRow(900, this);
+    m_cards->add(summary());
+    m_cards->add(status());
+    m_column->addWidget(m_cards);
+    m_column->addWidget(byGrade());
+}
+
+QWidget *FeeCollectionSection::summary() {
+    using namespace fee_collection_section_detail;
+    const double rate = collectionRate(m_data);
+    QFrame *c = DashboardParts::card(this, QStringLiteral("collectionSummary"));
+    auto *v = DashboardParts::column(c);
+    v->addWidget(DashboardParts::heading(DashboardParts::icon("payments"), QStringLiteral("Collection Summary"), kGreen, c));
+    auto *rateRow = new QHBoxLayout;
+    rateRow->addWidget(DashboardParts::bigNumber(SectionValues::oneDecimal(rate) + QLatin1Char('%'), QColor(0x1B5E20), c,
+                                                 QStringLiteral("collectionRate")),
+                       0, Qt::AlignBottom);
+    rateRow->addWidget(DashboardParts::text(QStringLiteral("Collected"), c, QStringLiteral("color: #757575;")), 1, Qt::AlignBottom);
+    v->addLayout(rateRow);
+    auto *bar = new FractionBar(rate / 100.0, SectionValues::collectionRateColor(rate), c, 6);
+    bar->setObjectName(QStringLiteral("collectionRateBar"));
+    v->addWidget(bar);
+    const struct {
+        const char *label;
+        const char *key;
+        QColor color;
+        const char *drill;
+    } rows[] = {{"Total Expected", "total_expected", kBlue, "expected"},
+                {"Total Collected", "total_collected", kGreen, "collected"},
+                {"Total Outstanding", "total_outstanding", kOrange, "outstanding"}};
+    for (const auto &r : rows) {
+        const QString drill = QString::fromLatin1(r.drill);
+        v->addWidget(DashboardParts::dotRow(c, QStringLiteral("row_") + drill, QString::fromLatin1(r.label),
+                                            SectionValues::money(SectionValues::realAt(m_data, r.key), 2), r.color, true,
+                                            [this, drill] { tap(drill); }));
+    }
+    v->addStretch();
+    return c;
+}
+
+QWidget *FeeCollectionSection::status() {
+    using namespace fee_collection_section_detail;
+    const struct {
+        const char *label;
+        const char *key;
+        QColor color;
+        const char *drill;
+    } rows[] = {{"Paid in Full", "paid_count", kGreen, "paid"},
+                {"Partial Payment", "partial_count", kOrange, "partial"},
+                {"Outstanding", "outstanding_count", kRed, "outstanding_students"},
+                {"Overdue", "overdue_count", kDarkRed, "overdue"}};
+    qint64 total = 0;
+    for (const auto &r : rows)
+        total += SectionValues::wholeAt(m_data, r.key);
+    QFrame *c = DashboardParts::card(this, QStringLiteral("paymentStatus"));
+    auto *v = DashboardParts::column(c);
+    v->addWidget(DashboardParts::heading(DashboardParts::icon("pie_chart"), QStringLiteral("Payment Status"), kBlue, c));
+    auto *totalRow = new QHBoxLayout;
+    totalRow->addWidget(DashboardParts::bigNumber(QString::number(total), QColor(0x212121), c, QStringLiteral("totalStudents")), 0,
+                        Qt::AlignBottom);
+    totalRow->addWidget(DashboardParts::text(QStringLiteral("Total Students"), c, QStringLiteral("color: #757575;")), 1, Qt::AlignBottom);
+    v->addLayout(totalRow);
+    for (const auto &r : rows) {
+        const qint64 count = SectionValues::wholeAt(m_data, r.key);
+        const double share = total < 1 ? 0.0 : double(count) / double(total) * 100.0;
+        const QString drill = QString::fromLatin1(r.drill);
+        QPushButton *row = DashboardParts::dotRow(c, QStringLiteral("row_") + drill, QString::fromLatin1(r.label), QString::number(count),
+                                                  r.color, count >= 1, [this, drill] { tap(drill); });
+        auto *h = static_cast<QHBoxLayout *>(row->layout());
+        // The share sits after the count, before the chevron.
+        h->insertWidget(3, DashboardParts::passive(DashboardParts::text(QStringLiteral("(") + SectionValues::oneDecimal(share) +
+                                                                            QStringLiteral("%)"),
+                                                                        row, QStringLiteral("color: #9E9E9E;"), QStringLiteral("rowShare"))));
+        v->addWidget(row);
+    }
+    v->addStretch();
+    return c;
+}
+
+QWidget *FeeCollectionSection::byGrade() {
+    using namespace fee_collection_section_detail;
+    const Json &list = SectionValues::listAt(m_data, "outstanding_by_grade");
+    if (list.empty())
+        return DashboardParts::text(QStringLiteral("No grade-level data available"), this,
+                                    QStringLiteral("background: #F5F5F5; border-radius: 8px; padding: 16px; color: #757575;"),
+                                    QStringLiteral("noGradeData"));
+    double largest = 0;
+    for (const Json &item : list)
+        largest = std::max(largest, SectionValues::realAt(item, "outstanding"));
+    auto *box = new QWidget(this);
+    box->setObjectName(QStringLiteral("outstandingByGrade"));
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(DashboardParts::text(QStringLiteral("Outstanding Fees by Grade"), box, QStringLiteral("font-weight: 700; font-size: 15px;")));
+    for (const Json &item : list) {
+        const QString grade = SectionValues::textAt(item, "grade", QStringLiteral("Unknown"));
+        const double amount = SectionValues::realAt(item, "outstanding");
+        const double fraction = largest > 0 ? amount / largest : 0;
+        const bool active = amount > 0;
+        const QString key = QStringLiteral("grade_") + grade;
+        const QString amountText = SectionValues::money(amount, 0);
+        auto *row = DashboardParts::tapRow(box, QStringLiteral("gradeBar"), QStringLiteral("Grade ") + grade + QStringLiteral(": ") + amountText,
+                                           true, active ? std::function<void()>([this, key] { tap(key); }) : nullptr);
+        if (!active)
+            row->setFocusPolicy(Qt::NoFocus);
+        row->setProperty("tappable", active);
+        row->setProperty("drillKey", key);
+        auto *h = static_cast<QHBoxLayout *>(row->layout());
+        auto *label = DashboardParts::passive(DashboardParts::text(QStringLiteral("Grade ") + grade, row));
+        label->setFixedWidth(90);
+        h->addWidget(label);
+        auto *bar = new FractionBar(fraction, kOrange, row, 24);
+        bar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        bar->setText(amountText, fraction > 0.5 ? QColor(Qt::white) : QColor(0, 0, 0, 222));
+        h->addWidget(bar, 1);
+        if (active)
+            h->addWidget(DashboardParts::passive(MaterialIcons::label(MaterialIcons::chevronRight, 18, QColor(0x9E9E9E), row)));
+        v->addWidget(row);
+    }
+    return box;
+}

@@ -1,0 +1,289 @@
+#include "missing_assignments_dialog.h"
+
+#include <QDoubleValidator>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "controllers/identity/user_controller.h"
+#include "core/di.h"
+#include "core/toaster.h"
+#include "models/dashboard/section_values.h"
+#include "services/dashboard/dashboard_service.h"
+#include "services/marks/marks_service.h"
+#include "core/async.h"
+#include "views/dashboard/dashboard_parts.h"
+#include "widgets/kit_modal.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/material_icons.h"
+#include "widgets/toasts/snackbar_utils.h"
+
+namespace missing_assignments_dialog_detail {
+void note(const QString &message) { Toaster::post({QString(), message, 0xFF323232u, ToastRequest::Position::Bottom, 3000}); }
+QString termKey(const Json &a) {
+    const Json &t = SectionValues::at(a, "term");
+    return t.is_null() ? QStringLiteral("1") : SectionValues::text(t, QStringLiteral("1"));
+}
+double highest(const Json &a) {
+    const Json &s = SectionValues::at(a, "criterion_score");
+    return s.is_null() ? 100.0 : SectionValues::real(s);
+}
+std::optional<double> markOf(const QString &trimmed) {
+    bool ok = false;
+    const double v = trimmed.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+} // namespace missing_assignments_dialog_detail
+
+QString MissingAssignmentsDialog::criterionKey(const Json &assignment) {
+    return SectionValues::textAt(assignment, "criterion_id", QStringLiteral("null"));
+}
+
+MissingAssignmentsDialog::MissingAssignmentsDialog(Json learner, Json assignments, std::function<void()> onSaved, QWidget *parent)
+    : QWidget(parent), m_learner(std::move(learner)), m_assignments(std::move(assignments)), m_onSaved(std::move(onSaved)) {
+    using namespace missing_assignments_dialog_detail;
+    using SectionValues::textAt;
+    setObjectName(QStringLiteral("missingAssignmentsDialog"));
+    setFixedSize(600, 620);
+    auto *column = new QVBoxLayout(this);
+    auto *head = new QHBoxLayout;
+    head->addWidget(MaterialIcons::label(DashboardParts::icon("edit"), 24, QColor(0xF57C00), this));
+    auto *titles = new QVBoxLayout;
+    titles->addWidget(DashboardParts::text(QStringLiteral("Input Missing Marks"), this, QStringLiteral("font-weight: 700; font-size: 17px;")));
+    titles->addWidget(DashboardParts::text(textAt(m_learner, "full_name", QStringLiteral("Unknown")) + QStringLiteral(" (Grade ") +
+                                               textAt(m_learner, "grade", QStringLiteral("?")) + QStringLiteral(") • ") +
+                                               QString::number(qint64(m_assignments.size())) + QStringLiteral(" missing assignments"),
+                                           this, QStringLiteral("color: #757575;"), QStringLiteral("missingSubtitle")));
+    head->addLayout(titles, 1);
+    m_close = new QPushButton(this);
+    m_close->setObjectName(QStringLiteral("missingClose"));
+    m_close->setIcon(MaterialIcons::icon(MaterialIcons::close, QColor(0x616161)));
+    m_close->setFlat(true);
+    m_close->setToolTip(QStringLiteral("Close"));
+    m_close->setAccessibleName(QStringLiteral("Close"));
+    connect(m_close, &QPushButton::clicked, this, [this] { KitModal::close(this); });
+    head->addWidget(m_close, 0, Qt::AlignTop);
+    column->addLayout(head);
+    column->addWidget(DashboardParts::text(QStringLiteral("Enter marks for missing assignments. Leave blank to skip."), this,
+                                           QStringLiteral("background: #E3F2FD; color: #1565C0; border-radius: 6px; padding: 6px;")));
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget(scroll);
+    auto *rows = new QVBoxLayout(body);
+    for (const Json &a : m_assignments) {
+        const QString key = criterionKey(a);
+        const QString outOf = SectionValues::text(SectionValues::at(a, "criterion_score"), QStringLiteral("100"));
+        QFrame *card = DashboardParts::card(body, QStringLiteral("assignmentCard"));
+        auto *h = new QHBoxLayout;
+        DashboardParts::column(card)->addLayout(h);
+        auto *texts = new QVBoxLayout;
+        texts->addWidget(DashboardParts::text(textAt(a, "subject_name", QStringLiteral("Unknown Subject")), card,
+                                              QStringLiteral("font-weight: 700;")));
+        texts->addWidget(DashboardParts::text(textAt(a, "description", QStringLiteral("Unknown Assignment")), card));
+        auto *chips = new QHBoxLayout;
+        chips->addWidget(DashboardParts::badge(QStringLiteral("Term ") + textAt(a, "term", QStringLiteral("?")), QColor(0xE3F2FD),
+                                               QColor(0x1565C0), card));
+        chips->addWidget(DashboardParts::text(QStringLiteral("Out of ") + outOf, card, QStringLiteral("color: #757575;")));
+        chips->addStretch();
+        texts->addLayout(chips);
+        h->addLayout(texts, 1);
+        auto *fieldBox = new QVBoxLayout;
+        auto *fieldRow = new QHBoxLayout;
+        auto *edit = new QLineEdit(card);
+        edit->setObjectName(QStringLiteral("markField"));
+        edit->setProperty("criterion", key);
+        edit->setPlaceholderText(QStringLiteral("0"));
+        edit->setAccessibleName(QStringLiteral("Mark"));
+        edit->setToolTip(QStringLiteral("Mark"));
+        edit->setFixedWidth(80);
+        edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        const Json &current = SectionValues::at(a, "current_mark");
+        if (!current.is_null())
+            edit->setText(SectionValues::text(current, QString()));
+        fieldRow->addWidget(DashboardParts::text(QStringLiteral("Mark"), card, QStringLiteral("color: #757575; font-size: 11px;")));
+        fieldRow->addWidget(edit);
+        fieldRow->addWidget(DashboardParts::text(QStringLiteral("/") + outOf, card, QStringLiteral("color: #757575;")));
+        fieldBox->addLayout(fieldRow);
+        auto *error = DashboardParts::text(QString(), card, QStringLiteral("color: #D32F2F; font-size: 11px;"), QStringLiteral("markError"));
+        error->hide();
+        fieldBox->addWidget(error);
+        h->addLayout(fieldBox);
+        // Assessments with the same criterion share one slot: the last one's text serves all.
+        QList<QLineEdit *> &slot = m_fields[key];
+        for (QLineEdit *other : std::as_const(slot)) {
+            other->setText(edit->text());
+            connect(edit, &QLineEdit::textEdited, other, &QLineEdit::setText);
+            connect(other, &QLineEdit::textEdited, edit, &QLineEdit::setText);
+        }
+        slot.prepend(edit);
+        m_errors[key].prepend(error);
+        connect(edit, &QLineEdit::textEdited, error, [error] { error->hide(); });
+        rows->addWidget(card);
+    }
+    rows->addStretch();
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("missingCancel"));
+    m_cancel->setAccessibleName(QStringLiteral("Cancel"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] { KitModal::close(this); });
+    buttons->addWidget(m_cancel);
+    m_save = new QPushButton(MaterialIcons::icon(DashboardParts::icon("save"), Qt::white), QStringLiteral("Save Marks"), this);
+    m_save->setObjectName(QStringLiteral("saveMarks"));
+    m_save->setAccessibleName(QStringLiteral("Save Marks"));
+    m_save->setStyleSheet(QStringLiteral("QPushButton { background: #F57C00; color: white; border-radius: 6px; padding: 6px 14px; }"
+                                         "QPushButton:disabled { background: #BDBDBD; }"));
+    connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(saveMarks(), QStringLiteral("save marks")); });
+    buttons->addWidget(m_save);
+    column->addLayout(buttons);
+}
+
+Json MissingAssignmentsDialog::payloadFor(const Json &assignments, const QHash<QString, QString> &typed, const QString &learnerKey) {
+    Json payload = Json::object();
+    for (const Json &a : assignments) {
+        const QString key = criterionKey(a);
+        const auto it = typed.find(key);
+        if (it == typed.end())
+            continue;
+        const QString text = it.value().trimmed();
+        if (text.isEmpty() || !missing_assignments_dialog_detail::markOf(text))
+            continue;
+        payload[missing_assignments_dialog_detail::termKey(a).toStdString()][key.toStdString()][learnerKey.toStdString()] = text;
+    }
+    return payload;
+}
+
+bool MissingAssignmentsDialog::collect(QHash<QString, QString> *typed) {
+    bool inRange = true;
+    for (const Json &a : m_assignments) {
+        const QString key = criterionKey(a);
+        QLineEdit *edit = field(key);
+        if (!edit)
+            continue;
+        const QString text = edit->text().trimmed();
+        typed->insert(key, text);
+        const auto mark = missing_assignments_dialog_detail::markOf(text);
+        const double top = missing_assignments_dialog_detail::highest(a);
+        if (mark && (*mark < 0 || *mark > top)) {
+            inRange = false;
+            for (QLabel *error : m_errors.value(key)) {
+                error->setText(QStringLiteral("Enter a mark from 0 to ") + SectionValues::text(SectionValues::at(a, "criterion_score"),
+                                                                                             QStringLiteral("100")));
+                error->show();
+            }
+        }
+    }
+    return inRange;
+}
+
+void MissingAssignmentsDialog::setSaving(bool saving) {
+    m_saving = saving;
+    m_save->setEnabled(!saving);
+    m_cancel->setEnabled(!saving);
+    m_save->setText(saving ? QStringLiteral("Saving...") : QStringLiteral("Save Marks"));
+}
+
+QCoro::Task<> MissingAssignmentsDialog::saveMarks() {
+    QPointer alive(this);
+    if (m_saving)
+        co_return;
+    setSaving(true);
+    QHash<QString, QString> typed;
+    if (!collect(&typed)) {
+        SnackbarUtils::showErrorSnackbar(this, QStringLiteral("Some marks are out of range"));
+        setSaving(false);
+        co_return;
+    }
+    const Json &learnerKeyValue = SectionValues::at(m_learner, "internal_id");
+    const QString learnerKey = SectionValues::text(learnerKeyValue, QString());
+    const Json payload = payloadFor(m_assignments, typed, learnerKey.isEmpty() ? QStringLiteral("null") : learnerKey);
+    if (payload.empty()) {
+        missing_assignments_dialog_detail::note(QStringLiteral("Please enter at least one mark"));
+        setSaving(false);
+        co_return;
+    }
+    // Marks filed under no learner or no teacher would be lost or misattributed: not sent.
+    if (learnerKey.isEmpty()) {
+        SnackbarUtils::showErrorSnackbar(this, QStringLiteral("Failed to save marks: the learner has no record key"));
+        setSaving(false);
+        co_return;
+    }
+    auto *users = Di::tryFind<UserController>();
+    const QString teacherId = users ? users->teacherRecord.get().id : QString();
+    if (teacherId.isEmpty() || teacherId == QLatin1String("0")) {
+        SnackbarUtils::showErrorSnackbar(this, QStringLiteral("Failed to save marks: no teacher record for the signed-in user"));
+        setSaving(false);
+        co_return;
+    }
+    const QString dataString = dumpJsonText(payload);
+    dashboardDebug(QStringLiteral("📝 Saving marks: ") + dataString);
+    const MarksService::MarksSave save = co_await MarksService::saveMarks(dataString, teacherId);
+    if (!alive)
+        co_return;
+    setSaving(false);
+    const WriteOutcome &outcome = save.outcome;
+    if (outcome.ok) {
+        const auto onSaved = m_onSaved;
+        KitModal::close(this);
+        if (save.queued) {
+            missing_assignments_dialog_detail::note(QStringLiteral("You are offline: the marks will be sent when you are back online"));
+        } else {
+            SnackbarUtils::showSuccessSnackbar(this, QStringLiteral("Marks saved successfully"));
+            if (onSaved)
+                onSaved();
+        }
+        co_return;
+    }
+    SnackbarUtils::showErrorSnackbar(this, outcome.message.isEmpty() ? QStringLiteral("Failed to save marks")
+                                                                     : QStringLiteral("Failed to save marks: ") + outcome.message);
+}
+
+QCoro::Task<> MissingAssignmentsDialog::showFor(QPointer<QWidget> screen, QString learnerId, std::optional<QString> term, QString year,
+                                                std::function<void()> onSaved) {
+    using namespace missing_assignments_dialog_detail;
+    auto *spinner = new QWidget;
+    spinner->setObjectName(QStringLiteral("missingLoading"));
+    auto *row = new QHBoxLayout(spinner);
+    row->addWidget(new LoadingIndicator(32, spinner));
+    QPointer<QWidget> spinnerGuard(spinner);
+    KitModal::Options o;
+    o.dismissible = false;
+    o.escapeCloses = false;
+    fireAndForget(KitModal::show(spinner, o), QStringLiteral("missing marks loading"));
+    const Json result = co_await DashboardService::getMissingAssignments(learnerId, term, year);
+    if (!screen)
+        co_return;
+    if (spinnerGuard)
+        KitModal::close(spinnerGuard);
+    const Json &success = SectionValues::at(result, "success");
+    if (!(success.is_boolean() && success.get<bool>())) {
+        note(QStringLiteral("Failed to load missing assignments: ") + SectionValues::textAt(result, "error", QStringLiteral("Unknown error")));
+        co_return;
+    }
+    const Json &learner = SectionValues::at(result, "learner");
+    const Json &list = SectionValues::at(result, "missing_assignments");
+    if ((!learner.is_null() && !learner.is_object()) || (!list.is_null() && !list.is_array())) {
+        note(QStringLiteral("Error loading missing assignments: the reply is not in the expected form"));
+        co_return;
+    }
+    if (list.is_null() || list.empty()) {
+        note(QStringLiteral("No missing assignments found"));
+        co_return;
+    }
+    auto *dialog = new MissingAssignmentsDialog(learner.is_object() ? learner : Json::object(), list, std::move(onSaved));
+    KitModal::Options d;
+    d.escapeCloses = true;
+    co_await KitModal::show(dialog, d);
+}

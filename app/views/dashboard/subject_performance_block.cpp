@@ -1,0 +1,58 @@
+#include "subject_performance_block.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "models/dashboard/section_values.h"
+#include "views/dashboard/dashboard_parts.h"
+
+SubjectPerformanceBlock::SubjectPerformanceBlock(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("subjectPerformance"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(DashboardParts::text(QStringLiteral("Subject Performance"), this, QStringLiteral("font-weight: 700; font-size: 18px;")));
+    QFrame *card = DashboardParts::card(this, QStringLiteral("subjectCard"));
+    m_lines = DashboardParts::column(card);
+    column->addWidget(card);
+    rebuild();
+}
+
+void SubjectPerformanceBlock::setStats(const Json &stats) {
+    const Json subjects = SectionValues::listAt(stats, "subject_performance");
+    if (m_built && subjects == m_subjects)
+        return;
+    m_subjects = subjects;
+    rebuild();
+}
+
+void SubjectPerformanceBlock::rebuild() {
+    m_built = true;
+    DashboardParts::clear(m_lines);
+    QWidget *card = m_lines->parentWidget();
+    if (m_subjects.empty()) {
+        m_lines->addWidget(DashboardParts::text(QStringLiteral("No subject performance data available"), card,
+                                                QStringLiteral("color: #757575;"), QStringLiteral("noSubjects")));
+        return;
+    }
+    int rank = 0;
+    for (const Json &s : m_subjects) {
+        ++rank;
+        const Json &avgValue = SectionValues::at(s, "average_mark");
+        const double avg = avgValue.is_null() ? 0 : SectionValues::real(avgValue);
+        auto *line = new QWidget(card);
+        line->setObjectName(QStringLiteral("subjectLine"));
+        auto *h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 2, 0, 2);
+        h->addWidget(DashboardParts::avatar(QString::number(rank), Qt::white, SectionValues::markColor(avg), line));
+        auto *texts = new QVBoxLayout;
+        texts->addWidget(DashboardParts::text(SectionValues::textAt(s, "subject_name", QStringLiteral("Unknown")), line,
+                                              QStringLiteral("font-weight: 600;"), QStringLiteral("subjectName")));
+        texts->addWidget(DashboardParts::text(SectionValues::textAt(s, "total_assessments", QStringLiteral("null")) + QStringLiteral(" assessments"),
+                                              line, QStringLiteral("color: #757575;"), QStringLiteral("subjectAssessments")));
+        h->addLayout(texts, 1);
+        h->addWidget(DashboardParts::text(SectionValues::oneDecimal(avg) + QLatin1Char('%'), line, QStringLiteral("font-weight: 700;"),
+                                          QStringLiteral("subjectAverage")));
+        m_lines->addWidget(line);
+    }
+}

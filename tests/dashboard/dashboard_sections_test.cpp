@@ -1,0 +1,709 @@
+// The dashboard's sections from recorded replies: the readers and texts, colours by threshold and
+// money formats as tables of cases; each section's figures, charts' data and taps through its
+// widgets; the whereabouts filters and timeline on the test clock; term completion's dialog; and
+// the missing-marks input against the stand-in backend.
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMap>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "backend_test.h"
+#include "controllers/identity/user_controller.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "models/dashboard/section_values.h"
+#include "models/learners/teachers_model.h"
+#include "ui/navigator.h"
+#include "views/dashboard/academic_section_view.h"
+#include "views/dashboard/attendance_section_view.h"
+#include "views/dashboard/dashboard_parts.h"
+#include "views/dashboard/discipline_tracking_section.h"
+#include "views/dashboard/engagement_view.h"
+#include "views/dashboard/fee_collection_section.h"
+#include "views/dashboard/learner_list_dialog.h"
+#include "views/dashboard/missing_assignments_dialog.h"
+#include "views/dashboard/parent_communication_section.h"
+#include "views/dashboard/staff_performance_section.h"
+#include "views/dashboard/subject_performance_block.h"
+#include "views/dashboard/teacher_stats_view.h"
+#include "views/dashboard/term_completion_dialog.h"
+#include "views/dashboard/term_completion_view.h"
+#include "views/dashboard/whereabouts_section_view.h"
+#include "views/dashboard/whereabouts_timeline_widget.h"
+#include "widgets/charts/k_bar_chart.h"
+#include "widgets/charts/k_pie_chart.h"
+#include "widgets/kit_modal.h"
+
+namespace dashboard_sections_test_detail {
+Json j(const char *text) { return parseJson(QByteArray(text)); }
+Json reply(const char *action) {
+    QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/dashboard/sections/") + QString::fromLatin1(action) + QStringLiteral(".json"));
+    f.open(QIODevice::ReadOnly);
+    return parseJson(f.readAll());
+}
+Json data(const char *action) { return reply(action)["data"]; }
+QString text(const QWidget *root, const char *name) {
+    const auto *l = root->findChild<QLabel *>(QString::fromLatin1(name));
+    return l ? l->text() : QStringLiteral("<none>");
+}
+QStringList texts(const QWidget *root, const char *name) {
+    QStringList out;
+    for (const QLabel *l : root->findChildren<QLabel *>(QString::fromLatin1(name)))
+        out << l->text();
+    return out;
+}
+QPushButton *button(const QWidget *root, const QString &name) { return root->findChild<QPushButton *>(name); }
+bool tappable(const QWidget *w) { return w && w->property("tappable").toBool(); }
+
+class SectionsTest : public BackendTest {
+protected:
+    QWidget window;
+    void SetUp() override {
+        BackendTest::SetUp();
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        Clock::setManual(QDateTime(QDate(2026, 3, 15), QTime(9, 15)));
+        Navigator::setAnimationsEnabled(false);
+        window.resize(1280, 900);
+        Navigator::instance().setHost(&window);
+        Navigator::instance().push([] { return new QLabel("start"); });
+        window.show();
+    }
+    void TearDown() override {
+        Navigator::instance().resetForTests();
+        BackendTest::TearDown();
+    }
+    template <class T>
+    T *waitModal() {
+        T *found = nullptr;
+        testutil::waitUntil([&] { return (found = KitModal::top<T>()) != nullptr; });
+        return found;
+    }
+    void closeModals() {
+        for (QWidget *w : KitModal::openContents())
+            KitModal::close(w);
+        testutil::waitUntil([] { return KitModal::openContents().isEmpty(); });
+    }
+};
+
+TEST_F(SectionsTest, ReadersAndMoneyTexts) {
+    struct Whole {
+        const char *value;
+        qint64 expected;
+    };
+    for (const Whole &c : {Whole{"7", 7}, {"\"7\"", 7}, {"7.9", 7}, {"-7.9", -7}, {"\"7.9\"", 0}, {"\"1,234\"", 0}, {"null", 0},
+                           {"true", 0}, {"[1]", 0}})
+        EXPECT_EQ(SectionValues::whole(j(c.value)), c.expected) << c.value;
+    struct Real {
+        const char *value;
+        double expected;
+    };
+    for (const Real &c : {Real{"\"85.5\"", 85.5}, {"2", 2}, {"\"word\"", 0}, {"\"NaN\"", 0}, {"\"R 1 234,50\"", 0}, {"null", 0}})
+        EXPECT_DOUBLE_EQ(SectionValues::real(j(c.value)), c.expected) << c.value;
+    struct Money {
+        double amount;
+        int decimals;
+        const char *expected;
+    };
+    for (const Money &c : {Money{12345.6, 2, "R12,345.60"}, {12345.6, 0, "R12,346"}, {0, 2, "R0.00"}, {-5, 2, "-R5.00"},
+                           {-0.001, 2, "R0.00"}, {1234567.891, 2, "R1,234,567.89"}, {999.5, 0, "R1,000"}})
+        EXPECT_EQ(SectionValues::money(c.amount, c.decimals), QString::fromLatin1(c.expected)) << c.amount;
+    EXPECT_EQ(SectionValues::oneDecimal(2.0 / 3 * 100), QStringLiteral("66.7"));
+    EXPECT_EQ(SectionValues::counted(1, QStringLiteral("learner")), QStringLiteral("1 learner"));
+    EXPECT_EQ(SectionValues::counted(0, QStringLiteral("day")), QStringLiteral("0 days"));
+}
+
+TEST_F(SectionsTest, TrendLines) {
+    struct Case {
+        qint64 current, previous;
+        const char *text; // "" for none
+        quint32 rgb;
+    };
+    for (const Case &c : {Case{5, 0, "", 0}, {16, 16, "No change", 0x757575}, {12, 16, "-25% from last period", 0x388E3C},
+                          {20, 16, "+25% from last period", 0xD32F2F}, {13, 8, "+63% from last period", 0xD32F2F},
+                          {3, 8, "-63% from last period", 0x388E3C}, {1001, 1000, "+0% from last period", 0xD32F2F},
+                          {999, 1000, "0% from last period", 0x388E3C}}) {
+        const auto t = SectionValues::incidentTrend(c.current, c.previous);
+        EXPECT_EQ(t ? t->text : QString(), QString::fromUtf8(c.text)) << c.current << "/" << c.previous;
+        if (t)
+            EXPECT_EQ(t->color.rgb() & 0xFFFFFF, c.rgb) << c.text;
+    }
+    for (const Case &c : {Case{5, 0, "", 0}, {12, 10, "+20.0% vs prev period", 0x4CAF50}, {8, 10, "-20.0% vs prev period", 0xFF9800},
+                          {10, 10, "0.0% vs prev period", 0xFF9800}}) {
+        const auto t = SectionValues::postingTrend(c.current, c.previous);
+        EXPECT_EQ(t ? t->text : QString(), QString::fromUtf8(c.text));
+        if (t)
+            EXPECT_EQ(t->color.rgb() & 0xFFFFFF, c.rgb) << c.text;
+    }
+}
+
+TEST_F(SectionsTest, ColoursByThreshold) {
+    struct Case {
+        QColor (*rule)(double);
+        double value;
+        quint32 rgb;
+    };
+    const Case cases[] = {
+        {[](double v) { return SectionValues::markColor(v); }, 80, 0x4CAF50},
+        {[](double v) { return SectionValues::markColor(v); }, 79.9, 0x8BC34A},
+        {[](double v) { return SectionValues::markColor(v); }, 49.9, 0xF44336},
+        {&SectionValues::termBarColor, 79.99, 0x4CAF50},
+        {&SectionValues::termBarColor, 50, 0xFB8C00},
+        {&SectionValues::termBarColor, 80, 0x388E3C},
+        {&SectionValues::gradeAttendanceColor, 90, 0x43A047},
+        {&SectionValues::gradeAttendanceColor, 75, 0xFB8C00},
+        {&SectionValues::gradeAttendanceColor, 74.9, 0xE53935},
+        {&SectionValues::completionColor, 100, 0x4CAF50},
+        {&SectionValues::completionColor, 99.9, 0x2196F3},
+        {&SectionValues::completionColor, 74.6, 0xFF9800},
+        {&SectionValues::completionColor, 49.9, 0xF44336},
+        {&SectionValues::collectionRateColor, 79.96, 0xFF9800},
+        {&SectionValues::collectionRateColor, 80, 0x4CAF50},
+        {&SectionValues::collectionRateColor, 60, 0xFF9800},
+        {&SectionValues::collectionRateColor, 59.9, 0xF44336},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.rule(c.value).rgb() & 0xFFFFFF, c.rgb) << c.value;
+    EXPECT_EQ(SectionValues::markColor(j("\"85\"")).rgb() & 0xFFFFFF, 0xF44336u); // not a number: red
+    EXPECT_EQ(SectionValues::rangeColor(QStringLiteral("60-69")).rgb() & 0xFFFFFF, 0xFF9800u);
+    EXPECT_EQ(SectionValues::rangeColor(QStringLiteral("< 50%")).rgb() & 0xFFFFFF, 0xF44336u);
+}
+
+TEST_F(SectionsTest, DisciplineFiguresTrendDetentionsAndTaps) {
+    QStringList taps;
+    DisciplineTrackingSection s([&](const QString &k) { taps << k; });
+    s.setData(data("getDisciplineStats"));
+    // 7 (text) + 4 (4.9 truncated) + 0 ("1.5" is no whole number) against 8.
+    EXPECT_EQ(s.findChild<QWidget *>("incidentsCard")->findChild<QLabel *>("bigNumber")->text(), "11");
+    EXPECT_EQ(text(&s, "incidentTrend"), "+38% from last period");
+    EXPECT_FALSE(tappable(button(&s, "row_serious")));
+    button(&s, "row_serious")->click();
+    button(&s, "row_suspension_active")->click();
+    EXPECT_EQ(s.findChild<QWidget *>("suspensionsCard")->findChild<QLabel *>("bigNumber")->text(), "5");
+    EXPECT_FALSE(tappable(button(&s, "highRiskStrip")));
+    button(&s, "highRiskStrip")->click();
+    EXPECT_EQ(text(&s, "detentionRate"), "80.0% completion rate");
+    EXPECT_FALSE(button(&s, "row_detention_overdue"));
+    EXPECT_EQ(text(&s, "pendingNote"), "1 learners with pending detentions");
+    const auto bars = s.findChildren<QPushButton *>("gradeBar");
+    ASSERT_EQ(bars.size(), 3);
+    QList<double> fractions;
+    for (QPushButton *b : bars)
+        fractions << b->findChild<FractionBar *>()->fraction();
+    EXPECT_EQ(fractions, (QList<double>{0.5, 1.0, 0.0}));
+    EXPECT_NE(bars[0]->findChild<FractionBar *>()->textColor(), QColor(Qt::white));
+    EXPECT_EQ(bars[1]->findChild<FractionBar *>()->textColor(), QColor(Qt::white));
+    EXPECT_FALSE(tappable(bars[2]));
+    EXPECT_EQ(bars[2]->property("drillKey").toString(), "grade_Unknown");
+    bars[1]->click();
+    EXPECT_EQ(taps, QStringList({"suspension_active", "grade_9"}));
+
+    s.setData(j(R"({"detentions":{"enabled":false}})"));
+    EXPECT_EQ(text(&s, "detentionsNotEnabled"), "Not Enabled");
+    EXPECT_EQ(text(&s, "noGradeData"), "No grade-level data available");
+    EXPECT_EQ(text(&s, "incidentTrend"), "<none>");
+    s.setData(Json::object());
+    EXPECT_FALSE(s.findChild<QWidget *>("detentionsCard"));
+    s.show();
+    s.resize(900, 800);
+    EXPECT_TRUE(testutil::waitUntil([&] { return !s.summariesSideBySide(); }));
+    s.resize(901, 800);
+    EXPECT_TRUE(testutil::waitUntil([&] { return s.summariesSideBySide(); }));
+}
+
+TEST_F(SectionsTest, FeeCollectionRateMoneySharesAndBars) {
+    QStringList taps;
+    FeeCollectionSection s([&](const QString &k) { taps << k; });
+    s.setData(data("fees_getFeeDashboardStats"));
+    EXPECT_EQ(text(&s, "collectionRate"), "80.0%"); // 79.96
+    EXPECT_EQ(s.findChild<FractionBar *>("collectionRateBar")->findChild<QWidget *>(), nullptr);
+    EXPECT_EQ(SectionValues::collectionRateColor(FeeCollectionSection::collectionRate(data("fees_getFeeDashboardStats"))).rgb() & 0xFFFFFF,
+              0xFF9800u);
+    QStringList money;
+    for (const char *k : {"row_expected", "row_collected", "row_outstanding"})
+        money << button(&s, QString::fromLatin1(k))->findChild<QLabel *>("rowValue")->text();
+    EXPECT_EQ(money, QStringList({"R16,000.00", "R12,793.60", "R0.00"}));
+    EXPECT_EQ(text(&s, "totalStudents"), "7"); // 3 + "1" + 3.9 + "3.5"(0)
+    QStringList shares;
+    for (const char *k : {"row_paid", "row_partial", "row_outstanding_students", "row_overdue"})
+        shares << button(&s, QString::fromLatin1(k))->findChild<QLabel *>("rowShare")->text();
+    EXPECT_EQ(shares, QStringList({"(42.9%)", "(14.3%)", "(42.9%)", "(0.0%)"}));
+    EXPECT_FALSE(tappable(button(&s, "row_overdue")));
+    EXPECT_TRUE(tappable(button(&s, "row_expected")));
+    const auto bars = s.findChildren<QPushButton *>("gradeBar");
+    ASSERT_EQ(bars.size(), 3);
+    EXPECT_EQ(bars[0]->findChild<FractionBar *>()->text(), "R12,346");
+    EXPECT_EQ(bars[0]->findChild<FractionBar *>()->textColor(), QColor(Qt::white));
+    EXPECT_FALSE(tappable(bars[2]));
+    EXPECT_EQ(bars[2]->property("drillKey").toString(), "grade_Unknown");
+    button(&s, "row_expected")->click();
+    button(&s, "row_overdue")->click();
+    bars[1]->click();
+    EXPECT_EQ(taps, QStringList({"expected", "grade_9"}));
+
+    s.setData(Json::object());
+    EXPECT_EQ(text(&s, "collectionRate"), "0.0%");
+    EXPECT_EQ(text(&s, "noGradeData"), "No grade-level data available");
+}
+
+TEST_F(SectionsTest, StaffRatesAgainstThresholds) {
+    StaffPerformanceSection s;
+    s.setData(data("getStaffPerformance"));
+    const auto card = [&](const char *name) { return s.findChild<QWidget *>(QString::fromLatin1(name)); };
+    EXPECT_EQ(text(card("teacherAttendanceCard"), "rate"), "90.0%");
+    EXPECT_FALSE(card("teacherAttendanceCard")->findChild<QLabel *>("trendIcon")->property("good").toBool());
+    EXPECT_TRUE(card("appAdoptionCard")->findChild<QLabel *>("trendIcon")->property("good").toBool());
+    QStringList rows;
+    for (QPushButton *b : card("teacherAttendanceCard")->findChildren<QPushButton *>("statRow"))
+        rows << b->findChild<QLabel *>("rowValue")->text();
+    rows << card("appAdoptionCard")->findChildren<QPushButton *>("statRow").first()->findChild<QLabel *>("rowValue")->text();
+    EXPECT_EQ(rows, QStringList({"12", "12", "0"}));
+    EXPECT_EQ(text(card("yardDutyCard"), "yardDutyNotEnabled"), "Not Enabled");
+    EXPECT_EQ(texts(&s, "performerName"), QStringList({"Mr Jacobs", "Unknown", "Ms Botha"}));
+    EXPECT_EQ(texts(&s, "sessionsPill"), QStringList({"1 sessions", "9 sessions", "0 sessions"}));
+    EXPECT_EQ(text(card("classManagementCard"), "rate"), "0.0%");
+    s.setData(Json::object());
+    EXPECT_EQ(text(&s, "noPerformers"), "No yard duty data available");
+    EXPECT_FALSE(s.findChild<QLabel *>("yardDutyNotEnabled"));
+}
+
+TEST_F(SectionsTest, CommunicationTrendRateCategoriesAndPosts) {
+    ParentCommunicationSection s;
+    s.setData(data("getCommunicationStats"));
+    EXPECT_EQ(text(&s, "postTrend"), "+20.0% vs prev period");
+    EXPECT_EQ(s.findChild<QLabel *>("postingRate")->accessibleName(), "1.2/day");
+    EXPECT_EQ(text(&s, "periodDays"), "Over 30 days");
+    EXPECT_EQ(texts(&s, "categoryName"), QStringList({"A", "B", "C", "D", "E"}));
+    EXPECT_EQ(texts(&s, "categoryCount"), QStringList({"5", "4", "0", "1", "1"}));
+    EXPECT_EQ(texts(&s, "postTitle"), QStringList({"Sports day", "Untitled", "No date"}));
+    EXPECT_EQ(texts(&s, "postDate"), QStringList({"2026-03-14 10:20", "x", ""}));
+    s.setData(j(R"({"posting_rate":2,"period_days":1})"));
+    EXPECT_EQ(s.findChild<QLabel *>("postingRate")->accessibleName(), "2.0/day");
+    EXPECT_EQ(text(&s, "periodDays"), "Over 1 days");
+    EXPECT_EQ(text(&s, "noCategories"), "No categories with posts");
+    EXPECT_EQ(text(&s, "noRecentPosts"), "No recent posts");
+}
+
+TEST_F(SectionsTest, TeacherAndEngagementLines) {
+    TeacherStatsView teacher;
+    teacher.setStats(j(R"({"active_teachers_on_app":41,"total_teachers":46,"teacher_app_adoption_rate":45.5})"));
+    QStringList values;
+    for (const QLabel *l : teacher.findChildren<QLabel *>("statValue"))
+        values << l->text();
+    EXPECT_EQ(values, QStringList({"0", "0", "41 / 46", "45.5%"}));
+    EngagementView engagement;
+    engagement.setStats(j(R"({"users_by_role":[{"role":"TeAcHeR","active_users":3},{"adoption_rate":10}]})"));
+    EXPECT_EQ(texts(&engagement, "roleTitle"), QStringList({"TeAcHeR", "Unknown"}));
+    EXPECT_EQ(texts(&engagement, "roleSubtitle"), QStringList({"Active: 3 / null", "Active: null / null"}));
+    EXPECT_EQ(texts(&engagement, "roleRate"), QStringList({"null%", "10%"}));
+    QStringList icons;
+    for (const QLabel *l : engagement.findChildren<QLabel *>("roleIcon"))
+        icons << l->property("iconName").toString();
+    EXPECT_EQ(icons, QStringList({"school", "person"}));
+    EXPECT_EQ(EngagementView::iconNameForRole(j("\"parent\"")), "family_restroom");
+    EXPECT_EQ(EngagementView::iconNameForRole(j("\"Admin\"")), "admin_panel_settings");
+}
+
+TEST_F(SectionsTest, AttendancePieBarsComparisonsAndAbsentLearners) {
+    QStringList opened;
+    AttendanceSectionView s([&](const QString &id) { opened << id; });
+    s.resize(1000, 1200);
+    s.setData(data("getAttendanceStats"));
+    ASSERT_TRUE(s.pie());
+    QStringList titles;
+    for (const PieSlice &slice : s.pie()->model().slices)
+        titles << slice.title;
+    EXPECT_EQ(titles, QStringList({"3\n75.0%", "1\n25.0%"}));
+    EXPECT_EQ(s.findChild<QWidget *>("rateFigure")->findChild<QLabel *>("statValue")->text(), "75.0%");
+    ASSERT_TRUE(s.gradeChart());
+    const BarChartModel &grades = s.gradeChart()->model();
+    EXPECT_EQ(grades.categories, QStringList({"Gr 8\n(160/12)", "Gr 9\n(150/20)", "Gr 10\n(0/0)"}));
+    EXPECT_EQ(grades.axisMax, 105.0);
+    EXPECT_EQ(grades.gridStep, 20.0);
+    QList<quint32> colours;
+    for (int i = 0; i < 3; ++i)
+        colours << (grades.barColor(0, i, grades.series[0].values[i]).rgb() & 0xFFFFFF);
+    EXPECT_EQ(colours, (QList<quint32>{0x43A047, 0xFB8C00, 0xE53935}));
+    EXPECT_EQ(grades.tooltip(0, 0), "Grade 8\n90.0%\nPresent: 160\nAbsent: 12");
+    ASSERT_TRUE(s.genderChart());
+    EXPECT_EQ(s.genderChart()->model().tooltip(0, 0), "Female\n94.6%\nPresent: 402\nAbsent: 23");
+    // Only the week comparison came: one card.
+    EXPECT_EQ(s.findChildren<QWidget *>("comparisonCard").size() + s.findChildren<QWidget *>("comparisonChip").size(), 1);
+    EXPECT_EQ(text(&s, "absentBadge"), "6 learners");
+    EXPECT_EQ(s.findChildren<QWidget *>("absentLearner").size(), 5);
+    EXPECT_EQ(texts(&s, "absentDays").mid(0, 2), QStringList({"1 day absent", "0 days absent"}));
+    EXPECT_EQ(texts(&s, "learnerName").at(1), "Unknown");
+    EXPECT_EQ(button(&s, "viewAllAbsent")->text(), "View all 6 absent learners");
+    s.findChild<QToolButton *>("viewDetails")->click();
+    EXPECT_EQ(opened, QStringList({"5001"}));
+
+    s.setData(j(R"({"absent_learners_count":0,"absent_learners":[{"full_name":"X"}],"attendance":{"present_count":0,"absent_count":0}})"));
+    EXPECT_EQ(text(&s, "noAttendanceData"), "No attendance data");
+    EXPECT_EQ(text(&s, "absentBadge"), "0 learners");
+    EXPECT_EQ(text(&s, "perfectAttendance"), "Perfect Attendance!");
+    EXPECT_FALSE(s.gradeChart());
+}
+
+TEST_F(SectionsTest, AcademicChartCategoriesAndAttentionList) {
+    QStringList viewed;
+    AcademicSectionView s([&](const QString &id) { viewed << id; }, [](const QString &) {});
+    const Json academic = data("getAcademicStats");
+    s.setData(academic, academic, QString());
+    ASSERT_TRUE(s.termChart());
+    const BarChartModel &m = s.termChart()->model();
+    EXPECT_EQ(m.axisMax, 95.0);
+    EXPECT_EQ(m.categories.first(), "Term 1\n80.0%");
+    EXPECT_EQ(m.barColor(0, 0, 79.99).rgb() & 0xFFFFFF, 0x4CAF50u);
+    EXPECT_EQ(m.tooltip(0, 1), "Term 2\nAvg: 85.0%\nAssessments: 0\nLearners: 0");
+    struct Axis {
+        const char *terms;
+        double top;
+    };
+    for (const Axis &c : {Axis{R"([{"average_mark":92}])", 105}, {R"([{"average_mark":85}])", 95}, {R"([{},{}])", 10}})
+        EXPECT_EQ(AcademicSectionView::termAxisMax(j(c.terms)), c.top) << c.terms;
+
+    QMap<QString, bool> cards;
+    for (QPushButton *b : s.findChildren<QPushButton *>("categoryCard"))
+        cards.insert(b->property("category").toString(), tappable(b));
+    EXPECT_TRUE(cards.value("Failing"));
+    EXPECT_FALSE(cards.value("Might Get A"));
+    EXPECT_TRUE(cards.value("Getting A+"));
+
+    const QList<Json> attention = AcademicSectionView::needingAttention(academic);
+    QStringList ids, names;
+    for (const Json &l : attention) {
+        ids << AcademicSectionView::attentionId(l);
+        names << AcademicSectionView::attentionName(l);
+    }
+    EXPECT_EQ(ids, QStringList({"5003", "5004", "S-77"}));
+    EXPECT_EQ(names, QStringList({"Pieter van der Merwe", "Ayesha null", "Kagiso null"}));
+    EXPECT_EQ(text(&s, "atRiskBadge"), "3 students");
+    const auto rows = s.findChildren<QPushButton *>("atRiskRow");
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[2]->findChild<QLabel *>("learnerAverage")->text(), "0.0%");
+    EXPECT_EQ(rows[2]->findChild<QLabel *>("statusChip")->text(), "Failing");
+    rows[2]->click();
+    EXPECT_EQ(viewed, QStringList({"S-77"}));
+    EXPECT_FALSE(button(&s, "viewAllAtRisk"));
+    QStringList rankColours;
+    for (const QLabel *l : s.findChildren<QLabel *>("rankAvatar"))
+        rankColours << l->styleSheet().section(QLatin1Char(';'), 0, 0);
+    EXPECT_EQ(rankColours.size(), 4);
+    EXPECT_EQ(rankColours[2], rankColours[0]);
+    EXPECT_NE(rankColours[3], rankColours[0]);
+    EXPECT_EQ(texts(&s, "gradeAverage"), QStringList({"67.2% average", "0% average"}));
+    EXPECT_EQ(texts(&s, "gradeAssessments").last(), "null assessments");
+    QList<double> fractions;
+    for (const FractionBar *b : s.findChildren<FractionBar *>("rangeBar"))
+        fractions << b->fraction();
+    EXPECT_EQ(fractions, (QList<double>{1.5, 0.4, 0.0}));
+
+    // A chosen term: no comparison chart. 25 learners: 20 rows and the button.
+    Json many = Json::object();
+    for (int i = 0; i < 25; ++i)
+        many["failing_learners"].push_back(Json{{"learner_id", i}, {"average_mark", i}});
+    s.setData(many, many, QStringLiteral("Term 2"));
+    EXPECT_FALSE(s.termChart());
+    EXPECT_EQ(s.findChildren<QPushButton *>("atRiskRow").size(), 20);
+    EXPECT_EQ(button(&s, "viewAllAtRisk")->text(), "View All 25 Students");
+    s.setData(Json::object(), Json::object(), QString());
+    EXPECT_TRUE(s.findChild<QWidget *>("noAtRisk"));
+
+    SubjectPerformanceBlock subjects;
+    subjects.setStats(academic);
+    EXPECT_EQ(texts(&subjects, "subjectAverage"), QStringList({"80.0%", "0.0%"}));
+    EXPECT_EQ(texts(&subjects, "subjectAssessments").last(), "null assessments");
+}
+
+TEST_F(SectionsTest, LearnerListShowsAverageOrTaskCounts) {
+    QStringList marks, viewed;
+    const Json academic = data("getAcademicStats");
+    LearnerListDialog dialog(QStringLiteral("Incomplete"), academic["incomplete_assessments"], QColor(0x9C27B0),
+                             [&](const QString &id) { viewed << id; }, [&](const QString &id) { marks << id; });
+    EXPECT_EQ(dialog.titleLabel()->text(), "Incomplete Learners (2)");
+    EXPECT_EQ(texts(&dialog, "learnerSubtitle"), QStringList({"Completed: 9 • Missing: 3", "Completed: null • Missing: 0"}));
+    EXPECT_EQ(dialog.findChildren<QToolButton *>("inputMarks").size(), 1);
+    dialog.findChildren<QToolButton *>("viewDetails").last()->click();
+    dialog.findChild<QToolButton *>("inputMarks")->click();
+    EXPECT_EQ(viewed, QStringList({"5006"}));
+    EXPECT_EQ(marks, QStringList({"5002"}));
+    LearnerListDialog failing(QStringLiteral("Failing"), academic["failing_learners"], QColor(0xF44336), {}, {});
+    EXPECT_EQ(texts(&failing, "learnerSubtitle").first(), "Average: 42.5% • 12 assessments");
+    EXPECT_EQ(texts(&failing, "markChip"), QStringList({"42.5%"}));
+}
+
+TEST_F(SectionsTest, TermCompletionCardsAndDialog) {
+    QStringList viewed;
+    TermCompletionView view([] { return QStringLiteral("2026"); }, [&](const QString &id) { viewed << id; });
+    view.setData(data("getTermCompletionStatus"));
+    const auto cards = view.findChildren<QPushButton *>("termCard");
+    ASSERT_EQ(cards.size(), 3);
+    QStringList chips, banners, names;
+    for (QPushButton *c : cards) {
+        chips << c->findChild<QLabel *>("statusChip")->text();
+        banners << c->findChild<QLabel *>("termBanner")->text();
+        names << c->findChild<QLabel *>("termName")->text();
+    }
+    EXPECT_EQ(chips, QStringList({"Complete", "Not Started", "In Progress"}));
+    EXPECT_EQ(banners, QStringList({"All complete", "3 incomplete", "All complete"}));
+    EXPECT_EQ(names.last(), "Unknown");
+    EXPECT_FALSE(tappable(cards[0]));
+    EXPECT_TRUE(tappable(cards[1]));
+    EXPECT_EQ(cards[1]->findChild<ProgressRing *>()->centreText(), "100%");
+    EXPECT_FALSE(cards[0]->findChild<QLabel *>("stat_Teachers"));
+    EXPECT_TRUE(cards[1]->findChild<QLabel *>("stat_Teachers"));
+    EXPECT_FALSE(cards[2]->findChild<QLabel *>("stat_Learners"));
+
+    cards[1]->click();
+    auto *dialog = waitModal<TermCompletionDialog>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->tabs()->tabText(0), "Learners (2)");
+    EXPECT_EQ(dialog->tabs()->tabText(1), "Teachers (2)");
+    EXPECT_EQ(text(dialog, "dialogTitle"), "Term 2 - Completion Status");
+    EXPECT_EQ(text(dialog, "dialogYear"), "Year: 2026");
+    EXPECT_EQ(dialog->findChild<QWidget *>("incompleteCard")->findChild<QLabel *>("summaryValue")->text(), "2");
+    EXPECT_EQ(texts(dialog, "subjectsBadge"), QStringList({"7/9", "8/9"}));
+    EXPECT_EQ(texts(dialog, "teacherBadge"), QStringList({"99.9%", "100.0%"}));
+    EXPECT_EQ(texts(dialog, "teacherSubtitle").first(), "1 subject • 310/336 marks");
+    EXPECT_EQ(texts(dialog, "subjectPercent"), QStringList({"75%"}));
+    dialog->findChild<QToolButton *>("viewLearner")->click();
+    EXPECT_EQ(viewed, QStringList({"5002"}));
+    EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+
+    view.setData(Json::object());
+    EXPECT_EQ(text(&view, "noTermData"), "No term completion data available for this year");
+    TermCompletionDialog empty(QStringLiteral("Term 4"), Json::object(), QStringLiteral("2026"), {});
+    EXPECT_EQ(text(&empty, "allComplete"), "All Marks Complete!");
+    EXPECT_EQ(text(&empty, "noTeacherData"), "No Teacher Data Available");
+}
+
+TEST_F(SectionsTest, TimelinePlacesMomentsOnTheSchoolDay) {
+    const QDateTime start = WhereaboutsTimelineWidget::defaultSchoolStart();
+    const QDateTime end = WhereaboutsTimelineWidget::defaultSchoolEnd();
+    EXPECT_EQ(start, QDateTime(QDate(2026, 3, 15), QTime(7, 30)));
+    struct Case {
+        QDateTime at;
+        double fraction;
+    };
+    const QDate d(2026, 3, 15);
+    for (const Case &c : {Case{QDateTime(d, QTime(7, 30)), 0}, {QDateTime(d, QTime(11, 0)), 0.5}, {QDateTime(d, QTime(14, 30)), 1},
+                          {QDateTime(d, QTime(16, 0)), 1}, {QDateTime(d, QTime(6, 50)), 0}, {QDateTime(d.addDays(-1), QTime(12, 0)), 0},
+                          {QDateTime(d.addDays(1), QTime(8, 0)), 1}, {QDateTime(d, QTime(9, 15, 59)), 0.25}})
+        EXPECT_DOUBLE_EQ(*WhereaboutsTimelineWidget::fractionOf(c.at, start, end), c.fraction) << c.at.toString().toStdString();
+    EXPECT_FALSE(WhereaboutsTimelineWidget::nowFraction(start, start, end));
+    EXPECT_FALSE(WhereaboutsTimelineWidget::nowFraction(end, start, end));
+    EXPECT_FALSE(WhereaboutsTimelineWidget::fractionOf(start, end, start)); // a day without length places nothing
+
+    const QList<Json> events = {j(R"({"type":"arrival","time":"2026-03-15T07:30:00.000"})"),
+                                j(R"({"type":"sign_out","time":"2026-03-15T11:00:00.000"})"),
+                                j(R"({"type":"late_arrival","time":"later"})"), j(R"({"type":"picnic","time":"2026-03-15T20:00:00"})")};
+    WhereaboutsTimelineWidget timeline(events, start, end);
+    timeline.resize(420 + 24 + 24, 260);
+    timeline.show();
+    QCoreApplication::processEvents();
+    const double w = timeline.axis()->width();
+    EXPECT_EQ(timeline.axis()->markerLefts(), (QList<double>{-10, w / 2 - 10, w - 10}));
+    EXPECT_DOUBLE_EQ(*timeline.axis()->nowLineLeft(), w / 4 - 1);
+    EXPECT_EQ(timeline.axis()->nowText(), "09:15");
+    EXPECT_EQ(timeline.legendTexts().size(), 5);
+    EXPECT_EQ(WhereaboutsTimelineWidget::counts(events), (QList<qint64>{1, 1, 1, 0}));
+
+    Clock::setManual(QDateTime(QDate(2026, 3, 15), QTime(14, 30)));
+    WhereaboutsTimelineWidget afterSchool(events, start, end);
+    EXPECT_FALSE(afterSchool.axis()->nowLineLeft());
+    EXPECT_EQ(afterSchool.legendTexts().size(), 4);
+    EXPECT_TRUE(WhereaboutsTimelineWidget({}, start, end).isEmptyCard());
+}
+
+TEST_F(SectionsTest, WhereaboutsEventsFiltersAndCards) {
+    const auto learner = [](const char *json) { return WhereaboutsStatus::fromJson(j(json)); };
+    const QList<WhereaboutsStatus> people = {
+        learner(R"({"name":"Ann","status":"signed_out","sign_out_time":"2026-03-15 11:15:00","arrival_time":"2026-03-15 07:40:00"})"),
+        learner(R"({"name":"Ben","status":"present","sign_out_time":"2026-03-15 10:00:00","sign_in_time":"2026-03-15 10:30:00"})"),
+        learner(R"({"name":"Cas","status":"late_arrival","is_late_arrival":"1","arrival_time":"2026-03-15 08:20:00"})")};
+    QStringList types;
+    for (const Json &e : WhereaboutsSectionView::timelineEvents(people))
+        types << e["type"].get<QString>();
+    EXPECT_EQ(types, QStringList({"arrival", "late_arrival", "sign_in", "sign_out"}));
+
+    QStringList calls;
+    WhereaboutsSectionView::Actions actions;
+    actions.setStatus = [&](const QString &s) { calls << "status " + s; };
+    actions.setGrade = [&](const QString &g) { calls << "grade " + g; };
+    actions.clearFilters = [&] { calls << "clear"; };
+    auto *view = new WhereaboutsSectionView(actions, &window);
+    const WhereaboutsSummary summary = WhereaboutsSummary::fromJson(j(R"({"total_learners":11,"absent":2,"by_grade":[{"grade":"8"}]})"));
+    QList<WhereaboutsStatus> eleven;
+    for (int i = 0; i < 11; ++i)
+        eleven << learner(R"({"name":"Lu","surname":"Zu","status":"not_marked"})");
+    view->setData(summary, eleven, QStringLiteral("all"), QStringLiteral("all"));
+    EXPECT_TRUE(view->countCard("all")->isChecked());
+    EXPECT_FALSE(view->clearButton());
+    EXPECT_EQ(view->learnerCardCount(), 10);
+    EXPECT_EQ(view->viewAllButton()->text(), "View All 11 Learners");
+    EXPECT_EQ(view->gradeBox()->count(), 2);
+    view->countCard("absent")->click();
+    view->setData(summary, eleven, QStringLiteral("absent"), QStringLiteral("all"));
+    EXPECT_TRUE(view->countCard("absent")->isChecked());
+    ASSERT_TRUE(view->clearButton());
+    view->countCard("absent")->click();
+    view->countCard("all")->click();
+    view->gradeBox()->setCurrentIndex(1);
+    emit view->gradeBox()->activated(1);
+    view->clearButton()->click();
+    EXPECT_EQ(calls, QStringList({"status absent", "status all", "status all", "grade 8", "clear"}));
+    view->setData(summary, eleven.mid(0, 10), QStringLiteral("all"), QStringLiteral("all"));
+    EXPECT_FALSE(view->viewAllButton());
+
+    // Every learner in the sheet, painted as they scroll into view; a card opens its details.
+    QList<WhereaboutsStatus> many;
+    for (int i = 0; i < 2000; ++i)
+        many << learner(R"({"name":"Pat","surname":"Lee","status":"present","photo":"p.jpg"})");
+    view->setData(summary, many, QStringLiteral("all"), QStringLiteral("all"));
+    view->showAll();
+    QWidget *sheet = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (sheet = KitModal::openContents().value(0)) != nullptr; }));
+    auto *list = sheet->findChild<QListView *>("allLearnersList");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->model()->rowCount(), 2000);
+    closeModals();
+    WhereaboutsSectionView::showDetails(learner(R"({"name":"Ann","status":"not_marked","teacher_name":"Mrs N"})"));
+    QWidget *details = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (details = KitModal::openContents().value(0)) != nullptr; }));
+    EXPECT_EQ(text(details, "detail_Status"), "not_marked");
+    EXPECT_EQ(text(details, "detail_Marked By"), "Mrs N");
+    EXPECT_FALSE(details->findChild<QLabel *>("detail_Activity"));
+    closeModals();
+
+    for (auto [width, columns] : {std::pair{1200, 3}, {1201, 5}, {600, 2}, {601, 3}})
+        EXPECT_EQ(WhereaboutsSectionView::cardColumns(width), columns) << width;
+    EXPECT_EQ(WhereaboutsSectionView::learnerColumns(900), 1);
+    EXPECT_EQ(WhereaboutsSectionView::photoAddress(QStringLiteral("a b.jpg"), QStringLiteral("77")),
+              "https://quorvale.app/api/uploads/channels/77/Fotos/a%20b.jpg");
+    for (const char *bad : {"../x.jpg", "x/y.jpg", "http://evil/x.jpg", ""})
+        EXPECT_EQ(WhereaboutsSectionView::photoAddress(QString::fromLatin1(bad), QStringLiteral("77")), QString()) << bad;
+    EXPECT_EQ(WhereaboutsSectionView::initials(learner(R"({"name":"ann","surname":""})")), "A?");
+}
+
+class MissingMarksTest : public SectionsTest {
+protected:
+    UserController *users = nullptr;
+    void SetUp() override {
+        SectionsTest::SetUp();
+        users = &Di::put<UserController>();
+        TeachersModel teacher;
+        teacher.id = QStringLiteral("2002");
+        users->teacherRecord.set(teacher);
+    }
+    Json assignments() {
+        return j(R"([{"criterion_id":9101,"subject_name":"Maths","term":1,"criterion_score":50},
+                     {"criterion_id":9102,"term":2,"current_mark":"12"},
+                     {"criterion_id":9103},
+                     {"criterion_id":9104,"term":2,"criterion_score":40}])");
+    }
+    MissingAssignmentsDialog *open(const Json &learner, int *saved) {
+        auto *dialog = new MissingAssignmentsDialog(learner, assignments(), [saved] { ++*saved; });
+        fireAndForget(KitModal::show(dialog), QStringLiteral("dialog"));
+        testutil::waitUntil([&] { return !KitModal::openContents().isEmpty(); });
+        return dialog;
+    }
+};
+
+TEST_F(MissingMarksTest, PayloadFilesMarksByTermCriterionAndLearner) {
+    QHash<QString, QString> typed{{"9101", " 45 "}, {"9102", "abc"}, {"9103", "7.5"}, {"9104", "30"}};
+    EXPECT_EQ(dumpJsonText(MissingAssignmentsDialog::payloadFor(assignments(), typed, QStringLiteral("L-9"))),
+              R"({"1":{"9101":{"L-9":"45"},"9103":{"L-9":"7.5"}},"2":{"9104":{"L-9":"30"}}})");
+    EXPECT_EQ(MissingAssignmentsDialog::criterionKey(j("{}")), "null");
+}
+
+TEST_F(MissingMarksTest, SavesOnlyConfirmedMarksInRangeUnderTheTeacher) {
+    int saved = 0;
+    QPointer<MissingAssignmentsDialog> dialog = open(j(R"({"full_name":"Ann","internal_id":"L-9"})"), &saved);
+    EXPECT_EQ(dialog->field("9102")->text(), "12");
+    dialog->field("9102")->clear();
+
+    // All blank: a note, nothing sent.
+    await(dialog->saveMarks());
+    EXPECT_FALSE(backend.last("addMarks"));
+    EXPECT_TRUE(toastTexts().last().endsWith("Please enter at least one mark"));
+
+    // Out of range: refused under its field, nothing sent.
+    dialog->field("9101")->setText("51");
+    await(dialog->saveMarks());
+    EXPECT_FALSE(backend.last("addMarks"));
+    EXPECT_FALSE(dialog->fieldError("9101")->isHidden());
+    EXPECT_EQ(dialog->fieldError("9101")->text(), "Enter a mark from 0 to 50");
+
+    // Refused by the backend: the dialog stays with the typed mark.
+    dialog->field("9101")->setText("45");
+    backend.reply("addMarks", Json{{"success", false}, {"message", "Term closed"}});
+    await(dialog->saveMarks());
+    ASSERT_TRUE(backend.last("addMarks"));
+    EXPECT_EQ(backend.last("addMarks")->field("TeacherId"), "2002");
+    EXPECT_EQ(backend.last("addMarks")->field("dataString"), R"({"1":{"9101":{"L-9":"45"}}})");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->field("9101")->text(), "45");
+    EXPECT_FALSE(dialog->isSaving());
+    EXPECT_EQ(saved, 0);
+    EXPECT_FALSE(toastTexts().join("|").contains("Marks saved successfully"));
+
+    // Transport failure: the same.
+    backend.reply("addMarks", Json{{"success", true}}, 500);
+    await(dialog->saveMarks());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(saved, 0);
+
+    // Confirmed: closed, the success note, the academic reload.
+    backend.reply("addMarks", Json{{"success", true}});
+    await(dialog->saveMarks());
+    EXPECT_TRUE(testutil::waitUntil([&] { return !dialog; }));
+    EXPECT_EQ(saved, 1);
+    EXPECT_TRUE(toastTexts().last().endsWith("Marks saved successfully"));
+}
+
+TEST_F(MissingMarksTest, NothingSentWithoutTeacherOrLearnerKey) {
+    int saved = 0;
+    MissingAssignmentsDialog *keyless = open(j(R"({"full_name":"Ann"})"), &saved);
+    keyless->field("9101")->setText("40");
+    await(keyless->saveMarks());
+    EXPECT_FALSE(backend.last("addMarks"));
+    closeModals();
+    users->teacherRecord.set(TeachersModel{});
+    MissingAssignmentsDialog *noTeacher = open(j(R"({"internal_id":"L-9"})"), &saved);
+    noTeacher->field("9101")->setText("40");
+    await(noTeacher->saveMarks());
+    EXPECT_FALSE(backend.last("addMarks"));
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(toastTexts().size(), 2);
+}
+
+TEST_F(MissingMarksTest, OpeningTellsWhyThereIsNoDialog) {
+    QWidget screen;
+    struct Case {
+        const char *reply;
+        const char *toast;
+    };
+    for (const Case &c : {Case{R"({"success":"true","missing_assignments":[{}]})", "Failed to load missing assignments: Unknown error"},
+                          {R"({"success":false,"error":"No learner"})", "Failed to load missing assignments: No learner"},
+                          {R"({"success":true,"missing_assignments":[]})", "No missing assignments found"},
+                          {R"({"success":true,"missing_assignments":{"a":1}})", "Error loading missing assignments"}}) {
+        backend.reply("getMissingAssignments", Json{{"success", true}, {"data", j(c.reply)}});
+        await(MissingAssignmentsDialog::showFor(QPointer<QWidget>(&screen), QStringLiteral("5002"), std::nullopt, QStringLiteral("2026"), {}));
+        EXPECT_TRUE(toastTexts().last().contains(QString::fromLatin1(c.toast))) << c.reply << " " << toastTexts().last().toStdString();
+        EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    }
+    EXPECT_FALSE(backend.last("getMissingAssignments")->hasField("term"));
+    backend.reply("getMissingAssignments", Json{{"success", true},
+                                                {"data", j(R"({"success":true,"learner":{"internal_id":"L-9"},"missing_assignments":[{"criterion_id":1}]})")}});
+    fireAndForget(MissingAssignmentsDialog::showFor(QPointer<QWidget>(&screen), QStringLiteral("5002"), QStringLiteral("Term 1"),
+                                                    QStringLiteral("2026"), {}),
+                  QStringLiteral("open"));
+    EXPECT_TRUE(waitModal<MissingAssignmentsDialog>());
+    EXPECT_EQ(backend.last("getMissingAssignments")->field("term"), "Term 1");
+    closeModals();
+}
+} // namespace dashboard_sections_test_detail
