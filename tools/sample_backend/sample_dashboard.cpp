@@ -142,14 +142,6 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
             return StandInReply::json(Json{{"success", false}, {"error", "Learner not found"}});
         return StandInReply::json(ok(reply));
     }
-    if (a == QLatin1String("addMarks")) {
-        // Accepted when a teacher and a term -> criterion -> learner map of marks came along.
-        const QString teacher = request.field(QStringLiteral("TeacherId"));
-        const std::optional<Json> marks = tryParseJson(request.field(QStringLiteral("dataString")).toUtf8());
-        if (teacher.isEmpty() || teacher == QLatin1String("0") || !marks || !marks->is_object() || marks->empty())
-            return StandInReply::json(Json{{"success", false}, {"message", "No marks saved"}});
-        return StandInReply::json(ok(Json{{"saved", true}}));
-    }
     if (a == QLatin1String("getDashboardLearnerDetails")) {
         Json details = m_learnerDetails;
         const QString id = request.field(QStringLiteral("learner_id"));

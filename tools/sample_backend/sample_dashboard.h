@@ -2,7 +2,8 @@
 // The sample school's principal dashboard: the statistics of every section, today's whereabouts of
 // the sample learners, the detail rows behind fee, discipline, attendance and whereabouts figures,
 // and one learner's combined record. Seeded from "dashboard/dashboard.json"; the rows are made
-// from its learners, dated by today's date. Marks typed for missing tasks are accepted, not kept.
+// from its learners, dated by today's date; the learners' missing tasks (typed marks go to the
+// sample school's marks). Nothing is written.
 #include <QString>
 #include <optional>
 
