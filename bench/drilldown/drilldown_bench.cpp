@@ -101,6 +101,17 @@ int main(int argc, char **argv) {
             }
     const double plainFilter = ms(t);
 
+    // The toolkit's one-time start (font database, style, the first window) happens long before a
+    // user opens a list: a small modal shown once takes it out of the figures.
+    {
+        DrillDownModal warm(QStringLiteral("Warm-up"), QString(), data.mid(0, 20), cols);
+        warm.setWide(true);
+        warm.resize(600, 400);
+        warm.show();
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+
     // The modal.
     QList<Json> handed = data; // the opener hands its rows over
     bench_support::StallMeter stall;

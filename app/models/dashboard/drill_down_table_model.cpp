@@ -44,22 +44,38 @@ const Json &DrillDownTableModel::value(int row, int column) const {
 }
 
 const DrillDownTableModel::Cell &DrillDownTableModel::cell(int row, int column) const {
-    Cell &x = m_cells[size_t(row) * m_keys.size() + size_t(column)];
+    Cell &x = slot(row, column);
     if (x.read)
         return x;
     x.read = true;
     const Json &v = value(row, column);
-    if (v.is_null())
-        return x;
-    x.text = drill_down_table_model_detail::textOf(v);
-    x.lower = x.text.toLower();
     if (v.is_number()) {
         x.kind = Cell::Number;
         x.number = v.get<double>();
-    } else {
+    } else if (!v.is_null()) {
         x.kind = Cell::Text;
     }
     return x;
+}
+
+const QString &DrillDownTableModel::text(int row, int column) const {
+    Cell &x = slot(row, column);
+    if (!x.hasText) {
+        x.hasText = true;
+        const Json &v = value(row, column);
+        if (!v.is_null())
+            x.text = drill_down_table_model_detail::textOf(v);
+    }
+    return x.text;
+}
+
+const QString &DrillDownTableModel::lower(int row, int column) const {
+    Cell &x = slot(row, column);
+    if (!x.hasLower) {
+        x.hasLower = true;
+        x.lower = text(row, column).toLower();
+    }
+    return x.lower;
 }
 
 int DrillDownTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
@@ -89,26 +105,22 @@ QString DrillDownTableModel::shownText(const DrillDownColumn &column, const Json
 }
 
 QString DrillDownTableModel::shown(int row, int column) const {
-    Cell &x = m_cells[size_t(row) * m_keys.size() + size_t(column)];
+    Cell &x = slot(row, column);
     if (!x.hasShown) {
         const DrillDownColumn &c = m_columns[column];
-        if (c.formatter) {
+        if (c.formatter)
             x.shown = c.formatter(value(row, column));
-        } else {
-            const Cell &raw = cell(row, column);
-            x.shown = raw.kind == Cell::Absent ? QStringLiteral("-") : raw.text;
-        }
+        else
+            x.shown = cell(row, column).kind == Cell::Absent ? QStringLiteral("-") : text(row, column);
         x.hasShown = true;
     }
     return x.shown;
 }
 
 bool DrillDownTableModel::matches(int row, const QString &lowerNeedle) const {
-    for (int c = 0; c < m_columns.size(); ++c) {
-        const Cell &x = cell(row, c);
-        if (x.kind != Cell::Absent && x.lower.contains(lowerNeedle))
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (cell(row, c).kind != Cell::Absent && lower(row, c).contains(lowerNeedle))
             return true;
-    }
     return false;
 }
 
@@ -126,7 +138,7 @@ int DrillDownTableModel::compare(int rowA, int rowB, int column) const {
             return -1;
         return b.number < a.number ? 1 : 0;
     }
-    return a.text.compare(b.text, Qt::CaseSensitive);
+    return text(rowA, column).compare(text(rowB, column), Qt::CaseSensitive);
 }
 
 DrillDownFilterProxy::DrillDownFilterProxy(DrillDownTableModel *source, QObject *parent)

@@ -36,18 +36,25 @@ public:
     int compare(int rowA, int rowB, int column) const;
 
 private:
+    // Each part is worked out on its first use: the kind and number (sorting), the raw text
+    // (sorting texts, showing), the lower-case text (searching) and the shown text.
     struct Cell {
         enum Kind : quint8 { Absent, Number, Text };
         Kind kind = Absent;
-        bool read = false;      // kind, number, text and lower are set
-        bool hasShown = false;  // shown is set
+        bool read = false;
+        bool hasText = false;
+        bool hasLower = false;
+        bool hasShown = false;
         double number = 0;
-        QString text;  // raw value's text
-        QString lower; // text in lower case (the search's view)
+        QString text;
+        QString lower;
         QString shown;
     };
-    // The cell with its raw value read (kind, number, text, lower).
+    Cell &slot(int row, int column) const { return m_cells[size_t(row) * m_keys.size() + size_t(column)]; }
+    // The cell with its kind and number read.
     const Cell &cell(int row, int column) const;
+    const QString &text(int row, int column) const;
+    const QString &lower(int row, int column) const;
     const Json &value(int row, int column) const;
 
     QList<Json> m_rows;
