@@ -193,10 +193,10 @@ TEST_F(SectionsTest, DisciplineFiguresTrendDetentionsAndTaps) {
     ASSERT_EQ(bars.size(), 3);
     QList<double> fractions;
     for (QPushButton *b : bars)
-        fractions << b->findChild<FractionBar *>()->fraction();
+        fractions << b->findChild<DashboardBar *>()->fraction();
     EXPECT_EQ(fractions, (QList<double>{0.5, 1.0, 0.0}));
-    EXPECT_NE(bars[0]->findChild<FractionBar *>()->textColor(), QColor(Qt::white));
-    EXPECT_EQ(bars[1]->findChild<FractionBar *>()->textColor(), QColor(Qt::white));
+    EXPECT_NE(bars[0]->findChild<DashboardBar *>()->textColor(), QColor(Qt::white));
+    EXPECT_EQ(bars[1]->findChild<DashboardBar *>()->textColor(), QColor(Qt::white));
     EXPECT_FALSE(tappable(bars[2]));
     EXPECT_EQ(bars[2]->property("drillKey").toString(), "grade_Unknown");
     bars[1]->click();
@@ -220,7 +220,7 @@ TEST_F(SectionsTest, FeeCollectionRateMoneySharesAndBars) {
     FeeCollectionSection s([&](const QString &k) { taps << k; });
     s.setData(data("fees_getFeeDashboardStats"));
     EXPECT_EQ(text(&s, "collectionRate"), "80.0%"); // 79.96
-    EXPECT_EQ(s.findChild<FractionBar *>("collectionRateBar")->findChild<QWidget *>(), nullptr);
+    EXPECT_EQ(s.findChild<DashboardBar *>("collectionRateBar")->findChild<QWidget *>(), nullptr);
     EXPECT_EQ(SectionValues::collectionRateColor(FeeCollectionSection::collectionRate(data("fees_getFeeDashboardStats"))).rgb() & 0xFFFFFF,
               0xFF9800u);
     QStringList money;
@@ -236,8 +236,8 @@ TEST_F(SectionsTest, FeeCollectionRateMoneySharesAndBars) {
     EXPECT_TRUE(tappable(button(&s, "row_expected")));
     const auto bars = s.findChildren<QPushButton *>("gradeBar");
     ASSERT_EQ(bars.size(), 3);
-    EXPECT_EQ(bars[0]->findChild<FractionBar *>()->text(), "R12,346");
-    EXPECT_EQ(bars[0]->findChild<FractionBar *>()->textColor(), QColor(Qt::white));
+    EXPECT_EQ(bars[0]->findChild<DashboardBar *>()->text(), "R12,346");
+    EXPECT_EQ(bars[0]->findChild<DashboardBar *>()->textColor(), QColor(Qt::white));
     EXPECT_FALSE(tappable(bars[2]));
     EXPECT_EQ(bars[2]->property("drillKey").toString(), "grade_Unknown");
     button(&s, "row_expected")->click();
@@ -398,7 +398,7 @@ TEST_F(SectionsTest, AcademicChartCategoriesAndAttentionList) {
     EXPECT_EQ(texts(&s, "gradeAverage"), QStringList({"67.2% average", "0% average"}));
     EXPECT_EQ(texts(&s, "gradeAssessments").last(), "null assessments");
     QList<double> fractions;
-    for (const FractionBar *b : s.findChildren<FractionBar *>("rangeBar"))
+    for (const DashboardBar *b : s.findChildren<DashboardBar *>("rangeBar"))
         fractions << b->fraction();
     EXPECT_EQ(fractions, (QList<double>{1.5, 0.4, 0.0}));
 
@@ -453,7 +453,7 @@ TEST_F(SectionsTest, TermCompletionCardsAndDialog) {
     EXPECT_EQ(names.last(), "Unknown");
     EXPECT_FALSE(tappable(cards[0]));
     EXPECT_TRUE(tappable(cards[1]));
-    EXPECT_EQ(cards[1]->findChild<ProgressRing *>()->centreText(), "100%");
+    EXPECT_EQ(cards[1]->findChild<DashboardRing *>()->centreText(), "100%");
     EXPECT_FALSE(cards[0]->findChild<QLabel *>("stat_Teachers"));
     EXPECT_TRUE(cards[1]->findChild<QLabel *>("stat_Teachers"));
     EXPECT_FALSE(cards[2]->findChild<QLabel *>("stat_Learners"));

@@ -212,7 +212,7 @@ QWidget *AcademicSectionView::categories() {
 QWidget *AcademicSectionView::gradesAndDistribution() {
     using academic_section_view_detail::nullText;
     const Json &stats = SectionValues::mapAt(m_inputs, "stats");
-    auto *row = new ResponsiveRow(0, this);
+    auto *row = new DashboardRow(0, this);
     QFrame *grades = DashboardParts::card(row, QStringLiteral("byGradeCard"));
     auto *gv = DashboardParts::column(grades);
     gv->addWidget(DashboardParts::text(QStringLiteral("By Grade"), grades, QStringLiteral("font-weight: 700; font-size: 15px;")));
@@ -241,7 +241,7 @@ QWidget *AcademicSectionView::gradesAndDistribution() {
         auto *label = DashboardParts::text(range, dist, QString(), QStringLiteral("rangeLabel"));
         label->setFixedWidth(70);
         h->addWidget(label);
-        auto *bar = new FractionBar(count > 0 ? count / 100.0 : 0, SectionValues::rangeColor(range), dist, 10);
+        auto *bar = new DashboardBar(count > 0 ? count / 100.0 : 0, SectionValues::rangeColor(range), dist, 10);
         bar->setObjectName(QStringLiteral("rangeBar"));
         h->addWidget(bar, 1);
         h->addWidget(DashboardParts::text(SectionValues::textAt(r, "count", QStringLiteral("0")), dist, QString(), QStringLiteral("rangeCount")));

@@ -83,7 +83,7 @@ void AttendanceSectionView::rebuild() {
     m_gender = nullptr;
     m_grade = nullptr;
     DashboardParts::clear(m_column);
-    auto *overall = new ResponsiveRow(800, this);
+    auto *overall = new DashboardRow(800, this);
     overall->add(overallCard());
     const Json &genders = SectionValues::listAt(m_data, "attendance_by_gender");
     if (!genders.empty())

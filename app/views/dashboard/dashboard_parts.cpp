@@ -160,29 +160,29 @@ void clear(QBoxLayout *layout) {
 }
 } // namespace DashboardParts
 
-ResponsiveRow::ResponsiveRow(int threshold, QWidget *parent, QList<int> stretches)
+DashboardRow::DashboardRow(int threshold, QWidget *parent, QList<int> stretches)
     : QWidget(parent), m_threshold(threshold), m_layout(new QBoxLayout(QBoxLayout::TopToBottom, this)),
       m_stretches(std::move(stretches)) {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(12);
 }
 
-void ResponsiveRow::add(QWidget *w) {
+void DashboardRow::add(QWidget *w) {
     const int i = m_layout->count();
     m_layout->addWidget(w, m_stretches.value(i, 1), m_side ? Qt::AlignTop : Qt::Alignment());
 }
 
-void ResponsiveRow::setThreshold(int threshold) {
+void DashboardRow::setThreshold(int threshold) {
     m_threshold = threshold;
     apply(width());
 }
 
-void ResponsiveRow::resizeEvent(QResizeEvent *e) {
+void DashboardRow::resizeEvent(QResizeEvent *e) {
     QWidget::resizeEvent(e);
     apply(e->size().width());
 }
 
-void ResponsiveRow::apply(int width) {
+void DashboardRow::apply(int width) {
     const bool side = width > m_threshold;
     if (side == m_side && m_layout->direction() == (side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom))
         return;
@@ -193,21 +193,21 @@ void ResponsiveRow::apply(int width) {
             m_layout->setAlignment(w, side ? Qt::AlignTop : Qt::Alignment());
 }
 
-FractionBar::FractionBar(double fraction, const QColor &fill, QWidget *parent, int height, const QColor &track)
+DashboardBar::DashboardBar(double fraction, const QColor &fill, QWidget *parent, int height, const QColor &track)
     : QWidget(parent), m_fraction(fraction), m_fill(fill), m_track(track), m_height(height) {
     setObjectName(QStringLiteral("fractionBar"));
     setFixedHeight(height);
     setMinimumWidth(40);
 }
 
-void FractionBar::setText(const QString &text, const QColor &color) {
+void DashboardBar::setText(const QString &text, const QColor &color) {
     m_text = text;
     m_textColor = color;
     setAccessibleName(text);
     update();
 }
 
-void FractionBar::paintEvent(QPaintEvent *) {
+void DashboardBar::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
@@ -230,14 +230,14 @@ void FractionBar::paintEvent(QPaintEvent *) {
     }
 }
 
-ProgressRing::ProgressRing(double fraction, const QColor &color, const QString &centre, QWidget *parent, int size)
+DashboardRing::DashboardRing(double fraction, const QColor &color, const QString &centre, QWidget *parent, int size)
     : QWidget(parent), m_fraction(fraction), m_color(color), m_centre(centre) {
     setObjectName(QStringLiteral("progressRing"));
     setFixedSize(size, size);
     setAccessibleName(centre);
 }
 
-void ProgressRing::paintEvent(QPaintEvent *) {
+void DashboardRing::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double pen = 8;

@@ -49,10 +49,10 @@ void clear(QBoxLayout *layout);
 
 // Children side by side with equal widths when the row is wider than the threshold, stacked at or
 // below it.
-class ResponsiveRow : public QWidget {
+class DashboardRow : public QWidget {
     Q_OBJECT
 public:
-    explicit ResponsiveRow(int threshold, QWidget *parent = nullptr, QList<int> stretches = {});
+    explicit DashboardRow(int threshold, QWidget *parent = nullptr, QList<int> stretches = {});
     void add(QWidget *w);
     bool sideBySide() const { return m_side; }
     void setThreshold(int threshold);
@@ -70,10 +70,10 @@ private:
 
 // A rounded track with a fill from the left over `fraction` of its width (drawn within 0..1) and an
 // optional text at its right end.
-class FractionBar : public QWidget {
+class DashboardBar : public QWidget {
     Q_OBJECT
 public:
-    FractionBar(double fraction, const QColor &fill, QWidget *parent = nullptr, int height = 8,
+    DashboardBar(double fraction, const QColor &fill, QWidget *parent = nullptr, int height = 8,
                 const QColor &track = QColor(0xEEEEEE));
     void setText(const QString &text, const QColor &color);
     double fraction() const { return m_fraction; }
@@ -95,10 +95,10 @@ private:
 
 // A circular progress line filled clockwise from twelve o'clock to `fraction` (drawn within 0..1)
 // with a text in its centre.
-class ProgressRing : public QWidget {
+class DashboardRing : public QWidget {
     Q_OBJECT
 public:
-    ProgressRing(double fraction, const QColor &color, const QString &centre, QWidget *parent = nullptr, int size = 84);
+    DashboardRing(double fraction, const QColor &color, const QString &centre, QWidget *parent = nullptr, int size = 84);
     double fraction() const { return m_fraction; }
     QString centreText() const { return m_centre; }
     QColor color() const { return m_color; }

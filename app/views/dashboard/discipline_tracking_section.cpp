@@ -40,7 +40,7 @@ void DisciplineTrackingSection::rebuild() {
     DashboardParts::clear(m_column);
     m_column->addWidget(DashboardParts::text(QStringLiteral("Track incidents, suspensions, and behavioral patterns"), this,
                                              QStringLiteral("color: #757575;")));
-    m_summaries = new ResponsiveRow(900, this);
+    m_summaries = new DashboardRow(900, this);
     m_summaries->add(incidents());
     m_summaries->add(suspensions());
     m_summaries->add(repeatOffenders());
@@ -203,7 +203,7 @@ QWidget *DisciplineTrackingSection::byGrade() {
         auto *label = DashboardParts::passive(DashboardParts::text(QStringLiteral("Grade ") + grade, row));
         label->setFixedWidth(80);
         h->addWidget(label);
-        auto *bar = new FractionBar(fraction, QColor(0xEF5350), row, 24);
+        auto *bar = new DashboardBar(fraction, QColor(0xEF5350), row, 24);
         bar->setAttribute(Qt::WA_TransparentForMouseEvents);
         bar->setText(QString::number(count), fraction > 0.5 ? QColor(Qt::white) : QColor(0, 0, 0, 222));
         h->addWidget(bar, 1);

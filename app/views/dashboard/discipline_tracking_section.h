@@ -9,7 +9,7 @@
 #include "core/json.h"
 
 class QVBoxLayout;
-class ResponsiveRow;
+class DashboardRow;
 
 class DisciplineTrackingSection : public QWidget {
     Q_OBJECT
@@ -32,5 +32,5 @@ private:
     Json m_data = Json::object();
     bool m_built = false;
     QVBoxLayout *m_column;
-    ResponsiveRow *m_summaries = nullptr;
+    DashboardRow *m_summaries = nullptr;
 };

@@ -38,7 +38,7 @@ void EngagementView::rebuild() {
     using SectionValues::textAt;
     m_built = true;
     DashboardParts::clear(m_column);
-    auto *row = new ResponsiveRow(0, this, {1, 2});
+    auto *row = new DashboardRow(0, this, {1, 2});
     QFrame *p = DashboardParts::card(row, QStringLiteral("parentEngagement"));
     DashboardParts::column(p)->addWidget(DashboardParts::text(QStringLiteral("Parent Engagement"), p, QStringLiteral("font-weight: 700;")));
     DashboardParts::column(p)->addWidget(DashboardParts::statLine(

@@ -45,7 +45,7 @@ void FeeCollectionSection::rebuild() {
     DashboardParts::clear(m_column);
     m_column->addWidget(DashboardParts::text(QStringLiteral("Monitor school fee collection and outstanding payments"), this,
                                              QStringLiteral("color: #757575;")));
-    m_cards = new ResponsiveRow(900, this);
+    m_cards = new DashboardRow(900, this);
     m_cards->add(summary());
     m_cards->add(status());
     m_column->addWidget(m_cards);
@@ -64,7 +64,7 @@ QWidget *FeeCollectionSection::summary() {
                        0, Qt::AlignBottom);
     rateRow->addWidget(DashboardParts::text(QStringLiteral("Collected"), c, QStringLiteral("color: #757575;")), 1, Qt::AlignBottom);
     v->addLayout(rateRow);
-    auto *bar = new FractionBar(rate / 100.0, SectionValues::collectionRateColor(rate), c, 6);
+    auto *bar = new DashboardBar(rate / 100.0, SectionValues::collectionRateColor(rate), c, 6);
     bar->setObjectName(QStringLiteral("collectionRateBar"));
     v->addWidget(bar);
     const struct {
@@ -156,7 +156,7 @@ QWidget *FeeCollectionSection::byGrade() {
         auto *label = DashboardParts::passive(DashboardParts::text(QStringLiteral("Grade ") + grade, row));
         label->setFixedWidth(90);
         h->addWidget(label);
-        auto *bar = new FractionBar(fraction, kOrange, row, 24);
+        auto *bar = new DashboardBar(fraction, kOrange, row, 24);
         bar->setAttribute(Qt::WA_TransparentForMouseEvents);
         bar->setText(amountText, fraction > 0.5 ? QColor(Qt::white) : QColor(0, 0, 0, 222));
         h->addWidget(bar, 1);

@@ -9,7 +9,7 @@
 #include "core/json.h"
 
 class QVBoxLayout;
-class ResponsiveRow;
+class DashboardRow;
 
 class FeeCollectionSection : public QWidget {
     Q_OBJECT
@@ -31,5 +31,5 @@ private:
     Json m_data = Json::object();
     bool m_built = false;
     QVBoxLayout *m_column;
-    ResponsiveRow *m_cards = nullptr;
+    DashboardRow *m_cards = nullptr;
 };

@@ -30,11 +30,11 @@ void ParentCommunicationSection::rebuild() {
     m_rows.clear();
     m_column->addWidget(DashboardParts::text(QStringLiteral("Track news posts, channels, and parent engagement"), this,
                                              QStringLiteral("color: #757575;")));
-    auto *first = new ResponsiveRow(900, this);
+    auto *first = new DashboardRow(900, this);
     first->add(newsPosts());
     first->add(channels());
     first->add(postingRate());
-    auto *second = new ResponsiveRow(900, this);
+    auto *second = new DashboardRow(900, this);
     second->add(categories());
     second->add(recentPosts());
     m_rows << first << second;

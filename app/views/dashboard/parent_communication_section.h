@@ -7,7 +7,7 @@
 #include "core/json.h"
 
 class QVBoxLayout;
-class ResponsiveRow;
+class DashboardRow;
 
 class ParentCommunicationSection : public QWidget {
     Q_OBJECT
@@ -27,5 +27,5 @@ private:
     Json m_data = Json::object();
     bool m_built = false;
     QVBoxLayout *m_column;
-    QList<ResponsiveRow *> m_rows;
+    QList<DashboardRow *> m_rows;
 };

@@ -36,7 +36,7 @@ void StaffPerformanceSection::rebuild() {
     m_groups.clear();
     m_column->addWidget(DashboardParts::text(QStringLiteral("Monitor teacher attendance, engagement, and performance"), this,
                                              QStringLiteral("color: #757575;")));
-    auto *first = new ResponsiveRow(900, this);
+    auto *first = new DashboardRow(900, this);
     first->add(rateCard(QStringLiteral("teacherAttendanceCard"), QStringLiteral("Teacher Attendance"),
                         SectionValues::mapAt(m_data, "attendance"), "rate", 90, "trending_down", QStringLiteral("Present"),
                         "present_count", kGreen, QStringLiteral("Total Records"), "total_records"));
@@ -44,7 +44,7 @@ void StaffPerformanceSection::rebuild() {
                         "adoption_rate", 70, "trending_flat", QStringLiteral("Active on App"), "active_users", kPurple,
                         QStringLiteral("Total Teachers"), "total_teachers"));
     first->add(yardDuty());
-    auto *second = new ResponsiveRow(900, this);
+    auto *second = new DashboardRow(900, this);
     second->add(classManagement());
     second->add(topPerformers());
     m_groups << first << second;

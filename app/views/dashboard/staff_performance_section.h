@@ -7,7 +7,7 @@
 #include "core/json.h"
 
 class QVBoxLayout;
-class ResponsiveRow;
+class DashboardRow;
 
 class StaffPerformanceSection : public QWidget {
     Q_OBJECT
@@ -28,5 +28,5 @@ private:
     Json m_data = Json::object();
     bool m_built = false;
     QVBoxLayout *m_column;
-    QList<ResponsiveRow *> m_groups;
+    QList<DashboardRow *> m_groups;
 };

@@ -26,7 +26,7 @@ void TeacherStatsView::rebuild() {
     using SectionValues::textAt;
     m_built = true;
     DashboardParts::clear(m_column);
-    auto *row = new ResponsiveRow(0, this);
+    auto *row = new DashboardRow(0, this);
     const Json &attendance = SectionValues::mapAt(m_keys, "teacher_attendance");
     QFrame *a = DashboardParts::card(row, QStringLiteral("teacherAttendance"));
     DashboardParts::column(a)->addWidget(DashboardParts::text(QStringLiteral("Attendance"), a, QStringLiteral("font-weight: 700;")));

@@ -210,7 +210,7 @@ QWidget *TermCompletionDialog::teachersTab(const Json &teachers) {
             line->addWidget(DashboardParts::text(textAt(subject, "subject_name", QStringLiteral("Unknown")), details, QString(),
                                                  QStringLiteral("subjectName")),
                             1);
-            auto *bar = new FractionBar(pct / 100.0, SectionValues::completionColor(pct), details, 6);
+            auto *bar = new DashboardBar(pct / 100.0, SectionValues::completionColor(pct), details, 6);
             bar->setFixedWidth(100);
             line->addWidget(bar);
             line->addWidget(DashboardParts::text(QString::number(std::llround(pct)) + QLatin1Char('%'), details, QString(),
