@@ -95,7 +95,7 @@ QString SecretMask::maskText(const QString &text) {
     // A secret-looking name, a separator (":" or "=", quoted or not, also inside escaped JSON),
     // then the value: quoted text, or a bare word with an optional "Bearer"/"Basic" scheme.
     static const QRegularExpression named(
-        QStringLiteral(R"((?<![A-Za-z0-9])([A-Za-z0-9_.\-\[\]]*(?:token|password|passwd|secret|authori[sz]ation|api[_\-]?key|private[_\-]?key|access[_\-]?key)[A-Za-z0-9_.\-\[\]]*|key)((?:\\?["'])?\s*[:=]\s*))"
+        QStringLiteral(R"((?<![A-Za-z0-9])([A-Za-z0-9_.\-\[\]]*(?:token|password|passwd|secret|authori[sz]ation|api[_\-]?key|private[_\-]?key|access[_\-]?key|merchant[_\-]?id)[A-Za-z0-9_.\-\[\]]*|key)((?:\\?["'])?\s*[:=]\s*))"
                        R"((\\"(?:[^\\]|\\[^"])*?\\"|"(?:[^"\\]|\\.)*"|'[^']*'|(?:(?:Bearer|Basic|Token)\s+)?[^\s&,;}\]"'<>]+))"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression bearer(QStringLiteral(R"(\b(Bearer|Basic)\s+[A-Za-z0-9._~+/=\-]{4,})"),

@@ -2,6 +2,7 @@
 // Keeps secrets out of every text the program writes: console lines, error reports, stored
 // diagnostics. By key name at every depth of a value, and in free text for the usual forms
 // ("token=x", "token: x", "\"token\":\"x\"", "Authorization: Bearer x").
+// A payment merchant id counts as a secret in free text only (records keep it).
 #include <QString>
 #include <QStringView>
 

@@ -24,9 +24,80 @@ std::optional<qint64> intOfText(const Json &v) {
     const qint64 n = TypeUtil::textForm(v).trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
+
+std::optional<double> realOfText(const Json &v) {
+    if (v.is_number())
+        return v.get<double>();
+    bool ok = false;
+    const double d = TypeUtil::textForm(v).trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+// true, 1 and "1" are set; anything else is not.
+bool flagOf(const Json &v) {
+    return (v.is_boolean() && v.get<bool>()) || (v.is_number_integer() && v.get<qint64>() == 1) ||
+           (v.is_string() && jsonString(v).trimmed() == QLatin1String("1"));
+}
+
+// A list of maps, sent as a list or as the JSON text of one; none otherwise. Items that are not
+// maps are left out.
+std::optional<Json> mapList(const Json &v) {
+    Json list = v;
+    if (v.is_string()) {
+        const auto parsed = tryParseJson(jsonString(v).toUtf8());
+        if (!parsed)
+            return std::nullopt;
+        list = *parsed;
+    }
+    if (!list.is_array())
+        return std::nullopt;
+    Json out = Json::array();
+    for (const Json &item : list)
+        if (item.is_object())
+            out.push_back(item);
+    return out;
+}
+
+// The keys each step saves, in its data object's order (index 0 is step 1).
+const std::vector<std::vector<const char *>> &stepKeys() {
+    static const std::vector<std::vector<const char *>> keys = {
+        {"vat_registered", "vat_number", "company_reg_number", "company_registration", "physical_address", "invoice_footer"},
+        {"financial_year_start_month", "current_financial_year", "current_period"},
+        {"use_school_template"},
+        {"bank_accounts"},
+        {"fee_categories"},
+        {"fee_structures"},
+        {"invoice_prefix", "statement_prefix", "payment_terms_days", "reminder_days_before_due", "auto_generate_invoices",
+         "include_school_logo"},
+        {"payment_gateway_type", "netcash_merchant_id", "netcash_api_key", "netcash_secret_key"},
+        {"default_vat_rate"},
+        {"full_exemption_threshold", "partial_exemption_threshold", "invoice_retention_years", "payment_retention_years",
+         "audit_log_retention_years"},
+        {"opening_balance_option", "imported_balances"},
+    };
+    return keys;
+}
+
+Json category(const char *name, const char *icon, const char *color, bool enabled) {
+    return Json{{"name", name}, {"icon", icon}, {"color", color}, {"enabled", enabled}};
+}
 } // namespace accounting_setup_controller_detail
 
 AccountingSetupController::AccountingSetupController() : currentFinancialYear(Clock::now().date().year()) {}
+
+void AccountingSetupController::onInit() { _initDefaultFeeCategories(); }
+
+void AccountingSetupController::_initDefaultFeeCategories() {
+    using accounting_setup_controller_detail::category;
+    Json list = Json::array();
+    list.push_back(category("School Fees", "school", "blue", true));
+    list.push_back(category("Transport", "bus", "green", true));
+    list.push_back(category("Stationery", "open book", "orange", true));
+    list.push_back(category("Extra-curricular", "football", "purple", true));
+    list.push_back(category("Uniform", "clothes hanger", "teal", false));
+    list.push_back(category("Technology", "computer", "indigo", false));
+    setupFeeCategories.set(std::move(list));
+}
 
 QCoro::Task<bool> AccountingSetupController::checkSetupStatus() {
     QPointer alive(this);
@@ -92,5 +163,238 @@ bool AccountingSetupController::applyStatus(const Json &reply) {
     const Json &year = AccountingReplies::at(data, "current_financial_year");
     if (!year.is_null())
         currentFinancialYear.set(intOfText(year).value_or(Clock::now().date().year()));
+    readSettings(data);
     return true;
+}
+
+// The settings of steps 2 to 11 the reply carries, under the keys the steps save them with. A
+// value of the wrong kind leaves its field as it was.
+void AccountingSetupController::readSettings(const Json &data) {
+    namespace d = accounting_setup_controller_detail;
+    const auto &keys = d::stepKeys();
+    for (int i = 0; i < int(keys.size()); ++i)
+        for (const char *key : keys[size_t(i)])
+            if (!AccountingReplies::at(data, key).is_null())
+                m_readBack.insert(i + 1);
+    const auto at = [&](const char *key) -> const Json & { return AccountingReplies::at(data, key); };
+    const auto readInt = [&](const char *key, Rx<qint64> &field) {
+        if (auto n = d::intOfText(at(key)); n && !at(key).is_null())
+            field.set(*n);
+    };
+    const auto readText = [&](const char *key, Rx<QString> &field) {
+        if (!at(key).is_null())
+            field.set(TypeUtil::textForm(at(key)));
+    };
+    const auto readFlag = [&](const char *key, Rx<bool> &field) {
+        if (!at(key).is_null())
+            field.set(d::flagOf(at(key)));
+    };
+    const auto readList = [&](const char *key, Rx<Json> &field) {
+        if (auto list = d::mapList(at(key)))
+            field.set(std::move(*list));
+    };
+    readInt("current_period", currentPeriod);
+    readFlag("use_school_template", useSchoolTemplate);
+    readList("bank_accounts", setupBankAccounts);
+    readList("fee_categories", setupFeeCategories);
+    readList("fee_structures", setupFeeStructures);
+    readText("invoice_prefix", invoiceNoPrefix);
+    readText("statement_prefix", statementNoPrefix);
+    readInt("payment_terms_days", termsDays);
+    readInt("reminder_days_before_due", reminderLeadDays);
+    readFlag("auto_generate_invoices", autoGenerateInvoices);
+    readFlag("include_school_logo", includeSchoolLogo);
+    readText("payment_gateway_type", gatewayMode);
+    readText("netcash_merchant_id", gatewayMerchantId);
+    readText("netcash_api_key", gatewayApiKey);
+    readText("netcash_secret_key", gatewaySecretKey);
+    if (auto rate = d::realOfText(at("default_vat_rate")); rate && !at("default_vat_rate").is_null())
+        vatRatePercent.set(*rate);
+    readInt("full_exemption_threshold", fullExemptionThreshold);
+    readInt("partial_exemption_threshold", partialExemptionThreshold);
+    readInt("invoice_retention_years", invoiceRetentionYears);
+    readInt("payment_retention_years", paymentRetentionYears);
+    readInt("audit_log_retention_years", auditLogRetentionYears);
+    readText("opening_balance_option", openingBalanceOption);
+    readList("imported_balances", openingBalanceRows);
+}
+
+Json AccountingSetupController::_getStepData(int step) const {
+    Json d = Json::object();
+    switch (step) {
+    case 1:
+        d["vat_registered"] = vatRegistered.get();
+        d["vat_number"] = vatRegNumber.get();
+        d["company_reg_number"] = companyRegNumber.get();
+        d["company_registration"] = companyRegNumber.get();
+        d["physical_address"] = schoolAddress.get();
+        d["invoice_footer"] = invoiceFooterNote.get();
+        break;
+    case 2:
+        d["financial_year_start_month"] = financialYearStartMonth.get();
+        d["current_financial_year"] = currentFinancialYear.get();
+        d["current_period"] = currentPeriod.get();
+        break;
+    case 3:
+        d["use_school_template"] = useSchoolTemplate.get();
+        break;
+    case 4:
+        d["bank_accounts"] = setupBankAccounts.get();
+        break;
+    case 5:
+        d["fee_categories"] = setupFeeCategories.get();
+        break;
+    case 6:
+        d["fee_structures"] = setupFeeStructures.get();
+        break;
+    case 7:
+        d["invoice_prefix"] = invoiceNoPrefix.get();
+        d["statement_prefix"] = statementNoPrefix.get();
+        d["payment_terms_days"] = termsDays.get();
+        d["reminder_days_before_due"] = reminderLeadDays.get();
+        d["auto_generate_invoices"] = autoGenerateInvoices.get();
+        d["include_school_logo"] = includeSchoolLogo.get();
+        break;
+    case 8:
+        d["payment_gateway_type"] = gatewayMode.get();
+        d["netcash_merchant_id"] = gatewayMerchantId.get();
+        d["netcash_api_key"] = gatewayApiKey.get();
+        d["netcash_secret_key"] = gatewaySecretKey.get();
+        break;
+    case 9:
+        d["default_vat_rate"] = vatRatePercent.get();
+        break;
+    case 10:
+        d["full_exemption_threshold"] = fullExemptionThreshold.get();
+        d["partial_exemption_threshold"] = partialExemptionThreshold.get();
+        d["invoice_retention_years"] = invoiceRetentionYears.get();
+        d["payment_retention_years"] = paymentRetentionYears.get();
+        d["audit_log_retention_years"] = auditLogRetentionYears.get();
+        break;
+    case 11: {
+        const Json &rows = openingBalanceRows.get();
+        const QString option = openingBalanceOption.get();
+        // The method used to add the entries; "skip" while there are none.
+        d["opening_balance_option"] =
+            rows.empty() ? QStringLiteral("skip") : (option == QLatin1String("skip") ? QStringLiteral("manual") : option);
+        d["imported_balances"] = rows;
+        break;
+    }
+    case 12:
+        d["complete"] = true;
+        break;
+    default:
+        break;
+    }
+    return d;
+}
+
+QCoro::Task<bool> AccountingSetupController::saveStep(int step) {
+    QPointer alive(this);
+    isLoading.set(true);
+    bool ok = false;
+    try {
+        Json data = _getStepData(step);
+        const Json reply = co_await AccountingService::instance().saveSetupStep(std::move(data), step);
+        if (!alive)
+            co_return false;
+        if (AccountingReplies::succeeded(reply)) {
+            if (setupStepCompleted.get() < step)
+                setupStepCompleted.set(step);
+            m_readBack.insert(step); // stored now: later saves of it are no longer defaults
+            ok = true;
+        }
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return false;
+        Console::line(QStringLiteral("AccountingSetupController: Error saving step ") + QString::number(step) +
+                      QStringLiteral(": ") + AccountingReplies::errorText(e));
+    }
+    isLoading.set(false);
+    co_return ok;
+}
+
+QCoro::Task<bool> AccountingSetupController::completeSetup() {
+    QPointer alive(this);
+    isLoading.set(true);
+    bool ok = false;
+    try {
+        const Json reply = co_await AccountingService::instance().completeSetup();
+        if (!alive)
+            co_return false;
+        if (AccountingReplies::succeeded(reply)) {
+            setupCompleted.set(true);
+            ok = true;
+        }
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return false;
+        Console::line(QStringLiteral("AccountingSetupController: Error completing setup: ") + AccountingReplies::errorText(e));
+    }
+    isLoading.set(false);
+    co_return ok;
+}
+
+QCoro::Task<> AccountingSetupController::loadChartTemplate() {
+    QPointer alive(this);
+    isLoading.set(true);
+    try {
+        const Json list = co_await AccountingService::instance().getChartTemplate();
+        if (!alive)
+            co_return;
+        templateAccounts.set(AccountingReplies::rows(list));
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        Console::line(QStringLiteral("AccountingSetupController: Error loading chart template: ") + AccountingReplies::errorText(e));
+    }
+    isLoading.set(false);
+}
+
+QCoro::Task<bool> AccountingSetupController::applyChartTemplate() {
+    QPointer alive(this);
+    isLoading.set(true);
+    bool ok = false;
+    try {
+        const Json reply = co_await AccountingService::instance().applyChartTemplate();
+        if (!alive)
+            co_return false;
+        ok = AccountingReplies::succeeded(reply);
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return false;
+        Console::line(QStringLiteral("AccountingSetupController: Error applying chart template: ") + AccountingReplies::errorText(e));
+    }
+    if (ok)
+        markStepEdited(3);
+    isLoading.set(false);
+    co_return ok;
+}
+
+QCoro::Task<> AccountingSetupController::loadBankAccounts() {
+    QPointer alive(this);
+    isLoading.set(true);
+    try {
+        const Json list = co_await AccountingService::instance().getBankAccounts();
+        if (!alive)
+            co_return;
+        setupBankAccounts.set(AccountingReplies::rows(list));
+        m_readBack.insert(4); // the list is the school's own now
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        Console::line(QStringLiteral("AccountingSetupController: Error loading bank accounts: ") + AccountingReplies::errorText(e));
+    }
+    isLoading.set(false);
+}
+
+void AccountingSetupController::addBankAccount(const Json &record) {
+    setupBankAccounts.mutate([&](Json &list) { list.push_back(record); });
+    markStepEdited(4);
+}
+
+void AccountingSetupController::markStepEdited(int step) { m_edited.insert(step); }
+
+bool AccountingSetupController::stepHasValues(int step) const {
+    return m_readBack.contains(step) || m_edited.contains(step);
 }

@@ -1,7 +1,13 @@
 #pragma once
-// The school's accounting setup as the backend reports it: whether it is complete, the highest
-// step saved and the settings of the first two steps. The accounting dashboard asks it before
-// showing figures; the setup wizard edits and saves through it.
+// The school's accounting setup: whether it is complete, the highest step saved and every
+// setting the twelve wizard steps edit. The accounting dashboard asks it before showing figures;
+// the setup wizard edits and saves through it, one step's data object at a time.
+//
+// Reconfiguring keeps stored settings: the status load reads back every setting the reply
+// carries (under the keys the steps save), and `stepHasValues` tells the wizard whether a step's
+// values came from the backend or from the user, so a step holding only defaults is never sent
+// over stored settings.
+#include <QSet>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -12,18 +18,60 @@
 class AccountingSetupController : public Controller {
     Q_OBJECT
 public:
+    static constexpr int kSteps = 12;
+
     AccountingSetupController();
+    void onInit() override;
 
     Rx<bool> isLoading{false};
     Rx<bool> setupCompleted{false};
     Rx<qint64> setupStepCompleted{0};
+    // Step 1.
     Rx<bool> vatRegistered{false};
     Rx<QString> vatRegNumber;
     Rx<QString> companyRegNumber;
     Rx<QString> schoolAddress;
     Rx<QString> invoiceFooterNote;
+    // Step 2.
     Rx<qint64> financialYearStartMonth{1};
     Rx<qint64> currentFinancialYear{0}; // the calendar year when the controller is made
+    Rx<qint64> currentPeriod{1};
+    // Step 3.
+    Rx<bool> useSchoolTemplate{true};
+    Rx<Json> chartOfAccounts{Json::array()};
+    Rx<Json> templateAccounts{Json::array()};
+    // Steps 4 to 6: lists of maps. Amounts inside them ("opening_balance", "amount") are JSON
+    // reals exact to the cent (Money::toJson).
+    Rx<Json> setupBankAccounts{Json::array()};
+    Rx<Json> setupFeeCategories{Json::array()};
+    Rx<Json> setupFeeStructures{Json::array()};
+    // Step 7.
+    Rx<QString> invoiceNoPrefix{QStringLiteral("INV-")};
+    Rx<QString> statementNoPrefix{QStringLiteral("STM-")};
+    Rx<qint64> termsDays{30};
+    Rx<qint64> reminderLeadDays{7};
+    Rx<bool> autoGenerateInvoices{true};
+    Rx<bool> includeSchoolLogo{true};
+    // Step 8. The credentials live only here (never logged, never stored) and leave the client
+    // only inside step 8's saved data.
+    Rx<QString> gatewayMode{QStringLiteral("manual")};
+    Rx<QString> gatewayMerchantId;
+    Rx<QString> gatewayApiKey;
+    Rx<QString> gatewaySecretKey;
+    // Step 9.
+    Rx<double> vatRatePercent{15.0};
+    // Step 10.
+    Rx<qint64> fullExemptionThreshold{10};
+    Rx<qint64> partialExemptionThreshold{30};
+    Rx<qint64> invoiceRetentionYears{7};
+    Rx<qint64> paymentRetentionYears{7};
+    Rx<qint64> auditLogRetentionYears{3};
+    // Step 11: the method last used to add entries ("csv" or "manual"); saved as "skip" while
+    // there are no entries.
+    Rx<QString> openingBalanceOption{QStringLiteral("skip")};
+    Rx<Json> openingBalanceRows{Json::array()};
+
+    void _initDefaultFeeCategories();
 
     // Reloads the status. True when the backend gave a status ("success" true): only then does
     // setupCompleted say something about this school; a failed, refused or unreadable reply
@@ -33,6 +81,27 @@ public:
 
     // Reads one status reply into the fields (in the reply's "data", else at its top level).
     // False when the reply does not report success. Raises when "setup_step_completed" is not an
-    // integer (after the completion flag was read).
+    // integer (after the completion flag was read; nothing after it is read then).
     bool applyStatus(const Json &reply);
+
+    // Saves step n (1-12) as "acc_saveSetupStep"; true only when the backend accepted it.
+    QCoro::Task<bool> saveStep(int step);
+    // The data object of step n, built from the fields; an empty object for any other number.
+    Json _getStepData(int step) const;
+    QCoro::Task<bool> completeSetup();
+    QCoro::Task<> loadChartTemplate();
+    QCoro::Task<bool> applyChartTemplate();
+    QCoro::Task<> loadBankAccounts();
+    void addBankAccount(const Json &record);
+
+    // The user changed a value of step n (the step screens call it on every edit).
+    void markStepEdited(int step);
+    // Step n holds the school's values: read back from the backend or changed by the user.
+    bool stepHasValues(int step) const;
+
+private:
+    void readSettings(const Json &data);
+
+    QSet<int> m_readBack;
+    QSet<int> m_edited;
 };

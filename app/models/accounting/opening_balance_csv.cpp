@@ -1,0 +1,181 @@
+#include "models/accounting/opening_balance_csv.h"
+
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace OpeningBalanceCsv {
+const QStringList kLearnerNumberAliases = {QStringLiteral("learner_number"), QStringLiteral("learner number"),
+                                           QStringLiteral("learner #"),      QStringLiteral("learner_no"),
+                                           QStringLiteral("number"),         QStringLiteral("learner no"),
+                                           QStringLiteral("leerdernommer")};
+const QStringList kLearnerNameAliases = {QStringLiteral("learner_name"), QStringLiteral("learner name"),
+                                         QStringLiteral("name"),         QStringLiteral("naam"),
+                                         QStringLiteral("learner"),      QStringLiteral("student_name"),
+                                         QStringLiteral("student name")};
+const QStringList kBalanceAliases = {QStringLiteral("balance"),         QStringLiteral("opening_balance"),
+                                     QStringLiteral("opening balance"), QStringLiteral("amount"),
+                                     QStringLiteral("balans"),          QStringLiteral("opening balans")};
+
+std::optional<Money> readAmount(const QString &text) {
+    QString t = text.trimmed();
+    bool bracketed = false;
+    if (t.contains(QLatin1Char('(')) && t.endsWith(QLatin1Char(')')) && !t.contains(QLatin1Char('-'))) {
+        bracketed = true;
+        t.remove(QLatin1Char('('));
+        t.remove(QLatin1Char(')'));
+    }
+    // Only blanks, a currency mark and thousands separators may surround the digits.
+    for (QChar c : t)
+        if (!(c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char(',') || c.isSpace() ||
+              c == QLatin1Char('R')))
+            return std::nullopt;
+    try {
+        const auto m = Money::parseText(t);
+        if (!m)
+            return std::nullopt;
+        return bracketed ? -*m : *m;
+    } catch (const MoneyRangeError &) {
+        return std::nullopt;
+    }
+}
+
+int findColumnIndex(const QStringList &headers, const QStringList &aliases) {
+    for (const QString &alias : aliases) {
+        const int at = headers.indexOf(alias);
+        if (at >= 0)
+            return at;
+    }
+    return -1;
+}
+
+QList<QStringList> split(const QString &text) {
+    QList<QStringList> rows;
+    QStringList row;
+    QString cell;
+    bool quoted = false;
+    bool any = false; // the row has a field (a comma or a character seen)
+    const auto endRow = [&] {
+        if (any) {
+            row << cell;
+            rows << row;
+        }
+        row.clear();
+        cell.clear();
+        any = false;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+                    cell += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                cell += c;
+            }
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            quoted = true;
+            any = true;
+        } else if (c == QLatin1Char(',')) {
+            row << cell;
+            cell.clear();
+            any = true;
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            endRow();
+        } else {
+            cell += c;
+            any = true;
+        }
+    }
+    endRow();
+    return rows;
+}
+} // namespace OpeningBalanceCsv
+
+namespace opening_balance_csv_detail {
+// The text of the file: UTF-16 by its byte-order mark, otherwise strict UTF-8.
+std::optional<QString> decode(const QByteArray &bytes) {
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder d(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        QString t = d.decode(bytes.mid(2));
+        if (d.hasError())
+            return std::nullopt;
+        return t;
+    }
+    QStringDecoder d(QStringDecoder::Utf8);
+    QString t = d.decode(bytes);
+    if (d.hasError())
+        return std::nullopt;
+    if (t.startsWith(QChar(0xFEFF)))
+        t.remove(0, 1);
+    return t;
+}
+
+OpeningBalanceImport failed(const QString &message) {
+    OpeningBalanceImport out;
+    out.outcome = OpeningBalanceImport::Outcome::Failed;
+    out.message = message;
+    return out;
+}
+
+QString cell(const QStringList &row, int column) {
+    return column >= 0 && column < row.size() ? row[column].trimmed() : QString();
+}
+} // namespace opening_balance_csv_detail
+
+OpeningBalanceImport OpeningBalanceCsv::read(const QString &fileName, const QByteArray &bytes) {
+    using namespace opening_balance_csv_detail;
+    if (bytes.isEmpty())
+        return failed(QStringLiteral("Exception: Could not read file data"));
+    if (QFileInfo(fileName).suffix().toLower() != QLatin1String("csv")) {
+        OpeningBalanceImport out;
+        out.outcome = OpeningBalanceImport::Outcome::NotCsv;
+        return out;
+    }
+    const std::optional<QString> text = decode(bytes);
+    if (!text)
+        return failed(QStringLiteral("The file is not UTF-8 or UTF-16 text. Save it as CSV (UTF-8) and try again."));
+    const QList<QStringList> rows = split(*text);
+    if (rows.size() < 2)
+        return failed(QStringLiteral("Exception: File is empty or has no data rows"));
+    QStringList headers;
+    for (const QString &h : rows.first()) {
+        QString t = h;
+        t.remove(QChar(0xFEFF));
+        headers << t.trimmed().toLower();
+    }
+    const int number = findColumnIndex(headers, kLearnerNumberAliases);
+    const int name = findColumnIndex(headers, kLearnerNameAliases);
+    const int balance = findColumnIndex(headers, kBalanceAliases);
+    if (number < 0 || balance < 0)
+        return failed(QStringLiteral("Exception: Could not find required columns. The file must contain \"Learner Number\" "
+                                     "and \"Opening Balance\" columns."));
+    OpeningBalanceImport out;
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const QStringList &row = rows[i];
+        const QString learner = cell(row, number);
+        if (learner.isEmpty())
+            continue;
+        const auto amount = readAmount(cell(row, balance));
+        if (!amount) {
+            ++out.skipped;
+            continue;
+        }
+        out.rows.push_back(Json{{"learner_number", learner}, {"learner_name", cell(row, name)}, {"balance", amount->toJson()}});
+    }
+    if (out.rows.empty()) {
+        const int skipped = out.skipped;
+        out = failed(QStringLiteral("Exception: No valid data rows found in the file"));
+        out.skipped = skipped;
+        return out;
+    }
+    out.outcome = OpeningBalanceImport::Outcome::Loaded;
+    return out;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Reading learners' opening balances from a CSV file, on the client: the header row names the
+// columns (several spellings each, English and Afrikaans), every later row with a learner number
+// and a readable balance becomes an entry {"learner_number", "learner_name", "balance"}.
+//
+// Cells stay text ("001" stays "001"); a balance is read as an amount ("R 2,500.00" is 2500.00,
+// "(150.00)" is -150.00) and a row whose balance does not read is skipped and counted, never
+// imported as 0. UTF-8 (with or without a byte-order mark) and UTF-16 with a byte-order mark
+// are read; rows may end in CRLF; quoted cells may hold commas, line breaks and doubled quotes.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "core/json.h"
+#include "utils/money/money.h"
+
+struct OpeningBalanceImport {
+    enum class Outcome { Loaded, NotCsv, Failed };
+    Outcome outcome = Outcome::Failed;
+    // Failed: the failure's text, shown after "Error loading file: ".
+    QString message;
+    Json rows = Json::array();
+    int skipped = 0; // rows with a learner number whose balance did not read
+};
+
+namespace OpeningBalanceCsv {
+// An amount typed or read from a cell: blanks, "R" and "," are ignored, brackets make it negative.
+// None when nothing readable is left or it is out of range.
+std::optional<Money> readAmount(const QString &text);
+// The position of the first header equal to the first alias found (aliases in their order); -1.
+int findColumnIndex(const QStringList &headers, const QStringList &aliases);
+// The rows of a CSV text; empty lines are dropped.
+QList<QStringList> split(const QString &text);
+// The whole reading of a chosen file.
+OpeningBalanceImport read(const QString &fileName, const QByteArray &bytes);
+
+extern const QStringList kLearnerNumberAliases;
+extern const QStringList kLearnerNameAliases;
+extern const QStringList kBalanceAliases;
+} // namespace OpeningBalanceCsv

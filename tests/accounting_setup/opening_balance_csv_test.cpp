@@ -1,0 +1,100 @@
+// Reading opening balances from CSV: column aliases in their order, quoting, byte-order marks,
+// line ends and encodings, amounts in their written forms, skipped rows and the refusals.
+#include <QStringEncoder>
+#include <gtest/gtest.h>
+
+#include "models/accounting/opening_balance_csv.h"
+
+namespace opening_balance_csv_test {
+using Outcome = OpeningBalanceImport::Outcome;
+
+std::string rowsOf(const OpeningBalanceImport &r) {
+    std::string out;
+    for (const Json &e : r.rows)
+        out += (out.empty() ? "" : "|") + e["learner_number"].get<std::string>() + ";" + e["learner_name"].get<std::string>() +
+               ";" + e["balance"].dump();
+    return out;
+}
+
+TEST(OpeningBalanceCsvTest, ColumnsByAliasOrderNotColumnOrder) {
+    using namespace OpeningBalanceCsv;
+    struct Case {
+        QStringList headers;
+        int number, name, balance;
+    } cases[] = {
+        {{"number", "learner number", "amount", "balance"}, 1, -1, 3},
+        {{"learner", "balance"}, -1, 0, 1},
+        {{"leerdernommer", "naam", "balans"}, 0, 1, 2},
+        {{"student name", "learner_no", "opening balans"}, 1, 0, 2},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.headers.join(",").toStdString());
+        EXPECT_EQ(findColumnIndex(k.headers, kLearnerNumberAliases), k.number);
+        EXPECT_EQ(findColumnIndex(k.headers, kLearnerNameAliases), k.name);
+        EXPECT_EQ(findColumnIndex(k.headers, kBalanceAliases), k.balance);
+    }
+}
+
+TEST(OpeningBalanceCsvTest, AmountsInTheirWrittenForms) {
+    const std::pair<const char *, std::optional<qint64>> cases[] = {
+        {"2500", 250000}, {"R 2,500.00", 250000}, {"2,500", 250000}, {"(150.00)", -15000}, {"R (150.00)", -15000},
+        {"-150", -15000},  {" 99.5 ", 9950},       {"abc", std::nullopt}, {"--150", std::nullopt}, {"", std::nullopt},
+        {"12abc", std::nullopt}, {"1e5", std::nullopt},
+    };
+    for (const auto &[text, cents] : cases) {
+        SCOPED_TRACE(text);
+        const auto m = OpeningBalanceCsv::readAmount(QString::fromUtf8(text));
+        EXPECT_EQ(m ? std::optional<qint64>(m->cents()) : std::nullopt, cents);
+    }
+}
+
+TEST(OpeningBalanceCsvTest, ReadsFilesAsWritten) {
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        Outcome outcome;
+        std::string rows;
+        int skipped;
+        const char *message;
+    } cases[] = {
+        {"plain.csv", "Learner Number,Name,Balance\n001,Ann,2500\n\n002,Ben,-150\n", Outcome::Loaded,
+         "001;Ann;2500.0|002;Ben;-150.0", 0, ""},
+        {"bom.CSV", "\xEF\xBB\xBFLearner_Number,Opening Balance\r\nL1,\"R 2,500.00\"\r\nL2,(150.00)\r\n", Outcome::Loaded,
+         "L1;;2500.0|L2;;-150.0", 0, ""},
+        {"quotes.csv", "learner #,learner name,amount\n\"007\",\"Smith, \"\"JJ\"\"\",10\n", Outcome::Loaded,
+         "007;Smith, \"JJ\";10.0", 0, ""},
+        {"skips.csv", "number,balance\nA,abc\nB,\nC\n,5\nD,7\n", Outcome::Loaded, "D;;7.0", 3, ""},
+        {"header.csv", "Learner Number,Balance\n", Outcome::Failed, "", 0, "Exception: File is empty or has no data rows"},
+        {"noheader.csv", "L001,2500\nL002,100\n", Outcome::Failed, "", 0,
+         "Exception: Could not find required columns. The file must contain \"Learner Number\" and \"Opening Balance\" columns."},
+        {"none.csv", "number,balance\n,5\nA,x\n", Outcome::Failed, "", 1, "Exception: No valid data rows found in the file"},
+        {"empty.csv", "", Outcome::Failed, "", 0, "Exception: Could not read file data"},
+        {"sheet.xlsx", "PK\x03\x04", Outcome::NotCsv, "", 0, ""},
+        {"sheet.xls", "x", Outcome::NotCsv, "", 0, ""},
+        {"latin1.csv", "number,balance\n\xE9\xE9,5\n", Outcome::Failed, "", 0,
+         "The file is not UTF-8 or UTF-16 text. Save it as CSV (UTF-8) and try again."},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const OpeningBalanceImport r = OpeningBalanceCsv::read(QString::fromLatin1(k.name), k.bytes);
+        EXPECT_EQ(r.outcome, k.outcome);
+        EXPECT_EQ(rowsOf(r), k.rows);
+        EXPECT_EQ(r.skipped, k.skipped);
+        EXPECT_EQ(r.message.toStdString(), k.message);
+    }
+}
+
+TEST(OpeningBalanceCsvTest, Utf16AndLargeFiles) {
+    QStringEncoder le(QStringEncoder::Utf16LE);
+    const QByteArray utf16 = QByteArray("\xFF\xFE") + QByteArray(le.encode(QStringLiteral("Naam,Leerdernommer,Balans\nZoë,L9,12.5\n")));
+    const auto r = OpeningBalanceCsv::read(QStringLiteral("u16.csv"), utf16);
+    EXPECT_EQ(r.outcome, Outcome::Loaded);
+    EXPECT_EQ(rowsOf(r), "L9;Zoë;12.5");
+    QByteArray big = "learner_number,balance\n";
+    for (int i = 0; i < 5000; ++i)
+        big += QByteArray::number(i) + ",1.01\n";
+    const auto many = OpeningBalanceCsv::read(QStringLiteral("big.csv"), big);
+    ASSERT_EQ(many.rows.size(), 5000u);
+    EXPECT_EQ(many.rows[0]["learner_number"], "0");
+}
+} // namespace opening_balance_csv_test

@@ -1,0 +1,177 @@
+// The setup controller: each step's data object and its request, the completed step that never
+// goes down, the settings read back from the status, which steps hold the school's values, and
+// completion.
+#include "backend_test.h"
+#include "controllers/accounting/accounting_setup_controller.h"
+#include "core/clock.h"
+
+namespace setup_controller_test {
+Json js(const char *text) { return parseJson(QByteArray(text)); }
+
+// Keys in order, each with its kind ("b" flag, "i" integer, "r" real, "s" text, "l" list).
+std::string shape(const Json &data) {
+    std::string out;
+    for (auto it = data.begin(); it != data.end(); ++it) {
+        const Json &v = it.value();
+        const char *kind = v.is_boolean() ? "b" : v.is_number_integer() ? "i" : v.is_number() ? "r" : v.is_string() ? "s" : v.is_array() ? "l" : "?";
+        out += (out.empty() ? "" : ",") + it.key() + ":" + kind;
+    }
+    return out;
+}
+
+class SetupControllerTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        c.onInit();
+    }
+    AccountingSetupController c;
+};
+
+TEST_F(SetupControllerTest, StepDataOfEveryStep) {
+    const std::pair<int, const char *> cases[] = {
+        {1, "vat_registered:b,vat_number:s,company_reg_number:s,company_registration:s,physical_address:s,invoice_footer:s"},
+        {2, "financial_year_start_month:i,current_financial_year:i,current_period:i"},
+        {3, "use_school_template:b"},
+        {4, "bank_accounts:l"},
+        {5, "fee_categories:l"},
+        {6, "fee_structures:l"},
+        {7, "invoice_prefix:s,statement_prefix:s,payment_terms_days:i,reminder_days_before_due:i,auto_generate_invoices:b,"
+            "include_school_logo:b"},
+        {8, "payment_gateway_type:s,netcash_merchant_id:s,netcash_api_key:s,netcash_secret_key:s"},
+        {9, "default_vat_rate:r"},
+        {10, "full_exemption_threshold:i,partial_exemption_threshold:i,invoice_retention_years:i,payment_retention_years:i,"
+             "audit_log_retention_years:i"},
+        {11, "opening_balance_option:s,imported_balances:l"},
+        {12, "complete:b"},
+        {0, ""},
+        {13, ""},
+    };
+    for (const auto &[step, expected] : cases) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(shape(c._getStepData(step)), expected);
+    }
+    c.companyRegNumber.set("NPO 123-456");
+    const Json one = c._getStepData(1);
+    EXPECT_EQ(one["company_reg_number"], "NPO 123-456");
+    EXPECT_EQ(one["company_registration"], "NPO 123-456");
+    EXPECT_EQ(c._getStepData(2)["current_financial_year"], Clock::now().date().year());
+    EXPECT_EQ(c._getStepData(7).dump(), R"({"invoice_prefix":"INV-","statement_prefix":"STM-","payment_terms_days":30,)"
+                                        R"("reminder_days_before_due":7,"auto_generate_invoices":true,"include_school_logo":true})");
+    EXPECT_EQ(c._getStepData(10).dump(), R"({"full_exemption_threshold":10,"partial_exemption_threshold":30,)"
+                                         R"("invoice_retention_years":7,"payment_retention_years":7,"audit_log_retention_years":3})");
+    // The six default categories, four of them on.
+    const Json cats = c._getStepData(5)["fee_categories"];
+    ASSERT_EQ(cats.size(), 6u);
+    EXPECT_EQ(cats[2]["name"], "Stationery");
+    EXPECT_EQ(cats[3]["enabled"], true);
+    EXPECT_EQ(cats[4]["enabled"], false);
+}
+
+TEST_F(SetupControllerTest, OpeningBalanceOptionIsTheMethodUsed) {
+    EXPECT_EQ(c._getStepData(11)["opening_balance_option"], "skip");
+    c.openingBalanceRows.set(js(R"([{"learner_number":"001","learner_name":"","balance":150.0}])"));
+    EXPECT_EQ(c._getStepData(11)["opening_balance_option"], "manual");
+    c.openingBalanceOption.set("csv");
+    EXPECT_EQ(c._getStepData(11)["opening_balance_option"], "csv");
+    c.openingBalanceRows.set(Json::array());
+    EXPECT_EQ(c._getStepData(11)["opening_balance_option"], "skip");
+}
+
+TEST_F(SetupControllerTest, SaveSendsTheStepAsOneJsonTextAndNeverLowersTheCompletedStep) {
+    backend.reply("acc_saveSetupStep", js(R"({"success":true})"));
+    c.setupStepCompleted.set(5);
+    EXPECT_TRUE(await(c.saveStep(3)));
+    EXPECT_EQ(c.setupStepCompleted.get(), 5);
+    c.gatewayMode.set("both");
+    c.gatewayMerchantId.set("M-1");
+    EXPECT_TRUE(await(c.saveStep(8)));
+    EXPECT_EQ(c.setupStepCompleted.get(), 8);
+    const auto r = backend.last("acc_saveSetupStep");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->field("SID"), "77");
+    EXPECT_EQ(r->field("school_id"), "77");
+    EXPECT_EQ(r->field("step"), "8");
+    EXPECT_EQ(r->field("data"), R"({"payment_gateway_type":"both","netcash_merchant_id":"M-1","netcash_api_key":"","netcash_secret_key":""})");
+    // Refused or failed: false, nothing moves, the flag comes back.
+    const StandInReply failures[] = {StandInReply::json(js(R"({"success":false,"desc":"No"})")),
+                                     StandInReply::json(js(R"({"success":"true"})")),
+                                     StandInReply{500, "down", "text/plain"}};
+    for (const StandInReply &f : failures) {
+        backend.replySequence("acc_saveSetupStep", {f});
+        EXPECT_FALSE(await(c.saveStep(9)));
+        EXPECT_EQ(c.setupStepCompleted.get(), 8);
+        EXPECT_FALSE(c.isLoading.get());
+    }
+    EXPECT_TRUE(consoleHas("AccountingSetupController: Error saving step 9: "));
+}
+
+TEST_F(SetupControllerTest, StatusReadsBackTheSettingsTheStepsSave) {
+    backend.reply("acc_getSetupStatus", js(R"({"success":true,"data":{"setup_completed":true,"setup_step_completed":12,
+        "invoice_prefix":"SCH/","payment_terms_days":"45","auto_generate_invoices":0,"payment_gateway_type":"both",
+        "netcash_merchant_id":"M-9","default_vat_rate":"16","full_exemption_threshold":12,
+        "fee_structures":"[{\"name\":\"Tuition\",\"amount\":2500.0}]","bank_accounts":[{"account_name":"Main"},3]}})"));
+    EXPECT_TRUE(await(c.loadSetupStatus()));
+    EXPECT_EQ(c.invoiceNoPrefix.get(), "SCH/");
+    EXPECT_EQ(c.statementNoPrefix.get(), "STM-");
+    EXPECT_EQ(c.termsDays.get(), 45);
+    EXPECT_FALSE(c.autoGenerateInvoices.get());
+    EXPECT_EQ(c.gatewayMode.get(), "both");
+    EXPECT_EQ(c.gatewayMerchantId.get(), "M-9");
+    EXPECT_DOUBLE_EQ(c.vatRatePercent.get(), 16.0);
+    EXPECT_EQ(c.fullExemptionThreshold.get(), 12);
+    EXPECT_EQ(c.setupFeeStructures.get().dump(), R"([{"name":"Tuition","amount":2500.0}])");
+    EXPECT_EQ(c.setupBankAccounts.get().dump(), R"([{"account_name":"Main"}])");
+    // Steps the reply spoke for hold the school's values; the others only defaults until edited.
+    const bool expected[] = {false, false, false, true, false, true, true, true, true, true, false};
+    for (int step = 1; step <= 11; ++step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(c.stepHasValues(step), expected[step - 1]);
+    }
+    c.markStepEdited(11);
+    EXPECT_TRUE(c.stepHasValues(11));
+    // A step number that is not an integer ends the load: nothing after it is read.
+    backend.reply("acc_getSetupStatus", js(R"({"success":true,"setup_step_completed":"3","invoice_prefix":"X-"})"));
+    EXPECT_TRUE(await(c.loadSetupStatus()));
+    EXPECT_EQ(c.invoiceNoPrefix.get(), "SCH/");
+    EXPECT_TRUE(consoleHas("AccountingSetupController: Error loading setup status: "));
+}
+
+TEST_F(SetupControllerTest, BankAccountsTemplateAndCompletion) {
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[{"account_name":"Main","is_primary":1}]})"));
+    c.addBankAccount(Json{{"account_name", "Unsaved"}});
+    c.addBankAccount(Json{{"account_name", "Unsaved 2"}});
+    await(c.loadBankAccounts());
+    EXPECT_EQ(c.setupBankAccounts.get().dump(), R"([{"account_name":"Main","is_primary":1}])");
+    backend.reply("acc_getSchoolTemplate", js(R"({"success":true,"data":[{"account_code":"1000"},"x"]})"));
+    await(c.loadChartTemplate());
+    EXPECT_TRUE(c.templateAccounts.get().empty());
+    EXPECT_TRUE(consoleHas("AccountingSetupController: Error loading chart template: "));
+    backend.reply("acc_applyChartTemplate", js(R"({"success":false})"));
+    EXPECT_FALSE(await(c.applyChartTemplate()));
+    EXPECT_FALSE(c.stepHasValues(3));
+    backend.reply("acc_completeSetup", js(R"({"success":false,"desc":"Steps missing"})"));
+    EXPECT_FALSE(await(c.completeSetup()));
+    EXPECT_FALSE(c.setupCompleted.get());
+    backend.reply("acc_completeSetup", js(R"({"success":true})"));
+    EXPECT_TRUE(await(c.completeSetup()));
+    EXPECT_TRUE(c.setupCompleted.get());
+    EXPECT_FALSE(c.isLoading.get());
+}
+
+TEST_F(SetupControllerTest, CredentialsLeaveOnlyWithStepEight) {
+    backend.reply("acc_saveSetupStep", js(R"({"success":true})"));
+    c.gatewayApiKey.set("API-KEY-SECRET-1");
+    c.gatewaySecretKey.set("SECRET-KEY-SECRET-2");
+    for (int step = 1; step <= 11; ++step)
+        EXPECT_TRUE(await(c.saveStep(step)));
+    for (const StandInRequest &r : backend.requests("acc_saveSetupStep")) {
+        const bool eight = r.field("step") == "8";
+        EXPECT_EQ(r.field("data").contains("API-KEY-SECRET-1"), eight);
+        EXPECT_EQ(r.field("data").contains("SECRET-KEY-SECRET-2"), eight);
+    }
+    EXPECT_FALSE(consoleHasSecret("API-KEY-SECRET-1"));
+    EXPECT_FALSE(consoleHasSecret("SECRET-KEY-SECRET-2"));
+}
+} // namespace setup_controller_test
