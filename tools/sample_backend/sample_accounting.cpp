@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <algorithm>
 
+#include "sample_accounting_setup.h"
 #include "stand_in_backend.h"
 #include "utils/money/money.h"
 
@@ -83,6 +84,10 @@ bool SampleAccounting::load(const QString &fixturesDir, QString *error) {
     for (const Json &sid : (*seed)["schools"]) {
         Book b;
         b.data = book;
+        // A school may start its setup elsewhere than the book's (a school still setting up).
+        const Json &own = (*seed).value("setup_by_school", Json::object()).value(sample_accounting_detail::text(sid).toStdString(), Json());
+        if (own.is_object())
+            b.data["setup"] = own;
         m_books.insert(sample_accounting_detail::text(sid), b);
     }
     return true;
@@ -105,6 +110,8 @@ std::optional<StandInReply> SampleAccounting::reply(const StandInRequest &r, Boo
 
     if (a == "acc_getSetupStatus")
         return json(ok(d["setup"]));
+    if (auto setup = SampleAccountingSetup::reply(r, d, b.nextId))
+        return setup;
     if (a == "acc_getAccountTypes")
         return json(ok(d["account_types"]));
     if (a == "acc_getAccounts")

@@ -1,0 +1,416 @@
+#include "views/accounting/setup_wizard/accounting_setup_wizard.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "controllers/accounting/accounting_setup_controller.h"
+#include "controllers/accounting/shared_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "routes/page_registry.h"
+#include "services/app_navigation.h"
+#include "ui/after_frame.h"
+#include "views/accounting/accounting_ui.h"
+#include "views/accounting/setup_wizard/setup_step.h"
+#include "views/accounting/setup_wizard/setup_steps.h"
+#include "widgets/buttons/k_button.h"
+
+namespace accounting_setup_wizard_detail {
+const PageRegistry::Add page(QStringLiteral("/accounting_setup_wizard"),
+                             [](const RouteCtx &ctx) { return new AccountingSetupWizard(ctx.arguments); });
+
+constexpr int kLast = AccountingSetupController::kSteps - 1;
+
+// The start step of a route argument map: an integer index, clamped to 0-11; none otherwise.
+std::optional<int> startStep(const Json &arguments) {
+    if (!arguments.is_object())
+        return std::nullopt;
+    const auto it = arguments.find("startStep");
+    if (it == arguments.end() || !it->is_number_integer())
+        return std::nullopt;
+    return int(std::clamp<qint64>(it->get<qint64>(), 0, kLast));
+}
+
+QPushButton *flatButton(const QString &text, char16_t icon, quint32 color, const QString &name) {
+    auto *b = AccountingUi::textButton(text, icon, {}, name);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; font-weight: 600; }"
+                                    "QPushButton:focus { border: 2px solid %1; border-radius: 6px; }"
+                                    "QPushButton:disabled { color: #BDBDBD; }")
+                         .arg(QColor::fromRgba(color).name()));
+    return b;
+}
+} // namespace accounting_setup_wizard_detail
+
+const QStringList &AccountingSetupWizard::stepTitles() {
+    static const QStringList t = {"School Details",  "Financial Year", "Chart of Accounts", "Bank Accounts",
+                                  "Fee Categories",  "Fee Structures", "Invoice Settings",  "Payment Gateway",
+                                  "VAT Settings",    "Compliance",     "Opening Balances",  "Review & Complete"};
+    return t;
+}
+
+const QStringList &AccountingSetupWizard::stepSubtitles() {
+    static const QStringList t = {"VAT registration, company details, and address",
+                                  "Set your financial year start and current period",
+                                  "Setup your chart of accounts",
+                                  "Add your bank accounts for reconciliation",
+                                  "Configure fee categories (School Fees, Transport, etc.)",
+                                  "Define fee amounts and frequencies",
+                                  "Invoice prefixes, payment terms, and reminders",
+                                  "Manual capture or Netcash integration",
+                                  "VAT rates and output/input accounts",
+                                  "DoE exemptions and POPI data retention",
+                                  "Import opening balances from Sage/Excel",
+                                  "Review all settings and complete setup"};
+    return t;
+}
+
+AccountingSetupWizard::AccountingSetupWizard(const Json &arguments, QWidget *parent) : QWidget(parent) {
+    using namespace accounting_setup_wizard_detail;
+    setObjectName(QStringLiteral("AccountingSetupWizard"));
+    m_controller = &sharedAccountingController<AccountingSetupController>();
+    if (const auto start = startStep(arguments)) {
+        m_currentStep = *start;
+        m_isReconfiguring = true;
+    }
+
+    // App bar: back arrow (reconfigure mode), title, step counter.
+    auto *bar = new QWidget();
+    bar->setObjectName(QStringLiteral("setupWizardAppBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#setupWizardAppBar { background: #3279B6; }"));
+    auto *bl = new QHBoxLayout(bar);
+    bl->setContentsMargins(8, 10, 16, 10);
+    QPointer<AccountingSetupWizard> self(this);
+    m_backArrow = AccountingUi::textButton(QString(), 0xe5c4, [] { AppNavigation::back(); },
+                                           QStringLiteral("setupWizardBack"));
+    m_backArrow->setAccessibleName(QStringLiteral("Back"));
+    m_backArrow->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; font-size: 22px; padding: 4px; }"
+                                              "QPushButton:focus { border: 2px solid white; border-radius: 6px; }"));
+    bl->addWidget(m_backArrow);
+    m_title = AccountingUi::text(QString(), 20, 600, Qt::white);
+    m_title->setObjectName(QStringLiteral("setupWizardTitle"));
+    bl->addWidget(m_title, 1);
+    m_counter = AccountingUi::text(QString(), 14, 500, Qt::white);
+    m_counter->setObjectName(QStringLiteral("setupWizardCounter"));
+    bl->addWidget(m_counter);
+
+    // Body: 0 the progress indicator while the status loads, 1 the indicator, step and buttons.
+    m_body = new QStackedWidget();
+    m_body->addWidget(AccountingUi::busy());
+    auto *content = new QWidget();
+    auto *cl = new QVBoxLayout(content);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(0);
+
+    auto *indicator = new QWidget();
+    indicator->setObjectName(QStringLiteral("setupStepIndicator"));
+    indicator->setAttribute(Qt::WA_StyledBackground);
+    indicator->setStyleSheet(QStringLiteral("#setupStepIndicator { background: white; border-bottom: 1px solid #E0E0E0; }"));
+    auto *il = new QVBoxLayout(indicator);
+    il->setContentsMargins(16, 12, 16, 12);
+    m_stepNumber = AccountingUi::text(QString(), 15, 700, Qt::white);
+    m_stepNumber->setObjectName(QStringLiteral("setupStepNumber"));
+    m_stepNumber->setFixedSize(36, 36);
+    m_stepNumber->setAlignment(Qt::AlignCenter);
+    m_stepNumber->setStyleSheet(QStringLiteral("background: #3279B6; border-radius: 18px;"));
+    m_stepTitle = AccountingUi::text(QString(), 18, 700);
+    m_stepTitle->setObjectName(QStringLiteral("setupStepTitle"));
+    m_stepSubtitle = AccountingUi::text(QString(), 14, 400, QColor(0xFF757575));
+    m_stepSubtitle->setObjectName(QStringLiteral("setupStepSubtitle"));
+    auto *head = new QHBoxLayout();
+    head->addWidget(m_stepNumber);
+    auto *texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    texts->addWidget(m_stepTitle);
+    texts->addWidget(m_stepSubtitle);
+    head->addLayout(texts, 1);
+    il->addLayout(head);
+    m_progress = new QProgressBar();
+    m_progress->setObjectName(QStringLiteral("setupProgress"));
+    m_progress->setRange(0, AccountingSetupController::kSteps);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(8);
+    m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: #E0E0E0; border: none; border-radius: 4px; }"
+                                             "QProgressBar::chunk { background: #3279B6; border-radius: 4px; }"));
+    il->addWidget(m_progress);
+    cl->addWidget(indicator);
+
+    auto *stepArea = new QWidget();
+    m_contentLayout = new QVBoxLayout(stepArea);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    cl->addWidget(stepArea, 1);
+
+    m_navBar = new QWidget();
+    m_navBar->setObjectName(QStringLiteral("setupNavigation"));
+    m_navBar->setAttribute(Qt::WA_StyledBackground);
+    m_navBar->setStyleSheet(QStringLiteral("#setupNavigation { background: white; border-top: 1px solid #E0E0E0; }"));
+    new QHBoxLayout(m_navBar);
+    cl->addWidget(m_navBar);
+    m_body->addWidget(content);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(bar);
+    root->addWidget(m_body, 1);
+
+    rebuild();
+    afterFrame(this, [self] {
+        if (self)
+            fireAndForget(self->_loadExistingProgress(), QStringLiteral("accounting setup progress"));
+    });
+}
+
+void AccountingSetupWizard::rebuild() {
+    const int n = m_currentStep + 1;
+    m_title->setText(m_isReconfiguring ? QStringLiteral("Reconfigure Settings") : QStringLiteral("Accounting Setup Wizard"));
+    m_backArrow->setVisible(m_isReconfiguring);
+    m_counter->setText(QStringLiteral("Step ") + QString::number(n) + QStringLiteral(" of ") +
+                       QString::number(AccountingSetupController::kSteps));
+    if (m_isLoading) {
+        m_body->setCurrentIndex(0);
+        return;
+    }
+    m_body->setCurrentIndex(1);
+    const bool known = m_currentStep >= 0 && m_currentStep < AccountingSetupController::kSteps;
+    m_stepNumber->setText(QString::number(n));
+    m_stepTitle->setText(known ? stepTitles()[m_currentStep] : QString());
+    m_stepSubtitle->setText(known ? stepSubtitles()[m_currentStep] : QString());
+    m_progress->setValue(std::clamp(n, 0, AccountingSetupController::kSteps));
+    if (m_shownStep != m_currentStep)
+        buildStepContent();
+    buildNavigationButtons();
+}
+
+void AccountingSetupWizard::buildStepContent() {
+    SetupUi::discard(m_stepScreen);
+    m_stepScreen = nullptr;
+    m_shownStep = m_currentStep;
+    QPointer<AccountingSetupWizard> self(this);
+    const int index = m_currentStep;
+    auto onValidationChanged = [self, index](bool valid) {
+        if (self)
+            self->setStepValidation(index, valid);
+    };
+    auto onEditStep = [self](int step) {
+        if (self)
+            self->goToStep(step);
+    };
+    m_stepScreen = SetupSteps::make(index, m_controller, onValidationChanged, onEditStep);
+    if (!m_stepScreen) {
+        auto *unknown = AccountingUi::text(QStringLiteral("Unknown step"), 16);
+        unknown->setAlignment(Qt::AlignCenter);
+        m_stepScreen = unknown;
+    }
+    m_contentLayout->addWidget(m_stepScreen);
+}
+
+void AccountingSetupWizard::buildNavigationButtons() {
+    using namespace accounting_setup_wizard_detail;
+    auto *l = static_cast<QHBoxLayout *>(m_navBar->layout());
+    while (QLayoutItem *item = l->takeAt(0)) {
+        SetupUi::discard(item->widget());
+        delete item;
+    }
+    l->setContentsMargins(16, 10, 16, 10);
+    QPointer<AccountingSetupWizard> self(this);
+    const bool saving = m_isSaving;
+    if (m_currentStep > 0) {
+        KButtonOptions o;
+        o.color = QColor(0xFF9E9E9E);
+        o.icon = 0xe5c4;
+        o.disabled = saving;
+        o.onTap = [self] {
+            if (self && !self->m_isSaving)
+                self->_previousStep();
+        };
+        auto *back = new KButton(QStringLiteral("Back"), o);
+        back->setObjectName(QStringLiteral("setupBackButton"));
+        back->setAccessibleName(QStringLiteral("Back"));
+        l->addWidget(back);
+    }
+    l->addStretch(1);
+    if (m_isReconfiguring && m_currentStep != kLast) {
+        auto *save = flatButton(QStringLiteral("Save & Return"), 0xe161, SetupUi::kDarkGreen, QStringLiteral("setupSaveReturn"));
+        save->setEnabled(!saving);
+        connect(save, &QPushButton::clicked, this, [self] {
+            if (self && !self->m_isSaving)
+                fireAndForget(self->_saveAndReturn(), QStringLiteral("setup save and return"));
+        });
+        l->addWidget(save);
+    }
+    if (!m_isReconfiguring && (m_currentStep == 4 || m_currentStep == 5 || m_currentStep == 10)) {
+        auto *skip = flatButton(QStringLiteral("Skip"), 0, 0xFF757575, QStringLiteral("setupSkip"));
+        skip->setEnabled(!saving);
+        connect(skip, &QPushButton::clicked, this, [self] {
+            if (self && !self->m_isSaving)
+                fireAndForget(self->_nextStep(), QStringLiteral("setup skip"));
+        });
+        l->addWidget(skip);
+    }
+    const bool last = m_currentStep == kLast;
+    QString label = last ? (m_isReconfiguring ? QStringLiteral("Save & Return") : QStringLiteral("Complete Setup"))
+                         : QStringLiteral("Next");
+    if (saving)
+        label = QStringLiteral("Saving...");
+    KButtonOptions o;
+    o.icon = last ? 0xe86c : 0xe5c8;
+    o.disabled = saving;
+    o.mainAction = true;
+    o.onTap = [self, last] {
+        if (!self || self->m_isSaving)
+            return;
+        if (last)
+            fireAndForget(self->_completeSetup(), QStringLiteral("setup completion"));
+        else
+            fireAndForget(self->_nextStep(), QStringLiteral("setup next"));
+    };
+    auto *main = new KButton(label, o);
+    main->setObjectName(QStringLiteral("setupMainButton"));
+    main->setAccessibleName(label);
+    l->addWidget(main);
+}
+
+void AccountingSetupWizard::setStepValidation(int index, bool valid) {
+    const auto it = m_stepValidation.constFind(index);
+    if (it != m_stepValidation.constEnd() && *it == valid)
+        return;
+    m_stepValidation.insert(index, valid);
+    rebuild();
+}
+
+bool AccountingSetupWizard::_validateCurrentStep() const { return m_stepValidation.value(m_currentStep, true); }
+
+void AccountingSetupWizard::goToStep(int index) {
+    if (index < 0 || index > accounting_setup_wizard_detail::kLast)
+        return;
+    m_currentStep = index;
+    rebuild();
+}
+
+void AccountingSetupWizard::showSnackBar(const QString &message, bool isError) {
+    AccountingUi::snack(message, isError ? AccountingUi::kRed : AccountingUi::kGreen);
+}
+
+bool AccountingSetupWizard::stepNeedsSave(int index) const {
+    if (!m_isReconfiguring)
+        return true;
+    return m_controller && m_controller->stepHasValues(index + 1);
+}
+
+QCoro::Task<> AccountingSetupWizard::_loadExistingProgress() {
+    QPointer alive(this);
+    m_isLoading = true;
+    rebuild();
+    QPointer<AccountingSetupController> c = m_controller;
+    if (c) {
+        co_await c->loadSetupStatus();
+        if (!alive)
+            co_return;
+        c = m_controller;
+        if (c && c->setupCompleted.get())
+            m_isReconfiguring = true;
+        if (c && !m_isReconfiguring && c->setupStepCompleted.get() > 0)
+            m_currentStep = int(std::min<qint64>(c->setupStepCompleted.get(), accounting_setup_wizard_detail::kLast));
+    }
+    m_isLoading = false;
+    m_shownStep = -1; // the step is built anew from the loaded values
+    rebuild();
+}
+
+QCoro::Task<> AccountingSetupWizard::_nextStep() {
+    QPointer alive(this);
+    if (!_validateCurrentStep()) {
+        showSnackBar(QStringLiteral("Please complete all required fields"), true);
+        co_return;
+    }
+    const int index = m_currentStep;
+    if (!stepNeedsSave(index)) {
+        if (m_currentStep < accounting_setup_wizard_detail::kLast)
+            goToStep(m_currentStep + 1);
+        co_return;
+    }
+    m_isSaving = true;
+    rebuild();
+    QPointer<AccountingSetupController> c = m_controller;
+    bool ok = false;
+    if (c)
+        ok = co_await c->saveStep(index + 1);
+    if (!alive)
+        co_return;
+    m_isSaving = false;
+    if (!ok)
+        showSnackBar(QStringLiteral("Failed to save step"), true);
+    else if (m_currentStep < accounting_setup_wizard_detail::kLast)
+        m_currentStep += 1;
+    rebuild();
+}
+
+void AccountingSetupWizard::_previousStep() {
+    if (m_currentStep > 0)
+        goToStep(m_currentStep - 1);
+}
+
+QCoro::Task<> AccountingSetupWizard::_saveAndReturn() {
+    QPointer alive(this);
+    if (!_validateCurrentStep()) {
+        showSnackBar(QStringLiteral("Please complete all required fields"), true);
+        co_return;
+    }
+    if (!stepNeedsSave(m_currentStep)) {
+        AccountingUi::snack(QStringLiteral("No changes to save"), AccountingUi::kBlue);
+        AppNavigation::back();
+        co_return;
+    }
+    m_isSaving = true;
+    rebuild();
+    QPointer<AccountingSetupController> c = m_controller;
+    bool ok = false;
+    if (c)
+        ok = co_await c->saveStep(m_currentStep + 1);
+    if (!alive)
+        co_return;
+    if (!ok) {
+        m_isSaving = false;
+        rebuild();
+        showSnackBar(QStringLiteral("Failed to save settings"), true);
+        co_return;
+    }
+    showSnackBar(QStringLiteral("Settings saved successfully!"));
+    co_await Clock::delay(300);
+    if (!alive)
+        co_return;
+    m_isSaving = false;
+    rebuild();
+    AppNavigation::back();
+}
+
+QCoro::Task<> AccountingSetupWizard::_completeSetup() {
+    QPointer alive(this);
+    m_isSaving = true;
+    rebuild();
+    QPointer<AccountingSetupController> c = m_controller;
+    bool ok = false;
+    if (c)
+        ok = co_await c->completeSetup();
+    if (!alive)
+        co_return;
+    if (!ok) {
+        m_isSaving = false;
+        rebuild();
+        showSnackBar(QStringLiteral("Failed to complete setup"), true);
+        co_return;
+    }
+    showSnackBar(QStringLiteral("Setup completed successfully!"));
+    co_await Clock::delay(500);
+    if (!alive)
+        co_return;
+    m_isSaving = false;
+    rebuild();
+    AppNavigation::offNamed(QStringLiteral("/fees_admin_dashboard"));
+}

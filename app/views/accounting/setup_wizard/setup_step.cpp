@@ -1,0 +1,182 @@
+#include "views/accounting/setup_wizard/setup_step.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "ui/after_frame.h"
+#include "utils/money/money_format.h"
+#include "views/accounting/accounting_ui.h"
+
+SetupStep::SetupStep(AccountingSetupController *controller, std::function<void(bool)> onValidationChanged, QWidget *parent)
+    : QWidget(parent), m_c(controller), m_onValidationChanged(std::move(onValidationChanged)) {
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *outer = new QWidget();
+    auto *outerLayout = new QHBoxLayout(outer);
+    outerLayout->setContentsMargins(16, 16, 16, 16);
+    auto *inner = new QWidget();
+    inner->setMaximumWidth(600);
+    m_column = new QVBoxLayout(inner);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(16);
+    outerLayout->addStretch();
+    outerLayout->addWidget(inner, 1);
+    outerLayout->addStretch();
+    scroll->setWidget(outer);
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(scroll);
+}
+
+void SetupStep::report(bool valid) {
+    const auto f = m_onValidationChanged;
+    if (f)
+        f(valid);
+}
+
+void SetupStep::reportValidAfterFirstFrame(std::function<void()> then) {
+    QPointer<SetupStep> self(this);
+    afterFrame(this, [self, then] {
+        if (!self)
+            return;
+        if (then)
+            then();
+        if (self)
+            self->report(true);
+    });
+}
+
+namespace SetupUi {
+QWidget *notice(const QString &text, quint32 background, quint32 accent, char16_t icon, const QString &objectName) {
+    auto *w = new QWidget();
+    w->setObjectName(objectName.isEmpty() ? QStringLiteral("setupNotice") : objectName);
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; }")
+                         .arg(w->objectName(), QColor::fromRgba(background).name()));
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(12, 12, 12, 12);
+    l->addWidget(AccountingUi::icon(icon, 22, QColor::fromRgba(accent)), 0, Qt::AlignTop);
+    auto *t = AccountingUi::text(text, 14, 400, QColor(0xFF424242));
+    t->setWordWrap(true);
+    l->addWidget(t, 1);
+    return w;
+}
+
+QWidget *titledBox(const QString &title, const QStringList &lines, quint32 background, quint32 accent, char16_t icon,
+                   const QString &objectName) {
+    auto *w = new QWidget();
+    w->setObjectName(objectName.isEmpty() ? QStringLiteral("setupBox") : objectName);
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; }")
+                         .arg(w->objectName(), QColor::fromRgba(background).name()));
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(12, 12, 12, 12);
+    QList<QWidget *> head{AccountingUi::icon(icon, 22, QColor::fromRgba(accent)),
+                          AccountingUi::text(title, 15, 700, QColor::fromRgba(accent))};
+    l->addWidget(row(head));
+    for (const QString &line : lines) {
+        auto *t = AccountingUi::text(line, 13, 400, QColor(0xFF424242));
+        t->setWordWrap(true);
+        l->addWidget(t);
+    }
+    return w;
+}
+
+QWidget *section(const QString &title, QWidget *content, const QString &objectName) {
+    auto *w = new QWidget();
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(12);
+    l->addWidget(AccountingUi::text(title, 18, 700));
+    if (content)
+        l->addWidget(content);
+    return AccountingUi::card(w, objectName);
+}
+
+QLabel *grey(const QString &text, qreal size) {
+    auto *l = AccountingUi::text(text, size, 400, QColor::fromRgba(kTextGrey));
+    l->setWordWrap(true);
+    return l;
+}
+
+QPushButton *chip(const QString &text, std::function<void()> onPress, const QString &objectName, bool selected, quint32 color) {
+    auto *b = new QPushButton(text);
+    b->setObjectName(objectName);
+    b->setAccessibleName(text);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setAutoDefault(true);
+    b->setCursor(Qt::PointingHandCursor);
+    const QColor c = QColor::fromRgba(color);
+    b->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; color: white; border-radius: 14px; padding: 5px 12px; }")
+                                    .arg(c.name())
+                              : QStringLiteral("QPushButton { background: #EEEEEE; color: #212121; border-radius: 14px; padding: 5px 12px; }"
+                                               "QPushButton:focus { border: 2px solid %1; }")
+                                    .arg(c.name()));
+    QObject::connect(b, &QPushButton::clicked, b, [onPress] {
+        if (onPress)
+            onPress();
+    });
+    return b;
+}
+
+void discard(QWidget *widget) {
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+QWidget *stack(QList<QWidget *> children, int spacing) {
+    auto *w = new QWidget();
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    for (QWidget *c : children)
+        if (c)
+            l->addWidget(c);
+    return w;
+}
+
+QWidget *row(QList<QWidget *> children, int spacing) {
+    auto *w = new QWidget();
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    for (QWidget *c : children) {
+        if (c)
+            l->addWidget(c);
+        else
+            l->addStretch(1);
+    }
+    return w;
+}
+
+QString twoDecimals(Money amount) {
+    MoneyFormat f;
+    f.grouping = false;
+    return f.number(amount);
+}
+
+Money amountOf(const Json &entry, const char *key) {
+    if (!entry.is_object())
+        return Money();
+    const auto it = entry.find(key);
+    if (it == entry.end())
+        return Money();
+    try {
+        return Money::read(*it);
+    } catch (const MoneyRangeError &) {
+        return Money();
+    }
+}
+
+bool isSet(const Json &value) {
+    return (value.is_boolean() && value.get<bool>()) || (value.is_number_integer() && value.get<qint64>() == 1) ||
+           (value.is_string() && jsonString(value).trimmed() == QLatin1String("1"));
+}
+} // namespace SetupUi

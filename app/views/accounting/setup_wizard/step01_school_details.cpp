@@ -1,0 +1,122 @@
+#include "views/accounting/setup_wizard/step01_school_details.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "controllers/forms/k_text_controller.h"
+#include "views/accounting/accounting_ui.h"
+#include "widgets/input/k_switch.h"
+#include "widgets/input/k_text_field.h"
+
+Step01SchoolDetails::Step01SchoolDetails(AccountingSetupController *controller, std::function<void(bool)> onValidationChanged,
+                                         QWidget *parent)
+    : SetupStep(controller, std::move(onValidationChanged), parent),
+      m_vatNumber(new KTextController(controller->vatRegNumber.get(), this)),
+      m_companyReg(new KTextController(controller->companyRegNumber.get(), this)),
+      m_address(new KTextController(controller->schoolAddress.get(), this)),
+      m_footer(new KTextController(controller->invoiceFooterNote.get(), this)) {
+    setObjectName(QStringLiteral("Step01SchoolDetails"));
+    QPointer<Step01SchoolDetails> self(this);
+    const auto changed = [self](const QString &) {
+        if (self)
+            self->_updateController();
+    };
+    column()->addWidget(SetupUi::notice(QStringLiteral("Enter your school's company details. These will appear on invoices "
+                                                       "and SARS-compliant tax documents."),
+                                        SetupUi::kLightBlue, AccountingUi::kBlue, 0xe88e));
+
+    // VAT registration.
+    auto *vat = new QWidget();
+    auto *vl = new QVBoxLayout(vat);
+    vl->setContentsMargins(0, 0, 0, 0);
+    auto *sw = new KSwitch(controller->vatRegistered.get(), [self](bool on) {
+        if (!self || !self->m_c)
+            return;
+        self->m_c->vatRegistered.set(on);
+        self->m_c->markStepEdited(1);
+        self->_updateController();
+    });
+    sw->setObjectName(QStringLiteral("vatRegisteredSwitch"));
+    sw->setColors({QColor(AccountingUi::kGreen), QColor(0xFFA5D6A7), QColor(0xFFFAFAFA), QColor(0xFFBDBDBD)});
+    if (sw->knob())
+        sw->knob()->setAccessibleName(QStringLiteral("Is the school VAT registered?"));
+    m_vatSubtitle = SetupUi::grey(QString());
+    vl->addWidget(SetupUi::row({SetupUi::stack({AccountingUi::text(QStringLiteral("Is the school VAT registered?"), 15, 500),
+                                                m_vatSubtitle}, 2),
+                                nullptr, sw}));
+    KTextFieldOptions vo;
+    vo.controller = m_vatNumber;
+    vo.hintText = QStringLiteral("10 digit VAT number (e.g., 4123456789)");
+    vo.keyboardType = KInputKind::Number;
+    vo.inputFormatters = {digitsOnlyFilter()};
+    vo.prefixIcon = 0xe262;
+    vo.onChange = changed;
+    m_vatField = new KTextField(QStringLiteral("VAT Number"), vo);
+    m_vatField->setObjectName(QStringLiteral("vatNumberField"));
+    vl->addWidget(m_vatField);
+    column()->addWidget(SetupUi::section(QStringLiteral("VAT Registration"), vat));
+
+    // Company details.
+    KTextFieldOptions co;
+    co.controller = m_companyReg;
+    co.hintText = QStringLiteral("e.g., 2020/123456/07 or NPO 123-456");
+    co.keyboardType = KInputKind::Text;
+    co.prefixIcon = 0xe0af;
+    co.onChange = changed;
+    auto *company = new KTextField(QStringLiteral("Company/NPO Registration Number"), co);
+    company->setObjectName(QStringLiteral("companyRegField"));
+    KTextFieldOptions ao;
+    ao.controller = m_address;
+    ao.hintText = QStringLiteral("Street address for SARS tax invoices");
+    ao.keyboardType = KInputKind::Text;
+    ao.prefixIcon = 0xe55f;
+    ao.onChange = changed;
+    auto *address = new KTextField(QStringLiteral("Physical Address"), ao);
+    address->setObjectName(QStringLiteral("addressField"));
+    column()->addWidget(SetupUi::section(
+        QStringLiteral("Company Details"),
+        SetupUi::stack({company, address,
+                        SetupUi::grey(QStringLiteral("This address will appear on all invoices as required by SARS for tax compliance."),
+                                      12)})));
+
+    // Invoice footer.
+    KTextFieldOptions fo;
+    fo.controller = m_footer;
+    fo.hintText = QStringLiteral("Custom text to appear at the bottom of all invoices");
+    fo.keyboardType = KInputKind::Text;
+    fo.prefixIcon = 0xe262;
+    fo.onChange = changed;
+    auto *footer = new KTextField(QStringLiteral("Invoice Footer Text"), fo);
+    footer->setObjectName(QStringLiteral("invoiceFooterField"));
+    column()->addWidget(SetupUi::section(
+        QStringLiteral("Invoice Footer"),
+        SetupUi::stack({footer, SetupUi::grey(QStringLiteral("e.g. \"Banking details: ABC Bank, Acc: 123456789, Branch: 250655\""),
+                                              12)})));
+    column()->addStretch(1);
+
+    connect(&controller->vatRegistered, &Notifier::changed, this, &Step01SchoolDetails::refreshVat);
+    refreshVat();
+    reportValidAfterFirstFrame();
+}
+
+bool Step01SchoolDetails::isValid(bool vatRegistered, const QString &vatNumber) {
+    return !vatRegistered || vatNumber.size() == 10;
+}
+
+void Step01SchoolDetails::refreshVat() {
+    const bool on = m_c && m_c->vatRegistered.get();
+    m_vatSubtitle->setText(on ? QStringLiteral("VAT will be calculated and shown on invoices")
+                              : QStringLiteral("No VAT will be applied to invoices"));
+    m_vatField->setVisible(on);
+}
+
+void Step01SchoolDetails::_updateController() {
+    if (!m_c)
+        return;
+    m_c->vatRegNumber.set(m_vatNumber->text());
+    m_c->companyRegNumber.set(m_companyReg->text());
+    m_c->schoolAddress.set(m_address->text());
+    m_c->invoiceFooterNote.set(m_footer->text());
+    m_c->markStepEdited(1);
+    report(isValid(m_c->vatRegistered.get(), m_vatNumber->text()));
+}

@@ -1,0 +1,158 @@
+#include "views/accounting/setup_wizard/step05_fee_categories.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "views/accounting/accounting_ui.h"
+
+namespace step05_fee_categories_detail {
+struct Look {
+    const char *name;
+    char16_t icon;
+    quint32 color;
+};
+const Look kLooks[] = {
+    {"School Fees", 0xe80c, 0xFF2196F3}, {"Transport", 0xe530, 0xFF4CAF50},        {"Stationery", 0xe865, 0xFFFF9800},
+    {"Extra-curricular", 0xea2f, 0xFF9C27B0}, {"Uniform", 0xf19e, 0xFF009688}, {"Technology", 0xe30a, 0xFF3F51B5},
+};
+const char *const kColorNames[] = {"blue", "green", "orange", "purple", "teal", "indigo"};
+const char *const kIconNames[] = {"school", "bus", "book", "football", "clothes hanger", "computer"};
+} // namespace step05_fee_categories_detail
+
+Json Step05FeeCategories::defaultCategories() {
+    namespace d = step05_fee_categories_detail;
+    Json list = Json::array();
+    for (int i = 0; i < 6; ++i)
+        list.push_back(Json{{"name", d::kLooks[i].name}, {"icon", d::kIconNames[i]}, {"color", d::kColorNames[i]}, {"enabled", i < 2}});
+    return list;
+}
+
+Step05FeeCategories::Step05FeeCategories(AccountingSetupController *controller, std::function<void(bool)> onValidationChanged,
+                                         QWidget *parent)
+    : SetupStep(controller, std::move(onValidationChanged), parent), m_defaults(defaultCategories()), m_categories(m_defaults) {
+    setObjectName(QStringLiteral("Step05FeeCategories"));
+    // The controller's list switches the working entries of the same name.
+    for (const Json &record : controller->setupFeeCategories.get()) {
+        if (!record.is_object())
+            continue;
+        for (Json &entry : m_categories) {
+            if (entry["name"] == record.value("name", Json())) {
+                const auto it = record.find("enabled");
+                entry["enabled"] = it == record.end() || it->is_null() ? true : SetupUi::isSet(*it);
+                break;
+            }
+        }
+    }
+    QPointer<Step05FeeCategories> self(this);
+    column()->addWidget(SetupUi::notice(QStringLiteral("Select the fee categories you want to use. You can enable or disable these "
+                                                       "later from Settings."),
+                                        SetupUi::kLightBlue, AccountingUi::kBlue, 0xe88e));
+    column()->addWidget(SetupUi::stack({AccountingUi::text(QStringLiteral("Fee Categories"), 18, 700),
+                                        SetupUi::grey(QStringLiteral("Tap to enable/disable a category"), 14)},
+                                       4));
+    auto *grid = new QWidget();
+    m_grid = new QGridLayout(grid);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(12);
+    column()->addWidget(grid);
+    m_count = AccountingUi::text(QString(), 15, 700, QColor(SetupUi::kDarkGreen));
+    m_count->setObjectName(QStringLiteral("categoriesEnabled"));
+    auto *countBox = SetupUi::row({AccountingUi::icon(0xe86c, 22, QColor(AccountingUi::kGreen)), m_count, nullptr});
+    countBox->setObjectName(QStringLiteral("categoriesCountBox"));
+    countBox->setAttribute(Qt::WA_StyledBackground);
+    countBox->setStyleSheet(QStringLiteral("#categoriesCountBox { background: #E8F5E9; border-radius: 8px; }"));
+    countBox->layout()->setContentsMargins(12, 12, 12, 12);
+    column()->addWidget(countBox);
+    column()->addWidget(SetupUi::row({SetupUi::chip(QStringLiteral("Enable All"), [self] { if (self) self->setAll(true); },
+                                                    QStringLiteral("enableAllCategories")),
+                                      SetupUi::chip(QStringLiteral("Disable All"), [self] { if (self) self->setAll(false); },
+                                                    QStringLiteral("disableAllCategories")),
+                                      SetupUi::chip(QStringLiteral("Defaults Only"), [self] { if (self) self->defaultsOnly(); },
+                                                    QStringLiteral("defaultCategories")),
+                                      nullptr}));
+    column()->addStretch(1);
+    rebuild();
+    reportValidAfterFirstFrame([self] {
+        if (self)
+            self->_updateController();
+    });
+}
+
+void Step05FeeCategories::_updateController() {
+    if (!m_c)
+        return;
+    Json list = Json::array();
+    for (const Json &entry : m_categories)
+        if (entry.value("enabled", false) == true)
+            list.push_back(Json{{"name", entry["name"]}, {"enabled", true}});
+    m_c->setupFeeCategories.set(std::move(list));
+}
+
+void Step05FeeCategories::edited() {
+    if (m_c)
+        m_c->markStepEdited(5);
+    rebuild();
+    _updateController();
+}
+
+void Step05FeeCategories::_toggleCategory(int position) {
+    if (position < 0 || position >= int(m_categories.size()))
+        return;
+    Json &entry = m_categories[size_t(position)];
+    entry["enabled"] = !(entry.value("enabled", false) == true);
+    edited();
+}
+
+void Step05FeeCategories::setAll(bool on) {
+    for (Json &entry : m_categories)
+        entry["enabled"] = on;
+    edited();
+}
+
+void Step05FeeCategories::defaultsOnly() {
+    for (size_t i = 0; i < m_categories.size(); ++i)
+        m_categories[i]["enabled"] = m_defaults[i]["enabled"];
+    edited();
+}
+
+void Step05FeeCategories::rebuild() {
+    namespace d = step05_fee_categories_detail;
+    QWidget *focused = focusWidget();
+    const QString focusedName = focused ? focused->objectName() : QString();
+    while (QLayoutItem *item = m_grid->takeAt(0)) {
+        SetupUi::discard(item->widget());
+        delete item;
+    }
+    QPointer<Step05FeeCategories> self(this);
+    int enabled = 0;
+    for (int i = 0; i < int(m_categories.size()); ++i) {
+        const bool on = m_categories[size_t(i)].value("enabled", false) == true;
+        enabled += on;
+        const QColor c = QColor::fromRgba(d::kLooks[i].color);
+        const QString name = QString::fromLatin1(d::kLooks[i].name);
+        auto *tile = new QPushButton(name + (on ? QStringLiteral("  ✓") : QString()));
+        tile->setObjectName(QStringLiteral("category_%1").arg(i));
+        tile->setAccessibleName(name);
+        tile->setCheckable(true);
+        tile->setChecked(on);
+        tile->setAutoDefault(true);
+        tile->setMinimumHeight(96);
+        tile->setStyleSheet(on ? QStringLiteral("QPushButton { background: rgba(%1,%2,%3,38); border: 2px solid %4; border-radius: 12px;"
+                                                " color: %4; font-weight: 700; font-size: 14px; }"
+                                                "QPushButton:focus { border-width: 3px; }")
+                                     .arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.name())
+                               : QStringLiteral("QPushButton { background: #F5F5F5; border: 1px solid #BDBDBD; border-radius: 12px;"
+                                                " color: #757575; font-size: 14px; }"
+                                                "QPushButton:focus { border: 2px solid #3279B6; }"));
+        connect(tile, &QPushButton::clicked, this, [self, i] {
+            if (self)
+                self->_toggleCategory(i);
+        });
+        m_grid->addWidget(tile, i / 2, i % 2);
+        if (tile->objectName() == focusedName)
+            tile->setFocus();
+    }
+    m_count->setText(QString::number(enabled) + QStringLiteral(" categories enabled"));
+}

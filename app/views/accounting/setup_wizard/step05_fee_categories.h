@@ -1,0 +1,28 @@
+#pragma once
+// Step 5: six fee categories as tiles switched on or off; the setup controller's list always
+// holds the categories switched on, as {"name", "enabled": true}.
+#include "views/accounting/setup_wizard/setup_step.h"
+
+class QGridLayout;
+
+class Step05FeeCategories : public SetupStep {
+    Q_OBJECT
+public:
+    Step05FeeCategories(AccountingSetupController *controller, std::function<void(bool)> onValidationChanged,
+                        QWidget *parent = nullptr);
+    static Json defaultCategories();
+    void _updateController();
+    void _toggleCategory(int position);
+    void setAll(bool on);
+    void defaultsOnly();
+    const Json &categories() const { return m_categories; }
+
+private:
+    void rebuild();
+    void edited();
+
+    Json m_defaults;
+    Json m_categories;
+    QGridLayout *m_grid = nullptr;
+    QLabel *m_count = nullptr;
+};

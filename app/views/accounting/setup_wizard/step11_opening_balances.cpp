@@ -1,0 +1,372 @@
+#include "views/accounting/setup_wizard/step11_opening_balances.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "controllers/forms/k_text_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "models/accounting/opening_balance_csv.h"
+#include "plugins/i_file_picker.h"
+#include "plugins/plugins.h"
+#include "utils/type_util.h"
+#include "views/accounting/accounting_ui.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/input/k_text_field.h"
+
+namespace step11_opening_balances_detail {
+struct Method {
+    const char *value;
+    const char *title;
+    const char *description;
+    quint32 color;
+    char16_t icon;
+};
+const Method kMethods[] = {
+    {"skip", "Skip This Step", "Start fresh without importing any opening balances", 0xFF9E9E9E, 0xe044},
+    {"csv", "Import from CSV/Excel", "Upload a file exported from Sage Pastel or Excel", 0xFF2196F3, 0xe2c6},
+    {"manual", "Manual Entry", "Enter opening balances one by one", 0xFF4CAF50, 0xe3c9},
+};
+
+QString textOf(const Json &entry, const char *key) {
+    const auto it = entry.find(key);
+    return it == entry.end() || it->is_null() ? QString() : TypeUtil::textForm(*it);
+}
+
+void clear(QVBoxLayout *l) {
+    while (QLayoutItem *item = l->takeAt(0)) {
+        SetupUi::discard(item->widget());
+        delete item;
+    }
+}
+} // namespace step11_opening_balances_detail
+
+Step11OpeningBalances::Step11OpeningBalances(AccountingSetupController *controller, std::function<void(bool)> onValidationChanged,
+                                             QWidget *parent)
+    : SetupStep(controller, std::move(onValidationChanged), parent), m_learner(new KTextController({}, this)),
+      m_balance(new KTextController({}, this)) {
+    setObjectName(QStringLiteral("Step11OpeningBalances"));
+    column()->addWidget(SetupUi::notice(QStringLiteral("This step is optional. You can import opening balances from Sage Pastel or "
+                                                       "enter them manually. Skip if starting fresh."),
+                                        SetupUi::kLightOrange, AccountingUi::kOrange, 0xe88e));
+    column()->addWidget(AccountingUi::text(QStringLiteral("Import Method"), 18, 700));
+    auto *methods = new QWidget();
+    m_methodLayout = new QVBoxLayout(methods);
+    m_methodLayout->setContentsMargins(0, 0, 0, 0);
+    column()->addWidget(methods);
+    auto *detail = new QWidget();
+    m_detailLayout = new QVBoxLayout(detail);
+    m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    column()->addWidget(detail);
+    auto *entries = new QWidget();
+    m_entriesLayout = new QVBoxLayout(entries);
+    m_entriesLayout->setContentsMargins(0, 0, 0, 0);
+    column()->addWidget(entries);
+    column()->addStretch(1);
+    connect(&controller->openingBalanceRows, &Notifier::changed, this, &Step11OpeningBalances::rebuildEntries);
+    rebuildMethod();
+    rebuildEntries();
+    reportValidAfterFirstFrame();
+}
+
+void Step11OpeningBalances::selectMethod(const QString &method) {
+    m_method = method;
+    rebuildMethod();
+}
+
+void Step11OpeningBalances::rebuildMethod() {
+    namespace d = step11_opening_balances_detail;
+    QWidget *focused = focusWidget();
+    const QString focusedName = focused ? focused->objectName() : QString();
+    d::clear(m_methodLayout);
+    QPointer<Step11OpeningBalances> self(this);
+    for (const auto &m : d::kMethods) {
+        const QString value = QString::fromLatin1(m.value);
+        const bool selected = value == m_method;
+        const QColor c = QColor::fromRgba(m.color);
+        auto *radio = new QRadioButton();
+        radio->setObjectName(QStringLiteral("method_") + value);
+        radio->setAccessibleName(QString::fromLatin1(m.title));
+        radio->setChecked(selected);
+        connect(radio, &QRadioButton::clicked, this, [self, value] {
+            if (self)
+                self->selectMethod(value);
+        });
+        QWidget *card = SetupUi::row({radio, AccountingUi::icon(m.icon, 24, selected ? c : QColor(AccountingUi::kGrey)),
+                                      SetupUi::stack({AccountingUi::text(QString::fromLatin1(m.title), 15, 700),
+                                                      SetupUi::grey(QString::fromLatin1(m.description))},
+                                                     2)},
+                                     12);
+        card->setObjectName(QStringLiteral("methodCard_") + value);
+        card->setAttribute(Qt::WA_StyledBackground);
+        card->setStyleSheet(selected ? QStringLiteral("#%1 { background: rgba(%2,%3,%4,20); border: 2px solid %5; border-radius: 10px; }")
+                                           .arg(card->objectName()).arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.name())
+                                     : QStringLiteral("#%1 { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }")
+                                           .arg(card->objectName()));
+        card->layout()->setContentsMargins(12, 12, 12, 12);
+        m_methodLayout->addWidget(card);
+        if (radio->objectName() == focusedName)
+            radio->setFocus();
+    }
+
+    d::clear(m_detailLayout);
+    if (m_method == QLatin1String("csv")) {
+        KButtonOptions o;
+        o.icon = 0xe2c6;
+        o.disabled = m_importing;
+        o.onTap = [self] {
+            if (self && !self->m_importing)
+                fireAndForget(self->_pickFile(), QStringLiteral("opening balances file"));
+        };
+        const QString label = m_importing ? QStringLiteral("Importing...") : QStringLiteral("Choose File");
+        auto *choose = new KButton(label, o);
+        choose->setObjectName(QStringLiteral("chooseFileButton"));
+        choose->setAccessibleName(label);
+        KButtonOptions t;
+        t.color = QColor(AccountingUi::kGrey);
+        t.icon = 0xf090;
+        t.onTap = [self] {
+            if (self)
+                self->_downloadTemplate();
+        };
+        auto *templ = new KButton(QStringLiteral("Download Template"), t);
+        templ->setObjectName(QStringLiteral("downloadTemplateButton"));
+        templ->setAccessibleName(QStringLiteral("Download Template"));
+        QList<QWidget *> upload{SetupUi::grey(QStringLiteral("Accepted formats: CSV, XLSX, XLS")), SetupUi::row({choose, templ, nullptr})};
+        if (!m_fileName.isEmpty()) {
+            auto *selected = AccountingUi::text(QStringLiteral("✓ Selected: ") + m_fileName, 13, 500, QColor(SetupUi::kDarkGreen));
+            selected->setObjectName(QStringLiteral("selectedFile"));
+            upload << selected;
+        }
+        m_detailLayout->addWidget(SetupUi::section(QStringLiteral("Upload File"), SetupUi::stack(upload)));
+        if (m_previewShown && !m_preview.empty()) {
+            KButtonOptions io;
+            io.color = QColor(AccountingUi::kGreen);
+            io.onTap = [self] {
+                if (self)
+                    self->_importPreviewData();
+            };
+            auto *importAll = new KButton(QStringLiteral("Import All"), io);
+            importAll->setObjectName(QStringLiteral("importAllButton"));
+            importAll->setAccessibleName(QStringLiteral("Import All"));
+            auto *table = new QTableWidget(int(m_preview.size()), 3);
+            table->setObjectName(QStringLiteral("previewTable"));
+            table->setAccessibleName(QStringLiteral("Preview Data"));
+            table->setHorizontalHeaderLabels({QStringLiteral("Learner #"), QStringLiteral("Name"), QStringLiteral("Balance")});
+            table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            table->verticalHeader()->hide();
+            table->horizontalHeader()->setStretchLastSection(true);
+            for (int i = 0; i < int(m_preview.size()); ++i) {
+                const Json &e = m_preview[size_t(i)];
+                table->setItem(i, 0, new QTableWidgetItem(d::textOf(e, "learner_number")));
+                table->setItem(i, 1, new QTableWidgetItem(d::textOf(e, "learner_name")));
+                table->setItem(i, 2, new QTableWidgetItem(QStringLiteral("R ") + SetupUi::twoDecimals(SetupUi::amountOf(e, "balance"))));
+            }
+            table->setMinimumHeight(std::min(320, 40 + 30 * int(m_preview.size())));
+            QList<QWidget *> parts{SetupUi::row({AccountingUi::text(QStringLiteral("Preview Data"), 16, 700), nullptr, importAll})};
+            if (m_skipped > 0) {
+                auto *skipped = AccountingUi::text(QString::number(m_skipped) +
+                                                       (m_skipped == 1 ? QStringLiteral(" row was skipped because its balance is not an amount.")
+                                                                       : QStringLiteral(" rows were skipped because their balance is not an amount.")),
+                                                   13, 500, QColor(AccountingUi::kOrange));
+                skipped->setObjectName(QStringLiteral("skippedRows"));
+                skipped->setWordWrap(true);
+                parts << skipped;
+            }
+            parts << table;
+            m_detailLayout->addWidget(AccountingUi::card(SetupUi::stack(parts), QStringLiteral("previewCard")));
+        }
+        m_detailLayout->addWidget(SetupUi::titledBox(QStringLiteral("Template Format"),
+                                                     {QStringLiteral("Your CSV should have these columns:"),
+                                                      QStringLiteral("• Learner Number (required)"),
+                                                      QStringLiteral("• Learner Name (optional)"),
+                                                      QStringLiteral("• Parent Name (optional)"),
+                                                      QStringLiteral("• Opening Balance (required)"),
+                                                      QStringLiteral("• Balance Date (optional, defaults to today)")},
+                                                     SetupUi::kLightBlue, AccountingUi::kBlue, 0xe88e));
+    } else if (m_method == QLatin1String("manual")) {
+        KTextFieldOptions lo;
+        lo.controller = m_learner;
+        lo.hintText = QStringLiteral("e.g., L001");
+        lo.keyboardType = KInputKind::Text;
+        auto *learner = new KTextField(QStringLiteral("Learner Number"), lo);
+        learner->setObjectName(QStringLiteral("manualLearnerNumber"));
+        KTextFieldOptions bo;
+        bo.controller = m_balance;
+        bo.hintText = QStringLiteral("e.g., 2500.00");
+        bo.keyboardType = KInputKind::DecimalNumber;
+        bo.prefixIcon = 0xe227;
+        bo.validator = [](const QString &t) {
+            return t.isEmpty() || OpeningBalanceCsv::readAmount(t) ? QString() : QStringLiteral("Enter an amount such as 2500.00");
+        };
+        m_balanceField = new KTextField(QStringLiteral("Opening Balance (R)"), bo);
+        m_balanceField->setObjectName(QStringLiteral("manualBalance"));
+        KButtonOptions ao;
+        ao.icon = 0xe145;
+        ao.mainAction = true;
+        ao.onTap = [self] {
+            if (self)
+                self->_addManualEntry();
+        };
+        auto *add = new KButton(QStringLiteral("Add"), ao);
+        add->setObjectName(QStringLiteral("manualAddButton"));
+        add->setAccessibleName(QStringLiteral("Add"));
+        m_detailLayout->addWidget(SetupUi::section(QStringLiteral("Add Opening Balance"), SetupUi::stack({learner, m_balanceField, add})));
+    }
+}
+
+void Step11OpeningBalances::rebuildEntries() {
+    namespace d = step11_opening_balances_detail;
+    d::clear(m_entriesLayout);
+    const Json rows = m_c ? m_c->openingBalanceRows.get() : Json::array();
+    if (rows.empty())
+        return;
+    Money total;
+    for (const Json &e : rows)
+        total += SetupUi::amountOf(e, "balance");
+    auto *heading = AccountingUi::text(QStringLiteral("Imported Balances (") + QString::number(rows.size()) + QLatin1Char(')'), 16, 700);
+    heading->setObjectName(QStringLiteral("importedHeading"));
+    auto *totalLabel = AccountingUi::text(QStringLiteral("Total: R ") + SetupUi::twoDecimals(total), 15, 700, QColor(SetupUi::kDarkGreen));
+    totalLabel->setObjectName(QStringLiteral("importedTotal"));
+    m_entriesLayout->addWidget(SetupUi::row({heading, nullptr, totalLabel}));
+    // One table for any number of entries; the last column deletes its row (click, or Enter on the cell).
+    auto *table = new QTableWidget(int(rows.size()), 5);
+    table->setObjectName(QStringLiteral("balancesTable"));
+    table->setAccessibleName(QStringLiteral("Imported Balances"));
+    table->setHorizontalHeaderLabels({QStringLiteral("#"), QStringLiteral("Learner #"), QStringLiteral("Name"), QStringLiteral("Balance"),
+                                      QString()});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectItems);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const Json &e = rows[size_t(i)];
+        const QString name = d::textOf(e, "learner_name");
+        table->setItem(i, 0, new QTableWidgetItem(QString::number(i + 1)));
+        table->setItem(i, 1, new QTableWidgetItem(d::textOf(e, "learner_number")));
+        table->setItem(i, 2, new QTableWidgetItem(name.isEmpty() ? QStringLiteral("Unknown") : name));
+        auto *balance = new QTableWidgetItem(QStringLiteral("R ") + SetupUi::twoDecimals(SetupUi::amountOf(e, "balance")));
+        balance->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        table->setItem(i, 3, balance);
+        auto *remove = new QTableWidgetItem(QStringLiteral("Delete"));
+        remove->setForeground(QColor(AccountingUi::kRed));
+        remove->setToolTip(QStringLiteral("Delete this opening balance"));
+        table->setItem(i, 4, remove);
+    }
+    table->setMinimumHeight(std::min(400, 40 + 32 * int(rows.size())));
+    QPointer<Step11OpeningBalances> self(this);
+    const auto removeAt = [self](int row, int column) {
+        if (self && column == 4)
+            self->_removeOpeningBalance(row);
+    };
+    connect(table, &QTableWidget::cellClicked, this, removeAt);
+    connect(table, &QTableWidget::cellActivated, this, [removeAt](int row, int column) {
+        if (QGuiApplication::mouseButtons() == Qt::NoButton) // Enter; a double click was already a click
+            removeAt(row, column);
+    });
+    m_entriesLayout->addWidget(table);
+}
+
+QCoro::Task<> Step11OpeningBalances::_pickFile() {
+    QPointer alive(this);
+    QList<PickedFile> files;
+    if (auto picker = Plugins::get<IFilePicker>()) {
+        FilePickRequest r;
+        r.allowedExtensions = {QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("xls")};
+        r.withData = true;
+        try {
+            files = co_await picker->pickFiles(r);
+        } catch (const std::exception &e) {
+            if (!alive)
+                co_return;
+            AccountingUi::snack(QStringLiteral("Error loading file: ") + QString::fromUtf8(e.what()), AccountingUi::kRed);
+            co_return;
+        }
+    }
+    if (!alive || files.isEmpty())
+        co_return;
+    loadFile(files.first().name, files.first().bytes);
+}
+
+void Step11OpeningBalances::loadFile(const QString &name, const QByteArray &bytes) {
+    m_fileName = name;
+    m_importing = true;
+    rebuildMethod();
+    const OpeningBalanceImport r = OpeningBalanceCsv::read(name, bytes);
+    m_importing = false;
+    switch (r.outcome) {
+    case OpeningBalanceImport::Outcome::NotCsv:
+        AccountingUi::snack(QStringLiteral("Only CSV files can be previewed. Please export your spreadsheet to CSV and try again."),
+                            AccountingUi::kOrange);
+        break;
+    case OpeningBalanceImport::Outcome::Failed:
+        AccountingUi::snack(QStringLiteral("Error loading file: ") + r.message, AccountingUi::kRed);
+        break;
+    case OpeningBalanceImport::Outcome::Loaded:
+        m_preview = r.rows;
+        m_skipped = r.skipped;
+        m_previewShown = true;
+        AccountingUi::snack(QStringLiteral("Loaded ") + QString::number(r.rows.size()) + QStringLiteral(" records from ") + name,
+                            AccountingUi::kGreen);
+        break;
+    }
+    rebuildMethod();
+}
+
+void Step11OpeningBalances::_importPreviewData() {
+    if (!m_c)
+        return;
+    const Json rows = m_preview;
+    m_c->openingBalanceRows.mutate([&](Json &list) {
+        for (const Json &e : rows)
+            list.push_back(e);
+    });
+    m_c->openingBalanceOption.set(QStringLiteral("csv"));
+    m_c->markStepEdited(11);
+    m_preview = Json::array();
+    m_skipped = 0;
+    m_previewShown = false;
+    rebuildMethod();
+    AccountingUi::snack(QStringLiteral("Opening balances imported successfully"), AccountingUi::kGreen);
+}
+
+void Step11OpeningBalances::_addManualEntry() {
+    if (m_learner->text().isEmpty() || m_balance->text().isEmpty()) {
+        AccountingUi::snack(QStringLiteral("Please fill in all fields"), AccountingUi::kRed);
+        return;
+    }
+    const auto amount = OpeningBalanceCsv::readAmount(m_balance->text());
+    if (!amount) {
+        if (m_balanceField)
+            m_balanceField->validate();
+        return;
+    }
+    if (!m_c)
+        return;
+    Json e = Json::object();
+    e["learner_number"] = m_learner->text();
+    e["learner_name"] = "Manual Entry";
+    e["balance"] = amount->toJson();
+    m_c->openingBalanceRows.mutate([&](Json &list) { list.push_back(e); });
+    m_c->openingBalanceOption.set(QStringLiteral("manual"));
+    m_c->markStepEdited(11);
+    m_learner->clear();
+    m_balance->clear();
+    AccountingUi::snack(QStringLiteral("Opening balance added"), AccountingUi::kGreen);
+}
+
+void Step11OpeningBalances::_removeOpeningBalance(int position) {
+    if (!m_c || position < 0 || position >= int(m_c->openingBalanceRows.get().size()))
+        return;
+    m_c->openingBalanceRows.mutate([&](Json &list) { list.erase(list.begin() + position); });
+    m_c->markStepEdited(11);
+}
+
+void Step11OpeningBalances::_downloadTemplate() {
+    AccountingUi::snack(QStringLiteral("Template download will be available after setup"), AccountingUi::kBlue);
+}

@@ -1,0 +1,350 @@
+// The setup wizard through its widgets: resuming and reconfiguring, the step validity contract,
+// the reconfigure rule that never sends untouched defaults, refused saves, completion from the
+// review, and the steps whose input needs checking (amounts, CSV, credentials, review rows).
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "accessibility_audit.h"
+#include "backend_test.h"
+#include "controllers/accounting/accounting_setup_controller.h"
+#include "controllers/accounting/shared_controller.h"
+#include "core/async.h"
+#include "core/di.h"
+#include "views/accounting/setup_wizard/accounting_setup_wizard.h"
+#include "views/accounting/setup_wizard/step02_financial_year.h"
+#include "views/accounting/setup_wizard/step04_bank_accounts.h"
+#include "views/accounting/setup_wizard/step06_fee_structures.h"
+#include "views/accounting/setup_wizard/step08_payment_gateway.h"
+#include "views/accounting/setup_wizard/step09_vat_settings.h"
+#include "views/accounting/setup_wizard/step11_opening_balances.h"
+#include "views/accounting/setup_wizard/step12_review_complete.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/input/k_switch.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/kit_modal.h"
+
+namespace setup_wizard_test {
+Json js(const char *text) { return parseJson(QByteArray(text)); }
+
+class SetupWizardTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        backend.reply("acc_saveSetupStep", js(R"({"success":true})"));
+        backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[]})"));
+        backend.reply("acc_getSchoolTemplate", js(R"({"success":true,"data":[]})"));
+    }
+    // A wizard opened with these route arguments, once its status load is done.
+    std::unique_ptr<AccountingSetupWizard> open(const char *status, Json args = Json()) {
+        backend.reply("acc_getSetupStatus", js(status));
+        const int before = backend.count("acc_getSetupStatus");
+        auto w = std::make_unique<AccountingSetupWizard>(args);
+        w->resize(900, 800);
+        w->show();
+        EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getSetupStatus") > before && !w->isLoading(); }));
+        return w;
+    }
+    template <class W>
+    W *find(QWidget *root, const QString &name) {
+        return root->findChild<W *>(name);
+    }
+    QString text(QWidget *root, const QString &name) {
+        auto *l = find<QLabel>(root, name);
+        return l ? l->text() : QStringLiteral("<none>");
+    }
+    KButton *mainButton(QWidget *w) { return find<KButton>(w, "setupMainButton"); }
+    void type(QWidget *root, const QString &field, const QString &value) {
+        auto *f = find<KTextField>(root, field);
+        ASSERT_TRUE(f) << field.toStdString();
+        auto *line = qobject_cast<QLineEdit *>(f->editor());
+        ASSERT_TRUE(line);
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_Backspace);
+        QTest::keyClicks(line, value);
+    }
+    QStringList snacks() const {
+        QStringList out;
+        for (const auto &t : toaster.shown)
+            out << t.message;
+        return out;
+    }
+    bool stepShown(AccountingSetupWizard &w, int index, const char *screen) {
+        return testutil::waitUntil([&] {
+            return w.currentStep() == index && w.stepScreen() && w.stepScreen()->objectName() == QLatin1String(screen) &&
+                   !w.isSaving();
+        });
+    }
+};
+
+TEST_F(SetupWizardTest, FirstTimeResumesAfterTheHighestSavedStep) {
+    auto w = open(R"({"success":true,"data":{"setup_completed":false,"setup_step_completed":5}})");
+    ASSERT_TRUE(stepShown(*w, 5, "Step06FeeStructures"));
+    EXPECT_EQ(text(w.get(), "setupWizardTitle"), "Accounting Setup Wizard");
+    EXPECT_EQ(text(w.get(), "setupWizardCounter"), "Step 6 of 12");
+    EXPECT_EQ(text(w.get(), "setupStepTitle"), "Fee Structures");
+    EXPECT_TRUE(find<QPushButton>(w.get(), "setupWizardBack")->isHidden());
+    EXPECT_TRUE(find<QPushButton>(w.get(), "setupSkip"));
+    EXPECT_FALSE(find<QPushButton>(w.get(), "setupSaveReturn"));
+    EXPECT_EQ(mainButton(w.get())->text(), "Next");
+    EXPECT_EQ(testutil::accessibilityProblems(w.get()).join("\n").toStdString(), "");
+    // Back moves without saving; Skip saves like Next.
+    find<KButton>(w.get(), "setupBackButton")->click();
+    ASSERT_TRUE(stepShown(*w, 4, "Step05FeeCategories"));
+    EXPECT_EQ(backend.count("acc_saveSetupStep"), 0);
+    find<QPushButton>(w.get(), "setupSkip")->click();
+    ASSERT_TRUE(stepShown(*w, 5, "Step06FeeStructures"));
+    ASSERT_EQ(backend.count("acc_saveSetupStep"), 1);
+    EXPECT_EQ(backend.last("acc_saveSetupStep")->field("step"), "5");
+    // A status past the last step stays on the review.
+    auto past = open(R"({"success":true,"setup_completed":false,"setup_step_completed":14})");
+    EXPECT_TRUE(stepShown(*past, 11, "Step12ReviewComplete"));
+    EXPECT_EQ(mainButton(past.get())->text(), "Complete Setup");
+}
+
+TEST_F(SetupWizardTest, ReconfigureOpensTheChosenStepClamped) {
+    const std::pair<Json, int> cases[] = {{Json{{"startStep", 11}}, 11}, {Json{{"startStep", 14}}, 11}, {Json{{"startStep", -2}}, 0},
+                                          {Json{{"startStep", 3}}, 3}};
+    for (const auto &[args, index] : cases) {
+        SCOPED_TRACE(args.dump());
+        auto w = open(R"({"success":true,"setup_completed":true,"setup_step_completed":12})", args);
+        EXPECT_EQ(w->currentStep(), index);
+        EXPECT_TRUE(w->isReconfiguring());
+        EXPECT_EQ(text(w.get(), "setupWizardTitle"), "Reconfigure Settings");
+        EXPECT_FALSE(find<QPushButton>(w.get(), "setupWizardBack")->isHidden());
+        EXPECT_FALSE(find<QPushButton>(w.get(), "setupSkip"));
+        EXPECT_EQ(mainButton(w.get())->text(), index == 11 ? "Save & Return" : "Next");
+        EXPECT_EQ(bool(find<QPushButton>(w.get(), "setupSaveReturn")), index != 11);
+    }
+    // A completed setup opened without arguments is reconfigured from step 1.
+    auto w = open(R"({"success":true,"setup_completed":true,"setup_step_completed":12})");
+    EXPECT_EQ(w->currentStep(), 0);
+    EXPECT_TRUE(w->isReconfiguring());
+}
+
+TEST_F(SetupWizardTest, ReconfigureSendsOnlyStepsHoldingTheSchoolsValues) {
+    auto w = open(R"({"success":true,"data":{"setup_completed":true,"setup_step_completed":12,"vat_registered":0,
+                      "default_vat_rate":15}})",
+                  Json{{"startStep", 6}});
+    ASSERT_TRUE(stepShown(*w, 6, "Step07InvoiceSettings"));
+    // Invoice settings were not read back and not touched: passed without saving.
+    mainButton(w.get())->click();
+    ASSERT_TRUE(stepShown(*w, 7, "Step08PaymentGateway"));
+    EXPECT_EQ(backend.count("acc_saveSetupStep"), 0);
+    // Choosing a payment method is an edit: Save & Return sends step 8 and goes back.
+    find<QRadioButton>(w.get(), "gateway_both")->click();
+    find<QPushButton>(w.get(), "setupSaveReturn")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("back"); }));
+    ASSERT_EQ(backend.count("acc_saveSetupStep"), 1);
+    EXPECT_EQ(backend.last("acc_saveSetupStep")->field("step"), "8");
+    EXPECT_TRUE(snacks().contains("Settings saved successfully!"));
+    // A step the status carried is sent as read back (VAT settings).
+    routes.clear();
+    w->goToStep(8);
+    ASSERT_TRUE(stepShown(*w, 8, "Step09VatSettings"));
+    mainButton(w.get())->click();
+    ASSERT_TRUE(stepShown(*w, 9, "Step10Compliance"));
+    EXPECT_EQ(backend.last("acc_saveSetupStep")->field("data"), R"({"default_vat_rate":15.0})");
+}
+
+TEST_F(SetupWizardTest, VatNumberRuleAndRefusedSaves) {
+    auto w = open(R"({"success":true,"setup_completed":false,"setup_step_completed":0})");
+    ASSERT_TRUE(stepShown(*w, 0, "Step01SchoolDetails"));
+    find<KSwitch>(w.get(), "vatRegisteredSwitch")->toggle();
+    mainButton(w.get())->click();
+    EXPECT_TRUE(testutil::waitUntil([&] { return snacks().contains("Please complete all required fields"); }));
+    EXPECT_EQ(backend.count("acc_saveSetupStep"), 0);
+    type(w.get(), "vatNumberField", "41234567ab89"); // letters are not taken
+    EXPECT_EQ(Di::find<AccountingSetupController>().vatRegNumber.get(), "4123456789");
+    backend.reply("acc_saveSetupStep", js(R"({"success":false,"desc":"Try later"})"));
+    mainButton(w.get())->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return snacks().contains("Failed to save step"); }));
+    EXPECT_TRUE(stepShown(*w, 0, "Step01SchoolDetails"));
+    EXPECT_TRUE(mainButton(w.get())->isEnabled());
+    EXPECT_EQ(mainButton(w.get())->text(), "Next");
+    backend.reply("acc_saveSetupStep", js(R"({"success":true})"));
+    mainButton(w.get())->click();
+    ASSERT_TRUE(stepShown(*w, 1, "Step02FinancialYear"));
+    const Json sent = parseJson(backend.last("acc_saveSetupStep")->field("data").toUtf8());
+    EXPECT_EQ(sent["vat_registered"], true);
+    EXPECT_EQ(sent["vat_number"], "4123456789");
+    EXPECT_EQ(Di::find<AccountingSetupController>().setupStepCompleted.get(), 1);
+}
+
+TEST_F(SetupWizardTest, FinancialYearLabels) {
+    const std::tuple<int, int, const char *> cases[] = {{1, 2025, "2025 (Jan - Dec)"},           {2, 2025, "2025/26 (February - January)"},
+                                                        {3, 2025, "2025/26 (March - February)"}, {6, 2025, "2025/26 (June - May)"},
+                                                        {7, 2025, "2024/25 (July - June)"},     {12, 2025, "2024/25 (December - November)"}};
+    for (const auto &[m, y, label] : cases)
+        EXPECT_EQ(Step02FinancialYear::financialYearLabel(m, y), label);
+}
+
+TEST_F(SetupWizardTest, AmountsReadOrAreRefused) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    {
+        Step04BankAccounts step(&c, [](bool) {});
+        step.show();
+        fireAndForget(step._showAddBankAccountDialog(), "dialog");
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "addBankAccountDialog"; }));
+        QWidget *dialog = KitModal::top<QWidget>();
+        EXPECT_TRUE(find<QCheckBox>(dialog, "bankPrimary")->isChecked()); // the first account is offered as primary
+        type(dialog, "bankAccountName", "Main");
+        type(dialog, "bankName", "FNB");
+        type(dialog, "bankAccountNumber", "62012345678");
+        type(dialog, "bankOpeningBalance", "abc");
+        EXPECT_FALSE(step._saveBankAccount());
+        EXPECT_TRUE(c.setupBankAccounts.get().empty());
+        type(dialog, "bankOpeningBalance", "2,500");
+        EXPECT_TRUE(step._saveBankAccount());
+        EXPECT_EQ(c.setupBankAccounts.get().dump(),
+                  R"([{"account_name":"Main","bank_name":"FNB","account_number":"62012345678","branch_code":"","account_type":"cheque",)"
+                  R"("opening_balance":2500.0,"is_primary":1}])");
+        KitModal::close(dialog);
+    }
+    Step06FeeStructures step(&c, [](bool) {});
+    step.show();
+    c.setupFeeCategories.set(js(R"([{"name":"Tuition","enabled":true},{"name":"Transport","enabled":false},{"name":"Sport","enabled":true}])"));
+    EXPECT_EQ(step.offeredCategories(), QStringList({"Tuition", "Sport"}));
+    fireAndForget(step._showAddFeeStructureDialog(), "dialog");
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "addFeeStructureDialog"; }));
+    QWidget *dialog = KitModal::top<QWidget>();
+    type(dialog, "feeName", "Monthly Tuition");
+    type(dialog, "feeAmount", "R 2,500.50");
+    EXPECT_TRUE(step._saveFeeStructure());
+    type(dialog, "feeAmount", "two thousand");
+    EXPECT_FALSE(step._saveFeeStructure());
+    EXPECT_EQ(c.setupFeeStructures.get().dump(),
+              R"([{"name":"Monthly Tuition","amount":2500.5,"frequency":"monthly","category":"Tuition","vat_applicable":false}])");
+    KitModal::close(dialog);
+}
+
+TEST_F(SetupWizardTest, OpeningBalancesFromCsvAndByHand) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    Step11OpeningBalances step(&c, [](bool) {});
+    step.show();
+    step.selectMethod("csv");
+    step.loadFile("balances.xlsx", "PK");
+    EXPECT_TRUE(snacks().contains("Only CSV files can be previewed. Please export your spreadsheet to CSV and try again."));
+    step.loadFile("only-header.csv", "Learner Number,Balance\n");
+    EXPECT_TRUE(snacks().contains("Error loading file: Exception: File is empty or has no data rows"));
+    EXPECT_TRUE(step.previewRows().empty());
+    step.loadFile("balances.csv", "Learner Number,Name,Balance\r\n001,Ann,\"R 1,500.00\"\r\n002,Ben,abc\r\n003,Cara,(150.00)\r\n");
+    EXPECT_TRUE(snacks().contains("Loaded 2 records from balances.csv"));
+    ASSERT_TRUE(find<QLabel>(&step, "skippedRows"));
+    EXPECT_EQ(text(&step, "skippedRows"), "1 row was skipped because its balance is not an amount.");
+    EXPECT_EQ(text(&step, "selectedFile"), "✓ Selected: balances.csv");
+    step._importPreviewData();
+    EXPECT_EQ(c.openingBalanceRows.get().dump(),
+              R"([{"learner_number":"001","learner_name":"Ann","balance":1500.0},{"learner_number":"003","learner_name":"Cara","balance":-150.0}])");
+    EXPECT_EQ(c._getStepData(11)["opening_balance_option"], "csv");
+    step.selectMethod("manual");
+    type(&step, "manualLearnerNumber", "L001");
+    type(&step, "manualBalance", "abc");
+    step._addManualEntry();
+    EXPECT_EQ(c.openingBalanceRows.get().size(), 2u);
+    type(&step, "manualBalance", "250");
+    step._addManualEntry();
+    ASSERT_EQ(c.openingBalanceRows.get().size(), 3u);
+    EXPECT_EQ(c._getStepData(11)["opening_balance_option"], "manual");
+    EXPECT_EQ(text(&step, "importedTotal"), "Total: R 1600.00");
+    step._removeOpeningBalance(1);
+    EXPECT_EQ(c.openingBalanceRows.get().size(), 2u);
+    EXPECT_EQ(c.openingBalanceRows.get()[1]["learner_number"], "L001");
+}
+
+TEST_F(SetupWizardTest, CredentialsAreMaskedUntestedAndNeverLogged) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    {
+        Step08PaymentGateway step(&c, [](bool) {});
+        step.show();
+        step.choose("netcash");
+        ASSERT_TRUE(find<QWidget>(&step, "netcashSection")->isVisible());
+        type(&step, "merchantIdField", "NC-77");
+        type(&step, "apiKeyField", "API-KEY-SECRET-1");
+        type(&step, "secretKeyField", "SECRET-KEY-SECRET-2");
+        for (const char *masked : {"apiKeyField", "secretKeyField"})
+            EXPECT_EQ(qobject_cast<QLineEdit *>(find<KTextField>(&step, masked)->editor())->echoMode(), QLineEdit::Password);
+        step._testConnection();
+        EXPECT_TRUE(snacks().contains(Step08PaymentGateway::untestedText()));
+        EXPECT_FALSE(snacks().contains("Connection successful!"));
+    }
+    EXPECT_EQ(c.gatewayApiKey.get(), "API-KEY-SECRET-1");
+    const auto rows = Step12ReviewComplete::summary(c)[7];
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].second, "Netcash Only");
+    EXPECT_EQ(rows[1].second, "********");
+    EXPECT_TRUE(await(c.saveStep(8)));
+    EXPECT_FALSE(consoleHasSecret("API-KEY-SECRET-1"));
+    EXPECT_FALSE(consoleHasSecret("SECRET-KEY-SECRET-2"));
+    EXPECT_FALSE(consoleHasSecret("NC-77"));
+}
+
+TEST_F(SetupWizardTest, ReviewRows) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    auto initial = Step12ReviewComplete::summary(c);
+    EXPECT_EQ(initial[0][0].second, "No");
+    EXPECT_EQ(initial[0][1], std::make_pair(QStringLiteral("Company Reg"), QStringLiteral("Not set")));
+    EXPECT_EQ(initial[1][0].second, "January");
+    EXPECT_EQ(initial[3][1].second, "Not set");
+    EXPECT_EQ(initial[7].size(), 1);
+    EXPECT_EQ(initial[8][0].second, "15.0%");
+    EXPECT_EQ(initial[10][1].second, "R 0.00");
+    c.schoolAddress.set("12 Oak Avenue, Pretoria, Gauteng, 0181 South Africa");
+    c.setupBankAccounts.set(js(R"([{"account_name":"Savings","is_primary":0},{"account_name":"Main","is_primary":"1"},{"account_name":"Other","is_primary":true}])"));
+    c.setupFeeStructures.set(js(R"([{"amount":1000,"frequency":"monthly"},{"amount":12000,"frequency":"annual"}])"));
+    c.openingBalanceRows.set(js(R"([{"balance":500},{"balance":-200}])"));
+    const auto rows = Step12ReviewComplete::summary(c);
+    EXPECT_EQ(rows[0][2].second, "12 Oak Avenue, Pretoria, Gaute...");
+    EXPECT_EQ(rows[3][0].second, "3 account(s)");
+    EXPECT_EQ(rows[3][1].second, "Main");
+    EXPECT_EQ(rows[5][1].second, "R 13000.00");
+    EXPECT_EQ(rows[10][1].second, "R 300.00");
+    EXPECT_EQ(Step09VatSettings::example("15").first, "150.00");
+    EXPECT_EQ(Step09VatSettings::example("abc").second, "1150.00");
+    EXPECT_EQ(Step09VatSettings::example("0").second, "1000.00");
+}
+
+TEST_F(SetupWizardTest, CompletionFromTheReview) {
+    auto w = open(R"({"success":true,"setup_completed":false,"setup_step_completed":11})");
+    ASSERT_TRUE(stepShown(*w, 11, "Step12ReviewComplete"));
+    // Edit jumps without saving.
+    find<QPushButton>(w.get(), "editStep_9")->click();
+    ASSERT_TRUE(stepShown(*w, 9, "Step10Compliance"));
+    EXPECT_EQ(backend.count("acc_saveSetupStep"), 0);
+    w->goToStep(11);
+    ASSERT_TRUE(stepShown(*w, 11, "Step12ReviewComplete"));
+    backend.reply("acc_completeSetup", js(R"({"success":false,"desc":"Steps missing"})"));
+    find<KButton>(w.get(), "reviewCompleteButton")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "confirmCompleteDialog"; }));
+    KitModal::top<QWidget>()->findChild<QPushButton *>("confirmCompleteOk")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return snacks().contains("Failed to complete setup. Please try again."); }));
+    EXPECT_EQ(backend.count("acc_completeSetup"), 1);
+    EXPECT_TRUE(routes.isEmpty());
+    backend.reply("acc_completeSetup", js(R"({"success":true})"));
+    find<KButton>(w.get(), "reviewCompleteButton")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "confirmCompleteDialog"; }));
+    KitModal::top<QWidget>()->findChild<QPushButton *>("confirmCompleteOk")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "setupCompleteDialog"; }));
+    KitModal::top<QWidget>()->findChild<QPushButton *>("goToDashboard")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("replace /fees_admin_dashboard"); }));
+    EXPECT_TRUE(Di::find<AccountingSetupController>().setupCompleted.get());
+}
+
+TEST_F(SetupWizardTest, WizardCompletionWithoutConfirmation) {
+    auto w = open(R"({"success":true,"setup_completed":false,"setup_step_completed":11})");
+    ASSERT_TRUE(stepShown(*w, 11, "Step12ReviewComplete"));
+    backend.reply("acc_completeSetup", js(R"({"success":false})"));
+    mainButton(w.get())->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return snacks().contains("Failed to complete setup"); }));
+    EXPECT_TRUE(stepShown(*w, 11, "Step12ReviewComplete"));
+    backend.reply("acc_completeSetup", js(R"({"success":true})"));
+    mainButton(w.get())->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("replace /fees_admin_dashboard"); }));
+    EXPECT_TRUE(snacks().contains("Setup completed successfully!"));
+}
+} // namespace setup_wizard_test
