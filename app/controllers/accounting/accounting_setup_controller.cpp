@@ -1,6 +1,7 @@
 #include "controllers/accounting/accounting_setup_controller.h"
 
 #include <QPointer>
+#include <vector>
 
 #include "controllers/accounting/accounting_replies.h"
 #include "core/clock.h"

@@ -1,5 +1,7 @@
 #include "views/accounting/setup_wizard/accounting_setup_wizard.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>

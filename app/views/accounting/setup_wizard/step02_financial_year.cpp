@@ -1,5 +1,7 @@
 #include "views/accounting/setup_wizard/step02_financial_year.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
