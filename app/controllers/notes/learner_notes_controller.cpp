@@ -1,0 +1,47 @@
+#include "controllers/notes/learner_notes_controller.h"
+
+#include <QPointer>
+
+#include "controllers/learners/learner_controller.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "utils/top_snack_bar.h"
+
+QCoro::Task<> LearnerNotesController::fetchNotes(QString learnerId) {
+    QPointer<LearnerNotesController> alive(this);
+    isLoading.set(true);
+    auto *learners = Di::tryFind<LearnerController>();
+    if (!learners) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to fetch learner notes. Please try again."));
+        isLoading.set(false);
+        co_return;
+    }
+    const QList<LearnerNotesModel> loaded = co_await learners->fetchLearnerNotesModel(learnerId, QString(), QString());
+    if (!alive)
+        co_return;
+    notes.set(loaded);
+    isLoading.set(false);
+    update();
+}
+
+QCoro::Task<bool> LearnerNotesController::addNote(QString noteId, QString text) {
+    QPointer<LearnerNotesController> alive(this);
+    QString learnerId;
+    for (const LearnerNotesModel &n : notes.get())
+        if (n.id == noteId)
+            learnerId = n.LID;
+    auto *learners = Di::tryFind<LearnerController>();
+    if (learnerId.isEmpty() || !learners) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add note. Please try again."));
+        co_return false;
+    }
+    const bool ok = co_await learners->updateLearnerNotesModel(noteId, text);
+    if (!alive)
+        co_return ok;
+    if (!ok) {
+        // A refusal is a failure: the reload below shows what is stored.
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add note. Please try again."));
+    }
+    co_await fetchNotes(learnerId);
+    co_return ok;
+}

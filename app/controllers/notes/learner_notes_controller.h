@@ -1,0 +1,26 @@
+#pragma once
+// One learner's notes for the learner notes page: loads them and saves a personalised note on
+// one of them. One instance per open page, registered under "learner_notes_" + learner id.
+#include <QList>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/rx.h"
+#include "models/notes/learner_notes_model.h"
+
+class LearnerNotesController : public Controller {
+    Q_OBJECT
+public:
+    static QString tagOf(const QString &learnerId) { return QStringLiteral("learner_notes_") + learnerId; }
+
+    Rx<QList<LearnerNotesModel>> notes;
+    Rx<bool> isLoading{false};
+
+    // The learner's notes through the learner controller's loader (an empty list on failure).
+    QCoro::Task<> fetchNotes(QString learnerId);
+    // Saves `text` as the note's personalised note, then reloads the notes of the note's learner.
+    // False when the backend refused (shown as "Failed to add note. Please try again.") or the
+    // note is not among the loaded ones.
+    QCoro::Task<bool> addNote(QString noteId, QString text);
+};

@@ -1,0 +1,261 @@
+#include "utils/media/attachment_slots.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+#include "utils/media/video_links.h"
+
+namespace attachment_slots_detail {
+bool endsWithAny(const QString &lower, std::initializer_list<const char *> suffixes) {
+    for (const char *s : suffixes)
+        if (lower.endsWith(QLatin1String(s)))
+            return true;
+    return false;
+}
+
+bool containsAny(const QString &text, std::initializer_list<const char *> parts) {
+    for (const char *p : parts)
+        if (text.contains(QLatin1String(p)))
+            return true;
+    return false;
+}
+} // namespace attachment_slots_detail
+
+int AttachmentSlots::filledImages() const {
+    int n = 0;
+    for (const ImageSlot &s : images)
+        n += s.filled() ? 1 : 0;
+    return n;
+}
+
+int AttachmentSlots::filledPdfs() const {
+    int n = 0;
+    for (const PdfSlot &s : pdfs)
+        n += s.filled() ? 1 : 0;
+    return n;
+}
+
+int AttachmentSlots::firstFreeImage() const {
+    for (int i = 0; i < kSlots; ++i)
+        if (!images[size_t(i)].filled())
+            return i;
+    return -1;
+}
+
+int AttachmentSlots::firstFreePdf() const {
+    for (int i = 0; i < kSlots; ++i)
+        if (!pdfs[size_t(i)].filled())
+            return i;
+    return -1;
+}
+
+void AttachmentSlots::setImage(int slot, const QString &name, const QByteArray &bytes) {
+    if (slot < 0 || slot >= kSlots)
+        return;
+    ImageSlot s;
+    s.bytes = bytes;
+    s.name = name;
+    images[size_t(slot)] = s;
+}
+
+void AttachmentSlots::setPdf(int slot, const QString &name, const QString &path, const QByteArray &bytes) {
+    if (slot < 0 || slot >= kSlots)
+        return;
+    PdfSlot s;
+    s.name = name;
+    s.path = path;
+    s.bytes = bytes;
+    s.picked = true;
+    pdfs[size_t(slot)] = s;
+}
+
+void AttachmentSlots::clearImage(int slot) {
+    if (slot >= 0 && slot < kSlots)
+        images[size_t(slot)] = ImageSlot{};
+}
+
+void AttachmentSlots::clearPdf(int slot) {
+    if (slot >= 0 && slot < kSlots)
+        pdfs[size_t(slot)] = PdfSlot{};
+}
+
+void AttachmentSlots::setVoiceNote(std::optional<MediaAttachment> note) {
+    voice = std::move(note);
+    hasVoiceNote = voice.has_value();
+    voiceError.clear();
+}
+
+void AttachmentSlots::setYouTube(std::optional<MediaAttachment> link) {
+    youTube = std::move(link);
+    hasYouTubeVideo = youTube.has_value();
+}
+
+void AttachmentSlots::setTeacherVideo(std::optional<MediaAttachment> video) {
+    teacherVideo = std::move(video);
+    hasTeacherVideo = teacherVideo.has_value();
+}
+
+bool AttachmentSlots::hasPendingUploads() const {
+    for (const ImageSlot &s : images)
+        if (s.pendingUpload())
+            return true;
+    for (const PdfSlot &s : pdfs)
+        if (s.pendingUpload())
+            return true;
+    return hasVoiceNote && voice && !voice->localData.isEmpty();
+}
+
+bool AttachmentSlots::hasNewMedia() const {
+    for (const ImageSlot &s : images)
+        if (!s.bytes.isEmpty())
+            return true;
+    for (const PdfSlot &s : pdfs)
+        if (s.picked)
+            return true;
+    return hasVoiceNote || hasYouTubeVideo || hasTeacherVideo;
+}
+
+QStringList AttachmentSlots::entries() const {
+    QStringList out;
+    for (const ImageSlot &s : images)
+        if (!s.name.isEmpty())
+            out << s.name;
+    for (const PdfSlot &s : pdfs)
+        if (!s.name.isEmpty())
+            out << s.name;
+    if (hasVoiceNote && voice && voice->filename && !voice->filename->isEmpty())
+        out << *voice->filename;
+    if (hasYouTubeVideo && youTube && !youTube->url.isEmpty())
+        out << youTube->url;
+    if (hasTeacherVideo && teacherVideo && teacherVideo->filename && !teacherVideo->filename->isEmpty())
+        out << *teacherVideo->filename;
+    return out;
+}
+
+std::optional<QString> AttachmentSlots::mediaText() const {
+    const QStringList all = entries();
+    if (all.isEmpty())
+        return std::nullopt;
+    return all.join(QLatin1Char(','));
+}
+
+bool AttachmentSlots::hasErrors() const {
+    for (const ImageSlot &s : images)
+        if (!s.error.isEmpty())
+            return true;
+    for (const PdfSlot &s : pdfs)
+        if (!s.error.isEmpty())
+            return true;
+    return !voiceError.isEmpty();
+}
+
+AttachmentSlots::Loaded AttachmentSlots::loadExisting(const QString &mediaText, const QString &imageBase) {
+    using namespace attachment_slots_detail;
+    Loaded loaded;
+    if (mediaText.isEmpty())
+        return loaded;
+    QStringList pictures, pdfEntries;
+    std::optional<QString> voiceEntry, linkEntry, videoEntry;
+    const QString mainDomain = VideoLinks::mainDomain();
+    const QString shortDomain = VideoLinks::shortDomain();
+    for (const QString &piece : mediaText.split(QLatin1Char(','))) {
+        const QString entry = piece.trimmed();
+        if (entry.isEmpty())
+            continue;
+        const QString lower = entry.toLower();
+        if (lower.endsWith(QLatin1String(".pdf")))
+            pdfEntries << entry;
+        else if (endsWithAny(lower, {".m4a", ".mp3", ".wav", ".aac"}))
+            voiceEntry = entry;
+        else if (entry.contains(mainDomain) || entry.contains(shortDomain))
+            linkEntry = entry;
+        else if (endsWithAny(lower, {".mp4", ".mov", ".avi", ".webm"}))
+            videoEntry = entry;
+        else if (endsWithAny(lower, {".jpg", ".jpeg", ".png", ".gif", ".webp"}))
+            pictures << entry;
+        else if (containsAny(entry, {"images/", ".jpg", ".jpeg", ".png"}))
+            pictures << entry;
+        else if (containsAny(entry, {"pdfs/", ".pdf"}))
+            pdfEntries << entry;
+        else
+            pictures << entry;
+    }
+    for (int i = 0; i < pictures.size() && i < kSlots; ++i) {
+        ImageSlot s;
+        s.name = pictures[i];
+        s.existingUrl = pictures[i].startsWith(QLatin1String("http")) ? pictures[i] : imageBase + QLatin1Char('/') + pictures[i];
+        s.isExisting = true;
+        images[size_t(i)] = s;
+        ++loaded.images;
+    }
+    for (int i = 0; i < pdfEntries.size() && i < kSlots; ++i) {
+        PdfSlot s;
+        s.name = pdfEntries[i];
+        pdfs[size_t(i)] = s;
+        ++loaded.pdfs;
+    }
+    if (voiceEntry) {
+        setVoiceNote(MediaAttachment::createVoiceNoteAttachment(*voiceEntry, 0, 0));
+        loaded.voiceNotes = 1;
+    }
+    if (linkEntry) {
+        setYouTube(MediaAttachment::createYouTubeAttachment(QStringLiteral("YouTube Video"), *linkEntry));
+        loaded.youTube = 1;
+    }
+    if (videoEntry) {
+        setTeacherVideo(MediaAttachment::createVideoAttachment(*videoEntry, 120, qint64(0)));
+        loaded.videos = 1;
+    }
+    return loaded;
+}
+
+QString AttachmentChecks::checkSize(const QString &name, qint64 size) {
+    if (size <= 0)
+        return name + QStringLiteral(" is empty");
+    if (size > kMaxFileBytes)
+        return name + QStringLiteral(" is too large (at most 50 MB)");
+    return {};
+}
+
+QString AttachmentChecks::checkPicture(const QString &name, const QByteArray &bytes) {
+    const QString sized = checkSize(name, bytes.size());
+    if (!sized.isEmpty())
+        return sized;
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (!reader.canRead())
+        return name + QStringLiteral(" is not a picture");
+    return {};
+}
+
+QString AttachmentChecks::checkPdf(const QString &name, const QByteArray &bytes) {
+    const QString sized = checkSize(name, bytes.size());
+    if (!sized.isEmpty())
+        return sized;
+    if (!bytes.startsWith("%PDF-"))
+        return name + QStringLiteral(" is not a PDF document");
+    return {};
+}
+
+std::optional<QByteArray> AttachmentChecks::readPicked(const PickedFile &file) {
+    if (!file.bytes.isEmpty())
+        return file.bytes;
+    if (file.path.isEmpty())
+        return std::nullopt;
+    QFile f(file.path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (f.size() > kMaxFileBytes)
+        return f.read(kMaxFileBytes + 1); // enough to be refused as too large
+    return f.readAll();
+}
+
+QString thumbnailNameOf(const QString &name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return name + QStringLiteral("_thumbnail.jpg");
+    return name.left(dot) + QStringLiteral("_thumbnail") + name.mid(dot);
+}

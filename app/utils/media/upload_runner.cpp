@@ -1,0 +1,210 @@
+#include "utils/media/upload_runner.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFuture>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
+#include <cmath>
+#include <memory>
+#include <qcoro/qcorofuture.h>
+
+#include "core/console.h"
+
+namespace upload_runner_detail {
+std::optional<QByteArray> scaleToJpeg(const QByteArray &bytes, int quality, int size) {
+    QByteArray copy = bytes;
+    QBuffer in(&copy);
+    in.open(QIODevice::ReadOnly);
+    QImageReader reader(&in);
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    const QImage scaled = image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_RGB32);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    if (!writer.write(scaled))
+        return std::nullopt;
+    buffer.close();
+    return out;
+}
+
+QString failedText(const QString &name) { return QStringLiteral("Failed to upload ") + name; }
+} // namespace upload_runner_detail
+
+UploadRunner::UploadRunner(QObject *parent) : QObject(parent) {}
+
+int UploadRunner::countWork(const UploadRunnerSettings &settings) const {
+    int total = 0;
+    for (const ImageSlot &s : media.images)
+        if (s.pendingUpload())
+            total += settings.thumbnails ? 2 : 1;
+    for (const PdfSlot &s : media.pdfs)
+        if (s.pendingUpload())
+            ++total;
+    if (media.hasVoiceNote && media.voice && !media.voice->localData.isEmpty())
+        ++total;
+    return total;
+}
+
+QString UploadRunner::percentText(int done, int total) {
+    if (total <= 0)
+        return QStringLiteral("0%");
+    return QString::number(int(std::lround(double(done) / double(total) * 100.0))) + QLatin1Char('%');
+}
+
+QCoro::Task<std::optional<QByteArray>> UploadRunner::makeThumbnail(QByteArray bytes, int quality, int size) {
+    auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
+    QFuture<std::optional<QByteArray>> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, bytes, quality, size]() {
+        std::optional<QByteArray> result;
+        try {
+            result = upload_runner_detail::scaleToJpeg(bytes, quality, size);
+        } catch (...) {
+            result = std::nullopt;
+        }
+        promise->addResult(std::move(result));
+        promise->finish();
+    });
+    const std::optional<QByteArray> out = co_await future;
+    co_return out;
+}
+
+QCoro::Task<UploadRunResult> UploadRunner::run(UploadRunnerSettings settings, QString schoolId) {
+    using upload_runner_detail::failedText;
+    QPointer<UploadRunner> alive(this);
+    if (m_running) {
+        UploadRunResult busy;
+        busy.ok = false;
+        busy.message = QStringLiteral("Upload in progress");
+        co_return busy;
+    }
+    const QString sid = schoolId.isEmpty() ? QStringLiteral("0") : schoolId;
+    const int total = countWork(settings);
+    int done = 0;
+    UploadRunResult result;
+    if (total == 0)
+        co_return result;
+    m_running = true;
+    Q_EMIT progressChanged(0, total);
+
+    auto fail = [&](const QString &name) {
+        result.ok = false;
+        result.failedName = name;
+        result.message = failedText(name);
+    };
+
+    // Pictures, each followed by its thumbnail.
+    for (int i = 0; i < AttachmentSlots::kSlots && result.ok; ++i) {
+        if (!media.images[size_t(i)].pendingUpload())
+            continue;
+        const QString localName = media.images[size_t(i)].name;
+        const QByteArray bytes = media.images[size_t(i)].bytes;
+        const auto stored = co_await Uploads::uploadToServer(localName, bytes, settings.fileCategory, sid);
+        if (!alive)
+            co_return result;
+        if (!stored) {
+            Console::line(QStringLiteral("Error uploading image ") + localName);
+            media.images[size_t(i)].error = failedText(localName);
+            fail(localName);
+            break;
+        }
+        media.images[size_t(i)].name = *stored;
+        media.images[size_t(i)].uploaded = true;
+        media.images[size_t(i)].error.clear();
+        Q_EMIT progressChanged(++done, total);
+        Q_EMIT slotsChanged();
+        if (!settings.thumbnails)
+            continue;
+        const std::optional<QByteArray> thumb = co_await makeThumbnail(bytes, settings.thumbnailQuality);
+        if (!alive)
+            co_return result;
+        if (!thumb) {
+            Console::line(QStringLiteral("No thumbnail for ") + localName + QStringLiteral(": not a picture"));
+            continue;
+        }
+        const QString thumbName = thumbnailNameOf(settings.thumbnailFromStoredName ? *stored : localName);
+        const auto thumbStored = co_await Uploads::uploadToServer(thumbName, *thumb, settings.fileCategory, sid);
+        if (!alive)
+            co_return result;
+        if (!thumbStored) {
+            Console::line(QStringLiteral("Error uploading thumbnail ") + thumbName);
+            if (settings.thumbnailFailureStops) {
+                // The picture itself is stored; only its thumbnail is sent again on a retry.
+                media.images[size_t(i)].uploaded = false;
+                media.images[size_t(i)].error = failedText(thumbName);
+                fail(thumbName);
+            }
+            continue;
+        }
+        Console::line(QStringLiteral("Thumbnail uploaded as: ") + *thumbStored);
+        Q_EMIT progressChanged(++done, total);
+    }
+
+    // PDFs, read from their files when the picker did not deliver the bytes.
+    for (int i = 0; i < AttachmentSlots::kSlots && result.ok; ++i) {
+        if (!media.pdfs[size_t(i)].pendingUpload())
+            continue;
+        const QString name = media.pdfs[size_t(i)].name;
+        QByteArray bytes = media.pdfs[size_t(i)].bytes;
+        if (bytes.isEmpty()) {
+            QFile f(media.pdfs[size_t(i)].path);
+            if (f.open(QIODevice::ReadOnly))
+                bytes = f.readAll();
+        }
+        std::optional<QString> stored;
+        if (!bytes.isEmpty()) {
+            stored = co_await Uploads::uploadToServer(name, bytes, settings.fileCategory, sid);
+            if (!alive)
+                co_return result;
+        }
+        if (!stored) {
+            Console::line(QStringLiteral("Error uploading PDF ") + name);
+            media.pdfs[size_t(i)].error = failedText(name);
+            fail(name);
+            break;
+        }
+        media.pdfs[size_t(i)].name = *stored;
+        media.pdfs[size_t(i)].uploaded = true;
+        media.pdfs[size_t(i)].error.clear();
+        Q_EMIT progressChanged(++done, total);
+        Q_EMIT slotsChanged();
+    }
+
+    // The voice note, when it carries its recording (one loaded from the server does not).
+    if (result.ok && media.hasVoiceNote && media.voice && !media.voice->localData.isEmpty() && media.voice->filename) {
+        const QString name = *media.voice->filename;
+        const QString sendAs = settings.voiceUploadName ? settings.voiceUploadName(name) : name;
+        Console::line(QStringLiteral("📤 Uploading voice note: ") + sendAs);
+        const QByteArray audio = media.voice->localData;
+        const auto stored = co_await Uploads::uploadToServer(sendAs, audio, UploadCategory::VoiceNotes, sid);
+        if (!alive)
+            co_return result;
+        if (!stored) {
+            Console::line(QStringLiteral("❌ Error uploading voice note ") + name);
+            media.voiceError = failedText(name);
+            fail(name);
+        } else if (media.voice) {
+            MediaAttachment stored_ = MediaAttachment::createVoiceNoteAttachment(*stored, media.voice->duration.value_or(0),
+                                                                                 media.voice->size.value_or(audio.size()));
+            stored_.filename = *stored; // the stored name exactly as the server keeps it
+            media.voice = stored_;
+            media.voiceError.clear();
+            Q_EMIT progressChanged(++done, total);
+        }
+        Q_EMIT slotsChanged();
+    }
+
+    m_running = false;
+    Q_EMIT slotsChanged();
+    co_return result;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// What the note pages share: the media addresses of a note's files, the category choices and
+// colours, filtering and sorting, the stored form of a note's rich text, shortened names and
+// the learner list of a new note. Pure functions; nothing here draws.
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "core/json.h"
+#include "models/learners/learners_modal.h"
+#include "models/notes/learner_notes_model.h"
+
+class QTextDocument;
+
+namespace NoteRules {
+// The categories a note may have, in menu order.
+QStringList categories(); // "Homework", "Class Test", "General", "Exam"
+
+// The selected school's id, "0" without one.
+QString schoolId();
+// The active host's media address of a file: "/media/<school>/<folder>/<name>".
+QString mediaUrl(const QString &folder, const QString &name);
+
+struct Addresses {
+    QString primary;
+    QString fallback;
+};
+// Pictures and PDFs: "Notes" first, "News" second. Voice notes: "VoiceNotes", then "Notes".
+Addresses fileAddresses(const QString &name);
+Addresses voiceAddresses(const QString &name);
+
+// The learner notes page's filter: "All" keeps all; "General" also keeps notes without a
+// category; others compare without regard to case. Then by due date.
+QList<LearnerNotesModel> filterAndSort(const QList<LearnerNotesModel> &notes, const QString &category, bool newestFirst,
+                                       bool generalKeepsUncategorised);
+QColor categoryColor(const QString &category); // the learner notes page's badge colours
+
+// The stored form of a note's rich text: the document's operations as JSON in which quotes,
+// backslashes and "&" are written as \u escapes and every line-break escape doubles its
+// backslash, so the one reader of stored rich text gives back exactly the same operations.
+QString encodeStored(const Json &operations);
+QString encodeDocument(const QTextDocument &doc);
+// The document's plain text, as the note's "description".
+QString plainText(const QTextDocument &doc);
+// The editor's short description from a stored one: "\\n" (three characters) becomes a line
+// break, then each remaining pair of backslashes is dropped.
+QString unescapeDescription(const QString &stored);
+
+// ",12,,34," for learners 12 and 34 (each id between commas).
+QString learnerIds(const QList<LearnersModal> &learners);
+
+// A long name cut to its first `keep` characters and "..." when longer than `max`.
+QString cutName(const QString &name, int max, int keep);
+// The first entries of a note's list that are not blank.
+QStringList nonBlank(const std::optional<QStringList> &list);
+} // namespace NoteRules

@@ -1,0 +1,161 @@
+// The shared attachment slots and the sequential upload run of the note and news editors.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include "notes_world.h"
+#include "utils/media/upload_runner.h"
+
+class AttachmentUploadTest : public NotesWorld {
+protected:
+    UploadRunner runner;
+    QList<QString> progress;
+    void SetUp() override {
+        NotesWorld::SetUp();
+        QObject::connect(&runner, &UploadRunner::progressChanged, &runner,
+                         [this](int done, int total) { progress << UploadRunner::percentText(done, total); });
+    }
+    static MediaAttachment recorded(const QString &name) {
+        MediaAttachment a = MediaAttachment::createVoiceNoteAttachment(name, 4, 6);
+        a.localData = QByteArrayLiteral("AUDIO!");
+        return a;
+    }
+};
+
+TEST(AttachmentSlots, LoaderSortsStoredEntriesIntoSlots) {
+    struct Case {
+        const char *media;
+        int images, pdfs, voice, youtube, video;
+        const char *firstImage, *firstPdf;
+    };
+    const Case cases[] = {
+        {"a.jpg, b.pdf, c.m4a, d.mp4", 1, 1, 1, 0, 1, "a.jpg", "b.pdf"},
+        {"1.png,2.png,3.png,4.png,5.png,6.png,7.png", 5, 0, 0, 0, 0, "1.png", ""},
+        {"Photo.JPG,Scan.PDF,docs/pdfs/letter,noext", 2, 2, 0, 0, 0, "Photo.JPG", "Scan.PDF"},
+        {"https://www.youtube.com/watch?v=abcdefghijk,x.wav,y.mp3", 0, 0, 1, 1, 0, "", ""},
+        {"", 0, 0, 0, 0, 0, "", ""},
+    };
+    for (const Case &c : cases) {
+        AttachmentSlots s;
+        const auto loaded = s.loadExisting(QString::fromUtf8(c.media), QStringLiteral("1/News"));
+        SCOPED_TRACE(c.media);
+        EXPECT_EQ(loaded.images, c.images);
+        EXPECT_EQ(loaded.pdfs, c.pdfs);
+        EXPECT_EQ(loaded.voiceNotes, c.voice);
+        EXPECT_EQ(loaded.youTube, c.youtube);
+        EXPECT_EQ(loaded.videos, c.video);
+        EXPECT_EQ(s.images[0].name, QString::fromUtf8(c.firstImage));
+        EXPECT_EQ(s.pdfs[0].name, QString::fromUtf8(c.firstPdf));
+    }
+    AttachmentSlots s;
+    s.loadExisting(QStringLiteral("a.jpg,x.wav,y.mp3"), QStringLiteral("1/News"));
+    EXPECT_EQ(s.images[0].existingUrl, "1/News/a.jpg");
+    ASSERT_TRUE(s.voice);
+    EXPECT_EQ(*s.voice->filename, "y.m4a"); // the later voice note wins, named by the voice-note rule
+    EXPECT_FALSE(s.hasPendingUploads());    // nothing stored is sent again
+}
+
+TEST(AttachmentSlots, MediaTextKeepsSlotOrderAndKindOrder) {
+    AttachmentSlots s;
+    EXPECT_EQ(s.mediaText(), std::nullopt);
+    s.setImage(2, QStringLiteral("c.png"), QByteArray("x"));
+    s.setImage(0, QStringLiteral("a.png"), QByteArray("x"));
+    s.setPdf(1, QStringLiteral("p.pdf"), QString(), QByteArray("x"));
+    s.setVoiceNote(MediaAttachment::createVoiceNoteAttachment(QStringLiteral("v.m4a"), 1, 1));
+    s.setYouTube(MediaAttachment::createYouTubeAttachment(QStringLiteral("t"), QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk")));
+    s.setTeacherVideo(MediaAttachment::createVideoAttachment(QStringLiteral("teacher_video_1_2.mp4")));
+    EXPECT_EQ(*s.mediaText(), "a.png,c.png,p.pdf,v.m4a,https://www.youtube.com/watch?v=abcdefghijk,teacher_video_1_2.mp4");
+    s.clearImage(0);
+    EXPECT_EQ(s.firstFreeImage(), 0);
+    EXPECT_EQ(s.images[2].name, "c.png"); // slots are never compacted
+}
+
+TEST(AttachmentSlots, BadFilesAreRefusedWithTheirName) {
+    QByteArray png;
+    {
+        QImage img(4, 4, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, "PNG");
+    }
+    EXPECT_EQ(AttachmentChecks::checkPicture("a.png", png), "");
+    EXPECT_EQ(AttachmentChecks::checkPicture("notes.txt", "hello"), "notes.txt is not a picture");
+    EXPECT_EQ(AttachmentChecks::checkPicture("zero.png", QByteArray()), "zero.png is empty");
+    EXPECT_EQ(AttachmentChecks::checkSize("big.pdf", qint64(200) * 1024 * 1024), "big.pdf is too large (at most 50 MB)");
+    EXPECT_EQ(AttachmentChecks::checkPdf("fake.pdf", png), "fake.pdf is not a PDF document");
+    EXPECT_EQ(AttachmentChecks::checkPdf("ok.pdf", "%PDF-1.7\n"), "");
+    PickedFile gone{QStringLiteral("gone.pdf"), QStringLiteral("/nonexistent/gone.pdf"), 10, {}};
+    EXPECT_EQ(AttachmentChecks::readPicked(gone), std::nullopt);
+}
+
+TEST(AttachmentSlots, ThumbnailNames) {
+    EXPECT_EQ(thumbnailNameOf("ab12.png"), "ab12_thumbnail.png");
+    EXPECT_EQ(thumbnailNameOf("scan"), "scan_thumbnail.jpg");
+    EXPECT_EQ(thumbnailNameOf("a.b.jpeg"), "a.b_thumbnail.jpeg");
+}
+
+TEST_F(AttachmentUploadTest, UploadsOneAfterAnotherWithThumbnailsAndProgress) {
+    runner.media.setImage(0, QStringLiteral("a.png"), png());
+    runner.media.setImage(3, QStringLiteral("b.png"), png(300, 90));
+    runner.media.setImage(4, QStringLiteral("broken.png"), QByteArray("not a picture"));
+    runner.media.setPdf(1, QStringLiteral("c.pdf"), QString(), pdf());
+    runner.media.setVoiceNote(recorded(QStringLiteral("rec.m4a")));
+    UploadRunnerSettings notes; // pictures to News, JPEG 85 thumbnails named from the stored name
+    EXPECT_EQ(runner.countWork(notes), 8);
+    const UploadRunResult r = await(runner.run(notes, QStringLiteral("77")));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(uploads(), (QStringList{"News/a.png", "News/srv-a_thumbnail.png", "News/b.png", "News/srv-b_thumbnail.png",
+                                      "News/broken.png", "News/c.pdf", "VoiceNotes/rec.m4a"}));
+    EXPECT_EQ(progress, (QStringList{"0%", "13%", "25%", "38%", "50%", "63%", "75%", "88%"}));
+    EXPECT_EQ(*runner.media.mediaText(), "srv-a.png,srv-b.png,srv-broken.png,srv-c.pdf,srv-rec.m4a");
+    EXPECT_TRUE(runner.media.voice->localData.isEmpty());
+    // The thumbnail is a 125 x 125 JPEG whatever the picture's shape.
+    const auto thumbReq = backend.requests(QStringLiteral("universalUpload"))[3];
+    QByteArray data = thumbReq.file(QStringLiteral("file"))->data;
+    QBuffer buf(&data);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf);
+    EXPECT_EQ(reader.format(), "jpeg");
+    EXPECT_EQ(reader.size(), QSize(125, 125));
+    EXPECT_EQ(thumbReq.field(QStringLiteral("sid")), "77");
+}
+
+TEST_F(AttachmentUploadTest, AFailedFileStopsTheRunAndARetrySendsOnlyWhatIsLeft) {
+    runner.media.setImage(0, QStringLiteral("a.png"), png());
+    runner.media.setImage(1, QStringLiteral("b.png"), png());
+    runner.media.setPdf(0, QStringLiteral("c.pdf"), QString(), pdf());
+    failing->insert(QStringLiteral("b.png"));
+    UploadRunnerSettings news;
+    news.thumbnails = false;
+    news.fileCategory = UploadCategory::Notes;
+    UploadRunResult r = await(runner.run(news, QString()));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "Failed to upload b.png");
+    EXPECT_EQ(runner.media.images[0].name, "srv-a.png");
+    EXPECT_EQ(runner.media.images[1].name, "b.png");
+    EXPECT_EQ(runner.media.images[1].error, "Failed to upload b.png");
+    EXPECT_EQ(uploads(), (QStringList{"Notes/a.png", "Notes/b.png"})); // the PDF was not sent
+    EXPECT_EQ(backend.last(QStringLiteral("universalUpload"))->field(QStringLiteral("sid")), "0");
+    EXPECT_FALSE(runner.isRunning());
+
+    failing->clear();
+    backend.clearRequests();
+    r = await(runner.run(news, QString()));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(uploads(), (QStringList{"Notes/b.png", "Notes/c.pdf"}));
+    EXPECT_EQ(*runner.media.mediaText(), "srv-a.png,srv-b.png,srv-c.pdf");
+}
+
+TEST_F(AttachmentUploadTest, AFailedVoiceNoteIsNamedAndNotSaved) {
+    runner.media.setVoiceNote(recorded(QStringLiteral("Recording.m4a")));
+    UploadRunnerSettings news;
+    news.voiceUploadName = [](const QString &name) { return QStringLiteral("77_") + name.section('.', 0, 0) + QStringLiteral("_news42.m4a"); };
+    failing->insert(QStringLiteral("77_Recording_news42.m4a"));
+    const UploadRunResult r = await(runner.run(news, QStringLiteral("77")));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "Failed to upload Recording.m4a");
+    EXPECT_EQ(runner.media.voiceError, "Failed to upload Recording.m4a");
+    EXPECT_EQ(uploads(), QStringList{"VoiceNotes/77_Recording_news42.m4a"});
+}

@@ -1,0 +1,94 @@
+// The note pages' shared rules and the learner notes controller.
+#include <gtest/gtest.h>
+
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "controllers/notes/learner_notes_controller.h"
+#include "notes_world.h"
+#include "utils/news/news_rich_text.h"
+#include "utils/notes/note_rules.h"
+
+TEST(NoteRules, StoredRichTextReadsBackExactly) {
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    c.insertText(QStringLiteral("Read \"chapter\" 3 & 4 "));
+    c.insertText(QStringLiteral("carefully"), bold);
+    c.insertBlock();
+    QTextCharFormat italic;
+    italic.setFontItalic(true);
+    c.insertText(QStringLiteral("C:\\work\\new it's <done> &quot;"), italic);
+    const Json written = NewsRichText::documentToOperations(doc);
+    const QString stored = NoteRules::encodeStored(written);
+    EXPECT_TRUE(stored.contains(QStringLiteral("\\\\n"))); // line breaks travel with a doubled backslash
+    const auto back = NewsRichText::createRichTextControllerFromJsonString(stored);
+    EXPECT_EQ(dumpJsonText(NewsRichText::documentToOperations(*back)), dumpJsonText(written));
+    EXPECT_EQ(back->toPlainText(), doc.toPlainText());
+}
+
+TEST(NoteRules, FilterAndSort) {
+    auto note = [](const char *cat, const char *due) {
+        LearnerNotesModel n;
+        n.category = QString::fromUtf8(cat);
+        n.title = QString::fromUtf8(cat) + QString::fromUtf8(due);
+        n.dueDate = QDateTime::fromString(QString::fromUtf8(due), Qt::ISODate);
+        return n;
+    };
+    const QList<LearnerNotesModel> notes{note("general", "2026-03-01"), note("GENERAL", "2026-01-01"), note("", "2026-02-01"),
+                                         note("Homework", "2026-04-01"), note("Exam", "2025-12-01")};
+    struct Case {
+        const char *category;
+        bool newest, uncategorised;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"All", true, true, {"Homework2026-04-01", "general2026-03-01", "2026-02-01", "GENERAL2026-01-01", "Exam2025-12-01"}},
+        {"General", true, true, {"general2026-03-01", "2026-02-01", "GENERAL2026-01-01"}},
+        {"General", false, false, {"GENERAL2026-01-01", "general2026-03-01"}},
+        {"homework", true, false, {"Homework2026-04-01"}},
+        {"Class Test", true, true, {}},
+    };
+    for (const Case &c : cases) {
+        QStringList titles;
+        for (const auto &n : NoteRules::filterAndSort(notes, QString::fromUtf8(c.category), c.newest, c.uncategorised))
+            titles << n.title;
+        EXPECT_EQ(titles, c.titles) << c.category;
+    }
+}
+
+TEST(NoteRules, NamesIdsAndDescriptions) {
+    EXPECT_EQ(NoteRules::cutName(QStringLiteral("worksheet-week3.pdf"), 10, 10), "worksheet-...");
+    EXPECT_EQ(NoteRules::cutName(QString(30, 'a'), 30, 27), QString(30, 'a'));
+    EXPECT_EQ(NoteRules::cutName(QString(31, 'a'), 30, 27), QString(27, 'a') + "...");
+    LearnersModal a, b;
+    a.id = QStringLiteral("12");
+    b.id = QStringLiteral("34");
+    EXPECT_EQ(NoteRules::learnerIds({a, b}), ",12,,34,");
+    EXPECT_EQ(NoteRules::unescapeDescription(QStringLiteral("one\\\\ntwo \\\\x")), "one\ntwo x");
+    EXPECT_EQ(NoteRules::nonBlank(QStringList{"a.png", "  ", ""}), QStringList{"a.png"});
+}
+
+class LearnerNotesControllerTest : public NotesWorld {};
+
+TEST_F(LearnerNotesControllerTest, LoadsAndSavesAPersonalisedNote) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", 17}, {"title", "Essay"}, {"LID", "7"}, {"dueDate", "2026-05-01"}}})));
+    LearnerNotesController c;
+    await(c.fetchNotes(QStringLiteral("7")));
+    ASSERT_EQ(c.notes.get().size(), 1);
+    EXPECT_EQ(c.notes.get()[0].id, "17");
+    EXPECT_EQ(backend.last("getLearnerNotesV3")->field("LID"), "7");
+
+    backend.reply("updateLearnerNotesV3", ok(true));
+    EXPECT_TRUE(await(c.addNote(QStringLiteral("17"), QStringLiteral("Well done"))));
+    EXPECT_EQ(backend.last("updateLearnerNotesV3")->field("notes"), "Well done");
+    EXPECT_EQ(backend.last("updateLearnerNotesV3")->field("ID"), "17");
+    EXPECT_EQ(backend.count("getLearnerNotesV3"), 2);
+
+    backend.reply("updateLearnerNotesV3", refused("Locked"));
+    EXPECT_FALSE(await(c.addNote(QStringLiteral("17"), QStringLiteral("Again"))));
+    EXPECT_TRUE(toastTexts().contains("Error: Failed to add note. Please try again."));
+    EXPECT_FALSE(await(c.addNote(QStringLiteral("99"), QStringLiteral("No such note"))));
+    EXPECT_EQ(backend.count("updateLearnerNotesV3"), 2); // an unknown note sends nothing
+}
