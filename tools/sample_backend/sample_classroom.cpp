@@ -50,6 +50,31 @@ QString fullName(const Json &teacher) {
 }
 
 QString nowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+// A note as the list action answers it: its media text also split into the five lists.
+Json withMediaLists(const Json &note) {
+    Json out = note;
+    Json images = Json::array(), pdfs = Json::array(), voice = Json::array(), links = Json::array(), videos = Json::array();
+    for (const QString &piece : text(note.value("media", Json(""))).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString e = piece.trimmed();
+        const QString lower = e.toLower();
+        if (lower.contains(QLatin1String("youtube.com")) || lower.contains(QLatin1String("youtu.be")))
+            links.push_back(e);
+        else if (lower.endsWith(QLatin1String(".pdf")))
+            pdfs.push_back(e);
+        else if (lower.endsWith(QLatin1String(".wav")) || lower.endsWith(QLatin1String(".m4a")) || lower.endsWith(QLatin1String(".mp3")))
+            voice.push_back(e);
+        else if (lower.endsWith(QLatin1String(".mp4")) || lower.endsWith(QLatin1String(".mov")) || lower.endsWith(QLatin1String(".webm")))
+            videos.push_back(e);
+        else
+            images.push_back(e);
+    }
+    out["images"] = images;
+    out["pdfs"] = pdfs;
+    out["voiceNotes"] = voice;
+    out["youtubeUrls"] = links;
+    out["videos"] = videos;
+    return out;
+}
 } // namespace sample_classroom_detail
 
 using namespace sample_classroom_detail;
@@ -139,6 +164,35 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                 s.learners.push_back(l);
                 s.members[classId] << QString::number(id);
             }
+        }
+        // A few notes of the first two classes' first learners, with pictures, a PDF and a voice
+        // note of the news media folder and rich text in its stored form.
+        struct NoteSeed {
+            const char *title, *category, *text, *media;
+            int dueInDays;
+        };
+        const NoteSeed noteSeeds[] = {
+            {"Reading: chapter 4", "Homework", R"([{"insert":"Read chapter 4 and answer "},{"insert":"questions 1 to 5","attributes":{"b":true}},{"insert":"\\n"},{"insert":"Use full sentences.","attributes":{"i":true}},{"insert":"\\n"}])", "choir.png,term_letter.pdf,welcome.wav", 3},
+            {"Fractions test", "Class Test", R"([{"insert":"Test on fractions and decimals. Bring a calculator.\\n"}])", "sports_day.png", 6},
+            {"Sports day kit", "General", R"([{"insert":"Bring your house colours for sports day.\\n"}])", "sports_day.png,choir.png,https://www.youtube.com/watch?v=dQw4w9WgXcQ", -2},
+            {"June exam timetable", "Exam", R"([{"insert":"The timetable is attached.\\n"}])", "term_letter.pdf", 20},
+        };
+        int notesMade = 0;
+        for (const Json &cls : s.classes) {
+            if (notesMade >= 2)
+                break;
+            const QString classId = text(cls["ID"]);
+            const Json *teacher = findById(s.teachers, text(cls["TID"]));
+            const QStringList members = s.members.value(classId).mid(0, 3);
+            for (const QString &lid : members)
+                for (const NoteSeed &seed : noteSeeds)
+                    s.notes.push_back(Json{{"id", QString::number(s.nextId++)}, {"title", seed.title}, {"description", ""},
+                                           {"descriptionJSON", seed.text}, {"notes", ""}, {"notesAuthor", nullptr},
+                                           {"dueDate", QDate::currentDate().addDays(seed.dueInDays).toString(Qt::ISODate)},
+                                           {"status", "1"}, {"category", seed.category}, {"LID", lid}, {"TID", cls["TID"]},
+                                           {"KID", classId}, {"SID", s.sid}, {"TFullName", teacher ? fullName(*teacher) : QString()},
+                                           {"media", seed.media}});
+            ++notesMade;
         }
         // Subject classes hold the learners of their register class.
         for (const Json &c : s.classes) {
@@ -323,8 +377,9 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
     if (a == "getLearnerNotesV3" || a == "getParentLearnerNotesV3") {
         Json out = Json::array();
         for (const Json &n : s.notes)
-            if (field("LID").isEmpty() || text(n["LID"]) == field("LID"))
-                out.push_back(n);
+            if ((field("LID").isEmpty() || text(n["LID"]) == field("LID")) && (field("TID").isEmpty() || text(n["TID"]) == field("TID")) &&
+                (field("KID").isEmpty() || text(n.value("KID", Json(""))) == field("KID")))
+                out.push_back(withMediaLists(n));
         return json(ok(out));
     }
     if (a == "getLearnerMerits") {
@@ -559,7 +614,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
     if (a == "addLearnerNotesV3") {
         for (const QString &lid : field("LIDs").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const Json *teacher = findById(s.teachers, field("TID"));
-            s.notes.push_back(Json{{"id", QString::number(s.nextId++)}, {"title", field("title")}, {"description", field("description")},
+            s.notes.push_back(Json{{"id", QString::number(s.nextId++)}, {"KID", field("KID")}, {"title", field("title")}, {"description", field("description")},
                                    {"descriptionJSON", field("descriptionJSON")}, {"notes", ""}, {"dueDate", field("dueDate")},
                                    {"status", "1"}, {"category", field("category")}, {"LID", lid.trimmed()}, {"TID", field("TID")},
                                    {"SID", s.sid}, {"TFullName", teacher ? fullName(*teacher) : QString()}, {"media", field("media")}});
@@ -567,10 +622,19 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         return json(ok(true, QStringLiteral("Notes added")));
     }
     if (a == "updateLearnerNotesV3") {
-        Json *n = findById(s.notes, field("ID"), "id");
+        // A personalised note ("ID", "notes") or the whole note from the editor ("id" and its fields).
+        const bool whole = r.hasField(QStringLiteral("title"));
+        Json *n = findById(s.notes, whole ? field("id") : field("ID"), "id");
         if (!n)
             return json(refused(QStringLiteral("Note not found")));
+        if (whole) {
+            for (const char *k : {"title", "description", "descriptionJSON", "category", "dueDate", "media"})
+                (*n)[k] = field(QString::fromLatin1(k));
+            return json(ok(true, QStringLiteral("Note updated")));
+        }
         (*n)["notes"] = field("notes");
+        if (const Json *t = findById(s.teachers, field("notesTID")))
+            (*n)["notesAuthor"] = fullName(*t);
         return json(ok(true, QStringLiteral("Note saved")));
     }
     if (a == "addDailyActivity" || a == "backAtSchool") {

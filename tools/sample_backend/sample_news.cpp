@@ -89,7 +89,25 @@ Json SampleNews::bundleParts(const QString &sid, const QString &uid) const {
 std::optional<StandInReply> SampleNews::answer(const StandInRequest &r) {
     using namespace sample_news_detail;
     const QString a = r.action;
+    if (a == QLatin1String("universalUpload")) {
+        // Kept for the run and served back under "/media/<school>/<folder>/<name>".
+        const QString name = QFileInfo(r.field(QStringLiteral("fileName"))).fileName();
+        const StandInRequest::File *file = r.file(QStringLiteral("file"));
+        if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || !file || file->data.isEmpty())
+            return refused("No file received");
+        const QString sid = r.field(QStringLiteral("sid")).isEmpty() ? QStringLiteral("0") : r.field(QStringLiteral("sid"));
+        m_uploads.insert(sid + QLatin1Char('/') + r.field(QStringLiteral("category")) + QLatin1Char('/') + name, file->data);
+        return StandInReply::json(Json{{"success", true}, {"message", "File uploaded"}, {"data", Json{{"fileName", name}}}});
+    }
     if (r.path.startsWith(QLatin1String("/media/"))) {
+        const QString key = r.path.mid(7);
+        if (auto it = m_uploads.constFind(key); it != m_uploads.cend()) {
+            StandInReply stored;
+            stored.body = *it;
+            const QString suffix = QFileInfo(key).suffix().toLower();
+            stored.contentType = suffix == QLatin1String("pdf") ? "application/pdf" : "application/octet-stream";
+            return stored;
+        }
         // "/media/<sid>/News/<file>" or ".../VoiceNotes/<file>": the base name only, from the fixture folder.
         const QString name = QFileInfo(r.path).fileName();
         QFile file(QDir(m_mediaDir).filePath(name));

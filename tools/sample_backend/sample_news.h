@@ -27,6 +27,8 @@ private:
     Json subscriptionsOf(const QString &sid, const QString &uid) const;
 
     QString m_mediaDir;
+    // Files sent with "universalUpload" during the run, by "<school>/<folder>/<name>".
+    QHash<QString, QByteArray> m_uploads;
     Json m_articles = Json::array();   // every school's, each with "SID"
     Json m_categories = Json::array(); // {"id", "name", "SID"}
     Json m_subscriptions = Json::array();

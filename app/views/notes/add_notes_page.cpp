@@ -1,0 +1,234 @@
+#include "views/notes/add_notes_page.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "controllers/home/miscellaneous_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "controllers/learners/class_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "ui/navigator.h"
+#include "utils/media/upload_runner.h"
+#include "utils/notes/note_rules.h"
+#include "utils/top_snack_bar.h"
+#include "views/notes/attachment_slots_panel.h"
+#include "views/notes/note_ui.h"
+#include "views/notes/rich_text_box.h"
+#include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/k_text_field.h"
+
+namespace add_notes_page_detail {
+const PageRegistry::Add page(QStringLiteral("/addNotesPage"), [](const RouteCtx &) { return new AddNotesPageImproved(); });
+const PageRegistry::Add improved(QStringLiteral("/AddNotesPageImproved"), [](const RouteCtx &) { return new AddNotesPageImproved(); });
+
+void setBusy(bool on) {
+    if (auto *m = Di::tryFind<MiscellaneousController>())
+        m->isLoading.set(on);
+}
+} // namespace add_notes_page_detail
+
+AddNotesPageImproved::AddNotesPageImproved(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("addNotesPage"));
+    m_runner = new UploadRunner(this);
+    auto *outer = new QGridLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *page = new QWidget;
+    auto *pl = new QVBoxLayout(page);
+
+    auto *bar = new QHBoxLayout;
+    QPushButton *back = NoteUi::button(QStringLiteral("←"), QStringLiteral("backButton"), QStringLiteral("Back"));
+    connect(back, &QPushButton::clicked, this, [] { Navigator::instance().back(); });
+    bar->addWidget(back);
+    bar->addWidget(NoteUi::label(QStringLiteral("Add Learner Notes"), 18, NoteUi::kBrand, 600), 1);
+    auto *classes = Di::tryFind<ClassController>();
+    const int learners = classes ? int(classes->selectedLearners.get().size()) : 0;
+    QLabel *count = NoteUi::label(QStringLiteral("%1 Learners").arg(learners), 13, NoteUi::kGrey);
+    count->setObjectName(QStringLiteral("learnerCount"));
+    bar->addWidget(count);
+    pl->addLayout(bar);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto *body = new QWidget;
+    auto *bl = new QVBoxLayout(body);
+    bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Category")));
+    m_categoryBox = new KDropDown(NoteRules::categories(), [this](const QString &v) { m_category = v; }, m_category);
+    m_categoryBox->setObjectName(QStringLiteral("categoryDropDown"));
+    bl->addWidget(m_categoryBox);
+    bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Title")));
+    m_title = new QLineEdit;
+    m_title->setObjectName(QStringLiteral("titleField"));
+    m_title->setPlaceholderText(QStringLiteral("Enter note title"));
+    m_title->setAccessibleName(QStringLiteral("Title"));
+    bl->addWidget(m_title);
+    bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Due Date")));
+    m_dueDate = NoteUi::button(Clock::now().date().addDays(7).toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("dueDateField"),
+                               QStringLiteral("Due Date"));
+    m_dueDate->setToolTip(QStringLiteral("Select due date"));
+    connect(m_dueDate, &QPushButton::clicked, this, [this] { fireAndForget(pickDueDate(), QStringLiteral("Due date")); });
+    bl->addWidget(m_dueDate);
+    bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Content")));
+    m_content = new RichTextBox;
+    m_content->setMinimumHeight(150);
+    bl->addWidget(m_content);
+    bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Attachments")));
+    AttachmentPanelOptions po;
+    po.tile = QSize(80, 80);
+    po.voiceButtonSize = 56;
+    m_panel = new AttachmentSlotsPanel(m_runner, po);
+    bl->addWidget(m_panel);
+    bl->addStretch();
+    scroll->setWidget(body);
+    pl->addWidget(scroll, 1);
+
+    m_save = NoteUi::button(QStringLiteral("Save Note"), QStringLiteral("saveNoteButton"));
+    m_save->setStyleSheet(QStringLiteral("QPushButton { background: #3279B6; color: white; padding: 10px 18px; border-radius: 18px; }"
+                                         "QPushButton:disabled { background: #9E9E9E; }"));
+    connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(handleSave(), QStringLiteral("Save note")); });
+    auto *saveRow = new QHBoxLayout;
+    saveRow->addStretch();
+    saveRow->addWidget(m_save);
+    pl->addLayout(saveRow);
+    outer->addWidget(page, 0, 0);
+
+    m_overlay = new QWidget;
+    m_overlay->setObjectName(QStringLiteral("uploadOverlay"));
+    m_overlay->setAttribute(Qt::WA_StyledBackground, true);
+    m_overlay->setStyleSheet(QStringLiteral("#uploadOverlay { background: rgba(0,0,0,140); }"));
+    auto *ol = new QVBoxLayout(m_overlay);
+    QVBoxLayout *cardColumn = nullptr;
+    QWidget *overlayCard = NoteUi::card(&cardColumn, QStringLiteral("uploadCard"));
+    cardColumn->addWidget(NoteUi::label(QStringLiteral("Uploading files..."), 14, QColor(0x21, 0x21, 0x21), 600));
+    m_progress = NoteUi::label(QString(), 13, NoteUi::kBrand);
+    m_progress->setObjectName(QStringLiteral("uploadProgress"));
+    cardColumn->addWidget(m_progress);
+    ol->addWidget(overlayCard, 0, Qt::AlignCenter);
+    outer->addWidget(m_overlay, 0, 0);
+    m_overlay->hide();
+
+    connect(m_runner, &UploadRunner::progressChanged, this, [this](int done, int total) {
+        m_progressText = UploadRunner::percentText(done, total);
+        m_progress->setText(m_progressText);
+    });
+}
+
+void AddNotesPageImproved::setCategory(const QString &category) {
+    m_categoryBox->pick(category);
+    m_category = category;
+}
+
+void AddNotesPageImproved::setUploading(bool on) {
+    m_uploading = on;
+    m_overlay->setVisible(on);
+    if (on)
+        m_overlay->raise();
+    if (!on) {
+        m_progressText.clear();
+        m_progress->clear();
+    }
+}
+
+QCoro::Task<> AddNotesPageImproved::pickDueDate() {
+    QPointer<AddNotesPageImproved> alive(this);
+    const std::optional<QDate> picked = co_await KTextField::selectDateTime();
+    if (!alive || !picked)
+        co_return;
+    m_dueDate->setText(picked->toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+QCoro::Task<> AddNotesPageImproved::handleSave() {
+    using add_notes_page_detail::setBusy;
+    QPointer<AddNotesPageImproved> alive(this);
+    if (m_saving) // a second press would hand the note over twice
+        co_return;
+    QString problem;
+    const bool noLearners = [] {
+        auto *c = Di::tryFind<ClassController>();
+        return !c || c->selectedLearners.get().isEmpty();
+    }();
+    if (m_title->text().trimmed().isEmpty())
+        problem = QStringLiteral("Please enter a title");
+    else if (m_dueDate->text().trimmed().isEmpty())
+        problem = QStringLiteral("Please select a due date");
+    else if (m_category.isEmpty())
+        problem = QStringLiteral("Please select a category");
+    else if (noLearners)
+        problem = QStringLiteral("Please select at least one learner");
+    if (!problem.isEmpty()) {
+        TopSnackBar::error(QStringLiteral("Error"), problem);
+        co_return;
+    }
+    if (m_runner->media.hasErrors()) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Remove or replace the attachments marked in red"));
+        co_return;
+    }
+    m_saving = true;
+    m_save->setEnabled(false);
+    setBusy(true);
+
+    if (m_runner->media.hasPendingUploads() || m_runner->media.hasTeacherVideo) {
+        setUploading(true);
+        m_progressText = QStringLiteral("0%");
+        m_progress->setText(m_progressText);
+        UploadRunnerSettings settings; // pictures and PDFs in "News", JPEG 85 thumbnails
+        settings.fileCategory = UploadCategory::News;
+        settings.thumbnailQuality = 85;
+        settings.thumbnailFromStoredName = true;
+        const UploadRunResult uploaded = co_await m_runner->run(settings, NoteRules::schoolId());
+        if (!alive)
+            co_return;
+        if (uploaded.ok) {
+            m_progressText = QStringLiteral("100%");
+            m_progress->setText(m_progressText);
+        }
+        setUploading(false);
+        if (!uploaded.ok) {
+            // The note is not handed over with a file that is not on the server.
+            TopSnackBar::error(QStringLiteral("Error"), uploaded.message);
+            m_saving = false;
+            m_save->setEnabled(true);
+            setBusy(false);
+            co_return;
+        }
+    }
+
+    auto *users = Di::tryFind<UserController>();
+    const QString teacherId = users ? users->teacherRecord.get().id : QString();
+    auto *classes = Di::tryFind<ClassController>();
+    bool ok = false;
+    if (classes && !teacherId.isEmpty()) {
+        const QString title = m_title->text();
+        const QString description = NoteRules::plainText(*m_content->document());
+        const QString due = m_dueDate->text();
+        const QString ids = NoteRules::learnerIds(classes->selectedLearners.get());
+        const QString stored = NoteRules::encodeDocument(*m_content->document());
+        const std::optional<QString> media = m_runner->media.mediaText();
+        const QString category = m_category;
+        ok = co_await classes->addLearnersNotes(title, description, due, ids, teacherId, category, stored, media);
+    } else {
+        Console::line(QStringLiteral("Error in _saveNote: no teacher record or class controller"));
+    }
+    setBusy(false);
+    if (ok) {
+        // The class controller has closed this page.
+        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Note saved successfully"));
+        co_return;
+    }
+    if (!alive)
+        co_return;
+    TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to save note"));
+    m_saving = false;
+    m_save->setEnabled(true);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The page on which a teacher writes one note for the learners chosen beforehand (the class
+// controller's selected learners): category, title, due date, rich text and attachments. Save
+// uploads the attachments one after another under the progress overlay, then hands the note
+// to the class controller, which closes the page once the backend confirmed it.
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class AttachmentSlotsPanel;
+class KDropDown;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class RichTextBox;
+class UploadRunner;
+
+class AddNotesPageImproved : public QWidget {
+    Q_OBJECT
+public:
+    explicit AddNotesPageImproved(QWidget *parent = nullptr);
+
+    QCoro::Task<> handleSave();
+    QCoro::Task<> pickDueDate();
+
+    AttachmentSlotsPanel *attachments() const { return m_panel; }
+    UploadRunner *runner() const { return m_runner; }
+    QString progressText() const { return m_progressText; }
+    bool isUploading() const { return m_uploading; }
+    void setCategory(const QString &category);
+
+private:
+    void setUploading(bool on);
+    QString m_category = QStringLiteral("General");
+    bool m_saving = false;
+    bool m_uploading = false;
+    QString m_progressText;
+    UploadRunner *m_runner = nullptr;
+    KDropDown *m_categoryBox = nullptr;
+    QLineEdit *m_title = nullptr;
+    QPushButton *m_dueDate = nullptr;
+    RichTextBox *m_content = nullptr;
+    AttachmentSlotsPanel *m_panel = nullptr;
+    QPushButton *m_save = nullptr;
+    QWidget *m_overlay = nullptr;
+    QLabel *m_progress = nullptr;
+};

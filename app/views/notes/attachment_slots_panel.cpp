@@ -1,0 +1,296 @@
+#include "views/notes/attachment_slots_panel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/console.h"
+#include "plugins/i_file_picker.h"
+#include "plugins/plugins.h"
+#include "utils/media/attachment_slots.h"
+#include "utils/media/upload_runner.h"
+#include "utils/notes/note_rules.h"
+#include "views/media/teacher_video_upload_widget.h"
+#include "views/media/voice_recording_widget.h"
+#include "views/media/you_tube_input_widget.h"
+#include "views/notes/note_ui.h"
+
+namespace attachment_slots_panel_detail {
+QStringList pictureKinds() {
+    return {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("gif"), QStringLiteral("webp"),
+            QStringLiteral("bmp")};
+}
+QString messagesOf(const QStringList &errors) { return errors.join(QLatin1Char('\n')); }
+} // namespace attachment_slots_panel_detail
+
+AttachmentSlotsPanel::AttachmentSlotsPanel(UploadRunner *runner, AttachmentPanelOptions options, QWidget *parent)
+    : QWidget(parent), m_runner(runner), m_o(std::move(options)) {
+    setObjectName(QStringLiteral("attachmentSlots"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(10);
+
+    auto addRow = [this, l](const QString &title, bool pdf) {
+        l->addWidget(NoteUi::label(title, 14, QColor(0x21, 0x21, 0x21), 600));
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        for (int i = 0; i < AttachmentSlots::kSlots; ++i) {
+            auto *cell = new QWidget;
+            auto *grid = new QGridLayout(cell);
+            grid->setContentsMargins(0, 0, 0, 0);
+            auto *tile = new QToolButton;
+            tile->setObjectName(QStringLiteral("%1Slot%2").arg(pdf ? QStringLiteral("pdf") : QStringLiteral("image")).arg(i + 1));
+            tile->setFixedSize(m_o.tile);
+            tile->setFocusPolicy(Qt::StrongFocus);
+            tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            tile->setIconSize(m_o.tile - QSize(8, 8));
+            auto *remove = NoteUi::button(QStringLiteral("✕"), QStringLiteral("%1Remove%2").arg(pdf ? QStringLiteral("pdf") : QStringLiteral("image")).arg(i + 1),
+                                          QStringLiteral("Remove %1 %2").arg(pdf ? QStringLiteral("PDF") : QStringLiteral("image")).arg(i + 1));
+            remove->setFixedSize(22, 22);
+            remove->setStyleSheet(QStringLiteral("QPushButton { background: #E53935; color: white; border-radius: 11px; font-size: 10px; }"));
+            grid->addWidget(tile, 0, 0);
+            grid->addWidget(remove, 0, 0, Qt::AlignTop | Qt::AlignRight);
+            row->addWidget(cell);
+            if (pdf) {
+                m_pdfTiles << tile;
+                m_pdfRemove << remove;
+                connect(tile, &QToolButton::clicked, this, [this, i] { fireAndForget(pickPdf(i), QStringLiteral("Pick PDF")); });
+                connect(remove, &QPushButton::clicked, this, [this, i] { removePdf(i); });
+            } else {
+                m_imageTiles << tile;
+                m_imageRemove << remove;
+                connect(tile, &QToolButton::clicked, this, [this, i] { fireAndForget(pickImage(i), QStringLiteral("Pick image")); });
+                connect(remove, &QPushButton::clicked, this, [this, i] { removeImage(i); });
+            }
+        }
+        row->addStretch();
+        l->addLayout(row);
+        QLabel *err = NoteUi::label(QString(), 12, NoteUi::kRed);
+        err->setObjectName(pdf ? QStringLiteral("pdfSlotsError") : QStringLiteral("imageSlotsError"));
+        l->addWidget(err);
+        return err;
+    };
+    m_imageError = addRow(m_o.imagesTitle, false);
+    m_pdfError = addRow(m_o.pdfsTitle, true);
+
+    l->addWidget(NoteUi::label(QStringLiteral("Voice Note"), 14, QColor(0x21, 0x21, 0x21), 600));
+    VoiceRecordingWidget::Options vo;
+    vo.size = m_o.voiceButtonSize;
+    vo.existingVoiceNote = runner->media.voice;
+    vo.playUrl = [](const QString &name) { return NoteRules::mediaUrl(QStringLiteral("VoiceNotes"), name); };
+    vo.onRecordingComplete = [this](const MediaAttachment &a) {
+        if (!m_runner)
+            return;
+        m_runner->media.setVoiceNote(a);
+        refresh();
+        Q_EMIT changed();
+    };
+    vo.onRecordingDeleted = [this] {
+        if (!m_runner)
+            return;
+        m_runner->media.setVoiceNote(std::nullopt);
+        refresh();
+        Q_EMIT changed();
+    };
+    m_voice = new VoiceRecordingWidget(vo);
+    l->addWidget(m_voice);
+    m_voiceError = NoteUi::label(QString(), 12, NoteUi::kRed);
+    m_voiceError->setObjectName(QStringLiteral("voiceSlotError"));
+    l->addWidget(m_voiceError);
+
+    l->addWidget(NoteUi::label(QStringLiteral("YouTube Video"), 14, QColor(0x21, 0x21, 0x21), 600));
+    if (m_o.staff) {
+        YouTubeInputWidget::Options yo;
+        yo.existingVideo = runner->media.youTube;
+        yo.onVideoAdded = [this](const MediaAttachment &a) {
+            if (m_runner)
+                m_runner->media.setYouTube(a);
+            Q_EMIT changed();
+        };
+        yo.onVideoRemoved = [this] {
+            if (m_runner)
+                m_runner->media.setYouTube(std::nullopt);
+            Q_EMIT changed();
+        };
+        m_link = new YouTubeInputWidget(yo);
+        l->addWidget(m_link);
+    } else {
+        l->addWidget(NoteUi::label(QStringLiteral("YouTube videos can only be added by teachers and administrators for learner safety"), 12,
+                                   NoteUi::kGrey));
+    }
+    l->addWidget(NoteUi::label(QStringLiteral("Teacher Video"), 14, QColor(0x21, 0x21, 0x21), 600));
+    if (m_o.staff) {
+        TeacherVideoUploadWidget::Options to;
+        to.existingVideo = runner->media.teacherVideo;
+        to.onVideoUploaded = [this](const MediaAttachment &a) {
+            if (m_runner)
+                m_runner->media.setTeacherVideo(a);
+            Q_EMIT changed();
+        };
+        to.onVideoRemoved = [this] {
+            if (m_runner)
+                m_runner->media.setTeacherVideo(std::nullopt);
+            Q_EMIT changed();
+        };
+        m_video = new TeacherVideoUploadWidget(to);
+        l->addWidget(m_video);
+    } else {
+        l->addWidget(NoteUi::label(QStringLiteral("Video uploads are restricted to teachers and administrators for learner safety"), 12,
+                                   NoteUi::kGrey));
+    }
+    connect(runner, &UploadRunner::slotsChanged, this, &AttachmentSlotsPanel::refresh);
+    refresh();
+}
+
+QString AttachmentSlotsPanel::imageMessage() const { return m_imageError->text(); }
+QString AttachmentSlotsPanel::pdfMessage() const { return m_pdfError->text(); }
+
+void AttachmentSlotsPanel::refresh() {
+    if (!m_runner)
+        return;
+    const AttachmentSlots &s = m_runner->media;
+    QStringList imageErrors, pdfErrors;
+    for (int i = 0; i < AttachmentSlots::kSlots; ++i) {
+        const ImageSlot &img = s.images[size_t(i)];
+        QToolButton *tile = m_imageTiles[i];
+        const bool filled = img.filled();
+        if (!filled) {
+            tile->setIcon(QIcon());
+            tile->setText(QStringLiteral("+"));
+        } else if (img.bytes.isEmpty()) {
+            tile->setText(NoteRules::cutName(img.name, 10, 10));
+        }
+        tile->setAccessibleName(filled ? QStringLiteral("Image %1: %2").arg(i + 1).arg(img.name) : QStringLiteral("Add image %1").arg(i + 1));
+        tile->setToolTip(img.error.isEmpty() ? img.name : img.error);
+        tile->setStyleSheet(img.error.isEmpty() ? QString() : QStringLiteral("QToolButton { border: 2px solid #E53935; }"));
+        m_imageRemove[i]->setVisible(filled || !img.error.isEmpty());
+        if (!img.error.isEmpty())
+            imageErrors << img.error;
+
+        const PdfSlot &pdf = s.pdfs[size_t(i)];
+        QToolButton *ptile = m_pdfTiles[i];
+        ptile->setText(pdf.filled() ? QStringLiteral("PDF\n") + NoteRules::cutName(pdf.name, m_o.pdfNameMax, m_o.pdfNameMax) : QStringLiteral("+"));
+        ptile->setAccessibleName(pdf.filled() ? QStringLiteral("PDF %1: %2").arg(i + 1).arg(pdf.name) : QStringLiteral("Add PDF %1").arg(i + 1));
+        ptile->setToolTip(pdf.error.isEmpty() ? pdf.name : pdf.error);
+        ptile->setStyleSheet(pdf.error.isEmpty() ? QString() : QStringLiteral("QToolButton { border: 2px solid #E53935; }"));
+        m_pdfRemove[i]->setVisible(pdf.filled() || !pdf.error.isEmpty());
+        if (!pdf.error.isEmpty())
+            pdfErrors << pdf.error;
+    }
+    m_imageError->setText(attachment_slots_panel_detail::messagesOf(imageErrors));
+    m_imageError->setVisible(!imageErrors.isEmpty());
+    m_pdfError->setText(attachment_slots_panel_detail::messagesOf(pdfErrors));
+    m_pdfError->setVisible(!pdfErrors.isEmpty());
+    m_voiceError->setText(s.voiceError);
+    m_voiceError->setVisible(!s.voiceError.isEmpty());
+    m_voice->setVoiceNote(s.hasVoiceNote ? s.voice : std::nullopt);
+}
+
+QCoro::Task<> AttachmentSlotsPanel::showPreview(int slot, QByteArray bytes) {
+    QPointer<AttachmentSlotsPanel> alive(this);
+    const std::optional<QByteArray> small = co_await UploadRunner::makeThumbnail(bytes, 80, m_o.tile.width());
+    if (!alive || !small || !m_runner || m_runner->media.images[size_t(slot)].bytes != bytes)
+        co_return;
+    QPixmap pm;
+    pm.loadFromData(*small);
+    m_imageTiles[slot]->setIcon(QIcon(pm));
+    m_imageTiles[slot]->setText(QString());
+}
+
+QCoro::Task<> AttachmentSlotsPanel::pickImage(int slot) {
+    QPointer<AttachmentSlotsPanel> alive(this);
+    auto picker = Plugins::get<IFilePicker>();
+    if (!picker || !m_runner || m_runner->isRunning())
+        co_return;
+    FilePickRequest request;
+    request.allowedExtensions = attachment_slots_panel_detail::pictureKinds();
+    request.withData = false;
+    QList<PickedFile> files;
+    try {
+        files = co_await picker->pickFiles(request);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error picking image: ") + QString::fromUtf8(e.what()));
+        if (alive && m_runner) {
+            m_runner->media.images[size_t(slot)].error = QStringLiteral("Failed to pick image");
+            refresh();
+        }
+        co_return;
+    }
+    if (!alive || !m_runner || files.isEmpty())
+        co_return;
+    const PickedFile file = files.first();
+    QString error = AttachmentChecks::checkSize(file.name, file.size > 0 ? file.size : 1);
+    std::optional<QByteArray> bytes;
+    if (error.isEmpty()) {
+        bytes = AttachmentChecks::readPicked(file);
+        error = !bytes ? file.name + QStringLiteral(" cannot be read") : AttachmentChecks::checkPicture(file.name, *bytes);
+    }
+    if (!error.isEmpty()) {
+        ImageSlot &s = m_runner->media.images[size_t(slot)];
+        s.error = error; // the slot keeps what it held
+        refresh();
+        co_return;
+    }
+    m_runner->media.setImage(slot, file.name, *bytes);
+    refresh();
+    Q_EMIT changed();
+    fireAndForget(showPreview(slot, *bytes), QStringLiteral("Image preview"));
+}
+
+QCoro::Task<> AttachmentSlotsPanel::pickPdf(int slot) {
+    QPointer<AttachmentSlotsPanel> alive(this);
+    auto picker = Plugins::get<IFilePicker>();
+    if (!picker || !m_runner || m_runner->isRunning())
+        co_return;
+    FilePickRequest request;
+    request.allowedExtensions = {QStringLiteral("pdf")};
+    request.withData = false;
+    QList<PickedFile> files;
+    try {
+        files = co_await picker->pickFiles(request);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error picking PDF: ") + QString::fromUtf8(e.what()));
+        if (alive && m_runner) {
+            m_runner->media.pdfs[size_t(slot)].error = QStringLiteral("Failed to pick PDF");
+            refresh();
+        }
+        co_return;
+    }
+    if (!alive || !m_runner || files.isEmpty())
+        co_return;
+    const PickedFile file = files.first();
+    QString error = AttachmentChecks::checkSize(file.name, file.size > 0 ? file.size : 1);
+    std::optional<QByteArray> bytes;
+    if (error.isEmpty()) {
+        bytes = AttachmentChecks::readPicked(file);
+        error = !bytes ? file.name + QStringLiteral(" cannot be read") : AttachmentChecks::checkPdf(file.name, *bytes);
+    }
+    if (!error.isEmpty()) {
+        m_runner->media.pdfs[size_t(slot)].error = error;
+        refresh();
+        co_return;
+    }
+    m_runner->media.setPdf(slot, file.name, file.path, *bytes);
+    refresh();
+    Q_EMIT changed();
+}
+
+void AttachmentSlotsPanel::removeImage(int slot) {
+    if (!m_runner || m_runner->isRunning())
+        return;
+    m_runner->media.clearImage(slot);
+    refresh();
+    Q_EMIT changed();
+}
+
+void AttachmentSlotsPanel::removePdf(int slot) {
+    if (!m_runner || m_runner->isRunning())
+        return;
+    m_runner->media.clearPdf(slot);
+    refresh();
+    Q_EMIT changed();
+}

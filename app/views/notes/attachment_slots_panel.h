@@ -1,0 +1,67 @@
+#pragma once
+// The one attachment component of the note editors and the news editor: five picture slots,
+// five PDF slots, the voice recorder, the video-link input and the teacher-video upload, over
+// the slots an UploadRunner holds. A refused or failed file shows its message on its slot;
+// nothing else changes. Pickers decode previews off the window's thread.
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QToolButton;
+class QPushButton;
+class UploadRunner;
+class VoiceRecordingWidget;
+class YouTubeInputWidget;
+class TeacherVideoUploadWidget;
+
+struct AttachmentPanelOptions {
+    QSize tile{80, 80};
+    int voiceButtonSize = 56;
+    bool staff = true; // only staff attach video links and teacher videos
+    QString imagesTitle = QStringLiteral("Images");
+    QString pdfsTitle = QStringLiteral("PDFs");
+    int pdfNameMax = 10; // longer PDF names are cut to this many characters and "..."
+};
+
+class AttachmentSlotsPanel : public QWidget {
+    Q_OBJECT
+public:
+    AttachmentSlotsPanel(UploadRunner *runner, AttachmentPanelOptions options, QWidget *parent = nullptr);
+
+    // Fills the slot from the file picker (a filled slot is replaced); a refused file leaves the
+    // slot as it was and shows why.
+    QCoro::Task<> pickImage(int slot);
+    QCoro::Task<> pickPdf(int slot);
+    void removeImage(int slot);
+    void removePdf(int slot);
+    // Redraws every slot from the runner's slots.
+    void refresh();
+
+    QToolButton *imageTile(int slot) const { return m_imageTiles.value(slot); }
+    QToolButton *pdfTile(int slot) const { return m_pdfTiles.value(slot); }
+    QString imageMessage() const;
+    QString pdfMessage() const;
+    VoiceRecordingWidget *recorder() const { return m_voice; }
+    YouTubeInputWidget *videoLink() const { return m_link; }
+    TeacherVideoUploadWidget *teacherVideo() const { return m_video; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<> showPreview(int slot, QByteArray bytes);
+    QPointer<UploadRunner> m_runner;
+    AttachmentPanelOptions m_o;
+    QList<QToolButton *> m_imageTiles;
+    QList<QToolButton *> m_pdfTiles;
+    QList<QPushButton *> m_imageRemove;
+    QList<QPushButton *> m_pdfRemove;
+    QLabel *m_imageError = nullptr;
+    QLabel *m_pdfError = nullptr;
+    QLabel *m_voiceError = nullptr;
+    VoiceRecordingWidget *m_voice = nullptr;
+    YouTubeInputWidget *m_link = nullptr;
+    TeacherVideoUploadWidget *m_video = nullptr;
+};

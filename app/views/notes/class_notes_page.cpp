@@ -1,0 +1,298 @@
+#include "views/notes/class_notes_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <functional>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "controllers/learners/learner_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "ui/navigator.h"
+#include "utils/formatters.h"
+#include "utils/notes/note_rules.h"
+#include "utils/top_snack_bar.h"
+#include "views/notes/edit_learner_notes_page.h"
+#include "views/notes/note_card_parts.h"
+#include "views/notes/note_ui.h"
+#include "widgets/static/no_content_widget.h"
+
+namespace class_notes_page_detail {
+QString roleId() {
+    auto *c = Di::tryFind<ChannelController>();
+    return c ? c->selectedChannel.get().roleId : QString();
+}
+QString teacherRecordId() {
+    auto *u = Di::tryFind<UserController>();
+    return u ? u->teacherRecord.get().id : QString();
+}
+QColor colorOf(const QString &category) {
+    const QString c = category.toLower();
+    if (c == QLatin1String("homework")) return QColor(0xFB, 0x8C, 0x00);
+    if (c == QLatin1String("assignment")) return QColor(0x1E, 0x88, 0xE5);
+    if (c == QLatin1String("project")) return QColor(0x8E, 0x24, 0xAA);
+    if (c == QLatin1String("general")) return QColor(0x43, 0xA0, 0x47);
+    return QColor(0x75, 0x75, 0x75);
+}
+} // namespace class_notes_page_detail
+
+ClassNotesPage::ClassNotesPage(std::optional<int> teacherId, std::optional<int> classId, QString title, QWidget *parent)
+    : QWidget(parent), m_teacherId(teacherId), m_classId(classId) {
+    setObjectName(QStringLiteral("classNotesPage"));
+    auto *l = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    QPushButton *back = NoteUi::button(QStringLiteral("←"), QStringLiteral("backButton"), QStringLiteral("Back"));
+    connect(back, &QPushButton::clicked, this, [] { Navigator::instance().back(); });
+    bar->addWidget(back);
+    bar->addWidget(NoteUi::label(title, 18, NoteUi::kBrand, 600), 1);
+    auto *filter = new QToolButton;
+    filter->setObjectName(QStringLiteral("filterMenu"));
+    filter->setText(QStringLiteral("⚲"));
+    filter->setToolTip(QStringLiteral("Filter by Category"));
+    filter->setAccessibleName(QStringLiteral("Filter by Category"));
+    filter->setPopupMode(QToolButton::InstantPopup);
+    filter->setFocusPolicy(Qt::StrongFocus);
+    auto *fm = new QMenu(filter);
+    fm->addAction(QStringLiteral("All Categories"), this, [this] { setCategory(QStringLiteral("All")); });
+    for (const char *c : {"Homework", "General", "Assignment", "Project"}) {
+        const QString cat = QString::fromLatin1(c);
+        fm->addAction(cat, this, [this, cat] { setCategory(cat); });
+    }
+    filter->setMenu(fm);
+    auto *sort = new QToolButton;
+    sort->setObjectName(QStringLiteral("sortMenu"));
+    sort->setText(QStringLiteral("⇅"));
+    sort->setToolTip(QStringLiteral("Sort"));
+    sort->setAccessibleName(QStringLiteral("Sort"));
+    sort->setPopupMode(QToolButton::InstantPopup);
+    sort->setFocusPolicy(Qt::StrongFocus);
+    auto *sm = new QMenu(sort);
+    sm->addAction(QStringLiteral("Newest First"), this, [this] { setNewestFirst(true); });
+    sm->addAction(QStringLiteral("Oldest First"), this, [this] { setNewestFirst(false); });
+    sort->setMenu(sm);
+    QPushButton *refresh = NoteUi::button(QStringLiteral("⟳"), QStringLiteral("refreshButton"), QStringLiteral("Refresh"));
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    connect(refresh, &QPushButton::clicked, this, [this] { fireAndForget(loadNotes(), QStringLiteral("Class notes")); });
+    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
+    connect(f5, &QShortcut::activated, refresh, &QPushButton::click);
+    bar->addWidget(filter);
+    bar->addWidget(sort);
+    bar->addWidget(refresh);
+    l->addLayout(bar);
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    l->addWidget(m_scroll, 1);
+    rebuild();
+    fireAndForget(loadNotes(), QStringLiteral("Class notes"));
+}
+
+QCoro::Task<> ClassNotesPage::loadNotes() {
+    QPointer<ClassNotesPage> alive(this);
+    m_loading = true;
+    rebuild();
+    auto *learners = Di::tryFind<LearnerController>();
+    if (!learners) {
+        Console::line(QStringLiteral("Error loading notes: no learner controller"));
+        m_loading = false;
+        rebuild();
+        co_return;
+    }
+    const QString tid = m_teacherId ? QString::number(*m_teacherId) : QString();
+    const QString kid = m_classId ? QString::number(*m_classId) : QString();
+    const QList<LearnerNotesModel> notes = co_await learners->fetchLearnerNotesModel(QString(), tid, kid);
+    if (!alive)
+        co_return;
+    m_notes = notes;
+    m_loading = false;
+    rebuild();
+}
+
+void ClassNotesPage::setCategory(const QString &category) {
+    m_category = category;
+    rebuild();
+}
+
+void ClassNotesPage::setNewestFirst(bool newest) {
+    m_newestFirst = newest;
+    rebuild();
+}
+
+QList<LearnerNotesModel> ClassNotesPage::filteredAndSortedNotes() const {
+    return NoteRules::filterAndSort(m_notes, m_category, m_newestFirst, false);
+}
+
+bool ClassNotesPage::canEditNote(const LearnerNotesModel &note) {
+    const QString role = class_notes_page_detail::roleId();
+    if (role == QLatin1String("1"))
+        return true;
+    const QString mine = class_notes_page_detail::teacherRecordId();
+    return role == QLatin1String("2") && !mine.isEmpty() && note.TID == mine;
+}
+
+QStringList ClassNotesPage::mediaItems(const QString &media) {
+    QStringList out;
+    for (const QString &piece : media.split(QLatin1Char(','))) {
+        const QString item = piece.trimmed();
+        if (!item.isEmpty() && item != QLatin1String("0"))
+            out << item;
+    }
+    return out;
+}
+
+void ClassNotesPage::rebuild() {
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("classNoteList"));
+    auto *l = new QVBoxLayout(list);
+    if (m_loading) {
+        QLabel *wait = NoteUi::label(QStringLiteral("Loading…"), 13, NoteUi::kGrey);
+        wait->setObjectName(QStringLiteral("loadingIndicator"));
+        l->addWidget(wait, 0, Qt::AlignCenter);
+    } else if (m_notes.isEmpty()) {
+        l->addWidget(new NoContentWidget(QStringLiteral("No class notes available")));
+    } else {
+        const QList<LearnerNotesModel> shown = filteredAndSortedNotes();
+        if (shown.isEmpty())
+            l->addWidget(new NoContentWidget(QStringLiteral("No notes match the selected filters")));
+        for (const LearnerNotesModel &n : shown)
+            l->addWidget(card(n));
+    }
+    l->addStretch();
+    m_scroll->setWidget(list);
+}
+
+QWidget *ClassNotesPage::card(const LearnerNotesModel &note) {
+    QVBoxLayout *col = nullptr;
+    QWidget *w = NoteUi::card(&col, QStringLiteral("classNoteCard"));
+    auto *head = new QHBoxLayout;
+    QLabel *title = NoteUi::label(note.title, 16, QColor(0x21, 0x21, 0x21), 600);
+    title->setObjectName(QStringLiteral("noteTitle"));
+    head->addWidget(title);
+    if (!note.category.isEmpty()) {
+        const QColor c = class_notes_page_detail::colorOf(note.category);
+        QLabel *chip = NoteUi::label(note.category, 11, c, 600);
+        chip->setObjectName(QStringLiteral("categoryChip"));
+        chip->setWordWrap(false);
+        chip->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,38); border-radius: 8px; padding: 2px 6px;").arg(c.red()).arg(c.green()).arg(c.blue()));
+        head->addWidget(chip);
+    }
+    if (canEditNote(note)) {
+        QPushButton *edit = NoteUi::button(QStringLiteral("✎"), QStringLiteral("editNoteButton"), QStringLiteral("Edit Note"));
+        edit->setToolTip(QStringLiteral("Edit Note"));
+        connect(edit, &QPushButton::clicked, this, [this, note] { fireAndForget(editNote(note), QStringLiteral("Edit note")); });
+        head->addWidget(edit);
+    }
+    head->addStretch();
+    auto *right = new QVBoxLayout;
+    right->addWidget(NoteUi::label(QStringLiteral("Due ") + Formatters::formatDateV2(note.dueDate), 12, NoteUi::kGrey));
+    if (!note.TFullName.isEmpty())
+        right->addWidget(NoteUi::label(QStringLiteral("By ") + note.TFullName, 12, NoteUi::kGrey));
+    head->addLayout(right);
+    col->addLayout(head);
+    if (!note.descriptionJSON.isEmpty())
+        col->addWidget(NoteCardParts::content(note));
+    const QStringList items = mediaItems(note.media);
+    if (!items.isEmpty())
+        col->addWidget(NoteCardParts::fileTiles(items, QSize(140, 140), false, QStringLiteral("Image not found")));
+    if (note.youtubeUrls && !note.youtubeUrls->isEmpty()) {
+        col->addWidget(NoteUi::label(QStringLiteral("YouTube Videos"), 13, QColor(0x42, 0x42, 0x42), 600));
+        col->addWidget(NoteCardParts::videoLinks(*note.youtubeUrls));
+    }
+    if (note.voiceNotes && !note.voiceNotes->isEmpty()) {
+        col->addWidget(NoteUi::label(QStringLiteral("Voice Notes"), 13, QColor(0x42, 0x42, 0x42), 600));
+        col->addWidget(NoteCardParts::voiceNotes(*note.voiceNotes));
+    }
+    if (note.videos && !note.videos->isEmpty()) {
+        col->addWidget(NoteUi::label(QStringLiteral("Videos"), 13, QColor(0x42, 0x42, 0x42), 600));
+        col->addWidget(NoteCardParts::teacherVideos(*note.videos));
+    }
+    if (class_notes_page_detail::roleId() != QLatin1String("4")) {
+        if (!note.notes.isEmpty()) {
+            QString headText = QStringLiteral("Personalized Note");
+            if (!note.notesAuthor.isEmpty())
+                headText += QStringLiteral("  by ") + note.notesAuthor;
+            QLabel *h = NoteUi::label(headText, 12, NoteUi::kBrand, 600);
+            h->setObjectName(QStringLiteral("personalizedNoteHeader"));
+            col->addWidget(h);
+            col->addWidget(NoteUi::label(note.notes, 12));
+        } else {
+            QPushButton *add = NoteUi::button(QStringLiteral("Add Personalized Note"), QStringLiteral("addPersonalizedNote"));
+            connect(add, &QPushButton::clicked, this,
+                    [this, note] { fireAndForget(showAddPersonalizedNoteDialog(note), QStringLiteral("Personalised note")); });
+            col->addWidget(add);
+        }
+    }
+    return w;
+}
+
+QCoro::Task<> ClassNotesPage::editNote(LearnerNotesModel note) {
+    QPointer<ClassNotesPage> alive(this);
+    std::function<QWidget *()> build = [note] { return new EditLearnerNotesPage(note); };
+    co_await Navigator::instance().push(std::move(build));
+    if (alive)
+        co_await loadNotes();
+}
+
+QCoro::Task<> ClassNotesPage::showAddPersonalizedNoteDialog(LearnerNotesModel note) {
+    QPointer<ClassNotesPage> alive(this);
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("personalNoteDialog"));
+    auto *l = new QVBoxLayout(box);
+    l->addWidget(NoteUi::label(QStringLiteral("Add Personalized Note"), 16, QColor(0x21, 0x21, 0x21), 700));
+    auto *field = new QPlainTextEdit;
+    field->setObjectName(QStringLiteral("personalNoteField"));
+    field->setPlaceholderText(QStringLiteral("Enter your personalized note..."));
+    field->setAccessibleName(QStringLiteral("Personalized note"));
+    field->setTabChangesFocus(true);
+    l->addWidget(field);
+    auto *row = new QHBoxLayout;
+    QPushButton *cancel = NoteUi::button(QStringLiteral("Cancel"), QStringLiteral("personalNoteCancel"));
+    QPushButton *add = NoteUi::button(QStringLiteral("Add Note"), QStringLiteral("personalNoteAdd"));
+    row->addStretch();
+    row->addWidget(cancel);
+    row->addWidget(add);
+    l->addLayout(row);
+    connect(cancel, &QPushButton::clicked, box, [] { Navigator::instance().back(); });
+    const QString noteId = note.id;
+    QPointer<QPushButton> addGuard(add);
+    connect(add, &QPushButton::clicked, box, [field, noteId, addGuard, alive] {
+        const QString text = field->toPlainText();
+        if (text.trimmed().isEmpty()) {
+            TopSnackBar::warning(QStringLiteral("Note"), QStringLiteral("Please enter a note"));
+            return;
+        }
+        auto *learners = Di::tryFind<LearnerController>();
+        auto *users = Di::tryFind<UserController>();
+        if (!learners)
+            return;
+        const QString tid = users ? users->teacherRecord.get().id : QString();
+        addGuard->setEnabled(false);
+        fireAndForget(
+            [](QString id, QString t, std::optional<QString> teacher, QPointer<QPushButton> guard, QPointer<ClassNotesPage> page) -> QCoro::Task<> {
+                auto *lc = Di::tryFind<LearnerController>();
+                if (!lc)
+                    co_return;
+                const bool ok = co_await lc->updateLearnerNotesModel(id, t, teacher);
+                if (!guard)
+                    co_return; // the dialog was closed meanwhile
+                guard->setEnabled(true);
+                if (!ok)
+                    co_return; // the dialog stays open with the text
+                Navigator::instance().back();
+                TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Personalized note added"));
+                if (page)
+                    co_await page->loadNotes();
+            }(noteId, text, tid.isEmpty() ? std::nullopt : std::optional<QString>(tid), addGuard, alive),
+            QStringLiteral("Personalised note"));
+    });
+    co_await Navigator::instance().showDialog(box);
+}

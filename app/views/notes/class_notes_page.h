@@ -1,0 +1,38 @@
+#pragma once
+// Notes of one teacher or one class, newest due date first, with a category filter and a sort
+// order. Administrators edit every note, teachers their own; everyone but a learner may add a
+// personalised note.
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "models/notes/learner_notes_model.h"
+
+class QScrollArea;
+
+class ClassNotesPage : public QWidget {
+    Q_OBJECT
+public:
+    ClassNotesPage(std::optional<int> teacherId, std::optional<int> classId, QString title, QWidget *parent = nullptr);
+
+    QCoro::Task<> loadNotes();
+    void setCategory(const QString &category);
+    void setNewestFirst(bool newest);
+    QList<LearnerNotesModel> filteredAndSortedNotes() const;
+    static bool canEditNote(const LearnerNotesModel &note);
+    // The media text's items: split at ",", trimmed, empty items and "0" dropped.
+    static QStringList mediaItems(const QString &media);
+    QCoro::Task<> editNote(LearnerNotesModel note);
+    QCoro::Task<> showAddPersonalizedNoteDialog(LearnerNotesModel note);
+    bool isLoading() const { return m_loading; }
+
+private:
+    void rebuild();
+    QWidget *card(const LearnerNotesModel &note);
+    std::optional<int> m_teacherId, m_classId;
+    bool m_loading = true;
+    QList<LearnerNotesModel> m_notes;
+    QString m_category = QStringLiteral("All");
+    bool m_newestFirst = true;
+    QScrollArea *m_scroll = nullptr;
+};

@@ -1,0 +1,303 @@
+#include "views/notes/edit_learner_notes_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextDocument>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <qcoro/qcorotimer.h>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "services/learners/learner_service.h"
+#include "ui/navigator.h"
+#include "utils/media/upload_runner.h"
+#include "utils/media/video_links.h"
+#include "utils/notes/note_rules.h"
+#include "utils/platform_utils.h"
+#include "utils/top_snack_bar.h"
+#include "views/notes/attachment_slots_panel.h"
+#include "views/notes/fallback_media.h"
+#include "views/notes/note_card_parts.h"
+#include "views/notes/note_ui.h"
+#include "views/notes/rich_text_box.h"
+#include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/k_text_field.h"
+
+namespace edit_learner_notes_page_detail {
+const char *const kKinds[] = {"Images", "PDFs", "Voice Notes", "YouTube Videos", "Teacher Videos"};
+
+QCoro::Task<> wait(int ms) {
+    QTimer t;
+    t.setSingleShot(true);
+    t.start(ms);
+    co_await t;
+}
+} // namespace edit_learner_notes_page_detail
+
+EditLearnerNotesPage::EditLearnerNotesPage(LearnerNotesModel note, QWidget *parent) : QWidget(parent), m_note(std::move(note)) {
+    setObjectName(QStringLiteral("editLearnerNotesPage"));
+    m_runner = new UploadRunner(this);
+    m_category = m_note.category;
+    m_due = m_note.dueDate.date().toString(QStringLiteral("yyyy-MM-dd"));
+    for (const auto *list : {&m_note.images, &m_note.pdfs, &m_note.voiceNotes, &m_note.youtubeUrls, &m_note.videos})
+        m_existing << (*list ? **list : QStringList());
+    Console::line(QStringLiteral("EditLearnerNotes: Received note data:\n  title: ") + m_note.title + QStringLiteral("\n  category: ") +
+                  m_note.category + QStringLiteral("\n  media: ") + m_note.media);
+    const char *const logged[] = {"images", "PDFs", "voice notes", "YouTube URLs", "teacher videos"};
+    for (int k = 0; k < 5; ++k)
+        Console::line(QStringLiteral("EditLearnerNotes: Loaded %1 existing %2").arg(m_existing[k].size()).arg(QString::fromLatin1(logged[k])));
+
+    auto *outer = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    QPushButton *back = NoteUi::button(QStringLiteral("←"), QStringLiteral("backButton"), QStringLiteral("Back"));
+    connect(back, &QPushButton::clicked, this, [this] { fireAndForget(leave(), QStringLiteral("Leave note editor")); });
+    bar->addWidget(back);
+    bar->addWidget(NoteUi::label(QStringLiteral("Edit Learner Notes"), 18, NoteUi::kBrand, 600), 1);
+    m_save = NoteUi::button(QStringLiteral("Update Note"), QStringLiteral("updateNoteButton"));
+    connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(saveNote(), QStringLiteral("Update note")); });
+    bar->addWidget(m_save);
+    outer->addLayout(bar);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto *body = new QWidget;
+    body->setMaximumWidth(1200);
+    auto *bl = new QVBoxLayout(body);
+
+    bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Note Details")));
+    QVBoxLayout *details = nullptr;
+    bl->addWidget(NoteUi::card(&details, QStringLiteral("detailsCard")));
+    details->addWidget(NoteUi::label(QStringLiteral("Title")));
+    m_title = new QLineEdit(m_note.title);
+    m_title->setObjectName(QStringLiteral("titleField"));
+    m_title->setPlaceholderText(QStringLiteral("Enter note title"));
+    m_title->setAccessibleName(QStringLiteral("Title"));
+    details->addWidget(m_title);
+    auto *row = new QHBoxLayout;
+    m_categoryBox = new KDropDown(NoteRules::categories(), [this](const QString &v) { m_category = v; },
+                                  NoteRules::categories().contains(m_note.category) ? m_note.category : QString(), QStringLiteral("Category"));
+    m_categoryBox->setObjectName(QStringLiteral("categoryDropDown"));
+    row->addWidget(m_categoryBox, 1);
+    m_dueDate = NoteUi::button(m_due, QStringLiteral("dueDateField"), QStringLiteral("Due Date"));
+    m_dueDate->setToolTip(QStringLiteral("Select due date"));
+    connect(m_dueDate, &QPushButton::clicked, this, [this] { fireAndForget(pickDueDate(), QStringLiteral("Due date")); });
+    row->addWidget(m_dueDate, 1);
+    details->addLayout(row);
+
+    bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Note Content")));
+    QVBoxLayout *contentCol = nullptr;
+    bl->addWidget(NoteUi::card(&contentCol, QStringLiteral("contentCard")));
+    contentCol->addWidget(NoteUi::label(QStringLiteral("Short Description")));
+    m_description = new QPlainTextEdit(NoteRules::unescapeDescription(m_note.description));
+    m_description->setObjectName(QStringLiteral("descriptionField"));
+    m_description->setPlaceholderText(QStringLiteral("Brief description (optional)"));
+    m_description->setAccessibleName(QStringLiteral("Short Description"));
+    m_description->setTabChangesFocus(true);
+    m_description->setMaximumHeight(80);
+    contentCol->addWidget(m_description);
+    contentCol->addWidget(NoteUi::label(QStringLiteral("Detailed Content (Rich Text)")));
+    m_content = new RichTextBox;
+    m_content->setMinimumHeight(300);
+    m_content->setStored(m_note.descriptionJSON);
+    contentCol->addWidget(m_content);
+
+    m_existingBox = new QWidget;
+    m_existingLayout = new QVBoxLayout(m_existingBox);
+    m_existingLayout->setContentsMargins(0, 0, 0, 0);
+    bl->addWidget(m_existingBox);
+    buildExistingMedia();
+
+    bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Add New Media")));
+    QVBoxLayout *addCol = nullptr;
+    bl->addWidget(NoteUi::card(&addCol, QStringLiteral("addMediaCard")));
+    AttachmentPanelOptions po;
+    po.tile = QSize(80, 80);
+    po.pdfNameMax = 18;
+    m_panel = new AttachmentSlotsPanel(m_runner, po);
+    addCol->addWidget(m_panel);
+    bl->addStretch();
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+    m_initial = snapshot();
+}
+
+std::optional<QString> EditLearnerNotesPage::extractYouTubeVideoId(const QString &link) {
+    return VideoLinks::extractVideoId(link, VideoLinks::Shapes::Input);
+}
+
+void EditLearnerNotesPage::buildExistingMedia() {
+    using edit_learner_notes_page_detail::kKinds;
+    while (QLayoutItem *item = m_existingLayout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    bool any = false;
+    for (const QStringList &l : m_existing)
+        any = any || !l.isEmpty();
+    if (!any)
+        return;
+    m_existingLayout->addWidget(NoteUi::sectionTitle(QStringLiteral("Current Media")));
+    QVBoxLayout *col = nullptr;
+    m_existingLayout->addWidget(NoteUi::card(&col, QStringLiteral("currentMediaCard")));
+    for (int kind = 0; kind < 5; ++kind) {
+        const QStringList &items = m_existing[kind];
+        if (items.isEmpty())
+            continue;
+        col->addWidget(NoteUi::label(QStringLiteral("%1 (%2)").arg(QString::fromLatin1(kKinds[kind])).arg(items.size()), 13,
+                                     QColor(0x21, 0x21, 0x21), 700));
+        auto *row = new QHBoxLayout;
+        for (int i = 0; i < items.size(); ++i) {
+            const QString item = items[i];
+            auto *chip = new QWidget;
+            chip->setObjectName(QStringLiteral("existingMedia"));
+            auto *cl = new QVBoxLayout(chip);
+            cl->setContentsMargins(2, 2, 2, 2);
+            if (kind == 0) {
+                const NoteRules::Addresses a = NoteRules::fileAddresses(item);
+                auto *img = new FallbackImage(a.primary, a.fallback, Qt::KeepAspectRatioByExpanding, QStringLiteral("Not found"));
+                img->setFixedSize(120, 120);
+                cl->addWidget(img);
+            }
+            QString shown = kind == 1 || kind == 2 ? NoteRules::cutName(item, 18, 15) : NoteRules::cutName(item, 30, 27);
+            if (kind == 3)
+                shown = extractYouTubeVideoId(item) ? QStringLiteral("▶ ") + *extractYouTubeVideoId(item) : QStringLiteral("▶ (no video id)");
+            QPushButton *open = NoteUi::button(kind == 1 ? shown + QStringLiteral("\nTap to view") : kind == 2 ? QStringLiteral("Play ") + shown : shown,
+                                               QStringLiteral("existingOpen"), QString::fromLatin1(kKinds[kind]) + QStringLiteral(": ") + item);
+            connect(open, &QPushButton::clicked, this, [kind, item] {
+                if (kind == 0 || kind == 1)
+                    fireAndForget(NoteCardParts::openFile(item), QStringLiteral("Note file"));
+                else if (kind == 2)
+                    fireAndForget(NoteCardParts::playVoiceNote(item), QStringLiteral("Voice note"));
+                else if (kind == 3 && extractYouTubeVideoId(item))
+                    fireAndForget(PlatformUtils::openUrl(item), QStringLiteral("Video link"));
+            });
+            cl->addWidget(open);
+            QPushButton *remove = NoteUi::button(QStringLiteral("✕"), QStringLiteral("existingRemove"), QStringLiteral("Remove ") + item);
+            connect(remove, &QPushButton::clicked, this, [this, kind, i] { removeExisting(kind, i); });
+            cl->addWidget(remove);
+            row->addWidget(chip);
+        }
+        row->addStretch();
+        col->addLayout(row);
+    }
+}
+
+void EditLearnerNotesPage::removeExisting(int kind, int index) {
+    if (kind < 0 || kind >= m_existing.size() || index < 0 || index >= m_existing[kind].size())
+        return;
+    m_existing[kind].removeAt(index);
+    buildExistingMedia();
+}
+
+EditLearnerNotesPage::Snapshot EditLearnerNotesPage::snapshot() const {
+    Snapshot s;
+    s.title = m_title->text();
+    s.description = m_description->toPlainText();
+    s.category = m_category;
+    s.dueDate = m_due;
+    s.content = NoteRules::encodeDocument(*m_content->document());
+    s.existing = m_existing;
+    return s;
+}
+
+bool EditLearnerNotesPage::hasUnsavedChanges() const { return !(snapshot() == m_initial) || m_runner->media.hasNewMedia(); }
+
+QCoro::Task<bool> EditLearnerNotesPage::confirmDiscardChanges() {
+    QPointer<EditLearnerNotesPage> alive(this);
+    if (!hasUnsavedChanges())
+        co_return true;
+    const bool yes = co_await NoteUi::confirm(QStringLiteral("⚠ Unsaved Changes"),
+                                              QStringLiteral("You have unsaved changes. Are you sure you want to discard them?"),
+                                              QStringLiteral("Keep Editing"), QStringLiteral("Discard Changes"));
+    co_return alive && yes;
+}
+
+QCoro::Task<> EditLearnerNotesPage::leave() {
+    QPointer<EditLearnerNotesPage> alive(this);
+    const bool go = co_await confirmDiscardChanges();
+    if (alive && go)
+        Navigator::instance().back();
+}
+
+QCoro::Task<> EditLearnerNotesPage::pickDueDate() {
+    QPointer<EditLearnerNotesPage> alive(this);
+    const QDate today = Clock::now().date();
+    QDate initial = QDate::fromString(m_due, QStringLiteral("yyyy-MM-dd"));
+    if (!initial.isValid() || initial < today) // a past due date opens the picker at today
+        initial = today;
+    if (initial > today.addDays(365))
+        initial = today.addDays(365);
+    const std::optional<QDate> picked = co_await KTextField::pickDate(today, initial, today.addDays(365));
+    if (!alive || !picked)
+        co_return;
+    m_due = picked->toString(QStringLiteral("yyyy-MM-dd"));
+    m_dueDate->setText(m_due);
+}
+
+QCoro::Task<> EditLearnerNotesPage::saveNote() {
+    QPointer<EditLearnerNotesPage> alive(this);
+    if (m_saving)
+        co_return;
+    if (m_title->text().isEmpty()) {
+        TopSnackBar::warning(QStringLiteral("Validation Error"), QStringLiteral("Please enter a title"));
+        co_return;
+    }
+    if (m_runner->media.hasErrors()) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Remove or replace the attachments marked in red"));
+        co_return;
+    }
+    m_saving = true;
+    m_save->setEnabled(false);
+    m_save->setText(QStringLiteral("Updating..."));
+    auto stop = [this](const QString &error) {
+        m_saving = false;
+        m_save->setEnabled(true);
+        m_save->setText(QStringLiteral("Update Note"));
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to update note: ") + error);
+    };
+    const QString stored = NoteRules::encodeDocument(*m_content->document());
+
+    UploadRunnerSettings settings; // new files go to the "Notes" folder; no thumbnails
+    settings.fileCategory = UploadCategory::Notes;
+    settings.thumbnails = false;
+    const UploadRunResult uploaded = co_await m_runner->run(settings, NoteRules::schoolId());
+    if (!alive)
+        co_return;
+    if (!uploaded.ok) {
+        stop(uploaded.message);
+        co_return;
+    }
+    QStringList media;
+    for (const QStringList &l : m_existing)
+        media << l;
+    media << m_runner->media.entries();
+    Json params{{"id", m_note.id},
+                {"title", m_title->text()},
+                {"description", m_description->toPlainText()},
+                {"descriptionJSON", stored},
+                {"category", m_category},
+                {"dueDate", m_due},
+                {"media", media.isEmpty() ? Json() : Json(media.join(QLatin1Char(',')))},
+                {"SID", NoteRules::schoolId()}};
+    const bool ok = co_await LearnerService::updateLearnerNotesModel(std::move(params));
+    if (!alive)
+        co_return;
+    if (!ok) {
+        stop(QStringLiteral("Exception: Update failed"));
+        co_return;
+    }
+    m_saving = false;
+    m_initial = snapshot();
+    TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Learner note updated successfully"), 1000);
+    co_await edit_learner_notes_page_detail::wait(1500);
+    if (alive)
+        Navigator::instance().back(true);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The editor of one stored learner note: title, category, due date, short description, rich
+// text, removing the media it has and attaching new media. "Update Note" uploads the new files
+// one after another, then sends the whole note; the page closes with true once the backend
+// confirmed it. Leaving with any change asks first.
+#include <QStringList>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "models/notes/learner_notes_model.h"
+
+class AttachmentSlotsPanel;
+class KDropDown;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QVBoxLayout;
+class RichTextBox;
+class UploadRunner;
+
+class EditLearnerNotesPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit EditLearnerNotesPage(LearnerNotesModel note, QWidget *parent = nullptr);
+
+    // Every editable value; two equal snapshots mean nothing was changed.
+    struct Snapshot {
+        QString title, description, category, dueDate, content;
+        QList<QStringList> existing; // images, PDFs, voice notes, video links, teacher videos
+        bool operator==(const Snapshot &o) const = default;
+    };
+    Snapshot snapshot() const;
+    bool hasUnsavedChanges() const;
+    // The leave rule: true when the page may close (no changes, or the user discards them).
+    QCoro::Task<bool> confirmDiscardChanges();
+    QCoro::Task<> leave();
+    QCoro::Task<> saveNote();
+    QCoro::Task<> pickDueDate();
+    void removeExisting(int kind, int index);
+
+    UploadRunner *runner() const { return m_runner; }
+    AttachmentSlotsPanel *attachments() const { return m_panel; }
+    const QList<QStringList> &existing() const { return m_existing; }
+    static std::optional<QString> extractYouTubeVideoId(const QString &link);
+
+private:
+    void buildExistingMedia();
+    LearnerNotesModel m_note;
+    QString m_category;
+    QString m_due;
+    QList<QStringList> m_existing;
+    Snapshot m_initial;
+    bool m_saving = false;
+    UploadRunner *m_runner = nullptr;
+    QLineEdit *m_title = nullptr;
+    KDropDown *m_categoryBox = nullptr;
+    QPushButton *m_dueDate = nullptr;
+    QPlainTextEdit *m_description = nullptr;
+    RichTextBox *m_content = nullptr;
+    QWidget *m_existingBox = nullptr;
+    QVBoxLayout *m_existingLayout = nullptr;
+    AttachmentSlotsPanel *m_panel = nullptr;
+    QPushButton *m_save = nullptr;
+};

@@ -1,0 +1,167 @@
+#include "views/notes/fallback_media.h"
+
+#include <QLabel>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <memory>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcoronetworkreply.h>
+
+#include "core/async.h"
+#include "core/console.h"
+#include "ui/navigator.h"
+#include "utils/http_service.h"
+#include "utils/top_snack_bar.h"
+#include "views/notes/note_ui.h"
+#include "widgets/documents/k_pdf_page.h"
+
+QCoro::Task<FallbackMedia::Fetched> FallbackMedia::fetch(QString url) {
+    Fetched out;
+    const QUrl address(url);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+        out.error = QStringLiteral("not a web address");
+        co_return out;
+    }
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(60000);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(HttpService::instance().client().get(request),
+                                                                   [](QNetworkReply *r) { r->deleteLater(); });
+    co_await reply.get();
+    if (reply->error() != QNetworkReply::NoError) {
+        out.error = reply->errorString();
+        co_return out;
+    }
+    out.bytes = reply->readAll();
+    if (out.bytes.isEmpty())
+        out.error = QStringLiteral("empty reply");
+    co_return out;
+}
+
+FallbackImage::FallbackImage(QString primary, QString fallback, Qt::AspectRatioMode fit, QString notFoundText, QWidget *parent)
+    : QWidget(parent), m_primary(std::move(primary)), m_fallback(std::move(fallback)), m_current(m_primary),
+      m_notFound(std::move(notFoundText)), m_fit(fit) {
+    setObjectName(QStringLiteral("fallbackImage"));
+    setMinimumSize(48, 48);
+    auto *l = new QVBoxLayout(this);
+    m_text = NoteUi::label(QString(), 11, NoteUi::kGrey);
+    m_text->setObjectName(QStringLiteral("fallbackImageText"));
+    m_text->setAlignment(Qt::AlignCenter);
+    l->addWidget(m_text);
+    setState(State::Loading);
+    fireAndForget(load(), QStringLiteral("Note image"));
+}
+
+void FallbackImage::setState(State s) {
+    m_state = s;
+    m_text->setText(s == State::Loading ? QStringLiteral("…") : s == State::NotFound ? m_notFound : QString());
+    m_text->setVisible(s != State::Shown);
+    setAccessibleName(s == State::NotFound ? m_notFound : QStringLiteral("Picture"));
+    update();
+    Q_EMIT stateChanged(s);
+}
+
+QCoro::Task<> FallbackImage::load() {
+    QPointer<FallbackImage> alive(this);
+    for (;;) {
+        const FallbackMedia::Fetched got = co_await FallbackMedia::fetch(m_current);
+        if (!alive)
+            co_return;
+        QImage image;
+        if (got.error.isEmpty()) {
+            const QByteArray bytes = got.bytes;
+            QFuture<QImage> decoding = QtConcurrent::run([bytes] { return QImage::fromData(bytes); });
+            image = co_await decoding;
+            if (!alive)
+                co_return;
+        }
+        if (!image.isNull()) {
+            m_image = image;
+            setState(State::Shown);
+            co_return;
+        }
+        if (!m_usedFallback && m_current == m_primary) {
+            Console::line(QStringLiteral("⚠️ Primary image failed, trying fallback: ") + m_fallback);
+            m_usedFallback = true;
+            m_current = m_fallback;
+            continue;
+        }
+        Console::line(QStringLiteral("❌ Both image URLs failed"));
+        setState(State::NotFound);
+        co_return;
+    }
+}
+
+void FallbackImage::paintEvent(QPaintEvent *e) {
+    QWidget::paintEvent(e);
+    QPainter p(this);
+    if (m_state != State::Shown) {
+        p.fillRect(rect(), QColor(0xEE, 0xEE, 0xEE));
+        return;
+    }
+    const QSize target = m_image.size().scaled(size(), m_fit);
+    const QRect box(QPoint((width() - target.width()) / 2, (height() - target.height()) / 2), target);
+    p.setClipRect(rect());
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(box, m_image);
+}
+
+FallbackPdfViewer::FallbackPdfViewer(QString primary, QString fallback, QWidget *parent)
+    : QWidget(parent), m_primary(std::move(primary)), m_fallback(std::move(fallback)), m_current(m_primary) {
+    setObjectName(QStringLiteral("fallbackPdfViewer"));
+    auto *l = new QVBoxLayout(this);
+    m_text = NoteUi::label(QString(), 13, Qt::white);
+    m_text->setObjectName(QStringLiteral("fallbackPdfText"));
+    m_text->setAlignment(Qt::AlignCenter);
+    m_pdf = new KPdfPage;
+    m_pdf->hide();
+    l->addWidget(m_text);
+    l->addWidget(m_pdf, 1);
+    setState(State::Loading);
+    fireAndForget(load(), QStringLiteral("Note PDF"));
+}
+
+void FallbackPdfViewer::setState(State s) {
+    m_state = s;
+    m_text->setText(s == State::Loading ? QStringLiteral("Loading…") : s == State::NotFound ? QStringLiteral("PDF not found") : QString());
+    m_text->setVisible(s != State::Shown);
+    m_pdf->setVisible(s == State::Shown);
+    Q_EMIT stateChanged(s);
+}
+
+QCoro::Task<> FallbackPdfViewer::load() {
+    QPointer<FallbackPdfViewer> alive(this);
+    for (;;) {
+        const FallbackMedia::Fetched got = co_await FallbackMedia::fetch(m_current);
+        if (!alive)
+            co_return;
+        QString error = got.error;
+        if (error.isEmpty() && !m_pdf->setDocument(got.bytes, QUrl(m_current).fileName()))
+            error = QStringLiteral("not a readable PDF");
+        if (error.isEmpty()) {
+            setState(State::Shown);
+            if (m_usedFallback) {
+                Console::line(QStringLiteral("✅ PDF loaded from fallback URL: ") + m_current);
+                TopSnackBar::warning(QStringLiteral("PDF"), QStringLiteral("PDF loaded from News folder"), 2000);
+            } else {
+                Console::line(QStringLiteral("✅ PDF loaded successfully: %1 pages").arg(m_pdf->pageCount()));
+            }
+            co_return;
+        }
+        if (!m_usedFallback) {
+            Console::line(QStringLiteral("⚠️ Primary PDF failed (") + error + QStringLiteral("), trying fallback: ") + m_fallback);
+            m_usedFallback = true;
+            m_current = m_fallback;
+            continue;
+        }
+        Console::line(QStringLiteral("❌ Both PDF URLs failed: ") + error);
+        setState(State::NotFound);
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("PDF not found in Notes or News folders"), 3000);
+        Q_EMIT notFound();
+        co_return;
+    }
+}

@@ -1,0 +1,72 @@
+#pragma once
+// A note's picture or PDF may lie in one of two media folders. These viewers start with the
+// first address, switch once to the second when it fails, and show "not found" when that fails
+// too. Only http(s) addresses are fetched.
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class KPdfPage;
+
+class FallbackImage : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { Loading, Shown, NotFound };
+    FallbackImage(QString primary, QString fallback, Qt::AspectRatioMode fit, QString notFoundText = QStringLiteral("Image not found"),
+                  QWidget *parent = nullptr);
+    QString currentAddress() const { return m_current; }
+    bool usedFallback() const { return m_usedFallback; }
+    State state() const { return m_state; }
+    QSize imageSize() const { return m_image.size(); }
+
+Q_SIGNALS:
+    void stateChanged(FallbackImage::State state);
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    QCoro::Task<> load();
+    void setState(State s);
+    QString m_primary, m_fallback, m_current, m_notFound;
+    Qt::AspectRatioMode m_fit;
+    bool m_usedFallback = false;
+    State m_state = State::Loading;
+    QImage m_image;
+    QLabel *m_text = nullptr;
+};
+
+class FallbackPdfViewer : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { Loading, Shown, NotFound };
+    FallbackPdfViewer(QString primary, QString fallback, QWidget *parent = nullptr);
+    QString currentAddress() const { return m_current; }
+    bool usedFallback() const { return m_usedFallback; }
+    State state() const { return m_state; }
+    KPdfPage *pdf() const { return m_pdf; }
+
+Q_SIGNALS:
+    void stateChanged(FallbackPdfViewer::State state);
+    // Both addresses failed: the page holding the viewer closes.
+    void notFound();
+
+private:
+    QCoro::Task<> load();
+    void setState(State s);
+    QString m_primary, m_fallback, m_current;
+    bool m_usedFallback = false;
+    State m_state = State::Loading;
+    KPdfPage *m_pdf = nullptr;
+    QLabel *m_text = nullptr;
+};
+
+namespace FallbackMedia {
+// The bytes at an http(s) address, or the failure's text.
+struct Fetched {
+    QByteArray bytes;
+    QString error; // empty on success
+};
+QCoro::Task<Fetched> fetch(QString url);
+} // namespace FallbackMedia

@@ -1,0 +1,224 @@
+#include "views/notes/learner_notes_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <functional>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/notes/learner_notes_controller.h"
+#include "core/async.h"
+#include "core/di.h"
+#include "ui/navigator.h"
+#include "utils/formatters.h"
+#include "utils/notes/note_rules.h"
+#include "views/notes/edit_learner_notes_page.h"
+#include "views/notes/note_card_parts.h"
+#include "views/notes/note_ui.h"
+#include "widgets/static/no_content_widget.h"
+
+LearnerNotesPage::LearnerNotesPage(QString learnerId, QWidget *parent) : QWidget(parent), m_learnerId(std::move(learnerId)) {
+    setObjectName(QStringLiteral("learnerNotesPage"));
+    auto *c = Di::tryFind<ChannelController>();
+    m_isLearner = c && c->selectedChannel.get().roleId == QLatin1String("4");
+    m_controller = &Di::put<LearnerNotesController>(nullptr, LearnerNotesController::tagOf(m_learnerId));
+
+    auto *l = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    QPushButton *back = NoteUi::button(QStringLiteral("←"), QStringLiteral("backButton"), QStringLiteral("Back"));
+    connect(back, &QPushButton::clicked, this, [] { Navigator::instance().back(); });
+    bar->addWidget(back);
+    bar->addWidget(NoteUi::label(QStringLiteral("Learner Notes"), 20, NoteUi::kBrand, 600), 1);
+    QPushButton *refresh = NoteUi::button(QStringLiteral("⟳"), QStringLiteral("refreshButton"), QStringLiteral("Refresh"));
+    connect(refresh, &QPushButton::clicked, this, [this] { fireAndForget(reload(), QStringLiteral("Learner notes")); });
+    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
+    connect(f5, &QShortcut::activated, refresh, &QPushButton::click);
+    bar->addWidget(refresh);
+    l->addLayout(bar);
+
+    m_header = new QWidget;
+    m_header->setObjectName(QStringLiteral("filterHeader"));
+    auto *hl = new QHBoxLayout(m_header);
+    m_chip = NoteUi::label(QString(), 13, NoteUi::kBrand, 600);
+    m_chip->setObjectName(QStringLiteral("categoryChip"));
+    hl->addWidget(m_chip, 1);
+    auto *catMenu = new QToolButton;
+    catMenu->setObjectName(QStringLiteral("categoryMenu"));
+    catMenu->setText(QStringLiteral("▾"));
+    catMenu->setToolTip(QStringLiteral("Select Category"));
+    catMenu->setAccessibleName(QStringLiteral("Select Category"));
+    catMenu->setPopupMode(QToolButton::InstantPopup);
+    catMenu->setFocusPolicy(Qt::StrongFocus);
+    auto *cm = new QMenu(catMenu);
+    for (const QString &cat : QStringList{QStringLiteral("All")} + NoteRules::categories())
+        cm->addAction(cat, this, [this, cat] { setCategory(cat); });
+    catMenu->setMenu(cm);
+    auto *sortMenu = new QToolButton;
+    sortMenu->setObjectName(QStringLiteral("sortMenu"));
+    sortMenu->setText(QStringLiteral("⇅"));
+    sortMenu->setToolTip(QStringLiteral("Sort Order"));
+    sortMenu->setAccessibleName(QStringLiteral("Sort Order"));
+    sortMenu->setPopupMode(QToolButton::InstantPopup);
+    sortMenu->setFocusPolicy(Qt::StrongFocus);
+    auto *sm = new QMenu(sortMenu);
+    sm->addAction(QStringLiteral("Newest First ↓"), this, [this] { setNewestFirst(true); });
+    sm->addAction(QStringLiteral("Oldest First ↑"), this, [this] { setNewestFirst(false); });
+    sortMenu->setMenu(sm);
+    hl->addWidget(catMenu);
+    hl->addWidget(sortMenu);
+    l->addWidget(m_header);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    l->addWidget(m_scroll, 1);
+    connect(&m_controller->notes, &Notifier::changed, this, &LearnerNotesPage::rebuild);
+    connect(&m_controller->isLoading, &Notifier::changed, this, &LearnerNotesPage::rebuild);
+    rebuild();
+    fireAndForget(reload(), QStringLiteral("Learner notes"));
+}
+
+LearnerNotesPage::~LearnerNotesPage() { Di::remove<LearnerNotesController>(LearnerNotesController::tagOf(m_learnerId)); }
+
+QCoro::Task<> LearnerNotesPage::reload() {
+    auto *c = Di::tryFind<LearnerNotesController>(LearnerNotesController::tagOf(m_learnerId));
+    if (c)
+        co_await c->fetchNotes(m_learnerId);
+}
+
+void LearnerNotesPage::setCategory(const QString &category) {
+    m_category = category;
+    rebuild();
+}
+
+void LearnerNotesPage::setNewestFirst(bool newest) {
+    m_newestFirst = newest;
+    rebuild();
+}
+
+QList<LearnerNotesModel> LearnerNotesPage::shownNotes() const {
+    return NoteRules::filterAndSort(m_controller->notes.get(), m_category, m_newestFirst, true);
+}
+
+void LearnerNotesPage::rebuild() {
+    m_chip->setText(m_category + (m_newestFirst ? QStringLiteral(" · Newest First") : QStringLiteral(" · Oldest First")));
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("noteList"));
+    auto *l = new QVBoxLayout(list);
+    const bool loading = m_controller->isLoading.get();
+    m_header->setVisible(!loading && !m_controller->notes.get().isEmpty());
+    if (loading) {
+        QLabel *wait = NoteUi::label(QStringLiteral("Loading…"), 13, NoteUi::kGrey);
+        wait->setObjectName(QStringLiteral("loadingIndicator"));
+        l->addWidget(wait, 0, Qt::AlignCenter);
+    } else if (m_controller->notes.get().isEmpty()) {
+        l->addWidget(new NoContentWidget());
+    } else {
+        const QList<LearnerNotesModel> shown = shownNotes();
+        if (shown.isEmpty()) {
+            QLabel *none = NoteUi::label(QStringLiteral("No notes found"), 15, QColor(0x21, 0x21, 0x21), 600);
+            none->setObjectName(QStringLiteral("noNotesFound"));
+            l->addWidget(none, 0, Qt::AlignCenter);
+            l->addWidget(NoteUi::label(QStringLiteral("Try changing your filters"), 12, NoteUi::kGrey), 0, Qt::AlignCenter);
+        }
+        for (const LearnerNotesModel &n : shown)
+            l->addWidget(card(n));
+    }
+    l->addStretch();
+    m_scroll->setWidget(list);
+    m_list = list;
+}
+
+QWidget *LearnerNotesPage::card(const LearnerNotesModel &note) {
+    QVBoxLayout *col = nullptr;
+    QWidget *w = NoteUi::card(&col, QStringLiteral("learnerNoteCard"));
+    auto *head = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    auto *titleRow = new QHBoxLayout;
+    QLabel *title = NoteUi::label(note.title, 18, QColor(0x21, 0x21, 0x21), 600);
+    title->setObjectName(QStringLiteral("noteTitle"));
+    titleRow->addWidget(title);
+    if (!note.category.isEmpty()) {
+        QLabel *badge = NoteUi::label(note.category, 10, Qt::white, 700);
+        badge->setObjectName(QStringLiteral("categoryBadge"));
+        badge->setWordWrap(false);
+        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 2px 6px;").arg(NoteRules::categoryColor(note.category).name()));
+        titleRow->addWidget(badge);
+    }
+    titleRow->addStretch();
+    titles->addLayout(titleRow);
+    titles->addWidget(NoteUi::label(Formatters::formatDateV2(note.dueDate), 12, NoteUi::kGrey));
+    head->addLayout(titles, 1);
+    if (!m_isLearner) {
+        QPushButton *edit = NoteUi::button(QStringLiteral("✎"), QStringLiteral("editNoteButton"), QStringLiteral("Edit Note"));
+        edit->setToolTip(QStringLiteral("Edit Note"));
+        connect(edit, &QPushButton::clicked, this, [this, note] { fireAndForget(editNote(note), QStringLiteral("Edit note")); });
+        head->addWidget(edit);
+        QPushButton *add = NoteUi::button(QStringLiteral("＋💬"), QStringLiteral("addCommentButton"), QStringLiteral("Add Personalized Note"));
+        connect(add, &QPushButton::clicked, this, [this, note] { fireAndForget(addPersonalisedNote(note), QStringLiteral("Personalised note")); });
+        head->addWidget(add);
+    }
+    if (!note.notes.isEmpty()) {
+        QPushButton *show = NoteUi::button(QStringLiteral("💬"), QStringLiteral("showCommentButton"), QStringLiteral("Personalized Note"));
+        const QString text = note.notes;
+        connect(show, &QPushButton::clicked, this, [text] {
+            fireAndForget(NoteUi::confirm(QStringLiteral("Personalized Note"), text, QStringLiteral("Close"), QStringLiteral("Close")),
+                          QStringLiteral("Personalised note"));
+        });
+        head->addWidget(show);
+    }
+    col->addLayout(head);
+    col->addWidget(NoteUi::label(QStringLiteral("Teacher: ") + note.TFullName, 12));
+    col->addWidget(NoteUi::label(QStringLiteral("Title: ") + note.title, 12));
+    if (!note.notes.isEmpty()) {
+        QLabel *pn = NoteUi::label(QStringLiteral("Personalized Note: ") + note.notes, 12);
+        pn->setObjectName(QStringLiteral("personalizedNote"));
+        col->addWidget(pn);
+    }
+    const bool wide = width() >= 600;
+    if (QWidget *media = NoteCardParts::mediaSection(note, wide ? QSize(150, 150) : QSize(120, 120)))
+        col->addWidget(media);
+    col->addWidget(NoteCardParts::content(note));
+    return w;
+}
+
+QCoro::Task<> LearnerNotesPage::editNote(LearnerNotesModel note) {
+    QPointer<LearnerNotesPage> alive(this);
+    std::function<QWidget *()> build = [note] { return new EditLearnerNotesPage(note); };
+    const QVariant result = co_await Navigator::instance().push(std::move(build));
+    if (alive && result.isValid() && result.toBool())
+        co_await reload();
+}
+
+QCoro::Task<> LearnerNotesPage::addPersonalisedNote(LearnerNotesModel note) {
+    QPointer<LearnerNotesPage> alive(this);
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("personalNoteDialog"));
+    auto *l = new QVBoxLayout(box);
+    l->addWidget(NoteUi::label(QStringLiteral("Add Personalized Note"), 16, QColor(0x21, 0x21, 0x21), 700));
+    auto *field = new QLineEdit;
+    field->setObjectName(QStringLiteral("personalNoteField"));
+    field->setPlaceholderText(QStringLiteral("Notes"));
+    field->setAccessibleName(QStringLiteral("Notes"));
+    l->addWidget(field);
+    QPushButton *add = NoteUi::button(QStringLiteral("Add"), QStringLiteral("personalNoteAdd"));
+    l->addWidget(add);
+    connect(add, &QPushButton::clicked, box, [field] {
+        if (field->text().isEmpty())
+            return; // nothing is sent for an empty note
+        Navigator::instance().back(field->text());
+    });
+    const QVariant text = co_await Navigator::instance().showDialog(box);
+    if (!alive || !text.isValid() || text.toString().isEmpty())
+        co_return;
+    auto *c = Di::tryFind<LearnerNotesController>(LearnerNotesController::tagOf(m_learnerId));
+    if (c)
+        fireAndForget(c->addNote(note.id, text.toString()), QStringLiteral("Personalised note"));
+}

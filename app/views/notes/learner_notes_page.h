@@ -1,0 +1,42 @@
+#pragma once
+// One learner's notes, newest due date first, with a category filter and a sort order. Each
+// note shows its details, media and rich text; staff and parents may add a personalised note
+// and staff may open a note in the editor.
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "models/notes/learner_notes_model.h"
+
+class LearnerNotesController;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+class LearnerNotesPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit LearnerNotesPage(QString learnerId, QWidget *parent = nullptr);
+    ~LearnerNotesPage() override;
+
+    void setCategory(const QString &category);
+    void setNewestFirst(bool newest);
+    QList<LearnerNotesModel> shownNotes() const;
+    bool isLearner() const { return m_isLearner; }
+    QCoro::Task<> reload();
+    QCoro::Task<> editNote(LearnerNotesModel note);
+    QCoro::Task<> addPersonalisedNote(LearnerNotesModel note);
+
+private:
+    void rebuild();
+    QWidget *card(const LearnerNotesModel &note);
+    QString m_learnerId;
+    LearnerNotesController *m_controller = nullptr;
+    bool m_isLearner = false;
+    QString m_category = QStringLiteral("All");
+    bool m_newestFirst = true;
+    QLabel *m_chip = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_header = nullptr;
+    QWidget *m_list = nullptr;
+};

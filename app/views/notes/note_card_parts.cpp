@@ -1,0 +1,191 @@
+#include "views/notes/note_card_parts.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <functional>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/console.h"
+#include "models/media/media_attachment.h"
+#include "ui/navigator.h"
+#include "utils/media/video_links.h"
+#include "utils/news/news_rich_text.h"
+#include "utils/notes/note_rules.h"
+#include "utils/platform_utils.h"
+#include "utils/top_snack_bar.h"
+#include "views/media/you_tube_embed_widget.h"
+#include "views/notes/fallback_media.h"
+#include "views/notes/note_ui.h"
+
+QWidget *NoteCardParts::content(const LearnerNotesModel &note) {
+    auto *view = new QTextBrowser;
+    view->setObjectName(QStringLiteral("noteContent"));
+    view->setAccessibleName(QStringLiteral("Note content"));
+    view->setOpenLinks(false);
+    view->setFrameShape(QFrame::NoFrame);
+    if (!note.descriptionJSON.isEmpty()) {
+        try {
+            const auto doc = NewsRichText::createRichTextControllerFromJsonString(note.descriptionJSON);
+            NewsRichText::buildDocument(NewsRichText::documentToOperations(*doc), *view->document());
+        } catch (const std::exception &e) {
+            Console::line(QStringLiteral("Error parsing descriptionJSON: ") + QString::fromUtf8(e.what()));
+            view->clear();
+        }
+    }
+    QObject::connect(view, &QTextBrowser::anchorClicked, view, [](const QUrl &url) {
+        if (NewsRichText::isOpenableLink(url))
+            fireAndForget(PlatformUtils::openUrl(url.toString()), QStringLiteral("Note link"));
+        else
+            Console::line(QStringLiteral("Error launching URL: ") + url.toString());
+    });
+    view->document()->adjustSize();
+    view->setMinimumHeight(qMin(400, int(view->document()->size().height()) + 12));
+    return view;
+}
+
+QCoro::Task<> NoteCardParts::openFile(QString name) {
+    const NoteRules::Addresses a = NoteRules::fileAddresses(name);
+    const bool pdf = name.toLower().endsWith(QLatin1String(".pdf"));
+    if (pdf)
+        Console::line(QStringLiteral("📄 Opening PDF (primary): ") + a.primary);
+    std::function<QWidget *()> build = [a, pdf, name]() -> QWidget * {
+        if (pdf) {
+            auto *viewer = new FallbackPdfViewer(a.primary, a.fallback);
+            QWidget *page = NoteUi::titledPage(name, viewer, QStringLiteral("notePdfPage"), true);
+            QObject::connect(viewer, &FallbackPdfViewer::notFound, page, [] { Navigator::instance().back(); });
+            return page;
+        }
+        auto *image = new FallbackImage(a.primary, a.fallback, Qt::KeepAspectRatio);
+        return NoteUi::titledPage(name, image, QStringLiteral("noteImagePage"), true);
+    };
+    co_await Navigator::instance().push(std::move(build));
+}
+
+QWidget *NoteCardParts::fileTiles(const QStringList &names, QSize tile, bool pdfs, const QString &notFoundText) {
+    auto *w = new QWidget;
+    w->setObjectName(pdfs ? QStringLiteral("pdfTiles") : QStringLiteral("imageTiles"));
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(8);
+    for (const QString &name : names) {
+        if (name.trimmed().isEmpty())
+            continue;
+        const bool pdf = pdfs || name.toLower().endsWith(QLatin1String(".pdf"));
+        auto *b = new QToolButton;
+        b->setObjectName(pdf ? QStringLiteral("pdfTile") : QStringLiteral("imageTile"));
+        b->setFixedSize(tile);
+        b->setFocusPolicy(Qt::StrongFocus);
+        b->setAccessibleName((pdf ? QStringLiteral("Open PDF ") : QStringLiteral("Open picture ")) + name);
+        if (pdf) {
+            b->setText(QStringLiteral("PDF\n") + NoteRules::cutName(name, 18, 15));
+        } else {
+            auto *inner = new QVBoxLayout(b);
+            inner->setContentsMargins(2, 2, 2, 2);
+            const NoteRules::Addresses a = NoteRules::fileAddresses(name);
+            auto *img = new FallbackImage(a.primary, a.fallback, Qt::KeepAspectRatioByExpanding, notFoundText);
+            img->setAttribute(Qt::WA_TransparentForMouseEvents);
+            inner->addWidget(img);
+        }
+        QObject::connect(b, &QToolButton::clicked, b, [name] { fireAndForget(openFile(name), QStringLiteral("Note file")); });
+        l->addWidget(b);
+    }
+    l->addStretch();
+    return w;
+}
+
+QCoro::Task<> NoteCardParts::playVoiceNote(QString name) {
+    const QString url = NoteRules::mediaUrl(QStringLiteral("VoiceNotes"), name);
+    Console::line(QStringLiteral("🎵 Playing voice note from URL: ") + url);
+    const auto player = co_await PlatformUtils::playAudioUrl(QUrl(url));
+    if (!player)
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to play voice note"));
+    else
+        TopSnackBar::info(QStringLiteral("Voice Note"), QStringLiteral("Playing voice note..."), 2000);
+}
+
+QWidget *NoteCardParts::voiceNotes(const QStringList &names) {
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("voiceNotes"));
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    for (const QString &name : names) {
+        if (name.trimmed().isEmpty())
+            continue;
+        auto *row = new QHBoxLayout;
+        row->addWidget(NoteUi::label(QStringLiteral("🎤 Voice Note"), 13, QColor(0x21, 0x21, 0x21), 600));
+        row->addWidget(NoteUi::label(QStringLiteral("Tap to play recording"), 11, NoteUi::kGrey), 1);
+        QPushButton *play = NoteUi::button(QStringLiteral("▶"), QStringLiteral("playVoiceNote"), QStringLiteral("Play voice note ") + name);
+        QObject::connect(play, &QPushButton::clicked, play, [name] { fireAndForget(playVoiceNote(name), QStringLiteral("Voice note")); });
+        row->addWidget(play);
+        l->addLayout(row);
+    }
+    return w;
+}
+
+QWidget *NoteCardParts::videoLinks(const QStringList &links) {
+    auto *w = new QWidget;
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    for (const QString &link : links)
+        if (!link.trimmed().isEmpty())
+            l->addWidget(new YouTubeEmbedWidget(MediaAttachment::createYouTubeAttachment(QStringLiteral("Educational Video"), link), 200));
+    return w;
+}
+
+QWidget *NoteCardParts::teacherVideos(const QStringList &names) {
+    auto *w = new QWidget;
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    for (const QString &name : names) {
+        if (name.trimmed().isEmpty())
+            continue;
+        const QString url = NoteRules::mediaUrl(QStringLiteral("Videos"), name);
+        QPushButton *b = NoteUi::button(QStringLiteral("▶ ") + NoteRules::cutName(name, 30, 27), QStringLiteral("teacherVideoTile"),
+                                        QStringLiteral("Play teacher video ") + name);
+        QObject::connect(b, &QPushButton::clicked, b, [url] { fireAndForget(PlatformUtils::openUrl(url), QStringLiteral("Teacher video")); });
+        l->addWidget(b);
+    }
+    return w;
+}
+
+QWidget *NoteCardParts::mediaSection(const LearnerNotesModel &note, QSize tile) {
+    struct Part {
+        const std::optional<QStringList> *list;
+        const char *title;
+        int kind;
+    };
+    const Part parts[] = {{&note.images, "Images", 0}, {&note.pdfs, "PDFs", 1}, {&note.voiceNotes, "Voice Notes", 2},
+                          {&note.youtubeUrls, "YouTube Videos", 3}, {&note.videos, "Teacher Videos", 4}};
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("noteMedia"));
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    bool any = false;
+    for (const Part &p : parts) {
+        if (!*p.list || (*p.list)->isEmpty())
+            continue;
+        any = true;
+        QLabel *head = NoteUi::label(QStringLiteral("%1 (%2)").arg(QString::fromLatin1(p.title)).arg((*p.list)->size()), 13, NoteUi::kBrand, 700);
+        head->setObjectName(QStringLiteral("mediaHeader"));
+        l->addWidget(head);
+        const QStringList items = NoteRules::nonBlank(*p.list);
+        switch (p.kind) {
+        case 0: l->addWidget(fileTiles(items, tile, false, QStringLiteral("Not found"))); break;
+        case 1: l->addWidget(fileTiles(items, tile, true, QStringLiteral("Not found"))); break;
+        case 2: l->addWidget(voiceNotes(items)); break;
+        case 3: l->addWidget(videoLinks(items)); break;
+        default: l->addWidget(teacherVideos(items)); break;
+        }
+    }
+    if (!any) {
+        delete w;
+        return nullptr;
+    }
+    return w;
+}

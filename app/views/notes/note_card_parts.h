@@ -1,0 +1,28 @@
+#pragma once
+// The parts of a note card both note lists draw: the read-only rich text, the media blocks
+// (picture and PDF tiles with their fallback viewers, voice notes, video links, teacher
+// videos) and the pages a tile opens.
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include "models/notes/learner_notes_model.h"
+
+class QWidget;
+
+namespace NoteCardParts {
+// The note's rich text, read-only; links open in the browser (http, https and mailto only).
+QWidget *content(const LearnerNotesModel &note);
+// Picture and PDF tiles for the given names (PDFs told by their ".pdf" ending unless `pdfs`).
+QWidget *fileTiles(const QStringList &names, QSize tile, bool pdfs, const QString &notFoundText);
+// One row per voice note with a play button (its "VoiceNotes" address).
+QWidget *voiceNotes(const QStringList &names);
+QWidget *videoLinks(const QStringList &links);
+QWidget *teacherVideos(const QStringList &names);
+// The whole media section of the learner notes page: nothing when every list is empty.
+QWidget *mediaSection(const LearnerNotesModel &note, QSize tile);
+// Opens the picture or PDF page for a file of a note.
+QCoro::Task<> openFile(QString name);
+QCoro::Task<> playVoiceNote(QString name);
+} // namespace NoteCardParts

@@ -1,0 +1,95 @@
+#include "views/notes/note_ui.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QVariant>
+
+#include "ui/navigator.h"
+
+QLabel *NoteUi::label(const QString &text, int pt, const QColor &color, int weight) {
+    auto *l = new QLabel(text);
+    QFont f = l->font();
+    f.setPointSize(pt);
+    f.setWeight(QFont::Weight(weight));
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    l->setWordWrap(true);
+    return l;
+}
+
+QLabel *NoteUi::sectionTitle(const QString &text) {
+    QLabel *l = label(text, 16, kBrand, 700);
+    l->setAccessibleName(text);
+    return l;
+}
+
+QWidget *NoteUi::card(QVBoxLayout **column, const QString &objectName) {
+    auto *w = new QWidget;
+    w->setObjectName(objectName.isEmpty() ? QStringLiteral("noteCard") : objectName);
+    w->setAttribute(Qt::WA_StyledBackground, true);
+    w->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 12px; border: 1px solid #E0E0E0; }").arg(w->objectName()));
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(12, 12, 12, 12);
+    l->setSpacing(8);
+    if (column)
+        *column = l;
+    return w;
+}
+
+QPushButton *NoteUi::button(const QString &text, const QString &objectName, const QString &accessible) {
+    auto *b = new QPushButton(text);
+    b->setObjectName(objectName);
+    b->setAccessibleName(accessible.isEmpty() ? text : accessible);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setAutoDefault(true); // Enter presses it as well as Space
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QCoro::Task<bool> NoteUi::confirm(QString title, QString text, QString noText, QString yesText) {
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("confirmDialog"));
+    box->setMinimumWidth(320);
+    auto *l = new QVBoxLayout(box);
+    l->addWidget(label(title, 16, QColor(0x21, 0x21, 0x21), 700));
+    l->addWidget(label(text));
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    QPushButton *no = button(noText, QStringLiteral("confirmNo"));
+    QPushButton *yes = button(yesText, QStringLiteral("confirmYes"));
+    yes->setStyleSheet(QStringLiteral("color: #E53935; font-weight: 600;"));
+    row->addWidget(no);
+    row->addWidget(yes);
+    l->addLayout(row);
+    QObject::connect(no, &QPushButton::clicked, box, [] { Navigator::instance().back(false); });
+    QObject::connect(yes, &QPushButton::clicked, box, [] { Navigator::instance().back(true); });
+    const QVariant answer = co_await Navigator::instance().showDialog(box);
+    co_return answer.isValid() && answer.toBool();
+}
+
+QWidget *NoteUi::titledPage(const QString &title, QWidget *body, const QString &objectName, bool dark) {
+    auto *page = new QWidget;
+    page->setObjectName(objectName);
+    page->setAttribute(Qt::WA_StyledBackground, true);
+    page->setStyleSheet(dark ? QStringLiteral("#%1 { background: black; }").arg(objectName)
+                             : QStringLiteral("#%1 { background: white; }").arg(objectName));
+    auto *l = new QVBoxLayout(page);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QHBoxLayout;
+    QPushButton *back = button(QStringLiteral("←"), QStringLiteral("backButton"), QStringLiteral("Back"));
+    QObject::connect(back, &QPushButton::clicked, page, [] { Navigator::instance().back(); });
+    bar->addWidget(back);
+    QLabel *t = label(title, 15, dark ? QColor(Qt::white) : kBrand, 600);
+    t->setObjectName(QStringLiteral("pageTitle"));
+    t->setWordWrap(false);
+    t->setTextFormat(Qt::PlainText);
+    bar->addWidget(t, 1);
+    l->addLayout(bar);
+    l->addWidget(body, 1);
+    return page;
+}

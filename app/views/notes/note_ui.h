@@ -1,0 +1,29 @@
+#pragma once
+// Small drawing helpers shared by the note pages, the attachment panel and the news editor:
+// section titles, white cards, coloured labels, keyboard-reachable buttons and the yes/no
+// question dialog.
+#include <QColor>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace NoteUi {
+inline const QColor kBrand = QColor(0x32, 0x79, 0xB6);
+inline const QColor kGrey = QColor(0x75, 0x75, 0x75);
+inline const QColor kRed = QColor(0xE5, 0x39, 0x35);
+
+QLabel *label(const QString &text, int pt = 13, const QColor &color = QColor(0x21, 0x21, 0x21), int weight = 400);
+QLabel *sectionTitle(const QString &text);
+// A white rounded card; its column layout is returned through `column`.
+QWidget *card(QVBoxLayout **column, const QString &objectName = {});
+// A flat button with an accessible name (the text unless given), reachable by Tab.
+QPushButton *button(const QString &text, const QString &objectName, const QString &accessible = {});
+// A question with two answers; true only for the "yes" button. Closing it otherwise is no.
+QCoro::Task<bool> confirm(QString title, QString text, QString noText, QString yesText);
+// The page a viewer lives on: an app bar with a back arrow and the title above `body`.
+QWidget *titledPage(const QString &title, QWidget *body, const QString &objectName, bool dark = false);
+} // namespace NoteUi

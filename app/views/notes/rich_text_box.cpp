@@ -1,0 +1,70 @@
+#include "views/notes/rich_text_box.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "core/console.h"
+#include "utils/news/news_rich_text.h"
+#include "views/notes/note_ui.h"
+
+RichTextBox::RichTextBox(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("richTextBox"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QHBoxLayout;
+    m_edit = new QTextEdit;
+    m_edit->setObjectName(QStringLiteral("richTextEditor"));
+    m_edit->setAccessibleName(QStringLiteral("Content"));
+    m_edit->setAcceptRichText(false);
+    m_edit->setTabChangesFocus(true);
+    struct Tool {
+        const char *text, *name, *accessible;
+        int kind;
+    };
+    for (const Tool &t : {Tool{"B", "boldButton", "Bold", 0}, Tool{"I", "italicButton", "Italic", 1}, Tool{"U", "underlineButton", "Underline", 2}}) {
+        QPushButton *b = NoteUi::button(QString::fromLatin1(t.text), QString::fromLatin1(t.name), QString::fromLatin1(t.accessible));
+        b->setFixedWidth(36);
+        const int kind = t.kind;
+        connect(b, &QPushButton::clicked, this, [this, kind] {
+            QTextCharFormat f;
+            const QTextCharFormat now = m_edit->currentCharFormat();
+            if (kind == 0)
+                f.setFontWeight(now.fontWeight() >= QFont::Bold ? QFont::Normal : QFont::Bold);
+            else if (kind == 1)
+                f.setFontItalic(!now.fontItalic());
+            else
+                f.setFontUnderline(!now.fontUnderline());
+            m_edit->mergeCurrentCharFormat(f);
+            m_edit->setFocus();
+        });
+        bar->addWidget(b);
+    }
+    bar->addStretch();
+    l->addLayout(bar);
+    l->addWidget(m_edit, 1);
+}
+
+QTextDocument *RichTextBox::document() const { return m_edit->document(); }
+
+bool RichTextBox::setStored(const QString &stored) {
+    if (stored.isEmpty()) {
+        m_edit->clear();
+        return true;
+    }
+    try {
+        const Json ops = [&] {
+            const auto doc = NewsRichText::createRichTextControllerFromJsonString(stored);
+            return NewsRichText::documentToOperations(*doc);
+        }();
+        NewsRichText::buildDocument(ops, *m_edit->document());
+        return true;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error parsing descriptionJSON: ") + QString::fromUtf8(e.what()));
+        m_edit->clear();
+        return false;
+    }
+}

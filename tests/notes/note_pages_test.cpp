@@ -1,0 +1,341 @@
+// The note screens through their widgets: the add-note road end to end, upload failures and a
+// refused hand-over, refused files on the slots, the edit page's loader and leave rule, the
+// notes lists with their filter, sort and folder fallback, and the rich text's round trip.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include "core/clock.h"
+#include "notes_screen_world.h"
+#include "utils/media/upload_runner.h"
+#include "utils/news/news_rich_text.h"
+#include "utils/notes/note_rules.h"
+#include "views/media/voice_recording_widget.h"
+#include "views/notes/add_notes_page.h"
+#include "views/notes/attachment_slots_panel.h"
+#include "views/notes/class_notes_page.h"
+#include "views/notes/edit_learner_notes_page.h"
+#include "views/notes/fallback_media.h"
+#include "views/notes/learner_notes_page.h"
+#include "views/notes/rich_text_box.h"
+#include "widgets/dropdowns/k_drop_down.h"
+
+class NotePagesTest : public NotesScreenTest {
+protected:
+    void SetUp() override {
+        NotesScreenTest::SetUp();
+        LearnersModal a, b;
+        a.id = QStringLiteral("7");
+        b.id = QStringLiteral("12");
+        classes->selectedLearners.set({a, b});
+        ClassesModel cls;
+        cls.id = QStringLiteral("401");
+        classes->selectedClass.set(cls);
+        backend.reply("addLearnerNotesV3", ok(true));
+    }
+    // A blank page below, so that closing the note page shows.
+    AddNotesPageImproved *openAddPage() {
+        push<QWidget>([] { return new QWidget; });
+        fireAndForget(Navigator::instance().toNamed(QStringLiteral("/addNotesPage")), "open");
+        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<AddNotesPageImproved *>(Navigator::instance().currentPage()); }));
+        return qobject_cast<AddNotesPageImproved *>(Navigator::instance().currentPage());
+    }
+    void pickImage(AttachmentSlotsPanel *panel, int slot, const PickedFile &f) {
+        picker->next = {f};
+        await(panel->pickImage(slot));
+    }
+    void pickPdf(AttachmentSlotsPanel *panel, int slot, const PickedFile &f) {
+        picker->next = {f};
+        await(panel->pickPdf(slot));
+    }
+    static void writeFormatted(QTextEdit *edit) {
+        QTextCursor c(edit->document());
+        c.insertText(QStringLiteral("Read \"chapter 4\" & answer "));
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        c.insertText(QStringLiteral("questions 1-5"), bold);
+        c.insertBlock();
+        c.insertText(QStringLiteral("C:\\notes it's due"));
+    }
+    static LearnerNotesModel storedNote(const QString &descriptionJSON) {
+        return LearnerNotesModel::fromJson(Json{{"id", "55"}, {"title", "Essay"}, {"description", "Line one\\\\nLine two"},
+                                                {"descriptionJSON", descriptionJSON}, {"category", "Homework"},
+                                                {"dueDate", "2026-01-05"}, {"LID", "7"}, {"TID", "2001"},
+                                                {"images", Json::array({"old.png"})}, {"pdfs", Json::array({"old.pdf"})},
+                                                {"voiceNotes", Json::array({"old.m4a"})}, {"media", "old.png,old.pdf,old.m4a"}});
+    }
+};
+
+TEST_F(NotePagesTest, AddNoteUploadsOneAfterAnotherAndHandsTheNoteOver) {
+    AddNotesPageImproved *page = openAddPage();
+    ASSERT_TRUE(page);
+    QStringList progress;
+    QObject::connect(page->runner(), &UploadRunner::progressChanged, page, [&progress, page] { progress << page->progressText(); });
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("  Worksheet  "));
+    page->setCategory(QStringLiteral("Homework"));
+    writeFormatted(page->findChild<QTextEdit *>("richTextEditor"));
+    AttachmentSlotsPanel *panel = page->attachments();
+    pickImage(panel, 0, file(QStringLiteral("a.png"), png()));
+    pickImage(panel, 2, file(QStringLiteral("b.png"), png(64, 32)));
+    pickPdf(panel, 0, file(QStringLiteral("c.pdf"), pdf()));
+    await(panel->recorder()->toggleRecording());
+    await(panel->recorder()->toggleRecording());
+    ASSERT_TRUE(page->runner()->media.hasVoiceNote);
+    const QString voiceName = *page->runner()->media.voice->filename;
+
+    await(page->handleSave());
+    ASSERT_EQ(backend.count("addLearnerNotesV3"), 1);
+    EXPECT_EQ(uploads(), (QStringList{"News/a.png", "News/srv-a_thumbnail.png", "News/b.png", "News/srv-b_thumbnail.png",
+                                      "News/c.pdf", "VoiceNotes/" + voiceName}));
+    EXPECT_EQ(progress, (QStringList{"0%", "17%", "33%", "50%", "67%", "83%", "100%"}));
+    const StandInRequest sent = *backend.last("addLearnerNotesV3");
+    EXPECT_EQ(sent.field("title"), "  Worksheet  ");
+    EXPECT_EQ(sent.field("LIDs"), ",7,,12,");
+    EXPECT_EQ(sent.field("TID"), "2001");
+    EXPECT_EQ(sent.field("KID"), "401");
+    EXPECT_EQ(sent.field("category"), "Homework");
+    EXPECT_EQ(sent.field("dueDate"), Clock::now().date().addDays(7).toString("yyyy-MM-dd"));
+    EXPECT_EQ(sent.field("media"), "srv-a.png,srv-b.png,srv-c.pdf,srv-" + voiceName);
+    EXPECT_EQ(sent.field("description"), "Read \"chapter 4\" & answer questions 1-5\nC:\\notes it's due\n");
+    EXPECT_TRUE(toasted("Success: Note saved successfully"));
+    EXPECT_TRUE(testutil::waitUntil([] { return !qobject_cast<AddNotesPageImproved *>(Navigator::instance().currentPage()); }));
+}
+
+TEST_F(NotePagesTest, AFailedUploadStopsTheSaveWithEverythingKept) {
+    AddNotesPageImproved *page = openAddPage();
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+    AttachmentSlotsPanel *panel = page->attachments();
+    pickImage(panel, 0, file(QStringLiteral("a.png"), png()));
+    pickImage(panel, 1, file(QStringLiteral("b.png"), png()));
+    pickPdf(panel, 0, file(QStringLiteral("c.pdf"), pdf()));
+    failing->insert(QStringLiteral("b.png"));
+    await(page->handleSave());
+    EXPECT_TRUE(toasted("Error: Failed to upload b.png"));
+    EXPECT_EQ(backend.count("addLearnerNotesV3"), 0);
+    EXPECT_EQ(Navigator::instance().currentPage(), page);
+    EXPECT_EQ(panel->imageMessage(), "Failed to upload b.png");
+    EXPECT_EQ(page->findChild<QLineEdit *>("titleField")->text(), "Worksheet");
+    EXPECT_TRUE(page->findChild<QPushButton *>("saveNoteButton")->isEnabled());
+
+    // Removing the failed picture and saving again sends only what is left.
+    panel->removeImage(1);
+    backend.clearRequests();
+    await(page->handleSave());
+    EXPECT_EQ(uploads(), QStringList{"News/c.pdf"});
+    EXPECT_EQ(backend.last("addLearnerNotesV3")->field("media"), "srv-a.png,srv-c.pdf");
+}
+
+TEST_F(NotePagesTest, ARefusedHandOverKeepsThePageOpen) {
+    backend.reply("addLearnerNotesV3", refused("Closed for the term"));
+    AddNotesPageImproved *page = openAddPage();
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+    await(page->handleSave());
+    EXPECT_TRUE(toasted("Error: Failed to save note"));
+    EXPECT_FALSE(toastTexts().contains("Success: Note saved successfully"));
+    EXPECT_EQ(Navigator::instance().currentPage(), page);
+    EXPECT_TRUE(page->findChild<QPushButton *>("saveNoteButton")->isEnabled());
+}
+
+TEST_F(NotePagesTest, ChecksRunInOrder) {
+    AddNotesPageImproved *page = openAddPage();
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("   "));
+    await(page->handleSave());
+    EXPECT_TRUE(toasted("Error: Please enter a title"));
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("T"));
+    classes->selectedLearners.set({});
+    await(page->handleSave());
+    EXPECT_TRUE(toasted("Error: Please select at least one learner"));
+    EXPECT_EQ(backend.count("addLearnerNotesV3"), 0);
+}
+
+TEST_F(NotePagesTest, RefusedFilesShowOnTheirSlotAndTakeNothing) {
+    AddNotesPageImproved *page = openAddPage();
+    AttachmentSlotsPanel *panel = page->attachments();
+    struct Case {
+        PickedFile f;
+        bool pdf;
+        const char *message;
+    };
+    const Case cases[] = {
+        {file(QStringLiteral("notes.png"), "plain text"), false, "notes.png is not a picture"},
+        {file(QStringLiteral("empty.png"), QByteArray()), false, "empty.png is empty"},
+        {PickedFile{QStringLiteral("huge.png"), QStringLiteral("/nowhere/huge.png"), qint64(200) * 1024 * 1024, {}}, false,
+         "huge.png is too large (at most 50 MB)"},
+        {PickedFile{QStringLiteral("gone.pdf"), QStringLiteral("/nowhere/gone.pdf"), 100, {}}, true, "gone.pdf cannot be read"},
+        {file(QStringLiteral("fake.pdf"), png()), true, "fake.pdf is not a PDF document"},
+    };
+    for (const Case &c : cases) {
+        if (c.pdf)
+            pickPdf(panel, 0, c.f);
+        else
+            pickImage(panel, 0, c.f);
+        EXPECT_EQ(c.pdf ? panel->pdfMessage() : panel->imageMessage(), QString::fromUtf8(c.message));
+        EXPECT_FALSE(c.pdf ? page->runner()->media.pdfs[0].filled() : page->runner()->media.images[0].filled());
+        c.pdf ? panel->removePdf(0) : panel->removeImage(0);
+    }
+    picker->fail = true;
+    picker->next = {};
+    await(panel->pickImage(1));
+    EXPECT_EQ(panel->imageMessage(), "Failed to pick image");
+    EXPECT_EQ(uploads(), QStringList{});
+}
+
+TEST_F(NotePagesTest, EditPageLoadsExistingMediaAndSendsTheWholeNote) {
+    backend.reply("updateLearnerNotesV3", ok(true));
+    EditLearnerNotesPage *page = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->existing()[0], QStringList{"old.png"});
+    EXPECT_EQ(page->existing()[2], QStringList{"old.m4a"});
+    EXPECT_EQ(page->findChild<QPlainTextEdit *>("descriptionField")->toPlainText(), "Line one\nLine two");
+    EXPECT_TRUE(consoleHas("EditLearnerNotes: Loaded 1 existing images"));
+    page->removeExisting(1, 0); // the PDF
+    pickImage(page->attachments(), 0, file(QStringLiteral("new.png"), png()));
+    await(page->saveNote());
+    EXPECT_EQ(uploads(), QStringList{"Notes/new.png"}); // no thumbnails from this page
+    const StandInRequest sent = *backend.last("updateLearnerNotesV3");
+    EXPECT_EQ(sent.field("id"), "55");
+    EXPECT_EQ(sent.field("media"), "old.png,old.m4a,srv-new.png");
+    EXPECT_EQ(sent.field("category"), "Homework");
+    EXPECT_EQ(sent.field("dueDate"), "2026-01-05");
+    EXPECT_EQ(sent.field("SID"), "77");
+    EXPECT_TRUE(toasted("Success: Learner note updated successfully"));
+
+    backend.reply("updateLearnerNotesV3", refused("Locked"));
+    EditLearnerNotesPage *again = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
+    await(again->saveNote());
+    EXPECT_TRUE(toasted("Error: Failed to update note: Exception: Update failed"));
+    EXPECT_EQ(Navigator::instance().currentPage(), again);
+}
+
+TEST_F(NotePagesTest, LeaveRuleCountsEveryEditableField) {
+    struct Edit {
+        const char *what;
+        std::function<void(EditLearnerNotesPage *)> apply;
+        bool changed;
+    };
+    const QList<Edit> edits{
+        {"nothing", [](EditLearnerNotesPage *) {}, false},
+        {"title", [](EditLearnerNotesPage *p) { p->findChild<QLineEdit *>("titleField")->setText("Other"); }, true},
+        {"short description", [](EditLearnerNotesPage *p) { p->findChild<QPlainTextEdit *>("descriptionField")->setPlainText("x"); }, true},
+        {"category", [](EditLearnerNotesPage *p) { p->findChild<KDropDown *>("categoryDropDown")->pick("Exam"); }, true},
+        {"due date", [this](EditLearnerNotesPage *p) { nextDate = Clock::now().date().addDays(3); await(p->pickDueDate()); }, true},
+        {"content", [](EditLearnerNotesPage *p) { p->findChild<QTextEdit *>("richTextEditor")->insertPlainText("more"); }, true},
+        {"removed media", [](EditLearnerNotesPage *p) { p->removeExisting(0, 0); }, true},
+        {"new picture", [this](EditLearnerNotesPage *p) { pickImage(p->attachments(), 0, file(QStringLiteral("n.png"), png())); }, true},
+    };
+    for (const Edit &e : edits) {
+        auto *page = new EditLearnerNotesPage(storedNote(QStringLiteral("[{\"insert\":\"Hello\\\\n\"}]")));
+        e.apply(page);
+        EXPECT_EQ(page->hasUnsavedChanges(), e.changed) << e.what;
+        delete page;
+    }
+    // A past due date opens the picker at today.
+    auto *page = new EditLearnerNotesPage(storedNote(QString()));
+    nextDate.reset();
+    await(page->pickDueDate());
+    EXPECT_EQ(pickerInitial, Clock::now().date());
+    delete page;
+}
+
+TEST_F(NotePagesTest, LeavingWithChangesAsksFirst) {
+    push<QWidget>([] { return new QWidget; });
+    EditLearnerNotesPage *page = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
+    page->findChild<QPlainTextEdit *>("descriptionField")->setPlainText("changed");
+    fireAndForget(page->leave(), "leave");
+    ASSERT_TRUE(press("confirmNo")); // "Keep Editing"
+    settle();
+    EXPECT_EQ(Navigator::instance().currentPage(), page);
+    fireAndForget(page->leave(), "leave");
+    ASSERT_TRUE(press("confirmYes")); // "Discard Changes"
+    EXPECT_TRUE(testutil::waitUntil([page] { return Navigator::instance().currentPage() != page; }));
+}
+
+TEST_F(NotePagesTest, LearnerNotesFilterSortAndTheirLearnerOnly) {
+    backend.reply("getLearnerNotesV3",
+                  ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"category", "general"}, {"LID", "7"}, {"dueDate", "2026-02-01"}},
+                                  Json{{"id", "2"}, {"title", "B"}, {"category", "Homework"}, {"LID", "7"}, {"dueDate", "2026-03-01"}},
+                                  Json{{"id", "3"}, {"title", "C"}, {"category", ""}, {"LID", "7"}, {"dueDate", "2026-01-01"}}})));
+    LearnerNotesPage *page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->shownNotes().size() == 3; }));
+    auto titles = [page] {
+        QStringList t;
+        for (const auto &n : page->shownNotes())
+            t << n.title;
+        return t;
+    };
+    EXPECT_EQ(titles(), (QStringList{"B", "A", "C"}));
+    page->setCategory("General");
+    EXPECT_EQ(titles(), (QStringList{"A", "C"}));
+    page->setNewestFirst(false);
+    EXPECT_EQ(titles(), (QStringList{"C", "A"}));
+    page->setCategory("Exam");
+    EXPECT_TRUE(page->findChild<QLabel *>("noNotesFound"));
+    EXPECT_EQ(backend.last("getLearnerNotesV3")->field("LID"), "7");
+    EXPECT_FALSE(page->findChild<QPushButton *>("editNoteButton")); // no card shown under "Exam"
+    page->setCategory("All");
+    EXPECT_TRUE(page->findChild<QPushButton *>("editNoteButton"));
+}
+
+TEST_F(NotePagesTest, ClassNotesRightsAndMediaItems) {
+    EXPECT_EQ(ClassNotesPage::mediaItems(" a.jpg, b.pdf,,0"), (QStringList{"a.jpg", "b.pdf"}));
+    LearnerNotesModel mine, other;
+    mine.TID = QStringLiteral("2001");
+    other.TID = QStringLiteral("2999");
+    EXPECT_TRUE(ClassNotesPage::canEditNote(mine));
+    EXPECT_FALSE(ClassNotesPage::canEditNote(other));
+    setRole("1");
+    EXPECT_TRUE(ClassNotesPage::canEditNote(other));
+    setRole("3");
+    EXPECT_FALSE(ClassNotesPage::canEditNote(mine));
+}
+
+TEST_F(NotePagesTest, PicturesAndPdfsFallBackFromNotesToNews) {
+    backend.replyRaw("/media/77/News/only-news.png", 200, png(), "image/png");
+    auto *image = new FallbackImage(NoteRules::fileAddresses("only-news.png").primary, NoteRules::fileAddresses("only-news.png").fallback,
+                                    Qt::KeepAspectRatio);
+    EXPECT_TRUE(testutil::waitUntil([image] { return image->state() == FallbackImage::State::Shown; }));
+    EXPECT_TRUE(image->usedFallback());
+    EXPECT_TRUE(consoleHas("⚠️ Primary image failed, trying fallback: " + backend.origin() + "/media/77/News/only-news.png"));
+    delete image;
+
+    auto *missing = new FallbackImage(NoteRules::fileAddresses("gone.png").primary, NoteRules::fileAddresses("gone.png").fallback,
+                                      Qt::KeepAspectRatio, QStringLiteral("Not found"));
+    EXPECT_TRUE(testutil::waitUntil([missing] { return missing->state() == FallbackImage::State::NotFound; }));
+    EXPECT_EQ(backend.count("/media/77/Notes/gone.png") + backend.count("/media/77/News/gone.png"), 2); // no third try
+    delete missing;
+
+    backend.replyRaw("/media/77/News/letter.pdf", 200, pdf(), "application/pdf");
+    auto *viewer = new FallbackPdfViewer(NoteRules::fileAddresses("letter.pdf").primary, NoteRules::fileAddresses("letter.pdf").fallback);
+    EXPECT_TRUE(testutil::waitUntil([viewer] { return viewer->state() != FallbackPdfViewer::State::Loading; }));
+    EXPECT_TRUE(viewer->usedFallback());
+    delete viewer;
+
+    auto *none = new FallbackPdfViewer(NoteRules::fileAddresses("none.pdf").primary, NoteRules::fileAddresses("none.pdf").fallback);
+    EXPECT_TRUE(testutil::waitUntil([none] { return none->state() == FallbackPdfViewer::State::NotFound; }));
+    EXPECT_TRUE(toasted("Error: PDF not found in Notes or News folders"));
+    delete none;
+}
+
+TEST_F(NotePagesTest, RichTextSurvivesNotePageAndEditPage) {
+    AddNotesPageImproved *page = openAddPage();
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Essay"));
+    QTextEdit *editor = page->findChild<QTextEdit *>("richTextEditor");
+    writeFormatted(editor);
+    const QString written = dumpJsonText(NewsRichText::documentToOperations(*editor->document()));
+    await(page->handleSave());
+    const QString stored = backend.last("addLearnerNotesV3")->field("descriptionJSON");
+
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "9"}, {"title", "Essay"}, {"LID", "7"}, {"dueDate", "2026-02-01"},
+                                                            {"descriptionJSON", stored}}})));
+    LearnerNotesPage *list = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+    ASSERT_TRUE(testutil::waitUntil([list] { return list->findChild<QTextEdit *>("noteContent"); }));
+    EXPECT_EQ(dumpJsonText(NewsRichText::documentToOperations(*list->findChild<QTextEdit *>("noteContent")->document())), written);
+
+    EditLearnerNotesPage *edit = push<EditLearnerNotesPage>([stored] { return new EditLearnerNotesPage(storedNote(stored)); });
+    EXPECT_EQ(dumpJsonText(NewsRichText::documentToOperations(*edit->findChild<QTextEdit *>("richTextEditor")->document())), written);
+    EXPECT_EQ(edit->snapshot().content, stored);
+}
