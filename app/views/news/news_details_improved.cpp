@@ -35,6 +35,7 @@
 #include "utils/top_snack_bar.h"
 #include "views/home/home.h"
 #include "views/news/news_card.h"
+#include "views/news/news_notification_settings.h"
 #include "views/news/news_viewer_pages.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/buttons/safe_floating_action_button.h"
@@ -735,8 +736,7 @@ QWidget *NewsDetailsImproved::showOptionsMenu() {
                                    QStringLiteral("Manage your news notifications"), "newsNotificationsRow");
     connect(notifications, &QPushButton::clicked, sheet, [] {
         Navigator::instance().back();
-        // The notification settings belong to the subscriptions area, not part of this version.
-        fireAndForget(Navigator::instance().push([] { return new NotAvailablePage(QStringLiteral("NewsNotificationSettings")); }),
+        fireAndForget(Navigator::instance().push([] { return new NewsNotificationSettings(); }),
                       QStringLiteral("News notification settings"));
     });
     l->addWidget(notifications);

@@ -1,0 +1,65 @@
+#pragma once
+// The news editor: writes a new article or changes the one the feed handed over through the
+// news controller's selected article. Category, title, brief description, publishing and expiry
+// dates, content and attachments; save uploads the attachments one after another, sends the
+// article and returns to the home screen once the backend confirmed it. Only users with the
+// news-editor right may use it; others see the permission notice and nothing is sent.
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "models/news/news_category.h"
+#include "models/news/news_model.h"
+
+class AttachmentSlotsPanel;
+class KDropDown;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QVBoxLayout;
+class UploadRunner;
+
+class AddNewsPageImproved : public QWidget {
+    Q_OBJECT
+public:
+    explicit AddNewsPageImproved(QWidget *parent = nullptr);
+
+    bool isEditMode() const { return !m_newsId.isEmpty(); }
+    bool isAllowed() const { return m_allowed; }
+    // The first failing check's text, or empty when the article may be sent.
+    QString validateForm() const;
+    QCoro::Task<> saveNews();
+    QCoro::Task<> pickDate(bool publishing);
+    QCoro::Task<> manageCategories();
+    void selectCategory(const QString &name);
+    void leave();
+
+    UploadRunner *runner() const { return m_runner; }
+    AttachmentSlotsPanel *attachments() const { return m_panel; }
+    std::optional<NewsCategory> selectedCategory() const { return m_selected; }
+    // The voice note's upload name: school_base_news<ID>.ext when editing, else school_base_<ms>.ext.
+    static QString voiceUploadName(const QString &fileName, const QString &schoolId, const QString &newsId, qint64 ms);
+
+private:
+    void buildEditor(QVBoxLayout *column);
+    void refreshCategories();
+    void populateFieldsForEdit(const NewsModel &article);
+    static QCoro::Task<> afterSave(QString schoolId, std::optional<NewsCategory> category);
+
+    bool m_allowed = false;
+    QString m_newsId;
+    QString m_statusText;
+    bool m_saving = false;
+    std::optional<NewsCategory> m_selected;
+    UploadRunner *m_runner = nullptr;
+    KDropDown *m_categoryBox = nullptr;
+    QLabel *m_categoryLoading = nullptr;
+    QLineEdit *m_title = nullptr;
+    QLineEdit *m_description = nullptr;
+    QPushButton *m_publishing = nullptr;
+    QPushButton *m_expiry = nullptr;
+    QString m_publishingText, m_expiryText;
+    QPlainTextEdit *m_content = nullptr;
+    AttachmentSlotsPanel *m_panel = nullptr;
+};

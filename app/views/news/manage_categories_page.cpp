@@ -1,0 +1,212 @@
+#include "views/news/manage_categories_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "controllers/home/menu_access.h"
+#include "controllers/home/miscellaneous_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "controllers/news/news_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "ui/navigator.h"
+#include "utils/top_snack_bar.h"
+#include "views/notes/note_ui.h"
+
+namespace manage_categories_page_detail {
+const PageRegistry::Add page(QStringLiteral("/ManageCategoriesPage"), [](const RouteCtx &) { return new ManageCategoriesPage(); });
+void setBusy(bool on) {
+    if (auto *m = Di::tryFind<MiscellaneousController>())
+        m->isLoading.set(on);
+}
+} // namespace manage_categories_page_detail
+
+ManageCategoriesPage::ManageCategoriesPage(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("manageCategoriesPage"));
+    m_allowed = NewsController::isNewsEditor();
+    auto *l = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    QPushButton *back = NoteUi::button(QStringLiteral("←"), QStringLiteral("backButton"), QStringLiteral("Back"));
+    connect(back, &QPushButton::clicked, this, [this] { Navigator::instance().back(m_changed); });
+    bar->addWidget(back);
+    bar->addWidget(NoteUi::label(QStringLiteral("Manage News Categories"), 18, NoteUi::kBrand, 600), 1);
+    l->addLayout(bar);
+    if (!m_allowed) {
+        QLabel *notice = NoteUi::label(MenuAccess::permissionMessage({QStringLiteral("News Editor")}), 14, NoteUi::kRed, 600);
+        notice->setObjectName(QStringLiteral("permissionNotice"));
+        notice->setAlignment(Qt::AlignCenter);
+        l->addWidget(notice, 1);
+        return;
+    }
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    l->addWidget(m_scroll, 1);
+    QPushButton *add = NoteUi::button(QStringLiteral("+"), QStringLiteral("addCategoryButton"), QStringLiteral("Add Category"));
+    add->setFixedSize(48, 48);
+    add->setStyleSheet(QStringLiteral("QPushButton { background: #1E88E5; color: white; border-radius: 24px; font-size: 20px; }"));
+    connect(add, &QPushButton::clicked, this, [this] { fireAndForget(showCategoryDialog(), QStringLiteral("Add category")); });
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(add);
+    l->addLayout(row);
+    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
+    connect(f5, &QShortcut::activated, this, [this] { fireAndForget(loadCategories(), QStringLiteral("Categories")); });
+    if (auto *news = Di::tryFind<NewsController>()) {
+        connect(&news->newsCategories, &Notifier::changed, this, &ManageCategoriesPage::rebuild);
+        connect(&news->isLoading, &Notifier::changed, this, &ManageCategoriesPage::rebuild);
+    }
+    rebuild();
+    fireAndForget(loadCategories(), QStringLiteral("Categories"));
+}
+
+QString ManageCategoriesPage::schoolOfTeacher() {
+    auto *u = Di::tryFind<UserController>();
+    const QString sid = u ? u->teacherRecord.get().sid : QString();
+    return sid.isEmpty() ? QStringLiteral("0") : sid;
+}
+
+QCoro::Task<> ManageCategoriesPage::loadCategories() {
+    QPointer<ManageCategoriesPage> alive(this);
+    auto *news = Di::tryFind<NewsController>();
+    if (!news || !m_allowed)
+        co_return;
+    const bool ok = co_await news->fetchNewsCategory(schoolOfTeacher());
+    if (alive && !ok)
+        Console::line(QStringLiteral("❌ Error loading categories: the categories could not be read"));
+}
+
+void ManageCategoriesPage::rebuild() {
+    if (!m_scroll)
+        return;
+    auto *news = Di::tryFind<NewsController>();
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("categoryList"));
+    auto *l = new QVBoxLayout(list);
+    const QList<NewsCategory> cats = news ? news->newsCategories.get() : QList<NewsCategory>{};
+    if (news && news->isLoading.get()) {
+        l->addWidget(NoteUi::label(QStringLiteral("Loading…"), 13, NoteUi::kGrey), 0, Qt::AlignCenter);
+    } else if (cats.isEmpty()) {
+        QLabel *none = NoteUi::label(QStringLiteral("No categories found"), 14, NoteUi::kGrey);
+        none->setObjectName(QStringLiteral("noCategories"));
+        l->addWidget(none, 0, Qt::AlignCenter);
+    } else {
+        for (const NewsCategory &c : cats) {
+            QVBoxLayout *col = nullptr;
+            QWidget *card = NoteUi::card(&col, QStringLiteral("categoryRow"));
+            auto *row = new QHBoxLayout;
+            QLabel *name = NoteUi::label(c.name, 14);
+            name->setObjectName(QStringLiteral("categoryName"));
+            row->addWidget(name, 1);
+            QPushButton *edit = NoteUi::button(QStringLiteral("✎"), QStringLiteral("editCategory"), QStringLiteral("Edit ") + c.name);
+            QPushButton *del = NoteUi::button(QStringLiteral("🗑"), QStringLiteral("deleteCategory"), QStringLiteral("Delete ") + c.name);
+            connect(edit, &QPushButton::clicked, this, [this, c] { fireAndForget(showCategoryDialog(c), QStringLiteral("Edit category")); });
+            connect(del, &QPushButton::clicked, this, [this, c] { fireAndForget(deleteCategory(c), QStringLiteral("Delete category")); });
+            row->addWidget(edit);
+            row->addWidget(del);
+            col->addLayout(row);
+            l->addWidget(card);
+        }
+        l->addSpacing(72); // room for the add button
+    }
+    l->addStretch();
+    m_scroll->setWidget(list);
+}
+
+QCoro::Task<> ManageCategoriesPage::showCategoryDialog(std::optional<NewsCategory> category) {
+    QPointer<ManageCategoriesPage> alive(this);
+    m_editing = category;
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("categoryDialog"));
+    auto *l = new QVBoxLayout(box);
+    l->addWidget(NoteUi::label(category ? QStringLiteral("Edit Category") : QStringLiteral("Add Category"), 16, QColor(0x21, 0x21, 0x21), 700));
+    l->addWidget(NoteUi::label(QStringLiteral("Category Name")));
+    auto *field = new QLineEdit(category ? category->name : QString());
+    field->setObjectName(QStringLiteral("categoryNameField"));
+    field->setPlaceholderText(QStringLiteral("Enter category name"));
+    field->setAccessibleName(QStringLiteral("Category Name"));
+    l->addWidget(field);
+    auto *row = new QHBoxLayout;
+    QPushButton *cancel = NoteUi::button(QStringLiteral("Cancel"), QStringLiteral("categoryCancel"));
+    QPushButton *save = NoteUi::button(category ? QStringLiteral("Update") : QStringLiteral("Add"), QStringLiteral("categorySave"));
+    row->addStretch();
+    row->addWidget(cancel);
+    row->addWidget(save);
+    l->addLayout(row);
+    connect(cancel, &QPushButton::clicked, box, [] { Navigator::instance().back(); });
+    connect(save, &QPushButton::clicked, box, [field] { Navigator::instance().back(field->text()); });
+    const QVariant answer = co_await Navigator::instance().showDialog(box);
+    if (!alive)
+        co_return;
+    if (!answer.isValid()) {
+        m_editing.reset();
+        co_return;
+    }
+    co_await saveCategory(answer.toString());
+}
+
+QCoro::Task<bool> ManageCategoriesPage::saveCategory(QString name) {
+    using manage_categories_page_detail::setBusy;
+    QPointer<ManageCategoriesPage> alive(this);
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Category name cannot be empty"));
+        co_return false;
+    }
+    if (!Di::tryFind<NewsController>() || !m_allowed)
+        co_return false;
+    setBusy(true);
+    const std::optional<NewsCategory> editing = m_editing;
+    bool ok = false;
+    if (editing) {
+        const NewsCategory renamed = editing->copyWith(trimmed);
+        ok = co_await Di::find<NewsController>().updateNewsCategory(renamed);
+    } else {
+        const NewsCategory created{-1, trimmed};
+        ok = co_await Di::find<NewsController>().createNewsCategory(created);
+    }
+    setBusy(false);
+    if (!alive)
+        co_return ok;
+    if (!ok)
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to save category: ") +
+                                                        (editing ? QStringLiteral("the rename was refused") : QStringLiteral("it was refused")));
+    else {
+        m_editing.reset();
+        m_changed = true;
+    }
+    // The stored state, whatever happened.
+    co_await loadCategories();
+    co_return ok;
+}
+
+QCoro::Task<> ManageCategoriesPage::deleteCategory(NewsCategory category) {
+    QPointer<ManageCategoriesPage> alive(this);
+    const bool yes = co_await NoteUi::confirm(QStringLiteral("Delete Category?"),
+                                              QStringLiteral("Are you sure you want to delete ") + category.name + QStringLiteral("?"),
+                                              QStringLiteral("Cancel"), QStringLiteral("Delete"));
+    if (!alive || !yes)
+        co_return;
+    auto *news = Di::tryFind<NewsController>();
+    if (!news)
+        co_return;
+    const bool ok = co_await news->deleteNewsCategory(category);
+    if (!alive)
+        co_return;
+    if (ok) {
+        m_changed = true;
+        co_await loadCategories();
+        if (alive)
+            TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Category deleted"));
+        co_return;
+    }
+    TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to delete category"));
+    co_await loadCategories();
+}

@@ -1,0 +1,107 @@
+#include "views/news/news_notification_settings.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "controllers/news/news_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "services/news/news_service.h"
+#include "ui/navigator.h"
+#include "utils/top_snack_bar.h"
+#include "views/notes/note_ui.h"
+#include "widgets/input/k_switch.h"
+
+NewsNotificationSettings::NewsNotificationSettings(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("newsNotificationSettings"));
+    auto *l = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    QPushButton *back = NoteUi::button(QStringLiteral("←"), QStringLiteral("backButton"), QStringLiteral("Back"));
+    connect(back, &QPushButton::clicked, this, [] { Navigator::instance().back(); });
+    bar->addWidget(back);
+    bar->addWidget(NoteUi::label(QStringLiteral("News Notification Settings"), 18, NoteUi::kBrand, 600), 1);
+    l->addLayout(bar);
+    l->addWidget(NoteUi::label(QStringLiteral("Choose which news categories you want to receive notifications for:"), 13));
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    l->addWidget(m_scroll, 1);
+    if (auto *news = Di::tryFind<NewsController>())
+        connect(&news->newsCategories, &Notifier::changed, this, &NewsNotificationSettings::rebuild);
+    rebuild();
+    fireAndForget(loadData(), QStringLiteral("News subscriptions"));
+}
+
+QCoro::Task<> NewsNotificationSettings::loadData() {
+    QPointer<NewsNotificationSettings> alive(this);
+    m_loading = true;
+    rebuild();
+    const NewsCaller who = NewsController::caller();
+    const auto subs = co_await NewsService::fetchNewsSubscriptions(who.userId, who.schoolId);
+    if (!alive)
+        co_return;
+    if (subs) {
+        for (const NewsSubscriptionModel &s : *subs)
+            m_following[s.catId] = s.isFollowing;
+    } else {
+        Console::line(QStringLiteral("⚠️ NewsNotificationSettings: subscriptions could not be read"));
+    }
+    m_loading = false;
+    rebuild();
+}
+
+void NewsNotificationSettings::rebuild() {
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("subscriptionList"));
+    auto *l = new QVBoxLayout(list);
+    auto *news = Di::tryFind<NewsController>();
+    const QList<NewsCategory> cats = news ? news->newsCategories.get() : QList<NewsCategory>{};
+    if (m_loading) {
+        l->addWidget(NoteUi::label(QStringLiteral("Loading…"), 13, NoteUi::kGrey), 0, Qt::AlignCenter);
+    } else if (cats.isEmpty()) {
+        QLabel *none = NoteUi::label(QStringLiteral("No news categories available"), 13, NoteUi::kGrey);
+        none->setObjectName(QStringLiteral("noCategories"));
+        l->addWidget(none, 0, Qt::AlignCenter);
+    } else {
+        for (const NewsCategory &c : cats) {
+            const bool on = isFollowing(c.id);
+            QVBoxLayout *col = nullptr;
+            QWidget *card = NoteUi::card(&col, QStringLiteral("subscriptionRow"));
+            auto *row = new QHBoxLayout;
+            auto *texts = new QVBoxLayout;
+            texts->addWidget(NoteUi::label(c.name, 14, on ? QColor(0x21, 0x21, 0x21) : QColor(0x75, 0x75, 0x75), 600));
+            QLabel *state = NoteUi::label(on ? QStringLiteral("Notifications enabled") : QStringLiteral("Notifications disabled"), 12,
+                                          on ? QColor(0x1E, 0x88, 0xE5) : NoteUi::kGrey);
+            state->setObjectName(QStringLiteral("subscriptionState"));
+            texts->addWidget(state);
+            row->addLayout(texts, 1);
+            auto *sw = new KSwitch(on, [this, c](bool v) { fireAndForget(toggleSubscription(c, v), QStringLiteral("Follow switch")); }, c.name);
+            sw->setObjectName(QStringLiteral("followSwitch%1").arg(c.id));
+            row->addWidget(sw);
+            col->addLayout(row);
+            l->addWidget(card);
+        }
+    }
+    l->addStretch();
+    m_scroll->setWidget(list);
+}
+
+QCoro::Task<> NewsNotificationSettings::toggleSubscription(NewsCategory category, bool value) {
+    QPointer<NewsNotificationSettings> alive(this);
+    const QString id = QString::number(category.id);
+    m_following[id] = value;
+    rebuild();
+    const NewsCaller who = NewsController::caller();
+    const bool ok = co_await NewsService::updateNewsSubscription(who.userId, who.schoolId, id, value);
+    if (!alive || ok)
+        co_return;
+    // The stored state stays on screen.
+    m_following[id] = !value;
+    rebuild();
+    Console::line(QStringLiteral("Failed to update subscription"));
+    TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to update subscription for ") + category.name);
+}

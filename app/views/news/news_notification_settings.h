@@ -1,0 +1,27 @@
+#pragma once
+// The categories of the selected school with one follow switch each. The user's choices are read
+// when the screen opens and every flip is saved at once; a flip the backend refuses turns back
+// and says so.
+#include <QMap>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "models/news/news_category.h"
+
+class QScrollArea;
+
+class NewsNotificationSettings : public QWidget {
+    Q_OBJECT
+public:
+    explicit NewsNotificationSettings(QWidget *parent = nullptr);
+    QCoro::Task<> loadData();
+    QCoro::Task<> toggleSubscription(NewsCategory category, bool value);
+    bool isFollowing(int categoryId) const { return m_following.value(QString::number(categoryId), false); }
+    bool isLoading() const { return m_loading; }
+
+private:
+    void rebuild();
+    QMap<QString, bool> m_following;
+    bool m_loading = true;
+    QScrollArea *m_scroll = nullptr;
+};

@@ -1,0 +1,195 @@
+// The news editor, the category page and the follow switches through their widgets: create and
+// update requests, voice-note naming, the right check, category and subscription refusals.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "controllers/news/news_controller.h"
+#include "core/async.h"
+#include "nav/auth_middleware.h"
+#include "news_fixture.h"
+#include "routes/app_pages.h"
+#include "ui/navigator.h"
+#include "utils/media/upload_runner.h"
+#include "views/news/add_news_page.h"
+#include "views/news/manage_categories_page.h"
+#include "views/news/news_notification_settings.h"
+#include "views/notes/attachment_slots_panel.h"
+#include "widgets/input/k_switch.h"
+
+class NewsEditorTest : public NewsFixture {
+protected:
+    void SetUp() override {
+        NewsFixture::SetUp();
+        signIn();
+        useRealNavigator();
+        Navigator::setAnimationsEnabled(false);
+        host.resize(1100, 900);
+        host.show();
+        Navigator::instance().setHost(&host);
+        installAppRoutes();
+        AuthMiddleware::redirect(QString());
+        backend.reply("getNewsCategory", ok(Json::array({Json{{"id", 3}, {"name", "Sport"}, {"SID", "77"}},
+                                                         Json{{"id", 4}, {"name", "Academics"}, {"SID", "77"}}})));
+        backend.replyWith(QStringLiteral("universalUpload"), [](const StandInRequest &r) {
+            const QString name = r.field(QStringLiteral("fileName"));
+            if (name.contains(QStringLiteral("fail")))
+                return StandInReply::json(Json{{"success", false}});
+            return StandInReply::json(Json{{"success", true}, {"data", Json{{"fileName", "srv-" + name}}}});
+        });
+    }
+    void TearDown() override {
+        Navigator::instance().resetForTests();
+        NewsFixture::TearDown();
+    }
+    template <class P>
+    P *open(const QString &route) {
+        fireAndForget(Navigator::instance().push([] { return new QWidget; }), "base");
+        fireAndForget(Navigator::instance().toNamed(route), "open");
+        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<P *>(Navigator::instance().currentPage()); }));
+        return qobject_cast<P *>(Navigator::instance().currentPage());
+    }
+    NewsController *news() { return &Di::putPermanent<NewsController>(); }
+    bool toasted(const QString &text) { return testutil::waitUntil([&] { return toastTexts().contains(text); }, 5000); }
+    QStringList uploads() const {
+        QStringList out;
+        for (const StandInRequest &r : backend.requests(QStringLiteral("universalUpload")))
+            out << r.field(QStringLiteral("category")) + QLatin1Char('/') + r.field(QStringLiteral("fileName"));
+        return out;
+    }
+    QWidget host;
+};
+
+TEST_F(NewsEditorTest, CreatesAnArticleWithItsAttachments) {
+    start();
+    news();
+    backend.reply("addNewsV5", ok(Json::object()));
+    AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+    ASSERT_TRUE(page && page->isAllowed());
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
+    page->selectCategory("Academics");
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral(" Term letter"));
+    EXPECT_EQ(page->validateForm(), "Please add some content to the news article");
+    page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents\nSee the letter."));
+    AttachmentSlots &media = page->runner()->media;
+    media.setImage(1, "a.png", QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="));
+    media.setPdf(0, "c.pdf", QString(), "%PDF-1.4\n");
+    MediaAttachment voice = MediaAttachment::createVoiceNoteAttachment("Recording.m4a", 3, 5);
+    voice.localData = "AUDIO";
+    media.setVoiceNote(voice);
+    media.setYouTube(MediaAttachment::createYouTubeAttachment("t", "https://www.youtube.com/watch?v=abcdefghijk"));
+    await(page->saveNews());
+    const QStringList sent = uploads();
+    ASSERT_EQ(sent.size(), 4);
+    EXPECT_EQ(sent.mid(0, 3), (QStringList{"News/a.png", "News/a_thumbnail.png", "News/c.pdf"}));
+    EXPECT_TRUE(sent[3].startsWith("VoiceNotes/77_Recording_")) << sent[3].toStdString();
+    const StandInRequest r = *backend.last("addNewsV5");
+    EXPECT_EQ(r.field("category"), "4");
+    EXPECT_EQ(r.field("title"), " Term letter");
+    EXPECT_EQ(r.field("status"), "Editor");
+    EXPECT_EQ(r.field("media"), "srv-a.png,srv-c.pdf,srv-" + sent[3].mid(11) + ",https://www.youtube.com/watch?v=abcdefghijk");
+    EXPECT_TRUE(toasted("Success: News created successfully!"));
+}
+
+TEST_F(NewsEditorTest, UpdatesTheSelectedArticleAndNamesItsVoiceNote) {
+    EXPECT_EQ(AddNewsPageImproved::voiceUploadName("note.m4a", "7", "42", 1), "7_note_news42.m4a");
+    EXPECT_EQ(AddNewsPageImproved::voiceUploadName("Recording.m4a", "", "", 1700000000000), "0_Recording_1700000000000.m4a");
+    EXPECT_EQ(AddNewsPageImproved::voiceUploadName("take", "7", "", 5), "7_take_5.m4a");
+    start();
+    NewsController *c = news();
+    c->newsCategories.set({NewsCategory{3, "Sport"}, NewsCategory{4, "Academics"}});
+    NewsModel article;
+    article.id = "42";
+    article.title = "Old";
+    article.category = "4";
+    article.status = NewsStatus::Done;
+    article.message = "[{\"insert\":\"Hello\\\\n\"}]";
+    article.image = "a.jpg,b.pdf,c.m4a";
+    article.date = QDateTime(QDate(2027, 1, 31), QTime(0, 0));
+    article.publishingDate = QDateTime(QDate(2026, 12, 1), QTime(0, 0));
+    c->gNewsSelected.set(article);
+    backend.reply("updateNewsV5", refused("Locked"));
+    AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+    ASSERT_TRUE(page->isEditMode());
+    EXPECT_EQ(page->selectedCategory()->id, 4);
+    EXPECT_EQ(page->runner()->media.images[0].name, "a.jpg");
+    await(page->saveNews());
+    EXPECT_TRUE(toasted("Error: Failed to save news: Exception: Failed to update news"));
+    EXPECT_EQ(uploads(), QStringList{}); // the stored voice note is not sent again
+    const StandInRequest r = *backend.last("updateNewsV5");
+    EXPECT_EQ(r.field("id"), "42");
+    EXPECT_EQ(r.field("image"), "a.jpg,b.pdf,c.m4a");
+    EXPECT_EQ(r.field("status"), "Done");
+    EXPECT_EQ(r.field("expire_date"), "2027-01-31");
+    EXPECT_EQ(Navigator::instance().currentPage(), page); // everything typed stays
+
+    // A new recording of this article is named after it; a failed one stops the save.
+    MediaAttachment voice = MediaAttachment::createVoiceNoteAttachment("fail.m4a", 3, 5);
+    voice.localData = "AUDIO";
+    page->runner()->media.setVoiceNote(voice);
+    backend.clearRequests();
+    await(page->saveNews());
+    EXPECT_EQ(uploads(), QStringList{"VoiceNotes/77_fail_news42.m4a"});
+    EXPECT_TRUE(toasted("Error: Error uploading files: Failed to upload fail.m4a"));
+    EXPECT_EQ(backend.count("updateNewsV5"), 0);
+}
+
+TEST_F(NewsEditorTest, OnlyNewsEditorsMayWriteOrManage) {
+    start(QStringLiteral("2"), 0);
+    news();
+    AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->isAllowed());
+    EXPECT_TRUE(page->findChild<QLabel *>("permissionNotice")->text().startsWith("You need a permission of "));
+    await(page->saveNews());
+    ManageCategoriesPage *cats = open<ManageCategoriesPage>("/ManageCategoriesPage");
+    EXPECT_FALSE(cats->isAllowed());
+    EXPECT_FALSE(await(cats->saveCategory("Trips")));
+    EXPECT_EQ(backend.count("addNewsV5") + backend.count("addNewsCategory") + backend.count("universalUpload"), 0);
+}
+
+TEST_F(NewsEditorTest, CategoryWritesShowRefusalsAndTheStoredList) {
+    start();
+    NewsController *c = news();
+    ManageCategoriesPage *page = open<ManageCategoriesPage>("/ManageCategoriesPage");
+    ASSERT_TRUE(testutil::waitUntil([c] { return c->newsCategories.get().size() == 2; }));
+    EXPECT_FALSE(await(page->saveCategory("   ")));
+    EXPECT_TRUE(toasted("Error: Category name cannot be empty"));
+    backend.reply("addNewsCategory", ok(Json::object()));
+    const int loads = backend.count("getNewsCategory");
+    EXPECT_TRUE(await(page->saveCategory("  Trips ")));
+    EXPECT_EQ(backend.last("addNewsCategory")->field("category_name"), "Trips");
+    EXPECT_GT(backend.count("getNewsCategory"), loads);
+
+    backend.reply("addNewsCategory", refused("Duplicate"));
+    EXPECT_FALSE(await(page->saveCategory("Sport")));
+    EXPECT_TRUE(toasted("Error: Failed to save category: it was refused"));
+
+    backend.reply("deleteNewsCategory", refused("In use"));
+    fireAndForget(page->deleteCategory(NewsCategory{3, "Sport"}), "delete");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    Navigator::instance().topWidget()->findChild<QAbstractButton *>("confirmYes")->click();
+    EXPECT_TRUE(toasted("Error: Failed to delete category"));
+    EXPECT_TRUE(testutil::waitUntil([c] { return c->newsCategories.get().size() == 2; })); // the stored list
+}
+
+TEST_F(NewsEditorTest, FollowSwitchesSaveAtOnceAndTurnBackWhenRefused) {
+    start();
+    NewsController *c = news();
+    c->newsCategories.set({NewsCategory{3, "Sport"}, NewsCategory{4, "Academics"}});
+    backend.reply("getNewsSubscriptions", ok(Json::array({Json{{"id", 1}, {"News_cat_id", "3"}, {"Following", "1"}}})));
+    auto *page = new NewsNotificationSettings;
+    ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
+    EXPECT_TRUE(page->isFollowing(3));
+    EXPECT_FALSE(page->isFollowing(4));
+    backend.reply("updateNewsSubscription", ok(Json::object()));
+    await(page->toggleSubscription(NewsCategory{4, "Academics"}, true));
+    EXPECT_EQ(backend.last("updateNewsSubscription")->field("is_subscribed"), "1");
+    EXPECT_TRUE(page->isFollowing(4));
+    backend.reply("updateNewsSubscription", refused("Not allowed"));
+    await(page->toggleSubscription(NewsCategory{3, "Sport"}, false));
+    EXPECT_TRUE(page->isFollowing(3));
+    EXPECT_TRUE(toasted("Error: Failed to update subscription for Sport"));
+    delete page;
+}
