@@ -10,6 +10,7 @@
 #include "nav/auth_middleware.h"
 #include "news_fixture.h"
 #include "routes/app_pages.h"
+#include "services/app_navigation.h"
 #include "ui/navigator.h"
 #include "utils/media/upload_runner.h"
 #include "views/news/add_news_page.h"
@@ -79,7 +80,17 @@ TEST_F(NewsEditorTest, CreatesAnArticleWithItsAttachments) {
     voice.localData = "AUDIO";
     media.setVoiceNote(voice);
     media.setYouTube(MediaAttachment::createYouTubeAttachment("t", "https://www.youtube.com/watch?v=abcdefghijk"));
+    // The home screen is not built here: its start-up globals would outlive the test.
+    AppNavigation::Backend recorder;
+    recorder.pushRoute = recorder.replaceStack = recorder.replaceRoute = [this](const QString &route, RouteArgs) {
+        routes << QStringLiteral("replace ") + route;
+        return AppNavigation::answered();
+    };
+    recorder.current = [] { return QString(); };
+    AppNavigation::install(recorder);
     await(page->saveNews());
+    // The editor leaves for "/home" (the session's gate may send an unconfirmed user elsewhere).
+    EXPECT_EQ(routes.size(), 1);
     const QStringList sent = uploads();
     ASSERT_EQ(sent.size(), 4);
     EXPECT_EQ(sent.mid(0, 3), (QStringList{"News/a.png", "News/a_thumbnail.png", "News/c.pdf"}));
@@ -90,6 +101,9 @@ TEST_F(NewsEditorTest, CreatesAnArticleWithItsAttachments) {
     EXPECT_EQ(r.field("status"), "Editor");
     EXPECT_EQ(r.field("media"), "srv-a.png,srv-c.pdf,srv-" + sent[3].mid(11) + ",https://www.youtube.com/watch?v=abcdefghijk");
     EXPECT_TRUE(toasted("Success: News created successfully!"));
+    // Half a second later the feed reloads the article's category.
+    EXPECT_TRUE(testutil::waitUntil([this] { return backend.count("getNewsV5") > 0 && backend.last("getNewsV5")->field("category") == "4"; }));
+    testutil::waitUntil([] { return false; }, 100);
 }
 
 TEST_F(NewsEditorTest, UpdatesTheSelectedArticleAndNamesItsVoiceNote) {

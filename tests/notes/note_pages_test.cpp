@@ -10,6 +10,7 @@
 #include <QTextEdit>
 
 #include "core/clock.h"
+#include "accessibility_audit.h"
 #include "notes_screen_world.h"
 #include "utils/media/upload_runner.h"
 #include "utils/news/news_rich_text.h"
@@ -338,4 +339,24 @@ TEST_F(NotePagesTest, RichTextSurvivesNotePageAndEditPage) {
     EditLearnerNotesPage *edit = push<EditLearnerNotesPage>([stored] { return new EditLearnerNotesPage(storedNote(stored)); });
     EXPECT_EQ(dumpJsonText(NewsRichText::documentToOperations(*edit->findChild<QTextEdit *>("richTextEditor")->document())), written);
     EXPECT_EQ(edit->snapshot().content, stored);
+}
+
+TEST_F(NotePagesTest, EveryNoteScreenNamesItsControls) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"category", "Exam"}, {"LID", "7"}, {"TID", "2001"},
+                                                            {"dueDate", "2026-02-01"}, {"media", "a.png,b.pdf"}, {"notes", "Well done"},
+                                                            {"images", Json::array({"a.png"})}, {"pdfs", Json::array({"b.pdf"})},
+                                                            {"voiceNotes", Json::array({"v.m4a"})}}})));
+    auto audit = [](QWidget *page, const char *name) {
+        ASSERT_TRUE(page) << name;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(testutil::accessibilityProblems(page).join("\n").toStdString(), "") << name;
+    };
+    audit(openAddPage(), "add note");
+    LearnerNotesPage *list = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+    ASSERT_TRUE(testutil::waitUntil([list] { return list->shownNotes().size() == 1; }));
+    audit(list, "learner notes");
+    ClassNotesPage *cls = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, QStringLiteral("My Class Notes")); });
+    ASSERT_TRUE(testutil::waitUntil([cls] { return !cls->isLoading(); }));
+    audit(cls, "class notes");
+    audit(push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); }), "edit note");
 }

@@ -629,7 +629,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
             return json(refused(QStringLiteral("Note not found")));
         if (whole) {
             for (const char *k : {"title", "description", "descriptionJSON", "category", "dueDate", "media"})
-                (*n)[k] = field(QString::fromLatin1(k));
+                (*n)[k] = field(k);
             return json(ok(true, QStringLiteral("Note updated")));
         }
         (*n)["notes"] = field("notes");

@@ -169,7 +169,7 @@ QWidget *LearnerNotesPage::card(const LearnerNotesModel &note) {
         QPushButton *show = NoteUi::button(QStringLiteral("💬"), QStringLiteral("showCommentButton"), QStringLiteral("Personalized Note"));
         const QString text = note.notes;
         connect(show, &QPushButton::clicked, this, [text] {
-            fireAndForget(NoteUi::confirm(QStringLiteral("Personalized Note"), text, QStringLiteral("Close"), QStringLiteral("Close")),
+            fireAndForget(NoteUi::confirm(QStringLiteral("Personalized Note"), text, QStringLiteral("Close"), QString()),
                           QStringLiteral("Personalised note"));
         });
         head->addWidget(show);

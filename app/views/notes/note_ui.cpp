@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include "ui/navigator.h"
+#include "widgets/kit_keyboard.h"
 
 QLabel *NoteUi::label(const QString &text, int pt, const QColor &color, int weight) {
     auto *l = new QLabel(text);
@@ -42,6 +43,7 @@ QWidget *NoteUi::card(QVBoxLayout **column, const QString &objectName) {
 }
 
 QPushButton *NoteUi::button(const QString &text, const QString &objectName, const QString &accessible) {
+    KitKeyboard::ensureInstalled(); // Enter presses the focused button as Space does
     auto *b = new QPushButton(text);
     b->setObjectName(objectName);
     b->setAccessibleName(accessible.isEmpty() ? text : accessible);
@@ -65,6 +67,7 @@ QCoro::Task<bool> NoteUi::confirm(QString title, QString text, QString noText, Q
     yes->setStyleSheet(QStringLiteral("color: #E53935; font-weight: 600;"));
     row->addWidget(no);
     row->addWidget(yes);
+    yes->setVisible(!yesText.isEmpty()); // a notice has one answer
     l->addLayout(row);
     QObject::connect(no, &QPushButton::clicked, box, [] { Navigator::instance().back(false); });
     QObject::connect(yes, &QPushButton::clicked, box, [] { Navigator::instance().back(true); });

@@ -23,6 +23,7 @@ QWidget *card(QVBoxLayout **column, const QString &objectName = {});
 // A flat button with an accessible name (the text unless given), reachable by Tab.
 QPushButton *button(const QString &text, const QString &objectName, const QString &accessible = {});
 // A question with two answers; true only for the "yes" button. Closing it otherwise is no.
+// Without a yes text it is a notice with one button.
 QCoro::Task<bool> confirm(QString title, QString text, QString noText, QString yesText);
 // The page a viewer lives on: an app bar with a back arrow and the title above `body`.
 QWidget *titledPage(const QString &title, QWidget *body, const QString &objectName, bool dark = false);
