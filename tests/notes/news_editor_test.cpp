@@ -1,3 +1,4 @@
+// Lives with the note screens: the news editor is the other user of the shared attachment slots.
 // The news editor, the category page and the follow switches through their widgets: create and
 // update requests, voice-note naming, the right check, category and subscription refusals.
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 #include "controllers/news/news_controller.h"
 #include "core/async.h"
 #include "nav/auth_middleware.h"
-#include "news_fixture.h"
+#include "../news/news_fixture.h"
 #include "routes/app_pages.h"
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
