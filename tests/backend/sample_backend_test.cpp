@@ -444,3 +444,55 @@ TEST_F(SampleBackendTest, MarksOfOneClassInTwoTermsAreKeptForTheRun) {
     EXPECT_EQ(refused.body["success"], false);
 }
 } // namespace sample_backend_test
+
+TEST_F(SampleBackendTest, BillingRunsTemplatesAndStatementsAreKeptForTheRun) {
+    // Preview and generation over the fee structures' amounts; learners without a parent fail until one is added.
+    const Answer preview = call({{"path", "fees_previewBulkInvoices"}, {"SID", "501"}, {"fee_structure_ids", "1"},
+                                 {"learner_ids", "5001"}, {"learner_ids", "5002"}, {"include_vat", "1"}});
+    ASSERT_EQ(preview.body["success"], true);
+    EXPECT_EQ(preview.body["data"]["invoice_count"], 2);
+    EXPECT_EQ(preview.body["data"]["total_amount"], 2 * 5175.0);
+    EXPECT_EQ(preview.body["data"]["total_vat"], 2 * 675.0);
+    auto generate = [this] {
+        return call({{"path", "fees_generateBulkInvoices"}, {"SID", "501"}, {"fee_structure_ids", "2"}, {"learner_ids", "5001"},
+                     {"learner_ids", "5004"}, {"include_vat", "0"}, {"auto_email", "0"}});
+    };
+    const Answer first = generate();
+    EXPECT_EQ(first.body["data"]["generated_count"], 1);
+    ASSERT_EQ(first.body["data"]["failed_learners"].size(), 1u);
+    EXPECT_EQ(first.body["data"]["failed_learners"][0]["reason"], "No parent linked to learner");
+    EXPECT_EQ(call({{"path", "fees_addParentToLearner"}, {"SID", "501"}, {"learner_id", "5004"}, {"parent_name", "A"}}).body["success"], true);
+    EXPECT_EQ(generate().body["data"]["failed_count"], 0);
+
+    // A template made by the wizard is listed, generated from and deleted.
+    const size_t seeded = call({{"path", "fees_getInvoiceTemplates"}, {"SID", "501"}}).body["data"].size();
+    const Answer made = call({{"path", "fees_createInvoiceTemplate"}, {"SID", "501"}, {"template_id", ""}, {"name", "Term 2"},
+                              {"fee_structure_ids", "[1,2]"}, {"is_recurring", "0"}});
+    ASSERT_EQ(made.body["success"], true);
+    const QString id = QString::number(made.body["data"]["template_id"].get<int>());
+    EXPECT_EQ(call({{"path", "fees_getInvoiceTemplates"}, {"SID", "501"}}).body["data"].size(), seeded + 1);
+    EXPECT_GT(call({{"path", "fees_generateFromTemplate"}, {"SID", "501"}, {"template_id", id}}).body["data"]["invoices_created"], 0);
+    EXPECT_EQ(call({{"path", "fees_deleteInvoiceTemplate"}, {"SID", "501"}, {"template_id", id}}).body["success"], true);
+
+    // A single invoice takes the learner off the uninvoiced list.
+    const Json month = call({{"path", "fees_getUninvoicedLearners"}, {"SID", "501"}, {"period", "month"}}).body["data"];
+    const Json year = call({{"path", "fees_getUninvoicedLearners"}, {"SID", "501"}, {"period", "year"}}).body["data"];
+    ASSERT_GT(month["count"].get<int>(), 0);
+    EXPECT_GT(year["count"].get<int>(), month["count"].get<int>());
+    const std::string learner = month["learners"][0]["learner_id"].get<std::string>();
+    const Answer invoice = call({{"path", "fees_createInvoice"}, {"SID", "501"}, {"learner_id", QString::fromStdString(learner)},
+                                 {"parent_id", "3100"}, {"items[0][fee_structure_id]", "1"}, {"items[0][unit_price]", "4500.0"}});
+    EXPECT_EQ(invoice.body["data"]["success"], true);
+    EXPECT_EQ(call({{"path", "fees_getUninvoicedLearners"}, {"SID", "501"}, {"period", "month"}}).body["data"]["count"],
+              month["count"].get<int>() - 1);
+
+    // Statements: one parent's figures, and all parents with one failure.
+    const Json one = call({{"path", "fees_generateStatementPdf"}, {"SID", "501"}, {"parent_id", "3100"}, {"date_from", "2025-01-01"},
+                           {"date_to", "2025-06-30"}}).body["data"];
+    EXPECT_EQ(one["closing_balance"], 1250.0 + 9000.0 - 6625.0);
+    EXPECT_TRUE(QString::fromStdString(one["pdf_url"].get<std::string>()).startsWith("http://127.0.0.1"));
+    EXPECT_EQ(call({{"path", "fees_generateStatementPdf"}, {"SID", "501"}, {"parent_id", "1"}}).body["success"], false);
+    const Json all = call({{"path", "fees_bulkGenerateStatementPdfs"}, {"SID", "501"}, {"date_from", "2025-01-01"}}).body["data"];
+    EXPECT_EQ(all["failed_count"], 1);
+    EXPECT_EQ(all["generated_count"], 4);
+}

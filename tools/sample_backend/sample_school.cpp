@@ -14,6 +14,7 @@
 #include "sample_classroom.h"
 #include "sample_marks.h"
 #include "sample_media.h"
+#include "sample_billing.h"
 #include "sample_fee_admin.h"
 #include "sample_news.h"
 #include "sample_fees.h"
@@ -124,6 +125,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_feeAdmin = std::make_shared<SampleFeeAdmin>();
     if (!m_feeAdmin->load(fixturesDir, error))
         return false;
+    m_billing = std::make_shared<SampleBilling>();
+    if (!m_billing->load(fixturesDir, error))
+        return false;
     m_news = std::make_shared<SampleNews>();
     if (!m_news->load(fixturesDir, error))
         return false;
@@ -164,6 +168,8 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = *identity;
     } else if (auto feeAdmin = m_feeAdmin ? m_feeAdmin->answer(request) : std::nullopt) {
         reply = *feeAdmin;
+    } else if (auto billing = m_billing ? m_billing->answer(request) : std::nullopt) {
+        reply = *billing;
     } else if (auto fees = m_fees ? m_fees->answer(request) : std::nullopt) {
         reply = *fees;
     } else if (auto accounting = m_accounting ? m_accounting->answer(request) : std::nullopt) {

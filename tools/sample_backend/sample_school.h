@@ -20,6 +20,7 @@ class SampleMarks;
 class SampleFees;
 class SampleAccounting;
 class SampleFeeAdmin;
+class SampleBilling;
 class SampleHome;
 class SampleChat;
 class SampleMedia;
@@ -57,6 +58,7 @@ private:
     std::shared_ptr<SampleFees> m_fees;
     std::shared_ptr<SampleAccounting> m_accounting;
     std::shared_ptr<SampleFeeAdmin> m_feeAdmin;
+    std::shared_ptr<SampleBilling> m_billing; // templates, billing runs, uninvoiced learners, statements
     std::shared_ptr<SampleMedia> m_media;      // face records and NFC tags, changed by the run
     std::shared_ptr<SampleIdentity> m_identity; // roles, parents and invitations
     std::shared_ptr<SamplePayments> m_payments;

@@ -1,0 +1,500 @@
+#include "controllers/fee_billing/bulk_invoice_wizard_controller.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <exception>
+
+#include "controllers/learners/learner_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "services/fees/fees_exception.h"
+#include "services/fees/fees_service.h"
+#include "utils/fee_billing/billing_notice.h"
+#include "utils/fee_billing/billing_rules.h"
+#include "utils/type_util.h"
+
+namespace bulk_invoice_wizard_controller_detail {
+QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+Json idList(const QList<qint64> &ids) {
+    Json out = Json::array();
+    for (qint64 id : ids)
+        out.push_back(id);
+    return out;
+}
+
+// The entries of "failed_learners": anything but a list is none; an element that is not a map an empty map.
+Json failedEntries(const Json &result) {
+    const Json &list = TypeUtil::field(result, "failed_learners");
+    Json out = Json::array();
+    if (!list.is_array())
+        return out;
+    for (const Json &e : list)
+        out.push_back(e.is_object() ? e : Json::object());
+    return out;
+}
+} // namespace bulk_invoice_wizard_controller_detail
+
+BulkInvoiceWizardController::BulkInvoiceWizardController(QObject *parent) : Controller(parent) {
+    dueDate = BillingRules::dateAfter(Clock::now(), 30);
+}
+
+void BulkInvoiceWizardController::setStep(int step) {
+    if (step == m_step)
+        return;
+    m_step = step;
+    emit stepChanged(step);
+}
+
+QCoro::Task<> BulkInvoiceWizardController::loadInitialData() {
+    QPointer alive(this);
+    m_loading = true;
+    update();
+    // Both start at once; each keeps what it loaded whatever the other did.
+    auto structures = loadFeeStructures();
+    auto learners = loadLearners();
+    const QString structuresError = co_await std::move(structures);
+    const QString learnersError = co_await std::move(learners);
+    if (!alive)
+        co_return;
+    const QString first = !structuresError.isEmpty() ? structuresError : learnersError;
+    if (!first.isEmpty())
+        BillingNotice::show(QStringLiteral("Error loading data: ") + first, true);
+    m_loading = false;
+    update();
+}
+
+QCoro::Task<QString> BulkInvoiceWizardController::loadFeeStructures() {
+    QPointer alive(this);
+    try {
+        const Json list = co_await services::FeesService::instance().getFeeStructures();
+        if (!alive)
+            co_return QString();
+        QList<FeeStructure> read;
+        for (const Json &item : list) {
+            if (!item.is_object())
+                throw FeesException(QStringLiteral("Invalid response format"));
+            read << FeeStructure::fromJson(item);
+        }
+        setFeeStructures(read);
+        co_return QString();
+    } catch (const std::exception &e) {
+        co_return bulk_invoice_wizard_controller_detail::errorText(e);
+    }
+}
+
+QCoro::Task<QString> BulkInvoiceWizardController::loadLearners() {
+    QPointer alive(this);
+    try {
+        auto *learners = Di::tryFind<LearnerController>();
+        if (!learners)
+            co_return QStringLiteral("No learner list");
+        if (learners->channelLearners.get().isEmpty()) {
+            co_await learners->fetchLearners();
+            if (!alive)
+                co_return QString();
+        }
+        // Found again: the controller may have been released while the list was fetched.
+        if (auto *after = Di::tryFind<LearnerController>())
+            setLearners(after->channelLearners.get());
+        co_return QString();
+    } catch (const std::exception &e) {
+        co_return bulk_invoice_wizard_controller_detail::errorText(e);
+    }
+}
+
+void BulkInvoiceWizardController::setFeeStructures(const QList<FeeStructure> &structures) {
+    m_structures = structures;
+    update();
+}
+
+void BulkInvoiceWizardController::setLearners(const QList<LearnersModal> &learners) {
+    QList<Learner> rows;
+    rows.reserve(learners.size());
+    for (const LearnersModal &l : learners) {
+        Learner r;
+        r.id = TypeUtil::toInt(Json(l.id));
+        r.name = l.name + QLatin1Char(' ') + l.surname;
+        r.detail = l.graad + QStringLiteral(" - ") + l.regKlas;
+        r.grade = l.graad;
+        rows << r;
+    }
+    m_learners = std::move(rows);
+    update();
+}
+
+void BulkInvoiceWizardController::setStructureSelected(qint64 id, bool selected) {
+    if (selected == m_structureIds.contains(id))
+        return;
+    if (selected)
+        m_structureIds << id;
+    else
+        m_structureIds.removeAll(id);
+    update();
+}
+
+const FeeStructure *BulkInvoiceWizardController::structureById(qint64 id) const {
+    for (const FeeStructure &s : m_structures)
+        if (s.feeStructureId == id)
+            return &s;
+    return nullptr;
+}
+
+void BulkInvoiceWizardController::setTargetType(const QString &type) {
+    if (type == m_targetType)
+        return;
+    m_targetType = type;
+    if (type == QLatin1String("all")) {
+        m_learnerIds.clear();
+        m_learnerSet.clear();
+        m_grades.clear();
+    } else if (type == QLatin1String("grade")) {
+        m_learnerIds.clear();
+        m_learnerSet.clear();
+    } else {
+        m_grades.clear();
+    }
+    update();
+}
+
+QStringList BulkInvoiceWizardController::availableGrades() const {
+    QSet<QString> seen;
+    QStringList grades;
+    for (const Learner &l : m_learners)
+        if (!l.grade.isEmpty() && !seen.contains(l.grade)) {
+            seen.insert(l.grade);
+            grades << l.grade;
+        }
+    // Plain character order: "10" before "8", letters after digits.
+    std::sort(grades.begin(), grades.end(), [](const QString &a, const QString &b) { return QString::compare(a, b) < 0; });
+    return grades;
+}
+
+void BulkInvoiceWizardController::setGradeSelected(const QString &grade, bool selected) {
+    if (selected == m_grades.contains(grade))
+        return;
+    if (selected)
+        m_grades << grade;
+    else
+        m_grades.removeAll(grade);
+    update();
+}
+
+void BulkInvoiceWizardController::setLearnerSelected(qint64 id, bool selected) {
+    if (selected == m_learnerSet.contains(id))
+        return;
+    if (selected) {
+        m_learnerIds << id;
+        m_learnerSet.insert(id);
+    } else {
+        m_learnerIds.removeOne(id);
+        m_learnerSet.remove(id);
+    }
+    emit learnerTicked(id);
+}
+
+void BulkInvoiceWizardController::selectAllLearners() {
+    m_learnerIds.clear();
+    m_learnerSet.clear();
+    for (const Learner &l : m_learners)
+        if (l.id != 0 && !m_learnerSet.contains(l.id)) {
+            m_learnerIds << l.id;
+            m_learnerSet.insert(l.id);
+        }
+    update();
+}
+
+void BulkInvoiceWizardController::clearLearners() {
+    m_learnerIds.clear();
+    m_learnerSet.clear();
+    update();
+}
+
+int BulkInvoiceWizardController::filteredLearnerCount() const {
+    if (m_targetType != QLatin1String("grade"))
+        return int(m_learners.size());
+    const QSet<QString> grades(m_grades.begin(), m_grades.end());
+    return int(std::count_if(m_learners.begin(), m_learners.end(), [&](const Learner &l) { return grades.contains(l.grade); }));
+}
+
+QList<qint64> BulkInvoiceWizardController::targetLearnerIds() const {
+    if (m_targetType == QLatin1String("individual"))
+        return m_learnerIds;
+    const bool byGrade = m_targetType == QLatin1String("grade");
+    const QSet<QString> grades(m_grades.begin(), m_grades.end());
+    QList<qint64> ids;
+    QSet<qint64> seen;
+    for (const Learner &l : m_learners) {
+        if (l.id == 0 || seen.contains(l.id) || (byGrade && (l.grade.isEmpty() || !grades.contains(l.grade))))
+            continue;
+        seen.insert(l.id);
+        ids << l.id;
+    }
+    return ids;
+}
+
+bool BulkInvoiceWizardController::nextStep() {
+    QString problem;
+    if (m_step == 0 && m_structureIds.isEmpty())
+        problem = QStringLiteral("Please select at least one fee structure");
+    else if (m_step == 1 && m_targetType == QLatin1String("individual") && m_learnerIds.isEmpty())
+        problem = QStringLiteral("Please select at least one learner");
+    else if (m_step == 1 && m_targetType == QLatin1String("grade") && m_grades.isEmpty())
+        problem = QStringLiteral("Please select at least one grade");
+    else if (m_step == 2 && dueDate.isEmpty())
+        problem = QStringLiteral("Please enter a due date");
+    if (!problem.isEmpty()) {
+        BillingNotice::show(problem, true);
+        return false;
+    }
+    const bool toPreview = m_step == 2;
+    if (m_step < 4)
+        setStep(m_step + 1);
+    update();
+    if (toPreview)
+        fireAndForget(generatePreview(), QStringLiteral("Bulk invoice preview"));
+    return true;
+}
+
+void BulkInvoiceWizardController::previousStep() {
+    if (m_step > 0 && m_step < 4) {
+        setStep(m_step - 1);
+        update();
+    }
+}
+
+Json BulkInvoiceWizardController::previewFields() const {
+    using bulk_invoice_wizard_controller_detail::idList;
+    Json f = Json::object();
+    f["fee_structure_ids"] = idList(m_structureIds);
+    f["learner_ids"] = idList(targetLearnerIds());
+    f["due_date"] = dueDate;
+    f["payment_terms_days"] = paymentTerms;
+    f["include_discounts"] = includeDiscounts ? "1" : "0";
+    f["include_vat"] = includeVat ? "1" : "0";
+    return f;
+}
+
+Json BulkInvoiceWizardController::generationFields(const QList<qint64> &learnerIds) const {
+    Json f = previewFields();
+    f["learner_ids"] = bulk_invoice_wizard_controller_detail::idList(learnerIds);
+    f["auto_email"] = autoEmail ? "1" : "0";
+    return f;
+}
+
+Json BulkInvoiceWizardController::templateFields() const {
+    Json f = Json::object();
+    f["name"] = templateName;
+    f["description"] = "Created from bulk invoice wizard";
+    f["fee_structure_ids"] = bulk_invoice_wizard_controller_detail::idList(m_structureIds);
+    if (m_grades.isEmpty()) {
+        f["target_grades"] = Json();
+    } else {
+        Json grades = Json::array();
+        for (const QString &g : m_grades)
+            grades.push_back(g);
+        f["target_grades"] = std::move(grades);
+    }
+    f["is_recurring"] = "0";
+    f["payment_terms_days"] = paymentTerms;
+    f["auto_email"] = autoEmail ? "1" : "0";
+    f["include_vat"] = includeVat ? "1" : "0";
+    f["is_active"] = "1";
+    return f;
+}
+
+QCoro::Task<> BulkInvoiceWizardController::generatePreview() {
+    QPointer alive(this);
+    const int serial = ++m_previewSerial;
+    m_loading = true;
+    update();
+    Json fields = previewFields();
+    try {
+        const Json data = co_await services::FeesService::instance().previewBulkInvoices(std::move(fields));
+        if (!alive || serial != m_previewSerial)
+            co_return;
+        m_preview = data;
+        m_loading = false;
+        update();
+    } catch (const std::exception &e) {
+        if (!alive || serial != m_previewSerial)
+            co_return;
+        m_loading = false;
+        // A refused preview does not leave the details: every choice stays for another try.
+        if (m_step == 3)
+            setStep(2);
+        BillingNotice::show(QStringLiteral("Error generating preview: ") + bulk_invoice_wizard_controller_detail::errorText(e), true);
+        update();
+    }
+}
+
+QCoro::Task<> BulkInvoiceWizardController::generateInvoices() {
+    QPointer alive(this);
+    if (m_generating)
+        co_return;
+    m_generating = true;
+    update();
+    Json fields = generationFields(targetLearnerIds());
+    Json reply;
+    try {
+        reply = co_await services::FeesService::instance().generateBulkInvoices(std::move(fields));
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        m_generating = false;
+        BillingNotice::show(QStringLiteral("Error generating invoices: ") + bulk_invoice_wizard_controller_detail::errorText(e), true);
+        update();
+        co_return;
+    }
+    if (!alive)
+        co_return;
+    QString templateError;
+    if (shouldSaveTemplate && !templateName.isEmpty()) {
+        Json t = templateFields();
+        try {
+            co_await services::FeesService::instance().createInvoiceTemplate(std::move(t));
+        } catch (const std::exception &e) {
+            templateError = bulk_invoice_wizard_controller_detail::errorText(e);
+        }
+        if (!alive)
+            co_return;
+    }
+    m_result = reply.is_object() ? reply : Json::object();
+    m_generating = false;
+    setStep(4);
+    update();
+    const BillingRules::Outcome outcome = BillingRules::generationOutcome(m_result);
+    BillingNotice::show(outcome.message, outcome.isError);
+    if (!templateError.isEmpty())
+        BillingNotice::show(QStringLiteral("The template was not saved: ") + templateError, true);
+}
+
+QCoro::Task<> BulkInvoiceWizardController::retryFailedLearners() {
+    QPointer alive(this);
+    if (m_generating)
+        co_return;
+    const QList<FailedLearner> failed = failedLearners();
+    if (failed.isEmpty()) {
+        BillingNotice::show(QStringLiteral("No failed learners to retry"), true);
+        co_return;
+    }
+    QList<qint64> ids;
+    for (const FailedLearner &f : failed)
+        if (f.learnerId != 0)
+            ids << f.learnerId;
+    if (ids.isEmpty()) {
+        BillingNotice::show(QStringLiteral("No valid learner IDs to retry"), true);
+        co_return;
+    }
+    m_generating = true;
+    update();
+    Json fields = generationFields(ids);
+    Json reply;
+    try {
+        reply = co_await services::FeesService::instance().generateBulkInvoices(std::move(fields));
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        m_generating = false;
+        BillingNotice::show(QStringLiteral("Error retrying: ") + bulk_invoice_wizard_controller_detail::errorText(e), true);
+        update();
+        co_return;
+    }
+    if (!alive)
+        co_return;
+    const qint64 g = TypeUtil::toInt(TypeUtil::field(reply, "generated_count"));
+    const qint64 f = TypeUtil::toInt(TypeUtil::field(reply, "failed_count"));
+    m_result["generated_count"] = generatedCount() + g;
+    m_result["failed_count"] = f;
+    const Json &replyFailed = TypeUtil::field(reply, "failed_learners");
+    m_result["failed_learners"] = replyFailed.is_null() ? Json::array() : replyFailed;
+    const Json &replyInvoices = TypeUtil::field(reply, "invoices");
+    if (replyInvoices.is_array()) {
+        Json invoices = TypeUtil::field(m_result, "invoices").is_array() ? m_result["invoices"] : Json::array();
+        for (const Json &i : replyInvoices)
+            invoices.push_back(i);
+        m_result["invoices"] = std::move(invoices);
+    }
+    m_generating = false;
+    update();
+    if (g >= 1) {
+        QString m = QStringLiteral("Retry: ") + QString::number(g) + QStringLiteral(" invoice(s) generated");
+        if (f >= 1)
+            m += QStringLiteral(", ") + QString::number(f) + QStringLiteral(" still failed");
+        BillingNotice::show(m, false);
+    } else {
+        BillingNotice::show(QStringLiteral("Retry: All ") + QString::number(f) + QStringLiteral(" learner(s) still failed"), true);
+    }
+}
+
+QCoro::Task<bool> BulkInvoiceWizardController::addParent(qint64 learnerId, QString name, QString surname, QString email,
+                                                         QString cell) {
+    QPointer alive(this);
+    if (name.isEmpty() || surname.isEmpty()) {
+        BillingNotice::show(QStringLiteral("Name and surname are required"), true);
+        co_return false;
+    }
+    try {
+        co_await services::FeesService::instance().addParentToLearner(learnerId, name.trimmed(), surname.trimmed(),
+                                                                      email.trimmed(), cell.trimmed());
+    } catch (const std::exception &e) {
+        if (alive)
+            BillingNotice::show(QStringLiteral("Failed to add parent: ") + bulk_invoice_wizard_controller_detail::errorText(e), true);
+        co_return false;
+    }
+    if (alive)
+        BillingNotice::show(QStringLiteral("Parent added successfully! Use \"Retry Failed\" to generate invoices."), false);
+    co_return true;
+}
+
+void BulkInvoiceWizardController::newBatch() {
+    m_structureIds.clear();
+    m_learnerIds.clear();
+    m_learnerSet.clear();
+    m_grades.clear();
+    m_targetType = QStringLiteral("all");
+    m_preview = Json::object();
+    m_result = Json::object();
+    shouldSaveTemplate = false;
+    templateName.clear();
+    setStep(0);
+    update();
+}
+
+qint64 BulkInvoiceWizardController::generatedCount() const {
+    return TypeUtil::toInt(TypeUtil::field(m_result, "generated_count"));
+}
+
+qint64 BulkInvoiceWizardController::failedCount() const { return TypeUtil::toInt(TypeUtil::field(m_result, "failed_count")); }
+
+QList<BulkInvoiceWizardController::FailedLearner> BulkInvoiceWizardController::failedLearners() const {
+    QList<FailedLearner> out;
+    for (const Json &e : bulk_invoice_wizard_controller_detail::failedEntries(m_result)) {
+        FailedLearner f;
+        const Json &id = TypeUtil::field(e, "learner_id");
+        f.learnerId = TypeUtil::toInt(id);
+        const Json &name = TypeUtil::field(e, "learner_name");
+        f.shownName = name.is_null() ? QStringLiteral("Learner #") + (id.is_null() ? QStringLiteral("null") : TypeUtil::textForm(id))
+                                     : TypeUtil::textForm(name);
+        const Json &reason = TypeUtil::field(e, "reason");
+        f.reason = reason.is_null() ? QStringLiteral("Unknown error") : TypeUtil::textForm(reason);
+        f.lacksParent = f.reason.toLower().contains(QLatin1String("no parent"));
+        out << f;
+    }
+    return out;
+}
+
+Money BulkInvoiceWizardController::totalAmount() const {
+    Money total;
+    const Json &invoices = TypeUtil::field(m_result, "invoices");
+    if (!invoices.is_array())
+        return total;
+    for (const Json &i : invoices) {
+        try {
+            total += BillingRules::amountOf(TypeUtil::field(i, "amount"));
+        } catch (const MoneyRangeError &) {
+        }
+    }
+    return total;
+}

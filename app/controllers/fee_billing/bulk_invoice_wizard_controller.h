@@ -1,0 +1,128 @@
+#pragma once
+// The state of one visit of the bulk invoice wizard: the fee structures and learners it loaded,
+// the choices of its five steps, the checks between them, the preview, generation, retry and
+// template requests with their fields, and the results with the merged retries. The page draws
+// it; messages go out through BillingNotice.
+//
+// Learner ticks are kept in an ordered list with a set beside it, so ticking one learner of
+// thousands costs a lookup, and they raise `learnerTicked` rather than `changed`.
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/json.h"
+#include "models/fees/fee_structure.h"
+#include "models/learners/learners_modal.h"
+#include "utils/money/money.h"
+
+class BulkInvoiceWizardController : public Controller {
+    Q_OBJECT
+public:
+    // What the learner step needs of a learner, read once when the list is loaded.
+    struct Learner {
+        qint64 id = 0;        // the id text's digits and "-" (0: none)
+        QString name;         // name + " " + surname
+        QString detail;       // grade + " - " + register class
+        QString grade;        // empty: no grade
+    };
+    struct FailedLearner {
+        qint64 learnerId = 0;
+        QString shownName;    // "learner_name", else "Learner #" + id
+        QString reason;       // "reason", else "Unknown error"
+        bool lacksParent = false; // the reason holds "no parent" (any case)
+    };
+
+    explicit BulkInvoiceWizardController(QObject *parent = nullptr);
+
+    // Loading: fee structures and learners together; "Error loading data: " + the first failure.
+    QCoro::Task<> loadInitialData();
+    void setFeeStructures(const QList<FeeStructure> &structures);
+    void setLearners(const QList<LearnersModal> &learners);
+
+    int currentStep() const { return m_step; }
+    bool isLoading() const { return m_loading; }
+    bool isGenerating() const { return m_generating; }
+
+    // Step 1.
+    const QList<FeeStructure> &feeStructures() const { return m_structures; }
+    const QList<qint64> &selectedStructureIds() const { return m_structureIds; }
+    bool isStructureSelected(qint64 id) const { return m_structureIds.contains(id); }
+    void setStructureSelected(qint64 id, bool selected);
+    const FeeStructure *structureById(qint64 id) const;
+
+    // Step 2.
+    const QList<Learner> &loadedLearners() const { return m_learners; }
+    const QString &targetType() const { return m_targetType; }
+    void setTargetType(const QString &type);
+    QStringList availableGrades() const;
+    const QStringList &selectedGrades() const { return m_grades; }
+    void setGradeSelected(const QString &grade, bool selected);
+    const QList<qint64> &selectedLearnerIds() const { return m_learnerIds; }
+    bool isLearnerSelected(qint64 id) const { return m_learnerSet.contains(id); }
+    void setLearnerSelected(qint64 id, bool selected);
+    void selectAllLearners();
+    void clearLearners();
+    int filteredLearnerCount() const;
+    // The learners the requests target, in the order of the choice; no 0 ids, no repeats.
+    QList<qint64> targetLearnerIds() const;
+
+    // Step 3.
+    QString dueDate;
+    QString paymentTerms = QStringLiteral("30");
+    bool includeDiscounts = true;
+    bool includeVat = true;
+    bool autoEmail = true;
+    bool shouldSaveTemplate = false;
+    QString templateName;
+
+    // Navigation: the check of the step left (its message shown), then one step on.
+    bool nextStep();
+    void previousStep();
+
+    // Requests.
+    Json previewFields() const;
+    Json generationFields(const QList<qint64> &learnerIds) const;
+    Json templateFields() const;
+    QCoro::Task<> generatePreview();
+    QCoro::Task<> generateInvoices();
+    QCoro::Task<> retryFailedLearners();
+    // Adds a parent to a failed learner; true when the backend confirmed (the dialog closes).
+    QCoro::Task<bool> addParent(qint64 learnerId, QString name, QString surname, QString email, QString cell);
+    void newBatch();
+
+    // Step 4 and the results.
+    const Json &previewData() const { return m_preview; }
+    const Json &generationResult() const { return m_result; }
+    qint64 generatedCount() const;
+    qint64 failedCount() const;
+    QList<FailedLearner> failedLearners() const;
+    Money totalAmount() const;
+    bool allDone() const { return failedCount() == 0 && generatedCount() > 0; }
+
+signals:
+    void learnerTicked(qint64 id);
+    void stepChanged(int step);
+
+private:
+    QCoro::Task<QString> loadFeeStructures();
+    QCoro::Task<QString> loadLearners();
+    void setStep(int step);
+
+    int m_step = 0;
+    bool m_loading = false;
+    bool m_generating = false;
+    int m_previewSerial = 0;
+    QList<FeeStructure> m_structures;
+    QList<qint64> m_structureIds;
+    QList<Learner> m_learners;
+    QString m_targetType = QStringLiteral("all");
+    QStringList m_grades;
+    QList<qint64> m_learnerIds;
+    QSet<qint64> m_learnerSet;
+    Json m_preview = Json::object();
+    Json m_result = Json::object();
+};

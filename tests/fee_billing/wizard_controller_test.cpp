@@ -1,0 +1,290 @@
+// The bulk invoice wizard's state against the stand-in backend: which learners a choice targets,
+// the checks between steps, what preview, generation, retry, template and add-parent requests
+// carry, the outcome messages and the merge of retries.
+#include "billing_world.h"
+
+#include "controllers/fee_billing/bulk_invoice_wizard_controller.h"
+#include "controllers/learners/learner_controller.h"
+#include "core/di.h"
+#include "utils/type_util.h"
+
+namespace wizard_controller_test_detail {
+LearnersModal learner(const char *id, const char *grade, const char *name = "A") {
+    LearnersModal l;
+    l.id = QString::fromLatin1(id);
+    l.name = QString::fromLatin1(name);
+    l.surname = QStringLiteral("B");
+    l.graad = grade ? QString::fromLatin1(grade) : QString();
+    l.regKlas = QStringLiteral("8A");
+    return l;
+}
+Json structure(int id, double amount) {
+    return Json{{"fee_structure_id", id}, {"name", "S" + std::to_string(id)}, {"amount", amount}};
+}
+QList<qint64> ids(std::initializer_list<qint64> l) { return QList<qint64>(l); }
+} // namespace wizard_controller_test_detail
+
+class WizardControllerTest : public BillingTest {
+protected:
+    std::unique_ptr<BulkInvoiceWizardController> wizard = std::make_unique<BulkInvoiceWizardController>();
+
+    // Steps 1 to 3 done: structures 7 then 3, the given target, the default details.
+    void readyForPreview() {
+        using namespace wizard_controller_test_detail;
+        wizard->setLearners({learner("11", "8"), learner("12", "9"), learner("13", "8")});
+        wizard->setStructureSelected(7, true);
+        wizard->setStructureSelected(3, true);
+        ASSERT_TRUE(wizard->nextStep());
+        ASSERT_TRUE(wizard->nextStep());
+    }
+};
+
+TEST_F(WizardControllerTest, TargetsFollowTheChoiceInThePartsOrder) {
+    using namespace wizard_controller_test_detail;
+    wizard->setLearners({learner("L-10", "9"), learner("20", ""), learner("none", "8"), learner("30", "10"),
+                         learner("10", "9"), learner("40", "8"), learner("30", "10"), learner("50", "R")});
+    EXPECT_EQ(wizard->availableGrades(), (QStringList{"10", "8", "9", "R"}));
+    EXPECT_EQ(wizard->targetLearnerIds(), ids({-10, 20, 30, 10, 40, 50})); // no 0, no repeat, grade-less included
+
+    wizard->setTargetType("grade");
+    wizard->setGradeSelected("9", true);
+    wizard->setGradeSelected("8", true);
+    EXPECT_EQ(wizard->targetLearnerIds(), ids({-10, 10, 40})); // loaded order, "none" has no digits
+    EXPECT_EQ(wizard->filteredLearnerCount(), 4);
+
+    wizard->setTargetType("individual");
+    EXPECT_TRUE(wizard->selectedGrades().isEmpty());
+    wizard->setLearnerSelected(40, true);
+    wizard->setLearnerSelected(20, true);
+    wizard->setLearnerSelected(40, true);
+    EXPECT_EQ(wizard->targetLearnerIds(), ids({40, 20}));
+    wizard->selectAllLearners();
+    EXPECT_EQ(wizard->targetLearnerIds(), ids({-10, 20, 30, 10, 40, 50}));
+    wizard->setTargetType("grade");
+    EXPECT_TRUE(wizard->selectedLearnerIds().isEmpty());
+    EXPECT_TRUE(wizard->targetLearnerIds().isEmpty());
+}
+
+TEST_F(WizardControllerTest, EachStepChecksItsChoiceBeforeMovingOn) {
+    using namespace wizard_controller_test_detail;
+    wizard->setLearners({learner("11", "8")});
+    EXPECT_FALSE(wizard->nextStep());
+    EXPECT_EQ(lastToast(), "Error: Please select at least one fee structure");
+    wizard->setStructureSelected(7, true);
+    EXPECT_TRUE(wizard->nextStep());
+    wizard->setTargetType("individual");
+    EXPECT_FALSE(wizard->nextStep());
+    EXPECT_EQ(lastToast(), "Error: Please select at least one learner");
+    wizard->setTargetType("grade");
+    EXPECT_FALSE(wizard->nextStep());
+    EXPECT_EQ(lastToast(), "Error: Please select at least one grade");
+    wizard->setTargetType("all");
+    EXPECT_TRUE(wizard->nextStep());
+    wizard->dueDate = "";
+    EXPECT_FALSE(wizard->nextStep());
+    EXPECT_EQ(lastToast(), "Error: Please enter a due date");
+    EXPECT_EQ(wizard->currentStep(), 2);
+    wizard->previousStep();
+    EXPECT_EQ(wizard->currentStep(), 1);
+    EXPECT_EQ(wizard->selectedStructureIds(), ids({7}));
+    EXPECT_EQ(backend.count("fees_previewBulkInvoices"), 0);
+}
+
+TEST_F(WizardControllerTest, DueDateIsThirtyDaysOnAcrossTheYearEnd) {
+    setNow(2025, 12, 31);
+    EXPECT_EQ(BulkInvoiceWizardController().dueDate, "2026-01-30");
+}
+
+TEST_F(WizardControllerTest, PreviewAndGenerationSendTheChoicesAutoEmailOnlyWhenGenerating) {
+    backend.reply("fees_previewBulkInvoices", ok(Json{{"invoice_count", 3}, {"total_amount", "5175.00"}, {"total_vat", 675}}));
+    backend.reply("fees_generateBulkInvoices", ok(Json{{"generated_count", 3}, {"failed_count", 0}}));
+    readyForPreview();
+    wizard->includeVat = false;
+    wizard->autoEmail = false;
+    wizard->paymentTerms = "14";
+    wizard->dueDate = "next Friday";
+    ASSERT_TRUE(wizard->nextStep());
+    EXPECT_TRUE(wizard->isLoading());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !wizard->isLoading(); }));
+    EXPECT_EQ(wizard->currentStep(), 3);
+    EXPECT_EQ(TypeUtil::toInt(wizard->previewData()["invoice_count"]), 3);
+
+    const QString preview = "fees_previewBulkInvoices";
+    EXPECT_EQ(keysSent(preview), (QStringList{"SID", "school_id", "fee_structure_ids", "learner_ids", "due_date",
+                                              "payment_terms_days", "include_discounts", "include_vat"}));
+    EXPECT_EQ(valuesSent(preview, "fee_structure_ids"), (QStringList{"7", "3"}));
+    EXPECT_EQ(valuesSent(preview, "learner_ids"), (QStringList{"11", "12", "13"}));
+    EXPECT_EQ(sent(preview, "due_date"), "next Friday");
+    EXPECT_EQ(sent(preview, "payment_terms_days"), "14");
+    EXPECT_EQ(sent(preview, "include_discounts"), "1");
+    EXPECT_EQ(sent(preview, "include_vat"), "0");
+
+    await(wizard->generateInvoices());
+    const QString gen = "fees_generateBulkInvoices";
+    EXPECT_EQ(keysSent(gen), (QStringList{"SID", "school_id", "fee_structure_ids", "learner_ids", "due_date",
+                                          "payment_terms_days", "include_discounts", "include_vat", "auto_email"}));
+    EXPECT_EQ(sent(gen, "auto_email"), "0");
+    EXPECT_EQ(wizard->currentStep(), 4);
+    EXPECT_EQ(backend.count("fees_createInvoiceTemplate"), 0);
+}
+
+TEST_F(WizardControllerTest, GenerationMessageFollowsTheCounts) {
+    const std::pair<Json, const char *> cases[] = {
+        {Json{{"generated_count", 4}, {"failed_count", 0}}, "Success: Invoices generated successfully!"},
+        {Json{{"generated_count", 3}, {"failed_count", 1}}, "Success: 3 invoice(s) generated, 1 learner(s) failed"},
+        {Json{{"generated_count", 0}, {"failed_count", 4}}, "Error: No invoices were generated: 4 learner(s) failed"},
+    };
+    for (const auto &[reply, message] : cases) {
+        wizard = std::make_unique<BulkInvoiceWizardController>();
+        backend.reply("fees_previewBulkInvoices", ok(Json::object()));
+        backend.reply("fees_generateBulkInvoices", ok(reply));
+        readyForPreview();
+        await(wizard->generateInvoices());
+        EXPECT_EQ(lastToast(), QString::fromLatin1(message));
+        EXPECT_EQ(wizard->currentStep(), 4);
+    }
+}
+
+TEST_F(WizardControllerTest, TemplateIsSavedAfterGenerationAndItsFailureReported) {
+    backend.reply("fees_generateBulkInvoices", ok(Json{{"generated_count", 3}, {"failed_count", 0}}));
+    backend.reply("fees_createInvoiceTemplate", refusal("Name taken"));
+    readyForPreview();
+    wizard->setTargetType("grade");
+    wizard->setGradeSelected("9", true);
+    wizard->setGradeSelected("8", true);
+    wizard->shouldSaveTemplate = true;
+    wizard->templateName = "Term fees";
+    await(wizard->generateInvoices());
+    const QString t = "fees_createInvoiceTemplate";
+    EXPECT_EQ(keysSent(t), (QStringList{"SID", "school_id", "name", "description", "fee_structure_ids", "target_grades",
+                                        "is_recurring", "payment_terms_days", "auto_email", "include_vat", "is_active"}));
+    EXPECT_EQ(sent(t, "description"), "Created from bulk invoice wizard");
+    EXPECT_EQ(valuesSent(t, "target_grades"), (QStringList{"9", "8"}));
+    EXPECT_EQ(valuesSent("fees_generateBulkInvoices", "learner_ids"), (QStringList{"11", "12", "13"}));
+    EXPECT_EQ(wizard->currentStep(), 4);
+    EXPECT_TRUE(toastTexts().contains("Success: Invoices generated successfully!"));
+    EXPECT_EQ(lastToast(), "Error: The template was not saved: Exception: Invalid response format");
+
+    // "all" sends no grades (null), an empty name saves nothing.
+    wizard->newBatch();
+    EXPECT_EQ(wizard->templateFields()["target_grades"], Json());
+    backend.reset();
+    backend.reply("fees_generateBulkInvoices", ok(Json{{"generated_count", 1}}));
+    readyForPreview();
+    wizard->shouldSaveTemplate = true;
+    await(wizard->generateInvoices());
+    EXPECT_EQ(backend.count("fees_createInvoiceTemplate"), 0);
+}
+
+TEST_F(WizardControllerTest, RefusedPreviewOrGenerationKeepsTheStepAndEveryChoice) {
+    backend.reply("fees_previewBulkInvoices", refusal("Fee structure 3 is inactive"));
+    backend.reply("fees_generateBulkInvoices", refusal("Billing is closed"));
+    readyForPreview();
+    wizard->templateName = "kept";
+    ASSERT_TRUE(wizard->nextStep());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !wizard->isLoading(); }));
+    EXPECT_EQ(wizard->currentStep(), 2);
+    EXPECT_EQ(lastToast(), "Error: Error generating preview: Exception: Invalid response format");
+    EXPECT_TRUE(wizard->previewData().empty());
+
+    backend.reply("fees_previewBulkInvoices", ok(Json{{"invoice_count", 3}}));
+    ASSERT_TRUE(wizard->nextStep());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !wizard->isLoading(); }));
+    ASSERT_EQ(wizard->currentStep(), 3);
+    await(wizard->generateInvoices());
+    EXPECT_EQ(wizard->currentStep(), 3);
+    EXPECT_FALSE(wizard->isGenerating());
+    EXPECT_EQ(lastToast(), "Error: Error generating invoices: Exception: Invalid response format");
+    EXPECT_EQ(wizard->selectedStructureIds(), wizard_controller_test_detail::ids({7, 3}));
+    EXPECT_EQ(wizard->templateName, "kept");
+    EXPECT_TRUE(wizard->generationResult().empty());
+}
+
+TEST_F(WizardControllerTest, GenerationCannotBeStartedTwice) {
+    StandInReply slow = StandInReply::json(ok(Json{{"generated_count", 400}}));
+    slow.delayMs = 300;
+    backend.replySequence("fees_generateBulkInvoices", {slow});
+    readyForPreview();
+    auto first = wizard->generateInvoices();
+    EXPECT_TRUE(wizard->isGenerating());
+    await(wizard->generateInvoices());
+    await(std::move(first));
+    EXPECT_EQ(backend.count("fees_generateBulkInvoices"), 1);
+    EXPECT_EQ(wizard->generatedCount(), 400);
+}
+
+TEST_F(WizardControllerTest, ResultsReadBadEntriesAndRetryMergesTheFailedLearnersOnly) {
+    backend.reply("fees_generateBulkInvoices",
+                  ok(Json{{"generated_count", "5"}, {"failed_count", 3},
+                          {"failed_learners", Json::array({Json{{"learner_id", "12"}, {"learner_name", "Zoe Steyn"}, {"reason", "NO PARENT linked"}},
+                                                           Json{{"learner_id", 13}}, Json("garbage"), Json{{"learner_id", "x"}, {"reason", "Closed"}}})},
+                          {"invoices", Json::array({Json{{"amount", "1500.50"}}, Json{{"amount", 99.5}}, Json{{"amount", "n/a"}}})}}));
+    readyForPreview();
+    await(wizard->generateInvoices());
+    const auto failed = wizard->failedLearners();
+    ASSERT_EQ(failed.size(), 4);
+    EXPECT_TRUE(failed[0].lacksParent);
+    EXPECT_EQ(failed[1].shownName, "Learner #13");
+    EXPECT_EQ(failed[1].reason, "Unknown error");
+    EXPECT_FALSE(failed[1].lacksParent);
+    EXPECT_EQ(failed[2].learnerId, 0);
+    EXPECT_EQ(wizard->totalAmount(), Money::fromCents(160000));
+    EXPECT_FALSE(wizard->allDone());
+
+    backend.reply("fees_generateBulkInvoices",
+                  ok(Json{{"generated_count", 2}, {"failed_count", 1},
+                          {"failed_learners", Json::array({Json{{"learner_id", 13}, {"reason", "Closed"}}})},
+                          {"invoices", Json::array({Json{{"amount", 100}}, Json{{"amount", 100}}})}}));
+    await(wizard->retryFailedLearners());
+    EXPECT_EQ(valuesSent("fees_generateBulkInvoices", "learner_ids"), (QStringList{"12", "13"}));
+    EXPECT_EQ(sent("fees_generateBulkInvoices", "auto_email"), "1");
+    EXPECT_EQ(lastToast(), "Success: Retry: 2 invoice(s) generated, 1 still failed");
+    EXPECT_EQ(wizard->generatedCount(), 7);
+    EXPECT_EQ(wizard->failedCount(), 1);
+    EXPECT_EQ(wizard->failedLearners().size(), 1);
+    EXPECT_EQ(wizard->totalAmount(), Money::fromCents(180000));
+
+    backend.reply("fees_generateBulkInvoices", ok(Json{{"generated_count", 0}, {"failed_count", 1}, {"failed_learners", "not a list"}}));
+    await(wizard->retryFailedLearners());
+    EXPECT_EQ(lastToast(), "Error: Retry: All 1 learner(s) still failed");
+    EXPECT_TRUE(wizard->failedLearners().isEmpty());
+    const int sentBefore = backend.count("fees_generateBulkInvoices");
+    await(wizard->retryFailedLearners());
+    EXPECT_EQ(lastToast(), "Error: No failed learners to retry");
+    EXPECT_EQ(backend.count("fees_generateBulkInvoices"), sentBefore);
+}
+
+TEST_F(WizardControllerTest, AddParentSendsTrimmedDetailsAndOptionalContacts) {
+    backend.reply("fees_addParentToLearner", ok(Json{{"parent_id", 9}}));
+    EXPECT_FALSE(await(wizard->addParent(12, "", "Steyn", "", "")));
+    EXPECT_EQ(lastToast(), "Error: Name and surname are required");
+    EXPECT_EQ(backend.count("fees_addParentToLearner"), 0);
+
+    EXPECT_TRUE(await(wizard->addParent(12, " Anna ", "Steyn ", "  ", " 082 555 0101")));
+    EXPECT_EQ(keysSent("fees_addParentToLearner"), (QStringList{"SID", "learner_id", "parent_name", "parent_surname", "parent_cell"}));
+    EXPECT_EQ(sent("fees_addParentToLearner", "parent_name"), "Anna");
+    EXPECT_EQ(sent("fees_addParentToLearner", "parent_cell"), "082 555 0101");
+    EXPECT_EQ(lastToast(), "Success: Parent added successfully! Use \"Retry Failed\" to generate invoices.");
+
+    backend.reply("fees_addParentToLearner", refusal("Learner not found"));
+    EXPECT_FALSE(await(wizard->addParent(12, "Anna", "Steyn", "anna@example.com", "")));
+    EXPECT_EQ(sent("fees_addParentToLearner", "parent_email"), "anna@example.com");
+    EXPECT_EQ(lastToast(), "Error: Failed to add parent: Exception: Invalid response format");
+}
+
+TEST_F(WizardControllerTest, LoadsStructuresAndReusesTheLoadedLearners) {
+    using namespace wizard_controller_test_detail;
+    auto &learners = Di::put<LearnerController>();
+    learners.channelLearners.set({learner("11", "8"), learner("12", "9")});
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, 1500), structure(3, 350)})));
+    await(wizard->loadInitialData());
+    EXPECT_EQ(wizard->feeStructures().size(), 2);
+    EXPECT_EQ(wizard->loadedLearners().size(), 2);
+    EXPECT_EQ(backend.count("getChannelLearners"), 0);
+
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, 1500), Json("garbage")})));
+    await(wizard->loadInitialData());
+    EXPECT_EQ(lastToast(), "Error: Error loading data: Exception: Invalid response format");
+    EXPECT_EQ(wizard->feeStructures().size(), 2);
+    EXPECT_FALSE(wizard->isLoading());
+}

@@ -1,0 +1,279 @@
+#include "sample_billing.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "stand_in_backend.h"
+#include "utils/money/money.h"
+
+namespace sample_billing_detail {
+QString text(const Json &v) { return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
+Json ok(Json data, const QString &desc = {}) {
+    Json out{{"success", true}, {"code", 200}};
+    if (!desc.isEmpty())
+        out["desc"] = desc;
+    out["data"] = std::move(data);
+    return out;
+}
+Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"message", desc}, {"data", Json::array()}}; }
+
+std::optional<Json> readSeed(const QString &path, QString *error) {
+    QFile f(path);
+    if (!f.exists())
+        return Json();
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read %1").arg(path);
+        return std::nullopt;
+    }
+    std::optional<Json> seed = tryParseJson(f.readAll());
+    if (!seed || !seed->is_object()) {
+        *error = QStringLiteral("Not valid JSON: %1").arg(path);
+        return std::nullopt;
+    }
+    return seed;
+}
+
+// Every value of a repeated form field (lists arrive as one field per element).
+QStringList values(const StandInRequest &r, const QString &name) {
+    QStringList out;
+    for (const auto &[k, v] : r.fields)
+        if (k == name && !v.isEmpty())
+            out << v;
+    return out;
+}
+
+Money amountOf(const Json &v) {
+    try {
+        return Money::read(v);
+    } catch (const MoneyRangeError &) {
+        return Money();
+    }
+}
+
+Money perLearner(const Json &book, const QStringList &structureIds) {
+    Money sum;
+    for (const QString &id : structureIds)
+        for (const Json &s : book["structures"])
+            if (text(s.value("fee_structure_id", Json())) == id)
+                sum += amountOf(s.value("amount", Json()));
+    return sum;
+}
+
+QString loopbackHost(const StandInRequest &r) {
+    QString host = r.header(QStringLiteral("Host"));
+    if (!QRegularExpression(QStringLiteral("^(127\\.0\\.0\\.1|localhost)(:[0-9]{1,5})?$")).match(host).hasMatch())
+        host = QStringLiteral("127.0.0.1");
+    return host;
+}
+
+Json statementOf(const Json &parent, const StandInRequest &r) {
+    const Money opening = amountOf(parent.value("opening_balance", Json()));
+    const Money debits = amountOf(parent.value("total_debits", Json()));
+    const Money credits = amountOf(parent.value("total_credits", Json()));
+    const QString id = text(parent.value("parent_id", Json()));
+    return Json{{"parent_id", parent.value("parent_id", Json())},
+                {"pdf_url", QStringLiteral("http://%1/payment/sample/invoice.pdf?invoice_id=%2").arg(loopbackHost(r), id)},
+                {"opening_balance", opening.toJson()},
+                {"total_debits", debits.toJson()},
+                {"total_credits", credits.toJson()},
+                {"closing_balance", (opening + debits - credits).toJson()},
+                {"cached", false},
+                {"date_from", r.field("date_from")},
+                {"date_to", r.field("date_to")}};
+}
+} // namespace sample_billing_detail
+
+bool SampleBilling::load(const QString &fixturesDir, QString *error) {
+    using namespace sample_billing_detail;
+    const std::optional<Json> seed = readSeed(QDir(fixturesDir).filePath(QStringLiteral("fees/billing.json")), error);
+    if (!seed)
+        return false;
+    if (seed->is_null())
+        return true;
+    const std::optional<Json> fees = readSeed(QDir(fixturesDir).filePath(QStringLiteral("fees/fees.json")), error);
+    if (!fees)
+        return false;
+    for (const Json &sid : (*seed).value("schools", Json::array())) {
+        Book b;
+        b.data = (*seed)["book"];
+        b.data["structures"] = fees->is_object() ? (*fees)["book"].value("structures", Json::array()) : Json::array();
+        m_books.insert(text(sid), b);
+    }
+    return true;
+}
+
+std::optional<StandInReply> SampleBilling::answer(const StandInRequest &request) {
+    static const QStringList actions = {
+        "fees_getInvoiceTemplates",  "fees_createInvoiceTemplate", "fees_deleteInvoiceTemplate", "fees_generateFromTemplate",
+        "fees_previewBulkInvoices",  "fees_generateBulkInvoices",  "fees_addParentToLearner",    "fees_getUninvoicedLearners",
+        "fees_createInvoice",        "fees_generateStatementPdf",  "fees_bulkGenerateStatementPdfs"};
+    if (!actions.contains(request.action))
+        return std::nullopt;
+    auto it = m_books.find(request.field(QStringLiteral("SID")));
+    if (it == m_books.end())
+        return std::nullopt;
+    return reply(request, *it);
+}
+
+StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
+    using namespace sample_billing_detail;
+    Json &d = b.data;
+    const QString a = r.action;
+    auto json = [](const Json &body) { return StandInReply::json(body); };
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+
+    if (a == "fees_getInvoiceTemplates")
+        return json(ok(d["templates"]));
+    if (a == "fees_createInvoiceTemplate") {
+        if (r.field("name").trimmed().isEmpty())
+            return json(refused(QStringLiteral("A template needs a name")));
+        Json t = Json::object();
+        for (const char *key : {"name", "description", "is_recurring", "recurrence_frequency", "recurrence_day",
+                                "payment_terms_days", "auto_email", "include_vat", "is_active"})
+            if (r.hasField(QString::fromLatin1(key)))
+                t[key] = r.field(QString::fromLatin1(key));
+        // The form sends its lists as JSON texts, the wizard as repeated fields.
+        for (const char *key : {"fee_structure_ids", "target_grades"}) {
+            const QStringList v = values(r, QString::fromLatin1(key));
+            if (v.size() == 1 && v.first().startsWith(QLatin1Char('[')))
+                t[key] = v.first();
+            else if (!v.isEmpty()) {
+                Json list = Json::array();
+                for (const QString &x : v)
+                    list.push_back(x);
+                t[key] = list;
+            }
+        }
+        const QString id = r.field("template_id");
+        if (!id.isEmpty() && id != "0") {
+            for (Json &existing : d["templates"])
+                if (text(existing.value("template_id", Json())) == id) {
+                    for (auto f = t.begin(); f != t.end(); ++f)
+                        existing[f.key()] = f.value();
+                    if (!t.contains("target_grades"))
+                        existing.erase("target_grades");
+                    return json(ok(existing, QStringLiteral("Template saved")));
+                }
+            return json(refused(QStringLiteral("Template not found")));
+        }
+        t["template_id"] = b.nextId++;
+        t["total_invoices_generated"] = 0;
+        t["total_amount_generated"] = 0.0;
+        d["templates"].push_back(t);
+        return json(ok(t, QStringLiteral("Template created")));
+    }
+    if (a == "fees_deleteInvoiceTemplate") {
+        Json &list = d["templates"];
+        for (size_t i = 0; i < list.size(); ++i)
+            if (text(list[i].value("template_id", Json())) == r.field("template_id")) {
+                list.erase(i);
+                return json(ok(Json::object(), QStringLiteral("Template deleted")));
+            }
+        return json(refused(QStringLiteral("Template not found")));
+    }
+    if (a == "fees_generateFromTemplate") {
+        for (Json &t : d["templates"])
+            if (text(t.value("template_id", Json())) == r.field("template_id")) {
+                const int created = 24;
+                t["last_generated_at"] = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                t["total_invoices_generated"] = t.value("total_invoices_generated", 0) + created;
+                t["total_amount_generated"] = (amountOf(t.value("total_amount_generated", Json())) +
+                                               Money::fromCents(created * 450000)).toJson();
+                return json(ok(Json{{"invoices_created", created}}, QStringLiteral("Invoices generated")));
+            }
+        return json(refused(QStringLiteral("Template not found")));
+    }
+    const QStringList structureIds = values(r, QStringLiteral("fee_structure_ids"));
+    const QStringList learnerIds = values(r, QStringLiteral("learner_ids"));
+    const bool vat = r.field("include_vat") == "1";
+    if (a == "fees_previewBulkInvoices") {
+        if (structureIds.isEmpty())
+            return json(refused(QStringLiteral("Choose at least one fee structure")));
+        const Money each = perLearner(d, structureIds);
+        Money total, totalVat;
+        for (int i = 0; i < learnerIds.size(); ++i) {
+            const Money v = vat ? each.percentRounded(Json(15)).value_or(Money()) : Money();
+            total += each + v;
+            totalVat += v;
+        }
+        return json(ok(Json{{"invoice_count", learnerIds.size()}, {"total_amount", total.toJson()}, {"total_vat", totalVat.toJson()}}));
+    }
+    if (a == "fees_generateBulkInvoices") {
+        if (structureIds.isEmpty() || learnerIds.isEmpty())
+            return json(refused(QStringLiteral("Nothing to invoice")));
+        const Money each = perLearner(d, structureIds);
+        const Money amount = each + (vat ? each.percentRounded(Json(15)).value_or(Money()) : Money());
+        Json invoices = Json::array(), failed = Json::array();
+        for (const QString &id : learnerIds) {
+            bool noParent = false;
+            for (const Json &n : d["without_parent"])
+                noParent = noParent || text(n.value("learner_id", Json())) == id;
+            if (noParent) {
+                QString name;
+                for (const Json &n : d["without_parent"])
+                    if (text(n.value("learner_id", Json())) == id)
+                        name = text(n.value("learner_name", Json()));
+                failed.push_back(Json{{"learner_id", id.toLongLong()}, {"learner_name", name}, {"reason", "No parent linked to learner"}});
+                continue;
+            }
+            invoices.push_back(Json{{"invoice_id", b.nextId++}, {"learner_id", id.toLongLong()}, {"amount", amount.toJson()}});
+        }
+        return json(ok(Json{{"generated_count", invoices.size()}, {"failed_count", failed.size()},
+                            {"failed_learners", failed}, {"invoices", invoices}}));
+    }
+    if (a == "fees_addParentToLearner") {
+        Json &list = d["without_parent"];
+        for (size_t i = 0; i < list.size(); ++i)
+            if (text(list[i].value("learner_id", Json())) == r.field("learner_id")) {
+                list.erase(i);
+                return json(ok(Json{{"parent_id", b.nextId++}}, QStringLiteral("Parent added")));
+            }
+        return json(refused(QStringLiteral("This learner already has a parent")));
+    }
+    if (a == "fees_getUninvoicedLearners") {
+        // The term and year lists hold the month's learners and a few more.
+        const QString period = r.field("period");
+        Json rows = Json::array();
+        for (const Json &l : d["uninvoiced"]) {
+            const QString since = text(l.value("since", Json("month")));
+            if (since == "month" || (since == "term" && period != "month") || period == "year")
+                rows.push_back(l);
+        }
+        return json(ok(Json{{"count", rows.size()}, {"learners", rows}}));
+    }
+    if (a == "fees_createInvoice") {
+        if (!r.hasField("items[0][fee_structure_id]"))
+            return json(refused(QStringLiteral("An invoice needs at least one item")));
+        Json &list = d["uninvoiced"];
+        for (size_t i = 0; i < list.size(); ++i)
+            if (text(list[i].value("learner_id", Json())) == r.field("learner_id")) {
+                list.erase(i);
+                break;
+            }
+        return json(ok(Json{{"success", true}, {"message", "Invoice created"}, {"invoice_id", b.nextId++}}));
+    }
+    if (a == "fees_generateStatementPdf") {
+        for (const Json &p : d["statement_parents"])
+            if (text(p.value("parent_id", Json())) == r.field("parent_id"))
+                return json(ok(statementOf(p, r)));
+        return json(refused(QStringLiteral("No invoices found for this parent")));
+    }
+    if (a == "fees_bulkGenerateStatementPdfs") {
+        Json results = Json::array(), failed = Json::array();
+        for (const Json &p : d["statement_parents"]) {
+            if (p.value("fails", false)) {
+                failed.push_back(Json{{"parent_id", p.value("parent_id", Json())}, {"error", "No e-mail address on file"}});
+                continue;
+            }
+            const Json s = statementOf(p, r);
+            results.push_back(Json{{"parent_id", s["parent_id"]}, {"closing_balance", s["closing_balance"]}, {"pdf_url", s["pdf_url"]}});
+        }
+        return json(ok(Json{{"generated_count", results.size()}, {"failed_count", failed.size()},
+                            {"total_requested", results.size() + failed.size()}, {"results", results},
+                            {"failed_parents", failed}, {"generated_on", today}}));
+    }
+    return json(refused(QStringLiteral("The sample school does not save this change.")));
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The sample schools' billing runs, kept in memory for a run: invoice templates (created, edited,
+// deleted and generated from), bulk previews and generations over the school's learners (some
+// without a parent until one is added), the learners not yet invoiced with single invoices for
+// them, and statement PDFs for one parent or all. Seeded from "fees/billing.json" of the fixture
+// folder, with the fee structures' amounts from "fees/fees.json"; every school named gets its own copy.
+#include <QHash>
+#include <QString>
+#include <optional>
+
+#include "core/json.h"
+
+struct StandInRequest;
+struct StandInReply;
+
+class SampleBilling {
+public:
+    bool load(const QString &fixturesDir, QString *error);
+    // The reply to a billing action; none for any other action.
+    std::optional<StandInReply> answer(const StandInRequest &request);
+
+private:
+    struct Book {
+        Json data = Json::object(); // templates, uninvoiced, without_parent, statement_parents, structures
+        int nextId = 700;
+    };
+    StandInReply reply(const StandInRequest &r, Book &book);
+    QHash<QString, Book> m_books; // by school id
+};
