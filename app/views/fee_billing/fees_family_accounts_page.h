@@ -1,0 +1,68 @@
+#pragma once
+// Family billing accounts (route "/fees_family_accounts"): the list with a search, a balance
+// filter and three counts, one account's details, and the form that creates or edits an account.
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "core/json.h"
+#include "models/fees/family_account.h"
+#include "utils/fee_billing/family_account_form.h"
+
+class KButton;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+class FeesFamilyAccountsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit FeesFamilyAccountsPage(QWidget *parent = nullptr);
+
+    void loadFamilyAccounts();
+    void filterAccounts();
+    void setSearch(const QString &text);
+    void setFilter(const QString &filter);
+    void showFamilyDetails(const FamilyAccount &account);
+    // Opens the form for the account at this index of all accounts (none: a new account).
+    void editFamilyAccount(int index);
+    void openCreateForm();
+    void saveFamilyAccount();
+    void clearForm();
+
+    // State and parts for tests.
+    bool isLoading() const { return m_loading; }
+    const QList<FamilyAccount> &accounts() const { return m_accounts; }
+    QList<int> shownIndexes() const { return m_shown; }
+    QList<int> counts() const; // total, with balance, Sage linked
+    QString emptyText() const;
+    // The open form's fields, in the form's order (null when no form is open).
+    QList<QLineEdit *> formFields() const;
+    QWidget *form() const { return m_form; }
+
+private:
+    void refresh();
+    QWidget *buildCard(int index);
+    void openForm();
+
+    bool m_loading = false;
+    QList<FamilyAccount> m_accounts;
+    QList<Json> m_rows; // the reply rows, for what the record does not keep
+    QList<int> m_shown;
+    QString m_search;
+    QString m_filter = QStringLiteral("all");
+    std::optional<int> m_editing;          // index into m_accounts
+    FamilyAccountForm m_formTexts, m_started;
+    QPointer<QWidget> m_form;
+
+    QLineEdit *m_searchField = nullptr;
+    QList<QPushButton *> m_filterChips;
+    QLabel *m_total = nullptr, *m_withBalance = nullptr, *m_sage = nullptr;
+    QStackedWidget *m_stack = nullptr; // progress, list, empty
+    QVBoxLayout *m_cards = nullptr;
+    QLabel *m_emptyText = nullptr;
+    KButton *m_addFirst = nullptr;
+};

@@ -1,0 +1,374 @@
+#include "views/fee_billing/fees_invoice_templates_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/console.h"
+#include "routes/page_registry.h"
+#include "services/fees/fees_service.h"
+#include "services/app_navigation.h"
+#include "utils/fee_billing/billing_notice.h"
+#include "utils/fee_billing/billing_rules.h"
+#include "utils/type_util.h"
+#include "views/fee_billing/billing_ui.h"
+#include "views/fee_billing/invoice_template_form.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/material_icons.h"
+
+namespace fees_invoice_templates_page_detail {
+const PageRegistry::Add page(QStringLiteral("/fees_invoice_templates"), [](const RouteCtx &) { return new FeesInvoiceTemplatesPage(); });
+
+QLabel *chip(const QString &text, const QColor &background, const QColor &foreground) {
+    auto *l = new QLabel(text);
+    l->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 8px; font-size: 12px; font-weight: 600;")
+                         .arg(background.name(), foreground.name()));
+    return l;
+}
+
+QWidget *infoItem(char16_t icon, const QString &label, const QString &value, const QString &objectName) {
+    auto *w = new QWidget();
+    auto *r = new QHBoxLayout(w);
+    r->setContentsMargins(0, 0, 0, 0);
+    r->addWidget(MaterialIcons::label(icon, 18, BillingUi::kGrey));
+    auto *c = new QVBoxLayout();
+    c->setSpacing(0);
+    c->addWidget(BillingUi::text(label, 11, BillingUi::kGrey));
+    auto *v = BillingUi::text(value, 13, BillingUi::kDark, 600);
+    v->setObjectName(objectName);
+    c->addWidget(v);
+    r->addLayout(c, 1);
+    return w;
+}
+
+QWidget *statItem(const QString &label, const QString &value, const QString &objectName) {
+    auto *w = new QWidget();
+    auto *c = new QVBoxLayout(w);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->addWidget(BillingUi::text(label, 11, BillingUi::kGrey));
+    auto *v = BillingUi::text(value, 14, BillingUi::kBlue, 700);
+    v->setObjectName(objectName);
+    c->addWidget(v);
+    return w;
+}
+
+QString dateOrNa(const QString &text) { return text.isNull() ? QStringLiteral("N/A") : BillingRules::formatDate(text); }
+
+QToolButton *iconButton(char16_t icon, const QColor &colour, const QString &tip, const QString &objectName, const QString &templateName) {
+    auto *b = new QToolButton();
+    b->setIcon(MaterialIcons::icon(icon, colour, 22));
+    b->setToolTip(tip);
+    b->setObjectName(objectName);
+    b->setAccessibleName(tip + QStringLiteral(" ") + templateName);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+} // namespace fees_invoice_templates_page_detail
+
+FeesInvoiceTemplatesPage::FeesInvoiceTemplatesPage(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("feesInvoiceTemplatesPage"));
+    auto *content = new QWidget();
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 16, 16, 16);
+    auto *head = new QHBoxLayout();
+    auto *hc = new QVBoxLayout();
+    hc->addWidget(BillingUi::text(QStringLiteral("Bulk Invoice Creation"), 22, BillingUi::kDark, 700));
+    hc->addWidget(BillingUi::text(QStringLiteral("Create and manage templates for recurring or bulk invoice generation"), 14, BillingUi::kGrey));
+    head->addLayout(hc, 1);
+    QPointer<FeesInvoiceTemplatesPage> self(this);
+    KButtonOptions wo;
+    wo.icon = MaterialIcons::byName(QStringLiteral("auto_awesome"));
+    wo.onTap = [] { fireAndForget(AppNavigation::toNamed(QStringLiteral("/fees_bulk_invoice_wizard")), QStringLiteral("Bulk invoice wizard")); };
+    auto *wizard = new KButton(QStringLiteral("Bulk Invoice Wizard"), wo);
+    wizard->setObjectName(QStringLiteral("templatesWizard"));
+    wizard->setAccessibleName(QStringLiteral("Bulk Invoice Wizard"));
+    head->addWidget(wizard, 0, Qt::AlignTop);
+    KButtonOptions co;
+    co.icon = MaterialIcons::add;
+    co.onTap = [self] {
+        if (self)
+            self->showTemplateFormDialog();
+    };
+    auto *create = new KButton(QStringLiteral("Create Template"), co);
+    create->setObjectName(QStringLiteral("templatesCreate"));
+    create->setAccessibleName(QStringLiteral("Create Template"));
+    head->addWidget(create, 0, Qt::AlignTop);
+    col->addLayout(head);
+
+    m_stack = new QStackedWidget();
+    auto *loading = new QWidget();
+    auto *lc = new QVBoxLayout(loading);
+    lc->addWidget(new LoadingIndicator(32), 0, Qt::AlignCenter);
+    auto *empty = new QWidget();
+    auto *ec = new QVBoxLayout(empty);
+    ec->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("content_paste_off")), 64, QColor(0x9E, 0x9E, 0x9E)), 0, Qt::AlignCenter);
+    auto *et = BillingUi::text(QStringLiteral("No templates created yet"), 16, BillingUi::kDark, 700);
+    et->setAlignment(Qt::AlignCenter);
+    ec->addWidget(et);
+    auto *el = BillingUi::text(QStringLiteral("Create a template to automate invoice generation"), 13, BillingUi::kGrey);
+    el->setAlignment(Qt::AlignCenter);
+    ec->addWidget(el);
+    auto *cards = new QWidget();
+    m_cards = new QVBoxLayout(cards);
+    m_cards->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(loading);
+    m_stack->addWidget(BillingUi::card(empty));
+    m_stack->addWidget(cards);
+    m_stack->setCurrentIndex(1);
+    col->addWidget(m_stack);
+    col->addStretch(1);
+
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{content};
+    l->addWidget(new CustomAppBar(QStringLiteral("Invoice Templates"), o, this));
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            fireAndForget(self->loadData(), QStringLiteral("Invoice templates"));
+    });
+}
+
+QCoro::Task<> FeesInvoiceTemplatesPage::loadData() {
+    QPointer alive(this);
+    m_loading = true;
+    refresh();
+    auto templates = loadTemplates();
+    auto structures = loadFeeStructures();
+    const QString first = co_await std::move(templates);
+    const QString second = co_await std::move(structures);
+    if (!alive)
+        co_return;
+    const QString failure = !first.isEmpty() ? first : second;
+    if (!failure.isEmpty())
+        BillingNotice::show(QStringLiteral("Error loading data: ") + failure, true);
+    m_loading = false;
+    refresh();
+}
+
+QCoro::Task<QString> FeesInvoiceTemplatesPage::loadTemplates() {
+    QPointer alive(this);
+    try {
+        const Json list = co_await services::FeesService::instance().getInvoiceTemplates();
+        if (!alive)
+            co_return QString();
+        QList<InvoiceTemplate> read;
+        for (const Json &item : list) {
+            if (!item.is_object())
+                throw FeesException(QStringLiteral("Invalid response format"));
+            read << InvoiceTemplate::fromJson(item);
+        }
+        Console::line(QStringLiteral("Invoice templates loaded: %1").arg(read.size()));
+        m_templates = read;
+        refresh();
+        co_return QString();
+    } catch (const std::exception &e) {
+        co_return QString::fromUtf8(e.what());
+    }
+}
+
+QCoro::Task<QString> FeesInvoiceTemplatesPage::loadFeeStructures() {
+    QPointer alive(this);
+    try {
+        const Json list = co_await services::FeesService::instance().getFeeStructures();
+        if (!alive)
+            co_return QString();
+        QList<FeeStructure> read;
+        for (const Json &item : list) {
+            if (!item.is_object())
+                throw FeesException(QStringLiteral("Invalid response format"));
+            read << FeeStructure::fromJson(item);
+        }
+        Console::line(QStringLiteral("Fee structures loaded: %1").arg(read.size()));
+        m_structures = read;
+        co_return QString();
+    } catch (const std::exception &e) {
+        co_return QString::fromUtf8(e.what());
+    }
+}
+
+InvoiceTemplateForm *FeesInvoiceTemplatesPage::showTemplateFormDialog(std::optional<InvoiceTemplate> invoiceTemplate) {
+    QPointer<FeesInvoiceTemplatesPage> self(this);
+    return InvoiceTemplateForm::show(std::move(invoiceTemplate), m_structures, [self] {
+        if (self)
+            fireAndForget(self->loadTemplates(), QStringLiteral("Invoice templates"));
+    });
+}
+
+QCoro::Task<> FeesInvoiceTemplatesPage::generateFromTemplate(qint64 templateId) {
+    QPointer alive(this);
+    const bool go = co_await BillingUi::confirm(QStringLiteral("Generate Invoices"),
+                                                QStringLiteral("This will generate invoices for all learners matching this template criteria. Continue?"),
+                                                QStringLiteral("CANCEL"), QStringLiteral("GENERATE"), BillingUi::kBlue);
+    if (!alive || !go || m_generating)
+        co_return;
+    m_generating = true;
+    refresh();
+    QString failure;
+    Json reply;
+    try {
+        reply = co_await services::FeesService::instance().generateFromTemplate(templateId);
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!alive)
+        co_return;
+    m_generating = false;
+    if (failure.isNull()) {
+        BillingNotice::show(QStringLiteral("Successfully generated ") + QString::number(TypeUtil::toInt(TypeUtil::field(reply, "invoices_created"))) +
+                                QStringLiteral(" invoices"),
+                            false);
+        fireAndForget(loadTemplates(), QStringLiteral("Invoice templates"));
+    } else {
+        BillingNotice::show(QStringLiteral("Error generating invoices: ") + failure, true);
+    }
+    refresh();
+}
+
+QCoro::Task<> FeesInvoiceTemplatesPage::deleteTemplate(qint64 templateId) {
+    QPointer alive(this);
+    const bool go = co_await BillingUi::confirm(QStringLiteral("Delete Template"),
+                                                QStringLiteral("Are you sure you want to delete this template? This action cannot be undone."),
+                                                QStringLiteral("CANCEL"), QStringLiteral("DELETE"), BillingUi::kRed);
+    if (!alive || !go)
+        co_return;
+    QString failure;
+    try {
+        co_await services::FeesService::instance().deleteInvoiceTemplate(templateId);
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!alive)
+        co_return;
+    if (failure.isNull()) {
+        BillingNotice::show(QStringLiteral("Template deleted successfully"), false);
+        fireAndForget(loadTemplates(), QStringLiteral("Invoice templates"));
+    } else {
+        BillingNotice::show(QStringLiteral("Error deleting template: ") + failure, true);
+    }
+}
+
+QList<QWidget *> FeesInvoiceTemplatesPage::cards() const {
+    QList<QWidget *> out;
+    for (int i = 0; i < m_cards->count(); ++i)
+        if (QWidget *w = m_cards->itemAt(i)->widget())
+            out << w;
+    return out;
+}
+
+bool FeesInvoiceTemplatesPage::isShowingEmpty() const { return m_stack->currentIndex() == 1; }
+
+void FeesInvoiceTemplatesPage::refresh() {
+    if (m_loading) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    while (QLayoutItem *item = m_cards->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    for (const InvoiceTemplate &t : m_templates)
+        m_cards->addWidget(buildTemplateCard(t));
+    m_stack->setCurrentIndex(m_templates.isEmpty() ? 1 : 2);
+}
+
+QWidget *FeesInvoiceTemplatesPage::buildTemplateCard(const InvoiceTemplate &t) {
+    using namespace fees_invoice_templates_page_detail;
+    auto *w = new QWidget();
+    auto *col = new QVBoxLayout(w);
+    auto *top = new QHBoxLayout();
+    auto *titleCol = new QVBoxLayout();
+    auto *titleRow = new QHBoxLayout();
+    const QString name = t.name.isNull() ? QStringLiteral("Unnamed Template") : t.name;
+    auto *title = BillingUi::text(name, 16, BillingUi::kDark, 700);
+    title->setObjectName(QStringLiteral("templateTitle"));
+    titleRow->addWidget(title);
+    if (t.isRecurring) {
+        auto *c = chip(BillingRules::frequencyLabel(t.recurrenceFrequency), QColor(0xE3, 0xF2, 0xFD), QColor(0x15, 0x65, 0xC0));
+        c->setObjectName(QStringLiteral("templateFrequencyChip"));
+        titleRow->addWidget(c);
+    }
+    if (t.isDueForGeneration()) {
+        auto *c = chip(QStringLiteral("Due"), QColor(0xFF, 0xF3, 0xE0), BillingUi::kOrange);
+        c->setObjectName(QStringLiteral("templateDueChip"));
+        titleRow->addWidget(c);
+    }
+    if (!t.isActive) {
+        auto *c = chip(QStringLiteral("Inactive"), QColor(0xEE, 0xEE, 0xEE), BillingUi::kGrey);
+        c->setObjectName(QStringLiteral("templateInactiveChip"));
+        titleRow->addWidget(c);
+    }
+    titleRow->addStretch(1);
+    titleCol->addLayout(titleRow);
+    if (!t.description.isEmpty())
+        titleCol->addWidget(BillingUi::text(t.description, 13, BillingUi::kGrey));
+    top->addLayout(titleCol, 1);
+    if (m_generating) {
+        top->addWidget(new LoadingIndicator(20), 0, Qt::AlignTop);
+    } else {
+        QPointer<FeesInvoiceTemplatesPage> self(this);
+        const qint64 id = t.templateId;
+        auto *generate = iconButton(MaterialIcons::byName(QStringLiteral("play_arrow")), BillingUi::kBlue, QStringLiteral("Generate Now"),
+                                    QStringLiteral("templateGenerate"), name);
+        auto *edit = iconButton(MaterialIcons::edit, BillingUi::kBlue, QStringLiteral("Edit"), QStringLiteral("templateEdit"), name);
+        auto *remove = iconButton(MaterialIcons::deleteIcon, BillingUi::kRed, QStringLiteral("Delete"), QStringLiteral("templateDelete"), name);
+        connect(generate, &QToolButton::clicked, this, [self, id] {
+            if (self)
+                fireAndForget(self->generateFromTemplate(id), QStringLiteral("Generate from template"));
+        });
+        connect(edit, &QToolButton::clicked, this, [self, t] {
+            if (self)
+                self->showTemplateFormDialog(t);
+        });
+        connect(remove, &QToolButton::clicked, this, [self, id] {
+            if (self)
+                fireAndForget(self->deleteTemplate(id), QStringLiteral("Delete template"));
+        });
+        top->addWidget(generate, 0, Qt::AlignTop);
+        top->addWidget(edit, 0, Qt::AlignTop);
+        top->addWidget(remove, 0, Qt::AlignTop);
+    }
+    col->addLayout(top);
+    col->addWidget(BillingUi::divider());
+    auto *info = new QHBoxLayout();
+    info->addWidget(infoItem(MaterialIcons::byName(QStringLiteral("category")), QStringLiteral("Fee Structures"),
+                             QString::number(t.feeStructureIds ? t.feeStructureIds->size() : 0) + QStringLiteral(" selected"),
+                             QStringLiteral("templateStructures")),
+                    1);
+    info->addWidget(infoItem(MaterialIcons::byName(QStringLiteral("people")), QStringLiteral("Target Learners"), t.targetDescription(),
+                             QStringLiteral("templateTarget")),
+                    1);
+    info->addWidget(infoItem(MaterialIcons::byName(QStringLiteral("calendar_today")), QStringLiteral("Payment Terms"),
+                             QString::number(t.paymentTermsDays) + QStringLiteral(" days"), QStringLiteral("templateTerms")),
+                    1);
+    info->addWidget(infoItem(MaterialIcons::byName(QStringLiteral("email")), QStringLiteral("Auto Email"),
+                             t.autoEmail ? QStringLiteral("Yes") : QStringLiteral("No"), QStringLiteral("templateAutoEmail")),
+                    1);
+    col->addLayout(info);
+    if (!t.lastGeneratedAt.isNull()) {
+        col->addWidget(BillingUi::divider());
+        auto *stats = new QHBoxLayout();
+        stats->addWidget(statItem(QStringLiteral("Last Generated"), dateOrNa(t.lastGeneratedAt), QStringLiteral("templateLastGenerated")), 1);
+        stats->addWidget(statItem(QStringLiteral("Total Invoices"), QString::number(t.totalInvoicesGenerated), QStringLiteral("templateTotalInvoices")), 1);
+        stats->addWidget(statItem(QStringLiteral("Total Amount"), QStringLiteral("R ") + BillingRules::formatAmount(t.totalAmountGenerated),
+                                  QStringLiteral("templateTotalAmount")),
+                         1);
+        if (!t.nextGenerationDate.isNull())
+            stats->addWidget(statItem(QStringLiteral("Next Generation"), dateOrNa(t.nextGenerationDate), QStringLiteral("templateNextGeneration")), 1);
+        col->addLayout(stats);
+    }
+    auto *card = BillingUi::card(w);
+    card->setObjectName(QStringLiteral("templateCard"));
+    return card;
+}

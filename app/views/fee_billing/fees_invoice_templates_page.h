@@ -1,0 +1,47 @@
+#pragma once
+// The invoice templates (route "/fees_invoice_templates"): the school's templates as cards with
+// their settings, statistics and "Due" mark; generate now (after a confirmation), edit, delete,
+// create, and the way into the bulk invoice wizard.
+#include <QList>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "models/fees/fee_structure.h"
+#include "models/fees/invoice_template.h"
+
+class QStackedWidget;
+class QVBoxLayout;
+class InvoiceTemplateForm;
+
+class FeesInvoiceTemplatesPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit FeesInvoiceTemplatesPage(QWidget *parent = nullptr);
+
+    QCoro::Task<> loadData();
+    QCoro::Task<QString> loadTemplates();
+    QCoro::Task<QString> loadFeeStructures();
+    InvoiceTemplateForm *showTemplateFormDialog(std::optional<InvoiceTemplate> invoiceTemplate = std::nullopt);
+    QCoro::Task<> generateFromTemplate(qint64 templateId);
+    QCoro::Task<> deleteTemplate(qint64 templateId);
+
+    // State for tests.
+    bool isLoading() const { return m_loading; }
+    bool isGenerating() const { return m_generating; }
+    const QList<InvoiceTemplate> &templates() const { return m_templates; }
+    const QList<FeeStructure> &feeStructures() const { return m_structures; }
+    QList<QWidget *> cards() const;
+    bool isShowingEmpty() const;
+
+private:
+    void refresh();
+    QWidget *buildTemplateCard(const InvoiceTemplate &t);
+
+    bool m_loading = false;
+    bool m_generating = false;
+    QList<InvoiceTemplate> m_templates;
+    QList<FeeStructure> m_structures;
+    QStackedWidget *m_stack = nullptr; // progress, empty, cards
+    QVBoxLayout *m_cards = nullptr;
+};

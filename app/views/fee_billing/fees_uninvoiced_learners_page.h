@@ -1,0 +1,102 @@
+#pragma once
+// The learners not yet invoiced this month, term or year (route "/fees_uninvoiced_learners"):
+// a table with ticks, a single invoice through a small dialog with its VAT preview, and the
+// hand-over of the ticked learners to the bulk invoice wizard.
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "models/fees/fee_structure.h"
+#include "utils/fee_billing/billing_rules.h"
+
+class KButton;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QStackedWidget;
+class QTableWidget;
+class QVBoxLayout;
+
+// The single invoice of one learner: fee structures ticked in order, due date, VAT and notes.
+class UninvoicedInvoiceDialog : public QWidget {
+    Q_OBJECT
+public:
+    UninvoicedInvoiceDialog(const Json &row, const QList<FeeStructure> &structures, QWidget *parent = nullptr);
+    qint64 learnerId() const { return m_learnerId; }
+    qint64 parentId() const { return m_parentId; }
+    void setStructureChosen(qint64 id, bool chosen);
+    const QList<qint64> &chosen() const { return m_chosen; }
+    QList<FeeStructure> chosenStructures() const;
+    BillingRules::InvoicePreview preview() const;
+    QString dueDate() const;
+    bool includeVat() const;
+    QString notes() const;
+    // The preview's lines as shown ("Subtotal: R 1500.00", ...); empty while nothing is chosen.
+    QStringList previewLines() const;
+    KButton *createButton() const { return m_create; }
+
+signals:
+    void createPressed();
+
+private:
+    void refresh();
+
+    qint64 m_learnerId = 0, m_parentId = 0;
+    QList<FeeStructure> m_structures;
+    QList<qint64> m_chosen;
+    QLineEdit *m_due = nullptr;
+    QCheckBox *m_vat = nullptr;
+    QPlainTextEdit *m_notes = nullptr;
+    QWidget *m_previewBox = nullptr;
+    QLabel *m_previewItems = nullptr, *m_subtotal = nullptr, *m_vatLine = nullptr, *m_total = nullptr;
+    KButton *m_create = nullptr;
+};
+
+class FeesUninvoicedLearnersPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit FeesUninvoicedLearnersPage(QWidget *parent = nullptr);
+
+    QCoro::Task<> loadData();
+    void setPeriod(const QString &period);
+    // Opens the invoice dialog for a row; null when the learner has no parent (the error shown).
+    UninvoicedInvoiceDialog *openInvoiceDialog(int row);
+    QCoro::Task<> createInvoice(qint64 learnerId, qint64 parentId, QString dueDate, bool includeVat, Json items, QString notes);
+    void openBulkWizard();
+
+    // State for tests.
+    bool isLoading() const { return m_loading; }
+    QString period() const { return m_period; }
+    const Json &rows() const { return m_rows; }
+    const QList<qint64> &selection() const { return m_selection; }
+    void setSelected(int row, bool on);
+    void setAllSelected(bool on);
+    QTableWidget *table() const { return m_table; }
+    QString bannerText() const;
+    QString bannerLine() const;
+    KButton *bulkButton() const { return m_bulk; }
+    QCheckBox *selectAllBox() const { return m_selectAll; }
+
+private:
+    void refresh();
+    void refreshSelection();
+
+    QString m_period = QStringLiteral("month");
+    bool m_loading = false;
+    Json m_summary = Json::object();
+    Json m_rows = Json::array();
+    QList<qint64> m_selection;
+    QList<FeeStructure> m_structures;
+
+    QComboBox *m_periodBox = nullptr;
+    QLabel *m_subtitle = nullptr, *m_bannerIcon = nullptr, *m_bannerText = nullptr, *m_bannerLine = nullptr;
+    QWidget *m_banner = nullptr;
+    KButton *m_bulk = nullptr;
+    QStackedWidget *m_stack = nullptr; // progress, all invoiced, table
+    QCheckBox *m_selectAll = nullptr;
+    QTableWidget *m_table = nullptr;
+};

@@ -1,0 +1,71 @@
+#pragma once
+// The invoice template form: name, description, fee structures, target grades, recurrence,
+// payment terms and three options; one save that creates or (with the template's id) updates.
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "models/fees/fee_structure.h"
+#include "models/fees/invoice_template.h"
+
+class KButton;
+class KDropDown;
+class KSwitch;
+class KTextField;
+class QCheckBox;
+class QPushButton;
+
+class InvoiceTemplateForm : public QWidget {
+    Q_OBJECT
+public:
+    InvoiceTemplateForm(std::optional<InvoiceTemplate> editing, QList<FeeStructure> structures, std::function<void()> onSaved,
+                        QWidget *parent = nullptr);
+
+    // Validates, sends and closes (see the page's notices).
+    QCoro::Task<> saveTemplate();
+    // The fields the save sends, in order.
+    Json fields() const;
+
+    // Parts for tests.
+    KTextField *nameField() const { return m_name; }
+    KTextField *descriptionField() const { return m_description; }
+    KTextField *termsField() const { return m_terms; }
+    KTextField *dayField() const { return m_day; }
+    void setStructureSelected(qint64 id, bool on);
+    void setGradeSelected(const QString &grade, bool on);
+    void setRecurring(bool on);
+    void setFrequency(const QString &frequency);
+    QCheckBox *autoEmailBox() const { return m_autoEmail; }
+    bool isSaving() const { return m_saving; }
+    KButton *saveButton() const { return m_save; }
+    QPushButton *cancelButton() const { return m_cancel; }
+
+    // Opens the form as a dialog that a click outside does not close.
+    static InvoiceTemplateForm *show(std::optional<InvoiceTemplate> editing, QList<FeeStructure> structures, std::function<void()> onSaved);
+
+private:
+    void refresh();
+
+    std::optional<InvoiceTemplate> m_editing;
+    QList<FeeStructure> m_structures;
+    std::function<void()> m_onSaved;
+    QList<qint64> m_structureIds;
+    QStringList m_grades;
+    bool m_recurring = false;
+    QString m_frequency = QStringLiteral("monthly");
+    bool m_saving = false;
+
+    KTextField *m_name = nullptr, *m_description = nullptr, *m_day = nullptr, *m_terms = nullptr;
+    QList<QPair<qint64, QCheckBox *>> m_structureBoxes;
+    QList<QPushButton *> m_gradeChips;
+    KSwitch *m_recurringSwitch = nullptr;
+    QWidget *m_recurrenceRow = nullptr;
+    KDropDown *m_frequencyBox = nullptr;
+    QCheckBox *m_autoEmail = nullptr, *m_includeVat = nullptr, *m_active = nullptr;
+    QPushButton *m_cancel = nullptr;
+    KButton *m_save = nullptr;
+};

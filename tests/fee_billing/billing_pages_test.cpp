@@ -1,0 +1,389 @@
+// The billing pages through their widgets against the stand-in backend: the wizard's learner
+// list and steps, the uninvoiced learners' single invoice and hand-over, the statement
+// generator's runs and links, the invoice templates with their form, and family accounts.
+#include "billing_world.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "accessibility_audit.h"
+#include "controllers/learners/learner_controller.h"
+#include "core/di.h"
+#include "views/fee_billing/fees_bulk_invoice_wizard.h"
+#include "views/fee_billing/fees_family_accounts_page.h"
+#include "views/fee_billing/fees_invoice_templates_page.h"
+#include "views/fee_billing/fees_statement_generator.h"
+#include "views/fee_billing/fees_uninvoiced_learners_page.h"
+#include "views/fee_billing/invoice_template_form.h"
+#include "widgets/buttons/k_button.h"
+
+namespace billing_pages_test_detail {
+Json structure(int id, const char *name, Json amount, Json period = Json()) {
+    Json s{{"fee_structure_id", id}, {"name", name}, {"description", "d"}, {"amount", amount}};
+    if (!period.is_null())
+        s["recurrence_period"] = period;
+    return s;
+}
+QString labelText(QWidget *root, const char *name) {
+    auto *l = root->findChild<QLabel *>(QString::fromLatin1(name));
+    return l ? l->text() : QStringLiteral("<no %1>").arg(QString::fromLatin1(name));
+}
+} // namespace billing_pages_test_detail
+
+using billing_pages_test_detail::labelText;
+using billing_pages_test_detail::structure;
+
+class BillingPagesTest : public BillingTest {
+protected:
+    template <class Page>
+    std::unique_ptr<Page> open() {
+        auto page = std::make_unique<Page>();
+        page->resize(1100, 900);
+        page->show();
+        QTest::qWait(5);
+        EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+        return page;
+    }
+};
+
+TEST_F(BillingPagesTest, WizardListsAndTicksLearnersThroughOneModelAndWalksToTheResults) {
+    QList<LearnersModal> learners;
+    for (int i = 0; i < 600; ++i) {
+        LearnersModal l;
+        l.id = QString::number(1000 + i);
+        l.name = QStringLiteral("Learner%1").arg(i);
+        l.surname = QStringLiteral("S");
+        l.graad = i % 50 == 0 ? QString() : QString::number(8 + i % 5);
+        l.regKlas = QStringLiteral("8A");
+        learners << l;
+    }
+    Di::put<LearnerController>().channelLearners.set(learners);
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500), structure(3, "Pack", "350.00")})));
+    backend.reply("fees_previewBulkInvoices", ok(Json{{"invoice_count", 2}, {"total_amount", 1234567.5}, {"total_vat", "n/a"}}));
+    backend.reply("fees_generateBulkInvoices",
+                  ok(Json{{"generated_count", 1}, {"failed_count", 1},
+                          {"failed_learners", Json::array({Json{{"learner_id", 1001}, {"learner_name", "Learner1 S"}, {"reason", "No parent linked"}}})},
+                          {"invoices", Json::array({Json{{"amount", 1500}}})}}));
+    backend.reply("fees_addParentToLearner", ok(Json{{"parent_id", 5}}));
+    auto page = open<FeesBulkInvoiceWizard>();
+    auto *w = page->wizard();
+    EXPECT_EQ(page->shownStep(), 0);
+    page->findChild<QCheckBox *>("wizardStructure_7")->click();
+    page->findChild<QAbstractButton *>("wizardNext0")->click();
+    ASSERT_EQ(page->shownStep(), 1);
+    page->findChild<QAbstractButton *>("wizardTarget_individual")->click();
+    EXPECT_EQ(page->learnerModel()->rowCount(), 600);
+    auto *model = page->learnerList()->model();
+    model->setData(model->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+    model->setData(model->index(3, 0), Qt::Checked, Qt::CheckStateRole);
+    EXPECT_EQ(model->data(model->index(3, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(model->data(model->index(1, 0), Qt::DisplayRole).toString(), "Learner1 S\n9 - 8A");
+    EXPECT_EQ(w->selectedLearnerIds(), (QList<qint64>{1001, 1003}));
+    page->findChild<QAbstractButton *>("wizardNext1")->click();
+    page->findChild<QAbstractButton *>("wizardNext2")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !w->isLoading(); }));
+    EXPECT_EQ(page->shownStep(), 3);
+    EXPECT_EQ(labelText(page.get(), "previewAmount"), "R 1,234,567.50");
+    EXPECT_EQ(labelText(page.get(), "previewVat"), "R 0.00");
+    EXPECT_EQ(labelText(page.get(), "previewTarget"), "Individual selection (2 learners)");
+    page->findChild<KButton *>("wizardGenerate")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->shownStep() == 4; }));
+    EXPECT_EQ(labelText(page.get(), "resultTitle"), "Generation Completed with Some Failures");
+    EXPECT_EQ(labelText(page.get(), "resultTotal"), "R 1,500.00");
+    EXPECT_TRUE(page->findChild<QLabel *>("resultParentNote")->isVisible());
+
+    page->findChild<QPushButton *>("failedAddParent")->click();
+    ASSERT_TRUE(press("addParentSave"));
+    EXPECT_TRUE(testutil::waitUntil([&] { return lastToast() == "Error: Name and surname are required"; }));
+    QWidget *dialog = KitModal::openContents().last();
+    dialog->findChild<QLineEdit *>("addParentName")->setText("Anna");
+    dialog->findChild<QLineEdit *>("addParentSurname")->setText("Steyn");
+    ASSERT_TRUE(press("addParentSave"));
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    EXPECT_EQ(sent("fees_addParentToLearner", "learner_id"), "1001");
+    EXPECT_TRUE(testutil::accessibilityProblems(page.get()).isEmpty()) << testutil::accessibilityProblems(page.get()).join("\n").toStdString();
+}
+
+TEST_F(BillingPagesTest, WizardTakesTheUninvoicedLearnersHandedOver) {
+    QList<LearnersModal> learners;
+    for (const char *id : {"11", "12", "13"}) {
+        LearnersModal l;
+        l.id = QString::fromLatin1(id);
+        l.graad = QStringLiteral("8");
+        learners << l;
+    }
+    Di::put<LearnerController>().channelLearners.set(learners);
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    FeesBulkInvoiceWizard page(Json::array({13, "11", 99}));
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && !page.wizard()->loadedLearners().isEmpty(); }));
+    EXPECT_EQ(page.wizard()->targetType(), "individual");
+    EXPECT_EQ(page.wizard()->selectedLearnerIds(), (QList<qint64>{13, 11}));
+}
+
+TEST_F(BillingPagesTest, UninvoicedInvoiceDialogPreviewsVatInCentsAndSendsTheItems) {
+    backend.reply("fees_getUninvoicedLearners",
+                  ok(Json{{"count", 1},
+                          {"learners", Json::array({Json{{"learner_id", "5003"}, {"full_name", "Zoe Steyn"}, {"parent_ids", "12, 15"}},
+                                                    Json{{"learner_id", 5004}, {"full_name", "Ethan"}, {"parent_ids", ""}}})}}));
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(1, "Tuition", 1000), structure(2, "Trip", "0.10")})));
+    backend.reply("fees_createInvoice", ok(Json{{"success", true}, {"message", "Invoice created"}}));
+    auto page = open<FeesUninvoicedLearnersPage>();
+    EXPECT_EQ(page->bannerText(), "1 Uninvoiced Learner");
+    EXPECT_EQ(page->table()->item(0, 2)->text(), "N/A");
+    EXPECT_EQ(page->table()->item(1, 3)->text(), "No parent");
+
+    EXPECT_EQ(page->openInvoiceDialog(1), nullptr);
+    EXPECT_EQ(lastToast(), "Error: No parent linked to this learner");
+
+    auto *dialog = page->openInvoiceDialog(0);
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->createButton()->isEnabled() && !dialog->chosen().isEmpty());
+    EXPECT_TRUE(dialog->previewLines().isEmpty());
+    dialog->findChild<QCheckBox *>("invoiceStructure_2")->click();
+    dialog->findChild<QCheckBox *>("invoiceStructure_1")->click();
+    EXPECT_EQ(dialog->previewLines(), (QStringList{"Subtotal: R 1000.10", "VAT (15%): R 150.02", "Total: R 1150.12"}));
+    dialog->findChild<QCheckBox *>("invoiceIncludeVat")->click();
+    EXPECT_EQ(dialog->previewLines(), (QStringList{"Subtotal: R 1000.10", "Total: R 1000.10"}));
+    dialog->createButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createInvoice") == 1; }));
+    const QString a = "fees_createInvoice";
+    EXPECT_EQ(sent(a, "learner_id"), "5003");
+    EXPECT_EQ(sent(a, "parent_id"), "12");
+    EXPECT_EQ(sent(a, "include_vat"), "0");
+    EXPECT_EQ(sent(a, "items[0][fee_structure_id]"), "2");
+    EXPECT_EQ(sent(a, "items[0][unit_price]"), "0.1");
+    EXPECT_EQ(sent(a, "items[1][unit_price]"), "1000.0");
+    EXPECT_EQ(sent(a, "items[1][quantity]"), "1");
+    EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Success: Invoice created successfully!"); }));
+}
+
+TEST_F(BillingPagesTest, UninvoicedSelectAllHandsTheLearnersToTheWizard) {
+    Json rows = Json::array();
+    for (int i = 1; i <= 3; ++i)
+        rows.push_back(Json{{"learner_id", QString::number(100 + i)}, {"full_name", "L"}, {"parent_ids", "9"}});
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"learners", rows}}));
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    auto page = open<FeesUninvoicedLearnersPage>();
+    EXPECT_EQ(page->bannerText(), "0 Uninvoiced Learners");
+    page->setPeriod("term");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+    EXPECT_EQ(sent("fees_getUninvoicedLearners", "period"), "term");
+    EXPECT_EQ(sent("fees_getUninvoicedLearners", "count_only"), "0");
+    EXPECT_EQ(page->bannerLine(), "All learners have been invoiced this term");
+    page->selectAllBox()->click();
+    EXPECT_EQ(page->bulkButton()->text(), "Create Bulk Invoice (3)");
+    page->table()->item(1, 0)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(page->selectAllBox()->isChecked());
+    EXPECT_EQ(page->selection(), (QList<qint64>{101, 103}));
+    page->openBulkWizard();
+    EXPECT_TRUE(testutil::waitUntil([&] { return routes.join(" ").contains("/fees_bulk_invoice_wizard"); })) << routes.join(", ").toStdString();
+}
+
+TEST_F(BillingPagesTest, StatementRunsSendThePeriodAndOpenOnlyWebLinks) {
+    setNow(2024, 3, 31, 15);
+    backend.reply("fees_generateStatementPdf",
+                  ok(Json{{"pdf_url", "https://files.example.com/s/42.pdf"}, {"opening_balance", "100"}, {"total_debits", 4500},
+                          {"total_credits", "x"}, {"closing_balance", -80}, {"cached", "true"}}));
+    FeesStatementGenerator page;
+    page.show();
+    EXPECT_EQ(page.periodStart().date(), QDate(2024, 1, 1));
+    page.findChild<QPushButton *>("preset_previous_month")->click();
+    EXPECT_EQ(page.periodStart().date(), QDate(2024, 2, 1));
+    EXPECT_EQ(page.periodEnd().date(), QDate(2024, 2, 29));
+
+    for (const char *bad : {"abc", "0", "-5", "4.2"}) {
+        page.parentIdField()->setText(QString::fromLatin1(bad));
+        await(page.generateSingleStatement());
+        EXPECT_EQ(page.statusMessage(), "Please enter a valid Parent ID") << bad;
+    }
+    page.parentIdField()->setText("   ");
+    await(page.generateSingleStatement());
+    EXPECT_EQ(page.statusMessage(), "Please enter a Parent ID");
+    EXPECT_EQ(backend.count("fees_generateStatementPdf"), 0);
+
+    page.parentIdField()->setText(" 42 ");
+    await(page.generateSingleStatement());
+    const QString a = "fees_generateStatementPdf";
+    EXPECT_EQ(keysSent(a), (QStringList{"SID", "parent_id", "date_from", "date_to", "force_regenerate"}));
+    EXPECT_EQ(sent(a, "parent_id"), "42");
+    EXPECT_EQ(sent(a, "date_from"), "2024-02-01");
+    EXPECT_EQ(sent(a, "date_to"), "2024-02-29");
+    EXPECT_EQ(page.statusMessage(), "Statement PDF generated successfully!");
+    EXPECT_EQ(labelText(&page, "statementSingleTitle"), "Statement PDF generated");
+    EXPECT_EQ(labelText(&page, "figureBalance"), "R -80.00");
+    EXPECT_EQ(labelText(&page, "figurePayments"), "R 0.00");
+    page.findChild<KButton *>("statementDownload")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !launcher->opened.isEmpty(); }));
+    EXPECT_EQ(launcher->opened, QStringList{"https://files.example.com/s/42.pdf"});
+
+    for (const char *link : {"javascript:alert(1)", "file:///etc/passwd", "", "ftp://files.example.com/a.pdf"}) {
+        await(page.openPdfUrl(QString::fromLatin1(link)));
+        EXPECT_EQ(page.statusMessage(), "Could not open PDF URL") << link;
+        EXPECT_TRUE(page.statusIsError());
+    }
+    EXPECT_EQ(launcher->opened.size(), 1);
+}
+
+TEST_F(BillingPagesTest, BulkStatementsAskFirstAndListTenResultsAndFiveFailures) {
+    Json results = Json::array(), failed = Json::array();
+    for (int i = 0; i < 13; ++i)
+        results.push_back(Json{{"parent_id", 100 + i}, {"closing_balance", "12.5"}, {"pdf_url", i == 0 ? Json() : Json("https://x.example/p.pdf")}});
+    results[1] = Json("garbage");
+    for (int i = 0; i < 7; ++i)
+        failed.push_back(Json{{"parent_id", 200 + i}, {"error", "No e-mail"}});
+    backend.reply("fees_bulkGenerateStatementPdfs",
+                  ok(Json{{"generated_count", 13}, {"failed_count", "7"}, {"total_requested", 20}, {"results", results}, {"failed_parents", failed}}));
+    FeesStatementGenerator page;
+    page.show();
+    auto run = page.generateBulkStatements();
+    ASSERT_TRUE(press("billingConfirmCancel"));
+    await(std::move(run));
+    EXPECT_EQ(backend.count("fees_bulkGenerateStatementPdfs"), 0);
+    EXPECT_TRUE(page.statusMessage().isEmpty());
+
+    run = page.generateBulkStatements();
+    ASSERT_TRUE(press("billingConfirmOk"));
+    await(std::move(run));
+    EXPECT_EQ(page.statusMessage(), "Bulk generation complete: 13 generated, 7 failed");
+    EXPECT_TRUE(page.statusIsError());
+    const auto rows = page.findChildren<QLabel *>("bulkResultRow");
+    ASSERT_EQ(rows.size(), 10);
+    EXPECT_EQ(rows[1]->text(), "Parent #0 - Balance: R 0.00");
+    EXPECT_EQ(rows[2]->text(), "Parent #102 - Balance: R 12.50");
+    EXPECT_EQ(labelText(&page, "bulkResultMore"), "... and 3 more");
+    EXPECT_EQ(page.findChildren<QLabel *>("bulkFailedRow").size(), 5);
+    EXPECT_EQ(page.findChildren<QPushButton *>("bulkResultDownload").size(), 8);
+}
+
+TEST_F(BillingPagesTest, TemplateCardsShowTheirSettingsAndStatistics) {
+    setNow(2025, 4, 15, 9);
+    backend.reply("fees_getInvoiceTemplates",
+                  ok(Json::array({Json{{"template_id", 1}, {"fee_structure_ids", "[3,7]"}, {"is_recurring", 1}, {"recurrence_frequency", "term"},
+                                       {"next_generation_date", "2025-04-15"}, {"last_generated_at", "2025-03-05 10:00:00"},
+                                       {"total_invoices_generated", 12}, {"total_amount_generated", 1234567.5}, {"is_active", 1}},
+                                  Json{{"template_id", 2}, {"name", "Levy"}, {"fee_structure_ids", "garbage"}, {"target_grades", Json::array({"8", "9"})},
+                                       {"is_recurring", 0}, {"next_generation_date", "2020-01-01"}, {"is_active", 0}}})));
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    auto page = open<FeesInvoiceTemplatesPage>();
+    const auto cards = page->cards();
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(labelText(cards[0], "templateTitle"), "Unnamed Template");
+    EXPECT_EQ(labelText(cards[0], "templateFrequencyChip"), "Per Term");
+    EXPECT_TRUE(cards[0]->findChild<QLabel *>("templateDueChip"));
+    EXPECT_EQ(labelText(cards[0], "templateStructures"), "2 selected");
+    EXPECT_EQ(labelText(cards[0], "templateLastGenerated"), "05 Mar 2025");
+    EXPECT_EQ(labelText(cards[0], "templateTotalAmount"), "R 1,234,567.50");
+    EXPECT_EQ(labelText(cards[0], "templateNextGeneration"), "15 Apr 2025");
+    EXPECT_FALSE(cards[1]->findChild<QLabel *>("templateDueChip"));
+    EXPECT_TRUE(cards[1]->findChild<QLabel *>("templateInactiveChip"));
+    EXPECT_EQ(labelText(cards[1], "templateStructures"), "1 selected"); // "garbage" reads as one id that is 0
+    EXPECT_EQ(labelText(cards[1], "templateTarget"), "Grades: 8, 9");
+    EXPECT_FALSE(cards[1]->findChild<QLabel *>("templateLastGenerated"));
+
+    backend.reply("fees_generateFromTemplate", ok(Json::object()));
+    auto gen = page->generateFromTemplate(1);
+    ASSERT_TRUE(press("billingConfirmOk"));
+    await(std::move(gen));
+    EXPECT_EQ(lastToast(), "Success: Successfully generated 0 invoices");
+    EXPECT_EQ(sent("fees_generateFromTemplate", "template_id"), "1");
+}
+
+TEST_F(BillingPagesTest, TemplateFormSendsItsFieldsAndKeepsThemWhenTheSaveFails) {
+    backend.reply("fees_getInvoiceTemplates", ok(Json::array()));
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(3, "A", 100), structure(7, "B", 200)})));
+    backend.reply("fees_createInvoiceTemplate", refusal("Duplicate name"));
+    auto page = open<FeesInvoiceTemplatesPage>();
+    EXPECT_TRUE(page->isShowingEmpty());
+    auto *form = page->showTemplateFormDialog();
+    form->saveButton()->click();
+    EXPECT_EQ(backend.count("fees_createInvoiceTemplate"), 0);
+    form->nameField()->controller()->setText("Term fees");
+    form->termsField()->controller()->setText("30.5");
+    await(form->saveTemplate());
+    EXPECT_EQ(backend.count("fees_createInvoiceTemplate"), 0);
+    form->termsField()->controller()->setText(" 30 ");
+    await(form->saveTemplate());
+    EXPECT_EQ(lastToast(), "Error: Please select at least one fee structure");
+    form->setStructureSelected(7, true);
+    form->setStructureSelected(3, true);
+    form->setGradeSelected("Grade 9", true);
+    form->setGradeSelected("Grade 8", true);
+    form->setRecurring(true);
+    form->dayField()->controller()->setText("45");
+    form->setRecurring(false);
+    await(form->saveTemplate());
+    const QString a = "fees_createInvoiceTemplate";
+    EXPECT_EQ(sent(a, "template_id"), "");
+    EXPECT_EQ(sent(a, "fee_structure_ids"), "[7,3]");
+    EXPECT_EQ(sent(a, "target_grades"), "[\"Grade 9\",\"Grade 8\"]");
+    EXPECT_EQ(sent(a, "payment_terms_days"), " 30 ");
+    EXPECT_EQ(sent(a, "recurrence_day"), "");
+    EXPECT_EQ(sent(a, "auto_email"), "1");
+    EXPECT_EQ(lastToast(), "Error: Error saving template: Exception: Invalid response format");
+    EXPECT_TRUE(KitModal::openContents().contains(form));
+    EXPECT_FALSE(form->isSaving());
+}
+
+TEST_F(BillingPagesTest, FamilyEditKeepsTheBillingEmailAndTheStoredAddress) {
+    backend.reply("fees_getFamilyAccounts",
+                  ok(Json{{"families",
+                           Json::array({Json{{"family_id", 17}, {"account_code", "FAM001"}, {"account_name", "Dlamini"}, {"email", "home@example.com"},
+                                             {"billing_email", "accounts@example.com"},
+                                             {"address", Json{{"line1", "12 Acacia St"}, {"line2", ""}, {"city", "Pretoria"}, {"postal_code", "0181"}}},
+                                             {"current_balance", "3625.00"}},
+                                        Json{{"family_id", 18}, {"account_code", "FAM002"}, {"account_name", ""}, {"contact_person", "Anna Botha"},
+                                             {"email", "anna@example.com"}, {"current_balance", -5}, {"sage_account_code", "BOT1"}}})}}));
+    backend.reply("fees_updateFamilyAccount", ok(Json::object(), "Saved"));
+    backend.reply("fees_createFamilyAccount", ok(Json{{"family_id", 19}}, "Saved"));
+    auto page = open<FeesFamilyAccountsPage>();
+    EXPECT_EQ(page->counts(), (QList<int>{2, 1, 1}));
+    page->setSearch("fam");
+    EXPECT_EQ(page->shownIndexes(), (QList<int>{0, 1}));
+    page->setFilter("has_balance");
+    EXPECT_EQ(page->shownIndexes(), (QList<int>{0}));
+    page->setSearch("zzz");
+    EXPECT_EQ(page->emptyText(), "No families match your search");
+    page->setSearch("");
+    page->setFilter("all");
+
+    page->editFamilyAccount(0);
+    ASSERT_TRUE(page->form());
+    EXPECT_EQ(page->form()->findChild<QLineEdit *>("familyFormEmail")->text(), "accounts@example.com");
+    page->form()->findChild<QLineEdit *>("familyFormPhone")->setText("082 555 0101");
+    page->form()->findChild<QAbstractButton *>("familyFormSave")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateFamilyAccount") == 1; }));
+    const QString u = "fees_updateFamilyAccount";
+    EXPECT_EQ(sent(u, "email"), "accounts@example.com");
+    EXPECT_EQ(sent(u, "family_id"), "17");
+    EXPECT_EQ(sent(u, "address_line1"), "12 Acacia St");
+    EXPECT_EQ(sent(u, "city"), "Pretoria");
+    EXPECT_EQ(sent(u, "postal_code"), "0181");
+    EXPECT_EQ(sent(u, "phone"), "082 555 0101");
+    EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Success: Family account updated successfully"); }));
+
+    // An edited address goes as the typed line; the second account falls back to its e-mail.
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+    page->editFamilyAccount(1);
+    EXPECT_EQ(page->form()->findChild<QLineEdit *>("familyFormEmail")->text(), "anna@example.com");
+    page->form()->findChild<QLineEdit *>("familyFormName")->setText("Botha");
+    page->form()->findChild<QLineEdit *>("familyFormAddress")->setText("1 New Road, Durban");
+    page->form()->findChild<QAbstractButton *>("familyFormSave")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateFamilyAccount") == 2; }));
+    EXPECT_EQ(sent(u, "address_line1"), "1 New Road, Durban");
+    EXPECT_FALSE(wasSent(u, "city"));
+
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+    page->openCreateForm();
+    page->form()->findChild<QAbstractButton *>("familyFormSave")->click();
+    EXPECT_EQ(lastToast(), "Error: Please fill in required fields");
+    page->form()->findChild<QLineEdit *>("familyFormCode")->setText("FAM003");
+    page->form()->findChild<QLineEdit *>("familyFormName")->setText("Naidoo");
+    page->form()->findChild<QAbstractButton *>("familyFormSave")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createFamilyAccount") == 1; }));
+    EXPECT_FALSE(wasSent("fees_createFamilyAccount", "family_id"));
+    EXPECT_EQ(sent("fees_createFamilyAccount", "address_line1"), "");
+}
