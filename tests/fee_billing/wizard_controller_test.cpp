@@ -288,3 +288,15 @@ TEST_F(WizardControllerTest, LoadsStructuresAndReusesTheLoadedLearners) {
     EXPECT_EQ(wizard->feeStructures().size(), 2);
     EXPECT_FALSE(wizard->isLoading());
 }
+
+TEST_F(WizardControllerTest, GenerationIsRefusedOfflineWithoutARequest) {
+    backend.reply("fees_previewBulkInvoices", ok(Json{{"invoice_count", 3}}));
+    readyForPreview();
+    ASSERT_TRUE(wizard->nextStep());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !wizard->isLoading(); }));
+    setOnline(false);
+    await(wizard->generateInvoices());
+    EXPECT_EQ(backend.count("fees_generateBulkInvoices"), 0);
+    EXPECT_EQ(wizard->currentStep(), 3);
+    EXPECT_TRUE(lastToast().startsWith("Error: Error generating invoices: ")) << lastToast().toStdString();
+}
