@@ -443,7 +443,6 @@ TEST_F(SampleBackendTest, MarksOfOneClassInTwoTermsAreKeptForTheRun) {
     const Answer refused = call({{"path", "addMarks"}, {"dataString", "not json"}, {"TeacherId", "2001"}});
     EXPECT_EQ(refused.body["success"], false);
 }
-} // namespace sample_backend_test
 
 TEST_F(SampleBackendTest, BillingRunsTemplatesAndStatementsAreKeptForTheRun) {
     // Preview and generation over the fee structures' amounts; learners without a parent fail until one is added.
@@ -496,3 +495,5 @@ TEST_F(SampleBackendTest, BillingRunsTemplatesAndStatementsAreKeptForTheRun) {
     EXPECT_EQ(all["failed_count"], 1);
     EXPECT_EQ(all["generated_count"], 4);
 }
+
+} // namespace sample_backend_test

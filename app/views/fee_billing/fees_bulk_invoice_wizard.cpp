@@ -578,6 +578,9 @@ void FeesBulkInvoiceWizard::refresh() {
     case 1:
         refreshStep2();
         break;
+    case 2:
+        refreshStep3();
+        break;
     case 3:
         refreshStep4();
         break;
@@ -705,6 +708,21 @@ void FeesBulkInvoiceWizard::refreshStep2() {
     }
     if (type == QLatin1String("individual"))
         m_learnerModel->allTicksChanged();
+}
+
+// A new batch empties the template choice; the typed texts follow the state only when they differ.
+void FeesBulkInvoiceWizard::refreshStep3() {
+    {
+        const QSignalBlocker block(m_saveTemplate);
+        m_saveTemplate->setChecked(m_wizard->shouldSaveTemplate);
+    }
+    m_templateName->setVisible(m_wizard->shouldSaveTemplate);
+    if (m_templateName->text() != m_wizard->templateName)
+        m_templateName->controller()->setText(m_wizard->templateName);
+    if (m_dueDate->text() != m_wizard->dueDate)
+        m_dueDate->controller()->setText(m_wizard->dueDate);
+    if (m_terms->text() != m_wizard->paymentTerms)
+        m_terms->controller()->setText(m_wizard->paymentTerms);
 }
 
 void FeesBulkInvoiceWizard::refreshStep4() {

@@ -69,6 +69,7 @@ private:
     void refreshStepper();
     void refreshStep1();
     void refreshStep2();
+    void refreshStep3();
     void refreshStep4();
     void refreshStep5();
     void applyPreSelection();
