@@ -4,12 +4,17 @@
 #include "utils/service_helpers.h"
 
 QCoro::Task<QList<SasamsAbsentReasonsModel>> SasamsService::fetchSasamsAbsentReasonsDropdown() {
+    const std::optional<QList<SasamsAbsentReasonsModel>> reasons = co_await tryFetchSasamsAbsentReasonsDropdown();
+    co_return reasons.value_or(QList<SasamsAbsentReasonsModel>());
+}
+
+QCoro::Task<std::optional<QList<SasamsAbsentReasonsModel>>> SasamsService::tryFetchSasamsAbsentReasonsDropdown() {
     Json params = Json::object();
     CallOptions o;
     o.kind = ValueKind::MapList;
     const QString action = QStringLiteral("SAMS_getAbsentReasonsDropdown");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action, o);
     if (!r.accepted())
-        co_return QList<SasamsAbsentReasonsModel>();
+        co_return std::nullopt;
     co_return ServiceHelpers::readReplyList<SasamsAbsentReasonsModel>(r.value, action);
 }

@@ -64,6 +64,7 @@ QString Uploads::folderOf(UploadCategory category) {
     case UploadCategory::AssetInvoices: return QStringLiteral("Assets/Invoices");
     case UploadCategory::AssetWarranty: return QStringLiteral("Assets/Warranty");
     case UploadCategory::Logos: return QStringLiteral("logos");
+    case UploadCategory::MedicalAid: return QStringLiteral("MedicalAid");
     }
     return {};
 }

@@ -12,7 +12,7 @@
 
 #include "plugins/i_file_picker.h"
 
-enum class UploadCategory { News, Notes, VoiceNotes, Videos, MealPhotos, Purchases, AssetInvoices, AssetWarranty, Logos };
+enum class UploadCategory { News, Notes, VoiceNotes, Videos, MealPhotos, Purchases, AssetInvoices, AssetWarranty, Logos, MedicalAid };
 
 struct UploadCallbacks {
     std::function<void(const QString &storedName)> onSucc;

@@ -192,6 +192,16 @@ void DiskImageCache::emptyCache() {
     QFile::remove(indexPath());
 }
 
+void DiskImageCache::removeFile(const QUrl &url) {
+    loadIndex();
+    auto it = m_entries->find(cacheKeyFor(url));
+    if (it == m_entries->end())
+        return;
+    QFile::remove(folder() + QLatin1Char('/') + it->file);
+    m_entries->erase(it);
+    saveIndex();
+}
+
 void DiskImageCache::emptyAll() {
     for (auto &c : disk_image_cache_detail::all())
         if (c)

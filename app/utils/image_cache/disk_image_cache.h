@@ -36,6 +36,8 @@ public:
     static QString cacheKeyFor(const QUrl &url);
 
     void emptyCache();
+    // Forgets one picture (by its key, so an address with or without its token is the same).
+    void removeFile(const QUrl &url);
     // Empties every cache of the run (sign-out).
     static void emptyAll();
 

@@ -1,0 +1,126 @@
+#include "absence_report.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <optional>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/parents_controller.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "models/identity/parents_details_model.h"
+#include "services/home/parent_child_service.h"
+#include "services/learners/class_service.h"
+#include "services/learners/sasams_service.h"
+
+AbsenceReport::AbsenceReport(qint64 learnerId, QObject *parent) : QObject(parent), m_learnerId(learnerId) {
+    auto *parents = Di::tryFind<ParentsController>();
+    m_learnerName = parents ? learnerNameFor(parents->parentRecord.get(), learnerId) : QStringLiteral("Unknown");
+}
+
+QList<SasamsAbsentReasonsModel> AbsenceReport::defaultReasons() {
+    const auto make = [](const char *id, const char *en, const char *af) {
+        SasamsAbsentReasonsModel r;
+        r.id = QString::fromLatin1(id);
+        r.reasonId = QString::fromLatin1(id);
+        r.reason = QString::fromLatin1(en);
+        r.reasonAfr = QString::fromLatin1(af);
+        r.status = QStringLiteral("Active");
+        return r;
+    };
+    return {make("1", "Sick", "Siek"), make("2", "Doctor Appointment", "Dokter Afspraak"),
+            make("3", "Family Emergency", "Familie Noodgeval")};
+}
+
+QString AbsenceReport::learnerNameFor(const ParentsDetailsModel &parent, qint64 learnerId) {
+    static const QRegularExpression whole(QStringLiteral("^-?[0-9]{1,18}$"));
+    const QStringList ids = parent.LIDs.value_or(QStringList{});
+    const QStringList names = parent.learnerNames.value_or(QStringList{});
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const QString t = ids[i].trimmed();
+        if (whole.match(t).hasMatch() && t.toLongLong() == learnerId)
+            return i < names.size() ? names[i] : QStringLiteral("Unknown");
+    }
+    return QStringLiteral("Unknown");
+}
+
+QCoro::Task<> AbsenceReport::loadReasons() {
+    QPointer alive(this);
+    const std::optional<QList<SasamsAbsentReasonsModel>> loaded = co_await SasamsService::tryFetchSasamsAbsentReasonsDropdown();
+    if (!alive)
+        co_return;
+    m_loadFailed = !loaded.has_value();
+    m_reasons = loaded && !loaded->isEmpty() ? *loaded : defaultReasons();
+    m_loaded = true;
+    if (m_reason.isEmpty() && !m_reasons.isEmpty()) {
+        m_reason = m_reasons.first().reason;
+        m_reasonId = m_reasons.first().reasonId;
+    }
+    emit changed();
+}
+
+void AbsenceReport::chooseReason(const QString &text) {
+    if (text.isEmpty() || m_reasons.isEmpty())
+        return;
+    const SasamsAbsentReasonsModel *match = &m_reasons.first();
+    for (const SasamsAbsentReasonsModel &r : m_reasons)
+        if (r.reason == text) {
+            match = &r;
+            break;
+        }
+    m_reason = text;
+    m_reasonId = match->reasonId;
+    emit changed();
+}
+
+QString AbsenceReport::attach(const QByteArray &bytes, const QString &name) {
+    const QString problem = ParentChildService::pictureProblem(bytes);
+    if (!problem.isEmpty())
+        return problem;
+    m_attachment = bytes;
+    m_attachmentName = name;
+    emit changed();
+    return {};
+}
+
+void AbsenceReport::clearAttachment() {
+    m_attachment.clear();
+    m_attachmentName.clear();
+    emit changed();
+}
+
+QString AbsenceReport::isoLocal(const QDateTime &t) {
+    return t.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+Json AbsenceReport::requestMap(const QDateTime &now) const {
+    QString teacher;
+    if (auto *channels = Di::tryFind<ChannelController>())
+        teacher = channels->selectedChannel.get().linkToUser;
+    Json m{{"LID", QString::number(m_learnerId)},
+           {"reason", m_reason},
+           {"reasonId", m_reasonId.isNull() ? QStringLiteral("") : m_reasonId},
+           {"notes", m_note.trimmed()},
+           {"absent", "1"},
+           {"absentReason", m_reason},
+           {"startTime", isoLocal(now)},
+           {"endTime", isoLocal(now.addSecs(24 * 3600))},
+           {"TID", teacher.isNull() ? QStringLiteral("") : teacher},
+           {"notifyParents", "0"}};
+    if (!m_attachment.isEmpty()) {
+        m["sickNoteImage"] = QString::fromLatin1(m_attachment.toBase64());
+        m["sickNoteImageName"] = m_attachmentName.isEmpty() ? QStringLiteral("sick_note.jpg") : m_attachmentName;
+    }
+    return m;
+}
+
+QCoro::Task<bool> AbsenceReport::submit() {
+    QPointer alive(this);
+    if (m_reason.isEmpty())
+        co_return false;
+    Json params = requestMap(Clock::now());
+    const bool ok = co_await ClassService::addDailyActivity(std::move(params));
+    if (!alive)
+        co_return ok;
+    co_return ok;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The item lists of the parents and learners panels with the school's panel rules applied, and
+// the recent-action records the panels keep of opened items.
+#include <QList>
+#include <optional>
+
+#include "models/home/panel_item_type.h"
+#include "models/home/recent_action_model.h"
+
+namespace HomePanelItems {
+// The parents panel's items for a school role: the 14 items (less those the rules hide for role
+// 3) when the role is exactly "3", "4" or "5"; none for any other role (the grid keeps what it
+// had).
+std::optional<QList<PanelItemType::PanelItem>> parentsItems(const QString &roleId);
+// The learners panel's 18 items, less those the rules hide for role 4.
+QList<PanelItemType::PanelItem> learnersItems();
+// "parents" or "learner", "_" and the value name; stamped with the engine's clock.
+RecentActionModel recentAction(const QString &panelSource, ItemType type, const QString &label);
+// Records it when a RecentActionsController is registered.
+void track(const QString &panelSource, ItemType type, const QString &label);
+// The first position of the action's item in the list; none when no item has that name or the
+// list does not offer it.
+std::optional<int> positionOf(const RecentActionModel &action, const QList<PanelItemType::PanelItem> &items);
+} // namespace HomePanelItems

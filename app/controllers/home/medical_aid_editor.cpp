@@ -1,0 +1,131 @@
+#include "medical_aid_editor.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <optional>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/parents_controller.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "models/home/going_home_codes.h"
+#include "models/identity/parents_details_model.h"
+#include "services/home/parent_child_service.h"
+#include "utils/files/upload_to_server.h"
+#include "utils/urls.h"
+
+namespace medical_aid_editor_detail {
+QString at(const std::optional<QStringList> &list, int i) {
+    return list && i >= 0 && i < list->size() ? list->at(i) : QStringLiteral("");
+}
+void put(std::optional<QStringList> &list, int i, const QString &value) {
+    if (!list)
+        list = QStringList{};
+    while (list->size() <= i)
+        list->append(QStringLiteral(""));
+    (*list)[i] = value;
+}
+QString extensionOf(const QByteArray &b) {
+    if (b.startsWith("\x89PNG"))
+        return QStringLiteral("png");
+    if (b.startsWith("GIF8"))
+        return QStringLiteral("gif");
+    if (b.startsWith("RIFF"))
+        return QStringLiteral("webp");
+    if (b.startsWith("BM"))
+        return QStringLiteral("bmp");
+    return QStringLiteral("jpg");
+}
+} // namespace medical_aid_editor_detail
+
+MedicalAidEditor::MedicalAidEditor(const ParentsDetailsModel &r, int childIndex, QObject *parent)
+    : QObject(parent), m_index(childIndex) {
+    using namespace medical_aid_editor_detail;
+    values.name = at(r.medical_aid_names, childIndex);
+    values.contactName = at(r.medical_aid_contact_names, childIndex);
+    values.contactNumber = at(r.medical_aid_contact_numbers, childIndex);
+    values.schema = at(r.medical_aid_schemas, childIndex);
+    values.cardFront = at(r.medical_aid_card_fronts, childIndex);
+    values.cardBack = at(r.medical_aid_card_backs, childIndex);
+    m_storedNumber = at(r.medical_aid_numbers, childIndex);
+    m_learnerId = GoingHomeCodes::idOf(at(r.LIDs, childIndex));
+    m_isNew = values.name.isEmpty() && values.contactName.isEmpty() && values.contactNumber.isEmpty() && values.schema.isEmpty();
+}
+
+QString MedicalAidEditor::title(const QString &learnerName) const {
+    return (m_isNew ? QStringLiteral("Add Medical Aid Information for ") : QStringLiteral("Edit Medical Aid Information for ")) +
+           learnerName;
+}
+
+QString MedicalAidEditor::cardAddress(const QString &schoolId, const QString &storedName) {
+    return URLS::keyMedia() + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(schoolId)) +
+           QStringLiteral("/MedicalAid/") + QString::fromLatin1(QUrl::toPercentEncoding(storedName));
+}
+
+QCoro::Task<MedicalAidEditor::Outcome> MedicalAidEditor::uploadCard(Side side, QByteArray bytes, QString fileName) {
+    QPointer alive(this);
+    const QString problem = ParentChildService::pictureProblem(bytes);
+    if (!problem.isEmpty())
+        co_return Outcome{false, problem};
+    auto *channels = Di::tryFind<ChannelController>();
+    const QString sid = channels ? channels->selectedChannel.get().ChannelID : QString();
+    if (sid.isEmpty())
+        co_return Outcome{false, QStringLiteral("No channel selected")};
+    Q_UNUSED(fileName);
+    // A name of our own: the picked file's name stays on this device.
+    const QString name = QStringLiteral("medical_aid_%1_%2_%3.%4")
+                             .arg(m_learnerId)
+                             .arg(side == Side::Front ? QStringLiteral("front") : QStringLiteral("back"))
+                             .arg(Clock::nowMs())
+                             .arg(medical_aid_editor_detail::extensionOf(bytes));
+    const std::optional<QString> stored = co_await Uploads::uploadToServer(name, bytes, UploadCategory::MedicalAid, sid);
+    if (!alive)
+        co_return Outcome{};
+    if (!stored)
+        co_return Outcome{false, QStringLiteral("Failed to upload the card picture")};
+    (side == Side::Front ? values.cardFront : values.cardBack) = cardAddress(sid, *stored);
+    co_return Outcome{true, {}};
+}
+
+LearnerMedicalAid MedicalAidEditor::request() const {
+    LearnerMedicalAid a;
+    a.learnerId = QString::number(m_learnerId);
+    a.name = values.name;
+    a.number = m_storedNumber;
+    a.schema = values.schema;
+    a.cardFront = values.cardFront;
+    a.cardBack = values.cardBack;
+    a.contactNumber = values.contactNumber;
+    a.contactName = values.contactName;
+    return a;
+}
+
+QCoro::Task<MedicalAidEditor::Outcome> MedicalAidEditor::save() {
+    QPointer alive(this);
+    if (m_learnerId <= 0)
+        co_return Outcome{false, QStringLiteral("This learner's record is incomplete; the medical aid cannot be saved.")};
+    const Values sent = values;
+    const int index = m_index;
+    LearnerMedicalAid aid = request();
+    const bool ok = co_await LearnerService::updateLearnerMedical(std::move(aid));
+    if (!ok)
+        co_return Outcome{false, QStringLiteral("Failed to update medical aid information")};
+    if (auto *parents = Di::tryFind<ParentsController>())
+        parents->parentRecord.mutate([&](ParentsDetailsModel &r) { writeBack(r, index, sent); });
+    if (!alive)
+        co_return Outcome{true, QStringLiteral("Medical aid information updated successfully")};
+    co_return Outcome{true, QStringLiteral("Medical aid information updated successfully")};
+}
+
+void MedicalAidEditor::writeBack(ParentsDetailsModel &r, int i, const Values &v) {
+    using medical_aid_editor_detail::put;
+    if (i < 0)
+        return;
+    put(r.medical_aid_names, i, v.name);
+    put(r.medical_aid_contact_names, i, v.contactName);
+    put(r.medical_aid_contact_numbers, i, v.contactNumber);
+    put(r.medical_aid_schemas, i, v.schema);
+    put(r.medical_aid_card_fronts, i, v.cardFront);
+    put(r.medical_aid_card_backs, i, v.cardBack);
+}

@@ -1,0 +1,86 @@
+#include "parent_child_options.h"
+
+#include <QRegularExpression>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/parents_controller.h"
+#include "core/di.h"
+#include "models/identity/parents_details_model.h"
+#include "services/signout/learner_signout_service.h"
+
+namespace parent_child_options_detail {
+QString at(const std::optional<QStringList> &list, int i) {
+    return list && i >= 0 && i < list->size() ? list->at(i) : QString();
+}
+} // namespace parent_child_options_detail
+
+int ParentChildOptions::childCount(const ParentsDetailsModel &record) { return int(record.learnerNames.value_or(QStringList{}).size()); }
+
+ParentChild ParentChildOptions::childAt(const ParentsDetailsModel &r, int index) {
+    using parent_child_options_detail::at;
+    ParentChild c;
+    c.index = index;
+    c.name = at(r.learnerNames, index);
+    c.admissionNumber = at(r.Toelatingsnommers, index);
+    c.learnerId = at(r.LIDs, index);
+    return c;
+}
+
+QString ParentChildOptions::parentRecordId() {
+    auto *parents = Di::tryFind<ParentsController>();
+    return parents ? parents->parentRecord.get().ID : QString();
+}
+
+QString ParentChildOptions::linkedParentId() {
+    auto *channels = Di::tryFind<ChannelController>();
+    return channels ? channels->selectedChannel.get().linkToUser : QString();
+}
+
+QString ParentChildOptions::schoolId() {
+    auto *channels = Di::tryFind<ChannelController>();
+    return channels ? channels->selectedChannel.get().ChannelID : QString();
+}
+
+std::optional<qint64> ParentChildOptions::wholeNumber(const QString &text) {
+    static const QRegularExpression whole(QStringLiteral("^-?[0-9]{1,18}$"));
+    const QString t = text.trimmed();
+    if (!whole.match(t).hasMatch())
+        return std::nullopt;
+    return t.toLongLong();
+}
+
+QCoro::Task<bool> ParentChildOptions::callLearner(QString admissionNumber, QString parentRecordId, QString schoolId) {
+    const std::optional<qint64> pid = wholeNumber(parentRecordId);
+    const std::optional<qint64> sid = wholeNumber(schoolId);
+    if (admissionNumber.trimmed().isEmpty() || !pid || !sid)
+        co_return false;
+    const bool ok = co_await LearnerSignoutService::parentCallLearnerDirect(admissionNumber, *pid, *sid);
+    co_return ok;
+}
+
+QCoro::Task<ParentChildOptions::CallAllResult> ParentChildOptions::callAll(QList<ParentChild> children, QString parentRecordId,
+                                                                           QString schoolId) {
+    CallAllResult out;
+    for (const ParentChild &c : children) {
+        if (c.admissionNumber.isEmpty())
+            continue;
+        out.calledNames.append(c.name);
+        const bool ok = co_await callLearner(c.admissionNumber, parentRecordId, schoolId);
+        ok ? ++out.successes : ++out.failures;
+    }
+    co_return out;
+}
+
+QString ParentChildOptions::partialSuccessText(const CallAllResult &r) {
+    return QStringLiteral("%1 learner(s) called successfully, %2 failed").arg(r.successes).arg(r.failures);
+}
+
+LearnersModal ParentChildOptions::alternatePickupRecord(const ParentChild &child) {
+    LearnersModal l;
+    const QStringList words = child.name.split(QLatin1Char(' '));
+    l.name = words.value(0);
+    l.surname = words.size() > 1 ? words.mid(1).join(QLatin1Char(' ')) : QStringLiteral("");
+    l.toelatingsnommer = child.admissionNumber;
+    l.fullName = child.name;
+    return l;
+}

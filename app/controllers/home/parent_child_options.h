@@ -1,0 +1,55 @@
+#pragma once
+// What the parents panel does for one child (by position in the parent record's parallel lists):
+// the child's values, the pickup calls, the alternate-pickup record, the photo replacement and
+// the unlinking. The dialogs around them belong to the panel; these steps check their input and
+// send nothing for a bad entry (a position beyond the lists, ids that are not numbers).
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include "models/learners/learners_modal.h"
+
+struct ParentsDetailsModel;
+
+struct ParentChild {
+    int index = -1;
+    QString name;            // "" when the names list is shorter
+    QString admissionNumber; // "" when the admission numbers list is shorter
+    QString learnerId;       // "" when the ids list is shorter
+};
+
+class ParentChildOptions {
+public:
+    // The number of child cards: the length of the names list.
+    static int childCount(const ParentsDetailsModel &record);
+    static ParentChild childAt(const ParentsDetailsModel &record, int index);
+
+    // The ids these options use: the parent record's "ID" (pickup calls), the selected school's
+    // "linkToUser" (alternate pickup, removal, going-home codes) and its "ChannelID".
+    static QString parentRecordId();
+    static QString linkedParentId();
+    static QString schoolId();
+
+    // Whole numbers only (digits with an optional "-"); none otherwise.
+    static std::optional<qint64> wholeNumber(const QString &text);
+
+    // One call: false (nothing sent) without an admission number or with a parent or school id
+    // that is not a number; otherwise whether the backend confirmed the call.
+    static QCoro::Task<bool> callLearner(QString admissionNumber, QString parentRecordId, QString schoolId);
+
+    struct CallAllResult {
+        int successes = 0;
+        int failures = 0;
+        QStringList calledNames; // the children with an admission number, in list order
+    };
+    // Every child with an admission number, one call after another.
+    static QCoro::Task<CallAllResult> callAll(QList<ParentChild> children, QString parentRecordId, QString schoolId);
+    // "N learner(s) called successfully, M failed".
+    static QString partialSuccessText(const CallAllResult &r);
+
+    // The learner record the alternate-pickup dialog is given: the first word of the name as
+    // Name, the rest as Surname, the admission number and the whole name.
+    static LearnersModal alternatePickupRecord(const ParentChild &child);
+};

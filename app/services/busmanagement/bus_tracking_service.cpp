@@ -1,0 +1,31 @@
+#include "bus_tracking_service.h"
+
+#include <exception>
+
+#include "core/console.h"
+#include "models/record_fields.h"
+#include "utils/http_service.h"
+#include "utils/type_util.h"
+
+QCoro::Task<QList<BusTripModel>> BusTrackingService::getCurrentTrips(qint64 schoolId, qint64 learnerId, QString tripDate) {
+    try {
+        Json params{{"sid", QString::number(schoolId)}};
+        if (!tripDate.isEmpty())
+            params["trip_date"] = tripDate;
+        if (learnerId > 0)
+            params["learner_id"] = QString::number(learnerId);
+        CallOptions o;
+        o.succeededMappingKey = QString();
+        o.shouldShowPopup = false;
+        const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("bus_getCurrentTrips"), o);
+        if (!r.confirmed() && r.kind != GatewayReply::Kind::Unconfirmed)
+            co_return QList<BusTripModel>{};
+        const Json &list = r.value.is_object() ? TypeUtil::field(r.value, "data") : r.value;
+        if (!list.is_array())
+            co_return QList<BusTripModel>{};
+        co_return readList<BusTripModel>(list, QStringLiteral("bus_getCurrentTrips"), OnBadItem::Skip);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ BusTrackingService.getCurrentTrips: ") + QString::fromUtf8(e.what()));
+    }
+    co_return QList<BusTripModel>{};
+}

@@ -1,0 +1,72 @@
+#include "parent_child_service.h"
+
+#include <exception>
+
+#include "core/console.h"
+#include "utils/http_service.h"
+#include "utils/type_util.h"
+
+bool ParentChildService::looksLikePicture(const QByteArray &b) {
+    if (b.startsWith("\xFF\xD8\xFF") || b.startsWith("\x89PNG\r\n\x1A\n") || b.startsWith("GIF87a") || b.startsWith("GIF89a") ||
+        b.startsWith("BM"))
+        return true;
+    return b.size() >= 12 && b.startsWith("RIFF") && b.mid(8, 4) == "WEBP";
+}
+
+QString ParentChildService::pictureProblem(const QByteArray &bytes) {
+    if (bytes.isEmpty())
+        return QStringLiteral("The picture is empty.");
+    if (bytes.size() > kMaxPictureBytes)
+        return QStringLiteral("The picture is too large (at most 10 MB).");
+    if (!looksLikePicture(bytes))
+        return QStringLiteral("The file is not a picture.");
+    return {};
+}
+
+Json ParentChildService::photoParams(const QByteArray &bytes, const QString &schoolId, const QString &admissionNumber) {
+    return Json{{"imageBytes", QString::fromLatin1(bytes.toBase64())}, {"SID", schoolId}, {"userSpesificID", admissionNumber.trimmed()}};
+}
+
+QCoro::Task<bool> ParentChildService::uploadLearnerPhoto(QByteArray bytes, QString schoolId, QString admissionNumber) {
+    try {
+        Json params = photoParams(bytes, schoolId, admissionNumber);
+        CallOptions o;
+        o.succeededMappingKey = QString();
+        const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("UPLOAD_IMAGE"), o);
+        if (!r.delivered()) {
+            Console::line(QStringLiteral("Upload error: ") + r.error);
+            co_return false;
+        }
+        Console::line(QStringLiteral("Upload response: ") + (r.confirmed() ? QStringLiteral("success") : r.refusal));
+        co_return r.confirmed();
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Upload error: ") + QString::fromUtf8(e.what()));
+    }
+    co_return false;
+}
+
+QCoro::Task<RemoveLearnerOutcome> ParentChildService::removeLearnerFromParent(QString learnerId, QString parentId) {
+    RemoveLearnerOutcome out;
+    try {
+        Json params{{"LID", learnerId}, {"PID", parentId}};
+        CallOptions o;
+        o.succeededMappingKey = QString();
+        const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("removeLearnerFromParent"), o);
+        if (r.confirmed() && r.value.is_object()) {
+            out.success = true;
+            out.message = TypeUtil::toStr(TypeUtil::field(r.value, "message"), QString());
+        } else if (r.kind == GatewayReply::Kind::Queued) {
+            out.success = true;
+            out.message = QStringLiteral("Saved locally. Will sync when online.");
+        } else if (r.refused()) {
+            out.message = r.refusal;
+        } else if (!r.delivered()) {
+            out.message = r.error;
+        } else {
+            out.message = QStringLiteral("Invalid response");
+        }
+    } catch (const std::exception &e) {
+        out = RemoveLearnerOutcome{false, QString::fromUtf8(e.what())};
+    }
+    co_return out;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// What a parent changes about a linked child from the parents panel: the child's photo
+// ("UPLOAD_IMAGE") and the link itself ("removeLearnerFromParent"). Stateless; never throws, and
+// a refusal is never a success.
+#include <QByteArray>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+
+struct RemoveLearnerOutcome {
+    bool success = false;
+    QString message; // the reply's "message" (or "desc"), or the failure's text
+};
+
+class ParentChildService {
+public:
+    // The picture limits of a photo or card picture a parent picks.
+    static constexpr qint64 kMaxPictureBytes = 10 * 1024 * 1024;
+    // Whether the bytes start like a JPEG, PNG, GIF, WebP or BMP picture.
+    static bool looksLikePicture(const QByteArray &bytes);
+    // "" when the picture may be sent, else why not ("The file is not a picture.", ...).
+    static QString pictureProblem(const QByteArray &bytes);
+
+    static Json photoParams(const QByteArray &bytes, const QString &schoolId, const QString &admissionNumber);
+    // "UPLOAD_IMAGE" with "imageBytes" (Base64), "SID" and "userSpesificID" (the admission number
+    // trimmed). True only when the backend confirmed the upload.
+    static QCoro::Task<bool> uploadLearnerPhoto(QByteArray bytes, QString schoolId, QString admissionNumber);
+
+    // "removeLearnerFromParent" with "LID" and "PID" (the whole reply read).
+    static QCoro::Task<RemoveLearnerOutcome> removeLearnerFromParent(QString learnerId, QString parentId);
+};

@@ -1,0 +1,24 @@
+#include "books_service.h"
+
+#include <exception>
+
+#include "core/console.h"
+#include "models/record_fields.h"
+#include "utils/http_service.h"
+
+QCoro::Task<QList<BooksModel>> BooksService::fetchSpecificUserBooksAsync(int pageSize, int pageIndex, QString learnerId,
+                                                                         QString teacherId, bool media) {
+    try {
+        Json params{{"pageSize", QString::number(pageSize)}, {"pageIndex", QString::number(pageIndex)}, {"search", ""},
+                    {"isMedia", media ? "1" : "0"},          {"LID", learnerId},                          {"TID", teacherId}};
+        CallOptions o;
+        o.showLoadingIndicator = false;
+        const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getSpecificUserBooks"), o);
+        if (!r.delivered() || r.refused())
+            co_return QList<BooksModel>{};
+        co_return readList<BooksModel>(r.value, QStringLiteral("getSpecificUserBooks"), OnBadItem::Skip);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ BooksService.fetchSpecificUserBooksAsync: ") + QString::fromUtf8(e.what()));
+    }
+    co_return QList<BooksModel>{};
+}

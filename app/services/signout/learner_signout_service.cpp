@@ -1,0 +1,28 @@
+#include "learner_signout_service.h"
+
+#include <QStringList>
+#include <exception>
+
+#include "core/console.h"
+#include "utils/http_service.h"
+
+QCoro::Task<bool> LearnerSignoutService::parentCallLearnerDirect(QString learnerKey, qint64 parentId, qint64 schoolId) {
+    const QString tag = QStringLiteral("[PARENT CALL DIRECT] ");
+    try {
+        Console::line(tag + QStringLiteral("Calling learner ") + learnerKey + QStringLiteral(" (parent %1, school %2)")
+                                                                                .arg(parentId)
+                                                                                .arg(schoolId));
+        Json params{{"LID", learnerKey}, {"PID", QString::number(parentId)}, {"SID", QString::number(schoolId)}};
+        CallOptions o;
+        o.succeededMappingKey = QString();
+        const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("parentCallLearner"), o);
+        const bool ok = r.confirmed() && r.value.is_object();
+        Console::line(tag + (ok ? QStringLiteral("✅ Learner called") : QStringLiteral("❌ Call not confirmed: ") +
+                                                                          (r.error.isEmpty() ? r.refusal : r.error)));
+        co_return ok;
+    } catch (const std::exception &e) {
+        Console::line(tag + QStringLiteral("❌ Error: ") + QString::fromUtf8(e.what()));
+    }
+    co_return false;
+}
+
