@@ -23,6 +23,8 @@
 #include "services/settings/version_manager.h"
 #include "ui/navigator.h"
 #include "views/home/menu_options.h"
+#include "views/home/panels/learners_panel.h"
+#include "views/home/panels/parents_panel.h"
 #include "views/news/contact_us_page.h"
 #include "views/news/news_details_improved.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -199,9 +201,9 @@ QWidget *Home::tabPage(HomeTabs::Tab tab) {
     switch (tab) {
     case T::Menu: return new MenuOptions(true, true);
     case T::News: return new NewsDetailsImproved();
-    case T::ParentsPanel:
-    case T::TeachersPanel:
-    case T::LearnersPanel: return home_detail::notAvailable(QStringLiteral("panel"));
+    case T::ParentsPanel: return new ParentsPanel();
+    case T::LearnersPanel: return new LearnersPanel();
+    case T::TeachersPanel: return home_detail::notAvailable(QStringLiteral("panel"));
     case T::DriverPanel: return home_detail::notAvailable(QStringLiteral("driver"));
     case T::Polls: return home_detail::notAvailable(QStringLiteral("polls"));
     case T::Contact: return new ContactUsPage();

@@ -1,0 +1,242 @@
+#include "absence_report_form.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "controllers/home/absence_report.h"
+#include "core/async.h"
+#include "ui/navigator.h"
+#include "views/home/panels/home_panel_ui.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/help/context_help_button.h"
+#include "widgets/input/k_small_spinner.h"
+#include "widgets/style/material_icons.h"
+
+namespace absence_report_form_detail {
+const QColor kDarkRed = QColor::fromRgba(0xFFA51A10);
+QLabel *caption(const QString &text, QWidget *parent) {
+    auto *l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("font-weight: bold; margin-top: 8px;"));
+    return l;
+}
+} // namespace absence_report_form_detail
+
+AbsenceReportForm::AbsenceReportForm(qint64 learnerId, std::function<void()> onSubmitted, QWidget *parent)
+    : QWidget(parent), m_onSubmitted(std::move(onSubmitted)) {
+    using namespace absence_report_form_detail;
+    setObjectName(QStringLiteral("absenceReportForm"));
+    setMinimumHeight(600);
+    m_report = new AbsenceReport(learnerId, this);
+    auto *l = new QVBoxLayout(this);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("sick")), 24, kDarkRed, this));
+    auto *title = new QLabel(QStringLiteral("Submit Sick Note"), this);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    header->addWidget(title, 1);
+    ContextHelp help;
+    help.title = QStringLiteral("Submit Sick Note");
+    help.description = QStringLiteral("Report your child's absence and upload sick note documentation to the school.");
+    help.steps = {QStringLiteral("Select the reason for absence from the dropdown menu"),
+                  QStringLiteral("Add any additional notes about your child's condition (optional)"),
+                  QStringLiteral("Upload a photo of the sick note using camera or gallery (optional)"),
+                  QStringLiteral("Review all information and tap \"Submit Sick Note\""),
+                  QStringLiteral("You will receive confirmation when successfully submitted"),
+                  QStringLiteral("The school will be notified of your child's absence")};
+    help.icon = QStringLiteral("sick");
+    help.color = kDarkRed;
+    header->addWidget(new ContextHelpButton(help, false, this));
+    l->addLayout(header);
+    auto *learner = new QLabel(QStringLiteral("Learner: ") + m_report->learnerName(), this);
+    learner->setObjectName(QStringLiteral("absenceLearner"));
+    l->addWidget(learner);
+
+    l->addWidget(caption(QStringLiteral("Absence Reason *"), this));
+    m_reasonBox = new QVBoxLayout;
+    l->addLayout(m_reasonBox);
+    l->addWidget(caption(QStringLiteral("Additional Notes (Optional)"), this));
+    m_note = new QPlainTextEdit(this);
+    m_note->setObjectName(QStringLiteral("absenceNote"));
+    m_note->setAccessibleName(QStringLiteral("Additional Notes (Optional)"));
+    m_note->setPlaceholderText(QStringLiteral("Enter any additional information about the absence..."));
+    m_note->setTabChangesFocus(true);
+    m_note->setFixedHeight(m_note->fontMetrics().lineSpacing() * 4 + 16);
+    connect(m_note, &QPlainTextEdit::textChanged, this, [this] { m_report->setNote(m_note->toPlainText()); });
+    l->addWidget(m_note);
+    l->addWidget(caption(QStringLiteral("Sick Note Image (Optional)"), this));
+    m_attachArea = new QWidget(this);
+    auto *al = new QVBoxLayout(m_attachArea);
+    al->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(m_attachArea);
+    m_selected = new QLabel(this);
+    m_selected->setObjectName(QStringLiteral("absenceSelected"));
+    l->addWidget(m_selected);
+    l->addStretch(1);
+
+    KButtonOptions o;
+    o.color = kDarkRed;
+    o.icon = MaterialIcons::byName(QStringLiteral("send"));
+    o.onTap = [this] { fireAndForget(submit(), QStringLiteral("Submit Sick Note")); };
+    o.mainAction = true;
+    m_submit = new KButton(QStringLiteral("Submit Sick Note"), o, this);
+    m_submit->setObjectName(QStringLiteral("absenceSubmit"));
+    m_submit->setAccessibleName(QStringLiteral("Submit Sick Note"));
+    l->addWidget(m_submit);
+
+    connect(m_report, &AbsenceReport::changed, this, [this] {
+        rebuildReasons();
+        rebuildAttachment();
+    });
+    rebuildReasons();
+    rebuildAttachment();
+    fireAndForget(m_report->loadReasons(), QStringLiteral("Absence reasons"));
+}
+
+void AbsenceReportForm::rebuildReasons() {
+    using namespace absence_report_form_detail;
+    while (QLayoutItem *item = m_reasonBox->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_reasons = nullptr;
+    if (!m_report->reasonsLoaded()) {
+        auto *loading = new QWidget(this);
+        loading->setObjectName(QStringLiteral("absenceReasonsLoading"));
+        auto *row = new QHBoxLayout(loading);
+        row->addWidget(new KSmallSpinner(16, QColor(), loading));
+        row->addWidget(new QLabel(QStringLiteral("Loading absence reasons..."), loading), 1);
+        m_reasonBox->addWidget(loading);
+        return;
+    }
+    if (m_report->loadFailed()) {
+        auto *notice = new QLabel(QStringLiteral("Error loading reasons. Using default options."), this);
+        notice->setObjectName(QStringLiteral("absenceReasonsError"));
+        notice->setStyleSheet(QStringLiteral("color: #A51A10; border: 1px solid #E53935; border-radius: 6px; padding: 6px;"));
+        m_reasonBox->addWidget(notice);
+    }
+    QStringList texts;
+    for (const auto &r : m_report->reasons())
+        texts.append(r.reason);
+    m_reasons = new KDropDown(texts, [this](const QString &text) { m_report->chooseReason(text); }, m_report->reason(),
+                              QString(), this);
+    m_reasons->setObjectName(QStringLiteral("absenceReason"));
+    m_reasons->setAccessibleName(QStringLiteral("Select absence reason"));
+    m_reasonBox->addWidget(m_reasons);
+}
+
+void AbsenceReportForm::rebuildAttachment() {
+    auto *al = static_cast<QVBoxLayout *>(m_attachArea->layout());
+    while (QLayoutItem *item = al->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (!m_report->hasAttachment()) {
+        auto *upload = new QPushButton(m_attachArea);
+        upload->setObjectName(QStringLiteral("absenceUpload"));
+        upload->setAccessibleName(QStringLiteral("Tap to upload sick note image"));
+        upload->setFixedHeight(120);
+        upload->setStyleSheet(QStringLiteral("border: 2px dashed #BDBDBD; border-radius: 8px; background: #FAFAFA;"));
+        auto *ul = new QVBoxLayout(upload);
+        ul->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("cloud_upload")), 32, Qt::gray, upload), 0,
+                      Qt::AlignHCenter);
+        auto *t1 = new QLabel(QStringLiteral("Tap to upload sick note image"), upload);
+        t1->setAlignment(Qt::AlignCenter);
+        ul->addWidget(t1);
+        auto *t2 = new QLabel(QStringLiteral("Camera or Gallery"), upload);
+        t2->setAlignment(Qt::AlignCenter);
+        t2->setStyleSheet(QStringLiteral("color: grey;"));
+        ul->addWidget(t2);
+        connect(upload, &QPushButton::clicked, this, [this] { fireAndForget(attachPicture(), QStringLiteral("Sick note picture")); });
+        al->addWidget(upload);
+        m_selected->clear();
+        m_selected->hide();
+        return;
+    }
+    auto *frame = new QLabel(m_attachArea);
+    frame->setObjectName(QStringLiteral("absencePicture"));
+    frame->setFixedHeight(200);
+    frame->setAlignment(Qt::AlignCenter);
+    QPixmap pm;
+    pm.loadFromData(m_report->attachment());
+    frame->setPixmap(pm.scaled(QSize(560, 200), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 560, 200));
+    auto *clear = new QPushButton(frame);
+    clear->setObjectName(QStringLiteral("absenceClearPicture"));
+    clear->setAccessibleName(QStringLiteral("Remove picture"));
+    clear->setIcon(MaterialIcons::icon(MaterialIcons::close, Qt::white));
+    clear->setFixedSize(28, 28);
+    clear->setStyleSheet(QStringLiteral("background: rgba(0,0,0,160); border-radius: 14px;"));
+    clear->move(6, 6);
+    connect(clear, &QPushButton::clicked, this, [this] { m_report->clearAttachment(); });
+    al->addWidget(frame);
+    m_selected->setVisible(!m_report->attachmentName().isEmpty());
+    m_selected->setText(QStringLiteral("Selected: ") + m_report->attachmentName());
+}
+
+QCoro::Task<> AbsenceReportForm::attachPicture() {
+    QPointer alive(this);
+    try {
+        const std::optional<HomePanelUi::PickedPicture> picked = co_await HomePanelUi::pickPicture(
+            QStringLiteral("Select Image Source"), QStringLiteral("Take Photo"), QStringLiteral("Choose from Gallery"));
+        if (!alive || !picked)
+            co_return;
+        const QString problem = m_report->attach(picked->bytes, picked->name);
+        if (!problem.isEmpty())
+            HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Error selecting image: ") + problem);
+    } catch (const std::exception &e) {
+        if (alive)
+            HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Error selecting image: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> AbsenceReportForm::submit() {
+    QPointer alive(this);
+    if (m_submitting)
+        co_return;
+    if (m_report->reason().isEmpty()) {
+        HomePanelUi::snackWarning(QStringLiteral("Absence"), QStringLiteral("Please select an absence reason"));
+        co_return;
+    }
+    m_submitting = true;
+    HomePanelUi::Progress progress;
+    progress.open(QStringLiteral("Submitting sick note..."));
+    bool ok = false;
+    QString error;
+    try {
+        ok = co_await m_report->submit();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    progress.close();
+    if (!alive)
+        co_return;
+    m_submitting = false;
+    if (!error.isEmpty()) {
+        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Error: ") + error);
+        co_return;
+    }
+    if (!ok) {
+        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Failed to submit sick note. Please try again."));
+        co_return;
+    }
+    const std::function<void()> done = m_onSubmitted;
+    HomePanelUi::snackSuccess(QStringLiteral("Success"), QStringLiteral("Sick note submitted successfully"));
+    if (done)
+        done();
+}
+
+void showSickNoteDialog(qint64 learnerId) {
+    auto *form = new AbsenceReportForm(learnerId);
+    QPointer<AbsenceReportForm> f(form);
+    form->setOnSubmitted([f] { HomePanelUi::closeDialogOf(f); });
+    const QSize screen = KPopup::screenSize();
+    const int width = screen.width() > 600 ? 500 : int(screen.width() * 0.95);
+    fireAndForget(HomePanelUi::showItemDialog(QStringLiteral("Submit Sick Note"), form, 0.9, width, true, 0xFFA51A10),
+                  QStringLiteral("Submit Sick Note"));
+}

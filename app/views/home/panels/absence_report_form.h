@@ -1,0 +1,48 @@
+#pragma once
+// The absence report form ("Submit Sick Note") for one learner, placed by its caller in a dialog
+// of its own: the reason, an optional note and sick-note picture, and the submit button. A
+// confirmed report closes the caller's dialog; any other outcome keeps everything entered.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+class AbsenceReport;
+class KDropDown;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QVBoxLayout;
+class KButton;
+
+class AbsenceReportForm : public QWidget {
+    Q_OBJECT
+public:
+    // `onSubmitted` closes the caller's dialog after a confirmed report.
+    explicit AbsenceReportForm(qint64 learnerId, std::function<void()> onSubmitted = {}, QWidget *parent = nullptr);
+    AbsenceReport *report() const { return m_report; }
+    KDropDown *reasons() const { return m_reasons; }
+    QPlainTextEdit *note() const { return m_note; }
+    KButton *submitButton() const { return m_submit; }
+    void setOnSubmitted(std::function<void()> f) { m_onSubmitted = std::move(f); }
+
+    QCoro::Task<> attachPicture();
+    QCoro::Task<> submit();
+
+private:
+    void rebuildReasons();
+    void rebuildAttachment();
+
+    AbsenceReport *m_report = nullptr;
+    std::function<void()> m_onSubmitted;
+    QVBoxLayout *m_reasonBox = nullptr;
+    KDropDown *m_reasons = nullptr;
+    QPlainTextEdit *m_note = nullptr;
+    QWidget *m_attachArea = nullptr;
+    QLabel *m_selected = nullptr;
+    KButton *m_submit = nullptr;
+    bool m_submitting = false;
+};
+
+// The sick-note dialog of the parents panel: the form under a dark red header.
+void showSickNoteDialog(qint64 learnerId);

@@ -1,0 +1,140 @@
+#include "complete_profile_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "controllers/identity/parents_controller.h"
+#include "core/async.h"
+#include "core/di.h"
+#include "ui/navigator.h"
+#include "views/home/panels/home_panel_ui.h"
+#include "views/home/panels/panel_dialog_box.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/style/material_icons.h"
+
+namespace complete_profile_dialog_detail {
+const QStringList kTitles{QStringLiteral("Mr"), QStringLiteral("Mrs"), QStringLiteral("Ms"), QStringLiteral("Dr"),
+                          QStringLiteral("Prof")};
+} // namespace complete_profile_dialog_detail
+
+QString CompleteProfileDialog::titleChoice(const QString &stored) {
+    return complete_profile_dialog_detail::kTitles.contains(stored) ? stored : QStringLiteral("Mr");
+}
+
+CompleteProfileDialog::CompleteProfileDialog(bool many, QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("completeProfileDialog"));
+    setAccessibleName(QStringLiteral("Complete Your Profile"));
+    setFixedWidth(420);
+    auto *parents = Di::tryFind<ParentsController>();
+    const ParentsDetailsModel r = parents ? parents->parentRecord.get() : ParentsDetailsModel{};
+    m_title = titleChoice(r.title);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *box = new PanelDialogBox(this);
+    outer->addWidget(box);
+    auto *l = new QVBoxLayout(box);
+    l->setContentsMargins(20, 20, 20, 12);
+    auto *head = new QHBoxLayout;
+    head->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("person_outline")), 24,
+                                         QColor::fromRgba(HomePanelUi::kAccent), box));
+    auto *title = new QLabel(QStringLiteral("Complete Your Profile"), box);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    head->addWidget(title, 1);
+    l->addLayout(head);
+    auto *sentence = new QLabel(many ? QStringLiteral("Please complete your profile information to call your learners for pickup.")
+                                     : QStringLiteral("Please complete your profile information to call your learner for pickup."),
+                                box);
+    sentence->setObjectName(QStringLiteral("completeProfileSentence"));
+    sentence->setWordWrap(true);
+    sentence->setStyleSheet(QStringLiteral("color: grey;"));
+    l->addWidget(sentence);
+    auto *dropdown = new KDropDown(complete_profile_dialog_detail::kTitles, [this](const QString &t) { m_title = t; }, m_title,
+                                   QStringLiteral("Title *"), box);
+    dropdown->setObjectName(QStringLiteral("completeProfileTitle"));
+    dropdown->setAccessibleName(QStringLiteral("Title *"));
+    l->addWidget(dropdown);
+    const auto add = [box, l](const QString &label, const QString &value, const char *name) {
+        auto *caption = new QLabel(label, box);
+        l->addWidget(caption);
+        auto *edit = new QLineEdit(value.isNull() ? QString() : value, box);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setAccessibleName(label);
+        caption->setBuddy(edit);
+        l->addWidget(edit);
+    };
+    add(QStringLiteral("First Name *"), r.name, "profileFirstName");
+    add(QStringLiteral("Surname *"), r.surname, "profileSurname");
+    add(QStringLiteral("Email *"), r.email, "profileEmail");
+    add(QStringLiteral("Cell Number *"), r.cell, "profileCell");
+    field(QStringLiteral("Email *"))->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    field(QStringLiteral("Cell Number *"))->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    KButtonOptions cancel;
+    cancel.color = Qt::transparent;
+    cancel.textColor = QColor::fromRgba(HomePanelUi::kAccent);
+    cancel.onTap = [this] {
+        if (!m_saving && Navigator::instance().topWidget() == this)
+            Navigator::instance().back(QVariant(false));
+    };
+    auto *cancelButton = new KButton(QStringLiteral("Cancel"), cancel, box);
+    cancelButton->setObjectName(QStringLiteral("completeProfileCancel"));
+    cancelButton->setAccessibleName(QStringLiteral("Cancel"));
+    row->addWidget(cancelButton);
+    KButtonOptions save;
+    save.mainAction = true;
+    save.onTap = [this] { fireAndForget(saveAndContinue(), QStringLiteral("Complete profile")); };
+    auto *saveButton = new KButton(QStringLiteral("Save & Continue"), save, box);
+    saveButton->setObjectName(QStringLiteral("completeProfileSave"));
+    saveButton->setAccessibleName(QStringLiteral("Save & Continue"));
+    row->addWidget(saveButton);
+    l->addLayout(row);
+}
+
+QLineEdit *CompleteProfileDialog::field(const QString &label) const {
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        if (e->accessibleName() == label)
+            return e;
+    return nullptr;
+}
+
+QCoro::Task<> CompleteProfileDialog::saveAndContinue() {
+    QPointer alive(this);
+    if (m_saving)
+        co_return;
+    const QString first = field(QStringLiteral("First Name *"))->text();
+    const QString surname = field(QStringLiteral("Surname *"))->text();
+    const QString email = field(QStringLiteral("Email *"))->text();
+    const QString cell = field(QStringLiteral("Cell Number *"))->text();
+    if (first.isEmpty() || surname.isEmpty() || email.isEmpty() || cell.isEmpty()) {
+        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Please fill in all required fields"));
+        co_return;
+    }
+    auto *parents = Di::tryFind<ParentsController>();
+    if (!parents)
+        co_return;
+    m_saving = true;
+    HomePanelUi::Progress progress;
+    progress.open();
+    const bool saved = co_await parents->updateParentDetails(m_title, email.trimmed(), first.trimmed(), surname.trimmed(),
+                                                             cell.trimmed());
+    progress.close();
+    if (!alive)
+        co_return;
+    m_saving = false;
+    if (saved && Navigator::instance().topWidget() == this)
+        Navigator::instance().back(QVariant(true));
+}
+
+QCoro::Task<bool> CompleteProfileDialog::ask(bool many) {
+    auto *dialog = new CompleteProfileDialog(many);
+    DialogOptions o;
+    o.dismissible = false;
+    o.name = QStringLiteral("Complete Your Profile");
+    const QVariant answer = co_await Navigator::instance().showDialog(dialog, o);
+    co_return answer.isValid() && answer.toBool();
+}

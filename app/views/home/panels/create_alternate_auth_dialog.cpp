@@ -1,0 +1,246 @@
+#include "create_alternate_auth_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "services/signout/alternate_pickup_service.h"
+#include "ui/navigator.h"
+#include "views/home/panels/home_panel_ui.h"
+#include "views/home/panels/panel_dialog_box.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/style/material_icons.h"
+
+namespace create_alternate_auth_dialog_detail {
+QString digits(const QString &text) {
+    QString out;
+    for (QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            out.append(c);
+    return out;
+}
+} // namespace create_alternate_auth_dialog_detail
+
+CreateAlternateAuthDialog::CreateAlternateAuthDialog(const LearnersModal &learner, const QString &parentId, QWidget *parent)
+    : QWidget(parent), m_learner(learner), m_parentId(parentId), m_expiry(Clock::now().addSecs(24 * 3600)) {
+    setObjectName(QStringLiteral("createAlternateAuthDialog"));
+    setAccessibleName(QStringLiteral("Authorize Alternate Pickup"));
+    const QSize screen = KPopup::screenSize();
+    setFixedWidth(std::min(500, int(screen.width() * 0.9)));
+    setMaximumHeight(int(screen.height() * 0.85));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *box = new PanelDialogBox(this);
+    outer->addWidget(box);
+    auto *l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 12);
+    auto *header = HomePanelUi::dialogHeader(QStringLiteral("Authorize Alternate Pickup"), HomePanelUi::kAccent, box);
+    l->addWidget(header);
+    auto *forLine = new QLabel(QStringLiteral("For ") + learner.fullName, box);
+    forLine->setObjectName(QStringLiteral("alternateFor"));
+    forLine->setContentsMargins(16, 4, 16, 0);
+    l->addWidget(forLine);
+    auto *scroll = new QScrollArea(box);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *form = new QWidget;
+    auto *fl = new QVBoxLayout(form);
+    auto *info = new QLabel(QStringLiteral("Teachers will verify the alternate person's ID before releasing your child."), form);
+    info->setWordWrap(true);
+    info->setStyleSheet(QStringLiteral("background: #FFF3E0; color: #E65100; border: 1px solid #FFB74D; border-radius: 6px; padding: 8px;"));
+    fl->addWidget(info);
+    const auto add = [form, fl](const QString &label, const char *name) {
+        auto *caption = new QLabel(label, form);
+        fl->addWidget(caption);
+        auto *edit = new QLineEdit(form);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setAccessibleName(label);
+        caption->setBuddy(edit);
+        fl->addWidget(edit);
+        return edit;
+    };
+    add(QStringLiteral("Full Name of Authorized Person *"), "alternateName");
+    m_nameError = new QLabel(form);
+    m_nameError->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 11px;"));
+    m_nameError->hide();
+    fl->addWidget(m_nameError);
+    QLineEdit *id = add(QStringLiteral("SA ID Number (13 digits) *"), "alternateIdNumber");
+    id->setMaxLength(13);
+    id->setInputMethodHints(Qt::ImhDigitsOnly);
+    connect(id, &QLineEdit::textEdited, this, [this, id](const QString &t) {
+        const QString d = create_alternate_auth_dialog_detail::digits(t).left(13);
+        if (d != t)
+            id->setText(d);
+        validateIdNumber(d);
+    });
+    m_idStatus = new QLabel(form);
+    m_idStatus->setObjectName(QStringLiteral("alternateIdStatus"));
+    m_idStatus->hide();
+    fl->addWidget(m_idStatus);
+    fl->addWidget(new QLabel(QStringLiteral("Relationship"), form));
+    auto *relationship = new KDropDown(AlternatePickupService::relationshipOptions(),
+                                       [this](const QString &r) { m_relationship = r; }, QString(), QString(), form);
+    relationship->setObjectName(QStringLiteral("alternateRelationship"));
+    relationship->setAccessibleName(QStringLiteral("Select relationship"));
+    fl->addWidget(relationship);
+    add(QStringLiteral("Contact Number (optional)"), "alternateCell")->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    add(QStringLiteral("Note to Teacher (optional)"), "alternateNote");
+    fl->addWidget(new QLabel(QStringLiteral("Valid Until *"), form));
+    auto *expiry = new QPushButton(form);
+    expiry->setObjectName(QStringLiteral("alternateExpiry"));
+    expiry->setAccessibleName(QStringLiteral("Valid Until"));
+    expiry->setIcon(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("calendar_today")), QColor::fromRgba(HomePanelUi::kAccent)));
+    expiry->setStyleSheet(QStringLiteral("text-align: left; padding: 10px; border: 1px solid #BDBDBD; border-radius: 6px;"));
+    m_expiryText = new QLabel(expiry);
+    connect(expiry, &QPushButton::clicked, this, [this] {
+        QPointer<CreateAlternateAuthDialog> self(this);
+        fireAndForget([](QPointer<CreateAlternateAuthDialog> d) -> QCoro::Task<> {
+            if (!d)
+                co_return;
+            const QDate today = Clock::now().date();
+            const QDate initial = d->m_expiry.date();
+            const std::optional<QDate> picked = co_await KTextField::pickDate(today, initial, Clock::now().addSecs(720 * 3600).date());
+            if (d && picked && *picked != d->m_expiry.date())
+                d->setExpiry(*picked);
+        }(self),
+                      QStringLiteral("Valid Until"));
+    });
+    fl->addWidget(expiry);
+    auto *limit = new QLabel(QStringLiteral("Maximum 30 days from today. Authorization can be used multiple times until expiry."), form);
+    limit->setWordWrap(true);
+    limit->setStyleSheet(QStringLiteral("color: grey; font-size: 11px;"));
+    fl->addWidget(limit);
+    fl->addStretch(1);
+    scroll->setWidget(form);
+    l->addWidget(scroll, 1);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(16, 0, 16, 0);
+    KButtonOptions cancel;
+    cancel.color = QColor(0x9E, 0x9E, 0x9E);
+    cancel.onTap = [this] {
+        if (!m_submitting)
+            HomePanelUi::closeDialogOf(this);
+    };
+    auto *cancelButton = new KButton(QStringLiteral("Cancel"), cancel, box);
+    cancelButton->setObjectName(QStringLiteral("alternateCancel"));
+    cancelButton->setAccessibleName(QStringLiteral("Cancel"));
+    row->addWidget(cancelButton);
+    KButtonOptions create;
+    create.mainAction = true;
+    create.onTap = [this] { fireAndForget(submit(), QStringLiteral("Create Authorization")); };
+    m_create = new KButton(QStringLiteral("Create Authorization"), create, box);
+    m_create->setObjectName(QStringLiteral("alternateCreate"));
+    m_create->setAccessibleName(QStringLiteral("Create Authorization"));
+    row->addWidget(m_create);
+    l->addLayout(row);
+    redraw();
+}
+
+QLineEdit *CreateAlternateAuthDialog::field(const QString &name) const { return findChild<QLineEdit *>(name); }
+
+void CreateAlternateAuthDialog::setExpiry(const QDate &day) {
+    m_expiry = QDateTime(day, QTime(0, 0));
+    redraw();
+}
+
+int CreateAlternateAuthDialog::dayCount() const { return int(Clock::now().secsTo(m_expiry) / 86400) + 1; }
+
+void CreateAlternateAuthDialog::validateIdNumber(const QString &text) {
+    if (text.isEmpty())
+        m_idError.clear();
+    else if (text.size() != 13)
+        m_idError = QStringLiteral("ID number must be 13 digits");
+    else if (!AlternatePickupService::validateSAIdNumber(text))
+        m_idError = QStringLiteral("Invalid ID number");
+    else
+        m_idError.clear();
+    redraw();
+}
+
+void CreateAlternateAuthDialog::redraw() {
+    const QString id = field(QStringLiteral("alternateIdNumber"))->text();
+    if (!m_idError.isEmpty()) {
+        m_idStatus->setText(m_idError);
+        m_idStatus->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 11px;"));
+        m_idStatus->show();
+    } else if (id.size() == 13) {
+        m_idStatus->setText(QStringLiteral("✓ Valid ID number"));
+        m_idStatus->setStyleSheet(QStringLiteral("color: #2E7D32; font-size: 11px;"));
+        m_idStatus->show();
+    } else {
+        m_idStatus->hide();
+    }
+    m_expiryText->setText(QLocale(QLocale::English).toString(m_expiry.date(), QStringLiteral("dddd, d MMMM yyyy")) +
+                          QStringLiteral("    %1 day(s)").arg(dayCount()));
+    m_expiryText->move(36, 10);
+    m_expiryText->adjustSize();
+    m_create->setText(m_submitting ? QStringLiteral("Creating...") : QStringLiteral("Create Authorization"));
+    m_create->setDisabledState(m_submitting);
+}
+
+QCoro::Task<> CreateAlternateAuthDialog::submit() {
+    using create_alternate_auth_dialog_detail::digits;
+    QPointer alive(this);
+    if (m_submitting)
+        co_return;
+    const QString name = field(QStringLiteral("alternateName"))->text().trimmed();
+    const QString id = digits(field(QStringLiteral("alternateIdNumber"))->text());
+    m_nameError->setVisible(name.isEmpty());
+    m_nameError->setText(QStringLiteral("Name is required"));
+    if (id.isEmpty()) {
+        m_idError = QStringLiteral("ID number is required");
+        redraw();
+    }
+    if (name.isEmpty() || !m_idError.isEmpty())
+        co_return;
+    if (!AlternatePickupService::validateSAIdNumber(id)) {
+        HomePanelUi::snackError(QStringLiteral("Invalid ID"), QStringLiteral("Please enter a valid South African ID number"));
+        co_return;
+    }
+    m_submitting = true;
+    redraw();
+    AlternatePickupRequest q;
+    q.learnerId = m_learner.toelatingsnommer.isNull() ? QStringLiteral("") : m_learner.toelatingsnommer;
+    q.parentId = m_parentId;
+    q.fullName = name;
+    q.idNumber = id;
+    q.relationship = m_relationship;
+    q.cell = field(QStringLiteral("alternateCell"))->text().trimmed();
+    q.note = field(QStringLiteral("alternateNote"))->text().trimmed();
+    q.expires = m_expiry.date();
+    const AlternatePickupOutcome r = co_await AlternatePickupService::createAuthorization(q);
+    if (!alive)
+        co_return;
+    m_submitting = false;
+    redraw();
+    if (r.success) {
+        if (Navigator::instance().topWidget() == this)
+            Navigator::instance().back(QVariant(true));
+        HomePanelUi::snackSuccess(QStringLiteral("Authorization Created"),
+                                  QStringLiteral("Alternate pickup authorization has been created and will be visible to teachers."),
+                                  4000);
+        co_return;
+    }
+    HomePanelUi::snackError(QStringLiteral("Error"), r.message.isEmpty() ? QStringLiteral("Failed to create authorization") : r.message);
+}
+
+QCoro::Task<bool> CreateAlternateAuthDialog::show(LearnersModal learner, QString parentId) {
+    auto *dialog = new CreateAlternateAuthDialog(learner, parentId);
+    DialogOptions o;
+    o.dismissible = false;
+    o.name = QStringLiteral("Authorize Alternate Pickup");
+    const QVariant answer = co_await Navigator::instance().showDialog(dialog, o);
+    co_return answer.isValid() && answer.toBool();
+}

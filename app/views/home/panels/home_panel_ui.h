@@ -1,0 +1,72 @@
+#pragma once
+// Pieces the home role panels share: the item dialog, the progress dialog, pages opened by their
+// builder key (a page a later version adds shows the not-available notice until then), the bus
+// tracking picker, the snack bars of the panels and the refresh of learner photos.
+#include <QPointer>
+#include <QString>
+#include <optional>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+
+class QLabel;
+
+namespace HomePanelUi {
+inline constexpr QRgb kAccent = 0xFF3279B6;
+
+// The item dialog: an accent header with the title and a close button over the scrolling body.
+// `heightShare` of the window at most; `maxWidth` 0 for as wide as the window allows. Resolves
+// when the dialog closes.
+QCoro::Task<QVariant> showItemDialog(const QString &title, QWidget *body, double heightShare, int maxWidth = 0,
+                                     bool dismissible = true, QRgb headerColor = kAccent);
+// The header bar of such a dialog (title, close button that closes the top dialog).
+QWidget *dialogHeader(const QString &title, QRgb color, QWidget *parent = nullptr);
+
+// Closes the dialog that holds `content` when it is the top entry.
+void closeDialogOf(const QWidget *content);
+
+// A spinner dialog that a click beside it does not close.
+class Progress {
+public:
+    void open(const QString &text = {});
+    void close();
+    bool isOpen() const { return !m_content.isNull(); }
+
+private:
+    QPointer<QWidget> m_content;
+};
+
+// Pushes the page of a builder key with map arguments.
+void openPage(const QString &builderKey, Json arguments = Json());
+// Opens a route of the table by name.
+void openRoute(const QString &route, Json arguments = Json());
+
+// Titled snack bars at the top.
+void snackError(const QString &title, const QString &message, int ms = 3000);
+void snackSuccess(const QString &title, const QString &message, int ms = 3000);
+void snackWarning(const QString &title, const QString &message, int ms = 3000);
+
+// Buses in transit for the learner: none, straight to the one, or a choice among several.
+QCoro::Task<> showBusTrackingPicker(QPointer<QWidget> panel, QString schoolId, qint64 learnerId);
+
+// After a learner photo changed: every picture cache is emptied and the photo version stamped.
+void refreshLearnerPhotos();
+// Drops one photo from the picture caches (by its address without the session token).
+void evictPhoto(const QString &address);
+
+// A picture the user chose: its bytes and file name.
+struct PickedPicture {
+    QByteArray bytes;
+    QString name;
+};
+// Asks for the source ("Take Photo" / "Choose from Gallery" under the title), then takes a camera
+// picture (reduced) or one image file as it is. None when the user cancelled; a plug-in's error
+// is thrown to the caller.
+QCoro::Task<std::optional<PickedPicture>> pickPicture(QString title, QString cameraText, QString galleryText);
+// One image file from the file picker, as it is.
+QCoro::Task<std::optional<PickedPicture>> pickGalleryPicture(QString title = QStringLiteral("Choose from Gallery"));
+
+// A picture scaled to fit within 1024 x 1024 and written as JPEG at quality 85 (camera captures).
+QByteArray reduceCameraPicture(const QByteArray &bytes);
+} // namespace HomePanelUi

@@ -1,0 +1,180 @@
+#include "medical_aid_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "controllers/identity/parents_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "ui/navigator.h"
+#include "views/home/panels/home_panel_ui.h"
+#include "views/home/panels/panel_dialog_box.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/safe_image.h"
+
+MedicalAidDialog::MedicalAidDialog(int childIndex, const QString &learnerName, std::function<void()> refresh, QWidget *parent)
+    : QWidget(parent), m_learnerName(learnerName), m_refresh(std::move(refresh)) {
+    setObjectName(QStringLiteral("medicalAidDialog"));
+    auto *parents = Di::tryFind<ParentsController>();
+    m_editor = new MedicalAidEditor(parents ? parents->parentRecord.get() : ParentsDetailsModel{}, childIndex, this);
+    setAccessibleName(title());
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *box = new PanelDialogBox(this);
+    outer->addWidget(box);
+    auto *l = new QVBoxLayout(box);
+    l->setContentsMargins(20, 20, 20, 12);
+    m_title = new QLabel(title(), box);
+    m_title->setObjectName(QStringLiteral("medicalAidTitle"));
+    m_title->setWordWrap(true);
+    m_title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    l->addWidget(m_title);
+    auto *scroll = new QScrollArea(box);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *cl = new QVBoxLayout(content);
+    const auto addField = [this, content, cl](const QString &label, QString MedicalAidEditor::Values::*member) {
+        auto *caption = new QLabel(label, content);
+        cl->addWidget(caption);
+        auto *edit = new QLineEdit(m_editor->values.*member, content);
+        edit->setObjectName(QStringLiteral("medicalAid_") + label);
+        edit->setAccessibleName(label);
+        caption->setBuddy(edit);
+        connect(edit, &QLineEdit::textChanged, this, [this, member](const QString &t) { m_editor->values.*member = t; });
+        cl->addWidget(edit);
+    };
+    addField(QStringLiteral("Medical Aid Name"), &MedicalAidEditor::Values::name);
+    addField(QStringLiteral("Contact Name"), &MedicalAidEditor::Values::contactName);
+    addField(QStringLiteral("Contact Number"), &MedicalAidEditor::Values::contactNumber);
+    addField(QStringLiteral("Schema"), &MedicalAidEditor::Values::schema);
+    const auto addCard = [this, content, cl](const QString &label, MedicalAidEditor::Side side, QVBoxLayout *&slot) {
+        KButtonOptions o;
+        o.onTap = [this, side] { fireAndForget(pickCard(side), QStringLiteral("Card picture")); };
+        auto *b = new KButton(label, o, content);
+        b->setObjectName(side == MedicalAidEditor::Side::Front ? QStringLiteral("uploadFrontCard") : QStringLiteral("uploadBackCard"));
+        b->setAccessibleName(label);
+        cl->addWidget(b);
+        slot = new QVBoxLayout;
+        cl->addLayout(slot);
+    };
+    addCard(QStringLiteral("Upload Front Card Image"), MedicalAidEditor::Side::Front, m_frontBox);
+    addCard(QStringLiteral("Upload Back Card Image"), MedicalAidEditor::Side::Back, m_backBox);
+    cl->addStretch(1);
+    scroll->setWidget(content);
+    l->addWidget(scroll, 1);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    KButtonOptions cancel;
+    cancel.color = Qt::transparent;
+    cancel.textColor = QColor::fromRgba(HomePanelUi::kAccent);
+    cancel.onTap = [this] { HomePanelUi::closeDialogOf(this); };
+    auto *cancelButton = new KButton(QStringLiteral("Cancel"), cancel, box);
+    cancelButton->setObjectName(QStringLiteral("medicalAidCancel"));
+    cancelButton->setAccessibleName(QStringLiteral("Cancel"));
+    row->addWidget(cancelButton);
+    KButtonOptions save;
+    save.onTap = [this] { fireAndForget(this->save(), QStringLiteral("Medical aid save")); };
+    m_save = new KButton(QStringLiteral("Save"), save, box);
+    m_save->setObjectName(QStringLiteral("medicalAidSave"));
+    m_save->setAccessibleName(QStringLiteral("Save"));
+    row->addWidget(m_save);
+    l->addLayout(row);
+    const QSize screen = KPopup::screenSize();
+    setFixedWidth(std::min(520, int(screen.width() * 0.95)));
+    setMaximumHeight(int(screen.height() * 0.85));
+    showCards();
+}
+
+QString MedicalAidDialog::title() const { return m_editor->title(m_learnerName); }
+
+QLineEdit *MedicalAidDialog::field(const QString &label) const {
+    return findChild<QLineEdit *>(QStringLiteral("medicalAid_") + label);
+}
+
+void MedicalAidDialog::showCards() {
+    const auto fill = [this](QVBoxLayout *slot, const QString &address) {
+        while (QLayoutItem *item = slot->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        if (address.isEmpty())
+            return;
+        SafeImageOptions o;
+        o.height = 100;
+        o.fit = Qt::KeepAspectRatio;
+        auto *picture = SafeImage::network(address, o);
+        picture->setObjectName(QStringLiteral("medicalAidCard"));
+        picture->setParent(this);
+        slot->addWidget(picture);
+    };
+    fill(m_frontBox, m_editor->values.cardFront);
+    fill(m_backBox, m_editor->values.cardBack);
+}
+
+QCoro::Task<> MedicalAidDialog::pickCard(MedicalAidEditor::Side side) {
+    QPointer alive(this);
+    if (m_busy)
+        co_return;
+    try {
+        const std::optional<HomePanelUi::PickedPicture> picked = co_await HomePanelUi::pickGalleryPicture();
+        if (!alive || !picked)
+            co_return;
+        m_busy = true;
+        const MedicalAidEditor::Outcome up = co_await m_editor->uploadCard(side, picked->bytes, picked->name);
+        if (!alive)
+            co_return;
+        m_busy = false;
+        if (!up.ok) {
+            HomePanelUi::snackError(QStringLiteral("Error"), up.message);
+            co_return;
+        }
+        showCards();
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        m_busy = false;
+        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Error selecting image: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> MedicalAidDialog::save() {
+    QPointer alive(this);
+    if (m_busy)
+        co_return;
+    m_busy = true;
+    try {
+        const MedicalAidEditor::Outcome r = co_await m_editor->save();
+        if (!alive)
+            co_return;
+        m_busy = false;
+        if (!r.ok) {
+            HomePanelUi::snackError(QStringLiteral("Error"), r.message);
+            co_return;
+        }
+        const std::function<void()> refresh = m_refresh;
+        if (refresh)
+            refresh();
+        HomePanelUi::closeDialogOf(this);
+        HomePanelUi::snackSuccess(QStringLiteral("Success"), r.message);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error in _saveMedicalAidInfo: ") + QString::fromUtf8(e.what()));
+        if (!alive)
+            co_return;
+        m_busy = false;
+        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("An error occurred while updating medical aid information"));
+    }
+}
+
+void MedicalAidDialog::show(int childIndex, const QString &learnerName, std::function<void()> refresh) {
+    auto *dialog = new MedicalAidDialog(childIndex, learnerName, std::move(refresh));
+    DialogOptions o;
+    o.name = dialog->title();
+    fireAndForget(Navigator::instance().showDialog(dialog, o), QStringLiteral("Medical aid"));
+}

@@ -1,0 +1,109 @@
+#include "panel_item_views.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "nav/route.h"
+#include "routes/not_available_page.h"
+#include "routes/page_registry.h"
+#include "services/resources/books_service.h"
+#include "ui/navigator.h"
+#include "widgets/builders/plain_app_bar.h"
+#include "widgets/cards/more_info_cards.h"
+#include "widgets/input/k_small_spinner.h"
+#include "widgets/static/content_not_found.h"
+
+namespace panel_item_views_detail {
+const PageRegistry::Add calendarPage(QStringLiteral("CalendarPage"), [](const RouteCtx &) { return new CalendarPage(); });
+} // namespace panel_item_views_detail
+
+BooksOutView::BooksOutView(qint64 learnerId, QWidget *parent) : QWidget(parent), m_learnerId(learnerId) {
+    setObjectName(QStringLiteral("booksOutView"));
+    m_layout = new QVBoxLayout(this);
+    auto *spinner = new KSmallSpinner(28, QColor(0x32, 0x79, 0xB6), this);
+    spinner->setObjectName(QStringLiteral("booksOutSpinner"));
+    m_layout->addWidget(spinner, 0, Qt::AlignHCenter);
+    fireAndForget(load(), QStringLiteral("Books Out"));
+}
+
+QCoro::Task<> BooksOutView::load() {
+    QPointer alive(this);
+    const QList<BooksModel> books = co_await BooksService::fetchSpecificUserBooksAsync(100, 0, QString::number(m_learnerId));
+    if (!alive)
+        co_return;
+    m_loading = false;
+    while (QLayoutItem *item = m_layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (books.isEmpty()) {
+        m_layout->addWidget(contentNotFound(this));
+        co_return;
+    }
+    auto *heading = new QLabel(QStringLiteral("Books Issued: <b>%1</b>").arg(books.size()), this);
+    heading->setObjectName(QStringLiteral("booksIssued"));
+    m_layout->addWidget(heading);
+    for (const BooksModel &b : books) {
+        const QList<QMap<QString, QString>> entries{
+            {{"title", "Title"}, {"desc", b.Bname}},
+            {{"title", "Subject"}, {"desc", b.Department}},
+            {{"title", "Grade"}, {"desc", b.Grade}},
+            {{"title", "ISBN Number"}, {"desc", b.ISBN}, {"newLine", "true"}},
+        };
+        auto *card = new MoreInfoCards(entries, {}, {}, {}, this);
+        card->setObjectName(QStringLiteral("bookCard"));
+        m_layout->addWidget(card);
+    }
+    m_layout->addStretch(1);
+}
+
+QWidget *PanelItemViews::notAvailableNotice(QWidget *parent) {
+    auto *label = new QLabel(NotAvailablePage::text, parent);
+    label->setObjectName(QStringLiteral("notAvailableNotice"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setMinimumHeight(120);
+    return label;
+}
+
+QWidget *PanelItemViews::areaView(const QString &builderKey, qint64 learnerId) {
+    if (!PageRegistry::has(builderKey))
+        return notAvailableNotice();
+    RouteCtx ctx;
+    ctx.name = builderKey;
+    ctx.builderKey = builderKey;
+    ctx.arguments = Json{{"learnerId", learnerId}};
+    return PageRegistry::build(builderKey, ctx);
+}
+
+QWidget *PanelItemViews::dailyActivitiesView(qint64 learnerId) {
+    return areaView(QStringLiteral("dailyActivities_VIEW"), learnerId);
+}
+
+CalendarPage::CalendarPage(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("calendarPage"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new PlainAppBar(QStringLiteral("Calendar"), true, {}, this);
+    l->addWidget(bar);
+    auto *area = new QWidget(this);
+    area->setAttribute(Qt::WA_StyledBackground, true);
+    area->setStyleSheet(QStringLiteral("background: white;"));
+    auto *al = new QVBoxLayout(area);
+    auto *box = new QWidget(area);
+    box->setObjectName(QStringLiteral("calendarBox"));
+    box->setAttribute(Qt::WA_StyledBackground, true);
+    box->setStyleSheet(QStringLiteral("#calendarBox { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"));
+    auto *bl = new QVBoxLayout(box);
+    if (PageRegistry::has(QStringLiteral("CalendarComponent"))) {
+        RouteCtx ctx;
+        ctx.builderKey = QStringLiteral("CalendarComponent");
+        bl->addWidget(PageRegistry::build(QStringLiteral("CalendarComponent"), ctx));
+    } else {
+        bl->addWidget(PanelItemViews::notAvailableNotice(box));
+    }
+    al->addWidget(box, 1);
+    l->addWidget(area, 1);
+}

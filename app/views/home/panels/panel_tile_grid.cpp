@@ -1,0 +1,126 @@
+#include "panel_tile_grid.h"
+
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QTextLayout>
+
+#include "widgets/kit_keyboard.h"
+#include "widgets/style/material_icons.h"
+
+PanelTile::PanelTile(PanelItemType::Panel panel, ItemType type, const QString &label, QWidget *parent)
+    : QAbstractButton(parent), m_panel(panel), m_type(type), m_label(label) {
+    KitKeyboard::ensureInstalled();
+    setObjectName(QStringLiteral("panelTile_") + PanelItemType::name(type));
+    setAccessibleName(label);
+    setToolTip(label);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setText(label);
+}
+
+void PanelTile::setSelected(bool selected) {
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+QSize PanelTile::sizeHint() const { return {110, 120}; }
+
+void PanelTile::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const PanelItemType::TileLook l = look();
+    const int box = window() && window()->width() > 800 ? 70 : 60;
+    const QRectF square((width() - box) / 2.0, 6, box, box);
+    QPainterPath path;
+    path.addRoundedRect(square, 14, 14);
+    p.fillPath(path, QColor::fromRgba(l.background));
+    if (hasFocus()) {
+        p.setPen(QPen(QColor::fromRgba(PanelItemType::kAccent), 2));
+        p.drawPath(path);
+    }
+    const QPixmap icon = MaterialIcons::pixmap(MaterialIcons::byName(l.icon), box / 2, QColor::fromRgba(l.iconColor), devicePixelRatioF());
+    p.drawPixmap(QPointF(square.center().x() - box / 4.0, square.center().y() - box / 4.0), icon);
+
+    QFont f = font();
+    f.setBold(m_selected);
+    p.setFont(f);
+    p.setPen(m_selected ? QColor::fromRgba(PanelItemType::kAccent) : QColor(Qt::black));
+    const QRectF text(2, square.bottom() + 4, width() - 4, height() - square.bottom() - 6);
+    // At most two lines, the second cut with an ellipsis.
+    const QFontMetrics fm(f);
+    QStringList lines;
+    QTextLayout layout(m_label, f);
+    layout.beginLayout();
+    for (int i = 0; i < 2; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(text.width());
+        lines.append(m_label.mid(line.textStart(), line.textLength()).trimmed());
+        if (i == 1 && line.textStart() + line.textLength() < m_label.size())
+            lines[1] = fm.elidedText(m_label.mid(line.textStart()), Qt::ElideRight, int(text.width()));
+    }
+    layout.endLayout();
+    p.drawText(text, Qt::AlignHCenter | Qt::AlignTop, lines.join(QLatin1Char('\n')));
+}
+
+PanelTileGrid::PanelTileGrid(PanelItemType::Panel panel, QWidget *parent) : QWidget(parent), m_panel(panel) {
+    setObjectName(QStringLiteral("panelTileGrid"));
+    m_grid = new QGridLayout(this);
+    m_grid->setContentsMargins(8, 8, 8, 8);
+    m_grid->setSpacing(8);
+}
+
+void PanelTileGrid::setItems(const QList<PanelItemType::PanelItem> &items, std::function<void(int)> onTap) {
+    qDeleteAll(m_tiles);
+    m_tiles.clear();
+    for (int i = 0; i < items.size(); ++i) {
+        const std::optional<ItemType> type = PanelItemType::fromName(items[i].first);
+        auto *tile = new PanelTile(m_panel, type.value_or(ItemType::BooksOut), items[i].second, this);
+        connect(tile, &QAbstractButton::clicked, this, [onTap, i] {
+            if (onTap)
+                onTap(i);
+        });
+        m_tiles.append(tile);
+    }
+    m_columns = 0;
+    layoutTiles();
+}
+
+void PanelTileGrid::setSelected(int index) {
+    for (int i = 0; i < m_tiles.size(); ++i)
+        m_tiles[i]->setSelected(i == index);
+}
+
+QStringList PanelTileGrid::labels() const {
+    QStringList out;
+    for (PanelTile *t : m_tiles)
+        out.append(t->label());
+    return out;
+}
+
+int PanelTileGrid::columns() const {
+    const QWidget *w = window();
+    return w && w->width() > 600 ? 4 : 3;
+}
+
+void PanelTileGrid::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    layoutTiles();
+}
+
+void PanelTileGrid::layoutTiles() {
+    const int c = columns();
+    if (c == m_columns && !m_tiles.isEmpty() && m_grid->count() == m_tiles.size())
+        return;
+    m_columns = c;
+    for (PanelTile *t : m_tiles)
+        m_grid->removeWidget(t);
+    for (int i = 0; i < m_tiles.size(); ++i)
+        m_grid->addWidget(m_tiles[i], i / c, i % c);
+}

@@ -1,0 +1,267 @@
+// The parents and learners panels through the real widgets: items and what they open, the child
+// options with their refusals, the pickup countdown on the test clock, the learner's code with the
+// clipboard, the medical aid dialog's "Cancel" and the absence form's default reasons.
+#include "parent_panel_fixture.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "controllers/home/miscellaneous_controller.h"
+#include "controllers/home/pickup_countdown.h"
+#include "controllers/home/recent_actions_controller.h"
+#include "controllers/home/absence_report.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "nav/auth_middleware.h"
+#include "plugins/i_clipboard.h"
+#include "plugins/plugins.h"
+#include "routes/app_pages.h"
+#include "ui/navigator.h"
+#include "views/home/panels/absence_report_form.h"
+#include "views/home/panels/learners_panel.h"
+#include "views/home/panels/medical_aid_dialog.h"
+#include "views/home/panels/panel_tile_grid.h"
+#include "views/home/panels/parents_panel.h"
+#include "views/home/panels/pickup_countdown_dialog.h"
+#include "widgets/cards/k_card_name.h"
+
+namespace home_panels_screens_test_detail {
+class FakeClipboard : public IClipboard {
+public:
+    void setText(const QString &t) override { text_ = t; }
+    QString text() const override { return text_; }
+    QString text_;
+};
+template <class T>
+T *top() {
+    return qobject_cast<T *>(Navigator::instance().topWidget());
+}
+QAbstractButton *button(QWidget *in, const char *name) { return in ? in->findChild<QAbstractButton *>(name) : nullptr; }
+} // namespace home_panels_screens_test_detail
+
+class HomePanelsScreensTest : public ParentPanelFixture {
+protected:
+    void SetUp() override {
+        ParentPanelFixture::SetUp();
+        useRealNavigator();
+        Navigator::setAnimationsEnabled(false);
+        host.resize(900, 800);
+        host.show();
+        Navigator::instance().setHost(&host);
+        installAppRoutes();
+        AuthMiddleware::redirect(QString());
+        Di::putPermanent<RecentActionsController>();
+        fireAndForget(Navigator::instance().offAllNamed("/help"), "start");
+        testutil::waitUntil([] { return Navigator::instance().currentPage() != nullptr; });
+    }
+    MiscellaneousController &misc() { return Di::find<MiscellaneousController>(); }
+    ParentsPanel *openParents() {
+        auto *panel = new ParentsPanel;
+        fireAndForget(Navigator::instance().push([panel] { return panel; }), "panel");
+        EXPECT_TRUE(testutil::waitUntil([panel] { return panel->grid()->tiles().size() == 14; }));
+        // The start steps select the first tile after the first frame.
+        EXPECT_TRUE(testutil::waitUntil([this] { return misc().selectedMenuItem.get() == 0; }));
+        return panel;
+    }
+    QWidget host;
+};
+
+TEST_F(HomePanelsScreensTest, ParentsPanelStartsOnTheFirstChildAndOpensItems) {
+    using namespace home_panels_screens_test_detail;
+    ParentsPanel *panel = openParents();
+    EXPECT_EQ(panel->childCards().size(), 2);
+    EXPECT_EQ(panel->childCards()[0]->lineTexts(), QStringList({"Anna Botha", "2024015"}));
+    EXPECT_EQ(misc().selectedMenuItem.get(), 0);
+    EXPECT_TRUE(panel->grid()->tiles()[0]->isSelected());
+    EXPECT_EQ(misc().menuItems.get().size(), 14);
+    EXPECT_EQ(panel->grid()->labels().mid(0, 3), QStringList({"Messages", "Books Out", "Daily Activities"}));
+
+    // A route item opens and clears the selection; it is remembered as a recent action.
+    panel->grid()->tiles()[0]->click();
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/chat-rooms"; }));
+    EXPECT_EQ(misc().selectedMenuItem.get(), -1);
+    EXPECT_EQ(Di::find<RecentActionsController>().getRecentForPanel("parents").first().actionId, "parents_ChatMessages");
+    Navigator::instance().back();
+
+    // The second child's bus credits carry the child's id and name.
+    panel->selectChild(1);
+    EXPECT_EQ(misc().selectedMenuItem.get(), -1);
+    panel->tapItem(11); // Bus Trips
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/bus-credits"; }));
+    const RouteCtx *ctx = Navigator::instance().currentCtx();
+    ASSERT_TRUE(ctx);
+    EXPECT_EQ(ctx->argString("learnerId"), "7002");
+    EXPECT_EQ(ctx->argString("learnerName"), "Ben Botha");
+    Navigator::instance().back();
+
+    // Books Out: the item dialog with the books; the tile stays selected.
+    backend.reply("getSpecificUserBooks", ok(Json::array({Json{{"Bname", "Maths"}, {"Department", "Maths"}, {"Grade", "7"}, {"ISBN", "1"}}})));
+    panel->tapItem(1);
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                               Navigator::instance().topWidget()->objectName() == "itemDialog"; }));
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget()->findChild<QLabel *>("booksIssued") != nullptr; }));
+    EXPECT_EQ(sent("getSpecificUserBooks", "LID"), "7002");
+    EXPECT_EQ(misc().selectedMenuItem.get(), 1);
+    Navigator::instance().back();
+
+    // No children: nothing opens, the failing conditions are written.
+    parents->parentRecord.set(ParentsDetailsModel::fromJson(Json{{"ID", "4001"}}));
+    panel->tapItem(0);
+    EXPECT_TRUE(consoleHas("Conditions not met for rendering child"));
+    EXPECT_TRUE(consoleHas("LiDs is empty"));
+    EXPECT_EQ(panel->childCards().size(), 0);
+}
+
+TEST_F(HomePanelsScreensTest, PickupCallStartsTheCountdownOnlyAfterAConfirmedCall) {
+    using namespace home_panels_screens_test_detail;
+    ParentsPanel *panel = openParents();
+    EXPECT_EQ(panel->optionTitles().size(), 10);
+    panel->showLearnerOptionsDialog(0);
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                               Navigator::instance().topWidget()->objectName() == "learnerOptions"; }));
+
+    backend.reply("parentCallLearner", refused("The gate is closed"));
+    button(Navigator::instance().topWidget(), "option_Going Home")->click();
+    EXPECT_TRUE(testutil::waitUntil([this] { return backend.count("parentCallLearner") == 1; }));
+    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(top<LearnerPickupCountdownDialog>(), nullptr);
+    EXPECT_EQ(sent("parentCallLearner", "LID"), "2024015");
+
+    backend.reply("parentCallLearner", ok());
+    fireAndForget(panel->callLearnerForPickup(0), "call");
+    ASSERT_TRUE(testutil::waitUntil([] { return top<LearnerPickupCountdownDialog>() != nullptr; }));
+    EXPECT_EQ(top<LearnerPickupCountdownDialog>()->titleText(), "Learner Called for Pickup");
+    button(top<LearnerPickupCountdownDialog>(), "pickupClose")->click();
+    EXPECT_TRUE(testutil::waitUntil([] { return top<LearnerPickupCountdownDialog>() == nullptr; }));
+
+    // All children, one refused: "Partial Success" and no countdown.
+    backend.replySequence("parentCallLearner", {StandInReply::json(ok()), StandInReply::json(refused("No"))});
+    fireAndForget(panel->callAllLearnersForPickup(), "call all");
+    EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Partial Success: 1 learner(s) called successfully, 1 failed"); }))
+        << toastTexts().join("|").toStdString();
+    EXPECT_EQ(top<LearnerPickupCountdownDialog>(), nullptr);
+
+    // An incomplete profile asks first; "Cancel" makes no call.
+    ParentsDetailsModel r = parents->parentRecord.get();
+    r.cell = "";
+    parents->parentRecord.set(r);
+    const int calls = backend.count("parentCallLearner");
+    fireAndForget(panel->callLearnerForPickup(0), "call");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                               Navigator::instance().topWidget()->objectName() == "completeProfileDialog"; }));
+    button(Navigator::instance().topWidget(), "completeProfileCancel")->click();
+    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(backend.count("parentCallLearner"), calls);
+}
+
+TEST_F(HomePanelsScreensTest, ChildOptionsRefusalsAreFailures) {
+    ParentsPanel *panel = openParents();
+    // Unlinking refused: the child stays and the backend's message shows.
+    backend.reply("removeLearnerFromParent", Json{{"success", false}, {"message", "Not linked"}});
+    fireAndForget(panel->deleteLearner(1), "delete");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                               Navigator::instance().topWidget()->accessibleName() == "Remove Learner"; }));
+    home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "parentsTextDialogAction1")->click();
+    EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Not linked"); })) << toastTexts().join("|").toStdString();
+    EXPECT_EQ(sent("removeLearnerFromParent", "LID"), "7002");
+    EXPECT_EQ(sent("removeLearnerFromParent", "PID"), "4001");
+    EXPECT_EQ(panel->childCards().size(), 2);
+
+    // A child whose record has no id cannot be unlinked: nothing is sent.
+    ParentsDetailsModel r = parents->parentRecord.get();
+    r.LIDs = QStringList{"7001"};
+    parents->parentRecord.set(r);
+    const int before = backend.count("removeLearnerFromParent");
+    fireAndForget(panel->deleteLearner(1), "delete");
+    EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Could not identify learner or parent"); }));
+    EXPECT_EQ(backend.count("removeLearnerFromParent"), before);
+}
+
+TEST_F(HomePanelsScreensTest, CountdownDialogOnTheTestClock) {
+    using namespace home_panels_screens_test_detail;
+    Clock::setManual(QDateTime(QDate(2025, 3, 3), QTime(14, 0)));
+    LearnerPickupCountdownDialog::show("Multiple Learners", {"Anna Botha", "Ben Botha"});
+    ASSERT_TRUE(testutil::waitUntil([] { return top<LearnerPickupCountdownDialog>() != nullptr; }));
+    auto *d = top<LearnerPickupCountdownDialog>();
+    EXPECT_EQ(d->titleText(), "Learners Called for Pickup");
+    EXPECT_EQ(d->timeText(), "10:00");
+    Clock::advance(539 * 1000);
+    EXPECT_EQ(d->timeText(), "01:01");
+    EXPECT_FALSE(d->showsLastMinute());
+    Clock::advance(1000);
+    EXPECT_EQ(d->timeText(), "01:00");
+    EXPECT_TRUE(d->showsLastMinute());
+    EXPECT_EQ(d->hintText(), "Hurry! Less than 1 minute remaining");
+    Clock::advance(61 * 1000);
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget()->objectName() == "pickupExpired"; }));
+    button(Navigator::instance().topWidget(), "pickupExpiredOk")->click();
+    EXPECT_TRUE(testutil::waitUntil([] { return top<LearnerPickupCountdownDialog>() == nullptr &&
+                                               Navigator::instance().topWidget()->objectName() != "pickupExpired"; }));
+    Clock::reset();
+}
+
+TEST_F(HomePanelsScreensTest, LearnersPanelItemsAndTheCodeWithTheClipboard) {
+    using namespace home_panels_screens_test_detail;
+    auto clipboard = std::make_shared<FakeClipboard>();
+    Plugins::registerPlugin<IClipboard>(clipboard);
+    auto &users = Di::find<UserController>();
+    users.learnerRecord.set(LearnersModal::fromJson(Json{{"ID", "7003"}, {"Name", "Zoe"}, {"FullName", "Zoe Steyn"},
+                                                         {"Toelatingsnommer", "SPS7003"}}));
+    Json s = ChannelsFixture::school("502", "4");
+    s["linkToUser"] = "7003";
+    Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(s));
+    auto *panel = new LearnersPanel;
+    fireAndForget(Navigator::instance().push([panel] { return panel; }), "panel");
+    ASSERT_TRUE(testutil::waitUntil([panel] { return panel->isVisible(); }));
+    EXPECT_EQ(panel->grid()->tiles().size(), 18);
+    EXPECT_EQ(panel->grid()->labels().at(3), "Report");
+
+    panel->showCodeDialog();
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                               Navigator::instance().topWidget()->objectName() == "learnerCodeDialog"; }));
+    button(Navigator::instance().topWidget(), "copyCode")->click();
+    EXPECT_EQ(clipboard->text_, "SPS7003");
+    EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Admission Number: Admission Number copied"); }))
+        << toastTexts().join("|").toStdString();
+
+    // Bookings opens the marketplace once; Going Home shows the view in the item dialog.
+    panel->tapItem(17);
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/appointments/marketplace"; }));
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(Navigator::instance().depth(), 3);
+    Navigator::instance().back();
+    panel->tapItem(11);
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget()->objectName() == "itemDialog"; }));
+    auto *caption = Navigator::instance().topWidget()->findChild<QLabel *>("goingHomeCaption");
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->text(), "Or Select Individual Learner:"); // the parent record of the fixture: two children
+    Navigator::instance().back();
+    EXPECT_TRUE(testutil::waitUntil([this] { return misc().selectedMenuItem.get() == -1; }));
+
+    // A user code outside the learner role.
+    Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(ChannelsFixture::school("502", "2")));
+    EXPECT_EQ(LearnersPanel::codeInfo().title, "User Code");
+    EXPECT_EQ(LearnersPanel::codeInfo().code, "1001");
+}
+
+TEST_F(HomePanelsScreensTest, MedicalAidCancelKeepsTheRecordAndAbsenceFormFallsBackToDefaults) {
+    const ParentsDetailsModel original = parents->parentRecord.get();
+    MedicalAidDialog::show(0, "Anna Botha", {});
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) != nullptr; }));
+    auto *dialog = qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget());
+    EXPECT_EQ(dialog->title(), "Edit Medical Aid Information for Anna Botha");
+    EXPECT_EQ(dialog->field("Medical Aid Name")->text(), "Discovery");
+    dialog->field("Medical Aid Name")->setText("Bonitas");
+    home_panels_screens_test_detail::button(dialog, "medicalAidCancel")->click();
+    EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) == nullptr; }));
+    EXPECT_EQ(parents->parentRecord.get(), original);
+    EXPECT_EQ(backend.count("updateLearnerMedical"), 0);
+
+    backend.reply("SAMS_getAbsentReasonsDropdown", refused("No SA-SAMS"));
+    AbsenceReportForm form(7001);
+    EXPECT_TRUE(testutil::waitUntil([&form] { return form.report()->reasonsLoaded(); }));
+    EXPECT_TRUE(form.findChild<QLabel *>("absenceReasonsError"));
+    EXPECT_EQ(form.report()->reason(), "Sick");
+    EXPECT_EQ(form.findChild<QLabel *>("absenceLearner")->text(), "Learner: Anna Botha");
+}
