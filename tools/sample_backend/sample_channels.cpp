@@ -59,6 +59,15 @@ bool SampleChannels::load(const QString &fixturesDir, QString *error) {
     }
     m_directory = *directory;
     m_firstSchools = *first;
+    // Optional: the first schools of particular users (the sample parent and learner).
+    QFile byUser(dir.filePath("channels/by_user.json"));
+    if (byUser.open(QIODevice::ReadOnly)) {
+        const std::optional<Json> lists = tryParseJson(byUser.readAll());
+        if (lists && lists->is_object())
+            for (auto it = lists->begin(); it != lists->end(); ++it)
+                if (it.value().is_array())
+                    m_firstByUser.insert(QString::fromStdString(it.key()), it.value());
+    }
     m_joinable = *joinable;
     return true;
 }
@@ -66,7 +75,7 @@ bool SampleChannels::load(const QString &fixturesDir, QString *error) {
 Json &SampleChannels::membershipsOf(const QString &uid) {
     auto it = m_memberships.find(uid);
     if (it == m_memberships.end())
-        it = m_memberships.insert(uid, m_firstSchools);
+        it = m_memberships.insert(uid, m_firstByUser.value(uid, m_firstSchools));
     return *it;
 }
 

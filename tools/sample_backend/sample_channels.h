@@ -3,7 +3,8 @@
 // school lists, the school search and the school profile answer from them, and joining, creating
 // and leaving schools change them (nothing is written to disk). Seeded from
 // "channels/directory.json" (every organisation that can be found) and the whole replies
-// "getUserChannelV2.json" (every user's first list of schools) and "getJoinChannelsV2.json".
+// "getUserChannelV2.json" (every user's first list of schools, unless "channels/by_user.json" gives
+// the user a list of its own) and "getJoinChannelsV2.json".
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -31,5 +32,6 @@ private:
     Json m_firstSchools = Json::array();  // a user's schools before the run changed them
     Json m_joinable = Json::array();
     QHash<QString, Json> m_memberships;   // user id -> list of schools (ChannelsModel form)
+    QHash<QString, Json> m_firstByUser;   // "channels/by_user.json": first schools of some users
     int m_nextId = 600;
 };

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include "stand_in_backend.h"
 
@@ -76,6 +77,31 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
                 out.push_back(p);
         return StandInReply::json(ok(out));
     }
+    if (a == "removeLearnerFromParent") {
+        for (Json &p : m_data["parents"]) {
+            if (!textIs(p["ID"], r.field("PID")))
+                continue;
+            const auto split = [&p](const char *key) {
+                return p.contains(key) && p[key].is_string() ? QString::fromStdString(p[key].get<std::string>()).split(QLatin1Char(','))
+                                                              : QStringList{};
+            };
+            const QStringList ids = split("LIDs");
+            const qsizetype at = ids.indexOf(r.field("LID"));
+            if (at < 0)
+                break;
+            for (const char *key : {"LIDs", "learnerNames", "Toelatingsnommers", "medical_aid_names", "medical_aid_numbers",
+                                    "medical_aid_schemas", "medical_aid_card_fronts", "medical_aid_card_backs",
+                                    "medical_aid_contact_numbers", "medical_aid_contact_names", "house_doctor_numbers"}) {
+                QStringList list = split(key);
+                if (at < list.size()) {
+                    list.removeAt(at);
+                    p[key] = s(list.join(QLatin1Char(',')));
+                }
+            }
+            return StandInReply::json(Json{{"success", true}, {"message", "Learner removed from your account"}});
+        }
+        return StandInReply::json(Json{{"success", false}, {"message", "This learner is not linked to your account"}});
+    }
     if (a == "getParentCompleteness") {
         const Json &c = m_data["completeness"];
         const std::string pid = s(r.field("PID"));
@@ -114,4 +140,33 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
     if (a == "updateUser")
         return StandInReply::json(ok(Json{{"success", true}}));
     return std::nullopt;
+}
+
+void SampleIdentity::noteMedicalAid(const StandInRequest &r) {
+    using namespace sample_identity_detail;
+    const std::pair<const char *, const char *> keys[] = {
+        {"medical_aid_name", "medical_aid_names"},          {"medical_aid_schema", "medical_aid_schemas"},
+        {"medical_aid_card_front", "medical_aid_card_fronts"}, {"medical_aid_card_back", "medical_aid_card_backs"},
+        {"medical_aid_contact_number", "medical_aid_contact_numbers"}, {"medical_aid_contact_name", "medical_aid_contact_names"}};
+    for (Json &p : m_data["parents"]) {
+        const QStringList ids = p.contains("LIDs") && p["LIDs"].is_string()
+                                    ? QString::fromStdString(p["LIDs"].get<std::string>()).split(QLatin1Char(','))
+                                    : QStringList{};
+        const qsizetype at = ids.indexOf(r.field("LID"));
+        if (at < 0)
+            continue;
+        for (const auto &[field, list] : keys) {
+            if (!r.hasField(QString::fromLatin1(field)))
+                continue;
+            QStringList values = p.contains(list) && p[list].is_string()
+                                     ? QString::fromStdString(p[list].get<std::string>()).split(QLatin1Char(','))
+                                     : QStringList{};
+            while (values.size() <= at)
+                values.append(QString());
+            QString v = r.field(QString::fromLatin1(field));
+            v.replace(QLatin1Char(','), QLatin1Char(' ')); // the lists are comma-separated
+            values[at] = v;
+            p[list] = s(values.join(QLatin1Char(',')));
+        }
+    }
 }

@@ -14,6 +14,8 @@ class SampleIdentity {
 public:
     bool load(const QString &fixturesDir, QString *error);
     std::optional<StandInReply> answer(const StandInRequest &request);
+    // A saved medical aid ("updateLearnerMedical") goes into the lists of the learner's parents.
+    void noteMedicalAid(const StandInRequest &request);
 
 private:
     Json m_data = Json::object();

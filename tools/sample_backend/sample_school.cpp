@@ -19,6 +19,7 @@
 #include "sample_news.h"
 #include "sample_fees.h"
 #include "sample_identity.h"
+#include "sample_panels.h"
 #include "sample_payments.h"
 #include "sample_dashboard.h"
 #include "stand_in_backend.h"
@@ -128,6 +129,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_billing = std::make_shared<SampleBilling>();
     if (!m_billing->load(fixturesDir, error))
         return false;
+    m_panels = std::make_shared<SamplePanels>();
+    if (!m_panels->load(fixturesDir, error))
+        return false;
     m_news = std::make_shared<SampleNews>();
     if (!m_news->load(fixturesDir, error))
         return false;
@@ -140,6 +144,8 @@ void SampleSchool::install(StandInBackend &backend) const {
 
 StandInReply SampleSchool::answer(const StandInRequest &request) const {
     StandInReply reply;
+    if (request.action == "updateLearnerMedical" && m_identity)
+        m_identity->noteMedicalAid(request);
     // Addresses read directly rather than through the gateway's actions.
     if (request.path == QLatin1String("/api_web/services/app_config/getAppConfig.php") && m_replies.contains("app_config")) {
         reply.body = m_replies.value("app_config");
@@ -150,6 +156,8 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = signIn(request);
     } else if (request.action == "getParentDashboard") {
         reply = parentDashboard(request);
+    } else if (auto panels = m_panels ? m_panels->answer(request) : std::nullopt) {
+        reply = *panels;
     } else if (auto news = m_news ? m_news->answer(request) : std::nullopt) {
         reply = *news;
     } else if (auto channels = m_channels ? m_channels->answer(request) : std::nullopt) {

@@ -25,6 +25,7 @@ class SampleHome;
 class SampleChat;
 class SampleMedia;
 class SampleNews;
+class SamplePanels;
 class SampleIdentity;
 class SamplePayments;
 class StandInBackend;
@@ -63,5 +64,6 @@ private:
     std::shared_ptr<SampleIdentity> m_identity; // roles, parents and invitations
     std::shared_ptr<SamplePayments> m_payments;
     std::shared_ptr<SampleDashboard> m_dashboard; // the principal dashboard's figures and lists
+    std::shared_ptr<SamplePanels> m_panels; // buses, books, pickup calls and authorisations of the home panels
     std::shared_ptr<SampleNews> m_news; // categories, subscriptions and articles, changed by the run
 };

@@ -1,0 +1,83 @@
+#include "sample_panels.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <QDir>
+#include <QFile>
+
+#include "stand_in_backend.h"
+
+namespace sample_panels_detail {
+Json ok(Json data, const char *message = nullptr) {
+    Json r{{"success", true}, {"code", 200}, {"data", std::move(data)}};
+    if (message)
+        r["message"] = message;
+    return r;
+}
+Json refused(const char *desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
+} // namespace sample_panels_detail
+
+bool SamplePanels::load(const QString &fixturesDir, QString *error) {
+    QFile f(QDir(fixturesDir).filePath("home/panels.json"));
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read %1").arg(f.fileName());
+        return false;
+    }
+    const std::optional<Json> j = tryParseJson(f.readAll());
+    if (!j || !j->is_object()) {
+        *error = QStringLiteral("Not valid JSON: %1").arg(f.fileName());
+        return false;
+    }
+    m_data = *j;
+    return true;
+}
+
+std::optional<StandInReply> SamplePanels::answer(const StandInRequest &r) {
+    using namespace sample_panels_detail;
+    const QString a = r.action;
+    if (a == QLatin1String("bus_getCurrentTrips")) {
+        const std::string learner = r.field("learner_id").toStdString();
+        Json out = Json::array();
+        for (const Json &t : m_data.value("trips", Json::array())) {
+            const Json ids = t.value("learner_ids", Json::array());
+            if (!learner.empty() && std::find(ids.begin(), ids.end(), Json(learner)) == ids.end())
+                continue;
+            Json trip = t;
+            trip.erase("learner_ids");
+            out.push_back(trip);
+        }
+        return StandInReply::json(ok(out));
+    }
+    if (a == QLatin1String("getSpecificUserBooks")) {
+        const Json &books = m_data.value("books", Json::object());
+        const std::string learner = r.field("LID").toStdString();
+        return StandInReply::json(ok(r.field("isMedia") != QLatin1String("1") && books.contains(learner) ? books[learner] : Json::array()));
+    }
+    if (a == QLatin1String("parentCallLearner")) {
+        if (r.field("LID").isEmpty())
+            return StandInReply::json(refused("No learner given"));
+        m_calls.push_back(Json{{"LID", r.field("LID").toStdString()}, {"PID", r.field("PID").toStdString()},
+                               {"at", QDateTime::currentDateTime().toString(Qt::ISODate).toStdString()}});
+        return StandInReply::json(ok(Json{{"called", r.field("LID").toStdString()}}, "Learner called for pickup"));
+    }
+    if (a == QLatin1String("createAlternatePickupAuth")) {
+        if (r.field("alternate_name").isEmpty() || r.field("alternate_id_number").size() != 13)
+            return StandInReply::json(refused("The authorised person's name and ID number are required"));
+        const int id = m_nextAuth++;
+        Json auth{{"auth_id", id}};
+        for (const char *key : {"LID", "PID", "alternate_name", "alternate_id_number", "expires_at", "alternate_relationship",
+                                "alternate_cell", "note"})
+            if (r.hasField(QString::fromLatin1(key)))
+                auth[key] = r.field(QString::fromLatin1(key)).toStdString();
+        m_authorisations.push_back(auth);
+        return StandInReply::json(ok(Json{{"auth_id", id}}, "Authorization created"));
+    }
+    if (a == QLatin1String("UPLOAD_IMAGE")) {
+        if (r.field("imageBytes").isEmpty())
+            return StandInReply::json(refused("No picture received"));
+        return StandInReply::json(ok(Json{{"filename", r.field("userSpesificID").toStdString() + ".jpg"}}, "Photo uploaded"));
+    }
+    return std::nullopt;
+}
