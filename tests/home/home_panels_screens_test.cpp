@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include "controllers/home/miscellaneous_controller.h"
 #include "controllers/home/pickup_countdown.h"
@@ -19,6 +20,7 @@
 #include "routes/app_pages.h"
 #include "ui/navigator.h"
 #include "views/home/panels/absence_report_form.h"
+#include "views/home/panels/create_alternate_auth_dialog.h"
 #include "views/home/panels/learners_panel.h"
 #include "views/home/panels/medical_aid_dialog.h"
 #include "views/home/panels/panel_tile_grid.h"
@@ -264,4 +266,35 @@ TEST_F(HomePanelsScreensTest, MedicalAidCancelKeepsTheRecordAndAbsenceFormFallsB
     EXPECT_TRUE(form.findChild<QLabel *>("absenceReasonsError"));
     EXPECT_EQ(form.report()->reason(), "Sick");
     EXPECT_EQ(form.findChild<QLabel *>("absenceLearner")->text(), "Learner: Anna Botha");
+}
+
+TEST_F(HomePanelsScreensTest, AlternatePickupDialogChecksTheIdAndStaysOpenWhenRefused) {
+    ParentsPanel *panel = openParents();
+    fireAndForget(panel->showAlternatePickupDialog(1), "alternate");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) != nullptr; }));
+    auto *dialog = qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget());
+    EXPECT_EQ(dialog->findChild<QLabel *>("alternateFor")->text(), "For Ben Botha");
+    EXPECT_EQ(dialog->dayCount(), 1);
+    QLineEdit *id = dialog->field("alternateIdNumber");
+    QTest::keyClicks(id, "800101-50090");
+    EXPECT_EQ(id->text(), "80010150090");
+    EXPECT_EQ(dialog->idError(), "ID number must be 13 digits");
+    QTest::keyClicks(id, "88");
+    EXPECT_EQ(dialog->idError(), "Invalid ID number");
+    id->clear();
+    QTest::keyClicks(id, "8001015009087");
+    EXPECT_TRUE(dialog->idError().isEmpty());
+    QTest::keyClicks(dialog->field("alternateName"), "  Sarah Nkosi ");
+
+    backend.reply("createAlternatePickupAuth", refused("Learner not linked"));
+    fireAndForget(dialog->submit(), "submit");
+    EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Learner not linked"); })) << toastTexts().join("|").toStdString();
+    EXPECT_EQ(Navigator::instance().topWidget(), dialog);
+    EXPECT_EQ(sent("createAlternatePickupAuth", "LID"), "2022031");
+    EXPECT_EQ(sent("createAlternatePickupAuth", "alternate_name"), "Sarah Nkosi");
+    EXPECT_EQ(sent("createAlternatePickupAuth", "PID"), "4001");
+
+    backend.reply("createAlternatePickupAuth", ok(Json{{"auth_id", 9}}));
+    fireAndForget(dialog->submit(), "submit");
+    EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) == nullptr; }));
 }
