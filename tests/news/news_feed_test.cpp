@@ -106,9 +106,11 @@ TEST_F(NewsFeedTest, RowsAreBuiltAsTheyScrollIntoView) {
 
 TEST_F(NewsFeedTest, ArticlesThatArriveWhileTheFeedIsHiddenAreBuiltWhenItIsShown) {
     auto &c = enter(false);
-    NewsDetailsImproved *f = open();
-    f->hide(); // another home tab is in front
     c.gNewsChannels.set(news_feed_test_detail::articles(3));
+    // Made while another home tab is in front: the rows exist, their cards do not yet.
+    feed = std::make_unique<NewsDetailsImproved>();
+    feed->resize(1100, 700);
+    NewsDetailsImproved *f = feed.get();
     testutil::waitUntil([] { return false; }, 50);
     EXPECT_TRUE(f->builtCards().isEmpty());
     f->show();
