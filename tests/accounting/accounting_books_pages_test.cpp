@@ -59,9 +59,10 @@ protected:
 };
 
 TEST_F(AccountingBooksPagesTest, ChartGroupsSortsAndCounts) {
-    const Json accounts = js(R"([{"id":1,"account_code":"5000","category":"expense"},
-        {"id":2,"account_code":"1000","category":"asset"},{"id":3,"account_code":"200","category":"asset"},
-        {"id":4,"account_code":"1100","category":"asset"},{"id":5,"account_name":"Loose"}])");
+    const Json accounts = js(R"([{"id":1,"account_code":"5000","account_name":"Salaries","category":"expense"},
+        {"id":2,"account_code":"1000","account_name":"Bank","category":"asset"},
+        {"id":3,"account_code":"200","account_name":"Petty cash","category":"asset"},
+        {"id":4,"account_code":"1100","account_name":"Debtors","category":"asset"},{"id":5,"account_name":"Loose"}])");
     EXPECT_EQ(ChartOfAccountsPage::groupKeys(accounts), QStringList({"expense", "asset", "other"}));
     QStringList codes;
     for (const Json &a : ChartOfAccountsPage::sectionAccounts(accounts, "asset"))

@@ -297,6 +297,8 @@ void ChartOfAccountsPage::rebuild() {
                                               ? QStringLiteral("VAT ") + rateOf(a) + QStringLiteral("%")
                                               : QString());
             vat->setForeground(QColor(0xFFFF8F00));
+            if (vat->text().isEmpty())
+                vat->setData(QStringLiteral("No VAT"), Qt::AccessibleTextRole); // read out, not a silent cell
             auto *action = new QStandardItem(isSystem(a) ? QStringLiteral("System") : QStringLiteral("Edit"));
             action->setIcon(MaterialIcons::icon(isSystem(a) ? char16_t(0xe897) : char16_t(0xe3c9),
                                                 isSystem(a) ? QColor(AccountingUi::kGrey) : QColor(AccountingUi::kPrimary), 18));
