@@ -68,16 +68,16 @@ MarksDialog::MarksDialog(const QString &title, const QString &subtitle, QList<Ma
     auto *row = new QHBoxLayout();
     row->addStretch(1);
     for (int i = 0; i < buttons.size(); ++i) {
-        const MarksDialogButton &spec = buttons[i];
-        auto *b = new QPushButton(spec.label);
-        b->setObjectName(spec.objectName);
-        b->setAccessibleName(spec.label);
+        const MarksDialogButton &button = buttons[i];
+        auto *b = new QPushButton(button.label);
+        b->setObjectName(button.objectName);
+        b->setAccessibleName(button.label);
         b->setCursor(Qt::PointingHandCursor);
         b->setMinimumHeight(34);
-        b->setStyleSheet(marks_dialog_detail::buttonStyle(spec.red, spec.filled));
+        b->setStyleSheet(marks_dialog_detail::buttonStyle(button.red, button.filled));
         b->setAutoDefault(true);
         QPointer<MarksDialog> self(this);
-        auto accept = spec.accept;
+        auto accept = button.accept;
         auto kept = m_answer;
         connect(b, &QPushButton::clicked, this, [self, i, accept, kept] {
             if (!self)
