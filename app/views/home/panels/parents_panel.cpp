@@ -228,6 +228,9 @@ void ParentsPanel::rebuildChildren() {
         m_stripLayout->addWidget(card);
         m_cards.append(card);
     }
+    // Centred in the panel, the strip is as wide as its cards (up to its maximum) and scrolls beyond.
+    if (auto *scroll = findChild<QScrollArea *>(QStringLiteral("childStrip")))
+        scroll->setMinimumWidth(qMin(scroll->maximumWidth(), m_strip->sizeHint().width()));
 }
 
 void ParentsPanel::onTypeChange() {
