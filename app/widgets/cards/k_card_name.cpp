@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyle>
 
 #include "core/clock.h"
 #include "widgets/input/person_list_view.h"
@@ -24,7 +25,7 @@ QPainterPath roundedPath(const QRectF &r, qreal radius) {
 }
 } // namespace k_card_name_detail
 
-// The drawn face of the card: photo, band, texts and border.
+// The drawn face of the card: its white ground and the photo.
 class KCardNameFace : public QWidget {
 public:
     KCardNameFace(KCardName *owner) : QWidget(owner), m_owner(owner) {}
@@ -53,6 +54,26 @@ protected:
                          QRectF(photo.rect()));
         }
         p.restore();
+    }
+
+private:
+    KCardName *m_owner;
+};
+
+// The band, texts and border, painted above the placeholder so a stand-in picture never hides the name.
+class KCardNameOverlay : public QWidget {
+public:
+    KCardNameOverlay(KCardName *owner, QWidget *face) : QWidget(face), m_owner(owner) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(face->rect());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        using namespace k_card_name_detail;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect());
         // The band over the lower two thirds, fading from clear to dark.
         const qreal bandH = m_owner->bandHeight();
         const QRectF band(r.left(), r.bottom() - bandH, r.width(), bandH);
@@ -119,11 +140,15 @@ KCardName::KCardName(const QColor &borderColor, const QList<QMap<QString, QStrin
     m_placeholder = placeholder;
     if (placeholder) {
         placeholder->setParent(m_card);
-        placeholder->setGeometry(m_card->rect().adjusted(borderWidth(), borderWidth(), -borderWidth(), -borderWidth()));
+        // A stand-in narrower than the card (a logo) sits in its middle.
+        const QRect area = m_card->rect().adjusted(borderWidth(), borderWidth(), -borderWidth(), -borderWidth());
+        placeholder->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                                                     area.size().boundedTo(placeholder->maximumSize()), area));
         placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
         placeholder->lower();
         placeholder->show();
     }
+    (new KCardNameOverlay(this, m_card))->show();
     if (m_o.attendence) {
         m_marker = iconWithBorder(*m_o.attendence, m_card);
         m_marker->move(m_card->width() - 8 - m_marker->width(), 8);

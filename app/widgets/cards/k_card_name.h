@@ -50,6 +50,7 @@ protected:
 
 private:
     friend class KCardNameFace;
+    friend class KCardNameOverlay;
     QColor m_border;
     QList<QMap<QString, QString>> m_lines;
     QString m_imageUrl;
