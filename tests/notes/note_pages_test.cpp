@@ -3,6 +3,8 @@
 // notes lists with their filter, sort and folder fallback, and the rich text's round trip.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -10,6 +12,7 @@
 #include <QTextEdit>
 
 #include "core/clock.h"
+#include "routes/page_registry.h"
 #include "accessibility_audit.h"
 #include "notes_screen_world.h"
 #include "utils/media/upload_runner.h"
@@ -279,6 +282,30 @@ TEST_F(NotePagesTest, LearnerNotesFilterSortAndTheirLearnerOnly) {
     EXPECT_FALSE(page->findChild<QPushButton *>("editNoteButton")); // no card shown under "Exam"
     page->setCategory("All");
     EXPECT_TRUE(page->findChild<QPushButton *>("editNoteButton"));
+}
+
+// The home panels open the page by its builder key; only staff see the editing actions.
+TEST_F(NotePagesTest, LearnerNotesOpenedByKeyEditingForStaffOnly) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"dueDate", "2026-02-01"}}})));
+    const struct {
+        const char *roleId;
+        bool edits;
+    } cases[] = {{"1", true}, {"2", true}, {"2,3", true}, {"3", false}, {"4", false}, {"", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.roleId);
+        setRole(QString::fromLatin1(c.roleId));
+        RouteCtx ctx;
+        ctx.builderKey = QStringLiteral("LearnerNotesPage");
+        ctx.arguments = Json{{"learnerId", 7}};
+        std::unique_ptr<QWidget> built(PageRegistry::build(ctx));
+        auto *page = qobject_cast<LearnerNotesPage *>(built.get());
+        ASSERT_TRUE(page);
+        page->show();
+        ASSERT_TRUE(testutil::waitUntil([page] { return page->shownNotes().size() == 1; }));
+        EXPECT_EQ(backend.last("getLearnerNotesV3")->field("LID"), "7");
+        EXPECT_EQ(page->findChild<QPushButton *>("editNoteButton") != nullptr, c.edits);
+        EXPECT_EQ(page->findChild<QPushButton *>("addCommentButton") != nullptr, c.edits);
+    }
 }
 
 TEST_F(NotePagesTest, ClassNotesRightsAndMediaItems) {

@@ -17,6 +17,7 @@
 #include "controllers/notes/learner_notes_controller.h"
 #include "core/async.h"
 #include "core/di.h"
+#include "routes/page_registry.h"
 #include "ui/navigator.h"
 #include "utils/formatters.h"
 #include "utils/notes/note_rules.h"
@@ -25,10 +26,20 @@
 #include "views/notes/note_ui.h"
 #include "widgets/static/no_content_widget.h"
 
+namespace learner_notes_page_detail {
+// The home panels push the page for a learner by its builder key.
+const PageRegistry::Add page(QStringLiteral("LearnerNotesPage"),
+                             [](const RouteCtx &c) { return new LearnerNotesPage(c.argString(QStringLiteral("learnerId"))); });
+} // namespace learner_notes_page_detail
+
 LearnerNotesPage::LearnerNotesPage(QString learnerId, QWidget *parent) : QWidget(parent), m_learnerId(std::move(learnerId)) {
     setObjectName(QStringLiteral("learnerNotesPage"));
     auto *c = Di::tryFind<ChannelController>();
-    m_isLearner = c && c->selectedChannel.get().roleId == QLatin1String("4");
+    const QString roleId = c ? c->selectedChannel.get().roleId : QString();
+    m_isLearner = roleId == QLatin1String("4");
+    // Editing and personalised notes are staff work: a parent or a learner reads only.
+    const QStringList roles = roleId.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    m_canEdit = roles.contains(QLatin1String("1")) || roles.contains(QLatin1String("2"));
     m_controller = &Di::put<LearnerNotesController>(nullptr, LearnerNotesController::tagOf(m_learnerId));
 
     auto *l = new QVBoxLayout(this);
@@ -156,7 +167,7 @@ QWidget *LearnerNotesPage::card(const LearnerNotesModel &note) {
     titles->addLayout(titleRow);
     titles->addWidget(NoteUi::label(Formatters::formatDateV2(note.dueDate), 12, NoteUi::kGrey));
     head->addLayout(titles, 1);
-    if (!m_isLearner) {
+    if (m_canEdit) {
         QPushButton *edit = NoteUi::button(QStringLiteral("✎"), QStringLiteral("editNoteButton"), QStringLiteral("Edit Note"));
         edit->setToolTip(QStringLiteral("Edit Note"));
         connect(edit, &QPushButton::clicked, this, [this, note] { fireAndForget(editNote(note), QStringLiteral("Edit note")); });

@@ -23,6 +23,7 @@ public:
     void setNewestFirst(bool newest);
     QList<LearnerNotesModel> shownNotes() const;
     bool isLearner() const { return m_isLearner; }
+    bool canEdit() const { return m_canEdit; }
     QCoro::Task<> reload();
     QCoro::Task<> editNote(LearnerNotesModel note);
     QCoro::Task<> addPersonalisedNote(LearnerNotesModel note);
@@ -33,6 +34,7 @@ private:
     QString m_learnerId;
     LearnerNotesController *m_controller = nullptr;
     bool m_isLearner = false;
+    bool m_canEdit = false;
     QString m_category = QStringLiteral("All");
     bool m_newestFirst = true;
     QLabel *m_chip = nullptr;
