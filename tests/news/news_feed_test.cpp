@@ -264,3 +264,21 @@ TEST_F(NewsFeedTest, ContactPageShowsNotAvailableForBlankValues) {
     channels.selectedChannel.set(none);
     EXPECT_EQ(page.schoolName(), QStringLiteral("School Name Not Available"));
 }
+
+TEST_F(NewsFeedTest, AddButtonFollowsTheTeacherRecordThatArrivesLater) {
+    auto &c = enter(true);
+    c.gNewsChannels.set(news_feed_test_detail::articles(1));
+    auto &users = Di::find<UserController>();
+    users.teacherRecord.set(TeachersModel{}); // not loaded yet
+    NewsDetailsImproved *f = open();
+    EXPECT_FALSE(f->findChild<QWidget *>(QStringLiteral("newsAdd")));
+    TeachersModel editor;
+    editor.id = QStringLiteral("2001");
+    editor.isNewsEditor = 1;
+    users.teacherRecord.set(editor);
+    QWidget *add = f->findChild<QWidget *>(QStringLiteral("newsAdd"));
+    ASSERT_TRUE(add);
+    EXPECT_TRUE(add->isVisible());
+    users.teacherRecord.set(TeachersModel{}); // another school's record without the right
+    EXPECT_TRUE(testutil::waitUntil([f] { return !f->findChild<QWidget *>(QStringLiteral("newsAdd")); }));
+}

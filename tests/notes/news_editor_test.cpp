@@ -3,8 +3,12 @@
 // update requests, voice-note naming, the right check, category and subscription refusals.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
 
 #include "controllers/news/news_controller.h"
 #include "core/async.h"
@@ -207,4 +211,72 @@ TEST_F(NewsEditorTest, FollowSwitchesSaveAtOnceAndTurnBackWhenRefused) {
     EXPECT_TRUE(page->isFollowing(3));
     EXPECT_TRUE(toasted("Error: Failed to update subscription for Sport"));
     delete page;
+}
+
+TEST_F(NewsEditorTest, ToolbarMarksTheSelectionAndTheLinkDialogInsertsAtTheCaret) {
+    start();
+    news();
+    AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+    ASSERT_TRUE(page && page->isAllowed());
+    auto *content = page->findChild<QPlainTextEdit *>("contentField");
+    content->setPlainText(QStringLiteral("Sports day is on Friday"));
+    auto press = [page](const char *name) { page->findChild<QPushButton *>(name)->click(); };
+    // Before the field was focused there is no selection to mark.
+    press("boldButton");
+    EXPECT_EQ(content->toPlainText(), "Sports day is on Friday");
+    QFocusEvent focus(QEvent::FocusIn);
+    QApplication::sendEvent(content, &focus);
+    QTextCursor c = content->textCursor();
+    c.setPosition(7);
+    c.setPosition(10, QTextCursor::KeepAnchor); // "day"
+    content->setTextCursor(c);
+    press("boldButton");
+    EXPECT_EQ(content->toPlainText(), "Sports **day** is on Friday");
+    EXPECT_EQ(content->textCursor().position(), 14);
+    EXPECT_FALSE(content->textCursor().hasSelection());
+    c = content->textCursor();
+    c.movePosition(QTextCursor::End);
+    content->setTextCursor(c);
+    press("italicButton");
+    EXPECT_EQ(content->toPlainText(), "Sports **day** is on Friday__");
+    EXPECT_EQ(content->textCursor().position(), content->toPlainText().size());
+
+    press("linkButton");
+    QWidget *dialog = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (dialog = Navigator::instance().topWidget()) && dialog->objectName() == "addLinkDialog"; }));
+    dialog->findChild<QLineEdit *>("linkUrlField")->setText(QStringLiteral(" school.example/sports "));
+    dialog->findChild<QLineEdit *>("linkTextField")->setText(QStringLiteral("Programme"));
+    dialog->findChild<QPushButton *>("linkAdd")->click();
+    EXPECT_TRUE(testutil::waitUntil(
+        [content] { return content->toPlainText() == "Sports **day** is on Friday__Programme (https://school.example/sports)"; }));
+    EXPECT_EQ(content->textCursor().position(), content->toPlainText().size());
+}
+
+TEST(NewsEditorRules, LinkTextAndWidthArrangements) {
+    const struct {
+        const char *address, *text, *inserted;
+    } links[] = {{"example.org", "", "https://example.org"},
+                 {"example.org", "Site", "Site (https://example.org)"},
+                 {"https://example.org", "", "https://example.org"},
+                 {"http://example.org", " Site ", "Site (http://example.org)"},
+                 {"  ", "Site", ""}};
+    for (const auto &l : links)
+        EXPECT_EQ(AddNewsPageImproved::linkInsertText(l.address, l.text), l.inserted) << l.address;
+    const std::pair<int, int> widths[] = {{500, 0}, {767, 0}, {768, 1}, {1023, 1}, {1024, 2}, {1920, 2}};
+    for (const auto &[w, mode] : widths)
+        EXPECT_EQ(AddNewsPageImproved::arrangementFor(w), mode) << w;
+}
+
+TEST_F(NewsEditorTest, BodyRearrangesItsCardsWithTheWidth) {
+    start();
+    news();
+    AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+    ASSERT_TRUE(page);
+    auto *viewport = page->findChild<QWidget *>("editorScroll")->findChild<QWidget *>("qt_scrollarea_viewport");
+    for (const auto &[hostWidth, mode] : {std::pair{700, 0}, std::pair{900, 1}, std::pair{1300, 2}, std::pair{700, 0}}) {
+        host.resize(hostWidth, 900);
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->arrangement() == mode; })) << hostWidth << " " << viewport->width();
+        for (const char *card : {"categoryCard", "basicInfoCard", "scheduleCard", "contentCard", "mediaCard"})
+            EXPECT_TRUE(page->findChild<QWidget *>(card)->isVisible()) << card;
+    }
 }

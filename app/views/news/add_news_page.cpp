@@ -1,6 +1,9 @@
 #include "views/news/add_news_page.h"
 
+#include <QBoxLayout>
 #include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QTextCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -97,13 +100,16 @@ AddNewsPageImproved::AddNewsPageImproved(QWidget *parent) : QWidget(parent) {
     connect(top, &QPushButton::clicked, this, [this] { fireAndForget(saveNews(), QStringLiteral("Save news")); });
     bar->addWidget(top);
     auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("editorScroll"));
     scroll->setWidgetResizable(true);
-    auto *body = new QWidget;
-    body->setMaximumWidth(1000);
-    auto *column = new QVBoxLayout(body);
-    buildEditor(column);
-    scroll->setWidget(body);
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("editorBody"));
+    buildEditor();
+    scroll->setWidget(m_body);
+    scroll->viewport()->installEventFilter(this);
     outer->addWidget(scroll, 1);
+    arrange(scroll->viewport()->width());
     QPushButton *save = NoteUi::button(isEditMode() ? QStringLiteral("Update News") : QStringLiteral("Publish News"), QStringLiteral("saveNewsButton"));
     save->setStyleSheet(QStringLiteral("QPushButton { background: #1E88E5; color: white; padding: 10px 18px; border-radius: 18px; }"));
     connect(save, &QPushButton::clicked, this, [this] { fireAndForget(saveNews(), QStringLiteral("Save news")); });
@@ -127,9 +133,9 @@ AddNewsPageImproved::AddNewsPageImproved(QWidget *parent) : QWidget(parent) {
     refreshCategories();
 }
 
-void AddNewsPageImproved::buildEditor(QVBoxLayout *column) {
+void AddNewsPageImproved::buildEditor() {
     QVBoxLayout *cat = nullptr;
-    column->addWidget(NoteUi::card(&cat, QStringLiteral("categoryCard")));
+    m_cards << NoteUi::card(&cat, QStringLiteral("categoryCard"));
     cat->addWidget(NoteUi::label(QStringLiteral("Category"), 15, QColor(0x21, 0x21, 0x21), 700));
     m_categoryLoading = NoteUi::label(QStringLiteral("Loading categories..."), 12, NoteUi::kGrey);
     cat->addWidget(m_categoryLoading);
@@ -141,7 +147,7 @@ void AddNewsPageImproved::buildEditor(QVBoxLayout *column) {
     cat->addWidget(manage);
 
     QVBoxLayout *info = nullptr;
-    column->addWidget(NoteUi::card(&info, QStringLiteral("basicInfoCard")));
+    m_cards << NoteUi::card(&info, QStringLiteral("basicInfoCard"));
     info->addWidget(NoteUi::label(QStringLiteral("Basic Information"), 15, QColor(0x21, 0x21, 0x21), 700));
     info->addWidget(NoteUi::label(QStringLiteral("Title")));
     m_title = new QLineEdit;
@@ -157,9 +163,12 @@ void AddNewsPageImproved::buildEditor(QVBoxLayout *column) {
     info->addWidget(m_description);
 
     QVBoxLayout *schedule = nullptr;
-    column->addWidget(NoteUi::card(&schedule, QStringLiteral("scheduleCard")));
+    m_scheduleCard = NoteUi::card(&schedule, QStringLiteral("scheduleCard"));
+    m_cards << m_scheduleCard;
+    m_scheduleCard->installEventFilter(this);
     schedule->addWidget(NoteUi::label(QStringLiteral("Schedule"), 15, QColor(0x21, 0x21, 0x21), 700));
-    auto *dates = new QHBoxLayout;
+    auto *dates = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_dates = dates;
     m_publishing = NoteUi::button(QString(), QStringLiteral("publishingDateField"), QStringLiteral("Publishing Date"));
     m_expiry = NoteUi::button(QString(), QStringLiteral("expiryDateField"), QStringLiteral("Expiry Date"));
     connect(m_publishing, &QPushButton::clicked, this, [this] { fireAndForget(pickDate(true), QStringLiteral("Publishing date")); });
@@ -175,7 +184,7 @@ void AddNewsPageImproved::buildEditor(QVBoxLayout *column) {
     schedule->addLayout(dates);
 
     QVBoxLayout *content = nullptr;
-    column->addWidget(NoteUi::card(&content, QStringLiteral("contentCard")));
+    m_cards << NoteUi::card(&content, QStringLiteral("contentCard"));
     content->addWidget(NoteUi::label(QStringLiteral("Content"), 15, QColor(0x21, 0x21, 0x21), 700));
     m_content = new QPlainTextEdit;
     m_content->setObjectName(QStringLiteral("contentField"));
@@ -185,10 +194,12 @@ void AddNewsPageImproved::buildEditor(QVBoxLayout *column) {
                                                  "• Use **bold** and _italic_ formatting\n• Write multiple paragraphs\n\n"
                                                  "Use the toolbar above for easy formatting!"));
     m_content->setMinimumHeight(220);
+    m_content->installEventFilter(this);
+    content->addWidget(buildToolbar());
     content->addWidget(m_content);
 
     QVBoxLayout *media = nullptr;
-    column->addWidget(NoteUi::card(&media, QStringLiteral("mediaCard")));
+    m_cards << NoteUi::card(&media, QStringLiteral("mediaCard"));
     media->addWidget(NoteUi::label(QStringLiteral("Media Attachments"), 15, QColor(0x21, 0x21, 0x21), 700));
     AttachmentPanelOptions po;
     po.tile = QSize(120, 80);
@@ -199,7 +210,176 @@ void AddNewsPageImproved::buildEditor(QVBoxLayout *column) {
     po.pdfNameMax = 14;
     m_panel = new AttachmentSlotsPanel(m_runner, po);
     media->addWidget(m_panel);
+}
+
+
+QWidget *AddNewsPageImproved::buildToolbar() {
+    m_toolbar = new QWidget;
+    m_toolbar->setObjectName(QStringLiteral("formattingToolbar"));
+    m_toolbar->installEventFilter(this);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    const struct {
+        const char *text, *name;
+        bool primary;
+    } tools[] = {{"Bold", "boldButton", false}, {"Italic", "italicButton", false}, {"Link", "linkButton", true}};
+    for (const auto &t : tools) {
+        QPushButton *b = NoteUi::button(QString::fromLatin1(t.text), QString::fromLatin1(t.name));
+        b->setStyleSheet(t.primary ? QStringLiteral("QPushButton { background: #1E88E5; color: white; border-radius: 6px; padding: 4px 12px; }")
+                                   : QStringLiteral("QPushButton { border: 1px solid #1E88E5; color: #1E88E5; border-radius: 6px; padding: 4px 12px; }"));
+        buttons->addWidget(b);
+        const QString which = QString::fromLatin1(t.text);
+        connect(b, &QPushButton::clicked, this, [this, which] {
+            if (which == QLatin1String("Bold"))
+                insertTextFormat(QStringLiteral("**"), QStringLiteral("**"));
+            else if (which == QLatin1String("Italic"))
+                insertTextFormat(QStringLiteral("_"), QStringLiteral("_"));
+            else
+                fireAndForget(showAddUrlDialog(), QStringLiteral("Add link"));
+        });
+    }
+    buttons->addStretch();
+    QLabel *tip = NoteUi::label(QStringLiteral("💡 URLs become clickable automatically"), 12, NoteUi::kGrey);
+    tip->setObjectName(QStringLiteral("toolbarNote"));
+    tip->setWordWrap(true);
+    m_toolbarLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_toolbar);
+    m_toolbarLayout->setContentsMargins(0, 0, 0, 0);
+    m_toolbarLayout->setSpacing(8);
+    m_toolbarLayout->addLayout(buttons, 1);
+    m_toolbarLayout->addWidget(tip);
+    return m_toolbar;
+}
+
+int AddNewsPageImproved::arrangementFor(int width) { return width < 768 ? 0 : width < 1024 ? 1 : 2; }
+
+void AddNewsPageImproved::arrange(int width) {
+    const int mode = arrangementFor(width);
+    if (mode == m_arrangement || m_cards.size() != 5)
+        return;
+    m_arrangement = mode;
+    // Layouts do not own widgets: the cards stay children of the body while the layout is replaced.
+    delete m_body->layout();
+    auto *column = new QVBoxLayout(m_body);
+    column->setSpacing(20);
+    if (mode == 0) {
+        column->setContentsMargins(12, 12, 12, 12);
+        m_body->setMaximumWidth(QWIDGETSIZE_MAX);
+        for (QWidget *card : m_cards)
+            column->addWidget(card);
+        column->addSpacing(100);
+    } else if (mode == 1) {
+        column->setContentsMargins(24, 24, 24, 24);
+        m_body->setMaximumWidth(800 + 48);
+        auto *row = new QHBoxLayout;
+        row->setSpacing(20);
+        row->addWidget(m_cards[0], 2, Qt::AlignTop);
+        row->addWidget(m_cards[1], 3, Qt::AlignTop);
+        column->addLayout(row);
+        for (int i = 2; i < 5; ++i)
+            column->addWidget(m_cards[i]);
+        column->addSpacing(80);
+    } else {
+        column->setContentsMargins(24, 24, 24, 24);
+        m_body->setMaximumWidth(1000 + 48);
+        auto *row = new QHBoxLayout;
+        row->setSpacing(30);
+        auto *left = new QVBoxLayout;
+        auto *right = new QVBoxLayout;
+        left->setSpacing(20);
+        right->setSpacing(20);
+        for (int i = 0; i < 3; ++i)
+            left->addWidget(m_cards[i]);
+        left->addStretch();
+        right->addWidget(m_cards[3]);
+        right->addWidget(m_cards[4]);
+        right->addStretch();
+        row->addLayout(left, 3);
+        row->addLayout(right, 4);
+        column->addLayout(row);
+    }
     column->addStretch();
+}
+
+bool AddNewsPageImproved::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize) {
+        const int w = static_cast<QResizeEvent *>(event)->size().width();
+        if (m_body && watched == m_body->parentWidget())
+            arrange(w);
+        else if (watched == m_scheduleCard && m_dates)
+            m_dates->setDirection(w - 32 >= 400 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        else if (watched == m_toolbar && m_toolbarLayout)
+            m_toolbarLayout->setDirection(w >= 500 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    } else if (watched == m_content && event->type() == QEvent::FocusIn) {
+        m_contentSelectionValid = true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AddNewsPageImproved::replaceContentSelection(const QString &text, int caretAfter) {
+    QTextCursor cursor = m_content->textCursor();
+    const int start = cursor.selectionStart();
+    cursor.insertText(text);
+    cursor.setPosition(start + caretAfter);
+    m_content->setTextCursor(cursor);
+}
+
+void AddNewsPageImproved::insertTextFormat(const QString &prefix, const QString &suffix) {
+    if (!m_content || !m_contentSelectionValid)
+        return;
+    const QString selected = m_content->textCursor().selectedText();
+    replaceContentSelection(prefix + selected + suffix, int(prefix.size() + selected.size() + suffix.size()));
+    m_content->setFocus();
+}
+
+QString AddNewsPageImproved::linkInsertText(const QString &address, const QString &linkText) {
+    const QString url = address.trimmed();
+    const QString text = linkText.trimmed();
+    if (url.isEmpty())
+        return {};
+    const bool hasScheme = url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://"));
+    const QString full = hasScheme ? url : QStringLiteral("https://") + url;
+    return text.isEmpty() ? full : text + QStringLiteral(" (") + full + QLatin1Char(')');
+}
+
+QCoro::Task<> AddNewsPageImproved::showAddUrlDialog() {
+    QPointer<AddNewsPageImproved> alive(this);
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("addLinkDialog"));
+    auto *l = new QVBoxLayout(box);
+    l->setSpacing(12);
+    l->addWidget(NoteUi::label(QStringLiteral("Add Link"), 16, QColor(0x21, 0x21, 0x21), 700));
+    auto *url = new QLineEdit;
+    url->setObjectName(QStringLiteral("linkUrlField"));
+    url->setPlaceholderText(QStringLiteral("URL (https://www.example.com)"));
+    url->setAccessibleName(QStringLiteral("URL"));
+    l->addWidget(url);
+    auto *text = new QLineEdit;
+    text->setObjectName(QStringLiteral("linkTextField"));
+    text->setPlaceholderText(QStringLiteral("Leave empty to use URL as text"));
+    text->setAccessibleName(QStringLiteral("Link text (optional)"));
+    l->addWidget(NoteUi::label(QStringLiteral("Link text (optional)")));
+    l->addWidget(text);
+    auto *row = new QHBoxLayout;
+    QPushButton *cancel = NoteUi::button(QStringLiteral("Cancel"), QStringLiteral("linkCancel"));
+    QPushButton *add = NoteUi::button(QStringLiteral("Add Link"), QStringLiteral("linkAdd"));
+    add->setDefault(true);
+    row->addStretch();
+    row->addWidget(cancel);
+    row->addWidget(add);
+    l->addLayout(row);
+    connect(cancel, &QPushButton::clicked, box, [] { Navigator::instance().back(); });
+    connect(add, &QPushButton::clicked, box, [url, text] { Navigator::instance().back(linkInsertText(url->text(), text->text())); });
+    connect(url, &QLineEdit::returnPressed, add, &QPushButton::click);
+    connect(text, &QLineEdit::returnPressed, add, &QPushButton::click);
+    url->setFocus();
+    const QVariant answer = co_await Navigator::instance().showDialog(box);
+    if (!alive || !m_contentSelectionValid)
+        co_return;
+    const QString inserted = answer.toString();
+    if (inserted.isEmpty())
+        co_return;
+    replaceContentSelection(inserted, int(inserted.size()));
+    m_content->setFocus();
 }
 
 void AddNewsPageImproved::populateFieldsForEdit(const NewsModel &article) {
@@ -219,6 +399,7 @@ void AddNewsPageImproved::populateFieldsForEdit(const NewsModel &article) {
     }
     m_statusText = article.status ? NewsStatusText::name(*article.status) : QString();
     m_content->setPlainText(NewsRichText::extractContentFromMessage(article.message));
+    m_contentSelectionValid = false; // the program replaced the text
     const QString stored = !article.image.isNull() ? article.image : article.media;
     const QString sid = add_news_page_detail::schoolId();
     const auto loaded = m_runner->media.loadExisting(stored, (sid.isEmpty() ? QStringLiteral("1") : sid) + QStringLiteral("/News"));

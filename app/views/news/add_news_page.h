@@ -13,6 +13,7 @@
 
 class AttachmentSlotsPanel;
 class KDropDown;
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -38,11 +39,28 @@ public:
     UploadRunner *runner() const { return m_runner; }
     AttachmentSlotsPanel *attachments() const { return m_panel; }
     std::optional<NewsCategory> selectedCategory() const { return m_selected; }
+
+    // Formatting typed as marks: wraps the content's selection (or the caret) in prefix and suffix.
+    // Nothing happens before the field was first focused or after the program replaced its text.
+    void insertTextFormat(const QString &prefix, const QString &suffix);
+    // The "Add Link" dialog; the link goes where the selection or caret is.
+    QCoro::Task<> showAddUrlDialog();
+    // The text the link dialog inserts for an address and an optional link text (both trimmed).
+    static QString linkInsertText(const QString &address, const QString &linkText);
+    // The body's arrangement for a width: 0 one column, 1 two cards abreast, 2 two columns.
+    static int arrangementFor(int width);
+    int arrangement() const { return m_arrangement; }
     // The voice note's upload name: school_base_news<ID>.ext when editing, else school_base_<ms>.ext.
     static QString voiceUploadName(const QString &fileName, const QString &schoolId, const QString &newsId, qint64 ms);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    void buildEditor(QVBoxLayout *column);
+    void buildEditor();
+    QWidget *buildToolbar();
+    void arrange(int width);
+    void replaceContentSelection(const QString &text, int caretAfter);
     void refreshCategories();
     void populateFieldsForEdit(const NewsModel &article);
     static QCoro::Task<> afterSave(QString schoolId, std::optional<NewsCategory> category);
@@ -61,5 +79,13 @@ private:
     QPushButton *m_expiry = nullptr;
     QString m_publishingText, m_expiryText;
     QPlainTextEdit *m_content = nullptr;
+    bool m_contentSelectionValid = false;
+    QWidget *m_body = nullptr;
+    QList<QWidget *> m_cards; // category, basic information, schedule, content, media
+    int m_arrangement = -1;
+    QWidget *m_scheduleCard = nullptr;
+    QBoxLayout *m_dates = nullptr;
+    QWidget *m_toolbar = nullptr;
+    QBoxLayout *m_toolbarLayout = nullptr;
     AttachmentSlotsPanel *m_panel = nullptr;
 };

@@ -34,6 +34,7 @@
 #include "utils/platform_utils.h"
 #include "utils/top_snack_bar.h"
 #include "views/home/home.h"
+#include "controllers/identity/user_controller.h"
 #include "views/news/news_card.h"
 #include "views/news/news_notification_settings.h"
 #include "views/news/news_viewer_pages.h"
@@ -217,12 +218,10 @@ NewsDetailsImproved::NewsDetailsImproved(std::optional<QString> selectedNewsCate
     connect(sports, &QToolButton::clicked, this,
             [] { fireAndForget(AppNavigation::toNamed(QStringLiteral("/sports-hub")), QStringLiteral("/sports-hub")); });
     m_sportsButton = sports;
-    if (Home::isTeacher && NewsController::isNewsEditor()) {
-        auto *add = new SafeFloatingActionButton(u'+', [this] { fireAndForget(addNews(), QStringLiteral("Add news")); }, kBlue, this);
-        add->setObjectName(QStringLiteral("newsAdd"));
-        add->setAccessibleName(QStringLiteral("Add news"));
-        m_addButton = add;
-    }
+    updateAddButton();
+    // The teacher's record (and with it the news-editor right) often arrives after the feed is built.
+    if (auto *users = Di::tryFind<UserController>())
+        connect(&users->teacherRecord, &Notifier::changed, this, &NewsDetailsImproved::updateAddButton);
 
     if (auto *c = news()) {
         connect(c, &Notifier::changed, this, [this] { rebuildBody(); });
@@ -943,6 +942,23 @@ QCoro::Task<> NewsDetailsImproved::playVoiceNote(QString url) {
 }
 
 // ---- layout ------------------------------------------------------------------------------
+
+void NewsDetailsImproved::updateAddButton() {
+    const bool wanted = Home::isTeacher && NewsController::isNewsEditor();
+    if (wanted && !m_addButton) {
+        auto *add = new SafeFloatingActionButton(
+            MaterialIcons::add, [this] { fireAndForget(addNews(), QStringLiteral("Add news")); }, news_details_improved_detail::kBlue, this);
+        add->setObjectName(QStringLiteral("newsAdd"));
+        add->setAccessibleName(QStringLiteral("Add news"));
+        m_addButton = add;
+        add->show();
+        if (m_sportsButton)
+            placeOverlays();
+    } else if (!wanted && m_addButton) {
+        delete m_addButton;
+        m_addButton = nullptr;
+    }
+}
 
 void NewsDetailsImproved::placeOverlays() {
     m_miniBar->setGeometry(8, 4, width() - 16, 44);

@@ -93,6 +93,7 @@ private:
     QCoro::Task<> reloadCurrentView(bool overrideCategory);
     void startLoadForChoice();
     void placeOverlays();
+    void updateAddButton();
 
     NewsController *news() const;
 
