@@ -1,0 +1,600 @@
+#include "controllers/assessments/assessment_controller.h"
+
+#include <QPointer>
+#include <cmath>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "utils/k_toasties.h"
+#include "utils/type_util.h"
+
+namespace assessment_controller_detail {
+void logError(const char *operation, const std::exception &e) {
+    Console::line(QStringLiteral("AssessmentController.") + QString::fromLatin1(operation) + QStringLiteral(" error: ") +
+                  QString::fromUtf8(e.what()));
+}
+// A run count: the value's text (0 when missing) read as a whole number, 0 when unreadable.
+int runCount(const Json &progress, const char *key) {
+    const Json &v = TypeUtil::field(progress, std::string_view(key));
+    if (v.is_null())
+        return 0;
+    bool ok = false;
+    const int n = TypeUtil::textForm(v).trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+// A reply value as it prints ("-" when the reply lacks it).
+QString printed(const Json &reply, const char *key) {
+    const Json &v = TypeUtil::field(reply, std::string_view(key));
+    return v.is_null() ? QStringLiteral("-") : TypeUtil::textForm(v);
+}
+std::optional<double> real(const Json &reply, const char *key) {
+    const Json &v = TypeUtil::field(reply, std::string_view(key));
+    if (v.is_number())
+        return v.get<double>();
+    if (v.is_string()) {
+        bool ok = false;
+        const double d = TypeUtil::textForm(v).trimmed().toDouble(&ok);
+        if (ok && std::isfinite(d))
+            return d;
+    }
+    return std::nullopt;
+}
+Json noCloud() {
+    return Json{{"googleDrive", Json{{"connected", false}}}, {"oneDrive", Json{{"connected", false}}}};
+}
+bool connected(const std::optional<Json> &accounts, const char *provider) {
+    if (!accounts)
+        return false;
+    const Json &entry = TypeUtil::field(*accounts, std::string_view(provider));
+    if (!entry.is_object())
+        return false;
+    const Json &c = TypeUtil::field(entry, "connected");
+    return c.is_boolean() && c.get<bool>();
+}
+} // namespace assessment_controller_detail
+
+AssessmentController &AssessmentController::ensure() {
+    if (auto *c = Di::tryFind<AssessmentController>())
+        return *c;
+    return Di::putPermanent<AssessmentController>();
+}
+
+void AssessmentController::onInit() {
+    Controller::onInit();
+    fireAndForget(fetchAssessments(), QStringLiteral("AssessmentController.fetchAssessments"));
+}
+
+// ---- list and creation ----
+
+QCoro::Task<> AssessmentController::fetchAssessments() {
+    QPointer<AssessmentController> alive(this);
+    isLoading.set(true);
+    QList<Assessment> list;
+    try {
+        const auto result = co_await AssessmentService::fetchAssessments(classFilter, subjectFilter, statusFilter);
+        if (!alive)
+            co_return;
+        list = result.value_or(QList<Assessment>{});
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        assessment_controller_detail::logError("fetchAssessments", e);
+        KToasties::error(QStringLiteral("Failed to fetch assessments"));
+    }
+    assessments.set(list);
+    Console::line(QStringLiteral("AssessmentController: Fetched ") + QString::number(list.size()) + QStringLiteral(" assessments"));
+    isLoading.set(false);
+}
+
+QCoro::Task<> AssessmentController::clearFilters() {
+    QPointer<AssessmentController> alive(this);
+    classFilter.reset();
+    subjectFilter.reset();
+    statusFilter.reset();
+    co_await fetchAssessments();
+}
+
+QCoro::Task<bool> AssessmentController::createAssessment(NewAssessment assessment) {
+    QPointer<AssessmentController> alive(this);
+    isLoading.set(true);
+    bool created = false;
+    try {
+        const auto result = co_await AssessmentService::createAssessment(std::move(assessment));
+        if (!alive)
+            co_return false;
+        created = result && !TypeUtil::field(*result, "assessment_id").is_null();
+        if (created) {
+            KToasties::successful(QStringLiteral("Assessment created successfully"));
+            co_await fetchAssessments();
+            if (!alive)
+                co_return true;
+        } else {
+            KToasties::error(QStringLiteral("Failed to create assessment"));
+        }
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return false;
+        assessment_controller_detail::logError("createAssessment", e);
+        KToasties::error(QStringLiteral("Error creating assessment"));
+        created = false;
+    }
+    isLoading.set(false);
+    co_return created;
+}
+
+// ---- cloud accounts ----
+
+QCoro::Task<> AssessmentController::checkCloudAccounts() {
+    QPointer<AssessmentController> alive(this);
+    isCheckingCloud.set(true);
+    Json accounts = assessment_controller_detail::noCloud();
+    try {
+        const auto result = co_await AssessmentService::getCloudAccountStatus();
+        if (!alive)
+            co_return;
+        if (result)
+            accounts = *result;
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        assessment_controller_detail::logError("checkCloudAccounts", e);
+    }
+    cloudAccounts.set(accounts);
+    isCheckingCloud.set(false);
+}
+
+bool AssessmentController::hasGoogleDrive() const { return assessment_controller_detail::connected(cloudAccounts.get(), "googleDrive"); }
+bool AssessmentController::hasOneDrive() const { return assessment_controller_detail::connected(cloudAccounts.get(), "oneDrive"); }
+
+QList<StorageChoice> AssessmentController::availableStorageTypes() const {
+    QList<StorageChoice> out{{QStringLiteral("server"), QStringLiteral("Server Storage (Default)")}};
+    if (hasGoogleDrive())
+        out.append({QStringLiteral("google_drive"), QStringLiteral("Google Drive")});
+    if (hasOneDrive())
+        out.append({QStringLiteral("onedrive"), QStringLiteral("OneDrive")});
+    return out;
+}
+
+// ---- learners and scripts ----
+
+QCoro::Task<> AssessmentController::fetchLearnersForMarking(int assessmentId) {
+    QPointer<AssessmentController> alive(this);
+    isLoading.set(true);
+    QList<AssessmentLearner> list;
+    try {
+        const auto result = co_await AssessmentService::fetchLearnersForMarking(assessmentId);
+        if (!alive)
+            co_return;
+        list = result.value_or(QList<AssessmentLearner>{});
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        assessment_controller_detail::logError("fetchLearnersForMarking", e);
+        KToasties::error(QStringLiteral("Failed to fetch learners"));
+    }
+    learners.set(list);
+    Console::line(QStringLiteral("AssessmentController: Fetched ") + QString::number(list.size()) +
+                  QStringLiteral(" learners for marking"));
+    isLoading.set(false);
+}
+
+QCoro::Task<> AssessmentController::fetchMarkingProgress(int assessmentId) {
+    QPointer<AssessmentController> alive(this);
+    try {
+        const auto result = co_await AssessmentService::fetchMarkingProgress(assessmentId);
+        if (!alive)
+            co_return;
+        if (result)
+            markingProgress.set(*result);
+    } catch (const std::exception &e) {
+        if (alive)
+            assessment_controller_detail::logError("fetchMarkingProgress", e);
+    }
+}
+
+QCoro::Task<> AssessmentController::loadLearnerScript(int assessmentId, int learnerId) {
+    QPointer<AssessmentController> alive(this);
+    isLoading.set(true);
+    try {
+        const auto result = co_await AssessmentService::fetchLearnerScript(assessmentId, learnerId);
+        if (!alive)
+            co_return;
+        if (!result) {
+            KToasties::error(QStringLiteral("Failed to load learner script"));
+        } else {
+            currentLearnerScript.set(*result);
+            syncAcceptedSections(result->sections.value_or(QList<AssessmentSection>{}));
+            Console::line(QStringLiteral("AssessmentController: Loaded script for learner ID ") + QString::number(learnerId));
+        }
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        assessment_controller_detail::logError("loadLearnerScript", e);
+        KToasties::error(QStringLiteral("Error loading learner script"));
+    }
+    isLoading.set(false);
+}
+
+QCoro::Task<> AssessmentController::goToLearnerAt(int offset) {
+    QPointer<AssessmentController> alive(this);
+    const QList<AssessmentLearner> list = learners.get();
+    const auto script = currentLearnerScript.get();
+    if (list.isEmpty() || !script)
+        co_return;
+    int pos = -1;
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i].learnerId == script->learnerId) {
+            pos = i;
+            break;
+        }
+    if (pos < 0)
+        co_return;
+    const int target = pos + offset;
+    if (target < 0 || target >= list.size())
+        co_return;
+    const auto assessment = currentAssessment.get();
+    if (!assessment || !assessment->id || !list[target].learnerId)
+        co_return;
+    const int assessmentId = *assessment->id;
+    const int learnerId = *list[target].learnerId;
+    co_await loadLearnerScript(assessmentId, learnerId);
+}
+
+QCoro::Task<> AssessmentController::goToNextLearner() {
+    QPointer<AssessmentController> alive(this);
+    co_await goToLearnerAt(1);
+}
+QCoro::Task<> AssessmentController::goToPreviousLearner() {
+    QPointer<AssessmentController> alive(this);
+    co_await goToLearnerAt(-1);
+}
+
+// ---- saving ----
+
+QCoro::Task<bool> AssessmentController::saveMarks(int assessmentLearnerId, QString overallComments,
+                                                  QList<AssessmentSection> sections) {
+    namespace d = assessment_controller_detail;
+    QPointer<AssessmentController> alive(this);
+    isSaving.set(true);
+    bool saved = false;
+    try {
+        const auto reply = co_await AssessmentService::saveMarks(assessmentLearnerId, overallComments, sections);
+        if (!alive)
+            co_return false;
+        if (!reply) {
+            KToasties::error(QStringLiteral("Failed to save marks"));
+        } else {
+            KToasties::successful(QStringLiteral("Marks saved: ") + d::printed(*reply, "total_score") + QStringLiteral("/") +
+                                  d::printed(*reply, "max_marks") + QStringLiteral(" (") + d::printed(*reply, "percentage") +
+                                  QStringLiteral("%)"));
+            if (currentLearnerScript.get()) {
+                const auto total = d::real(*reply, "total_score");
+                const auto pct = d::real(*reply, "percentage");
+                currentLearnerScript.mutate([&](std::optional<AssessmentLearner> &s) {
+                    s->totalScore = total;
+                    s->percentage = pct;
+                    s->status = QStringLiteral("marked");
+                });
+            }
+            saved = true;
+            if (const auto a = currentAssessment.get(); a && a->id) {
+                const int id = *a->id;
+                co_await fetchLearnersForMarking(id);
+                if (!alive)
+                    co_return true;
+            }
+        }
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return false;
+        d::logError("saveMarks", e);
+        KToasties::error(QStringLiteral("Error saving marks"));
+        saved = false;
+    }
+    isSaving.set(false);
+    co_return saved;
+}
+
+QCoro::Task<> AssessmentController::saveMarksWithCorrection(QList<QPair<int, QString>> correctedTexts) {
+    QPointer<AssessmentController> alive(this);
+    const auto script = currentLearnerScript.get();
+    if (!script || !script->id || !script->sections) {
+        KToasties::error(QStringLiteral("No learner selected"));
+        co_return;
+    }
+    if (correctedTexts.isEmpty()) {
+        co_await saveMarks(*script->id, script->comments, *script->sections);
+        co_return;
+    }
+    isSaving.set(true);
+    try {
+        const bool ok = co_await AssessmentService::saveMarksWithCorrection(*script->id, correctedTexts, *script->sections);
+        if (!alive)
+            co_return;
+        if (ok) {
+            KToasties::successful(QStringLiteral("Marks saved"));
+            if (const auto a = currentAssessment.get(); a && a->id) {
+                const int id = *a->id;
+                co_await fetchLearnersForMarking(id);
+                if (!alive)
+                    co_return;
+            }
+        } else {
+            KToasties::error(QStringLiteral("Failed to save marks"));
+        }
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        assessment_controller_detail::logError("saveMarksWithCorrection", e);
+        KToasties::error(QStringLiteral("Error saving marks"));
+    }
+    isSaving.set(false);
+}
+
+QCoro::Task<bool> AssessmentController::saveAnnotatedPDF(int assessmentLearnerId, QString markerRole, QByteArray pdf) {
+    QPointer<AssessmentController> alive(this);
+    isSaving.set(true);
+    bool saved = false;
+    try {
+        const auto reply = co_await AssessmentService::uploadAnnotatedScript(assessmentLearnerId, markerRole, pdf);
+        if (!alive)
+            co_return false;
+        if (!reply) {
+            KToasties::error(QStringLiteral("Failed to save annotated PDF"));
+        } else {
+            KToasties::successful(QStringLiteral("Annotated PDF saved successfully"));
+            if (currentLearnerScript.get())
+                currentLearnerScript.mutate([](std::optional<AssessmentLearner> &s) { s->status = QStringLiteral("marked"); });
+            saved = true;
+            if (const auto a = currentAssessment.get(); a && a->id) {
+                const int id = *a->id;
+                co_await fetchLearnersForMarking(id);
+                if (!alive)
+                    co_return true;
+            }
+        }
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return false;
+        assessment_controller_detail::logError("saveAnnotatedPDF", e);
+        KToasties::error(QStringLiteral("Error saving annotated PDF"));
+        saved = false;
+    }
+    isSaving.set(false);
+    co_return saved;
+}
+
+// ---- AI suggestions ----
+
+QList<AssessmentSection> AssessmentController::mergeSectionsWithAISuggestions(QList<AssessmentSection> current,
+                                                                              const QList<AssessmentSection> &suggested) {
+    QMap<int, AssessmentSection> byId;
+    for (const AssessmentSection &s : suggested)
+        if (s.id)
+            byId.insert(*s.id, s); // a later suggestion for the same section wins
+    if (current.isEmpty())
+        return suggested;
+    for (AssessmentSection &s : current) {
+        if (!s.id || !byId.contains(*s.id))
+            continue;
+        const AssessmentSection &ai = byId[*s.id];
+        if (!ai.questionText.isNull())
+            s.questionText = ai.questionText;
+        if (!ai.modelAnswer.isNull())
+            s.modelAnswer = ai.modelAnswer;
+        s.aiSuggestedMark = ai.aiSuggestedMark;
+        s.aiConfidence = ai.aiConfidence;
+        s.aiReasoning = ai.aiReasoning;
+        s.aiExtractedText = ai.aiExtractedText;
+        s.acceptedAISuggestion = ai.acceptedAISuggestion;
+        s.aiSuggestedAt = ai.aiSuggestedAt;
+    }
+    return current;
+}
+
+void AssessmentController::syncAcceptedSections(const QList<AssessmentSection> &sections) {
+    QMap<int, bool> map;
+    for (const AssessmentSection &s : sections)
+        if (s.id)
+            map.insert(*s.id, s.acceptedAISuggestion);
+    acceptedSections.mutate([&](QMap<int, bool> &m) { m = map; });
+}
+
+QCoro::Task<> AssessmentController::requestAISuggestions(int assessmentLearnerId) {
+    QPointer<AssessmentController> alive(this);
+    isRequestingAI.set(true);
+    try {
+        const auto suggested = co_await AssessmentService::requestAISuggestions(assessmentLearnerId);
+        if (!alive)
+            co_return;
+        if (!suggested) {
+            KToasties::error(QStringLiteral("Failed to get AI suggestions"));
+        } else if (currentLearnerScript.get()) {
+            const QList<AssessmentSection> merged =
+                mergeSectionsWithAISuggestions(currentLearnerScript.get()->sections.value_or(QList<AssessmentSection>{}), *suggested);
+            currentLearnerScript.mutate([&](std::optional<AssessmentLearner> &s) { s->sections = merged; });
+            syncAcceptedSections(merged);
+        }
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        assessment_controller_detail::logError("requestAISuggestions", e);
+        KToasties::error(QStringLiteral("Error getting AI suggestions"));
+    }
+    isRequestingAI.set(false);
+}
+
+QCoro::Task<bool> AssessmentController::acceptAISuggestion(int sectionId) {
+    QPointer<AssessmentController> alive(this);
+    const auto script = currentLearnerScript.get();
+    int index = -1;
+    if (script && script->sections)
+        for (int i = 0; i < script->sections->size(); ++i)
+            if ((*script->sections)[i].id == sectionId) {
+                index = i;
+                break;
+            }
+    if (!script || !script->id || index < 0) {
+        KToasties::error(QStringLiteral("No AI suggestion selected"));
+        co_return false;
+    }
+    const int scriptId = *script->id;
+    const AssessmentSection before = (*script->sections)[index];
+    const bool hadEntry = acceptedSections.get().contains(sectionId);
+    // Shown at once; undone below when the backend does not confirm.
+    currentLearnerScript.mutate([&](std::optional<AssessmentLearner> &s) {
+        AssessmentSection &sec = (*s->sections)[index];
+        if (sec.aiSuggestedMark)
+            sec.marksAwarded = sec.aiSuggestedMark;
+        sec.acceptedAISuggestion = true;
+    });
+    acceptedSections.mutate([&](QMap<int, bool> &m) { m.insert(sectionId, true); });
+
+    bool ok = false;
+    QString failure = QStringLiteral("Failed to accept AI suggestion");
+    try {
+        ok = co_await AssessmentService::acceptAISuggestion(scriptId, sectionId);
+        if (!alive)
+            co_return false;
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return false;
+        assessment_controller_detail::logError("acceptAISuggestion", e);
+        failure = QStringLiteral("Error accepting AI suggestion");
+        ok = false;
+    }
+    if (ok)
+        co_return true;
+    // Roll back, on the same script only (another script may have been loaded meanwhile).
+    const auto now = currentLearnerScript.get();
+    if (now && now->id == scriptId && now->sections) {
+        currentLearnerScript.mutate([&](std::optional<AssessmentLearner> &s) {
+            for (AssessmentSection &sec : *s->sections)
+                if (sec.id == sectionId) {
+                    sec.marksAwarded = before.marksAwarded;
+                    sec.acceptedAISuggestion = before.acceptedAISuggestion;
+                    break;
+                }
+        });
+        acceptedSections.mutate([&](QMap<int, bool> &m) {
+            if (hadEntry)
+                m.insert(sectionId, before.acceptedAISuggestion);
+            else
+                m.insert(sectionId, false);
+        });
+    }
+    KToasties::error(failure);
+    co_return false;
+}
+
+// ---- the AI marking run ----
+
+MarkingProgress AssessmentController::aiProgressFromMap(const Json &progress) {
+    namespace d = assessment_controller_detail;
+    const int queued = d::runCount(progress, "queued");
+    const int inProgress = d::runCount(progress, "in_progress");
+    const int done = d::runCount(progress, "done");
+    const int failed = d::runCount(progress, "failed");
+    const int total = queued + inProgress + done + failed;
+    MarkingProgress p;
+    p.totalLearners = total;
+    p.notUploaded = queued;
+    p.uploaded = inProgress + done;
+    p.inProgress = inProgress;
+    p.marked = done;
+    p.queued = queued;
+    p.done = done;
+    p.failed = failed;
+    // Counts may be negative in a broken reply: no percentage from a total of 0 or less.
+    p.percentageMarked = total > 0 ? double(done) / double(total) * 100.0 : 0.0;
+    p.percentageUploaded.reset();
+    return p;
+}
+
+bool AssessmentController::isAIBulkComplete(const Json &progress) {
+    namespace d = assessment_controller_detail;
+    return d::runCount(progress, "queued") == 0 && d::runCount(progress, "in_progress") == 0;
+}
+
+bool AssessmentController::runTimerActive() const { return m_runTimer && m_runTimer->isActive(); }
+
+void AssessmentController::stopRunTimer() {
+    if (m_runTimer)
+        m_runTimer->stop();
+}
+
+QCoro::Task<> AssessmentController::requestBulkAIMarking(int assessmentId) {
+    QPointer<AssessmentController> alive(this);
+    isBulkRunning.set(true);
+    try {
+        const auto queued = co_await AssessmentService::requestBulkAIMarking(assessmentId);
+        if (!alive)
+            co_return;
+        if (!queued) {
+            isBulkRunning.set(false);
+            KToasties::error(QStringLiteral("Failed to queue AI marking"));
+            co_return;
+        }
+        co_await pollAIMarkingProgress(assessmentId);
+        if (!alive)
+            co_return;
+        stopRunTimer();
+        if (!m_runTimer) {
+            m_runTimer = Clock::createTimer(this, kRunPollMs, false);
+            connect(m_runTimer, &ClockTimer::timeout, this, [this] {
+                fireAndForget(pollAIMarkingProgress(m_runAssessmentId), QStringLiteral("AI marking progress"));
+            });
+        }
+        m_runAssessmentId = assessmentId;
+        m_runTimer->start(kRunPollMs);
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        assessment_controller_detail::logError("requestBulkAIMarking", e);
+        isBulkRunning.set(false);
+        KToasties::error(QStringLiteral("Error starting AI bulk marking"));
+    }
+}
+
+QCoro::Task<> AssessmentController::pollAIMarkingProgress(int assessmentId) {
+    QPointer<AssessmentController> alive(this);
+    try {
+        const auto progress = co_await AssessmentService::getAIMarkingProgress(assessmentId);
+        if (!alive)
+            co_return;
+        if (!progress)
+            co_return; // no answer: the timer keeps reading
+        aiRunProgress.set(aiProgressFromMap(*progress));
+        if (isAIBulkComplete(*progress)) {
+            stopRunTimer();
+            isBulkRunning.set(false);
+        }
+    } catch (const std::exception &e) {
+        if (alive)
+            assessment_controller_detail::logError("pollAIMarkingProgress", e);
+    }
+}
+
+// ---- parents ----
+
+QCoro::Task<QList<Assessment>> AssessmentController::fetchLearnerAssessments(int learnerId) {
+    QPointer<AssessmentController> alive(this);
+    isLoading.set(true);
+    QList<Assessment> list;
+    try {
+        const auto result = co_await AssessmentService::fetchLearnerAssessments(learnerId);
+        if (!alive)
+            co_return list;
+        list = result.value_or(QList<Assessment>{});
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return list;
+        assessment_controller_detail::logError("fetchLearnerAssessments", e);
+        KToasties::error(QStringLiteral("Failed to load assessments"));
+    }
+    learnerAssessments.mutate([&](QMap<int, QList<Assessment>> &m) { m.insert(learnerId, list); });
+    isLoading.set(false);
+    co_return list;
+}

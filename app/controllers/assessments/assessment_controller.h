@@ -1,0 +1,112 @@
+#pragma once
+// The one controller of the assessment screens, staff and parents alike: the assessment list,
+// an assessment's learners, the script being marked with its AI suggestions, marking progress,
+// the AI marking run over a whole assessment (read every 4 s until the backend reports it over)
+// and the school's cloud accounts. Registered for the whole run by AssessmentController::ensure(),
+// so the run's reads go on when screens close; screens observe it with a context of their own.
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/json.h"
+#include "core/rx.h"
+#include "models/assessments/assessment.h"
+#include "models/assessments/assessment_learner.h"
+#include "models/assessments/marking_progress.h"
+#include "services/assessments/assessment_service.h"
+
+class ClockTimer;
+
+// One storage choice of a new assessment.
+struct StorageChoice {
+    QString value;
+    QString label;
+    bool operator==(const StorageChoice &) const = default;
+};
+
+class AssessmentController : public Controller {
+    Q_OBJECT
+public:
+    static constexpr int kRunPollMs = 4000;
+
+    Rx<QList<Assessment>> assessments;
+    Rx<QList<AssessmentLearner>> learners;
+    Rx<std::optional<Assessment>> currentAssessment;
+    Rx<std::optional<AssessmentLearner>> currentLearnerScript;
+    Rx<std::optional<MarkingProgress>> markingProgress;
+    Rx<std::optional<MarkingProgress>> aiRunProgress;
+    Rx<bool> isRequestingAI{false};
+    Rx<bool> isBulkRunning{false};
+    Rx<QMap<int, bool>> acceptedSections;
+    Rx<bool> isLoading{false};
+    Rx<bool> isSaving{false};
+    std::optional<int> classFilter;
+    std::optional<int> subjectFilter;
+    std::optional<QString> statusFilter;
+    Rx<std::optional<Json>> cloudAccounts;
+    Rx<bool> isCheckingCloud{false};
+    Rx<bool> isConnecting{false};
+    Rx<bool> isTesting{false};
+    // Parents: each learner's own assessments, kept apart from the school-wide list above.
+    Rx<QMap<int, QList<Assessment>>> learnerAssessments;
+
+    AssessmentController() = default;
+    // The registered controller, registered now (for the whole run) when there is none.
+    static AssessmentController &ensure();
+    void onInit() override;
+
+    // Assessment list and creation.
+    QCoro::Task<> fetchAssessments();
+    QCoro::Task<> clearFilters();
+    // True only when the backend created it (its reply names the new "assessment_id").
+    QCoro::Task<bool> createAssessment(NewAssessment assessment);
+
+    // Cloud accounts and storage choices.
+    QCoro::Task<> checkCloudAccounts();
+    bool hasGoogleDrive() const;
+    bool hasOneDrive() const;
+    bool hasAnyCloudStorage() const { return hasGoogleDrive() || hasOneDrive(); }
+    QList<StorageChoice> availableStorageTypes() const;
+
+    // Learners and scripts.
+    QCoro::Task<> fetchLearnersForMarking(int assessmentId);
+    QCoro::Task<> fetchMarkingProgress(int assessmentId);
+    QCoro::Task<> loadLearnerScript(int assessmentId, int learnerId);
+    QCoro::Task<> goToNextLearner();
+    QCoro::Task<> goToPreviousLearner();
+
+    // Marking and saving.
+    QCoro::Task<bool> saveMarks(int assessmentLearnerId, QString overallComments, QList<AssessmentSection> sections);
+    QCoro::Task<> saveMarksWithCorrection(QList<QPair<int, QString>> correctedTexts);
+    QCoro::Task<bool> saveAnnotatedPDF(int assessmentLearnerId, QString markerRole, QByteArray pdf);
+
+    // AI suggestions of the current script.
+    QCoro::Task<> requestAISuggestions(int assessmentLearnerId);
+    QCoro::Task<bool> acceptAISuggestion(int sectionId);
+
+    // The AI marking run over a whole assessment.
+    QCoro::Task<> requestBulkAIMarking(int assessmentId);
+    QCoro::Task<> pollAIMarkingProgress(int assessmentId);
+    bool runTimerActive() const;
+
+    // Parents: one learner's assessments into learnerAssessments (and returned).
+    QCoro::Task<QList<Assessment>> fetchLearnerAssessments(int learnerId);
+
+    // The rules, for the screens and tests.
+    static QList<AssessmentSection> mergeSectionsWithAISuggestions(QList<AssessmentSection> current,
+                                                                   const QList<AssessmentSection> &suggested);
+    static MarkingProgress aiProgressFromMap(const Json &progress);
+    static bool isAIBulkComplete(const Json &progress);
+
+private:
+    void syncAcceptedSections(const QList<AssessmentSection> &sections);
+    QCoro::Task<> goToLearnerAt(int offset);
+    void stopRunTimer();
+
+    ClockTimer *m_runTimer = nullptr;
+    int m_runAssessmentId = 0;
+};

@@ -1,0 +1,396 @@
+#include "services/assessments/assessment_service.h"
+
+#include <cmath>
+
+#include "controllers/identity/user_controller.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "utils/http_service.h"
+#include "utils/service_helpers.h"
+#include "utils/type_util.h"
+
+namespace assessment_service_detail {
+CallOptions dataKey() { return CallOptions{}; }
+CallOptions wholeReply() {
+    CallOptions o;
+    o.succeededMappingKey = QStringLiteral("");
+    return o;
+}
+QString num(int n) { return QString::number(n); }
+
+// The operation's console line of a failed request ("fetchAssessments Error: ...").
+void logFailure(const char *operation, const GatewayReply &r) {
+    if (r.kind == GatewayReply::Kind::Failed)
+        Console::line(QString::fromLatin1(operation) + QStringLiteral(" Error: ") + r.error);
+}
+
+// A map with text keys, or none.
+std::optional<Json> mapOf(const Json &v) { return v.is_object() ? std::optional<Json>(v) : std::nullopt; }
+
+// Whole-reply readers: a confirmed map as it is; a refusal's own reply (so callers read its
+// "success" false and "message"); nothing for a failed request.
+std::optional<Json> wholeMap(const GatewayReply &r) {
+    if (r.refused())
+        return r.refusedReply.is_object() ? std::optional<Json>(r.refusedReply)
+                                          : std::optional<Json>(Json{{"success", false}});
+    if (!r.delivered())
+        return std::nullopt;
+    return mapOf(r.value);
+}
+
+QString signedInUserId() {
+    auto *users = Di::tryFind<UserController>();
+    const QString id = users ? users->sUserModel().id : QString();
+    return id.isNull() ? QStringLiteral("") : id;
+}
+TeachersModel teacher() {
+    auto *users = Di::tryFind<UserController>();
+    return users ? users->teacherRecord.get() : TeachersModel{};
+}
+QString orEmpty(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
+// Compact JSON text of a value sent as one form field.
+QString jsonText(const Json &v) { return dumpJsonText(v); }
+} // namespace assessment_service_detail
+
+// ---- readers ----
+
+bool AssessmentService::successBool(const Json &value) {
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number())
+        return value.get<double>() != 0.0;
+    if (value.is_string()) {
+        const QString t = TypeUtil::textForm(value).toLower();
+        return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("success");
+    }
+    if (value.is_object()) {
+        for (const char *key : {"success", "Success"}) {
+            const Json &s = TypeUtil::field(value, std::string_view(key));
+            if ((s.is_boolean() && s.get<bool>()) || (!s.is_null() && TypeUtil::textForm(s) == QLatin1String("1")))
+                return true;
+        }
+    }
+    return false;
+}
+
+std::optional<int> AssessmentService::queuedCount(const Json &value) {
+    auto whole = [](const Json &v) -> std::optional<int> {
+        bool ok = false;
+        const int n = TypeUtil::textForm(v).trimmed().toInt(&ok);
+        return ok ? std::optional<int>(n) : std::nullopt;
+    };
+    if (value.is_number_integer())
+        return int(value.get<qint64>());
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (!std::isfinite(d) || std::abs(d) > 2e9)
+            return std::nullopt;
+        return int(d); // whole part
+    }
+    if (value.is_string())
+        return whole(value);
+    if (value.is_object()) {
+        for (const char *key : {"QueuedCount", "queued_count", "queued", "count"}) {
+            const Json &v = TypeUtil::field(value, std::string_view(key));
+            if (!v.is_null())
+                return whole(v);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QList<AssessmentSection>> AssessmentService::sectionsFromResponse(const Json &value) {
+    const Json *list = &value;
+    if (value.is_object()) {
+        list = &TypeUtil::field(value, "Sections");
+        if (list->is_null())
+            list = &TypeUtil::field(value, "sections");
+    }
+    if (!list->is_array())
+        return std::nullopt;
+    QList<AssessmentSection> out;
+    for (const Json &item : *list)
+        if (item.is_object())
+            out.append(AssessmentSection::fromJson(item));
+    return out;
+}
+
+Json AssessmentService::postSafeValue(const Json &value) {
+    if (value.is_boolean())
+        return value.get<bool>() ? "1" : "0";
+    if (value.is_number())
+        return TypeUtil::textForm(value); // 12, 4.5, 4.0
+    if (value.is_object()) {
+        Json out = Json::object();
+        for (auto it = value.begin(); it != value.end(); ++it)
+            out[it.key()] = postSafeValue(it.value());
+        return out;
+    }
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const Json &item : value)
+            out.push_back(postSafeValue(item));
+        return out;
+    }
+    return value; // texts (dates are already ISO text) and null
+}
+
+Json AssessmentService::createParams(const NewAssessment &a) {
+    namespace d = assessment_service_detail;
+    const TeachersModel t = d::teacher();
+    Json params = Json::object();
+    params["Title"] = a.title;
+    params["SubjectID"] = a.subjectId;
+    params["KlasID"] = a.klasId;
+    params["TotalMarks"] = QString::number(a.totalMarks);
+    params["Sections"] = d::jsonText(a.sections.is_array() ? a.sections : Json::array());
+    params["StorageType"] = a.storageType;
+    params["TID"] = d::orEmpty(t.id);
+    params["UID"] = d::orEmpty(t.uid);
+    params["Description"] = a.description;
+    return params;
+}
+
+// ---- actions ----
+
+QCoro::Task<std::optional<QList<Assessment>>> AssessmentService::fetchAssessments(std::optional<int> klasId,
+                                                                                  std::optional<int> subjectId,
+                                                                                  std::optional<QString> status) {
+    namespace d = assessment_service_detail;
+    Json params = Json::object();
+    if (klasId)
+        params["KlasID"] = d::num(*klasId);
+    if (subjectId)
+        params["SubjectID"] = d::num(*subjectId);
+    if (status)
+        params["Status"] = *status;
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getAssessments"), d::dataKey());
+    d::logFailure("fetchAssessments", r);
+    if (!r.confirmed())
+        co_return std::nullopt;
+    co_return ServiceHelpers::readReplyList<Assessment>(r.value, QStringLiteral("fetchAssessments"));
+}
+
+QCoro::Task<std::optional<QList<Assessment>>> AssessmentService::fetchLearnerAssessments(int learnerId) {
+    namespace d = assessment_service_detail;
+    Json params{{"LearnerID", d::num(learnerId)}};
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnerAssessments"), d::dataKey());
+    d::logFailure("fetchLearnerAssessments", r);
+    if (!r.confirmed())
+        co_return std::nullopt;
+    co_return ServiceHelpers::readReplyList<Assessment>(r.value, QStringLiteral("fetchLearnerAssessments"));
+}
+
+QCoro::Task<std::optional<Json>> AssessmentService::createAssessment(NewAssessment assessment) {
+    namespace d = assessment_service_detail;
+    Json params = createParams(assessment);
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("createAssessment"), d::dataKey());
+    d::logFailure("createAssessment", r);
+    if (!r.confirmed())
+        co_return std::nullopt;
+    co_return d::mapOf(r.value);
+}
+
+QCoro::Task<std::optional<QList<AssessmentLearner>>> AssessmentService::fetchLearnersForMarking(int assessmentId) {
+    namespace d = assessment_service_detail;
+    Json params{{"AssessmentID", d::num(assessmentId)}};
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnersForMarking"), d::dataKey());
+    d::logFailure("fetchLearnersForMarking", r);
+    if (!r.confirmed())
+        co_return std::nullopt;
+    co_return ServiceHelpers::readReplyList<AssessmentLearner>(r.value, QStringLiteral("fetchLearnersForMarking"));
+}
+
+QCoro::Task<std::optional<MarkingProgress>> AssessmentService::fetchMarkingProgress(int assessmentId) {
+    namespace d = assessment_service_detail;
+    Json params{{"AssessmentID", d::num(assessmentId)}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getMarkingProgress"), d::dataKey());
+    d::logFailure("fetchMarkingProgress", r);
+    if (!r.confirmed() || !r.value.is_object())
+        co_return std::nullopt;
+    co_return MarkingProgress::fromJson(r.value);
+}
+
+QCoro::Task<std::optional<AssessmentLearner>> AssessmentService::fetchLearnerScript(int assessmentId, int learnerId) {
+    namespace d = assessment_service_detail;
+    Json params{{"AssessmentID", d::num(assessmentId)}, {"LearnerID", d::num(learnerId)}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnerScript"), d::dataKey());
+    d::logFailure("fetchLearnerScript", r);
+    if (!r.confirmed() || !r.value.is_object())
+        co_return std::nullopt;
+    try {
+        co_return AssessmentLearner::fromJson(r.value);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("fetchLearnerScript Error: ") + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<Json>> AssessmentService::uploadAnnotatedScript(int assessmentLearnerId, QString markerRole,
+                                                                          QByteArray pdf) {
+    namespace d = assessment_service_detail;
+    Json bytes = Json::array();
+    for (const char c : pdf)
+        bytes.push_back(int(static_cast<unsigned char>(c)));
+    Json params = Json::object();
+    params["AssessmentLearnerID"] = d::num(assessmentLearnerId);
+    params["MarkerRole"] = markerRole;
+    params["File"] = std::move(bytes);
+    params["FileName"] = "marked_script.pdf";
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("uploadAnnotatedScript"), d::dataKey());
+    d::logFailure("uploadAnnotatedScript", r);
+    if (!r.confirmed())
+        co_return std::nullopt;
+    co_return d::mapOf(r.value);
+}
+
+QCoro::Task<std::optional<Json>> AssessmentService::saveMarks(int assessmentLearnerId, QString overallComments,
+                                                              QList<AssessmentSection> sections) {
+    namespace d = assessment_service_detail;
+    Json marks = Json::array();
+    for (const AssessmentSection &s : sections)
+        marks.push_back(s.toMarkSubmission());
+    Json params = Json::object();
+    params["AssessmentLearnerID"] = d::num(assessmentLearnerId);
+    params["Marks"] = d::jsonText(marks);
+    if (!overallComments.isEmpty())
+        params["OverallComments"] = overallComments;
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("saveMarks"), d::dataKey());
+    d::logFailure("saveMarks", r);
+    if (!r.confirmed())
+        co_return std::nullopt;
+    co_return d::mapOf(r.value);
+}
+
+QCoro::Task<bool> AssessmentService::saveMarksWithCorrection(int assessmentLearnerId, QList<QPair<int, QString>> correctedTexts,
+                                                             QList<AssessmentSection> sections) {
+    namespace d = assessment_service_detail;
+    Json marks = Json::array();
+    for (const AssessmentSection &s : sections)
+        marks.push_back(postSafeValue(s.toAcceptanceTrainingMarker()));
+    Json corrected = Json::object();
+    for (const auto &[sectionId, text] : correctedTexts)
+        corrected[QString::number(sectionId).toStdString()] = text;
+    Json params = Json::object();
+    params["AssessmentLearnerID"] = d::num(assessmentLearnerId);
+    params["Marks"] = d::jsonText(marks);
+    params["CorrectedExtractedTexts"] = d::jsonText(corrected);
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("saveMarksWithCorrection"), d::wholeReply());
+    d::logFailure("saveMarksWithCorrection", r);
+    co_return r.confirmedOrQueued() && successBool(r.value);
+}
+
+QCoro::Task<std::optional<QList<AssessmentSection>>> AssessmentService::requestAISuggestions(int assessmentLearnerId) {
+    namespace d = assessment_service_detail;
+    Json params{{"AssessmentLearnerID", d::num(assessmentLearnerId)}};
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("requestAIMarking"), d::dataKey());
+    d::logFailure("requestAISuggestions", r);
+    if (r.refused())
+        co_return QList<AssessmentSection>{};
+    if (!r.confirmed())
+        co_return std::nullopt;
+    co_return sectionsFromResponse(r.value);
+}
+
+QCoro::Task<bool> AssessmentService::acceptAISuggestion(int assessmentLearnerId, int sectionId) {
+    namespace d = assessment_service_detail;
+    Json params{{"AssessmentLearnerID", d::num(assessmentLearnerId)}, {"SectionID", d::num(sectionId)}};
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("acceptAISuggestion"), d::wholeReply());
+    d::logFailure("acceptAISuggestion", r);
+    co_return r.confirmedOrQueued() && successBool(r.value);
+}
+
+QCoro::Task<std::optional<int>> AssessmentService::requestBulkAIMarking(int assessmentId) {
+    namespace d = assessment_service_detail;
+    Json params{{"AssessmentID", d::num(assessmentId)}};
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("requestAIMarkingBulk"), d::dataKey());
+    d::logFailure("requestBulkAIMarking", r);
+    if (!r.confirmed())
+        co_return std::nullopt; // a refused run is not started
+    co_return queuedCount(r.value);
+}
+
+QCoro::Task<std::optional<Json>> AssessmentService::getAIMarkingProgress(int assessmentId) {
+    namespace d = assessment_service_detail;
+    Json params{{"AssessmentID", d::num(assessmentId)}};
+    CallOptions quiet = d::dataKey();
+    quiet.showLoadingIndicator = false; // read every few seconds in the background
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getAIMarkingProgress"), quiet);
+    d::logFailure("getAIMarkingProgress", r);
+    if (r.refused())
+        co_return Json::object();
+    if (!r.confirmed())
+        co_return std::nullopt;
+    co_return d::mapOf(r.value);
+}
+
+QCoro::Task<std::optional<Json>> AssessmentService::uploadBulkAssessmentPDF(int assessmentId, QString file) {
+    namespace d = assessment_service_detail;
+    Json params{{"AssessmentID", d::num(assessmentId)}, {"UID", d::signedInUserId()}, {"File", file}};
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("uploadBulkAssessmentPDF"), d::wholeReply());
+    d::logFailure("uploadBulkAssessmentPDF", r);
+    co_return d::wholeMap(r);
+}
+
+QCoro::Task<std::optional<Json>> AssessmentService::getBulkProcessingStatus(QString jobId) {
+    namespace d = assessment_service_detail;
+    Json params{{"JobID", jobId}};
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("getBulkProcessingStatus"), d::wholeReply());
+    d::logFailure("getBulkProcessingStatus", r);
+    co_return d::wholeMap(r);
+}
+
+QCoro::Task<std::optional<Json>> AssessmentService::getCloudAccountStatus() {
+    namespace d = assessment_service_detail;
+    Json params = Json::object();
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("getCloudAccountStatus"), d::dataKey());
+    d::logFailure("getCloudAccountStatus", r);
+    if (!r.confirmed())
+        co_return std::nullopt;
+    co_return d::mapOf(r.value);
+}
+
+QCoro::Task<std::optional<Json>> AssessmentService::saveCloudAccount(QString accessToken, QString email, QString refreshToken,
+                                                                     QString tokenExpiresAt) {
+    namespace d = assessment_service_detail;
+    Json params = Json::object();
+    params["Provider"] = "google_drive";
+    params["Email"] = email;
+    params["AccessToken"] = accessToken;
+    params["RefreshToken"] = refreshToken;
+    params["TokenExpiresAt"] = tokenExpiresAt;
+    params["RootFolderId"] = "";
+    params["UID"] = d::signedInUserId();
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("saveCloudAccount"), d::wholeReply());
+    d::logFailure("saveCloudAccount", r);
+    co_return d::wholeMap(r);
+}
+
+QCoro::Task<std::optional<Json>> AssessmentService::testGoogleDriveSetup(QString folderName) {
+    namespace d = assessment_service_detail;
+    Json params{{"TestType", "create_folder"}, {"FolderName", folderName}};
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("testGoogleDriveSetup"), d::wholeReply());
+    d::logFailure("testGoogleDriveSetup", r);
+    co_return d::wholeMap(r);
+}
+
+QCoro::Task<std::optional<Json>> AssessmentService::disconnectCloudAccount() {
+    namespace d = assessment_service_detail;
+    Json params{{"Provider", "google_drive"}};
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("disconnectCloudAccount"), d::wholeReply());
+    d::logFailure("disconnectCloudAccount", r);
+    co_return d::wholeMap(r);
+}

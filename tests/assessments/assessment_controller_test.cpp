@@ -1,0 +1,199 @@
+// The assessment controller: the AI suggestion merge, the optimistic accept and its roll-back,
+// the AI marking run (progress maths, the 4 s reads on the test clock and when they stop),
+// creation and its refusal, and parents' results kept apart from the school-wide list.
+#include "assessments_test_world.h"
+
+#include <QTest>
+
+#include "core/clock.h"
+
+namespace assessment_controller_test_detail {
+AssessmentSection section(const Json &j) { return AssessmentSection::fromJson(j); }
+} // namespace assessment_controller_test_detail
+
+using namespace assessment_controller_test_detail;
+
+TEST_F(AssessmentsTest, SuggestionsMergeWithoutTouchingMarks) {
+    const QList<AssessmentSection> suggested{
+        section(Json{{"ID", 1}, {"AISuggestedMark", 4}, {"AIReasoning", nullptr}, {"QuestionText", "Q1?"}}),
+        section(Json{{"ID", 9}, {"AISuggestedMark", 2}}), section(Json{{"AISuggestedMark", 1}})};
+    // An empty script takes every suggestion as it is.
+    EXPECT_EQ(AssessmentController::mergeSectionsWithAISuggestions({}, suggested), suggested);
+
+    const QList<AssessmentSection> current{
+        section(Json{{"ID", 1}, {"MarksAwarded", 3}, {"ModelAnswer", "x = 2"}, {"AIReasoning", "old"}, {"QuestionText", "Q"}}),
+        section(Json{{"ID", 2}, {"MarksAwarded", 5}})};
+    const auto merged = AssessmentController::mergeSectionsWithAISuggestions(current, suggested);
+    ASSERT_EQ(merged.size(), 2); // the suggestion for section 9 is dropped
+    EXPECT_EQ(merged[0].marksAwarded, 3.0);
+    EXPECT_EQ(merged[0].aiSuggestedMark, 4.0);
+    EXPECT_EQ(merged[0].modelAnswer, "x = 2"); // none in the suggestion keeps it
+    EXPECT_TRUE(merged[0].aiReasoning.isNull()); // none in the suggestion clears it
+    EXPECT_EQ(merged[0].questionText, "Q1?");
+    EXPECT_EQ(merged[1], current[1]);
+}
+
+TEST_F(AssessmentsTest, AcceptIsOptimisticAndRollsBackWhenRefused) {
+    AssessmentController &c = controller();
+    AssessmentLearner script = AssessmentLearner::fromJson(
+        Json{{"ID", 5}, {"LearnerID", 77},
+             {"Sections", Json::array({Json{{"ID", 1}, {"MarksAwarded", 2}, {"AISuggestedMark", 4}},
+                                       Json{{"ID", 2}, {"MarksAwarded", 1}}})}});
+    c.currentLearnerScript.set(script);
+
+    backend.reply("acceptAISuggestion", Json{{"success", true}});
+    backend.delay("acceptAISuggestion", 300);
+    auto task = c.acceptAISuggestion(1);
+    // Shown at once, before the backend answers.
+    EXPECT_EQ((*c.currentLearnerScript.get()->sections)[0].marksAwarded, 4.0);
+    EXPECT_TRUE(c.acceptedSections.get().value(1));
+    EXPECT_TRUE(await(std::move(task)));
+    EXPECT_EQ(sent("acceptAISuggestion", "AssessmentLearnerID"), "5");
+
+    // Without a suggested mark the marks stay; a refusal undoes the flag and the map entry.
+    backend.reply("acceptAISuggestion", refusal("Not allowed"));
+    EXPECT_FALSE(await(c.acceptAISuggestion(2)));
+    const AssessmentSection &second = (*c.currentLearnerScript.get()->sections)[1];
+    EXPECT_EQ(second.marksAwarded, 1.0);
+    EXPECT_FALSE(second.acceptedAISuggestion);
+    EXPECT_FALSE(c.acceptedSections.get().value(2, true));
+    EXPECT_TRUE(toastTexts().contains("Error: Failed to accept AI suggestion"));
+
+    EXPECT_FALSE(await(c.acceptAISuggestion(42)));
+    EXPECT_TRUE(toastTexts().contains("Error: No AI suggestion selected"));
+}
+
+TEST_F(AssessmentsTest, RunProgressMathsAndStopRule) {
+    struct Case {
+        Json progress;
+        int total, notUploaded, uploaded, inProgress, marked;
+        double percent;
+        bool complete;
+    } cases[] = {
+        {Json{{"queued", 2}, {"in_progress", 1}, {"done", 5}, {"failed", 2}}, 10, 2, 6, 1, 5, 50.0, false},
+        {Json{{"queued", "0"}, {"in_progress", 0}, {"done", 7}}, 7, 0, 7, 0, 7, 100.0, true},
+        {Json::object(), 0, 0, 0, 0, 0, 0.0, true},
+        {Json{{"queued", "x"}, {"in_progress", "2.5"}, {"done", "3"}}, 3, 0, 3, 0, 3, 100.0, true},
+        {Json{{"queued", -4}, {"done", 2}}, -2, -4, 2, 0, 2, 0.0, false},
+        {Json{{"Queued", 3}, {"done", 1}}, 1, 0, 1, 0, 1, 100.0, true}, // upper-case keys are not read
+    };
+    for (const Case &c : cases) {
+        const MarkingProgress p = AssessmentController::aiProgressFromMap(c.progress);
+        const std::string label = dumpJsonText(c.progress).toStdString();
+        EXPECT_EQ(p.totalLearners, c.total) << label;
+        EXPECT_EQ(p.notUploaded, c.notUploaded) << label;
+        EXPECT_EQ(p.uploaded, c.uploaded) << label;
+        EXPECT_EQ(p.inProgress, c.inProgress) << label;
+        EXPECT_EQ(p.marked, c.marked) << label;
+        EXPECT_EQ(p.percentageMarked, c.percent) << label;
+        EXPECT_EQ(p.percentageUploaded, std::nullopt) << label;
+        EXPECT_EQ(AssessmentController::isAIBulkComplete(c.progress), c.complete) << label;
+    }
+}
+
+TEST_F(AssessmentsTest, RunIsReadEveryFourSecondsUntilTheBackendReportsItOver) {
+    AssessmentController &c = controller();
+    Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    backend.reply("requestAIMarkingBulk", ok(Json{{"queued_count", 3}}));
+    backend.replySequence("getAIMarkingProgress",
+                          {StandInReply::json(ok(Json{{"queued", 3}, {"in_progress", 0}, {"done", 0}})),
+                           StandInReply::json(ok(Json{{"queued", 1}, {"in_progress", 1}, {"done", 1}})),
+                           StandInReply::json(ok(Json{{"queued", 0}, {"in_progress", 0}, {"done", 2}, {"failed", 1}}))});
+    await(c.requestBulkAIMarking(12));
+    EXPECT_TRUE(c.isBulkRunning.get());
+    EXPECT_TRUE(c.runTimerActive());
+    EXPECT_EQ(c.aiRunProgress.get()->notUploaded, 3);
+    EXPECT_EQ(backend.requests("getAIMarkingProgress").size(), 1);
+
+    Clock::advance(3999);
+    EXPECT_EQ(backend.requests("getAIMarkingProgress").size(), 1);
+    Clock::advance(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return (c.aiRunProgress.get()->marked) == (std::optional<int>(1)); }));
+    EXPECT_EQ(sent("getAIMarkingProgress", "AssessmentID"), "12");
+
+    Clock::advance(4000);
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(!c.isBulkRunning.get()); }));
+    EXPECT_FALSE(c.runTimerActive());
+    EXPECT_EQ(c.aiRunProgress.get()->failed, 1);
+    Clock::advance(20000);
+    QTest::qWait(50);
+    EXPECT_EQ(backend.requests("getAIMarkingProgress").size(), 3);
+    Clock::reset();
+}
+
+TEST_F(AssessmentsTest, RefusedRunIsNotStartedAndRefusedProgressStopsIt) {
+    AssessmentController &c = controller();
+    backend.reply("requestAIMarkingBulk", refusal("No memo"));
+    await(c.requestBulkAIMarking(12));
+    EXPECT_FALSE(c.isBulkRunning.get());
+    EXPECT_FALSE(c.runTimerActive());
+    EXPECT_FALSE(backend.last("getAIMarkingProgress"));
+    EXPECT_TRUE(toastTexts().contains("Error: Failed to queue AI marking"));
+
+    backend.reply("requestAIMarkingBulk", ok(0));
+    backend.reply("getAIMarkingProgress", refusal("Run not found"));
+    await(c.requestBulkAIMarking(12));
+    EXPECT_FALSE(c.isBulkRunning.get());
+    EXPECT_EQ(c.aiRunProgress.get()->totalLearners, 0);
+}
+
+TEST_F(AssessmentsTest, CreationSucceedsOnlyWithTheNewId) {
+    AssessmentController &c = controller();
+    NewAssessment a;
+    a.title = QStringLiteral("T");
+    a.klasId = QStringLiteral("411");
+    a.subjectId = QStringLiteral("55");
+    backend.reply("createAssessment", refusal("Duplicate title"));
+    EXPECT_FALSE(await(c.createAssessment(a)));
+    EXPECT_FALSE(toastTexts().contains("Success: Assessment created successfully"));
+    EXPECT_TRUE(toastTexts().contains("Error: Failed to create assessment"));
+    EXPECT_FALSE(c.isLoading.get());
+
+    backend.reply("createAssessment", ok(Json{{"message", "ok"}}));
+    EXPECT_FALSE(await(c.createAssessment(a)));
+
+    const int loadsBefore = backend.requests("getAssessments").size();
+    backend.reply("createAssessment", ok(Json{{"assessment_id", 31}}));
+    EXPECT_TRUE(await(c.createAssessment(a)));
+    EXPECT_TRUE(toastTexts().contains("Success: Assessment created successfully"));
+    EXPECT_EQ(backend.requests("getAssessments").size(), loadsBefore + 1);
+}
+
+TEST_F(AssessmentsTest, ParentsResultsAreKeptApartFromTheStaffList) {
+    AssessmentController &c = controller(Json::array({Json{{"ID", 1}, {"Title", "School-wide"}}}));
+    // The learner's reply arrives first, the staff reload after it: neither replaces the other.
+    backend.reply("getLearnerAssessments", ok(Json::array({Json{{"ID", 7}, {"Title", "Mine"}, {"Percentage", "72.5"}}})));
+    backend.delay("getAssessments", 300);
+    auto staff = c.fetchAssessments();
+    const QList<Assessment> mine = await(c.fetchLearnerAssessments(55));
+    await(std::move(staff));
+    ASSERT_EQ(mine.size(), 1);
+    EXPECT_EQ(c.learnerAssessments.get().value(55), mine);
+    EXPECT_EQ(c.assessments.get().first().title, "School-wide");
+    EXPECT_EQ(sent("getLearnerAssessments", "LearnerID"), "55");
+    EXPECT_EQ(mine.first().learnerPercentage, 72.5);
+
+    // A failed load leaves that learner with an empty list, not the school's.
+    backend.reply("getLearnerAssessments", refusal("Not your child"));
+    EXPECT_TRUE(await(c.fetchLearnerAssessments(56)).isEmpty());
+    EXPECT_TRUE(c.learnerAssessments.get().value(56).isEmpty());
+    EXPECT_TRUE(c.learnerAssessments.get().contains(56));
+}
+
+TEST_F(AssessmentsTest, StorageChoicesFollowConnectedDrives) {
+    AssessmentController &c = controller();
+    backend.reply("getCloudAccountStatus",
+                  ok(Json{{"googleDrive", Json{{"connected", true}}}, {"oneDrive", Json{{"connected", true}}}}));
+    await(c.checkCloudAccounts());
+    QStringList values;
+    for (const StorageChoice &s : c.availableStorageTypes())
+        values << s.value;
+    EXPECT_EQ(values, QStringList({"server", "google_drive", "onedrive"}));
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", "true"}}}}));
+    await(c.checkCloudAccounts());
+    EXPECT_EQ(c.availableStorageTypes().size(), 1);
+    backend.reply("getCloudAccountStatus", refusal("No"));
+    await(c.checkCloudAccounts());
+    EXPECT_FALSE(c.hasAnyCloudStorage());
+    EXPECT_EQ(c.availableStorageTypes().first().label, "Server Storage (Default)");
+}
