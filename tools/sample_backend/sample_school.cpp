@@ -13,6 +13,7 @@
 #include "sample_home.h"
 #include "sample_classroom.h"
 #include "sample_marks.h"
+#include "sample_assessments.h"
 #include "sample_media.h"
 #include "sample_billing.h"
 #include "sample_fee_admin.h"
@@ -108,6 +109,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_marks = std::make_shared<SampleMarks>();
     if (!m_marks->load(fixturesDir, error))
         return false;
+    m_assessments = std::make_shared<SampleAssessments>();
+    if (!m_assessments->load(fixturesDir, error))
+        return false;
     m_classroom = std::make_shared<SampleClassroom>();
     if (!m_classroom->load(fixturesDir, error))
         return false;
@@ -170,6 +174,8 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = *classroom;
     } else if (auto marks = m_marks ? m_marks->answer(request) : std::nullopt) {
         reply = *marks;
+    } else if (auto assessments = m_assessments ? m_assessments->answer(request) : std::nullopt) {
+        reply = *assessments;
     } else if (auto media = m_media ? m_media->answer(request) : std::nullopt) {
         reply = *media;
     } else if (auto identity = m_identity ? m_identity->answer(request) : std::nullopt) {

@@ -17,6 +17,7 @@ class SampleChannels;
 class SampleClassroom;
 class SampleDashboard;
 class SampleMarks;
+class SampleAssessments;
 class SampleFees;
 class SampleAccounting;
 class SampleFeeAdmin;
@@ -56,6 +57,7 @@ private:
     std::shared_ptr<SampleClassroom> m_classroom;
     std::shared_ptr<SampleChat> m_chat;            // rooms, messages, held messages and reports of the run
     std::shared_ptr<SampleMarks> m_marks;          // marks set-up and marks, changed by the run
+    std::shared_ptr<SampleAssessments> m_assessments; // assessments, scripts and AI runs of the run
     std::shared_ptr<SampleFees> m_fees;
     std::shared_ptr<SampleAccounting> m_accounting;
     std::shared_ptr<SampleFeeAdmin> m_feeAdmin;

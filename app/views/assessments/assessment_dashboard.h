@@ -1,0 +1,57 @@
+#pragma once
+// "/assessments": the staff entry of assessments. Counters over the controller's list, quick
+// actions by the user's role in the selected school, and the five most recent assessments with
+// their marking progress. Reads everything from the shared AssessmentController.
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+class AssessmentController;
+class QGridLayout;
+class QLabel;
+class QVBoxLayout;
+
+class AssessmentDashboard : public QWidget {
+    Q_OBJECT
+public:
+    explicit AssessmentDashboard(QWidget *parent = nullptr);
+
+    // What a test reads: the four counters as "label: number", the quick actions' titles in grid
+    // order with the grid's column count, the cloud card's subtitle, and the recent cards' texts.
+    QStringList counterTexts() const;
+    QStringList quickActionTitles() const;
+    int quickActionColumns() const { return m_columns; }
+    QString cloudSubtitle() const;
+    QStringList recentTexts() const;
+    bool recentLoading() const;
+    // Presses a quick action or a recent card by its title.
+    bool pressQuickAction(const QString &title);
+    bool pressRecent(int index);
+
+    static bool isAdmin();
+    static bool isTeacher();
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void renderCounters();
+    void renderQuickActions();
+    void renderRecent();
+    void layoutQuickActions();
+    void openRecent(int index);
+
+    AssessmentController *m_controller = nullptr;
+    QWidget *m_counterRow = nullptr;
+    QList<QLabel *> m_counterValues;
+    QWidget *m_grid = nullptr;
+    QGridLayout *m_gridLayout = nullptr;
+    QList<QWidget *> m_actions;
+    QLabel *m_cloudSubtitle = nullptr;
+    QWidget *m_cloudCard = nullptr;
+    QVBoxLayout *m_recentLayout = nullptr;
+    QWidget *m_recent = nullptr;
+    QWidget *m_recentContent = nullptr;
+    int m_columns = 2;
+};

@@ -1,0 +1,257 @@
+#include "views/assessments/assessment_list_screen.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controllers/assessments/assessment_controller.h"
+#include "core/async.h"
+#include "routes/page_registry.h"
+#include "services/app_navigation.h"
+#include "ui/after_frame.h"
+#include "ui/navigator.h"
+#include "views/assessments/assessment_ui.h"
+#include "views/assessments/clickable_card.h"
+#include "widgets/builders/plain_app_bar.h"
+#include "widgets/style/material_icons.h"
+
+namespace assessment_list_screen_detail {
+const PageRegistry::Add route(QStringLiteral("/assessments/list"), [](const RouteCtx &) { return new AssessmentListScreen(); });
+
+QToolButton *barButton(char16_t icon, const QString &name, const char *object) {
+    auto *b = new QToolButton();
+    b->setObjectName(QString::fromLatin1(object));
+    b->setAccessibleName(name);
+    b->setToolTip(name);
+    b->setIcon(MaterialIcons::icon(icon, Qt::white, 24));
+    b->setAutoRaise(true);
+    return b;
+}
+QWidget *infoChip(char16_t icon, const QString &text) {
+    auto *w = new QWidget();
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 8, 0);
+    h->setSpacing(4);
+    h->addWidget(AssessmentUi::iconLabel(icon, AssessmentUi::kGrey, 16));
+    auto *l = AssessmentUi::label(text, QStringLiteral("color: #757575; font-size: 12px;"));
+    l->setObjectName(QStringLiteral("assessmentInfoChip"));
+    h->addWidget(l);
+    return w;
+}
+} // namespace assessment_list_screen_detail
+
+AssessmentListScreen::AssessmentListScreen(QWidget *parent) : QWidget(parent) {
+    namespace d = assessment_list_screen_detail;
+    namespace ui = AssessmentUi;
+    setObjectName(QStringLiteral("assessmentListScreen"));
+    m_controller = &AssessmentController::ensure();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *filter = d::barButton(ui::Icon::filter, QStringLiteral("Filter"), "assessmentListFilter");
+    connect(filter, &QToolButton::clicked, this, [this] { openFilterDialog(); });
+    auto *refresh = d::barButton(ui::Icon::refresh, QStringLiteral("Refresh"), "assessmentListRefresh");
+    connect(refresh, &QToolButton::clicked, this,
+            [this] { fireAndForget(m_controller->fetchAssessments(), QStringLiteral("assessments refresh")); });
+    outer->addWidget(new PlainAppBar(QStringLiteral("Assessments"), true, {filter, refresh}, this));
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget();
+    m_host = new QVBoxLayout(body);
+    m_host->setContentsMargins(16, 16, 16, 16);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    auto *add = new QPushButton(MaterialIcons::icon(ui::Icon::add, Qt::white, 20), QStringLiteral("New Assessment"), this);
+    add->setObjectName(QStringLiteral("assessmentNew"));
+    add->setAccessibleName(QStringLiteral("New Assessment"));
+    add->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 20px; padding: 10px 18px;"
+                                      " font-weight: bold; } QPushButton:focus { border: 2px solid #1B5E20; }")
+                           .arg(ui::hex(ui::kGreen)));
+    connect(add, &QPushButton::clicked, this, [] {
+        fireAndForget(AppNavigation::toNamed(QStringLiteral("/assessments/create")), QStringLiteral("create assessment"));
+    });
+    auto *fabRow = new QHBoxLayout();
+    fabRow->setContentsMargins(16, 8, 16, 16);
+    fabRow->addStretch(1);
+    fabRow->addWidget(add);
+    outer->addLayout(fabRow);
+
+    connect(&m_controller->assessments, &Notifier::changed, this, [this] { render(); });
+    connect(&m_controller->isLoading, &Notifier::changed, this, [this] { render(); });
+    render();
+    QPointer<AssessmentListScreen> self(this);
+    afterFrame(this, [self] {
+        if (self)
+            fireAndForget(self->m_controller->fetchAssessments(), QStringLiteral("assessments load"));
+    });
+}
+
+void AssessmentListScreen::render() {
+    namespace ui = AssessmentUi;
+    namespace d = assessment_list_screen_detail;
+    if (m_content) {
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+    }
+    m_content = new QWidget();
+    m_host->addWidget(m_content);
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    if (m_controller->isLoading.get()) {
+        auto *busy = ui::label(QStringLiteral("Loading…"), QStringLiteral("color: #757575;"));
+        busy->setObjectName(QStringLiteral("assessmentListState"));
+        busy->setAlignment(Qt::AlignCenter);
+        column->addWidget(busy, 1);
+        return;
+    }
+    const QList<Assessment> list = m_controller->assessments.get();
+    if (list.isEmpty()) {
+        column->addStretch(1);
+        column->addWidget(ui::iconLabel(ui::Icon::assignment, ui::kGrey, 80), 0, Qt::AlignHCenter);
+        auto *title = ui::label(QStringLiteral("No assessments found"), QStringLiteral("font-size: 17px; color: #616161;"));
+        title->setObjectName(QStringLiteral("assessmentListState"));
+        column->addWidget(title, 0, Qt::AlignHCenter);
+        column->addWidget(ui::label(QStringLiteral("Create your first assessment to get started"), QStringLiteral("color: #9E9E9E;")), 0,
+                          Qt::AlignHCenter);
+        column->addStretch(1);
+        return;
+    }
+    for (int i = 0; i < list.size(); ++i) {
+        const Assessment &a = list[i];
+        const ui::StatusStyle style = ui::assessmentStatus(a.status, ui::Page::List);
+        auto *card = new ClickableCard([this, i] { openCard(i); });
+        card->setObjectName(QStringLiteral("assessmentCard"));
+        card->setAccessibleName(a.title);
+        card->setStyleSheet(QStringLiteral("#assessmentCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"
+                                           " #assessmentCard:focus { border: 2px solid #3279B6; }"));
+        auto *v = new QVBoxLayout(card);
+        v->setContentsMargins(16, 14, 16, 14);
+        v->setSpacing(10);
+        auto *top = new QHBoxLayout();
+        top->addWidget(ui::iconBadge(style.icon, style.color, 26, 44, false), 0, Qt::AlignTop);
+        auto *names = new QVBoxLayout();
+        names->setSpacing(2);
+        auto *title = ui::label(a.title, QStringLiteral("font-size: 17px; font-weight: bold;"));
+        title->setObjectName(QStringLiteral("assessmentCardTitle"));
+        names->addWidget(title);
+        auto *sub = ui::label(a.subjectName + QStringLiteral(" • ") + a.klasName, QStringLiteral("color: #757575;"));
+        sub->setObjectName(QStringLiteral("assessmentCardSubtitle"));
+        names->addWidget(sub);
+        top->addLayout(names, 1);
+        auto *chip = ui::chip(a.status.toUpper(), style.color);
+        chip->setObjectName(QStringLiteral("assessmentCardChip"));
+        top->addWidget(chip, 0, Qt::AlignTop);
+        v->addLayout(top);
+        auto *chips = new QHBoxLayout();
+        chips->addWidget(d::infoChip(ui::Icon::sections, QString::number(a.totalSections.value_or(0)) + QStringLiteral(" sections")));
+        chips->addWidget(d::infoChip(ui::Icon::people, QString::number(a.totalLearners.value_or(0)) + QStringLiteral(" learners")));
+        chips->addWidget(d::infoChip(ui::Icon::score, QString::number(a.totalMarks.value_or(0)) + QStringLiteral(" marks")));
+        chips->addStretch(1);
+        v->addLayout(chips);
+        auto *progressRow = new QHBoxLayout();
+        progressRow->addWidget(ui::label(QStringLiteral("Marking Progress"), QStringLiteral("color: #616161;")), 1);
+        auto *progress = ui::label(ui::progressText(a), QStringLiteral("font-weight: bold;"));
+        progress->setObjectName(QStringLiteral("assessmentCardProgress"));
+        progressRow->addWidget(progress);
+        v->addLayout(progressRow);
+        const double pct = ui::progressPercent(a);
+        auto *bar = ui::progressBar(pct / 100.0, ui::progressColor(pct), QColor(0xEE, 0xEE, 0xEE), 8);
+        bar->setObjectName(QStringLiteral("assessmentCardBar"));
+        v->addWidget(bar);
+        if (!a.description.isEmpty()) {
+            // At most two lines, the rest cut with an ellipsis.
+            const QStringList lines = a.description.split(QLatin1Char('\n'));
+            QString shown = lines.mid(0, 2).join(QLatin1Char('\n'));
+            if (lines.size() > 2)
+                shown += QStringLiteral("…");
+            auto *desc = ui::label(shown, QStringLiteral("color: #757575;"));
+            desc->setObjectName(QStringLiteral("assessmentCardDescription"));
+            desc->setWordWrap(true);
+            desc->setMaximumHeight(desc->fontMetrics().lineSpacing() * 2 + 4);
+            v->addWidget(desc);
+        }
+        column->addWidget(card);
+    }
+    column->addStretch(1);
+}
+
+void AssessmentListScreen::openCard(int index) {
+    const QList<Assessment> list = m_controller->assessments.get();
+    if (index < 0 || index >= list.size())
+        return;
+    const Assessment a = list[index];
+    const QString route = QStringLiteral("/assessments/") + QString::number(a.id.value_or(0)) + QStringLiteral("/learners");
+    fireAndForget(AppNavigation::toNamed(route, RouteArgs::of(a)), route);
+}
+
+void AssessmentListScreen::openFilterDialog() {
+    auto *box = new QWidget();
+    box->setObjectName(QStringLiteral("assessmentFilterDialog"));
+    box->setAttribute(Qt::WA_StyledBackground, true);
+    box->setStyleSheet(QStringLiteral("#assessmentFilterDialog { background: white; border-radius: 12px; }"));
+    box->setMinimumWidth(320);
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(20, 20, 20, 12);
+    v->addWidget(AssessmentUi::label(QStringLiteral("Filter Assessments"), QStringLiteral("font-size: 18px; font-weight: bold;")));
+    v->addWidget(AssessmentUi::label(QStringLiteral("Filter options coming soon..."), QStringLiteral("color: #616161;")));
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    auto *clear = new QPushButton(QStringLiteral("Clear Filters"));
+    clear->setObjectName(QStringLiteral("assessmentFilterClear"));
+    clear->setAccessibleName(QStringLiteral("Clear Filters"));
+    auto *apply = new QPushButton(QStringLiteral("Apply"));
+    apply->setObjectName(QStringLiteral("assessmentFilterApply"));
+    apply->setAccessibleName(QStringLiteral("Apply"));
+    apply->setDefault(true);
+    QPointer<AssessmentController> controller(m_controller);
+    connect(clear, &QPushButton::clicked, box, [controller] {
+        if (controller)
+            fireAndForget(controller->clearFilters(), QStringLiteral("clear filters"));
+        Navigator::instance().back();
+    });
+    connect(apply, &QPushButton::clicked, box, [] { Navigator::instance().back(); });
+    buttons->addWidget(clear);
+    buttons->addWidget(apply);
+    v->addLayout(buttons);
+    fireAndForget(Navigator::instance().showDialog(box), QStringLiteral("filter dialog"));
+}
+
+QStringList AssessmentListScreen::cardTexts() const {
+    QStringList out;
+    for (auto *card : findChildren<ClickableCard *>(QStringLiteral("assessmentCard"))) {
+        QStringList chips;
+        for (auto *c : card->findChildren<QLabel *>(QStringLiteral("assessmentInfoChip")))
+            chips << c->text();
+        auto text = [card](const char *name) {
+            auto *l = card->findChild<QLabel *>(QString::fromLatin1(name));
+            return l ? l->text() : QString();
+        };
+        out << QStringList{text("assessmentCardTitle"), text("assessmentCardSubtitle"), chips.join(QStringLiteral(", ")),
+                           text("assessmentCardProgress"), text("assessmentCardChip")}
+                   .join(QStringLiteral(" | "));
+    }
+    return out;
+}
+
+QString AssessmentListScreen::stateText() const {
+    auto *l = findChild<QLabel *>(QStringLiteral("assessmentListState"));
+    return l ? l->text() : QString();
+}
+
+bool AssessmentListScreen::pressCard(int index) {
+    const auto cards = findChildren<ClickableCard *>(QStringLiteral("assessmentCard"));
+    if (index < 0 || index >= cards.size())
+        return false;
+    cards[index]->press();
+    return true;
+}

@@ -1,0 +1,103 @@
+#include "views/assessments/assessment_ui.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <algorithm>
+#include <cmath>
+
+#include "widgets/style/material_icons.h"
+
+AssessmentUi::StatusStyle AssessmentUi::assessmentStatus(const QString &status, Page page) {
+    if (status == QLatin1String("draft"))
+        return {Icon::edit, kGrey};
+    if (status == QLatin1String("published"))
+        return {Icon::publish, kBlue};
+    if (status == QLatin1String("completed"))
+        return {Icon::checkCircle, kGreen};
+    if (status == QLatin1String("archived"))
+        return {Icon::archive, page == Page::Dashboard ? kAmber : kOrange};
+    return {Icon::help, kGrey};
+}
+
+AssessmentUi::StatusStyle AssessmentUi::learnerStatus(const QString &status) {
+    if (status == QLatin1String("not_uploaded"))
+        return {Icon::cloudUpload, kGrey};
+    if (status == QLatin1String("uploaded"))
+        return {Icon::pending, kAmber};
+    if (status == QLatin1String("marking_in_progress"))
+        return {Icon::edit, kBlue};
+    if (status == QLatin1String("marked"))
+        return {Icon::checkCircle, kGreen};
+    return {Icon::help, kGrey};
+}
+
+double AssessmentUi::progressPercent(const Assessment &a) {
+    if (!a.totalLearners || *a.totalLearners == 0)
+        return 0.0;
+    return double(a.markedLearners.value_or(0)) / double(*a.totalLearners) * 100.0;
+}
+
+int AssessmentUi::roundHalfUp(double value) { return int(std::floor(value + 0.5)); }
+
+QString AssessmentUi::progressText(const Assessment &a) {
+    return QString::number(a.markedLearners.value_or(0)) + QStringLiteral("/") + QString::number(a.totalLearners.value_or(0)) +
+           QStringLiteral(" marked (") + QString::number(roundHalfUp(progressPercent(a))) + QStringLiteral("%)");
+}
+
+QColor AssessmentUi::progressColor(double percent) { return percent == 100.0 ? kGreen : kBlue; }
+
+QString AssessmentUi::hex(const QColor &c) { return c.name(QColor::HexRgb); }
+
+QLabel *AssessmentUi::label(const QString &text, const QString &style, QWidget *parent) {
+    auto *l = new QLabel(text, parent);
+    l->setStyleSheet(style);
+    return l;
+}
+
+QLabel *AssessmentUi::iconLabel(char16_t icon, const QColor &color, int size, QWidget *parent) {
+    auto *l = new QLabel(parent);
+    l->setPixmap(MaterialIcons::pixmap(icon, size, color));
+    l->setFixedSize(size, size);
+    return l;
+}
+
+QWidget *AssessmentUi::iconBadge(char16_t icon, const QColor &color, int alpha, int box, bool round, QWidget *parent) {
+    auto *w = new QWidget(parent);
+    w->setFixedSize(box, box);
+    w->setAttribute(Qt::WA_StyledBackground, true);
+    QColor tint = color;
+    tint.setAlpha(alpha);
+    w->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: %5px;")
+                         .arg(tint.red())
+                         .arg(tint.green())
+                         .arg(tint.blue())
+                         .arg(tint.alpha())
+                         .arg(round ? box / 2 : 8));
+    auto *layout = new QHBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(iconLabel(icon, color, box * 3 / 5, w), 0, Qt::AlignCenter);
+    return w;
+}
+
+QLabel *AssessmentUi::chip(const QString &text, const QColor &background, const QColor &foreground, QWidget *parent) {
+    auto *l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 3px 10px; font-size: 11px; "
+                                    "font-weight: bold;")
+                         .arg(hex(background), hex(foreground)));
+    l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return l;
+}
+
+QProgressBar *AssessmentUi::progressBar(double fraction, const QColor &color, const QColor &track, int height, QWidget *parent) {
+    auto *bar = new QProgressBar(parent);
+    bar->setRange(0, 1000);
+    bar->setValue(int(std::clamp(fraction, 0.0, 1.0) * 1000));
+    bar->setTextVisible(false);
+    bar->setFixedHeight(height);
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: %3px; }"
+                                      "QProgressBar::chunk { background: %2; border-radius: %3px; }")
+                           .arg(hex(track), hex(color))
+                           .arg(height / 2));
+    return bar;
+}

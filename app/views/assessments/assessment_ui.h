@@ -1,0 +1,77 @@
+#pragma once
+// Shared pieces of the assessment screens: the status styles, the marking-progress figures and
+// texts, and small drawing helpers (cards, chips, progress bars, headings).
+#include <QColor>
+#include <QString>
+
+#include "models/assessments/assessment.h"
+
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+namespace AssessmentUi {
+inline const QColor kBlue{0x32, 0x79, 0xB6};
+inline const QColor kGreen{0x5C, 0xB7, 0x5C};
+inline const QColor kAmber{0xEE, 0xAD, 0x4D};
+inline const QColor kOrange{0xFF, 0x98, 0x00};
+inline const QColor kGrey{0x9E, 0x9E, 0x9E};
+inline const QColor kPurple{0x6C, 0x4B, 0xD0};
+inline const QColor kDarkPurple{0x3F, 0x2A, 0x8A};
+inline const QColor kLavender{0xEA, 0xE3, 0xFB};
+
+namespace Icon {
+inline constexpr char16_t edit = 0xe3c9;
+inline constexpr char16_t publish = 0xe255;
+inline constexpr char16_t checkCircle = 0xe86c;
+inline constexpr char16_t archive = 0xe149;
+inline constexpr char16_t help = 0xe887;
+inline constexpr char16_t assignment = 0xe85d;
+inline constexpr char16_t add = 0xe145;
+inline constexpr char16_t refresh = 0xe5d5;
+inline constexpr char16_t filter = 0xe152;
+inline constexpr char16_t list = 0xe896;
+inline constexpr char16_t qrScanner = 0xf206;
+inline constexpr char16_t cloud = 0xe2bd;
+inline constexpr char16_t cloudUpload = 0xe2c3;
+inline constexpr char16_t pending = 0xef64;
+inline constexpr char16_t people = 0xe7fb;
+inline constexpr char16_t person = 0xe7fd;
+inline constexpr char16_t sections = 0xe8ee;
+inline constexpr char16_t score = 0xe269;
+inline constexpr char16_t sparkle = 0xe65f;
+inline constexpr char16_t pause = 0xe034;
+inline constexpr char16_t play = 0xe037;
+inline constexpr char16_t close = 0xe5cd;
+inline constexpr char16_t uploadFile = 0xe9fc;
+inline constexpr char16_t drafts = 0xe151;
+} // namespace Icon
+
+struct StatusStyle {
+    char16_t icon;
+    QColor color;
+};
+// The status of an assessment: the dashboard draws "archived" amber, the list orange.
+enum class Page { Dashboard, List };
+StatusStyle assessmentStatus(const QString &status, Page page);
+// A learner's script status.
+StatusStyle learnerStatus(const QString &status);
+
+// Marking progress of an assessment: MarkedLearners / TotalLearners x 100, 0 without learners.
+double progressPercent(const Assessment &a);
+// "3/8 marked (38%)": counts as whole numbers (missing 0), the percentage to the nearest whole
+// number, halves upward.
+QString progressText(const Assessment &a);
+int roundHalfUp(double value);
+// The progress bar's colour: green at exactly 100, else blue.
+QColor progressColor(double percent);
+
+// Drawing helpers.
+QLabel *label(const QString &text, const QString &style, QWidget *parent = nullptr);
+QLabel *iconLabel(char16_t icon, const QColor &color, int size, QWidget *parent = nullptr);
+// An icon on a rounded square (or circle) tinted with its colour at `alpha` (0..255).
+QWidget *iconBadge(char16_t icon, const QColor &color, int alpha, int box, bool round, QWidget *parent = nullptr);
+QLabel *chip(const QString &text, const QColor &background, const QColor &foreground = Qt::white, QWidget *parent = nullptr);
+QProgressBar *progressBar(double fraction, const QColor &color, const QColor &track, int height, QWidget *parent = nullptr);
+QString hex(const QColor &c);
+} // namespace AssessmentUi

@@ -1,0 +1,45 @@
+#include "views/assessments/clickable_card.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+ClickableCard::ClickableCard(std::function<void()> onPress, QWidget *parent) : QFrame(parent), m_onPress(std::move(onPress)) {
+    setAttribute(Qt::WA_StyledBackground, true);
+    setFocusPolicy(m_onPress ? Qt::StrongFocus : Qt::NoFocus);
+    if (m_onPress)
+        setCursor(Qt::PointingHandCursor);
+}
+
+void ClickableCard::press() {
+    if (!m_onPress)
+        return;
+    const std::function<void()> f = m_onPress; // the action may rebuild the page
+    f();
+}
+
+void ClickableCard::mouseReleaseEvent(QMouseEvent *e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        press();
+    QFrame::mouseReleaseEvent(e);
+}
+
+void ClickableCard::keyPressEvent(QKeyEvent *e) {
+    if (m_onPress && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
+        press();
+        return;
+    }
+    QFrame::keyPressEvent(e);
+}
+
+void ClickableCard::focusInEvent(QFocusEvent *e) {
+    setProperty("focused", true);
+    setGraphicsEffect(nullptr);
+    QFrame::focusInEvent(e);
+    update();
+}
+
+void ClickableCard::focusOutEvent(QFocusEvent *e) {
+    setProperty("focused", false);
+    QFrame::focusOutEvent(e);
+    update();
+}

@@ -1,0 +1,379 @@
+#include "views/assessments/create_assessment_screen.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "controllers/assessments/assessment_controller.h"
+#include "controllers/marks/marks_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "services/app_navigation.h"
+#include "services/learners/class_service.h"
+#include "services/marks/marks_service.h"
+#include "ui/after_frame.h"
+#include "views/assessments/assessment_ui.h"
+#include "widgets/builders/plain_app_bar.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/style/material_icons.h"
+
+namespace create_assessment_screen_detail {
+const PageRegistry::Add route(QStringLiteral("/assessments/create"), [](const RouteCtx &) { return new CreateAssessmentScreen(); });
+
+QLabel *fieldLabel(const QString &text) { return AssessmentUi::label(text, QStringLiteral("color: #424242; font-weight: bold;")); }
+QLabel *errorLabel(const char *object) {
+    auto *l = AssessmentUi::label(QString(), QStringLiteral("color: #D32F2F; font-size: 12px;"));
+    l->setObjectName(QString::fromLatin1(object));
+    l->hide();
+    return l;
+}
+QString fieldStyle() {
+    return QStringLiteral("border: 1px solid #BDBDBD; border-radius: 6px; padding: 8px; background: white;");
+}
+void showError(QLabel *l, const QString &text) {
+    l->setText(text);
+    l->setVisible(!text.isEmpty());
+}
+} // namespace create_assessment_screen_detail
+
+CreateAssessmentScreen::CreateAssessmentScreen(QWidget *parent) : QWidget(parent) {
+    namespace d = create_assessment_screen_detail;
+    namespace ui = AssessmentUi;
+    setObjectName(QStringLiteral("createAssessmentScreen"));
+    m_controller = &AssessmentController::ensure();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new PlainAppBar(QStringLiteral("Create Assessment"), true, {}, this));
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget();
+    auto *form = new QVBoxLayout(body);
+    form->setContentsMargins(16, 16, 16, 16);
+    form->setSpacing(8);
+
+    // Class and subject.
+    form->addWidget(d::fieldLabel(QStringLiteral("Class")));
+    m_class = new QComboBox();
+    m_class->setObjectName(QStringLiteral("createAssessmentClass"));
+    m_class->setAccessibleName(QStringLiteral("Class"));
+    m_class->setPlaceholderText(QStringLiteral("Select a class"));
+    form->addWidget(m_class);
+    m_classHint = AssessmentUi::label(QStringLiteral("Loading your classes…"), QStringLiteral("color: #757575; font-size: 12px;"));
+    m_classHint->setObjectName(QStringLiteral("createAssessmentClassHint"));
+    form->addWidget(m_classHint);
+    form->addWidget(d::fieldLabel(QStringLiteral("Subject")));
+    m_subject = new QComboBox();
+    m_subject->setObjectName(QStringLiteral("createAssessmentSubject"));
+    m_subject->setAccessibleName(QStringLiteral("Subject"));
+    m_subject->setPlaceholderText(QStringLiteral("Select a subject"));
+    m_subject->setEnabled(false);
+    form->addWidget(m_subject);
+    connect(m_class, &QComboBox::currentIndexChanged, this, [this](int i) {
+        {
+            const QSignalBlocker block(m_subject);
+            m_subject->clear();
+            m_subject->setCurrentIndex(-1);
+        }
+        m_subjects.clear();
+        m_subject->setEnabled(false);
+        updateCreateState();
+        if (i >= 0 && i < m_classes.size())
+            fireAndForget(loadSubjects(m_classes[i].id), QStringLiteral("class subjects"));
+    });
+    connect(m_subject, &QComboBox::currentIndexChanged, this, [this] { updateCreateState(); });
+
+    // Title, description, total marks.
+    form->addSpacing(8);
+    form->addWidget(d::fieldLabel(QStringLiteral("Assessment Title")));
+    m_title = new QLineEdit();
+    m_title->setObjectName(QStringLiteral("createAssessmentTitle"));
+    m_title->setAccessibleName(QStringLiteral("Assessment Title"));
+    m_title->setStyleSheet(d::fieldStyle());
+    form->addWidget(m_title);
+    m_titleError = d::errorLabel("createAssessmentTitleError");
+    form->addWidget(m_titleError);
+    form->addWidget(d::fieldLabel(QStringLiteral("Description")));
+    m_description = new QPlainTextEdit();
+    m_description->setObjectName(QStringLiteral("createAssessmentDescription"));
+    m_description->setAccessibleName(QStringLiteral("Description"));
+    m_description->setTabChangesFocus(true);
+    m_description->setStyleSheet(d::fieldStyle());
+    m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 3 + 24);
+    form->addWidget(m_description);
+    form->addWidget(d::fieldLabel(QStringLiteral("Total Marks")));
+    m_total = new QLineEdit();
+    m_total->setObjectName(QStringLiteral("createAssessmentTotal"));
+    m_total->setAccessibleName(QStringLiteral("Total Marks"));
+    m_total->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_total->setStyleSheet(d::fieldStyle());
+    form->addWidget(m_total);
+    m_totalError = d::errorLabel("createAssessmentTotalError");
+    form->addWidget(m_totalError);
+
+    // Storage.
+    form->addSpacing(8);
+    auto *storageHead = new QHBoxLayout();
+    storageHead->addWidget(AssessmentUi::label(QStringLiteral("Storage Location"), QStringLiteral("font-weight: bold; font-size: 15px;")));
+    m_cloudBadge = ui::chip(QStringLiteral("Cloud Available"), ui::kGreen);
+    m_cloudBadge->setObjectName(QStringLiteral("createAssessmentCloudBadge"));
+    storageHead->addWidget(m_cloudBadge);
+    storageHead->addStretch(1);
+    form->addLayout(storageHead);
+    m_storage = new QComboBox();
+    m_storage->setObjectName(QStringLiteral("createAssessmentStorage"));
+    m_storage->setAccessibleName(QStringLiteral("Storage Location"));
+    m_storage->setPlaceholderText(QStringLiteral("Select storage location"));
+    form->addWidget(m_storage);
+    connect(m_storage, &QComboBox::activated, this, [this](int i) {
+        const QString value = m_storage->itemData(i).toString();
+        m_storageType = value.isEmpty() ? QStringLiteral("server") : value;
+        renderStorage();
+    });
+    auto *hintRow = new QHBoxLayout();
+    m_storageHint = AssessmentUi::label(QString(), QStringLiteral("color: #757575; font-size: 12px;"));
+    m_storageHint->setObjectName(QStringLiteral("createAssessmentStorageHint"));
+    m_storageHint->setWordWrap(true);
+    hintRow->addWidget(m_storageHint, 1);
+    m_setupCloud = new QPushButton(MaterialIcons::icon(ui::Icon::cloud, ui::kBlue, 16), QStringLiteral("Setup Cloud"));
+    m_setupCloud->setObjectName(QStringLiteral("createAssessmentSetupCloud"));
+    m_setupCloud->setAccessibleName(QStringLiteral("Setup Cloud"));
+    m_setupCloud->setFlat(true);
+    connect(m_setupCloud, &QPushButton::clicked, this, [] {
+        fireAndForget(AppNavigation::toNamed(QStringLiteral("/assessments/cloud-setup")), QStringLiteral("cloud setup"));
+    });
+    hintRow->addWidget(m_setupCloud);
+    form->addLayout(hintRow);
+
+    // Sections.
+    form->addSpacing(8);
+    form->addWidget(AssessmentUi::label(QStringLiteral("Sections:"), QStringLiteral("font-weight: bold; font-size: 15px;")));
+    m_sectionsLayout = new QVBoxLayout();
+    m_sectionsLayout->setSpacing(8);
+    form->addLayout(m_sectionsLayout);
+    auto *add = new QPushButton(MaterialIcons::icon(ui::Icon::add, ui::kBlue, 18), QStringLiteral("Add Section"));
+    add->setObjectName(QStringLiteral("createAssessmentAddSection"));
+    add->setAccessibleName(QStringLiteral("Add Section"));
+    connect(add, &QPushButton::clicked, this, [this] { addSection(); });
+    form->addWidget(add, 0, Qt::AlignLeft);
+    form->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    KButtonOptions o;
+    o.color = ui::kGreen;
+    o.height = 48;
+    o.onTap = [this] { submit(); };
+    o.mainAction = true;
+    m_create = new KButton(QStringLiteral("Create Assessment"), o, this);
+    m_create->setObjectName(QStringLiteral("createAssessmentCreate"));
+    m_create->setAccessibleName(QStringLiteral("Create Assessment"));
+    auto *bottom = new QHBoxLayout();
+    bottom->setContentsMargins(16, 8, 16, 16);
+    bottom->addWidget(m_create, 1);
+    outer->addLayout(bottom);
+
+    setTabOrder(m_class, m_subject);
+    setTabOrder(m_subject, m_title);
+    setTabOrder(m_title, m_description);
+    setTabOrder(m_description, m_total);
+    setTabOrder(m_total, m_storage);
+
+    connect(&m_controller->cloudAccounts, &Notifier::changed, this, [this] { renderStorage(); });
+    renderStorage();
+    updateCreateState();
+    fireAndForget(loadClasses(), QStringLiteral("teacher classes"));
+    QPointer<CreateAssessmentScreen> self(this);
+    afterFrame(this, [self] {
+        if (self)
+            fireAndForget(self->m_controller->checkCloudAccounts(), QStringLiteral("cloud accounts"));
+    });
+}
+
+// The signed-in teacher's classes; a user without a teacher record (or without classes of
+// their own) chooses from the school's classes.
+QCoro::Task<> CreateAssessmentScreen::loadClasses() {
+    QPointer<CreateAssessmentScreen> alive(this);
+    const QString teacher = MarksController::teacherId();
+    std::optional<QList<ClassesModel>> classes;
+    if (teacher != QLatin1String("0"))
+        classes = co_await ClassService::fetchClassPerTeacherList(teacher, QString());
+    if (!alive)
+        co_return;
+    if (!classes || classes->isEmpty())
+        classes = co_await ClassService::fetchRegClass();
+    if (!alive)
+        co_return;
+    m_classes = classes.value_or(QList<ClassesModel>{});
+    {
+        const QSignalBlocker block(m_class);
+        m_class->clear();
+        for (const ClassesModel &c : m_classes)
+            m_class->addItem(c.vakPrefix, c.id);
+        m_class->setCurrentIndex(-1);
+    }
+    m_classHint->setText(m_classes.isEmpty() ? QStringLiteral("No classes found") : QString());
+    m_classHint->setVisible(m_classes.isEmpty());
+    updateCreateState();
+}
+
+QCoro::Task<> CreateAssessmentScreen::loadSubjects(QString classId) {
+    QPointer<CreateAssessmentScreen> alive(this);
+    const int load = ++m_subjectLoad;
+    const auto result = co_await MarksService::fetchSubjectsFromKlasWithMeta(classId);
+    if (!alive || load != m_subjectLoad)
+        co_return; // another class was chosen meanwhile
+    m_subjects = result ? result->subjects : QList<SubjectModal>{};
+    {
+        const QSignalBlocker block(m_subject);
+        m_subject->clear();
+        for (const SubjectModal &s : m_subjects)
+            m_subject->addItem(s.name);
+        m_subject->setCurrentIndex(m_subjects.size() == 1 ? 0 : -1);
+    }
+    m_subject->setEnabled(!m_subjects.isEmpty());
+    m_classHint->setText(!result ? QStringLiteral("The class's subjects could not be loaded")
+                                 : (m_subjects.isEmpty() ? QStringLiteral("This class has no subjects yet") : QString()));
+    m_classHint->setVisible(!m_classHint->text().isEmpty());
+    updateCreateState();
+}
+
+void CreateAssessmentScreen::renderStorage() {
+    const QList<StorageChoice> choices = m_controller->availableStorageTypes();
+    {
+        const QSignalBlocker block(m_storage);
+        m_storage->clear();
+        int current = -1;
+        for (const StorageChoice &c : choices) {
+            m_storage->addItem(c.label, c.value);
+            if (c.value == m_storageType)
+                current = m_storage->count() - 1;
+        }
+        m_storage->setCurrentIndex(current);
+    }
+    const bool cloud = m_controller->hasGoogleDrive() || m_controller->hasOneDrive();
+    m_cloudBadge->setVisible(cloud);
+    m_setupCloud->setVisible(!m_controller->hasAnyCloudStorage());
+    if (m_storageType == QLatin1String("server"))
+        m_storageHint->setText(QStringLiteral("PDFs will be stored on Quorvale server"));
+    else if (m_storageType == QLatin1String("google_drive"))
+        m_storageHint->setText(QStringLiteral("PDFs will be stored in Google Drive and auto-shared with teachers"));
+    else
+        m_storageHint->setText(QStringLiteral("PDFs will be stored in OneDrive and auto-shared with teachers"));
+}
+
+void CreateAssessmentScreen::addSection() {
+    Section s;
+    s.order = int(m_sections.size()) + 1;
+    m_sections.append(s);
+    const int index = int(m_sections.size()) - 1;
+    auto *card = new QFrame();
+    card->setObjectName(QStringLiteral("createAssessmentSectionCard"));
+    card->setStyleSheet(QStringLiteral("#createAssessmentSectionCard { background: #FAFAFA; border: 1px solid #E0E0E0; border-radius: 8px; }"));
+    auto *row = new QHBoxLayout(card);
+    const QString label = QStringLiteral("Section ") + QString::number(index + 1) + QStringLiteral(" Name");
+    auto *name = new QLineEdit();
+    name->setObjectName(QStringLiteral("createAssessmentSectionName"));
+    name->setAccessibleName(label);
+    name->setPlaceholderText(label);
+    name->setStyleSheet(create_assessment_screen_detail::fieldStyle());
+    auto *marks = new QLineEdit();
+    marks->setObjectName(QStringLiteral("createAssessmentSectionMarks"));
+    marks->setAccessibleName(label.chopped(5) + QStringLiteral(" Marks"));
+    marks->setPlaceholderText(QStringLiteral("Marks"));
+    marks->setInputMethodHints(Qt::ImhDigitsOnly);
+    marks->setStyleSheet(create_assessment_screen_detail::fieldStyle());
+    marks->setMaximumWidth(120);
+    connect(name, &QLineEdit::textChanged, this, [this, index](const QString &t) { m_sections[index].name = t; });
+    connect(marks, &QLineEdit::textChanged, this, [this, index](const QString &t) { m_sections[index].marks = wholeMarks(t).value_or(0); });
+    row->addWidget(name, 1);
+    row->addWidget(marks);
+    m_sectionsLayout->addWidget(card);
+    name->setFocus();
+}
+
+std::optional<int> CreateAssessmentScreen::wholeMarks(const QString &text) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+bool CreateAssessmentScreen::createEnabled() const { return m_create->isEnabled() && !m_create->options().disabled; }
+
+void CreateAssessmentScreen::updateCreateState() {
+    const bool chosen = m_class->currentIndex() >= 0 && m_class->currentIndex() < m_classes.size() && m_subject->currentIndex() >= 0 &&
+                        m_subject->currentIndex() < m_subjects.size();
+    m_create->setDisabledState(!chosen || m_creating);
+    m_create->setEnabled(chosen && !m_creating);
+}
+
+NewAssessment CreateAssessmentScreen::request() const {
+    NewAssessment a;
+    a.title = m_title->text();
+    a.description = m_description->toPlainText();
+    a.totalMarks = wholeMarks(m_total->text()).value_or(0);
+    a.storageType = m_storageType;
+    Json sections = Json::array();
+    for (const Section &s : m_sections)
+        sections.push_back(Json{{"SectionName", s.name}, {"SectionOrder", s.order}, {"TotalMarks", s.marks}, {"Rubric", ""}});
+    a.sections = sections;
+    if (m_class->currentIndex() >= 0 && m_class->currentIndex() < m_classes.size())
+        a.klasId = m_classes[m_class->currentIndex()].id;
+    if (m_subject->currentIndex() >= 0 && m_subject->currentIndex() < m_subjects.size()) {
+        const SubjectModal &s = m_subjects[m_subject->currentIndex()];
+        a.subjectId = QString::number(s.subjectId.value_or(s.id.value_or(0)));
+    }
+    return a;
+}
+
+bool CreateAssessmentScreen::validate() {
+    namespace d = create_assessment_screen_detail;
+    bool ok = true;
+    d::showError(m_titleError, m_title->text().isEmpty() ? QStringLiteral("Required") : QString());
+    ok = ok && !m_title->text().isEmpty();
+    if (m_total->text().isEmpty()) {
+        d::showError(m_totalError, QStringLiteral("Required"));
+        ok = false;
+    } else if (!wholeMarks(m_total->text())) {
+        d::showError(m_totalError, QStringLiteral("Enter the total marks as a whole number"));
+        ok = false;
+    } else {
+        d::showError(m_totalError, QString());
+    }
+    return ok;
+}
+
+void CreateAssessmentScreen::submit() {
+    if (m_creating || !createEnabled())
+        return;
+    if (!validate())
+        return;
+    fireAndForget(create(), QStringLiteral("create assessment"));
+}
+
+QCoro::Task<> CreateAssessmentScreen::create() {
+    QPointer<CreateAssessmentScreen> alive(this);
+    m_creating = true;
+    updateCreateState();
+    m_create->setBusy(true);
+    NewAssessment a = request();
+    const bool created = co_await AssessmentController::ensure().createAssessment(std::move(a));
+    if (!alive)
+        co_return;
+    m_creating = false;
+    m_create->setBusy(false);
+    updateCreateState();
+    if (created)
+        AppNavigation::back();
+}

@@ -1,0 +1,73 @@
+#pragma once
+// "/assessments/create": a new assessment's class and subject (the teacher's classes and the
+// chosen class's subjects), title, description, total marks, storage location and sections.
+// "Create" stays disabled until a class and a subject are chosen; the screen closes only when the
+// backend created the assessment, and keeps everything typed otherwise.
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "models/learners/classes_model.h"
+#include "services/assessments/assessment_service.h"
+
+class AssessmentController;
+class KButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QVBoxLayout;
+
+class CreateAssessmentScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit CreateAssessmentScreen(QWidget *parent = nullptr);
+
+    struct Section {
+        QString name;
+        int order = 0;
+        int marks = 0;
+    };
+    const QList<Section> &sections() const { return m_sections; }
+    QString storageType() const { return m_storageType; }
+    bool createEnabled() const;
+    // The request the form would send now (what "Create Assessment" hands to the controller).
+    NewAssessment request() const;
+    // Parses a total-marks text: the whole number, or none (the field shows why).
+    static std::optional<int> wholeMarks(const QString &text);
+
+    void addSection();
+    void submit();
+
+private:
+    QCoro::Task<> loadClasses();
+    QCoro::Task<> loadSubjects(QString classId);
+    QCoro::Task<> create();
+    void renderStorage();
+    void updateCreateState();
+    bool validate();
+
+    AssessmentController *m_controller = nullptr;
+    QComboBox *m_class = nullptr;
+    QComboBox *m_subject = nullptr;
+    QLabel *m_classHint = nullptr;
+    QLineEdit *m_title = nullptr;
+    QLabel *m_titleError = nullptr;
+    QPlainTextEdit *m_description = nullptr;
+    QLineEdit *m_total = nullptr;
+    QLabel *m_totalError = nullptr;
+    QComboBox *m_storage = nullptr;
+    QLabel *m_storageHint = nullptr;
+    QLabel *m_cloudBadge = nullptr;
+    QPushButton *m_setupCloud = nullptr;
+    QVBoxLayout *m_sectionsLayout = nullptr;
+    KButton *m_create = nullptr;
+    QList<ClassesModel> m_classes;
+    QList<SubjectModal> m_subjects;
+    QList<Section> m_sections;
+    QString m_storageType = QStringLiteral("server");
+    bool m_creating = false;
+    int m_subjectLoad = 0;
+};

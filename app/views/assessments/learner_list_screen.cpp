@@ -1,0 +1,440 @@
+#include "views/assessments/learner_list_screen.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "controllers/assessments/assessment_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "routes/page_registry.h"
+#include "services/app_navigation.h"
+#include "ui/after_frame.h"
+#include "ui/navigator.h"
+#include "views/assessments/assessment_list_screen.h"
+#include "views/assessments/assessment_ui.h"
+#include "views/assessments/bulk_mark_progress_overlay.h"
+#include "views/assessments/clickable_card.h"
+#include "widgets/builders/plain_app_bar.h"
+#include "widgets/style/material_icons.h"
+
+namespace learner_list_screen_detail {
+// The route's argument must be an Assessment (a map is read as one); anything else opens the list.
+QWidget *build(const RouteCtx &c) {
+    if (const Assessment *a = c.recordAs<Assessment>())
+        return new LearnerListScreen(*a);
+    if (c.arguments.is_object()) {
+        try {
+            return new LearnerListScreen(Assessment::fromJson(c.arguments));
+        } catch (const std::exception &) {
+        }
+    }
+    return new AssessmentListScreen();
+}
+const PageRegistry::Add route(QStringLiteral("/assessments/:id/learners"), &build);
+
+QString plural(int n) { return QStringLiteral(" uploaded script") + (n == 1 ? QString() : QStringLiteral("s")); }
+void discard(QWidget *w) {
+    if (!w)
+        return;
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+}
+} // namespace learner_list_screen_detail
+
+LearnerListScreen::LearnerListScreen(Assessment assessment, QWidget *parent) : QWidget(parent), m_assessment(std::move(assessment)) {
+    namespace ui = AssessmentUi;
+    setObjectName(QStringLiteral("learnerListScreen"));
+    m_controller = &AssessmentController::ensure();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    QList<QWidget *> actions;
+    if (aiBulkAvailable()) {
+        m_bulk = new QPushButton(MaterialIcons::icon(ui::Icon::sparkle, Qt::white, 18), QStringLiteral("AI-mark all uploaded"));
+        m_bulk->setObjectName(QStringLiteral("bulk_ai_mark_button"));
+        m_bulk->setAccessibleName(QStringLiteral("AI-mark all uploaded"));
+        m_bulk->setFlat(true);
+        m_bulk->setStyleSheet(QStringLiteral("QPushButton { color: white; } QPushButton:disabled { color: rgba(255,255,255,138); }"));
+        connect(m_bulk, &QPushButton::clicked, this, [this] { fireAndForget(confirmAndStartBulkAIMark(), QStringLiteral("bulk AI marking")); });
+        actions << m_bulk;
+    }
+    auto *refreshButton = new QToolButton();
+    refreshButton->setObjectName(QStringLiteral("learnerListRefresh"));
+    refreshButton->setAccessibleName(QStringLiteral("Refresh"));
+    refreshButton->setToolTip(QStringLiteral("Refresh"));
+    refreshButton->setIcon(MaterialIcons::icon(ui::Icon::refresh, Qt::white, 24));
+    refreshButton->setAutoRaise(true);
+    connect(refreshButton, &QToolButton::clicked, this, [this] { refresh(); });
+    actions << refreshButton;
+    const QString title = m_assessment.title.isNull() ? QStringLiteral("Learners") : m_assessment.title;
+    outer->addWidget(new PlainAppBar(title, true, actions, this));
+
+    m_body = new QWidget(this);
+    auto *bodyLayout = new QVBoxLayout(m_body);
+    bodyLayout->setContentsMargins(16, 16, 16, 0);
+    bodyLayout->setSpacing(12);
+    m_summaryHost = new QVBoxLayout();
+    bodyLayout->addLayout(m_summaryHost);
+    auto *scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *gridBody = new QWidget();
+    m_gridHost = new QVBoxLayout(gridBody);
+    m_gridHost->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(gridBody);
+    bodyLayout->addWidget(scroll, 1);
+    auto *upload = new QPushButton(MaterialIcons::icon(ui::Icon::uploadFile, Qt::white, 18), QStringLiteral("Upload Scripts"));
+    upload->setObjectName(QStringLiteral("learnerListUpload"));
+    upload->setAccessibleName(QStringLiteral("Upload Scripts"));
+    upload->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 20px; padding: 10px 18px; font-weight: bold; }")
+                              .arg(ui::hex(ui::kBlue)));
+    connect(upload, &QPushButton::clicked, this, [this] {
+        Json args{{"assessmentId", m_assessment.id.value_or(0)},
+                  {"assessmentTitle", m_assessment.title.isNull() ? QStringLiteral("Assessment") : m_assessment.title}};
+        fireAndForget(AppNavigation::toNamed(QStringLiteral("/assessments/bulk-upload"), RouteArgs(args)), QStringLiteral("bulk upload"));
+    });
+    auto *fabRow = new QHBoxLayout();
+    fabRow->setContentsMargins(0, 8, 0, 16);
+    fabRow->addStretch(1);
+    fabRow->addWidget(upload);
+    bodyLayout->addLayout(fabRow);
+    outer->addWidget(m_body, 1);
+
+    m_overlay = new BulkMarkProgressOverlay([this] { toggleBulkPause(); }, [this] { closeBulkOverlay(); }, m_body);
+    m_overlay->hide();
+
+    connect(&m_controller->learners, &Notifier::changed, this, [this] {
+        renderGrid();
+        renderBulkButton();
+    });
+    connect(&m_controller->isLoading, &Notifier::changed, this, [this] { renderGrid(); });
+    connect(&m_controller->markingProgress, &Notifier::changed, this, [this] { renderSummary(); });
+    connect(&m_controller->isBulkRunning, &Notifier::changed, this, [this] {
+        renderBulkButton();
+        renderOverlay();
+    });
+    connect(&m_controller->aiRunProgress, &Notifier::changed, this, [this] { renderOverlay(); });
+    connect(&m_controller->currentLearnerScript, &Notifier::changed, this, [this] { renderGrid(); });
+    renderSummary();
+    renderGrid();
+    renderBulkButton();
+    renderOverlay();
+
+    QPointer<LearnerListScreen> self(this);
+    afterFrame(this, [self] {
+        if (!self)
+            return;
+        self->m_controller->currentAssessment.set(self->m_assessment);
+        self->refresh();
+    });
+}
+
+void LearnerListScreen::refresh() {
+    const int id = m_assessment.id.value_or(0);
+    fireAndForget(m_controller->fetchLearnersForMarking(id), QStringLiteral("learners for marking"));
+    fireAndForget(m_controller->fetchMarkingProgress(id), QStringLiteral("marking progress"));
+}
+
+bool LearnerListScreen::aiBulkAvailable() const {
+    return m_assessment.aiMarkingEnabled && (!m_assessment.memoPath.isEmpty() || m_assessment.memoExtracted);
+}
+
+int LearnerListScreen::uploadedLearnerCount() const {
+    int n = 0;
+    for (const AssessmentLearner &l : m_controller->learners.get())
+        if (l.isUploaded())
+            ++n;
+    return n;
+}
+
+bool LearnerListScreen::learnerHasAcceptedAISuggestion(std::optional<int> assessmentLearnerId) const {
+    if (!assessmentLearnerId)
+        return false;
+    const auto &script = m_controller->currentLearnerScript.get();
+    if (!script || script->id != assessmentLearnerId || !script->sections)
+        return false;
+    for (const AssessmentSection &s : *script->sections)
+        if (s.acceptedAISuggestion)
+            return true;
+    return false;
+}
+
+std::optional<qint64> LearnerListScreen::msPerScript(const std::optional<QDateTime> &runStart, const QDateTime &now, int processed) {
+    if (!runStart || processed <= 0)
+        return std::nullopt;
+    const qint64 elapsed = runStart->msecsTo(now);
+    if (elapsed <= 0)
+        return std::nullopt;
+    return elapsed / processed;
+}
+
+std::optional<qint64> LearnerListScreen::estimateMsPerScript(int processed) const {
+    return msPerScript(m_runStart, Clock::now(), processed);
+}
+
+void LearnerListScreen::renderBulkButton() {
+    if (!m_bulk)
+        return;
+    const int n = uploadedLearnerCount();
+    m_bulk->setToolTip(n == 0 ? QStringLiteral("No uploaded scripts to mark")
+                              : QStringLiteral("AI-mark ") + QString::number(n) + learner_list_screen_detail::plural(n));
+    m_bulk->setEnabled(n > 0 && !m_controller->isBulkRunning.get());
+}
+
+void LearnerListScreen::renderSummary() {
+    namespace ui = AssessmentUi;
+    learner_list_screen_detail::discard(m_summary);
+    m_summary = nullptr;
+    const auto &progress = m_controller->markingProgress.get();
+    if (!progress)
+        return;
+    m_summary = new QWidget();
+    m_summary->setObjectName(QStringLiteral("learnerListSummary"));
+    m_summary->setAttribute(Qt::WA_StyledBackground, true);
+    m_summary->setStyleSheet(QStringLiteral("#learnerListSummary { background: rgba(50,121,182,25); border-radius: 12px; }"));
+    auto *v = new QVBoxLayout(m_summary);
+    auto *row = new QHBoxLayout();
+    struct Figure {
+        const char *label;
+        int value;
+        char16_t icon;
+        QColor color;
+    } const figures[] = {{"Total", progress->totalLearners.value_or(0), ui::Icon::people, ui::kBlue},
+                         {"Marked", progress->marked.value_or(0), ui::Icon::checkCircle, ui::kGreen},
+                         {"To Mark", progress->uploaded.value_or(0) + progress->inProgress.value_or(0), ui::Icon::pending, ui::kAmber}};
+    for (const Figure &f : figures) {
+        auto *cell = new QVBoxLayout();
+        cell->setAlignment(Qt::AlignCenter);
+        cell->addWidget(ui::iconLabel(f.icon, f.color, 24), 0, Qt::AlignHCenter);
+        auto *value = ui::label(QString::number(f.value), QStringLiteral("font-size: 22px; font-weight: bold;"));
+        value->setObjectName(QStringLiteral("learnerListFigure"));
+        value->setAccessibleName(QString::fromLatin1(f.label));
+        cell->addWidget(value, 0, Qt::AlignHCenter);
+        cell->addWidget(ui::label(QString::fromLatin1(f.label), QStringLiteral("color: #616161; font-size: 12px;")), 0, Qt::AlignHCenter);
+        row->addLayout(cell, 1);
+    }
+    v->addLayout(row);
+    if (progress->averagePercentage) {
+        auto *avg = ui::label(QStringLiteral("Class Average: ") + QString::number(*progress->averagePercentage, 'f', 1) + QStringLiteral("%"),
+                              QStringLiteral("font-weight: bold; color: #424242;"));
+        avg->setObjectName(QStringLiteral("learnerListAverage"));
+        v->addWidget(avg, 0, Qt::AlignHCenter);
+    }
+    m_summaryHost->addWidget(m_summary);
+}
+
+void LearnerListScreen::renderGrid() {
+    namespace ui = AssessmentUi;
+    learner_list_screen_detail::discard(m_grid);
+    m_grid = new QWidget();
+    m_gridHost->addWidget(m_grid);
+    if (m_controller->isLoading.get() || m_controller->learners.get().isEmpty()) {
+        auto *v = new QVBoxLayout(m_grid);
+        auto *state = ui::label(m_controller->isLoading.get() ? QStringLiteral("Loading…") : QStringLiteral("No learners found"),
+                                QStringLiteral("color: #757575; font-size: 15px;"));
+        state->setObjectName(QStringLiteral("learnerListState"));
+        state->setAlignment(Qt::AlignCenter);
+        v->addWidget(state, 1);
+        return;
+    }
+    auto *grid = new QGridLayout(m_grid);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(16);
+    const QList<AssessmentLearner> learners = m_controller->learners.get();
+    const int cellWidth = std::max(120, (m_gridHost->parentWidget()->width() - 48) / 4);
+    for (int i = 0; i < learners.size(); ++i) {
+        const AssessmentLearner &l = learners[i];
+        const ui::StatusStyle style = ui::learnerStatus(l.status);
+        std::function<void()> open;
+        if (l.hasScript()) {
+            const QString route = QStringLiteral("/assessments/") + QString::number(m_assessment.id.value_or(0)) + QStringLiteral("/mark/") +
+                                  QString::number(l.learnerId.value_or(0));
+            open = [route, l] { fireAndForget(AppNavigation::toNamed(route, RouteArgs::of(l)), route); };
+        }
+        auto *card = new ClickableCard(open);
+        card->setObjectName(QStringLiteral("learnerCard"));
+        card->setAccessibleName(l.learnerFullName);
+        card->setStyleSheet(QStringLiteral("#learnerCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"
+                                           " #learnerCard:focus { border: 2px solid #3279B6; }"));
+        card->setFixedHeight(int(cellWidth / 1.2));
+        auto *v = new QVBoxLayout(card);
+        v->setAlignment(Qt::AlignCenter);
+        v->setSpacing(4);
+        auto *circle = ui::iconBadge(style.icon, style.color, 26, 44, true);
+        if (learnerHasAcceptedAISuggestion(l.id)) {
+            auto *badge = ui::iconBadge(ui::Icon::sparkle, Qt::white, 0, 16, true, circle);
+            badge->setObjectName(QStringLiteral("learnerCardAIBadge"));
+            badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(ui::hex(ui::kPurple)));
+            badge->move(28, 0);
+        }
+        v->addWidget(circle, 0, Qt::AlignHCenter);
+        auto *name = ui::label(l.learnerFullName, QStringLiteral("font-weight: bold;"));
+        name->setObjectName(QStringLiteral("learnerCardName"));
+        name->setAlignment(Qt::AlignCenter);
+        name->setWordWrap(true);
+        name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+        v->addWidget(name);
+        auto *number = ui::label(l.learnerNumber, QStringLiteral("color: #9E9E9E; font-size: 11px;"));
+        number->setAlignment(Qt::AlignCenter);
+        v->addWidget(number);
+        if (l.isMarked()) {
+            auto *chip = ui::chip(QString::number(std::round(l.totalScore.value_or(0)), 'f', 0) + QStringLiteral("/") +
+                                      QString::number(m_assessment.totalMarks.value_or(0)),
+                                  ui::kGreen);
+            chip->setObjectName(QStringLiteral("learnerCardScore"));
+            v->addWidget(chip, 0, Qt::AlignHCenter);
+        }
+        grid->addWidget(card, i / 4, i % 4);
+    }
+    for (int c = 0; c < 4; ++c)
+        grid->setColumnStretch(c, 1);
+    grid->setRowStretch(int((learners.size() + 3) / 4), 1);
+}
+
+void LearnerListScreen::renderOverlay() {
+    const bool shown = m_controller->isBulkRunning.get() || m_runStart.has_value();
+    if (!shown) {
+        m_overlay->hide();
+        return;
+    }
+    const auto &progress = m_controller->aiRunProgress.get();
+    // Processed: scripts the run has finished (marked or failed); the total is never below 1.
+    const int done = progress ? std::max(0, progress->marked.value_or(0)) : 0;
+    const int failed = progress ? std::max(0, progress->failed.value_or(0)) : 0;
+    const int processed = done + failed;
+    const int total = std::max(1, progress ? progress->totalLearners.value_or(0) : 0);
+    m_overlay->setState(std::min(processed, total), total, failed, estimateMsPerScript(processed), m_paused);
+    m_overlay->setGeometry(m_body->rect());
+    m_overlay->show();
+    m_overlay->raise();
+}
+
+void LearnerListScreen::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    if (m_overlay && m_overlay->isVisible())
+        m_overlay->setGeometry(m_body->rect());
+}
+
+QCoro::Task<bool> LearnerListScreen::confirm(int count) {
+    namespace ui = AssessmentUi;
+    QPointer<LearnerListScreen> alive(this);
+    if (m_confirmAnswer)
+        co_return *m_confirmAnswer;
+    auto *box = new QWidget();
+    box->setObjectName(QStringLiteral("bulkMarkConfirm"));
+    box->setAttribute(Qt::WA_StyledBackground, true);
+    box->setStyleSheet(QStringLiteral("#bulkMarkConfirm { background: white; border-radius: 12px; }"));
+    box->setMaximumWidth(440);
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(20, 20, 20, 12);
+    auto *head = new QHBoxLayout();
+    head->addWidget(ui::iconLabel(ui::Icon::sparkle, ui::kDarkPurple, 24));
+    head->addWidget(ui::label(QStringLiteral("Start AI marking?"), QStringLiteral("font-size: 18px; font-weight: bold;")), 1);
+    v->addLayout(head);
+    auto *text = ui::label(QStringLiteral("Queue ") + QString::number(count) + learner_list_screen_detail::plural(count) +
+                               QStringLiteral(" for AI suggestions? Marks will not be saved automatically — you still review and "
+                                              "accept each suggestion."),
+                           QStringLiteral("color: #424242;"));
+    text->setWordWrap(true);
+    v->addWidget(text);
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("bulkMarkCancel"));
+    cancel->setAccessibleName(QStringLiteral("Cancel"));
+    auto *queue = new QPushButton(MaterialIcons::icon(ui::Icon::sparkle, Qt::white, 16), QStringLiteral("Queue AI marking"));
+    queue->setObjectName(QStringLiteral("bulkMarkQueue"));
+    queue->setAccessibleName(QStringLiteral("Queue AI marking"));
+    queue->setDefault(true);
+    queue->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; padding: 6px 14px; }")
+                             .arg(ui::hex(ui::kPurple)));
+    connect(cancel, &QPushButton::clicked, box, [] { Navigator::instance().back(false); });
+    connect(queue, &QPushButton::clicked, box, [] { Navigator::instance().back(true); });
+    buttons->addWidget(cancel);
+    buttons->addWidget(queue);
+    v->addLayout(buttons);
+    const QVariant answer = co_await Navigator::instance().showDialog(box);
+    if (!alive)
+        co_return false;
+    co_return answer.isValid() && answer.toBool();
+}
+
+QCoro::Task<> LearnerListScreen::confirmAndStartBulkAIMark() {
+    QPointer<LearnerListScreen> alive(this);
+    const int n = uploadedLearnerCount();
+    if (n == 0)
+        co_return;
+    const bool go = co_await confirm(n);
+    if (!alive || !go)
+        co_return;
+    m_runStart = Clock::now();
+    m_paused = false;
+    renderOverlay();
+    const int id = m_assessment.id.value_or(0);
+    co_await AssessmentController::ensure().requestBulkAIMarking(id);
+}
+
+void LearnerListScreen::toggleBulkPause() {
+    m_paused = !m_paused;
+    renderOverlay();
+    if (!m_paused)
+        fireAndForget(m_controller->pollAIMarkingProgress(m_assessment.id.value_or(0)), QStringLiteral("AI marking progress"));
+}
+
+void LearnerListScreen::closeBulkOverlay() {
+    m_runStart.reset();
+    m_paused = false;
+    m_controller->isBulkRunning.set(false);
+    renderOverlay();
+    renderBulkButton();
+}
+
+QStringList LearnerListScreen::summaryTexts() const {
+    QStringList out;
+    if (!m_summary)
+        return out;
+    for (auto *l : m_summary->findChildren<QLabel *>(QStringLiteral("learnerListFigure")))
+        out << l->accessibleName() + QStringLiteral(": ") + l->text();
+    if (auto *avg = m_summary->findChild<QLabel *>(QStringLiteral("learnerListAverage")))
+        out << avg->text();
+    return out;
+}
+
+QStringList LearnerListScreen::cardTexts() const {
+    QStringList out;
+    if (!m_grid)
+        return out;
+    for (auto *card : m_grid->findChildren<ClickableCard *>(QStringLiteral("learnerCard"))) {
+        QString t = card->findChild<QLabel *>(QStringLiteral("learnerCardName"))->text();
+        if (auto *score = card->findChild<QLabel *>(QStringLiteral("learnerCardScore")))
+            t += QStringLiteral(" | ") + score->text();
+        if (card->findChild<QWidget *>(QStringLiteral("learnerCardAIBadge")))
+            t += QStringLiteral(" | AI");
+        if (!card->pressable())
+            t += QStringLiteral(" | no script");
+        out << t;
+    }
+    return out;
+}
+
+QString LearnerListScreen::gridStateText() const {
+    auto *l = m_grid ? m_grid->findChild<QLabel *>(QStringLiteral("learnerListState")) : nullptr;
+    return l ? l->text() : QString();
+}
+
+bool LearnerListScreen::pressCard(int index) {
+    const auto cards = m_grid ? m_grid->findChildren<ClickableCard *>(QStringLiteral("learnerCard")) : QList<ClickableCard *>{};
+    if (index < 0 || index >= cards.size())
+        return false;
+    cards[index]->press();
+    return true;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// "/assessments/:id/learners": an assessment's learners as a grid of script cards, the class's
+// marking summary, and the AI marking run over every uploaded script (confirmation, then the
+// progress overlay with the time left, pause and close). The run's 4-second reads belong to the
+// controller; this screen only shows them while it is open.
+#include <QDateTime>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "models/assessments/assessment.h"
+
+class AssessmentController;
+class BulkMarkProgressOverlay;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+class LearnerListScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit LearnerListScreen(Assessment assessment, QWidget *parent = nullptr);
+
+    bool aiBulkAvailable() const;
+    int uploadedLearnerCount() const;
+    bool learnerHasAcceptedAISuggestion(std::optional<int> assessmentLearnerId) const;
+    // Milliseconds per processed script since the run was confirmed on this screen.
+    std::optional<qint64> estimateMsPerScript(int processed) const;
+    static std::optional<qint64> msPerScript(const std::optional<QDateTime> &runStart, const QDateTime &now, int processed);
+
+    QPushButton *bulkButton() const { return m_bulk; }
+    BulkMarkProgressOverlay *overlay() const { return m_overlay; }
+    QStringList summaryTexts() const;
+    QStringList cardTexts() const;
+    QString gridStateText() const;
+    bool pressCard(int index);
+    // The confirmation's answer in tests (true confirm, false cancel); unset shows the dialog.
+    void setConfirmAnswerForTests(std::optional<bool> answer) { m_confirmAnswer = answer; }
+    QCoro::Task<> confirmAndStartBulkAIMark();
+    void toggleBulkPause();
+    void closeBulkOverlay();
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void renderBulkButton();
+    void renderSummary();
+    void renderGrid();
+    void renderOverlay();
+    void refresh();
+    QCoro::Task<bool> confirm(int count);
+
+    Assessment m_assessment;
+    AssessmentController *m_controller = nullptr;
+    QPushButton *m_bulk = nullptr;
+    QWidget *m_body = nullptr;
+    QVBoxLayout *m_summaryHost = nullptr;
+    QWidget *m_summary = nullptr;
+    QVBoxLayout *m_gridHost = nullptr;
+    QWidget *m_grid = nullptr;
+    BulkMarkProgressOverlay *m_overlay = nullptr;
+    std::optional<QDateTime> m_runStart;
+    bool m_paused = false;
+    std::optional<bool> m_confirmAnswer;
+};

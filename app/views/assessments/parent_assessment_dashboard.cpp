@@ -1,0 +1,192 @@
+#include "views/assessments/parent_assessment_dashboard.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "controllers/assessments/assessment_controller.h"
+#include "controllers/channels/channel_controller.h"
+#include "core/di.h"
+#include "models/assessments/assessment_json.h"
+#include "routes/page_registry.h"
+#include "views/assessments/assessment_ui.h"
+#include "views/assessments/clickable_card.h"
+#include "views/assessments/parent_assessment_view.h"
+#include "widgets/builders/plain_app_bar.h"
+
+namespace parent_assessment_dashboard_detail {
+const PageRegistry::Add route(QStringLiteral("/assessments/parent"), [](const RouteCtx &) { return new ParentAssessmentDashboard(); });
+
+QList<LearnersModal> children() {
+    auto *channels = Di::tryFind<ChannelController>();
+    return channels ? channels->channelLearners.get() : QList<LearnersModal>{};
+}
+// A learner's "ID" as a whole number: 0 when it has none, none when unreadable.
+std::optional<int> learnerId(const LearnersModal &l) {
+    if (l.id.isNull())
+        return 0;
+    return AssessmentJson::wholeValue(Json(l.id));
+}
+void discard(QWidget *w) {
+    if (!w)
+        return;
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+}
+} // namespace parent_assessment_dashboard_detail
+
+ParentAssessmentDashboard::ParentAssessmentDashboard(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("parentAssessmentDashboard"));
+    AssessmentController::ensure();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new PlainAppBar(QStringLiteral("Assessment Results"), true, {}, this));
+    m_host = new QVBoxLayout();
+    m_host->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(m_host, 1);
+    if (auto *channels = Di::tryFind<ChannelController>())
+        connect(&channels->channelLearners, &Notifier::changed, this, [this] { render(); });
+    loadChildren();
+    render();
+}
+
+void ParentAssessmentDashboard::loadChildren() {
+    const QList<LearnersModal> kids = parent_assessment_dashboard_detail::children();
+    if (kids.size() != 1)
+        return;
+    m_selected = parent_assessment_dashboard_detail::learnerId(kids.first());
+    m_chosen = m_selected.has_value();
+}
+
+QString ParentAssessmentDashboard::childName(const QString &fullName, const QString &name, const QString &surname) {
+    if (!fullName.isNull())
+        return fullName;
+    return (name + QLatin1Char(' ') + surname).trimmed();
+}
+
+void ParentAssessmentDashboard::render() {
+    namespace ui = AssessmentUi;
+    namespace d = parent_assessment_dashboard_detail;
+    const QList<LearnersModal> kids = d::children();
+    if (m_chosen && m_selected && !kids.isEmpty()) {
+        if (m_results && static_cast<ParentAssessmentView *>(m_results)->learnerId() == *m_selected)
+            return;
+        d::discard(m_content);
+        m_content = nullptr;
+        d::discard(m_results);
+        m_results = new ParentAssessmentView(*m_selected, false);
+        m_host->addWidget(m_results, 1);
+        return;
+    }
+    d::discard(m_results);
+    m_results = nullptr;
+    d::discard(m_content);
+    auto *scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_content = scroll;
+    auto *body = new QWidget();
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    scroll->setWidget(body);
+    m_host->addWidget(scroll, 1);
+    if (kids.isEmpty()) {
+        column->addStretch(1);
+        column->addWidget(ui::iconLabel(ui::Icon::person, ui::kGrey, 72), 0, Qt::AlignHCenter);
+        auto *empty = ui::label(QStringLiteral("No learners found"), QStringLiteral("color: #757575; font-size: 16px;"));
+        empty->setObjectName(QStringLiteral("parentDashboardEmpty"));
+        column->addWidget(empty, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        return;
+    }
+    auto *heading = ui::label(QStringLiteral("Select a child to view their assessment results"),
+                              QStringLiteral("font-size: 18px; font-weight: bold;"));
+    heading->setObjectName(QStringLiteral("parentDashboardHeading"));
+    heading->setWordWrap(true);
+    column->addWidget(heading);
+    const int n = int(kids.size());
+    auto *count = ui::label(QStringLiteral("You have ") + QString::number(n) + QStringLiteral(" child") +
+                                (n >= 2 ? QStringLiteral("ren") : QString()) + QStringLiteral(" registered"),
+                            QStringLiteral("color: #757575;"));
+    count->setObjectName(QStringLiteral("parentDashboardCount"));
+    column->addWidget(count);
+    auto *gridHost = new QWidget();
+    auto *grid = new QGridLayout(gridHost);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(12);
+    m_columns = columnsFor(width() - 32);
+    for (int i = 0; i < n; ++i) {
+        const LearnersModal &l = kids[i];
+        auto *card = new ClickableCard([this, i] { choose(i); });
+        card->setObjectName(QStringLiteral("parentChildCard"));
+        const QString name = childName(l.fullName, l.name, l.surname);
+        card->setAccessibleName(name);
+        card->setStyleSheet(QStringLiteral("#parentChildCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"
+                                           " #parentChildCard:focus { border: 2px solid #3279B6; }"));
+        card->setMinimumHeight(150);
+        auto *v = new QVBoxLayout(card);
+        v->setAlignment(Qt::AlignCenter);
+        v->addWidget(ui::iconBadge(ui::Icon::person, ui::kBlue, 26, 52, true), 0, Qt::AlignHCenter);
+        auto *nameLabel = ui::label(name, QStringLiteral("font-weight: bold;"));
+        nameLabel->setObjectName(QStringLiteral("parentChildName"));
+        nameLabel->setAlignment(Qt::AlignCenter);
+        nameLabel->setWordWrap(true);
+        nameLabel->setMaximumHeight(nameLabel->fontMetrics().lineSpacing() * 2 + 2);
+        v->addWidget(nameLabel);
+        if (!l.regKlas.isEmpty())
+            v->addWidget(ui::label(l.regKlas, QStringLiteral("color: #9E9E9E; font-size: 11px;")), 0, Qt::AlignHCenter);
+        v->addWidget(ui::label(QStringLiteral("View Results"), QStringLiteral("color: #3279B6; font-size: 11px;")), 0, Qt::AlignHCenter);
+        grid->addWidget(card, i / m_columns, i % m_columns);
+    }
+    column->addWidget(gridHost);
+    column->addStretch(1);
+}
+
+void ParentAssessmentDashboard::choose(int index) {
+    const QList<LearnersModal> kids = parent_assessment_dashboard_detail::children();
+    if (index < 0 || index >= kids.size())
+        return;
+    m_selected = parent_assessment_dashboard_detail::learnerId(kids[index]);
+    m_chosen = m_selected.has_value();
+    QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection); // the card pressed is rebuilt
+}
+
+void ParentAssessmentDashboard::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    if (!m_results && columnsFor(width() - 32) != m_columns)
+        render();
+}
+
+QStringList ParentAssessmentDashboard::childNames() const {
+    QStringList out;
+    if (m_content)
+        for (auto *l : m_content->findChildren<QLabel *>(QStringLiteral("parentChildName")))
+            out << l->text();
+    return out;
+}
+
+QString ParentAssessmentDashboard::headingText() const {
+    auto *l = m_content ? m_content->findChild<QLabel *>(QStringLiteral("parentDashboardHeading")) : nullptr;
+    return l ? l->text() : QString();
+}
+QString ParentAssessmentDashboard::countText() const {
+    auto *l = m_content ? m_content->findChild<QLabel *>(QStringLiteral("parentDashboardCount")) : nullptr;
+    return l ? l->text() : QString();
+}
+QString ParentAssessmentDashboard::emptyText() const {
+    auto *l = m_content ? m_content->findChild<QLabel *>(QStringLiteral("parentDashboardEmpty")) : nullptr;
+    return l ? l->text() : QString();
+}
+
+bool ParentAssessmentDashboard::pressChild(int index) {
+    const auto cards = m_content ? m_content->findChildren<ClickableCard *>(QStringLiteral("parentChildCard")) : QList<ClickableCard *>{};
+    if (index < 0 || index >= cards.size())
+        return false;
+    cards[index]->press();
+    return true;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// "/assessments/parent": a parent's children (the learners the channel controller holds) as a
+// grid of cards; choosing one (or holding exactly one) shows that child's results.
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+
+class QGridLayout;
+class QVBoxLayout;
+
+class ParentAssessmentDashboard : public QWidget {
+    Q_OBJECT
+public:
+    explicit ParentAssessmentDashboard(QWidget *parent = nullptr);
+
+    std::optional<int> selectedLearnerId() const { return m_selected; }
+    bool selectionMade() const { return m_chosen; }
+    QStringList childNames() const;
+    QString headingText() const;
+    QString countText() const;
+    QString emptyText() const;
+    int columns() const { return m_columns; }
+    bool pressChild(int index);
+    // The results view shown for the chosen child (null before a choice).
+    QWidget *resultsView() const { return m_results; }
+
+    // The name a child card shows: "FullName", else "Name" and "Surname" joined and trimmed.
+    static QString childName(const QString &fullName, const QString &name, const QString &surname);
+    static int columnsFor(int width) { return width > 600 ? 3 : 2; }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void loadChildren();
+    void render();
+    void choose(int index);
+
+    QVBoxLayout *m_host = nullptr;
+    QWidget *m_content = nullptr;
+    QWidget *m_results = nullptr;
+    std::optional<int> m_selected;
+    bool m_chosen = false;
+    int m_columns = 2;
+};

@@ -1,0 +1,132 @@
+#include "views/assessments/parent_assessment_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <limits>
+
+#include "controllers/assessments/assessment_controller.h"
+#include "core/async.h"
+#include "routes/page_registry.h"
+#include "ui/after_frame.h"
+#include "views/assessments/assessment_list_screen.h"
+#include "views/assessments/assessment_ui.h"
+#include "widgets/builders/plain_app_bar.h"
+
+namespace parent_assessment_view_detail {
+// The route table opens the list instead when the id is missing, unreadable or 0.
+QWidget *build(const RouteCtx &c) {
+    const qint64 id = c.paramInt(QStringLiteral("learnerId"));
+    if (id <= 0 || id > std::numeric_limits<int>::max())
+        return new AssessmentListScreen();
+    return new ParentAssessmentView(int(id));
+}
+const PageRegistry::Add route(QStringLiteral("/assessments/parent/:learnerId"), &build);
+} // namespace parent_assessment_view_detail
+
+ParentAssessmentView::ParentAssessmentView(int learnerId, bool withTitleBar, QWidget *parent)
+    : QWidget(parent), m_learnerId(learnerId) {
+    setObjectName(QStringLiteral("parentAssessmentView"));
+    m_controller = &AssessmentController::ensure();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    if (withTitleBar)
+        outer->addWidget(new PlainAppBar(QStringLiteral("Assessment Results"), true, {}, this));
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget();
+    m_host = new QVBoxLayout(body);
+    m_host->setContentsMargins(16, 16, 16, 16);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+    m_loading = !m_controller->learnerAssessments.get().contains(m_learnerId);
+    connect(&m_controller->learnerAssessments, &Notifier::changed, this, [this] {
+        if (m_controller->learnerAssessments.get().contains(m_learnerId))
+            m_loading = false;
+        render();
+    });
+    render();
+    QPointer<ParentAssessmentView> self(this);
+    afterFrame(this, [self] {
+        if (self)
+            fireAndForget(self->m_controller->fetchLearnerAssessments(self->m_learnerId), QStringLiteral("learner assessments"));
+    });
+}
+
+QString ParentAssessmentView::chipText(const Assessment &a) {
+    if (a.learnerPercentage)
+        return QString::number(AssessmentUi::roundHalfUp(*a.learnerPercentage)) + QStringLiteral("%");
+    if (a.learnerScore && a.totalMarks)
+        return QString::number(*a.learnerScore) + QStringLiteral("/") + QString::number(*a.totalMarks);
+    if (!a.markedLearners || *a.markedLearners < 1)
+        return QStringLiteral("Not marked");
+    return QStringLiteral("Marked");
+}
+
+void ParentAssessmentView::render() {
+    namespace ui = AssessmentUi;
+    if (m_content) {
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+    }
+    m_content = new QWidget();
+    m_host->addWidget(m_content);
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    const QList<Assessment> list = m_controller->learnerAssessments.get().value(m_learnerId);
+    if (m_loading || list.isEmpty()) {
+        auto *state = ui::label(m_loading ? QStringLiteral("Loading…") : QStringLiteral("No assessments available"),
+                                QStringLiteral("color: #757575; font-size: 15px;"));
+        state->setObjectName(QStringLiteral("parentAssessmentState"));
+        state->setAlignment(Qt::AlignCenter);
+        column->addStretch(1);
+        column->addWidget(state);
+        column->addStretch(1);
+        return;
+    }
+    for (const Assessment &a : list) {
+        auto *card = new QFrame();
+        card->setObjectName(QStringLiteral("parentAssessmentCard"));
+        card->setStyleSheet(QStringLiteral("#parentAssessmentCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"));
+        auto *row = new QHBoxLayout(card);
+        row->setContentsMargins(14, 12, 14, 12);
+        auto *texts = new QVBoxLayout();
+        auto *title = ui::label(a.title.isNull() ? QStringLiteral("") : a.title, QStringLiteral("font-weight: bold; font-size: 15px;"));
+        title->setObjectName(QStringLiteral("parentAssessmentTitle"));
+        texts->addWidget(title);
+        auto *sub = ui::label(a.subjectName + QStringLiteral(" • ") + a.klasName, QStringLiteral("color: #757575;"));
+        sub->setObjectName(QStringLiteral("parentAssessmentSubtitle"));
+        texts->addWidget(sub);
+        row->addLayout(texts, 1);
+        const QString chipText = ParentAssessmentView::chipText(a);
+        const bool result = a.learnerPercentage || (a.learnerScore && a.totalMarks);
+        auto *chip = result ? ui::chip(chipText, ui::kGreen)
+                            : ui::chip(chipText, QColor(0xEE, 0xEE, 0xEE), QColor(0x61, 0x61, 0x61));
+        chip->setObjectName(QStringLiteral("parentAssessmentChip"));
+        row->addWidget(chip);
+        column->addWidget(card);
+    }
+    column->addStretch(1);
+}
+
+QStringList ParentAssessmentView::cardTexts() const {
+    QStringList out;
+    if (!m_content)
+        return out;
+    for (auto *card : m_content->findChildren<QFrame *>(QStringLiteral("parentAssessmentCard")))
+        out << card->findChild<QLabel *>(QStringLiteral("parentAssessmentTitle"))->text() + QStringLiteral(" | ") +
+                   card->findChild<QLabel *>(QStringLiteral("parentAssessmentSubtitle"))->text() + QStringLiteral(" | ") +
+                   card->findChild<QLabel *>(QStringLiteral("parentAssessmentChip"))->text();
+    return out;
+}
+
+QString ParentAssessmentView::stateText() const {
+    auto *l = m_content ? m_content->findChild<QLabel *>(QStringLiteral("parentAssessmentState")) : nullptr;
+    return l ? l->text() : QString();
+}

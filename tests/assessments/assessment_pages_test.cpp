@@ -1,0 +1,375 @@
+// The assessment screens through their widgets: dashboard counters and quick actions per role,
+// the list and its filter dialog, the create form (class and subject first, whole total marks,
+// refusals keep the form), the learner grid with the AI marking run and its overlay, and the
+// parents' dashboard and results.
+#include "assessments_test_world.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/clock.h"
+#include "ui/navigator.h"
+#include "views/assessments/assessment_dashboard.h"
+#include "views/assessments/assessment_list_screen.h"
+#include "views/assessments/assessment_ui.h"
+#include "views/assessments/bulk_mark_progress_overlay.h"
+#include "views/assessments/create_assessment_screen.h"
+#include "views/assessments/learner_list_screen.h"
+#include "views/assessments/parent_assessment_dashboard.h"
+#include "views/assessments/parent_assessment_view.h"
+#include "widgets/buttons/k_button.h"
+
+namespace assessment_pages_test_detail {
+Json paper(int id, const char *title, const char *status, int total, int marked, int learners) {
+    return Json{{"ID", id},           {"Title", title},          {"SubjectName", "Mathematics"}, {"KlasName", "Maths 10A"},
+                {"Status", status},   {"TotalMarks", total},     {"MarkedLearners", marked},    {"TotalLearners", learners},
+                {"TotalSections", 2}, {"AIMarkingEnabled", 1},   {"MemoExtracted", 1}};
+}
+Json script(int learnerId, const char *name, const char *status, double score = 0) {
+    Json j{{"ID", 31000 + learnerId % 1000}, {"LearnerID", learnerId}, {"LearnerFullName", name}, {"LearnerNumber", "SHS0001"},
+           {"Status", status}};
+    if (std::string(status) != "not_uploaded")
+        j["ScriptPath"] = "scripts/31/" + std::to_string(learnerId) + ".pdf";
+    if (std::string(status) == "marked")
+        j["TotalScore"] = score;
+    return j;
+}
+} // namespace assessment_pages_test_detail
+
+using namespace assessment_pages_test_detail;
+
+TEST_F(AssessmentsTest, DashboardCountersRecentAndQuickActionsPerRole) {
+    Json list = Json::array({paper(1, "A", "draft", 50, 3, 8), paper(2, "B", "published", 50, 10, 10), paper(3, "C", "completed", 50, 9, 10),
+                             paper(4, "D", "archived", 50, 0, 0), paper(5, "E", "weird", 50, 0, 0), paper(6, "F", "draft", 50, 0, 0),
+                             paper(7, "G", "draft", 50, 0, 0)});
+    controller(list);
+    backend.reply("getAssessments", ok(list));
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", true}}}}));
+    struct Role {
+        const char *role;
+        QStringList actions;
+    } roles[] = {{"1", {"View All", "Create New", "QR Scanner", "Cloud Storage"}},
+                 {"2", {"View All", "Create New", "QR Scanner"}},
+                 {"3", {"View All", "Create New"}},
+                 {"", {"View All", "Create New"}}};
+    for (const Role &r : roles) {
+        setRole(r.role);
+        AssessmentDashboard page;
+        page.resize(900, 800);
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return bool(!page.recentTexts().isEmpty()); }));
+        EXPECT_EQ(page.quickActionTitles(), r.actions) << r.role;
+        if (QString::fromLatin1(r.role) == "1") {
+            ASSERT_TRUE(testutil::waitUntil([&] { return (page.cloudSubtitle()) == (QStringLiteral("Manage cloud")); }));
+        }
+        EXPECT_EQ(page.counterTexts(),
+                  QStringList({"Total Assessments: 7", "Draft: 3", "Published: 1", "Completed: 1"}));
+        EXPECT_EQ(page.recentTexts(), QStringList({"A | 3/8 marked (38%) | DRAFT", "B | 10/10 marked (100%) | PUBLISHED",
+                                                   "C | 9/10 marked (90%) | COMPLETED", "D | 0/0 marked (0%) | ARCHIVED",
+                                                   "E | 0/0 marked (0%) | WEIRD"}));
+    }
+    EXPECT_EQ(AssessmentUi::progressColor(100.0), AssessmentUi::kGreen);
+    EXPECT_EQ(AssessmentUi::progressColor(90.0), AssessmentUi::kBlue);
+    EXPECT_EQ(AssessmentUi::assessmentStatus("archived", AssessmentUi::Page::Dashboard).color, AssessmentUi::kAmber);
+    EXPECT_EQ(AssessmentUi::assessmentStatus("archived", AssessmentUi::Page::List).color, AssessmentUi::kOrange);
+}
+
+TEST_F(AssessmentsTest, DashboardOpensTheRoutesOfItsActions) {
+    controller(Json::array({paper(12, "Algebra", "published", 50, 1, 2)}));
+    backend.reply("getAssessments", ok(Json::array({paper(12, "Algebra", "published", 50, 1, 2)})));
+    setRole("1");
+    AssessmentDashboard page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(!page.recentTexts().isEmpty()); }));
+    EXPECT_TRUE(page.pressQuickAction("View All"));
+    EXPECT_TRUE(page.pressQuickAction("Cloud Storage"));
+    EXPECT_TRUE(page.pressRecent(0));
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(routes.contains("push /assessments/12/learners")); }));
+    EXPECT_TRUE(routes.contains("push /assessments/list"));
+    EXPECT_TRUE(routes.contains("push /assessments/cloud-setup"));
+}
+
+TEST_F(AssessmentsTest, ListShowsCardsAndTheFilterDialogReloads) {
+    useRealNavigator();
+    QWidget window;
+    window.resize(900, 700);
+    Navigator::instance().setHost(&window);
+    window.show();
+    controller(Json::array());
+    backend.reply("getAssessments", ok(Json::array()));
+    auto *page = new AssessmentListScreen();
+    Navigator::instance().push([page] { return page; });
+    ASSERT_TRUE(testutil::waitUntil([&] { return (page->stateText()) == (QStringLiteral("No assessments found")); }));
+
+    // The controller's own first load and the page's.
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getAssessments").size() >= 2 && !AssessmentController::ensure().isLoading.get(); }));
+    Json two = Json::array({paper(1, "Algebra", "completed", 50, 5, 5), Json{{"ID", 2}, {"Title", "Bare"}}});
+    backend.reply("getAssessments", ok(two));
+    const int before = backend.requests("getAssessments").size();
+    page->openFilterDialog();
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(Navigator::instance().isOverlayOpen()); }));
+    auto *clear = Navigator::instance().topWidget()->findChild<QPushButton *>("assessmentFilterClear");
+    ASSERT_TRUE(clear);
+    clear->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return (page->cardTexts().size()) == (2); }));
+    EXPECT_EQ(backend.requests("getAssessments").size(), before + 1);
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+    EXPECT_EQ(page->cardTexts(), QStringList({"Algebra | Mathematics • Maths 10A | 2 sections, 5 learners, 50 marks | 5/5 marked (100%) | COMPLETED",
+                                              "Bare |  •  | 0 sections, 0 learners, 0 marks | 0/0 marked (0%) | "}));
+    // "Apply" changes nothing.
+    page->openFilterDialog();
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(Navigator::instance().isOverlayOpen()); }));
+    Navigator::instance().topWidget()->findChild<QPushButton *>("assessmentFilterApply")->click();
+    QTest::qWait(50);
+    EXPECT_EQ(backend.requests("getAssessments").size(), before + 1);
+    Navigator::instance().resetForTests();
+}
+
+TEST_F(AssessmentsTest, CreateNeedsClassAndSubjectAndAWholeTotal) {
+    controller();
+    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "411"}, {"VakPrefix", "Maths 10A"}, {"TID", "2001"}},
+                                                       Json{{"ID", "412"}, {"VakPrefix", "Maths 11A"}, {"TID", "2001"}}})));
+    backend.reply("getSubjectsFromKlas",
+                  Json{{"success", true}, {"data", Json::array({Json{{"Id", 1}, {"Subject_ID", 7}, {"Name", "Mathematics"}},
+                                                                Json{{"Id", 2}, {"Subject_ID", 4}, {"Name", "Physical Sciences"}}})}});
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", false}}}}));
+    CreateAssessmentScreen page;
+    page.show();
+    auto *klas = page.findChild<QComboBox *>("createAssessmentClass");
+    auto *subject = page.findChild<QComboBox *>("createAssessmentSubject");
+    auto *title = page.findChild<QLineEdit *>("createAssessmentTitle");
+    auto *total = page.findChild<QLineEdit *>("createAssessmentTotal");
+    auto *create = page.findChild<KButton *>("createAssessmentCreate");
+    ASSERT_TRUE(testutil::waitUntil([&] { return (klas->count()) == (2); }));
+    EXPECT_FALSE(page.createEnabled());
+    EXPECT_EQ(sent("getClassesTeacher", "TID"), "2001");
+    klas->setCurrentIndex(0);
+    ASSERT_TRUE(testutil::waitUntil([&] { return (subject->count()) == (2); }));
+    EXPECT_EQ(sent("getSubjectsFromKlas", "KlasID"), "411");
+    EXPECT_FALSE(page.createEnabled()); // no subject yet
+    subject->setCurrentIndex(1);
+    EXPECT_TRUE(page.createEnabled());
+
+    // Empty fields: "Required", nothing sent.
+    create->click();
+    EXPECT_EQ(page.findChild<QLabel *>("createAssessmentTitleError")->text(), "Required");
+    EXPECT_EQ(page.findChild<QLabel *>("createAssessmentTotalError")->text(), "Required");
+    // A total that is not a whole number is refused under the field, not turned into 100.
+    QTest::keyClicks(title, "Term test");
+    QTest::keyClicks(total, "12.5");
+    create->click();
+    EXPECT_EQ(page.findChild<QLabel *>("createAssessmentTotalError")->text(), "Enter the total marks as a whole number");
+    EXPECT_FALSE(page.findChild<QLabel *>("createAssessmentTitleError")->isVisibleTo(&page));
+    QTest::qWait(50);
+    EXPECT_FALSE(backend.last("createAssessment"));
+
+    total->clear();
+    QTest::keyClicks(total, "50");
+    for (int i = 0; i < 3; ++i)
+        page.addSection();
+    const auto names = page.findChildren<QLineEdit *>("createAssessmentSectionName");
+    ASSERT_EQ(names.size(), 3);
+    EXPECT_EQ(names[2]->accessibleName(), "Section 3 Name");
+    QTest::keyClicks(names[0], "Algebra");
+    QTest::keyClicks(page.findChildren<QLineEdit *>("createAssessmentSectionMarks")[0], "7x");
+    backend.reply("createAssessment", refusal("Duplicate title"));
+    create->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("createAssessment")); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(toastTexts().contains("Error: Failed to create assessment")); }));
+    EXPECT_EQ(sent("createAssessment", "KlasID"), "411");
+    EXPECT_EQ(sent("createAssessment", "SubjectID"), "4");
+    EXPECT_EQ(sent("createAssessment", "TotalMarks"), "50");
+    EXPECT_EQ(sent("createAssessment", "StorageType"), "server");
+    EXPECT_EQ(sent("createAssessment", "Sections"),
+              R"([{"SectionName":"Algebra","SectionOrder":1,"TotalMarks":0,"Rubric":""},)"
+              R"({"SectionName":"","SectionOrder":2,"TotalMarks":0,"Rubric":""},{"SectionName":"","SectionOrder":3,"TotalMarks":0,"Rubric":""}])");
+    EXPECT_FALSE(routes.contains("back"));
+    EXPECT_EQ(title->text(), "Term test"); // kept
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(page.createEnabled()); }));
+
+    backend.reply("createAssessment", ok(Json{{"assessment_id", 77}}));
+    create->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(routes.contains("back")); }));
+    EXPECT_TRUE(toastTexts().contains("Success: Assessment created successfully"));
+}
+
+TEST_F(AssessmentsTest, CreateOffersConnectedDrivesAndDescribesTheChoice) {
+    controller();
+    backend.reply("getClassesTeacher", ok(Json::array()));
+    backend.reply("getClasses", ok(Json::array()));
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", true}}}}));
+    CreateAssessmentScreen page;
+    page.show();
+    auto *storage = page.findChild<QComboBox *>("createAssessmentStorage");
+    auto *hint = page.findChild<QLabel *>("createAssessmentStorageHint");
+    EXPECT_EQ(hint->text(), "PDFs will be stored on Quorvale server");
+    ASSERT_TRUE(testutil::waitUntil([&] { return (storage->count()) == (2); }));
+    EXPECT_TRUE(page.findChild<QLabel *>("createAssessmentCloudBadge")->isVisibleTo(&page));
+    EXPECT_FALSE(page.findChild<QPushButton *>("createAssessmentSetupCloud")->isVisibleTo(&page));
+    storage->activated(1);
+    EXPECT_EQ(page.storageType(), "google_drive");
+    EXPECT_EQ(hint->text(), "PDFs will be stored in Google Drive and auto-shared with teachers");
+    ASSERT_TRUE(testutil::waitUntil([&] { return (page.findChild<QLabel *>("createAssessmentClassHint")->text()) == (QStringLiteral("No classes found")); }));
+    EXPECT_FALSE(page.createEnabled());
+}
+
+TEST_F(AssessmentsTest, TimeRemainingTexts) {
+    struct Case {
+        int processed, total;
+        std::optional<qint64> ms;
+        const char *text;
+    } cases[] = {{0, 4, 30000, "~ 2m remaining"}, {3, 4, 30000, "~ 30s remaining"}, {1, 4, 30000, "~ 2m remaining"},
+                 {2, 4, 30000, "~ 1m remaining"}, {4, 4, 30000, "Wrapping up…"},    {5, 4, 30000, "Wrapping up…"},
+                 {0, 4, std::nullopt, "Estimating…"}, {1, 4, 0, "Estimating…"},      {1, 4, -5, "Estimating…"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(BulkMarkProgressOverlay::formatEta(c.processed, c.total, c.ms), QString::fromUtf8(c.text)) << c.processed;
+    const QDateTime start(QDate(2026, 3, 2), QTime(9, 0));
+    EXPECT_EQ(LearnerListScreen::msPerScript(start, start.addMSecs(90500), 3), 30166);
+    EXPECT_EQ(LearnerListScreen::msPerScript(start, start, 3), std::nullopt);
+    EXPECT_EQ(LearnerListScreen::msPerScript(start, start.addSecs(10), 0), std::nullopt);
+    EXPECT_EQ(LearnerListScreen::msPerScript(std::nullopt, start, 2), std::nullopt);
+}
+
+TEST_F(AssessmentsTest, LearnerGridAndTheAIRunOverlayThatOutlivesNothing) {
+    AssessmentController &c = controller();
+    Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    const Assessment a = Assessment::fromJson(paper(31, "Algebra", "published", 50, 1, 4));
+    backend.reply("getLearnersForMarking",
+                  ok(Json::array({script(5001, "Thabo Nkosi", "marked", 41.6), script(5002, "Lerato Mahlangu", "uploaded"),
+                                  script(5003, "Sipho Zulu", "not_uploaded"), script(5004, "Annika Botha", "marking_in_progress")})));
+    backend.reply("getMarkingProgress", ok(Json{{"TotalLearners", 4}, {"Marked", 1}, {"Uploaded", 1}, {"InProgress", 1},
+                                                {"AveragePercentage", 83.2}}));
+    auto page = std::make_unique<LearnerListScreen>(a);
+    page->resize(900, 700);
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return (page->cardTexts().size()) == (4); }));
+    EXPECT_EQ(c.currentAssessment.get()->id, 31);
+    EXPECT_EQ(page->cardTexts(), QStringList({"Thabo Nkosi | 42/50", "Lerato Mahlangu", "Sipho Zulu | no script", "Annika Botha"}));
+    ASSERT_TRUE(testutil::waitUntil([&] { return (page->summaryTexts()) == (QStringList({"Total: 4", "Marked: 1", "To Mark: 2", "Class Average: 83.2%"})); }));
+    ASSERT_TRUE(page->bulkButton());
+    EXPECT_EQ(page->bulkButton()->toolTip(), "AI-mark 1 uploaded script");
+    EXPECT_TRUE(page->bulkButton()->isEnabled());
+    EXPECT_TRUE(page->pressCard(1));
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(routes.contains("push /assessments/31/mark/5002")); }));
+
+    backend.reply("requestAIMarkingBulk", ok(Json{{"queued_count", 1}}));
+    backend.replySequence("getAIMarkingProgress",
+                          {StandInReply::json(ok(Json{{"queued", 3}, {"in_progress", 1}, {"done", 0}})),
+                           StandInReply::json(ok(Json{{"queued", 1}, {"in_progress", 1}, {"done", 1}, {"failed", 1}})),
+                           StandInReply::json(ok(Json{{"queued", 0}, {"in_progress", 0}, {"done", 3}, {"failed", 1}}))});
+    page->setConfirmAnswerForTests(true);
+    await(page->confirmAndStartBulkAIMark());
+    BulkMarkProgressOverlay *overlay = page->overlay();
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_FALSE(page->bulkButton()->isEnabled());
+    EXPECT_EQ(overlay->countText(), "0 / 4");
+    EXPECT_EQ(overlay->etaText(), "Estimating…");
+    Clock::advance(4000);
+    ASSERT_TRUE(testutil::waitUntil([&] { return (overlay->countText()) == (QStringLiteral("2 / 4")); }));
+    EXPECT_EQ(overlay->etaText(), "~ 4s remaining");
+    EXPECT_EQ(overlay->failedText(), "1 failed — review on completion");
+    overlay->toggleButton()->click();
+    EXPECT_EQ(overlay->statusText(), "Marking paused");
+    EXPECT_EQ(overlay->etaText(), "Polling paused — backend keeps running");
+    EXPECT_EQ(overlay->toggleText(), "Resume");
+    overlay->toggleButton()->click(); // resuming reads the progress at once
+    ASSERT_TRUE(testutil::waitUntil([&] { return (overlay->countText()) == (QStringLiteral("4 / 4")); }));
+    EXPECT_FALSE(c.isBulkRunning.get());
+    EXPECT_TRUE(overlay->isVisible()); // the last counts stay until "Close"
+    EXPECT_EQ(overlay->etaText(), "Wrapping up…");
+    overlay->closeButton()->click();
+    EXPECT_FALSE(overlay->isVisible());
+    Clock::reset();
+}
+
+TEST_F(AssessmentsTest, AClosedLearnerListIsNotTouchedByTheRunsLateReads) {
+    AssessmentController &c = controller();
+    Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    backend.reply("getLearnersForMarking", ok(Json::array({script(5002, "Lerato Mahlangu", "uploaded")})));
+    backend.reply("getMarkingProgress", ok(Json::object()));
+    backend.reply("requestAIMarkingBulk", ok(1));
+    backend.reply("getAIMarkingProgress", ok(Json{{"queued", 1}, {"in_progress", 0}, {"done", 0}}));
+    auto page = std::make_unique<LearnerListScreen>(Assessment::fromJson(paper(31, "Algebra", "published", 50, 0, 1)));
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return (page->uploadedLearnerCount()) == (1); }));
+    page->setConfirmAnswerForTests(true);
+    await(page->confirmAndStartBulkAIMark());
+    EXPECT_TRUE(c.runTimerActive());
+    page.reset(); // the screen closes while the run goes on
+    backend.delay("getAIMarkingProgress", 200);
+    Clock::advance(4000);
+    ASSERT_TRUE(testutil::waitUntil([&] { return (backend.requests("getAIMarkingProgress").size()) == (2); }));
+    backend.reply("getAIMarkingProgress", ok(Json{{"queued", 0}, {"in_progress", 0}, {"done", 1}}));
+    Clock::advance(4000);
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(!c.isBulkRunning.get()); }));
+    EXPECT_FALSE(c.runTimerActive());
+    Clock::reset();
+}
+
+TEST_F(AssessmentsTest, ParentsPickAChildAndSeeOnlyThatChildsResults) {
+    controller(Json::array({paper(1, "School-wide paper", "published", 50, 5, 10)}));
+    ParentAssessmentDashboard none;
+    EXPECT_EQ(none.emptyText(), "No learners found");
+
+    LearnersModal zoe;
+    zoe.id = QStringLiteral("7003");
+    zoe.name = QStringLiteral("Zoe");
+    zoe.regKlas = QStringLiteral("4B");
+    LearnersModal kagiso;
+    kagiso.id = QStringLiteral("7030");
+    kagiso.fullName = QStringLiteral("Kagiso Radebe");
+    channels->channelLearners.set({zoe, kagiso});
+    backend.reply("getLearnerAssessments",
+                  ok(Json::array({Json{{"ID", 41}, {"Title", "Spelling"}, {"SubjectName", "English"}, {"KlasName", "4B"},
+                                       {"TotalMarks", 20}, {"MarkedLearners", 28}, {"Percentage", "85"}},
+                                  Json{{"ID", 42}, {"Title", "Fractions"}, {"SubjectName", "Maths"}, {"KlasName", "4B"},
+                                       {"TotalMarks", 30}, {"MarkedLearners", 3}},
+                                  Json{{"ID", 43}, {"Title", "Plants"}, {"TotalMarks", 25}, {"MarkedLearners", 0}}})));
+    ParentAssessmentDashboard page;
+    page.resize(601 + 32, 600);
+    page.show();
+    EXPECT_EQ(page.childNames(), QStringList({"Zoe", "Kagiso Radebe"}));
+    EXPECT_EQ(page.countText(), "You have 2 children registered");
+    EXPECT_EQ(page.headingText(), "Select a child to view their assessment results");
+    EXPECT_EQ(ParentAssessmentDashboard::columnsFor(600), 2);
+    EXPECT_EQ(ParentAssessmentDashboard::columnsFor(601), 3);
+    ASSERT_TRUE(page.pressChild(0));
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(page.resultsView()); }));
+    auto *view = static_cast<ParentAssessmentView *>(page.resultsView());
+    EXPECT_EQ(view->learnerId(), 7003);
+    ASSERT_TRUE(testutil::waitUntil([&] { return (view->cardTexts().size()) == (3); }));
+    EXPECT_EQ(sent("getLearnerAssessments", "LearnerID"), "7003");
+    EXPECT_EQ(view->cardTexts(), QStringList({"Spelling | English • 4B | 85%", "Fractions | Maths • 4B | Marked",
+                                              "Plants |  •  | Not marked"}));
+    // A staff reload afterwards does not reach the parent's view.
+    backend.reply("getAssessments", ok(Json::array({paper(9, "Other class", "draft", 10, 0, 0)})));
+    await(AssessmentController::ensure().fetchAssessments());
+    QTest::qWait(20);
+    EXPECT_EQ(view->cardTexts().size(), 3);
+    EXPECT_EQ(view->cardTexts().first(), "Spelling | English • 4B | 85%");
+}
+
+TEST_F(AssessmentsTest, OneHeldChildOpensStraightOnResults) {
+    controller();
+    LearnersModal only;
+    only.id = QStringLiteral("7030");
+    channels->channelLearners.set({only});
+    backend.reply("getLearnerAssessments", ok(Json::array()));
+    ParentAssessmentDashboard page;
+    page.show();
+    ASSERT_TRUE(page.resultsView());
+    auto *view = static_cast<ParentAssessmentView *>(page.resultsView());
+    ASSERT_TRUE(testutil::waitUntil([&] { return (view->stateText()) == (QStringLiteral("No assessments available")); }));
+
+    LearnersModal unreadable;
+    unreadable.id = QStringLiteral("x7");
+    unreadable.name = QStringLiteral("Ann");
+    channels->channelLearners.set({unreadable});
+    ParentAssessmentDashboard grid;
+    EXPECT_FALSE(grid.resultsView());
+    EXPECT_EQ(grid.countText(), "You have 1 child registered");
+    EXPECT_EQ(ParentAssessmentDashboard::childName(QString(), QStringLiteral("Ann"), QString()), "Ann");
+}

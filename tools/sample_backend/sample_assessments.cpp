@@ -1,0 +1,290 @@
+#include "sample_assessments.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+
+#include "stand_in_backend.h"
+
+namespace sample_assessments_detail {
+Json ok(Json data) { return Json{{"success", true}, {"code", 200}, {"data", std::move(data)}}; }
+Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
+int whole(const QString &text) {
+    bool okay = false;
+    const int n = text.trimmed().toInt(&okay);
+    return okay ? n : 0;
+}
+QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+// The learner's marks per section: the seeded scores, else a made-up mark for marked scripts.
+double sectionMark(const Json &a, const Json &learner, int index, int maximum) {
+    const std::string key = std::to_string(learner.value("LearnerID", 0));
+    const Json &scores = a.value("scores", Json::object());
+    if (scores.contains(key) && index < int(scores[key].size()))
+        return scores[key][index].get<double>();
+    return double(maximum * (55 + (learner.value("LearnerID", 0) * 7 + index * 13) % 40) / 100);
+}
+} // namespace sample_assessments_detail
+
+bool SampleAssessments::load(const QString &fixturesDir, QString *error) {
+    QFile f(QDir(fixturesDir).filePath(QStringLiteral("assessments/assessments.json")));
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read ") + f.fileName();
+        return false;
+    }
+    const auto seed = tryParseJson(f.readAll());
+    if (!seed || !seed->is_object()) {
+        *error = QStringLiteral("Not JSON: ") + f.fileName();
+        return false;
+    }
+    m_assessments = seed->value("assessments", Json::array());
+    m_learnerResults = seed->value("learnerResults", Json::object());
+    m_cloud = seed->value("cloud", Json::object());
+    m_nextId = seed->value("nextId", 100);
+    return true;
+}
+
+std::optional<StandInReply> SampleAssessments::answer(const StandInRequest &r) {
+    static const QStringList actions = {
+        "getAssessments", "getLearnerAssessments", "createAssessment", "getLearnersForMarking", "getMarkingProgress",
+        "getLearnerScript", "requestAIMarkingBulk", "getAIMarkingProgress", "getCloudAccountStatus", "acceptAISuggestion",
+        "saveMarks", "saveMarksWithCorrection", "requestAIMarking"};
+    if (m_assessments.empty() || !actions.contains(r.action))
+        return std::nullopt;
+    return reply(r);
+}
+
+Json *SampleAssessments::assessment(int id) {
+    for (Json &a : m_assessments)
+        if (a.value("ID", 0) == id)
+            return &a;
+    return nullptr;
+}
+
+Json SampleAssessments::listed(const Json &a) const {
+    Json row = Json::object();
+    for (auto it = a.begin(); it != a.end(); ++it)
+        if (it.key() != "learners" && it.key() != "scores")
+            row[it.key()] = it.value();
+    int marked = 0;
+    for (const Json &l : a.value("learners", Json::array()))
+        if (l.value("Status", "") == "marked")
+            ++marked;
+    row["TotalLearners"] = int(a.value("learners", Json::array()).size());
+    row["MarkedLearners"] = marked;
+    row["TotalSections"] = int(a.value("Sections", Json::array()).size());
+    return row;
+}
+
+Json SampleAssessments::script(const Json &a, const Json &learner) const {
+    namespace d = sample_assessments_detail;
+    const int assessmentId = a.value("ID", 0);
+    const int learnerId = learner.value("LearnerID", 0);
+    Json s = learner;
+    s["ID"] = assessmentId * 1000 + learnerId % 1000;
+    s["AssessmentID"] = assessmentId;
+    s["SID"] = a.value("SID", 501);
+    s["AssessmentTitle"] = a.value("Title", "");
+    s["AssessmentTotalMarks"] = a.value("TotalMarks", 0);
+    const std::string status = learner.value("Status", "not_uploaded");
+    if (status != "not_uploaded") {
+        s["ScriptPath"] = "scripts/" + std::to_string(assessmentId) + "/" + std::to_string(learnerId) + ".pdf";
+        s["ScriptUploadedAt"] = "2026-02-13 09:30:00";
+    }
+    Json sections = Json::array();
+    double total = 0;
+    int index = 0;
+    for (const Json &sec : a.value("Sections", Json::array())) {
+        Json out = sec;
+        out["AssessmentID"] = assessmentId;
+        const int maximum = sec.value("TotalMarks", 0);
+        if (status == "marked") {
+            const double mark = d::sectionMark(a, learner, index, maximum);
+            out["MarksAwarded"] = mark;
+            total += mark;
+        }
+        if (learner.value("aiSuggested", false)) {
+            out["AISuggestedMark"] = d::sectionMark(a, learner, index, maximum);
+            out["AIConfidence"] = index % 2 == 0 ? "high" : "medium";
+            out["AIReasoning"] = "The working matches the memo; one step is skipped.";
+            out["AIExtractedText"] = "3x - 7 = 11, 3x = 18, x = 6";
+            out["AISuggestedAt"] = "2026-03-02T09:15:00";
+            const Json accepted = learner.value("accepted", Json::array());
+            const bool isAccepted = std::find(accepted.begin(), accepted.end(), Json(sec.value("ID", 0))) != accepted.end();
+            out["AcceptedAISuggestion"] = isAccepted ? 1 : 0;
+        }
+        sections.push_back(out);
+        ++index;
+    }
+    s["Sections"] = sections;
+    if (status == "marked") {
+        const int maximum = a.value("TotalMarks", 0);
+        s["TotalScore"] = total;
+        s["Percentage"] = maximum > 0 ? double(qRound(total / maximum * 1000)) / 10 : 0.0;
+        s["MarkedByName"] = "Thandi Mokoena";
+    }
+    s.erase("aiSuggested");
+    s.erase("accepted");
+    return s;
+}
+
+Json SampleAssessments::progress(const Json &a) const {
+    int total = 0, notUploaded = 0, uploaded = 0, inProgress = 0, marked = 0;
+    double percentSum = 0;
+    for (const Json &l : a.value("learners", Json::array())) {
+        ++total;
+        const std::string status = l.value("Status", "");
+        if (status == "not_uploaded")
+            ++notUploaded;
+        else if (status == "uploaded")
+            ++uploaded;
+        else if (status == "marking_in_progress")
+            ++inProgress;
+        else if (status == "marked") {
+            ++marked;
+            percentSum += script(a, l).value("Percentage", 0.0);
+        }
+    }
+    Json p{{"TotalLearners", total}, {"NotUploaded", notUploaded}, {"Uploaded", uploaded}, {"InProgress", inProgress},
+           {"Marked", marked}};
+    if (marked > 0)
+        p["AveragePercentage"] = percentSum / marked;
+    p["PercentageMarked"] = total > 0 ? 100.0 * marked / total : 0.0;
+    p["PercentageUploaded"] = total > 0 ? 100.0 * (total - notUploaded) / total : 0.0;
+    return p;
+}
+
+StandInReply SampleAssessments::reply(const StandInRequest &r) {
+    namespace d = sample_assessments_detail;
+    const QString a = r.action;
+    auto field = [&r](const char *name) { return r.field(QString::fromLatin1(name)); };
+    auto json = [](const Json &body) { return StandInReply::json(body); };
+
+    if (a == "getAssessments") {
+        Json out = Json::array();
+        for (const Json &item : m_assessments) {
+            if (r.hasField("KlasID") && item.value("KlasID", 0) != d::whole(field("KlasID")))
+                continue;
+            if (r.hasField("SubjectID") && item.value("SubjectID", 0) != d::whole(field("SubjectID")))
+                continue;
+            if (r.hasField("Status") && QString::fromStdString(item.value("Status", "")) != field("Status"))
+                continue;
+            out.push_back(listed(item));
+        }
+        return json(d::ok(out));
+    }
+    if (a == "getLearnerAssessments")
+        return json(d::ok(m_learnerResults.value(field("LearnerID").toStdString(), Json::array())));
+    if (a == "getCloudAccountStatus")
+        return json(d::ok(m_cloud));
+    if (a == "createAssessment") {
+        if (field("Title").trimmed().isEmpty())
+            return json(d::refused(QStringLiteral("A title is required")));
+        if (d::whole(field("KlasID")) <= 0 || d::whole(field("SubjectID")) <= 0)
+            return json(d::refused(QStringLiteral("Choose a class and a subject")));
+        const auto sections = tryParseJson(field("Sections").toUtf8());
+        const int id = m_nextId++;
+        Json created{{"ID", id}, {"SID", 501}, {"SubjectID", d::whole(field("SubjectID"))}, {"SubjectName", "Mathematics"},
+                     {"KlasID", d::whole(field("KlasID"))}, {"KlasName", ""}, {"Title", field("Title")},
+                     {"Description", field("Description")}, {"TotalMarks", d::whole(field("TotalMarks"))},
+                     {"CreatedBy", d::whole(field("UID"))}, {"CreatedAt", d::now()}, {"Status", "draft"},
+                     {"StorageType", field("StorageType")}, {"AIMarkingEnabled", 0}, {"MemoExtracted", 0}};
+        Json list = Json::array();
+        int n = 0;
+        if (sections && sections->is_array())
+            for (const Json &s : *sections) {
+                Json sec = s.is_object() ? s : Json::object();
+                sec["ID"] = id * 10 + ++n;
+                list.push_back(sec);
+            }
+        created["Sections"] = list;
+        created["learners"] = Json::array();
+        // The class's name and subject as the school knows them.
+        for (const Json &other : m_assessments)
+            if (other.value("KlasID", 0) == created["KlasID"].get<int>())
+                created["KlasName"] = other.value("KlasName", "");
+        m_assessments.insert(m_assessments.begin(), created);
+        return json(Json{{"success", true}, {"code", 200}, {"desc", "Assessment created"}, {"data", Json{{"assessment_id", id}}}});
+    }
+
+    Json *paper = assessment(d::whole(field("AssessmentID")));
+    if (!paper && r.hasField("AssessmentLearnerID"))
+        paper = assessment(d::whole(field("AssessmentLearnerID")) / 1000);
+    if (!paper)
+        return json(d::refused(QStringLiteral("Assessment not found")));
+    Json &learners = (*paper)["learners"];
+    auto learnerOf = [&](int learnerId) -> Json * {
+        for (Json &l : learners)
+            if (l.value("LearnerID", 0) == learnerId)
+                return &l;
+        return nullptr;
+    };
+    auto learnerOfScript = [&](int scriptId) { return learnerOf(5000 + scriptId % 1000); };
+
+    if (a == "getLearnersForMarking") {
+        Json out = Json::array();
+        for (const Json &l : learners) {
+            Json row = script(*paper, l);
+            row.erase("Sections");
+            out.push_back(row);
+        }
+        return json(d::ok(out));
+    }
+    if (a == "getMarkingProgress")
+        return json(d::ok(progress(*paper)));
+    if (a == "getLearnerScript") {
+        const Json *l = learnerOf(d::whole(field("LearnerID")));
+        return json(l ? d::ok(script(*paper, *l)) : d::refused(QStringLiteral("Learner not found")));
+    }
+    const int id = paper->value("ID", 0);
+    if (a == "requestAIMarkingBulk") {
+        if (!paper->value("AIMarkingEnabled", 0))
+            return json(d::refused(QStringLiteral("AI marking is not enabled for this assessment")));
+        Run run;
+        for (const Json &l : learners)
+            if (l.value("Status", "") == "uploaded")
+                run.learners << l.value("LearnerID", 0);
+        run.queued = int(run.learners.size());
+        m_runs.insert(id, run);
+        return json(d::ok(Json{{"queued_count", run.queued}}));
+    }
+    if (a == "getAIMarkingProgress") {
+        Run &run = m_runs[id];
+        // Each read finishes the script in progress and starts the next one.
+        if (run.inProgress > 0 && !run.learners.isEmpty()) {
+            const int learnerId = run.learners.takeFirst();
+            --run.inProgress;
+            if (learnerId % 7 == 0) {
+                ++run.failed;
+            } else {
+                ++run.done;
+                if (Json *l = learnerOf(learnerId))
+                    (*l)["aiSuggested"] = true;
+            }
+        }
+        if (run.queued > 0) {
+            --run.queued;
+            ++run.inProgress;
+        }
+        return json(d::ok(Json{{"queued", run.queued}, {"in_progress", run.inProgress}, {"done", run.done}, {"failed", run.failed}}));
+    }
+    Json *learner = learnerOfScript(d::whole(field("AssessmentLearnerID")));
+    if (!learner)
+        return json(d::refused(QStringLiteral("Script not found")));
+    if (a == "requestAIMarking") {
+        (*learner)["aiSuggested"] = true;
+        return json(d::ok(script(*paper, *learner)["Sections"]));
+    }
+    if (a == "acceptAISuggestion") {
+        (*learner)["accepted"].push_back(d::whole(field("SectionID")));
+        return json(Json{{"success", true}, {"code", 200}});
+    }
+    // saveMarks, saveMarksWithCorrection
+    (*learner)["Status"] = "marked";
+    const Json s = script(*paper, *learner);
+    return json(d::ok(Json{{"total_score", s.value("TotalScore", 0.0)},
+                           {"max_marks", paper->value("TotalMarks", 0)},
+                           {"percentage", s.value("Percentage", 0.0)}}));
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The sample school's assessments: papers with sections, each learner's script state and marks,
+// an AI marking run that moves one script along at every progress read, the school's cloud
+// accounts, parents' per-child results, and new assessments created during the run. Seeded from
+// "assessments/assessments.json" and kept in memory for the run.
+#include <QHash>
+#include <QString>
+#include <optional>
+
+#include "core/json.h"
+
+struct StandInRequest;
+struct StandInReply;
+
+class SampleAssessments {
+public:
+    bool load(const QString &fixturesDir, QString *error);
+    std::optional<StandInReply> answer(const StandInRequest &request);
+
+private:
+    StandInReply reply(const StandInRequest &r);
+    Json *assessment(int id);
+    Json listed(const Json &a) const; // a list row: counts, no learners
+    Json script(const Json &a, const Json &learner) const;
+    Json progress(const Json &a) const;
+
+    struct Run {
+        int queued = 0, inProgress = 0, done = 0, failed = 0;
+        QList<int> learners; // learner ids still to finish, in order
+    };
+    Json m_assessments = Json::array();
+    Json m_learnerResults = Json::object();
+    Json m_cloud = Json::object();
+    QHash<int, Run> m_runs; // assessment id -> its AI run
+    int m_nextId = 100;
+};
