@@ -497,3 +497,32 @@ TEST_F(SampleBackendTest, BillingRunsTemplatesAndStatementsAreKeptForTheRun) {
 }
 
 } // namespace sample_backend_test
+
+namespace sample_backend_test {
+TEST_F(SampleBackendTest, AssessmentsScriptsAndAnAIRunThatMovesOnAtEachRead) {
+    const Answer list = call({{"path", "getAssessments"}});
+    ASSERT_GE(list.body["data"].size(), 2u);
+    EXPECT_EQ(list.body["data"][0]["TotalLearners"], 10);
+    EXPECT_EQ(list.body["data"][0]["MarkedLearners"], 3);
+    const Answer script = call({{"path", "getLearnerScript"}, {"AssessmentID", "31"}, {"LearnerID", "5001"}});
+    EXPECT_EQ(script.body["data"]["Sections"].size(), 3u);
+    EXPECT_EQ(script.body["data"]["Status"], "marked");
+    // Refused without a class and subject; kept for the run with them.
+    EXPECT_EQ(call({{"path", "createAssessment"}, {"Title", "Quiz"}, {"KlasID", ""}, {"SubjectID", ""}}).body["success"], false);
+    const Answer created = call({{"path", "createAssessment"}, {"Title", "Quiz"}, {"KlasID", "411"}, {"SubjectID", "7"},
+                                 {"TotalMarks", "20"}, {"Sections", R"([{"SectionName":"A","SectionOrder":1,"TotalMarks":20,"Rubric":""}])"}});
+    ASSERT_EQ(created.body["success"], true);
+    EXPECT_EQ(call({{"path", "getAssessments"}}).body["data"][0]["Title"], "Quiz");
+    // The run: queued at once, then one script along at every read until nothing is left.
+    const Answer queued = call({{"path", "requestAIMarkingBulk"}, {"AssessmentID", "31"}});
+    const int n = queued.body["data"]["queued_count"].get<int>();
+    ASSERT_GT(n, 0);
+    Json progress;
+    for (int i = 0; i < n + 2; ++i)
+        progress = call({{"path", "getAIMarkingProgress"}, {"AssessmentID", "31"}}).body["data"];
+    EXPECT_EQ(progress["queued"], 0);
+    EXPECT_EQ(progress["in_progress"], 0);
+    EXPECT_EQ(progress["done"].get<int>() + progress["failed"].get<int>(), n);
+    EXPECT_EQ(call({{"path", "getLearnerAssessments"}, {"LearnerID", "7003"}}).body["data"].size(), 3u);
+}
+} // namespace sample_backend_test
