@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "core/clock.h"
+#include "routes/page_registry.h"
 #include "ui/navigator.h"
 #include "views/assessments/assessment_dashboard.h"
 #include "views/assessments/assessment_list_screen.h"
@@ -372,4 +373,26 @@ TEST_F(AssessmentsTest, OneHeldChildOpensStraightOnResults) {
     EXPECT_FALSE(grid.resultsView());
     EXPECT_EQ(grid.countText(), "You have 1 child registered");
     EXPECT_EQ(ParentAssessmentDashboard::childName(QString(), QStringLiteral("Ann"), QString()), "Ann");
+}
+
+TEST_F(AssessmentsTest, RouteBuildersReadTheirInputOrOpenTheList) {
+    controller();
+    auto build = [](const char *key, RouteCtx ctx) {
+        ctx.builderKey = QString::fromLatin1(key);
+        return std::unique_ptr<QWidget>(PageRegistry::build(ctx));
+    };
+    RouteCtx withRecord;
+    withRecord.record = Assessment::fromJson(paper(31, "Algebra", "published", 50, 0, 0));
+    EXPECT_EQ(build("/assessments/:id/learners", withRecord)->objectName(), "learnerListScreen");
+    RouteCtx withText;
+    withText.arguments = "31";
+    EXPECT_EQ(build("/assessments/:id/learners", withText)->objectName(), "assessmentListScreen");
+    for (const char *id : {"0", "x", "", "7003"}) {
+        RouteCtx parent;
+        parent.parameters.insert(QStringLiteral("learnerId"), QString::fromLatin1(id));
+        const auto page = build("/assessments/parent/:learnerId", parent);
+        EXPECT_EQ(page->objectName(), QString::fromLatin1(id) == "7003" ? "parentAssessmentView" : "assessmentListScreen") << id;
+    }
+    EXPECT_EQ(build("/assessments", RouteCtx{})->objectName(), "assessmentDashboard");
+    EXPECT_EQ(build("/assessments/parent", RouteCtx{})->objectName(), "parentAssessmentDashboard");
 }

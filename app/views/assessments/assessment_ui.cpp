@@ -68,7 +68,9 @@ QWidget *AssessmentUi::iconBadge(char16_t icon, const QColor &color, int alpha, 
     w->setAttribute(Qt::WA_StyledBackground, true);
     QColor tint = color;
     tint.setAlpha(alpha);
-    w->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: %5px;")
+    // Scoped to the badge itself, so the icon inside keeps a clear background.
+    w->setObjectName(QStringLiteral("assessmentIconBadge"));
+    w->setStyleSheet(QStringLiteral("#assessmentIconBadge { background: rgba(%1,%2,%3,%4); border-radius: %5px; }")
                          .arg(tint.red())
                          .arg(tint.green())
                          .arg(tint.blue())

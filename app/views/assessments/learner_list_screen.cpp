@@ -273,7 +273,7 @@ void LearnerListScreen::renderGrid() {
         if (learnerHasAcceptedAISuggestion(l.id)) {
             auto *badge = ui::iconBadge(ui::Icon::sparkle, Qt::white, 0, 16, true, circle);
             badge->setObjectName(QStringLiteral("learnerCardAIBadge"));
-            badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(ui::hex(ui::kPurple)));
+            badge->setStyleSheet(QStringLiteral("#learnerCardAIBadge { background: %1; border-radius: 8px; }").arg(ui::hex(ui::kPurple)));
             badge->move(28, 0);
         }
         v->addWidget(circle, 0, Qt::AlignHCenter);
