@@ -72,6 +72,8 @@ TEST_F(AssessmentsTest, DashboardCountersRecentAndQuickActionsPerRole) {
                                                    "C | 9/10 marked (90%) | COMPLETED", "D | 0/0 marked (0%) | ARCHIVED",
                                                    "E | 0/0 marked (0%) | WEIRD"}));
     }
+    EXPECT_EQ(AssessmentDashboard::columnsFor(600), 2);
+    EXPECT_EQ(AssessmentDashboard::columnsFor(601), 4);
     EXPECT_EQ(AssessmentUi::progressColor(100.0), AssessmentUi::kGreen);
     EXPECT_EQ(AssessmentUi::progressColor(90.0), AssessmentUi::kBlue);
     EXPECT_EQ(AssessmentUi::assessmentStatus("archived", AssessmentUi::Page::Dashboard).color, AssessmentUi::kAmber);

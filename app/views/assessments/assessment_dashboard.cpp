@@ -209,7 +209,7 @@ void AssessmentDashboard::renderQuickActions() {
 
 void AssessmentDashboard::layoutQuickActions() {
     const int width = m_grid->width() > 0 ? m_grid->width() : this->width() - 32;
-    m_columns = width > 600 ? 4 : 2;
+    m_columns = columnsFor(width);
     for (QWidget *w : m_actions)
         m_gridLayout->removeWidget(w);
     for (int i = 0; i < m_actions.size(); ++i) {

@@ -29,6 +29,8 @@ public:
     bool pressQuickAction(const QString &title);
     bool pressRecent(int index);
 
+    // Quick-action columns for the grid's width: four above 600, else two.
+    static int columnsFor(int width) { return width > 600 ? 4 : 2; }
     static bool isAdmin();
     static bool isTeacher();
 
