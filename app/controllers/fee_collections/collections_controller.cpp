@@ -1,0 +1,98 @@
+#include "controllers/fee_collections/collections_controller.h"
+
+#include <QPointer>
+#include <exception>
+#include <optional>
+
+#include "services/fees/fees_exception.h"
+#include "services/fees/fees_service.h"
+#include "utils/fee_collections/collection_notice.h"
+
+CollectionsController::CollectionsController(QObject *parent) : Controller(parent) {}
+
+qsizetype CollectionsController::countWithStatus(const QString &status) const {
+    qsizetype n = 0;
+    for (const CollectionCase &c : m_cases)
+        if (c.status == status)
+            ++n;
+    return n;
+}
+
+Money CollectionsController::totalBalance() const {
+    Money total;
+    for (const CollectionCase &c : m_cases)
+        total += c.balanceDue;
+    return total;
+}
+
+bool CollectionsController::setStage(const QString &stage) {
+    if (stage == m_stage)
+        return false;
+    m_stage = stage;
+    update();
+    return true;
+}
+
+bool CollectionsController::setStatus(const QString &status) {
+    if (status == m_status)
+        return false;
+    m_status = status;
+    update();
+    return true;
+}
+
+QCoro::Task<> CollectionsController::loadCollectionCases() {
+    QPointer alive(this);
+    m_loading = true;
+    update();
+    Json filters = Json::object();
+    if (m_stage != QLatin1String("all"))
+        filters["stage"] = m_stage;
+    if (m_status != QLatin1String("all"))
+        filters["status"] = m_status;
+    std::optional<QList<CollectionCase>> loaded;
+    try {
+        const Json list = co_await services::FeesService::instance().getCollectionCases(std::move(filters));
+        QList<CollectionCase> out;
+        Money total;
+        for (const Json &item : list) {
+            if (!item.is_object())
+                continue;
+            out.append(CollectionCase::fromJson(item));
+            total += out.last().balanceDue; // a total beyond range fails the load here, not on screen
+        }
+        loaded = std::move(out);
+    } catch (const std::exception &) {
+        loaded.reset();
+    }
+    if (!alive)
+        co_return;
+    if (loaded)
+        m_cases = std::move(*loaded);
+    else
+        CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to load collection cases"));
+    m_loading = false;
+    update();
+}
+
+QCoro::Task<CollectionsController::NoteResult> CollectionsController::addNote(qint64 caseId, QString text, QPointer<QObject> shownBy) {
+    const QString description = text.trimmed();
+    if (description.isEmpty())
+        co_return NoteResult::Blank;
+    Json fields = Json::object();
+    fields["case_id"] = caseId;
+    fields["activity_type"] = "note";
+    fields["description"] = description;
+    bool ok = false;
+    try {
+        co_await services::FeesService::instance().addCollectionActivity(std::move(fields));
+        ok = true;
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    if (shownBy.isNull())
+        co_return ok ? NoteResult::Added : NoteResult::Failed;
+    CollectionNotice::show(ok ? CollectionNotice::Tone::Success : CollectionNotice::Tone::Error,
+                           ok ? QStringLiteral("Activity added successfully") : QStringLiteral("Failed to add activity"));
+    co_return ok ? NoteResult::Added : NoteResult::Failed;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The collections workflow: the school's collection cases under a stage and a status filter, the
+// counters and total over them, and the note a user adds to one case.
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "models/fees/collection_case.h"
+#include "utils/money/money.h"
+
+class CollectionsController : public Controller {
+    Q_OBJECT
+public:
+    explicit CollectionsController(QObject *parent = nullptr);
+
+    bool isLoading() const { return m_loading; }
+    const QList<CollectionCase> &cases() const { return m_cases; }
+    QString stage() const { return m_stage; }
+    QString status() const { return m_status; }
+    qsizetype countWithStatus(const QString &status) const;
+    Money totalBalance() const;
+
+    // "fees_getCollectionCases" with "stage", then "status", each unless "all"; a failure keeps
+    // the list and shows "Failed to load collection cases".
+    QCoro::Task<> loadCollectionCases();
+    // Store the filter; false when it is already the chosen one (nothing to reload).
+    bool setStage(const QString &stage);
+    bool setStatus(const QString &status);
+
+    enum class NoteResult { Blank, Added, Failed };
+    // Adds the trimmed text as a "note" activity of the case. Blank text sends nothing and says
+    // nothing; success shows "Activity added successfully", failure "Failed to add activity", each
+    // only while `shownBy` (the dialog) is still there.
+    static QCoro::Task<NoteResult> addNote(qint64 caseId, QString text, QPointer<QObject> shownBy);
+
+private:
+    bool m_loading = false;
+    QList<CollectionCase> m_cases;
+    QString m_stage = QStringLiteral("all");
+    QString m_status = QStringLiteral("all");
+};

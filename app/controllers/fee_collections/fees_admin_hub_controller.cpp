@@ -1,0 +1,134 @@
+#include "controllers/fee_collections/fees_admin_hub_controller.h"
+
+#include <QPointer>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+#include "core/async.h"
+#include "services/accounting/accounting_service.h"
+#include "services/app_navigation.h"
+#include "services/fees/fees_service.h"
+#include "utils/fee_collections/collection_notice.h"
+#include "utils/money/money_format.h"
+#include "utils/type_util.h"
+
+namespace fees_admin_hub_controller_detail {
+// A missing map or key counts as 0; numbers sent as text are read to the cent.
+Money amountAt(const Json &stats, const char *map, const char *key) {
+    const Json &outer = TypeUtil::field(stats, map);
+    if (!outer.is_object())
+        return Money();
+    return Money::read(TypeUtil::field(outer, key));
+}
+} // namespace fees_admin_hub_controller_detail
+
+FeesAdminHubController::FeesAdminHubController(QObject *parent) : Controller(parent) {}
+
+bool FeesAdminHubController::setupCompleted(const Json &status) {
+    const Json &data = TypeUtil::field(status, "data");
+    if (data.is_object()) {
+        const Json &v = TypeUtil::field(data, "setup_completed");
+        if (v.is_boolean() && v.get<bool>())
+            return true;
+    }
+    const Json &top = TypeUtil::field(status, "setup_completed");
+    return top.is_boolean() && top.get<bool>();
+}
+
+QString FeesAdminHubController::paymentRate(Money collected, Money outstanding) {
+    const qint64 sum = collected.cents() + outstanding.cents();
+    if (sum <= 0)
+        return QStringLiteral("0%");
+    const double rate = double(collected.cents()) / double(sum) * 100.0;
+    return QString::number(rate, 'f', 1) + QStringLiteral("%");
+}
+
+FeesAdminHubController::Figures FeesAdminHubController::figuresOf(const Json &stats) {
+    using namespace fees_admin_hub_controller_detail;
+    const Money collected = amountAt(stats, "yearly_collection", "total_collected");
+    const Money outstanding = amountAt(stats, "outstanding", "total_balance");
+    const Json &breakdown = TypeUtil::field(stats, "invoice_breakdown");
+    if (!breakdown.is_null() && !breakdown.is_array())
+        throw std::runtime_error("invoice_breakdown is not a list");
+    const MoneyFormat plain{.grouping = false};
+    Figures f;
+    f.totalCollected = plain.format(collected);
+    f.outstandingAmount = plain.format(outstanding);
+    // The real number of structures in the breakdown: none listed is 0.
+    f.activeStructures = breakdown.is_array() ? qint64(breakdown.size()) : 0;
+    f.paymentRate = paymentRate(collected, outstanding);
+    f.loaded = true;
+    return f;
+}
+
+void FeesAdminHubController::setGate(Gate g) {
+    m_gate = g;
+    update();
+}
+
+QCoro::Task<> FeesAdminHubController::checkSetupAndLoad() {
+    QPointer alive(this);
+    setGate(Gate::Checking);
+    const std::optional<Json> status = co_await AccountingService::instance().readSetupStatus();
+    if (!alive)
+        co_return;
+    if (!status) {
+        setGate(Gate::Failed);
+        co_return;
+    }
+    if (!setupCompleted(*status)) {
+        setGate(Gate::NotComplete);
+        fireAndForget(AppNavigation::offNamed(QStringLiteral("/accounting_setup_wizard")),
+                      QStringLiteral("fees hub to setup wizard"));
+        co_return;
+    }
+    setGate(Gate::Complete);
+    co_await loadDashboardStats();
+}
+
+QCoro::Task<bool> FeesAdminHubController::loadDashboardStats() {
+    QPointer alive(this);
+    m_busy = true;
+    update();
+    bool ok = false;
+    Figures figures;
+    qint64 count = 0;
+    try {
+        services::FeesService &fees = services::FeesService::instance();
+        // Both requests are under way before either is awaited.
+        QCoro::Task<Json> statsCall = fees.getFeeDashboardStats();
+        QCoro::Task<Json> countCall = fees.getUninvoicedLearners(QStringLiteral("month"), true);
+        std::exception_ptr statsError;
+        Json stats;
+        try {
+            stats = co_await std::move(statsCall);
+        } catch (...) {
+            statsError = std::current_exception();
+        }
+        const Json counted = co_await std::move(countCall);
+        if (statsError)
+            std::rethrow_exception(statsError);
+        figures = figuresOf(stats);
+        count = TypeUtil::toInt(TypeUtil::field(counted, "count"));
+        ok = true;
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    if (!alive)
+        co_return false;
+    if (ok) {
+        m_figures = figures;
+        m_uninvoiced = count;
+    } else {
+        QPointer<FeesAdminHubController> self(this);
+        CollectionNotice::show(CollectionNotice::Tone::Error, QString::fromLatin1(kLoadFailed),
+                               CollectionNotice::kUntilDismissed, QStringLiteral("Retry"), [self] {
+                                   if (self)
+                                       fireAndForget(self->loadDashboardStats(), QStringLiteral("fees hub retry"));
+                               });
+    }
+    m_busy = false;
+    update();
+    co_return ok;
+}

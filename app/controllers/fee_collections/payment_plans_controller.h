@@ -1,0 +1,77 @@
+#pragma once
+// Payment plans administration: the school's plans under a status filter with the two counters,
+// and (CreatePlanForm) the dialog that creates a plan for one outstanding invoice.
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "models/fees/fee_invoice.h"
+#include "models/fees/payment_plan.h"
+#include "utils/money/money.h"
+
+class PaymentPlansController : public Controller {
+    Q_OBJECT
+public:
+    explicit PaymentPlansController(QObject *parent = nullptr);
+
+    bool isLoading() const { return m_loading; }
+    const QList<PaymentPlan> &plans() const { return m_plans; }
+    QString filter() const { return m_filter; }
+    qsizetype countWithStatus(const QString &status) const;
+
+    // "fees_getPaymentPlans" with "status" unless the filter is "all"; a failure keeps the list
+    // and shows "Failed to load payment plans".
+    QCoro::Task<> loadPaymentPlans();
+    // "all", "active", "completed" or "defaulted"; stores it and reloads.
+    void setFilter(const QString &filter);
+
+private:
+    bool m_loading = false;
+    QList<PaymentPlan> m_plans;
+    QString m_filter = QStringLiteral("all");
+};
+
+class CreatePlanForm : public Controller {
+    Q_OBJECT
+public:
+    static constexpr int kMinInstallments = 2;
+    static constexpr int kMaxInstallments = 12;
+
+    // The start date is the day the form is made (the day the dialog opens).
+    explicit CreatePlanForm(QObject *parent = nullptr);
+
+    bool invoicesLoading() const { return m_invoicesLoading; }
+    bool isSubmitting() const { return m_submitting; }
+    const QList<FeeInvoice> &invoices() const { return m_invoices; }
+    const std::optional<FeeInvoice> &selectedInvoice() const { return m_selected; }
+    int installments() const { return m_installments; }
+    QString frequency() const { return m_frequency; }
+    QDate startDate() const { return m_startDate; }
+
+    // Outstanding invoices with a balance above 0, in the order received; a failure leaves none.
+    QCoro::Task<> loadOutstandingInvoices();
+    void selectInvoice(int index); // -1: none
+    void setInstallments(int n);   // kept within 2 to 12
+    void setFrequency(const QString &key); // "weekly", "biweekly" or "monthly"
+    // "3 installments of R333.33 each" (R0.00 without an invoice).
+    QString previewLine() const;
+    // "Invoice #INV-0042 - R1500.00".
+    static QString invoiceEntry(const FeeInvoice &invoice);
+
+    // Sends the plan with these notes (exactly as typed). Without an invoice an orange bar says
+    // "Please select an invoice" and nothing is sent. True when the backend confirmed it (a green
+    // bar follows); a failure shows "Failed to create payment plan: " and the error.
+    QCoro::Task<bool> createPlan(QString notes);
+
+private:
+    bool m_invoicesLoading = false;
+    bool m_submitting = false;
+    QList<FeeInvoice> m_invoices;
+    std::optional<FeeInvoice> m_selected;
+    int m_installments = 3;
+    QString m_frequency = QStringLiteral("monthly");
+    QDate m_startDate;
+};

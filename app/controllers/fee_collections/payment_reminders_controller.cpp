@@ -1,0 +1,141 @@
+#include "controllers/fee_collections/payment_reminders_controller.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <exception>
+#include <optional>
+
+#include "services/fees/fees_exception.h"
+#include "services/fees/fees_service.h"
+#include "utils/fee_collections/collection_notice.h"
+
+PaymentRemindersController::PaymentRemindersController(QObject *parent) : Controller(parent) {}
+
+QCoro::Task<> PaymentRemindersController::loadOverdueInvoices() {
+    QPointer alive(this);
+    m_loading = true;
+    update();
+    struct Row {
+        FeeInvoice invoice;
+        qint64 days = 0;
+    };
+    std::optional<QList<Row>> rows;
+    try {
+        const Json report = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), Json::object());
+        QList<Row> out;
+        for (const Json &item : report) {
+            if (!item.is_object())
+                continue;
+            Row r{FeeInvoice::fromJson(item), 0};
+            r.days = r.invoice.getDaysOverdue();
+            if (r.days > 0)
+                out.append(std::move(r));
+        }
+        std::stable_sort(out.begin(), out.end(), [](const Row &a, const Row &b) { return a.days > b.days; });
+        rows = std::move(out);
+    } catch (const std::exception &) {
+        rows.reset();
+    }
+    if (!alive)
+        co_return;
+    if (rows) {
+        m_invoices.clear();
+        m_days.clear();
+        m_invoices.reserve(rows->size());
+        m_days.reserve(rows->size());
+        for (Row &r : *rows) {
+            m_days.append(r.days);
+            m_invoices.append(std::move(r.invoice));
+        }
+    } else {
+        CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to load overdue invoices."));
+    }
+    m_loading = false;
+    update();
+}
+
+void PaymentRemindersController::setSelected(qint64 invoiceId, bool on) {
+    if (on == m_selected.contains(invoiceId))
+        return;
+    if (on) {
+        m_selected.insert(invoiceId);
+        m_selection.append(invoiceId);
+    } else {
+        m_selected.remove(invoiceId);
+        m_selection.removeOne(invoiceId);
+    }
+    update();
+}
+
+QString PaymentRemindersController::selectAllLabel() const {
+    return m_selection.size() == m_invoices.size() ? QStringLiteral("Deselect All") : QStringLiteral("Select All");
+}
+
+void PaymentRemindersController::pressSelectAll() {
+    const bool deselect = m_selection.size() == m_invoices.size();
+    m_selection.clear();
+    m_selected.clear();
+    if (!deselect) {
+        for (const FeeInvoice &inv : m_invoices) {
+            if (m_selected.contains(inv.invoiceId))
+                continue;
+            m_selected.insert(inv.invoiceId);
+            m_selection.append(inv.invoiceId);
+        }
+    }
+    update();
+}
+
+void PaymentRemindersController::setReminderType(const QString &type) {
+    if (type != QLatin1String("gentle") && type != QLatin1String("firm") && type != QLatin1String("final"))
+        return;
+    if (m_type == type)
+        return;
+    m_type = type;
+    update();
+}
+
+QString PaymentRemindersController::sendLabel() const {
+    if (m_sending)
+        return QStringLiteral("Sending...");
+    const qsizetype n = m_selection.size();
+    return QStringLiteral("Send ") + QString::number(n) + QStringLiteral(" Reminder") + (n == 1 ? QString() : QStringLiteral("s"));
+}
+
+QCoro::Task<bool> PaymentRemindersController::sendReminders() {
+    QPointer alive(this);
+    if (m_sending)
+        co_return false;
+    if (m_selection.isEmpty()) {
+        CollectionNotice::show(CollectionNotice::Tone::Warning, QStringLiteral("Please select at least one invoice"));
+        co_return false;
+    }
+    m_sending = true;
+    update();
+    Json ids = Json::array();
+    for (qint64 id : m_selection)
+        ids.push_back(id);
+    Json options = Json::object();
+    options["invoice_ids"] = std::move(ids);
+    options["reminder_type"] = m_type;
+    bool ok = false;
+    QString error;
+    try {
+        co_await services::FeesService::instance().sendPaymentReminders(std::move(options));
+        ok = true;
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!alive)
+        co_return ok;
+    m_sending = false;
+    if (ok) {
+        m_selection.clear();
+        m_selected.clear();
+        CollectionNotice::show(CollectionNotice::Tone::Success, QStringLiteral("Reminders sent successfully!"));
+    } else {
+        CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to send reminders: ") + error);
+    }
+    update();
+    co_return ok;
+}

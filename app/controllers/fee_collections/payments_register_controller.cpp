@@ -1,0 +1,162 @@
+#include "controllers/fee_collections/payments_register_controller.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <exception>
+
+#include "core/async.h"
+#include "services/fees/fees_exception.h"
+#include "services/fees/fees_service.h"
+#include "utils/fee_collections/collection_notice.h"
+#include "utils/money/money_format.h"
+#include "utils/type_util.h"
+
+namespace payments_register_controller_detail {
+// The text of a failed write without its "Exception: " prefix.
+QString errorText(const std::exception &e) {
+    if (auto *f = dynamic_cast<const FeesException *>(&e))
+        return f->message();
+    QString s = QString::fromUtf8(e.what());
+    if (s.startsWith(QLatin1String("Exception: ")))
+        s = s.mid(11);
+    return s;
+}
+
+template <class T>
+QList<T> recordsOf(const Json &list) {
+    QList<T> out;
+    out.reserve(qsizetype(list.size()));
+    for (const Json &item : list)
+        if (item.is_object())
+            out.append(T::fromJson(item));
+    return out;
+}
+} // namespace payments_register_controller_detail
+
+PaymentsRegisterController::PaymentsRegisterController(QObject *parent) : Controller(parent) {}
+
+QCoro::Task<> PaymentsRegisterController::loadPayments() {
+    QPointer alive(this);
+    m_paymentsBusy = true;
+    update();
+    std::optional<QList<FeePayment>> loaded;
+    try {
+        const Json list = co_await services::FeesService::instance().getPaymentHistory();
+        loaded = payments_register_controller_detail::recordsOf<FeePayment>(list);
+    } catch (const std::exception &) {
+        loaded.reset();
+    }
+    if (!alive)
+        co_return;
+    if (loaded)
+        m_payments = std::move(*loaded);
+    else
+        CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to load payments"), 4000);
+    m_paymentsBusy = false;
+    update();
+}
+
+QCoro::Task<> PaymentsRegisterController::loadCredits() {
+    QPointer alive(this);
+    m_creditsBusy = true;
+    update();
+    std::optional<QList<AccountCredit>> loaded;
+    try {
+        const Json list = co_await services::FeesService::instance().getAccountCredits();
+        loaded = payments_register_controller_detail::recordsOf<AccountCredit>(list);
+    } catch (const std::exception &) {
+        loaded.reset();
+    }
+    if (!alive)
+        co_return;
+    if (loaded)
+        m_credits = std::move(*loaded);
+    m_creditsBusy = false;
+    update();
+}
+
+QCoro::Task<PaymentsRegisterController::Outcome> PaymentsRegisterController::reversePayment(FeePayment payment,
+                                                                                           QString reasonText) {
+    QPointer alive(this);
+    const QString reason = reasonText.trimmed();
+    if (reason.isEmpty())
+        co_return Outcome{false, QString::fromLatin1(kReasonRequired)};
+    if (m_reversing)
+        co_return Outcome{false, QString::fromLatin1(kBusy)};
+    m_reversing = true;
+    update();
+    Outcome out;
+    Money newBalance;
+    try {
+        const Json reply = co_await services::FeesService::instance().reversePayment(payment.paymentId, reason);
+        const Json &balance = TypeUtil::field(reply, "new_balance_due");
+        newBalance = Money::parse(balance).value_or(Money());
+        out.ok = true;
+    } catch (const std::exception &e) {
+        out.error = payments_register_controller_detail::errorText(e);
+    }
+    if (!alive)
+        co_return out;
+    m_reversing = false;
+    update();
+    if (out.ok) {
+        CollectionNotice::show(CollectionNotice::Tone::Success,
+                               QStringLiteral("Payment reversed. New invoice balance: ") + MoneyFormat{}.format(newBalance));
+        fireAndForget(loadPayments(), QStringLiteral("payments reload"));
+    }
+    co_return out;
+}
+
+std::variant<PaymentsRegisterController::CreditInput, QString>
+PaymentsRegisterController::checkCredit(const AccountCredit &credit, const QString &invoiceText,
+                                        const QString &amountText, const QString &notesText) {
+    static const QRegularExpression wholeNumber(QStringLiteral("^\\d{1,15}$"));
+    static const QRegularExpression plainDecimal(QStringLiteral("^\\d{1,13}(\\.\\d{1,2})?$"));
+    CreditInput in;
+    const QString invoice = invoiceText.trimmed();
+    if (!wholeNumber.match(invoice).hasMatch() || invoice.toLongLong() < 1)
+        return QString::fromLatin1(kInvalidInvoice);
+    in.invoiceId = invoice.toLongLong();
+    const QString amount = amountText.trimmed();
+    if (!plainDecimal.match(amount).hasMatch())
+        return QString::fromLatin1(kInvalidAmount);
+    const std::optional<Money> parsed = Money::parseText(amount);
+    if (!parsed || parsed->cents() <= 0)
+        return QString::fromLatin1(kInvalidAmount);
+    if (*parsed > credit.balance)
+        return QString::fromLatin1(kAboveCredit);
+    in.amount = *parsed;
+    const QString notes = notesText.trimmed();
+    if (!notes.isEmpty())
+        in.notes = notes;
+    return in;
+}
+
+QCoro::Task<PaymentsRegisterController::Outcome>
+PaymentsRegisterController::applyCredit(AccountCredit credit, QString invoiceText, QString amountText, QString notesText) {
+    QPointer alive(this);
+    const auto checked = checkCredit(credit, invoiceText, amountText, notesText);
+    if (const QString *error = std::get_if<QString>(&checked))
+        co_return Outcome{false, *error};
+    if (m_applying)
+        co_return Outcome{false, QString::fromLatin1(kBusy)};
+    const CreditInput in = std::get<CreditInput>(checked);
+    m_applying = true;
+    update();
+    Outcome out;
+    try {
+        co_await services::FeesService::instance().applyCredit(credit.creditId, in.invoiceId, in.notes, in.amount);
+        out.ok = true;
+    } catch (const std::exception &e) {
+        out.error = payments_register_controller_detail::errorText(e);
+    }
+    if (!alive)
+        co_return out;
+    m_applying = false;
+    update();
+    if (out.ok) {
+        CollectionNotice::show(CollectionNotice::Tone::Success, MoneyFormat{}.format(in.amount) + QStringLiteral(" credit applied"));
+        fireAndForget(loadCredits(), QStringLiteral("credits reload"));
+    }
+    co_return out;
+}

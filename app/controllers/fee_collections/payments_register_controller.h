@@ -1,0 +1,70 @@
+#pragma once
+// The payments register: the school's fee payments and the parents' account credits, the
+// reversal of a payment with a reason and the application of a credit to an invoice.
+//
+// Both writes check what was typed before anything is sent, run one at a time (a second press
+// while one runs sends nothing) and report a refusal or failure as an error the dialog keeps
+// beside the user's input.
+#include <QList>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <variant>
+
+#include "core/controller.h"
+#include "models/fees/account_credit.h"
+#include "models/fees/fee_payment.h"
+#include "utils/money/money.h"
+
+class PaymentsRegisterController : public Controller {
+    Q_OBJECT
+public:
+    explicit PaymentsRegisterController(QObject *parent = nullptr);
+
+    bool paymentsBusy() const { return m_paymentsBusy; }
+    bool creditsBusy() const { return m_creditsBusy; }
+    const QList<FeePayment> &payments() const { return m_payments; }
+    const QList<AccountCredit> &credits() const { return m_credits; }
+    bool isReversing() const { return m_reversing; }
+    bool isApplying() const { return m_applying; }
+
+    // "fees_getPaymentHistory"; a failure keeps the list and shows "Failed to load payments" (4 s).
+    QCoro::Task<> loadPayments();
+    // "fees_getAccountCredits"; a failure keeps the list silently.
+    QCoro::Task<> loadCredits();
+
+    // What a dialog's press came to: done, or the error text to show in the dialog.
+    struct Outcome {
+        bool ok = false;
+        QString error;
+    };
+    // Reverses the payment with the trimmed reason ("Reason is required" when blank). On success a
+    // green bar gives the invoice's new balance and the payments are reloaded.
+    QCoro::Task<Outcome> reversePayment(FeePayment payment, QString reasonText);
+
+    struct CreditInput {
+        qint64 invoiceId = 0;
+        Money amount;
+        std::optional<QString> notes; // none when blank
+    };
+    // Checks the apply-credit dialog's fields in order: invoice id, then amount. The amount is a
+    // plain decimal with at most two decimals, above 0 and not above the credit's balance.
+    static std::variant<CreditInput, QString> checkCredit(const AccountCredit &credit, const QString &invoiceText,
+                                                          const QString &amountText, const QString &notesText);
+    // Applies the credit; on success a green bar says "<amount> credit applied" and the credits are reloaded.
+    QCoro::Task<Outcome> applyCredit(AccountCredit credit, QString invoiceText, QString amountText, QString notesText);
+
+    static constexpr const char *kReasonRequired = "Reason is required";
+    static constexpr const char *kInvalidInvoice = "Valid invoice ID required";
+    static constexpr const char *kInvalidAmount = "Valid amount required";
+    static constexpr const char *kAboveCredit = "Amount cannot be more than the available credit";
+    static constexpr const char *kBusy = "A request is already running";
+
+private:
+    bool m_paymentsBusy = false;
+    bool m_creditsBusy = false;
+    bool m_reversing = false;
+    bool m_applying = false;
+    QList<FeePayment> m_payments;
+    QList<AccountCredit> m_credits;
+};

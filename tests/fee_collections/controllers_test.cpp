@@ -1,0 +1,390 @@
+// The receipts-and-collections controllers against the stand-in backend: the hub's setup gate
+// and figures, the payment register's writes with their checks and in-flight guard, reminders,
+// plan creation and collection notes.
+#include "collections_world.h"
+#include "controllers/fee_collections/collections_controller.h"
+#include "controllers/fee_collections/fees_admin_hub_controller.h"
+#include "controllers/fee_collections/payment_plans_controller.h"
+#include "controllers/fee_collections/payment_reminders_controller.h"
+#include "controllers/fee_collections/payments_register_controller.h"
+#include "utils/feature_flags.h"
+
+namespace collections_controllers_test {
+Json stats(Json collected, Json outstanding, Json breakdown) {
+    Json s = Json::object();
+    if (!collected.is_null())
+        s["yearly_collection"] = Json{{"total_collected", collected}};
+    if (!outstanding.is_null())
+        s["outstanding"] = Json{{"total_balance", outstanding}};
+    if (!breakdown.is_null())
+        s["invoice_breakdown"] = breakdown;
+    return s;
+}
+Json invoice(qint64 id, const char *due, const char *status, Json balance) {
+    return Json{{"invoice_id", id}, {"invoice_number", "INV-" + std::to_string(id)}, {"due_date", due},
+                {"status", status}, {"balance_due", balance}};
+}
+} // namespace collections_controllers_test
+
+using namespace collections_controllers_test;
+
+class HubTest : public CollectionsTest {};
+
+TEST_F(HubTest, OnlyAStatusThatSaysIncompleteOpensTheWizard) {
+    using Gate = FeesAdminHubController::Gate;
+    struct Case {
+        const char *name;
+        std::function<void(StandInBackend &)> script;
+        Gate gate;
+    };
+    const Case cases[] = {
+        {"data true", [](StandInBackend &b) { b.reply("acc_getSetupStatus", Json{{"success", true}, {"data", {{"setup_completed", true}}}}); }, Gate::Complete},
+        {"top true", [](StandInBackend &b) { b.reply("acc_getSetupStatus", Json{{"success", true}, {"setup_completed", true}}); }, Gate::Complete},
+        {"data 1", [](StandInBackend &b) { b.reply("acc_getSetupStatus", Json{{"success", true}, {"data", {{"setup_completed", 1}}}}); }, Gate::NotComplete},
+        {"text true", [](StandInBackend &b) { b.reply("acc_getSetupStatus", Json{{"success", true}, {"setup_completed", "true"}}); }, Gate::NotComplete},
+        {"missing", [](StandInBackend &b) { b.reply("acc_getSetupStatus", Json{{"success", true}}); }, Gate::NotComplete},
+        {"refused", [](StandInBackend &b) { b.reply("acc_getSetupStatus", Json{{"success", false}, {"desc", "No access"}}); }, Gate::Failed},
+        {"server error", [](StandInBackend &b) { b.replyRaw("acc_getSetupStatus", 500, "boom", "text/plain"); }, Gate::Failed},
+        {"not json", [](StandInBackend &b) { b.replyRaw("acc_getSetupStatus", 200, "<html>", "text/html"); }, Gate::Failed},
+    };
+    for (const Case &c : cases) {
+        backend.reset();
+        routes.clear();
+        backend.reply("fees_getFeeDashboardStats", ok(stats(750, 250, Json::array({1, 2}))));
+        backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", 4}}));
+        c.script(backend);
+        FeesAdminHubController hub;
+        await(hub.checkSetupAndLoad());
+        EXPECT_EQ(hub.gate(), c.gate) << c.name;
+        const bool loaded = c.gate == Gate::Complete;
+        EXPECT_EQ(backend.count("fees_getFeeDashboardStats"), loaded ? 1 : 0) << c.name;
+        EXPECT_EQ(hub.figures().loaded, loaded) << c.name;
+        if (c.gate == Gate::NotComplete) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return !routes.isEmpty(); })) << c.name;
+            EXPECT_EQ(routes, QStringList{"replace /accounting_setup_wizard"}) << c.name;
+            EXPECT_TRUE(routeArgs.value(0).is_null()) << c.name;
+        } else {
+            QTest::qWait(20);
+            EXPECT_TRUE(routes.isEmpty()) << c.name << " " << routes.join(",").toStdString();
+        }
+    }
+}
+
+TEST_F(HubTest, FiguresPaymentRateAndTheRealStructureCount) {
+    struct Case {
+        const char *name;
+        Json stats;
+        const char *collected, *outstanding, *rate;
+        qint64 structures;
+    };
+    const Case cases[] = {
+        {"both zero", stats(0, 0, Json::array()), "R 0.00", "R 0.00", "0%", 0},
+        {"three quarters", stats(750, 250, Json::array({1, 2, 3})), "R 750.00", "R 250.00", "75.0%", 3},
+        {"two thirds", stats(2, 1, nullptr), "R 2.00", "R 1.00", "66.7%", 0},
+        {"text and null", stats("1500.5", nullptr, Json::array({Json::object()})), "R 1500.50", "R 0.00", "100.0%", 1},
+        {"no grouping", stats(12500, Json(nullptr), nullptr), "R 12500.00", "R 0.00", "100.0%", 0},
+        {"null figures", Json{{"yearly_collection", {{"total_collected", nullptr}}}, {"outstanding", nullptr}}, "R 0.00", "R 0.00", "0%", 0},
+    };
+    for (const Case &c : cases) {
+        const auto f = FeesAdminHubController::figuresOf(c.stats);
+        EXPECT_EQ(f.totalCollected, c.collected) << c.name;
+        EXPECT_EQ(f.outstandingAmount, c.outstanding) << c.name;
+        EXPECT_EQ(f.paymentRate, c.rate) << c.name;
+        EXPECT_EQ(f.activeStructures, c.structures) << c.name;
+    }
+}
+
+TEST_F(HubTest, LoadSendsBothRequestsAndAFailureKeepsTheFigures) {
+    backend.reply("fees_getFeeDashboardStats", ok(stats(750, 250, Json::array({1, 2}))));
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", "7"}}));
+    FeesAdminHubController hub;
+    EXPECT_TRUE(await(hub.loadDashboardStats()));
+    EXPECT_EQ(hub.figures().paymentRate, "75.0%");
+    EXPECT_EQ(hub.uninvoicedCount(), 7);
+    const auto count = backend.last("fees_getUninvoicedLearners");
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->field("period"), "month");
+    EXPECT_EQ(count->field("count_only"), "1");
+
+    // The count fails while the stats succeed; then a breakdown that is not a list.
+    backend.reply("fees_getFeeDashboardStats", ok(stats(1, 1, Json::array())));
+    backend.replyRaw("fees_getUninvoicedLearners", 500, "down", "text/plain");
+    EXPECT_FALSE(await(hub.loadDashboardStats()));
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", 1}}));
+    backend.reply("fees_getFeeDashboardStats", ok(stats(1, 1, "five")));
+    EXPECT_FALSE(await(hub.loadDashboardStats()));
+    EXPECT_EQ(hub.figures().paymentRate, "75.0%");
+    EXPECT_EQ(hub.figures().activeStructures, 2);
+    EXPECT_EQ(hub.uninvoicedCount(), 7);
+    EXPECT_FALSE(hub.isBusy());
+    ASSERT_FALSE(toaster.shown.isEmpty());
+    EXPECT_EQ(toaster.shown.last().message, FeesAdminHubController::kLoadFailed);
+    EXPECT_EQ(toaster.shown.last().actionLabel, "Retry");
+
+    // "Retry" loads again.
+    backend.reply("fees_getFeeDashboardStats", ok(stats(1, 3, nullptr)));
+    const int before = backend.count("fees_getFeeDashboardStats");
+    toaster.shown.last().onAction();
+    ASSERT_TRUE(testutil::waitUntil([&] { return hub.figures().paymentRate == "25.0%"; }));
+    EXPECT_EQ(backend.count("fees_getFeeDashboardStats"), before + 1);
+}
+
+class RegisterTest : public CollectionsTest {
+protected:
+    static FeePayment payment(qint64 id) {
+        FeePayment p;
+        p.paymentId = id;
+        p.amount = Money::fromRand(500);
+        return p;
+    }
+    static AccountCredit credit(qint64 id, qint64 cents) {
+        AccountCredit c;
+        c.creditId = id;
+        c.balance = Money::fromCents(cents);
+        return c;
+    }
+};
+
+TEST_F(RegisterTest, ReversalSendsTheTrimmedReasonAndReportsTheNewBalance) {
+    backend.reply("fees_reversePayment", ok(Json{{"new_balance_due", 1234.5}}));
+    backend.reply("fees_getPaymentHistory", ok(Json::array({Json{{"payment_id", 9}, {"status", "reversed"}}})));
+    PaymentsRegisterController reg;
+    const auto blank = await(reg.reversePayment(payment(9), QStringLiteral("   ")));
+    EXPECT_EQ(blank.error, "Reason is required");
+    EXPECT_EQ(backend.count("fees_reversePayment"), 0);
+
+    const auto done = await(reg.reversePayment(payment(9), QStringLiteral("  Wrong amount captured ")));
+    EXPECT_TRUE(done.ok);
+    EXPECT_EQ(ownFields("fees_reversePayment"),
+              (Fields{{"SID", "77"}, {"payment_id", "9"}, {"reason", "Wrong amount captured"}}));
+    EXPECT_EQ(lastToast(), ": Payment reversed. New invoice balance: R 1,234.50");
+    ASSERT_TRUE(testutil::waitUntil([&] { return reg.payments().size() == 1; }));
+    EXPECT_EQ(backend.count("fees_getAccountCredits"), 0);
+
+    // No balance in the reply reads R 0.00; a negative one "-R 20.00".
+    backend.reply("fees_reversePayment", ok(Json::object()));
+    await(reg.reversePayment(payment(9), QStringLiteral("x")));
+    EXPECT_EQ(lastToast(), ": Payment reversed. New invoice balance: R 0.00");
+    backend.reply("fees_reversePayment", ok(Json{{"new_balance_due", "-20"}}));
+    await(reg.reversePayment(payment(9), QStringLiteral("x")));
+    EXPECT_EQ(lastToast(), ": Payment reversed. New invoice balance: -R 20.00");
+}
+
+TEST_F(RegisterTest, RefusedOrFailedWritesAreErrorsWithoutThePrefix) {
+    PaymentsRegisterController reg;
+    backend.reply("fees_reversePayment", refusal("Already reversed"));
+    EXPECT_EQ(await(reg.reversePayment(payment(9), QStringLiteral("x"))).error, "Invalid response format");
+    backend.replyRaw("fees_reversePayment", 500, "boom", "text/plain");
+    EXPECT_EQ(await(reg.reversePayment(payment(9), QStringLiteral("x"))).error, "Failed to reverse payment");
+    backend.reply("fees_applyCredit", refusal("No"));
+    EXPECT_EQ(await(reg.applyCredit(credit(2, 25000), "12", "100", "")).error, "Invalid response format");
+    EXPECT_EQ(backend.count("fees_getPaymentHistory"), 0);
+    EXPECT_EQ(backend.count("fees_getAccountCredits"), 0);
+    EXPECT_FALSE(reg.isReversing());
+    EXPECT_FALSE(reg.isApplying());
+
+    // Offline: no request leaves and the dialog gets the service's message.
+    backend.reset();
+    FeatureFlags::setReader([](const QString &) { return true; });
+    setOnline(false);
+    EXPECT_EQ(await(reg.reversePayment(payment(9), QStringLiteral("x"))).error, "Failed to reverse payment");
+    EXPECT_EQ(await(reg.applyCredit(credit(2, 25000), "12", "100", "")).error, "Failed to apply credit");
+    EXPECT_EQ(backend.requests().size(), 0);
+}
+
+TEST_F(RegisterTest, CreditChecksComeBeforeAnyRequest) {
+    struct Case {
+        const char *invoice, *amount, *error;
+    };
+    const Case cases[] = {
+        {"0", "10", "Valid invoice ID required"},   {"-4", "10", "Valid invoice ID required"},
+        {"abc", "10", "Valid invoice ID required"}, {"", "", "Valid invoice ID required"},
+        {"12", "0", "Valid amount required"},       {"12", "abc", "Valid amount required"},
+        {"12", "1,500", "Valid amount required"},   {"12", "-5", "Valid amount required"},
+        {"12", "10.555", "Valid amount required"},  {"12", "250.01", "Amount cannot be more than the available credit"},
+    };
+    PaymentsRegisterController reg;
+    for (const Case &c : cases)
+        EXPECT_EQ(await(reg.applyCredit(credit(2, 25000), c.invoice, c.amount, "")).error, c.error) << c.invoice << " " << c.amount;
+    EXPECT_EQ(backend.count("fees_applyCredit"), 0);
+}
+
+TEST_F(RegisterTest, AppliedCreditSendsTextsInOrderAndReloadsCredits) {
+    backend.reply("fees_applyCredit", ok(Json::object()));
+    backend.reply("fees_getAccountCredits", ok(Json::array({Json{{"credit_id", 2}, {"balance", 0}}})));
+    PaymentsRegisterController reg;
+    EXPECT_TRUE(await(reg.applyCredit(credit(2, 25000), " 15 ", "250.00", "  term 1  ")).ok);
+    EXPECT_EQ(ownFields("fees_applyCredit"),
+              (Fields{{"SID", "77"}, {"credit_id", "2"}, {"invoice_id", "15"}, {"amount", "250.0"}, {"notes", "term 1"}}));
+    EXPECT_EQ(lastToast(), ": R 250.00 credit applied");
+    ASSERT_TRUE(testutil::waitUntil([&] { return reg.credits().size() == 1; }));
+    EXPECT_EQ(backend.count("fees_getPaymentHistory"), 0);
+
+    EXPECT_TRUE(await(reg.applyCredit(credit(2, 25000), "15", "99.5", "   ")).ok);
+    EXPECT_EQ(ownFields("fees_applyCredit"),
+              (Fields{{"SID", "77"}, {"credit_id", "2"}, {"invoice_id", "15"}, {"amount", "99.5"}}));
+}
+
+TEST_F(RegisterTest, OnePressSendsOneRequest) {
+    backend.reply("fees_reversePayment", ok(Json{{"new_balance_due", 0}}));
+    backend.delay("fees_reversePayment", 300);
+    backend.reply("fees_applyCredit", ok(Json::object()));
+    backend.delay("fees_applyCredit", 300);
+    PaymentsRegisterController reg;
+    QCoro::Task<PaymentsRegisterController::Outcome> first = reg.reversePayment(payment(1), QStringLiteral("a"));
+    EXPECT_TRUE(reg.isReversing());
+    EXPECT_EQ(await(reg.reversePayment(payment(1), QStringLiteral("a"))).error, PaymentsRegisterController::kBusy);
+    QCoro::Task<PaymentsRegisterController::Outcome> credited = reg.applyCredit(credit(2, 100), "3", "1", "");
+    EXPECT_TRUE(reg.isApplying());
+    EXPECT_EQ(await(reg.applyCredit(credit(2, 100), "3", "1", "")).error, PaymentsRegisterController::kBusy);
+    EXPECT_TRUE(await(std::move(first)).ok);
+    EXPECT_TRUE(await(std::move(credited)).ok);
+    EXPECT_EQ(backend.count("fees_reversePayment"), 1);
+    EXPECT_EQ(backend.count("fees_applyCredit"), 1);
+    EXPECT_FALSE(reg.isReversing());
+}
+
+class RemindersTest : public CollectionsTest {};
+
+TEST_F(RemindersTest, OverdueOnlyMostOverdueFirstAndTheButtonTexts) {
+    setToday(2025, 6, 30);
+    backend.reply("fees_getFeeReport", ok(Json::array({
+        invoice(1, "2025-05-16", "issued", 100),  // 45 days
+        invoice(2, "2025-06-27", "issued", 200),  // 3
+        invoice(3, "2025-04-01", "overdue", 300), // 90
+        invoice(4, "2025-06-30", "issued", 400),  // today: not overdue
+        invoice(5, "2024-01-01", "paid", 500),
+        invoice(6, "2024-01-01", "cancelled", 600),
+        invoice(7, "2025-06-29", "issued", nullptr), // yesterday
+    })));
+    PaymentRemindersController r;
+    await(r.loadOverdueInvoices());
+    QList<qint64> ids;
+    for (const FeeInvoice &i : r.invoices())
+        ids << i.invoiceId;
+    EXPECT_EQ(ids, (QList<qint64>{3, 1, 2, 7}));
+    EXPECT_EQ(r.daysOverdue(), (QList<qint64>{90, 45, 3, 1}));
+    EXPECT_EQ(ownFields("fees_getFeeReport"), (Fields{{"SID", "77"}, {"school_id", "77"}, {"report_type", "outstanding"}}));
+
+    EXPECT_EQ(r.sendLabel(), "Send 0 Reminders");
+    EXPECT_EQ(r.selectAllLabel(), "Select All");
+    r.toggle(2);
+    EXPECT_EQ(r.sendLabel(), "Send 1 Reminder");
+    r.pressSelectAll();
+    EXPECT_EQ(r.selection(), (QList<qint64>{3, 1, 2, 7}));
+    EXPECT_EQ(r.selectAllLabel(), "Deselect All");
+    EXPECT_EQ(r.sendLabel(), "Send 4 Reminders");
+    r.toggle(1);
+    EXPECT_EQ(r.selectAllLabel(), "Select All");
+    r.pressSelectAll();
+    EXPECT_EQ(r.selection().size(), 4);
+    r.pressSelectAll();
+    EXPECT_TRUE(r.selection().isEmpty());
+}
+
+TEST_F(RemindersTest, SendsIdsInSelectionOrderWithTheTone) {
+    setToday(2025, 6, 30);
+    backend.reply("fees_getFeeReport", ok(Json::array({invoice(10, "2025-01-01", "issued", 1), invoice(20, "2025-02-01", "issued", 1),
+                                                       invoice(30, "2025-03-01", "issued", 1)})));
+    PaymentRemindersController r;
+    await(r.loadOverdueInvoices());
+    EXPECT_FALSE(await(r.sendReminders()));
+    EXPECT_EQ(lastToast(), ": Please select at least one invoice");
+    EXPECT_EQ(backend.count("fees_sendPaymentReminders"), 0);
+
+    r.toggle(30);
+    r.toggle(10);
+    r.setReminderType(QStringLiteral("firm"));
+    backend.replyRaw("fees_sendPaymentReminders", 500, "down", "text/plain");
+    EXPECT_FALSE(await(r.sendReminders()));
+    EXPECT_EQ(lastToast(), ": Failed to send reminders: Exception: Failed to send reminders");
+    EXPECT_EQ(r.selection(), (QList<qint64>{30, 10}));
+
+    backend.reply("fees_sendPaymentReminders", ok(Json::object()));
+    EXPECT_TRUE(await(r.sendReminders()));
+    EXPECT_EQ(ownFields("fees_sendPaymentReminders"), (Fields{{"SID", "77"}, {"school_id", "77"}, {"invoice_ids", "30"},
+                                                              {"invoice_ids", "10"}, {"reminder_type", "firm"}}));
+    EXPECT_TRUE(r.selection().isEmpty());
+    EXPECT_EQ(r.invoices().size(), 3);
+    EXPECT_EQ(lastToast(), ": Reminders sent successfully!");
+}
+
+class PlansTest : public CollectionsTest {};
+
+TEST_F(PlansTest, FilterGoesIntoTheRequestAndCountersFollowTheList) {
+    backend.reply("fees_getPaymentPlans", ok(Json::array({Json{{"plan_id", 1}, {"status", "active"}},
+                                                          Json{{"plan_id", 2}, {"status", "completed"}},
+                                                          Json{{"plan_id", 3}, {"status", "active"}}})));
+    PaymentPlansController plans;
+    await(plans.loadPaymentPlans());
+    EXPECT_EQ(ownFields("fees_getPaymentPlans"), (Fields{{"SID", "77"}, {"school_id", "77"}}));
+    EXPECT_EQ(plans.countWithStatus("active"), 2);
+    plans.setFilter(QStringLiteral("defaulted"));
+    backend.replyRaw("fees_getPaymentPlans", 500, "x", "text/plain");
+    await(plans.loadPaymentPlans());
+    EXPECT_EQ(ownFields("fees_getPaymentPlans"), (Fields{{"SID", "77"}, {"school_id", "77"}, {"status", "defaulted"}}));
+    EXPECT_EQ(plans.plans().size(), 3);
+    EXPECT_EQ(lastToast(), ": Failed to load payment plans");
+}
+
+TEST_F(PlansTest, CreateSendsTheFieldsInOrderWithTheOpeningDay) {
+    setToday(2025, 3, 5);
+    backend.reply("fees_getFeeReport", ok(Json::array({invoice(41, "2025-01-01", "issued", 0), invoice(42, "2025-01-01", "issued", "1000.00")})));
+    CreatePlanForm form;
+    await(form.loadOutstandingInvoices());
+    ASSERT_EQ(form.invoices().size(), 1);
+    EXPECT_EQ(CreatePlanForm::invoiceEntry(form.invoices().first()), "Invoice #INV-42 - R1000.00");
+    EXPECT_EQ(form.previewLine(), "3 installments of R0.00 each");
+    EXPECT_FALSE(await(form.createPlan(QString())));
+    EXPECT_EQ(lastToast(), ": Please select an invoice");
+    EXPECT_EQ(backend.count("fees_createPaymentPlan"), 0);
+
+    form.selectInvoice(0);
+    EXPECT_EQ(form.previewLine(), "3 installments of R333.33 each");
+    form.setInstallments(0);
+    EXPECT_EQ(form.installments(), 2);
+    form.setInstallments(61);
+    EXPECT_EQ(form.installments(), 12);
+    form.setInstallments(3);
+    form.setFrequency(QStringLiteral("biweekly"));
+    backend.reply("fees_createPaymentPlan", refusal("Plan exists"));
+    EXPECT_FALSE(await(form.createPlan(QStringLiteral(" keep "))));
+    EXPECT_EQ(lastToast(), ": Failed to create payment plan: Exception: Invalid response format");
+    backend.reply("fees_createPaymentPlan", ok(Json{{"plan_id", 8}}));
+    EXPECT_TRUE(await(form.createPlan(QStringLiteral(" keep "))));
+    EXPECT_EQ(ownFields("fees_createPaymentPlan"),
+              (Fields{{"SID", "77"}, {"school_id", "77"}, {"invoice_id", "42"}, {"total_amount", "1000.0"},
+                      {"number_of_installments", "3"}, {"frequency", "biweekly"}, {"start_date", "2025-03-05"}, {"notes", " keep "}}));
+    EXPECT_EQ(lastToast(), ": Payment plan created successfully!");
+}
+
+class CasesTest : public CollectionsTest {};
+
+TEST_F(CasesTest, FiltersAndTheNoteActivity) {
+    backend.reply("fees_getCollectionCases", ok(Json::array({Json{{"case_id", 1}, {"status", "open"}, {"balance_due", "100.50"}},
+                                                             Json{{"case_id", 2}, {"status", "in_progress"}, {"balance_due", 20}}})));
+    CollectionsController cc;
+    await(cc.loadCollectionCases());
+    EXPECT_EQ(ownFields("fees_getCollectionCases"), (Fields{{"SID", "77"}, {"school_id", "77"}}));
+    EXPECT_EQ(cc.totalBalance(), Money::fromCents(12050));
+    EXPECT_EQ(cc.countWithStatus("open"), 1);
+    EXPECT_TRUE(cc.setStatus(QStringLiteral("open")));
+    EXPECT_TRUE(cc.setStage(QStringLiteral("legal")));
+    EXPECT_FALSE(cc.setStage(QStringLiteral("legal")));
+    await(cc.loadCollectionCases());
+    EXPECT_EQ(ownFields("fees_getCollectionCases"),
+              (Fields{{"SID", "77"}, {"school_id", "77"}, {"stage", "legal"}, {"status", "open"}}));
+
+    QObject dialog;
+    using R = CollectionsController::NoteResult;
+    EXPECT_EQ(await(CollectionsController::addNote(1, QStringLiteral("  \n "), &dialog)), R::Blank);
+    EXPECT_EQ(backend.count("fees_addCollectionActivity"), 0);
+    backend.replyRaw("fees_addCollectionActivity", 500, "x", "text/plain");
+    EXPECT_EQ(await(CollectionsController::addNote(1, QStringLiteral("Called"), &dialog)), R::Failed);
+    EXPECT_EQ(lastToast(), ": Failed to add activity");
+    backend.reply("fees_addCollectionActivity", ok(Json::object()));
+    EXPECT_EQ(await(CollectionsController::addNote(1, QStringLiteral("  Called the parent  "), &dialog)), R::Added);
+    EXPECT_EQ(ownFields("fees_addCollectionActivity"), (Fields{{"SID", "77"}, {"school_id", "77"}, {"case_id", "1"},
+                                                               {"activity_type", "note"}, {"description", "Called the parent"}}));
+    EXPECT_EQ(lastToast(), ": Activity added successfully");
+}
