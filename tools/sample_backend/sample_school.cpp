@@ -17,6 +17,7 @@
 #include "sample_media.h"
 #include "sample_billing.h"
 #include "sample_fee_admin.h"
+#include "sample_fee_collections.h"
 #include "sample_news.h"
 #include "sample_fees.h"
 #include "sample_identity.h"
@@ -127,6 +128,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_accounting = std::make_shared<SampleAccounting>();
     if (!m_accounting->load(fixturesDir, error))
         return false;
+    m_feeCollections = std::make_shared<SampleFeeCollections>();
+    if (!m_feeCollections->load(fixturesDir, error))
+        return false;
     m_feeAdmin = std::make_shared<SampleFeeAdmin>();
     if (!m_feeAdmin->load(fixturesDir, error))
         return false;
@@ -180,6 +184,8 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = *media;
     } else if (auto identity = m_identity ? m_identity->answer(request) : std::nullopt) {
         reply = *identity;
+    } else if (auto collections = m_feeCollections ? m_feeCollections->answer(request) : std::nullopt) {
+        reply = *collections;
     } else if (auto feeAdmin = m_feeAdmin ? m_feeAdmin->answer(request) : std::nullopt) {
         reply = *feeAdmin;
     } else if (auto billing = m_billing ? m_billing->answer(request) : std::nullopt) {

@@ -21,6 +21,7 @@ class SampleAssessments;
 class SampleFees;
 class SampleAccounting;
 class SampleFeeAdmin;
+class SampleFeeCollections;
 class SampleBilling;
 class SampleHome;
 class SampleChat;
@@ -61,6 +62,7 @@ private:
     std::shared_ptr<SampleFees> m_fees;
     std::shared_ptr<SampleAccounting> m_accounting;
     std::shared_ptr<SampleFeeAdmin> m_feeAdmin;
+    std::shared_ptr<SampleFeeCollections> m_feeCollections;
     std::shared_ptr<SampleBilling> m_billing; // templates, billing runs, uninvoiced learners, statements
     std::shared_ptr<SampleMedia> m_media;      // face records and NFC tags, changed by the run
     std::shared_ptr<SampleIdentity> m_identity; // roles, parents and invitations

@@ -1,0 +1,124 @@
+#include "views/fee_collections/apply_credit_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <variant>
+
+#include "controllers/fee_collections/payments_register_controller.h"
+#include "core/async.h"
+#include "utils/money/money_format.h"
+#include "views/accounting/accounting_ui.h"
+#include "widgets/kit_modal.h"
+
+namespace apply_credit_dialog_detail {
+QLineEdit *field(const QString &name, const QString &accessible, const QString &hint) {
+    auto *f = new QLineEdit;
+    f->setObjectName(name);
+    f->setAccessibleName(accessible);
+    f->setPlaceholderText(hint);
+    return f;
+}
+} // namespace apply_credit_dialog_detail
+
+ApplyCreditDialog::ApplyCreditDialog(PaymentsRegisterController *register_, AccountCredit credit, QWidget *parent)
+    : QWidget(parent), m_register(register_), m_credit(std::move(credit)) {
+    using namespace apply_credit_dialog_detail;
+    setObjectName(QStringLiteral("applyCreditDialog"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("ApplyCreditDialog { background: white; }"));
+    setMinimumWidth(440);
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(24, 20, 24, 16);
+    l->setSpacing(8);
+    l->addWidget(AccountingUi::text(QStringLiteral("Apply Credit"), 18, 700));
+    QLabel *available = AccountingUi::text(QStringLiteral("Available: ") + MoneyFormat{}.format(m_credit.balance) +
+                                               QStringLiteral("  •  ") + m_credit.parentName,
+                                           13, 400, QColor(0xFF616161));
+    available->setObjectName(QStringLiteral("applyCreditAvailable"));
+    l->addWidget(available);
+    if (!m_credit.sourceInvoiceNumber.isEmpty())
+        l->addWidget(AccountingUi::text(QStringLiteral("From: ") + m_credit.sourceInvoiceNumber, 13, 400, QColor(0xFF616161)));
+    l->addSpacing(6);
+    l->addWidget(AccountingUi::text(QStringLiteral("Invoice ID to apply to *"), 13, 600));
+    m_invoice = field(QStringLiteral("applyCreditInvoice"), QStringLiteral("Invoice ID to apply to"), QStringLiteral("Invoice ID"));
+    m_invoice->setInputMethodHints(Qt::ImhDigitsOnly);
+    l->addWidget(m_invoice);
+    l->addWidget(AccountingUi::text(QStringLiteral("Amount to apply *"), 13, 600));
+    auto *amountRow = new QHBoxLayout;
+    amountRow->addWidget(AccountingUi::text(QStringLiteral("R "), 14, 600));
+    m_amount = field(QStringLiteral("applyCreditAmount"), QStringLiteral("Amount to apply"), QString());
+    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_amount->setText(MoneyFormat{.grouping = false}.number(m_credit.balance));
+    amountRow->addWidget(m_amount, 1);
+    l->addLayout(amountRow);
+    l->addWidget(AccountingUi::text(QStringLiteral("Notes (optional)"), 13, 600));
+    m_notes = field(QStringLiteral("applyCreditNotes"), QStringLiteral("Notes (optional)"), QString());
+    l->addWidget(m_notes);
+    m_error = AccountingUi::text(QString(), 12, 400, QColor(0xFFF44336));
+    m_error->setObjectName(QStringLiteral("applyCreditError"));
+    m_error->setWordWrap(true);
+    m_error->hide();
+    l->addWidget(m_error);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    m_cancel = new QPushButton(QStringLiteral("Cancel"));
+    m_cancel->setObjectName(QStringLiteral("applyCreditCancel"));
+    m_cancel->setAccessibleName(QStringLiteral("Cancel"));
+    m_apply = new QPushButton(QStringLiteral("Apply Credit"));
+    m_apply->setObjectName(QStringLiteral("applyCreditConfirm"));
+    m_apply->setAccessibleName(QStringLiteral("Apply Credit"));
+    m_apply->setStyleSheet(QStringLiteral("QPushButton { background: #4CAF50; color: white; border-radius: 6px; padding: 8px 14px; }"
+                                          "QPushButton:disabled { background: #A5D6A7; }"));
+    m_apply->setDefault(true);
+    row->addWidget(m_cancel);
+    row->addWidget(m_apply);
+    l->addLayout(row);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { KitModal::close(this, false); });
+    connect(m_apply, &QPushButton::clicked, this, [this] { fireAndForget(apply(), QStringLiteral("apply credit")); });
+    for (QLineEdit *f : {m_invoice, m_amount, m_notes})
+        connect(f, &QLineEdit::returnPressed, this, [this] { fireAndForget(apply(), QStringLiteral("apply credit")); });
+}
+
+void ApplyCreditDialog::setSubmitting(bool on) {
+    m_cancel->setEnabled(!on);
+    m_apply->setEnabled(!on);
+    m_apply->setText(on ? QStringLiteral("Applying…") : QStringLiteral("Apply Credit"));
+}
+
+QCoro::Task<> ApplyCreditDialog::apply() {
+    QPointer alive(this);
+    if (!m_register || !m_apply->isEnabled())
+        co_return;
+    const auto checked = PaymentsRegisterController::checkCredit(m_credit, m_invoice->text(), m_amount->text(), m_notes->text());
+    if (const QString *error = std::get_if<QString>(&checked)) {
+        m_error->setText(*error);
+        m_error->show();
+        co_return;
+    }
+    setSubmitting(true);
+    m_error->hide();
+    const PaymentsRegisterController::Outcome out =
+        co_await m_register->applyCredit(m_credit, m_invoice->text(), m_amount->text(), m_notes->text());
+    if (!alive)
+        co_return;
+    if (out.ok) {
+        KitModal::close(this, true);
+        co_return;
+    }
+    setSubmitting(false);
+    m_error->setText(out.error);
+    m_error->show();
+}
+
+QCoro::Task<bool> ApplyCreditDialog::run(PaymentsRegisterController *register_, AccountCredit credit) {
+    auto *dialog = new ApplyCreditDialog(register_, std::move(credit));
+    KitModal::Options o;
+    o.dismissible = false;
+    o.escapeCloses = true;
+    o.maxWidth = 520;
+    const QVariant result = co_await KitModal::show(dialog, o);
+    co_return result.toBool();
+}

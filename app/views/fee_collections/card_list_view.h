@@ -1,0 +1,49 @@
+#pragma once
+// A long list of painted cards (thousands of payments or invoices) as one model and one view:
+// rows are drawn by the page's painter, never made of widgets. A row may have an action area
+// (a "Reverse" or "Apply" button) pressed by a click inside it; a click elsewhere presses the
+// row. Enter or Space on the current row presses the action when the row has one, else the row.
+// Screen readers get each row's text from the page.
+#include <QAbstractListModel>
+#include <QListView>
+#include <QRect>
+#include <functional>
+
+class QPainter;
+
+class CardListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    std::function<int()> count;
+    std::function<QString(int)> text;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    void reload();       // the rows changed wholesale
+    void refreshAll();   // same rows, new look (selection)
+};
+
+class CardListView : public QListView {
+    Q_OBJECT
+public:
+    explicit CardListView(const QString &accessibleName, QWidget *parent = nullptr);
+    CardListModel *cards() const { return m_model; }
+
+    int rowHeight = 96;
+    std::function<void(QPainter *, const QRect &, int row, bool current)> paintRow;
+    std::function<QRect(const QRect &, int row)> actionRect; // empty: the row has no action
+    std::function<void(int row)> onAction;
+    std::function<void(int row)> onRowPressed;
+
+    // What a click or a key does, for the page and tests.
+    void pressAction(int row);
+    void pressRow(int row);
+    QRect rowRect(int row) const;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    CardListModel *m_model = nullptr;
+};

@@ -1,0 +1,146 @@
+#include "views/fee_collections/collection_case_details_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "controllers/fee_collections/collections_controller.h"
+#include "core/async.h"
+#include "utils/fee_collections/collection_labels.h"
+#include "utils/money/money_format.h"
+#include "views/accounting/accounting_ui.h"
+#include "views/fee_collections/collections_ui.h"
+#include "widgets/kit_modal.h"
+
+namespace collection_case_details_dialog_detail {
+const QColor kMuted(0xFF757575);
+
+char16_t activityIcon(const QString &type) {
+    if (type == QLatin1String("email"))
+        return 0xe0be;
+    if (type == QLatin1String("call"))
+        return 0xe0b0;
+    if (type == QLatin1String("meeting"))
+        return 0xe7fb;
+    if (type == QLatin1String("payment"))
+        return 0xe870;
+    if (type == QLatin1String("escalation"))
+        return 0xe5d8;
+    return 0xe89c; // note
+}
+
+QWidget *activityCard(const CollectionActivity &a) {
+    auto *w = new QFrame;
+    w->setObjectName(QStringLiteral("activityCard"));
+    w->setStyleSheet(QStringLiteral("QFrame#activityCard { background: #FAFAFA; border-radius: 6px; }"));
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(10, 8, 10, 8);
+    l->setSpacing(4);
+    auto *top = new QHBoxLayout;
+    top->addWidget(AccountingUi::icon(activityIcon(a.activityType), 16, QColor(0xFF3279B6)));
+    top->addWidget(AccountingUi::text(a.getActivityTypeDisplay(), 13, 700), 1);
+    if (!a.activityDate.isEmpty())
+        top->addWidget(AccountingUi::text(CollectionLabels::dateOrText(a.activityDate, QStringLiteral("MMM dd, HH:mm")), 11, 400, kMuted));
+    l->addLayout(top);
+    if (!a.description.isEmpty()) {
+        QLabel *d = AccountingUi::text(a.description, 13);
+        d->setWordWrap(true);
+        l->addWidget(d);
+    }
+    if (!a.performedBy.isNull()) {
+        QLabel *by = AccountingUi::text(QStringLiteral("By: ") + a.performedBy, 11, 400, kMuted);
+        QFont f = by->font();
+        f.setItalic(true);
+        by->setFont(f);
+        l->addWidget(by);
+    }
+    return w;
+}
+} // namespace collection_case_details_dialog_detail
+
+CollectionCaseDetailsDialog::CollectionCaseDetailsDialog(CollectionCase c, std::function<void()> onAdded, QWidget *parent)
+    : QWidget(parent), m_case(std::move(c)), m_onAdded(std::move(onAdded)) {
+    using namespace collection_case_details_dialog_detail;
+    setObjectName(QStringLiteral("collectionCaseDialog"));
+    auto *body = new QWidget;
+    auto *bl = new QVBoxLayout(body);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->setSpacing(2);
+    const QString invoice = m_case.invoiceNumber.isNull() ? QStringLiteral("N/A") : m_case.invoiceNumber;
+    bl->addWidget(CollectionsUi::detailRow(QStringLiteral("Invoice"), invoice, 100));
+    bl->addWidget(CollectionsUi::detailRow(QStringLiteral("Stage"), m_case.getStageDisplay(), 100));
+    bl->addWidget(CollectionsUi::detailRow(QStringLiteral("Status"), m_case.getStatusDisplay(), 100));
+    bl->addWidget(CollectionsUi::detailRow(QStringLiteral("Balance Due"),
+                                           MoneyFormat{.space = false, .grouping = false}.format(m_case.balanceDue), 100));
+    if (!m_case.assignedTo.isNull())
+        bl->addWidget(CollectionsUi::detailRow(QStringLiteral("Assigned To"), m_case.assignedTo, 100));
+    if (!m_case.notes.isEmpty())
+        bl->addWidget(CollectionsUi::detailRow(QStringLiteral("Notes"), m_case.notes, 100));
+    bl->addSpacing(10);
+    bl->addWidget(AccountingUi::text(QStringLiteral("Activities"), 15, 700));
+    if (!m_case.activities || m_case.activities->isEmpty()) {
+        QLabel *none = AccountingUi::text(QStringLiteral("No activities recorded"), 13, 400, kMuted);
+        none->setObjectName(QStringLiteral("noActivities"));
+        bl->addWidget(none);
+    } else {
+        for (const CollectionActivity &a : *m_case.activities)
+            bl->addWidget(activityCard(a));
+    }
+    bl->addSpacing(10);
+    bl->addWidget(AccountingUi::text(QStringLiteral("Add Activity"), 15, 700));
+    m_note = new QPlainTextEdit;
+    m_note->setObjectName(QStringLiteral("activityNote"));
+    m_note->setAccessibleName(QStringLiteral("Add Activity"));
+    m_note->setPlaceholderText(QStringLiteral("Enter note or activity details..."));
+    m_note->setTabChangesFocus(true);
+    m_note->setFixedHeight(m_note->fontMetrics().lineSpacing() * 3 + 16);
+    bl->addWidget(m_note);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(body);
+    scroll->setMinimumHeight(qMin(540, body->sizeHint().height() + 8));
+
+    auto *close = new QPushButton(QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("caseClose"));
+    close->setAccessibleName(QStringLiteral("Close"));
+    m_add = new QPushButton(QStringLiteral("Add Note"));
+    m_add->setObjectName(QStringLiteral("caseAddNote"));
+    m_add->setAccessibleName(QStringLiteral("Add Note"));
+    QWidget *content = AccountingUi::dialog(
+        AccountingUi::text(QStringLiteral("Collection Case #") + QString::number(m_case.caseId), 18, 700), scroll, {close, m_add}, 480);
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(content);
+    connect(close, &QPushButton::clicked, this, [this] { KitModal::close(this); });
+    connect(m_add, &QPushButton::clicked, this, [this] { fireAndForget(addActivity(), QStringLiteral("add collection note")); });
+}
+
+QCoro::Task<> CollectionCaseDetailsDialog::addActivity() {
+    QPointer alive(this);
+    if (m_submitting)
+        co_return;
+    const QString text = m_note->toPlainText();
+    if (text.trimmed().isEmpty())
+        co_return;
+    m_submitting = true;
+    m_add->setEnabled(false);
+    m_add->setText(QStringLiteral("Adding…"));
+    const CollectionsController::NoteResult result = co_await CollectionsController::addNote(m_case.caseId, text, this);
+    if (!alive)
+        co_return;
+    m_submitting = false;
+    m_add->setEnabled(true);
+    m_add->setText(QStringLiteral("Add Note"));
+    if (result != CollectionsController::NoteResult::Added)
+        co_return;
+    m_note->clear();
+    auto done = m_onAdded;
+    KitModal::close(this);
+    if (done)
+        done();
+}

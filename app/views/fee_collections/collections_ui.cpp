@@ -1,0 +1,135 @@
+#include "views/fee_collections/collections_ui.h"
+
+#include <QBoxLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "views/accounting/accounting_ui.h"
+
+namespace CollectionsUi {
+QColor color(quint32 argb) { return QColor::fromRgba(argb); }
+
+QLabel *badge(const QString &text, quint32 argb, bool tinted, int radius) {
+    auto *l = new QLabel(text);
+    const QColor c = color(argb);
+    const QString fill = tinted ? QStringLiteral("rgba(%1,%2,%3,51)").arg(c.red()).arg(c.green()).arg(c.blue()) : c.name();
+    const QString ink = tinted ? c.name() : QStringLiteral("white");
+    const QString border = tinted ? QStringLiteral("border: 1px solid %1;").arg(c.name()) : QString();
+    l->setStyleSheet(QStringLiteral("background: %1; color: %2; %3 border-radius: %4px; padding: 3px 9px; font-size: 11px; font-weight: 700;")
+                         .arg(fill, ink, border)
+                         .arg(radius));
+    l->setAlignment(Qt::AlignCenter);
+    l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return l;
+}
+
+ChipRow::ChipRow(const QList<QPair<QString, QString>> &chips, const QString &namePrefix, QWidget *parent) : QWidget(parent) {
+    auto *l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(8);
+    for (const auto &c : chips) {
+        auto *b = new QPushButton(c.second, this);
+        b->setObjectName(namePrefix + c.first);
+        b->setAccessibleName(c.second);
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        const QString key = c.first;
+        connect(b, &QPushButton::clicked, this, [this, key] {
+            if (key == m_selected) {
+                setSelected(key); // stays chosen
+                return;
+            }
+            setSelected(key);
+            if (onChoose) {
+                auto f = onChoose;
+                f(key);
+            }
+        });
+        l->addWidget(b);
+        m_chips.append({c.first, b});
+    }
+    l->addStretch();
+}
+
+void ChipRow::setSelected(const QString &key) {
+    m_selected = key;
+    for (const auto &c : m_chips) {
+        const bool on = c.first == key;
+        c.second->setChecked(on);
+        c.second->setStyleSheet(on ? QStringLiteral("QPushButton { background: #3279B6; color: white; border-radius: 14px; padding: 6px 14px; }")
+                                   : QStringLiteral("QPushButton { background: #EEEEEE; color: #212121; border-radius: 14px; padding: 6px 14px; }"));
+    }
+}
+
+QPushButton *ChipRow::chip(const QString &key) const {
+    for (const auto &c : m_chips)
+        if (c.first == key)
+            return c.second;
+    return nullptr;
+}
+
+QWidget *refreshRow(QWidget *page, const QString &objectName, std::function<void()> onRefresh) {
+    auto *row = new QWidget;
+    auto *l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addStretch();
+    auto *b = AccountingUi::textButton(QStringLiteral("Refresh"), 0xe5d5, onRefresh, objectName);
+    b->setAccessibleName(QStringLiteral("Refresh"));
+    l->addWidget(b);
+    auto *f5 = new QShortcut(QKeySequence::Refresh, page);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(f5, &QShortcut::activated, page, [onRefresh] { onRefresh(); });
+    return row;
+}
+
+QWidget *emptyState(char16_t icon, quint32 iconArgb, const QString &title, const QString &line, const QString &objectName) {
+    auto *w = new QWidget;
+    w->setObjectName(objectName);
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(16, 32, 16, 32);
+    l->addWidget(AccountingUi::icon(icon, 56, color(iconArgb)), 0, Qt::AlignHCenter);
+    QLabel *t = AccountingUi::text(title, 16, 700);
+    t->setAlignment(Qt::AlignCenter);
+    l->addWidget(t);
+    if (!line.isEmpty()) {
+        QLabel *g = AccountingUi::text(line, 13, 400, QColor(0xFF757575));
+        g->setAlignment(Qt::AlignCenter);
+        g->setWordWrap(true);
+        l->addWidget(g);
+    }
+    return w;
+}
+
+QWidget *detailRow(const QString &label, const QString &value, int labelWidth) {
+    auto *w = new QWidget;
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 4, 0, 4);
+    QLabel *k = AccountingUi::text(label + QStringLiteral(":"), 13, 700, QColor(0xFF616161));
+    k->setFixedWidth(labelWidth);
+    k->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->addWidget(k);
+    QLabel *v = AccountingUi::text(value, 13);
+    v->setWordWrap(true);
+    v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->addWidget(v, 1);
+    return w;
+}
+
+void clear(QBoxLayout *layout) {
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            if (auto *box = qobject_cast<QBoxLayout *>(inner))
+                clear(box);
+        }
+        delete item;
+    }
+}
+} // namespace CollectionsUi

@@ -1,0 +1,43 @@
+#pragma once
+// Drawing pieces the receipts-and-collections pages share: badges, chip rows (one choice), the
+// refresh control that stands in for pull-to-refresh (a button and F5), empty states and
+// the detail rows of the dialogs.
+#include <QColor>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QBoxLayout;
+class QLabel;
+class QPushButton;
+
+namespace CollectionsUi {
+QColor color(quint32 argb);
+// A rounded badge: filled (white bold text) or tinted (20 % of the colour, text in the colour).
+QLabel *badge(const QString &text, quint32 argb, bool tinted, int radius = 12);
+// Single-choice chips: (key, label) pairs; the checked one follows `selected`. Each chip has its
+// label as accessible name and objectName prefix + key.
+class ChipRow : public QWidget {
+    Q_OBJECT
+public:
+    ChipRow(const QList<QPair<QString, QString>> &chips, const QString &namePrefix, QWidget *parent = nullptr);
+    void setSelected(const QString &key);
+    QString selected() const { return m_selected; }
+    QPushButton *chip(const QString &key) const;
+    std::function<void(const QString &)> onChoose; // runs only for a chip that was not selected
+
+private:
+    QList<QPair<QString, QPushButton *>> m_chips;
+    QString m_selected;
+};
+// "Refresh" text button on the right of a row, plus F5 on `page`.
+QWidget *refreshRow(QWidget *page, const QString &objectName, std::function<void()> onRefresh);
+// Centred icon, bold title and grey line.
+QWidget *emptyState(char16_t icon, quint32 iconArgb, const QString &title, const QString &line, const QString &objectName);
+// "Label:" in bold grey in a column of `labelWidth`, then the value.
+QWidget *detailRow(const QString &label, const QString &value, int labelWidth);
+// Removes and deletes every item of a layout (widgets hidden at once, deleted later).
+void clear(QBoxLayout *layout);
+} // namespace CollectionsUi

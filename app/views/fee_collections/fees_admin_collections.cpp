@@ -1,0 +1,211 @@
+#include "views/fee_collections/fees_admin_collections.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "controllers/fee_collections/collections_controller.h"
+#include "core/async.h"
+#include "routes/page_registry.h"
+#include "ui/after_frame.h"
+#include "utils/fee_collections/collection_labels.h"
+#include "utils/money/money_format.h"
+#include "views/accounting/accounting_ui.h"
+#include "views/fee_collections/collection_case_details_dialog.h"
+#include "views/fee_collections/collections_ui.h"
+#include "views/fees/fee_tap_card.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/kit_accessibility.h"
+#include "widgets/kit_modal.h"
+
+namespace fees_admin_collections_detail {
+const PageRegistry::Add page(QStringLiteral("/fees_admin_collections"), [](const RouteCtx &) { return new FeesAdminCollections(); });
+
+const QColor kMuted(0xFF757575);
+const QColor kRed(0xFFF44336);
+
+QWidget *statCard(const QString &caption, QLabel **value, char16_t icon, quint32 argb, const QString &name) {
+    auto *w = new QWidget;
+    auto *l = new QVBoxLayout(w);
+    auto *top = new QHBoxLayout;
+    top->addWidget(AccountingUi::icon(icon, 18, CollectionsUi::color(argb)));
+    top->addWidget(AccountingUi::text(caption, 13, 400, kMuted), 1);
+    l->addLayout(top);
+    *value = AccountingUi::text(QStringLiteral("0"), 26, 700, CollectionsUi::color(argb));
+    (*value)->setObjectName(name);
+    (*value)->setAccessibleName(caption);
+    l->addWidget(*value);
+    return AccountingUi::card(w);
+}
+
+QLabel *heading(const QString &s) {
+    QLabel *h = AccountingUi::text(s, 15, 700);
+    KitAccessibility::setRole(h, QAccessible::Heading);
+    return h;
+}
+} // namespace fees_admin_collections_detail
+
+FeesAdminCollections::FeesAdminCollections(QWidget *parent) : QWidget(parent) {
+    using namespace fees_admin_collections_detail;
+    setObjectName(QStringLiteral("FeesAdminCollections"));
+    m_cases = new CollectionsController(this);
+    QPointer<FeesAdminCollections> self(this);
+
+    auto *content = new QWidget;
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 12, 16, 24);
+    col->setSpacing(12);
+    col->addWidget(CollectionsUi::refreshRow(this, QStringLiteral("casesRefresh"), [self] {
+        if (self)
+            fireAndForget(self->m_cases->loadCollectionCases(), QStringLiteral("collection cases"));
+    }));
+    auto *stats = new QHBoxLayout;
+    stats->addWidget(statCard(QStringLiteral("Open Cases"), &m_open, 0xe2c8, 0xFFFF9800, QStringLiteral("openCasesCount")), 1);
+    stats->addWidget(statCard(QStringLiteral("In Progress"), &m_inProgress, 0xe5d5, 0xFF3279B6, QStringLiteral("inProgressCount")), 1);
+    col->addLayout(stats);
+    auto *totalBox = new QWidget;
+    auto *tl = new QVBoxLayout(totalBox);
+    tl->addWidget(AccountingUi::text(QStringLiteral("Total Outstanding in Collections"), 13, 400, kMuted));
+    m_total = AccountingUi::text(QString(), 26, 700, kRed);
+    m_total->setObjectName(QStringLiteral("collectionsTotal"));
+    m_total->setAccessibleName(QStringLiteral("Total Outstanding in Collections"));
+    tl->addWidget(m_total);
+    col->addWidget(AccountingUi::card(totalBox));
+
+    col->addWidget(heading(QStringLiteral("Filter by Stage")));
+    m_stage = new CollectionsUi::ChipRow({{QStringLiteral("all"), QStringLiteral("All")},
+                                          {QStringLiteral("reminder"), QStringLiteral("Reminder")},
+                                          {QStringLiteral("escalation"), QStringLiteral("Escalation")},
+                                          {QStringLiteral("legal"), QStringLiteral("Legal")}},
+                                         QStringLiteral("stageChip_"));
+    m_stage->onChoose = [self](const QString &key) {
+        if (self && self->m_cases->setStage(key))
+            fireAndForget(self->m_cases->loadCollectionCases(), QStringLiteral("collection cases"));
+    };
+    col->addWidget(m_stage);
+    col->addWidget(heading(QStringLiteral("Filter by Status")));
+    m_status = new CollectionsUi::ChipRow({{QStringLiteral("all"), QStringLiteral("All")},
+                                           {QStringLiteral("open"), QStringLiteral("Open")},
+                                           {QStringLiteral("in_progress"), QStringLiteral("In Progress")},
+                                           {QStringLiteral("resolved"), QStringLiteral("Resolved")}},
+                                          QStringLiteral("statusChip_"));
+    m_status->onChoose = [self](const QString &key) {
+        if (self && self->m_cases->setStatus(key))
+            fireAndForget(self->m_cases->loadCollectionCases(), QStringLiteral("collection cases"));
+    };
+    col->addWidget(m_status);
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("casesList"));
+    m_list = new QVBoxLayout(list);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(10);
+    col->addWidget(list);
+    col->addStretch();
+
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{content};
+    auto *frame = new CustomAppBar(QStringLiteral("Collections Workflow"), o);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(frame);
+
+    connect(m_cases, &Notifier::changed, this, &FeesAdminCollections::render);
+    render();
+    afterFrame(this, [self] {
+        if (self)
+            fireAndForget(self->m_cases->loadCollectionCases(), QStringLiteral("collection cases"));
+    });
+}
+
+bool FeesAdminCollections::isLoading() const { return m_cases->isLoading(); }
+
+void FeesAdminCollections::render() {
+    m_open->setText(QString::number(m_cases->countWithStatus(QStringLiteral("open"))));
+    m_inProgress->setText(QString::number(m_cases->countWithStatus(QStringLiteral("in_progress"))));
+    m_total->setText(MoneyFormat{.grouping = false}.format(m_cases->totalBalance()));
+    m_stage->setSelected(m_cases->stage());
+    m_status->setSelected(m_cases->status());
+    CollectionsUi::clear(m_list);
+    if (m_cases->isLoading()) {
+        auto *busy = AccountingUi::busy();
+        busy->setObjectName(QStringLiteral("casesLoading"));
+        busy->setMinimumHeight(120);
+        m_list->addWidget(busy);
+        return;
+    }
+    if (m_cases->cases().isEmpty()) {
+        m_list->addWidget(CollectionsUi::emptyState(0xe86c, 0xFF4CAF50, QStringLiteral("No collection cases"),
+                                                    QStringLiteral("All accounts are in good standing"), QStringLiteral("casesEmpty")));
+        return;
+    }
+    for (int i = 0; i < m_cases->cases().size(); ++i)
+        m_list->addWidget(buildCollectionCaseCard(m_cases->cases().at(i), i));
+}
+
+QWidget *FeesAdminCollections::buildCollectionCaseCard(const CollectionCase &c, int index) {
+    using namespace fees_admin_collections_detail;
+    auto *card = new FeeTapCard(QStringLiteral("Case #") + QString::number(c.caseId));
+    card->setObjectName(QStringLiteral("caseCard") + QString::number(index));
+    card->setElevated(true);
+    QPointer<FeesAdminCollections> self(this);
+    const CollectionCase copy = c;
+    card->onTap = [self, copy] {
+        if (self)
+            self->showCaseDetails(copy);
+    };
+    auto *l = new QVBoxLayout(card);
+    l->setContentsMargins(16, 12, 16, 12);
+    l->setSpacing(8);
+    auto *top = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    left->addWidget(AccountingUi::text(QStringLiteral("Case #") + QString::number(c.caseId), 15, 700));
+    QLabel *invoice = AccountingUi::text(QStringLiteral("Invoice #") + (c.invoiceNumber.isNull() ? QStringLiteral("N/A") : c.invoiceNumber),
+                                         13, 400, kMuted);
+    invoice->setObjectName(QStringLiteral("caseInvoice"));
+    left->addWidget(invoice);
+    top->addLayout(left, 1);
+    auto *badges = new QVBoxLayout;
+    QLabel *stage = CollectionsUi::badge(c.getStageDisplay(), CollectionLabels::stageColor(c.stage), false, 12);
+    stage->setObjectName(QStringLiteral("caseStageBadge"));
+    badges->addWidget(stage, 0, Qt::AlignRight);
+    QLabel *status = CollectionsUi::badge(c.getStatusDisplay(), CollectionLabels::caseStatusColor(c.status), true, 12);
+    status->setObjectName(QStringLiteral("caseStatusBadge"));
+    badges->addWidget(status, 0, Qt::AlignRight);
+    top->addLayout(badges);
+    l->addLayout(top);
+    auto *figures = new QHBoxLayout;
+    auto *due = new QVBoxLayout;
+    due->addWidget(AccountingUi::text(QStringLiteral("Balance Due"), 11, 400, kMuted));
+    due->addWidget(AccountingUi::text(MoneyFormat{.grouping = false}.format(c.balanceDue), 15, 700, kRed));
+    figures->addLayout(due, 1);
+    if (!c.nextActionDate.isNull()) {
+        auto *next = new QVBoxLayout;
+        next->addWidget(AccountingUi::text(QStringLiteral("Next Action"), 11, 400, kMuted), 0, Qt::AlignRight);
+        QLabel *date = AccountingUi::text(CollectionLabels::dateOrText(c.nextActionDate, QStringLiteral("MMM dd")), 14, 600);
+        date->setObjectName(QStringLiteral("caseNextAction"));
+        next->addWidget(date, 0, Qt::AlignRight);
+        figures->addLayout(next);
+    }
+    l->addLayout(figures);
+    if (!c.assignedTo.isNull()) {
+        auto *who = new QHBoxLayout;
+        who->addWidget(AccountingUi::icon(0xe7fd, 14, kMuted));
+        QLabel *a = AccountingUi::text(QStringLiteral("Assigned to: ") + c.assignedTo, 12, 400, kMuted);
+        a->setObjectName(QStringLiteral("caseAssigned"));
+        who->addWidget(a, 1);
+        l->addLayout(who);
+    }
+    return card;
+}
+
+void FeesAdminCollections::showCaseDetails(const CollectionCase &c) {
+    QPointer<FeesAdminCollections> self(this);
+    auto *dialog = new CollectionCaseDetailsDialog(c, [self] {
+        if (self)
+            fireAndForget(self->m_cases->loadCollectionCases(), QStringLiteral("collection cases"));
+    });
+    KitModal::Options o;
+    o.maxWidth = 560;
+    fireAndForget(KitModal::show(dialog, o), QStringLiteral("collection case"));
+}

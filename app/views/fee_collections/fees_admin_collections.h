@@ -1,0 +1,33 @@
+#pragma once
+// Collections workflow ("/fees_admin_collections"): counters and the total in collections, the
+// stage and status chips, the case cards and the case dialog with its activity history.
+#include <QWidget>
+
+class CollectionsController;
+class QLabel;
+class QVBoxLayout;
+namespace CollectionsUi {
+class ChipRow;
+}
+struct CollectionCase;
+
+class FeesAdminCollections : public QWidget {
+    Q_OBJECT
+public:
+    explicit FeesAdminCollections(QWidget *parent = nullptr);
+    CollectionsController *controller() const { return m_cases; }
+    bool isLoading() const;
+    void showCaseDetails(const CollectionCase &c);
+
+private:
+    void render();
+    QWidget *buildCollectionCaseCard(const CollectionCase &c, int index);
+
+    CollectionsController *m_cases = nullptr;
+    QLabel *m_open = nullptr;
+    QLabel *m_inProgress = nullptr;
+    QLabel *m_total = nullptr;
+    CollectionsUi::ChipRow *m_stage = nullptr;
+    CollectionsUi::ChipRow *m_status = nullptr;
+    QVBoxLayout *m_list = nullptr;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// The fees administration hub ("/fees_admin_dashboard"): the accounting-setup gate, the four
+// headline figures, the uninvoiced-learners card, the task cards that open the fee pages and the
+// dialog that reopens the setup wizard at a chosen section.
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class FeesAdminHubController;
+class QLabel;
+class QStackedWidget;
+class FeeTapCard;
+
+class FeesAdminDashboard : public QWidget {
+    Q_OBJECT
+public:
+    explicit FeesAdminDashboard(QWidget *parent = nullptr);
+    FeesAdminHubController *controller() const { return m_hub; }
+    // The reconfigure dialog (tests press its options by objectName "reconfigureStep<n>").
+    QCoro::Task<> showReconfigureOptions();
+
+private:
+    void render();
+    QWidget *buildFigures();
+    QWidget *buildCards();
+
+    FeesAdminHubController *m_hub = nullptr;
+    QStackedWidget *m_gateStack = nullptr;   // checking, failed, hub
+    QStackedWidget *m_figureStack = nullptr; // busy, figures
+    QLabel *m_collected = nullptr;
+    QLabel *m_outstanding = nullptr;
+    QLabel *m_structures = nullptr;
+    QLabel *m_rate = nullptr;
+    FeeTapCard *m_uninvoiced = nullptr;
+    QLabel *m_uninvoicedIcon = nullptr;
+    QLabel *m_uninvoicedBadge = nullptr;
+    QLabel *m_uninvoicedLine = nullptr;
+};

@@ -1,0 +1,219 @@
+#include "views/fee_collections/fees_admin_payment_plans.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "controllers/fee_collections/payment_plans_controller.h"
+#include "core/async.h"
+#include "routes/page_registry.h"
+#include "ui/after_frame.h"
+#include "utils/fee_collections/collection_labels.h"
+#include "utils/money/money_format.h"
+#include "views/accounting/accounting_ui.h"
+#include "views/fee_collections/collections_ui.h"
+#include "views/fee_collections/payment_plan_dialogs.h"
+#include "views/fees/fee_tap_card.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/kit_accessibility.h"
+#include "widgets/kit_modal.h"
+
+namespace fees_admin_payment_plans_detail {
+const PageRegistry::Add page(QStringLiteral("/fees_admin_payment_plans"), [](const RouteCtx &) { return new FeesAdminPaymentPlans(); });
+
+const QColor kMuted(0xFF757575);
+constexpr quint32 kBlue = 0xFF3279B6;
+
+QWidget *counter(QLabel **value, quint32 argb, const QString &caption, const QString &name) {
+    auto *w = new QWidget;
+    auto *l = new QVBoxLayout(w);
+    *value = AccountingUi::text(QStringLiteral("0"), 28, 700, CollectionsUi::color(argb));
+    (*value)->setObjectName(name);
+    (*value)->setAccessibleName(caption);
+    (*value)->setAlignment(Qt::AlignCenter);
+    l->addWidget(*value);
+    QLabel *c = AccountingUi::text(caption, 13, 400, kMuted);
+    c->setAlignment(Qt::AlignCenter);
+    l->addWidget(c);
+    return AccountingUi::card(w);
+}
+
+// The percentage shown without decimals, halves going up.
+QString percentText(double percent) { return QString::number(qint64(std::floor(percent + 0.5))) + QStringLiteral("%"); }
+} // namespace fees_admin_payment_plans_detail
+
+FeesAdminPaymentPlans::FeesAdminPaymentPlans(QWidget *parent) : QWidget(parent) {
+    using namespace fees_admin_payment_plans_detail;
+    setObjectName(QStringLiteral("FeesAdminPaymentPlans"));
+    m_plans = new PaymentPlansController(this);
+    QPointer<FeesAdminPaymentPlans> self(this);
+
+    auto *content = new QWidget;
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 12, 16, 24);
+    col->setSpacing(12);
+    col->addWidget(CollectionsUi::refreshRow(this, QStringLiteral("plansRefresh"), [self] {
+        if (self)
+            fireAndForget(self->m_plans->loadPaymentPlans(), QStringLiteral("payment plans"));
+    }));
+    auto *counters = new QHBoxLayout;
+    counters->addWidget(counter(&m_active, kBlue, QStringLiteral("Active Plans"), QStringLiteral("activePlansCount")), 1);
+    counters->addWidget(counter(&m_completed, 0xFF4CAF50, QStringLiteral("Completed"), QStringLiteral("completedPlansCount")), 1);
+    col->addLayout(counters);
+    auto *header = new QHBoxLayout;
+    QLabel *h = AccountingUi::text(QStringLiteral("Payment Plans"), 17, 700);
+    KitAccessibility::setRole(h, QAccessible::Heading);
+    header->addWidget(h, 1);
+    KButtonOptions bo;
+    bo.color = CollectionsUi::color(kBlue);
+    bo.ignoreBusy = true;
+    bo.onTap = [self] {
+        if (self)
+            self->showCreatePlanDialog();
+    };
+    auto *create = new KButton(QStringLiteral("Create Plan"), bo);
+    create->setObjectName(QStringLiteral("createPlanButton"));
+    create->setAccessibleName(QStringLiteral("Create Plan"));
+    header->addWidget(create);
+    col->addLayout(header);
+    m_filter = new CollectionsUi::ChipRow({{QStringLiteral("all"), QStringLiteral("All")},
+                                           {QStringLiteral("active"), QStringLiteral("Active")},
+                                           {QStringLiteral("completed"), QStringLiteral("Completed")},
+                                           {QStringLiteral("defaulted"), QStringLiteral("Defaulted")}},
+                                          QStringLiteral("planFilter_"));
+    m_filter->onChoose = [self](const QString &key) {
+        if (!self)
+            return;
+        self->m_plans->setFilter(key);
+        fireAndForget(self->m_plans->loadPaymentPlans(), QStringLiteral("payment plans"));
+    };
+    col->addWidget(m_filter);
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("plansList"));
+    m_list = new QVBoxLayout(list);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(10);
+    col->addWidget(list);
+    col->addStretch();
+
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{content};
+    auto *frame = new CustomAppBar(QStringLiteral("Payment Plans"), o);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(frame);
+
+    connect(m_plans, &Notifier::changed, this, &FeesAdminPaymentPlans::render);
+    render();
+    afterFrame(this, [self] {
+        if (self)
+            fireAndForget(self->m_plans->loadPaymentPlans(), QStringLiteral("payment plans"));
+    });
+}
+
+bool FeesAdminPaymentPlans::isLoading() const { return m_plans->isLoading(); }
+
+void FeesAdminPaymentPlans::render() {
+    m_active->setText(QString::number(m_plans->countWithStatus(QStringLiteral("active"))));
+    m_completed->setText(QString::number(m_plans->countWithStatus(QStringLiteral("completed"))));
+    m_filter->setSelected(m_plans->filter());
+    CollectionsUi::clear(m_list);
+    if (m_plans->isLoading()) {
+        auto *busy = AccountingUi::busy();
+        busy->setObjectName(QStringLiteral("plansLoading"));
+        busy->setMinimumHeight(120);
+        m_list->addWidget(busy);
+        return;
+    }
+    if (m_plans->plans().isEmpty()) {
+        m_list->addWidget(CollectionsUi::emptyState(0xe8a1, 0xFF9E9E9E, QStringLiteral("No payment plans found"),
+                                                    QStringLiteral("Create a payment plan to get started"), QStringLiteral("plansEmpty")));
+        return;
+    }
+    for (int i = 0; i < m_plans->plans().size(); ++i)
+        m_list->addWidget(buildPaymentPlanCard(m_plans->plans().at(i), i));
+}
+
+QWidget *FeesAdminPaymentPlans::buildPaymentPlanCard(const PaymentPlan &plan, int index) {
+    using namespace fees_admin_payment_plans_detail;
+    const CollectionLabels::Label status = CollectionLabels::planStatus(plan.status);
+    const QColor tone = CollectionsUi::color(status.argb);
+    const double percent = plan.getProgressPercentage();
+    auto *card = new FeeTapCard(QStringLiteral("Plan #") + QString::number(plan.planId));
+    card->setObjectName(QStringLiteral("planCard") + QString::number(index));
+    card->setElevated(true);
+    QPointer<FeesAdminPaymentPlans> self(this);
+    const PaymentPlan copy = plan;
+    card->onTap = [self, copy] {
+        if (self)
+            self->showPlanDetails(copy);
+    };
+    auto *l = new QVBoxLayout(card);
+    l->setContentsMargins(16, 12, 16, 12);
+    l->setSpacing(6);
+    auto *top = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    left->addWidget(AccountingUi::text(QStringLiteral("Plan #") + QString::number(plan.planId), 15, 700));
+    left->addWidget(AccountingUi::text(CollectionLabels::frequency(plan.frequency) + QStringLiteral(" • ") +
+                                           QString::number(plan.numberOfInstallments) + QStringLiteral(" installments"),
+                                       13, 400, kMuted));
+    top->addLayout(left, 1);
+    QLabel *badge = CollectionsUi::badge(status.text, status.argb, false, 12);
+    badge->setObjectName(QStringLiteral("planStatusBadge"));
+    top->addWidget(badge, 0, Qt::AlignTop);
+    l->addLayout(top);
+    auto *figures = new QHBoxLayout;
+    const MoneyFormat plain{.grouping = false};
+    QLabel *paid = AccountingUi::text(plain.format(plan.amountPaid) + QStringLiteral(" / ") + plain.format(plan.totalAmount), 14);
+    paid->setObjectName(QStringLiteral("planFigures"));
+    figures->addWidget(paid, 1);
+    QLabel *pct = AccountingUi::text(percentText(percent), 14, 700, tone);
+    pct->setObjectName(QStringLiteral("planPercent"));
+    figures->addWidget(pct);
+    l->addLayout(figures);
+    auto *bar = new QProgressBar;
+    bar->setObjectName(QStringLiteral("planProgress"));
+    bar->setAccessibleName(QStringLiteral("Progress"));
+    bar->setRange(0, 1000);
+    bar->setValue(int(qBound(0.0, percent, 100.0) * 10));
+    bar->setTextVisible(false);
+    bar->setFixedHeight(8);
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: #EEEEEE; border: none; border-radius: 4px; }"
+                                      "QProgressBar::chunk { background: %1; border-radius: 4px; }")
+                           .arg(tone.name()));
+    l->addWidget(bar);
+    if (!plan.notes.isEmpty()) {
+        QLabel *notes = AccountingUi::text(plan.notes, 12, 400, kMuted);
+        notes->setObjectName(QStringLiteral("planNotes"));
+        QFont f = notes->font();
+        f.setItalic(true);
+        notes->setFont(f);
+        notes->setWordWrap(true);
+        notes->setMaximumHeight(notes->fontMetrics().lineSpacing() * 2 + 2);
+        l->addWidget(notes);
+    }
+    return card;
+}
+
+void FeesAdminPaymentPlans::showPlanDetails(const PaymentPlan &plan) {
+    KitModal::Options o;
+    o.maxWidth = 560;
+    fireAndForget(KitModal::show(new PaymentPlanDetailsDialog(plan), o),
+                  QStringLiteral("plan details"));
+}
+
+void FeesAdminPaymentPlans::showCreatePlanDialog() {
+    QPointer<FeesAdminPaymentPlans> self(this);
+    auto *dialog = new CreatePaymentPlanDialog([self] {
+        if (self)
+            fireAndForget(self->m_plans->loadPaymentPlans(), QStringLiteral("payment plans"));
+    });
+    KitModal::Options o;
+    o.maxWidth = 560;
+    fireAndForget(KitModal::show(dialog, o),
+                  QStringLiteral("create plan dialog"));
+}

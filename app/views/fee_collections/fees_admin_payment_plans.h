@@ -1,0 +1,32 @@
+#pragma once
+// Payment plans administration ("/fees_admin_payment_plans"): counters, the status filter, the
+// plan cards with progress, the details dialog and the create-plan dialog.
+#include <QWidget>
+
+class PaymentPlansController;
+class QLabel;
+class QVBoxLayout;
+namespace CollectionsUi {
+class ChipRow;
+}
+struct PaymentPlan;
+
+class FeesAdminPaymentPlans : public QWidget {
+    Q_OBJECT
+public:
+    explicit FeesAdminPaymentPlans(QWidget *parent = nullptr);
+    PaymentPlansController *controller() const { return m_plans; }
+    bool isLoading() const;
+    void showPlanDetails(const PaymentPlan &plan);
+    void showCreatePlanDialog();
+
+private:
+    void render();
+    QWidget *buildPaymentPlanCard(const PaymentPlan &plan, int index);
+
+    PaymentPlansController *m_plans = nullptr;
+    QLabel *m_active = nullptr;
+    QLabel *m_completed = nullptr;
+    CollectionsUi::ChipRow *m_filter = nullptr;
+    QVBoxLayout *m_list = nullptr;
+};

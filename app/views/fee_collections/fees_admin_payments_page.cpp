@@ -1,0 +1,278 @@
+#include "views/fee_collections/fees_admin_payments_page.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include "controllers/fee_collections/payments_register_controller.h"
+#include "core/async.h"
+#include "routes/page_registry.h"
+#include "ui/after_frame.h"
+#include "utils/money/money_format.h"
+#include "views/accounting/accounting_ui.h"
+#include "views/fee_collections/apply_credit_dialog.h"
+#include "views/fee_collections/card_list_view.h"
+#include "views/fee_collections/collections_ui.h"
+#include "views/fee_collections/reverse_payment_dialog.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/k_tab_controller.h"
+
+namespace fees_admin_payments_page_detail {
+const PageRegistry::Add page(QStringLiteral("/fees_admin_payments"), [](const RouteCtx &) { return new FeesAdminPaymentsPage(); });
+
+const QColor kInk(0xFF212121);
+const QColor kGrey(0xFF9E9E9E);
+const QColor kMuted(0xFF757575);
+const QColor kBlue(0xFF3279B6);
+const QColor kRed(0xFFF44336);
+const QColor kGreen(0xFF4CAF50);
+
+bool reversed(const FeePayment &p) { return p.status == QLatin1String("reversed"); }
+
+QString source(const AccountCredit &c) {
+    if (c.sourceType.isNull())
+        return QStringLiteral("Unknown");
+    if (c.sourceType == QLatin1String("overpayment"))
+        return QStringLiteral("Overpayment");
+    if (c.sourceType == QLatin1String("manual"))
+        return QStringLiteral("Manual Credit");
+    if (c.sourceType == QLatin1String("reversal_refund"))
+        return QStringLiteral("Reversal Refund");
+    return c.sourceType;
+}
+
+QString paymentLine(const FeePayment &p) { return p.paymentMethod.toUpper() + QStringLiteral(" • ") + p.paymentDate; }
+
+QFont cardFont(int px, int weight = 400) {
+    QFont f;
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+void card(QPainter *p, const QRect &r, bool current) {
+    const QRectF box = QRectF(r).adjusted(8, 4, -8, -4);
+    QPainterPath path;
+    path.addRoundedRect(box, 8, 8);
+    p->fillPath(path, Qt::white);
+    p->setPen(QPen(current ? kBlue : QColor(0xFFE0E0E0), current ? 2 : 1));
+    p->drawPath(path);
+}
+
+// The right-hand button area of a row.
+QRect buttonRect(const QRect &r) { return QRect(r.right() - 8 - 16 - 96, r.center().y() - 16, 96, 32); }
+
+void pill(QPainter *p, const QRect &r, const QString &text, const QColor &fill, const QColor &ink) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(r), 16, 16);
+    p->fillPath(path, fill);
+    p->setPen(ink);
+    p->setFont(cardFont(13, 600));
+    p->drawText(r, Qt::AlignCenter, text);
+}
+
+QWidget *tabPage(QStackedWidget **stack, const QString &emptyText, const QString &emptyName, CardListView *view,
+                 QWidget *refresh) {
+    auto *page = new QWidget;
+    auto *l = new QVBoxLayout(page);
+    l->setContentsMargins(8, 8, 8, 8);
+    *stack = new QStackedWidget;
+    (*stack)->addWidget(AccountingUi::busy()); // 0
+    QLabel *empty = AccountingUi::text(emptyText, 15, 500, kMuted);
+    empty->setObjectName(emptyName);
+    empty->setAlignment(Qt::AlignCenter);
+    (*stack)->addWidget(empty); // 1
+    auto *listPage = new QWidget;
+    auto *ll = new QVBoxLayout(listPage);
+    ll->setContentsMargins(0, 0, 0, 0);
+    ll->addWidget(refresh);
+    ll->addWidget(view, 1);
+    (*stack)->addWidget(listPage); // 2
+    l->addWidget(*stack, 1);
+    return page;
+}
+} // namespace fees_admin_payments_page_detail
+
+FeesAdminPaymentsPage::FeesAdminPaymentsPage(QWidget *parent) : QWidget(parent) {
+    using namespace fees_admin_payments_page_detail;
+    setObjectName(QStringLiteral("FeesAdminPaymentsPage"));
+    m_register = new PaymentsRegisterController(this);
+    QPointer<FeesAdminPaymentsPage> self(this);
+
+    m_payments = new CardListView(QStringLiteral("Payments"));
+    m_payments->setObjectName(QStringLiteral("paymentsList"));
+    m_payments->rowHeight = 104;
+    m_payments->cards()->count = [self] { return self ? int(self->m_register->payments().size()) : 0; };
+    m_payments->cards()->text = [self](int row) {
+        if (!self || row >= self->m_register->payments().size())
+            return QString();
+        const FeePayment &p = self->m_register->payments().at(row);
+        return MoneyFormat{}.format(p.amount) + QStringLiteral(", ") + paymentLine(p) +
+               (reversed(p) ? QStringLiteral(", Reversed") : QStringLiteral(", press Enter to reverse"));
+    };
+    m_payments->paintRow = [self](QPainter *p, const QRect &r, int row, bool current) {
+        if (self)
+            self->paintPayment(p, r, row, current);
+    };
+    m_payments->actionRect = [self](const QRect &r, int row) {
+        if (!self || row >= self->m_register->payments().size() || reversed(self->m_register->payments().at(row)))
+            return QRect();
+        return buttonRect(r);
+    };
+    m_payments->onAction = [self](int row) {
+        if (!self || row >= self->m_register->payments().size() || self->m_register->isReversing())
+            return;
+        fireAndForget(ReversePaymentDialog::run(self->m_register, self->m_register->payments().at(row)), QStringLiteral("reverse dialog"));
+    };
+
+    m_credits = new CardListView(QStringLiteral("Account credits"));
+    m_credits->setObjectName(QStringLiteral("creditsList"));
+    m_credits->rowHeight = 112;
+    m_credits->cards()->count = [self] { return self ? int(self->m_register->credits().size()) : 0; };
+    m_credits->cards()->text = [self](int row) {
+        if (!self || row >= self->m_register->credits().size())
+            return QString();
+        const AccountCredit &c = self->m_register->credits().at(row);
+        return MoneyFormat{}.format(c.balance) + QStringLiteral(", ") + c.parentName + QStringLiteral(", press Enter to apply");
+    };
+    m_credits->paintRow = [self](QPainter *p, const QRect &r, int row, bool current) {
+        if (self)
+            self->paintCredit(p, r, row, current);
+    };
+    m_credits->actionRect = [](const QRect &r, int) { return buttonRect(r); };
+    m_credits->onAction = [self](int row) {
+        if (!self || row >= self->m_register->credits().size() || self->m_register->isApplying())
+            return;
+        fireAndForget(ApplyCreditDialog::run(self->m_register, self->m_register->credits().at(row)), QStringLiteral("apply credit dialog"));
+    };
+
+    QWidget *paymentsTab = tabPage(&m_paymentsStack, QStringLiteral("No payments found"), QStringLiteral("paymentsEmpty"), m_payments,
+                                   CollectionsUi::refreshRow(m_payments, QStringLiteral("paymentsRefresh"), [self] {
+                                       if (self)
+                                           fireAndForget(self->m_register->loadPayments(), QStringLiteral("payments"));
+                                   }));
+    QWidget *creditsTab = tabPage(&m_creditsStack, QStringLiteral("No available credits"), QStringLiteral("creditsEmpty"), m_credits,
+                                  CollectionsUi::refreshRow(m_credits, QStringLiteral("creditsRefresh"), [self] {
+                                      if (self)
+                                          fireAndForget(self->m_register->loadCredits(), QStringLiteral("credits"));
+                                  }));
+
+    m_tabs = new KTabController(2, 0, this);
+    CustomAppBarOptions o;
+    o.topTabController = m_tabs;
+    o.topTabs = QList<KTabEntry>{{QStringLiteral("Payments (0)"), paymentsTab}, {QStringLiteral("Credits (0)"), creditsTab}};
+    m_frame = new CustomAppBar(QStringLiteral("Payment Management"), o);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(m_frame);
+
+    connect(m_register, &Notifier::changed, this, &FeesAdminPaymentsPage::render);
+    render();
+    afterFrame(this, [self] {
+        if (!self)
+            return;
+        fireAndForget(self->m_register->loadPayments(), QStringLiteral("payments"));
+        fireAndForget(self->m_register->loadCredits(), QStringLiteral("credits"));
+    });
+}
+
+bool FeesAdminPaymentsPage::isLoading() const { return m_register->paymentsBusy() || m_register->creditsBusy(); }
+
+void FeesAdminPaymentsPage::render() {
+    const int payments = int(m_register->payments().size());
+    const int credits = int(m_register->credits().size());
+    if (QTabBar *bar = m_frame->tabStrip()) {
+        bar->setTabText(0, QStringLiteral("Payments (%1)").arg(payments));
+        bar->setTabText(1, QStringLiteral("Credits (%1)").arg(credits));
+    }
+    m_paymentsStack->setCurrentIndex(m_register->paymentsBusy() ? 0 : payments == 0 ? 1 : 2);
+    m_creditsStack->setCurrentIndex(m_register->creditsBusy() ? 0 : credits == 0 ? 1 : 2);
+    // Rows are rebuilt only when a load replaced a list; a write in flight only repaints.
+    if (!m_register->paymentsBusy() && payments != m_shownPayments) {
+        m_shownPayments = payments;
+        m_payments->cards()->reload();
+    } else {
+        m_payments->viewport()->update();
+    }
+    if (!m_register->creditsBusy() && credits != m_shownCredits) {
+        m_shownCredits = credits;
+        m_credits->cards()->reload();
+    } else {
+        m_credits->viewport()->update();
+    }
+}
+
+void FeesAdminPaymentsPage::paintPayment(QPainter *p, const QRect &r, int row, bool current) const {
+    using namespace fees_admin_payments_page_detail;
+    if (row >= m_register->payments().size())
+        return;
+    const FeePayment &pay = m_register->payments().at(row);
+    card(p, r, current);
+    const bool isReversed = reversed(pay);
+    const QRect button = buttonRect(r);
+    const int left = r.left() + 24;
+    const int width = button.left() - 12 - left;
+    int y = r.top() + 14;
+    QFont amount = cardFont(17, 700);
+    amount.setStrikeOut(isReversed);
+    p->setFont(amount);
+    p->setPen(isReversed ? kGrey : kBlue);
+    p->drawText(QRect(left, y, width, 22), Qt::AlignLeft | Qt::AlignVCenter, MoneyFormat{}.format(pay.amount));
+    y += 24;
+    p->setFont(cardFont(13));
+    p->setPen(kMuted);
+    p->drawText(QRect(left, y, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(p->font()).elidedText(paymentLine(pay), Qt::ElideRight, width));
+    y += 20;
+    if (isReversed && !pay.reversalReason.isEmpty()) {
+        p->setPen(kRed);
+        p->drawText(QRect(left, y, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(p->font()).elidedText(QStringLiteral("Reversed: ") + pay.reversalReason, Qt::ElideRight, width));
+        y += 20;
+    }
+    if (!pay.notes.isEmpty()) {
+        p->setFont(cardFont(12));
+        p->setPen(kMuted);
+        p->drawText(QRect(left, y, width, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(p->font()).elidedText(pay.notes, Qt::ElideRight, width));
+    }
+    if (isReversed)
+        pill(p, button, QStringLiteral("Reversed"), QColor(0xFFEEEEEE), kMuted);
+    else
+        pill(p, button, QStringLiteral("Reverse"), m_register->isReversing() ? QColor(0xFFF5F5F5) : QColor(0xFFFFEBEE), kRed);
+}
+
+void FeesAdminPaymentsPage::paintCredit(QPainter *p, const QRect &r, int row, bool current) const {
+    using namespace fees_admin_payments_page_detail;
+    if (row >= m_register->credits().size())
+        return;
+    const AccountCredit &c = m_register->credits().at(row);
+    card(p, r, current);
+    const QRect button = buttonRect(r);
+    const int left = r.left() + 24;
+    const int width = button.left() - 12 - left;
+    int y = r.top() + 14;
+    p->setFont(cardFont(17, 700));
+    p->setPen(kGreen);
+    p->drawText(QRect(left, y, width, 22), Qt::AlignLeft | Qt::AlignVCenter, MoneyFormat{}.format(c.balance));
+    y += 24;
+    p->setFont(cardFont(14));
+    p->setPen(kInk);
+    p->drawText(QRect(left, y, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(p->font()).elidedText(c.parentName, Qt::ElideRight, width));
+    y += 20;
+    p->setFont(cardFont(12));
+    p->setPen(kMuted);
+    p->drawText(QRect(left, y, width, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(p->font()).elidedText(source(c) + QStringLiteral(" • ") + c.sourceInvoiceNumber, Qt::ElideRight, width));
+    y += 18;
+    p->setFont(cardFont(11));
+    p->drawText(QRect(left, y, width, 16), Qt::AlignLeft | Qt::AlignVCenter, c.createdAt);
+    pill(p, button, QStringLiteral("Apply"), m_register->isApplying() ? QColor(0xFFA5D6A7) : kGreen, Qt::white);
+}

@@ -1,0 +1,331 @@
+// The receipts-and-collections pages through their widgets: the hub's gate and cards, the
+// payment register's dialogs, reminders, plans and collections, and thousands of rows in one view.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTest>
+#include <memory>
+
+#include "accessibility_audit.h"
+#include "collections_world.h"
+#include "core/async.h"
+#include "controllers/fee_collections/fees_admin_hub_controller.h"
+#include "controllers/fee_collections/payment_plans_controller.h"
+#include "controllers/fee_collections/payment_reminders_controller.h"
+#include "controllers/fee_collections/payments_register_controller.h"
+#include "ui/navigator.h"
+#include "views/fee_collections/apply_credit_dialog.h"
+#include "views/fee_collections/card_list_view.h"
+#include "views/fee_collections/collection_case_details_dialog.h"
+#include "views/fee_collections/fees_admin_collections.h"
+#include "views/fee_collections/fees_admin_dashboard.h"
+#include "views/fee_collections/fees_admin_payment_plans.h"
+#include "views/fee_collections/fees_admin_payments_page.h"
+#include "views/fee_collections/fees_admin_reminders.h"
+#include "views/fee_collections/payment_plan_dialogs.h"
+#include "views/fee_collections/reverse_payment_dialog.h"
+#include "views/fees/fee_tap_card.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/kit_modal.h"
+
+class CollectionPagesTest : public CollectionsTest {
+protected:
+    QWidget window;
+    void SetUp() override {
+        CollectionsTest::SetUp();
+        Navigator::setAnimationsEnabled(false);
+        window.resize(1100, 800);
+        Navigator::instance().setHost(&window);
+        Navigator::instance().push([] { return new QLabel("page"); });
+        window.show();
+    }
+    void TearDown() override {
+        for (QWidget *w : KitModal::openContents())
+            KitModal::close(w);
+        CollectionsTest::TearDown();
+    }
+    template <class Page>
+    std::unique_ptr<Page> open() {
+        const auto before = backend.requests().size();
+        auto page = std::make_unique<Page>();
+        page->resize(1000, 800);
+        page->show();
+        // The first load starts after the first frame.
+        EXPECT_TRUE(testutil::waitUntil([&] { return backend.requests().size() > before; }));
+        EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+        return page;
+    }
+    template <class T>
+    T *topDialog() {
+        T *t = nullptr;
+        testutil::waitUntil([&] { return (t = KitModal::top<T>()) != nullptr; });
+        return t;
+    }
+    static QString labelText(QWidget *root, const char *name) {
+        auto *l = root->findChild<QLabel *>(QString::fromLatin1(name));
+        return l ? l->text() : QStringLiteral("<none>");
+    }
+    void completeSetup() { backend.reply("acc_getSetupStatus", Json{{"success", true}, {"data", {{"setup_completed", true}}}}); }
+};
+
+TEST_F(CollectionPagesTest, HubShowsFiguresCardsAndTheUninvoicedStates) {
+    completeSetup();
+    backend.reply("fees_getFeeDashboardStats",
+                  ok(Json{{"yearly_collection", {{"total_collected", "1500.5"}}}, {"outstanding", {{"total_balance", 500}}},
+                          {"invoice_breakdown", Json::array({1, 2, 3})}}));
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", 1}}));
+    FeesAdminDashboard page;
+    page.resize(1000, 1400);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return labelText(&page, "figureTotalCollected") == "R 1500.50"; }));
+    EXPECT_EQ(labelText(&page, "figureOutstanding"), "R 500.00");
+    EXPECT_EQ(labelText(&page, "figureFeeStructures"), "3");
+    EXPECT_EQ(labelText(&page, "figurePaymentRate"), "75.0%");
+    EXPECT_EQ(labelText(&page, "uninvoicedLine"), "1 learner(s) without invoices this month");
+    EXPECT_TRUE(page.findChild<QLabel *>("uninvoicedBadge")->isVisible());
+    EXPECT_EQ(page.findChildren<FeeTapCard *>().size(), 19); // eighteen task cards and the uninvoiced card
+    EXPECT_TRUE(testutil::accessibilityProblems(&page).isEmpty()) << testutil::accessibilityProblems(&page).join("\n").toStdString();
+
+    page.findChild<FeeTapCard *>("task/fees_admin_payments")->tap();
+    page.findChild<FeeTapCard *>("uninvoicedCard")->tap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return routes.size() == 2; }));
+    EXPECT_EQ(routes, (QStringList{"push /fees_admin_payments", "push /fees_uninvoiced_learners"}));
+
+    // A refresh with no uninvoiced learners turns the card green.
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", "0"}}));
+    await(page.controller()->loadDashboardStats());
+    EXPECT_EQ(labelText(&page, "uninvoicedLine"), "All learners have been invoiced");
+    EXPECT_FALSE(page.findChild<QLabel *>("uninvoicedBadge")->isVisible());
+}
+
+TEST_F(CollectionPagesTest, HubKeepsItselfWhenTheStatusCannotBeRead) {
+    backend.replyRaw("acc_getSetupStatus", 500, "down", "text/plain");
+    FeesAdminDashboard page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.controller()->gate() == FeesAdminHubController::Gate::Failed; }));
+    QWidget *failed = page.findChild<QWidget *>("feesHubSetupFailed");
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(testutil::waitUntil([&] { return failed->isVisible(); }));
+    EXPECT_EQ(backend.count("fees_getFeeDashboardStats"), 0);
+    EXPECT_TRUE(routes.isEmpty());
+
+    completeSetup();
+    backend.reply("fees_getFeeDashboardStats", ok(Json::object()));
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", 0}}));
+    page.findChild<QPushButton *>("feesHubSetupRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return labelText(&page, "figureFeeStructures") == "0"; }));
+    EXPECT_TRUE(routes.isEmpty());
+}
+
+TEST_F(CollectionPagesTest, ReconfigureOpensTheWizardAtTheChosenStep) {
+    completeSetup();
+    FeesAdminDashboard page;
+    page.show();
+    const struct {
+        const char *button;
+        int step;
+    } cases[] = {{"reconfigureStep10", 10}, {"reconfigureReviewAll", 11}, {"reconfigureStep0", 0}};
+    for (const auto &c : cases) {
+        routes.clear();
+        routeArgs.clear();
+        fireAndForget(page.showReconfigureOptions(), "test");
+        QWidget *dialog = topDialog<QWidget>();
+        ASSERT_TRUE(dialog);
+        if (auto *card = dialog->findChild<FeeTapCard *>(c.button))
+            card->tap();
+        else
+            dialog->findChild<QPushButton *>(c.button)->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !routes.isEmpty(); })) << c.button;
+        EXPECT_EQ(routes.first(), "push /accounting_setup_wizard");
+        EXPECT_EQ(routeArgs.first(), (Json{{"startStep", c.step}})) << c.button;
+        EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    }
+}
+
+TEST_F(CollectionPagesTest, ReversalDialogKeepsTheReasonOnRefusalAndClosesOnSuccess) {
+    backend.reply("fees_getPaymentHistory",
+                  ok(Json::array({Json{{"payment_id", 9}, {"amount", 1234.5}, {"payment_method", "eft"}, {"payment_date", "2025-03-05"},
+                                       {"status", "completed"}},
+                                  Json{{"payment_id", 10}, {"amount", 20}, {"status", "reversed"}, {"reversal_reason", "Bounced"}}})));
+    backend.reply("fees_getAccountCredits", ok(Json::array()));
+    auto page = open<FeesAdminPaymentsPage>();
+    EXPECT_EQ(page->paymentsView()->model()->rowCount(), 2);
+    // A reversed payment has no button: pressing its row opens nothing.
+    page->paymentsView()->setCurrentIndex(page->paymentsView()->model()->index(1, 0));
+    page->paymentsView()->setFocus();
+    QTest::keyClick(page->paymentsView(), Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_TRUE(KitModal::openContents().isEmpty());
+
+    page->paymentsView()->pressAction(0);
+    auto *dialog = topDialog<ReversePaymentDialog>();
+    ASSERT_TRUE(dialog);
+    dialog->confirmButton()->click();
+    EXPECT_EQ(dialog->errorLabel()->text(), "Reason is required");
+    backend.reply("fees_reversePayment", refusal("Period closed"));
+    dialog->reasonField()->setPlainText("Wrong amount captured");
+    dialog->confirmButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return dialog->errorLabel()->text() == "Invalid response format"; }));
+    EXPECT_EQ(dialog->reasonField()->toPlainText(), "Wrong amount captured");
+    EXPECT_TRUE(dialog->confirmButton()->isEnabled());
+
+    backend.reply("fees_reversePayment", ok(Json{{"new_balance_due", 1234.5}}));
+    backend.delay("fees_reversePayment", 200);
+    dialog->confirmButton()->click();
+    EXPECT_FALSE(dialog->confirmButton()->isEnabled());
+    dialog->confirmButton()->click(); // ignored while the first runs
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ReversePaymentDialog>() == nullptr; }));
+    EXPECT_EQ(backend.count("fees_reversePayment"), 2);
+    EXPECT_TRUE(toastTexts().contains(": Payment reversed. New invoice balance: R 1,234.50"));
+}
+
+TEST_F(CollectionPagesTest, ApplyCreditDialogChecksThenSendsOnce) {
+    backend.reply("fees_getPaymentHistory", ok(Json::array()));
+    backend.reply("fees_getAccountCredits", ok(Json::array({Json{{"credit_id", 2}, {"parent_name", "Sipho Dlamini"}, {"balance", 250},
+                                                                  {"source_type", "bursary"}, {"source_invoice_number", "INV-7"}}})));
+    auto page = open<FeesAdminPaymentsPage>();
+    page->creditsView()->pressAction(0);
+    auto *dialog = topDialog<ApplyCreditDialog>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->amountField()->text(), "250.00");
+    EXPECT_EQ(dialog->findChild<QLabel *>("applyCreditAvailable")->text(), "Available: R 250.00  •  Sipho Dlamini");
+    dialog->invoiceField()->setText("abc");
+    dialog->applyButton()->click();
+    EXPECT_EQ(dialog->errorLabel()->text(), "Valid invoice ID required");
+    dialog->invoiceField()->setText("12");
+    dialog->amountField()->setText("1,500");
+    dialog->applyButton()->click();
+    EXPECT_EQ(dialog->errorLabel()->text(), "Valid amount required");
+    EXPECT_EQ(backend.count("fees_applyCredit"), 0);
+
+    dialog->amountField()->setText("100");
+    backend.reply("fees_applyCredit", ok(Json::object()));
+    backend.delay("fees_applyCredit", 200);
+    dialog->applyButton()->click();
+    dialog->applyButton()->click();
+    QTest::keyClick(dialog->notesField(), Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ApplyCreditDialog>() == nullptr; }));
+    EXPECT_EQ(backend.count("fees_applyCredit"), 1);
+    EXPECT_TRUE(toastTexts().contains(": R 100.00 credit applied"));
+}
+
+TEST_F(CollectionPagesTest, ThousandsOfRowsAreOneViewWithoutRowWidgets) {
+    Json payments = Json::array();
+    for (int i = 0; i < 3000; ++i)
+        payments.push_back(Json{{"payment_id", i + 1}, {"amount", 100 + i}, {"payment_method", "eft"}, {"status", "completed"}});
+    backend.reply("fees_getPaymentHistory", ok(payments));
+    backend.reply("fees_getAccountCredits", ok(Json::array()));
+    auto page = open<FeesAdminPaymentsPage>();
+    CardListView *view = page->paymentsView();
+    ASSERT_EQ(view->model()->rowCount(), 3000);
+    EXPECT_LT(view->findChildren<QWidget *>().size(), 20);
+    view->scrollToBottom();
+    view->setCurrentIndex(view->model()->index(2999, 0));
+    EXPECT_EQ(view->currentIndex().row(), 2999);
+    EXPECT_EQ(page->findChild<QTabBar *>() ? page->findChild<QTabBar *>()->tabText(0) : QString(), "Payments (3000)");
+}
+
+TEST_F(CollectionPagesTest, RemindersPageSelectsRowsAndSendsInOrder) {
+    setToday(2025, 6, 30);
+    Json rows = Json::array();
+    for (int i = 0; i < 1500; ++i)
+        rows.push_back(Json{{"invoice_id", i + 1}, {"invoice_number", "INV-" + std::to_string(i + 1)}, {"due_date", "2025-03-05"},
+                            {"status", "issued"}, {"balance_due", 1500}});
+    backend.reply("fees_getFeeReport", ok(rows));
+    auto page = open<FeesAdminReminders>();
+    CardListView *view = page->invoicesView();
+    ASSERT_EQ(view->model()->rowCount(), 1500);
+    EXPECT_EQ(view->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
+              "Invoice #INV-1, Due: Mar 05, 2025, 117 days overdue, R 1500.00, not selected");
+    auto *send = page->findChild<KButton *>("sendRemindersButton");
+    EXPECT_EQ(send->text(), "Send 0 Reminders");
+    view->pressRow(1499);
+    view->setCurrentIndex(view->model()->index(3, 0));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(send->text(), "Send 2 Reminders");
+    EXPECT_EQ(labelText(page.get(), "selectedCount"), "2");
+    page->findChild<QPushButton *>("reminderType_final")->click();
+    backend.reply("fees_sendPaymentReminders", ok(Json::object()));
+    send->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_sendPaymentReminders") == 1; }));
+    const auto r = backend.last("fees_sendPaymentReminders");
+    QStringList ids;
+    for (const auto &f : r->fields)
+        if (f.first == "invoice_ids")
+            ids << f.second;
+    EXPECT_EQ(ids, (QStringList{"1500", "4"}));
+    EXPECT_EQ(r->field("reminder_type"), "final");
+    ASSERT_TRUE(testutil::waitUntil([&] { return send->text() == "Send 0 Reminders"; }));
+}
+
+TEST_F(CollectionPagesTest, PlanDialogCreatesAndThePageReloads) {
+    setToday(2025, 3, 5);
+    backend.reply("fees_getPaymentPlans",
+                  ok(Json::array({Json{{"plan_id", 4}, {"status", "active"}, {"total_amount", 1000}, {"amount_paid", 125},
+                                       {"frequency", "quarterly"}, {"number_of_installments", 4}, {"notes", ""}}})));
+    auto page = open<FeesAdminPaymentPlans>();
+    EXPECT_EQ(labelText(page.get(), "planPercent"), "13%");
+    EXPECT_EQ(labelText(page.get(), "planFigures"), "R 125.00 / R 1000.00");
+    EXPECT_EQ(page->findChild<QLabel *>("planNotes"), nullptr);
+    backend.reply("fees_getFeeReport", ok(Json::array({Json{{"invoice_id", 42}, {"invoice_number", "INV-0042"}, {"balance_due", 1000}}})));
+    page->showCreatePlanDialog();
+    auto *dialog = topDialog<CreatePaymentPlanDialog>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(testutil::waitUntil([&] { return dialog->invoicePicker()->count() == 1; }));
+    EXPECT_EQ(dialog->invoicePicker()->itemText(0), "Invoice #INV-0042 - R1000.00");
+    dialog->invoicePicker()->setCurrentIndex(0);
+    EXPECT_EQ(dialog->findChild<QLabel *>("planPreview")->text(), "3 installments of R333.33 each");
+    dialog->installmentsSlider()->setValue(4);
+    dialog->findChild<QPushButton *>("planFrequency_weekly")->click();
+    backend.reply("fees_createPaymentPlan", ok(Json{{"plan_id", 5}}));
+    const int loads = backend.count("fees_getPaymentPlans");
+    dialog->createButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<CreatePaymentPlanDialog>() == nullptr; }));
+    const auto r = backend.last("fees_createPaymentPlan");
+    EXPECT_EQ(r->field("number_of_installments"), "4");
+    EXPECT_EQ(r->field("frequency"), "weekly");
+    EXPECT_EQ(r->field("start_date"), "2025-03-05");
+    EXPECT_TRUE(r->hasField("notes"));
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getPaymentPlans") == loads + 1; }));
+}
+
+TEST_F(CollectionPagesTest, CollectionChipsFilterAndTheCaseDialogAddsANote) {
+    backend.reply("fees_getCollectionCases",
+                  ok(Json::array({Json{{"case_id", 3}, {"stage", "court"}, {"status", "open"}, {"balance_due", 2450}}})));
+    auto page = open<FeesAdminCollections>();
+    EXPECT_EQ(labelText(page.get(), "collectionsTotal"), "R 2450.00");
+    EXPECT_EQ(labelText(page.get(), "caseInvoice"), "Invoice #N/A");
+    EXPECT_EQ(labelText(page.get(), "caseStageBadge"), "court");
+    EXPECT_EQ(page->findChild<QLabel *>("caseNextAction"), nullptr);
+    page->findChild<QPushButton *>("stageChip_legal")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("fees_getCollectionCases")->field("stage") == "legal"; }));
+    const int loads = backend.count("fees_getCollectionCases");
+    page->findChild<QPushButton *>("stageChip_legal")->click(); // already chosen: no reload
+    QTest::qWait(30);
+    EXPECT_EQ(backend.count("fees_getCollectionCases"), loads);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+
+    page->findChild<FeeTapCard *>("caseCard0")->tap();
+    auto *dialog = topDialog<CollectionCaseDetailsDialog>();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->findChild<QLabel *>("noActivities"));
+    dialog->noteField()->setPlainText("   ");
+    dialog->addButton()->click();
+    QTest::qWait(20);
+    EXPECT_EQ(backend.count("fees_addCollectionActivity"), 0);
+    backend.replyRaw("fees_addCollectionActivity", 500, "x", "text/plain");
+    dialog->noteField()->setPlainText("  Called the parent ");
+    dialog->addButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return lastToast() == ": Failed to add activity"; }));
+    EXPECT_EQ(dialog->noteField()->toPlainText(), "  Called the parent ");
+    backend.reply("fees_addCollectionActivity", ok(Json::object()));
+    dialog->addButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<CollectionCaseDetailsDialog>() == nullptr; }));
+    EXPECT_EQ(backend.last("fees_addCollectionActivity")->field("description"), "Called the parent");
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getCollectionCases") == loads + 1; }));
+}

@@ -1,0 +1,102 @@
+// The sample school's finance office, run as the sample backend program: what the principal's
+// session gets, what a parent's session keeps, and the writes it keeps for the run.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+
+#include "core/json.h"
+#include "test_util.h"
+
+namespace sample_office_test {
+const char *const kPrincipal = "sample-session-principal-1001";
+const char *const kParent = "sample-session-parent-1003";
+
+class SampleOfficeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const QString exe = QStringLiteral(QUORVALE_BIN_DIR "/sample_backend");
+        ASSERT_TRUE(QFileInfo(exe).isExecutable()) << "not built: " << exe.toStdString();
+        process = new QProcess;
+        process->start(exe, {"--port", "0"});
+        ASSERT_TRUE(process->waitForStarted(5000));
+        QByteArray out;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            out += process->readAllStandardOutput();
+            return out.contains('\n');
+        }, 10000));
+        origin = QString::fromUtf8(out.left(out.indexOf('\n')).mid(int(qstrlen("Sample backend on "))));
+    }
+    static void TearDownTestSuite() {
+        if (process) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+        delete process;
+        process = nullptr;
+    }
+    Json call(const char *token, QList<QPair<QString, QString>> fields) {
+        fields.prepend({"token", QString::fromLatin1(token)});
+        fields.prepend({"SID", "502"});
+        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (const auto &f : fields) {
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader, QString("form-data; name=\"%1\"").arg(f.first));
+            part.setBody(f.second.toUtf8());
+            multi->append(part);
+        }
+        QNetworkReply *reply = nam.post(QNetworkRequest(QUrl(origin + "/api_web/middleware/controller.php")), multi);
+        multi->setParent(reply);
+        EXPECT_TRUE(testutil::waitUntil([&] { return reply->isFinished(); }));
+        const Json body = tryParseJson(reply->readAll()).value_or(Json());
+        reply->deleteLater();
+        return body;
+    }
+    static inline QProcess *process = nullptr;
+    static inline QString origin;
+    QNetworkAccessManager nam;
+};
+} // namespace sample_office_test
+
+using namespace sample_office_test;
+
+TEST_F(SampleOfficeTest, TheOfficeSeesTheRegisterAndAParentKeepsItsBook) {
+    const Json office = call(kPrincipal, {{"path", "fees_getPaymentHistory"}});
+    ASSERT_TRUE(office["data"].is_array());
+    EXPECT_EQ(office["data"].size(), 320u);
+    const Json parent = call(kParent, {{"path", "fees_getPaymentHistory"}});
+    ASSERT_TRUE(parent["data"].is_array());
+    EXPECT_LT(parent["data"].size(), 50u);
+    const Json overdue = call(kPrincipal, {{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}});
+    EXPECT_GT(overdue["data"].size(), 20u);
+    const Json legal = call(kPrincipal, {{"path", "fees_getCollectionCases"}, {"stage", "legal"}});
+    ASSERT_EQ(legal["data"].size(), 1u);
+    EXPECT_EQ(legal["data"][0]["stage"], "legal");
+}
+
+TEST_F(SampleOfficeTest, WritesAreKeptAndImpossibleOnesRefused) {
+    const Json payments = call(kPrincipal, {{"path", "fees_getPaymentHistory"}});
+    QString id;
+    for (const Json &p : payments["data"])
+        if (p["status"] == "completed") {
+            id = QString::number(p["payment_id"].get<qint64>());
+            break;
+        }
+    EXPECT_EQ(call(kPrincipal, {{"path", "fees_reversePayment"}, {"payment_id", id}, {"reason", "Duplicate"}})["success"], true);
+    EXPECT_EQ(call(kPrincipal, {{"path", "fees_reversePayment"}, {"payment_id", id}, {"reason", "Again"}})["success"], false);
+
+    const Json credit = call(kPrincipal, {{"path", "fees_getAccountCredits"}})["data"][0];
+    const QString creditId = QString::number(credit["credit_id"].get<qint64>());
+    EXPECT_EQ(call(kPrincipal, {{"path", "fees_applyCredit"}, {"credit_id", creditId}, {"invoice_id", "30000"}, {"amount", "99999999.0"}})["success"],
+              false);
+    EXPECT_EQ(call(kPrincipal, {{"path", "fees_applyCredit"}, {"credit_id", creditId}, {"invoice_id", "30000"}, {"amount", "1.0"}})["success"], true);
+
+    const size_t plans = call(kPrincipal, {{"path", "fees_getPaymentPlans"}})["data"].size();
+    EXPECT_EQ(call(kPrincipal, {{"path", "fees_createPaymentPlan"}, {"invoice_id", "30000"}, {"total_amount", "900.0"},
+                                {"number_of_installments", "3"}, {"frequency", "monthly"}, {"start_date", "2025-03-05"}, {"notes", ""}})["success"],
+              true);
+    EXPECT_EQ(call(kPrincipal, {{"path", "fees_getPaymentPlans"}})["data"].size(), plans + 1);
+}

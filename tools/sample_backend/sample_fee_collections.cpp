@@ -1,0 +1,299 @@
+#include "sample_fee_collections.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include "stand_in_backend.h"
+#include "utils/money/money.h"
+
+namespace sample_fee_collections_detail {
+Json ok(Json data, const QString &desc = {}) {
+    Json out{{"success", true}, {"code", 200}};
+    if (!desc.isEmpty())
+        out["desc"] = desc;
+    out["data"] = std::move(data);
+    return out;
+}
+Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
+
+const char *const kSurnames[] = {"Dlamini", "Naidoo", "van der Merwe", "Mokoena", "Botha", "Khumalo", "Pillay", "Nkosi",
+                                 "Smith", "Ndlovu", "Pretorius", "Mahlangu", "Govender", "Jacobs", "Sithole", "Fourie",
+                                 "Zulu", "Meyer", "Mthembu", "Chetty"};
+const char *const kFirst[] = {"Sipho", "Priya", "Johan", "Lerato", "Anika", "Thabo", "Kavitha", "Bongani", "Sarah", "Zanele",
+                              "Pieter", "Nomsa", "Rajesh", "Fatima", "Lindiwe", "Marius", "Themba", "Elsa", "Mpho", "Devi"};
+const char *const kMethods[] = {"eft", "card", "netcash", "cash", "debit_order"};
+
+QString date(int daysAgo) { return QDate::currentDate().addDays(-daysAgo).toString(Qt::ISODate); }
+QString parent(int f) {
+    return QString::fromLatin1(kFirst[f % 20]) + QLatin1Char(' ') + QString::fromLatin1(kSurnames[(f * 7) % 20]);
+}
+// A deterministic spread of amounts in cents.
+qint64 amountCents(int i, int seed) { return (((i * 7919 + seed * 104729) % 4600) + 150) * 100 + ((i * 37) % 4) * 25; }
+
+Json *findById(Json &list, const char *key, qint64 id) {
+    for (Json &item : list)
+        if (item.value(key, Json()).is_number_integer() && item[key].get<qint64>() == id)
+            return &item;
+    return nullptr;
+}
+} // namespace sample_fee_collections_detail
+
+using namespace sample_fee_collections_detail;
+
+Json SampleFeeCollections::makeBook(int families, int seed) {
+    Json payments = Json::array();
+    Json invoices = Json::array();
+    Json credits = Json::array();
+    Json plans = Json::array();
+    Json cases = Json::array();
+    int paymentId = 50001;
+    for (int f = 0; f < families; ++f) {
+        const QString name = parent(f);
+        // Four payments a family over half a year, one in forty reversed.
+        for (int k = 0; k < 4; ++k) {
+            const int i = f * 4 + k;
+            const bool reversed = i % 40 == 7;
+            Json p{{"payment_id", paymentId++},
+                   {"payment_reference", QStringLiteral("PAY-%1").arg(paymentId - 1)},
+                   {"invoice_id", 30000 + f * 3 + (k % 3)},
+                   {"parent_id", 4000 + f},
+                   {"amount", Money::fromCents(amountCents(i, seed)).toJson()},
+                   {"payment_method", kMethods[i % 5]},
+                   {"payment_date", date((f * 13 + k * 41) % 180)},
+                   {"status", reversed ? "reversed" : "completed"},
+                   {"notes", k == 0 ? Json(QStringLiteral("%1 - term fees").arg(name)) : Json(nullptr)}};
+            if (reversed)
+                p["reversal_reason"] = "Bank returned the EFT (insufficient funds)";
+            payments.push_back(p);
+        }
+        // Every third family owes money on an invoice that is due or overdue.
+        if (f % 3 == 0) {
+            const int overdue = (f * 17) % 120 - 10; // -10 (not yet due) .. 109 days overdue
+            const qint64 balance = amountCents(f, seed + 1) * 2;
+            invoices.push_back(Json{{"invoice_id", 30000 + f * 3},
+                                    {"invoice_number", QStringLiteral("INV-%1").arg(30000 + f * 3)},
+                                    {"parent_id", 4000 + f},
+                                    {"parent_name", name},
+                                    {"learner_name", QString::fromLatin1(kFirst[(f + 5) % 20]) + QLatin1Char(' ') + QString::fromLatin1(kSurnames[(f * 7) % 20])},
+                                    {"total_amount", Money::fromCents(balance + 150000).toJson()},
+                                    {"amount_paid", 1500.0},
+                                    {"balance_due", Money::fromCents(balance).toJson()},
+                                    {"status", overdue > 0 ? (f % 2 ? "overdue" : "partially_paid") : "issued"},
+                                    {"issue_date", date(overdue + 30)},
+                                    {"due_date", date(overdue)}});
+        }
+    }
+    const char *const sources[] = {"overpayment", "manual", "reversal_refund", "overpayment", "bursary", "overpayment"};
+    for (int c = 0; c < 6; ++c)
+        credits.push_back(Json{{"credit_id", 801 + c},
+                               {"parent_id", 4000 + c * 5},
+                               {"parent_name", parent(c * 5)},
+                               {"amount", Money::fromCents(amountCents(c, seed + 2)).toJson()},
+                               {"amount_used", 0.0},
+                               {"balance", Money::fromCents(amountCents(c, seed + 2)).toJson()},
+                               {"source_type", sources[c]},
+                               {"source_invoice_number", c == 1 ? Json(nullptr) : Json(QStringLiteral("INV-%1").arg(30000 + c * 15))},
+                               {"status", "available"},
+                               {"created_at", date(c * 9 + 3) + QStringLiteral(" 09:15:00")}});
+    const char *const planStatus[] = {"active", "active", "completed", "defaulted", "active"};
+    const char *const frequencies[] = {"monthly", "biweekly", "monthly", "weekly", "monthly"};
+    for (int p = 0; p < 5; ++p) {
+        const int n = 3 + p;
+        const qint64 total = 120000LL * n;
+        const int paidCount = p == 2 ? n : p;
+        Json inst = Json::array();
+        for (int k = 0; k < n; ++k)
+            inst.push_back(Json{{"installment_id", 9100 + p * 20 + k},
+                                {"installment_number", k + 1},
+                                {"amount", 1200.0},
+                                {"due_date", QDate::currentDate().addMonths(k - paidCount).toString(Qt::ISODate)},
+                                {"status", k < paidCount ? "paid" : (p == 3 && k == paidCount) ? "overdue" : "pending"}});
+        plans.push_back(Json{{"plan_id", 601 + p},
+                             {"invoice_id", 30000 + p * 9},
+                             {"total_amount", Money::fromCents(total).toJson()},
+                             {"amount_paid", Money::fromCents(120000LL * paidCount).toJson()},
+                             {"balance_remaining", Money::fromCents(total - 120000LL * paidCount).toJson()},
+                             {"number_of_installments", n},
+                             {"frequency", frequencies[p]},
+                             {"status", planStatus[p]},
+                             {"start_date", QDate::currentDate().addMonths(-paidCount).toString(Qt::ISODate)},
+                             {"notes", p == 1 ? Json("Agreed with the parent at the office") : Json("")},
+                             {"installments", inst}});
+    }
+    struct CaseSeed {
+        const char *stage, *status;
+        int daysAhead;
+        const char *assigned;
+    };
+    const CaseSeed seeds[] = {{"reminder", "open", 3, "Finance Office"}, {"escalation", "in_progress", 7, "Mrs Mokoena"},
+                              {"legal", "open", 14, nullptr},            {"reminder", "resolved", -1, "Finance Office"},
+                              {"written_off", "closed", -1, nullptr},    {"escalation", "open", 2, "Mr Botha"},
+                              {"reminder", "in_progress", 5, ""}};
+    for (int c = 0; c < 7; ++c) {
+        const CaseSeed &s = seeds[c];
+        Json activities = Json::array({Json{{"activity_id", 7100 + c * 3}, {"case_id", 701 + c}, {"activity_type", "email"},
+                                            {"description", "First reminder e-mailed to the parent"}, {"performed_by", "Finance Office"},
+                                            {"activity_date", date(20 - c) + QStringLiteral(" 10:30:00")}},
+                                       Json{{"activity_id", 7101 + c * 3}, {"case_id", 701 + c}, {"activity_type", c % 2 ? "call" : "note"},
+                                            {"description", c % 2 ? "Called the parent; promised to pay by month end" : "Parent asked for a statement"},
+                                            {"performed_by", "Mrs Mokoena"}, {"activity_date", date(9 - c) + QStringLiteral(" 14:05:00")}}});
+        Json row{{"case_id", 701 + c},
+                 {"invoice_id", 30000 + c * 3},
+                 {"invoice_number", c == 4 ? Json(nullptr) : Json(QStringLiteral("INV-%1").arg(30000 + c * 3))},
+                 {"parent_id", 4000 + c},
+                 {"balance_due", Money::fromCents(amountCents(c, seed + 3) * 3).toJson()},
+                 {"stage", s.stage},
+                 {"status", s.status},
+                 {"notes", c == 2 ? Json("Handed to the school's attorneys") : Json(nullptr)},
+                 {"activities", c == 4 ? Json::array() : activities}};
+        if (s.daysAhead >= 0)
+            row["next_action_date"] = QDate::currentDate().addDays(s.daysAhead).toString(Qt::ISODate);
+        if (s.assigned)
+            row["assigned_to"] = s.assigned;
+        cases.push_back(row);
+    }
+    return Json{{"payments", payments}, {"invoices", invoices}, {"credits", credits}, {"plans", plans}, {"cases", cases}};
+}
+
+bool SampleFeeCollections::load(const QString &fixturesDir, QString *error) {
+    QFile f(QDir(fixturesDir).filePath(QStringLiteral("users.json")));
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read %1").arg(f.fileName());
+        return false;
+    }
+    const std::optional<Json> users = tryParseJson(f.readAll());
+    if (users && users->is_array())
+        for (const Json &u : *users)
+            if (u.value("email", Json()) == Json("principal@sample.school") && u.value("token", Json()).is_string())
+                m_officeTokens.insert(jsonString(u["token"]));
+    int seed = 1;
+    for (const char *sid : {"501", "502"}) {
+        Book b;
+        b.data = makeBook(sid == QLatin1String("502") ? 80 : 60, seed++);
+        m_books.insert(QString::fromLatin1(sid), b);
+    }
+    return true;
+}
+
+std::optional<StandInReply> SampleFeeCollections::answer(const StandInRequest &request) {
+    auto it = m_books.find(request.field(QStringLiteral("SID")));
+    if (it == m_books.end())
+        return std::nullopt;
+    return reply(request, *it);
+}
+
+std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r, Book &b) {
+    Json &d = b.data;
+    const QString a = r.action;
+    auto json = [](const Json &body) { return StandInReply::json(body); };
+    // The finance office only: a parent's own fee screens answer from their own book.
+    if (!m_officeTokens.contains(r.field(QStringLiteral("token"))))
+        return std::nullopt;
+
+    if (a == "fees_getPaymentHistory")
+        return json(ok(d["payments"]));
+    if (a == "fees_getFeeReport" && r.field("report_type") == "outstanding")
+        return json(ok(d["invoices"]));
+    if (a == "fees_getAccountCredits")
+        return json(ok(d["credits"]));
+    if (a == "fees_reversePayment") {
+        Json *p = findById(d["payments"], "payment_id", r.field("payment_id").toLongLong());
+        if (!p)
+            return json(refused(QStringLiteral("Payment not found")));
+        if ((*p)["status"] == Json("reversed"))
+            return json(refused(QStringLiteral("This payment was already reversed")));
+        (*p)["status"] = "reversed";
+        (*p)["reversal_reason"] = r.field("reason");
+        (*p)["reversed_at"] = QDate::currentDate().toString(Qt::ISODate);
+        return json(ok(Json{{"payment_id", (*p)["payment_id"]}, {"new_balance_due", (*p)["amount"]}}, QStringLiteral("Payment reversed")));
+    }
+    if (a == "fees_applyCredit") {
+        Json *c = findById(d["credits"], "credit_id", r.field("credit_id").toLongLong());
+        const std::optional<Money> amount = Money::parseText(r.field("amount"));
+        if (!c || !amount)
+            return json(refused(QStringLiteral("Credit not found")));
+        const Money balance = Money::read((*c)["balance"]);
+        if (*amount > balance)
+            return json(refused(QStringLiteral("The amount is more than the available credit")));
+        (*c)["balance"] = (balance - *amount).toJson();
+        (*c)["amount_used"] = (Money::read((*c)["amount_used"]) + *amount).toJson();
+        if ((balance - *amount).isZero()) {
+            Json kept = Json::array();
+            for (const Json &x : d["credits"])
+                if (&x != c)
+                    kept.push_back(x);
+            d["credits"] = kept;
+        }
+        return json(ok(Json{{"applied", amount->toJson()}}, QStringLiteral("Credit applied")));
+    }
+    if (a == "fees_sendPaymentReminders") {
+        int n = 0;
+        for (const auto &f : r.fields)
+            n += f.first == QLatin1String("invoice_ids");
+        return json(ok(Json{{"sent", n}, {"reminder_type", r.field("reminder_type")}}, QStringLiteral("%1 reminder(s) queued").arg(n)));
+    }
+    if (a == "fees_getPaymentPlans") {
+        const QString status = r.field("status");
+        Json rows = Json::array();
+        for (const Json &p : d["plans"])
+            if (status.isEmpty() || p["status"] == Json(status))
+                rows.push_back(p);
+        return json(ok(rows));
+    }
+    if (a == "fees_createPaymentPlan") {
+        const qint64 n = r.field("number_of_installments").toLongLong();
+        const std::optional<Money> total = Money::parseText(r.field("total_amount"));
+        if (n < 2 || n > 12 || !total || total->cents() <= 0)
+            return json(refused(QStringLiteral("The plan's figures are not valid")));
+        const QDate start = QDate::fromString(r.field("start_date"), Qt::ISODate);
+        const QString frequency = r.field("frequency");
+        Json inst = Json::array();
+        const qint64 each = total->cents() / n;
+        for (qint64 k = 0; k < n; ++k) {
+            const QDate due = frequency == "weekly" ? start.addDays(7 * k) : frequency == "biweekly" ? start.addDays(14 * k) : start.addMonths(int(k));
+            const qint64 cents = k == n - 1 ? total->cents() - each * (n - 1) : each;
+            inst.push_back(Json{{"installment_number", k + 1}, {"amount", Money::fromCents(cents).toJson()},
+                                {"due_date", due.toString(Qt::ISODate)}, {"status", "pending"}});
+        }
+        Json plan{{"plan_id", b.nextId++},
+                  {"invoice_id", r.field("invoice_id").toLongLong()},
+                  {"total_amount", total->toJson()},
+                  {"amount_paid", 0.0},
+                  {"balance_remaining", total->toJson()},
+                  {"number_of_installments", n},
+                  {"frequency", frequency},
+                  {"status", "active"},
+                  {"start_date", r.field("start_date")},
+                  {"notes", r.field("notes")},
+                  {"installments", inst}};
+        d["plans"].insert(d["plans"].begin(), plan);
+        return json(ok(plan, QStringLiteral("Payment plan created")));
+    }
+    if (a == "fees_getCollectionCases") {
+        const QString stage = r.field("stage");
+        const QString status = r.field("status");
+        Json rows = Json::array();
+        for (const Json &c : d["cases"])
+            if ((stage.isEmpty() || c["stage"] == Json(stage)) && (status.isEmpty() || c["status"] == Json(status)))
+                rows.push_back(c);
+        return json(ok(rows));
+    }
+    if (a == "fees_addCollectionActivity") {
+        Json *c = findById(d["cases"], "case_id", r.field("case_id").toLongLong());
+        if (!c)
+            return json(refused(QStringLiteral("Case not found")));
+        Json activity{{"activity_id", b.nextId++},
+                      {"case_id", (*c)["case_id"]},
+                      {"activity_type", r.field("activity_type")},
+                      {"description", r.field("description")},
+                      {"performed_by", "Thandi Mokoena"},
+                      {"activity_date", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};
+        if (!(*c)["activities"].is_array())
+            (*c)["activities"] = Json::array();
+        (*c)["activities"].push_back(activity);
+        return json(ok(activity, QStringLiteral("Activity added")));
+    }
+    return std::nullopt;
+}

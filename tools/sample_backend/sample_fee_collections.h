@@ -1,0 +1,34 @@
+#pragma once
+// The sample schools' finance office: a school-wide payments register, parents' account credits,
+// overdue invoices, payment plans and collection cases, made up once per run from a fixed list of
+// families (nothing is read from or written to disk). Reversals, applied credits, reminders, new
+// plans and case notes change the run's copy. Only the school's administrators get these answers;
+// a parent's own fee screens keep their own book.
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+#include "core/json.h"
+
+struct StandInRequest;
+struct StandInReply;
+
+class SampleFeeCollections {
+public:
+    bool load(const QString &fixturesDir, QString *error);
+    std::optional<StandInReply> answer(const StandInRequest &request);
+
+    // The register made for one school (also for tests and benchmarks of large lists).
+    static Json makeBook(int families, int seed);
+
+private:
+    struct Book {
+        Json data = Json::object(); // payments, credits, invoices, plans, cases
+        int nextId = 70000;
+    };
+    std::optional<StandInReply> reply(const StandInRequest &r, Book &b);
+
+    QHash<QString, Book> m_books; // by school id
+    QSet<QString> m_officeTokens; // sessions of the school's administrators
+};
