@@ -136,12 +136,16 @@ StandInReply SampleFees::reply(const StandInRequest &r, Book &b) {
         return json(SampleFeeHistory::payOnline(d, r, b.nextId));
     if (a == "fees_getFeeDashboardStats") {
         Money balance, collected;
-        Json breakdown = Json::object();
+        Json counts = Json::object();
         for (const Json &i : d["invoices"]) {
             balance += amountOf(i, "balance_due");
             const std::string status = i.value("status", std::string("issued"));
-            breakdown[status] = breakdown.value(status, 0) + 1;
+            counts[status] = counts.value(status, 0) + 1;
         }
+        // The breakdown is a list, one entry per invoice status.
+        Json breakdown = Json::array();
+        for (auto c = counts.begin(); c != counts.end(); ++c)
+            breakdown.push_back(Json{{"status", c.key()}, {"invoice_count", c.value()}});
         for (const Json &p : d["payments"])
             collected += amountOf(p, "amount");
         return json(ok(Json{{"outstanding", {{"total_balance", balance.toJson()}, {"invoice_count", d["invoices"].size()}}},

@@ -71,6 +71,7 @@ FeesAdminPaymentPlans::FeesAdminPaymentPlans(QWidget *parent) : QWidget(parent) 
     KButtonOptions bo;
     bo.color = CollectionsUi::color(kBlue);
     bo.ignoreBusy = true;
+    bo.width = 150;
     bo.onTap = [self] {
         if (self)
             self->showCreatePlanDialog();

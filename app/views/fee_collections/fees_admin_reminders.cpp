@@ -164,8 +164,7 @@ FeesAdminReminders::FeesAdminReminders(QWidget *parent) : QWidget(parent) {
     bl->addWidget(m_stack, 1);
 
     CustomAppBarOptions o;
-    o.childrenFixed = QList<QList<QWidget *>>{{controls}};
-    o.children = QList<QWidget *>{body};
+    o.children = QList<QWidget *>{controls, body};
     auto *frame = new CustomAppBar(QStringLiteral("Payment Reminders"), o);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

@@ -145,6 +145,7 @@ CreatePaymentPlanDialog::CreatePaymentPlanDialog(std::function<void()> onCreated
     m_stack = new QStackedWidget;
     m_stack->addWidget(AccountingUi::busy());
     m_stack->addWidget(form);
+    m_stack->setMinimumHeight(form->sizeHint().height());
     m_cancel = button(QStringLiteral("Cancel"), QStringLiteral("planCancel"));
     m_create = button(QStringLiteral("Create Plan"), QStringLiteral("planCreate"));
     m_create->setDefault(true);
