@@ -1,0 +1,182 @@
+#include "utils/fee_imports/bank_statement.h"
+
+#include <QFileInfo>
+
+#include "utils/tables/table_values.h"
+
+namespace bank_statement_detail {
+// Lower case, letters and digits only, single blanks ("Amount (ZAR)" -> "amount zar").
+QString heading(const QString &cell) {
+    QString out;
+    bool blank = false;
+    for (const QChar c : cell.trimmed().toLower()) {
+        if (c.isLetterOrNumber()) {
+            if (blank && !out.isEmpty())
+                out.append(QLatin1Char(' '));
+            out.append(c);
+            blank = false;
+        } else {
+            blank = true;
+        }
+    }
+    return out;
+}
+
+bool oneOf(const QString &h, std::initializer_list<const char *> names) {
+    for (const char *n : names)
+        if (h == QLatin1String(n))
+            return true;
+    return false;
+}
+
+StatementColumns columnsOf(const QStringList &row) {
+    StatementColumns c;
+    for (int i = 0; i < row.size(); ++i) {
+        const QString h = heading(row[i]);
+        auto take = [&](int &slot) {
+            if (slot < 0)
+                slot = i;
+        };
+        if (oneOf(h, {"date", "transaction date", "trans date", "posting date", "posted date", "txn date", "datum", "value date"}))
+            take(c.date);
+        else if (oneOf(h, {"description", "narrative", "details", "transaction description", "transaction details", "particulars",
+                           "memo", "beskrywing", "description 1"}))
+            take(c.description);
+        else if (oneOf(h, {"reference", "ref", "payment reference", "your reference", "reference number", "ref no", "verwysing",
+                           "description 2"}))
+            take(c.reference);
+        else if (oneOf(h, {"amount", "amount zar", "amount r", "transaction amount", "bedrag", "value"}))
+            take(c.amount);
+        else if (oneOf(h, {"debit", "debits", "debit amount", "money out", "withdrawal", "withdrawals", "debit zar"}))
+            take(c.debit);
+        else if (oneOf(h, {"credit", "credits", "credit amount", "money in", "deposit", "deposits", "credit zar"}))
+            take(c.credit);
+        else if (oneOf(h, {"bank", "bank name"}))
+            take(c.bank);
+    }
+    return c;
+}
+
+QString cell(const QStringList &row, int column) { return column >= 0 && column < row.size() ? row[column].trimmed() : QString(); }
+
+bool blank(const QStringList &row) {
+    for (const QString &c : row)
+        if (!c.trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+QString quoted(const QString &s) { return QLatin1Char('"') + s.left(40) + QLatin1Char('"'); }
+} // namespace bank_statement_detail
+
+namespace BankStatements {
+StatementColumns findHeader(const QList<QStringList> &rows) {
+    using namespace bank_statement_detail;
+    for (int r = 0; r < std::min<qsizetype>(rows.size(), 10); ++r) {
+        StatementColumns c = columnsOf(rows[r]);
+        if (c.date >= 0 && (c.amount >= 0 || c.credit >= 0)) {
+            c.headerRow = r;
+            return c;
+        }
+    }
+    return {};
+}
+
+BankStatement read(const TableReadResult &table, const QString &fileName, bool strictWidth) {
+    using namespace bank_statement_detail;
+    BankStatement s;
+    s.fileName = fileName;
+    if (!table.ok()) {
+        s.error = table.error;
+        return s;
+    }
+    s.columns = findHeader(table.rows);
+    const StatementColumns &c = s.columns;
+    if (!c.found()) {
+        s.error = fileName + QStringLiteral(" has no header row with a date and an amount column. The first row needs headings such as "
+                                            "\"Date\", \"Description\", \"Reference\" and \"Amount\" (or \"Debit\" and \"Credit\").");
+        return s;
+    }
+    const int width = int(table.rows[c.headerRow].size());
+    for (int r = c.headerRow + 1; r < table.rows.size(); ++r) {
+        const QStringList &row = table.rows[r];
+        if (blank(row))
+            continue;
+        const QString number = QStringLiteral("Row %1: ").arg(r + 1);
+        if (strictWidth && row.size() < width) {
+            s.problems << number + QStringLiteral("it has %1 of the %2 columns of the header row.").arg(row.size()).arg(width);
+            continue;
+        }
+        StatementLine line;
+        line.row = r + 1;
+        const QString dateText = cell(row, c.date);
+        line.date = TableValues::date(dateText);
+        if (!line.date.isValid()) {
+            s.problems << number + QStringLiteral("the date %1 could not be read.").arg(quoted(dateText));
+            continue;
+        }
+        BankTransaction &t = line.transaction;
+        if (c.amount >= 0) {
+            const QString text = cell(row, c.amount);
+            const CellAmount a = TableValues::amount(text);
+            if (!a.ok()) {
+                s.problems << number + (a.kind == CellAmount::Kind::Empty ? QStringLiteral("it has no amount.")
+                                                                          : QStringLiteral("the amount %1 could not be read.").arg(quoted(text)));
+                continue;
+            }
+            t.amount = a.amount;
+            t.transactionType = a.amount.isNegative() ? QStringLiteral("debit") : QStringLiteral("credit");
+        } else {
+            const QString creditText = cell(row, c.credit);
+            const QString debitText = cell(row, c.debit);
+            const CellAmount credit = TableValues::amount(creditText);
+            const CellAmount debit = TableValues::amount(debitText);
+            if (credit.kind == CellAmount::Kind::Unreadable || debit.kind == CellAmount::Kind::Unreadable) {
+                s.problems << number + QStringLiteral("the amount %1 could not be read.")
+                                           .arg(quoted(credit.kind == CellAmount::Kind::Unreadable ? creditText : debitText));
+                continue;
+            }
+            if (credit.ok() && !credit.amount.isZero()) {
+                t.amount = credit.amount;
+                t.transactionType = credit.amount.isNegative() ? QStringLiteral("debit") : QStringLiteral("credit");
+            } else if (debit.ok() && !debit.amount.isZero()) {
+                t.amount = debit.amount.isNegative() ? debit.amount : -debit.amount;
+                t.transactionType = QStringLiteral("debit");
+            } else {
+                s.problems << number + QStringLiteral("it has no amount.");
+                continue;
+            }
+        }
+        t.transactionDate = line.date.toString(QStringLiteral("yyyy-MM-dd"));
+        t.description = cell(row, c.description);
+        t.reference = cell(row, c.reference);
+        line.bank = cell(row, c.bank);
+        s.lines.append(std::move(line));
+    }
+    if (s.lines.isEmpty() && s.problems.isEmpty())
+        s.error = fileName + QStringLiteral(" has a header row but no transactions.");
+    return s;
+}
+
+BankStatement readFile(const QString &path) {
+    const QString name = QFileInfo(path).fileName();
+    const TableReadResult table = TableReader::readFile(path);
+    return read(table, name, table.fromText);
+}
+
+QList<int> visible(const BankStatement &statement, bool creditsOnly, const QDate &from, const QDate &to, const QString &bank) {
+    QList<int> out;
+    const bool byBank = statement.columns.bank >= 0 && !bank.isEmpty() && bank != QLatin1String("Other");
+    for (int i = 0; i < statement.lines.size(); ++i) {
+        const StatementLine &l = statement.lines[i];
+        if (creditsOnly && l.transaction.transactionType != QLatin1String("credit"))
+            continue;
+        if ((from.isValid() && l.date < from) || (to.isValid() && l.date > to))
+            continue;
+        if (byBank && l.bank.compare(bank, Qt::CaseInsensitive) != 0)
+            continue;
+        out << i;
+    }
+    return out;
+}
+} // namespace BankStatements

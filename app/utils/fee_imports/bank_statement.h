@@ -1,0 +1,58 @@
+#pragma once
+// A bank statement read from a table: the header row is recognised by its headings (a date; a
+// description; a reference; one amount column, or debit and credit columns; optionally the
+// bank), every row below it becomes a BankTransaction, and rows that cannot be read are named
+// by their row number and left out.
+//
+// One amount column: a positive amount is a credit (money in), a negative one a debit. Debit and
+// credit columns: a credit cell with an amount is a credit, otherwise a debit cell makes a debit.
+// Debits keep a negative amount.
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "models/fees/bank_transaction.h"
+#include "utils/tables/table_reader.h"
+
+struct StatementColumns {
+    int headerRow = -1; // index of the header row in the table
+    int date = -1;
+    int description = -1;
+    int reference = -1;
+    int amount = -1;
+    int debit = -1;
+    int credit = -1;
+    int bank = -1;
+    bool found() const { return headerRow >= 0; }
+};
+
+struct StatementLine {
+    int row = 0; // the row's number in the file, from 1
+    QDate date;
+    QString bank; // the bank column's text; empty without that column
+    BankTransaction transaction{Money()};
+};
+
+struct BankStatement {
+    QString fileName;
+    StatementColumns columns;
+    QList<StatementLine> lines;
+    QStringList problems; // "Row 7: the amount "abc" could not be read.", in row order
+    QString error;        // the whole file could not be used; empty otherwise
+    bool ok() const { return error.isEmpty(); }
+};
+
+namespace BankStatements {
+// The header row among the first ten rows: the first with a date heading and an amount, or a
+// credit heading.
+StatementColumns findHeader(const QList<QStringList> &rows);
+// Reads the table of a file; `strictWidth` reports rows with fewer cells than the header (for
+// text files: workbooks leave trailing empty cells out).
+BankStatement read(const TableReadResult &table, const QString &fileName, bool strictWidth);
+// The file read from disk and recognised (for a worker thread).
+BankStatement readFile(const QString &path);
+// The lines shown for these choices, by index: credits only when asked, dates within the
+// period (inclusive), and the chosen bank when the file names banks ("Other" shows every bank).
+QList<int> visible(const BankStatement &statement, bool creditsOnly, const QDate &from, const QDate &to, const QString &bank);
+} // namespace BankStatements

@@ -1,0 +1,648 @@
+#include "utils/tables/table_reader.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <freexl.h>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+namespace table_reader_detail {
+// Worksheets larger than this once unpacked are refused (a small ZIP can unpack to gigabytes).
+constexpr qint64 kMaxUnpackedBytes = qint64(200) * 1024 * 1024;
+constexpr int kMaxColumns = 16384;     // XFD, the widest worksheet
+constexpr int kMaxRows = 1048576;
+
+TableReadResult failure(const QString &text) {
+    TableReadResult r;
+    r.error = text;
+    return r;
+}
+
+QString megabytes(qint64 bytes) { return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1); }
+
+// --- CSV -------------------------------------------------------------------------------------
+
+enum class Encoding { Utf8, Utf16Le, Utf16Be };
+
+// UTF-16 without a byte-order mark shows as a zero byte in every other position of ASCII text.
+Encoding sniffUtf16(const QByteArray &bytes) {
+    const qsizetype n = std::min<qsizetype>(bytes.size(), 512) & ~qsizetype(1);
+    if (n < 4)
+        return Encoding::Utf8;
+    int evenZeros = 0, oddZeros = 0;
+    for (qsizetype i = 0; i < n; i += 2) {
+        evenZeros += bytes[i] == '\0';
+        oddZeros += bytes[i + 1] == '\0';
+    }
+    const int pairs = int(n / 2);
+    if (oddZeros * 10 >= pairs * 6 && evenZeros * 10 < pairs)
+        return Encoding::Utf16Le;
+    if (evenZeros * 10 >= pairs * 6 && oddZeros * 10 < pairs)
+        return Encoding::Utf16Be;
+    return Encoding::Utf8;
+}
+
+// The text of the file; an error text when it is not text at all.
+QString decodeText(const QByteArray &bytes, QString *error) {
+    QByteArrayView body(bytes);
+    Encoding enc = Encoding::Utf8;
+    if (body.startsWith("\xEF\xBB\xBF")) {
+        body = body.sliced(3);
+    } else if (body.startsWith("\xFF\xFE")) {
+        enc = Encoding::Utf16Le;
+        body = body.sliced(2);
+    } else if (body.startsWith("\xFE\xFF")) {
+        enc = Encoding::Utf16Be;
+        body = body.sliced(2);
+    } else {
+        enc = sniffUtf16(bytes);
+    }
+    if (enc != Encoding::Utf8) {
+        QStringDecoder d(enc == Encoding::Utf16Le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        QString text = d.decode(body);
+        if (d.hasError())
+            *error = QStringLiteral("is not readable UTF-16 text");
+        return text;
+    }
+    if (body.contains('\0')) {
+        *error = QStringLiteral("is not a text file");
+        return {};
+    }
+    QStringDecoder utf8(QStringConverter::Utf8);
+    QString text = utf8.decode(body);
+    if (!utf8.hasError())
+        return text;
+    // Older bank exports are in a single-byte Western code page.
+    return QString::fromLatin1(body.data(), body.size());
+}
+
+// The separator the header line uses most: comma, semicolon or tab (comma on a tie).
+QChar detectSeparator(const QString &text) {
+    int comma = 0, semicolon = 0, tab = 0;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            break;
+        else if (c == QLatin1Char(','))
+            ++comma;
+        else if (c == QLatin1Char(';'))
+            ++semicolon;
+        else if (c == QLatin1Char('\t'))
+            ++tab;
+    }
+    if (semicolon > comma && semicolon >= tab)
+        return QLatin1Char(';');
+    if (tab > comma && tab > semicolon)
+        return QLatin1Char('\t');
+    return QLatin1Char(',');
+}
+
+// Splits the text into rows and fields; an error names the line where a quote was left open.
+bool splitCsv(const QString &text, QChar sep, QList<QStringList> &rows, QString *error) {
+    const QChar *p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    int line = 1;
+    QStringList row;
+    while (i < n) {
+        // One field.
+        if (p[i] == QLatin1Char('"')) {
+            const int startLine = line;
+            QString field;
+            ++i;
+            qsizetype runStart = i;
+            bool closed = false;
+            while (i < n) {
+                if (p[i] == QLatin1Char('"')) {
+                    field.append(QStringView(p + runStart, i - runStart));
+                    if (i + 1 < n && p[i + 1] == QLatin1Char('"')) {
+                        field.append(QLatin1Char('"'));
+                        i += 2;
+                        runStart = i;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                if (p[i] == QLatin1Char('\n'))
+                    ++line;
+                ++i;
+            }
+            if (!closed) {
+                *error = QStringLiteral("has a quote opened on line %1 that is never closed").arg(startLine);
+                return false;
+            }
+            // Anything between the closing quote and the separator is kept as written.
+            const qsizetype tail = i;
+            while (i < n && p[i] != sep && p[i] != QLatin1Char('\n') && p[i] != QLatin1Char('\r'))
+                ++i;
+            if (i > tail)
+                field.append(QStringView(p + tail, i - tail));
+            row.append(field);
+        } else {
+            const qsizetype start = i;
+            while (i < n && p[i] != sep && p[i] != QLatin1Char('\n') && p[i] != QLatin1Char('\r'))
+                ++i;
+            row.append(QString(p + start, i - start));
+        }
+        if (i >= n)
+            break;
+        if (p[i] == sep) {
+            ++i;
+            if (i >= n)
+                row.append(QString());
+            continue;
+        }
+        // Line end: CRLF, LF or CR.
+        if (p[i] == QLatin1Char('\r') && i + 1 < n && p[i + 1] == QLatin1Char('\n'))
+            ++i;
+        ++i;
+        ++line;
+        rows.append(std::move(row));
+        row = QStringList();
+    }
+    if (!row.isEmpty())
+        rows.append(std::move(row));
+    return true;
+}
+
+// --- XLSX ------------------------------------------------------------------------------------
+
+struct Zip {
+    QBuffer buffer;
+    QuaZip zip;
+    explicit Zip(const QByteArray &bytes) : zip(&buffer) {
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+    }
+};
+
+// One entry's bytes; false when it is missing, encrypted, damaged or too large.
+bool readEntry(QuaZip &zip, const QString &name, QByteArray &out, QString *why) {
+    if (!zip.setCurrentFile(name, QuaZip::csInsensitive)) {
+        *why = QStringLiteral("missing");
+        return false;
+    }
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("unreadable");
+        return false;
+    }
+    out.clear();
+    char chunk[65536];
+    for (;;) {
+        const qint64 got = file.read(chunk, sizeof chunk);
+        if (got < 0) {
+            *why = QStringLiteral("unreadable");
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (out.size() + got > kMaxUnpackedBytes) {
+            *why = QStringLiteral("too large");
+            return false;
+        }
+        out.append(chunk, got);
+    }
+    file.close();
+    if (file.getZipError() != UNZ_OK) {
+        *why = QStringLiteral("damaged");
+        return false;
+    }
+    return true;
+}
+
+// "r:id" and the like: the attribute of that local name in any namespace.
+QStringView attr(const QXmlStreamAttributes &attrs, QLatin1StringView localName) {
+    for (const QXmlStreamAttribute &a : attrs)
+        if (a.name() == localName)
+            return a.value();
+    return {};
+}
+
+struct WorkbookInfo {
+    QString sheetPath;   // inside the ZIP
+    bool date1904 = false;
+};
+
+// The first worksheet's part and the date system, from the workbook and its relationships.
+WorkbookInfo workbookInfo(QuaZip &zip) {
+    WorkbookInfo info;
+    QByteArray workbook, rels;
+    QString why;
+    QString firstId;
+    if (readEntry(zip, QStringLiteral("xl/workbook.xml"), workbook, &why)) {
+        QXmlStreamReader x(workbook);
+        while (!x.atEnd()) {
+            if (x.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (x.name() == QLatin1String("workbookPr")) {
+                const QStringView v = attr(x.attributes(), QLatin1StringView("date1904"));
+                info.date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+            } else if (x.name() == QLatin1String("sheet") && firstId.isEmpty()) {
+                firstId = attr(x.attributes(), QLatin1StringView("id")).toString();
+            }
+        }
+    }
+    if (!firstId.isEmpty() && readEntry(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), rels, &why)) {
+        QXmlStreamReader x(rels);
+        while (!x.atEnd()) {
+            if (x.readNext() != QXmlStreamReader::StartElement || x.name() != QLatin1String("Relationship"))
+                continue;
+            if (attr(x.attributes(), QLatin1StringView("Id")) != firstId)
+                continue;
+            QString target = attr(x.attributes(), QLatin1StringView("Target")).toString();
+            if (target.startsWith(QLatin1Char('/')))
+                target = target.mid(1);
+            else
+                target = QStringLiteral("xl/") + target;
+            if (!target.contains(QLatin1String("..")))
+                info.sheetPath = target;
+            break;
+        }
+    }
+    if (info.sheetPath.isEmpty())
+        info.sheetPath = QStringLiteral("xl/worksheets/sheet1.xml");
+    return info;
+}
+
+QStringList sharedStrings(const QByteArray &xml) {
+    QStringList out;
+    QXmlStreamReader x(xml);
+    QString current;
+    int phonetic = 0;
+    bool inItem = false;
+    while (!x.atEnd()) {
+        const auto t = x.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            if (x.name() == QLatin1String("si")) {
+                inItem = true;
+                current.clear();
+            } else if (x.name() == QLatin1String("rPh")) {
+                ++phonetic;
+            } else if (x.name() == QLatin1String("t") && inItem && phonetic == 0) {
+                current += x.readElementText(QXmlStreamReader::IncludeChildElements);
+            }
+        } else if (t == QXmlStreamReader::EndElement) {
+            if (x.name() == QLatin1String("si")) {
+                out.append(current);
+                inItem = false;
+            } else if (x.name() == QLatin1String("rPh")) {
+                --phonetic;
+            }
+        }
+    }
+    return out;
+}
+
+// A number format that shows a date: the built-in date formats, or a code with a day or year.
+bool isDateFormat(int id, const QString &code) {
+    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
+        return true;
+    if (code.isEmpty())
+        return false;
+    bool quoted = false;
+    int bracket = 0;
+    for (const QChar c : code) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == QLatin1Char('['))
+            ++bracket;
+        else if (c == QLatin1Char(']'))
+            bracket = std::max(0, bracket - 1);
+        else if (bracket == 0 && (c == QLatin1Char('d') || c == QLatin1Char('D') || c == QLatin1Char('y') || c == QLatin1Char('Y')))
+            return true;
+    }
+    return false;
+}
+
+// The cell style indexes whose number format is a date.
+QSet<int> dateStyles(const QByteArray &xml) {
+    QHash<int, QString> codes;
+    QSet<int> out;
+    QXmlStreamReader x(xml);
+    bool inCellXfs = false;
+    int index = 0;
+    while (!x.atEnd()) {
+        const auto t = x.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            if (x.name() == QLatin1String("numFmt")) {
+                codes.insert(attr(x.attributes(), QLatin1StringView("numFmtId")).toInt(),
+                             attr(x.attributes(), QLatin1StringView("formatCode")).toString());
+            } else if (x.name() == QLatin1String("cellXfs")) {
+                inCellXfs = true;
+            } else if (inCellXfs && x.name() == QLatin1String("xf")) {
+                const int id = attr(x.attributes(), QLatin1StringView("numFmtId")).toInt();
+                if (isDateFormat(id, codes.value(id)))
+                    out.insert(index);
+                ++index;
+            }
+        } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    return out;
+}
+
+// "B12" -> column 1 (from 0); -1 when the reference has no letters or is out of range.
+int columnOf(QStringView ref) {
+    int col = 0;
+    int letters = 0;
+    for (const QChar c : ref) {
+        const char16_t u = c.unicode();
+        if (u >= 'A' && u <= 'Z')
+            col = col * 26 + (u - 'A' + 1);
+        else if (u >= 'a' && u <= 'z')
+            col = col * 26 + (u - 'a' + 1);
+        else
+            break;
+        if (++letters > 3)
+            return -1;
+    }
+    if (letters == 0 || col > kMaxColumns)
+        return -1;
+    return col - 1;
+}
+
+// A serial day number as a date text ("yyyy-MM-dd"); the number itself when it is no date.
+QString serialDate(const QString &number, bool date1904) {
+    bool ok = false;
+    const double serial = number.toDouble(&ok);
+    if (!ok || serial < 1 || serial >= 2958466)
+        return number;
+    const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+    return base.addDays(qint64(serial)).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// A number as a plain decimal ("1.25E3" -> "1250").
+QString plainNumber(const QString &number) {
+    if (!number.contains(QLatin1Char('E')) && !number.contains(QLatin1Char('e')))
+        return number;
+    bool ok = false;
+    const double v = number.toDouble(&ok);
+    if (!ok)
+        return number;
+    QString s = QString::number(v, 'f', 10);
+    while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
+        s.chop(1);
+    return s;
+}
+
+bool readSheet(const QByteArray &xml, const QStringList &strings, const QSet<int> &dates, bool date1904,
+               QList<QStringList> &rows, QString *error) {
+    QXmlStreamReader x(xml);
+    int nextRow = 0;
+    QStringList row;
+    int rowIndex = -1;
+    int nextCol = 0;
+    while (!x.atEnd()) {
+        const auto t = x.readNext();
+        if (t == QXmlStreamReader::StartElement && x.name() == QLatin1String("row")) {
+            const QStringView r = attr(x.attributes(), QLatin1StringView("r"));
+            rowIndex = r.isEmpty() ? nextRow : r.toInt() - 1;
+            if (rowIndex < nextRow || rowIndex >= kMaxRows) {
+                *error = QStringLiteral("has a damaged worksheet (row %1)").arg(rowIndex + 1);
+                return false;
+            }
+            while (rows.size() < rowIndex)
+                rows.append(QStringList());
+            row = QStringList();
+            nextCol = 0;
+        } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("row")) {
+            while (!row.isEmpty() && row.last().isEmpty())
+                row.removeLast();
+            rows.append(row);
+            nextRow = rowIndex + 1;
+        } else if (t == QXmlStreamReader::StartElement && x.name() == QLatin1String("c")) {
+            const QXmlStreamAttributes a = x.attributes();
+            const QStringView ref = attr(a, QLatin1StringView("r"));
+            const int col = ref.isEmpty() ? nextCol : columnOf(ref);
+            if (col < 0) {
+                *error = QStringLiteral("has a damaged cell reference in row %1").arg(rowIndex + 1);
+                return false;
+            }
+            const QString type = attr(a, QLatin1StringView("t")).toString();
+            const QStringView style = attr(a, QLatin1StringView("s"));
+            const bool dateStyle = !style.isEmpty() && dates.contains(style.toInt());
+            QString value;
+            QString inlineText;
+            bool hasValue = false;
+            // Read the cell's children up to its end.
+            while (!x.atEnd()) {
+                const auto ct = x.readNext();
+                if (ct == QXmlStreamReader::EndElement && x.name() == QLatin1String("c"))
+                    break;
+                if (ct != QXmlStreamReader::StartElement)
+                    continue;
+                if (x.name() == QLatin1String("v")) {
+                    value = x.readElementText();
+                    hasValue = true;
+                } else if (x.name() == QLatin1String("t")) {
+                    inlineText += x.readElementText(QXmlStreamReader::IncludeChildElements);
+                } else if (x.name() == QLatin1String("rPh")) {
+                    x.skipCurrentElement();
+                }
+            }
+            QString text;
+            if (type == QLatin1String("s")) {
+                bool ok = false;
+                const int idx = value.toInt(&ok);
+                if (!ok || idx < 0 || idx >= strings.size()) {
+                    *error = QStringLiteral("has a damaged text cell in row %1").arg(rowIndex + 1);
+                    return false;
+                }
+                text = strings[idx];
+            } else if (type == QLatin1String("inlineStr")) {
+                text = inlineText;
+            } else if (type == QLatin1String("b")) {
+                text = value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+                text = value;
+            } else if (hasValue) {
+                text = dateStyle ? serialDate(value, date1904) : plainNumber(value);
+            }
+            while (row.size() < col)
+                row.append(QString());
+            if (row.size() == col)
+                row.append(text);
+            else
+                row[col] = text;
+            nextCol = col + 1;
+        }
+    }
+    if (x.hasError()) {
+        *error = QStringLiteral("has a damaged worksheet");
+        return false;
+    }
+    return true;
+}
+
+// --- XLS -------------------------------------------------------------------------------------
+
+QString xlsNumber(double v) {
+    if (v == double(qint64(v)) && std::abs(v) < 1e15)
+        return QString::number(qint64(v));
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
+struct XlsHandle {
+    const void *handle = nullptr;
+    ~XlsHandle() {
+        if (handle)
+            freexl_close(handle);
+    }
+};
+} // namespace table_reader_detail
+
+namespace TableReader {
+Format formatOf(const QByteArray &head, const QString &fileName) {
+    if (head.startsWith("PK\x03\x04"))
+        return Format::Xlsx;
+    if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        return Format::Xls;
+    // A ".xls" without the workbook signature is usually a bank's text export under that name.
+    if (QFileInfo(fileName).suffix().toLower() == QLatin1String("xlsx"))
+        return Format::Xlsx;
+    return Format::Csv;
+}
+
+TableReadResult readCsv(const QByteArray &bytes, const QString &fileName) {
+    using namespace table_reader_detail;
+    if (bytes.isEmpty())
+        return failure(fileName + QStringLiteral(" is empty."));
+    QString why;
+    const QString text = decodeText(bytes, &why);
+    if (!why.isEmpty())
+        return failure(fileName + QLatin1Char(' ') + why + QLatin1Char('.'));
+    TableReadResult r;
+    r.fromText = true;
+    if (!splitCsv(text, detectSeparator(text), r.rows, &why))
+        return failure(fileName + QLatin1Char(' ') + why + QLatin1Char('.'));
+    if (r.rows.isEmpty())
+        return failure(fileName + QStringLiteral(" is empty."));
+    return r;
+}
+
+TableReadResult readXlsx(const QByteArray &bytes, const QString &fileName) {
+    using namespace table_reader_detail;
+    if (bytes.isEmpty())
+        return failure(fileName + QStringLiteral(" is empty."));
+    Zip z(bytes);
+    if (!z.zip.open(QuaZip::mdUnzip))
+        return failure(fileName + QStringLiteral(" could not be opened as an Excel workbook (.xlsx); it may be damaged."));
+    const WorkbookInfo info = workbookInfo(z.zip);
+    QByteArray sheet, stringsXml, stylesXml;
+    QString why;
+    if (!readEntry(z.zip, info.sheetPath, sheet, &why)) {
+        if (why == QLatin1String("missing"))
+            return failure(fileName + QStringLiteral(" is a ZIP archive but not an Excel workbook: it holds no worksheet."));
+        if (why == QLatin1String("too large"))
+            return failure(fileName + QStringLiteral(" unpacks to more than %1 MB and cannot be read.").arg(kMaxUnpackedBytes / (1024 * 1024)));
+        return failure(fileName + QStringLiteral(" could not be read: its worksheet is %1 (password-protected or damaged).").arg(why));
+    }
+    QStringList strings;
+    if (readEntry(z.zip, QStringLiteral("xl/sharedStrings.xml"), stringsXml, &why))
+        strings = sharedStrings(stringsXml);
+    else if (why != QLatin1String("missing"))
+        return failure(fileName + QStringLiteral(" could not be read: its text table is %1.").arg(why));
+    QSet<int> dates;
+    if (readEntry(z.zip, QStringLiteral("xl/styles.xml"), stylesXml, &why))
+        dates = dateStyles(stylesXml);
+    TableReadResult r;
+    if (!readSheet(sheet, strings, dates, info.date1904, r.rows, &why))
+        return failure(fileName + QLatin1Char(' ') + why + QLatin1Char('.'));
+    while (!r.rows.isEmpty() && r.rows.last().isEmpty())
+        r.rows.removeLast();
+    if (r.rows.isEmpty())
+        return failure(fileName + QStringLiteral(" has an empty first worksheet."));
+    return r;
+}
+
+TableReadResult readXls(const QString &path, const QString &fileName) {
+    using namespace table_reader_detail;
+    XlsHandle h;
+    const QByteArray local = QFile::encodeName(path);
+    const int opened = freexl_open(local.constData(), &h.handle);
+    if (opened != FREEXL_OK)
+        return failure(fileName + QStringLiteral(" could not be opened as an Excel 97-2003 workbook (.xls): it is damaged or password-protected. "
+                                                 "Save it as CSV or .xlsx and try again."));
+    unsigned int info = 0;
+    if (freexl_get_info(h.handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
+        return failure(fileName + QStringLiteral(" is password-protected. Remove the password or save it as CSV and try again."));
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    if (freexl_select_active_worksheet(h.handle, 0) != FREEXL_OK || freexl_worksheet_dimensions(h.handle, &rows, &cols) != FREEXL_OK)
+        return failure(fileName + QStringLiteral(" has no readable worksheet."));
+    TableReadResult r;
+    r.rows.reserve(int(rows));
+    for (unsigned int ri = 0; ri < rows; ++ri) {
+        QStringList row;
+        for (unsigned short ci = 0; ci < cols; ++ci) {
+            FreeXL_CellValue v;
+            if (freexl_get_cell_value(h.handle, ri, ci, &v) != FREEXL_OK)
+                return failure(fileName + QStringLiteral(" has a damaged cell in row %1.").arg(ri + 1));
+            QString text;
+            switch (v.type) {
+            case FREEXL_CELL_INT: text = QString::number(v.value.int_value); break;
+            case FREEXL_CELL_DOUBLE: text = xlsNumber(v.value.double_value); break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME: text = QString::fromUtf8(v.value.text_value); break;
+            default: break;
+            }
+            row.append(text);
+        }
+        while (!row.isEmpty() && row.last().isEmpty())
+            row.removeLast();
+        r.rows.append(row);
+    }
+    while (!r.rows.isEmpty() && r.rows.last().isEmpty())
+        r.rows.removeLast();
+    if (r.rows.isEmpty())
+        return failure(fileName + QStringLiteral(" has an empty first worksheet."));
+    return r;
+}
+
+TableReadResult readFile(const QString &path) {
+    using namespace table_reader_detail;
+    const QFileInfo fi(path);
+    const QString name = fi.fileName();
+    if (!fi.exists() || !fi.isFile())
+        return failure(name + QStringLiteral(" could not be found."));
+    if (fi.size() > kMaxFileBytes)
+        return failure(name + QStringLiteral(" is %1 MB; files up to %2 MB can be imported. Split the statement into shorter periods.")
+                                  .arg(megabytes(fi.size()))
+                                  .arg(kMaxFileBytes / (1024 * 1024)));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return failure(name + QStringLiteral(" could not be opened: ") + f.errorString());
+    const QByteArray bytes = f.read(kMaxFileBytes + 1);
+    f.close();
+    switch (formatOf(bytes.left(8), name)) {
+    case Format::Xlsx:
+        return readXlsx(bytes, name);
+    case Format::Xls:
+        if (bytes.isEmpty())
+            return failure(name + QStringLiteral(" is empty."));
+        return readXls(path, name);
+    case Format::Csv:
+        break;
+    }
+    return readCsv(bytes, name);
+}
+} // namespace TableReader

@@ -1,0 +1,131 @@
+#include "utils/tables/table_values.h"
+
+#include <QStringList>
+
+namespace table_values_detail {
+bool isBlank(QChar c) { return c.isSpace() || c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2009); }
+
+// The separator (',' or '.') that marks decimals, or none when the number has no decimals.
+QChar decimalMark(const QString &digits) {
+    const qsizetype lastComma = digits.lastIndexOf(QLatin1Char(','));
+    const qsizetype lastDot = digits.lastIndexOf(QLatin1Char('.'));
+    if (lastComma >= 0 && lastDot >= 0)
+        return lastComma > lastDot ? QLatin1Char(',') : QLatin1Char('.');
+    const qsizetype last = std::max(lastComma, lastDot);
+    if (last < 0)
+        return {};
+    const QChar mark = digits[last];
+    // One mark followed by three digits is a thousands separator ("1,250"); so is a repeated one.
+    if (digits.count(mark) > 1)
+        return {};
+    if (digits.size() - last - 1 == 3)
+        return {};
+    return mark;
+}
+
+const char *const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+} // namespace table_values_detail
+
+namespace TableValues {
+CellAmount amount(const QString &cell) {
+    using namespace table_values_detail;
+    CellAmount out;
+    QString s;
+    s.reserve(cell.size());
+    for (const QChar c : cell)
+        if (!isBlank(c))
+            s.append(c);
+    if (s.isEmpty() || s == QLatin1String("-"))
+        return out;
+    out.kind = CellAmount::Kind::Unreadable;
+    bool negative = false;
+    if (s.startsWith(QLatin1Char('(')) && s.endsWith(QLatin1Char(')'))) {
+        negative = true;
+        s = s.mid(1, s.size() - 2);
+    }
+    if (s.startsWith(QLatin1Char('-'))) {
+        negative = !negative;
+        s.remove(0, 1);
+    } else if (s.endsWith(QLatin1Char('-'))) {
+        negative = !negative;
+        s.chop(1);
+    }
+    if (s.startsWith(QLatin1String("ZAR"), Qt::CaseInsensitive))
+        s.remove(0, 3);
+    else if (s.startsWith(QLatin1Char('R'), Qt::CaseInsensitive))
+        s.remove(0, 1);
+    if (s.startsWith(QLatin1Char('-')) && !negative) {
+        negative = true;
+        s.remove(0, 1);
+    }
+    if (s.isEmpty())
+        return out;
+    for (const QChar c : s)
+        if (!c.isDigit() && c != QLatin1Char(',') && c != QLatin1Char('.') && c != QLatin1Char('\''))
+            return out;
+    const QChar mark = decimalMark(s);
+    QString plain;
+    plain.reserve(s.size());
+    for (const QChar c : s) {
+        if (c.isDigit())
+            plain.append(c);
+        else if (!mark.isNull() && c == mark)
+            plain.append(QLatin1Char('.'));
+    }
+    if (plain.isEmpty() || plain == QLatin1String("."))
+        return out;
+    std::optional<Money> m;
+    try {
+        m = Money::parseText(plain);
+    } catch (const MoneyRangeError &) {
+        return out;
+    }
+    if (!m)
+        return out;
+    out.kind = CellAmount::Kind::Amount;
+    out.amount = negative ? -*m : *m;
+    return out;
+}
+
+QDate date(const QString &cell) {
+    using namespace table_values_detail;
+    QString s = cell.trimmed();
+    if (s.isEmpty())
+        return {};
+    // A serial day number (whole, or with a time fraction).
+    bool isNumber = false;
+    const double serial = s.toDouble(&isNumber);
+    if (isNumber && !s.contains(QLatin1Char('-')) && !s.contains(QLatin1Char('/'))) {
+        if (s.size() == 8 && !s.contains(QLatin1Char('.'))) {
+            const QDate compact = QDate::fromString(s, QStringLiteral("yyyyMMdd"));
+            if (compact.isValid())
+                return compact;
+        }
+        if (serial >= 1 && serial < 2958466)
+            return QDate(1899, 12, 30).addDays(qint64(serial));
+        return {};
+    }
+    // Drop a time after the date.
+    const qsizetype t = s.indexOf(QLatin1Char('T'));
+    if (t == 10)
+        s.truncate(10);
+    const QStringList words = s.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() >= 3 && words[1].size() >= 3 && words[1][0].isLetter()) {
+        // "5 Jan 2026", "05 January 2026"
+        const QString mon = words[1].left(3).toLower();
+        for (int i = 0; i < 12; ++i)
+            if (mon == QLatin1String(kMonths[i]))
+                return QDate(words[2].toInt(), i + 1, words[0].toInt());
+        return {};
+    }
+    if (!words.isEmpty())
+        s = words.first();
+    for (const char *pattern : {"yyyy-MM-dd", "yyyy/MM/dd", "dd/MM/yyyy", "dd-MM-yyyy", "dd.MM.yyyy", "d/M/yyyy", "d-M-yyyy",
+                                "d.M.yyyy", "yyyy-M-d", "yyyy/M/d"}) {
+        const QDate d = QDate::fromString(s, QString::fromLatin1(pattern));
+        if (d.isValid())
+            return d;
+    }
+    return {};
+}
+} // namespace TableValues
