@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "sample_fee_history.h"
+#include "sample_fee_reports.h"
 #include "stand_in_backend.h"
 #include "utils/money/money.h"
 
@@ -162,13 +163,8 @@ StandInReply SampleFees::reply(const StandInRequest &r, Book &b) {
     }
     if (a == "fees_getPaymentHistory")
         return json(ok(SampleFeeHistory::paymentHistory(d)));
-    if (a == "fees_getFeeReport") {
-        Json rows = Json::array();
-        for (const Json &i : d["invoices"])
-            if (amountOf(i, "balance_due") > Money())
-                rows.push_back(i);
-        return json(ok(rows));
-    }
+    if (a == "fees_getFeeReport")
+        return json(ok(SampleFeeReports::report(d, r.field("report_type"), r.field("start_date"), r.field("end_date"), QDate::currentDate())));
     if (a == "fees_getInvoicePdfUrl") {
         // A one-page PDF served by the sample backend itself, on the loopback address it was reached at.
         QString host = r.header(QStringLiteral("Host"));

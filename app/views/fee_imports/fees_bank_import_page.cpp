@@ -1,0 +1,742 @@
+#include "views/fee_imports/fees_bank_import_page.h"
+
+#include <QAbstractTableModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "plugins/i_file_picker.h"
+#include "plugins/plugin_error.h"
+#include "plugins/plugins.h"
+#include "routes/page_registry.h"
+#include "services/fees/fees_service.h"
+#include "ui/navigator.h"
+#include "views/fee_imports/import_wizard_frame.h"
+#include "views/fee_reports/fee_card_list.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/cards/k_rounded_container.h"
+#include "widgets/kit_modal.h"
+#include "widgets/style/material_icons.h"
+
+namespace fees_bank_import_page_detail {
+const PageRegistry::Add page(QStringLiteral("/fees_bank_import"), [](const RouteCtx &) { return new FeesBankImportPage(); });
+
+const QColor kDark(0x21, 0x21, 0x21);
+const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kBlue = QColor::fromRgba(0xFF3279B6);
+const QColor kGreen = QColor::fromRgba(0xFF5CB75C);
+const QColor kAmber = QColor::fromRgba(0xFFEEAD4D);
+const QColor kRed = QColor::fromRgba(0xFFA51A10);
+
+QColor confidenceColor(const QString &c) {
+    if (c == QLatin1String("exact"))
+        return kGreen;
+    if (c == QLatin1String("high"))
+        return kBlue;
+    if (c == QLatin1String("medium"))
+        return kAmber;
+    if (c == QLatin1String("low"))
+        return kRed;
+    return QColor::fromRgba(0xFFF2F2F2);
+}
+
+QString dmy(const QDate &d) { return QStringLiteral("%1/%2/%3").arg(d.day()).arg(d.month()).arg(d.year()); }
+
+FeeCard matchedCard(const BankMatchRow &r) {
+    FeeCard c;
+    c.accent = kGreen;
+    const BankTransaction &t = r.transaction;
+    FeeCardLine l1;
+    l1.left = {t.description.isEmpty() ? QStringLiteral("(no description)") : t.description, kDark, 14, true};
+    l1.left.icon = MaterialIcons::checkCircle;
+    l1.left.color = kDark;
+    l1.right = {t.invoiceNumber.isEmpty() ? QStringLiteral("Invoice Match") : t.invoiceNumber, kDark, 14, true};
+    FeeCardLine l2;
+    l2.left = {ImportWizard::rand(t.amount.cents()) + QStringLiteral(" • ") + t.transactionDate, kGrey, 12};
+    l2.right = {t.learnerName, kGrey, 12};
+    l2.rightChips << FeeCardChip{t.confidenceDisplay(), confidenceColor(t.matchConfidence), Qt::white, true};
+    c.lines << l1 << l2;
+    return c;
+}
+
+FeeCard unmatchedCard(const BankMatchRow &r) {
+    FeeCard c;
+    c.accent = kAmber;
+    const BankTransaction &t = r.transaction;
+    FeeCardLine l1;
+    l1.left = {t.description.isEmpty() ? QStringLiteral("(no description)") : t.description, kDark, 14, true};
+    l1.left.icon = MaterialIcons::byName(QStringLiteral("help_outline"));
+    FeeCardLine l2;
+    l2.left = {t.transactionDate + QStringLiteral(" • ") + ImportWizard::rand(t.amount.cents()), kGreen, 12, true};
+    l2.right = {t.reference.isEmpty() ? QString() : QStringLiteral("Ref: ") + t.reference, kGrey, 12};
+    c.lines << l1 << l2;
+    return c;
+}
+
+struct MatchOutcome {
+    std::shared_ptr<const PaymentMatcher> matcher;
+    QList<PaymentMatcher::Match> matches;
+};
+
+// Builds the invoice index and matches every payment (on a worker).
+MatchOutcome matchAll(const Json &rows, const QList<BankTransaction> &payments) {
+    QList<OutstandingInvoice> invoices;
+    invoices.reserve(qsizetype(rows.size()));
+    for (const Json &row : rows)
+        if (row.is_object())
+            invoices << OutstandingInvoice::fromRow(row);
+    MatchOutcome out;
+    auto m = std::make_shared<PaymentMatcher>(std::move(invoices));
+    out.matches.reserve(payments.size());
+    for (const BankTransaction &p : payments)
+        out.matches << m->match(p);
+    out.matcher = m;
+    return out;
+}
+
+QWidget *stepBox(const QString &heading, const QString &hint, QVBoxLayout **body) {
+    auto *inner = new QWidget();
+    auto *col = new QVBoxLayout(inner);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(10);
+    col->addWidget(ImportWizard::text(heading, 20, kDark, true));
+    if (!hint.isEmpty())
+        col->addWidget(ImportWizard::text(hint, 14, kGrey));
+    *body = col;
+    return new KRoundedContainer(inner);
+}
+} // namespace fees_bank_import_page_detail
+
+class BankRowsModel : public QAbstractTableModel {
+public:
+    explicit BankRowsModel(FeesBankImportPage *page) : QAbstractTableModel(page), m_page(page) {}
+    void reset() {
+        beginResetModel();
+        endResetModel();
+    }
+    void ticksChanged() {
+        if (rowCount({}) > 0)
+            emit dataChanged(index(0, 0), index(rowCount({}) - 1, 0), {Qt::CheckStateRole});
+    }
+    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : int(m_page->shownLines().size()); }
+    int columnCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : 5; }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        static const char *const names[] = {"", "Date", "Description", "Reference", "Amount"};
+        return QString::fromLatin1(names[section]);
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override {
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (index.column() == 0)
+            f |= Qt::ItemIsUserCheckable;
+        return f;
+    }
+    QVariant data(const QModelIndex &index, int role) const override {
+        const int line = m_page->shownLines().value(index.row(), -1);
+        if (line < 0)
+            return {};
+        const BankTransaction &t = m_page->statement().lines[line].transaction;
+        if (index.column() == 0 && role == Qt::CheckStateRole)
+            return m_page->selection().contains(line) ? Qt::Checked : Qt::Unchecked;
+        if (index.column() == 0 && role == Qt::AccessibleTextRole)
+            return QStringLiteral("Process row %1").arg(m_page->statement().lines[line].row);
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+            switch (index.column()) {
+            case 1: return t.transactionDate;
+            case 2: return t.description;
+            case 3: return t.reference;
+            case 4: return ImportWizard::rand(t.amount.cents());
+            default: return {};
+            }
+        }
+        if (index.column() == 4 && role == Qt::ForegroundRole)
+            return t.amount.isNegative() ? QColor(0xC6, 0x28, 0x28) : fees_bank_import_page_detail::kGreen;
+        if (index.column() == 4 && role == Qt::FontRole) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    }
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override {
+        if (index.column() != 0 || role != Qt::CheckStateRole)
+            return false;
+        m_page->setTicked(index.row(), value.toInt() == Qt::Checked);
+        return true;
+    }
+
+private:
+    FeesBankImportPage *m_page;
+};
+
+QStringList FeesBankImportPage::banks() {
+    return {QStringLiteral("FNB"), QStringLiteral("Standard Bank"), QStringLiteral("ABSA"), QStringLiteral("Nedbank"), QStringLiteral("Capitec"),
+            QStringLiteral("Other")};
+}
+
+FeesBankImportPage::~FeesBankImportPage() = default;
+
+FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
+    using namespace fees_bank_import_page_detail;
+    setObjectName(QStringLiteral("feesBankImportPage"));
+    m_to = Clock::now().date();
+    m_from = Clock::now().addSecs(-30 * 24 * 3600).date();
+
+    auto *body = new QWidget();
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(16, 16, 16, 16);
+    col->setSpacing(12);
+    m_indicator = new ImportStepIndicator({QStringLiteral("Upload"), QStringLiteral("Review"), QStringLiteral("Match"), QStringLiteral("Confirm")});
+    col->addWidget(m_indicator);
+    m_steps = new QStackedWidget();
+    col->addWidget(m_steps);
+
+    // Step 1.
+    QVBoxLayout *s1 = nullptr;
+    m_steps->addWidget(stepBox(QStringLiteral("Step 1: Upload Bank Statement"), QStringLiteral("Select your bank and upload the bank statement file"), &s1));
+    s1->addWidget(ImportWizard::text(QStringLiteral("Bank"), 14, kDark, true));
+    m_bankBox = new QComboBox();
+    m_bankBox->setObjectName(QStringLiteral("bankImportBank"));
+    m_bankBox->setAccessibleName(QStringLiteral("Bank"));
+    m_bankBox->addItems(banks());
+    connect(m_bankBox, &QComboBox::activated, this, [this](int i) { setBank(m_bankBox->itemText(i)); });
+    s1->addWidget(m_bankBox);
+    auto *dates = new QHBoxLayout();
+    for (int i = 0; i < 2; ++i) {
+        auto *dc = new QVBoxLayout();
+        const QString name = i == 0 ? QStringLiteral("Statement Start Date") : QStringLiteral("Statement End Date");
+        dc->addWidget(ImportWizard::text(name, 14, kDark, true));
+        auto *edit = new QDateEdit(i == 0 ? m_from : m_to);
+        edit->setObjectName(i == 0 ? QStringLiteral("bankImportFrom") : QStringLiteral("bankImportTo"));
+        edit->setAccessibleName(name);
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("d/M/yyyy"));
+        edit->setMinimumDate(QDate(2020, 1, 1));
+        edit->setMaximumDate(m_to);
+        edit->setMinimumHeight(36);
+        connect(edit, &QDateEdit::dateChanged, this, [this] { setPeriod(m_fromEdit->date(), m_toEdit->date()); });
+        dc->addWidget(edit);
+        dates->addLayout(dc, 1);
+        (i == 0 ? m_fromEdit : m_toEdit) = edit;
+    }
+    s1->addLayout(dates);
+    m_drop = new ImportDropZone(QStringLiteral("Click to select CSV or Excel file"));
+    connect(m_drop, &ImportDropZone::pressed, this, [this] { fireAndForget(pickFile(), QStringLiteral("Bank Statement Import")); });
+    s1->addWidget(m_drop);
+    m_fileError = ImportWizard::text(QString(), 13, kRed);
+    m_fileError->setObjectName(QStringLiteral("bankImportFileError"));
+    s1->addWidget(m_fileError);
+    s1->addWidget(ImportWizard::infoBox(QStringLiteral("Supported Formats"),
+                                        {QStringLiteral("• CSV files (.csv)"), QStringLiteral("• Excel files (.xlsx, .xls)"),
+                                         QStringLiteral("• File must have headers in the first row"),
+                                         QStringLiteral("• The system will automatically match payments to invoices")}));
+
+    // Step 2.
+    QVBoxLayout *s2 = nullptr;
+    m_steps->addWidget(stepBox(QStringLiteral("Step 2: Review Transactions"), QStringLiteral("Review and select the transactions to process"), &s2));
+    m_creditsOnly = new QCheckBox(QStringLiteral("Show Credits Only (Incoming Payments)"));
+    m_creditsOnly->setObjectName(QStringLiteral("bankImportCreditsOnly"));
+    m_creditsOnly->setAccessibleName(m_creditsOnly->text());
+    m_creditsOnly->setChecked(true);
+    connect(m_creditsOnly, &QCheckBox::toggled, this, &FeesBankImportPage::setCreditsOnly);
+    s2->addWidget(m_creditsOnly);
+    m_figures = ImportWizard::text(QString(), 16, kDark, true);
+    m_figures->setObjectName(QStringLiteral("bankImportFigures"));
+    s2->addWidget(m_figures);
+    m_all = new QCheckBox(QStringLiteral("Select all shown rows"));
+    m_all->setObjectName(QStringLiteral("bankImportAll"));
+    m_all->setAccessibleName(m_all->text());
+    connect(m_all, &QCheckBox::clicked, this, &FeesBankImportPage::setAllTicked);
+    s2->addWidget(m_all);
+    m_model = new BankRowsModel(this);
+    m_table = new QTableView();
+    m_table->setObjectName(QStringLiteral("bankImportRows"));
+    m_table->setAccessibleName(QStringLiteral("Statement rows"));
+    m_table->setModel(m_model);
+    m_table->setMinimumHeight(300);
+    m_table->setMaximumHeight(400);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_table->setColumnWidth(0, 36);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    s2->addWidget(m_table);
+    m_noRows = ImportWizard::text(QStringLiteral("No transactions detected. Please go back and select a file."), 14, kRed);
+    s2->addWidget(m_noRows);
+    m_problems = ImportWizard::text(QString(), 13, QColor(0xB2, 0x6A, 0x00));
+    m_problems->setObjectName(QStringLiteral("bankImportProblems"));
+    s2->addWidget(m_problems);
+
+    // Step 3.
+    QVBoxLayout *s3 = nullptr;
+    m_steps->addWidget(stepBox(QStringLiteral("Step 3: Match Payments"), QStringLiteral("Review automatic matches and manually match remaining transactions"), &s3));
+    m_matchStatus = ImportWizard::text(QString(), 14, kGrey);
+    m_matchStatus->setObjectName(QStringLiteral("bankImportMatchStatus"));
+    s3->addWidget(m_matchStatus);
+    m_matchCards = new QWidget();
+    new QHBoxLayout(m_matchCards);
+    s3->addWidget(m_matchCards);
+    s3->addWidget(ImportWizard::text(QStringLiteral("Matched Transactions"), 16, kDark, true));
+    m_matchedList = new FeeCardList();
+    m_matchedList->setObjectName(QStringLiteral("bankImportMatched"));
+    m_matchedList->setAccessibleName(QStringLiteral("Matched Transactions; press Enter to change a match"));
+    m_matchedList->setMaximumListHeight(250);
+    connect(m_matchedList, &QListView::activated, this, [this](const QModelIndex &i) { showManualMatchDialog(true, i.row()); });
+    s3->addWidget(m_matchedList);
+    m_noMatched = ImportWizard::text(QStringLiteral("No automatic matches found."), 14, kGrey);
+    s3->addWidget(m_noMatched);
+    s3->addWidget(ImportWizard::text(QStringLiteral("Unmatched Transactions"), 16, kDark, true));
+    m_unmatchedList = new FeeCardList();
+    m_unmatchedList->setObjectName(QStringLiteral("bankImportUnmatched"));
+    m_unmatchedList->setAccessibleName(QStringLiteral("Unmatched Transactions; press Enter to match one manually"));
+    m_unmatchedList->setMaximumListHeight(250);
+    connect(m_unmatchedList, &QListView::activated, this, [this](const QModelIndex &i) { showManualMatchDialog(false, i.row()); });
+    s3->addWidget(m_unmatchedList);
+    KButtonOptions mm;
+    mm.color = kBlue;
+    mm.width = 150;
+    mm.height = 32;
+    mm.onTap = [this] {
+        const QModelIndex i = m_unmatchedList->currentIndex();
+        showManualMatchDialog(false, i.isValid() ? i.row() : 0);
+    };
+    auto *matchButton = new KButton(QStringLiteral("Match Manually"), mm);
+    matchButton->setObjectName(QStringLiteral("bankImportMatchManually"));
+    s3->addWidget(matchButton, 0, Qt::AlignRight);
+    m_allMatched = ImportWizard::text(QStringLiteral("All transactions matched successfully!"), 14, kGreen);
+    s3->addWidget(m_allMatched);
+
+    // Step 4.
+    QVBoxLayout *s4 = nullptr;
+    m_steps->addWidget(stepBox(QStringLiteral("Step 4: Confirm & Import"), QString(), &s4));
+    m_note = ImportWizard::text(QStringLiteral("Nothing was recorded. Record these payments in the payments register or your accounting package."), 15,
+                                QColor(0xB2, 0x6A, 0x00), true);
+    m_note->setObjectName(QStringLiteral("bankImportNote"));
+    s4->addWidget(m_note);
+    m_confirmCards = new QWidget();
+    new QHBoxLayout(m_confirmCards);
+    s4->addWidget(m_confirmCards);
+    m_confirmList = new FeeCardList();
+    m_confirmList->setObjectName(QStringLiteral("bankImportConfirm"));
+    m_confirmList->setAccessibleName(QStringLiteral("Matched payments and their invoices"));
+    m_confirmList->setMaximumListHeight(400);
+    s4->addWidget(m_confirmList);
+
+    // Navigation.
+    auto *nav = new QHBoxLayout();
+    KButtonOptions bo;
+    bo.color = QColor(0x9E, 0x9E, 0x9E);
+    bo.icon = MaterialIcons::arrowBack;
+    bo.onTap = [this] { back(); };
+    m_back = new KButton(QStringLiteral("Back"), bo);
+    m_back->setObjectName(QStringLiteral("bankImportBack"));
+    nav->addWidget(m_back);
+    nav->addStretch(1);
+    KButtonOptions no;
+    no.color = kBlue;
+    no.icon = MaterialIcons::byName(QStringLiteral("arrow_forward"));
+    no.onTap = [this] { next(); };
+    m_next = new KButton(QStringLiteral("Next"), no);
+    m_next->setObjectName(QStringLiteral("bankImportNext"));
+    nav->addWidget(m_next);
+    KButtonOptions dno;
+    dno.color = kBlue;
+    dno.icon = MaterialIcons::byName(QStringLiteral("check"));
+    dno.onTap = [] { Navigator::instance().back(); };
+    m_done = new KButton(QStringLiteral("Done"), dno);
+    m_done->setObjectName(QStringLiteral("bankImportDone"));
+    nav->addWidget(m_done);
+    col->addLayout(nav);
+    col->addStretch(1);
+
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{body};
+    l->addWidget(new CustomAppBar(QStringLiteral("Bank Statement Import"), o, this));
+    refresh();
+}
+
+bool FeesBankImportPage::canProceed() const {
+    if (m_reading || m_matching)
+        return false;
+    switch (m_step) {
+    case 1: return !m_fileName.isEmpty() && m_statement.ok() && !m_statement.lines.isEmpty();
+    case 2: return !m_selection.isEmpty();
+    case 3: return true;
+    default: return false;
+    }
+}
+
+void FeesBankImportPage::next() {
+    if (!canProceed())
+        return;
+    ++m_step;
+    if (m_step == 2) {
+        m_all->setChecked(true);
+        refilter();
+        setAllTicked(true);
+    } else if (m_step == 3) {
+        fireAndForget(matchSelection(), QStringLiteral("Bank Statement Import"));
+    }
+    refresh();
+}
+
+void FeesBankImportPage::back() {
+    if (m_step <= 1 || m_matching)
+        return;
+    --m_step;
+    refresh();
+}
+
+QCoro::Task<> FeesBankImportPage::pickFile() {
+    QPointer<FeesBankImportPage> alive(this);
+    auto picker = Plugins::get<IFilePicker>();
+    if (!picker) {
+        ImportWizard::snack(QStringLiteral("Error selecting file"), true);
+        co_return;
+    }
+    QList<PickedFile> files;
+    try {
+        FilePickRequest request;
+        request.allowedExtensions = {QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("xls")};
+        request.withData = false;
+        request.dialogTitle = QStringLiteral("Select bank statement");
+        files = co_await picker->pickFiles(std::move(request));
+    } catch (const std::exception &) {
+        if (alive)
+            ImportWizard::snack(QStringLiteral("Error selecting file"), true);
+        co_return;
+    }
+    if (!alive || files.isEmpty())
+        co_return;
+    co_await readFile(files.first().path, files.first().size);
+}
+
+QCoro::Task<> FeesBankImportPage::readFile(QString path, qint64 size) {
+    QPointer<FeesBankImportPage> alive(this);
+    const int generation = ++m_readGeneration;
+    m_fileName = QFileInfo(path).fileName();
+    m_fileSize = size;
+    m_reading = true;
+    m_fileError->setText(QStringLiteral("Reading ") + m_fileName + QStringLiteral("..."));
+    refresh();
+    QFuture<BankStatement> reading = QtConcurrent::run(&BankStatements::readFile, path);
+    BankStatement s = co_await reading;
+    if (!alive || generation != m_readGeneration)
+        co_return;
+    m_reading = false;
+    m_statement = std::move(s);
+    m_selection.clear();
+    m_selected.clear();
+    m_matched.clear();
+    m_unmatched.clear();
+    m_fileError->setText(m_statement.error);
+    if (!m_statement.ok())
+        ImportWizard::snack(m_statement.error, true);
+    refilter();
+    refresh();
+}
+
+void FeesBankImportPage::refilter() {
+    m_shown = BankStatements::visible(m_statement, m_creditsOnlyOn, m_from, m_to, m_bank);
+    // Rows no longer shown are no longer selected.
+    const QSet<int> shown(m_shown.begin(), m_shown.end());
+    QList<int> kept;
+    for (int line : m_selection)
+        if (shown.contains(line))
+            kept << line;
+    m_selection = kept;
+    m_selected = QSet<int>(kept.begin(), kept.end());
+    m_model->reset();
+}
+
+void FeesBankImportPage::setCreditsOnly(bool on) {
+    if (m_creditsOnlyOn == on)
+        return;
+    m_creditsOnlyOn = on;
+    if (m_creditsOnly->isChecked() != on)
+        m_creditsOnly->setChecked(on);
+    refilter();
+    refresh();
+}
+
+void FeesBankImportPage::setBank(const QString &bank) {
+    m_bank = bank;
+    refilter();
+    refresh();
+}
+
+void FeesBankImportPage::setPeriod(const QDate &from, const QDate &to) {
+    m_from = from;
+    m_to = to;
+    refilter();
+    refresh();
+}
+
+void FeesBankImportPage::setTicked(int shownRow, bool on) {
+    const int line = m_shown.value(shownRow, -1);
+    if (line < 0)
+        return;
+    if (on && !m_selected.contains(line)) {
+        m_selection << line;
+        m_selected.insert(line);
+    } else if (!on && m_selected.contains(line)) {
+        m_selection.removeOne(line);
+        m_selected.remove(line);
+    }
+    m_model->ticksChanged();
+    refresh();
+}
+
+void FeesBankImportPage::setAllTicked(bool on) {
+    m_selection = on ? m_shown : QList<int>();
+    m_selected = QSet<int>(m_selection.begin(), m_selection.end());
+    m_model->ticksChanged();
+    refresh();
+}
+
+qint64 FeesBankImportPage::selectionCents() const {
+    qint64 sum = 0;
+    for (int line : m_selection)
+        sum += m_statement.lines[line].transaction.amount.cents();
+    return sum;
+}
+
+int FeesBankImportPage::matchRate() const {
+    const qsizetype all = m_matched.size() + m_unmatched.size();
+    return all == 0 ? 0 : int(std::lround(double(m_matched.size()) * 100.0 / double(all)));
+}
+
+QCoro::Task<> FeesBankImportPage::matchSelection() {
+    using namespace fees_bank_import_page_detail;
+    QPointer<FeesBankImportPage> alive(this);
+    m_matching = true;
+    m_matchError.clear();
+    m_matched.clear();
+    m_unmatched.clear();
+    refresh();
+    QList<BankTransaction> payments;
+    for (int line : m_selection)
+        payments << m_statement.lines[line].transaction;
+    const QList<int> lines = m_selection;
+    Json rows;
+    try {
+        Json filters = Json::object();
+        rows = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), std::move(filters));
+    } catch (const FeesException &e) {
+        m_matchError = QStringLiteral("The outstanding invoices could not be loaded (") + e.message() + QStringLiteral("). Go back and try again.");
+    } catch (const std::exception &e) {
+        m_matchError = QStringLiteral("The outstanding invoices could not be loaded. Go back and try again.");
+    }
+    if (!alive)
+        co_return;
+    if (!m_matchError.isEmpty()) {
+        m_matching = false;
+        ImportWizard::snack(m_matchError, true);
+        refresh();
+        co_return;
+    }
+    QFuture<MatchOutcome> matching = QtConcurrent::run([r = std::move(rows), payments] { return matchAll(r, payments); });
+    MatchOutcome outcome = co_await matching;
+    if (!alive)
+        co_return;
+    m_matcher = outcome.matcher;
+    for (int i = 0; i < lines.size(); ++i) {
+        BankMatchRow row;
+        row.line = lines[i];
+        row.transaction = payments[i];
+        const PaymentMatcher::Match &m = outcome.matches[i];
+        if (m.invoice >= 0) {
+            row.invoice = m.invoice;
+            row.transaction = m_matcher->matched(payments[i], m.invoice, m.confidence,
+                                                 m.confidence == QLatin1String("exact") ? QStringLiteral("reference") : QStringLiteral("amount_name"));
+            m_matched << row;
+        } else {
+            row.transaction.matchConfidence = QStringLiteral("none");
+            m_unmatched << row;
+        }
+    }
+    m_matching = false;
+    refresh();
+}
+
+void FeesBankImportPage::matchManually(bool fromMatched, int row, int invoice) {
+    if (!m_matcher || invoice < 0 || invoice >= m_matcher->invoices().size())
+        return;
+    QList<BankMatchRow> &from = fromMatched ? m_matched : m_unmatched;
+    if (row < 0 || row >= from.size())
+        return;
+    BankMatchRow r = from[row];
+    r.invoice = invoice;
+    r.transaction = m_matcher->matched(r.transaction, invoice, QStringLiteral("high"), QStringLiteral("manual"));
+    if (fromMatched) {
+        m_matched[row] = r;
+    } else {
+        m_unmatched.removeAt(row);
+        m_matched << r;
+    }
+    refresh();
+}
+
+void FeesBankImportPage::showManualMatchDialog(bool fromMatched, int row) {
+    using namespace fees_bank_import_page_detail;
+    const QList<BankMatchRow> &from = fromMatched ? m_matched : m_unmatched;
+    if (row < 0 || row >= from.size() || !m_matcher)
+        return;
+    const BankTransaction t = from[row].transaction;
+    auto *w = new QWidget();
+    w->setObjectName(QStringLiteral("bankManualMatch"));
+    w->setMinimumWidth(500);
+    auto *col = new QVBoxLayout(w);
+    col->addWidget(ImportWizard::text(QStringLiteral("Manual Match"), 18, kDark, true));
+    col->addWidget(ImportWizard::text(QStringLiteral("Transaction Details"), 14, kDark, true));
+    col->addWidget(ImportWizard::text(QStringLiteral("Amount: ") + ImportWizard::rand(t.amount.cents()), 14, kDark));
+    col->addWidget(ImportWizard::text(QStringLiteral("Description: ") + t.description, 14, kDark));
+    col->addWidget(ImportWizard::text(QStringLiteral("Reference: ") + t.reference, 14, kDark));
+    auto *search = new QLineEdit();
+    search->setObjectName(QStringLiteral("bankManualSearch"));
+    search->setPlaceholderText(QStringLiteral("Search Invoice or Learner"));
+    search->setAccessibleName(QStringLiteral("Search Invoice or Learner"));
+    search->addAction(MaterialIcons::icon(MaterialIcons::search, kGrey), QLineEdit::LeadingPosition);
+    col->addWidget(search);
+    auto *results = new QListWidget();
+    results->setObjectName(QStringLiteral("bankManualResults"));
+    results->setAccessibleName(QStringLiteral("Outstanding invoices"));
+    results->setMinimumHeight(200);
+    col->addWidget(results);
+    std::shared_ptr<const PaymentMatcher> matcher = m_matcher;
+    auto fill = [results, matcher](const QString &text) {
+        results->clear();
+        for (int i : matcher->search(text)) {
+            const OutstandingInvoice &inv = matcher->invoices()[i];
+            auto *item = new QListWidgetItem(QStringLiteral("%1 — %2 — %3 due").arg(inv.invoiceNumber, inv.learnerName, ImportWizard::rand(inv.balanceDue.cents())));
+            item->setData(Qt::UserRole, i);
+            results->addItem(item);
+        }
+    };
+    fill(QString());
+    connect(search, &QLineEdit::textChanged, results, fill);
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("bankManualCancel"));
+    cancel->setAccessibleName(QStringLiteral("Cancel"));
+    auto *match = new QPushButton(QStringLiteral("Match"));
+    match->setObjectName(QStringLiteral("bankManualMatchButton"));
+    match->setAccessibleName(QStringLiteral("Match"));
+    match->setEnabled(false);
+    connect(results, &QListWidget::currentRowChanged, match, [match](int r) { match->setEnabled(r >= 0); });
+    buttons->addWidget(cancel);
+    buttons->addWidget(match);
+    col->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, w, [w] { KitModal::close(w); });
+    QPointer<FeesBankImportPage> self(this);
+    connect(match, &QPushButton::clicked, w, [self, w, results, fromMatched, row] {
+        QListWidgetItem *item = results->currentItem();
+        const int invoice = item ? item->data(Qt::UserRole).toInt() : -1;
+        KitModal::close(w);
+        if (self && invoice >= 0)
+            self->matchManually(fromMatched, row, invoice);
+    });
+    connect(results, &QListWidget::itemActivated, match, [match] {
+        if (match->isEnabled())
+            match->click();
+    });
+    KitModal::Options o;
+    o.maxWidth = 620;
+    fireAndForget(KitModal::show(w, o), QStringLiteral("Manual Match"));
+    search->setFocus();
+}
+
+void FeesBankImportPage::refresh() {
+    using namespace fees_bank_import_page_detail;
+    m_indicator->setStep(m_step);
+    m_steps->setCurrentIndex(m_step - 1);
+    m_drop->setFile(m_fileName, m_fileSize);
+    m_fileError->setVisible(!m_fileError->text().isEmpty());
+
+    // Step 2.
+    m_figures->setText(QStringLiteral("Total Transactions: %1    Selected: %2    Total Amount: %3")
+                           .arg(m_shown.size())
+                           .arg(m_selection.size())
+                           .arg(ImportWizard::rand(selectionCents())));
+    m_all->setChecked(!m_shown.isEmpty() && m_selection.size() == m_shown.size());
+    m_table->setVisible(!m_shown.isEmpty());
+    m_all->setVisible(!m_shown.isEmpty());
+    m_noRows->setVisible(m_shown.isEmpty());
+    QString problems;
+    if (!m_statement.problems.isEmpty()) {
+        problems = QStringLiteral("%1 row(s) of %2 were left out:\n").arg(m_statement.problems.size()).arg(m_statement.fileName);
+        problems += QStringList(m_statement.problems.mid(0, 5)).join(QLatin1Char('\n'));
+        if (m_statement.problems.size() > 5)
+            problems += QStringLiteral("\n... and %1 more").arg(m_statement.problems.size() - 5);
+    }
+    m_problems->setText(problems);
+    m_problems->setVisible(!problems.isEmpty());
+
+    // Step 3.
+    m_matchStatus->setText(m_matching ? QStringLiteral("Matching payments to outstanding invoices...") : m_matchError);
+    m_matchStatus->setVisible(m_matching || !m_matchError.isEmpty());
+    auto *cards = static_cast<QHBoxLayout *>(m_matchCards->layout());
+    while (QLayoutItem *i = cards->takeAt(0)) {
+        delete i->widget();
+        delete i;
+    }
+    cards->addWidget(ImportWizard::summaryCard(QStringLiteral("Matched"), QString::number(m_matched.size()), MaterialIcons::checkCircle, kGreen,
+                                               QStringLiteral("bankMatchedCard")));
+    cards->addWidget(ImportWizard::summaryCard(QStringLiteral("Unmatched"), QString::number(m_unmatched.size()), MaterialIcons::warning, kAmber,
+                                               QStringLiteral("bankUnmatchedCard")));
+    cards->addWidget(ImportWizard::summaryCard(QStringLiteral("Match Rate"), QString::number(matchRate()) + QLatin1Char('%'),
+                                               MaterialIcons::byName(QStringLiteral("percent")), kBlue, QStringLiteral("bankRateCard")));
+    QList<FeeCard> matchedCards, unmatchedCards;
+    for (const BankMatchRow &r : m_matched)
+        matchedCards << matchedCard(r);
+    for (const BankMatchRow &r : m_unmatched)
+        unmatchedCards << unmatchedCard(r);
+    m_matchedList->setCards(matchedCards);
+    m_unmatchedList->setCards(unmatchedCards);
+    const bool ready = !m_matching && m_matchError.isEmpty();
+    m_matchedList->setVisible(ready && !m_matched.isEmpty());
+    m_noMatched->setVisible(ready && m_matched.isEmpty());
+    m_unmatchedList->setVisible(ready && !m_unmatched.isEmpty());
+    m_allMatched->setVisible(ready && m_unmatched.isEmpty());
+    if (auto *b = findChild<KButton *>(QStringLiteral("bankImportMatchManually")))
+        b->setVisible(ready && !m_unmatched.isEmpty());
+
+    // Step 4.
+    auto *cc = static_cast<QHBoxLayout *>(m_confirmCards->layout());
+    while (QLayoutItem *i = cc->takeAt(0)) {
+        delete i->widget();
+        delete i;
+    }
+    qint64 matchedCents = 0;
+    for (const BankMatchRow &r : m_matched)
+        matchedCents += r.transaction.amount.cents();
+    cc->addWidget(ImportWizard::summaryCard(QStringLiteral("Total Payments"), QString::number(m_matched.size()),
+                                            MaterialIcons::byName(QStringLiteral("payment")), kBlue, QStringLiteral("bankTotalPayments")));
+    cc->addWidget(ImportWizard::summaryCard(QStringLiteral("Total Amount"), ImportWizard::rand(matchedCents),
+                                            MaterialIcons::byName(QStringLiteral("attach_money")), kGreen, QStringLiteral("bankTotalAmount")));
+    m_confirmList->setCards(matchedCards);
+
+    m_back->setVisible(m_step > 1);
+    m_next->setVisible(m_step < 4);
+    m_next->setDisabledState(!canProceed());
+    m_done->setVisible(m_step == 4);
+}

@@ -1,0 +1,138 @@
+#pragma once
+// "Bank Statement Import" (route "/fees_bank_import"): four steps over a real statement file.
+// 1 choose the bank, the statement period and the file (read off the window's thread); 2 review
+// its rows (credits only when ticked; the period and the bank filter them) and tick the ones to
+// process; 3 match them against the school's outstanding invoices (exact by invoice number,
+// medium by amount and surname) and match the rest by hand; 4 the matched payments with their
+// invoices. No backend action records bank payments, so nothing is sent: step 4 says so.
+#include <QDate>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "models/fees/bank_transaction.h"
+#include "utils/fee_imports/bank_statement.h"
+#include "utils/fee_imports/payment_matcher.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QStackedWidget;
+class QTableView;
+class KButton;
+class FeeCardList;
+class ImportDropZone;
+class ImportStepIndicator;
+class BankRowsModel;
+
+struct BankMatchRow {
+    int line = -1;              // index into the statement's lines
+    BankTransaction transaction{Money()};
+    int invoice = -1;           // index into the matcher's invoices; -1 unmatched
+};
+
+class FeesBankImportPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit FeesBankImportPage(QWidget *parent = nullptr);
+    ~FeesBankImportPage() override;
+
+    static QStringList banks();
+
+    int step() const { return m_step; }
+    bool canProceed() const;
+    void next();
+    void back();
+    QCoro::Task<> pickFile();
+    // Reads a file as if it had been picked (the page's own reading, off the window's thread).
+    QCoro::Task<> readFile(QString path, qint64 size);
+
+    void setCreditsOnly(bool on);
+    void setBank(const QString &bank);
+    void setPeriod(const QDate &from, const QDate &to);
+    // Ticks or clears a shown row (index into shownLines()).
+    void setTicked(int shownRow, bool on);
+    void setAllTicked(bool on);
+
+    const BankStatement &statement() const { return m_statement; }
+    const QList<int> &shownLines() const { return m_shown; }
+    const QList<int> &selection() const { return m_selection; }
+    qint64 selectionCents() const;
+    const QList<BankMatchRow> &matched() const { return m_matched; }
+    const QList<BankMatchRow> &unmatched() const { return m_unmatched; }
+    int matchRate() const; // whole percent
+    bool isBusy() const { return m_reading || m_matching; }
+    const PaymentMatcher *matcher() const { return m_matcher.get(); }
+
+    // The manual-match dialog for a row of the matched (true) or unmatched list.
+    void showManualMatchDialog(bool fromMatched, int row);
+    // Matches a row by hand to an invoice of the matcher.
+    void matchManually(bool fromMatched, int row, int invoice);
+
+    KButton *nextButton() const { return m_next; }
+    KButton *backButton() const { return m_back; }
+    KButton *doneButton() const { return m_done; }
+    QLabel *fileError() const { return m_fileError; }
+    QLabel *stepFourNote() const { return m_note; }
+    FeeCardList *matchedList() const { return m_matchedList; }
+    FeeCardList *unmatchedList() const { return m_unmatchedList; }
+    FeeCardList *confirmList() const { return m_confirmList; }
+    QTableView *table() const { return m_table; }
+    QCheckBox *creditsOnlyBox() const { return m_creditsOnly; }
+
+private:
+    QCoro::Task<> matchSelection();
+    void refilter();
+    void refresh();
+
+    int m_step = 1;
+    QString m_fileName;
+    qint64 m_fileSize = 0;
+    QString m_bank = QStringLiteral("FNB");
+    QDate m_from;
+    QDate m_to;
+    bool m_creditsOnlyOn = true;
+    BankStatement m_statement;
+    QList<int> m_shown;      // statement lines shown in step 2
+    QList<int> m_selection;  // statement lines ticked, in tick order
+    QSet<int> m_selected;
+    std::shared_ptr<const PaymentMatcher> m_matcher;
+    QList<BankMatchRow> m_matched;
+    QList<BankMatchRow> m_unmatched;
+    bool m_reading = false;
+    bool m_matching = false;
+    QString m_matchError;
+    int m_readGeneration = 0;
+
+    ImportStepIndicator *m_indicator = nullptr;
+    QStackedWidget *m_steps = nullptr;
+    QComboBox *m_bankBox = nullptr;
+    QDateEdit *m_fromEdit = nullptr;
+    QDateEdit *m_toEdit = nullptr;
+    ImportDropZone *m_drop = nullptr;
+    QLabel *m_fileError = nullptr;
+    QCheckBox *m_creditsOnly = nullptr;
+    QCheckBox *m_all = nullptr;
+    QLabel *m_figures = nullptr;
+    QTableView *m_table = nullptr;
+    BankRowsModel *m_model = nullptr;
+    QLabel *m_noRows = nullptr;
+    QLabel *m_problems = nullptr;
+    QLabel *m_matchStatus = nullptr;
+    QWidget *m_matchCards = nullptr;
+    FeeCardList *m_matchedList = nullptr;
+    FeeCardList *m_unmatchedList = nullptr;
+    QLabel *m_noMatched = nullptr;
+    QLabel *m_allMatched = nullptr;
+    QWidget *m_confirmCards = nullptr;
+    FeeCardList *m_confirmList = nullptr;
+    QLabel *m_note = nullptr;
+    KButton *m_back = nullptr;
+    KButton *m_next = nullptr;
+    KButton *m_done = nullptr;
+};

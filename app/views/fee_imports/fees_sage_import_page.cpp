@@ -1,0 +1,579 @@
+#include "views/fee_imports/fees_sage_import_page.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include "core/async.h"
+#include "plugins/i_file_picker.h"
+#include "plugins/plugins.h"
+#include "routes/page_registry.h"
+#include "services/fees/fees/fees_service.h"
+#include "ui/navigator.h"
+#include "views/fee_imports/import_wizard_frame.h"
+#include "views/fee_reports/fee_card_list.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/cards/k_rounded_container.h"
+#include "widgets/style/material_icons.h"
+
+namespace fees_sage_import_page_detail {
+const PageRegistry::Add page(QStringLiteral("/fees_sage_import"), [](const RouteCtx &) { return new FeesSageImportPage(); });
+
+const QColor kDark(0x21, 0x21, 0x21);
+const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kBlue = QColor::fromRgba(0xFF3279B6);
+const QColor kGreen = QColor::fromRgba(0xFF5CB75C);
+const QColor kAmber = QColor::fromRgba(0xFFEEAD4D);
+const QColor kRed = QColor::fromRgba(0xFFA51A10);
+
+QWidget *stepBox(const QString &heading, const QString &hint, QVBoxLayout **body) {
+    auto *inner = new QWidget();
+    auto *col = new QVBoxLayout(inner);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(10);
+    col->addWidget(ImportWizard::text(heading, 20, kDark, true));
+    if (!hint.isEmpty())
+        col->addWidget(ImportWizard::text(hint, 14, kGrey));
+    *body = col;
+    return new KRoundedContainer(inner);
+}
+
+void clear(QLayout *l) {
+    while (QLayoutItem *i = l->takeAt(0)) {
+        if (QLayout *inner = i->layout())
+            clear(inner);
+        delete i->widget();
+        delete i;
+    }
+}
+
+FeeCard familyCard(const ImportFamily &f) {
+    FeeCard c;
+    c.accent = f.matched ? kGreen : kAmber;
+    FeeCardLine l1;
+    l1.left = {f.name.isEmpty() ? QStringLiteral("Unknown Family") : f.name, kDark, 14, true};
+    l1.left.icon = f.matched ? MaterialIcons::checkCircle : MaterialIcons::addCircle;
+    l1.right = {f.matched ? QStringLiteral("Existing") : QStringLiteral("New"), f.matched ? kGreen : kAmber, 13, true};
+    FeeCardLine l2;
+    l2.left = {f.code, kGrey, 12};
+    c.lines << l1 << l2;
+    return c;
+}
+
+bool sendsFamilies(const QString &type) { return type == QLatin1String("accounts") || type == QLatin1String("full"); }
+} // namespace fees_sage_import_page_detail
+
+FeesSageImportPage::FeesSageImportPage(QWidget *parent) : QWidget(parent) {
+    using namespace fees_sage_import_page_detail;
+    setObjectName(QStringLiteral("feesSageImportPage"));
+    auto *body = new QWidget();
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(16, 16, 16, 16);
+    col->setSpacing(12);
+    m_indicator = new ImportStepIndicator({QStringLiteral("Upload"), QStringLiteral("Map"), QStringLiteral("Preview"), QStringLiteral("Import")});
+    col->addWidget(m_indicator);
+    m_steps = new QStackedWidget();
+    col->addWidget(m_steps);
+
+    // Step 1.
+    QVBoxLayout *s1 = nullptr;
+    m_steps->addWidget(stepBox(QStringLiteral("Step 1: Upload File"), QStringLiteral("Select a CSV or Excel file exported from Sage Pastel"), &s1));
+    m_drop = new ImportDropZone(QStringLiteral("Click to select file"));
+    connect(m_drop, &ImportDropZone::pressed, this, [this] { fireAndForget(pickFile(), QStringLiteral("Sage Pastel Import")); });
+    s1->addWidget(m_drop);
+    m_fileError = ImportWizard::text(QString(), 13, kRed);
+    m_fileError->setObjectName(QStringLiteral("sageImportFileError"));
+    s1->addWidget(m_fileError);
+    s1->addWidget(ImportWizard::text(QStringLiteral("Import Type"), 14, kDark, true));
+    m_typeBox = new QComboBox();
+    m_typeBox->setObjectName(QStringLiteral("sageImportType"));
+    m_typeBox->setAccessibleName(QStringLiteral("Import Type"));
+    for (const auto &[key, label] : AccountImport::importTypes())
+        m_typeBox->addItem(label, key);
+    m_typeBox->setCurrentIndex(m_typeBox->findData(m_type));
+    connect(m_typeBox, &QComboBox::activated, this, [this](int i) { setImportType(m_typeBox->itemData(i).toString()); });
+    s1->addWidget(m_typeBox);
+    s1->addWidget(ImportWizard::infoBox(QStringLiteral("Supported Formats"), {QStringLiteral("• CSV files (.csv)"), QStringLiteral("• Excel files (.xlsx, .xls)"),
+                                                                             QStringLiteral("• File must have headers in the first row")}));
+
+    // Step 2.
+    QVBoxLayout *s2 = nullptr;
+    m_steps->addWidget(stepBox(QStringLiteral("Step 2: Map Columns"), QStringLiteral("Map the columns from your file to Quorvale fields"), &s2));
+    m_mappingRows = new QWidget();
+    new QVBoxLayout(m_mappingRows);
+    m_mappingRows->layout()->setContentsMargins(0, 0, 0, 0);
+    s2->addWidget(m_mappingRows);
+    m_noColumns = ImportWizard::text(QStringLiteral("No columns detected. Please go back and select a file."), 14, kRed);
+    s2->addWidget(m_noColumns);
+    m_previewHeading = ImportWizard::text(QStringLiteral("Preview (First 5 Rows)"), 16, kDark, true);
+    s2->addWidget(m_previewHeading);
+    m_previewTable = new QTableWidget();
+    m_previewTable->setObjectName(QStringLiteral("sagePreviewTable"));
+    m_previewTable->setAccessibleName(QStringLiteral("Preview of the first five rows"));
+    m_previewTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_previewTable->verticalHeader()->hide();
+    m_previewTable->setMaximumHeight(220);
+    s2->addWidget(m_previewTable);
+
+    // Step 3.
+    QVBoxLayout *s3 = nullptr;
+    m_steps->addWidget(stepBox(QStringLiteral("Step 3: Preview & Match"), QStringLiteral("Review the families and records to be imported"), &s3));
+    m_familiesState = ImportWizard::text(QString(), 14, kGrey);
+    m_familiesState->setObjectName(QStringLiteral("sageFamiliesState"));
+    s3->addWidget(m_familiesState);
+    m_previewCards = new QWidget();
+    new QVBoxLayout(m_previewCards);
+    m_previewCards->layout()->setContentsMargins(0, 0, 0, 0);
+    s3->addWidget(m_previewCards);
+    m_warning = new QWidget();
+    m_warning->setObjectName(QStringLiteral("sageWarning"));
+    m_warning->setAttribute(Qt::WA_StyledBackground);
+    m_warning->setStyleSheet(QStringLiteral("#sageWarning { background: rgba(238,173,77,26); border: 1px solid #EEAD4D; border-radius: 8px; }"));
+    auto *wl = new QHBoxLayout(m_warning);
+    wl->addWidget(MaterialIcons::label(MaterialIcons::warning, 22, kAmber), 0, Qt::AlignTop);
+    auto *wc = new QVBoxLayout();
+    wc->addWidget(ImportWizard::text(QStringLiteral("Warning: Unmatched Records"), 14, QColor(0xB2, 0x6A, 0x00), true));
+    m_warningText = ImportWizard::text(QString(), 13, kGrey);
+    wc->addWidget(m_warningText);
+    wl->addLayout(wc, 1);
+    s3->addWidget(m_warning);
+    s3->addWidget(ImportWizard::text(QStringLiteral("Families to Process"), 16, kDark, true));
+    m_familyList = new FeeCardList();
+    m_familyList->setObjectName(QStringLiteral("sageFamilies"));
+    m_familyList->setAccessibleName(QStringLiteral("Families to Process"));
+    m_familyList->setMaximumListHeight(300);
+    s3->addWidget(m_familyList);
+    m_more = ImportWizard::text(QString(), 13, kGrey);
+    s3->addWidget(m_more);
+    m_noFamilies = ImportWizard::text(QStringLiteral("No families detected. Please check your column mapping."), 14, kRed);
+    s3->addWidget(m_noFamilies);
+    m_problems = ImportWizard::text(QString(), 13, QColor(0xB2, 0x6A, 0x00));
+    m_problems->setObjectName(QStringLiteral("sageProblems"));
+    s3->addWidget(m_problems);
+
+    // Step 4.
+    QVBoxLayout *s4 = nullptr;
+    m_steps->addWidget(stepBox(QStringLiteral("Step 4: Import Progress"), QString(), &s4));
+    m_status = ImportWizard::text(QString(), 14, kGrey);
+    m_status->setObjectName(QStringLiteral("sageStatus"));
+    s4->addWidget(m_status);
+    m_progress = new QProgressBar();
+    m_progress->setObjectName(QStringLiteral("sageProgress"));
+    m_progress->setAccessibleName(QStringLiteral("Import progress"));
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(10);
+    m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: #F2F2F2; border: none; border-radius: 5px; }"
+                                             "QProgressBar::chunk { background: #3279B6; border-radius: 5px; }"));
+    s4->addWidget(m_progress);
+    m_progressText = ImportWizard::text(QString(), 13, kGrey);
+    m_progressText->setObjectName(QStringLiteral("sageProgressText"));
+    s4->addWidget(m_progressText);
+    m_resultCards = new QWidget();
+    new QHBoxLayout(m_resultCards);
+    s4->addWidget(m_resultCards);
+    m_errors = new ImportErrorPanel(QStringLiteral("Errors"));
+    s4->addWidget(m_errors);
+    m_successBox = new QWidget();
+    m_successBox->setObjectName(QStringLiteral("sageSuccess"));
+    m_successBox->setAttribute(Qt::WA_StyledBackground);
+    m_successBox->setStyleSheet(QStringLiteral("#sageSuccess { background: rgba(92,183,92,26); border: 1px solid #5CB75C; border-radius: 8px; }"));
+    auto *sb = new QVBoxLayout(m_successBox);
+    sb->addWidget(MaterialIcons::label(MaterialIcons::checkCircle, 48, kGreen), 0, Qt::AlignHCenter);
+    auto *st = ImportWizard::text(QStringLiteral("Import Completed Successfully!"), 16, kGreen, true);
+    st->setAlignment(Qt::AlignHCenter);
+    sb->addWidget(st);
+    auto *sl = ImportWizard::text(QStringLiteral("All records have been imported successfully."), 13, kGrey);
+    sl->setAlignment(Qt::AlignHCenter);
+    sb->addWidget(sl);
+    s4->addWidget(m_successBox);
+    m_notRecorded = ImportWizard::text(QString(), 14, QColor(0xB2, 0x6A, 0x00), true);
+    m_notRecorded->setObjectName(QStringLiteral("sageNotRecorded"));
+    s4->addWidget(m_notRecorded);
+
+    // Navigation.
+    auto *nav = new QHBoxLayout();
+    KButtonOptions bo;
+    bo.color = QColor(0x9E, 0x9E, 0x9E);
+    bo.icon = MaterialIcons::arrowBack;
+    bo.onTap = [this] { back(); };
+    m_back = new KButton(QStringLiteral("Back"), bo);
+    m_back->setObjectName(QStringLiteral("sageImportBack"));
+    nav->addWidget(m_back);
+    nav->addStretch(1);
+    KButtonOptions no;
+    no.color = kBlue;
+    no.icon = MaterialIcons::byName(QStringLiteral("arrow_forward"));
+    no.onTap = [this] { next(); };
+    m_next = new KButton(QStringLiteral("Next"), no);
+    m_next->setObjectName(QStringLiteral("sageImportNext"));
+    nav->addWidget(m_next);
+    KButtonOptions so;
+    so.color = kGreen;
+    so.icon = MaterialIcons::byName(QStringLiteral("play_arrow"));
+    so.onTap = [this] { startImport(); };
+    m_start = new KButton(QStringLiteral("Start Import"), so);
+    m_start->setObjectName(QStringLiteral("sageImportStart"));
+    nav->addWidget(m_start);
+    KButtonOptions dno;
+    dno.color = kBlue;
+    dno.icon = MaterialIcons::byName(QStringLiteral("check"));
+    dno.onTap = [] { Navigator::instance().back(); };
+    m_done = new KButton(QStringLiteral("Done"), dno);
+    m_done->setObjectName(QStringLiteral("sageImportDone"));
+    nav->addWidget(m_done);
+    col->addLayout(nav);
+    col->addStretch(1);
+
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{body};
+    l->addWidget(new CustomAppBar(QStringLiteral("Sage Pastel Import"), o, this));
+    refresh();
+}
+
+bool FeesSageImportPage::canProceed() const {
+    if (m_reading || m_loadingFamilies || m_importing)
+        return false;
+    switch (m_step) {
+    case 1: return !m_fileName.isEmpty() && m_file.ok() && !m_file.columns.isEmpty();
+    case 2: return !m_mapping.isEmpty();
+    case 3: return m_familiesLoaded && (!m_preview.families.isEmpty() || !fees_sage_import_page_detail::sendsFamilies(m_type));
+    default: return false;
+    }
+}
+
+void FeesSageImportPage::next() {
+    if (!canProceed())
+        return;
+    ++m_step;
+    if (m_step == 2) {
+        // A first mapping by the headings, each time the file is taken afresh.
+        m_mapping = AccountImport::guessMapping(m_file.columns);
+        rebuildMapping();
+    } else if (m_step == 3) {
+        loadFamilies();
+    }
+    refresh();
+}
+
+void FeesSageImportPage::back() {
+    if (m_step <= 1 || m_importing)
+        return;
+    --m_step;
+    refresh();
+}
+
+QCoro::Task<> FeesSageImportPage::pickFile() {
+    QPointer<FeesSageImportPage> alive(this);
+    auto picker = Plugins::get<IFilePicker>();
+    if (!picker) {
+        ImportWizard::snack(QStringLiteral("Error selecting file"), true);
+        co_return;
+    }
+    QList<PickedFile> files;
+    try {
+        FilePickRequest request;
+        request.allowedExtensions = {QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("xls")};
+        request.withData = false;
+        request.dialogTitle = QStringLiteral("Select Sage Pastel export");
+        files = co_await picker->pickFiles(std::move(request));
+    } catch (const std::exception &) {
+        if (alive)
+            ImportWizard::snack(QStringLiteral("Error selecting file"), true);
+        co_return;
+    }
+    if (!alive || files.isEmpty())
+        co_return;
+    co_await readFile(files.first().path, files.first().size);
+}
+
+QCoro::Task<> FeesSageImportPage::readFile(QString path, qint64 size) {
+    QPointer<FeesSageImportPage> alive(this);
+    const int generation = ++m_readGeneration;
+    m_fileName = QFileInfo(path).fileName();
+    m_fileSize = size;
+    m_reading = true;
+    m_fileError->setText(QStringLiteral("Reading ") + m_fileName + QStringLiteral("..."));
+    refresh();
+    QFuture<AccountImportFile> reading = QtConcurrent::run(&AccountImport::readFile, path);
+    AccountImportFile f = co_await reading;
+    if (!alive || generation != m_readGeneration)
+        co_return;
+    m_reading = false;
+    m_file = std::move(f);
+    m_mapping.clear();
+    m_fileError->setText(m_file.error);
+    if (!m_file.ok())
+        ImportWizard::snack(m_file.error, true);
+    refresh();
+}
+
+void FeesSageImportPage::setImportType(const QString &type) {
+    m_type = type;
+    refresh();
+}
+
+void FeesSageImportPage::setMapping(int column, const QString &field) {
+    if (field.isEmpty() || field == AccountImport::noField())
+        m_mapping.remove(column);
+    else
+        m_mapping.insert(column, field);
+    refresh();
+}
+
+void FeesSageImportPage::rebuildMapping() {
+    using namespace fees_sage_import_page_detail;
+    clear(m_mappingRows->layout());
+    m_mappingBoxes.clear();
+    for (int c = 0; c < m_file.columns.size(); ++c) {
+        auto *row = new QWidget();
+        row->setObjectName(QStringLiteral("sageMappingRow"));
+        row->setAttribute(Qt::WA_StyledBackground);
+        row->setStyleSheet(QStringLiteral("#sageMappingRow { border: 1px solid #E0E0E0; border-radius: 8px; }"));
+        auto *h = new QHBoxLayout(row);
+        auto *left = new QVBoxLayout();
+        left->addWidget(ImportWizard::text(QStringLiteral("Sage Column"), 12, kGrey));
+        left->addWidget(ImportWizard::text(m_file.columns[c], 14, kDark, true));
+        h->addLayout(left, 1);
+        h->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("arrow_forward")), 20, kGrey));
+        auto *right = new QVBoxLayout();
+        right->addWidget(ImportWizard::text(QStringLiteral("Quorvale Field"), 12, kGrey));
+        auto *box = new QComboBox();
+        box->setAccessibleName(QStringLiteral("Quorvale field for ") + m_file.columns[c]);
+        box->addItem(AccountImport::noField(), AccountImport::noField());
+        for (const AccountImportField &f : AccountImport::fields())
+            box->addItem(f.label, f.key);
+        const int at = box->findData(m_mapping.value(c, AccountImport::noField()));
+        box->setCurrentIndex(at < 0 ? 0 : at);
+        connect(box, &QComboBox::activated, this, [this, box, c](int i) { setMapping(c, box->itemData(i).toString()); });
+        right->addWidget(box);
+        h->addLayout(right, 1);
+        m_mappingBoxes << box;
+        m_mappingRows->layout()->addWidget(row);
+    }
+    // The preview table: every column, the first five rows.
+    m_previewTable->clear();
+    m_previewTable->setColumnCount(int(m_file.columns.size()));
+    m_previewTable->setHorizontalHeaderLabels(m_file.columns);
+    const int rows = int(std::min<qsizetype>(5, m_file.rows.size()));
+    m_previewTable->setRowCount(rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < m_file.columns.size(); ++c)
+            m_previewTable->setItem(r, c, new QTableWidgetItem(m_file.rows[r].value(c)));
+}
+
+void FeesSageImportPage::loadFamilies() {
+    m_loadingFamilies = true;
+    m_familiesLoaded = false;
+    m_familiesError.clear();
+    refresh();
+    QPointer<FeesSageImportPage> self(this);
+    fees::FeesService svc;
+    svc.setContext(this);
+    svc.getFamilyAccounts(
+        [self](const QString &e) {
+            if (!self)
+                return;
+            self->m_loadingFamilies = false;
+            self->m_familiesError = QStringLiteral("The school's family accounts could not be loaded, so families cannot be matched: ") + e;
+            self->m_preview = AccountImportPreview();
+            self->refresh();
+        },
+        [self](const Json &families) {
+            if (!self)
+                return;
+            self->m_loadingFamilies = false;
+            self->m_existing = families;
+            self->m_familiesLoaded = true;
+            self->m_preview = AccountImport::preview(self->m_file, self->m_mapping, self->m_type, self->m_existing);
+            self->refresh();
+        });
+}
+
+void FeesSageImportPage::startImport() {
+    using namespace fees_sage_import_page_detail;
+    if (m_importing || m_passDone || m_step != 4)
+        return; // one press
+    m_importing = true;
+    m_processed = 0;
+    m_succeeded = 0;
+    m_failed = 0;
+    m_log.clear();
+    m_stopped.clear();
+    m_total = sendsFamilies(m_type) ? int(m_preview.families.size()) : 0;
+    refresh();
+    saveNext();
+}
+
+void FeesSageImportPage::saveNext() {
+    if (!m_importing)
+        return;
+    if (m_processed >= m_total) {
+        finishPass(QString());
+        return;
+    }
+    const ImportFamily family = m_preview.families[m_processed];
+    Json map = AccountImport::saveMap(family);
+    QPointer<FeesSageImportPage> self(this);
+    fees::FeesService svc;
+    svc.setContext(this); // a closed page sends nothing more
+    svc.saveFamilyAccount(
+        std::move(map),
+        [self, family](const QString &error) {
+            if (!self)
+                return;
+            if (error.contains(QLatin1String("requires an internet connection"))) {
+                self->m_log << QStringLiteral("Row %1: %2 - %3").arg(family.firstRow).arg(family.name, error);
+                ++self->m_failed;
+                ++self->m_processed;
+                self->finishPass(error);
+                return;
+            }
+            ++self->m_failed;
+            ++self->m_processed;
+            self->m_log << QStringLiteral("Row %1: %2 - %3").arg(family.firstRow).arg(family.name.isEmpty() ? family.code : family.name, error);
+            self->refresh();
+            self->saveNext();
+        },
+        [self](const Json &) {
+            if (!self)
+                return;
+            ++self->m_succeeded;
+            ++self->m_processed;
+            self->refresh();
+            self->saveNext();
+        });
+}
+
+void FeesSageImportPage::finishPass(const QString &stoppedBecause) {
+    m_importing = false;
+    m_passDone = true;
+    m_stopped = stoppedBecause;
+    refresh();
+    if (!stoppedBecause.isEmpty())
+        ImportWizard::snack(QStringLiteral("Import stopped after %1 of %2 families: ").arg(m_processed).arg(m_total) + stoppedBecause, true);
+    else if (m_failed > 0)
+        ImportWizard::snack(QStringLiteral("Import completed with %1 error(s)").arg(m_failed), true);
+    else if (m_total > 0)
+        ImportWizard::snack(QStringLiteral("Import completed successfully!"), false);
+}
+
+void FeesSageImportPage::refresh() {
+    using namespace fees_sage_import_page_detail;
+    m_indicator->setStep(m_step);
+    m_steps->setCurrentIndex(m_step - 1);
+    m_drop->setFile(m_fileName, m_fileSize);
+    m_fileError->setVisible(!m_fileError->text().isEmpty());
+    m_typeBox->setCurrentIndex(m_typeBox->findData(m_type));
+
+    // Step 2.
+    m_noColumns->setVisible(m_file.columns.isEmpty());
+    m_previewHeading->setVisible(!m_file.rows.isEmpty() && !m_file.columns.isEmpty());
+    m_previewTable->setVisible(m_previewHeading->isVisibleTo(this) || (!m_file.rows.isEmpty() && !m_file.columns.isEmpty()));
+
+    // Step 3.
+    const AccountImportPreview &p = m_preview;
+    m_familiesState->setText(m_loadingFamilies ? QStringLiteral("Loading the school's family accounts...") : m_familiesError);
+    m_familiesState->setVisible(m_loadingFamilies || !m_familiesError.isEmpty());
+    clear(m_previewCards->layout());
+    const bool ready = m_familiesLoaded && !m_loadingFamilies;
+    if (ready) {
+        auto *row = new QHBoxLayout();
+        row->addWidget(ImportWizard::summaryCard(QStringLiteral("Families"), QString::number(p.families.size()),
+                                                 MaterialIcons::byName(QStringLiteral("family_restroom")), kBlue, QStringLiteral("sageFamiliesCard")));
+        row->addWidget(ImportWizard::summaryCard(QStringLiteral("Matched"), QString::number(p.matched), MaterialIcons::checkCircle, kGreen,
+                                                 QStringLiteral("sageMatchedCard")));
+        row->addWidget(ImportWizard::summaryCard(QStringLiteral("Unmatched"), QString::number(p.unmatched), MaterialIcons::warning, kAmber,
+                                                 QStringLiteral("sageUnmatchedCard")));
+        static_cast<QVBoxLayout *>(m_previewCards->layout())->addLayout(row);
+        if (p.invoiceTotal > Money() || p.paymentTotal > Money()) {
+            auto *totals = new QHBoxLayout();
+            if (p.invoiceTotal > Money())
+                totals->addWidget(ImportWizard::summaryCard(QStringLiteral("Total Invoices"), ImportWizard::rand(p.invoiceTotal.cents()),
+                                                            MaterialIcons::byName(QStringLiteral("receipt")), kRed, QStringLiteral("sageInvoiceTotal")));
+            if (p.paymentTotal > Money())
+                totals->addWidget(ImportWizard::summaryCard(QStringLiteral("Total Payments"), ImportWizard::rand(p.paymentTotal.cents()),
+                                                            MaterialIcons::byName(QStringLiteral("payment")), kGreen, QStringLiteral("sagePaymentTotal")));
+            static_cast<QVBoxLayout *>(m_previewCards->layout())->addLayout(totals);
+        }
+    }
+    m_warning->setVisible(ready && p.unmatched > 0);
+    m_warningText->setText(QString::number(p.unmatched) +
+                           QStringLiteral(" record(s) could not be matched to existing learners. New family accounts will be created for these records."));
+    QList<FeeCard> cards;
+    for (int i = 0; i < p.families.size() && i < 10; ++i)
+        cards << familyCard(p.families[i]);
+    m_familyList->setCards(cards);
+    m_familyList->setVisible(ready && !p.families.isEmpty());
+    m_more->setText(p.families.size() > 10 ? QStringLiteral("... and %1 more").arg(p.families.size() - 10) : QString());
+    m_more->setVisible(ready && p.families.size() > 10);
+    m_noFamilies->setVisible(ready && p.families.isEmpty());
+    QString problems;
+    if (!p.problems.isEmpty()) {
+        problems = QStringLiteral("%1 row(s) could not be read fully and are left out where they are unreadable:\n").arg(p.problems.size());
+        problems += QStringList(p.problems.mid(0, 5)).join(QLatin1Char('\n'));
+        if (p.problems.size() > 5)
+            problems += QStringLiteral("\n... and %1 more").arg(p.problems.size() - 5);
+    }
+    m_problems->setText(problems);
+    m_problems->setVisible(ready && !problems.isEmpty());
+
+    // Step 4.
+    const bool families = sendsFamilies(m_type);
+    const bool finished = m_passDone && !m_importing;
+    QString status;
+    if (m_importing)
+        status = QStringLiteral("Importing data from Sage Pastel...");
+    else if (!m_stopped.isEmpty())
+        status = QStringLiteral("Import stopped: ") + m_stopped;
+    else if (finished && m_processed == m_total && m_total > 0)
+        status = QStringLiteral("Import completed!");
+    else if (!families)
+        status = QStringLiteral("Nothing to send for this import type.");
+    else
+        status = QStringLiteral("Ready to start import");
+    m_status->setText(status);
+    const bool showProgress = m_importing || m_processed > 0;
+    m_progress->setVisible(showProgress);
+    m_progress->setMaximum(std::max(1, m_total));
+    m_progress->setValue(m_total < 1 ? 0 : m_processed);
+    m_progressText->setText(QStringLiteral("%1 / %2 records processed").arg(m_processed).arg(m_total));
+    m_progressText->setVisible(showProgress);
+    clear(m_resultCards->layout());
+    if (m_processed > 0) {
+        m_resultCards->layout()->addWidget(ImportWizard::summaryCard(QStringLiteral("Success"), QString::number(m_succeeded), MaterialIcons::checkCircle,
+                                                                     kGreen, QStringLiteral("sageSuccessCard")));
+        m_resultCards->layout()->addWidget(ImportWizard::summaryCard(QStringLiteral("Errors"), QString::number(m_failed), MaterialIcons::errorOutline,
+                                                                     kRed, QStringLiteral("sageErrorsCard")));
+    }
+    m_resultCards->setVisible(m_processed > 0);
+    m_errors->setLog(m_log);
+    m_successBox->setVisible(finished && m_total > 0 && m_processed == m_total && m_failed == 0);
+    QStringList notRecorded;
+    if (p.invoiceRows > 0)
+        notRecorded << QStringLiteral("%1 invoice row(s) (%2)").arg(p.invoiceRows).arg(ImportWizard::rand(p.invoiceTotal.cents()));
+    if (p.paymentRows > 0)
+        notRecorded << QStringLiteral("%1 payment row(s) (%2)").arg(p.paymentRows).arg(ImportWizard::rand(p.paymentTotal.cents()));
+    m_notRecorded->setText(notRecorded.isEmpty() ? QString()
+                                                 : QStringLiteral("The ") + notRecorded.join(QStringLiteral(" and ")) +
+                                                       QStringLiteral(" in the file were not recorded: record them in the fees pages or your accounting package."));
+    m_notRecorded->setVisible(!notRecorded.isEmpty());
+
+    m_back->setVisible(m_step > 1 && !m_importing);
+    m_next->setVisible(m_step < 4);
+    m_next->setDisabledState(!canProceed());
+    m_start->setVisible(m_step == 4 && families && !m_importing && !m_passDone);
+    m_start->setDisabledState(m_importing || m_passDone || m_preview.families.isEmpty());
+    m_done->setVisible(m_step == 4 && (finished || !families));
+}

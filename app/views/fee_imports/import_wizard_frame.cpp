@@ -1,0 +1,235 @@
+#include "views/fee_imports/import_wizard_frame.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/toaster.h"
+#include "widgets/kit_modal.h"
+#include "widgets/style/material_icons.h"
+
+namespace import_wizard_frame_detail {
+const QColor kBlue = QColor::fromRgba(0xFF3279B6);
+const QColor kLight = QColor::fromRgba(0xFFF2F2F2);
+const QColor kRed = QColor::fromRgba(0xFFA51A10);
+const QColor kGrey(0x75, 0x75, 0x75);
+
+QString rgba(const QColor &c, int alpha) { return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha); }
+} // namespace import_wizard_frame_detail
+
+namespace ImportWizard {
+void snack(const QString &message, bool isError) {
+    ToastRequest t;
+    t.message = message;
+    t.argb = isError ? 0xFFA51A10 : 0xFF5CB75C;
+    t.textArgb = 0xFFFFFFFF;
+    t.durationMs = 4000;
+    Toaster::post(t);
+}
+
+QLabel *text(const QString &s, int px, const QColor &color, bool bold) {
+    auto *l = new QLabel(s);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setBold(bold);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+
+QWidget *summaryCard(const QString &label, const QString &value, char16_t icon, const QColor &color, const QString &objectName) {
+    using import_wizard_frame_detail::rgba;
+    auto *w = new QWidget();
+    w->setObjectName(objectName);
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }").arg(objectName, rgba(color, 26), color.name()));
+    auto *col = new QVBoxLayout(w);
+    col->addWidget(MaterialIcons::label(icon, 28, color), 0, Qt::AlignHCenter);
+    auto *v = text(value, 20, color, true);
+    v->setObjectName(QStringLiteral("summaryValue"));
+    v->setAlignment(Qt::AlignHCenter);
+    col->addWidget(v);
+    auto *l = text(label, 12, import_wizard_frame_detail::kGrey);
+    l->setAlignment(Qt::AlignHCenter);
+    col->addWidget(l);
+    w->setAccessibleName(label + QStringLiteral(" ") + value);
+    return w;
+}
+
+QWidget *infoBox(const QString &title, const QStringList &lines) {
+    auto *w = new QWidget();
+    w->setObjectName(QStringLiteral("importInfoBox"));
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(QStringLiteral("#importInfoBox { background: #E3F2FD; border: 1px solid #90CAF9; border-radius: 8px; }"));
+    auto *col = new QVBoxLayout(w);
+    auto *head = new QHBoxLayout();
+    head->addWidget(MaterialIcons::label(MaterialIcons::info, 20, import_wizard_frame_detail::kBlue));
+    head->addWidget(text(title, 14, import_wizard_frame_detail::kBlue, true), 1);
+    col->addLayout(head);
+    for (const QString &l : lines)
+        col->addWidget(text(l, 13, QColor(0x42, 0x42, 0x42)));
+    return w;
+}
+
+QString rand(qint64 cents) {
+    const qint64 a = cents < 0 ? -cents : cents;
+    return QStringLiteral("R %1%2.%3").arg(cents < 0 ? QStringLiteral("-") : QString()).arg(a / 100).arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString kilobytes(qint64 bytes) { return QString::number(double(bytes) / 1024.0, 'f', 2) + QStringLiteral(" KB"); }
+
+void showErrorLog(const QStringList &log) {
+    auto *w = new QWidget();
+    w->setObjectName(QStringLiteral("importErrorsDialog"));
+    auto *col = new QVBoxLayout(w);
+    col->addWidget(text(QStringLiteral("Import Errors"), 18, QColor(0x21, 0x21, 0x21), true));
+    auto *scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setMaximumHeight(400);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *inner = new QWidget();
+    auto *il = new QVBoxLayout(inner);
+    for (const QString &line : log) {
+        auto *row = new QHBoxLayout();
+        row->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 16, import_wizard_frame_detail::kRed), 0, Qt::AlignTop);
+        auto *t = text(line, 13, QColor(0x21, 0x21, 0x21));
+        t->setObjectName(QStringLiteral("importErrorLine"));
+        row->addWidget(t, 1);
+        il->addLayout(row);
+    }
+    il->addStretch(1);
+    scroll->setWidget(inner);
+    col->addWidget(scroll);
+    auto *close = new QPushButton(QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("importErrorsClose"));
+    close->setAccessibleName(QStringLiteral("Close"));
+    QObject::connect(close, &QPushButton::clicked, w, [w] { KitModal::close(w); });
+    col->addWidget(close, 0, Qt::AlignRight);
+    KitModal::Options o;
+    o.maxWidth = 640;
+    fireAndForget(KitModal::show(w, o), QStringLiteral("Import Errors"));
+}
+} // namespace ImportWizard
+
+ImportStepIndicator::ImportStepIndicator(const QStringList &labels, QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("importSteps"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#importSteps { background: white; border-radius: 8px; }"));
+    auto *row = new QHBoxLayout(this);
+    for (int i = 0; i < labels.size(); ++i) {
+        auto *col = new QVBoxLayout();
+        auto *circle = new QLabel(QString::number(i + 1));
+        circle->setFixedSize(40, 40);
+        circle->setAlignment(Qt::AlignCenter);
+        auto *label = new QLabel(labels[i]);
+        label->setAlignment(Qt::AlignHCenter);
+        col->addWidget(circle, 0, Qt::AlignHCenter);
+        col->addWidget(label);
+        row->addLayout(col);
+        m_circles << circle;
+        m_labels << label;
+        if (i + 1 < labels.size()) {
+            auto *line = new QWidget();
+            line->setFixedHeight(2);
+            line->setAttribute(Qt::WA_StyledBackground);
+            row->addWidget(line, 1, Qt::AlignTop);
+            row->setAlignment(line, Qt::AlignVCenter);
+            m_lines << line;
+        }
+    }
+    setStep(1);
+}
+
+void ImportStepIndicator::setStep(int step) {
+    for (int i = 0; i < m_circles.size(); ++i) {
+        const bool on = step >= i + 1;
+        m_circles[i]->setStyleSheet(on ? QStringLiteral("background: #3279B6; color: white; border-radius: 20px; font-size: 16px; font-weight: bold;")
+                                       : QStringLiteral("background: #F2F2F2; color: #757575; border-radius: 20px; font-size: 16px; font-weight: bold;"));
+        m_labels[i]->setStyleSheet(on ? QStringLiteral("color: #3279B6; font-size: 12px; font-weight: bold;")
+                                      : QStringLiteral("color: #757575; font-size: 12px;"));
+    }
+    for (int i = 0; i < m_lines.size(); ++i)
+        m_lines[i]->setStyleSheet(step >= i + 2 ? QStringLiteral("background: #3279B6;") : QStringLiteral("background: #F2F2F2;"));
+    setAccessibleName(QStringLiteral("Step %1 of %2: %3").arg(step).arg(m_labels.size()).arg(m_labels.value(step - 1) ? m_labels[step - 1]->text() : QString()));
+}
+
+ImportDropZone::ImportDropZone(const QString &prompt, QWidget *parent) : QWidget(parent), m_prompt(prompt) {
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    m_button = new QPushButton();
+    m_button->setObjectName(QStringLiteral("importDropZone"));
+    m_button->setMinimumHeight(120);
+    m_button->setIcon(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("cloud_upload")), import_wizard_frame_detail::kBlue, 40));
+    m_button->setIconSize(QSize(40, 40));
+    m_button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(50,121,182,13); border: 2px solid #3279B6; border-radius: 10px;"
+                                           " color: #3279B6; font-size: 15px; padding: 12px; }"
+                                           "QPushButton:focus { border: 3px solid #1B4F7A; }"));
+    connect(m_button, &QPushButton::clicked, this, &ImportDropZone::pressed);
+    l->addWidget(m_button);
+    setFile(QString(), 0);
+}
+
+void ImportDropZone::setFile(const QString &name, qint64 bytes) {
+    const QString t = name.isEmpty() ? m_prompt : name + QLatin1Char('\n') + ImportWizard::kilobytes(bytes);
+    m_button->setText(t);
+    m_button->setAccessibleName(name.isEmpty() ? m_prompt : QStringLiteral("Chosen file ") + name + QStringLiteral(", press to choose another"));
+}
+
+ImportErrorPanel::ImportErrorPanel(const QString &heading, QWidget *parent) : QWidget(parent) {
+    using namespace import_wizard_frame_detail;
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto *head = new QHBoxLayout();
+    head->addWidget(ImportWizard::text(heading, 15, kRed, true), 1);
+    auto *all = new QPushButton(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("list")), kBlue), QStringLiteral("View All"));
+    all->setObjectName(QStringLiteral("importViewAll"));
+    all->setAccessibleName(QStringLiteral("View All"));
+    all->setFlat(true);
+    connect(all, &QPushButton::clicked, this, [this] { ImportWizard::showErrorLog(m_log); });
+    head->addWidget(all);
+    col->addLayout(head);
+    m_lines = new QWidget();
+    m_lines->setObjectName(QStringLiteral("importErrorLines"));
+    m_lines->setAttribute(Qt::WA_StyledBackground);
+    m_lines->setStyleSheet(QStringLiteral("#importErrorLines { background: rgba(165,26,16,13); border: 1px solid #A51A10; border-radius: 8px; }"));
+    m_lines->setMaximumHeight(200);
+    new QVBoxLayout(m_lines);
+    col->addWidget(m_lines);
+    m_more = ImportWizard::text(QString(), 12, kGrey);
+    col->addWidget(m_more);
+    setVisible(false);
+}
+
+void ImportErrorPanel::setLog(const QStringList &log) {
+    using namespace import_wizard_frame_detail;
+    m_log = log;
+    auto *l = static_cast<QVBoxLayout *>(m_lines->layout());
+    while (QLayoutItem *item = l->takeAt(0)) {
+        if (QLayout *inner = item->layout()) {
+            while (QLayoutItem *c = inner->takeAt(0)) {
+                delete c->widget();
+                delete c;
+            }
+        }
+        delete item->widget();
+        delete item;
+    }
+    for (int i = 0; i < log.size() && i < 5; ++i) {
+        auto *row = new QHBoxLayout();
+        row->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 14, kRed), 0, Qt::AlignTop);
+        auto *t = ImportWizard::text(log[i], 12, QColor(0x21, 0x21, 0x21));
+        t->setObjectName(QStringLiteral("importErrorLine"));
+        row->addWidget(t, 1);
+        l->addLayout(row);
+    }
+    m_more->setText(log.size() > 5 ? QStringLiteral("... and %1 more errors").arg(log.size() - 5) : QString());
+    m_more->setVisible(log.size() > 5);
+    setVisible(!log.isEmpty());
+}

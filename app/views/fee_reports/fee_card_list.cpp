@@ -1,0 +1,207 @@
+#include "views/fee_reports/fee_card_list.h"
+
+#include <QAbstractListModel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyledItemDelegate>
+
+#include "widgets/style/material_icons.h"
+
+namespace fee_card_list_detail {
+constexpr int kPad = 12;
+constexpr int kGap = 6;
+constexpr int kMargin = 4;
+
+QFont fontOf(const FeeCardText &t) {
+    QFont f;
+    f.setPixelSize(t.px);
+    f.setBold(t.bold);
+    f.setItalic(t.italic);
+    return f;
+}
+
+int lineHeight(const FeeCardLine &l) {
+    int h = 0;
+    for (const FeeCardText *t : {&l.left, &l.right})
+        if (!t->text.isEmpty())
+            h = std::max(h, QFontMetrics(fontOf(*t)).height());
+    if (!l.chips.isEmpty() || !l.rightChips.isEmpty())
+        h = std::max(h, 22);
+    return h;
+}
+
+int chipWidth(const FeeCardChip &c) {
+    QFont f;
+    f.setPixelSize(11);
+    f.setBold(c.bold);
+    return QFontMetrics(f).horizontalAdvance(c.text) + 16;
+}
+
+void drawChip(QPainter *p, const FeeCardChip &c, const QRect &r) {
+    p->setPen(Qt::NoPen);
+    p->setBrush(c.background);
+    p->drawRoundedRect(r, 10, 10);
+    QFont f;
+    f.setPixelSize(11);
+    f.setBold(c.bold);
+    p->setFont(f);
+    p->setPen(c.foreground);
+    p->drawText(r, Qt::AlignCenter, c.text);
+}
+
+// Draws a text with its icon from x; returns the x after it.
+int drawText(QPainter *p, const FeeCardText &t, int x, int y, int h, int maxWidth, Qt::Alignment align) {
+    int iconW = 0;
+    if (t.icon)
+        iconW = t.px + 4;
+    const QFont f = fontOf(t);
+    const QString shown = QFontMetrics(f).elidedText(t.text, Qt::ElideRight, std::max(0, maxWidth - iconW));
+    const int w = QFontMetrics(f).horizontalAdvance(shown) + iconW;
+    const int left = align & Qt::AlignRight ? x - w : x;
+    if (t.icon) {
+        p->setFont(MaterialIcons::font(t.px));
+        p->setPen(t.color);
+        p->drawText(QRect(left, y, t.px, h), Qt::AlignVCenter | Qt::AlignLeft, MaterialIcons::glyph(t.icon));
+    }
+    p->setFont(f);
+    p->setPen(t.color);
+    p->drawText(QRect(left + iconW, y, w - iconW, h), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    return left + w;
+}
+} // namespace fee_card_list_detail
+
+QString FeeCard::spoken() const {
+    QStringList parts;
+    for (const FeeCardLine &l : lines) {
+        if (!l.left.text.isEmpty())
+            parts << l.left.text;
+        for (const FeeCardChip &c : l.chips)
+            parts << c.text;
+        for (const FeeCardChip &c : l.rightChips)
+            parts << c.text;
+        if (!l.right.text.isEmpty())
+            parts << l.right.text;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+class FeeCardModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    QList<FeeCard> cards;
+    void replace(QList<FeeCard> next) {
+        beginResetModel();
+        cards = std::move(next);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : int(cards.size()); }
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (!index.isValid() || index.row() >= cards.size())
+            return {};
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
+            return cards[index.row()].spoken();
+        return {};
+    }
+};
+
+namespace fee_card_list_detail {
+class Delegate : public QStyledItemDelegate {
+public:
+    explicit Delegate(FeeCardModel *model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        const FeeCard &card = m_model->cards[index.row()];
+        int h = 2 * kPad + 2 * kMargin;
+        for (int i = 0; i < card.lines.size(); ++i)
+            h += lineHeight(card.lines[i]) + (i ? kGap : 0);
+        return QSize(option.rect.width(), h);
+    }
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        const FeeCard &card = m_model->cards[index.row()];
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRect box = option.rect.adjusted(kMargin, kMargin, -kMargin, -kMargin);
+        QPainterPath path;
+        path.addRoundedRect(box, 10, 10);
+        p->fillPath(path, Qt::white);
+        p->setPen(QPen(option.state & QStyle::State_HasFocus ? QColor(0x32, 0x79, 0xB6) : QColor(0xE0, 0xE0, 0xE0), 1));
+        p->drawPath(path);
+        if (card.accent.isValid()) {
+            p->setClipPath(path);
+            p->fillRect(QRect(box.left(), box.top(), 5, box.height()), card.accent);
+            p->setClipping(false);
+        }
+        int y = box.top() + kPad;
+        const int left = box.left() + kPad + (card.accent.isValid() ? 6 : 0);
+        const int right = box.right() - kPad;
+        for (const FeeCardLine &l : card.lines) {
+            const int h = lineHeight(l);
+            int rx = right;
+            if (!l.right.text.isEmpty()) {
+                const int rw = QFontMetrics(fontOf(l.right)).horizontalAdvance(l.right.text) + (l.right.icon ? l.right.px + 4 : 0);
+                drawText(p, l.right, right, y, h, rw, Qt::AlignRight);
+                rx = right - rw - 8;
+            }
+            for (int i = int(l.rightChips.size()) - 1; i >= 0; --i) {
+                const int w = chipWidth(l.rightChips[i]);
+                drawChip(p, l.rightChips[i], QRect(rx - w, y + (h - 20) / 2, w, 20));
+                rx -= w + 6;
+            }
+            int x = left;
+            if (!l.left.text.isEmpty() || l.left.icon)
+                x = drawText(p, l.left, left, y, h, std::max(40, rx - left - 8), Qt::AlignLeft) + 8;
+            for (const FeeCardChip &c : l.chips) {
+                const int w = chipWidth(c);
+                if (x + w > rx)
+                    break;
+                drawChip(p, c, QRect(x, y + (h - 20) / 2, w, 20));
+                x += w + 6;
+            }
+            y += h + kGap;
+        }
+        p->restore();
+    }
+
+private:
+    FeeCardModel *m_model;
+};
+} // namespace fee_card_list_detail
+
+FeeCardList::FeeCardList(QWidget *parent) : QListView(parent) {
+    m_model = new FeeCardModel(this);
+    setModel(m_model);
+    setItemDelegate(new fee_card_list_detail::Delegate(m_model, this));
+    setFrameShape(QFrame::NoFrame);
+    setUniformItemSizes(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void FeeCardList::setCards(QList<FeeCard> cards) {
+    m_model->replace(std::move(cards));
+    updateGeometry();
+}
+
+const QList<FeeCard> &FeeCardList::cards() const { return m_model->cards; }
+
+QStringList FeeCardList::texts() const {
+    QStringList out;
+    for (const FeeCard &c : m_model->cards)
+        out << c.spoken();
+    return out;
+}
+
+void FeeCardList::setMaximumListHeight(int px) {
+    m_maxHeight = px;
+    updateGeometry();
+}
+
+QSize FeeCardList::sizeHint() const {
+    int h = 0;
+    for (int i = 0; i < m_model->cards.size() && (m_maxHeight == 0 || h < m_maxHeight); ++i)
+        h += sizeHintForRow(i);
+    if (m_maxHeight > 0)
+        h = std::min(h, m_maxHeight);
+    return QSize(QListView::sizeHint().width(), std::max(h, 10));
+}

@@ -1,0 +1,59 @@
+#pragma once
+// A scrolling list of white cards drawn by one delegate (no widget per card), for long lists of
+// invoices and report rows. Each card is a few lines; a line has a left text, an optional chip
+// and a right text, each with its own colour, size and weight. The list's model gives each card's
+// whole text as its display text (what tests and screen readers read).
+#include <QColor>
+#include <QList>
+#include <QListView>
+#include <QString>
+
+struct FeeCardText {
+    QString text;
+    QColor color = QColor(0x21, 0x21, 0x21);
+    int px = 14;
+    bool bold = false;
+    bool italic = false;
+    char16_t icon = 0; // drawn before the text
+};
+
+struct FeeCardChip {
+    QString text;
+    QColor background;
+    QColor foreground = Qt::white;
+    bool bold = true;
+};
+
+struct FeeCardLine {
+    FeeCardText left;
+    FeeCardText right;
+    QList<FeeCardChip> chips;   // after the left text
+    QList<FeeCardChip> rightChips; // at the right end, before the right text
+};
+
+struct FeeCard {
+    QList<FeeCardLine> lines;
+    QColor accent; // a bar at the left edge when valid
+    // "Invoice #INV-1, R 150.00, Due: Jan 05, 2026, 12 days overdue": every text, in order.
+    QString spoken() const;
+};
+
+class FeeCardModel;
+
+class FeeCardList : public QListView {
+    Q_OBJECT
+public:
+    explicit FeeCardList(QWidget *parent = nullptr);
+    void setCards(QList<FeeCard> cards);
+    const QList<FeeCard> &cards() const;
+    int count() const { return int(cards().size()); }
+    // The spoken text of each card, in order.
+    QStringList texts() const;
+    // The list grows with its cards up to this height, then scrolls (0: no limit).
+    void setMaximumListHeight(int px);
+    QSize sizeHint() const override;
+
+private:
+    FeeCardModel *m_model = nullptr;
+    int m_maxHeight = 0;
+};

@@ -1,0 +1,243 @@
+// The two import pages over real files: the bank statement's four steps (credit filter, matching
+// against the outstanding invoices, manual match, the plain step 4 and no write sent), and the
+// accounting import's mapping, create and update requests, refusals and the offline stop.
+#include "fee_admin/fee_admin_world.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "plugins/i_file_picker.h"
+#include "plugins/plugins.h"
+#include "views/fee_imports/fees_bank_import_page.h"
+#include "views/fee_imports/fees_sage_import_page.h"
+#include "views/fee_reports/fee_card_list.h"
+#include "widgets/buttons/k_button.h"
+
+namespace import_pages_test_detail {
+struct FakePicker : IFilePicker {
+    QString path;
+    bool fail = false;
+    FilePickRequest last;
+    QCoro::Task<QList<PickedFile>> pickFiles(FilePickRequest request) override {
+        last = request;
+        if (fail)
+            throw std::runtime_error("no dialog");
+        QList<PickedFile> out;
+        if (!path.isEmpty())
+            out << PickedFile{QFileInfo(path).fileName(), path, QFileInfo(path).size(), {}};
+        co_return out;
+    }
+};
+
+const char *const kStatement = "Date,Description,Reference,Amount\n"
+                               "2026-01-05,FEE PAYMENT OAK ALPHA,INV-2026-001,1500.00\n"
+                               "2026-01-04,SCHOOL FEES BIRCH BRAVO,PAYMENT,2000.00\n"
+                               "2026-01-04,BANK CHARGES,,-35.00\n"
+                               "2026-01-03,TRANSFER CEDAR,REF123456,1750.00\n"
+                               "2026-01-02,DEPOSIT MAPLE FAMILY,,1250.00\n"
+                               "2026-01-02,BROKEN,,12abc\n";
+
+Json outstanding() {
+    return Json::array({
+        Json{{"invoice_id", 11}, {"invoice_number", "INV-2026-001"}, {"learner_name", "Alpha Oak"}, {"balance_due", 1500}},
+        Json{{"invoice_id", 12}, {"invoice_number", "INV-2026-002"}, {"learner_name", "Bravo Birch"}, {"balance_due", 900}},
+        Json{{"invoice_id", 13}, {"invoice_number", "INV-2026-003"}, {"learner_name", "Delta Cedar"}, {"balance_due", 1750}},
+        Json{{"invoice_id", 14}, {"invoice_number", "INV-2026-004"}, {"learner_name", "Echo Maple"}, {"balance_due", 1250}},
+        Json{{"invoice_id", 15}, {"invoice_number", "INV-2026-005"}, {"learner_name", "Fox Pine"}, {"balance_due", 1250}},
+    });
+}
+} // namespace import_pages_test_detail
+
+class ImportPagesTest : public FeeAdminTest {
+protected:
+    std::shared_ptr<import_pages_test_detail::FakePicker> picker = std::make_shared<import_pages_test_detail::FakePicker>();
+    QTemporaryDir dir;
+    void SetUp() override {
+        FeeAdminTest::SetUp();
+        Plugins::registerPlugin<IFilePicker>(picker);
+    }
+    void TearDown() override {
+        Plugins::resetForTests();
+        FeeAdminTest::TearDown();
+    }
+    QString file(const char *name, const QByteArray &bytes) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    template <class Page>
+    void waitIdle(Page &page) {
+        EXPECT_TRUE(testutil::waitUntil([&] { return !page.isBusy(); }));
+    }
+};
+
+TEST_F(ImportPagesTest, BankStatementFromFileToMatchesWithoutRecordingAnything) {
+    using namespace import_pages_test_detail;
+    FeesBankImportPage page;
+    page.show();
+    EXPECT_FALSE(page.canProceed());
+    picker->path = file("fnb.csv", kStatement);
+    await(page.pickFile());
+    EXPECT_EQ(picker->last.allowedExtensions, (QStringList{"csv", "xlsx", "xls"}));
+    waitIdle(page);
+    ASSERT_TRUE(page.statement().ok()) << page.statement().error.toStdString();
+    EXPECT_EQ(page.statement().problems, QStringList{"Row 7: the amount \"12abc\" could not be read."});
+    page.setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    page.next();
+    ASSERT_EQ(page.step(), 2);
+    // Credits only: the bank charge is not shown; every shown row starts ticked.
+    EXPECT_EQ(page.shownLines(), (QList<int>{0, 1, 3, 4}));
+    EXPECT_EQ(page.selectionCents(), 650000);
+    page.setCreditsOnly(false);
+    EXPECT_EQ(page.shownLines(), (QList<int>{0, 1, 2, 3, 4}));
+    page.setCreditsOnly(true);
+    page.setPeriod(QDate(2026, 1, 3), QDate(2026, 1, 31)); // the 2nd falls out
+    EXPECT_EQ(page.shownLines(), (QList<int>{0, 1, 3}));
+    page.setAllTicked(false);
+    EXPECT_FALSE(page.canProceed());
+    page.setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    page.setAllTicked(true);
+
+    backend.reply("fees_getFeeReport", ok(outstanding()));
+    page.next();
+    waitIdle(page);
+    ASSERT_EQ(page.step(), 3);
+    EXPECT_EQ(ownFields("fees_getFeeReport"), (Fields{{"SID", "77"}, {"school_id", "77"}, {"report_type", "outstanding"}}));
+    ASSERT_EQ(page.matched().size(), 2);
+    EXPECT_EQ(page.matched()[0].transaction.invoiceNumber, "INV-2026-001");
+    EXPECT_EQ(page.matched()[0].transaction.matchConfidence, "exact");
+    EXPECT_EQ(page.matched()[1].transaction.invoiceNumber, "INV-2026-003");
+    EXPECT_EQ(page.matched()[1].transaction.matchConfidence, "medium");
+    ASSERT_EQ(page.unmatched().size(), 2); // Birch's amount differs; R 1250.00 is owed twice
+    EXPECT_EQ(page.matchRate(), 50);
+    EXPECT_EQ(page.matchedList()->texts()[1], "TRANSFER CEDAR, INV-2026-003, R 1750.00 • 2026-01-03, Medium Confidence, Delta Cedar");
+
+    // The manual match searches the invoices and really matches the row.
+    page.showManualMatchDialog(false, 1); // DEPOSIT MAPLE FAMILY
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    QWidget *dialog = KitModal::openContents().last();
+    dialog->findChild<QLineEdit *>("bankManualSearch")->setText("maple");
+    auto *results = dialog->findChild<QListWidget *>("bankManualResults");
+    ASSERT_EQ(results->count(), 1);
+    results->setCurrentRow(0);
+    ASSERT_TRUE(press("bankManualMatchButton"));
+    ASSERT_EQ(page.matched().size(), 3);
+    EXPECT_EQ(page.matched()[2].transaction.invoiceNumber, "INV-2026-004");
+    EXPECT_EQ(page.matched()[2].transaction.matchMethod, "manual");
+    EXPECT_EQ(page.unmatched().size(), 1);
+    EXPECT_EQ(page.matchRate(), 75);
+
+    page.next();
+    ASSERT_EQ(page.step(), 4);
+    EXPECT_EQ(page.stepFourNote()->text(), "Nothing was recorded. Record these payments in the payments register or your accounting package.");
+    EXPECT_EQ(page.confirmList()->count(), 3);
+    EXPECT_TRUE(page.doneButton()->isVisibleTo(&page));
+    EXPECT_FALSE(page.nextButton()->isVisibleTo(&page));
+    // Only the invoice report was asked for; nothing was written.
+    for (const StandInRequest &r : backend.requests())
+        EXPECT_EQ(r.action, "fees_getFeeReport");
+}
+
+TEST_F(ImportPagesTest, BankStatementFileProblemsAreNamed) {
+    FeesBankImportPage page;
+    await(page.readFile(file("empty.csv", ""), 0));
+    EXPECT_EQ(page.fileError()->text(), "empty.csv is empty.");
+    EXPECT_FALSE(page.canProceed());
+    await(page.readFile(file("header.csv", "Date,Description,Amount\n"), 24));
+    EXPECT_EQ(page.fileError()->text(), "header.csv has a header row but no transactions.");
+    await(page.readFile(file("balance.csv", "Date,Description,Balance\n2026-01-01,X,1\n"), 40));
+    EXPECT_TRUE(page.fileError()->text().startsWith("balance.csv has no header row with a date and an amount column."));
+    EXPECT_EQ(toaster.shown.last().argb, 0xFFA51A10u);
+    picker->fail = true;
+    await(page.pickFile());
+    EXPECT_EQ(toaster.shown.last().message, "Error selecting file");
+}
+
+TEST_F(ImportPagesTest, AccountingImportCreatesAndUpdatesFamiliesAndLogsRefusals) {
+    FeesSageImportPage page;
+    page.show();
+    await(page.readFile(file("sage.csv", "Account,Name,Description,Total,Date,Email,Telephone\n"
+                                         "F-017,Dlamini Family,Thabo Dlamini,1150.00,2026-01-31,new@example.org,\n"
+                                         "F-020,Oak Family,Alpha Oak,1150.00,2026-01-31,oak@example.org,021 555 0199\n"
+                                         "F-021,Birch Family,Bravo Birch,\"1,150.00\",2026-01-31,,\n"),
+                        200));
+    page.next();
+    ASSERT_EQ(page.step(), 2);
+    ASSERT_EQ(page.mappingBoxes().size(), 7);
+    EXPECT_EQ(page.mappingBoxes()[0]->currentText(), "Account Code (Sage)");
+    EXPECT_EQ(page.mappingBoxes()[6]->currentText(), "Billing Phone");
+    // Clearing every mapping stops "Next"; one mapping again allows it.
+    for (int c = 0; c < 7; ++c)
+        page.setMapping(c, AccountImport::noField());
+    EXPECT_FALSE(page.canProceed());
+    page.setMapping(0, "family_code");
+    page.setMapping(1, "family_name");
+    page.setMapping(3, "invoice_amount");
+    page.setMapping(5, "billing_email");
+    page.setMapping(6, "billing_phone");
+    EXPECT_TRUE(page.canProceed());
+
+    backend.reply("fees_getFamilyAccounts",
+                  ok(Json{{"families", Json::array({Json{{"family_id", 17}, {"account_code", "F-017"}, {"account_name", "Dlamini"},
+                                                         {"email", "parent@sample.school"}, {"phone", "082 555 0101"},
+                                                         {"address", Json{{"line1", "12 Acacia Street"}, {"city", "Pretoria"}}},
+                                                         {"sage_account_code", "DLA001"}, {"notes", "Two learners"}}})}}));
+    page.next();
+    waitIdle(page);
+    ASSERT_EQ(page.step(), 3);
+    EXPECT_EQ(page.preview().matched, 1);
+    EXPECT_EQ(page.preview().unmatched, 2);
+    EXPECT_EQ(page.preview().invoiceTotal, Money::fromCents(345000));
+    EXPECT_EQ(page.familyList()->texts(), (QStringList{"Dlamini Family, Existing, F-017", "Oak Family, New, F-020", "Birch Family, New, F-021"}));
+
+    backend.reply("fees_updateFamilyAccount", ok(Json{{"family_id", 17}}));
+    backend.replySequence("fees_createFamilyAccount",
+                          {StandInReply::json(ok(Json{{"family_id", 30}})), StandInReply::json(refusal("Account code F-021 is already used"))});
+    page.next();
+    ASSERT_EQ(page.step(), 4);
+    page.startImport();
+    page.startImport(); // one press only
+    EXPECT_TRUE(testutil::waitUntil([&] { return !page.isImporting(); }));
+    EXPECT_EQ(backend.count("fees_updateFamilyAccount"), 1);
+    EXPECT_EQ(backend.count("fees_createFamilyAccount"), 2);
+    EXPECT_EQ(ownFields("fees_updateFamilyAccount"),
+              (Fields{{"account_code", "F-017"}, {"account_name", "Dlamini Family"}, {"email", "new@example.org"}, {"phone", "082 555 0101"},
+                      {"address_line1", "12 Acacia Street"}, {"city", "Pretoria"}, {"sage_account_code", "DLA001"}, {"notes", "Two learners"},
+                      {"family_id", "17"}, {"SID", "77"}}));
+    const QList<StandInRequest> creates = backend.requests("fees_createFamilyAccount");
+    EXPECT_EQ(creates[0].field("account_name"), "Oak Family");
+    EXPECT_EQ(creates[0].field("phone"), "021 555 0199");
+    EXPECT_FALSE(creates[0].hasField("family_id"));
+    EXPECT_EQ(page.processed(), 3);
+    EXPECT_EQ(page.succeeded(), 2);
+    EXPECT_EQ(page.failed(), 1);
+    EXPECT_EQ(page.errorLog(), QStringList{"Row 4: Birch Family - Account code F-021 is already used"});
+    EXPECT_EQ(toaster.shown.last().message, "Import completed with 1 error(s)");
+    EXPECT_EQ(page.notRecordedNote()->text(),
+              "The 3 invoice row(s) (R 3450.00) in the file were not recorded: record them in the fees pages or your accounting package.");
+    EXPECT_FALSE(page.startButton()->isVisibleTo(&page));
+    EXPECT_TRUE(page.doneButton()->isVisibleTo(&page));
+}
+
+TEST_F(ImportPagesTest, AccountingImportStopsAtTheFirstOfflineFailure) {
+    FeesSageImportPage page;
+    page.show();
+    await(page.readFile(file("sage.csv", "Account,Name\nA1,One\nA2,Two\n"), 30));
+    page.next();
+    backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
+    page.next();
+    waitIdle(page);
+    page.next();
+    ASSERT_EQ(page.step(), 4);
+    setOnline(false);
+    page.startImport();
+    EXPECT_TRUE(testutil::waitUntil([&] { return !page.isImporting(); }));
+    EXPECT_EQ(page.processed(), 1);
+    EXPECT_EQ(backend.count("fees_createFamilyAccount"), 0);
+    EXPECT_TRUE(page.statusLine()->text().startsWith("Import stopped: "));
+    EXPECT_TRUE(page.statusLine()->text().contains("requires an internet connection"));
+    EXPECT_TRUE(toaster.shown.last().message.startsWith("Import stopped after 1 of 2 families: "));
+}

@@ -1,0 +1,201 @@
+// The ageing page, the fee reports page with its export through the file saver, and the fees
+// help guide, through their widgets against the stand-in backend.
+#include "fee_admin/fee_admin_world.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QToolButton>
+
+#include "core/clock.h"
+#include "plugins/i_file_saver.h"
+#include "plugins/plugin_error.h"
+#include "plugins/plugins.h"
+#include "views/fee_reports/fee_card_list.h"
+#include "views/fee_reports/fees_admin_aging.h"
+#include "views/fee_reports/fees_admin_reports.h"
+#include "views/fee_reports/fees_help_page.h"
+
+namespace report_pages_test_detail {
+struct FakeSaver : IFileSaver {
+    QString answer;
+    QString failure;
+    FileSaveRequest last;
+    int calls = 0;
+    QCoro::Task<QString> saveFile(FileSaveRequest request) override {
+        last = request;
+        ++calls;
+        if (!failure.isEmpty())
+            throw PluginError(PluginError::kFailed, failure);
+        co_return answer;
+    }
+};
+} // namespace report_pages_test_detail
+
+class ReportPagesTest : public FeeAdminTest {
+protected:
+    std::shared_ptr<report_pages_test_detail::FakeSaver> saver = std::make_shared<report_pages_test_detail::FakeSaver>();
+    void SetUp() override {
+        FeeAdminTest::SetUp();
+        Clock::setManual(QDateTime(QDate(2026, 3, 31), QTime(9, 30)));
+        Plugins::registerPlugin<IFileSaver>(saver);
+    }
+    void TearDown() override {
+        Plugins::resetForTests();
+        Clock::reset();
+        FeeAdminTest::TearDown();
+    }
+};
+
+TEST_F(ReportPagesTest, AgingPlacesTheOutstandingReportInBucketsAndOpensOne) {
+    backend.reply("fees_getFeeReport", ok(Json::array({
+                                           Json{{"invoice_number", "A1"}, {"balance_due", 250}, {"due_date", "2026-03-31"}, {"status", "issued"}},
+                                           Json{{"invoice_number", "B1"}, {"balance_due", "500.00"}, {"due_date", "2026-03-30"}, {"status", "overdue"}},
+                                           Json{{"invoice_number", "B2"}, {"balance_due", 250}, {"due_date", "2026-03-01"}},
+                                       })));
+    auto page = open<FeesAdminAging>();
+    EXPECT_EQ(ownFields("fees_getFeeReport"), (Fields{{"SID", "77"}, {"school_id", "77"}, {"report_type", "outstanding"}}));
+    EXPECT_EQ(page->totalLabel()->text(), "R 1000.00");
+    const QList<QPushButton *> cards = page->bucketCards();
+    ASSERT_EQ(cards.size(), 5);
+    EXPECT_EQ(cards[0]->accessibleName(), "Current, 1 invoice, R 250.00, 25.0%");
+    EXPECT_EQ(cards[1]->accessibleName(), "0-30 days, 2 invoices, R 750.00, 75.0%");
+    EXPECT_EQ(cards[4]->accessibleName(), "90+ days, 0 invoices, R 0.00, 0.0%");
+
+    cards[4]->click(); // empty: nothing opens
+    EXPECT_FALSE(page->selected().has_value());
+    cards[1]->click();
+    ASSERT_EQ(page->selected(), std::optional<QString>("0-30 days"));
+    EXPECT_EQ(page->bucketSummary()->text(), "2 invoices • R 750.00");
+    EXPECT_EQ(page->invoiceList()->texts(),
+              (QStringList{"Invoice #B1, R 500.00, Due: Mar 30, 2026, 1 day overdue, Overdue", "Invoice #B2, R 250.00, Due: Mar 01, 2026, 30 days overdue"}));
+    cards[0]->click(); // hidden behind the bucket view, but a press still selects
+    page->backToSummary()->click();
+    EXPECT_FALSE(page->selected().has_value());
+
+    // A failed reload keeps the buckets and offers Retry, which loads again.
+    page->selectBucket("0-30 days");
+    backend.reply("fees_getFeeReport", ok(Json::object())); // not a list
+    await(page->loadAgingData());
+    EXPECT_EQ(page->totalLabel()->text(), "R 1000.00");
+    EXPECT_EQ(page->selected(), std::optional<QString>("0-30 days"));
+    ASSERT_FALSE(toaster.shown.isEmpty());
+    const ToastRequest failure = toaster.shown.last();
+    EXPECT_EQ(failure.message, "Failed to load aging data. Pull to refresh to retry.");
+    EXPECT_EQ(failure.actionLabel, "Retry");
+    backend.reply("fees_getFeeReport", ok(Json::array()));
+    const int before = backend.count("fees_getFeeReport");
+    failure.onAction();
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeReport") == before + 1 && !page->isLoading(); }));
+    EXPECT_EQ(page->totalLabel()->text(), "R 0.00");
+    EXPECT_EQ(page->invoiceList()->count(), 0); // the kept selection shows the new, empty bucket
+}
+
+TEST_F(ReportPagesTest, ReportsLoadTheLastThirtyDaysAndSwitchTypesWithoutLoading) {
+    backend.reply("fees_getFeeReport", ok(Json::array({Json{{"date", "2026-03-02"}, {"student", "Ann Oak"}, {"amount", 250.0},
+                                                            {"method", "EFT"}, {"status", "completed"}}})));
+    auto page = open<FeesAdminReports>();
+    EXPECT_EQ(ownFields("fees_getFeeReport"), (Fields{{"SID", "77"}, {"school_id", "77"}, {"report_type", "payments"},
+                                                      {"start_date", "2026-03-01"}, {"end_date", "2026-03-31"}}));
+    EXPECT_TRUE(toaster.shown.isEmpty()); // the first load says nothing
+    EXPECT_EQ(page->cardList()->texts(), QStringList{"Ann Oak, completed, Amount, Date, 250.0, 2026-03-02, Method: EFT"});
+    EXPECT_TRUE(page->exportButton()->isVisibleTo(page.get()));
+    EXPECT_EQ(page->dateButtons()[0]->text(), "1/3/2026");
+    page->dateButtons()[0]->click(); // does nothing
+    EXPECT_EQ(page->startDate(), QDate(2026, 3, 1));
+
+    page->typeBox()->setCurrentIndex(1);
+    emit page->typeBox()->activated(1);
+    EXPECT_EQ(page->reportTitle()->text(), "Outstanding Fees Report");
+    EXPECT_TRUE(page->rows().isEmpty());
+    EXPECT_FALSE(page->exportButton()->isVisibleTo(page.get()));
+    EXPECT_EQ(backend.count("fees_getFeeReport"), 1);
+
+    backend.reply("fees_getFeeReport", ok(Json::array({Json{{"student", "Ben"}, {"grade", "8"}, {"amount", 10}, {"due_date", "x"}, {"days_overdue", 12}},
+                                                        Json{{"student", "Cas"}, {"days_overdue", 12.0}}})));
+    await(page->generateReport());
+    EXPECT_EQ(lastToast(), "Success: Report generated successfully");
+    EXPECT_EQ(page->cardList()->texts(), (QStringList{"Ben, 12 days overdue, 8, Amount Due, Due Date, 10, x", "Cas, Amount Due, Due Date"}));
+
+    backend.reply("fees_getFeeReport", ok(Json::array({Json(3)})));
+    await(page->generateReport());
+    EXPECT_EQ(lastToast(), "Error: Failed to load report: Exception: a report row is not a map");
+    EXPECT_TRUE(page->rows().isEmpty());
+    backend.reply("fees_getFeeReport", ok(Json{{"rows", 1}}));
+    await(page->generateReport());
+    EXPECT_EQ(lastToast(), "Error: Failed to load report: Exception: Invalid response format");
+}
+
+TEST_F(ReportPagesTest, ExportSavesTheCsvWhereTheUserChose) {
+    backend.reply("fees_getFeeReport", ok(Json::array({Json{{"category", "=SUM(A1)"}, {"amount", 250.0}, {"percentage", "25%"}},
+                                                        Json{{"category", "Sport \"A\""}, {"percentage", 75}}})));
+    auto page = open<FeesAdminReports>();
+    page->setReportType("summary");
+    await(page->exportReport());
+    EXPECT_EQ(lastToast(), "Error: No data to export. Please generate a report first.");
+    EXPECT_EQ(saver->calls, 0);
+
+    await(page->generateReport());
+    saver->answer = "/home/user/Downloads/summary.csv";
+    await(page->exportReport());
+    EXPECT_EQ(saver->last.suggestedName, "fee_report_summary_2026-03-01_to_2026-03-31.csv");
+    EXPECT_EQ(saver->last.allowedExtensions, QStringList{"csv"});
+    EXPECT_EQ(saver->last.bytes, QByteArray("Category,Amount,Percentage\n\"'=SUM(A1)\",\"250.0\",\"25%\"\n\"Sport \"\"A\"\"\",\"\",\"75\"\n"));
+    EXPECT_EQ(toastTexts().mid(toastTexts().size() - 2),
+              (QStringList{"Success: Generating CSV file...", "Success: Report exported successfully!"}));
+
+    saver->answer.clear(); // cancelled: nothing more is said
+    const int shown = int(toaster.shown.size());
+    await(page->exportReport());
+    EXPECT_EQ(toaster.shown.size(), shown + 1);
+    EXPECT_EQ(lastToast(), "Success: Generating CSV file...");
+
+    saver->failure = "could not write /home/user/Downloads/summary.csv: Permission denied";
+    await(page->exportReport());
+    EXPECT_EQ(lastToast(), "Error: Failed to export report: could not write /home/user/Downloads/summary.csv: Permission denied");
+}
+
+TEST_F(ReportPagesTest, HelpGuideSectionsSidebarAndDropDown) {
+    EXPECT_EQ(FeesHelpPage::sectionKeys(), (QStringList{"quick_start", "monthly_billing", "overview", "fee_structures", "invoicing", "payments",
+                                                        "exemptions", "reports", "popi", "bank_import", "screen_reference", "troubleshooting"}));
+    FeesHelpPage page;
+    page.resize(900, 700);
+    page.show();
+    EXPECT_FALSE(page.showsSidebar());
+    EXPECT_TRUE(page.dropDown()->isVisibleTo(&page));
+    EXPECT_EQ(page.dropDown()->currentText(), "Quick Start Workflows");
+    page.resize(901, 700);
+    QApplication::processEvents();
+    EXPECT_TRUE(page.showsSidebar());
+    EXPECT_TRUE(page.sidebar()->isVisibleTo(&page));
+    EXPECT_EQ(page.sidebar()->currentItem()->text(), "Quick Start Workflows");
+
+    // Five collapsed workflow cards; the second opens on eight steps and its tip.
+    const QList<QToolButton *> toggles = page.content()->findChildren<QToolButton *>("helpWorkflowToggle");
+    ASSERT_EQ(toggles.size(), 5);
+    QList<QWidget *> steps = page.content()->findChildren<QWidget *>("helpWorkflowSteps");
+    for (QWidget *s : steps)
+        EXPECT_FALSE(s->isVisibleTo(&page));
+    toggles[1]->click();
+    EXPECT_TRUE(steps[1]->isVisibleTo(&page));
+    QStringList texts = page.contentTexts();
+    EXPECT_TRUE(texts.contains("Click \"Confirm & Generate\""));
+    EXPECT_TRUE(texts.contains("Run this on the 1st of each month. Takes about 2 minutes for 500 learners."));
+    EXPECT_EQ(steps[1]->findChildren<QLabel *>("helpText").size(), 9); // eight steps and the tip
+
+    page.sidebar()->setCurrentRow(11);
+    EXPECT_EQ(page.selectedSection(), "troubleshooting");
+    texts = page.contentTexts();
+    EXPECT_EQ(texts.first(), "Troubleshooting");
+    EXPECT_TRUE(texts.contains("• Email support@quorvale.co.za"));
+    page.selectSection("fee_structures");
+    EXPECT_TRUE(page.contentTexts().contains("1. Navigate to Fees Admin > Fee Structures"));
+    EXPECT_EQ(page.dropDown()->currentText(), "Fee Structures");
+    page.selectSection("nothing");
+    EXPECT_EQ(page.contentTexts(), QStringList{"Section not found"});
+
+    page.selectSection("overview");
+    page.showSearchDialog();
+    ASSERT_TRUE(press("helpSearchOk"));
+    EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    EXPECT_EQ(page.selectedSection(), "overview");
+}
