@@ -144,8 +144,8 @@ TEST(PaymentMatching, ExactMediumAndNothingElse) {
     EXPECT_EQ(t.matchedInvoiceId, "11");
     EXPECT_EQ(t.status, "matched");
     EXPECT_EQ(t.confidenceDisplay(), "Exact Match");
-    EXPECT_EQ(m.search("birch"), (QList<int>{1}));
-    EXPECT_EQ(m.search("2026-00"), (QList<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(m.invoicesMatching("birch"), (QList<int>{1}));
+    EXPECT_EQ(m.invoicesMatching("2026-00"), (QList<int>{0, 1, 2, 3, 4}));
 }
 
 TEST(AccountImportRules, MapsRowsToFamiliesMatchedByCodeWithTotals) {

@@ -123,7 +123,7 @@ BankTransaction PaymentMatcher::matched(const BankTransaction &payment, int invo
     return t;
 }
 
-QList<int> PaymentMatcher::search(const QString &text, int limit) const {
+QList<int> PaymentMatcher::invoicesMatching(const QString &text, int limit) const {
     QList<int> out;
     const QString needle = text.trimmed();
     for (int i = 0; i < m_invoices.size() && out.size() < limit; ++i) {

@@ -44,7 +44,7 @@ public:
     // A copy of the payment marked as matched to that invoice with that confidence and method.
     BankTransaction matched(const BankTransaction &payment, int invoice, const QString &confidence, const QString &method) const;
     // Invoices whose number or learner contains the text (case ignored), in report order; all for "".
-    QList<int> search(const QString &text, int limit = 50) const;
+    QList<int> invoicesMatching(const QString &text, int limit = 50) const;
 
     // Upper case letters and digits only.
     static QString key(const QString &text);

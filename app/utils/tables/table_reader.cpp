@@ -9,8 +9,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <freexl.h>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
+#include <zlib.h>
 
 namespace table_reader_detail {
 // Worksheets larger than this once unpacked are refused (a small ZIP can unpack to gigabytes).
@@ -179,49 +178,114 @@ bool splitCsv(const QString &text, QChar sep, QList<QStringList> &rows, QString 
 
 // --- XLSX ------------------------------------------------------------------------------------
 
-struct Zip {
-    QBuffer buffer;
-    QuaZip zip;
-    explicit Zip(const QByteArray &bytes) : zip(&buffer) {
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
+// The entries of a ZIP archive held in memory, read with zlib (stored and deflated entries).
+class ZipArchive {
+public:
+    bool open(const QByteArray &bytes) {
+        m_bytes = bytes;
+        const qsizetype n = bytes.size();
+        if (n < 22)
+            return false;
+        // The end-of-central-directory record, within the last 64 KiB and 22 bytes.
+        qsizetype eocd = -1;
+        for (qsizetype i = n - 22; i >= 0 && i >= n - 22 - 65535; --i)
+            if (u32(i) == 0x06054b50) {
+                eocd = i;
+                break;
+            }
+        if (eocd < 0)
+            return false;
+        const quint32 count = u16(eocd + 10);
+        qint64 at = u32(eocd + 16);
+        for (quint32 e = 0; e < count; ++e) {
+            if (at + 46 > n || u32(at) != 0x02014b50)
+                return false;
+            Entry entry;
+            entry.flags = u16(at + 8);
+            entry.method = u16(at + 10);
+            entry.compressed = u32(at + 20);
+            entry.size = u32(at + 24);
+            const quint32 nameLen = u16(at + 28), extraLen = u16(at + 30), commentLen = u16(at + 32);
+            entry.local = u32(at + 42);
+            if (at + 46 + nameLen > n)
+                return false;
+            const QString name = QString::fromUtf8(bytes.constData() + at + 46, nameLen).toLower();
+            m_entries.insert(name, entry);
+            at += 46 + nameLen + extraLen + commentLen;
+        }
+        return true;
     }
-};
 
-// One entry's bytes; false when it is missing, encrypted, damaged or too large.
-bool readEntry(QuaZip &zip, const QString &name, QByteArray &out, QString *why) {
-    if (!zip.setCurrentFile(name, QuaZip::csInsensitive)) {
-        *why = QStringLiteral("missing");
-        return false;
-    }
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *why = QStringLiteral("unreadable");
-        return false;
-    }
-    out.clear();
-    char chunk[65536];
-    for (;;) {
-        const qint64 got = file.read(chunk, sizeof chunk);
-        if (got < 0) {
-            *why = QStringLiteral("unreadable");
+    // One entry's bytes; false with the reason ("missing", "password-protected", "damaged",
+    // "too large") otherwise.
+    bool read(const QString &name, QByteArray &out, QString *why) const {
+        const auto it = m_entries.constFind(name.toLower());
+        if (it == m_entries.constEnd()) {
+            *why = QStringLiteral("missing");
             return false;
         }
-        if (got == 0)
-            break;
-        if (out.size() + got > kMaxUnpackedBytes) {
+        const Entry &e = it.value();
+        if (e.flags & 1) {
+            *why = QStringLiteral("password-protected");
+            return false;
+        }
+        if (e.size > kMaxUnpackedBytes) {
             *why = QStringLiteral("too large");
             return false;
         }
-        out.append(chunk, got);
+        const qsizetype n = m_bytes.size();
+        if (qint64(e.local) + 30 > n || u32(e.local) != 0x04034b50) {
+            *why = QStringLiteral("damaged");
+            return false;
+        }
+        const qint64 data = qint64(e.local) + 30 + u16(e.local + 26) + u16(e.local + 28);
+        if (data + qint64(e.compressed) > n) {
+            *why = QStringLiteral("damaged");
+            return false;
+        }
+        if (e.method == 0) {
+            out = m_bytes.mid(data, e.compressed);
+            return true;
+        }
+        if (e.method != 8) {
+            *why = QStringLiteral("damaged");
+            return false;
+        }
+        out.resize(qsizetype(e.size));
+        z_stream z{};
+        if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
+            *why = QStringLiteral("damaged");
+            return false;
+        }
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(m_bytes.constData() + data));
+        z.avail_in = e.compressed;
+        z.next_out = reinterpret_cast<Bytef *>(out.data());
+        z.avail_out = e.size;
+        const int rc = inflate(&z, Z_FINISH);
+        const uLong produced = z.total_out;
+        inflateEnd(&z);
+        if (rc != Z_STREAM_END || produced != e.size) {
+            *why = QStringLiteral("damaged");
+            return false;
+        }
+        return true;
     }
-    file.close();
-    if (file.getZipError() != UNZ_OK) {
-        *why = QStringLiteral("damaged");
-        return false;
+
+private:
+    struct Entry {
+        quint32 flags = 0, method = 0, compressed = 0, size = 0, local = 0;
+    };
+    quint32 u16(qint64 at) const {
+        const auto *p = reinterpret_cast<const uchar *>(m_bytes.constData() + at);
+        return quint32(p[0]) | quint32(p[1]) << 8;
     }
-    return true;
-}
+    quint32 u32(qint64 at) const {
+        const auto *p = reinterpret_cast<const uchar *>(m_bytes.constData() + at);
+        return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+    }
+    QByteArray m_bytes;
+    QHash<QString, Entry> m_entries;
+};
 
 // "r:id" and the like: the attribute of that local name in any namespace.
 QStringView attr(const QXmlStreamAttributes &attrs, QLatin1StringView localName) {
@@ -237,12 +301,12 @@ struct WorkbookInfo {
 };
 
 // The first worksheet's part and the date system, from the workbook and its relationships.
-WorkbookInfo workbookInfo(QuaZip &zip) {
+WorkbookInfo workbookInfo(const ZipArchive &zip) {
     WorkbookInfo info;
     QByteArray workbook, rels;
     QString why;
     QString firstId;
-    if (readEntry(zip, QStringLiteral("xl/workbook.xml"), workbook, &why)) {
+    if (zip.read(QStringLiteral("xl/workbook.xml"), workbook, &why)) {
         QXmlStreamReader x(workbook);
         while (!x.atEnd()) {
             if (x.readNext() != QXmlStreamReader::StartElement)
@@ -255,7 +319,7 @@ WorkbookInfo workbookInfo(QuaZip &zip) {
             }
         }
     }
-    if (!firstId.isEmpty() && readEntry(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), rels, &why)) {
+    if (!firstId.isEmpty() && zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), rels, &why)) {
         QXmlStreamReader x(rels);
         while (!x.atEnd()) {
             if (x.readNext() != QXmlStreamReader::StartElement || x.name() != QLatin1String("Relationship"))
@@ -540,26 +604,26 @@ TableReadResult readXlsx(const QByteArray &bytes, const QString &fileName) {
     using namespace table_reader_detail;
     if (bytes.isEmpty())
         return failure(fileName + QStringLiteral(" is empty."));
-    Zip z(bytes);
-    if (!z.zip.open(QuaZip::mdUnzip))
+    ZipArchive zip;
+    if (!zip.open(bytes))
         return failure(fileName + QStringLiteral(" could not be opened as an Excel workbook (.xlsx); it may be damaged."));
-    const WorkbookInfo info = workbookInfo(z.zip);
+    const WorkbookInfo info = workbookInfo(zip);
     QByteArray sheet, stringsXml, stylesXml;
     QString why;
-    if (!readEntry(z.zip, info.sheetPath, sheet, &why)) {
+    if (!zip.read(info.sheetPath, sheet, &why)) {
         if (why == QLatin1String("missing"))
             return failure(fileName + QStringLiteral(" is a ZIP archive but not an Excel workbook: it holds no worksheet."));
         if (why == QLatin1String("too large"))
             return failure(fileName + QStringLiteral(" unpacks to more than %1 MB and cannot be read.").arg(kMaxUnpackedBytes / (1024 * 1024)));
-        return failure(fileName + QStringLiteral(" could not be read: its worksheet is %1 (password-protected or damaged).").arg(why));
+        return failure(fileName + QStringLiteral(" could not be read: its worksheet is %1.").arg(why));
     }
     QStringList strings;
-    if (readEntry(z.zip, QStringLiteral("xl/sharedStrings.xml"), stringsXml, &why))
+    if (zip.read(QStringLiteral("xl/sharedStrings.xml"), stringsXml, &why))
         strings = sharedStrings(stringsXml);
     else if (why != QLatin1String("missing"))
         return failure(fileName + QStringLiteral(" could not be read: its text table is %1.").arg(why));
     QSet<int> dates;
-    if (readEntry(z.zip, QStringLiteral("xl/styles.xml"), stylesXml, &why))
+    if (zip.read(QStringLiteral("xl/styles.xml"), stylesXml, &why))
         dates = dateStyles(stylesXml);
     TableReadResult r;
     if (!readSheet(sheet, strings, dates, info.date1904, r.rows, &why))

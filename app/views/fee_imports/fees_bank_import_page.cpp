@@ -624,7 +624,7 @@ void FeesBankImportPage::showManualMatchDialog(bool fromMatched, int row) {
     std::shared_ptr<const PaymentMatcher> matcher = m_matcher;
     auto fill = [results, matcher](const QString &text) {
         results->clear();
-        for (int i : matcher->search(text)) {
+        for (int i : matcher->invoicesMatching(text)) {
             const OutstandingInvoice &inv = matcher->invoices()[i];
             auto *item = new QListWidgetItem(QStringLiteral("%1 — %2 — %3 due").arg(inv.invoiceNumber, inv.learnerName, ImportWizard::rand(inv.balanceDue.cents())));
             item->setData(Qt::UserRole, i);
