@@ -1,0 +1,131 @@
+#include "controllers/marks/marks_audit_log_controller.h"
+
+#include <QPointer>
+#include <exception>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "models/marks/marks_audit.h"
+#include "utils/type_util.h"
+#include "services/marks/marks_reports_service.h"
+
+QString MarksAuditLogController::roleId() {
+    auto *channels = Di::tryFind<ChannelController>();
+    return channels ? channels->selectedChannel.get().roleId : QString();
+}
+
+QString MarksAuditLogController::ownTeacherId() {
+    auto *users = Di::tryFind<UserController>();
+    return users ? users->teacherRecord.get().id : QString();
+}
+
+QCoro::Task<> MarksAuditLogController::fetchPage(bool reset) {
+    QPointer<MarksAuditLogController> alive(this);
+    if (reset) {
+        loading.set(true);
+        message.set(std::nullopt);
+        pageIndex.set(0);
+        entries.set({});
+        shownEntries.set({});
+    } else {
+        loadingMore.set(true);
+    }
+    std::optional<QString> teacher;
+    if (roleId() == QLatin1String("2") && !ownTeacherId().isEmpty())
+        teacher = ownTeacherId();
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    std::optional<QString> from, to;
+    if (dateFrom.get())
+        from = dateFrom.get()->toString(format);
+    if (dateTo.get())
+        to = dateTo.get()->toString(format);
+    try {
+        const Json reply = co_await MarksReportsService::fetchMarksAuditLog(from, to, pageIndex.get(), subjectId, teacher);
+        if (!alive)
+            co_return;
+        const AuditPage page = MarksAudit::readPage(reply);
+        if (!page.ok) {
+            message.set(page.message);
+        } else {
+            totalCount.set(page.totalCount);
+            hasMore.set(page.hasMore);
+            entries.mutate([&](QList<Json> &all) { all.append(page.entries); });
+        }
+        loading.set(false);
+        loadingMore.set(false);
+        if (page.ok)
+            applyClientFilter();
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("MarksAuditLogPage: fetch error: ") + QString::fromUtf8(e.what()));
+        if (!alive)
+            co_return;
+        message.set(QStringLiteral("An error occurred while loading the audit log."));
+        loading.set(false);
+        loadingMore.set(false);
+    }
+}
+
+QCoro::Task<> MarksAuditLogController::loadMore() {
+    pageIndex.set(pageIndex.get() + 1);
+    co_await fetchPage(false);
+}
+
+void MarksAuditLogController::applyClientFilter() { shownEntries.set(MarksAudit::filter(entries.get(), search)); }
+
+QCoro::Task<> MarksAuditLogController::pickFrom(QDate date) {
+    dateFrom.set(date);
+    if (dateTo.get() && *dateTo.get() < date)
+        dateTo.set(date);
+    co_await fetchPage(true);
+}
+
+QCoro::Task<> MarksAuditLogController::pickTo(QDate date) {
+    dateTo.set(date);
+    if (dateFrom.get() && *dateFrom.get() > date)
+        dateFrom.set(date);
+    co_await fetchPage(true);
+}
+
+QCoro::Task<> MarksAuditLogController::clearFilters() {
+    search.clear();
+    dateFrom.set(std::nullopt);
+    dateTo.set(std::nullopt);
+    co_await fetchPage(true);
+}
+
+bool MarksAuditLogController::hasActiveFilters() const {
+    return !search.trimmed().isEmpty() || dateFrom.get().has_value() || dateTo.get().has_value();
+}
+
+bool MarksAuditLogController::canUndo(const Json &entry) const { return MarksAudit::canUndo(entry, roleId(), ownTeacherId()); }
+
+QCoro::Task<UndoResult> MarksAuditLogController::undo(Json entry) {
+    QPointer<MarksAuditLogController> alive(this);
+    UndoResult out;
+    const std::optional<qint64> id = MarksAudit::logId(entry);
+    if (!id || undoing.get() || !canUndo(entry))
+        co_return out;
+    const QString role = roleId();
+    if (role.isEmpty()) {
+        out.text = QStringLiteral("No active channel selected.");
+        co_return out;
+    }
+    const QString caller = role == QLatin1String("2") ? ownTeacherId() : QString();
+    undoing.set(true);
+    out.sent = true;
+    const Json reply = co_await MarksReportsService::undoMark(*id, caller.isNull() ? QString(QLatin1String("")) : caller);
+    if (!alive)
+        co_return out;
+    undoing.set(false);
+    const Json &success = TypeUtil::field(reply, "success");
+    if (success.is_boolean() && success.get<bool>()) {
+        out.ok = true;
+        out.text = QStringLiteral("Mark undone successfully");
+        co_await fetchPage(true);
+        co_return out;
+    }
+    out.text = MarksAudit::undoFailureText(reply);
+    co_return out;
+}

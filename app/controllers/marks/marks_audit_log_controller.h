@@ -1,0 +1,54 @@
+#pragma once
+// The state of the marks audit log page: pages of 50 entries appended in order, the learner
+// search over the loaded entries, the date and subject filters, and the undo of one entry. The
+// page owns one controller for as long as it is shown.
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/rx.h"
+#include "core/json.h"
+
+struct UndoResult {
+    bool ok = false;
+    QString text; // "Mark undone successfully", or why it failed
+    bool sent = false; // false: nothing was asked of the backend
+};
+
+class MarksAuditLogController : public Controller {
+    Q_OBJECT
+public:
+    Rx<QList<Json>> entries;
+    Rx<QList<Json>> shownEntries;
+    Rx<int> totalCount{0};
+    Rx<int> pageIndex{0};
+    Rx<bool> hasMore{false};
+    Rx<bool> loading{false};
+    Rx<bool> loadingMore{false};
+    Rx<std::optional<QString>> message;
+    Rx<bool> undoing{false};
+    Rx<std::optional<QDate>> dateFrom;
+    Rx<std::optional<QDate>> dateTo;
+    QString search;
+    std::optional<QString> subjectId;
+    std::optional<QString> subjectName;
+
+    QCoro::Task<> fetchPage(bool reset);
+    QCoro::Task<> loadMore();
+    void applyClientFilter();
+    // Stores a picked date (moving the other end when the range would be reversed) and reloads.
+    QCoro::Task<> pickFrom(QDate date);
+    QCoro::Task<> pickTo(QDate date);
+    QCoro::Task<> clearFilters();
+    bool hasActiveFilters() const;
+    bool canUndo(const Json &entry) const;
+    // Undoes an entry already confirmed by the user; reloads from the first page when done.
+    QCoro::Task<UndoResult> undo(Json entry);
+
+    static QString roleId();
+    // The signed-in teacher's record id ("" when none).
+    static QString ownTeacherId();
+};

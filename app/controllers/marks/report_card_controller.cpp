@@ -1,0 +1,136 @@
+#include "controllers/marks/report_card_controller.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <exception>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "services/marks/report_card_service.h"
+
+void ReportCardController::onInit() { selectedYear.set(QString::number(Clock::now().date().year())); }
+
+QString ReportCardController::lid() const {
+    if (lidOverride)
+        return *lidOverride;
+    if (auto *users = Di::tryFind<UserController>(); users && !users->learnerRecord.get().id.isEmpty())
+        return users->learnerRecord.get().id;
+    return QString(QLatin1String(""));
+}
+
+QString ReportCardController::sid() const {
+    if (sidOverride)
+        return *sidOverride;
+    if (auto *channels = Di::tryFind<ChannelController>(); channels && !channels->selectedChannel.get().ChannelID.isEmpty())
+        return channels->selectedChannel.get().ChannelID;
+    return QString(QLatin1String(""));
+}
+
+QCoro::Task<> ReportCardController::loadReportCard(std::optional<QString> year) {
+    QPointer<ReportCardController> alive(this);
+    const QString s = sid(), l = lid();
+    if (s.isEmpty() || l.isEmpty())
+        co_return;
+    if (year)
+        selectedYear.set(*year);
+    const QString requestYear = selectedYear.get();
+    failureText.set(QString());
+    isLoading.set(true);
+    pdfUrl.set(std::nullopt);
+    try {
+        std::optional<ReportCardModel> report = co_await ReportCardService::getMarksForLearner(requestYear, l, s);
+        if (!alive)
+            co_return;
+        if (report) {
+            learner.set(report->learner);
+            if (!report->terms.isEmpty()) {
+                int index = 0;
+                for (int i = 0; i < report->terms.size(); ++i)
+                    if (report->terms[i].released) {
+                        index = i;
+                        break;
+                    }
+                selectedTermIndex.set(index);
+            }
+        }
+        reportCard.set(std::move(report));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("ReportCardController.loadReportCard error: ") + QString::fromUtf8(e.what()));
+        if (alive)
+            failureText.set(QStringLiteral("Could not load report card. Please try again."));
+    }
+    if (alive)
+        isLoading.set(false);
+}
+
+QCoro::Task<> ReportCardController::generatePdf(ReportTermModel term) {
+    QPointer<ReportCardController> alive(this);
+    const QString s = sid(), l = lid();
+    if (!term.released || s.isEmpty() || l.isEmpty())
+        co_return;
+    failureText.set(QString());
+    isGeneratingPdf.set(true);
+    pdfUrl.set(std::nullopt);
+    try {
+        std::optional<QString> url = co_await ReportCardService::generateReportPDF(selectedYear.get(), l, s, term.term);
+        if (!alive)
+            co_return;
+        pdfUrl.set(url);
+        if (!url)
+            failureText.set(QStringLiteral("PDF generation failed. Please try again."));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("ReportCardController.generatePdf error: ") + QString::fromUtf8(e.what()));
+        if (alive)
+            failureText.set(QStringLiteral("Could not generate PDF. Please try again."));
+    }
+    if (alive)
+        isGeneratingPdf.set(false);
+}
+
+QCoro::Task<ReportCardSave> ReportCardController::downloadAndSave(ReportTermModel term, QString folder) {
+    QPointer<ReportCardController> alive(this);
+    ReportCardSave out;
+    co_await generatePdf(term);
+    if (!alive)
+        co_return out;
+    const std::optional<QString> url = pdfUrl.get();
+    if (!url)
+        co_return out;
+    out.ran = true;
+    const QString year = selectedYear.get();
+    const PdfDownload download = co_await ReportCardService::downloadPdf(*url);
+    if (!download.ok()) {
+        out.error = download.error;
+        co_return out;
+    }
+    QDir dir(folder.isEmpty() ? documentsFolder() : folder);
+    if (!dir.mkpath(QStringLiteral("."))) {
+        out.error = QStringLiteral("The documents folder cannot be created.");
+        co_return out;
+    }
+    out.fileName = ReportCardRules::fileName(term.name, year);
+    const QString path = dir.absoluteFilePath(out.fileName);
+    if (QFileInfo(path).absolutePath() != QFileInfo(dir.absolutePath()).absoluteFilePath()) {
+        out.error = QStringLiteral("The report's name is not usable.");
+        co_return out;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(download.body) != download.body.size() || !file.commit()) {
+        Console::line(QStringLiteral("ReportCardController: the report could not be written"));
+        out.error = QStringLiteral("The report could not be written.");
+        co_return out;
+    }
+    out.path = path;
+    co_return out;
+}
+
+QString ReportCardController::documentsFolder() {
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return docs.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/documents") : docs;
+}

@@ -1,0 +1,93 @@
+#include "services/marks/report_card_service.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+#include <exception>
+#include <qcoro/qcoronetworkreply.h>
+
+#include "core/console.h"
+#include "utils/http_service.h"
+#include "utils/type_util.h"
+
+namespace report_card_service_detail {
+QNetworkAccessManager &client() {
+    static QNetworkAccessManager *nam = new QNetworkAccessManager();
+    return *nam;
+}
+constexpr int kDownloadTimeoutMs = 60000;
+} // namespace report_card_service_detail
+
+QCoro::Task<std::optional<ReportCardModel>> ReportCardService::getMarksForLearner(QString year, QString lid, QString sid) {
+    Json params{{"SID", sid}, {"LID", lid}, {"Datayear", year}};
+    CallOptions options;
+    options.kind = ValueKind::Any;
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("reportCard_getMarksForLearner"), options);
+    if (r.kind == GatewayReply::Kind::Failed) {
+        Console::line(QStringLiteral("getMarksForLearner error: ") + r.error);
+        co_return std::nullopt;
+    }
+    if (!r.confirmed() || !r.value.is_object())
+        co_return std::nullopt;
+    try {
+        co_return ReportCardModel::fromJson(r.value);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("getMarksForLearner error: ") + QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<QString>> ReportCardService::generateReportPDF(QString year, QString lid, QString sid, int term) {
+    Json params{{"SID", sid}, {"LID", lid}, {"Datayear", year}, {"Term", QString::number(term)}};
+    CallOptions options;
+    options.kind = ValueKind::Any;
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("reportCard_generateReportPDF"), options);
+    if (r.kind == GatewayReply::Kind::Failed) {
+        Console::line(QStringLiteral("generateReportPDF error: ") + r.error);
+        co_return std::nullopt;
+    }
+    if (!r.confirmed() || !r.value.is_object())
+        co_return std::nullopt;
+    const Json &url = TypeUtil::field(r.value, "url");
+    if (url.is_null())
+        co_return std::nullopt;
+    co_return TypeUtil::textForm(url);
+}
+
+QCoro::Task<PdfDownload> ReportCardService::downloadPdf(QString address) {
+    PdfDownload out;
+    const QUrl url(address);
+    if (!ReportCardRules::usableAddress(url)) {
+        Console::line(QStringLiteral("ReportCardService: the document address is not a web address"));
+        out.error = QStringLiteral("The document address is not usable.");
+        co_return out;
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(report_card_service_detail::kDownloadTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QPointer<QNetworkReply> reply = report_card_service_detail::client().get(request);
+    co_await reply.data();
+    if (!reply) {
+        out.error = QStringLiteral("The download was interrupted.");
+        co_return out;
+    }
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 200) {
+        Console::line(QStringLiteral("ReportCardService: the document download answered %1").arg(status));
+        out.error = QStringLiteral("The download failed.");
+        co_return out;
+    }
+    QByteArray body = reply->readAll();
+    if (!ReportCardRules::looksLikePdf(body)) {
+        Console::line(QStringLiteral("ReportCardService: the downloaded document is not a PDF"));
+        out.error = QStringLiteral("The downloaded file is not a PDF document.");
+        co_return out;
+    }
+    out.body = std::move(body);
+    co_return out;
+}

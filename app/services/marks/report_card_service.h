@@ -1,0 +1,27 @@
+#pragma once
+// A learner's report card: the marks of a data year ("reportCard_getMarksForLearner") and the
+// address of a term's generated PDF ("reportCard_generateReportPDF"), then the document itself,
+// fetched with a plain GET.
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "models/marks/report_card_model.h"
+
+struct PdfDownload {
+    QByteArray body; // a PDF document when error is empty
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+
+class ReportCardService {
+public:
+    // "SID", "LID", "Datayear". None when refused, failed or unreadable.
+    static QCoro::Task<std::optional<ReportCardModel>> getMarksForLearner(QString year, QString lid, QString sid);
+    // "SID", "LID", "Datayear", "Term". The "url" of the reply's data; none otherwise.
+    static QCoro::Task<std::optional<QString>> generateReportPDF(QString year, QString lid, QString sid, int term);
+    // The document at an http(s) address, without the gateway's fields or the session token. A
+    // status other than 200 or a body that is not a PDF is a failure.
+    static QCoro::Task<PdfDownload> downloadPdf(QString address);
+};

@@ -1,0 +1,412 @@
+// The mark list export (table, term filter, CSV, workbook), the marks reads behind the overview,
+// audit log and analytics screens, and their rules.
+#include <QSignalSpy>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/marks/marks_audit_log_controller.h"
+#include "golden.h"
+#include "marks_test_world.h"
+#include "models/marks/class_marks_status.h"
+#include "models/marks/marks_analytics.h"
+#include "models/marks/marks_audit.h"
+#include "models/marks/marks_export.h"
+#include "models/marks/marks_workbook.h"
+#include "services/marks/marks_reports_service.h"
+#include "zip_entries.h"
+
+namespace marks_reports_test_detail {
+Json exportReply() { return testutil::readFixture(QStringLiteral("marks/exportMarksClasslist.json")); }
+} // namespace marks_reports_test_detail
+
+class MarksReportsTest : public MarksTest {
+protected:
+    void SetUp() override {
+        MarksTest::SetUp();
+        channels = &Di::put<ChannelController>();
+        setRole("2");
+    }
+    void setRole(const char *role) {
+        ChannelsModel school;
+        school.ChannelID = QStringLiteral("501");
+        school.SchoolName = QStringLiteral("Sample High");
+        school.roleId = QString::fromLatin1(role);
+        channels->selectedChannel.set(school);
+    }
+    ChannelController *channels = nullptr;
+};
+
+TEST_F(MarksReportsTest, ExportTableHasMarksTermTotalsAndYearAverage) {
+    const auto data = MarksExport::fromReply(marks_reports_test_detail::exportReply(), QStringLiteral("Maths"), std::nullopt);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->terms, QStringList({"Term1", "Term2"}));
+    const QList<QStringList> expected = {
+        {"No", "Learner Name", "Term1 - Tests (Test 1) /50", "Term1 - Tests (Test 2) /100", "Term1 - Project",
+         "Term2 - Exam /0", "Term2 - Oral /20", "Term1 Total %", "Term2 Total %", "Year Average %"},
+        // 25/50, 90/100, 70/100 -> 70; 10 of a maximum of 0 counts 0, absent left out -> 0; (70 + 0) / 2.
+        {"S100", "Anele, \"Ace\" Dube", "25", "90", "70", "10", "A", "70.0", "0.0", "35.0"},
+        // Absent, empty, 45 of a missing maximum (100); no mark in term 2: the year is term 1 alone.
+        {"T2", "Ben\nBotha", "A", "", "45", "", "", "45.0", "", "45.0"},
+        // 5/50, 10.5/100, "abc" as 0 -> 6.8; 20/20 -> 100; the year averages the unrounded terms.
+        {"", "שרה כהן", "5", "10.5", "abc", "", "20", "6.8", "100.0", "53.4"},
+    };
+    EXPECT_EQ(data->csvRows, expected);
+    EXPECT_EQ(data->headerRow, expected.first());
+
+    struct Case {
+        QStringList selected;
+        QList<QStringList> rows;
+    };
+    const QHash<QString, QString> names;
+    const QList<Case> cases = {
+        {{"Term1", "Term2"}, expected},
+        {{"Term2"},
+         {{"No", "Learner Name", "Term2 - Exam /0", "Term2 - Oral /20", "Term2 Total %", "Year Average %"},
+          {"S100", "Anele, \"Ace\" Dube", "10", "A", "0.0", "0.0"},
+          {"T2", "Ben\nBotha", "", "", "", ""},
+          {"", "שרה כהן", "", "20", "100.0", "100.0"}}},
+        {{"Term1"},
+         {{"No", "Learner Name", "Term1 - Tests (Test 1) /50", "Term1 - Tests (Test 2) /100", "Term1 - Project",
+           "Term1 Total %", "Year Average %"},
+          {"S100", "Anele, \"Ace\" Dube", "25", "90", "70", "70.0", "70.0"},
+          {"T2", "Ben\nBotha", "A", "", "45", "45.0", "45.0"},
+          {"", "שרה כהן", "5", "10.5", "abc", "6.8", "6.8"}}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MarksExport::filterRows(data->csvRows, data->columns, data->terms, c.selected, names), c.rows)
+            << c.selected.join(',').toStdString();
+}
+
+TEST_F(MarksReportsTest, TermNamesFollowSortedKeysWhileTotalsFollowColumnOrder) {
+    Json reply = Json{{"success", true},
+                      {"data",
+                       {{"columns", Json::array({Json{{"term", "Term2"}, {"description", "A"}, {"maxMark", 10}},
+                                                 Json{{"term", "Term1"}, {"description", "B"}, {"maxMark", 10}},
+                                                 Json{{"term", "Term3"}, {"description", "C"}, {"maxMark", 10}}})},
+                        {"rows", Json::array({Json{{"learnerKey", "1"}, {"learnerName", "X"}, {"marks", {5, 10}}}})}}}};
+    const auto data = MarksExport::fromReply(reply, QString(), QStringList({"First", "Second"}));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->subjectName, "Subject");
+    EXPECT_EQ(data->headerRow, QStringList({"No", "Learner Name", "Second - A /10", "First - B /10", "Term3 - C /10",
+                                            "Second Total %", "First Total %", "Term3 Total %", "Year Average %"}));
+    EXPECT_EQ(data->csvRows[1], QStringList({"1", "X", "5", "10", "", "50.0", "100.0", "", "75.0"}));
+}
+
+TEST_F(MarksReportsTest, ExportReplyWithoutMarksGivesNothingAndAWrongKindFails) {
+    const Json empty = Json{{"success", true}, {"data", {{"columns", Json::array({Json{{"term", "Term1"}}})}, {"rows", Json::array()}}}};
+    EXPECT_FALSE(MarksExport::fromReply(empty, "S", std::nullopt));
+    EXPECT_FALSE(MarksExport::fromReply(Json{{"success", false}}, "S", std::nullopt));
+    EXPECT_FALSE(MarksExport::fromReply(Json{{"success", true}}, "S", std::nullopt));
+    const Json wrong = Json{{"success", true}, {"data", {{"columns", "x"}, {"rows", Json::array({1})}}}};
+    EXPECT_THROW(MarksExport::fromReply(wrong, "S", std::nullopt), std::runtime_error);
+}
+
+TEST_F(MarksReportsTest, CsvQuotesOnlyWhereNeededWithCrLfBetweenRowsAndNoByteOrderMark) {
+    const QList<QStringList> rows = {{"No", "Learner Name"}, {"1", "Anele, \"Ace\""}, {"2", "Ben\nBotha"}, {"3", "שרה"}};
+    const QByteArray csv = MarksExport::csv(rows);
+    EXPECT_EQ(csv, QStringLiteral("No,Learner Name\r\n1,\"Anele, \"\"Ace\"\"\"\r\n2,\"Ben\nBotha\"\r\n3,שרה").toUtf8());
+}
+
+TEST_F(MarksReportsTest, WorkbookSectionsWeighSubtasksAndOnlyWeightedSectionsCount) {
+    const Json reply = marks_reports_test_detail::exportReply();
+    const Json &columns = reply["data"]["columns"];
+    const QList<ExcelSection> sections = MarksExport::sections(columns, {"Term1", "Term2"});
+    ASSERT_EQ(sections.size(), 4);
+    EXPECT_EQ(sections[0].columns, QList<int>({0, 1}));
+    EXPECT_EQ(sections[3].weighting, 0); // "none" is not a number
+    const QList<ExcelLearnerResult> r = MarksExport::learnerResults(columns, reply["data"]["rows"], sections);
+    ASSERT_EQ(r.size(), 3);
+    // 50 % at weight 1 and 90 % at weight 2; a missing maximum counts 0 in the workbook.
+    EXPECT_NEAR(*r[0].sections[0].percentage, 76.667, 0.001);
+    EXPECT_EQ(r[0].sections[0].level, 6);
+    EXPECT_EQ(*r[0].sections[1].percentage, 0);
+    EXPECT_FALSE(r[0].sections[3].percentage); // absent only
+    EXPECT_TRUE(r[0].sections[3].subtasks[0].isAbsent);
+    EXPECT_NEAR(*r[0].grandTotal, 76.667 * 40 / 160, 0.001);
+    EXPECT_FALSE(r[1].sections[0].percentage);
+    // A section of weighting 0 has its own figure but no share in the total.
+    EXPECT_EQ(*r[2].sections[3].percentage, 100);
+    EXPECT_NEAR(*r[2].grandTotal, (31.0 / 3 * 40) / 100, 0.001);
+    // Only Term2 selected: the Exam has no mark for the third learner and Oral weighs 0.
+    const QList<ExcelSection> term2 = MarksExport::sections(columns, {"Term2"});
+    const QList<ExcelLearnerResult> r2 = MarksExport::learnerResults(columns, reply["data"]["rows"], term2);
+    EXPECT_FALSE(r2[2].grandTotal);
+    EXPECT_FALSE(r2[2].grandLevel);
+}
+
+TEST_F(MarksReportsTest, WorkbookReadsBackWithItsSheetsMergedHeadingsAndRotatedHeaders) {
+    const Json reply = marks_reports_test_detail::exportReply();
+    QString error;
+    const QByteArray book = MarksWorkbook::generate("Grade 10A", reply["data"]["columns"], reply["data"]["rows"],
+                                                    {"Term1", "Term2"}, "Maths", &error);
+    ASSERT_FALSE(book.isEmpty()) << error.toStdString();
+    const QMap<QString, QByteArray> files = zipEntries(book);
+    const QByteArray workbook = files.value("xl/workbook.xml");
+    const qsizetype totals = workbook.indexOf("name=\"TERM TOTALS\""), subtasks = workbook.indexOf("name=\"SUBTASKS\""),
+                    breakdown = workbook.indexOf("name=\"BREAKDOWN\"");
+    ASSERT_GE(totals, 0);
+    EXPECT_LT(totals, subtasks);
+    EXPECT_LT(subtasks, breakdown);
+    // SUBTASKS: Tests spans its two sub-tasks, Total % and Level; the unnamed Project only Total % and Level.
+    const QByteArray sheet2 = files.value("xl/worksheets/sheet2.xml");
+    EXPECT_TRUE(sheet2.contains("<mergeCell ref=\"C2:F2\"/>")) << sheet2.right(400).toStdString();
+    EXPECT_TRUE(sheet2.contains("<mergeCell ref=\"G2:H2\"/>"));
+    // BREAKDOWN: two cells per item, Project included.
+    EXPECT_TRUE(files.value("xl/worksheets/sheet3.xml").contains("<mergeCell ref=\"C2:H2\"/>"));
+    EXPECT_TRUE(files.value("xl/styles.xml").contains("textRotation=\"90\""));
+    EXPECT_TRUE(files.value("xl/styles.xml").contains("3279B6"));
+    const QByteArray sheet1 = files.value("xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(sheet1.contains("ht=\"120\"")) << sheet1.left(600).toStdString();
+    const QByteArray strings = files.value("xl/sharedStrings.xml");
+    EXPECT_TRUE(strings.contains("Grade 10A - Maths - Full Breakdown"));
+    EXPECT_TRUE(QString::fromUtf8(strings).contains(QStringLiteral("שרה כהן")));
+
+    // No learners and no sections still give a workbook that opens.
+    const QByteArray bare = MarksWorkbook::generate("C", Json::array(), Json::array(), {}, "S", &error);
+    EXPECT_EQ(zipEntries(bare).value("xl/workbook.xml").count("<sheet "), 3);
+}
+
+TEST_F(MarksReportsTest, SafeNamesKeepFilesInsideTheFolder) {
+    const QList<QPair<QString, QString>> cases = {
+        {"Grade 10A", "Grade_10A"},
+        {"../../etc/passwd", "etcpasswd"},
+        {"a/b\\c:d", "abcd"},
+        {QStringLiteral("Term\u0007 1\u202E"), "Term_1"},
+        {"..", "export"},
+        {"", "export"},
+        {QStringLiteral("כיתה ה"), QStringLiteral("כיתה_ה")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MarksExport::safeBaseName(c.first), c.second) << c.first.toStdString();
+    EXPECT_EQ(MarksExport::fileBaseName("Grade 10A", "Maths \"Core\""), "Grade_10A_Maths_Core_marks");
+}
+
+TEST_F(MarksReportsTest, ExportRequestSendsItsFieldsAndRefusalKeepsTheReplyText) {
+    backend.reply("exportMarksClasslist", marks_reports_test_detail::exportReply());
+    const Json reply = await(MarksReportsService::exportMarksClasslist("2026", "10", "1,2,3", "7"));
+    EXPECT_TRUE(reply["success"].get<bool>());
+    EXPECT_EQ(sent("exportMarksClasslist", "SubjectID"), "7");
+    EXPECT_EQ(sent("exportMarksClasslist", "Grade"), "10");
+    EXPECT_EQ(sent("exportMarksClasslist", "DataYear"), "2026");
+    EXPECT_EQ(sent("exportMarksClasslist", "LIDs"), "1,2,3");
+
+    backend.reply("undoMark", Json{{"success", false}, {"message", "Only the latest change can be undone"}});
+    const Json undone = await(MarksReportsService::undoMark(55, "2001"));
+    EXPECT_FALSE(undone["success"].get<bool>());
+    EXPECT_EQ(MarksAudit::undoFailureText(undone), "Only the latest change can be undone");
+    EXPECT_EQ(sent("undoMark", "log_id"), "55");
+    EXPECT_EQ(sent("undoMark", "caller_tid"), "2001");
+}
+
+TEST_F(MarksReportsTest, AuditPagesAppendWithTheirFiltersAndTheTeacherOfATeacher) {
+    auto page = [](int from, int n, const Json &total, const Json &more) {
+        Json entries = Json::array();
+        for (int i = from; i < from + n; ++i)
+            entries.push_back(Json{{"id", i}, {"learnerName", i % 2 ? "Anele Dube" : "Ben Botha"}, {"teacherId", "2001"}});
+        entries.push_back("not a map");
+        return Json{{"success", true}, {"data", {{"entries", entries}, {"totalCount", total}, {"hasMore", more}}}};
+    };
+    backend.replySequence("getMarksAuditLog", {StandInReply::json(page(0, 50, "120", true)),
+                                               StandInReply::json(page(50, 50, 120, "true"))});
+    MarksAuditLogController c;
+    c.subjectId = QStringLiteral("7");
+    c.dateFrom.set(QDate(2026, 3, 1));
+    await(c.fetchPage(true));
+    EXPECT_EQ(c.entries.get().size(), 50);
+    EXPECT_EQ(c.totalCount.get(), 120);
+    EXPECT_TRUE(c.hasMore.get());
+    auto r = backend.last("getMarksAuditLog");
+    EXPECT_EQ(r->field("pageIndex"), "0");
+    EXPECT_EQ(r->field("pageSize"), "50");
+    EXPECT_EQ(r->field("SubjectId"), "7");
+    EXPECT_EQ(r->field("TeacherId"), "2001");
+    EXPECT_EQ(r->field("DateFrom"), "2026-03-01");
+    EXPECT_FALSE(r->hasField("DateTo"));
+
+    c.search = QStringLiteral("  AN ");
+    await(c.loadMore());
+    EXPECT_EQ(backend.last("getMarksAuditLog")->field("pageIndex"), "1");
+    EXPECT_EQ(c.entries.get().size(), 100);
+    EXPECT_EQ(c.entries.get()[50]["id"], 50); // backend order kept
+    EXPECT_FALSE(c.hasMore.get());            // the text "true" is not true
+    EXPECT_EQ(c.shownEntries.get().size(), 50); // "Anele" holds "an", "Ben Botha" does not
+
+    setRole("1");
+    await(c.fetchPage(true));
+    EXPECT_FALSE(backend.last("getMarksAuditLog")->hasField("TeacherId"));
+    EXPECT_EQ(c.pageIndex.get(), 0);
+    EXPECT_EQ(backend.last("getMarksAuditLog")->field("pageIndex"), "0");
+
+    const QList<QPair<Json, QString>> failures = {
+        {Json{{"success", false}, {"message", "Not allowed"}}, "Not allowed"},
+        {Json{{"success", false}}, "Failed to load audit log."},
+        {Json{{"success", true}, {"data", Json::array()}}, "Unexpected response format."},
+    };
+    for (const auto &f : failures) {
+        backend.reply("getMarksAuditLog", f.first);
+        await(c.fetchPage(true));
+        EXPECT_EQ(c.message.get().value_or("<none>"), f.second);
+        EXPECT_FALSE(c.loading.get());
+    }
+}
+
+TEST_F(MarksReportsTest, UndoRulesAndARefusedUndoLeavesTheLogAsItWas) {
+    struct Case {
+        const char *role;
+        Json entry;
+        bool undo;
+    };
+    const QList<Case> cases = {
+        {"1", Json{{"id", 1}, {"changeType", "UPDATE"}, {"teacherId", "9"}}, true},
+        {"1", Json{{"id", 1}, {"changeType", "UNDO"}}, false},
+        {"2", Json{{"id", 1}, {"teacherId", 2001}}, true},
+        {"2", Json{{"id", 1}, {"teacherId", "9"}}, false},
+        {"2", Json{{"id", 1}, {"changeType", "UNDO"}, {"teacherId", "2001"}}, false},
+        {"3", Json{{"id", 1}, {"teacherId", "2001"}}, false},
+        {"", Json{{"id", 1}}, false},
+        {"1", Json{{"id", 1}, {"changeType", "REMARK"}}, true}, // an unknown kind is still a change
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MarksAudit::canUndo(c.entry, QString::fromLatin1(c.role), "2001"), c.undo) << c.entry.dump();
+
+    EXPECT_EQ(MarksAudit::undoQuestion(Json{{"learnerName", "Ben"}, {"newMark", 40}, {"oldMark", "35"}}),
+              "Restore Ben's mark from 40 back to 35?");
+    EXPECT_EQ(MarksAudit::undoQuestion(Json{{"oldMark", ""}}), "Clear this learner's mark (?) entirely? It had no previous value.");
+
+    const Json entry = Json{{"id", "77"}, {"learnerName", "Anele"}, {"teacherId", "2001"}, {"newMark", "40"}};
+    backend.reply("getMarksAuditLog",
+                  Json{{"success", true}, {"data", {{"entries", Json::array({entry})}, {"totalCount", 1}, {"hasMore", false}}}});
+    MarksAuditLogController c;
+    await(c.fetchPage(true));
+    backend.reply("undoMark", Json{{"success", false}, {"desc", "The mark was changed again since"}});
+    const UndoResult refused = await(c.undo(entry));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.text, "The mark was changed again since");
+    EXPECT_EQ(backend.count("getMarksAuditLog"), 1); // not reloaded
+    EXPECT_EQ(c.entries.get().size(), 1);
+    EXPECT_FALSE(c.undoing.get());
+
+    backend.reply("undoMark", Json{{"success", true}, {"data", Json::object()}});
+    const UndoResult done = await(c.undo(entry));
+    EXPECT_TRUE(done.ok);
+    EXPECT_EQ(done.text, "Mark undone successfully");
+    EXPECT_EQ(backend.count("getMarksAuditLog"), 2);
+
+    const int undos = backend.count("undoMark");
+    EXPECT_FALSE(await(c.undo(Json{{"id", "7x"}, {"teacherId", "2001"}})).sent); // not a whole number
+    EXPECT_EQ(backend.count("undoMark"), undos);
+}
+
+TEST_F(MarksReportsTest, AnalyticsFiguresComeFromTheReplyAndNoTrendIsMadeUp) {
+    const Json subjects = Json::array({Json{{"SubjectId", 1}, {"SubjectName", "Maths"}},
+                                       Json{{"SubjectId", "2"}, {"SubjectName", "Art"}, {"trend", {55, 58.5, 61}}},
+                                       Json{{"SubjectName", "No id"}}, Json{{"SubjectId", 3}}, "junk"});
+    const Json learners = Json::array(
+        {Json{{"name", "Ann"}, {"surname", "A"}, {"overallAverage", 30}, {"subjects", {{"1", {{"hasMarks", true}, {"weightedPercent", 30}}}, {"2", {{"hasMarks", true}, {"weightedPercent", 80}}}}}},
+         Json{{"name", "Bo"}, {"surname", "B"}, {"overallAverage", 80}, {"subjects", {{"1", {{"hasMarks", true}, {"weightedPercent", 50}}}, {"2", {{"hasMarks", 1}, {"weightedPercent", 10}}}}}},
+         Json{{"name", "Cy"}, {"overallAverage", 29.99}, {"subjects", {{"2", {{"hasMarks", true}, {"weightedPercent", 40}}}}}}});
+    const QList<SubjectMetric> m = MarksAnalytics::subjectMetrics(subjects, learners);
+    ASSERT_EQ(m.size(), 3);
+    EXPECT_EQ(m[0].subjectName, "Art");
+    EXPECT_EQ(m[0].average, 60);
+    EXPECT_EQ(m[0].trend, QList<double>({55, 58.5, 61})); // carried by the reply
+    EXPECT_EQ(m[1].subjectName, "Maths");
+    EXPECT_EQ(m[1].average, 40);
+    EXPECT_EQ(m[1].passRate, 50);
+    EXPECT_EQ(m[1].topLearner, "Bo B");
+    EXPECT_TRUE(m[1].trend.isEmpty()); // nothing carried, nothing drawn
+    EXPECT_EQ(m[2].subjectName, "Subject");
+    EXPECT_EQ(m[2].topLearner, "-");
+    EXPECT_EQ(MarksAnalytics::subjectAccent(QString()), QColor(0x1E40AF));
+
+    const Json noSchool = Json{{"summary", {{"schoolAverage", 0}}}};
+    EXPECT_EQ(MarksAnalytics::classAverage(noSchool, m), 50); // (60 + 40) / 2
+    EXPECT_EQ(MarksAnalytics::classAverage(Json{{"summary", {{"schoolAverage", "64.5"}}}}, m), 64.5);
+    EXPECT_EQ(MarksAnalytics::focusSubject(m)->subjectName, "Maths");
+    EXPECT_EQ(MarksAnalytics::topSubject(m)->subjectName, "Art");
+    EXPECT_TRUE(MarksAnalytics::classTrend(noSchool).isEmpty());
+    EXPECT_EQ(MarksAnalytics::learnerCount(noSchool, learners), 3);
+
+    // Bands: each bound belongs to the band above; 0 and below are not counted.
+    Json averages = Json::array();
+    for (double v : {29.99, 30.0, 40.0, 50.0, 60.0, 70.0, 79.99, 80.0, 100.0, 0.0, -5.0})
+        averages.push_back(Json{{"overallAverage", v}});
+    const QHash<QString, int> counts = MarksAnalytics::distributionCounts(Json::object(), averages);
+    const QHash<QString, int> expected = {{"0-29%", 1}, {"30-39%", 1}, {"40-49%", 1}, {"50-59%", 1},
+                                          {"60-69%", 1}, {"70-79%", 2}, {"80-100%", 2}};
+    EXPECT_EQ(counts, expected);
+    const Json given = Json{{"distribution", Json::array({Json{{"range", "40-49%"}, {"count", 9}}})}};
+    EXPECT_EQ(MarksAnalytics::distributionCounts(given, averages), (QHash<QString, int>{{"40-49%", 9}}));
+
+    // Coverage per grade: six lowest rows, "R" first, grades without learners dropped.
+    Json classes = Json::array();
+    for (const char *g : {"12", "11", "10", "9", "8", "7", "R"})
+        classes.push_back(Json{{"grade", g}, {"learnerCount", 10}, {"learnersWithMarks", 5}});
+    classes.push_back(Json{{"Grade", "6"}, {"learnerCount", 0}});
+    const QList<GradeMiniMetric> rows = MarksAnalytics::gradeMiniMetrics(classes, 7, 50);
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows[0].grade, "R");
+    EXPECT_EQ(rows[1].grade, "7");
+    EXPECT_EQ(rows[5].grade, "11");
+    EXPECT_EQ(rows[0].value, 50);
+    const QList<GradeMiniMetric> none = MarksAnalytics::gradeMiniMetrics(Json::array(), 0, 61);
+    ASSERT_EQ(none.size(), 1);
+    EXPECT_EQ(none[0].grade, "0");
+    EXPECT_EQ(none[0].value, 61);
+
+    EXPECT_EQ(MarksAnalytics::performanceColor(69.6), QColor(0xD97706));
+    EXPECT_EQ(MarksAnalytics::percentText(69.6), "70%");
+    EXPECT_EQ(MarksAnalytics::performanceColor(49.99), QColor(0xDC2626));
+}
+
+TEST_F(MarksReportsTest, AnalyticsAndClassStatusRequestsSendTheirFields) {
+    backend.reply("getMarksOverview", Json{{"success", true}, {"data", Json::object()}});
+    backend.reply("getClassMarksStatus", Json{{"success", true}, {"data", Json::object()}});
+    await(MarksReportsService::fetchMarksAnalytics("2026", "0", std::nullopt, "Term2"));
+    auto r = backend.last("getMarksOverview");
+    EXPECT_EQ(r->field("Grade"), "0");
+    EXPECT_EQ(r->field("Term"), "Term2");
+    EXPECT_EQ(r->field("IncludeAnalytics"), "1");
+    EXPECT_FALSE(r->hasField("TeacherId"));
+    await(MarksReportsService::fetchClassMarksStatus("2026", true, QString(""), "Term1"));
+    r = backend.last("getClassMarksStatus");
+    EXPECT_EQ(r->field("ExcludeRegKlas"), "1");
+    EXPECT_FALSE(r->hasField("TID"));
+    await(MarksReportsService::fetchClassMarksStatus("2026", false, QString("2001"), "Term1"));
+    r = backend.last("getClassMarksStatus");
+    EXPECT_FALSE(r->hasField("ExcludeRegKlas"));
+    EXPECT_EQ(r->field("TID"), "2001");
+}
+
+TEST_F(MarksReportsTest, OverviewStatusGroupsSummaryAndFilters) {
+    auto klas = [](const char *name, Json linked, Json setup, double completion, int entered, int learners = 20) {
+        return Json{{"className", name},       {"hasSubjectLinked", linked}, {"hasMarksSetup", setup},
+                    {"marksCompletion", completion}, {"totalMarksEntered", entered}, {"learnerCount", learners}};
+    };
+    const Json classes = Json::array({klas("A", false, true, 100, 5), klas("B", true, false, 0, 0),
+                                      klas("C", true, true, 100, 0), klas("D", true, true, 99.9, 3),
+                                      klas("E", true, true, 99.9, 0, 0), klas("F", 1, "true", 0, 0), "junk"});
+    const QList<ClassMarksStatus> list = MarksOverviewRules::read(classes);
+    ASSERT_EQ(list.size(), 6);
+    QStringList statuses;
+    for (const ClassMarksStatus &c : list)
+        statuses << c.status();
+    EXPECT_EQ(statuses, QStringList({"noSubject", "noSetup", "marksComplete", "marksIncomplete", "setupDone", "noSubject"}));
+    QStringList groups;
+    for (const StatusGroup &g : MarksOverviewRules::groups(list))
+        groups << g.heading + QLatin1Char('=') + QString::number(g.classes.size());
+    EXPECT_EQ(groups, QStringList({"Marks Complete=1", "Marks Incomplete=1", "Setup Done — No Marks=1", "No Marks Setup=1",
+                                   "No Subject Linked=2"}));
+    const MarksOverviewSummary s = MarksOverviewRules::summary(list);
+    EXPECT_EQ(s.totalClasses, 6);
+    EXPECT_EQ(s.classesWithoutSubject, 2);
+    EXPECT_EQ(s.classesWithSetup, 3);
+    EXPECT_EQ(s.classesWithoutSetup, 1);
+    EXPECT_EQ(s.classesWithMarks, 2);
+    EXPECT_EQ(s.totalLearners, 100);
+    EXPECT_EQ(MarksOverviewRules::count(list, "withSetup"), 4); // A counts: set up without a subject
+    EXPECT_EQ(MarksOverviewRules::count(list, "noSetup"), 1);
+    EXPECT_EQ(MarksOverviewRules::count(list, "withMarks"), 2);
+    EXPECT_EQ(MarksOverviewRules::filtered(list, "other").size(), 6);
+    EXPECT_EQ(list[4].accent(), QColor(0x9E9E9E)); // no learners
+    EXPECT_EQ(list[3].expectedTotal(), 0);         // no criteria count
+}

@@ -1,0 +1,170 @@
+// A learner's report card: reading the reply, the page's figures, loading, PDF generation and
+// the download that saves the document.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/marks/report_card_controller.h"
+#include "golden.h"
+#include "marks_test_world.h"
+#include "models/marks/report_card_model.h"
+
+class ReportCardTest : public MarksTest {
+protected:
+    void SetUp() override {
+        MarksTest::SetUp();
+        report = &Di::put<ReportCardController>();
+        report->lidOverride = QStringLiteral("1");
+        report->sidOverride = QStringLiteral("501");
+        backend.reply("reportCard_getMarksForLearner", testutil::readFixture("marks/reportCard_getMarksForLearner.json"));
+    }
+    ReportCardModel loaded() {
+        await(report->loadReportCard());
+        return *report->reportCard.get();
+    }
+    ReportCardController *report = nullptr;
+};
+
+TEST_F(ReportCardTest, ReplyIsReadLooselyWithStrictFlagsAndLists) {
+    const ReportCardModel r = loaded();
+    EXPECT_EQ(sent("reportCard_getMarksForLearner", "SID"), "501");
+    EXPECT_EQ(sent("reportCard_getMarksForLearner", "LID"), "1");
+    EXPECT_EQ(sent("reportCard_getMarksForLearner", "Datayear"), report->selectedYear.get());
+    EXPECT_EQ(r.year, "2026");
+    EXPECT_EQ(r.learner.grade, 10);
+    EXPECT_EQ(r.learner.fullName(), "Anele Dube");
+    ASSERT_EQ(r.terms.size(), 3);
+    EXPECT_FALSE(r.terms[0].released); // the number 1 is not true
+    EXPECT_EQ(r.terms[1].term, 2);
+    const SubjectMarkModel &maths = r.terms[1].subjects[0];
+    EXPECT_EQ(*maths.weightedPercent, 70);
+    EXPECT_EQ(*maths.symbol, "6");
+    EXPECT_FALSE(maths.criteria[0].mark); // 7.5 is not a whole number
+    EXPECT_EQ(maths.criteria[0].maxScore, 50);
+    EXPECT_EQ(maths.criteria[1].maxScore, 0);
+    EXPECT_TRUE(maths.criteria[0].activities[1].absent);
+    EXPECT_FALSE(r.terms[1].subjects[2].weightedPercent);
+    EXPECT_FALSE(r.terms[1].subjects[2].symbol);
+    const SubjectMarkModel &junk = r.terms[1].subjects[3];
+    EXPECT_EQ(junk.subjectId, 0);
+    EXPECT_TRUE(junk.subjectName.isEmpty());
+    EXPECT_FALSE(r.terms[2].subjects[0].weightedPercent); // "" reads as none
+    // The first released term is selected.
+    EXPECT_EQ(report->selectedTermIndex.get(), 1);
+    EXPECT_FALSE(report->isLoading.get());
+
+    // "terms" holding an object: no report at all, while the learner of the earlier load stays.
+    backend.reply("reportCard_getMarksForLearner", Json{{"success", true}, {"data", {{"learner", {{"name", "X"}}}, {"terms", Json::object()}}}});
+    await(report->loadReportCard(QStringLiteral("2025")));
+    EXPECT_FALSE(report->reportCard.get());
+    EXPECT_EQ(report->learner.get()->name, "Anele");
+    EXPECT_EQ(report->selectedYear.get(), "2025");
+    EXPECT_EQ(sent("reportCard_getMarksForLearner", "Datayear"), "2025");
+}
+
+TEST_F(ReportCardTest, PageFiguresLevelsAndSymbols) {
+    const ReportCardModel r = loaded();
+    const OverallSnapshot o = ReportCardRules::overall(r, 1);
+    EXPECT_DOUBLE_EQ(*o.mark, 75.5); // 70 and 81; the third has marks but no percentage
+    EXPECT_EQ(*o.symbol, "6");
+    EXPECT_EQ(o.term, 2);
+    // Term 3 has no marks: the overall falls back to the last released term with marks.
+    EXPECT_EQ(ReportCardRules::overall(r, 2).term, 2);
+    EXPECT_EQ(ReportCardRules::shownTerm(r, 0)->term, 2); // not released: the first released
+    EXPECT_EQ(ReportCardRules::eligibleTerms(r).size(), 1);
+    EXPECT_EQ(ReportCardRules::releasedTerms(r).size(), 2);
+    const auto trend = ReportCardRules::trend(r, 7);
+    ASSERT_EQ(trend.size(), 3);
+    EXPECT_FALSE(trend[0]); // not released
+    EXPECT_EQ(*trend[1], 70);
+    EXPECT_FALSE(trend[2]); // no marks
+
+    const QList<QPair<double, QString>> levels = {{79.99, "6"}, {80, "7"}, {29.99, "1"}, {30, "2"}, {79.6, "6"}, {100, "7"}};
+    for (const auto &l : levels)
+        EXPECT_EQ(ReportCardRules::level(l.first), l.second) << l.first;
+    EXPECT_EQ(ReportCardRules::rounded(79.6), "80");
+    EXPECT_EQ(ReportCardRules::rounded(75.5), "76");
+    EXPECT_EQ(ReportCardRules::symbolColor("7"), QColor(0x065F46));
+    EXPECT_EQ(ReportCardRules::symbolColor("-"), QColor(0x991B1B));
+    SubjectMarkModel noSymbol;
+    noSymbol.weightedPercent = 65;
+    EXPECT_EQ(ReportCardRules::cardSymbol(noSymbol), "5");
+    EXPECT_EQ(ReportCardRules::cardSymbol(SubjectMarkModel{}), "-");
+    EXPECT_EQ(ReportCardRules::cleanSubjectName("Mathematics (Gr 10)"), "Mathematics");
+    EXPECT_EQ(ReportCardRules::cleanSubjectName("English (grade9) "), "English");
+    EXPECT_EQ(ReportCardRules::cleanSubjectName("Life (Gr 10) Skills"), "Life (Gr 10) Skills");
+    EXPECT_EQ(ReportCardRules::initials("  anele   van  dube "), "AD");
+    EXPECT_EQ(ReportCardRules::initials("cher"), "C");
+    EXPECT_EQ(ReportCardRules::initials("   "), "?");
+}
+
+TEST_F(ReportCardTest, FileNameShareSubjectAndHostileTermNames) {
+    EXPECT_EQ(ReportCardRules::fileName("Term 2", "2025"), "ReportCard_Term_2_2025.pdf");
+    EXPECT_EQ(ReportCardRules::shareSubject("Term 1", "2025"), "Report Card — Term 1 2025");
+    const QStringList hostile = {"../../.bashrc", "a/b\\c", QStringLiteral("T") + QChar(0) + QStringLiteral("\n1"), "..", "/"};
+    for (const QString &name : hostile) {
+        const QString file = ReportCardRules::fileName(name, "2025");
+        EXPECT_FALSE(file.contains('/') || file.contains('\\') || file.contains("..")) << file.toStdString();
+        EXPECT_TRUE(file.startsWith("ReportCard_") && file.endsWith("_2025.pdf")) << file.toStdString();
+        for (const QChar c : file)
+            EXPECT_GE(c.unicode(), 0x20) << file.toStdString();
+    }
+    EXPECT_TRUE(ReportCardRules::usableAddress(QUrl("https://host/r.pdf")));
+    EXPECT_TRUE(ReportCardRules::usableAddress(QUrl("http://127.0.0.1:8080/r.pdf")));
+    EXPECT_FALSE(ReportCardRules::usableAddress(QUrl("file:///etc/passwd")));
+    EXPECT_FALSE(ReportCardRules::usableAddress(QUrl("javascript:alert(1)")));
+    EXPECT_TRUE(ReportCardRules::looksLikePdf("%PDF-1.7\n..."));
+    EXPECT_FALSE(ReportCardRules::looksLikePdf("<html>Not found</html>"));
+}
+
+TEST_F(ReportCardTest, DownloadSavesOnlyAPdfFromAWebAddress) {
+    const ReportCardModel r = loaded();
+    const ReportTermModel term2 = r.terms[1];
+    QTemporaryDir folder;
+    const QString pdfPath = QStringLiteral("/files/report.pdf");
+    backend.replyRaw(pdfPath, 200, "%PDF-1.4\n% report\n", "application/pdf");
+    backend.reply("reportCard_generateReportPDF", Json{{"success", true}, {"data", {{"url", (backend.origin() + pdfPath).toStdString()}}}});
+
+    const ReportCardSave saved = await(report->downloadAndSave(term2, folder.path()));
+    ASSERT_TRUE(saved.saved()) << saved.error.toStdString();
+    EXPECT_EQ(saved.fileName, QStringLiteral("ReportCard_Term_2_%1.pdf").arg(report->selectedYear.get()));
+    EXPECT_EQ(sent("reportCard_generateReportPDF", "Term"), "2");
+    QFile file(saved.path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("%PDF-1.4\n% report\n"));
+    EXPECT_EQ(QFileInfo(saved.path).absolutePath(), QDir(folder.path()).absolutePath());
+
+    // A body that is not a PDF, a status other than 200 and an address that is not a web address fail.
+    const int gets = backend.count(pdfPath);
+    backend.replyRaw(pdfPath, 200, "<html>login</html>", "text/html");
+    EXPECT_FALSE(await(report->downloadAndSave(term2, folder.path())).saved());
+    backend.replyRaw(pdfPath, 404, "%PDF-1.4", "application/pdf");
+    const ReportCardSave missing = await(report->downloadAndSave(term2, folder.path()));
+    EXPECT_FALSE(missing.saved());
+    EXPECT_TRUE(missing.ran);
+    EXPECT_EQ(backend.count(pdfPath), gets + 2);
+    backend.reply("reportCard_generateReportPDF", Json{{"success", true}, {"data", {{"url", "file:///etc/passwd"}}}});
+    const ReportCardSave local = await(report->downloadAndSave(term2, folder.path()));
+    EXPECT_FALSE(local.saved());
+    EXPECT_FALSE(local.error.isEmpty());
+    // The file saved first is still the PDF.
+    QFile again(saved.path);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(again.readAll().startsWith("%PDF-"));
+
+    // No address: nothing fetched; a term not released: nothing asked.
+    backend.reply("reportCard_generateReportPDF", Json{{"success", false}, {"desc", "No marks"}});
+    EXPECT_FALSE(await(report->downloadAndSave(term2, folder.path())).ran);
+    const int asked = backend.count("reportCard_generateReportPDF");
+    await(report->generatePdf(r.terms[0]));
+    EXPECT_EQ(backend.count("reportCard_generateReportPDF"), asked);
+    EXPECT_FALSE(report->isGeneratingPdf.get());
+}
+
+TEST_F(ReportCardTest, NoSchoolOrLearnerSendsNothing) {
+    report->sidOverride = QString();
+    await(report->loadReportCard());
+    EXPECT_EQ(backend.count("reportCard_getMarksForLearner"), 0);
+    EXPECT_FALSE(report->reportCard.get());
+}
