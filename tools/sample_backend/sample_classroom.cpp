@@ -671,3 +671,13 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
     }
     return json(refused(QStringLiteral("The sample backend does not save changes.")));
 }
+
+QString SampleClassroom::learnerName(const QString &sid, const QString &lid) const {
+    const auto it = m_schools.constFind(sid);
+    if (it == m_schools.cend())
+        return {};
+    for (const Json &l : it->learners)
+        if (text(l.value("ID", Json())) == lid)
+            return text(l.value("Name", Json())) + QLatin1Char(' ') + text(l.value("Surname", Json()));
+    return {};
+}

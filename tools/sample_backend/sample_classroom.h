@@ -35,6 +35,9 @@ public:
         int nextId = 90000;
     };
 
+    // A learner's "Name Surname" at a school; empty when unknown.
+    QString learnerName(const QString &sid, const QString &lid) const;
+
 private:
     School *schoolOf(const StandInRequest &request);
     StandInReply reply(const StandInRequest &r, School &s);

@@ -14,6 +14,7 @@
 #include "sample_classroom.h"
 #include "sample_marks.h"
 #include "sample_assessments.h"
+#include "sample_marks_reports.h"
 #include "sample_media.h"
 #include "sample_billing.h"
 #include "sample_fee_admin.h"
@@ -116,6 +117,12 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_classroom = std::make_shared<SampleClassroom>();
     if (!m_classroom->load(fixturesDir, error))
         return false;
+    m_marksReports = std::make_shared<SampleMarksReports>();
+    if (!m_marksReports->load(fixturesDir, error))
+        return false;
+    m_marksReports->setLearnerNames([classroom = m_classroom](const QString &sid, const QString &lid) {
+        return classroom->learnerName(sid, lid);
+    });
     m_media = std::make_shared<SampleMedia>();
     m_identity = std::make_shared<SampleIdentity>();
     if (!m_identity->load(fixturesDir, error))
@@ -176,6 +183,9 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = *chat;
     } else if (auto classroom = m_classroom ? m_classroom->answer(request) : std::nullopt) {
         reply = *classroom;
+    } else if (auto reports = m_marksReports ? m_marksReports->answer(request, QStringLiteral("http://") + request.header(QStringLiteral("Host")))
+                                             : std::nullopt) {
+        reply = *reports;
     } else if (auto marks = m_marks ? m_marks->answer(request) : std::nullopt) {
         reply = *marks;
     } else if (auto assessments = m_assessments ? m_assessments->answer(request) : std::nullopt) {

@@ -18,6 +18,7 @@ class SampleClassroom;
 class SampleDashboard;
 class SampleMarks;
 class SampleAssessments;
+class SampleMarksReports;
 class SampleFees;
 class SampleAccounting;
 class SampleFeeAdmin;
@@ -59,6 +60,7 @@ private:
     std::shared_ptr<SampleChat> m_chat;            // rooms, messages, held messages and reports of the run
     std::shared_ptr<SampleMarks> m_marks;          // marks set-up and marks, changed by the run
     std::shared_ptr<SampleAssessments> m_assessments; // assessments, scripts and AI runs of the run
+    std::shared_ptr<SampleMarksReports> m_marksReports; // mark lists, audit log, analytics, report cards
     std::shared_ptr<SampleFees> m_fees;
     std::shared_ptr<SampleAccounting> m_accounting;
     std::shared_ptr<SampleFeeAdmin> m_feeAdmin;

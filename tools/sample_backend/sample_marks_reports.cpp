@@ -1,0 +1,297 @@
+#include "sample_marks_reports.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include "stand_in_backend.h"
+
+namespace sample_marks_reports_detail {
+QString text(const Json &v) { return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
+Json ok(Json data) { return Json{{"success", true}, {"code", 200}, {"desc", ""}, {"data", std::move(data)}}; }
+Json refused(const QString &desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"message", desc}, {"data", Json::array()}}; }
+uint seed(const QString &key) { return qHash(key) * 2654435761u; }
+
+// A one-page PDF with the given lines (ASCII), written by hand so the sample needs no drawing.
+QByteArray pdf(const QStringList &lines) {
+    auto escape = [](QString s) {
+        s.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('('), QStringLiteral("\\(")).replace(QLatin1Char(')'), QStringLiteral("\\)"));
+        return s.toLatin1();
+    };
+    QByteArray content = "BT /F1 20 Tf 60 770 Td (" + escape(lines.value(0)) + ") Tj /F1 12 Tf";
+    for (int i = 1; i < lines.size(); ++i)
+        content += " 0 -22 Td (" + escape(lines[i]) + ") Tj";
+    content += " ET";
+    QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    QByteArray out = "%PDF-1.4\n";
+    QList<int> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << int(out.size());
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const int xref = int(out.size());
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int o : offsets)
+        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+} // namespace sample_marks_reports_detail
+
+using namespace sample_marks_reports_detail;
+
+bool SampleMarksReports::load(const QString &fixturesDir, QString *error) {
+    QFile f(QDir(fixturesDir).filePath(QStringLiteral("marks/reports.json")));
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read ") + f.fileName();
+        return false;
+    }
+    try {
+        m_seed = parseJson(f.readAll());
+    } catch (const std::exception &) {
+        *error = QStringLiteral("Not JSON: ") + f.fileName();
+        return false;
+    }
+    // The audit log: 120 changes over the last weeks, newest first, by two teachers.
+    const Json &learners = m_seed["learners"];
+    const QStringList tasks = {"Test 1", "Investigation", "June exam", "Test 2", "Assignment"};
+    const QList<int> scores = {50, 100, 150, 50, 50};
+    const QDateTime now = QDateTime(QDate::currentDate(), QTime(15, 30));
+    for (int i = 0; i < 120 && !learners.empty(); ++i) {
+        const uint h = seed(QString::number(i));
+        const int task = int(h % uint(tasks.size()));
+        const bool insert = h % 3 == 0;
+        const int score = scores[task];
+        const int newMark = score * (40 + int(h % 55)) / 100;
+        const bool mine = i % 4 != 3;
+        m_audit.push_back(Json{{"id", m_nextLogId++},
+                               {"changeType", insert ? "INSERT" : "UPDATE"},
+                               {"createdAt", now.addSecs(-qint64(i) * 5400).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                               {"learnerName", learners[size_t(i) % learners.size()]},
+                               {"teacherName", mine ? "Mrs Thandi Mokoena" : "Mr Pieter van der Merwe"},
+                               {"teacherId", mine ? "2001" : "2002"},
+                               {"subjectId", mine ? "7" : "1"},
+                               {"subjectName", mine ? "Mathematics" : "English Home Language"},
+                               {"criterionDesc", tasks[task]},
+                               {"oldMark", insert ? Json("") : Json(QString::number(newMark - 1 - int(h % 7)))},
+                               {"newMark", QString::number(newMark)},
+                               {"criterionScore", score},
+                               {"ipAddress", i % 5 == 0 ? "" : "10.0.0." + QString::number(10 + i % 40)}});
+    }
+    return true;
+}
+
+std::optional<StandInReply> SampleMarksReports::answer(const StandInRequest &r, const QString &origin) {
+    if (m_seed.empty())
+        return std::nullopt;
+    const QString a = r.action;
+    if (a == "exportMarksClasslist")
+        return exportList(r);
+    if (a == "getMarksAuditLog")
+        return auditLog(r);
+    if (a == "undoMark")
+        return undo(r);
+    if (a == "getMarksOverview")
+        return analytics(r);
+    if (a == "getClassMarksStatus")
+        return classStatus(r);
+    if (a == "reportCard_getMarksForLearner")
+        return reportCard(r);
+    if (a == "reportCard_generateReportPDF")
+        return generatePdf(r, origin);
+    if (auto it = m_documents.constFind(r.path); it != m_documents.cend()) {
+        StandInReply reply;
+        reply.body = *it;
+        reply.contentType = "application/pdf";
+        return reply;
+    }
+    return std::nullopt;
+}
+
+StandInReply SampleMarksReports::exportList(const StandInRequest &r) {
+    const QString subject = r.field(QStringLiteral("SubjectID"));
+    const QString sid = r.field(QStringLiteral("SID"));
+    const QStringList lids = r.field(QStringLiteral("LIDs")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (lids.isEmpty())
+        return StandInReply::json(ok(Json{{"columns", Json::array()}, {"rows", Json::array()}}));
+    struct Column {
+        const char *term;
+        int criterion;
+        const char *description;
+        int weighting;
+        const char *activity;
+        int maxMark;
+        int weight;
+    };
+    const QList<Column> columns = {
+        {"Term1", 101, "Test 1", 25, nullptr, 50, 1},       {"Term1", 102, "Investigation", 25, "Research", 40, 1},
+        {"Term1", 102, "Investigation", 25, "Report", 60, 2}, {"Term1", 103, "June exam", 50, nullptr, 150, 1},
+        {"Term2", 201, "Test 2", 50, nullptr, 50, 1},       {"Term2", 202, "Assignment", 50, "Part A", 20, 1},
+        {"Term2", 202, "Assignment", 50, "Part B", 30, 1},
+    };
+    Json cols = Json::array();
+    for (const Column &c : columns) {
+        Json col{{"term", c.term}, {"criterionId", c.criterion}, {"description", c.description}, {"weighting", c.weighting}};
+        if (c.activity)
+            col["activityName"] = c.activity;
+        col["maxMark"] = c.maxMark;
+        col["weight"] = c.weight;
+        cols.push_back(col);
+    }
+    Json rows = Json::array();
+    for (const QString &lid : lids) {
+        QString name = m_names ? m_names(sid, lid) : QString();
+        if (name.isEmpty())
+            name = QStringLiteral("Learner ") + lid;
+        Json marks = Json::array();
+        for (int i = 0; i < columns.size(); ++i) {
+            const uint h = seed(subject + QLatin1Char('_') + lid + QLatin1Char('_') + QString::number(i));
+            if (h % 19 == 0)
+                marks.push_back("");
+            else if (h % 29 == 0)
+                marks.push_back("-1");
+            else
+                marks.push_back(columns[i].maxMark * (42 + int(h % 56)) / 100);
+        }
+        rows.push_back(Json{{"learnerKey", QString::number(880000 + lid.toInt())}, {"learnerName", name}, {"marks", marks}});
+    }
+    return StandInReply::json(ok(Json{{"columns", cols}, {"rows", rows}}));
+}
+
+StandInReply SampleMarksReports::auditLog(const StandInRequest &r) {
+    const int page = r.field(QStringLiteral("pageIndex")).toInt();
+    const int size = qBound(1, r.field(QStringLiteral("pageSize")).toInt(), 200);
+    const QString subject = r.field(QStringLiteral("SubjectId"));
+    const QString teacher = r.field(QStringLiteral("TeacherId"));
+    const QDate from = QDate::fromString(r.field(QStringLiteral("DateFrom")), Qt::ISODate);
+    const QDate to = QDate::fromString(r.field(QStringLiteral("DateTo")), Qt::ISODate);
+    QList<Json> matching;
+    for (const Json &e : m_audit) {
+        const QDate day = QDate::fromString(text(e["createdAt"]).left(10), Qt::ISODate);
+        if ((!subject.isEmpty() && text(e["subjectId"]) != subject) || (!teacher.isEmpty() && text(e["teacherId"]) != teacher) ||
+            (from.isValid() && day < from) || (to.isValid() && day > to))
+            continue;
+        matching << e;
+    }
+    Json entries = Json::array();
+    for (int i = page * size; i < matching.size() && i < (page + 1) * size; ++i)
+        entries.push_back(matching[i]);
+    return StandInReply::json(ok(Json{{"entries", entries},
+                                      {"totalCount", QString::number(matching.size())},
+                                      {"hasMore", (page + 1) * size < matching.size()}}));
+}
+
+StandInReply SampleMarksReports::undo(const StandInRequest &r) {
+    const QString id = r.field(QStringLiteral("log_id"));
+    const QString caller = r.field(QStringLiteral("caller_tid"));
+    for (const Json &e : m_audit) {
+        if (text(e["id"]) != id)
+            continue;
+        if (text(e["changeType"]) == "UNDO")
+            return StandInReply::json(refused(QStringLiteral("An undo cannot be undone")));
+        if (!caller.isEmpty() && text(e["teacherId"]) != caller)
+            return StandInReply::json(refused(QStringLiteral("You can only undo your own changes")));
+        for (const Json &later : m_audit)
+            if (text(later["changeType"]) == "UNDO" && text(later.value("undoes", Json())) == id)
+                return StandInReply::json(refused(QStringLiteral("This change has already been undone")));
+        Json u = e;
+        u["id"] = m_nextLogId++;
+        u["changeType"] = "UNDO";
+        u["undoes"] = id;
+        u["oldMark"] = e["newMark"];
+        u["newMark"] = e["oldMark"];
+        u["createdAt"] = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        m_audit.insert(m_audit.begin(), u);
+        return StandInReply::json(Json{{"success", true}, {"code", 200}, {"desc", "Mark restored"}, {"data", Json::object()}});
+    }
+    return StandInReply::json(refused(QStringLiteral("No such change")));
+}
+
+StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
+    const QString grade = r.field(QStringLiteral("Grade"));
+    const QString term = r.field(QStringLiteral("Term"));
+    if (grade != "10" && grade != "11" && grade != "12")
+        return StandInReply::json(ok(Json{{"subjects", Json::array()}, {"learners", Json::array()}, {"analytics", Json::object()}}));
+    const Json &names = m_seed["learners"];
+    Json learners = Json::array();
+    int atRisk = 0, missing = 0;
+    double total = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const QString full = text(names[i]);
+        Json subjects = Json::object();
+        double sum = 0;
+        int n = 0;
+        for (const Json &s : m_seed["subjects"]) {
+            const QString id = text(s["SubjectId"]);
+            const uint h = seed(grade + term + full + id);
+            const bool has = h % 11 != 0;
+            const double p = 28 + int(h % 680) / 10.0;
+            subjects[id.toStdString()] = Json{{"hasMarks", has}, {"weightedPercent", has ? p : 0}};
+            if (has) {
+                sum += p;
+                ++n;
+            } else {
+                ++missing;
+            }
+        }
+        const double avg = n ? sum / n : 0;
+        atRisk += avg > 0 && avg < 40 ? 1 : 0;
+        total += avg;
+        const int blank = int(full.indexOf(QLatin1Char(' ')));
+        learners.push_back(Json{{"name", full.left(blank)}, {"surname", full.mid(blank + 1)}, {"overallAverage", avg}, {"subjects", subjects}});
+    }
+    const Json summary{{"schoolAverage", names.empty() ? 0.0 : total / double(names.size())},
+                       {"atRiskCount", atRisk},
+                       {"missingMarksCount", missing},
+                       {"totalLearners", int(names.size())}};
+    return StandInReply::json(ok(Json{{"subjects", m_seed["subjects"]}, {"learners", learners}, {"analytics", Json{{"summary", summary}}}}));
+}
+
+StandInReply SampleMarksReports::classStatus(const StandInRequest &r) {
+    const QString teacher = r.field(QStringLiteral("TID"));
+    const bool noRegister = r.field(QStringLiteral("ExcludeRegKlas")) == "1";
+    Json classes = Json::array();
+    for (const Json &c : m_seed["classStatus"]) {
+        if ((!teacher.isEmpty() && text(c["teacherId"]) != teacher) || (noRegister && text(c["regKlas"]) == "1"))
+            continue;
+        classes.push_back(c);
+    }
+    return StandInReply::json(ok(Json{{"classes", classes}}));
+}
+
+StandInReply SampleMarksReports::reportCard(const StandInRequest &r) {
+    Json card = m_seed["reportCard"];
+    card["year"] = r.field(QStringLiteral("Datayear"));
+    if (r.field(QStringLiteral("Datayear")).toInt() < QDate::currentDate().year() - 1)
+        return StandInReply::json(refused(QStringLiteral("No report card for that year")));
+    return StandInReply::json(ok(card));
+}
+
+StandInReply SampleMarksReports::generatePdf(const StandInRequest &r, const QString &origin) {
+    const int term = r.field(QStringLiteral("Term")).toInt();
+    const Json &card = m_seed["reportCard"];
+    for (const Json &t : card["terms"]) {
+        if (t.value("term", 0) != term || !t.value("released", false))
+            continue;
+        QStringList lines = {QStringLiteral("Report Card"),
+                             text(card["learner"]["name"]) + QLatin1Char(' ') + text(card["learner"]["surname"]) +
+                                 QStringLiteral(" - Grade ") + text(card["learner"]["grade"]),
+                             text(t["name"]) + QLatin1Char(' ') + r.field(QStringLiteral("Datayear")), QString()};
+        for (const Json &s : t["subjects"])
+            lines << text(s["subjectName"]) + QStringLiteral(": ") +
+                         (s.value("hasMarks", false) ? text(s.value("weightedPercent", Json())) + QStringLiteral("%") : QStringLiteral("not marked"));
+        const QString path = QStringLiteral("/documents/report_card_%1_%2.pdf").arg(r.field(QStringLiteral("LID"))).arg(term);
+        m_documents.insert(path, pdf(lines));
+        return StandInReply::json(ok(Json{{"url", origin + path}}));
+    }
+    return StandInReply::json(refused(QStringLiteral("This term's report card is not released")));
+}

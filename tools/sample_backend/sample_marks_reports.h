@@ -1,0 +1,39 @@
+#pragma once
+// The sample school's marks reports: a subject's mark list for export, the marks audit log with
+// undo, the grade's marks with analytics, the classes' marks status and one learner's report card
+// with a generated PDF document. Seeded from "marks/reports.json"; marks are made up the same way
+// every run, the audit log lives in memory for the run.
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "core/json.h"
+
+struct StandInRequest;
+struct StandInReply;
+
+class SampleMarksReports {
+public:
+    using LearnerName = std::function<QString(const QString &sid, const QString &lid)>;
+    bool load(const QString &fixturesDir, QString *error);
+    void setLearnerNames(LearnerName names) { m_names = std::move(names); }
+    // `origin` is the server's own address, for the generated documents' links.
+    std::optional<StandInReply> answer(const StandInRequest &request, const QString &origin);
+
+private:
+    StandInReply exportList(const StandInRequest &r);
+    StandInReply auditLog(const StandInRequest &r);
+    StandInReply undo(const StandInRequest &r);
+    StandInReply analytics(const StandInRequest &r);
+    StandInReply classStatus(const StandInRequest &r);
+    StandInReply reportCard(const StandInRequest &r);
+    StandInReply generatePdf(const StandInRequest &r, const QString &origin);
+
+    Json m_seed = Json::object();
+    Json m_audit = Json::array();
+    int m_nextLogId = 1;
+    QHash<QString, QByteArray> m_documents; // path -> PDF
+    LearnerName m_names;
+};
