@@ -10,7 +10,9 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantMap>
 #include <cmath>
+#include <exception>
 
 #include "controllers/learners/class_controller.h"
 #include "controllers/marks/marks_controller.h"
@@ -23,6 +25,10 @@
 #include "utils/top_snack_bar.h"
 #include "utils/documents/document_saver.h"
 #include "views/marks/class_marks_pdf.h"
+#include "views/marks/marks_export_runner.h"
+#include "views/marks/marks_export_sheet.h"
+#include "services/marks/marks_reports_service.h"
+#include "models/marks/marks_export.h"
 #include "views/marks/marks_class.h"
 #include "views/marks/marks_dialog.h"
 #include "views/marks/marks_texts.h"
@@ -1082,25 +1088,72 @@ QList<QStringList> MarksV2Page::loadedTermTable() const {
     return table;
 }
 
-void MarksV2Page::exportPdf() { fireAndForget(exportLoadedTerm(), QStringLiteral("marks export")); }
+void MarksV2Page::exportPdf() { fireAndForget(showExportPreview(), QStringLiteral("marks export")); }
 
-// The export preview (formats and terms) belongs to the export feature; the button writes the
-// class marks PDF of the term on screen and offers to save it.
-QCoro::Task<> MarksV2Page::exportLoadedTerm() {
+// The selected subject's mark list of the current year: fetched, previewed with its term and
+// format choice, then written off the window's thread and saved where the user chooses.
+QCoro::Task<> MarksV2Page::showExportPreview() {
     QPointer<MarksV2Page> alive(this);
-    if (m_loading || m_subjects.isEmpty())
+    if (m_loading || m_subjects.isEmpty() || m_subject < 0 || m_subject >= m_subjects.size())
         co_return;
+    const SubjectModal subject = m_subjects[m_subject];
+    const QString grade = subject.subjectGrade ? QString::number(*subject.subjectGrade) : QString();
+    const QString subjectId = subject.subjectId ? QString::number(*subject.subjectId) : QString();
+    const QString learnerIds = m_state.joinedLearnerIds(), year = MarksController::currentYear();
+    std::optional<QStringList> names;
+    if (!m_termNames.isEmpty())
+        names = m_termNames;
+    std::shared_ptr<MarksExportData> data;
+    try {
+        const Json reply = co_await MarksReportsService::exportMarksClasslist(year, grade, learnerIds, subjectId);
+        if (!alive)
+            co_return;
+        if (auto read = MarksExport::fromReply(reply, subject.name, names))
+            data = std::make_shared<MarksExportData>(std::move(*read));
+    } catch (const std::exception &e) {
+        if (alive)
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Export failed: ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (!data) {
+        TopSnackBar::warning(QStringLiteral("Export"), QStringLiteral("No marks data to export"));
+        co_return;
+    }
+    auto *sheet = new MarksExportSheet(*data, MarksExport::termDisplayNames(data->terms, names));
+    connect(sheet, &MarksExportSheet::exportRequested, this, [](const QString &format, const QList<QStringList> &, const QStringList &terms) {
+        QVariantMap choice;
+        choice.insert(QStringLiteral("format"), format);
+        choice.insert(QStringLiteral("terms"), terms);
+        Navigator::instance().back(choice);
+    });
+    SheetOptions options;
+    options.fullHeight = true;
+    options.name = QStringLiteral("marksExportSheet");
+    const QVariant answer = co_await Navigator::instance().showBottomSheet(sheet, options);
+    if (!alive || !answer.isValid())
+        co_return;
+    const QVariantMap choice = answer.toMap();
+    const QString format = choice.value(QStringLiteral("format")).toString();
+    const QStringList terms = choice.value(QStringLiteral("terms")).toStringList();
+    const QList<QStringList> rows =
+        MarksExport::filterRows(data->csvRows, data->columns, data->terms, terms, MarksExport::termDisplayNames(data->terms, names));
     auto *classes = Di::tryFind<ClassController>();
-    const QString className = classes ? classes->selectedClass.get().displayName() : QString();
-    const QString subject = m_subjects.value(m_subject).name;
-    const QString title = (className.isEmpty() ? QStringLiteral("Class") : className) + QStringLiteral(" - ") + subject +
-                          QStringLiteral(" Marks");
-    const QByteArray pdf = ClassMarksPdf::generate(loadedTermTable(), title);
+    QString className = classes ? classes->selectedClass.get().vakPrefix : QString();
+    if (className.isEmpty())
+        className = QStringLiteral("Class");
+    m_exporting = true;
+    const MarksExportFile file = co_await MarksExportRunner::makeOffThread(format, rows, className, data, terms);
+    if (!alive)
+        co_return;
+    m_exporting = false;
+    if (!file.error.isEmpty() || file.bytes.isEmpty()) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Export failed: ") + file.error);
+        co_return;
+    }
     QStringList extensions;
-    extensions << QStringLiteral("pdf");
-    const QString name = title + QStringLiteral(".pdf");
+    extensions << file.extension;
     const QString caption = QStringLiteral("Export Marks");
-    const DocumentSaveOutcome saved = co_await DocumentSaver::saveAs(name, pdf, extensions, caption);
+    const DocumentSaveOutcome saved = co_await DocumentSaver::saveAs(file.suggestedName, file.bytes, extensions, caption);
     if (!alive)
         co_return;
     if (!saved.error.isEmpty())

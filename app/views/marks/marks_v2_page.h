@@ -73,6 +73,8 @@ public:
     QList<QPushButton *> subTaskCards() const { return m_subCards; }
     QTabBar *subjectTabs() const { return m_tabs; }
     QString emptyText() const;
+    // The export: the preview sheet of the selected subject's mark list, then the file.
+    QCoro::Task<> exportMarks() { return showExportPreview(); }
     // The loaded term as a table: "No", "Learner Name", one column per criterion or sub-task.
     QList<QStringList> loadedTermTable() const;
 
@@ -112,13 +114,14 @@ private:
     void changeTerm(int index);
     void openHistory();
     void exportPdf();
-    QCoro::Task<> exportLoadedTerm();
+    QCoro::Task<> showExportPreview();
 
     MarksCaptureState m_state;
     QList<SubjectModal> m_subjects;
     int m_subject = 0;
     bool m_loading = true;
     bool m_saving = false;
+    bool m_exporting = false;
     bool m_customTerms = false;
     int m_termCount = 4;
     QStringList m_termNames;

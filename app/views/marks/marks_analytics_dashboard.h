@@ -1,0 +1,74 @@
+#pragma once
+// "/marksAnalytics": how one grade is doing in every subject for a year and term: the hero strip
+// with the class average and the top and focus subjects, the filter panel, subjects ranked by
+// average, the seven-band distribution with capture coverage per grade, and the subject
+// breakdown. Trend lines appear only where the replies carry per-term figures.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "models/marks/marks_analytics.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class KBarChart;
+
+class MarksAnalyticsDashboard : public QWidget {
+    Q_OBJECT
+public:
+    explicit MarksAnalyticsDashboard(QWidget *parent = nullptr);
+
+    QCoro::Task<> loadConfig();
+    QCoro::Task<> fetchData();
+    QCoro::Task<> fetchClassesData();
+    QCoro::Task<> reloadAll();
+    void selectGrade(int grade);
+    void selectTerm(int term);
+    void toggleExcludeRegister();
+
+    // What the screen shows, for tests.
+    QStringList heroTexts() const { return m_heroTexts; }
+    QStringList rankedNames() const { return m_ranked; }
+    QString breakdownSubtitle() const { return m_breakdownSubtitle; }
+    QString emptyText() const { return m_emptyText; }
+    int trendCharts() const { return m_trendCharts; }
+    KBarChart *distributionChart() const { return m_bars; }
+    QStringList gradeRows() const { return m_gradeRows; }
+
+private:
+    void render();
+    QWidget *hero();
+    QWidget *filterPanel();
+    QWidget *rankedCard(const QList<SubjectMetric> &metrics);
+    QWidget *distributionCard(double classAverage);
+    QWidget *breakdownCard(const QList<SubjectMetric> &metrics);
+    QString termLabel() const;
+
+    QString m_year;
+    int m_term = 1;
+    int m_termCount = 4;
+    QStringList m_termNames;
+    int m_grade = 7;
+    bool m_compare = true;
+    bool m_excludeRegister = false;
+    bool m_loadingAnalytics = false;
+    bool m_loadingClasses = false;
+    Json m_subjects = Json::array();
+    Json m_learners = Json::array();
+    Json m_analytics = Json::object();
+    Json m_classes = Json::array();
+
+    QVBoxLayout *m_body = nullptr;
+    KBarChart *m_bars = nullptr;
+    QStringList m_heroTexts;
+    QStringList m_ranked;
+    QStringList m_gradeRows;
+    QString m_breakdownSubtitle;
+    QString m_emptyText;
+    int m_trendCharts = 0;
+};

@@ -1,0 +1,383 @@
+#include "views/marks/marks_audit_log_page.h"
+
+#include <QCalendarWidget>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "models/marks/marks_audit.h"
+#include "routes/page_registry.h"
+#include "ui/navigator.h"
+#include "utils/top_snack_bar.h"
+#include "views/marks/marks_dialog.h"
+#include "widgets/builders/plain_app_bar.h"
+#include "widgets/style/material_icons.h"
+
+namespace marks_audit_log_page_detail {
+const PageRegistry::Add route(QStringLiteral("/marksAuditLog"), [](const RouteCtx &c) { return new MarksAuditLogPage(c.arguments); });
+
+MarksAuditLogPage::DatePicker &picker() {
+    static MarksAuditLogPage::DatePicker p;
+    return p;
+}
+
+QLabel *label(const QString &text, const QString &style, const char *name = nullptr) {
+    auto *l = new QLabel(text);
+    l->setWordWrap(true);
+    l->setStyleSheet(style);
+    l->setTextFormat(Qt::PlainText);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QString orDash(const std::optional<QString> &v) { return v && !v->isEmpty() ? *v : QStringLiteral("-"); }
+
+// A date dialog: a month calendar with OK and Cancel; none when cancelled.
+QCoro::Task<std::optional<QDate>> dialogPicker(QDate initial, QString title) {
+    auto *box = new QWidget();
+    box->setObjectName(QStringLiteral("auditDatePicker"));
+    auto *col = new QVBoxLayout(box);
+    col->addWidget(label(title, QStringLiteral("font-weight: 700; font-size: 15px;")));
+    auto *cal = new QCalendarWidget();
+    cal->setAccessibleName(title);
+    cal->setMinimumDate(QDate(2020, 1, 1));
+    cal->setMaximumDate(Clock::now().date());
+    cal->setSelectedDate(initial);
+    col->addWidget(cal);
+    auto *row = new QHBoxLayout();
+    row->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setAccessibleName(QStringLiteral("Cancel"));
+    auto *ok = new QPushButton(QStringLiteral("OK"));
+    ok->setAccessibleName(QStringLiteral("OK"));
+    ok->setDefault(true);
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    col->addLayout(row);
+    QObject::connect(cancel, &QPushButton::clicked, box, [] { Navigator::instance().back(); });
+    QObject::connect(ok, &QPushButton::clicked, box, [cal] { Navigator::instance().back(cal->selectedDate()); });
+    QObject::connect(cal, &QCalendarWidget::activated, box, [](QDate d) { Navigator::instance().back(d); });
+    const QVariant answer = co_await Navigator::instance().showDialog(box);
+    if (!answer.isValid() || !answer.toDate().isValid())
+        co_return std::nullopt;
+    co_return answer.toDate();
+}
+} // namespace marks_audit_log_page_detail
+
+void MarksAuditLogPage::setDatePicker(DatePicker p) { marks_audit_log_page_detail::picker() = std::move(p); }
+
+MarksAuditLogPage::MarksAuditLogPage(const Json &arguments, QWidget *parent) : QWidget(parent) {
+    using namespace marks_audit_log_page_detail;
+    setObjectName(QStringLiteral("marksAuditLogPage"));
+    if (arguments.is_object()) {
+        m_c.subjectId = MarksAudit::text(arguments, "subjectId");
+        m_c.subjectName = MarksAudit::text(arguments, "subjectName");
+    }
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *bar = new PlainAppBar(titleText(), true, {}, this);
+    outer->addWidget(bar);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget();
+    body->setObjectName(QStringLiteral("auditBody"));
+    body->setStyleSheet(QStringLiteral("#auditBody { background: #F5F6FA; }"));
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(16, 12, 16, 16);
+    col->setSpacing(12);
+
+    auto *filters = new QWidget();
+    filters->setObjectName(QStringLiteral("auditFilters"));
+    filters->setStyleSheet(QStringLiteral("#auditFilters { background: white; border-radius: 10px; }"));
+    auto *fcol = new QVBoxLayout(filters);
+    fcol->addWidget(label(QStringLiteral("Filters"), QStringLiteral("font-weight: 700;")));
+    auto *frow = new QHBoxLayout();
+    m_search = new QLineEdit();
+    m_search->setObjectName(QStringLiteral("auditSearch"));
+    m_search->setAccessibleName(QStringLiteral("Search learner name"));
+    m_search->setPlaceholderText(QStringLiteral("Search learner name..."));
+    m_search->setFixedWidth(240);
+    m_search->addAction(MaterialIcons::icon(0xe8b6, QColor(0x75, 0x75, 0x75), 18), QLineEdit::LeadingPosition);
+    frow->addWidget(m_search);
+    auto dateButton = [](const char *name, const QString &accessible) {
+        auto *b = new QPushButton();
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAccessibleName(accessible);
+        b->setFixedWidth(150);
+        b->setIcon(MaterialIcons::icon(0xe916, QColor(0x32, 0x79, 0xB6), 18));
+        return b;
+    };
+    m_from = dateButton("auditFrom", QStringLiteral("From date"));
+    m_to = dateButton("auditTo", QStringLiteral("To date"));
+    frow->addWidget(m_from);
+    frow->addWidget(m_to);
+    m_clear = new QPushButton(QStringLiteral("Clear"));
+    m_clear->setObjectName(QStringLiteral("auditClear"));
+    m_clear->setAccessibleName(QStringLiteral("Clear"));
+    m_clear->setIcon(MaterialIcons::icon(0xe14c, QColor(0xC6, 0x28, 0x28), 18));
+    m_clear->setStyleSheet(QStringLiteral("QPushButton { color: #C62828; }"));
+    frow->addWidget(m_clear);
+    frow->addStretch(1);
+    fcol->addLayout(frow);
+    col->addWidget(filters);
+
+    m_content = new QWidget();
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_contentLayout->setSpacing(10);
+    col->addWidget(m_content);
+    col->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(350);
+    connect(m_searchTimer, &QTimer::timeout, this, [this] {
+        m_c.applyClientFilter();
+        renderFilters();
+    });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &t) {
+        m_c.search = t;
+        m_searchTimer->start();
+        renderFilters();
+    });
+    connect(m_from, &QPushButton::clicked, this, [this] { fireAndForget(pickDate(true), QStringLiteral("audit from date")); });
+    connect(m_to, &QPushButton::clicked, this, [this] { fireAndForget(pickDate(false), QStringLiteral("audit to date")); });
+    connect(m_clear, &QPushButton::clicked, this, [this] {
+        m_search->blockSignals(true);
+        m_search->clear();
+        m_search->blockSignals(false);
+        m_searchTimer->stop();
+        fireAndForget(m_c.clearFilters(), QStringLiteral("audit clear"));
+    });
+    for (Notifier *n : std::initializer_list<Notifier *>{&m_c.shownEntries, &m_c.loading, &m_c.loadingMore, &m_c.message,
+                                                         &m_c.undoing, &m_c.hasMore, &m_c.totalCount})
+        connect(n, &Notifier::changed, this, [this] { render(); });
+    connect(&m_c.dateFrom, &Notifier::changed, this, [this] { renderFilters(); });
+    connect(&m_c.dateTo, &Notifier::changed, this, [this] { renderFilters(); });
+    render();
+    fireAndForget(m_c.fetchPage(true), QStringLiteral("audit log"));
+}
+
+QString MarksAuditLogPage::titleText() const {
+    if (m_c.subjectName)
+        return QStringLiteral("Mark History — ") + *m_c.subjectName;
+    return QStringLiteral("Marks Audit Log");
+}
+
+void MarksAuditLogPage::renderFilters() {
+    const QString shown = QStringLiteral("dd/MM/yyyy");
+    auto style = [](bool set) {
+        return set ? QStringLiteral("QPushButton { color: #1E40AF; border: 2px solid #3279B6; border-radius: 6px; padding: 4px; }")
+                   : QStringLiteral("QPushButton { color: #616161; border: 1px solid #BDBDBD; border-radius: 6px; padding: 4px; }");
+    };
+    m_from->setText(m_c.dateFrom.get() ? m_c.dateFrom.get()->toString(shown) : QStringLiteral("From"));
+    m_from->setStyleSheet(style(m_c.dateFrom.get().has_value()));
+    m_to->setText(m_c.dateTo.get() ? m_c.dateTo.get()->toString(shown) : QStringLiteral("To"));
+    m_to->setStyleSheet(style(m_c.dateTo.get().has_value()));
+    m_clear->setVisible(m_c.hasActiveFilters());
+}
+
+QWidget *MarksAuditLogPage::card(const Json &entry) {
+    using namespace marks_audit_log_page_detail;
+    auto *w = new QWidget();
+    w->setObjectName(QStringLiteral("auditCard"));
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(QStringLiteral("#auditCard { background: white; border-radius: 10px; border: 1px solid #E0E0E0; }"));
+    auto *col = new QVBoxLayout(w);
+    col->setSpacing(4);
+    auto *top = new QHBoxLayout();
+    top->addWidget(MaterialIcons::label(0xe192, 16, QColor(0x75, 0x75, 0x75)));
+    const QString created = MarksAudit::text(entry, "createdAt").value_or(QString());
+    QDateTime when = QDateTime::fromString(created, Qt::ISODate);
+    if (!when.isValid())
+        when = QDateTime::fromString(created, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    top->addWidget(label(when.isValid() ? when.toString(QStringLiteral("dd MMM yyyy HH:mm")) : created,
+                         QStringLiteral("color: #616161; font-size: 12px;")),
+                   1);
+    const QString kind = MarksAudit::text(entry, "changeType").value_or(QStringLiteral("UPDATE"));
+    const bool insert = kind == QLatin1String("INSERT");
+    const QString colour = insert ? QStringLiteral("#5CB75C") : QStringLiteral("#EEAD4D");
+    auto *badge = label(kind, QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 2px 8px; font-size: 11px;"
+                                             " font-weight: 700;").arg(colour), "auditBadge");
+    badge->setWordWrap(false);
+    top->addWidget(badge);
+    col->addLayout(top);
+    col->addWidget(label(QStringLiteral("Teacher: ") + orDash(MarksAudit::text(entry, "teacherName")), QString()));
+    col->addWidget(label(QStringLiteral("Learner: ") + orDash(MarksAudit::text(entry, "learnerName")), QString(), "auditLearner"));
+    col->addWidget(label(QStringLiteral("Subject: ") + orDash(MarksAudit::text(entry, "subjectName")) + QStringLiteral(" — ") +
+                             orDash(MarksAudit::text(entry, "criterionDesc")),
+                         QString()));
+    const QString score = MarksAudit::text(entry, "criterionScore").value_or(QString());
+    const QString suffix = score.isEmpty() ? QString() : QStringLiteral("/") + score;
+    const QString oldMark = MarksAudit::text(entry, "oldMark").value_or(QString());
+    QString mark = QStringLiteral("Mark: ");
+    if (!insert && !oldMark.isEmpty())
+        mark += QStringLiteral("<s>%1</s> → ").arg((oldMark + suffix).toHtmlEscaped());
+    mark += QStringLiteral("<b style=\"color:%1\">%2</b>").arg(colour, (MarksAudit::text(entry, "newMark").value_or(QStringLiteral("-")) + suffix).toHtmlEscaped());
+    auto *markLabel = new QLabel(mark);
+    markLabel->setObjectName(QStringLiteral("auditMark"));
+    markLabel->setTextFormat(Qt::RichText);
+    col->addWidget(markLabel);
+    const QString ip = MarksAudit::text(entry, "ipAddress").value_or(QString());
+    if (!ip.isEmpty())
+        col->addWidget(label(QStringLiteral("IP: ") + ip, QStringLiteral("color: #9E9E9E; font-size: 11px;")));
+    if (m_c.canUndo(entry)) {
+        auto *undo = new QPushButton(QStringLiteral("Undo"));
+        undo->setObjectName(QStringLiteral("auditUndo"));
+        undo->setAccessibleName(QStringLiteral("Undo"));
+        undo->setIcon(MaterialIcons::icon(0xe166, QColor(0xE6, 0x51, 0x00), 18));
+        undo->setStyleSheet(QStringLiteral("QPushButton { color: #E65100; border: 1px solid #E65100; border-radius: 6px; padding: 4px 10px; }"
+                                           "QPushButton:disabled { color: #BDBDBD; border-color: #BDBDBD; }"));
+        undo->setEnabled(!m_c.undoing.get());
+        if (m_c.undoing.get())
+            undo->setText(QStringLiteral("Undoing…"));
+        const Json copy = entry;
+        connect(undo, &QPushButton::clicked, this, [this, copy] { fireAndForget(undoEntry(copy), QStringLiteral("audit undo")); });
+        col->addWidget(undo, 0, Qt::AlignLeft);
+    }
+    return w;
+}
+
+void MarksAuditLogPage::render() {
+    using namespace marks_audit_log_page_detail;
+    renderFilters();
+    while (QLayoutItem *item = m_contentLayout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    m_cards.clear();
+    m_results = nullptr;
+    m_pagingText.clear();
+    m_contentText.clear();
+    if (m_c.loading.get()) {
+        auto *bar = new QProgressBar();
+        bar->setRange(0, 0);
+        bar->setAccessibleName(QStringLiteral("Loading"));
+        m_contentLayout->addWidget(bar);
+        m_contentText = QStringLiteral("Loading");
+        return;
+    }
+    if (m_c.message.get()) {
+        m_contentText = *m_c.message.get();
+        m_contentLayout->addWidget(MaterialIcons::label(0xe000, 40, QColor(0xC6, 0x28, 0x28)), 0, Qt::AlignHCenter);
+        m_contentLayout->addWidget(label(m_contentText, QStringLiteral("color: #C62828;"), "auditMessage"), 0, Qt::AlignHCenter);
+        auto *retry = new QPushButton(QStringLiteral("Retry"));
+        retry->setObjectName(QStringLiteral("auditRetry"));
+        retry->setAccessibleName(QStringLiteral("Retry"));
+        retry->setIcon(MaterialIcons::icon(0xe5d5, QColor(0x32, 0x79, 0xB6), 18));
+        connect(retry, &QPushButton::clicked, this, [this] { fireAndForget(m_c.fetchPage(true), QStringLiteral("audit retry")); });
+        m_contentLayout->addWidget(retry, 0, Qt::AlignHCenter);
+        return;
+    }
+    const QList<Json> shown = m_c.shownEntries.get();
+    if (shown.isEmpty()) {
+        m_contentText = QStringLiteral("No audit entries found");
+        m_contentLayout->addWidget(MaterialIcons::label(0xe889, 40, QColor(0x9E, 0x9E, 0x9E)), 0, Qt::AlignHCenter);
+        m_contentLayout->addWidget(label(m_contentText, QStringLiteral("color: #616161;"), "auditEmpty"), 0, Qt::AlignHCenter);
+        if (m_c.hasActiveFilters()) {
+            m_contentText += QStringLiteral("\nTry adjusting your filters");
+            m_contentLayout->addWidget(label(QStringLiteral("Try adjusting your filters"), QStringLiteral("color: #9E9E9E;")), 0,
+                                       Qt::AlignHCenter);
+        }
+        return;
+    }
+    m_results = label(resultsText(), QStringLiteral("font-style: italic; color: #616161; font-size: 12px;"), "auditResults");
+    m_contentLayout->addWidget(m_results);
+    for (const Json &e : shown) {
+        QWidget *c = card(e);
+        m_cards << c;
+        m_contentLayout->addWidget(c);
+    }
+    const int loaded = int(m_c.entries.get().size()), total = m_c.totalCount.get();
+    if (m_c.hasMore.get() || m_c.loadingMore.get()) {
+        if (m_c.loadingMore.get()) {
+            m_pagingText = QStringLiteral("Loading more...");
+            m_contentLayout->addWidget(label(m_pagingText, QStringLiteral("color: #616161;")), 0, Qt::AlignHCenter);
+        } else {
+            m_pagingText = QStringLiteral("Load More  (%1 of %2)").arg(loaded).arg(total);
+            auto *more = new QPushButton(m_pagingText);
+            more->setObjectName(QStringLiteral("auditLoadMore"));
+            more->setAccessibleName(QStringLiteral("Load More"));
+            more->setIcon(MaterialIcons::icon(0xe5cf, QColor(0x32, 0x79, 0xB6), 18));
+            connect(more, &QPushButton::clicked, this, [this] { fireAndForget(m_c.loadMore(), QStringLiteral("audit load more")); });
+            m_contentLayout->addWidget(more, 0, Qt::AlignHCenter);
+        }
+    } else if (loaded > 0) {
+        m_pagingText = QStringLiteral("All %1 entries loaded").arg(total);
+        m_contentLayout->addWidget(label(m_pagingText, QStringLiteral("font-style: italic; color: #9E9E9E; font-size: 12px;")), 0,
+                                   Qt::AlignHCenter);
+    }
+}
+
+QString MarksAuditLogPage::resultsText() const {
+    const int shown = int(m_c.shownEntries.get().size()), loaded = int(m_c.entries.get().size()), total = m_c.totalCount.get();
+    if (!m_c.search.trimmed().isEmpty())
+        return QStringLiteral("Showing %1 of %2 loaded entries (%3 total)").arg(shown).arg(loaded).arg(total);
+    return QStringLiteral("Showing %1 of %2 entries").arg(loaded).arg(total);
+}
+
+QString MarksAuditLogPage::pagingText() const { return m_pagingText; }
+QString MarksAuditLogPage::contentText() const { return m_contentText; }
+
+QList<QPushButton *> MarksAuditLogPage::undoButtons() const {
+    QList<QPushButton *> out;
+    for (QWidget *c : m_cards)
+        if (auto *b = c->findChild<QPushButton *>(QStringLiteral("auditUndo")))
+            out << b;
+    return out;
+}
+
+QCoro::Task<> MarksAuditLogPage::undoEntry(Json entry) {
+    QPointer<MarksAuditLogPage> alive(this);
+    if (!MarksAudit::logId(entry) || m_c.undoing.get())
+        co_return;
+    QList<MarksDialogButton> buttons;
+    buttons.append(MarksDialogButton{QStringLiteral("Cancel"), QStringLiteral("auditUndoCancel"), false, false, {}});
+    buttons.append(MarksDialogButton{QStringLiteral("Undo"), QStringLiteral("auditUndoConfirm"), false, true, {}});
+    const QString title = QStringLiteral("Undo Mark Change");
+    const QString question = MarksAudit::undoQuestion(entry);
+    const MarksDialogAnswer answer = co_await MarksDialog::ask(title, question, {}, buttons);
+    if (!alive || answer.button != 1)
+        co_return;
+    const UndoResult result = co_await m_c.undo(entry);
+    if (!alive)
+        co_return;
+    if (result.ok)
+        TopSnackBar::success(QStringLiteral("Success"), result.text);
+    else if (!result.text.isEmpty())
+        TopSnackBar::error(QStringLiteral("Error"), result.text);
+}
+
+QCoro::Task<> MarksAuditLogPage::pickDate(bool from) {
+    QPointer<MarksAuditLogPage> alive(this);
+    const QDate today = Clock::now().date();
+    const std::optional<QDate> current = from ? m_c.dateFrom.get() : m_c.dateTo.get();
+    const QDate initial = current ? *current : (from ? today.addDays(-7) : today);
+    const QString title = from ? QStringLiteral("From") : QStringLiteral("To");
+    MarksAuditLogPage::DatePicker chooser = marks_audit_log_page_detail::picker();
+    std::optional<QDate> picked;
+    if (chooser)
+        picked = co_await chooser(initial, title);
+    else
+        picked = co_await marks_audit_log_page_detail::dialogPicker(initial, title);
+    if (!alive || !picked)
+        co_return;
+    if (from)
+        co_await m_c.pickFrom(*picked);
+    else
+        co_await m_c.pickTo(*picked);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// "/marksAuditLog": the history of mark changes, newest first as the backend orders it, with a
+// learner search over the loaded entries, a date range, "Load More" by pages of 50 and an undo
+// of one change for the users the rules allow.
+#include <QDate>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "controllers/marks/marks_audit_log_controller.h"
+#include "core/json.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QVBoxLayout;
+
+class MarksAuditLogPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit MarksAuditLogPage(const Json &arguments, QWidget *parent = nullptr);
+
+    MarksAuditLogController &controller() { return m_c; }
+    QString titleText() const;
+    QLineEdit *searchField() const { return m_search; }
+    QPushButton *clearButton() const { return m_clear; }
+    QString resultsText() const;
+    QString pagingText() const;
+    QString contentText() const; // the message, empty-state or loading text shown instead of cards
+    QList<QWidget *> cards() const { return m_cards; }
+    QList<QPushButton *> undoButtons() const;
+
+    QCoro::Task<> undoEntry(Json entry);
+    QCoro::Task<> pickDate(bool from);
+
+    // The date dialog (tests answer it).
+    using DatePicker = std::function<QCoro::Task<std::optional<QDate>>(QDate initial, QString title)>;
+    static void setDatePicker(DatePicker picker);
+
+private:
+    void render();
+    void renderFilters();
+    QWidget *card(const Json &entry);
+
+    MarksAuditLogController m_c;
+    QLabel *m_title = nullptr;
+    QLineEdit *m_search = nullptr;
+    QPushButton *m_from = nullptr;
+    QPushButton *m_to = nullptr;
+    QPushButton *m_clear = nullptr;
+    QTimer *m_searchTimer = nullptr;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_contentLayout = nullptr;
+    QList<QWidget *> m_cards;
+    QLabel *m_results = nullptr;
+    QWidget *m_paging = nullptr;
+    QString m_pagingText;
+    QString m_contentText;
+};

@@ -1,0 +1,388 @@
+#include "views/marks/marks_overview_page.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "controllers/identity/user_controller.h"
+#include "controllers/learners/class_controller.h"
+#include "controllers/marks/marks_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "services/marks/marks_reports_service.h"
+#include "ui/navigator.h"
+#include "views/marks/marks_v2_page.h"
+#include "widgets/builders/k_flow_layout.h"
+#include "widgets/builders/plain_app_bar.h"
+#include "widgets/style/material_icons.h"
+
+namespace marks_overview_page_detail {
+const PageRegistry::Add route(QStringLiteral("/marksOverview"), [](const RouteCtx &) { return new MarksOverviewPage(); });
+
+QLabel *label(const QString &text, const QString &style, const char *name = nullptr) {
+    auto *l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
+    l->setStyleSheet(style);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+QString hex(const QColor &c) { return c.name(QColor::HexRgb); }
+const QColor kBlue(0x3279B6), kSlate(0x546E7A);
+} // namespace marks_overview_page_detail
+
+MarksOverviewPage::MarksOverviewPage(QWidget *parent) : QWidget(parent) {
+    using namespace marks_overview_page_detail;
+    setObjectName(QStringLiteral("marksOverviewPage"));
+    m_selectedYear = QString::number(Clock::now().date().year());
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new PlainAppBar(QStringLiteral("My Classes - Marks Overview"), true, {}, this));
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *page = new QWidget();
+    page->setObjectName(QStringLiteral("overviewBody"));
+    page->setStyleSheet(QStringLiteral("#overviewBody { background: #F5F6FA; }"));
+    auto *col = new QVBoxLayout(page);
+    col->setContentsMargins(16, 12, 16, 16);
+    col->setSpacing(12);
+
+    auto *filterBar = new QWidget();
+    filterBar->setObjectName(QStringLiteral("overviewFilters"));
+    filterBar->setStyleSheet(QStringLiteral("#overviewFilters { background: white; border-radius: 10px; }"));
+    auto *frow = new QHBoxLayout(filterBar);
+    m_year = new QComboBox();
+    m_year->setObjectName(QStringLiteral("overviewYear"));
+    m_year->setAccessibleName(QStringLiteral("Year"));
+    m_year->setPlaceholderText(QStringLiteral("Year"));
+    m_year->setFixedWidth(110);
+    const int year = Clock::now().date().year();
+    m_year->addItems({QString::number(year - 1), QString::number(year)});
+    m_year->setCurrentIndex(1);
+    m_term = new QComboBox();
+    m_term->setObjectName(QStringLiteral("overviewTerm"));
+    m_term->setAccessibleName(QStringLiteral("Term"));
+    m_term->setPlaceholderText(QStringLiteral("Term"));
+    m_term->setFixedWidth(150);
+    fillTerms();
+    auto *refresh = new QPushButton(QStringLiteral("Refresh"));
+    refresh->setObjectName(QStringLiteral("overviewRefresh"));
+    refresh->setAccessibleName(QStringLiteral("Refresh"));
+    refresh->setIcon(MaterialIcons::icon(0xe5d5, kBlue, 18));
+    frow->addWidget(m_year);
+    frow->addWidget(m_term);
+    frow->addWidget(refresh);
+    frow->addStretch(1);
+    col->addWidget(filterBar);
+    m_body = new QWidget();
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(12);
+    col->addWidget(m_body);
+    col->addStretch(1);
+    scroll->setWidget(page);
+    outer->addWidget(scroll, 1);
+
+    connect(m_year, &QComboBox::activated, this, [this](int) {
+        m_selectedYear = m_year->currentText();
+        fireAndForget(fetchClassesData(), QStringLiteral("marks overview"));
+    });
+    connect(m_term, &QComboBox::activated, this, [this](int i) {
+        m_selectedTerm = i + 1;
+        fireAndForget(fetchClassesData(), QStringLiteral("marks overview"));
+    });
+    connect(refresh, &QPushButton::clicked, this, [this] { fireAndForget(fetchClassesData(), QStringLiteral("marks overview")); });
+    render();
+    fireAndForget(loadConfig(), QStringLiteral("marks overview"));
+}
+
+QString MarksOverviewPage::termLabel(int term) const {
+    if (term >= 1 && term <= m_termNames.size())
+        return m_termNames[term - 1];
+    return QStringLiteral("Term ") + QString::number(term);
+}
+
+void MarksOverviewPage::fillTerms() {
+    m_term->clear();
+    for (int t = 1; t <= m_termCount; ++t)
+        m_term->addItem(termLabel(t));
+    m_term->setCurrentIndex(std::clamp(m_selectedTerm - 1, 0, m_termCount - 1));
+}
+
+QString MarksOverviewPage::teacherId() const {
+    auto *users = Di::tryFind<UserController>();
+    return users ? users->teacherRecord.get().id : QString();
+}
+
+QCoro::Task<> MarksOverviewPage::loadConfig() {
+    QPointer<MarksOverviewPage> alive(this);
+    QCoro::Task<> classes = fetchClassesData();
+    co_await MarksController::ensure().loadSchoolMarksConfig();
+    if (!alive)
+        co_return;
+    if (auto *c = Di::tryFind<ClassController>()) {
+        m_termCount = std::max(1, c->marksTerms.value_or(4));
+        m_termNames = c->marksTermNames.value_or(QStringList());
+    }
+    fillTerms();
+    render();
+    co_await std::move(classes);
+}
+
+QCoro::Task<> MarksOverviewPage::fetchClassesData() {
+    QPointer<MarksOverviewPage> alive(this);
+    m_loading = true;
+    render();
+    const QString tid = teacherId();
+    std::optional<QString> teacher;
+    if (!tid.isEmpty())
+        teacher = tid;
+    const QString term = QStringLiteral("Term") + QString::number(m_selectedTerm);
+    const Json reply = co_await MarksReportsService::fetchClassMarksStatus(m_selectedYear, true, teacher, term);
+    if (!alive)
+        co_return;
+    m_loading = false;
+    const Json &success = reply.contains("success") ? reply["success"] : Json();
+    if (success.is_boolean() && success.get<bool>() && reply.contains("data") && !reply["data"].is_null())
+        m_shown = MarksOverviewRules::read(reply["data"].is_object() && reply["data"].contains("classes") ? reply["data"]["classes"] : Json());
+    else
+        m_shown.clear();
+    render();
+}
+
+void MarksOverviewPage::setFilter(const QString &filter) {
+    m_filter = filter;
+    render();
+}
+
+QStringList MarksOverviewPage::groupHeadings() const {
+    QStringList out;
+    for (const StatusGroup &g : MarksOverviewRules::groups(MarksOverviewRules::filtered(m_shown, m_filter)))
+        out << g.heading;
+    return out;
+}
+
+QStringList MarksOverviewPage::summaryTexts() const { return m_summary; }
+
+QWidget *MarksOverviewPage::classCard(const ClassMarksStatus &c) {
+    using namespace marks_overview_page_detail;
+    auto *card = new QPushButton();
+    card->setObjectName(QStringLiteral("overviewClassCard"));
+    card->setAccessibleName(c.className);
+    card->setCursor(Qt::PointingHandCursor);
+    card->setFixedWidth(250);
+    card->setStyleSheet(QStringLiteral("#overviewClassCard { background: white; border: 1px solid #E0E0E0; border-left: 4px solid %1;"
+                                       " border-radius: 8px; text-align: left; }"
+                                       "#overviewClassCard:focus { border: 2px solid #1E40AF; border-left: 4px solid %1; }")
+                            .arg(hex(c.accent())));
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(12, 10, 10, 10);
+    col->setSpacing(4);
+    auto *title = new QHBoxLayout();
+    auto *name = label(c.className, QStringLiteral("font-weight: 700; font-size: 14px;"));
+    name->setMaximumWidth(170);
+    title->addWidget(name, 1);
+    if (!c.hasSubjectLinked)
+        title->addWidget(label(QStringLiteral("No Subject"), QStringLiteral("color: white; background: #FF5722; border-radius: 6px;"
+                                                                             " padding: 1px 6px; font-size: 10px;")));
+    else if (!c.hasMarksSetup)
+        title->addWidget(label(QStringLiteral("No Setup"), QStringLiteral("color: white; background: #C62828; border-radius: 6px;"
+                                                                           " padding: 1px 6px; font-size: 10px;")));
+    col->addLayout(title);
+    col->addWidget(label((c.teacher.isEmpty() ? QStringLiteral("No teacher") : c.teacher),
+                         QStringLiteral("color: #616161; font-size: 12px;")));
+    if (c.hasSubjectLinked && !c.subjectNames.isEmpty()) {
+        auto *chips = new QHBoxLayout();
+        for (const QString &s : c.subjectNames)
+            chips->addWidget(label(s, QStringLiteral("color: white; background: #3279B6; border-radius: 6px; padding: 1px 6px; font-size: 10px;")));
+        chips->addStretch(1);
+        col->addLayout(chips);
+    }
+    QStringList meta;
+    if (!c.grade.is_null())
+        meta << QStringLiteral("Gr ") + c.gradeText();
+    if (!c.classType.isEmpty())
+        meta << c.classType;
+    meta << QStringLiteral("%1 learners").arg(c.learnerCount);
+    if (c.criteriaCount > 0)
+        meta << QStringLiteral("%1 criteria").arg(c.criteriaCount);
+    if (c.activityCount > 0)
+        meta << QStringLiteral("%1 activities").arg(c.activityCount);
+    col->addWidget(label(meta.join(QStringLiteral(" · ")), QStringLiteral("color: #546E7A; font-size: 11px;")));
+    if (c.hasMarksSetup && c.learnerCount > 0) {
+        const int expected = c.expectedTotal();
+        auto *prow = new QHBoxLayout();
+        prow->addWidget(label(QStringLiteral("Progress"), QStringLiteral("font-size: 11px; color: #424242;")), 1);
+        prow->addWidget(label(expected == 0 ? QStringLiteral("%1 learners").arg(c.learnersWithMarks)
+                                            : QStringLiteral("%1 / %2").arg(c.totalMarksEntered).arg(expected),
+                              QStringLiteral("font-size: 11px; color: #424242;"), "overviewProgress"));
+        col->addLayout(prow);
+        auto *bar = new QProgressBar();
+        bar->setRange(0, 1000);
+        bar->setValue(int(std::clamp(c.marksCompletion / 100.0, 0.0, 1.0) * 1000));
+        bar->setTextVisible(false);
+        bar->setFixedHeight(6);
+        bar->setStyleSheet(QStringLiteral("QProgressBar { background: #EEEEEE; border: none; border-radius: 3px; }"
+                                          "QProgressBar::chunk { background: %1; border-radius: 3px; }").arg(hex(c.accent())));
+        col->addWidget(bar);
+        col->addWidget(label(QString::number(qint64(std::round(c.marksCompletion))) + QLatin1Char('%'),
+                             QStringLiteral("font-size: 11px; color: %1;").arg(hex(c.accent()))),
+                       0, Qt::AlignRight);
+    }
+    card->setMinimumHeight(col->sizeHint().height());
+    const ClassMarksStatus copy = c;
+    connect(card, &QPushButton::clicked, this, [this, copy] { fireAndForget(openClass(copy), QStringLiteral("open class marks")); });
+    m_cards << card;
+    return card;
+}
+
+void MarksOverviewPage::render() {
+    using namespace marks_overview_page_detail;
+    while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    m_cards.clear();
+    m_summary.clear();
+    m_bodyText.clear();
+    if (m_loading) {
+        auto *bar = new QProgressBar();
+        bar->setRange(0, 0);
+        bar->setAccessibleName(QStringLiteral("Loading"));
+        m_bodyLayout->addWidget(bar);
+        return;
+    }
+    if (m_shown.isEmpty()) {
+        m_bodyText = QStringLiteral("No classes assigned to you for %1 %2.").arg(termLabel(m_selectedTerm), m_selectedYear);
+        m_bodyLayout->addWidget(MaterialIcons::label(0xe156, 40, QColor(0x9E9E9E)), 0, Qt::AlignHCenter);
+        m_bodyLayout->addWidget(label(m_bodyText, QStringLiteral("color: #616161;"), "overviewEmpty"), 0, Qt::AlignHCenter);
+        return;
+    }
+    // Summary cards.
+    const MarksOverviewSummary s = MarksOverviewRules::summary(m_shown);
+    struct Figure {
+        QString label;
+        int value;
+        QColor colour;
+        bool shown;
+    };
+    const QList<Figure> figures = {
+        {QStringLiteral("My Classes"), s.totalClasses, kBlue, true},
+        {QStringLiteral("No Subject"), s.classesWithoutSubject, MarksOverviewRules::statusColour("noSubject"), s.classesWithoutSubject > 0},
+        {QStringLiteral("Setup Done"), s.classesWithSetup, MarksOverviewRules::statusColour("marksComplete"), true},
+        {QStringLiteral("No Setup"), s.classesWithoutSetup, MarksOverviewRules::statusColour("noSetup"), true},
+        {QStringLiteral("Learners"), s.totalLearners, MarksOverviewRules::statusColour("setupDone"), true},
+        {QStringLiteral("With Marks"), s.classesWithMarks, MarksOverviewRules::statusColour("marksIncomplete"), true},
+    };
+    auto *cards = new QWidget();
+    auto *flow = new KFlowLayout(cards, 10, 10);
+    for (const Figure &f : figures) {
+        if (!f.shown)
+            continue;
+        m_summary << f.label + QStringLiteral(": ") + QString::number(f.value);
+        auto *w = new QWidget();
+        w->setObjectName(QStringLiteral("overviewSummaryCard"));
+        w->setAttribute(Qt::WA_StyledBackground);
+        w->setFixedWidth(140);
+        w->setStyleSheet(QStringLiteral("#overviewSummaryCard { background: white; border-radius: 10px; border-top: 3px solid %1; }").arg(hex(f.colour)));
+        auto *v = new QVBoxLayout(w);
+        v->addWidget(label(QString::number(f.value), QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(hex(f.colour))));
+        v->addWidget(label(f.label, QStringLiteral("color: #616161; font-size: 12px;")));
+        flow->addWidget(w);
+    }
+    m_bodyLayout->addWidget(cards);
+    // Status chips: counts over every shown class whatever the filter.
+    struct Chip {
+        QString label, filter;
+        QColor colour;
+    };
+    const QList<Chip> chips = {{QStringLiteral("All"), QStringLiteral("all"), kSlate},
+                               {QStringLiteral("No Subject"), QStringLiteral("noSubject"), MarksOverviewRules::statusColour("noSubject")},
+                               {QStringLiteral("No Setup"), QStringLiteral("noSetup"), MarksOverviewRules::statusColour("noSetup")},
+                               {QStringLiteral("Setup Done"), QStringLiteral("withSetup"), MarksOverviewRules::statusColour("marksComplete")},
+                               {QStringLiteral("Has Marks"), QStringLiteral("withMarks"), MarksOverviewRules::statusColour("marksIncomplete")}};
+    auto *chipRow = new QHBoxLayout();
+    for (const Chip &c : chips) {
+        const int n = MarksOverviewRules::count(m_shown, c.filter);
+        auto *b = new QPushButton(QStringLiteral("%1  %2").arg(c.label).arg(n));
+        b->setObjectName(QStringLiteral("overviewChip_") + c.filter);
+        b->setAccessibleName(c.label);
+        const bool active = m_filter == c.filter;
+        b->setStyleSheet(active ? QStringLiteral("QPushButton { background: %1; color: white; border-radius: 14px; padding: 4px 12px; border: none; }")
+                                      .arg(hex(c.colour))
+                                : QStringLiteral("QPushButton { background: white; color: %1; border-radius: 14px; padding: 4px 12px;"
+                                                 " border: 1px solid #E0E0E0; } QPushButton:focus { border: 2px solid #1E40AF; }")
+                                      .arg(hex(c.colour)));
+        const QString f = c.filter;
+        connect(b, &QPushButton::clicked, this, [this, f] { setFilter(f); });
+        chipRow->addWidget(b);
+    }
+    chipRow->addStretch(1);
+    m_bodyLayout->addLayout(chipRow);
+
+    const QList<ClassMarksStatus> filtered = MarksOverviewRules::filtered(m_shown, m_filter);
+    if (filtered.isEmpty()) {
+        m_bodyText = QStringLiteral("No classes match the selected filter.");
+        m_bodyLayout->addWidget(MaterialIcons::label(0xef4f, 36, QColor(0x9E9E9E)), 0, Qt::AlignHCenter);
+        m_bodyLayout->addWidget(label(m_bodyText, QStringLiteral("color: #616161;"), "overviewNoMatch"), 0, Qt::AlignHCenter);
+        return;
+    }
+    m_bodyText = QStringLiteral("Showing %1 of %2 classes").arg(filtered.size()).arg(m_shown.size());
+    m_bodyLayout->addWidget(label(m_bodyText, QStringLiteral("color: #616161; font-size: 12px;"), "overviewShowing"));
+    for (const StatusGroup &g : MarksOverviewRules::groups(filtered)) {
+        auto *head = new QWidget();
+        head->setObjectName(QStringLiteral("overviewGroup"));
+        head->setAttribute(Qt::WA_StyledBackground);
+        QColor tint = g.colour;
+        tint.setAlpha(28);
+        head->setStyleSheet(QStringLiteral("#overviewGroup { background: rgba(%1,%2,%3,28); border-left: 3px solid %4; }")
+                                .arg(g.colour.red()).arg(g.colour.green()).arg(g.colour.blue()).arg(hex(g.colour)));
+        auto *hrow = new QHBoxLayout(head);
+        hrow->addWidget(label(g.heading, QStringLiteral("font-weight: 700; color: %1;").arg(hex(g.colour)), "overviewGroupHeading"), 1);
+        hrow->addWidget(label(QString::number(g.classes.size()),
+                              QStringLiteral("color: white; background: %1; border-radius: 9px; padding: 1px 8px;").arg(hex(g.colour))));
+        m_bodyLayout->addWidget(head);
+        auto *grid = new QWidget();
+        auto *gflow = new KFlowLayout(grid, 10, 10);
+        for (const ClassMarksStatus &c : g.classes)
+            gflow->addWidget(classCard(c));
+        m_bodyLayout->addWidget(grid);
+    }
+}
+
+QCoro::Task<> MarksOverviewPage::openClass(ClassMarksStatus klas) {
+    QPointer<MarksOverviewPage> alive(this);
+    ClassesModel model;
+    model.id = klas.klasId;
+    model.tid = klas.teacherId;
+    model.vakPrefix = klas.className;
+    model.datum = m_selectedYear;
+    model.regKlas = klas.regKlas.isEmpty() ? QStringLiteral("0") : klas.regKlas;
+    model.typeId = klas.typeId;
+    model.subjectId = klas.subjectIds;
+    auto *classes = Di::tryFind<ClassController>();
+    if (!classes)
+        co_return;
+    classes->selectedClass.set(model);
+    co_await classes->getChildrenPerClass(klas.klasId, 0);
+    if (!alive)
+        co_return;
+    if (klas.hasMarksSetup) {
+        fireAndForget(Navigator::instance().push([] { return new MarksV2Page(); }), QStringLiteral("marks capture"));
+        co_return;
+    }
+    Json args{{"className", klas.className}, {"teacher", klas.teacher}, {"grade", klas.grade}};
+    fireAndForget(Navigator::instance().toNamed(QStringLiteral("/MarkSetupPage"), RouteArgs(args)), QStringLiteral("mark setup"));
+}

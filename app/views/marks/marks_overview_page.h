@@ -1,0 +1,59 @@
+#pragma once
+// "/marksOverview": the teacher's classes for a year and term, grouped by the state of their marks
+// (complete, incomplete, set up without marks, not set up, no subject), with the summary figures
+// and status filter chips. A class card opens mark capture when its marks are set up, else the
+// mark setup page.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "models/marks/class_marks_status.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+class MarksOverviewPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit MarksOverviewPage(QWidget *parent = nullptr);
+
+    QCoro::Task<> loadConfig();
+    QCoro::Task<> fetchClassesData();
+    QCoro::Task<> openClass(ClassMarksStatus klas);
+    void setFilter(const QString &filter);
+
+    const QList<ClassMarksStatus> &shownClasses() const { return m_shown; }
+    QString statusFilter() const { return m_filter; }
+    QStringList groupHeadings() const;
+    QStringList summaryTexts() const; // "<label>: <value>" per card shown
+    QString bodyText() const { return m_bodyText; }
+    QList<QPushButton *> classCards() const { return m_cards; }
+    QComboBox *yearBox() const { return m_year; }
+    QComboBox *termBox() const { return m_term; }
+    QString termLabel(int term) const;
+
+private:
+    void render();
+    void fillTerms();
+    QWidget *classCard(const ClassMarksStatus &c);
+    QString teacherId() const;
+
+    bool m_loading = false;
+    int m_selectedTerm = 1;
+    int m_termCount = 4;
+    QStringList m_termNames;
+    QString m_selectedYear;
+    QList<ClassMarksStatus> m_shown;
+    QString m_filter = QStringLiteral("all");
+    QComboBox *m_year = nullptr;
+    QComboBox *m_term = nullptr;
+    QWidget *m_body = nullptr;
+    QVBoxLayout *m_bodyLayout = nullptr;
+    QList<QPushButton *> m_cards;
+    QStringList m_summary;
+    QString m_bodyText;
+};

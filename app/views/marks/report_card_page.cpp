@@ -1,0 +1,373 @@
+#include "views/marks/report_card_page.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "controllers/marks/report_card_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "services/settings/rating_service.h"
+#include "ui/navigator.h"
+#include "views/marks/report_card_pdf_bar.h"
+#include "views/marks/report_card_sparkline.h"
+#include "views/marks/report_card_subject_page.h"
+#include "widgets/builders/k_flow_layout.h"
+#include "widgets/builders/plain_app_bar.h"
+#include "widgets/style/material_icons.h"
+
+namespace report_card_page_detail {
+int learnerIdOf(const RouteCtx &c) {
+    const Json v = c.arg(QStringLiteral("learnerId"));
+    if (v.is_number_integer())
+        return int(v.get<qint64>());
+    bool ok = false;
+    const int n = v.is_string() ? v.get<QString>().toInt(&ok) : 0;
+    return ok ? n : 0;
+}
+const PageRegistry::Add builder(QStringLiteral("ReportCardPage"), [](const RouteCtx &c) {
+    const Json sid = c.arg(QStringLiteral("schoolId"));
+    return new ReportCardPage(learnerIdOf(c), sid.is_string() ? sid.get<QString>() : QString());
+});
+
+QLabel *label(const QString &text, const QString &style, const char *name = nullptr) {
+    auto *l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setStyleSheet(style);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+QString hex(const QColor &c) { return c.name(QColor::HexRgb); }
+QWidget *card(const char *name, const QString &background = QStringLiteral("white")) {
+    auto *w = new QWidget();
+    w->setObjectName(QString::fromLatin1(name));
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 14px; border: 1px solid #E5E7EB; }")
+                         .arg(QString::fromLatin1(name), background));
+    return w;
+}
+QPushButton *tryAgain(ReportCardController *c) {
+    auto *b = new QPushButton(QStringLiteral("Try Again"));
+    b->setObjectName(QStringLiteral("reportCardTryAgain"));
+    b->setAccessibleName(QStringLiteral("Try Again"));
+    QPointer<ReportCardController> guard(c);
+    QObject::connect(b, &QPushButton::clicked, b, [guard] {
+        if (guard)
+            fireAndForget(guard->loadReportCard(), QStringLiteral("report card"));
+    });
+    return b;
+}
+} // namespace report_card_page_detail
+
+ReportCardPage::ReportCardPage(int learnerId, QString schoolId, QWidget *parent) : QWidget(parent), m_schoolId(std::move(schoolId)) {
+    setObjectName(QStringLiteral("reportCardPage"));
+    Di::remove<ReportCardController>();
+    m_c = &Di::put<ReportCardController>();
+    if (learnerId != 0)
+        m_c->lidOverride = QString::number(learnerId);
+    if (!m_schoolId.isEmpty())
+        m_c->sidOverride = m_schoolId;
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new PlainAppBar(QStringLiteral("Report Card"), true, {}, this));
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *page = new QWidget();
+    page->setObjectName(QStringLiteral("reportCardBody"));
+    page->setStyleSheet(QStringLiteral("#reportCardBody { background: #F7F8FB; }"));
+    m_body = new QVBoxLayout(page);
+    m_body->setContentsMargins(16, 12, 16, 16);
+    m_body->setSpacing(12);
+    scroll->setWidget(page);
+    outer->addWidget(scroll, 1);
+    m_bar = new ReportCardPdfBar(m_c, this);
+    outer->addWidget(m_bar);
+    for (Notifier *n : std::initializer_list<Notifier *>{&m_c->isLoading, &m_c->reportCard, &m_c->learner, &m_c->selectedTermIndex,
+                                                         &m_c->selectedYear})
+        connect(n, &Notifier::changed, this, [this] { render(); });
+    render();
+    fireAndForget(m_c->loadReportCard(), QStringLiteral("report card"));
+    QTimer::singleShot(30000, this, [this] { fireAndForget(RatingPrompt::showIfNeeded(QPointer<QObject>(this)), QStringLiteral("rating")); });
+}
+
+ReportCardPage::~ReportCardPage() {
+    if (m_c && Di::tryFind<ReportCardController>() == m_c.data())
+        Di::remove<ReportCardController>();
+}
+
+ReportCardController *ReportCardPage::controller() const { return m_c.data(); }
+
+void ReportCardPage::tapTerm(int index) {
+    if (m_c)
+        m_c->selectedTermIndex.set(index);
+}
+
+void ReportCardPage::openSubject(int index) {
+    if (!m_c || !m_c->reportCard.get())
+        return;
+    const auto shown = ReportCardRules::shownTerm(*m_c->reportCard.get(), m_c->selectedTermIndex.get());
+    if (!shown || index < 0 || index >= shown->subjects.size() || !shown->subjects[index].marked())
+        return;
+    const SubjectMarkModel subject = shown->subjects[index];
+    fireAndForget(Navigator::instance().push([subject] { return new ReportCardSubjectPage(subject); }), QStringLiteral("report subject"));
+}
+
+void ReportCardPage::render() {
+    using namespace report_card_page_detail;
+    while (QLayoutItem *item = m_body->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    m_chips.clear();
+    m_subjects.clear();
+    m_overall.clear();
+    if (!m_c)
+        return;
+    const std::optional<ReportCardModel> report = m_c->reportCard.get();
+    // The PDF bar follows the report alone.
+    const QList<ReportTermModel> eligible = report ? ReportCardRules::eligibleTerms(*report) : QList<ReportTermModel>();
+    if (eligible.isEmpty()) {
+        if (!m_bar->isHidden())
+            m_bar->reset();
+        m_bar->hide();
+    } else {
+        const auto selected = ReportCardRules::selectedTerm(*report, m_c->selectedTermIndex.get());
+        ReportTermModel current = eligible.first();
+        if (selected && selected->released && selected->hasMarks())
+            current = *selected;
+        QList<ReportTermModel> others;
+        for (const ReportTermModel &t : eligible)
+            if (t.term != current.term)
+                others << t;
+        m_bar->setTerms(current, others);
+        m_bar->show();
+    }
+
+    if (m_c->isLoading.get()) {
+        m_state = QStringLiteral("loading");
+        auto *bar = new QProgressBar();
+        bar->setRange(0, 0);
+        bar->setAccessibleName(QStringLiteral("Loading"));
+        m_body->addWidget(bar);
+        m_body->addStretch(1);
+        return;
+    }
+    if (!report && !m_c->learner.get()) {
+        m_state = QStringLiteral("empty");
+        m_body->addStretch(1);
+        m_body->addWidget(MaterialIcons::label(0xe80c, 48, QColor(0x94A3B8)), 0, Qt::AlignHCenter);
+        m_body->addWidget(label(QStringLiteral("No report card data found."), QStringLiteral("color: #475569;"), "reportCardEmpty"), 0,
+                          Qt::AlignHCenter);
+        m_body->addWidget(tryAgain(m_c), 0, Qt::AlignHCenter);
+        m_body->addStretch(2);
+        return;
+    }
+    const ReportCardLearnerModel learner = report ? report->learner : *m_c->learner.get();
+    const OverallSnapshot overall = report ? ReportCardRules::overall(*report, m_c->selectedTermIndex.get()) : OverallSnapshot{};
+
+    // Header card.
+    QWidget *hero = card("reportCardHero");
+    auto *hcol = new QVBoxLayout(hero);
+    auto *top = new QHBoxLayout();
+    top->addWidget(label(QStringLiteral("REPORT"), QStringLiteral("color: #64748B; font-size: 11px; font-weight: 700; letter-spacing: 1px;")), 1);
+    auto *year = new QComboBox();
+    year->setObjectName(QStringLiteral("reportCardYear"));
+    year->setAccessibleName(QStringLiteral("Year"));
+    const int now = Clock::now().date().year();
+    for (int y = now; y > now - 4; --y)
+        year->addItem(QString::number(y));
+    year->setCurrentText(m_c->selectedYear.get());
+    QPointer<ReportCardController> guard(m_c);
+    connect(year, &QComboBox::activated, this, [guard, year](int) {
+        if (guard)
+            fireAndForget(guard->loadReportCard(year->currentText()), QStringLiteral("report card year"));
+    });
+    top->addWidget(year);
+    hcol->addLayout(top);
+    auto *who = new QHBoxLayout();
+    const QColor ring = ReportCardRules::symbolColor(overall.symbol.value_or(QStringLiteral("1")));
+    auto *avatar = label(ReportCardRules::initials(learner.fullName()),
+                         QStringLiteral("background: #1E3A8A; color: white; font-weight: 700; font-size: 20px; border: 3px solid %1;"
+                                        " border-radius: 30px;").arg(hex(ring)),
+                         "reportCardInitials");
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setFixedSize(60, 60);
+    who->addWidget(avatar);
+    auto *names = new QVBoxLayout();
+    names->addWidget(label(learner.fullName(), QStringLiteral("font-size: 18px; font-weight: 700; color: #0F172A;"), "reportCardName"));
+    auto *chips = new QHBoxLayout();
+    chips->addWidget(label(QStringLiteral("Grade ") + QString::number(learner.grade),
+                           QStringLiteral("background: #EEF2FF; color: #3730A3; border-radius: 8px; padding: 2px 8px; font-size: 11px;")));
+    if (overall.term > 0)
+        chips->addWidget(label(QStringLiteral("Term ") + QString::number(overall.term),
+                               QStringLiteral("background: #EEF2FF; color: #3730A3; border-radius: 8px; padding: 2px 8px; font-size: 11px;")));
+    chips->addStretch(1);
+    names->addLayout(chips);
+    who->addLayout(names, 1);
+    if (overall.mark) {
+        m_overall = ReportCardRules::rounded(*overall.mark) + QStringLiteral("% Symbol ") + overall.symbol.value_or(QString());
+        auto *badge = new QWidget();
+        badge->setObjectName(QStringLiteral("reportCardOverall"));
+        badge->setAttribute(Qt::WA_StyledBackground);
+        badge->setStyleSheet(QStringLiteral("#reportCardOverall { background: %1; border-radius: 12px; }").arg(hex(ring)));
+        auto *bcol = new QVBoxLayout(badge);
+        bcol->addWidget(label(ReportCardRules::rounded(*overall.mark) + QLatin1Char('%'), QStringLiteral("color: white; font-size: 22px; font-weight: 700;")),
+                        0, Qt::AlignHCenter);
+        bcol->addWidget(label(QStringLiteral("Symbol ") + overall.symbol.value_or(QString()), QStringLiteral("color: white; font-size: 11px;")), 0,
+                        Qt::AlignHCenter);
+        who->addWidget(badge);
+    }
+    hcol->addLayout(who);
+    m_body->addWidget(hero);
+
+    if (!report || report->terms.isEmpty()) {
+        m_state = QStringLiteral("noData");
+        m_body->addWidget(MaterialIcons::label(0xe878, 44, QColor(0x94A3B8)), 0, Qt::AlignHCenter);
+        m_body->addWidget(label(QStringLiteral("No report card data for ") + m_c->selectedYear.get() + QLatin1Char('.'),
+                                QStringLiteral("color: #475569;"), "reportCardNoData"),
+                          0, Qt::AlignHCenter);
+        m_body->addWidget(tryAgain(m_c), 0, Qt::AlignHCenter);
+        m_body->addStretch(1);
+        return;
+    }
+    const QList<ReportTermModel> released = ReportCardRules::releasedTerms(*report);
+    if (released.isEmpty()) {
+        m_state = QStringLiteral("notReleased");
+        m_body->addWidget(MaterialIcons::label(0xe897, 44, QColor(0x94A3B8)), 0, Qt::AlignHCenter);
+        m_body->addWidget(label(QStringLiteral("Not yet released"), QStringLiteral("font-weight: 700; color: #0F172A;"), "reportCardNotReleased"), 0,
+                          Qt::AlignHCenter);
+        m_body->addWidget(label(QStringLiteral("The school hasn't released this term's report card yet."), QStringLiteral("color: #475569;")), 0,
+                          Qt::AlignHCenter);
+        m_body->addStretch(1);
+        return;
+    }
+    m_state = QStringLiteral("report");
+    const int shownIndex = [&] {
+        const int selected = std::clamp(m_c->selectedTermIndex.get(), 0, int(report->terms.size()) - 1);
+        if (report->terms[selected].released)
+            return selected;
+        for (int i = 0; i < report->terms.size(); ++i)
+            if (report->terms[i].released)
+                return i;
+        return 0;
+    }();
+    const ReportTermModel &shown = report->terms[shownIndex];
+
+    // Term chips.
+    auto *chipRow = new QHBoxLayout();
+    for (int i = 0; i < report->terms.size(); ++i) {
+        const ReportTermModel &t = report->terms[i];
+        if (!t.released)
+            continue;
+        const bool on = i == shownIndex;
+        m_chips << (on ? QStringLiteral("• ") : QString()) + t.name;
+        auto *chip = new QPushButton((on ? QStringLiteral("• ") : QString()) + t.name);
+        chip->setObjectName(QStringLiteral("reportCardTerm_%1").arg(i));
+        chip->setAccessibleName(t.name);
+        chip->setStyleSheet(on ? QStringLiteral("QPushButton { background: #1E40AF; color: white; font-weight: 700; border-radius: 14px; padding: 5px 14px; border: none; }")
+                               : QStringLiteral("QPushButton { background: white; color: #334155; border-radius: 14px; padding: 5px 14px; border: 1px solid #CBD5E1; }"
+                                                "QPushButton:focus { border: 2px solid #1E40AF; }"));
+        connect(chip, &QPushButton::clicked, this, [this, i] { tapTerm(i); });
+        chipRow->addWidget(chip);
+    }
+    chipRow->addStretch(1);
+    m_body->addLayout(chipRow);
+
+    // Summary strip of the shown term.
+    QList<SubjectMarkModel> marked;
+    for (const SubjectMarkModel &s : shown.subjects)
+        if (s.marked())
+            marked << s;
+    if (!marked.isEmpty()) {
+        QList<SubjectMarkModel> ranked = marked;
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const SubjectMarkModel &a, const SubjectMarkModel &b) { return *a.weightedPercent > *b.weightedPercent; });
+        double sum = 0;
+        for (const SubjectMarkModel &s : marked)
+            sum += *s.weightedPercent;
+        const double average = sum / marked.size();
+        QWidget *strip = card("reportCardSummary");
+        auto *srow = new QHBoxLayout(strip);
+        auto column = [&](const QString &name, const QString &value, const QColor &colour, const QString &under) {
+            auto *v = new QVBoxLayout();
+            v->addWidget(label(name.toUpper(), QStringLiteral("color: #64748B; font-size: 10px; font-weight: 600;")), 0, Qt::AlignHCenter);
+            v->addWidget(label(value, QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(hex(colour))), 0, Qt::AlignHCenter);
+            if (!under.isEmpty())
+                v->addWidget(label(under, QStringLiteral("color: #64748B; font-size: 11px;")), 0, Qt::AlignHCenter);
+            srow->addLayout(v, 1);
+        };
+        column(QStringLiteral("Average"), ReportCardRules::rounded(average) + QLatin1Char('%'),
+               ReportCardRules::symbolColor(ReportCardRules::level(average)), QString());
+        const SubjectMarkModel &high = ranked.first(), &low = ranked.last();
+        column(QStringLiteral("Highest"), ReportCardRules::rounded(*high.weightedPercent) + QLatin1Char('%'), QColor(0x059669),
+               ReportCardRules::cleanSubjectName(high.subjectName));
+        column(QStringLiteral("Focus"), ReportCardRules::rounded(*low.weightedPercent) + QLatin1Char('%'),
+               *low.weightedPercent >= 50 ? QColor(0xD97706) : QColor(0xDC2626), ReportCardRules::cleanSubjectName(low.subjectName));
+        m_body->addWidget(strip);
+    }
+
+    // Subject cards.
+    if (shown.subjects.isEmpty())
+        m_body->addWidget(label(QStringLiteral("No subjects yet."), QStringLiteral("color: #64748B;"), "reportCardNoSubjects"));
+    for (int i = 0; i < shown.subjects.size(); ++i) {
+        const SubjectMarkModel &s = shown.subjects[i];
+        const bool isMarked = s.marked();
+        const QString symbol = ReportCardRules::cardSymbol(s);
+        const QColor accent = ReportCardRules::subjectAccent(s.subjectName);
+        const QColor colour = ReportCardRules::symbolColor(symbol);
+        auto *cardButton = new QPushButton();
+        cardButton->setObjectName(QStringLiteral("reportCardSubject"));
+        cardButton->setAccessibleName(ReportCardRules::cleanSubjectName(s.subjectName));
+        cardButton->setEnabled(true);
+        cardButton->setFocusPolicy(isMarked ? Qt::StrongFocus : Qt::NoFocus);
+        cardButton->setStyleSheet(QStringLiteral("#reportCardSubject { background: white; border-radius: 12px; border: 1px solid #E5E7EB;"
+                                                 " border-left: 4px solid %1; text-align: left; }"
+                                                 "#reportCardSubject:focus { border: 2px solid #1E40AF; border-left: 4px solid %1; }")
+                                      .arg(hex(accent)));
+        auto *row = new QHBoxLayout(cardButton);
+        row->setContentsMargins(14, 10, 12, 10);
+        auto *texts = new QVBoxLayout();
+        texts->addWidget(label(ReportCardRules::cleanSubjectName(s.subjectName), QStringLiteral("font-weight: 700; color: #0F172A; background: transparent;")));
+        texts->addWidget(label(isMarked ? QStringLiteral("View breakdown →") : QStringLiteral("Not yet marked"),
+                               isMarked ? QStringLiteral("color: #1E40AF; font-size: 11px; background: transparent;")
+                                        : QStringLiteral("color: #94A3B8; font-size: 11px; background: transparent;")));
+        const QList<std::optional<double>> trend = ReportCardRules::trend(*report, s.subjectId);
+        const bool anyValue = std::any_of(trend.cbegin(), trend.cend(), [](const std::optional<double> &v) { return v.has_value(); });
+        if (isMarked && anyValue) {
+            auto *spark = new ReportCardSparkline(trend, shownIndex, accent);
+            spark->setAttribute(Qt::WA_TransparentForMouseEvents);
+            texts->addWidget(spark);
+        }
+        row->addLayout(texts, 1);
+        QString text = ReportCardRules::cleanSubjectName(s.subjectName);
+        if (isMarked) {
+            const QString pill = ReportCardRules::rounded(*s.weightedPercent) + QStringLiteral("% Sym ") + symbol;
+            text += QStringLiteral(": ") + pill;
+            row->addWidget(label(pill, QStringLiteral("color: %1; background: rgba(%2,%3,%4,30); border-radius: 10px; padding: 4px 10px;"
+                                                      " font-weight: 700;")
+                                           .arg(hex(colour)).arg(colour.red()).arg(colour.green()).arg(colour.blue())));
+            connect(cardButton, &QPushButton::clicked, this, [this, i] { openSubject(i); });
+        } else {
+            text += QStringLiteral(": Not yet marked");
+            row->addWidget(MaterialIcons::label(0xe5d4, 20, QColor(0xCBD5E1)));
+        }
+        m_subjects << text;
+        cardButton->setMinimumHeight(row->sizeHint().height());
+        m_body->addWidget(cardButton);
+    }
+    m_body->addSpacing(24);
+    m_body->addStretch(1);
+}

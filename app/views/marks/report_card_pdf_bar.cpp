@@ -1,0 +1,224 @@
+#include "views/marks/report_card_pdf_bar.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controllers/marks/report_card_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "plugins/i_document_opener.h"
+#include "plugins/i_share.h"
+#include "plugins/plugin_error.h"
+#include "plugins/plugins.h"
+#include "ui/navigator.h"
+#include "utils/top_snack_bar.h"
+#include "views/marks/marks_dialog.h"
+#include "widgets/builders/plain_app_bar.h"
+#include "widgets/documents/k_pdf_page.h"
+#include "widgets/style/material_icons.h"
+
+namespace report_card_pdf_bar_detail {
+QToolButton *square(char16_t icon, const QString &name, const QString &accessible) {
+    auto *b = new QToolButton();
+    b->setObjectName(name);
+    b->setAccessibleName(accessible);
+    b->setToolTip(accessible);
+    b->setIcon(MaterialIcons::icon(icon, QColor(0x1E40AF), 22));
+    b->setFixedSize(44, 44);
+    b->setStyleSheet(QStringLiteral("QToolButton { background: #EEF2FF; border-radius: 10px; border: none; }"
+                                    "QToolButton:focus { border: 2px solid #1E40AF; } QToolButton:disabled { background: #F1F5F9; }"));
+    return b;
+}
+QPushButton *link(const QString &text, const QString &name) {
+    auto *b = new QPushButton(text);
+    b->setObjectName(name);
+    b->setAccessibleName(text);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: #1E40AF; border: none; font-weight: 600; padding: 2px 6px; }"
+                                    "QPushButton:focus { border: 1px solid #1E40AF; }"));
+    return b;
+}
+} // namespace report_card_pdf_bar_detail
+
+ReportCardPdfBar::ReportCardPdfBar(ReportCardController *controller, QWidget *parent) : QWidget(parent), m_c(controller) {
+    using namespace report_card_pdf_bar_detail;
+    setObjectName(QStringLiteral("reportCardPdfBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#reportCardPdfBar { background: white; border-top: 1px solid #E2E8F0; }"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(12, 8, 12, 10);
+    col->setSpacing(6);
+    m_savedRow = new QWidget();
+    auto *srow = new QHBoxLayout(m_savedRow);
+    srow->setContentsMargins(0, 0, 0, 0);
+    m_saved = new QLabel();
+    m_saved->setObjectName(QStringLiteral("reportCardSaved"));
+    m_saved->setTextFormat(Qt::PlainText);
+    m_saved->setStyleSheet(QStringLiteral("color: #065F46;"));
+    srow->addWidget(m_saved, 1);
+    auto *shareLink = link(QStringLiteral("Share"), QStringLiteral("reportCardSavedShare"));
+    auto *openLink = link(QStringLiteral("Open"), QStringLiteral("reportCardOpen"));
+    auto *viewerLink = link(QStringLiteral("Open in viewer"), QStringLiteral("reportCardOpenViewer"));
+    auto *close = link(QStringLiteral("Dismiss"), QStringLiteral("reportCardSavedDismiss"));
+    srow->addWidget(shareLink);
+    srow->addWidget(openLink);
+    srow->addWidget(viewerLink);
+    srow->addWidget(close);
+    m_savedRow->hide();
+    col->addWidget(m_savedRow);
+    auto *row = new QHBoxLayout();
+    m_main = new QPushButton();
+    m_main->setObjectName(QStringLiteral("reportCardDownload"));
+    m_main->setMinimumHeight(44);
+    m_main->setStyleSheet(QStringLiteral("QPushButton { background: #1E40AF; color: white; border-radius: 10px; font-weight: 600; }"
+                                         "QPushButton:disabled { background: #93A3C8; } QPushButton:focus { border: 2px solid #0F172A; }"));
+    row->addWidget(m_main, 1);
+    m_more = square(0xe5d4, QStringLiteral("reportCardOtherTerms"), QStringLiteral("Other terms"));
+    row->addWidget(m_more);
+    m_share = square(0xe80d, QStringLiteral("reportCardShare"), QStringLiteral("Share"));
+    row->addWidget(m_share);
+    col->addLayout(row);
+
+    connect(m_main, &QPushButton::clicked, this, [this] { fireAndForget(downloadAndSave(m_current), QStringLiteral("report card pdf")); });
+    connect(m_more, &QToolButton::clicked, this, [this] { fireAndForget(openOtherTerms(), QStringLiteral("report card terms")); });
+    connect(m_share, &QToolButton::clicked, this, [this] { fireAndForget(share(), QStringLiteral("report card share")); });
+    connect(shareLink, &QPushButton::clicked, this, [this] { fireAndForget(share(), QStringLiteral("report card share")); });
+    connect(openLink, &QPushButton::clicked, this, [this] { fireAndForget(openInApp(), QStringLiteral("report card open")); });
+    connect(viewerLink, &QPushButton::clicked, this, [this] { fireAndForget(openInViewer(), QStringLiteral("report card viewer")); });
+    connect(close, &QPushButton::clicked, m_savedRow, &QWidget::hide);
+    if (m_c)
+        connect(&m_c->isGeneratingPdf, &Notifier::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+bool ReportCardPdfBar::busy() const { return m_busy || (m_c && m_c->isGeneratingPdf.get()); }
+
+void ReportCardPdfBar::setTerms(ReportTermModel current, QList<ReportTermModel> others) {
+    m_current = std::move(current);
+    m_others = std::move(others);
+    refresh();
+}
+
+void ReportCardPdfBar::reset() {
+    m_savedPath.clear();
+    m_savedTerm.reset();
+    m_savedRow->hide();
+    refresh();
+}
+
+void ReportCardPdfBar::refresh() {
+    if (busy()) {
+        m_main->setText(QStringLiteral("Preparing PDF…"));
+        m_main->setIcon(MaterialIcons::icon(0xe863, Qt::white, 20));
+    } else {
+        m_main->setText(QStringLiteral("Download ") + m_current.name + QStringLiteral(" report"));
+        m_main->setIcon(MaterialIcons::icon(0xe415, Qt::white, 20));
+    }
+    m_main->setAccessibleName(m_main->text());
+    m_main->setEnabled(!busy());
+    m_more->setVisible(!m_others.isEmpty());
+    m_more->setEnabled(!busy());
+    m_share->setVisible(!m_savedPath.isEmpty());
+}
+
+QCoro::Task<> ReportCardPdfBar::downloadAndSave(ReportTermModel term) {
+    QPointer<ReportCardPdfBar> alive(this);
+    if (!m_c || busy())
+        co_return;
+    QPointer<ReportCardController> controller = m_c;
+    m_busy = true;
+    refresh();
+    const QString folder = m_folder;
+    const ReportCardSave saved = co_await controller->downloadAndSave(term, folder);
+    if (!alive)
+        co_return;
+    m_busy = false;
+    refresh();
+    if (!saved.ran)
+        co_return; // no document address: the gateway said what there was to say
+    if (!saved.saved()) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Download failed. Please try again."), 4000);
+        co_return;
+    }
+    m_savedPath = saved.path;
+    m_savedTerm = term;
+    m_saved->setText(QStringLiteral("Saved: ") + saved.fileName);
+    m_savedRow->show();
+    refresh();
+}
+
+QCoro::Task<> ReportCardPdfBar::openOtherTerms() {
+    QPointer<ReportCardPdfBar> alive(this);
+    if (m_others.isEmpty() || busy())
+        co_return;
+    QList<QPair<char16_t, QString>> entries;
+    for (const ReportTermModel &t : m_others)
+        entries.append({char16_t(0xe415), QStringLiteral("Download ") + t.name + QStringLiteral(" report")});
+    const QList<ReportTermModel> others = m_others;
+    const int chosen = co_await MarksDialog::choose(entries);
+    if (!alive || chosen < 0 || chosen >= others.size())
+        co_return;
+    co_await downloadAndSave(others[chosen]);
+}
+
+QCoro::Task<> ReportCardPdfBar::share() {
+    QPointer<ReportCardPdfBar> alive(this);
+    if (m_savedPath.isEmpty() || !m_savedTerm || !m_c)
+        co_return;
+    auto sharer = Plugins::get<IShare>();
+    if (!sharer) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Sharing is not available on this computer."));
+        co_return;
+    }
+    const QString subject = ReportCardRules::shareSubject(m_savedTerm->name, m_c->selectedYear.get());
+    QStringList paths;
+    paths << m_savedPath;
+    try {
+        co_await sharer->shareFiles(paths, QString(), subject);
+    } catch (const PluginError &e) {
+        Console::line(QStringLiteral("ReportCardPdfBar: share failed (%1)").arg(e.code()));
+        if (alive)
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The report could not be shared."));
+    }
+}
+
+QCoro::Task<> ReportCardPdfBar::openInApp() {
+    QPointer<ReportCardPdfBar> alive(this);
+    if (m_savedPath.isEmpty())
+        co_return;
+    QFile file(m_savedPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The saved report could not be read."));
+        co_return;
+    }
+    const QByteArray bytes = file.readAll();
+    const QString name = QFileInfo(m_savedPath).fileName();
+    co_await Navigator::instance().push([bytes, name] {
+        auto *page = new QWidget();
+        page->setObjectName(QStringLiteral("reportCardPdfPage"));
+        auto *col = new QVBoxLayout(page);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->addWidget(new PlainAppBar(name, true));
+        auto *viewer = new KPdfPage();
+        viewer->setDocument(bytes, name);
+        col->addWidget(viewer, 1);
+        return page;
+    });
+}
+
+QCoro::Task<> ReportCardPdfBar::openInViewer() {
+    QPointer<ReportCardPdfBar> alive(this);
+    if (m_savedPath.isEmpty())
+        co_return;
+    auto opener = Plugins::get<IDocumentOpener>();
+    const QString path = m_savedPath;
+    bool opened = false;
+    if (opener)
+        opened = co_await opener->openDocument(path);
+    if (alive && !opened)
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No application could open the report."));
+}

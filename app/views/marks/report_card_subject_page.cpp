@@ -1,0 +1,93 @@
+#include "views/marks/report_card_subject_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "widgets/builders/plain_app_bar.h"
+
+namespace report_card_subject_page_detail {
+QLabel *label(const QString &text, const QString &style, const char *name = nullptr) {
+    auto *l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setStyleSheet(style);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+QString hex(const QColor &c) { return c.name(QColor::HexRgb); }
+} // namespace report_card_subject_page_detail
+
+ReportCardSubjectPage::ReportCardSubjectPage(SubjectMarkModel subject, QWidget *parent) : QWidget(parent) {
+    using namespace report_card_subject_page_detail;
+    setObjectName(QStringLiteral("reportCardSubjectPage"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new PlainAppBar(ReportCardRules::cleanSubjectName(subject.subjectName), true, {}, this));
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget();
+    body->setObjectName(QStringLiteral("subjectBody"));
+    body->setStyleSheet(QStringLiteral("#subjectBody { background: #F7F8FB; }"));
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(16, 14, 16, 16);
+    col->setSpacing(10);
+    const QString symbol = subject.symbol.value_or(QStringLiteral("-"));
+    const QColor colour = ReportCardRules::symbolColor(symbol);
+    auto *head = new QWidget();
+    head->setObjectName(QStringLiteral("subjectHead"));
+    head->setAttribute(Qt::WA_StyledBackground);
+    head->setStyleSheet(QStringLiteral("#subjectHead { background: white; border-radius: 14px; }"));
+    auto *hrow = new QHBoxLayout(head);
+    auto *texts = new QVBoxLayout();
+    texts->addWidget(label(QStringLiteral("FINAL MARK"), QStringLiteral("color: #64748B; font-size: 11px; font-weight: 600;")));
+    texts->addWidget(label(subject.weightedPercent ? ReportCardRules::rounded(*subject.weightedPercent) + QLatin1Char('%') : QStringLiteral("—"),
+                           QStringLiteral("font-size: 28px; font-weight: 700; color: %1;").arg(hex(colour)), "subjectFinalMark"));
+    hrow->addLayout(texts, 1);
+    auto *circle = label(symbol, QStringLiteral("background: %1; color: white; border-radius: 24px; font-size: 20px; font-weight: 700;").arg(hex(colour)),
+                         "subjectSymbol");
+    circle->setAlignment(Qt::AlignCenter);
+    circle->setFixedSize(48, 48);
+    hrow->addWidget(circle);
+    col->addWidget(head);
+    if (subject.criteria.isEmpty()) {
+        col->addWidget(label(QStringLiteral("No criteria available."), QStringLiteral("color: #64748B;"), "subjectNoCriteria"));
+    } else {
+        col->addWidget(label(QStringLiteral("ASSESSMENT BREAKDOWN"), QStringLiteral("color: #64748B; font-size: 11px; font-weight: 600;")));
+        for (const CriterionMarkModel &c : subject.criteria) {
+            auto *row = new QWidget();
+            row->setObjectName(QStringLiteral("subjectCriterion"));
+            row->setAttribute(Qt::WA_StyledBackground);
+            row->setStyleSheet(QStringLiteral("#subjectCriterion { background: white; border-radius: 10px; }"));
+            auto *rc = new QVBoxLayout(row);
+            auto *top = new QHBoxLayout();
+            top->addWidget(label(c.description, QStringLiteral("font-weight: 600; color: #0F172A;")), 1);
+            const QColor markColour = c.percent ? ReportCardRules::symbolColor(ReportCardRules::level(*c.percent)) : QColor(0x94A3B8);
+            top->addWidget(label(c.mark ? QStringLiteral("%1 / %2").arg(*c.mark).arg(c.maxScore) : QStringLiteral("—"),
+                                 QStringLiteral("font-weight: 700; color: %1;").arg(hex(markColour))));
+            rc->addLayout(top);
+            if (c.weighting > 0) {
+                QString line = QStringLiteral("Weight ") + QString::number(c.weighting, 'f', 2) + QLatin1Char('%');
+                if (c.percent)
+                    line += QStringLiteral(" · ") + ReportCardRules::rounded(*c.percent) + QLatin1Char('%');
+                rc->addWidget(label(line, QStringLiteral("color: #64748B; font-size: 12px;"), "subjectWeight"));
+            }
+            for (const ActivityMarkModel &a : c.activities) {
+                auto *arow = new QHBoxLayout();
+                arow->addWidget(label(a.name, QStringLiteral("color: #334155; font-size: 12px;")), 1);
+                arow->addWidget(label(a.absent ? QStringLiteral("Absent")
+                                               : a.rawMark ? QStringLiteral("%1 / %2").arg(*a.rawMark).arg(a.maxMark) : QStringLiteral("—"),
+                                      QStringLiteral("color: #334155; font-size: 12px;"), "subjectActivity"));
+                rc->addLayout(arow);
+            }
+            col->addWidget(row);
+        }
+    }
+    col->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+}

@@ -1,0 +1,377 @@
+// The marks report screens through their widgets: the export preview and the capture page's
+// export, the marks overview, the audit log with undo, the analytics dashboard and the report
+// card page with its PDF bar.
+#include "marks_test_world.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPdfDocument>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "controllers/channels/channel_controller.h"
+#include "core/async.h"
+#include "controllers/marks/report_card_controller.h"
+#include "golden.h"
+#include "nav/auth_middleware.h"
+#include "plugins/i_file_saver.h"
+#include "plugins/i_share.h"
+#include "plugins/plugins.h"
+#include "routes/app_pages.h"
+#include "ui/navigator.h"
+#include "views/marks/class_marks_pdf.h"
+#include "views/marks/marks_analytics_dashboard.h"
+#include "views/marks/marks_audit_log_page.h"
+#include "views/marks/marks_dialog.h"
+#include "views/marks/marks_export_runner.h"
+#include "views/marks/marks_export_sheet.h"
+#include "views/marks/marks_overview_page.h"
+#include "views/marks/marks_v2_page.h"
+#include "views/marks/report_card_page.h"
+#include "views/marks/report_card_pdf_bar.h"
+#include "widgets/kit_modal.h"
+#include "zip_entries.h"
+
+namespace marks_reports_pages_test_detail {
+class FakeSaver : public IFileSaver {
+public:
+    QList<FileSaveRequest> requests;
+    QCoro::Task<QString> saveFile(FileSaveRequest request) override {
+        requests << request;
+        co_return QString();
+    }
+};
+class FakeShare : public IShare {
+public:
+    QStringList subjects;
+    QList<QStringList> files;
+    QCoro::Task<ShareStatus> shareText(QString, QString subject) override {
+        subjects << subject;
+        co_return ShareStatus::Success;
+    }
+    QCoro::Task<ShareStatus> shareFiles(QStringList paths, QString, QString subject) override {
+        files << paths;
+        subjects << subject;
+        co_return ShareStatus::Success;
+    }
+};
+int exportPdfPages(const QByteArray &bytes) {
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    QPdfDocument doc;
+    doc.load(&buf);
+    return doc.status() == QPdfDocument::Status::Ready ? doc.pageCount() : -1;
+}
+Json exportReply(int learners) {
+    Json reply = testutil::readFixture(QStringLiteral("marks/exportMarksClasslist.json"));
+    Json rows = Json::array();
+    for (int i = 0; i < learners; ++i)
+        rows.push_back(Json{{"learnerKey", QString::number(100 + i)}, {"learnerName", "Learner " + QString::number(i)},
+                            {"marks", Json::array({i % 50, "80", 50, "-1", 10})}});
+    reply["data"]["rows"] = rows;
+    return reply;
+}
+} // namespace marks_reports_pages_test_detail
+
+using namespace marks_reports_pages_test_detail;
+
+class MarksReportsPagesTest : public MarksTest {
+protected:
+    QWidget window;
+    ChannelController *channels = nullptr;
+    void SetUp() override {
+        MarksTest::SetUp();
+        channels = &Di::put<ChannelController>();
+        ChannelsModel school;
+        school.ChannelID = QStringLiteral("501");
+        school.SchoolName = QStringLiteral("Sample High");
+        school.roleId = QStringLiteral("2");
+        channels->selectedChannel.set(school);
+        Navigator::setAnimationsEnabled(false);
+        window.resize(1100, 800);
+        Navigator::instance().setHost(&window);
+        installAppRoutes();
+        AuthMiddleware::redirect(QString());
+        Navigator::instance().push([] { return new QLabel("home"); });
+        window.show();
+        backend.reply("getSchoolMarksConfig", ok(Json{{"custom_marks_enabled", 0}, {"marks_terms", 3}}));
+    }
+};
+
+TEST_F(MarksReportsPagesTest, ExportSheetChoosesTermsAndFormatAndHandsOverEveryRow) {
+    const auto data = MarksExport::fromReply(exportReply(11), "Maths", std::nullopt);
+    ASSERT_TRUE(data);
+    MarksExportSheet sheet(*data, {{"Term2", "Second"}});
+    EXPECT_EQ(sheet.countsLabel()->text(), "11 learners, 10 columns");
+    EXPECT_EQ(sheet.table()->rowCount(), 10);
+    EXPECT_TRUE(sheet.showingLabel()->isVisibleTo(&sheet));
+    EXPECT_EQ(sheet.showingLabel()->text(), "Showing 10 of 11 rows");
+    sheet.tapTerm("Term1"); // Term2 alone
+    EXPECT_EQ(sheet.selectedTerms(), QStringList({"Term2"}));
+    EXPECT_EQ(sheet.table()->horizontalHeaderItem(4)->text(), "Second Total %");
+    sheet.tapTerm("Term2"); // the last selected term stays
+    EXPECT_EQ(sheet.selectedTerms(), QStringList({"Term2"}));
+    sheet.tapAllTerms();
+    EXPECT_EQ(sheet.selectedTerms(), QStringList({"Term1", "Term2"}));
+    sheet.tapAllTerms();
+    EXPECT_EQ(sheet.selectedTerms(), QStringList({"Term1"}));
+    sheet.setFormat("excel");
+    EXPECT_EQ(sheet.exportButton()->text(), "Export as EXCEL");
+    QList<QStringList> handed;
+    QObject::connect(&sheet, &MarksExportSheet::exportRequested, &sheet,
+                     [&](const QString &, const QList<QStringList> &rows, const QStringList &) { handed = rows; });
+    sheet.pressExport();
+    EXPECT_EQ(handed.size(), 12); // header and all 11 learners, not only those previewed
+    EXPECT_EQ(handed[0].size(), 7);
+}
+
+TEST_F(MarksReportsPagesTest, CaptureExportFetchesPreviewsAndSavesASafelyNamedFile) {
+    backend.reply("getSubjectsFromKlas",
+                  Json{{"success", true}, {"data", Json::array({Json{{"Id", 1}, {"Subject_ID", 7}, {"Name", "Maths/Core"}, {"Selected", 1}, {"SubjectGrade", 10}}})}});
+    backend.reply("getSubjectCriteriaV2", ok(Json::array()));
+    auto saver = std::make_shared<FakeSaver>();
+    Plugins::registerPlugin<IFileSaver>(saver);
+    MarksV2Page page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && !page.subjects().isEmpty(); }));
+
+    backend.reply("exportMarksClasslist", Json{{"success", true}, {"data", {{"columns", Json::array()}, {"rows", Json::array()}}}});
+    await(page.exportMarks());
+    EXPECT_TRUE(toastTexts().join('|').contains("No marks data to export")) << toastTexts().join('|').toStdString();
+
+    backend.reply("exportMarksClasslist", exportReply(3));
+    fireAndForget(page.exportMarks(), "export");
+    auto findSheet = []() -> MarksExportSheet * {
+        QWidget *top = Navigator::instance().topWidget();
+        if (!top)
+            return nullptr;
+        if (auto *s = qobject_cast<MarksExportSheet *>(top))
+            return s;
+        return top->findChild<MarksExportSheet *>();
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] { return findSheet() != nullptr; }));
+    EXPECT_EQ(sent("exportMarksClasslist", "LIDs"), "1,2,3");
+    EXPECT_EQ(sent("exportMarksClasslist", "SubjectID"), "7");
+    EXPECT_EQ(sent("exportMarksClasslist", "Grade"), "10");
+    MarksExportSheet *sheet = findSheet();
+    sheet->setFormat("excel");
+    sheet->tapTerm("Term1");
+    sheet->pressExport();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !saver->requests.isEmpty(); }, 15000));
+    const FileSaveRequest &r = saver->requests.first();
+    EXPECT_EQ(r.suggestedName, "grade_10A_MathsCore_marks.xlsx");
+    EXPECT_EQ(r.allowedExtensions, QStringList({"xlsx"}));
+    const QMap<QString, QByteArray> files = zipEntries(r.bytes);
+    // Only Term2 was kept: its two sections, Exam and Oral.
+    EXPECT_FALSE(files.value("xl/sharedStrings.xml").contains("Tests %"));
+    EXPECT_TRUE(files.value("xl/sharedStrings.xml").contains("Exam %"));
+}
+
+TEST_F(MarksReportsPagesTest, LargeExportsStayWhole) {
+    // 400 learners x 40 marked items over 4 terms: CSV rows, a many-page PDF and a workbook that
+    // opens (the benchmark runs the full 160 items).
+    Json columns = Json::array();
+    for (int t = 1; t <= 4; ++t)
+        for (int c = 0; c < 10; ++c)
+            columns.push_back(Json{{"term", "Term" + std::to_string(t)}, {"criterionId", c}, {"description", "Task " + std::to_string(c)},
+                                   {"weighting", 2.5}, {"maxMark", 50}});
+    Json rows = Json::array();
+    for (int l = 0; l < 400; ++l) {
+        Json marks = Json::array();
+        for (int c = 0; c < 40; ++c)
+            marks.push_back((l + c) % 51);
+        rows.push_back(Json{{"learnerKey", l}, {"learnerName", "Learner, \"" + std::to_string(l) + "\""}, {"marks", marks}});
+    }
+    const auto data = MarksExport::fromReply(Json{{"success", true}, {"data", {{"columns", columns}, {"rows", rows}}}}, "Maths", std::nullopt);
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->csvRows.size(), 401);
+    const MarksExportFile csv = MarksExportRunner::make("csv", data->csvRows, "10A", *data, data->terms);
+    EXPECT_EQ(csv.bytes.count("\r\n"), 400);
+    const MarksExportFile pdf = MarksExportRunner::make("pdf", data->csvRows, "10A", *data, data->terms);
+    EXPECT_GT(exportPdfPages(pdf.bytes), 5);
+    const MarksExportFile book = MarksExportRunner::make("excel", data->csvRows, "10A", *data, data->terms);
+    EXPECT_TRUE(book.error.isEmpty()) << book.error.toStdString();
+    EXPECT_EQ(zipEntries(book.bytes).size() >= 6, true);
+}
+
+TEST_F(MarksReportsPagesTest, OverviewGroupsClassesAndOpensSetupOrCapture) {
+    auto klas = [](const char *id, const char *name, bool linked, bool setup, double completion, int entered) {
+        return Json{{"klasId", id},       {"className", name},           {"teacher", "Mrs T"},
+                    {"teacherId", "2001"}, {"grade", 10},                 {"hasSubjectLinked", linked},
+                    {"hasMarksSetup", setup}, {"marksCompletion", completion}, {"totalMarksEntered", entered},
+                    {"learnerCount", 20}, {"criteriaCount", 3}};
+    };
+    backend.reply("getClassMarksStatus",
+                  ok(Json{{"classes", Json::array({klas("411", "Maths 10A", true, true, 100, 60), klas("412", "Maths 11A", true, false, 0, 0),
+                                                   klas("406", "12A", false, false, 0, 0)})}}));
+    backend.reply("getChildrenDetails", ok(Json::array()));
+    MarksOverviewPage page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.shownClasses().size() == 3; }));
+    EXPECT_EQ(sent("getClassMarksStatus", "TID"), "2001");
+    EXPECT_EQ(sent("getClassMarksStatus", "ExcludeRegKlas"), "1");
+    EXPECT_EQ(sent("getClassMarksStatus", "Term"), "Term1");
+    EXPECT_EQ(page.groupHeadings(), QStringList({"Marks Complete", "No Marks Setup", "No Subject Linked"}));
+    EXPECT_EQ(page.summaryTexts(), QStringList({"My Classes: 3", "No Subject: 1", "Setup Done: 1", "No Setup: 1", "Learners: 60", "With Marks: 1"}));
+    EXPECT_EQ(page.bodyText(), "Showing 3 of 3 classes");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.termBox()->count() == 3; }));
+    page.setFilter("noSetup");
+    EXPECT_EQ(page.groupHeadings(), QStringList({"No Marks Setup"}));
+    EXPECT_EQ(page.bodyText(), "Showing 1 of 3 classes");
+    EXPECT_EQ(page.summaryTexts().first(), "My Classes: 3");
+
+    await(page.openClass(page.shownClasses()[1]));
+    EXPECT_EQ(classes->selectedClass.get().id, "412");
+    EXPECT_GE(backend.count("getChildrenDetails"), 1);
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/MarkSetupPage"; }));
+
+    backend.reply("getClassMarksStatus", Json{{"success", false}, {"desc", "Nope"}});
+    await(page.fetchClassesData());
+    EXPECT_TRUE(page.shownClasses().isEmpty());
+    EXPECT_EQ(page.bodyText(), "No classes assigned to you for Term 1 " + MarksController::currentYear() + ".");
+}
+
+TEST_F(MarksReportsPagesTest, AuditLogSearchesLoadsMoreAndReportsARefusedUndo) {
+    auto entries = [](int from, int n) {
+        Json list = Json::array();
+        for (int i = from; i < from + n; ++i)
+            list.push_back(Json{{"id", i}, {"learnerName", i % 2 ? "Anele Dube" : "Ben Botha"}, {"teacherId", "2001"},
+                                {"changeType", i == 0 ? "UNDO" : "UPDATE"}, {"oldMark", "30"}, {"newMark", "40"},
+                                {"criterionScore", 50}, {"createdAt", "2026-03-02 10:15:00"}});
+        return list;
+    };
+    backend.replySequence("getMarksAuditLog",
+                          {StandInReply::json(ok(Json{{"entries", entries(0, 50)}, {"totalCount", "60"}, {"hasMore", true}})),
+                           StandInReply::json(ok(Json{{"entries", entries(50, 10)}, {"totalCount", "60"}, {"hasMore", false}}))});
+    MarksAuditLogPage page(Json{{"subjectId", "7"}, {"subjectName", "Maths"}});
+    page.show();
+    EXPECT_EQ(page.titleText(), "Mark History — Maths");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.cards().size() == 50; }));
+    EXPECT_EQ(page.resultsText(), "Showing 50 of 60 entries");
+    EXPECT_EQ(page.pagingText(), "Load More  (50 of 60)");
+    EXPECT_EQ(page.undoButtons().size(), 49); // the UNDO entry offers none
+    EXPECT_TRUE(page.clearButton()->isHidden());
+
+    await(page.controller().loadMore());
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.cards().size() == 60; }));
+    EXPECT_EQ(page.pagingText(), "All 60 entries loaded");
+
+    QTest::keyClicks(page.searchField(), "ben");
+    EXPECT_FALSE(page.clearButton()->isHidden());
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.cards().size() == 30; }));
+    EXPECT_EQ(page.resultsText(), "Showing 30 of 60 loaded entries (60 total)");
+    EXPECT_EQ(backend.count("getMarksAuditLog"), 2); // the search sends nothing
+
+    backend.reply("undoMark", Json{{"success", false}, {"message", "Only your own changes can be undone"}});
+    const Json entry = page.controller().shownEntries.get().at(1);
+    fireAndForget(page.undoEntry(entry), "undo");
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<MarksDialog>() != nullptr; }));
+    auto *dialog = KitModal::top<MarksDialog>();
+    EXPECT_TRUE(dialog->findChildren<QLabel *>().size() > 0);
+    dialog->findChild<QPushButton *>("auditUndoConfirm")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains("Only your own changes can be undone"); }));
+    EXPECT_EQ(backend.count("getMarksAuditLog"), 2);
+    EXPECT_EQ(page.cards().size(), 30);
+    EXPECT_EQ(sent("undoMark", "caller_tid"), "2001");
+}
+
+TEST_F(MarksReportsPagesTest, AnalyticsShowsFiguresWithoutInventedTrends) {
+    const Json subjects = Json::array({Json{{"SubjectId", 7}, {"SubjectName", "Mathematics"}}, Json{{"SubjectId", 4}, {"SubjectName", "Physics"}}});
+    const Json learners = Json::array({Json{{"name", "Ann"}, {"surname", "A"}, {"overallAverage", 72},
+                                            {"subjects", {{"7", {{"hasMarks", true}, {"weightedPercent", 80}}}, {"4", {{"hasMarks", true}, {"weightedPercent", 55}}}}}}});
+    backend.reply("getMarksOverview", ok(Json{{"subjects", subjects}, {"learners", learners}, {"analytics", {{"summary", {{"atRiskCount", 2}, {"missingMarksCount", 5}}}}}}));
+    backend.reply("getClassMarksStatus", ok(Json{{"classes", Json::array({Json{{"grade", "7"}, {"learnerCount", 10}, {"learnersWithMarks", 4}}})}}));
+    MarksAnalyticsDashboard page;
+    page.resize(1000, 900);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.rankedNames().size() == 2 && page.gradeRows().size() == 1; }));
+    EXPECT_EQ(sent("getMarksOverview", "Grade"), "7");
+    EXPECT_EQ(sent("getMarksOverview", "TeacherId"), "2001");
+    EXPECT_FALSE(sentField("getClassMarksStatus", "TID"));
+    EXPECT_EQ(page.rankedNames(), QStringList({"Mathematics", "Physics"}));
+    EXPECT_EQ(page.heroTexts()[0], "MARKS ANALYTICS · SAMPLE HIGH");
+    EXPECT_EQ(page.heroTexts()[3], "Class Avg: 68% 1 learners"); // (80 + 55) / 2, no school average
+    EXPECT_EQ(page.trendCharts(), 0);
+    EXPECT_EQ(page.breakdownSubtitle(), "5 missing marks · 2 at risk");
+    EXPECT_EQ(page.gradeRows(), QStringList({"Gr 7 40%"}));
+
+    // A reply that carries per-term figures gets its trend lines.
+    Json withTrend = subjects;
+    withTrend[0]["trend"] = {61, 66, 80};
+    backend.reply("getMarksOverview", ok(Json{{"subjects", withTrend}, {"learners", learners}}));
+    await(page.fetchData());
+    EXPECT_EQ(page.trendCharts(), 2); // the "Top" tile and the Mathematics row
+    EXPECT_EQ(page.breakdownSubtitle(), "Trend over the last 3 terms · 0 missing marks · 0 at risk");
+
+    backend.reply("getMarksOverview", ok(Json{{"subjects", Json::array()}, {"learners", Json::array()}}));
+    page.selectGrade(0);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.emptyText().isEmpty(); }));
+    EXPECT_EQ(page.emptyText(), "No marks data available for Grade R, Term 1 " + MarksController::currentYear() + ".");
+}
+
+TEST_F(MarksReportsPagesTest, ReportCardPageShowsReleasedTermsAndSavesAndSharesTheTermPdf) {
+    backend.reply("reportCard_getMarksForLearner", testutil::readFixture("marks/reportCard_getMarksForLearner.json"));
+    const QString pdfPath = QStringLiteral("/files/report.pdf");
+    backend.replyRaw(pdfPath, 200, "%PDF-1.4\n% report\n", "application/pdf");
+    backend.reply("reportCard_generateReportPDF", Json{{"success", true}, {"data", {{"url", (backend.origin() + pdfPath).toStdString()}}}});
+    auto share = std::make_shared<FakeShare>();
+    Plugins::registerPlugin<IShare>(share);
+    QTemporaryDir folder;
+    auto page = std::make_unique<ReportCardPage>(1, "501");
+    page->resize(900, 800);
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->stateName() == "report"; }));
+    EXPECT_EQ(sent("reportCard_getMarksForLearner", "LID"), "1");
+    EXPECT_EQ(page->termChips(), QStringList({"• Term 2", "Term 3"}));
+    EXPECT_EQ(page->overallText(), "76% Symbol 6");
+    EXPECT_EQ(page->subjectTexts(), QStringList({"Mathematics: 70% Sym 6", "Physical Sciences: 81% Sym 7", "English: Not yet marked", ": Not yet marked"}));
+
+    ReportCardPdfBar *bar = page->pdfBar();
+    ASSERT_TRUE(bar->isVisibleTo(page.get()));
+    bar->setFolder(folder.path());
+    EXPECT_EQ(bar->mainButton()->text(), "Download Term 2 report");
+    EXPECT_FALSE(bar->moreButton()->isVisibleTo(bar)); // Term 3 has no marks
+    EXPECT_FALSE(bar->shareButton()->isVisibleTo(bar));
+    await(bar->downloadAndSave(page->controller()->reportCard.get()->terms[1]));
+    const QString year = page->controller()->selectedYear.get();
+    EXPECT_EQ(bar->savedLabel()->text(), "Saved: ReportCard_Term_2_" + year + ".pdf");
+    EXPECT_TRUE(bar->shareButton()->isVisibleTo(bar));
+    await(bar->share());
+    ASSERT_EQ(share->subjects.size(), 1);
+    EXPECT_EQ(share->subjects[0], "Report Card — Term 2 " + year);
+    EXPECT_EQ(share->files[0], QStringList({bar->savedPath()}));
+
+    backend.replyRaw(pdfPath, 200, "<html>expired</html>", "text/html");
+    await(bar->downloadAndSave(page->controller()->reportCard.get()->terms[1]));
+    EXPECT_TRUE(toastTexts().join('|').contains("Download failed. Please try again."));
+    QFile saved(bar->savedPath());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith("%PDF-"));
+
+    page->tapTerm(2);
+    EXPECT_EQ(page->termChips(), QStringList({"Term 2", "• Term 3"}));
+    EXPECT_EQ(page->subjectTexts(), QStringList({"Mathematics: Not yet marked"}));
+
+    page.reset();
+    EXPECT_EQ(Di::tryFind<ReportCardController>(), nullptr);
+}
+
+TEST_F(MarksReportsPagesTest, ReportCardWithoutLearnerOrTermsShowsItsStates) {
+    auto noIds = std::make_unique<ReportCardPage>(0, "");
+    ASSERT_TRUE(testutil::waitUntil([&] { return noIds->stateName() == "empty"; }));
+    EXPECT_EQ(backend.count("reportCard_getMarksForLearner"), 0);
+    EXPECT_TRUE(noIds->pdfBar()->isHidden());
+    noIds.reset();
+
+    backend.reply("reportCard_getMarksForLearner",
+                  ok(Json{{"learner", {{"name", "Ann"}}}, {"terms", Json::array({Json{{"name", "Term 1"}, {"term", 1}, {"released", false}}})}}));
+    auto notReleased = std::make_unique<ReportCardPage>(5, "501");
+    ASSERT_TRUE(testutil::waitUntil([&] { return notReleased->stateName() == "notReleased"; }));
+    EXPECT_TRUE(notReleased->pdfBar()->isHidden());
+}
