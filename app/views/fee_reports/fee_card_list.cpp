@@ -107,13 +107,14 @@ public:
 namespace fee_card_list_detail {
 class Delegate : public QStyledItemDelegate {
 public:
-    explicit Delegate(FeeCardModel *model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
+    Delegate(FeeCardModel *model, QListView *view) : QStyledItemDelegate(view), m_model(model), m_view(view) {}
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
         const FeeCard &card = m_model->cards[index.row()];
         int h = 2 * kPad + 2 * kMargin;
         for (int i = 0; i < card.lines.size(); ++i)
             h += lineHeight(card.lines[i]) + (i ? kGap : 0);
-        return QSize(option.rect.width(), h);
+        // As wide as the list: the cards never scroll sideways.
+        return QSize(std::max(100, m_view->viewport()->width()), h);
     }
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
         const FeeCard &card = m_model->cards[index.row()];
@@ -163,6 +164,7 @@ public:
 
 private:
     FeeCardModel *m_model;
+    QListView *m_view;
 };
 } // namespace fee_card_list_detail
 
@@ -176,6 +178,8 @@ FeeCardList::FeeCardList(QWidget *parent) : QListView(parent) {
     setSelectionMode(QAbstractItemView::NoSelection);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
 }
 
 void FeeCardList::setCards(QList<FeeCard> cards) {
