@@ -8,6 +8,7 @@
 #include "plugins/linux_document_opener.h"
 #include "plugins/linux_file_picker.h"
 #include "plugins/linux_file_saver.h"
+#include "plugins/linux_geolocation.h"
 #include "plugins/linux_pdf_viewer.h"
 #include "plugins/linux_permissions.h"
 #include "plugins/linux_restart.h"

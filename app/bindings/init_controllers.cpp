@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "controllers/channels/channel_controller.h"
+#include "controllers/classroom/presence_controller.h"
 #include "controllers/chat/chat_controller.h"
 #include "controllers/learners/class_controller.h"
 #include "controllers/learners/learner_controller.h"
@@ -64,7 +65,7 @@ const std::vector<Registration> &rootControllers() {
     static const std::vector<Registration> list{
         {"UserController", [] { Di::put<UserController>(); }},
         {"ChannelController", [] { Di::putPermanent<ChannelController>(); }},
-        // PresenceController (teacher presence)
+        {"PresenceController", [] { Di::putPermanent<PresenceController>(); }},
         // KCalendarController (learners, classes and timetables): nothing reads it, so none is made
         {"NewsController", [] { Di::putPermanent<NewsController>(); }},
         {"VezizizController", [] { Di::put<VezizizController>(); }},

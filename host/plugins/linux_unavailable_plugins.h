@@ -6,7 +6,6 @@
 #include "plugins/i_cloud_core.h"
 #include "plugins/i_cloud_identity.h"
 #include "plugins/i_cloud_storage.h"
-#include "plugins/i_geolocation.h"
 #include "plugins/i_local_auth.h"
 #include "plugins/i_nfc.h"
 #include "plugins/i_pdf_renderer.h"
@@ -43,15 +42,6 @@ public:
     QCoro::Task<QString> upload(QString, QByteArray, QString) override {
         throw PluginError::unavailable(QStringLiteral("Cloud file storage"));
         co_return QString();
-    }
-};
-
-class LinuxGeolocation : public IGeolocation {
-public:
-    QCoro::Task<bool> isLocationServiceEnabled() override { co_return false; }
-    QCoro::Task<GeoPosition> currentPosition() override {
-        throw PluginError::unavailable(QStringLiteral("Geolocation"));
-        co_return GeoPosition{};
     }
 };
 

@@ -1,0 +1,78 @@
+#pragma once
+// A teacher's own presence at school: one position fix, the teacher's signature, the record posted
+// with "teacherPresent" and the last presence kept on the device ("presence_reason",
+// "presence_date", "presence_time") for the teachers panel's sentence. Registered for the whole
+// run; found with PresenceController::ensure().
+//
+// A step has two halves: the first takes the fix and opens the signature sheet; the second runs
+// when the signature is completed. The device keeps the presence only once the backend has taken
+// the record, so a refused or failed record leaves the teacher free to try again.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/json.h"
+#include "models/classroom/presence_reason.h"
+
+class PresenceController : public Controller {
+    Q_OBJECT
+public:
+    static constexpr int kFixTimeLimitMs = 5000;
+    static constexpr const char *kReasonKey = "presence_reason";
+    static constexpr const char *kDateKey = "presence_date";
+    static constexpr const char *kTimeKey = "presence_time";
+
+    // What the signature capture hands back: the images and the refusal and witness flags of the
+    // pages it used.
+    struct Signature {
+        QStringList images;
+        QList<int> refused;
+        QList<int> witnessed;
+    };
+    // The UI layer's signature sheet: opens it titled `title` and calls `onDone` when the teacher
+    // completes it (never when it is dismissed). False when no sheet could open.
+    using SignatureSheet = std::function<bool(const QString &title, std::function<void(Signature)> onDone)>;
+    static void setSignatureSheet(SignatureSheet sheet);
+
+    // The first half's result, held for the completion.
+    struct Pending {
+        QString teacherId;
+        PresenceReason reason = PresenceReason::unknown;
+        std::optional<QString> message;
+        QString date; // when the step started
+        QString time;
+        double latitude = 0;
+        double longitude = 0;
+    };
+
+    static PresenceController &ensure();
+
+    QCoro::Task<> markTeacherPresence(QString teacherId);
+    QCoro::Task<> markTeacherSignedOut(QString teacherId);
+    QCoro::Task<> markTeacherAbsent(QString teacherId);
+    QCoro::Task<> markTeacherEarlyDeparture(QString teacherId, bool isForCptd, QString reason);
+    // The shared first half: false when no fix or no sheet (a console line says why).
+    QCoro::Task<bool> markAsPresent(QString teacherId, PresenceReason reason, std::optional<QString> message = std::nullopt);
+    // The second half: posts the record; when the backend took it, keeps the presence and goes
+    // to "/homeSR". True when the record was taken.
+    QCoro::Task<bool> completePresence(Pending pending, Signature signature);
+
+    // The record the second half sends.
+    static Json presenceRecord(const Pending &pending, const Signature &signature);
+    static QString note(const std::optional<QString> &message, const Signature &signature);
+
+    static QString getCurrentDate();
+    void setPresenceDate(const QString &date);
+    void setPresenceTime(const QString &time);
+    void setPresenceReason(PresenceReason reason);
+    std::optional<PresenceReason> getSavedPresenceReason() const;
+    // The saved presence as the panel's sentence; empty when none is saved.
+    QString getPresenceMessage() const;
+
+    // The step of the early departure sheet's note.
+    static QString earlyDepartureMessage(bool isForCptd, const QString &reason);
+};

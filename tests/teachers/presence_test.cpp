@@ -1,0 +1,238 @@
+// Teacher presence: the distance to the school and its texts, each step's record with fakes for
+// the position and the signature, the presence kept only once the school has it, and the
+// sentence of the saved presence on the test clock.
+#include "teachers_fixture.h"
+
+#include <QDateTime>
+
+#include "core/clock.h"
+#include "models/channels/channel_info_model.h"
+#include "services/classroom/presence_range.h"
+
+class PresenceRangeTest : public ::testing::Test {};
+
+TEST_F(PresenceRangeTest, DistanceRangeAndTexts) {
+    using namespace PresenceRange;
+    const double oneDegree = kEarthRadiusMeters * M_PI / 180.0;
+    EXPECT_NEAR(haversineMeters(0, 0, 1, 0), oneDegree, 0.01);
+    EXPECT_NEAR(haversineMeters(-26.2041, 28.0473, -26.2041, 28.0473), 0, 1e-9);
+
+    struct Case {
+        std::optional<double> meters;
+        int radius;
+        bool within;
+        const char *box;
+        const char *line;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {700.0, 700, true, "700 m from school", "Within sign-in range (700 m from school)", "You are 700 m from school. Required: within 700m."},
+        {700.1, 700, false, "700 m from school", "Outside sign-in range (700 m from school)", "You are 700 m from school. Required: within 700m."},
+        {999.6, 2000, true, "1000 m from school", "Within sign-in range (1000 m from school)", "You are 1000 m from school. Required: within 2000m."},
+        {1000.0, 700, false, "1.0 km from school", "Outside sign-in range (1.0 km from school)", "You are 1.0 km from school. Required: within 700m."},
+        {12345.0, 700, false, "12.3 km from school", "Outside sign-in range (12.3 km from school)", "You are 12.3 km from school. Required: within 700m."},
+        {std::nullopt, 700, false, "", "Outside sign-in range ()", "You are unknown distance from school. Required: within 700m."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(withinRange(c.meters, c.radius), c.within);
+        EXPECT_EQ(boxDistance(c.meters), QString::fromUtf8(c.box));
+        EXPECT_EQ(rangeLine(c.meters, c.radius), QString::fromUtf8(c.line));
+        EXPECT_EQ(refusalMessage(c.meters, c.radius), QString::fromUtf8(c.refusal));
+    }
+}
+
+TEST_F(PresenceRangeTest, SchoolProfilesOfEveryShape) {
+    using namespace PresenceRange;
+    struct Case {
+        Json lat, lng, radius;
+        bool known;
+        int expectedRadius;
+    };
+    const Case cases[] = {
+        {"-26.2041", "28.0473", "700", true, 700},
+        {"-26.2041", "28.0473", 250, true, 250},
+        {Json(), Json(), Json(), false, 700},       // no position, no range
+        {"", "", "abc", false, 700},                // empty texts, a range as text
+        {"0", "0", "500", false, 500},              // "0" is no position
+        {"north", "east", Json(), false, 700},      // a position as words
+        {"123.5", "0", Json(), false, 700},         // a latitude off the globe reads as 0
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(dumpJsonText(c.lat).toStdString());
+        Json info{{"ID", "501"}};
+        if (!c.lat.is_null())
+            info["sh_lat"] = c.lat;
+        if (!c.lng.is_null())
+            info["sh_long"] = c.lng;
+        if (!c.radius.is_null())
+            info["signin_radius"] = c.radius;
+        const SchoolPosition p = schoolPosition(ChannelInfoModel::fromJson(info));
+        EXPECT_EQ(p.known(), c.known);
+        EXPECT_EQ(p.radiusMeters, c.expectedRadius);
+        if (!p.known())
+            EXPECT_EQ(distanceTo(p, -26.2, 28.0), std::nullopt);
+    }
+    EXPECT_EQ(coordinateText(28.0), "28.0");
+    EXPECT_EQ(coordinateText(-26.2041), "-26.2041");
+    EXPECT_EQ(coordinateText(-26.20410000001), "-26.20410000001");
+}
+
+class PresenceControllerTest : public TeachersFixture {};
+
+TEST_F(PresenceControllerTest, EachStepSendsItsRecord) {
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<>(PresenceController &)> step;
+        const char *title;
+        const char *status;
+        const char *note;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"sign in", [](PresenceController &p) { return p.markTeacherPresence("2001"); }, "Signature for present", "Present",
+         "Marked via app", "PresenceReason.isPresent"},
+        {"sign out", [](PresenceController &p) { return p.markTeacherSignedOut("2001"); }, "Signature for signed out", "Signed Out",
+         "Marked via app", "PresenceReason.signOut"},
+        {"leave", [](PresenceController &p) { return p.markTeacherAbsent("2001"); }, "Signature for leave request", "Leave Request",
+         "Marked via app", "PresenceReason.leaveRequest"},
+        {"early", [](PresenceController &p) { return p.markTeacherEarlyDeparture("2001", true, "Doctor"); },
+         "Signature for early departure", "Early Departure", "Early Departure : (Doctor) : is For CPTD : (true)",
+         "PresenceReason.earlyDeparture"},
+        {"early no cptd", [](PresenceController &p) { return p.markTeacherEarlyDeparture("2001", false, "Family"); },
+         "Signature for early departure", "Early Departure", "Early Departure : (Family) : is For CPTD : (false)",
+         "PresenceReason.earlyDeparture"},
+    };
+    fixNorthOf(120);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clearRequests();
+        routes.clear();
+        await(c.step(*presence));
+        ASSERT_FALSE(sheetTitles.isEmpty());
+        EXPECT_EQ(sheetTitles.last(), QString::fromUtf8(c.title));
+        EXPECT_EQ(backend.count("teacherPresent"), 0); // nothing before the signature
+        completeSignature();
+        testutil::waitUntil([this] { return backend.count("teacherPresent") == 1 && saved("presence_reason") != "<none>"; });
+        testutil::waitUntil([this, c] { return saved("presence_reason") == QString::fromUtf8(c.reason); });
+        EXPECT_EQ(sent("teacherId"), "2001");
+        EXPECT_EQ(sent("status"), QString::fromUtf8(c.status));
+        EXPECT_EQ(sent("note"), QString::fromUtf8(c.note));
+        EXPECT_EQ(sent("signature"), "iVBORsig,;,");
+        EXPECT_EQ(sent("schoolLat"), "-26.2041");
+        EXPECT_EQ(sent("schoolLong"), "28.0473");
+        EXPECT_EQ(sent("teacherLat"), PresenceRange::coordinateText(geo->fix.latitude));
+        EXPECT_EQ(sent("teacherLong"), "28.0473");
+        EXPECT_EQ(saved("presence_reason"), QString::fromUtf8(c.reason));
+        testutil::waitUntil([this] { return routes.contains("replace /homeSR"); });
+        EXPECT_TRUE(routes.contains("replace /homeSR")) << routes.join(", ").toStdString();
+    }
+    const auto keys = backend.last("teacherPresent")->fields;
+    QStringList order;
+    for (const auto &kv : keys)
+        if (kv.first != "path" && kv.first != "SID" && kv.first != "token" && kv.first != "UID")
+            order << kv.first;
+    EXPECT_EQ(order.mid(0, 10), QStringList({"teacherId", "date", "time", "status", "note", "signature", "schoolLat", "schoolLong",
+                                             "teacherLat", "teacherLong"}));
+    EXPECT_EQ(geo->lastLimit, PresenceController::kFixTimeLimitMs);
+}
+
+TEST_F(PresenceControllerTest, RefusedSignatureWitnessAndASchoolWithoutPosition) {
+    setProfile(Json(), Json(), Json());
+    await(presence->markTeacherSignedOut("2001"));
+    completeSignature({QString()}, {1}, {1});
+    testutil::waitUntil([this] { return backend.count("teacherPresent") == 1; });
+    EXPECT_EQ(sent("signature"), ",;,");
+    EXPECT_EQ(sent("note"), "Marked via app : Refused To Sign : Witness Signed");
+    EXPECT_EQ(sent("schoolLat"), "0");
+    EXPECT_EQ(sent("schoolLong"), "0");
+}
+
+TEST_F(PresenceControllerTest, PresenceIsKeptOnlyOnceTheSchoolHasIt) {
+    struct Case {
+        const char *name;
+        std::function<void(StandInBackend &)> script;
+    };
+    const Case cases[] = {
+        {"refused", [](StandInBackend &b) { b.reply("teacherPresent", Json{{"success", false}, {"code", 400}, {"desc", "Not today"}}); }},
+        {"failed", [](StandInBackend &b) { b.replyRaw("teacherPresent", 500, "Internal error"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KvStore::instance().remove(QString::fromLatin1(PresenceController::kReasonKey));
+        backend.clearRequests();
+        routes.clear();
+        toaster.shown.clear();
+        c.script(backend);
+        await(presence->markTeacherPresence("2001"));
+        completeSignature();
+        testutil::waitUntil([this] { return consoleHas("Failed to mark teacher presence"); });
+        EXPECT_TRUE(consoleHas("Failed to mark teacher presence"));
+        EXPECT_EQ(saved("presence_reason"), "<none>");
+        EXPECT_EQ(presence->getSavedPresenceReason(), std::nullopt);
+        EXPECT_FALSE(routes.contains("replace /homeSR"));
+        EXPECT_TRUE(toastTexts().join("|").contains("Your presence was not recorded")) << toastTexts().join("|").toStdString();
+        capture->clear();
+    }
+    // The teacher tries again and the school takes it.
+    backend.reply("teacherPresent", Json{{"success", true}, {"code", 200}, {"data", Json::object()}});
+    await(presence->markTeacherPresence("2001"));
+    completeSignature();
+    testutil::waitUntil([this] { return saved("presence_reason") == "PresenceReason.isPresent"; });
+    EXPECT_EQ(presence->getSavedPresenceReason(), PresenceReason::isPresent);
+}
+
+TEST_F(PresenceControllerTest, NoFixMeansNoSheetAndNothingSent) {
+    struct Case {
+        const char *name;
+        std::function<void(FakeGeolocation &, FakePermissions &)> setup;
+    };
+    const Case cases[] = {
+        {"source error", [](FakeGeolocation &g, FakePermissions &) { g.error = "No location source"; }},
+        {"not a number", [](FakeGeolocation &g, FakePermissions &) { g.fix.latitude = std::nan(""); }},
+        {"off the globe", [](FakeGeolocation &g, FakePermissions &) { g.fix.longitude = 500; }},
+        {"permission denied", [](FakeGeolocation &, FakePermissions &p) { p.current = PermissionStatus::PermanentlyDenied; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        geo->error.clear();
+        geo->fix = GeoPosition{-26.2041, 28.0473, 1e9, 0}; // a huge accuracy alone is still a fix
+        permissions->current = PermissionStatus::Granted;
+        sheetTitles.clear();
+        capture->clear();
+        c.setup(*geo, *permissions);
+        await(presence->markTeacherPresence("2001"));
+        EXPECT_TRUE(sheetTitles.isEmpty());
+        EXPECT_TRUE(consoleHas("Error in _markAsPresent: "));
+    }
+    EXPECT_EQ(backend.count("teacherPresent"), 0);
+}
+
+TEST_F(PresenceControllerTest, SentenceOfTheSavedPresenceAcrossMidnight) {
+    EXPECT_EQ(presence->getSavedPresenceReason(), std::nullopt);
+    EXPECT_EQ(presence->getPresenceMessage(), "");
+    Clock::setManual(QDateTime(QDate(2026, 3, 7), QTime(23, 59, 50)));
+    await(presence->markTeacherPresence("2001"));
+    Clock::advance(20000);
+    completeSignature();
+    testutil::waitUntil([this] { return saved("presence_date") != "<none>"; });
+    EXPECT_EQ(sent("date"), "2026-03-07");
+    EXPECT_EQ(sent("time"), "23:59:50");
+    EXPECT_EQ(saved("presence_date"), "2026-03-08");
+    EXPECT_EQ(saved("presence_time"), "23:59:50");
+    EXPECT_EQ(presence->getPresenceMessage(), "Teacher was present on 2026-03-08. 23:59:50");
+
+    const std::pair<PresenceReason, const char *> sentences[] = {
+        {PresenceReason::signOut, "Teacher signed out on 2026-03-08. 23:59:50"},
+        {PresenceReason::earlyDeparture, "Teacher left early on 2026-03-08. 23:59:50"},
+        {PresenceReason::leaveRequest, "Teacher requested leave on 2026-03-08. 23:59:50"},
+    };
+    for (const auto &[reason, text] : sentences) {
+        presence->setPresenceReason(reason);
+        EXPECT_EQ(presence->getPresenceMessage(), QString::fromUtf8(text));
+    }
+    KvStore::instance().setString("presence_reason", "PresenceReason.vanished");
+    EXPECT_EQ(presence->getSavedPresenceReason(), PresenceReason::unknown);
+    EXPECT_EQ(presence->getPresenceMessage(), "");
+    Clock::reset();
+}
