@@ -23,6 +23,7 @@
 #include "sample_fees.h"
 #include "sample_identity.h"
 #include "sample_panels.h"
+#include "sample_teachers.h"
 #include "sample_payments.h"
 #include "sample_dashboard.h"
 #include "stand_in_backend.h"
@@ -144,6 +145,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_billing = std::make_shared<SampleBilling>();
     if (!m_billing->load(fixturesDir, error))
         return false;
+    m_teachers = std::make_shared<SampleTeachers>();
     m_panels = std::make_shared<SamplePanels>();
     if (!m_panels->load(fixturesDir, error))
         return false;
@@ -171,6 +173,8 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = signIn(request);
     } else if (request.action == "getParentDashboard") {
         reply = parentDashboard(request);
+    } else if (auto teachers = m_teachers ? m_teachers->answer(request) : std::nullopt) {
+        reply = *teachers;
     } else if (auto panels = m_panels ? m_panels->answer(request) : std::nullopt) {
         reply = *panels;
     } else if (auto news = m_news ? m_news->answer(request) : std::nullopt) {

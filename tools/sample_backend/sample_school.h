@@ -14,6 +14,7 @@
 #include "core/json.h"
 
 class SampleChannels;
+class SampleTeachers;
 class SampleClassroom;
 class SampleDashboard;
 class SampleMarks;
@@ -71,5 +72,6 @@ private:
     std::shared_ptr<SamplePayments> m_payments;
     std::shared_ptr<SampleDashboard> m_dashboard; // the principal dashboard's figures and lists
     std::shared_ptr<SamplePanels> m_panels; // buses, books, pickup calls and authorisations of the home panels
+    std::shared_ptr<SampleTeachers> m_teachers; // presence records, teacher photos and roll-call histories
     std::shared_ptr<SampleNews> m_news; // categories, subscriptions and articles, changed by the run
 };

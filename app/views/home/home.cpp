@@ -25,6 +25,7 @@
 #include "views/home/menu_options.h"
 #include "views/home/panels/learners_panel.h"
 #include "views/home/panels/parents_panel.h"
+#include "views/home/panels/teachers_panel.h"
 #include "views/news/contact_us_page.h"
 #include "views/news/news_details_improved.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -203,7 +204,7 @@ QWidget *Home::tabPage(HomeTabs::Tab tab) {
     case T::News: return new NewsDetailsImproved();
     case T::ParentsPanel: return new ParentsPanel();
     case T::LearnersPanel: return new LearnersPanel();
-    case T::TeachersPanel: return home_detail::notAvailable(QStringLiteral("panel"));
+    case T::TeachersPanel: return TeachersPanel::create();
     case T::DriverPanel: return home_detail::notAvailable(QStringLiteral("driver"));
     case T::Polls: return home_detail::notAvailable(QStringLiteral("polls"));
     case T::Contact: return new ContactUsPage();

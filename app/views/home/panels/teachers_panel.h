@@ -1,0 +1,102 @@
+#pragma once
+// The staff panel of the home screen (administrators and teachers): the teacher's photo, name and
+// last recorded presence above a grid of tiles that open the teacher's tools. On its first frame it
+// publishes the home panel's item list for the selected class type, loads the teacher's classes
+// and the school's marks configuration, and looks for a custom profile photo; a teacher still on
+// the default photo may replace it with a selfie.
+#include <QAbstractButton>
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QRgb>
+#include <QWidget>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+
+class QLabel;
+class QGridLayout;
+class QVBoxLayout;
+class QToolButton;
+
+// One tile of the grid.
+struct TeacherMenuItem {
+    QString title;
+    QString icon; // Material icon name
+    QRgb colour = 0xFF3279B6;
+    QRgb background = 0xFFE3F2FD;
+    QString opens; // the route or page the tile opens (for tests and diagnostics)
+    std::function<void()> action;
+};
+
+class TeacherMenuTile : public QAbstractButton {
+    Q_OBJECT
+public:
+    TeacherMenuTile(TeacherMenuItem item, int tileSize, QWidget *parent = nullptr);
+    const TeacherMenuItem &item() const { return m_item; }
+    // Selected: light blue with the accent icon and a bold accent label.
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    TeacherMenuItem m_item;
+    int m_tile;
+    bool m_selected = false;
+};
+
+class TeachersPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TeachersPanel(QWidget *parent = nullptr);
+    // The panel, or the red "Error loading teacher panel: ..." text when it cannot be built.
+    static QWidget *create();
+
+    // The tiles for a role ("1", "2", "9", ...) and teacher, in grid order.
+    static QList<TeacherMenuItem> menuItemsFor(const QString &roleId, const Json &teacherId);
+    // The home panel's items for a class type (0, 1, 2), filtered by the panel rules for roles
+    // other than 1.
+    static QList<QPair<QString, QString>> itemsForType(int type, int roleId);
+    // Publishes the item list of the selected type and loads the teacher's classes of that type.
+    static void onTypeChange();
+    // A photo check's reply value read: the custom photo's bytes, none for the default photo.
+    static std::optional<QByteArray> customPhoto(const Json &value);
+
+    QList<TeacherMenuTile *> tiles() const { return m_tiles; }
+    QLabel *presenceLabel() const { return m_presence; }
+    bool hasDefaultPhoto() const { return m_defaultPhoto; }
+    bool detailsExpanded() const { return m_expanded; }
+    void toggleDetails();
+    // The photo dialog (only while the default photo shows).
+    void onPhotoTapped();
+    QCoro::Task<> checkTeacherProfileImage();
+    QCoro::Task<> uploadPhoto(QByteArray bytes);
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void start();
+    void rebuildDetails();
+    void rebuildGrid();
+    void setDefaultPhoto();
+    QCoro::Task<> loadMarksConfig();
+    QCoro::Task<> takeSelfie();
+
+    bool m_expanded = true;
+    bool m_defaultPhoto = true;
+    QByteArray m_photo;
+    QToolButton *m_toggle = nullptr;
+    QWidget *m_details = nullptr;
+    QVBoxLayout *m_detailsLayout = nullptr;
+    QLabel *m_presence = nullptr;
+    QWidget *m_gridBox = nullptr;
+    QGridLayout *m_grid = nullptr;
+    QList<TeacherMenuTile *> m_tiles;
+    int m_lastWidthClass = -1;
+};

@@ -1,0 +1,149 @@
+// The teachers panel: its tiles per role, what the tiles of a teacher without a usable ID open,
+// the published item list with the panel rules, the profile photo check and the presence
+// sentence through the real widget.
+#include "teachers_fixture.h"
+
+#include <QLabel>
+
+#include "controllers/home/panel_config_controller.h"
+#include "ui/navigator.h"
+#include "views/home/panels/teachers_panel.h"
+
+class TeachersPanelTest : public TeachersFixture {
+protected:
+    static QStringList titles(const QList<TeacherMenuItem> &items) {
+        QStringList out;
+        for (const TeacherMenuItem &i : items)
+            out << i.title;
+        return out;
+    }
+    static QString opens(const QList<TeacherMenuItem> &items, const QString &title) {
+        for (const TeacherMenuItem &i : items)
+            if (i.title == title)
+                return i.opens;
+        return QStringLiteral("<no tile>");
+    }
+};
+
+TEST_F(TeachersPanelTest, TilesPerRole) {
+    const QStringList always{"Teacher Roll Call", "Roll Call Scan", "Learner Sign-out", "Signed Out Today", "Learner Management",
+                             "Timetable", "Set Timetable", "My Class Notes", "My Yard Duty", "My Classes", "Marks Overview",
+                             "Marks Analytics"};
+    struct Case {
+        const char *role;
+        QStringList extra;
+    };
+    const Case cases[] = {
+        {"1", {"Appointments", "Link a Teacher", "Invite Teacher", "Bus Check-in"}},
+        {"2", {"Appointments", "Invite Teacher", "Bus Check-in"}},
+        {"9", {"Bus Check-in"}},
+        {"4", {}},
+        {"", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.role);
+        const QList<TeacherMenuItem> items = TeachersPanel::menuItemsFor(QString::fromLatin1(c.role), Json("2001"));
+        const QStringList expected = always + c.extra + QStringList({"Help & Support", "Emergency SOS"});
+        EXPECT_EQ(titles(items), expected);
+    }
+    EXPECT_EQ(TeachersPanel::menuItemsFor("1", Json("2001")).size(), 18);
+    const auto items = TeachersPanel::menuItemsFor("2", Json("2001"));
+    EXPECT_EQ(opens(items, "My Classes"), "/teacherClasses");
+    EXPECT_EQ(opens(items, "Teacher Roll Call"), "MarkPresentPage");
+    EXPECT_EQ(opens(items, "Timetable"), "TeacherTimeTablePage:2001");
+    EXPECT_EQ(opens(items, "My Class Notes"), "ClassNotesPage:2001");
+}
+
+TEST_F(TeachersPanelTest, TeacherWithoutUsableId) {
+    const auto none = TeachersPanel::menuItemsFor("2", Json());
+    EXPECT_EQ(opens(none, "Timetable"), "TeacherTimeTablePage:0");
+    EXPECT_EQ(opens(none, "My Class Notes"), "ClassNotesPage:0");
+    const auto unreadable = TeachersPanel::menuItemsFor("2", Json("T-17"));
+    EXPECT_EQ(opens(unreadable, "Timetable"), "TeacherTimeTablePage:0");
+    EXPECT_EQ(opens(unreadable, "My Class Notes"), "ClassNotesPage:none");
+
+    // No class list and no photo check without an ID.
+    Di::find<UserController>().teacherRecord.set(TeachersModel{});
+    auto panel = std::make_unique<TeachersPanel>();
+    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(backend.count("getClassesTeacher"), 0);
+    EXPECT_EQ(backend.count("getTeacherProfileImage"), 0);
+    await(panel->uploadPhoto(QByteArray("jpeg")));
+    EXPECT_EQ(backend.count("UPLOAD_IMAGE"), 0);
+}
+
+TEST_F(TeachersPanelTest, PublishedItemsFollowTypeAndRules) {
+    auto names = [](const QList<QPair<QString, QString>> &items) {
+        QStringList out;
+        for (const auto &i : items)
+            out << i.first;
+        return out;
+    };
+    EXPECT_EQ(names(TeachersPanel::itemsForType(0, 2)), QStringList({"ChatMessages", "BooksOut", "DailyActivities", "TimeTable", "LearnerNotes"}));
+    EXPECT_EQ(names(TeachersPanel::itemsForType(1, 2)), QStringList({"Merits"}));
+    EXPECT_EQ(names(TeachersPanel::itemsForType(2, 2)), QStringList({"SportTimeTable", "ActivityScan", "PayFees"}));
+    EXPECT_TRUE(TeachersPanel::itemsForType(3, 2).isEmpty());
+
+    auto &rules = Di::putPermanent<PanelConfigController>();
+    rules.configList.set({Json{{"role_id", "2"}, {"item_type", "ChatMessages"}, {"is_visible", "0"}}});
+    EXPECT_EQ(names(TeachersPanel::itemsForType(0, 2)).value(0), "BooksOut");
+    EXPECT_EQ(names(TeachersPanel::itemsForType(0, 1)).value(0), "ChatMessages"); // role 1 sees everything
+
+    auto &misc = Di::find<MiscellaneousController>();
+    misc.selectedTab.set(1);
+    misc.selectedMenuItem.set(3);
+    TeachersPanel::onTypeChange();
+    EXPECT_EQ(misc.menuItems.get().size(), 1);
+    EXPECT_EQ(misc.selectedMenuItem.get(), -1);
+    testutil::waitUntil([this] { return backend.count("getClassesTeacher") > 0; });
+    EXPECT_EQ(backend.last("getClassesTeacher")->field("TID"), "2001");
+    EXPECT_EQ(backend.last("getClassesTeacher")->field("classType"), "1");
+}
+
+TEST_F(TeachersPanelTest, PhotoReplyShapes) {
+    const QByteArray png = QByteArray("\x89PNG-bytes", 10);
+    const QString b64 = QString::fromLatin1(png.toBase64());
+    struct Case {
+        const char *name;
+        Json value;
+        bool custom;
+    };
+    const Case cases[] = {
+        {"data url", Json{{"success", true}, {"data", Json{{"hasCustomImage", true}, {"imageData", "data:image/png;base64," + b64}}}}, true},
+        {"plain", Json{{"success", true}, {"data", Json{{"hasCustomImage", true}, {"imageData", b64}}}}, true},
+        {"default", Json{{"success", true}, {"data", Json{{"hasCustomImage", false}, {"imageData", b64}}}}, false},
+        {"no image", Json{{"success", true}, {"data", Json{{"hasCustomImage", true}}}}, false},
+        {"not success", Json{{"success", "1"}, {"data", Json{{"hasCustomImage", true}, {"imageData", b64}}}}, false},
+        {"no data", Json{{"success", true}}, false},
+        {"not a map", Json::array(), false},
+        {"bad base64", Json{{"success", true}, {"data", Json{{"hasCustomImage", true}, {"imageData", "@@not base64@@"}}}}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto photo = TeachersPanel::customPhoto(c.value);
+        EXPECT_EQ(photo.has_value(), c.custom);
+        if (c.custom)
+            EXPECT_EQ(*photo, png);
+    }
+}
+
+TEST_F(TeachersPanelTest, PanelChecksThePhotoAndShowsThePresence) {
+    presence->setPresenceReason(PresenceReason::signOut);
+    presence->setPresenceDate("2026-03-06");
+    presence->setPresenceTime("15:02:11");
+    const QString b64 = QString::fromLatin1(QByteArray("jpeg").toBase64());
+    backend.reply("getTeacherProfileImage",
+                  Json{{"success", true}, {"data", Json{{"success", true}, {"data", Json{{"hasCustomImage", true}, {"imageData", b64}}}}}});
+    TeachersPanel panel;
+    EXPECT_EQ(panel.presenceLabel()->text(), "Teacher signed out on 2026-03-06. 15:02:11");
+    EXPECT_TRUE(panel.hasDefaultPhoto());
+    testutil::waitUntil([&panel] { return !panel.hasDefaultPhoto(); });
+    EXPECT_FALSE(panel.hasDefaultPhoto());
+    EXPECT_EQ(backend.last("getTeacherProfileImage")->field("teacherId"), "2001");
+    EXPECT_EQ(backend.last("getTeacherProfileImage")->field("SID"), "501");
+    EXPECT_EQ(Di::find<MiscellaneousController>().menuItems.get().size(), 5);
+    EXPECT_EQ(panel.tiles().size(), 17);
+    // A custom photo: tapping it offers nothing.
+    panel.onPhotoTapped();
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+}

@@ -1,0 +1,90 @@
+#include "sample_teachers.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include "stand_in_backend.h"
+
+namespace sample_teachers_detail {
+Json ok(Json data, const char *message = nullptr) {
+    Json r{{"success", true}, {"code", 200}, {"data", std::move(data)}};
+    if (message)
+        r["message"] = message;
+    return r;
+}
+Json refused(const char *desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
+
+// Three months of school days for one learner: roll calls, and now and then an activity (absent
+// or sent out of class).
+Json rollCall(const QString &lid) {
+    static const char *teachers[] = {"Mr Sipho Dlamini", "Mrs Anke Venter", "Ms Naledi Khumalo"};
+    static const char *classes[] = {"10A Mathematics", "10A English", "10A Life Sciences"};
+    static const char *periods[] = {"Register", "Periode 1", "Periode 3", "Periode 5"};
+    const uint seed = qHash(lid);
+    Json out = Json::array();
+    QDate day = QDate::currentDate();
+    int n = 0;
+    for (int i = 0; i < 90 && n < 36; ++i, day = day.addDays(-1)) {
+        if (day.dayOfWeek() > 5 || (i + seed) % 3 == 1)
+            continue;
+        ++n;
+        const int pick = int((seed + uint(i)) % 3);
+        const bool activity = (i + seed) % 7 == 0;
+        Json r{{"Date", day.toString(Qt::ISODate).toStdString()},
+               {"Time", QStringLiteral("%1:%2").arg(7 + pick, 2, 10, QLatin1Char('0')).arg((i * 7) % 60, 2, 10, QLatin1Char('0')).toStdString()},
+               {"TID", std::to_string(4001 + pick)},
+               {"KID", std::to_string(301 + pick)},
+               {"TeacherName", teachers[pick]},
+               {"ClassName", classes[pick]},
+               {"Name", "Learner"},
+               {"Surname", lid.toStdString()},
+               {"Periode", periods[(i + seed) % 4]},
+               {"Day", QStringLiteral("Day %1").arg(1 + i % 10).toStdString()},
+               {"SourceTable", activity ? "activities" : "rollcall"}};
+        if (activity) {
+            const bool absent = (i + seed) % 2 == 0;
+            r["Status"] = absent ? "1" : "0";
+            r["Description"] = absent ? "Absent from class" : "Sent to the office";
+            r["Reason"] = absent ? "Sick (doctor's note)" : "";
+        }
+        out.push_back(r);
+    }
+    return out;
+}
+} // namespace sample_teachers_detail
+
+std::optional<StandInReply> SampleTeachers::answer(const StandInRequest &r) {
+    using namespace sample_teachers_detail;
+    const QString a = r.action;
+    if (a == QLatin1String("teacherPresent")) {
+        if (r.field("teacherId").isEmpty())
+            return StandInReply::json(refused("No teacher given"));
+        if (r.field("status").isEmpty() || r.field("date").isEmpty())
+            return StandInReply::json(refused("The presence record is incomplete"));
+        Json rec = Json::object();
+        for (const char *key : {"teacherId", "date", "time", "status", "note", "schoolLat", "schoolLong", "teacherLat", "teacherLong"})
+            rec[key] = r.field(QString::fromLatin1(key)).toStdString();
+        m_presence.push_back(rec);
+        return StandInReply::json(ok(Json{{"recorded", true}}, "Presence recorded"));
+    }
+    if (a == QLatin1String("getTeacherProfileImage")) {
+        const QString id = r.field("teacherId");
+        if (m_photos.contains(id))
+            return StandInReply::json(ok(Json{{"success", true},
+                                              {"data", Json{{"hasCustomImage", true},
+                                                            {"imageData", ("data:image/jpeg;base64," + m_photos.value(id)).toStdString()}}}}));
+        return StandInReply::json(ok(Json{{"success", true}, {"data", Json{{"hasCustomImage", false}}}}));
+    }
+    if (a == QLatin1String("UPLOAD_IMAGE") && r.field("case") == QLatin1String("teachers")) {
+        if (r.field("imageBytes").isEmpty())
+            return StandInReply::json(refused("No picture received"));
+        m_photos.insert(r.field("userSpesificID"), r.field("imageBytes").toLatin1());
+        return StandInReply::json(ok(Json{{"filename", r.field("userSpesificID").toStdString() + ".jpg"}}, "Photo uploaded"));
+    }
+    if (a == QLatin1String("getLearnerRollCall")) {
+        if (r.field("LID").isEmpty())
+            return StandInReply::json(refused("No learner given"));
+        return StandInReply::json(ok(rollCall(r.field("LID"))));
+    }
+    return std::nullopt;
+}
