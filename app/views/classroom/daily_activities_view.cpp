@@ -1,0 +1,240 @@
+#include "daily_activities_view.h"
+
+#include <QDate>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "controllers/learners/class_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "utils/formatters.h"
+#include "utils/top_snack_bar.h"
+#include "utils/type_util.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/style/material_icons.h"
+
+namespace daily_activities_view_detail {
+const PageRegistry::Add view(QStringLiteral("dailyActivities_VIEW"),
+                             [](const RouteCtx &c) { return new DailyActivitiesView(c.argInt(QStringLiteral("learnerId"))); });
+const PageRegistry::Add rangeView(QStringLiteral("dailyActivitiesRange_VIEW"),
+                                  [](const RouteCtx &c) { return new DailyActivitiesView(c.argInt(QStringLiteral("learnerId"))); });
+const PageRegistry::Add page(QStringLiteral("/dailyActivitiesPage"), [](const RouteCtx &) { return new DailyActivitiesPage(); });
+
+ClassController &classes() {
+    if (auto *c = Di::tryFind<ClassController>())
+        return *c;
+    return Di::put<ClassController>();
+}
+QFrame *card(QWidget *parent) {
+    auto *f = new QFrame(parent);
+    f->setObjectName(QStringLiteral("activitiesCard"));
+    f->setStyleSheet(QStringLiteral("#activitiesCard { background: white; border-radius: 10px; border: 1px solid #E0E0E0; }"));
+    return f;
+}
+QLabel *cardTitle(const QString &text, QWidget *parent) {
+    auto *l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: bold;"));
+    return l;
+}
+} // namespace daily_activities_view_detail
+
+QString DailyActivitiesView::defaultStart() { return QDate(Clock::now().date().year(), 1, 1).toString(QStringLiteral("yyyy-MM-dd")); }
+
+QString DailyActivitiesView::defaultEnd() { return Clock::now().date().toString(QStringLiteral("yyyy-MM-dd")); }
+
+DailyActivitiesView::DailyActivitiesView(qint64 learnerId, QWidget *parent) : QWidget(parent), m_learnerId(learnerId) {
+    using namespace daily_activities_view_detail;
+    setObjectName(QStringLiteral("dailyActivitiesView"));
+    ClassController &c = classes();
+    c.rangeStartController.setText(defaultStart());
+    c.rangeEndController.setText(defaultEnd());
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(8, 8, 8, 8);
+    l->setSpacing(12);
+
+    auto *range = card(this);
+    auto *rl = new QVBoxLayout(range);
+    rl->addWidget(cardTitle(QStringLiteral("Date Range"), range));
+    QPointer<DailyActivitiesView> self(this);
+    KTextFieldOptions start;
+    start.controller = &c.rangeStartController;
+    start.removePrefix = true;
+    start.disbaleEditing = true;
+    start.keyboardType = KInputKind::Text;
+    start.suffixIcon = MaterialIcons::label(MaterialIcons::byName(QStringLiteral("calendar_today")), 20, QColor(0x75, 0x75, 0x75));
+    start.onSuffixTap = [self] {
+        if (self)
+            fireAndForget(self->pickStart(), QStringLiteral("Start date"));
+    };
+    start.onClick = start.onSuffixTap;
+    auto *startField = new KTextField(QStringLiteral("Start Date"), start, range);
+    startField->setObjectName(QStringLiteral("startDate"));
+    rl->addWidget(startField);
+    rl->addSpacing(16);
+    KTextFieldOptions end = start;
+    end.controller = &c.rangeEndController;
+    end.suffixIcon = MaterialIcons::label(MaterialIcons::byName(QStringLiteral("calendar_today")), 20, QColor(0x75, 0x75, 0x75));
+    end.onSuffixTap = [self] {
+        if (self)
+            fireAndForget(self->pickEnd(), QStringLiteral("End date"));
+    };
+    end.onClick = end.onSuffixTap;
+    auto *endField = new KTextField(QStringLiteral("End Date"), end, range);
+    endField->setObjectName(QStringLiteral("endDate"));
+    rl->addWidget(endField);
+    l->addWidget(range);
+
+    auto *activities = card(this);
+    auto *al = new QVBoxLayout(activities);
+    al->addWidget(cardTitle(QStringLiteral("Activities"), activities));
+    auto *scroll = new QScrollArea(activities);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 8px; } QScrollBar::handle:vertical { border-radius: 4px; background: #BDBDBD; }"));
+    auto *inner = new QWidget;
+    m_list = new QVBoxLayout(inner);
+    scroll->setWidget(inner);
+    al->addWidget(scroll, 1);
+    l->addWidget(activities, 1);
+    setMinimumHeight(480);
+
+    connect(&c.dailyActivitiesList, &Notifier::changed, this, &DailyActivitiesView::renderList);
+    request();
+}
+
+void DailyActivitiesView::request() { fireAndForget(load(), QStringLiteral("Daily activities")); }
+
+QCoro::Task<> DailyActivitiesView::load() {
+    QPointer alive(this);
+    const int generation = ++m_generation;
+    m_loading = true;
+    renderList();
+    ClassController &c = daily_activities_view_detail::classes();
+    const QString from = c.rangeStartController.text();
+    const QString to = c.rangeEndController.text();
+    co_await daily_activities_view_detail::classes().fetchDailyActivitiesRange(QString::number(m_learnerId), from, to);
+    if (!alive || generation != m_generation)
+        co_return;
+    m_loading = false;
+    renderList();
+}
+
+void DailyActivitiesView::renderList() {
+    while (QLayoutItem *item = m_list->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    if (m_loading) {
+        auto *spinner = new QProgressBar;
+        spinner->setObjectName(QStringLiteral("activitiesSpinner"));
+        spinner->setRange(0, 0);
+        spinner->setMaximumWidth(200);
+        m_list->addWidget(spinner, 0, Qt::AlignCenter);
+        return;
+    }
+    const QList<DailyActivitiesModel> records = daily_activities_view_detail::classes().dailyActivitiesList.get();
+    if (records.isEmpty()) {
+        auto *none = new QLabel(QStringLiteral("No activities found"));
+        none->setObjectName(QStringLiteral("noActivities"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setStyleSheet(QStringLiteral("color: grey;"));
+        m_list->addWidget(none, 1);
+        return;
+    }
+    for (const DailyActivitiesModel &a : records) {
+        auto *entry = new QFrame;
+        entry->setObjectName(QStringLiteral("activityEntry"));
+        entry->setStyleSheet(QStringLiteral("#activityEntry { background: #FAFAFA; border-radius: 8px; border: 1px solid #EEEEEE; }"));
+        auto *el = new QVBoxLayout(entry);
+        auto *title = new QLabel(a.description, entry);
+        title->setStyleSheet(QStringLiteral("font-weight: 500; font-size: 15px;"));
+        title->setWordWrap(true);
+        el->addWidget(title);
+        el->addWidget(new QLabel(QStringLiteral("Teacher: ") + a.teacherName + QLatin1Char(' ') + a.teacherSurname, entry));
+        QStringList grey;
+        grey << QStringLiteral("Start: ") + (a.startTime ? Formatters::formatDateTime(*a.startTime) : QString());
+        if (a.endTime)
+            grey << QStringLiteral("End: ") + Formatters::formatDateTime(*a.endTime);
+        grey << QStringLiteral("Duration: ") + a.duration;
+        auto *lines = new QLabel(grey.join(QLatin1Char('\n')), entry);
+        lines->setObjectName(QStringLiteral("activityTimes"));
+        lines->setStyleSheet(QStringLiteral("color: #757575;"));
+        el->addWidget(lines);
+        m_list->addWidget(entry);
+    }
+    m_list->addStretch(1);
+}
+
+QCoro::Task<> DailyActivitiesView::pickStart() {
+    QPointer alive(this);
+    const QDate today = Clock::now().date();
+    QDate initial = QDate::fromString(daily_activities_view_detail::classes().rangeStartController.text(), QStringLiteral("yyyy-MM-dd"));
+    if (!initial.isValid())
+        initial = today;
+    const std::optional<QDate> picked = co_await KTextField::pickDate(QDate(2020, 1, 1), initial, today);
+    if (!alive || !picked)
+        co_return;
+    daily_activities_view_detail::classes().rangeStartController.setText(picked->toString(QStringLiteral("yyyy-MM-dd")));
+    request();
+}
+
+QCoro::Task<> DailyActivitiesView::pickEnd() {
+    QPointer alive(this);
+    const QString startText = daily_activities_view_detail::classes().rangeStartController.text();
+    if (startText.isEmpty()) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Please select a start date first"));
+        co_return;
+    }
+    const QDate today = Clock::now().date();
+    QDate first = QDate::fromString(startText, QStringLiteral("yyyy-MM-dd"));
+    if (!first.isValid())
+        first = QDate(2020, 1, 1);
+    if (first > today)
+        first = today;
+    QDate initial = QDate::fromString(daily_activities_view_detail::classes().rangeEndController.text(), QStringLiteral("yyyy-MM-dd"));
+    // A start after the end: the picker opens on the start date.
+    if (!initial.isValid() || initial < first || initial > today)
+        initial = first;
+    const std::optional<QDate> picked = co_await KTextField::pickDate(first, initial, today);
+    if (!alive || !picked)
+        co_return;
+    daily_activities_view_detail::classes().rangeEndController.setText(picked->toString(QStringLiteral("yyyy-MM-dd")));
+    request();
+}
+
+DailyActivitiesPage::DailyActivitiesPage(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("dailyActivitiesPage"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *body = new QWidget;
+    auto *bl = new QVBoxLayout(body);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->addSpacing(32);
+    m_slot = new QVBoxLayout;
+    bl->addLayout(m_slot);
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{body};
+    l->addWidget(new CustomAppBar(QStringLiteral("Daily Activities"), std::move(o), this));
+    rebuild();
+    connect(&daily_activities_view_detail::classes(), &Notifier::changed, this, &DailyActivitiesPage::rebuild);
+}
+
+void DailyActivitiesPage::rebuild() {
+    if (m_view)
+        m_view->deleteLater();
+    const QString id = daily_activities_view_detail::classes().selectedLearner.get().id;
+    const qint64 learnerId = id.isEmpty() ? 0 : TypeUtil::toInt(Json(id));
+    m_view = new DailyActivitiesView(learnerId);
+    m_slot->addWidget(m_view);
+}

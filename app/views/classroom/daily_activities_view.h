@@ -1,0 +1,46 @@
+#pragma once
+// A learner's daily activities over a date range: a "Date Range" card with start and end date
+// fields (each opens a date picker) above the "Activities" list. Every build starts at 1 January
+// of this year up to today and asks for that range; a picked date asks again. The dates and the
+// records live on ClassController. DailyActivitiesPage ("/dailyActivitiesPage") shows the view
+// for ClassController's current learner and builds it again whenever that controller notifies.
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class KTextField;
+class QLabel;
+class QVBoxLayout;
+
+class DailyActivitiesView : public QWidget {
+    Q_OBJECT
+public:
+    explicit DailyActivitiesView(qint64 learnerId, QWidget *parent = nullptr);
+    qint64 learnerId() const { return m_learnerId; }
+    bool isLoading() const { return m_loading; }
+    QCoro::Task<> pickStart();
+    QCoro::Task<> pickEnd();
+    // The default range's texts for today.
+    static QString defaultStart();
+    static QString defaultEnd();
+
+private:
+    void request();
+    QCoro::Task<> load();
+    void renderList();
+    qint64 m_learnerId;
+    bool m_loading = false;
+    int m_generation = 0;
+    QVBoxLayout *m_list = nullptr;
+};
+
+class DailyActivitiesPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit DailyActivitiesPage(QWidget *parent = nullptr);
+    DailyActivitiesView *view() const { return m_view; }
+
+private:
+    void rebuild();
+    QVBoxLayout *m_slot = nullptr;
+    DailyActivitiesView *m_view = nullptr;
+};

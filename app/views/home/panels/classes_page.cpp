@@ -1,0 +1,252 @@
+#include "classes_page.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "controllers/channels/channel_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "core/toaster.h"
+#include "models/chat/chat_room_model.h"
+#include "routes/page_registry.h"
+#include "services/learners/learner_service.h"
+#include "ui/navigator.h"
+#include "views/chat/chat_view_page.h"
+#include "widgets/builders/plain_app_bar.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/style/material_icons.h"
+
+namespace classes_page_detail {
+const PageRegistry::Add page(QStringLiteral("ClassesPage"),
+                             [](const RouteCtx &c) { return new ClassesPage(c.argString(QStringLiteral("learnerId"))); });
+
+QString schoolId() {
+    auto *channels = Di::tryFind<ChannelController>();
+    const QString id = channels ? channels->selectedChannel.get().ChannelID : QString();
+    return id.isEmpty() ? QStringLiteral("0") : id;
+}
+void snack(const QString &title, const QString &message, quint32 argb, int ms) {
+    ToastRequest t;
+    t.title = title;
+    t.message = message;
+    t.argb = argb;
+    t.textArgb = 0xFFFFFFFF;
+    t.durationMs = ms;
+    Toaster::post(t);
+}
+} // namespace classes_page_detail
+
+ClassesPage::ClassesPage(QString learnerId, QWidget *parent) : QWidget(parent), m_learnerId(std::move(learnerId)) {
+    setObjectName(QStringLiteral("classesPage"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(new PlainAppBar(QStringLiteral("Classes"), true, {}, this));
+    auto *area = new QWidget(this);
+    m_body = new QVBoxLayout(area);
+    l->addWidget(area, 1);
+    render();
+    QPointer<ClassesPage> self(this);
+    Clock::singleShot(0, this, [self] {
+        if (self)
+            fireAndForget(self->loadClasses(), QStringLiteral("Learner classes"));
+    });
+}
+
+QCoro::Task<> ClassesPage::loadClasses() {
+    QPointer alive(this);
+    m_loading = true;
+    m_message.clear();
+    render();
+    try {
+        const QList<LearnerClassModel> classes = co_await LearnerService::fetchLearnerClasses(m_learnerId, classes_page_detail::schoolId());
+        if (!alive)
+            co_return;
+        m_classes = classes;
+        if (classes.isEmpty())
+            m_message = QStringLiteral("No classes found for this learner");
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        Console::line(QStringLiteral("❌ Error loading classes: ") + QString::fromUtf8(e.what()));
+        m_message = QStringLiteral("Failed to load classes: ") + QString::fromUtf8(e.what());
+    }
+    m_loading = false;
+    render();
+}
+
+void ClassesPage::render() {
+    while (QLayoutItem *item = m_body->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    if (m_loading) {
+        auto *spinner = new QProgressBar;
+        spinner->setObjectName(QStringLiteral("classesSpinner"));
+        spinner->setRange(0, 0);
+        spinner->setMaximumWidth(200);
+        m_body->addWidget(spinner, 1, Qt::AlignCenter);
+        return;
+    }
+    if (!m_message.isEmpty()) {
+        auto *box = new QWidget;
+        auto *bl = new QVBoxLayout(box);
+        bl->addStretch(1);
+        bl->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("error_outline")), 64, QColor(0xE5, 0x39, 0x35)), 0,
+                      Qt::AlignHCenter);
+        auto *m = new QLabel(m_message);
+        m->setObjectName(QStringLiteral("classesMessage"));
+        m->setAlignment(Qt::AlignCenter);
+        m->setWordWrap(true);
+        bl->addWidget(m);
+        QPointer<ClassesPage> self(this);
+        KButtonOptions o;
+        o.onTap = [self] {
+            if (self)
+                fireAndForget(self->loadClasses(), QStringLiteral("Learner classes"));
+        };
+        auto *retry = new KButton(QStringLiteral("Retry"), o);
+        retry->setObjectName(QStringLiteral("classesRetry"));
+        retry->setAccessibleName(QStringLiteral("Retry"));
+        bl->addWidget(retry, 0, Qt::AlignHCenter);
+        bl->addStretch(1);
+        m_body->addWidget(box, 1);
+        return;
+    }
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *inner = new QWidget;
+    auto *il = new QVBoxLayout(inner);
+    for (const LearnerClassModel &c : std::as_const(m_classes))
+        il->addWidget(classCard(c));
+    il->addStretch(1);
+    scroll->setWidget(inner);
+    m_body->addWidget(scroll, 1);
+}
+
+QWidget *ClassesPage::classCard(const LearnerClassModel &c) {
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("learnerClassCard"));
+    card->setStyleSheet(QStringLiteral("#learnerClassCard { background: white; border-radius: 12px; border: 1px solid #E0E0E0; }"));
+    auto *l = new QVBoxLayout(card);
+    auto *top = new QHBoxLayout;
+    auto *icon = MaterialIcons::label(MaterialIcons::byName(QStringLiteral("class")), 24, QColor(0x00, 0x70, 0xC0), card);
+    icon->setFixedSize(44, 44);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("background: rgba(0,112,192,26); border-radius: 8px;"));
+    top->addWidget(icon);
+    auto *names = new QVBoxLayout;
+    auto *name = new QLabel(c.className, card);
+    name->setObjectName(QStringLiteral("learnerClassName"));
+    name->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
+    names->addWidget(name);
+    if (!c.grade.isEmpty())
+        names->addWidget(new QLabel(QStringLiteral("Grade ") + c.grade, card));
+    top->addLayout(names, 1);
+    l->addLayout(top);
+    auto *teacherBox = new QFrame(card);
+    teacherBox->setObjectName(QStringLiteral("teacherBox"));
+    teacherBox->setStyleSheet(QStringLiteral("#teacherBox { background: #F5F5F5; border-radius: 8px; }"));
+    auto *tl = new QHBoxLayout(teacherBox);
+    tl->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("person")), 20, QColor(0x75, 0x75, 0x75), teacherBox));
+    auto *tt = new QVBoxLayout;
+    auto *tlabel = new QLabel(QStringLiteral("Teacher"), teacherBox);
+    tlabel->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
+    tt->addWidget(tlabel);
+    auto *tname = new QLabel(c.teacherName, teacherBox);
+    tname->setObjectName(QStringLiteral("learnerClassTeacher"));
+    tt->addWidget(tname);
+    tl->addLayout(tt, 1);
+    l->addWidget(teacherBox);
+    auto *buttons = new QHBoxLayout;
+    QPointer<ClassesPage> self(this);
+    KButtonOptions chat;
+    chat.color = QColor(0x00, 0x70, 0xC0);
+    chat.icon = MaterialIcons::byName(QStringLiteral("chat_bubble"));
+    chat.disabled = !c.teacherId.has_value();
+    chat.onTap = [self, c] {
+        if (self)
+            self->chatWithTeacher(c);
+    };
+    auto *chatButton = new KButton(QStringLiteral("Chat with Teacher"), chat, card);
+    chatButton->setObjectName(QStringLiteral("chatWithTeacher"));
+    chatButton->setAccessibleName(QStringLiteral("Chat with Teacher"));
+    buttons->addWidget(chatButton, 1);
+    const bool canJoin = c.chatRoomId.has_value() && c.chatIsActive;
+    KButtonOptions join;
+    join.color = canJoin ? QColor(0x00, 0xB0, 0x50) : QColor(0x9E, 0x9E, 0x9E);
+    join.icon = MaterialIcons::byName(QStringLiteral("groups"));
+    join.disabled = !canJoin;
+    join.onTap = [self, c] {
+        if (self)
+            self->joinClassChat(c);
+    };
+    auto *joinButton = new KButton(QStringLiteral("Join Class Chat"), join, card);
+    joinButton->setObjectName(QStringLiteral("joinClassChat"));
+    joinButton->setAccessibleName(QStringLiteral("Join Class Chat"));
+    buttons->addWidget(joinButton, 1);
+    l->addLayout(buttons);
+    if (c.chatRoomId) {
+        auto *status = new QLabel(c.chatIsActive ? QStringLiteral("✓ Class chat active") : QStringLiteral("✗ Class chat inactive"), card);
+        status->setObjectName(QStringLiteral("chatStatus"));
+        status->setAlignment(Qt::AlignCenter);
+        status->setStyleSheet(c.chatIsActive ? QStringLiteral("color: #2E7D32;") : QStringLiteral("color: #C62828;"));
+        l->addWidget(status);
+    }
+    return card;
+}
+
+void ClassesPage::chatWithTeacher(const LearnerClassModel &c) {
+    try {
+        classes_page_detail::snack(QStringLiteral("Coming Soon"),
+                                   QStringLiteral("Direct messaging with ") + c.teacherName + QStringLiteral(" will be available soon"),
+                                   0xFF2196F3, 2000);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error starting chat with teacher: ") + QString::fromUtf8(e.what()));
+        classes_page_detail::snack(QStringLiteral("Error"), QStringLiteral("Failed to start chat: ") + QString::fromUtf8(e.what()),
+                                   0xFFF44336, 3000);
+    }
+}
+
+ChatRoomModel ClassesPage::roomFor(const LearnerClassModel &c, const QString &schoolId) {
+    ChatRoomModel room;
+    room.roomId = c.chatRoomId.value_or(0);
+    room.roomName = c.chatRoomName.isNull() ? c.className : c.chatRoomName;
+    room.roomDescription = QStringLiteral("Class chat for ") + c.className;
+    room.roomType = QStringLiteral("class");
+    bool ok = false;
+    const int sid = schoolId.toInt(&ok);
+    if (schoolId.isEmpty())
+        room.schoolId = 0;
+    else if (ok)
+        room.schoolId = sid;
+    room.classId = QString::number(c.classId);
+    room.isPrivate = false;
+    room.isModerator = false;
+    room.requiresModeration = false;
+    room.notificationsEnabled = true;
+    room.unreadCount = 0;
+    room.hasUnread = false;
+    room.createdAt = Clock::now();
+    return room;
+}
+
+void ClassesPage::joinClassChat(const LearnerClassModel &c) {
+    try {
+        auto *channels = Di::tryFind<ChannelController>();
+        const ChatRoomModel room = roomFor(c, channels ? channels->selectedChannel.get().ChannelID : QString());
+        fireAndForget(Navigator::instance().push([room] { return new ChatViewPage(room); }), QStringLiteral("ChatViewPage"));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error joining class chat: ") + QString::fromUtf8(e.what()));
+        classes_page_detail::snack(QStringLiteral("Error"), QStringLiteral("Failed to join class chat: ") + QString::fromUtf8(e.what()),
+                                   0xFFF44336, 3000);
+    }
+}

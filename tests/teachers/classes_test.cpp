@@ -1,0 +1,143 @@
+// The teacher's classes page (class type requests, delete and merge with refusals), the
+// learner's classes page (its states and the class chat room) and the daily activities' range.
+#include "teachers_fixture.h"
+
+#include <QDateTime>
+
+#include "core/clock.h"
+#include "models/chat/chat_room_model.h"
+#include "views/classroom/daily_activities_view.h"
+#include "views/home/panels/classes_page.h"
+#include "views/home/panels/teacher_classes_page.h"
+#include "widgets/input/k_text_field.h"
+
+class ClassesTest : public TeachersFixture {
+protected:
+    static Json cls(const char *id, const char *name, const char *type = "2") {
+        return Json{{"ID", id}, {"VakPrefix", name}, {"TID", "2001"}, {"TypeID", type}};
+    }
+    static Json ok(Json data = Json::object()) { return Json{{"success", true}, {"code", 200}, {"data", std::move(data)}}; }
+    static Json refused(const char *message) { return Json{{"success", false}, {"code", 400}, {"message", message}}; }
+    void loaded(TeacherClassesPage &page) {
+        testutil::waitUntil([&page] { return !page.isLoading(); });
+    }
+};
+
+TEST_F(ClassesTest, ClassTypeTilesSendTheirCodes) {
+    backend.reply("getClassesTeacher", ok(Json::array({cls("301", "10a maths"), cls("302", "10b maths")})));
+    TeacherClassesPage page;
+    testutil::waitUntil([this] { return backend.count("getClassesTeacher") == 1; });
+    loaded(page);
+    EXPECT_EQ(backend.last("getClassesTeacher")->field("classType"), "2");
+    EXPECT_EQ(backend.last("getClassesTeacher")->field("TID"), "2001");
+    EXPECT_EQ(page.classes().size(), 2);
+    const std::pair<int, const char *> taps[] = {{1, "1"}, {2, "3"}, {0, "2"}};
+    for (const auto &[index, code] : taps) {
+        page.onClassTypeChanged(index);
+        testutil::waitUntil([this, code] { return backend.last("getClassesTeacher")->field("classType") == QLatin1String(code); });
+        EXPECT_EQ(backend.last("getClassesTeacher")->field("classType"), QString::fromLatin1(code));
+        EXPECT_EQ(Di::find<MiscellaneousController>().selectedTab.get(), index);
+    }
+}
+
+TEST_F(ClassesTest, DeleteAndMergeWithRefusals) {
+    backend.reply("getClassesTeacher", ok(Json::array({cls("301", "10a maths"), cls("302", "10b maths"), cls("", "nameless")})));
+    TeacherClassesPage page;
+    testutil::waitUntil([this] { return backend.count("getClassesTeacher") == 1; });
+    loaded(page);
+    const QList<ClassesModel> start = page.classes();
+    ASSERT_EQ(start.size(), 3);
+
+    backend.reply("deleteClassesV2", refused("Class has marks"));
+    await(page.deleteClass(start[0]));
+    EXPECT_EQ(page.classes().size(), 3);
+    EXPECT_TRUE(toastTexts().join("|").contains("Class has marks")) << toastTexts().join("|").toStdString();
+
+    backend.reply("mergeClasses", refused("Different grades"));
+    await(page.mergeClasses(start[0], start[1]));
+    EXPECT_EQ(page.classes().size(), 3);
+    EXPECT_TRUE(toastTexts().join("|").contains("Different grades"));
+
+    // A class without ID: nothing is sent.
+    await(page.deleteClass(start[2]));
+    await(page.mergeClasses(start[0], start[2]));
+    EXPECT_EQ(backend.count("deleteClassesV2"), 1);
+    EXPECT_EQ(backend.count("mergeClasses"), 1);
+
+    backend.reply("deleteClassesV2", ok());
+    await(page.deleteClass(start[0]));
+    EXPECT_EQ(page.classes().size(), 2);
+    EXPECT_EQ(backend.last("deleteClassesV2")->field("ID"), "301");
+    backend.reply("mergeClasses", ok(Json{{"learnersMoved", 12}}));
+    await(page.mergeClasses(start[1], start[2]));
+    EXPECT_EQ(page.classes().size(), 2); // the target had no ID: not sent
+    EXPECT_EQ(backend.count("getClassesTeacher"), 1); // no reload after a delete
+}
+
+TEST_F(ClassesTest, SingleClassCannotMerge) {
+    backend.reply("getClassesTeacher", ok(Json::array({cls("301", "10a maths")})));
+    TeacherClassesPage page;
+    testutil::waitUntil([this] { return backend.count("getClassesTeacher") == 1; });
+    loaded(page);
+    await(page.showMergeDialog(page.classes().first()));
+    EXPECT_TRUE(toastTexts().contains("Cannot Merge: No other classes available to merge into")) << toastTexts().join("|").toStdString();
+    EXPECT_TRUE(page.mergeCandidates(page.classes().first()).isEmpty());
+}
+
+TEST_F(ClassesTest, LearnerClassesPageStatesAndRoom) {
+    backend.reply("getLearnerClasses", Json{{"success", true}, {"classes", Json::array()}});
+    ClassesPage empty("7001");
+    testutil::waitUntil([&empty] { return !empty.isLoading(); });
+    EXPECT_EQ(empty.message(), "No classes found for this learner");
+    EXPECT_EQ(backend.last("getLearnerClasses")->field("lid"), "7001");
+    EXPECT_EQ(backend.last("getLearnerClasses")->field("sid"), "501");
+
+    backend.reply("getLearnerClasses",
+                  Json{{"success", true},
+                       {"classes", Json::array({Json{{"class_id", 301}, {"class_name", "10A Maths"}, {"grade", "10"}, {"teacher_id", 2001},
+                                                     {"teacher_name", "Mr Dlamini"}, {"chat_room_id", 9301}, {"chat_is_active", "1"}}})}});
+    ClassesPage page("7001");
+    testutil::waitUntil([&page] { return !page.isLoading(); });
+    ASSERT_EQ(page.classes().size(), 1);
+    EXPECT_TRUE(page.message().isEmpty());
+
+    const LearnerClassModel c = page.classes().first();
+    ChatRoomModel room = ClassesPage::roomFor(c, "501");
+    EXPECT_EQ(room.roomId, 9301);
+    EXPECT_EQ(room.roomName, "10A Maths"); // no room name: the class's
+    EXPECT_EQ(room.roomDescription, "Class chat for 10A Maths");
+    EXPECT_EQ(room.roomType, "class");
+    EXPECT_EQ(room.schoolId, 501);
+    EXPECT_EQ(room.classId, "301");
+    EXPECT_TRUE(room.notificationsEnabled);
+    EXPECT_EQ(ClassesPage::roomFor(c, "S-501").schoolId, std::nullopt);
+    EXPECT_EQ(ClassesPage::roomFor(c, "").schoolId, 0);
+}
+
+TEST_F(ClassesTest, DailyActivitiesDefaultRangeOnTheTestClock) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 7), QTime(10, 0)));
+    backend.reply("getDailyActivitiesRange", ok(Json::array({Json{{"ID", "1"}, {"LID", "7001"}, {"Description", "Absent"},
+                                                                   {"StartTime", "2026-03-02 08:00:00"}}})));
+    DailyActivitiesView view(7001);
+    testutil::waitUntil([&view] { return !view.isLoading(); });
+    EXPECT_EQ(backend.last("getDailyActivitiesRange")->field("startDate"), "2026-01-01");
+    EXPECT_EQ(backend.last("getDailyActivitiesRange")->field("endDate"), "2026-03-07");
+    EXPECT_EQ(backend.last("getDailyActivitiesRange")->field("LID"), "7001");
+    EXPECT_EQ(classes->dailyActivitiesList.get().size(), 1);
+
+    // The end picker offers nothing before the start or after today.
+    QDate first, last;
+    KTextField::setDatePicker([&first, &last](QDate f, QDate, QDate l) -> QCoro::Task<std::optional<QDate>> {
+        first = f;
+        last = l;
+        co_return QDate(2026, 2, 1);
+    });
+    classes->rangeStartController.setText("2026-01-15");
+    await(view.pickEnd());
+    EXPECT_EQ(first, QDate(2026, 1, 15));
+    EXPECT_EQ(last, QDate(2026, 3, 7));
+    testutil::waitUntil([this] { return backend.last("getDailyActivitiesRange")->field("endDate") == "2026-02-01"; });
+    EXPECT_EQ(backend.last("getDailyActivitiesRange")->field("startDate"), "2026-01-15");
+    KTextField::setDatePicker({});
+    Clock::reset();
+}

@@ -1,0 +1,123 @@
+// The learner info screen: its items per role and grid columns, the medical aid summary from the
+// parent record and the retry of its read on the test clock.
+#include "teachers_fixture.h"
+
+#include <QDateTime>
+#include <stdexcept>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "models/identity/parents_details_model.h"
+#include "services/home/medical_aid_summary.h"
+#include "views/home/panels/learner_info.h"
+
+class LearnerInfoTest : public TeachersFixture {};
+
+TEST_F(LearnerInfoTest, ItemsPerRoleAndColumns) {
+    auto names = [](const QList<QPair<QString, QString>> &items) {
+        QStringList out;
+        for (const auto &i : items)
+            out << i.first;
+        return out;
+    };
+    EXPECT_EQ(names(LearnerInfo::itemsForRole("3")),
+              QStringList({"Classes", "Marks", "Raport", "TimeTable", "DailyActivities", "LearnerNotes", "Merits", "BooksOut"}));
+    const QStringList staff{"Classes", "Marks", "Raport", "TimeTable", "SportTimeTable", "DailyActivities", "LearnerNotes",
+                            "Merits", "BooksOut", "GoingHome", "Absent"};
+    EXPECT_EQ(names(LearnerInfo::itemsForRole("2")), staff);
+    EXPECT_EQ(names(LearnerInfo::itemsForRole("1")), staff);
+    for (const char *role : {"4", "0", ""})
+        EXPECT_TRUE(LearnerInfo::itemsForRole(QString::fromLatin1(role)).isEmpty()) << role;
+    EXPECT_EQ(LearnerInfo::itemsForRole("2").at(2).second, "Report");
+    EXPECT_EQ(LearnerInfo::columnsFor(850), 5);
+    EXPECT_EQ(LearnerInfo::columnsFor(700), 4);
+    EXPECT_EQ(LearnerInfo::columnsFor(600), 3);
+}
+
+TEST_F(LearnerInfoTest, MedicalAidSummaryFromTheParentRecord) {
+    const ParentsDetailsModel parent = ParentsDetailsModel::fromJson(Json{{"ID", "4001"},
+                                                                          {"learnerNames", "Anna Botha,Ben Botha"},
+                                                                          {"LIDs", "7001,7002"},
+                                                                          {"medical_aid_names", "Discovery,Bonitas"}});
+    const MedicalAidSummary ben = MedicalAidInfo::fromParent(parent, 7002, "Ben Botha");
+    EXPECT_EQ(ben.medicalAidName, "Bonitas");
+    EXPECT_EQ(ben.medicalAidSchema, "Not available"); // a list the record lacks
+    EXPECT_EQ(ben.medicalAidCardFront, "");
+    EXPECT_EQ(ben.LID, 7002);
+    // The contact numbers hold one entry: the second child's read fails.
+    EXPECT_THROW(MedicalAidInfo::fromParent(
+                     ParentsDetailsModel::fromJson(Json{{"LIDs", "7001,7002"}, {"medical_aid_contact_numbers", "0860998877"}}), 7002, "Ben"),
+                 std::runtime_error);
+    const MedicalAidSummary stranger = MedicalAidInfo::fromParent(parent, 9999, "Zoe Steyn");
+    EXPECT_EQ(stranger.learnerName, "Zoe Steyn");
+    for (const QString &v : {stranger.medicalAidName, stranger.medicalAidContactName, stranger.medicalAidContactNumber, stranger.medicalAidSchema})
+        EXPECT_EQ(v, "Not available");
+    EXPECT_TRUE(consoleHas("Learner not found in ParentsController. Using default values."));
+}
+
+TEST_F(LearnerInfoTest, MedicalAidRetryWaitsTwoThenFourSeconds) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 7), QTime(9, 0)));
+    auto calls = std::make_shared<int>(0);
+    auto result = std::make_shared<std::optional<MedicalAidSummary>>();
+    fireAndForget([](std::shared_ptr<int> n, std::shared_ptr<std::optional<MedicalAidSummary>> out) -> QCoro::Task<> {
+        *out = co_await MedicalAidInfo::retryFuture([n]() -> MedicalAidSummary {
+            if (++*n < 3)
+                throw std::runtime_error("list too short");
+            MedicalAidSummary s;
+            s.medicalAidName = "Discovery";
+            return s;
+        });
+    }(calls, result),
+                  "retry");
+    auto settle = [] { testutil::waitUntil([] { return false; }, 30); };
+    settle();
+    EXPECT_EQ(*calls, 1);
+    Clock::advance(1999);
+    settle();
+    EXPECT_EQ(*calls, 1);
+    Clock::advance(1);
+    settle();
+    EXPECT_EQ(*calls, 2);
+    Clock::advance(3999);
+    settle();
+    EXPECT_EQ(*calls, 2);
+    Clock::advance(1);
+    settle();
+    EXPECT_EQ(*calls, 3);
+    ASSERT_TRUE(result->has_value());
+    EXPECT_EQ((*result)->medicalAidName, "Discovery");
+    EXPECT_EQ(capture->lines().filter("Error in _fetchMedicalAidInfo: ").size(), 2);
+
+    // Three failures reach the caller.
+    auto failed = std::make_shared<bool>(false);
+    fireAndForget([](std::shared_ptr<bool> f) -> QCoro::Task<> {
+        try {
+            co_await MedicalAidInfo::retryFuture([]() -> MedicalAidSummary { throw std::runtime_error("no record"); });
+        } catch (const std::exception &) {
+            *f = true;
+        }
+    }(failed),
+                  "retry");
+    settle();
+    Clock::advance(2000);
+    settle();
+    Clock::advance(4000);
+    settle();
+    EXPECT_TRUE(*failed);
+    Clock::reset();
+}
+
+TEST_F(LearnerInfoTest, ScreenPublishesTheRoleItems) {
+    classes->selectedLearner.set(LearnersModal::fromJson(Json{{"ID", "7001"}, {"Name", "Zoe"}, {"Surname", "Steyn"}, {"Toelatingsnommer", "2024015"}}));
+    LearnerInfo screen;
+    testutil::waitUntil([] { return Di::find<MiscellaneousController>().menuItems.get().size() == 11; });
+    EXPECT_EQ(Di::find<MiscellaneousController>().menuItems.get().size(), 11);
+    EXPECT_EQ(screen.tiles().size(), 11);
+    EXPECT_FALSE(screen.isParent());
+    EXPECT_EQ(screen.goingHomeReasons(), QStringList({"Going Home", "Doctor", "Private", "Coming Back"}));
+    // A recent action of an item this screen does not list does nothing.
+    RecentActionModel other;
+    other.iconName = "ChatMessages";
+    screen.onRecentActionTap(other);
+    EXPECT_EQ(Di::find<MiscellaneousController>().selectedMenuItem.get(), -1);
+}
