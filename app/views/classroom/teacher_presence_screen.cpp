@@ -316,15 +316,9 @@ QStringList TeacherPresenceScreen::boxLines() const {
 
 void TeacherPresenceScreen::renderBox() {
     using namespace teacher_presence_screen_detail;
+    // One content widget per state, so nothing of the previous state stays behind.
     while (QLayoutItem *item = m_boxLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        if (item->layout())
-            while (QLayoutItem *inner = item->layout()->takeAt(0)) {
-                if (inner->widget())
-                    inner->widget()->deleteLater();
-                delete inner;
-            }
+        delete item->widget();
         delete item;
     }
     const int radius = PresenceRange::schoolPosition(profile()).radiusMeters;
@@ -333,7 +327,9 @@ void TeacherPresenceScreen::renderBox() {
                                         "#locationBox QLabel { color: %3; }")
                              .arg(QLatin1String(tones.fill), QLatin1String(tones.border), QLatin1String(tones.ink)));
     const QStringList lines = boxLines();
-    auto *row = new QHBoxLayout;
+    auto *content = new QWidget(m_box);
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
     auto *icon = MaterialIcons::label(MaterialIcons::byName(QLatin1String(tones.icon)), 28, QColor(QLatin1String(tones.ink)));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *col = new QVBoxLayout;
@@ -346,7 +342,7 @@ void TeacherPresenceScreen::renderBox() {
         col->addWidget(label);
     }
     row->addLayout(col, 1);
-    m_boxLayout->addLayout(row);
+    m_boxLayout->addWidget(content);
 }
 
 void TeacherPresenceScreen::renderButtons() {
