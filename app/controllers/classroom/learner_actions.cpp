@@ -1,0 +1,365 @@
+#include "controllers/classroom/learner_actions.h"
+
+#include <QPointer>
+#include <exception>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/chat/chat_controller.h"
+#include "controllers/classroom/learner_status.h"
+#include "controllers/identity/user_controller.h"
+#include "controllers/learners/class_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "core/toaster.h"
+#include "services/chat/chat_service.h"
+#include "services/learners/learner_service.h"
+#include "services/learners/school_directory.h"
+#include "utils/k_toasties.h"
+#include "utils/top_snack_bar.h"
+
+namespace learner_actions_detail {
+// The titled bar at the bottom of the chat road: white on dark red.
+void chatError(const QString &text) {
+    ToastRequest t;
+    t.title = QStringLiteral("Error");
+    t.message = text;
+    t.argb = 0xFFA51A10;
+    t.textArgb = 0xFFFFFFFF;
+    t.durationMs = 3000;
+    Toaster::post(t);
+}
+
+std::optional<int> wholeNumber(const QString &text) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+ClassController *classes() { return Di::tryFind<ClassController>(); }
+
+QCoro::Task<> sendRollCallAtSchool(QString learnerId) {
+    auto *c = classes();
+    if (!c)
+        co_return;
+    co_await c->addLearnersRollCall(learnerId + QLatin1Char(','), QStringLiteral("At School"), QStringLiteral("At School"));
+}
+
+QCoro::Task<> sendBackInClass(QString learnerId, QString endTime, QString description) {
+    auto *c = classes();
+    if (!c)
+        co_return;
+    const bool ok = co_await c->backinClass(learnerId, endTime, description, QStringLiteral(""));
+    if (!ok)
+        Console::line(QStringLiteral("❌ backAtSchool was not confirmed for learner ") + learnerId);
+}
+} // namespace learner_actions_detail
+
+QStringList LearnerActions::periodes() {
+    QStringList out{QStringLiteral("Register")};
+    for (int i = 1; i <= 8; ++i)
+        out << QStringLiteral("Periode ") + QString::number(i);
+    return out;
+}
+
+QStringList LearnerActions::days() {
+    QStringList out;
+    for (int i = 1; i <= 10; ++i)
+        out << QStringLiteral("Day ") + QString::number(i);
+    return out;
+}
+
+QString LearnerActions::getCurretnTimeDateString(const QDateTime &now) {
+    return now.toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QStringLiteral(":00");
+}
+QString LearnerActions::getCurretnTimeDateString() { return getCurretnTimeDateString(Clock::now()); }
+
+QString LearnerActions::getFormattedDateTime(const QString &date, const QDateTime &now) {
+    return date + QLatin1Char(' ') + now.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString LearnerActions::teacherFullName() {
+    auto *users = Di::tryFind<UserController>();
+    return users ? users->teacherRecord.get().fullName : QString();
+}
+
+QString LearnerActions::teacherId() {
+    auto *users = Di::tryFind<UserController>();
+    return users ? users->teacherRecord.get().id : QString();
+}
+
+void LearnerActions::atSchool(const QString &learnerId) {
+    LearnerStatusOps::optimisticallyUpdateLearnerStatus(learnerId, StatusChange::atSchool());
+    fireAndForget(learner_actions_detail::sendRollCallAtSchool(learnerId), QStringLiteral("at school"));
+}
+
+void LearnerActions::backInClassFromSheet(const QString &learnerId, bool late) {
+    LearnerStatusOps::optimisticallyUpdateLearnerStatus(learnerId, StatusChange::allCleared());
+    if (late)
+        KToasties::successful(QStringLiteral("Marked late for class"));
+    const QString description = teacherFullName() + (late ? QStringLiteral(" marked learner late for class")
+                                                           : QStringLiteral(" assigned learner back in class"));
+    fireAndForget(learner_actions_detail::sendBackInClass(learnerId, getCurretnTimeDateString(), description),
+                  QStringLiteral("back in class"));
+}
+
+LearnerActions::BackToSchoolTexts LearnerActions::BackToSchoolTexts::backInClass() {
+    BackToSchoolTexts t;
+    t.success = QStringLiteral("Learner marked back in class");
+    t.descriptionSuffix = QStringLiteral(" assigned learner back in class");
+    t.failure = QStringLiteral("Failed to mark learner back in class - status reverted");
+    return t;
+}
+
+LearnerActions::BackToSchoolTexts LearnerActions::BackToSchoolTexts::backAtSchool() {
+    BackToSchoolTexts t;
+    t.success = QStringLiteral("Learner marked back at school");
+    t.descriptionSuffix = QStringLiteral(" assigned learner back at school");
+    t.failure = QStringLiteral("Failed to mark learner back at school - status reverted");
+    return t;
+}
+
+QCoro::Task<bool> LearnerActions::backToSchool(QString learnerId, BackToSchoolTexts texts) {
+    const StatusSnapshot snapshot = LearnerStatusOps::optimisticallyUpdateLearnerStatus(learnerId, StatusChange::backInClass());
+    TopSnackBar::success(texts.title, texts.success, 2000);
+    bool ok = false;
+    if (auto *c = learner_actions_detail::classes()) {
+        const QString endTime = getCurretnTimeDateString();
+        if (texts.defaults)
+            ok = co_await c->backinClass(learnerId, endTime);
+        else
+            ok = co_await c->backinClass(learnerId, endTime, teacherFullName() + texts.descriptionSuffix, QStringLiteral(""));
+    }
+    if (ok) {
+        co_await Clock::delay(1500);
+        LearnerStatusOps::reloadClassManagement();
+        co_return true;
+    }
+    LearnerStatusOps::rollbackLearnerStatus(learnerId, snapshot);
+    TopSnackBar::error(QStringLiteral("Error"), texts.failure, 3000);
+    co_return false;
+}
+
+QCoro::Task<bool> LearnerActions::removeFromClass(LearnersModal learner) {
+    auto *c = learner_actions_detail::classes();
+    if (!c)
+        co_return false;
+    const QString number = learner.toelatingsnommer;
+    const QString classId = c->selectedClass.get().id;
+    c->gLearnesList.mutate([&](QList<LearnersModal> &list) {
+        list.removeIf([&](const LearnersModal &l) { return l.toelatingsnommer == number; });
+    });
+    c->update();
+    KToasties::successful(QStringLiteral("Learner removed from class"));
+    const bool ok = co_await c->deleteLearnerFromClass(number, classId);
+    // The controller lives for the whole run; find it again after the wait.
+    auto *again = learner_actions_detail::classes();
+    if (!again)
+        co_return ok;
+    if (ok) {
+        co_await Clock::delay(100);
+        if (auto *later = learner_actions_detail::classes())
+            later->refreshRequested.set(true);
+        co_return true;
+    }
+    again->gLearnesList.mutate([&](QList<LearnersModal> &list) { list.append(learner); });
+    again->update();
+    KToasties::error(QStringLiteral("Failed to remove learner - restored"));
+    co_return false;
+}
+
+std::optional<QString> LearnerActions::checkAbsentWithoutReason(const QString &period, const QString &day) {
+    if (period.isEmpty() || day.isEmpty())
+        return QStringLiteral("Please complete all fields before proceeding and select a valid reason.");
+    return std::nullopt;
+}
+
+std::optional<QString> LearnerActions::checkAbsentWithReason(const QString &period, const QString &day, const QString &start,
+                                                             const QString &end, const QString &reason) {
+    if (start.isEmpty() || end.isEmpty() || reason.isEmpty() || period.isEmpty() || day.isEmpty())
+        return QStringLiteral("Please complete all fields");
+    const QDate s = QDate::fromString(start, Qt::ISODate), e = QDate::fromString(end, Qt::ISODate);
+    if (s.isValid() && e.isValid() && e < s)
+        return QStringLiteral("End date cannot be before start date");
+    return std::nullopt;
+}
+
+namespace learner_actions_detail {
+QCoro::Task<bool> sendAbsence(QString learnerId, ClassController::DailyActivity activity, StatusSnapshot snapshot) {
+    bool ok = false;
+    if (auto *c = classes())
+        ok = co_await c->addDailyActivity(std::move(activity));
+    if (ok)
+        co_return true;
+    LearnerStatusOps::rollbackLearnerStatus(learnerId, snapshot);
+    KToasties::error(QStringLiteral("Failed to mark learner absent - status reverted"));
+    co_return false;
+}
+
+QString teacherIdOrZero() {
+    const QString id = LearnerActions::teacherId();
+    return id.isEmpty() ? QStringLiteral("0") : id;
+}
+} // namespace learner_actions_detail
+
+QCoro::Task<bool> LearnerActions::markAbsentWithoutReason(QString learnerId, QString period, QString day) {
+    if (learnerId.isEmpty()) {
+        KToasties::error(QStringLiteral("Learner ID is missing"));
+        co_return false;
+    }
+    const StatusSnapshot snapshot = LearnerStatusOps::optimisticallyUpdateLearnerStatus(learnerId, StatusChange::absentWithoutReason());
+    const QDateTime now = Clock::now();
+    ClassController::DailyActivity a;
+    a.learnerIds = learnerId;
+    a.teacherId = learner_actions_detail::teacherIdOrZero();
+    a.reason = QStringLiteral("Not in class");
+    a.absentReason = QStringLiteral("");
+    a.where = QStringLiteral("Roll Call");
+    a.startTime = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    a.endTime = now.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59.000");
+    a.periode = period;
+    a.day = day;
+    a.absent = 1;
+    co_return co_await learner_actions_detail::sendAbsence(learnerId, std::move(a), snapshot);
+}
+
+QCoro::Task<bool> LearnerActions::markAbsentWithReason(QString learnerId, QString period, QString day, QString startDate,
+                                                       QString endDate, SasamsAbsentReasonsModel reason) {
+    if (learnerId.isEmpty()) {
+        KToasties::error(QStringLiteral("Learner ID is missing"));
+        co_return false;
+    }
+    const StatusSnapshot snapshot =
+        LearnerStatusOps::optimisticallyUpdateLearnerStatus(learnerId, StatusChange::absentWithReason(reason.reason));
+    const QDateTime now = Clock::now();
+    ClassController::DailyActivity a;
+    a.learnerIds = learnerId;
+    a.teacherId = learner_actions_detail::teacherIdOrZero();
+    a.reason = reason.reason;
+    a.absentReason = reason.reason;
+    a.where = QStringLiteral("Roll Call");
+    a.startTime = getFormattedDateTime(startDate, now);
+    a.endTime = getFormattedDateTime(endDate, now);
+    a.periode = period;
+    a.day = day;
+    a.absent = 1;
+    a.absentID = learner_actions_detail::wholeNumber(reason.reasonId).value_or(0);
+    co_return co_await learner_actions_detail::sendAbsence(learnerId, std::move(a), snapshot);
+}
+
+QCoro::Task<std::optional<ChatRoomModel>> LearnerActions::chatWithLearner(LearnersModal learner) {
+    using learner_actions_detail::chatError;
+    using learner_actions_detail::wholeNumber;
+    if (learner.id.isEmpty()) {
+        chatError(QStringLiteral("Invalid learner ID"));
+        co_return std::nullopt;
+    }
+    auto *channels = Di::tryFind<ChannelController>();
+    const ChannelsModel school = channels ? channels->selectedChannel.get() : ChannelsModel{};
+    if (school.linkToUser.isEmpty() || school.ChannelID.isEmpty()) {
+        chatError(QStringLiteral("Missing teacher or school information"));
+        co_return std::nullopt;
+    }
+    if (learner.uid.isEmpty()) {
+        chatError(QStringLiteral("Missing learner user ID"));
+        co_return std::nullopt;
+    }
+    const std::optional<int> schoolId = wholeNumber(school.ChannelID);
+    if (!schoolId) {
+        chatError(QStringLiteral("Failed to open chat: the school id \"") + school.ChannelID + QStringLiteral("\" is not a number"));
+        co_return std::nullopt;
+    }
+    try {
+        const std::optional<Json> reply = co_await ChatService::createDirectChat(
+            wholeNumber(learner.uid).value_or(0), wholeNumber(school.linkToUser).value_or(0), *schoolId,
+            wholeNumber(learner.id).value_or(0));
+        if (!reply || !reply->is_object() || !reply->contains("success") || (*reply)["success"] != true ||
+            !reply->contains("room") || !(*reply)["room"].is_object()) {
+            chatError(QStringLiteral("Could not open chat room. Please try again."));
+            co_return std::nullopt;
+        }
+        co_return ChatRoomModel::fromJson((*reply)["room"]);
+    } catch (const std::exception &e) {
+        chatError(QStringLiteral("Failed to open chat: ") + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ChatRoomModel>> LearnerActions::openClassChat() {
+    auto *c = learner_actions_detail::classes();
+    const QString classId = c ? c->selectedClass.get().id : QString();
+    if (classId.isEmpty()) {
+        learner_actions_detail::chatError(QStringLiteral("No class selected"));
+        co_return std::nullopt;
+    }
+    std::optional<int> teacherUid;
+    if (auto *users = Di::tryFind<UserController>())
+        teacherUid = learner_actions_detail::wholeNumber(users->sessionUser.get().id);
+    Console::line(QStringLiteral("Opening chat for class: ") + classId);
+    auto *chat = Di::tryFind<ChatController>();
+    if (!chat) {
+        learner_actions_detail::chatError(QStringLiteral("Could not open chat room. Please try again."));
+        co_return std::nullopt;
+    }
+    try {
+        const std::optional<ChatRoomModel> room = co_await chat->getOrCreateClassRoom(classId, teacherUid);
+        if (!room) {
+            learner_actions_detail::chatError(QStringLiteral("Could not open chat room. Please try again."));
+            co_return std::nullopt;
+        }
+        Console::line(QStringLiteral("Chat room loaded: ") + room->roomName);
+        co_return room;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error opening class chat: ") + QString::fromUtf8(e.what()));
+        learner_actions_detail::chatError(QStringLiteral("Failed to open chat: ") + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+std::optional<QString> LearnerActions::admissionNumbersToAdd(const QList<LearnersModal> &chosen) {
+    QString out;
+    for (const LearnersModal &l : chosen)
+        if (!l.toelatingsnommer.trimmed().isEmpty())
+            out += l.toelatingsnommer.trimmed() + QLatin1Char(',');
+    if (out.isEmpty())
+        return std::nullopt;
+    return out;
+}
+
+QCoro::Task<bool> LearnerActions::renameSelectedClass(QString newName) {
+    auto *c = learner_actions_detail::classes();
+    if (!c)
+        co_return false;
+    const ClassesModel cls = c->selectedClass.get();
+    const QString classId = cls.id.isNull() ? QStringLiteral("") : cls.id;
+    const bool ok = co_await ClassService::renameClass(classId, newName, cls.tid, cls.typeId);
+    if (!ok)
+        co_return false;
+    auto *again = learner_actions_detail::classes();
+    if (!again)
+        co_return true;
+    ClassesModel renamed = again->selectedClass.get();
+    renamed.vakPrefix = newName;
+    again->selectedClass.set(renamed);
+    again->classesList.mutate([&](QList<ClassesModel> &list) {
+        for (ClassesModel &entry : list)
+            if (entry.id == cls.id) {
+                entry.vakPrefix = newName;
+                break;
+            }
+    });
+    auto *channels = Di::tryFind<ChannelController>();
+    const QString linked = channels ? channels->selectedChannel.get().linkToUser : QString();
+    if (!linked.isEmpty()) {
+        if (auto *later = learner_actions_detail::classes())
+            co_await later->getClassPerTeacherList(linked);
+    }
+    LearnerStatusOps::reloadClassManagement();
+    co_return true;
+}
+
+QCoro::Task<bool> LearnerActions::saveAdmissionNumber(QString learnerId, QString admissionNumber) {
+    Json params{{"ID", learnerId}, {"Toelatingsnommer", admissionNumber}, {"SID", SchoolDirectory::selectedSid()}};
+    co_return co_await LearnerService::updateLearner(std::move(params));
+}

@@ -1,0 +1,337 @@
+#include "controllers/classroom/learner_management.h"
+
+#include <QPointer>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <exception>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/classroom/learner_status.h"
+#include "controllers/learners/class_controller.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "core/toaster.h"
+#include "utils/top_snack_bar.h"
+#include "utils/type_util.h"
+
+namespace learner_management_detail {
+ClassController *classes() { return Di::tryFind<ClassController>(); }
+void log(const QString &text) { Console::line(QStringLiteral("🎯 LEARNER MANAGEMENT: ") + text); }
+void logError(const QString &text) { Console::line(QStringLiteral("❌ LEARNER MANAGEMENT: ") + text); }
+
+bool succeeded(const Json &result) { return result.is_object() && result.contains("success") && result["success"] == true; }
+QString descOr(const Json &result, const QString &fallback) {
+    const Json &d = TypeUtil::field(result, "desc");
+    const QString text = d.is_null() ? QString() : TypeUtil::textForm(d);
+    return text.isEmpty() ? fallback : text;
+}
+} // namespace learner_management_detail
+
+LearnerManagement::LearnerManagement(QObject *parent) : Notifier(parent) {}
+
+QList<LearnerManagement::TypeTab> LearnerManagement::typeTabs(QList<ClassTypesModel> types) {
+    std::stable_sort(types.begin(), types.end(), [](const ClassTypesModel &a, const ClassTypesModel &b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+    QList<TypeTab> out;
+    for (const ClassTypesModel &t : types) {
+        const QString lower = t.name.toLower();
+        if (lower == QLatin1String("academic"))
+            continue;
+        QString title = t.name.isNull() ? QStringLiteral("") : t.name;
+        if (lower == QLatin1String("akademies"))
+            title = QStringLiteral("Academic");
+        else if (lower == QLatin1String("koshuis"))
+            title = QStringLiteral("Hostel");
+        out << TypeTab{t, title};
+    }
+    return out;
+}
+
+QCoro::Task<> LearnerManagement::loadClassTypes() {
+    QPointer<LearnerManagement> alive(this);
+    m_loadingClassTypes = true;
+    changed();
+    if (auto *c = learner_management_detail::classes()) {
+        c->classTypesList.set({});
+        co_await c->fetchClassesTypes();
+    }
+    if (!alive)
+        co_return;
+    m_loadingClassTypes = false;
+    changed();
+}
+
+QCoro::Task<> LearnerManagement::loadDisciplineData() {
+    QPointer<LearnerManagement> alive(this);
+    auto *c = learner_management_detail::classes();
+    if (!c)
+        co_return;
+    try {
+        const auto merits = co_await c->getDiscipline(true, QStringLiteral(""));
+        Console::line(QStringLiteral("✅ LEARNER MANAGEMENT PAGE: ") + QString::number(merits.size()) + QStringLiteral(" merit types"));
+        if (!alive)
+            co_return;
+        if (auto *again = learner_management_detail::classes()) {
+            const auto demerits = co_await again->getDiscipline(false, QStringLiteral(""));
+            Console::line(QStringLiteral("✅ LEARNER MANAGEMENT PAGE: ") + QString::number(demerits.size()) + QStringLiteral(" demerit types"));
+        }
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ LEARNER MANAGEMENT PAGE: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<QList<LearnersModal>> LearnerManagement::loadPage(int pageIndex, QString search) {
+    auto *c = learner_management_detail::classes();
+    if (!c)
+        co_return QList<LearnersModal>();
+    const QString text = search.isNull() ? QStringLiteral("") : search;
+    QList<LearnersModal> page = co_await c->getAllLearners(pageIndex, text);
+    co_return page;
+}
+
+bool LearnerManagement::isSelected(const LearnersModal &l) {
+    auto *c = learner_management_detail::classes();
+    if (!c || l.id.isEmpty())
+        return false;
+    for (const LearnersModal &s : c->selectedLearners.get())
+        if (s.id == l.id)
+            return true;
+    return false;
+}
+
+void LearnerManagement::handleSelection(const LearnersModal &l) {
+    auto *c = learner_management_detail::classes();
+    if (!c)
+        return;
+    const bool was = isSelected(l);
+    c->selectedLearners.set({});
+    if (!was)
+        c->selectedLearners.set({l});
+    c->update();
+    learner_management_detail::log(QStringLiteral("Selection toggled, selected count: ") +
+                                   QString::number(c->selectedLearners.get().size()));
+}
+
+QCoro::Task<LearnersModal> LearnerManagement::prepareSheet(LearnersModal tapped) {
+    LearnersModal learner = tapped;
+    if (!tapped.id.isEmpty()) {
+        Json params{{"LID", tapped.id}};
+        const auto current = co_await ClassService::fetchChildStatus(std::move(params));
+        if (current && !current->isEmpty() && !current->first().id.isEmpty())
+            learner = current->first();
+    }
+    if (auto *c = learner_management_detail::classes()) {
+        c->selectedLearner.set(learner);
+        // The sheet's actions work outside any class: the held record only, listeners not told.
+        ClassesModel held = c->selectedClass.get();
+        held.id = QStringLiteral("0");
+        const QSignalBlocker quiet(&c->selectedClass);
+        c->selectedClass.set(held);
+    }
+    const QString status = LearnerManagementStatusOps::getLearnerManagementStatusText(learner);
+    learner_management_detail::log(QStringLiteral("Learner sheet for ") + learner.id + QStringLiteral(": ") + status);
+    co_return learner;
+}
+
+QCoro::Task<std::optional<LearnersModal>> LearnerManagement::lookupCode(QString code) {
+    const QString wanted = code.trimmed();
+    if (wanted.isEmpty())
+        co_return std::nullopt;
+    if (auto *c = learner_management_detail::classes()) {
+        for (const LearnersModal &l : c->gLearnesList.get())
+            if ((!l.id.isEmpty() && l.id == wanted) || (!l.toelatingsnommer.isEmpty() && l.toelatingsnommer == wanted))
+                co_return l;
+    }
+    LearnersModal found;
+    if (auto *channels = Di::tryFind<ChannelController>())
+        found = co_await channels->fetchLeerdersSpecific(wanted);
+    if (found.id.isEmpty()) {
+        ToastRequest t;
+        t.title = QStringLiteral("Not Found");
+        t.message = QStringLiteral("No learner found for code: ") + wanted;
+        t.argb = 0xFFF44336;
+        t.textArgb = 0xFFFFFFFF;
+        t.durationMs = 3000;
+        Toaster::post(t);
+        co_return std::nullopt;
+    }
+    co_return found;
+}
+
+std::optional<QString> LearnerManagement::checkNewLearner(const NewSchoolLearner &l) {
+    if (l.name.trimmed().isEmpty())
+        return QStringLiteral("Please enter first name");
+    if (l.surname.trimmed().isEmpty())
+        return QStringLiteral("Please enter surname");
+    if (l.admissionNumber.trimmed().isEmpty())
+        return QStringLiteral("Please enter admission number");
+    return std::nullopt;
+}
+
+NewSchoolLearner LearnerManagement::normalised(NewSchoolLearner l) {
+    for (QString *s : {&l.admissionNumber, &l.age, &l.gender, &l.grade, &l.idNumber, &l.name, &l.samsNumber, &l.surname})
+        *s = s->trimmed();
+    if (l.samsNumber.isEmpty())
+        l.samsNumber = l.admissionNumber;
+    if (l.grade.isEmpty())
+        l.grade = QStringLiteral("Grade 1");
+    if (l.gender.isEmpty())
+        l.gender = QStringLiteral("Seun");
+    return l;
+}
+
+QCoro::Task<bool> LearnerManagement::addLearner(NewSchoolLearner l) {
+    if (const auto problem = checkNewLearner(l)) {
+        TopSnackBar::error(QStringLiteral("Error"), *problem);
+        co_return false;
+    }
+    const Json result = co_await ClassService::addLearnerToSchool(normalised(std::move(l)));
+    Toaster::dismissAll();
+    if (!learner_management_detail::succeeded(result)) {
+        TopSnackBar::error(QStringLiteral("Error"), learner_management_detail::descOr(result, QStringLiteral("Failed to add learner")));
+        co_return false;
+    }
+    if (auto *c = learner_management_detail::classes())
+        co_await c->getAllLearners(0, QStringLiteral(""));
+    if (auto *again = learner_management_detail::classes())
+        again->update();
+    TopSnackBar::show(TopSnackBar::Kind::Success, QStringLiteral("Success"), QStringLiteral("Learner added successfully"));
+    co_return true;
+}
+
+std::optional<QString> LearnerManagement::checkRemoval() {
+    auto *c = learner_management_detail::classes();
+    if (!c || c->selectedLearners.get().isEmpty())
+        return QStringLiteral("Please select a learner from the list first");
+    if (c->selectedLearners.get().first().id.isEmpty())
+        return QStringLiteral("Invalid learner selected");
+    return std::nullopt;
+}
+
+QCoro::Task<bool> LearnerManagement::removeSelected() {
+    if (const auto problem = checkRemoval()) {
+        if (*problem == QLatin1String("Invalid learner selected"))
+            TopSnackBar::error(QStringLiteral("Error"), *problem);
+        else
+            TopSnackBar::warning(QStringLiteral("No Selection"), *problem);
+        co_return false;
+    }
+    const QString id = learner_management_detail::classes()->selectedLearners.get().first().id;
+    const Json result = co_await ClassService::deleteLearnerFromSchool(id);
+    Toaster::dismissAll();
+    if (!learner_management_detail::succeeded(result)) {
+        TopSnackBar::error(QStringLiteral("Error"), learner_management_detail::descOr(result, QStringLiteral("Failed to remove learner")));
+        co_return false;
+    }
+    if (auto *c = learner_management_detail::classes()) {
+        c->selectedLearners.set({});
+        c->gLearnesList.mutate([&](QList<LearnersModal> &l) { l.removeIf([&](const LearnersModal &x) { return x.id == id; }); });
+        co_await c->getAllLearners(0, QStringLiteral(""));
+    }
+    if (auto *again = learner_management_detail::classes())
+        again->update();
+    TopSnackBar::show(TopSnackBar::Kind::Success, QStringLiteral("Success"), QStringLiteral("Learner removed successfully"));
+    co_return true;
+}
+
+void LearnerManagement::clearTab() {
+    m_teacherClasses.clear();
+    changed();
+}
+
+QCoro::Task<> LearnerManagement::chooseTeacher(TeachersModel teacher, QString typeId) {
+    QPointer<LearnerManagement> alive(this);
+    auto *c = learner_management_detail::classes();
+    if (!c)
+        co_return;
+    c->selectedTeacher.set(teacher);
+    learner_management_detail::log(QStringLiteral("Teacher chosen: ") + teacher.fullName);
+    if (teacher.id.isEmpty()) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Invalid teacher ID"));
+        co_return;
+    }
+    const int load = ++m_teacherLoad;
+    QStringList names = co_await c->getClassPerTeacherList(teacher.id, typeId);
+    if (!alive || load != m_teacherLoad)
+        co_return;
+    learner_management_detail::log(QString::number(names.size()) + QStringLiteral(" classes loaded"));
+    names << QString::fromLatin1(kAddNewClass);
+    m_teacherClasses = names;
+    changed();
+}
+
+void LearnerManagement::chooseClass(const QString &name) {
+    auto *c = learner_management_detail::classes();
+    if (!c)
+        return;
+    for (const ClassesModel &cls : c->classesList.get())
+        if (cls.vakPrefix == name) {
+            c->selectedClass.set(cls);
+            return;
+        }
+}
+
+QStringList LearnerManagement::doneChecks() {
+    QStringList out;
+    auto *c = learner_management_detail::classes();
+    if (!c || c->selectedTeacher.get().id.isEmpty())
+        out << QStringLiteral("Please select a teacher");
+    if (!c || c->selectedClass.get().id.isEmpty())
+        out << QStringLiteral("Please select a class");
+    return out;
+}
+
+std::optional<QString> LearnerManagement::checkCreate(const QString &name, const QString &typeId) {
+    auto *c = learner_management_detail::classes();
+    if (name.isEmpty())
+        return QStringLiteral("Please enter a class name");
+    if (!c || c->selectedTeacher.get().id.isEmpty())
+        return QStringLiteral("Please select a teacher first");
+    if (typeId.isEmpty())
+        return QStringLiteral("Invalid class type");
+    return std::nullopt;
+}
+
+QCoro::Task<bool> LearnerManagement::createClass(QString name, QString typeId, QString duplicateFromId) {
+    QPointer<LearnerManagement> alive(this);
+    if (const auto problem = checkCreate(name, typeId)) {
+        TopSnackBar::error(QStringLiteral("Error"), *problem);
+        co_return false;
+    }
+    auto *c = learner_management_detail::classes();
+    const bool created = co_await c->addClasses(name, typeId, duplicateFromId);
+    if (!created || !alive)
+        co_return created;
+    auto *again = learner_management_detail::classes();
+    const QString teacherId = again ? again->selectedTeacher.get().id : QString();
+    if (!again || teacherId.isEmpty())
+        co_return true;
+    QStringList names = co_await again->getClassPerTeacherList(teacherId, typeId);
+    if (!alive)
+        co_return true;
+    names << QString::fromLatin1(kAddNewClass);
+    m_teacherClasses = names;
+    if (auto *later = learner_management_detail::classes(); later && !later->classesList.get().isEmpty()) {
+        const QList<ClassesModel> list = later->classesList.get();
+        ClassesModel pick = list.first();
+        for (const ClassesModel &cls : list)
+            if (cls.vakPrefix.contains(name, Qt::CaseInsensitive)) {
+                pick = cls;
+                break;
+            }
+        later->selectedClass.set(pick);
+        later->update();
+    }
+    changed();
+    co_return true;
+}
+
+QCoro::Task<std::optional<QList<ClassesModel>>> LearnerManagement::schoolClasses() {
+    auto list = co_await ClassService::fetchRegClass();
+    if (!list)
+        co_return std::nullopt;
+    std::stable_sort(list->begin(), list->end(),
+                     [](const ClassesModel &a, const ClassesModel &b) { return a.displayName() < b.displayName(); });
+    co_return list;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The learner management page's work: the school's learners page by page, one selected learner,
+// the scanned-code lookup, adding a learner to the school and removing the selected one, the
+// class-type tabs (a teacher's classes of one type) and creating a class (optionally copying the
+// learners of another). Owned by the page; the selections live in ClassController.
+//
+// Writes count only when the backend confirmed them: a refusal shows the backend's text.
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/rx.h"
+#include "models/learners/classes_model.h"
+#include "models/learners/learners_modal.h"
+#include "models/learners/teachers_model.h"
+#include "services/learners/class_service.h"
+
+class LearnerManagement : public Notifier {
+    Q_OBJECT
+public:
+    static constexpr const char *kAddNewClass = "+ Add New Class";
+
+    explicit LearnerManagement(QObject *parent = nullptr);
+
+    // The tabs after "All Learners": one per class type sorted by name ignoring case, none for
+    // "academic"; "akademies" reads "Academic", "koshuis" "Hostel".
+    struct TypeTab {
+        ClassTypesModel type;
+        QString title;
+    };
+    static QList<TypeTab> typeTabs(QList<ClassTypesModel> types);
+
+    // The page's opening loads: the class types (asked afresh) and the discipline types.
+    QCoro::Task<> loadClassTypes();
+    QCoro::Task<> loadDisciplineData();
+    bool loadingClassTypes() const { return m_loadingClassTypes; }
+
+    // One page of all learners (the backend decides the page's size).
+    static QCoro::Task<QList<LearnersModal>> loadPage(int pageIndex, QString search);
+
+    // A tap: the learner alone becomes the selection, or nothing when it was the selected one.
+    static void handleSelection(const LearnersModal &l);
+    static bool isSelected(const LearnersModal &l);
+    // A long press: the learner's current record ("getChildStatus", else the tapped one),
+    // made the selected learner; the held selected class's id becomes "0" (a copy: the class
+    // list keeps its own).
+    static QCoro::Task<LearnersModal> prepareSheet(LearnersModal tapped);
+
+    // A scanned or typed code: a loaded learner by id or admission number, else the school's
+    // learner for the code; none (and "Not Found") when there is none.
+    static QCoro::Task<std::optional<LearnersModal>> lookupCode(QString code);
+
+    // Add New Learner. The first failing check's message, else none.
+    static std::optional<QString> checkNewLearner(const NewSchoolLearner &l);
+    // Trims the texts; the SA-SAMS number defaults to the admission number.
+    static NewSchoolLearner normalised(NewSchoolLearner l);
+    // Sends it; confirmed: the first page reloads and "Learner added successfully".
+    static QCoro::Task<bool> addLearner(NewSchoolLearner l);
+    // Remove the first selected learner: its check ("No Selection", "Invalid learner selected").
+    static std::optional<QString> checkRemoval();
+    static QCoro::Task<bool> removeSelected();
+
+    // Class-type tabs.
+    QStringList teacherClasses() const { return m_teacherClasses; }
+    void clearTab();
+    QCoro::Task<> chooseTeacher(TeachersModel teacher, QString typeId);
+    static void chooseClass(const QString &name);
+    static QStringList doneChecks(); // "Please select a teacher", "Please select a class"
+    // "Create": the first failing check's message, else none.
+    static std::optional<QString> checkCreate(const QString &name, const QString &typeId);
+    // Creates the class; when created, the teacher's classes are read again and the class whose
+    // name holds the new name becomes the selected class.
+    QCoro::Task<bool> createClass(QString name, QString typeId, QString duplicateFromId);
+    // The duplicate list: the school's classes sorted by display name; none when the request failed.
+    static QCoro::Task<std::optional<QList<ClassesModel>>> schoolClasses();
+
+private:
+    void changed() { notify(); }
+    bool m_loadingClassTypes = true;
+    QStringList m_teacherClasses;
+    int m_teacherLoad = 0;
+};

@@ -1,0 +1,345 @@
+// The classroom's rules without screens: the attendance status (priority, badge colours, the
+// optimistic update with its snapshot and rollback, the reload flag), the learner management
+// texts, the class cards' derived texts, contacting a parent and one merit award.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "classroom_world.h"
+#include "controllers/classroom/class_card_rules.h"
+#include "controllers/classroom/contact_links.h"
+#include "controllers/classroom/learner_status.h"
+#include "controllers/classroom/merit_award.h"
+#include "models/learners/time_table_model.h"
+#include "models/notes/merit_category_model.h"
+
+class ClassroomRulesTest : public ClassroomWorld {};
+
+namespace classroom_rules_test_detail {
+LearnersModal flags(std::initializer_list<const char *> on, bool rollCall = true) {
+    Json j{{"ID", "1"}, {"_isHasRollCall", rollCall}};
+    for (const char *k : on)
+        j[k] = true;
+    return LearnersModal::fromJson(j);
+}
+} // namespace classroom_rules_test_detail
+
+TEST_F(ClassroomRulesTest, StatusTextAndBadgeFollowTheFlagPriority) {
+    using classroom_rules_test_detail::flags;
+    struct Case {
+        LearnersModal learner;
+        const char *text;
+        quint32 badge;
+    } cases[] = {
+        {flags({"_isOnBus", "_isAbsent"}), "On Bus", 0xFF607D8B},
+        {flags({"_isAbsent", "_isAbsentWithoutReason"}), "Absent", 0xFFEEAD4D},
+        {flags({"_isAbsentWithoutReason"}), "Absent Without Reason", 0xFFA51A10},
+        {flags({"_isPermissionSlipOngoing", "_isNotInClass"}), "Permission Slip On Going", 0xFF4CAF50},
+        {flags({"_isSignedOutAtOffice", "_isNotInClass"}), "Signed Out At Office", 0xFFFF5722},
+        {flags({"_isNotInClass", "_isPresent"}), "Not In Class", 0xFF57607A},
+        {flags({"_isPresent"}, false), "Not Signed In Today", 0xFF000000},
+        {flags({"_isPresent"}), "Present", 0xFF3279B6},
+        {flags({}), "Not Sure", 0x8A000000},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(LearnerStatusOps::getLearnerStatusText(c.learner), c.text);
+        EXPECT_EQ(LearnerStatusOps::badgeColor(c.learner), c.badge) << c.text;
+    }
+    // Null and missing flags read as false; a hand-built record with unset flags too.
+    EXPECT_EQ(LearnerStatusOps::getLearnerStatusText(LearnersModal::fromJson(Json{{"ID", "1"}, {"_isAbsent", nullptr}})),
+              "Not Signed In Today");
+    EXPECT_EQ(LearnerStatusOps::getLearnerStatusText(LearnersModal{}), "Not Signed In Today");
+    EXPECT_EQ(LearnerStatusOps::statusName(LearnerStatus::PermissionSlipOngoing), "LearnerStatus.PermissionSlipOngoing");
+}
+
+TEST_F(ClassroomRulesTest, TwoUpdatesInARowRollBackToTheValuesBeforeTheFirst) {
+    QSignalSpy listChanges(&classes->gLearnesList, &Notifier::changed);
+    QSignalSpy controllerChanges(classes, &Notifier::changed);
+    const StatusSnapshot first = LearnerStatusOps::optimisticallyUpdateLearnerStatus("12", StatusChange::absentWithReason("Sick"));
+    EXPECT_TRUE(first.found);
+    EXPECT_EQ(inList("12").isAbsent, true);
+    EXPECT_EQ(inList("12").isPresent, false);
+    EXPECT_EQ(inList("12").absentReason, "Sick");
+    EXPECT_EQ(listChanges.count(), 1);
+    EXPECT_EQ(controllerChanges.count(), 1);
+
+    const StatusSnapshot second = LearnerStatusOps::optimisticallyUpdateLearnerStatus("12", StatusChange::permissionSlip("Office"));
+    EXPECT_EQ(second.isAbsent, true); // the first update's optimistic values
+    EXPECT_EQ(second.absentReason, "Sick");
+
+    // The first request fails: everything from before the first update comes back, reason none.
+    EXPECT_FALSE(classes->refreshRequested.get());
+    LearnerStatusOps::rollbackLearnerStatus("12", first);
+    const LearnersModal &l = inList("12");
+    EXPECT_EQ(l.isAbsent, false);
+    EXPECT_EQ(l.isPresent, true);
+    EXPECT_EQ(l.isNotInClass, false);
+    EXPECT_EQ(l.isPermissionSlipOngoing, false);
+    EXPECT_TRUE(l.absentReason.isEmpty());
+    EXPECT_TRUE(classes->refreshRequested.get());
+    // The other learners were not touched.
+    EXPECT_EQ(inList("11").isPresent, true);
+}
+
+TEST_F(ClassroomRulesTest, StatusChangesOfTheActions) {
+    struct Case {
+        const char *name;
+        StatusChange change;
+        bool present, absent, withoutReason, notInClass, slip, signedOut;
+    } cases[] = {
+        {"absent without reason", StatusChange::absentWithoutReason(), false, false, true, false, true, true},
+        {"absent with reason", StatusChange::absentWithReason("Flu"), false, true, false, false, true, true},
+        // The slip rule wins over what the caller passes.
+        {"permission slip", [] { StatusChange c = StatusChange::permissionSlip("Sick bay"); c.isNotInClass = false; c.isPresent = true; return c; }(),
+         false, false, false, true, true, true},
+        {"back in class", StatusChange::backInClass(), true, false, false, false, false, true},
+        {"late, all cleared", StatusChange::allCleared(), true, false, false, false, false, false},
+        {"at school", StatusChange::atSchool(), true, false, false, false, true, true},
+    };
+    for (const Case &c : cases) {
+        classes->gLearnesList.mutate([](QList<LearnersModal> &list) {
+            list[0].isPermissionSlipOngoing = true;
+            list[0].isSignedOutAtOffice = true;
+            list[0].isAbsent = true;
+        });
+        LearnerStatusOps::optimisticallyUpdateLearnerStatus("11", c.change);
+        const LearnersModal &l = inList("11");
+        EXPECT_EQ(l.isPresent, c.present) << c.name;
+        EXPECT_EQ(l.isAbsent, c.absent) << c.name;
+        EXPECT_EQ(l.isAbsentWithoutReason, c.withoutReason) << c.name;
+        EXPECT_EQ(l.isNotInClass, c.notInClass) << c.name;
+        EXPECT_EQ(l.isPermissionSlipOngoing, c.slip) << c.name;
+        EXPECT_EQ(l.isSignedOutAtOffice, c.signedOut) << c.name;
+    }
+}
+
+TEST_F(ClassroomRulesTest, AnUnknownLearnerGivesAnEmptySnapshotThatChangesNothing) {
+    const QList<LearnersModal> before = classes->gLearnesList.get();
+    const StatusSnapshot s = LearnerStatusOps::optimisticallyUpdateLearnerStatus("999", StatusChange::absentWithoutReason());
+    EXPECT_TRUE(s.isEmpty());
+    EXPECT_TRUE(consoleHas("⚠️ The list holds: 11, 12, 13"));
+    LearnerStatusOps::rollbackLearnerStatus("11", s);
+    EXPECT_EQ(classes->gLearnesList.get(), before);
+    // The roll call's own update writes the four flags and leaves the slip alone.
+    LearnerStatusOps::rollcallOptimisticallyUpdateLearnerStatus("13", true, false, false, false, QStringLiteral("Ill"));
+    EXPECT_EQ(inList("13").isAbsent, true);
+    EXPECT_EQ(inList("13").absentReason, "Ill");
+}
+
+TEST_F(ClassroomRulesTest, ReloadRequestAlwaysReachesListenersAndEmptiesTheSelection) {
+    classes->selectedLearners.set({inList("11")});
+    classes->refreshRequested.set(true);
+    QList<bool> seen;
+    QObject::connect(&classes->refreshRequested, &Notifier::changed, classes,
+                     [&] { seen << classes->refreshRequested.get(); });
+    LearnerStatusOps::reloadClassManagement();
+    EXPECT_EQ(seen, (QList<bool>{false, true}));
+    EXPECT_TRUE(classes->selectedLearners.get().isEmpty());
+}
+
+TEST_F(ClassroomRulesTest, LearnerManagementTextsAndDisplayNames) {
+    LearnersModal l;
+    l.isAbsent = true;
+    EXPECT_EQ(LearnerManagementStatusOps::getLearnerManagementStatusText(l), "Absent");
+    EXPECT_EQ(l.isOnBus, false); // unset flags became false in the record itself
+    EXPECT_EQ(l.isHasRollCall, false);
+    EXPECT_EQ(LearnerManagementStatusOps::text(LearnerManagementStatus::SignedOutAtOffice), "Signed out at Office");
+    struct Case {
+        const char *full, *name, *surname, *shown;
+    } cases[] = {{" Zoe Steyn ", "x", "y", "Zoe Steyn"}, {"", "Zoe", "Steyn", "Zoe Steyn"},
+                 {"", "", "Steyn", "Steyn"},             {"", "", "", "Unknown Learner"}};
+    for (const Case &c : cases) {
+        LearnersModal m;
+        m.fullName = QString::fromUtf8(c.full);
+        m.name = QString::fromUtf8(c.name);
+        m.surname = QString::fromUtf8(c.surname);
+        EXPECT_EQ(LearnerManagementStatusOps::learnerDisplayName(m), c.shown);
+    }
+}
+
+TEST_F(ClassroomRulesTest, ClassCardTexts) {
+    EXPECT_EQ(ClassCardRules::stableHash("abc"), 96354);
+    EXPECT_EQ(ClassCardRules::stableHash("Maths"), 74115659);
+    EXPECT_EQ(ClassCardRules::stableHash(""), 0);
+    EXPECT_EQ(ClassCardRules::subjectAccent("abc"), 0xFFD97706u);
+    EXPECT_EQ(ClassCardRules::subjectAccent("Maths"), 0xFF1D4ED8u);
+    struct Case {
+        const char *name, *type, *reg, *subject, *grade;
+        quint32 accent;
+        ClassCardStatus dot;
+    } cases[] = {
+        {"abc", "2", "0", "Abc", "Akademies", 0xFF059669, ClassCardStatus::Grey},
+        {"", "", "1", "Untitled class", "Class", 0xFF65A30D, ClassCardStatus::Green},
+        {"grade 7b english", "4", "0", "english", "Gr 7b", 0, ClassCardStatus::Grey},
+        {"Grade 11", "3", "0", "Grade 11", "Gr 11", 0, ClassCardStatus::Grey},
+        {"Hostel Block A", "3", "0", "Hostel Block A", "Koshuis", 0, ClassCardStatus::Grey},
+    };
+    for (const Case &c : cases) {
+        ClassesModel m;
+        m.id = QStringLiteral("abc");
+        m.vakPrefix = QString::fromUtf8(c.name);
+        m.typeId = QString::fromUtf8(c.type);
+        m.regKlas = QString::fromUtf8(c.reg);
+        EXPECT_EQ(ClassCardRules::subjectName(m), c.subject);
+        EXPECT_EQ(ClassCardRules::gradeLabel(m), c.grade) << c.name;
+        if (c.accent)
+            EXPECT_EQ(ClassCardRules::subjectAccent(ClassCardRules::subjectName(m)), c.accent) << c.name;
+        // The dot is never amber: only a register class is green.
+        EXPECT_EQ(ClassCardRules::statusForClass(m), c.dot) << c.name;
+    }
+    EXPECT_EQ(ClassCardRules::avatarInitials({}, "Mathematics"), (QStringList{"MA", "MT", "MH", "ME"}));
+    EXPECT_EQ(ClassCardRules::avatarInitials({learner("1", "zoe", "steyn", ""), learner("2", "", "", "")}, "X"),
+              (QStringList{"ZS", "XX", "XX", "XX"}));
+    EXPECT_EQ(ClassCardRules::fallbackInitials("42", 0), "CL");
+    const QDate today(2026, 5, 20);
+    EXPECT_EQ(ClassCardRules::termNumber("2024-11-03", today), 4);
+    EXPECT_EQ(ClassCardRules::yearLabel("2024-11-03", today), 2024);
+    EXPECT_EQ(ClassCardRules::termNumber("not a date", today), 2);
+    EXPECT_EQ(ClassCardRules::yearLabel("", today), 2026);
+}
+
+TEST_F(ClassroomRulesTest, NextLessonComesOnlyFromALoadedTimetable) {
+    ClassesModel c;
+    c.id = QStringLiteral("401");
+    const QDateTime wednesdayMorning(QDate(2026, 3, 11), QTime(9, 0));
+    EXPECT_EQ(ClassCardRules::nextLesson(c, {}, wednesdayMorning), std::nullopt);
+    auto slot = [](const char *klas, int day, const char *start) {
+        return TimeTableModel::fromJson(Json{{"KlasID", klas}, {"Dae", day}, {"Periode", 1}, {"PeriodeStart", start}});
+    };
+    EXPECT_EQ(ClassCardRules::nextLesson(c, {slot("401", 3, "08:00"), slot("401", 3, "10:30"), slot("402", 3, "09:30")},
+                                         wednesdayMorning),
+              QStringLiteral("Today 10:30"));
+    EXPECT_EQ(ClassCardRules::nextLesson(c, {slot("401", 4, "08:00")}, wednesdayMorning), QStringLiteral("Tomorrow 8:00"));
+    EXPECT_EQ(ClassCardRules::nextLesson(c, {slot("401", 1, "07:45")}, wednesdayMorning), QStringLiteral("Mon 7:45"));
+    EXPECT_EQ(ClassCardRules::nextLesson(c, {slot("401", 3, "-1")}, wednesdayMorning), std::nullopt);
+}
+
+TEST_F(ClassroomRulesTest, CardsAndFilters) {
+    auto cls = [](const char *id, const char *tid, const char *reg) {
+        ClassesModel c;
+        c.id = QString::fromUtf8(id);
+        c.tid = QString::fromUtf8(tid);
+        c.regKlas = QString::fromUtf8(reg);
+        c.vakPrefix = QStringLiteral("Class ") + c.id;
+        return c;
+    };
+    const ClassesModel selected = cls("5", "9", "0");
+    EXPECT_EQ(ClassCardRules::classesForCards({}, selected), QList<ClassesModel>{selected});
+    const QList<ClassesModel> list{cls("1", "2001", "1"), cls("", "2001", "1"), cls("2", "3", "0")};
+    const QList<ClassesModel> cards = ClassCardRules::classesForCards(list, selected);
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_EQ(cards[0].id, "5");
+    EXPECT_EQ(ClassCardRules::classesForCards(list, cls("2", "3", "0")).size(), 2);
+    auto ids = [](const QList<ClassesModel> &l) {
+        QStringList out;
+        for (const ClassesModel &c : l)
+            out << c.id;
+        return out;
+    };
+    EXPECT_EQ(ids(ClassCardRules::filteredClasses(cards, ClassFilter::Active, selected, "", "1001")), (QStringList{"5", "1"}));
+    EXPECT_EQ(ids(ClassCardRules::filteredClasses(cards, ClassFilter::Mine, selected, "2001", "1001")), (QStringList{"5", "1"}));
+    EXPECT_EQ(ids(ClassCardRules::filteredClasses(cards, ClassFilter::All, selected, "", "")), (QStringList{"5", "1", "2"}));
+}
+
+TEST_F(ClassroomRulesTest, ContactAddressesAndTheRoadsThatCannotOpen) {
+    ParentsDetailsModel p;
+    p.title = QStringLiteral("Mrs");
+    p.name = QStringLiteral("Lerato");
+    p.surname = QStringLiteral("Steyn");
+    p.cell = QStringLiteral("082 555 0101");
+    p.email = QStringLiteral("lerato@example.org");
+    EXPECT_EQ(ContactLinks::relationshipText(p), "Female");
+    EXPECT_EQ(ContactLinks::address(ContactKind::Call, p)->toString(), "tel:+2782 555 0101");
+    EXPECT_EQ(ContactLinks::address(ContactKind::Sms, p)->toString(), "sms:+2782 555 0101");
+    EXPECT_EQ(ContactLinks::address(ContactKind::WhatsApp, p)->toString(), "https://wa.me/27825550101");
+    EXPECT_EQ(ContactLinks::address(ContactKind::Email, p)->toString(), "mailto:lerato@example.org");
+    EXPECT_EQ(ContactLinks::dialNumber("+27 82 1"), "+27 82 1");
+    EXPECT_EQ(ContactLinks::whatsAppNumber("+27 82 1"), "+27821");
+
+    // The desktop has no handler for calls and SMS: the Part's messages, nothing opened.
+    launcher->refusedSchemes = {"tel", "sms"};
+    EXPECT_FALSE(await(ContactLinks::contact(ContactKind::Call, p)));
+    EXPECT_FALSE(await(ContactLinks::contact(ContactKind::Sms, p)));
+    EXPECT_TRUE(await(ContactLinks::contact(ContactKind::WhatsApp, p)));
+    EXPECT_TRUE(await(ContactLinks::contact(ContactKind::Email, p)));
+    EXPECT_EQ(launcher->launched, (QStringList{"https://wa.me/27825550101", "mailto:lerato@example.org"}));
+    p.cell.clear();
+    p.email.clear();
+    EXPECT_FALSE(await(ContactLinks::contact(ContactKind::WhatsApp, p)));
+    EXPECT_FALSE(await(ContactLinks::contact(ContactKind::Email, p)));
+    EXPECT_EQ(toastTexts(), (QStringList{": Unable to launch phone call", ": Unable to launch SMS",
+                                         ": No phone number available for WhatsApp", ": No email address available"}));
+}
+
+TEST_F(ClassroomRulesTest, MeritAwardTextsAndChecks) {
+    LearnersModal noId = learner("", "No", "Id", "1000");
+    LearnersModal noNumber = learner("14", "Thabo", "Nkosi", "");
+    LearnersModal again = learner("11", "Zoe", "Steyn-Smit", "1203");
+    MeritAward award("Merit", {learner("11", "Zoe", "Steyn", "1203"), noId, learner("12", "Kagiso", "Radebe", "1207"), again, noNumber},
+                     "No QR code at rollcall");
+    ASSERT_EQ(award.learners().size(), 3);
+    EXPECT_EQ(award.signerNames(), (QStringList{"Zoe Steyn-Smit", "Kagiso Radebe", "Thabo Nkosi"}));
+    EXPECT_EQ(award.notes, "No QR code at rollcall");
+    EXPECT_EQ(award.validationMessages(), (QStringList{"Please select Merit", "Please add all signatures"}));
+    EXPECT_EQ(award.signatureHeading(), "Signature needed to assign () ");
+    EXPECT_FALSE(award.choose("Missing", {}));
+    const QList<DisciplineModel> types{DisciplineModel::fromJson(Json{{"ID", 12}, {"Beskrywing", "Helpful"}})};
+    EXPECT_TRUE(award.choose("Helpful", types));
+    EXPECT_EQ(award.validationMessages(), QStringList{"Please add all signatures"});
+    award.setSignatures({"AAA", "", "CCC"}, {0, 1, 0}, {0, 1, 0});
+    EXPECT_TRUE(award.validationMessages().isEmpty());
+    EXPECT_EQ(award.admissionNumbersText(), "1203,1207,");
+    EXPECT_EQ(award.signaturesText(), "AAA,;,,;,CCC,;,");
+    EXPECT_EQ(award.refuseText(), "0,1,0,");
+    EXPECT_EQ(award.witnessText(), "0,1,0,");
+}
+
+TEST_F(ClassroomRulesTest, MeritAwardSendsOnePerLearnerAndNamesTheFailures) {
+    backend.replyWith("addDiscipline", [](const StandInRequest &r) {
+        const QString n = r.field("AdminNr");
+        if (n == "1101")
+            return StandInReply::json(Json{{"success", true}, {"data", Json{{"isDuplicate", false}}}});
+        if (n == "1102")
+            return StandInReply::json(Json{{"success", true}, {"data", Json{{"isDuplicate", true}}}});
+        return StandInReply::json(Json{{"success", false}, {"desc", "Learner left"}});
+    });
+    MeritAward award("Demerit", classes->gLearnesList.get());
+    award.choose("Late", {DisciplineModel::fromJson(Json{{"ID", "7"}, {"Beskrywing", "Late"}})});
+    award.setSignatures({"S1", "S2", "S3"}, {0, 0, 0}, {0, 0, 0});
+    const MeritAwardOutcome out = await(award.submit("401", "2001", false));
+    EXPECT_TRUE(out.ok);
+    EXPECT_EQ(backend.count("addDiscipline"), 3);
+    const StandInRequest sent = *backend.last("addDiscipline");
+    EXPECT_EQ(sent.field("KlasID"), "401");
+    EXPECT_EQ(sent.field("Onderwyser"), "2001");
+    EXPECT_EQ(sent.field("DID"), "7");
+    EXPECT_EQ(sent.field("signatureEncoded"), "S1,;,S2,;,S3,;,");
+    EXPECT_EQ(sent.field("signatureRefuse"), "0,0,0,");
+    EXPECT_EQ(out.failed, QStringList{"Anele Mthembu"});
+    EXPECT_TRUE(toasted("Partially Added: Demerit added for 1 learner. 1 already received this demerit in the last 5 minutes. "
+                        "Not added for: Anele Mthembu."));
+
+    // Nobody succeeded: an error that names them, and a failure.
+    backend.reply("addDiscipline", refused("Closed"));
+    toaster.shown.clear();
+    const MeritAwardOutcome none = await(award.submit("401", "2001", false));
+    EXPECT_FALSE(none.ok);
+    EXPECT_TRUE(toasted("Error: The demerit was not added. Not added for: Zoe Steyn, Kagiso Radebe, Anele Mthembu."));
+}
+
+TEST_F(ClassroomRulesTest, MeritTotalsAndCategories) {
+    auto merit = [](Json punte) { return LearnerMeritsModel::fromJson(Json{{"Punte", std::move(punte)}}); };
+    const MeritTotals t = MeritTotals::of({merit(5), merit("-3"), merit("abc"), merit("0")});
+    EXPECT_EQ(t.merits, 5);
+    EXPECT_EQ(t.demerits, -3);
+    EXPECT_EQ(MeritTotals::of({merit(-2)}).merits, 0);
+
+    const MeritCategoryModel c = MeritCategoryModel::fromJson(Json{{"ID", 3}, {"Status", 1}});
+    EXPECT_EQ(c.punte, "0");
+    EXPECT_TRUE(c.active);
+    EXPECT_TRUE(MeritCategoryModel::fromJson(Json{{"Status", "1"}}).active);
+    for (const Json &off : {Json("0"), Json("yes"), Json()})
+        EXPECT_FALSE(MeritCategoryModel::fromJson(Json{{"Status", off}}).active);
+    EXPECT_EQ(c.toJson()["Status"], "1");
+    EXPECT_EQ(c.toJson().begin().key(), "ID");
+}

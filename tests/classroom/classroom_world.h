@@ -1,0 +1,94 @@
+#pragma once
+// The classroom world: a signed-in teacher (teacher record 2001, "Mr Sipho Dube") of school 77
+// with the session, school, class, learner, SA-SAMS and miscellaneous controllers registered,
+// the gateway online, a class 401 with three learners and a URL launcher that answers as told.
+#include <QStringList>
+
+#include "backend_test.h"
+#include "controllers/channels/channel_controller.h"
+#include "controllers/home/miscellaneous_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "controllers/learners/class_controller.h"
+#include "controllers/learners/learner_controller.h"
+#include "controllers/learners/sa_sams_controller.h"
+#include "core/di.h"
+#include "plugins/i_url_launcher.h"
+#include "plugins/plugins.h"
+#include "stores/kv_store.h"
+
+class ClassroomLauncher : public IUrlLauncher {
+public:
+    QStringList refusedSchemes; // canLaunch answers false for these
+    QStringList launched;
+    QCoro::Task<bool> canLaunch(QUrl url) override { co_return !refusedSchemes.contains(url.scheme()); }
+    QCoro::Task<bool> launch(QUrl url, LaunchMode) override {
+        launched << url.toString();
+        co_return true;
+    }
+};
+
+class ClassroomWorld : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        HttpService::instance().hooks().token = [] { return KvStore::instance().getString(QStringLiteral("TOKEN")); };
+        setOnline(true);
+        KvStore::instance().setString("TOKEN", kToken);
+        signIn();
+        Di::putPermanent<MiscellaneousController>();
+        auto &users = Di::putPermanent<UserController>();
+        users.sessionUser.set(UserModel::fromJson(Json{{"ID", "1001"}, {"Name", "Sipho"}}));
+        users.isLoggedIn.set(true);
+        TeachersModel t;
+        t.id = QStringLiteral("2001");
+        t.sid = QStringLiteral("77");
+        t.fullName = QStringLiteral("Mr Sipho Dube");
+        users.teacherRecord.set(t);
+        auto &channels = Di::putPermanent<ChannelController>();
+        ChannelsModel school;
+        school.ChannelID = QStringLiteral("77");
+        school.SchoolName = QStringLiteral("Sample School");
+        school.roleId = QStringLiteral("2");
+        school.linkToUser = QStringLiteral("2001");
+        channels.selectedChannel.set(school);
+        learners = &Di::putPermanent<LearnerController>();
+        classes = &Di::putPermanent<ClassController>();
+        sasams = &Di::putPermanent<SaSamsController>();
+        launcher = std::make_shared<ClassroomLauncher>();
+        Plugins::registerPlugin<IUrlLauncher>(launcher);
+        ClassesModel cls;
+        cls.id = QStringLiteral("401");
+        cls.vakPrefix = QStringLiteral("Grade 7A Mathematics");
+        cls.regKlas = QStringLiteral("1");
+        cls.typeId = QStringLiteral("2");
+        cls.tid = QStringLiteral("2001");
+        classes->selectedClass.set(cls);
+        classes->gLearnesList.set({learner("11", "Zoe", "Steyn", "1101"), learner("12", "Kagiso", "Radebe", "1102"),
+                                   learner("13", "Anele", "Mthembu", "1103")});
+    }
+
+    static LearnersModal learner(const QString &id, const QString &name, const QString &surname, const QString &number) {
+        Json j{{"ID", id}, {"Name", name}, {"Surname", surname}, {"Toelatingsnommer", number}, {"_isHasRollCall", true},
+               {"_isPresent", true}};
+        LearnersModal l = LearnersModal::fromJson(j);
+        l.fullName = name + QLatin1Char(' ') + surname;
+        return l;
+    }
+    const LearnersModal &inList(const QString &id) const {
+        for (const LearnersModal &l : classes->gLearnesList.get())
+            if (l.id == id)
+                return l;
+        static LearnersModal none;
+        return none;
+    }
+    static Json ok(Json data = Json::object()) { return Json{{"success", true}, {"desc", ""}, {"data", std::move(data)}}; }
+    static Json refused(const char *desc) { return Json{{"success", false}, {"desc", desc}}; }
+    bool toasted(const QString &text) {
+        return testutil::waitUntil([&] { return toastTexts().contains(text); }, 5000);
+    }
+
+    LearnerController *learners = nullptr;
+    ClassController *classes = nullptr;
+    SaSamsController *sasams = nullptr;
+    std::shared_ptr<ClassroomLauncher> launcher;
+};

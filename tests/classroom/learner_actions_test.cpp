@@ -1,0 +1,219 @@
+// The learner dialog's and class menu's actions without their widgets: what each sends, what it
+// marks on the device, and its refused road (rollback, restore, message).
+#include <gtest/gtest.h>
+
+#include "classroom_world.h"
+#include "controllers/chat/chat_controller.h"
+#include "controllers/classroom/learner_actions.h"
+#include "controllers/classroom/learner_status.h"
+#include "core/clock.h"
+
+class LearnerActionsTest : public ClassroomWorld {
+protected:
+    void SetUp() override {
+        ClassroomWorld::SetUp();
+        Clock::setManual(QDateTime(QDate(2026, 3, 9), QTime(10, 15, 30)));
+    }
+    void TearDown() override {
+        Clock::reset();
+        ClassroomWorld::TearDown();
+    }
+    static SasamsAbsentReasonsModel reason(const char *id, const char *text) {
+        return SasamsAbsentReasonsModel::fromJson(Json{{"ID", "1"}, {"ReasonID", id}, {"Reason", text}});
+    }
+};
+
+TEST_F(LearnerActionsTest, TimeTexts) {
+    EXPECT_EQ(LearnerActions::getCurretnTimeDateString(QDateTime(QDate(2026, 3, 7), QTime(8, 5, 47))), "2026-03-07 08:05:00");
+    EXPECT_EQ(LearnerActions::getFormattedDateTime("2026-03-11", QDateTime(QDate(2026, 3, 9), QTime(10, 15, 30))),
+              "2026-03-11 10:15:30");
+    EXPECT_EQ(LearnerActions::periodes().size(), 9);
+    EXPECT_EQ(LearnerActions::days().last(), "Day 10");
+}
+
+TEST_F(LearnerActionsTest, AbsenceFormsCheckTheirFields) {
+    using LearnerActions::checkAbsentWithReason;
+    EXPECT_EQ(LearnerActions::checkAbsentWithoutReason("", "Day 1"),
+              "Please complete all fields before proceeding and select a valid reason.");
+    EXPECT_EQ(LearnerActions::checkAbsentWithoutReason("Register", "Day 1"), std::nullopt);
+    EXPECT_EQ(checkAbsentWithReason("Register", "Day 1", "2026-03-09", "", "Ill"), "Please complete all fields");
+    EXPECT_EQ(checkAbsentWithReason("Register", "Day 1", "2026-03-09", "2026-03-08", "Ill"), "End date cannot be before start date");
+    EXPECT_EQ(checkAbsentWithReason("Register", "Day 1", "2026-03-09", "2026-03-09", "Ill"), std::nullopt);
+}
+
+TEST_F(LearnerActionsTest, AbsentWithAReasonSendsTheRecordAndKeepsTheMarkWhenConfirmed) {
+    backend.reply("addDailyActivity", ok());
+    EXPECT_TRUE(await(LearnerActions::markAbsentWithReason("12", "Periode 2", "Day 3", "2026-03-09", "2026-03-11",
+                                                           reason("x7", "Illness"))));
+    const StandInRequest sent = *backend.last("addDailyActivity");
+    EXPECT_EQ(sent.field("LIDs"), "12");
+    EXPECT_EQ(sent.field("TID"), "2001");
+    EXPECT_EQ(sent.field("Reason"), "Illness");
+    EXPECT_EQ(sent.field("absentReason"), "Illness");
+    EXPECT_EQ(sent.field("Where"), "Roll Call");
+    EXPECT_EQ(sent.field("absent"), "1");
+    EXPECT_EQ(sent.field("startTime"), "2026-03-09 10:15:30");
+    EXPECT_EQ(sent.field("endTime"), "2026-03-11 10:15:30");
+    EXPECT_EQ(sent.field("periode"), "Periode 2");
+    EXPECT_EQ(sent.field("day"), "Day 3");
+    EXPECT_EQ(sent.field("KID"), "401");
+    EXPECT_EQ(sent.field("absentID"), "0"); // a reason id that is not a number
+    EXPECT_EQ(inList("12").isAbsent, true);
+    EXPECT_EQ(inList("12").absentReason, "Illness");
+    EXPECT_FALSE(classes->refreshRequested.get());
+}
+
+TEST_F(LearnerActionsTest, ARefusedAbsenceRollsTheLearnerBack) {
+    struct Case {
+        const char *name;
+        Json reply;
+        int status;
+    } cases[] = {{"refused", refused("Term closed"), 200}, {"server error", Json{{"x", 1}}, 500}};
+    for (const Case &c : cases) {
+        backend.reply("addDailyActivity", c.reply, c.status);
+        toaster.shown.clear();
+        classes->refreshRequested.set(false);
+        EXPECT_FALSE(await(LearnerActions::markAbsentWithoutReason("11", "Register", "Day 1"))) << c.name;
+        const StandInRequest sent = *backend.last("addDailyActivity");
+        EXPECT_EQ(sent.field("Reason"), "Not in class");
+        EXPECT_EQ(sent.field("endTime"), "2026-03-09 23:59:59.000");
+        EXPECT_EQ(inList("11").isAbsentWithoutReason, false) << c.name;
+        EXPECT_EQ(inList("11").isPresent, true) << c.name;
+        EXPECT_TRUE(inList("11").absentReason.isEmpty()) << c.name;
+        EXPECT_TRUE(classes->refreshRequested.get()) << c.name;
+        EXPECT_TRUE(toastTexts().contains("Error: Failed to mark learner absent - status reverted")) << c.name;
+    }
+}
+
+TEST_F(LearnerActionsTest, BackToSchoolWaitsAndRollsBackWhenRefused) {
+    classes->gLearnesList.mutate([](QList<LearnersModal> &l) {
+        l[1].isPermissionSlipOngoing = true;
+        l[1].isNotInClass = true;
+        l[1].isPresent = false;
+    });
+    backend.reply("backAtSchool", refused("No"));
+    EXPECT_FALSE(await(LearnerActions::backToSchool("12", LearnerActions::BackToSchoolTexts::backAtSchool())));
+    const StandInRequest sent = *backend.last("backAtSchool");
+    EXPECT_EQ(sent.field("LIDs"), "12");
+    EXPECT_EQ(sent.field("endTime"), "2026-03-09 10:15:00");
+    EXPECT_EQ(sent.field("descriptionEnd"), "Mr Sipho Dube assigned learner back at school");
+    EXPECT_EQ(sent.field("TID2"), "2001");
+    EXPECT_EQ(inList("12").isPermissionSlipOngoing, true);
+    EXPECT_EQ(inList("12").isPresent, false);
+    EXPECT_TRUE(toastTexts().contains("Success: Learner marked back at school"));
+    EXPECT_TRUE(toastTexts().contains("Error: Failed to mark learner back at school - status reverted"));
+
+    // Confirmed: the mark stays and the class page reloads 1.5 s later.
+    backend.reply("backAtSchool", ok());
+    classes->refreshRequested.set(false);
+    classes->selectedLearners.set({inList("11")});
+    auto task = LearnerActions::backToSchool("12", LearnerActions::BackToSchoolTexts::backInClass());
+    bool done = false;
+    fireAndForget([](QCoro::Task<bool> t, bool *d) -> QCoro::Task<> { co_await std::move(t); *d = true; }(std::move(task), &done),
+                  "back");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("backAtSchool") == 2 && classes->refreshRequested.get(); }));
+    EXPECT_EQ(inList("12").isPresent, true);
+    EXPECT_FALSE(done);
+    classes->refreshRequested.set(false);
+    Clock::advance(1500);
+    ASSERT_TRUE(testutil::waitUntil([&] { return done; }));
+    EXPECT_TRUE(classes->refreshRequested.get());
+    EXPECT_TRUE(classes->selectedLearners.get().isEmpty());
+}
+
+TEST_F(LearnerActionsTest, RemoveLearnerRestoresWhenTheBackendRefuses) {
+    backend.reply("deleteLearnerFromClass", refused("Not your class"));
+    EXPECT_FALSE(await(LearnerActions::removeFromClass(inList("11"))));
+    const StandInRequest sent = *backend.last("deleteLearnerFromClass");
+    EXPECT_EQ(sent.field("Toelatingsnommer"), "1101");
+    EXPECT_EQ(sent.field("KlasID"), "401");
+    ASSERT_EQ(classes->gLearnesList.get().size(), 3);
+    EXPECT_EQ(classes->gLearnesList.get().last().id, "11"); // back, at the end
+    EXPECT_EQ(toastTexts().first(), "Success: Learner removed from class");
+    EXPECT_EQ(toastTexts().last(), "Error: Failed to remove learner - restored");
+}
+
+TEST_F(LearnerActionsTest, AtSchoolAndBackInClassMarkAtOnceAndSend) {
+    backend.reply("addLearnersRollCall", ok());
+    backend.reply("getChildrenDetails", ok(Json::array()));
+    backend.reply("backAtSchool", ok());
+    classes->gLearnesList.mutate([](QList<LearnersModal> &l) {
+        l[2].isHasRollCall = false;
+        l[2].isPresent = false;
+    });
+    LearnerActions::atSchool("13");
+    EXPECT_EQ(inList("13").isPresent, true);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearnersRollCall") == 1; }));
+    const StandInRequest roll = *backend.last("addLearnersRollCall");
+    EXPECT_EQ(roll.field("LIDs"), "13,");
+    EXPECT_EQ(roll.field("Periode"), "At School");
+    EXPECT_EQ(roll.field("Day"), "At School");
+
+    classes->gLearnesList.set({learner("11", "Zoe", "Steyn", "1101")});
+    classes->gLearnesList.mutate([](QList<LearnersModal> &l) { l[0].isSignedOutAtOffice = true; });
+    LearnerActions::backInClassFromSheet("11", true);
+    EXPECT_EQ(inList("11").isSignedOutAtOffice, false);
+    EXPECT_TRUE(toastTexts().contains("Success: Marked late for class"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("backAtSchool") == 1; }));
+    EXPECT_EQ(backend.last("backAtSchool")->field("descriptionEnd"), "Mr Sipho Dube marked learner late for class");
+    EXPECT_EQ(backend.last("backAtSchool")->field("Reason"), "");
+}
+
+TEST_F(LearnerActionsTest, ChatWithLearnerChecksAndOpens) {
+    LearnersModal l = inList("11");
+    EXPECT_EQ(await(LearnerActions::chatWithLearner(l)), std::nullopt);
+    EXPECT_TRUE(toastTexts().contains("Error: Missing learner user ID"));
+    l.uid = QStringLiteral("5011");
+    backend.reply("chat_createDirectChat", Json{{"success", true}, {"data", Json{{"room_id", 88}, {"room_name", "Zoe Steyn"}}}});
+    const auto room = await(LearnerActions::chatWithLearner(l));
+    ASSERT_TRUE(room.has_value());
+    EXPECT_EQ(room->roomId, 88);
+    const StandInRequest sent = *backend.last("chat_createDirectChat");
+    EXPECT_EQ(sent.field("user_id"), "5011");
+    EXPECT_EQ(sent.field("teacher_id"), "2001");
+    EXPECT_EQ(sent.field("school_id"), "77");
+    EXPECT_EQ(sent.field("learner_id"), "11");
+
+    backend.reply("chat_createDirectChat", refused("No"));
+    EXPECT_EQ(await(LearnerActions::chatWithLearner(l)), std::nullopt);
+    EXPECT_TRUE(toastTexts().contains("Error: Could not open chat room. Please try again."));
+
+    ChannelsModel school = Di::find<ChannelController>().selectedChannel.get();
+    school.ChannelID = QStringLiteral("abc");
+    Di::find<ChannelController>().selectedChannel.set(school);
+    EXPECT_EQ(await(LearnerActions::chatWithLearner(l)), std::nullopt);
+    EXPECT_TRUE(toastTexts().last().startsWith("Error: Failed to open chat: "));
+}
+
+TEST_F(LearnerActionsTest, ClassMenuWritesAndTheirRefusals) {
+    // Add learner: only admission numbers, each followed by a comma, in the order chosen.
+    LearnersModal none = learner("20", "No", "Number", "");
+    EXPECT_EQ(LearnerActions::admissionNumbersToAdd({none}), std::nullopt);
+    EXPECT_EQ(LearnerActions::admissionNumbersToAdd({learner("1", "A", "B", "1001"), none, learner("2", "C", "D", " 1002 ")}),
+              QStringLiteral("1001,1002,"));
+
+    // Rename: refused, nothing changes; confirmed, the class and its list entry carry the name.
+    classes->classesList.set({classes->selectedClass.get()});
+    backend.reply("updateClasses", refused("Name taken"));
+    EXPECT_FALSE(await(LearnerActions::renameSelectedClass("7A Maths")));
+    EXPECT_EQ(classes->selectedClass.get().vakPrefix, "Grade 7A Mathematics");
+    backend.reply("updateClasses", ok());
+    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}})));
+    EXPECT_TRUE(await(LearnerActions::renameSelectedClass("7A Maths")));
+    const StandInRequest sent = *backend.last("updateClasses");
+    EXPECT_EQ(sent.field("ID"), "401");
+    EXPECT_EQ(sent.field("Vak"), "7A Maths");
+    EXPECT_EQ(sent.field("TID"), "2001");
+    EXPECT_EQ(sent.field("TypeID"), "2");
+    EXPECT_EQ(classes->selectedClass.get().vakPrefix, "7A Maths");
+    EXPECT_EQ(classes->classesList.get().first().vakPrefix, "7A Maths");
+    EXPECT_TRUE(classes->refreshRequested.get());
+
+    // The admission number prompt.
+    backend.reply("updateLearner", refused("In use"));
+    EXPECT_FALSE(await(LearnerActions::saveAdmissionNumber("20", "4567")));
+    const StandInRequest upd = *backend.last("updateLearner");
+    EXPECT_EQ(upd.field("ID"), "20");
+    EXPECT_EQ(upd.field("Toelatingsnommer"), "4567");
+    EXPECT_EQ(upd.field("SID"), "77");
+}
