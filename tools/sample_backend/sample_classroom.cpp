@@ -75,6 +75,34 @@ Json withMediaLists(const Json &note) {
     out["videos"] = videos;
     return out;
 }
+// The sample class with today's mixed attendance (class 10A of the high school, 30 learners):
+// present, absent with and without a reason, a running permission slip, signed out at the
+// office, out of class, on the bus and not yet in a roll call, in a fixed pattern.
+void mixStatus(Json &l, int i) {
+    const char *flags[] = {"_isAbsent", "_isPresent", "_isAbsentWithoutReason", "_isHasRollCall", "_isNotInClass",
+                           "_isPermissionSlipOngoing", "_isSignedOutAtOffice", "_isOnBus"};
+    for (const char *f : flags)
+        l[f] = false;
+    l["_isHasRollCall"] = true;
+    switch (i % 10) {
+    case 1: l["_isAbsent"] = true; l["absentReason"] = "Illness"; break;
+    case 2: l["_isAbsentWithoutReason"] = true; l["absentReason"] = "Absent without reason"; break;
+    case 3:
+        l["_isPermissionSlipOngoing"] = true;
+        l["_isNotInClass"] = true;
+        l["description"] = "Sick bay";
+        l["assignedTeacher"] = "Mr Sipho Dube";
+        l["startTime"] = QDate::currentDate().toString(Qt::ISODate) + " 09:40:00";
+        break;
+    case 4: l["_isSignedOutAtOffice"] = true; l["_isNotInClass"] = true; l["absentReason"] = "Signed out at office: Dentist"; break;
+    case 5: l["_isNotInClass"] = true; break;
+    case 6: l["_isOnBus"] = true; break;
+    case 7: l["_isHasRollCall"] = false; break;
+    default: l["_isPresent"] = true; break;
+    }
+    l["UID"] = QString::number(7000 + i);
+}
+
 } // namespace sample_classroom_detail
 
 using namespace sample_classroom_detail;
@@ -161,6 +189,8 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                        {"Address2", "Sample Town"},
                        {"AddressCode", "0181"},
                        {"Parents", "Mr and Mrs " + surname}};
+                if (classId == QLatin1String("404"))
+                    mixStatus(l, i);
                 s.learners.push_back(l);
                 s.members[classId] << QString::number(id);
             }
@@ -193,6 +223,19 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                                            {"KID", classId}, {"SID", s.sid}, {"TFullName", teacher ? fullName(*teacher) : QString()},
                                            {"media", seed.media}});
             ++notesMade;
+        }
+        // A few merits and demerits of the sample class's first learners.
+        const QStringList sampleClass = s.members.value(QStringLiteral("404")).mid(0, 4);
+        const Json &types = (*seed)["discipline"];
+        for (int m = 0; m < sampleClass.size() * 3 && !types.empty(); ++m) {
+            const Json &type = types[size_t(m % types.size())];
+            const Json *learner = findById(s.learners, sampleClass[m / 3]);
+            s.merits.push_back(Json{{"ID", QString::number(s.nextId++)}, {"LID", sampleClass[m / 3]},
+                                    {"AdminNr", learner ? (*learner)["Toelatingsnommer"] : Json("")}, {"DID", type["ID"]},
+                                    {"Punte", type["Punte"]}, {"Beskrywing", type["Beskrywing"]}, {"KlasTypeID", "1"},
+                                    {"Notas", ""}, {"Signature", ""}, {"Refuse", "0"}, {"Witness", "0"},
+                                    {"TFullName", "Mr Sipho Dube"}, {"LFullName", learner ? (*learner)["FullName"] : Json("")},
+                                    {"Datum", QDate::currentDate().addDays(-m).toString(Qt::ISODate)}});
         }
         // Subject classes hold the learners of their register class.
         for (const Json &c : s.classes) {
@@ -647,6 +690,9 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
             if (!l)
                 continue;
             if (a == "backAtSchool") {
+                (*l)["_isAbsent"] = false;
+                (*l)["_isAbsentWithoutReason"] = false;
+                (*l)["_isPresent"] = true;
                 (*l)["_isNotInClass"] = false;
                 (*l)["_isPermissionSlipOngoing"] = false;
                 (*l)["_isSignedOutAtOffice"] = false;

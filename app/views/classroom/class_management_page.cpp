@@ -1,0 +1,284 @@
+#include "views/classroom/class_management_page.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "controllers/classroom/class_roster.h"
+#include "controllers/classroom/learner_actions.h"
+#include "controllers/identity/user_controller.h"
+#include "controllers/learners/class_controller.h"
+#include "controllers/learners/time_table_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "ui/navigator.h"
+#include "views/chat/chat_view_page.h"
+#include "views/classroom/class_menu_popup.h"
+#include "views/classroom/class_summary_card.h"
+#include "views/classroom/classroom_ui.h"
+#include "views/classroom/learner_dialog.h"
+#include "views/classroom/learner_grid.h"
+#include "widgets/dialogs/k_popup.h"
+
+namespace class_management_page_detail {
+const PageRegistry::Add page(QStringLiteral("/ClassManagementPage"), [](const RouteCtx &) { return new ClassManagementPage(); });
+
+ClassController *classes() { return Di::tryFind<ClassController>(); }
+
+bool showRows() {
+    auto *users = Di::tryFind<UserController>();
+    return users && users->sessionUser.get().upShowTilesLearners;
+}
+
+QPushButton *roundButton(const QString &glyph, const QString &name, const QString &tip) {
+    auto *b = new QPushButton(glyph);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setAutoDefault(true);
+    b->setFixedSize(40, 40);
+    b->setStyleSheet(QStringLiteral("QPushButton{border-radius:20px;background:rgba(255,255,255,0.18);color:white;font-size:16px;}"
+                                    "QPushButton:focus{border:2px solid white;}"));
+    return b;
+}
+} // namespace class_management_page_detail
+
+ClassManagementPage::ClassManagementPage(QWidget *parent) : QWidget(parent), m_roster(new ClassRoster(this)) {
+    using namespace class_management_page_detail;
+    setObjectName(QStringLiteral("classManagementPage"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(m_scroll);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("classPageContent"));
+    content->setStyleSheet(QStringLiteral("#classPageContent{background:#F5F7FB;}"));
+    m_scroll->setWidget(content);
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 0, 16, 0);
+
+    // Hero.
+    auto *hero = new QWidget;
+    hero->setObjectName(QStringLiteral("classHero"));
+    hero->setStyleSheet(QStringLiteral("#classHero{background:#1E3A8A;border-radius:16px;} QLabel{color:white;}"));
+    auto *hl = new QVBoxLayout(hero);
+    auto *top = new QHBoxLayout;
+    QPushButton *back = roundButton(QStringLiteral("←"), QStringLiteral("backButton"), QStringLiteral("Back"));
+    connect(back, &QPushButton::clicked, this, [this] { goBack(); });
+    top->addWidget(back);
+    top->addWidget(ClassroomUi::label(QStringLiteral("MY CLASSES"), 10, Qt::white, 600));
+    top->addStretch(1);
+    m_pill = ClassroomUi::label(QString(), 10, Qt::white);
+    m_pill->setObjectName(QStringLiteral("termPill"));
+    top->addWidget(m_pill);
+    QPushButton *options = roundButton(QStringLiteral("⋯"), QStringLiteral("optionsButton"), QStringLiteral("Options"));
+    connect(options, &QPushButton::clicked, this, [this] { openMenu(); });
+    top->addWidget(options);
+    hl->addLayout(top);
+    m_title = ClassroomUi::label(QString(), 22, Qt::white, 700);
+    m_title->setObjectName(QStringLiteral("heroTitle"));
+    hl->addWidget(m_title);
+    m_caption = ClassroomUi::label(QString(), 12, Qt::white);
+    m_caption->setObjectName(QStringLiteral("teacherCaption"));
+    hl->addWidget(m_caption);
+    col->addSpacing(12);
+    col->addWidget(hero);
+
+    m_cardsBox = new QWidget;
+    m_cardsGrid = new QGridLayout(m_cardsBox);
+    m_cardsGrid->setContentsMargins(0, 12, 0, 12);
+    m_cardsGrid->setSpacing(12);
+    col->addWidget(m_cardsBox);
+
+    auto *rosterHead = new QHBoxLayout;
+    auto *rosterTitles = new QVBoxLayout;
+    m_rosterHeading = ClassroomUi::label(QString(), 16, QColor(0x0F, 0x17, 0x2A), 700);
+    m_rosterHeading->setObjectName(QStringLiteral("rosterHeading"));
+    m_rosterSub = ClassroomUi::label(QString(), 11, QColor(0x64, 0x74, 0x8B));
+    rosterTitles->addWidget(m_rosterHeading);
+    rosterTitles->addWidget(m_rosterSub);
+    rosterHead->addLayout(rosterTitles, 1);
+    m_rosterCount = ClassroomUi::label(QString(), 12, QColor(0x47, 0x55, 0x69), 600);
+    m_rosterCount->setObjectName(QStringLiteral("rosterCount"));
+    rosterHead->addWidget(m_rosterCount);
+    col->addLayout(rosterHead);
+
+    m_busy = ClassroomUi::label(QStringLiteral("Loading..."), 13, QColor(0x64, 0x74, 0x8B));
+    m_busy->setObjectName(QStringLiteral("rosterBusy"));
+    m_busy->setAlignment(Qt::AlignCenter);
+    m_busy->setMinimumHeight(260);
+    col->addWidget(m_busy);
+    m_grid = new LearnerGridView;
+    m_grid->setObjectName(QStringLiteral("learnerGrid"));
+    m_grid->setFitContent(true);
+    m_grid->setRows(showRows());
+    m_grid->gridModel()->setSelectedCheck([](const LearnersModal &l) { return ClassRoster::isLearnerSelected(l); });
+    col->addWidget(m_grid);
+    m_footer = ClassroomUi::label(QString(), 12, QColor(0x64, 0x74, 0x8B));
+    m_footer->setObjectName(QStringLiteral("rosterFooter"));
+    m_footer->setAlignment(Qt::AlignCenter);
+    col->addWidget(m_footer);
+    col->addSpacing(104);
+    col->addStretch(1);
+
+    connect(m_grid, &LearnerGridView::tapped, this, [this](int row) {
+        const QList<LearnersModal> &list = m_grid->gridModel()->learners();
+        if (row >= 0 && row < list.size())
+            ClassRoster::toggleSelection(list[row]);
+    });
+    connect(m_grid, &LearnerGridView::longPressed, this, [this](int row) { showDialogFor(row); });
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (m_scroll->verticalScrollBar()->maximum() - v < 300)
+            fireAndForget(m_roster->loadMore(), QStringLiteral("next page"));
+    });
+
+    // The floating filter bar.
+    m_filterBar = new QWidget(this);
+    m_filterBar->setObjectName(QStringLiteral("filterBar"));
+    m_filterBar->setStyleSheet(QStringLiteral("#filterBar{background:white;border-radius:22px;border:1px solid #E2E8F0;}"));
+    auto *fl = new QHBoxLayout(m_filterBar);
+    fl->setContentsMargins(6, 4, 6, 4);
+    for (ClassFilter f : {ClassFilter::All, ClassFilter::Active, ClassFilter::Mine}) {
+        auto *tab = new QPushButton(ClassCardRules::filterTitle(f));
+        tab->setObjectName(QStringLiteral("filter") + ClassCardRules::filterTitle(f));
+        tab->setAccessibleName(ClassCardRules::filterTitle(f));
+        tab->setFocusPolicy(Qt::StrongFocus);
+        tab->setAutoDefault(true);
+        tab->setCheckable(true);
+        connect(tab, &QPushButton::clicked, this, [this, f] { m_roster->setFilter(f); });
+        fl->addWidget(tab);
+        m_filterTabs << tab;
+    }
+
+    if (auto *c = classes()) {
+        connect(c, &Notifier::changed, this, [this] { refreshGrid(); refreshTexts(); rebuildCards(); });
+        connect(&c->gLearnesList, &Notifier::changed, this, [this] { refreshGrid(); refreshTexts(); rebuildCards(); });
+        connect(&c->selectedLearners, &Notifier::changed, this, [this] { m_grid->gridModel()->refreshSelection(); });
+        connect(&c->classesList, &Notifier::changed, this, [this] { refreshTexts(); rebuildCards(); });
+        connect(&c->selectedClass, &Notifier::changed, this, [this] { refreshTexts(); rebuildCards(); });
+    }
+    if (auto *users = Di::tryFind<UserController>())
+        connect(&users->sessionUser, &Notifier::changed, this, [this] { m_grid->setRows(showRows()); });
+    connect(m_roster, &Notifier::changed, this, [this] {
+        refreshGrid();
+        refreshTexts();
+        rebuildCards();
+        // A reload asked for while the page was busy is served once it is idle.
+        QTimer::singleShot(0, m_roster, [r = m_roster] { r->serveReloadRequest(); });
+    });
+    m_roster->open();
+    refreshGrid();
+    refreshTexts();
+    rebuildCards();
+}
+
+QList<ClassSummaryCard *> ClassManagementPage::cards() const { return m_cardsBox->findChildren<ClassSummaryCard *>(); }
+QString ClassManagementPage::footerText() const { return m_footer->text(); }
+QString ClassManagementPage::titleText() const { return m_title->text(); }
+QString ClassManagementPage::rosterCountText() const { return m_rosterCount->text(); }
+
+void ClassManagementPage::rebuildCards() {
+    while (QLayoutItem *item = m_cardsGrid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const int columns = m_cardsBox->width() >= 640 ? 2 : 1;
+    m_columns = columns;
+    QList<TimeTableModel> timetable;
+    if (auto *tt = Di::tryFind<TimeTableController>())
+        timetable = tt->entries.get();
+    const QList<ClassesModel> list = m_roster->filteredCards();
+    for (int i = 0; i < list.size(); ++i) {
+        const ClassesModel cls = list[i];
+        auto *card = new ClassSummaryCard(cls, m_roster->previewFor(cls), m_roster->countFor(cls), m_roster->isSelectedClass(cls),
+                                          ClassCardRules::nextLesson(cls, timetable, Clock::now()));
+        connect(card, &QAbstractButton::clicked, this, [this, cls] { m_roster->selectClass(cls); });
+        m_cardsGrid->addWidget(card, i / columns, i % columns);
+    }
+}
+
+void ClassManagementPage::refreshGrid() {
+    m_grid->gridModel()->setLearners(m_roster->learners());
+    m_busy->setVisible(m_roster->loading());
+    m_grid->setVisible(!m_roster->loading());
+}
+
+void ClassManagementPage::refreshTexts() {
+    m_title->setText(m_roster->title());
+    m_pill->setText(QStringLiteral("📅 ") + m_roster->termPill());
+    m_caption->setText(m_roster->teacherCaption());
+    m_rosterHeading->setText(m_roster->rosterHeading());
+    m_rosterSub->setText(m_roster->pageTitle() + QStringLiteral(" roster"));
+    m_rosterCount->setText(QString::number(m_roster->learners().size()) + QStringLiteral(" learners"));
+    m_footer->setText(m_roster->loadingMore() ? QStringLiteral("Loading more...") : m_roster->footerText());
+    for (int i = 0; i < m_filterTabs.size(); ++i) {
+        const bool on = int(m_roster->filter()) == i;
+        m_filterTabs[i]->setChecked(on);
+        m_filterTabs[i]->setStyleSheet(on ? QStringLiteral("QPushButton{background:#0F172A;color:white;border-radius:16px;padding:6px 16px;}")
+                                          : QStringLiteral("QPushButton{background:transparent;color:#64748B;border:none;padding:6px 16px;}"
+                                                           "QPushButton:focus{border:2px solid #222;border-radius:16px;}"));
+    }
+}
+
+void ClassManagementPage::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    placeFilterBar();
+    if ((m_cardsBox->width() >= 640 ? 2 : 1) != m_columns)
+        rebuildCards();
+}
+
+void ClassManagementPage::placeFilterBar() {
+    m_filterBar->adjustSize();
+    const int w = qMin(width() - 32, qMax(m_filterBar->sizeHint().width(), 260));
+    m_filterBar->setGeometry((width() - w) / 2, height() - 18 - 48, w, 48);
+    m_filterBar->raise();
+}
+
+void ClassManagementPage::openMenu() {
+    auto *c = class_management_page_detail::classes();
+    const QList<LearnersModal> selected = c ? c->selectedLearners.get() : QList<LearnersModal>();
+    QPointer<ClassManagementPage> self(this);
+    KClassMenuPopUp::open(QStringLiteral("Options"), selected,
+                          [self] {
+                              if (!self)
+                                  return;
+                              self->m_roster->selectAll();
+                              KPopup::closeTop();
+                          },
+                          [self] {
+                              KPopup::closeTop();
+                              if (self)
+                                  fireAndForget(self->openClassChat(), QStringLiteral("class chat"));
+                          });
+}
+
+QCoro::Task<> ClassManagementPage::openClassChat() {
+    QPointer<ClassManagementPage> alive(this);
+    const std::optional<ChatRoomModel> room = co_await LearnerActions::openClassChat();
+    if (!alive || !room)
+        co_return;
+    const ChatRoomModel r = *room;
+    std::function<QWidget *()> build = [r] { return new ChatViewPage(r); };
+    co_await Navigator::instance().push(build);
+}
+
+void ClassManagementPage::showDialogFor(int row) {
+    const QList<LearnersModal> &list = m_grid->gridModel()->learners();
+    if (row >= 0 && row < list.size())
+        LearnerDialog::showLearnerDialog(list[row]);
+}
+
+void ClassManagementPage::goBack() {
+    ClassRoster::clearSelectedClass();
+    Navigator::instance().back();
+}

@@ -1,0 +1,61 @@
+#pragma once
+// A teacher's working view of one class ("/ClassManagementPage"): the classes as cards with a
+// filter, the selected class's learners as a paged grid of learner cards (tap to select for the
+// class menu, long press for the learner dialog), the class menu and the class chat. It reloads
+// in the background whenever ClassController::refreshRequested is raised.
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class ClassRoster;
+class LearnerGridView;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class ClassSummaryCard;
+
+class ClassManagementPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ClassManagementPage(QWidget *parent = nullptr);
+
+    ClassRoster *roster() const { return m_roster; }
+    LearnerGridView *grid() const { return m_grid; }
+    QList<ClassSummaryCard *> cards() const;
+    QString footerText() const;
+    QString titleText() const;
+    QString rosterCountText() const;
+
+    void openMenu();
+    void goBack();
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void rebuildCards();
+    void refreshGrid();
+    void refreshTexts();
+    void placeFilterBar();
+    QCoro::Task<> openClassChat();
+    void showDialogFor(int row);
+
+    ClassRoster *m_roster = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_cardsBox = nullptr;
+    QGridLayout *m_cardsGrid = nullptr;
+    LearnerGridView *m_grid = nullptr;
+    QLabel *m_busy = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_pill = nullptr;
+    QLabel *m_caption = nullptr;
+    QLabel *m_rosterHeading = nullptr;
+    QLabel *m_rosterSub = nullptr;
+    QLabel *m_rosterCount = nullptr;
+    QLabel *m_footer = nullptr;
+    QWidget *m_filterBar = nullptr;
+    QList<QPushButton *> m_filterTabs;
+    int m_columns = 0;
+};

@@ -1,0 +1,372 @@
+#include "views/classroom/class_menu_popup.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/classroom/classroom_texts.h"
+#include "controllers/classroom/learner_actions.h"
+#include "controllers/classroom/learner_status.h"
+#include "controllers/forms/k_text_controller.h"
+#include "controllers/home/miscellaneous_controller.h"
+#include "controllers/learners/class_controller.h"
+#include "controllers/learners/learner_controller.h"
+#include "core/async.h"
+#include "core/di.h"
+#include "ui/navigator.h"
+#include "utils/top_snack_bar.h"
+#include "views/classroom/classroom_ui.h"
+#include "views/classroom/learner_dialog.h"
+#include "views/marks/marks_v2_page.h"
+#include "views/media/qr_scanner.h"
+#include "views/notes/class_notes_page.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/input/fixed_auto_complete.h"
+
+namespace class_menu_popup_detail {
+using ClassroomTexts::tr;
+ClassController *classes() { return Di::tryFind<ClassController>(); }
+void go(const QString &route, Json args = {}) {
+    fireAndForget(Navigator::instance().toNamed(route, RouteArgs(std::move(args))), route);
+}
+void closeOverlay() {
+    if (Navigator::instance().isOverlayOpen())
+        KPopup::closeTop();
+}
+
+QCoro::Task<QStringList> searchLearners(QString search) {
+    auto *channels = Di::tryFind<ChannelController>();
+    if (!channels)
+        co_return QStringList();
+    co_return co_await channels->getLearnersList(search);
+}
+
+QCoro::Task<> askAdmissionNumber(QPointer<AddLearnerSheet> sheet, LearnersModal learner, KTextController *search) {
+    auto *prompt = new AdmissionNumberPrompt(learner);
+    const QList<QWidget *> kids{prompt};
+    const QVariant result = co_await KPopup::popUp(QStringLiteral("Missing Admission Number"), kids);
+    if (!sheet)
+        co_return;
+    search->clear();
+    const QString saved = result.typeId() == QMetaType::QString ? result.toString() : QString();
+    if (!saved.isEmpty()) {
+        LearnersModal updated = learner;
+        updated.toelatingsnommer = saved;
+        sheet->append(updated);
+    }
+}
+
+QCoro::Task<> rename(QString name) { co_await LearnerActions::renameSelectedClass(name); }
+
+QCoro::Task<> pushNotes(std::optional<int> classId) {
+    std::function<QWidget *()> build = [classId] { return new ClassNotesPage(std::nullopt, classId, QStringLiteral("All Class Notes")); };
+    co_await Navigator::instance().push(build);
+}
+} // namespace class_menu_popup_detail
+
+KClassMenuPopUp::KClassMenuPopUp(const QList<LearnersModal> &selectedList, std::function<void()> onSelectAll,
+                                 std::function<void()> onChat, QWidget *parent)
+    : QWidget(parent) {
+    using namespace class_menu_popup_detail;
+    setObjectName(QStringLiteral("classMenu"));
+    setMinimumSize(420, 420);
+    auto *col = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout;
+    row->addWidget(ClassroomUi::option(tr("Select All"), QStringLiteral("selectAllButton"), [onSelectAll] { if (onSelectAll) onSelectAll(); }));
+    row->addWidget(ClassroomUi::option(tr("Marks"), QStringLiteral("marksButton"), [] { openMarks(); }));
+    if (onChat)
+        row->addWidget(ClassroomUi::option(QStringLiteral("Chat"), QStringLiteral("chatButton"), [onChat] { onChat(); }));
+    col->addLayout(row);
+
+    QVBoxLayout *admin = nullptr;
+    col->addWidget(ClassroomUi::section(tr("Class Admin"), QStringLiteral("classAdminSection"), false, &admin));
+    admin->addWidget(ClassroomUi::option(tr("TimeTable Manual"), QStringLiteral("timetableButton"), [] { go(QStringLiteral("/TimeTableManualPage")); }));
+    admin->addWidget(ClassroomUi::option(tr("Add Learner"), QStringLiteral("addLearnerButton"), [] { openAddLearnerSheet(); }));
+    admin->addWidget(ClassroomUi::option(tr("Mark Setup"), QStringLiteral("markSetupButton"), [] { go(QStringLiteral("/MarkSetupPage")); }));
+    admin->addWidget(ClassroomUi::option(QStringLiteral("Rename Class"), QStringLiteral("renameClassButton"), [] { openRenameDialog(); }));
+
+    QVBoxLayout *selected = nullptr;
+    col->addWidget(ClassroomUi::section(QStringLiteral("Selected Learners"), QStringLiteral("selectedLearnersSection"),
+                                        !selectedList.isEmpty(), &selected));
+    for (QWidget *b : LearnerDialog::listButtons(selectedList))
+        selected->addWidget(b);
+
+    QVBoxLayout *all = nullptr;
+    col->addWidget(ClassroomUi::section(QStringLiteral("All Learners"), QStringLiteral("allLearnersSection"), false, &all));
+    all->addWidget(ClassroomUi::option(tr("Color Codes"), QStringLiteral("colorCodesButton"), [] {
+        fireAndForget(KPopup::kShowBottomSheet(colorLegend()), QStringLiteral("color codes"));
+    }));
+    all->addWidget(ClassroomUi::option(tr("All Class Notes"), QStringLiteral("allClassNotesButton"), [] { openAllClassNotes(); }));
+    all->addWidget(ClassroomUi::option(tr("Roll Call"), QStringLiteral("rollCallButton"), [] {
+        closeOverlay();
+        go(QStringLiteral("/rollCallPage"));
+    }));
+    all->addWidget(ClassroomUi::option(QStringLiteral("Scan Roll Call"), QStringLiteral("scanRollCallButton"), [] {
+        closeOverlay();
+        auto *c = classes();
+        const ClassesModel cls = c ? c->selectedClass.get() : ClassesModel{};
+        go(QStringLiteral("/rollcallScan"), Json{{"classId", cls.id.isNull() ? QStringLiteral("") : cls.id},
+                                                 {"className", cls.vakPrefix.isNull() ? QStringLiteral("") : cls.vakPrefix}});
+    }));
+}
+
+void KClassMenuPopUp::open(const QString &title, const QList<LearnersModal> &selectedList, std::function<void()> onSelectAll,
+                           std::function<void()> onChat) {
+    auto *menu = new KClassMenuPopUp(selectedList, std::move(onSelectAll), std::move(onChat));
+    fireAndForget(KPopup::popUp(title, {menu}, DialogStaticOptions{.centerTitle = false}), QStringLiteral("class menu"));
+}
+
+void KClassMenuPopUp::openMarks() {
+    fireAndForget(Navigator::instance().push([] { return new MarksV2Page(); }), QStringLiteral("marks"));
+}
+
+std::optional<int> KClassMenuPopUp::classIdForNotes(const QString &id) {
+    if (id.isEmpty())
+        return 0;
+    bool ok = false;
+    const int n = id.toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+void KClassMenuPopUp::openAllClassNotes() {
+    class_menu_popup_detail::closeOverlay();
+    auto *c = class_menu_popup_detail::classes();
+    fireAndForget(class_menu_popup_detail::pushNotes(classIdForNotes(c ? c->selectedClass.get().id : QString())),
+                  QStringLiteral("class notes"));
+}
+
+QWidget *KClassMenuPopUp::colorLegend() {
+    using class_menu_popup_detail::tr;
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("colorLegend"));
+    auto *col = new QVBoxLayout(w);
+    auto *head = new QHBoxLayout;
+    head->addWidget(ClassroomUi::label(tr("Color Codes"), 16, QColor(0x21, 0x21, 0x21), 600), 1);
+    auto *close = new QToolButton;
+    close->setText(QStringLiteral("✕"));
+    close->setObjectName(QStringLiteral("legendClose"));
+    close->setAccessibleName(QStringLiteral("Close"));
+    close->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(close, &QToolButton::clicked, close, [] { KPopup::closeTop(); });
+    head->addWidget(close);
+    col->addLayout(head);
+    struct Entry {
+        quint32 color;
+        const char *text;
+    } entries[] = {{0xFF000000, "Not Linked"}, {0xFF2196F3, "Present"}, {0xFFA51A10, "Absent without a reason"},
+                   {0xFFEEAD4D, "Absent with reason"}, {0xFF4CAF50, "Permission Slip Still Ongoing"}, {0xFF57607A, "Not in class"}};
+    auto *grid = new QGridLayout;
+    for (int i = 0; i < 6; ++i) {
+        auto *line = new QHBoxLayout;
+        line->addWidget(ClassroomUi::badge(entries[i].color, 26));
+        QLabel *text = ClassroomUi::label(tr(entries[i].text), 13);
+        text->setObjectName(QStringLiteral("legend%1").arg(i));
+        line->addWidget(text, 1);
+        if (i < 2)
+            grid->addLayout(line, 0, i);
+        else
+            grid->addLayout(line, i - 1, 0, 1, 2);
+    }
+    col->addLayout(grid);
+    return w;
+}
+
+void KClassMenuPopUp::openRenameDialog() {
+    auto *c = class_menu_popup_detail::classes();
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("renameDialog"));
+    auto *col = new QVBoxLayout(w);
+    col->addWidget(ClassroomUi::label(QStringLiteral("Enter a new name for the class:"), 13));
+    auto *field = new QLineEdit(c ? c->selectedClass.get().vakPrefix : QString());
+    field->setObjectName(QStringLiteral("renameField"));
+    field->setAccessibleName(QStringLiteral("Class Name"));
+    field->setPlaceholderText(QStringLiteral("e.g., 9A or Math 9.3"));
+    col->addWidget(ClassroomUi::label(QStringLiteral("Class Name"), 11, QColor(0x61, 0x61, 0x61)));
+    col->addWidget(field);
+    auto *row = new QHBoxLayout;
+    row->addWidget(ClassroomUi::button(QStringLiteral("Cancel"), QStringLiteral("renameCancel"), QColor(0xE0, 0xE0, 0xE0),
+                                       [] { KPopup::closeTop(); }, QColor(0x21, 0x21, 0x21)));
+    auto rename = [field] {
+        const QString name = field->text().trimmed();
+        if (name.isEmpty()) {
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Please enter a class name"));
+            return;
+        }
+        KPopup::closeTop();
+        fireAndForget(class_menu_popup_detail::rename(name), QStringLiteral("rename class"));
+    };
+    row->addWidget(ClassroomUi::button(QStringLiteral("Rename"), QStringLiteral("renameConfirm"), ClassroomUi::kBrand, rename));
+    QObject::connect(field, &QLineEdit::returnPressed, field, rename);
+    col->addLayout(row);
+    fireAndForget(KPopup::popUp(QStringLiteral("Rename Class"), {w}), QStringLiteral("rename dialog"));
+    field->setFocus();
+}
+
+void KClassMenuPopUp::openAddLearnerSheet() {
+    fireAndForget(KPopup::kShowBottomSheet(new AddLearnerSheet), QStringLiteral("add learner sheet"));
+}
+
+// ---- add learner sheet ----------------------------------------------------------------------------
+
+AddLearnerSheet::AddLearnerSheet(QWidget *parent) : QWidget(parent) {
+    using class_menu_popup_detail::tr;
+    setObjectName(QStringLiteral("addLearnerSheet"));
+    auto *col = new QVBoxLayout(this);
+    m_chips = new QWidget;
+    m_chipRow = new QHBoxLayout(m_chips);
+    m_chipRow->setContentsMargins(0, 0, 0, 0);
+    m_chipRow->setSpacing(10);
+    col->addWidget(m_chips);
+    m_search = new KTextController(QString(), this);
+    QPointer<AddLearnerSheet> self(this);
+    auto *search = new FixedAutoComplete(m_search, [self](const QString &text) {
+        if (self)
+            fireAndForget(self->choose(text), QStringLiteral("choose learner"));
+    }, &class_menu_popup_detail::searchLearners, tr("Search For Learner"), false, 1000);
+    search->setObjectName(QStringLiteral("learnerSearch"));
+    col->addWidget(search);
+    auto *qrRow = new QHBoxLayout;
+    auto *qr = new QLineEdit;
+    qr->setObjectName(QStringLiteral("qrCodeField"));
+    qr->setAccessibleName(tr("Scan Learner QR Code"));
+    qr->setPlaceholderText(tr("Scan Learner QR Code"));
+    if (auto *misc = Di::tryFind<MiscellaneousController>(); misc && misc->codeScanEditing) {
+        qr->setText(misc->codeScanEditing->text());
+        KTextController *shared = misc->codeScanEditing;
+        connect(qr, &QLineEdit::textEdited, shared, [shared](const QString &t) { shared->setText(t); });
+    }
+    qrRow->addWidget(qr, 1);
+    auto *qrIcon = new QToolButton;
+    qrIcon->setText(QStringLiteral("▦"));
+    qrIcon->setObjectName(QStringLiteral("qrScanButton"));
+    qrIcon->setAccessibleName(QStringLiteral("QR Scanner"));
+    qrIcon->setFocusPolicy(Qt::StrongFocus);
+    connect(qrIcon, &QToolButton::clicked, this, [] {
+        fireAndForget(Navigator::instance().push([] { return new QRScanner(QStringLiteral("QR Scanner"), false); }), QStringLiteral("qr"));
+    });
+    qrRow->addWidget(qrIcon);
+    col->addLayout(qrRow);
+    col->addWidget(ClassroomUi::button(tr("Add"), QStringLiteral("addChosenButton"), ClassroomUi::kBrand,
+                                       [self] { if (self) fireAndForget(self->add(), QStringLiteral("add learners")); }));
+    renderChips();
+}
+
+void AddLearnerSheet::renderChips() {
+    while (QLayoutItem *item = m_chipRow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (int i = 0; i < m_chosen.size(); ++i) {
+        auto *chip = new QToolButton;
+        chip->setText(m_chosen[i].fullName + QStringLiteral("  ✕"));
+        chip->setObjectName(QStringLiteral("chip%1").arg(i));
+        chip->setAccessibleName(QStringLiteral("Remove ") + m_chosen[i].fullName);
+        chip->setFocusPolicy(Qt::StrongFocus);
+        connect(chip, &QToolButton::clicked, this, [this, i] { removeAt(i); });
+        m_chipRow->addWidget(chip);
+    }
+    m_chipRow->addStretch(1);
+    m_chips->setVisible(!m_chosen.isEmpty());
+}
+
+void AddLearnerSheet::append(const LearnersModal &l) {
+    m_chosen.append(l);
+    m_search->clear();
+    renderChips();
+    if (auto *learners = Di::tryFind<LearnerController>())
+        learners->update();
+}
+
+void AddLearnerSheet::removeAt(int i) {
+    if (i < 0 || i >= m_chosen.size())
+        return;
+    m_chosen.removeAt(i);
+    renderChips();
+    if (auto *learners = Di::tryFind<LearnerController>())
+        learners->update();
+}
+
+QCoro::Task<> AddLearnerSheet::choose(QString suggestion) {
+    QPointer<AddLearnerSheet> alive(this);
+    auto *channels = Di::tryFind<ChannelController>();
+    std::optional<LearnersModal> found;
+    if (channels)
+        for (const LearnersModal &l : channels->channelLearners.get())
+            if (ChannelController::learnerLabel(l) == suggestion) {
+                found = l;
+                break;
+            }
+    if (!found) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Learner not found"));
+        co_return;
+    }
+    if (found->toelatingsnommer.trimmed().isEmpty()) {
+        co_await class_menu_popup_detail::askAdmissionNumber(QPointer<AddLearnerSheet>(this), *found, m_search);
+        co_return;
+    }
+    if (alive)
+        append(*found);
+}
+
+QCoro::Task<> AddLearnerSheet::add() {
+    QPointer<AddLearnerSheet> alive(this);
+    const std::optional<QString> numbers = LearnerActions::admissionNumbersToAdd(m_chosen);
+    if (!numbers) {
+        TopSnackBar::warning(QStringLiteral("No Valid Learners"), QStringLiteral("No learners with admission numbers to add."));
+        co_return;
+    }
+    auto *c = class_menu_popup_detail::classes();
+    if (c)
+        co_await c->addLearnerToClass(*numbers, c->selectedClass.get().id);
+    LearnerStatusOps::reloadClassManagement();
+    if (alive)
+        KPopup::closeTop();
+}
+
+// ---- admission number prompt ----------------------------------------------------------------------
+
+AdmissionNumberPrompt::AdmissionNumberPrompt(LearnersModal learner, QWidget *parent) : QWidget(parent), m_learner(std::move(learner)) {
+    setObjectName(QStringLiteral("admissionPrompt"));
+    auto *col = new QVBoxLayout(this);
+    col->addWidget(ClassroomUi::label(m_learner.fullName + QStringLiteral(" does not have an admission number (Toelatingsnommer)."), 13));
+    col->addWidget(ClassroomUi::label(QStringLiteral("Please enter the admission number:"), 13));
+    m_field = new QLineEdit;
+    m_field->setObjectName(QStringLiteral("admissionField"));
+    m_field->setAccessibleName(QStringLiteral("Admission number"));
+    m_field->setPlaceholderText(QStringLiteral("e.g., 12345"));
+    col->addWidget(m_field);
+    auto *row = new QHBoxLayout;
+    row->addWidget(ClassroomUi::button(QStringLiteral("Cancel"), QStringLiteral("admissionCancel"), QColor(0xE0, 0xE0, 0xE0),
+                                       [] { KPopup::closeTop(false); }, QColor(0x21, 0x21, 0x21)));
+    QPointer<AdmissionNumberPrompt> self(this);
+    row->addWidget(ClassroomUi::button(QStringLiteral("Save"), QStringLiteral("admissionSave"), ClassroomUi::kBrand,
+                                       [self] { if (self) fireAndForget(self->save(), QStringLiteral("admission number")); }));
+    col->addLayout(row);
+    m_field->setFocus();
+}
+
+QCoro::Task<> AdmissionNumberPrompt::save() {
+    QPointer<AdmissionNumberPrompt> alive(this);
+    const QString value = m_field->text().trimmed();
+    if (value.isEmpty()) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Please enter an admission number"));
+        co_return;
+    }
+    const bool ok = co_await LearnerActions::saveAdmissionNumber(m_learner.id, value);
+    if (!alive)
+        co_return;
+    if (!ok) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to update admission number. It may already be in use."), 4000);
+        co_return;
+    }
+    m_learner.toelatingsnommer = value;
+    const QString name = m_learner.fullName;
+    KPopup::closeTop(value);
+    TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Admission number updated for ") + name);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// One class in the class management page's grid: subject name, grade chip, four initials
+// avatars with the learner count, the next lesson (only from a loaded timetable) and the
+// register-class dot, tinted with the subject's accent colour. Pressing it selects the class.
+#include <QAbstractButton>
+#include <QList>
+#include <QStringList>
+#include <optional>
+
+#include "controllers/classroom/class_card_rules.h"
+#include "models/learners/classes_model.h"
+#include "models/learners/learners_modal.h"
+
+class ClassSummaryCard : public QAbstractButton {
+    Q_OBJECT
+public:
+    ClassSummaryCard(const ClassesModel &cls, const QList<LearnersModal> &preview, int learnerCount, bool selected,
+                     std::optional<QString> nextLesson, QWidget *parent = nullptr);
+    QString subject() const { return m_subject; }
+    QString grade() const { return m_grade; }
+    QStringList avatars() const { return m_avatars; }
+    QString countText() const;
+    std::optional<QString> nextLessonText() const { return m_next; }
+    ClassCardStatus status() const { return m_status; }
+    quint32 accent() const { return m_accent; }
+    bool isSelectedCard() const { return m_selected; }
+    QSize sizeHint() const override { return {320, 152}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_subject, m_grade;
+    QStringList m_avatars;
+    int m_count;
+    bool m_selected;
+    std::optional<QString> m_next;
+    ClassCardStatus m_status;
+    quint32 m_accent;
+};

@@ -1,0 +1,108 @@
+#include "views/classroom/classroom_ui.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace classroom_ui_detail {
+class Badge : public QWidget {
+public:
+    Badge(quint32 argb, int size) : m_color(QColor::fromRgba(argb)) {
+        setFixedSize(size + 4, size + 4);
+        setAccessibleName(QStringLiteral("Attendance marker"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::white, 2));
+        p.setBrush(m_color);
+        p.drawEllipse(rect().adjusted(1, 1, -1, -1));
+    }
+
+private:
+    QColor m_color;
+};
+} // namespace classroom_ui_detail
+
+QLabel *ClassroomUi::label(const QString &text, int pt, const QColor &color, int weight) {
+    auto *l = new QLabel(text);
+    QFont f = l->font();
+    f.setPointSize(pt);
+    f.setWeight(QFont::Weight(weight));
+    l->setFont(f);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, color);
+    l->setPalette(pal);
+    l->setWordWrap(true);
+    return l;
+}
+
+QPushButton *ClassroomUi::button(const QString &text, const QString &objectName, const QColor &fill, std::function<void()> onTap,
+                                 const QColor &textColor) {
+    auto *b = new QPushButton(text);
+    b->setObjectName(objectName);
+    b->setAccessibleName(text);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setAutoDefault(true);
+    b->setMinimumHeight(40);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:8px;padding:6px 14px;}"
+                                    "QPushButton:focus{border:2px solid #222;}")
+                         .arg(fill.name(QColor::HexArgb), textColor.name()));
+    if (onTap)
+        QObject::connect(b, &QPushButton::clicked, b, [onTap] { onTap(); });
+    return b;
+}
+
+QPushButton *ClassroomUi::option(const QString &text, const QString &objectName, std::function<void()> onTap, bool disabled,
+                                 const QColor &fill) {
+    auto *b = new QPushButton(text);
+    b->setObjectName(objectName);
+    b->setAccessibleName(text);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setAutoDefault(true);
+    b->setMinimumHeight(45);
+    const QString bg = disabled ? QStringLiteral("#FFFFFF") : (fill.isValid() ? fill.name(QColor::HexArgb) : QStringLiteral("transparent"));
+    const QString fg = disabled ? QStringLiteral("#9E9E9E") : QStringLiteral("#3279B6");
+    b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:8px;padding:8px;text-align:left;}"
+                                    "QPushButton:focus{border:2px solid #222;}")
+                         .arg(bg, fg, disabled ? QStringLiteral("#E0E0E0") : QStringLiteral("#3279B6")));
+    b->setProperty("optionDisabled", disabled);
+    if (onTap && !disabled)
+        QObject::connect(b, &QPushButton::clicked, b, [onTap] { onTap(); });
+    return b;
+}
+
+QWidget *ClassroomUi::section(const QString &title, const QString &objectName, bool open, QVBoxLayout **column) {
+    auto *box = new QWidget;
+    box->setObjectName(objectName);
+    auto *l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 4, 0, 4);
+    auto *header = new QPushButton((open ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + title);
+    header->setObjectName(objectName + QStringLiteral("Header"));
+    header->setAccessibleName(title);
+    header->setFocusPolicy(Qt::StrongFocus);
+    header->setAutoDefault(true);
+    header->setCheckable(true);
+    header->setChecked(open);
+    header->setStyleSheet(QStringLiteral("QPushButton{text-align:left;font-weight:600;border:none;padding:8px;background:#F2F5F9;}"
+                                         "QPushButton:focus{border:2px solid #222;}"));
+    auto *body = new QWidget;
+    body->setObjectName(objectName + QStringLiteral("Body"));
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(4, 4, 4, 4);
+    body->setVisible(open);
+    QObject::connect(header, &QPushButton::toggled, body, [header, body, title](bool on) {
+        body->setVisible(on);
+        header->setText((on ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + title);
+    });
+    l->addWidget(header);
+    l->addWidget(body);
+    *column = col;
+    return box;
+}
+
+QWidget *ClassroomUi::badge(quint32 argb, int size) { return new classroom_ui_detail::Badge(argb, size); }

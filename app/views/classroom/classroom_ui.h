@@ -1,0 +1,30 @@
+#pragma once
+// Small drawing helpers of the classroom screens: labels, coloured buttons reachable by Tab and
+// pressed with Enter or Space, collapsible sections, the titled snack bars at the top and the
+// plain ones at the bottom.
+#include <QColor>
+#include <QString>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace ClassroomUi {
+inline const QColor kBrand = QColor::fromRgb(0x32, 0x79, 0xB6);
+
+QLabel *label(const QString &text, int pt = 13, const QColor &color = QColor(0x21, 0x21, 0x21), int weight = 400);
+// A filled button (white text) with its accessible name and object name.
+QPushButton *button(const QString &text, const QString &objectName, const QColor &fill = kBrand,
+                    std::function<void()> onTap = {}, const QColor &textColor = Qt::white);
+// An outlined option line (the learner dialog's and class menu's entries); disabled: white,
+// thin border, presses do nothing.
+QPushButton *option(const QString &text, const QString &objectName, std::function<void()> onTap, bool disabled = false,
+                    const QColor &fill = QColor());
+// A collapsible section: a header button that opens and closes the body; the body's column is
+// returned through `column`.
+QWidget *section(const QString &title, const QString &objectName, bool open, QVBoxLayout **column);
+// A round badge of the attendance colour.
+QWidget *badge(quint32 argb, int size = 18);
+} // namespace ClassroomUi

@@ -1,0 +1,548 @@
+#include "views/classroom/learner_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/classroom/classroom_texts.h"
+#include "controllers/classroom/contact_links.h"
+#include "controllers/classroom/learner_actions.h"
+#include "controllers/classroom/learner_status.h"
+#include "controllers/forms/k_text_controller.h"
+#include "controllers/learners/class_controller.h"
+#include "controllers/learners/learner_controller.h"
+#include "controllers/learners/sa_sams_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "ui/navigator.h"
+#include "utils/k_toasties.h"
+#include "views/chat/chat_view_page.h"
+#include "views/classroom/classroom_ui.h"
+#include "views/classroom/merit_dialog.h"
+#include "views/media/qr_scanner.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/k_text_field.h"
+
+namespace learner_dialog_detail {
+using ClassroomTexts::tr;
+ClassController *classes() { return Di::tryFind<ClassController>(); }
+bool on(const std::optional<bool> &f) { return f.value_or(false); }
+
+// The learner whose dialog was opened last (its id is what the actions send).
+LearnersModal current() {
+    auto *c = classes();
+    return c ? c->selectedLearner.get() : LearnersModal{};
+}
+
+void go(const QString &route, Json args = {}) {
+    fireAndForget(Navigator::instance().toNamed(route, RouteArgs(std::move(args))), route);
+}
+
+void closeOverlay() {
+    if (Navigator::instance().isOverlayOpen())
+        KPopup::closeTop();
+}
+
+QCoro::Task<> pushChat(ChatRoomModel room) {
+    std::function<QWidget *()> build = [room] { return new ChatViewPage(room); };
+    co_await Navigator::instance().push(build);
+}
+
+QCoro::Task<> chatWithLearner(LearnersModal learner) {
+    const std::optional<ChatRoomModel> room = co_await LearnerActions::chatWithLearner(learner);
+    if (room)
+        co_await pushChat(*room);
+}
+
+QCoro::Task<> lateForClassDemerit(LearnersModal learner) {
+    auto *c = classes();
+    if (!c)
+        co_return;
+    const QList<DisciplineModel> types = co_await c->getDiscipline(false, QStringLiteral(""));
+    if (types.isEmpty())
+        co_return;
+    if (auto *again = classes())
+        again->isMerit.set(false);
+    const QString name = learner.fullName;
+    MeritDialog::voidAddMertis(QStringLiteral("Demerit"), {learner},
+                               [name](const DisciplineModel &type, const QString &, const QList<QByteArray> &) {
+                                   KToasties::successful(type.beskrywing + QStringLiteral(" added to ") + name);
+                               });
+}
+
+QCoro::Task<> contactParents(QString learnerId) {
+    QList<ParentsDetailsModel> parents;
+    if (auto *c = classes())
+        parents = co_await c->fetchParentsList(learnerId);
+    const QList<QWidget *> kids{LearnerDialog::contactParentsContent(parents)};
+    co_await KPopup::popUp(QStringLiteral("Contact Parents"), kids);
+}
+
+QCoro::Task<> openReasonForm(QString learnerId) {
+    co_await Clock::delay(500);
+    if (auto *reasons = Di::tryFind<SaSamsController>())
+        co_await reasons->fetchSasamsAbsentReasonsDropdown();
+    if (auto *c = classes()) {
+        const QString today = Clock::now().date().toString(QStringLiteral("yyyy-MM-dd"));
+        c->startDateController.setText(today);
+        c->endDateController.setText(today);
+    }
+    co_await KPopup::kShowBottomSheet(new AbsenceForm(learnerId, true));
+}
+
+QCoro::Task<> openPlainForm(QString learnerId) {
+    co_await Clock::delay(500);
+    co_await KPopup::kShowBottomSheet(new AbsenceForm(learnerId, false));
+}
+
+QWidget *column(QList<QWidget *> children) {
+    auto *w = new QWidget;
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *c : children)
+        l->addWidget(c);
+    return w;
+}
+} // namespace learner_dialog_detail
+
+QString LearnerDialog::titleFor(const LearnersModal &l) {
+    return l.fullName.isEmpty() ? QStringLiteral("Unknown Learner") : l.fullName;
+}
+
+QString LearnerDialog::formatTime(const QDateTime &t) {
+    if (!t.isValid())
+        return QStringLiteral("Unknown");
+    int h = t.time().hour() % 12;
+    if (h == 0)
+        h = 12;
+    return QStringLiteral("%1:%2 %3")
+        .arg(h, 2, 10, QLatin1Char('0'))
+        .arg(t.time().minute(), 2, 10, QLatin1Char('0'))
+        .arg(t.time().hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+}
+
+QStringList LearnerDialog::statusLines(const LearnersModal &l) {
+    const QString status = LearnerStatusOps::getLearnerStatusText(l);
+    if (status == QLatin1String("Permission Slip On Going"))
+        return {QStringLiteral("Permission Slip"), l.description, l.assignedTeacher, QStringLiteral("Start : ") + formatTime(l.startTime)};
+    if (status == QLatin1String("Absent"))
+        return {status, l.absentReason};
+    return {status};
+}
+
+void LearnerDialog::showLearnerDialog(const LearnersModal &learner) {
+    if (auto *c = learner_dialog_detail::classes())
+        c->selectedLearner.set(learner);
+    fireAndForget(KPopup::popUp(titleFor(learner), {buildContent(learner)}), QStringLiteral("learner dialog"));
+}
+
+QWidget *LearnerDialog::buildContent(const LearnersModal &learner) {
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("learnerDialog"));
+    w->setMinimumSize(420, 460); // room for an opened section without scrolling at once
+    auto *col = new QVBoxLayout(w);
+    auto *header = new QHBoxLayout;
+    auto *statusCol = new QVBoxLayout;
+    statusCol->addWidget(ClassroomUi::badge(LearnerStatusOps::badgeColor(learner)), 0, Qt::AlignHCenter);
+    const QStringList lines = statusLines(learner);
+    for (int i = 0; i < lines.size(); ++i) {
+        QLabel *line = ClassroomUi::label(lines[i], i == 0 ? 13 : 12, i == 0 ? QColor(0x21, 0x21, 0x21) : QColor(0x61, 0x61, 0x61),
+                                          i == 0 ? 600 : 400);
+        line->setObjectName(QStringLiteral("statusLine%1").arg(i));
+        statusCol->addWidget(line, 0, Qt::AlignHCenter);
+    }
+    header->addLayout(statusCol, 1);
+    auto *regCol = new QVBoxLayout;
+    regCol->addWidget(ClassroomUi::label(QStringLiteral("Register Class"), 12, QColor(0x61, 0x61, 0x61), 600), 0, Qt::AlignHCenter);
+    QLabel *reg = ClassroomUi::label(learner.regKlas, 13);
+    reg->setObjectName(QStringLiteral("registerClass"));
+    regCol->addWidget(reg, 0, Qt::AlignHCenter);
+    header->addLayout(regCol, 1);
+    col->addLayout(header);
+
+    struct Section {
+        const char *title, *name;
+        QList<QWidget *> buttons;
+    } sections[] = {{"Learner Roll Call", "rollCallSection", rollCallButtons(learner)},
+                    {"Options", "optionsSection", optionButtons(learner)},
+                    {"About", "aboutSection", aboutButtons(learner)}};
+    for (Section &s : sections) {
+        QVBoxLayout *body = nullptr;
+        col->addWidget(ClassroomUi::section(QString::fromLatin1(s.title), QString::fromLatin1(s.name), false, &body));
+        for (QWidget *b : s.buttons)
+            body->addWidget(b);
+    }
+    col->addStretch(1);
+    return w;
+}
+
+QList<QWidget *> LearnerDialog::rollCallButtons(const LearnersModal &l) {
+    using namespace learner_dialog_detail;
+    QList<QWidget *> out;
+    const QString id = l.id;
+    if (LearnerStatusOps::getLearnerStatusText(l) == QLatin1String("Not Signed In Today")) {
+        out << ClassroomUi::label(QStringLiteral("Relevant if teacher hasn't done attendance yet. "), 12);
+        out << ClassroomUi::button(QStringLiteral("At School"), QStringLiteral("atSchoolButton"), QColor(0xEE, 0xAD, 0x4D), [id] {
+            closeOverlay();
+            LearnerActions::atSchool(id);
+            if (auto *c = classes())
+                c->update();
+        });
+    }
+    if (!on(l.isPresent) || on(l.isPermissionSlipOngoing) || on(l.isNotInClass)) {
+        out << ClassroomUi::option(tr("Back In Class"), QStringLiteral("backInClassSheetButton"),
+                                   [] { openBackInClassSheet(current().id); });
+    } else {
+        out << ClassroomUi::button(QStringLiteral("Absent with a reason"), QStringLiteral("absentWithReasonButton"), ClassroomUi::kBrand,
+                                   [id] { openAbsentWithReason(id); });
+        out << ClassroomUi::button(QStringLiteral("Absent without a reason"), QStringLiteral("absentWithoutReasonButton"),
+                                   QColor(0xA5, 0x1A, 0x10), [id] { openAbsentWithoutReason(id); });
+    }
+    return out;
+}
+
+QList<QWidget *> LearnerDialog::optionButtons(const LearnersModal &l) {
+    using namespace learner_dialog_detail;
+    QList<QWidget *> out;
+    out << ClassroomUi::option(QStringLiteral("Remove Learner"), QStringLiteral("removeLearnerButton"), [l] {
+        fireAndForget(KPopup::popUpDecision(QStringLiteral("Are you sure you want to remove this learner from your class?"), [l] {
+                          closeOverlay(); // the question
+                          closeOverlay(); // the learner dialog
+                          fireAndForget(LearnerActions::removeFromClass(l), QStringLiteral("remove learner"));
+                      }),
+                      QStringLiteral("remove question"));
+    }, false, QColor::fromRgba(0x4DA51A10));
+    out << ClassroomUi::option(tr("Activate Learner"), QStringLiteral("activateLearnerButton"), [] {
+        closeOverlay();
+        fireAndForget(Navigator::instance().push([] { return new QRScanner(QStringLiteral("QR Scanner"), false); }),
+                      QStringLiteral("activate learner"));
+    });
+    if (on(l.isAbsent) || on(l.isAbsentWithoutReason)) {
+        out << ClassroomUi::option(tr("Back At School"), QStringLiteral("backAtSchoolButton"), [l] { openDisciplineQuestion(l); });
+    } else if (on(l.isPermissionSlipOngoing)) {
+        out << ClassroomUi::option(tr("Back At School"), QStringLiteral("backAtSchoolButton"), [] {
+            closeOverlay();
+            fireAndForget(LearnerActions::backToSchool(current().id, LearnerActions::BackToSchoolTexts::backAtSchool()),
+                          QStringLiteral("back at school"));
+        });
+    } else if (on(l.isNotInClass)) {
+        out << ClassroomUi::option(tr("Back In Class"), QStringLiteral("backInClassButton"), [] {
+            closeOverlay();
+            fireAndForget(LearnerActions::backToSchool(current().id, LearnerActions::BackToSchoolTexts::backInClass()),
+                          QStringLiteral("back in class"));
+        });
+    }
+    out << listButtons({l});
+    if (on(l.isHasRollCall) && !on(l.isAbsent) && !on(l.isAbsentWithoutReason))
+        out << signOutButton({l}, tr("Sign out at Office"));
+    return out;
+}
+
+QList<QWidget *> LearnerDialog::aboutButtons(const LearnersModal &l) {
+    using namespace learner_dialog_detail;
+    QList<QWidget *> out;
+    out << ClassroomUi::option(tr("Learner Info"), QStringLiteral("learnerInfoButton"), [] {
+        closeOverlay();
+        go(QStringLiteral("/LearnerInfo"));
+    });
+    out << ClassroomUi::option(QStringLiteral("Chat with Learner"), QStringLiteral("chatWithLearnerButton"), [l] {
+        closeOverlay();
+        fireAndForget(chatWithLearner(l), QStringLiteral("chat with learner"));
+    });
+    out << ClassroomUi::option(tr("Contact Parents"), QStringLiteral("contactParentsButton"), [l] { openContactParents(l); });
+    out << ClassroomUi::option(tr("Replace Photo"), QStringLiteral("replacePhotoButton"), [l] {
+        if (auto *learners = Di::tryFind<LearnerController>())
+            learners->selectedLearner.set(l);
+        closeOverlay();
+        go(QStringLiteral("/EditLearner"));
+    });
+    return out;
+}
+
+QList<QWidget *> LearnerDialog::listButtons(const QList<LearnersModal> &learners) {
+    using namespace learner_dialog_detail;
+    const bool none = learners.isEmpty();
+    QList<QWidget *> out;
+    out << ClassroomUi::option(tr("Demerits"), QStringLiteral("demeritsButton"), [learners] {
+        closeOverlay();
+        openMerits(learners, false);
+    }, none);
+    out << ClassroomUi::option(tr("Merits"), QStringLiteral("meritsButton"), [learners] {
+        closeOverlay();
+        openMerits(learners, true);
+    }, none);
+    out << ClassroomUi::option(tr("Permission Slip"), QStringLiteral("permissionSlipButton"), [learners] {
+        closeOverlay();
+        if (auto *c = classes())
+            c->selectedLearners.set(learners);
+        go(QStringLiteral("/permissionSlipPage"));
+    }, none);
+    out << ClassroomUi::option(tr("Add Notes"), QStringLiteral("addNotesButton"), [learners] {
+        closeOverlay();
+        if (auto *c = classes())
+            c->selectedLearners.set(learners);
+        go(QStringLiteral("/addNotesPage"));
+    }, none);
+    return out;
+}
+
+QWidget *LearnerDialog::signOutButton(const QList<LearnersModal> &learners, const QString &title) {
+    using namespace learner_dialog_detail;
+    return ClassroomUi::option(title, QStringLiteral("signOutButton"), [learners] {
+        closeOverlay();
+        if (auto *c = classes())
+            c->selectedLearners.set(learners);
+        go(QStringLiteral("/rollCallPage"), Json{{"isSignOutAtOffice", true}});
+    }, learners.isEmpty());
+}
+
+void LearnerDialog::openMerits(const QList<LearnersModal> &learners, bool merit) {
+    if (learners.isEmpty())
+        return;
+    if (auto *c = learner_dialog_detail::classes())
+        c->isMerit.set(merit);
+    MeritDialog::voidAddMertis(merit ? QStringLiteral("Merit") : QStringLiteral("Demerit"), learners,
+                               [](const DisciplineModel &, const QString &, const QList<QByteArray> &) {
+                                   if (auto *c = Di::tryFind<ClassController>())
+                                       c->update();
+                               });
+}
+
+void LearnerDialog::openBackInClassSheet(const QString &learnerId) {
+    using namespace learner_dialog_detail;
+    closeOverlay();
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("backInClassSheet"));
+    auto *col = new QVBoxLayout(w);
+    QLabel *question = ClassroomUi::label(QStringLiteral("How should this learner be marked?"), 14);
+    question->setWordWrap(false);
+    col->addWidget(question, 0, Qt::AlignHCenter);
+    auto *row = new QHBoxLayout;
+    row->addWidget(ClassroomUi::button(QStringLiteral("Back In Class"), QStringLiteral("sheetBackInClass"), ClassroomUi::kBrand, [learnerId] {
+        closeOverlay();
+        LearnerActions::backInClassFromSheet(learnerId, false);
+        if (auto *c = classes())
+            c->update();
+    }));
+    row->addWidget(ClassroomUi::button(QStringLiteral("Late For Class"), QStringLiteral("sheetLateForClass"), QColor(0xFF, 0x98, 0x00),
+                                       [learnerId] {
+                                           closeOverlay();
+                                           LearnerActions::backInClassFromSheet(learnerId, true);
+                                           LearnersModal learner = current();
+                                           if (learner.id != learnerId)
+                                               learner.id = learnerId;
+                                           fireAndForget(lateForClassDemerit(learner), QStringLiteral("late demerit"));
+                                       }));
+    col->addLayout(row);
+    fireAndForget(KPopup::kShowBottomSheet(w), QStringLiteral("back in class sheet"));
+}
+
+void LearnerDialog::openAbsentWithoutReason(const QString &learnerId) {
+    learner_dialog_detail::closeOverlay();
+    fireAndForget(learner_dialog_detail::openPlainForm(learnerId), QStringLiteral("absent form"));
+}
+
+void LearnerDialog::openAbsentWithReason(const QString &learnerId) {
+    learner_dialog_detail::closeOverlay();
+    fireAndForget(learner_dialog_detail::openReasonForm(learnerId), QStringLiteral("absent form"));
+}
+
+void LearnerDialog::openDisciplineQuestion(const LearnersModal &learner) {
+    using namespace learner_dialog_detail;
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("disciplineQuestion"));
+    auto *col = new QVBoxLayout(w);
+    QLabel *question = ClassroomUi::label(QStringLiteral("Should this learner be disciplined?"), 14);
+    question->setWordWrap(false);
+    col->addWidget(question, 0, Qt::AlignHCenter);
+    auto *row = new QHBoxLayout;
+    const QString id = learner.id;
+    row->addWidget(ClassroomUi::button(QStringLiteral("Not Needed"), QStringLiteral("notNeededButton"), QColor(0x9E, 0x9E, 0x9E), [id] {
+        closeOverlay(); // the question
+        closeOverlay(); // the learner dialog
+        fireAndForget(LearnerActions::backToSchool(id, LearnerActions::BackToSchoolTexts::backAtSchool()), QStringLiteral("back at school"));
+    }));
+    row->addWidget(ClassroomUi::button(QStringLiteral("Yes"), QStringLiteral("yesDisciplineButton"), QColor(0x4C, 0xAF, 0x50), [learner, id] {
+        if (auto *c = classes())
+            c->isMerit.set(false);
+        MeritDialog::voidAddMertis(QStringLiteral("Demerit"), {learner}, [id](const DisciplineModel &, const QString &, const QList<QByteArray> &) {
+            closeOverlay(); // the question
+            closeOverlay(); // the learner dialog
+            LearnerActions::BackToSchoolTexts texts = LearnerActions::BackToSchoolTexts::backAtSchool();
+            texts.title = QStringLiteral("Back at School");
+            texts.defaults = true;
+            fireAndForget(LearnerActions::backToSchool(id, texts), QStringLiteral("back at school"));
+        });
+    }));
+    col->addLayout(row);
+    fireAndForget(KPopup::kShowBottomSheet(w), QStringLiteral("discipline question"));
+}
+
+void LearnerDialog::openContactParents(const LearnersModal &learner) {
+    learner_dialog_detail::closeOverlay();
+    fireAndForget(learner_dialog_detail::contactParents(learner.id), QStringLiteral("contact parents"));
+}
+
+QWidget *LearnerDialog::contactParentsContent(const QList<ParentsDetailsModel> &parents) {
+    using learner_dialog_detail::tr;
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("contactParents"));
+    auto *col = new QVBoxLayout(w);
+    col->setSpacing(16);
+    if (parents.isEmpty())
+        col->addWidget(ClassroomUi::label(QStringLiteral("No parents linked"), 12, QColor(0x75, 0x75, 0x75)));
+    for (int i = 0; i < parents.size(); ++i) {
+        const ParentsDetailsModel p = parents[i];
+        auto *box = new QWidget;
+        box->setObjectName(QStringLiteral("parent%1").arg(i));
+        box->setStyleSheet(QStringLiteral("#parent%1{border:1px solid #3279B6;border-radius:12px;}").arg(i));
+        auto *bl = new QVBoxLayout(box);
+        bl->setContentsMargins(12, 10, 12, 10);
+        QLabel *name = ClassroomUi::label(ContactLinks::nameLine(p), 12, QColor(0x21, 0x21, 0x21), 600);
+        name->setObjectName(QStringLiteral("parentName"));
+        bl->addWidget(name);
+        QLabel *rel = ClassroomUi::label(QStringLiteral("👤 ") + ContactLinks::relationshipText(p), 11);
+        rel->setObjectName(QStringLiteral("parentRelationship"));
+        bl->addWidget(rel);
+        const QString cell = p.cell.isEmpty() ? QStringLiteral("-") : p.cell;
+        struct Action {
+            ContactKind kind;
+            QString text, name;
+        } actions[] = {{ContactKind::Call, QStringLiteral("📞 ") + tr("Call") + QLatin1Char(' ') + cell, QStringLiteral("callParent")},
+                       {ContactKind::WhatsApp, QStringLiteral("💬 WhatsApp ") + cell, QStringLiteral("whatsAppParent")},
+                       {ContactKind::Sms, QStringLiteral("✉ Send SMS"), QStringLiteral("smsParent")},
+                       {ContactKind::Email, QStringLiteral("@ Send Email"), QStringLiteral("emailParent")}};
+        for (const Action &a : actions) {
+            const ContactKind kind = a.kind;
+            bl->addWidget(ClassroomUi::option(a.text, a.name, [kind, p] {
+                fireAndForget(ContactLinks::contact(kind, p), QStringLiteral("contact parent"));
+            }));
+        }
+        col->addWidget(box);
+    }
+    col->addSpacing(24);
+    return w;
+}
+
+// ---- absence forms ------------------------------------------------------------------------------
+
+AbsenceForm::AbsenceForm(QString learnerId, bool withReason, QWidget *parent)
+    : QWidget(parent), m_learnerId(std::move(learnerId)), m_withReason(withReason) {
+    setObjectName(withReason ? QStringLiteral("absentWithReasonForm") : QStringLiteral("absentWithoutReasonForm"));
+    auto *col = new QVBoxLayout(this);
+    m_period = new KDropDown(LearnerActions::periodes(), [this](const QString &v) { m_periodValue = v; }, QString(), QStringLiteral("Periode"));
+    m_period->setObjectName(QStringLiteral("periodDrop"));
+    m_day = new KDropDown(LearnerActions::days(), [this](const QString &v) { m_dayValue = v; }, QString(), QStringLiteral("Day"));
+    m_day->setObjectName(QStringLiteral("dayDrop"));
+    col->addWidget(m_period);
+    col->addWidget(m_day);
+    if (withReason) {
+        auto *c = learner_dialog_detail::classes();
+        col->addWidget(ClassroomUi::label(QStringLiteral("Please include the dates, explanation for any absences of students."), 12));
+        auto *dates = new QHBoxLayout;
+        auto *start = new KTextField(QStringLiteral("Start Date"), {.controller = c ? &c->startDateController : nullptr,
+                                                                    .removePrefix = true,
+                                                                    .disbaleEditing = true,
+                                                                    .selectDate = true});
+        start->setObjectName(QStringLiteral("startDateField"));
+        auto *end = new KTextField(QStringLiteral("End Date"), {.controller = c ? &c->endDateController : nullptr,
+                                                                .removePrefix = true,
+                                                                .disbaleEditing = true,
+                                                                .selectDate = true});
+        end->setObjectName(QStringLiteral("endDateField"));
+        if (c)
+            // A new start date asks for the end date again.
+            connect(&c->startDateController, &KTextController::textChanged, this, [c] {
+                c->endDateController.clear();
+                c->update();
+            });
+        dates->addWidget(start);
+        dates->addWidget(end);
+        col->addLayout(dates);
+        m_reason = new KDropDown({}, [this](const QString &v) { chooseReason(v); }, QString(), QStringLiteral("Reason"));
+        m_reason->setObjectName(QStringLiteral("reasonDrop"));
+        col->addWidget(m_reason);
+        fillReasons();
+        if (auto *reasons = Di::tryFind<SaSamsController>())
+            connect(&reasons->absentReasons, &Notifier::changed, this, [this] { fillReasons(); });
+    }
+    col->addWidget(ClassroomUi::button(QStringLiteral("Add"), QStringLiteral("absenceAddButton"), ClassroomUi::kBrand, [this] { add(); }));
+}
+
+KTextController *AbsenceForm::startDate() const {
+    auto *c = learner_dialog_detail::classes();
+    return c ? &c->startDateController : nullptr;
+}
+
+KTextController *AbsenceForm::endDate() const {
+    auto *c = learner_dialog_detail::classes();
+    return c ? &c->endDateController : nullptr;
+}
+
+void AbsenceForm::fillReasons() {
+    if (!m_reason)
+        return;
+    QStringList texts;
+    if (auto *reasons = Di::tryFind<SaSamsController>())
+        for (const SasamsAbsentReasonsModel &r : reasons->absentReasons.get())
+            texts << r.reason;
+    m_reason->setItems(texts);
+    if (auto *reasons = Di::tryFind<SaSamsController>(); reasons && reasons->selectedReason.get())
+        m_reason->setValue(reasons->selectedReason.get()->reason);
+}
+
+void AbsenceForm::chooseReason(const QString &reason) {
+    auto *reasons = Di::tryFind<SaSamsController>();
+    if (!reasons)
+        return;
+    for (const SasamsAbsentReasonsModel &r : reasons->absentReasons.get())
+        if (r.reason == reason) {
+            reasons->setSelectedReason(r);
+            return;
+        }
+}
+
+void AbsenceForm::add() {
+    using learner_dialog_detail::classes;
+    auto *c = classes();
+    if (!m_withReason) {
+        if (c)
+            c->update();
+        if (const auto problem = LearnerActions::checkAbsentWithoutReason(m_periodValue, m_dayValue)) {
+            auto *ok = ClassroomUi::button(QStringLiteral("OK"), QStringLiteral("incompleteOk"), ClassroomUi::kBrand, [] { KPopup::closeTop(); });
+            fireAndForget(KPopup::popUp(QStringLiteral("Incomplete Information"), {ClassroomUi::label(*problem, 13), ok}),
+                          QStringLiteral("incomplete"));
+            return;
+        }
+        if (m_learnerId.isEmpty()) {
+            KToasties::error(QStringLiteral("Learner ID is missing"));
+            return;
+        }
+        KPopup::closeTop();
+        if (auto *again = classes())
+            again->update();
+        fireAndForget(LearnerActions::markAbsentWithoutReason(m_learnerId, m_periodValue, m_dayValue), QStringLiteral("absent"));
+        return;
+    }
+    auto *reasons = Di::tryFind<SaSamsController>();
+    const std::optional<SasamsAbsentReasonsModel> reason = reasons ? reasons->selectedReason.get() : std::nullopt;
+    const QString reasonText = reason ? reason->reason : QString();
+    if (c)
+        c->reasonController.setText(reasonText);
+    const QString start = startDate() ? startDate()->text() : QString();
+    const QString end = endDate() ? endDate()->text() : QString();
+    if (const auto problem = LearnerActions::checkAbsentWithReason(m_periodValue, m_dayValue, start, end, reasonText)) {
+        KToasties::error(*problem);
+        return;
+    }
+    KPopup::closeTop();
+    if (auto *again = classes())
+        again->update();
+    fireAndForget(LearnerActions::markAbsentWithReason(m_learnerId, m_periodValue, m_dayValue, start, end, *reason),
+                  QStringLiteral("absent"));
+}

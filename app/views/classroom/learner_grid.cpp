@@ -1,0 +1,262 @@
+#include "views/classroom/learner_grid.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "controllers/classroom/class_card_rules.h"
+#include "controllers/classroom/learner_status.h"
+
+namespace learner_grid_detail {
+QString initialsOf(const LearnersModal &l) {
+    const QString mine = ClassCardRules::learnerInitials(l);
+    if (!mine.isEmpty())
+        return mine;
+    const QStringList parts = l.fullName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString out;
+    for (int i = 0; i < parts.size() && i < 2; ++i)
+        out += parts[i].at(0);
+    return out.isEmpty() ? QStringLiteral("?") : out.toUpper();
+}
+
+void drawBadge(QPainter *p, const QRect &r, quint32 argb) {
+    p->setPen(QPen(Qt::white, 2));
+    p->setBrush(QColor::fromRgba(argb));
+    p->drawEllipse(r);
+}
+
+void drawCaptioned(QPainter *p, const QRect &r, const QString &caption, const QString &value) {
+    QFont f = p->font();
+    f.setPointSize(8);
+    p->setFont(f);
+    p->setPen(QColor(0x61, 0x61, 0x61));
+    p->drawText(r.adjusted(0, 0, 0, -r.height() / 2), Qt::AlignLeft | Qt::AlignBottom, caption);
+    f.setPointSize(11);
+    p->setFont(f);
+    const QString shown = p->fontMetrics().elidedText(value, Qt::ElideRight, r.width());
+    p->drawText(r.adjusted(0, r.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, shown);
+}
+} // namespace learner_grid_detail
+
+// ---- model ------------------------------------------------------------------------------------
+
+LearnerGridModel::LearnerGridModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void LearnerGridModel::setLearners(const QList<LearnersModal> &learners) {
+    beginResetModel();
+    m_learners = learners;
+    endResetModel();
+}
+
+void LearnerGridModel::appendLearners(const QList<LearnersModal> &more) {
+    if (more.isEmpty())
+        return;
+    beginInsertRows({}, int(m_learners.size()), int(m_learners.size() + more.size() - 1));
+    m_learners.append(more);
+    endInsertRows();
+}
+
+bool LearnerGridModel::isSelected(int row) const {
+    return m_isSelected && row >= 0 && row < m_learners.size() && m_isSelected(m_learners[row]);
+}
+
+void LearnerGridModel::refreshSelection() {
+    if (!m_learners.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_learners.size()) - 1));
+}
+
+int LearnerGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_learners.size()); }
+
+QVariant LearnerGridModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_learners.size())
+        return {};
+    const LearnersModal &l = m_learners[index.row()];
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return (l.fullName.isEmpty() ? QStringLiteral("Unknown Learner") : l.fullName) + QStringLiteral(", ") +
+               LearnerStatusOps::getLearnerStatusText(l) + (isSelected(index.row()) ? QStringLiteral(", selected") : QString());
+    return {};
+}
+
+// ---- delegate ---------------------------------------------------------------------------------
+
+LearnerCardDelegate::LearnerCardDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+void LearnerCardDelegate::setUnknownName(const QString &cardName, const QString &rowName) {
+    m_unknownCard = cardName;
+    m_unknownRow = rowName;
+}
+
+QSize LearnerCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {
+    if (m_rows)
+        return {qMax(300, option.rect.width()), kRowHeight};
+    return {kCardWidth, kCardHeight};
+}
+
+void LearnerCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    const auto *model = qobject_cast<const LearnerGridModel *>(index.model());
+    if (!model)
+        return;
+    const LearnersModal &l = model->learners()[index.row()];
+    const bool selected = model->isSelected(index.row());
+    const quint32 badge = LearnerStatusOps::badgeColor(l);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect.adjusted(4, 4, -4, -4);
+    QColor border = m_rows ? QColor(Qt::transparent) : QColor(0xF2, 0xF2, 0xF2);
+    if (selected)
+        border = m_selectedColor ? m_selectedColor(l) : QColor(0x5C, 0xB7, 0x5C);
+    p->setPen(QPen(border, selected ? 4 : 1));
+    p->setBrush(Qt::white);
+    p->drawRoundedRect(r, 5, 5);
+    if (option.state & QStyle::State_HasFocus) {
+        p->setPen(QPen(QColor(0x22, 0x22, 0x22), 1, Qt::DashLine));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(r.adjusted(2, 2, -2, -2), 4, 4);
+    }
+    if (m_rows) {
+        const QRect inner = r.adjusted(12, 8, -36, -8);
+        const int unit = inner.width() / 12;
+        learner_grid_detail::drawCaptioned(p, QRect(inner.left(), inner.top(), unit, inner.height()), QStringLiteral("Nr"),
+                                           QString::number(index.row() + 1));
+        learner_grid_detail::drawCaptioned(p, QRect(inner.left() + unit, inner.top(), unit * 8, inner.height()),
+                                           QStringLiteral("Name"), l.fullName.isEmpty() ? m_unknownRow : l.fullName);
+        learner_grid_detail::drawCaptioned(p, QRect(inner.left() + unit * 9, inner.top(), unit * 3, inner.height()),
+                                           QStringLiteral("Student Code"),
+                                           l.toelatingsnommer.isEmpty() ? m_unknownRow : l.toelatingsnommer);
+        learner_grid_detail::drawBadge(p, QRect(r.right() - 8 - 18, r.top() + 8, 18, 18), badge);
+    } else {
+        const QRect photo(r.left() + (r.width() - 84) / 2, r.top() + 14, 84, 84);
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor(0x60, 0xA5, 0xFA));
+        p->drawEllipse(photo);
+        QFont f = p->font();
+        f.setPointSize(20);
+        f.setBold(true);
+        p->setFont(f);
+        p->setPen(Qt::white);
+        p->drawText(photo, Qt::AlignCenter, learner_grid_detail::initialsOf(l));
+        f.setPointSize(8);
+        f.setBold(false);
+        p->setFont(f);
+        p->setPen(QColor(0x61, 0x61, 0x61));
+        const QRect nameBox(r.left() + 8, photo.bottom() + 8, r.width() - 16, 16);
+        p->drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Name"));
+        f.setPointSize(10);
+        p->setFont(f);
+        p->setPen(QColor(0x21, 0x21, 0x21));
+        const QString name = l.fullName.isEmpty() ? m_unknownCard : l.fullName;
+        p->drawText(nameBox.translated(0, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                    p->fontMetrics().elidedText(name, Qt::ElideRight, nameBox.width()));
+        learner_grid_detail::drawBadge(p, QRect(r.right() - 8 - 18, r.top() + 8, 18, 18), badge);
+    }
+    p->restore();
+}
+
+// ---- view -------------------------------------------------------------------------------------
+
+LearnerGridView::LearnerGridView(QWidget *parent)
+    : QListView(parent), m_model(new LearnerGridModel(this)), m_delegate(new LearnerCardDelegate(this)), m_hold(new QTimer(this)) {
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Learners"));
+    setAccessibleDescription(QStringLiteral("Space selects a learner, Enter opens the learner's options"));
+    setMouseTracking(false);
+    setFrameShape(QFrame::NoFrame);
+    setSpacing(8);
+    setRows(false);
+    m_hold->setSingleShot(true);
+    m_hold->setInterval(kLongPressMs);
+    connect(m_hold, &QTimer::timeout, this, [this] {
+        m_holdFired = true;
+        if (m_pressedRow >= 0)
+            Q_EMIT longPressed(m_pressedRow);
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (verticalScrollBar()->maximum() - v < 300)
+            Q_EMIT nearEnd();
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { if (m_fit) fitToContent(); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { if (m_fit) fitToContent(); });
+}
+
+void LearnerGridView::setRows(bool rows) {
+    m_delegate->setRows(rows);
+    setViewMode(rows ? QListView::ListMode : QListView::IconMode);
+    setFlow(rows ? QListView::TopToBottom : QListView::LeftToRight);
+    setWrapping(!rows);
+    setResizeMode(QListView::Adjust);
+    setMovement(QListView::Static);
+    if (m_fit)
+        fitToContent();
+    doItemsLayout();
+}
+
+void LearnerGridView::setFitContent(bool fit) {
+    m_fit = fit;
+    setVerticalScrollBarPolicy(fit ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    if (fit)
+        fitToContent();
+}
+
+void LearnerGridView::fitToContent() {
+    const int n = m_model->rowCount();
+    const int width = qMax(1, viewport()->width());
+    int height;
+    if (m_delegate->rows()) {
+        height = n * (LearnerCardDelegate::kRowHeight + 2 * spacing());
+    } else {
+        const int perRow = qMax(1, width / (LearnerCardDelegate::kCardWidth + 2 * spacing()));
+        height = ((n + perRow - 1) / perRow) * (LearnerCardDelegate::kCardHeight + 2 * spacing());
+    }
+    setFixedHeight(qMax(40, height + 8));
+}
+
+void LearnerGridView::mousePressEvent(QMouseEvent *e) {
+    const QModelIndex i = indexAt(e->position().toPoint());
+    m_pressedRow = i.isValid() ? i.row() : -1;
+    m_holdFired = false;
+    if (m_pressedRow >= 0 && e->button() == Qt::LeftButton)
+        m_hold->start();
+    QListView::mousePressEvent(e);
+}
+
+void LearnerGridView::mouseReleaseEvent(QMouseEvent *e) {
+    m_hold->stop();
+    const QModelIndex i = indexAt(e->position().toPoint());
+    if (!m_holdFired && e->button() == Qt::LeftButton && i.isValid() && i.row() == m_pressedRow)
+        Q_EMIT tapped(i.row());
+    m_pressedRow = -1;
+    QListView::mouseReleaseEvent(e);
+}
+
+void LearnerGridView::keyPressEvent(QKeyEvent *e) {
+    const QModelIndex i = currentIndex();
+    if (i.isValid() && e->key() == Qt::Key_Space) {
+        Q_EMIT tapped(i.row());
+        return;
+    }
+    if (i.isValid() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+        Q_EMIT longPressed(i.row());
+        return;
+    }
+    QListView::keyPressEvent(e);
+}
+
+void LearnerGridView::contextMenuEvent(QContextMenuEvent *e) {
+    const QModelIndex i = e->reason() == QContextMenuEvent::Mouse ? indexAt(e->pos()) : currentIndex();
+    if (i.isValid())
+        Q_EMIT longPressed(i.row());
+}
+
+void LearnerGridView::resizeEvent(QResizeEvent *e) {
+    QListView::resizeEvent(e);
+    if (m_fit)
+        fitToContent();
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The learners of a class or of the school as one view over a model (never a widget per
+// learner): photo cards in a grid or list rows with "Nr", "Name" and "Student Code", each with
+// its attendance badge; a click (Space) toggles the selection and a long press (Enter, or the
+// context menu) opens the learner's dialog. Thousands of learners scroll without delay.
+#include <QAbstractListModel>
+#include <QElapsedTimer>
+#include <QList>
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <functional>
+
+#include "models/learners/learners_modal.h"
+
+class QTimer;
+
+class LearnerGridModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using Check = std::function<bool(const LearnersModal &)>;
+    explicit LearnerGridModel(QObject *parent = nullptr);
+    void setLearners(const QList<LearnersModal> &learners);
+    void appendLearners(const QList<LearnersModal> &more);
+    const QList<LearnersModal> &learners() const { return m_learners; }
+    void setSelectedCheck(Check isSelected) { m_isSelected = std::move(isSelected); }
+    bool isSelected(int row) const;
+    void refreshSelection(); // the selection changed: repaint every row
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+private:
+    QList<LearnersModal> m_learners;
+    Check m_isSelected;
+};
+
+class LearnerCardDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    // Border colour of a selected learner; unselected cards use light grey.
+    using SelectedColor = std::function<QColor(const LearnersModal &)>;
+    explicit LearnerCardDelegate(QObject *parent = nullptr);
+    void setRows(bool rows) { m_rows = rows; }
+    bool rows() const { return m_rows; }
+    void setSelectedColor(SelectedColor c) { m_selectedColor = std::move(c); }
+    // The name shown for a learner without a full name.
+    void setUnknownName(const QString &cardName, const QString &rowName);
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    static constexpr int kCardWidth = 150;
+    static constexpr int kCardHeight = 170;
+    static constexpr int kRowHeight = 72;
+
+private:
+    bool m_rows = false;
+    SelectedColor m_selectedColor;
+    QString m_unknownCard = QStringLiteral("Unknown Learner");
+    QString m_unknownRow = QStringLiteral("Unknown");
+};
+
+class LearnerGridView : public QListView {
+    Q_OBJECT
+public:
+    static constexpr int kLongPressMs = 500;
+    explicit LearnerGridView(QWidget *parent = nullptr);
+    LearnerGridModel *gridModel() const { return m_model; }
+    LearnerCardDelegate *delegate() const { return m_delegate; }
+    void setRows(bool rows);
+    // Grows with its content (the page scrolls), or scrolls itself.
+    void setFitContent(bool fit);
+    void fitToContent();
+
+Q_SIGNALS:
+    void tapped(int row);
+    void longPressed(int row);
+    void nearEnd();
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    LearnerGridModel *m_model;
+    LearnerCardDelegate *m_delegate;
+    QTimer *m_hold;
+    int m_pressedRow = -1;
+    bool m_holdFired = false;
+    bool m_fit = false;
+};

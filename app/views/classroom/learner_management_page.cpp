@@ -1,0 +1,627 @@
+#include "views/classroom/learner_management_page.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controllers/classroom/classroom_texts.h"
+#include "controllers/classroom/learner_management.h"
+#include "controllers/classroom/learner_status.h"
+#include "controllers/forms/k_text_controller.h"
+#include "controllers/home/miscellaneous_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "controllers/learners/class_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "core/toaster.h"
+#include "routes/page_registry.h"
+#include "ui/navigator.h"
+#include "utils/top_snack_bar.h"
+#include "utils/type_util.h"
+#include "views/classroom/classroom_ui.h"
+#include "views/classroom/learner_dialog.h"
+#include "views/classroom/learner_grid.h"
+#include "views/media/universal_learner_scanner.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/k_switch.h"
+#include "widgets/input/teacher_auto_complete_modal.h"
+
+namespace learner_management_page_detail {
+using ClassroomTexts::tr;
+const PageRegistry::Add page(QStringLiteral("/LearnerManagementPage"), [](const RouteCtx &c) { return new LearnerManagementPage(c.arguments); });
+
+LearnerManagementPage::SheetOpener &sheetOpener() {
+    static LearnerManagementPage::SheetOpener opener;
+    return opener;
+}
+
+ClassController *classes() { return Di::tryFind<ClassController>(); }
+bool busy() {
+    auto *m = Di::tryFind<MiscellaneousController>();
+    return m && m->isLoading.get();
+}
+bool showRows() {
+    auto *users = Di::tryFind<UserController>();
+    return users && users->sessionUser.get().upShowTilesLearners;
+}
+QString searchTermOf(const Json &args) {
+    if (!args.is_object() || !args.contains("searchTerm") || args["searchTerm"].is_null())
+        return {};
+    return TypeUtil::textForm(args["searchTerm"]);
+}
+void progress(const QString &title) {
+    ToastRequest t;
+    t.title = title;
+    t.message = QStringLiteral("Please wait...");
+    t.position = ToastRequest::Position::Top;
+    t.durationMs = 30000;
+    t.argb = 0xFF323232;
+    Toaster::post(t);
+}
+QLineEdit *field(const QString &label, const QString &name) {
+    auto *f = new QLineEdit;
+    f->setObjectName(name);
+    f->setAccessibleName(label);
+    f->setPlaceholderText(label);
+    return f;
+}
+
+// The scanner keeps the last code; the page looks it up when the scanner closes.
+QCoro::Task<> scanAndLookUp(QPointer<LearnerManagementPage> page) {
+    auto kept = std::make_shared<QString>();
+    UniversalLearnerScanner::Options o;
+    o.title = QStringLiteral("Scan Learner");
+    o.showAppBar = true;
+    o.enableFace = true;
+    o.enableNfc = true;
+    o.onIdentified = [kept](const QString &code) { *kept = code; };
+    o.onScanned = [kept](const QString &code) {
+        *kept = code;
+        Navigator::instance().back();
+    };
+    std::function<QWidget *()> build = [o] { return new UniversalLearnerScanner(o); };
+    co_await Navigator::instance().push(build);
+    if (page && !kept->trimmed().isEmpty())
+        co_await page->lookupCode(*kept);
+}
+
+QCoro::Task<> addLearner(QPointer<LearnerManagementPage> page, NewSchoolLearner l) {
+    progress(QStringLiteral("Adding Learner"));
+    const bool ok = co_await LearnerManagement::addLearner(l);
+    if (ok && page)
+        co_await page->firstPage();
+}
+
+QCoro::Task<> removeLearner(QPointer<LearnerManagementPage> page) {
+    progress(QStringLiteral("Removing Learner"));
+    const bool ok = co_await LearnerManagement::removeSelected();
+    if (ok && page)
+        co_await page->firstPage();
+}
+
+QCoro::Task<> openClassPage() {
+    fireAndForget(Navigator::instance().toNamed(QStringLiteral("/ClassManagementPage")), QStringLiteral("class page"));
+    co_await Clock::delay(100);
+    if (auto *c = classes())
+        c->refreshRequested.set(true);
+}
+} // namespace learner_management_page_detail
+
+void LearnerManagementPage::setSheetOpener(SheetOpener opener) { learner_management_page_detail::sheetOpener() = std::move(opener); }
+
+LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : QWidget(parent), m_work(new LearnerManagement(this)) {
+    using namespace learner_management_page_detail;
+    setObjectName(QStringLiteral("learnerManagementPage"));
+    m_main = new QVBoxLayout(this);
+    m_main->setContentsMargins(0, 0, 0, 0);
+
+    auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("lmBar"));
+    bar->setStyleSheet(QStringLiteral("#lmBar{background:#3279B6;} QLabel{color:white;} QToolButton{color:white;border:none;font-size:16px;padding:6px;}"
+                                      "QToolButton:focus{border:1px solid white;}"));
+    auto *bl = new QHBoxLayout(bar);
+    auto *back = new QToolButton;
+    back->setText(QStringLiteral("←"));
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setAccessibleName(QStringLiteral("Back"));
+    back->setFocusPolicy(Qt::StrongFocus);
+    connect(back, &QToolButton::clicked, this, [] { Navigator::instance().back(); });
+    bl->addWidget(back);
+    bl->addWidget(ClassroomUi::label(tr("Learner Management"), 16, Qt::white, 600), 1);
+    m_menuButton = new QToolButton;
+    m_menuButton->setText(QStringLiteral("⋮"));
+    m_menuButton->setObjectName(QStringLiteral("learnerOptionsMenu"));
+    m_menuButton->setToolTip(QStringLiteral("Learner Options"));
+    m_menuButton->setAccessibleName(QStringLiteral("Learner Options"));
+    m_menuButton->setFocusPolicy(Qt::StrongFocus);
+    m_menuButton->setPopupMode(QToolButton::InstantPopup);
+    m_menuButton->setMenu(new QMenu(m_menuButton));
+    bl->addWidget(m_menuButton);
+    auto *scan = new QToolButton;
+    scan->setText(QStringLiteral("▦"));
+    scan->setObjectName(QStringLiteral("scanButton"));
+    scan->setToolTip(QStringLiteral("Scan Learner (QR / Face)"));
+    scan->setAccessibleName(QStringLiteral("Scan Learner (QR / Face)"));
+    scan->setFocusPolicy(Qt::StrongFocus);
+    connect(scan, &QToolButton::clicked, this, [this] { openScanner(); });
+    bl->addWidget(scan);
+    auto *opts = new QToolButton;
+    opts->setText(QStringLiteral("≡"));
+    opts->setObjectName(QStringLiteral("viewOptionsButton"));
+    opts->setAccessibleName(QStringLiteral("Options"));
+    opts->setFocusPolicy(Qt::StrongFocus);
+    connect(opts, &QToolButton::clicked, this, [this] { openOptions(); });
+    bl->addWidget(opts);
+    m_main->addWidget(bar);
+
+    m_loadingScreen = new QWidget;
+    auto *ll = new QVBoxLayout(m_loadingScreen);
+    QLabel *loading = ClassroomUi::label(tr("Loading"), 13, QColor(0x75, 0x75, 0x75));
+    loading->setAlignment(Qt::AlignCenter);
+    loading->setObjectName(QStringLiteral("loadingText"));
+    ll->addWidget(loading, 1);
+    m_main->addWidget(m_loadingScreen, 1);
+
+    m_ready = new QWidget;
+    auto *rl = new QVBoxLayout(m_ready);
+    m_tabs = new QTabBar;
+    m_tabs->setObjectName(QStringLiteral("learnerTabs"));
+    m_tabs->setAccessibleName(QStringLiteral("Learner tabs"));
+    m_tabs->setFocusPolicy(Qt::StrongFocus);
+    rl->addWidget(m_tabs);
+    m_stack = new QStackedWidget;
+    rl->addWidget(m_stack, 1);
+    auto *listTab = new QWidget;
+    auto *lt = new QVBoxLayout(listTab);
+    auto *searchRow = new QHBoxLayout;
+    m_searchField = field(QStringLiteral("Search"), QStringLiteral("learnerSearchField"));
+    searchRow->addWidget(m_searchField, 1);
+    auto *typed = new QToolButton;
+    typed->setText(QStringLiteral("Find code"));
+    typed->setObjectName(QStringLiteral("findCodeButton"));
+    typed->setAccessibleName(QStringLiteral("Find learner by code"));
+    typed->setToolTip(QStringLiteral("Find the learner whose admission number or id is typed in the search field"));
+    typed->setFocusPolicy(Qt::StrongFocus);
+    connect(typed, &QToolButton::clicked, this, [this] { fireAndForget(lookupCode(m_searchField->text()), QStringLiteral("code")); });
+    searchRow->addWidget(typed);
+    lt->addLayout(searchRow);
+    m_grid = new LearnerGridView;
+    m_grid->setObjectName(QStringLiteral("learnerList"));
+    m_grid->setRows(showRows());
+    m_grid->delegate()->setUnknownName(tr("Unknown Learner"), QStringLiteral("Unknown"));
+    m_grid->gridModel()->setSelectedCheck([](const LearnersModal &l) { return LearnerManagement::isSelected(l); });
+    m_grid->delegate()->setSelectedColor([](const LearnersModal &l) { return QColor::fromRgba(LearnerStatusOps::badgeColor(l)); });
+    lt->addWidget(m_grid, 1);
+    m_end = ClassroomUi::label(QString(), 12, QColor(0x75, 0x75, 0x75));
+    m_end->setObjectName(QStringLiteral("endText"));
+    m_end->setAlignment(Qt::AlignCenter);
+    lt->addWidget(m_end);
+    m_stack->addWidget(listTab);
+    m_main->addWidget(m_ready, 1);
+    m_ready->hide();
+
+    connect(m_grid, &LearnerGridView::tapped, this, [this](int row) { onTap(row); });
+    connect(m_grid, &LearnerGridView::longPressed, this, [this](int row) { fireAndForget(onLongPress(row), QStringLiteral("learner sheet")); });
+    connect(m_grid, &LearnerGridView::nearEnd, this, [this] { fireAndForget(nextPage(), QStringLiteral("next page")); });
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) {
+        m_stack->setCurrentIndex(qMax(0, i));
+        m_work->clearTab();
+    });
+    m_searchTimer = Clock::createTimer(this, 1000, true);
+    connect(m_searchTimer, &ClockTimer::timeout, this, [this] {
+        m_search = m_searchField->text();
+        fireAndForget(firstPage(), QStringLiteral("search"));
+    });
+    connect(m_searchField, &QLineEdit::textChanged, this, [this] { m_searchTimer->start(); });
+    connect(m_work, &Notifier::changed, this, [this] {
+        m_loadingScreen->setVisible(m_work->loadingClassTypes());
+        m_ready->setVisible(!m_work->loadingClassTypes());
+        if (!m_work->loadingClassTypes() && m_tabs->count() == 0)
+            rebuildTabs();
+        for (const QPointer<KDropDown> &d : m_classDrops)
+            if (d)
+                d->setItems(m_work->teacherClasses());
+    });
+    if (auto *c = classes()) {
+        connect(&c->selectedLearners, &Notifier::changed, this, [this] {
+            m_grid->gridModel()->refreshSelection();
+            refreshMenu();
+        });
+        connect(c, &Notifier::changed, this, [this] { m_grid->gridModel()->refreshSelection(); });
+        connect(&c->refreshRequested, &Notifier::changed, this, [this] {
+            auto *cc = classes();
+            if (cc && cc->refreshRequested.get() && isVisible())
+                m_grid->setRows(showRows());
+        });
+    }
+    if (auto *users = Di::tryFind<UserController>())
+        connect(&users->sessionUser, &Notifier::changed, this, [this] { m_grid->setRows(showRows()); });
+    refreshMenu();
+
+    const QString term = searchTermOf(arguments);
+    if (!term.isEmpty()) {
+        Console::line(QStringLiteral("🎯 LEARNER MANAGEMENT: Initial search term: ") + term);
+        m_search = term;
+        QSignalBlocker quiet(m_searchField);
+        m_searchField->setText(term);
+    }
+    fireAndForget(m_work->loadClassTypes(), QStringLiteral("class types"));
+    fireAndForget(m_work->loadDisciplineData(), QStringLiteral("discipline"));
+    fireAndForget(firstPage(), QStringLiteral("learners"));
+}
+
+QString LearnerManagementPage::endText() const { return m_end->text(); }
+
+void LearnerManagementPage::rebuildTabs() {
+    auto *c = learner_management_page_detail::classes();
+    m_tabs->addTab(learner_management_page_detail::tr("All Learners"));
+    const QList<LearnerManagement::TypeTab> tabs = LearnerManagement::typeTabs(c ? c->classTypesList.get() : QList<ClassTypesModel>());
+    for (int i = 0; i < tabs.size(); ++i) {
+        m_tabs->addTab(tabs[i].title);
+        m_stack->addWidget(typeTab(i));
+    }
+}
+
+QWidget *LearnerManagementPage::typeTab(int index) {
+    using namespace learner_management_page_detail;
+    auto *c = classes();
+    const QList<LearnerManagement::TypeTab> tabs = LearnerManagement::typeTabs(c ? c->classTypesList.get() : QList<ClassTypesModel>());
+    const ClassTypesModel type = tabs.value(index).type;
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("typeTab%1").arg(index));
+    auto *col = new QVBoxLayout(w);
+    auto *teacherText = new KTextController(QString(), w);
+    auto *picker = new TeacherAutoCompleteModal({.controller = teacherText,
+                                                 .onSelected = [this, type](const TeachersModel &t) {
+                                                     fireAndForget(m_work->chooseTeacher(t, type.id.isNull() ? QStringLiteral("") : type.id),
+                                                                   QStringLiteral("teacher"));
+                                                 },
+                                                 .label = tr("Teachers")});
+    picker->setObjectName(QStringLiteral("teacherPicker"));
+    col->addWidget(picker);
+    QLabel *hint = ClassroomUi::label(tr("Please select a teacher with classes"), 13, QColor(0x61, 0x61, 0x61));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setObjectName(QStringLiteral("selectTeacherHint"));
+    col->addWidget(hint);
+    auto *drop = new KDropDown(m_work->teacherClasses(), [this, index](const QString &v) {
+        if (v == QLatin1String(LearnerManagement::kAddNewClass))
+            openAddClassPopup(index);
+        else
+            LearnerManagement::chooseClass(v);
+    });
+    drop->setObjectName(QStringLiteral("teacherClassDrop"));
+    drop->setVisible(false);
+    m_classDrops << drop;
+    connect(m_work, &Notifier::changed, drop, [this, drop, hint] {
+        const bool any = !m_work->teacherClasses().isEmpty();
+        drop->setVisible(any);
+        hint->setVisible(!any);
+    });
+    col->addWidget(drop);
+    col->addWidget(ClassroomUi::button(tr("Done"), QStringLiteral("typeTabDone"), ClassroomUi::kBrand,
+                                       [this] { fireAndForget(done(), QStringLiteral("done")); }));
+    col->addStretch(1);
+    return w;
+}
+
+void LearnerManagementPage::refreshMenu() {
+    QMenu *menu = m_menuButton->menu();
+    menu->clear();
+    menu->addAction(QStringLiteral("Add New Learner"), this, [this] { openAddLearnerDialog(); })->setObjectName(QStringLiteral("add_learner"));
+    auto *c = learner_management_page_detail::classes();
+    QAction *remove = menu->addAction(QStringLiteral("Remove Selected Learner"), this, [this] { openRemoveLearnerDialog(); });
+    remove->setObjectName(QStringLiteral("remove_learner"));
+    remove->setEnabled(c && !c->selectedLearners.get().isEmpty());
+    menu->addAction(QStringLiteral("Enroll Faces"), this, [] {
+        fireAndForget(Navigator::instance().toNamed(QStringLiteral("/debug/face-test")), QStringLiteral("faces"));
+    })->setObjectName(QStringLiteral("enroll_faces"));
+}
+
+QCoro::Task<> LearnerManagementPage::firstPage() {
+    QPointer<LearnerManagementPage> alive(this);
+    const int generation = ++m_generation;
+    m_page = 0;
+    m_hasMore = true;
+    m_loadingPage = true;
+    m_end->setText(QString());
+    const QList<LearnersModal> page = co_await LearnerManagement::loadPage(0, m_search);
+    if (!alive || generation != m_generation)
+        co_return;
+    m_grid->gridModel()->setLearners(page);
+    m_hasMore = !page.isEmpty();
+    m_loadingPage = false;
+    m_end->setText(page.isEmpty() ? QStringLiteral("No content found") : QString());
+}
+
+QCoro::Task<> LearnerManagementPage::nextPage() {
+    QPointer<LearnerManagementPage> alive(this);
+    if (m_loadingPage || !m_hasMore)
+        co_return;
+    m_loadingPage = true;
+    const int generation = m_generation;
+    const int want = m_page + 1;
+    const QList<LearnersModal> page = co_await LearnerManagement::loadPage(want, m_search);
+    if (!alive || generation != m_generation)
+        co_return;
+    m_loadingPage = false;
+    m_page = want;
+    if (page.isEmpty()) {
+        m_hasMore = false;
+        m_end->setText(QStringLiteral("You have fetched all of the content"));
+        co_return;
+    }
+    m_grid->gridModel()->appendLearners(page);
+}
+
+void LearnerManagementPage::onTap(int row) {
+    if (learner_management_page_detail::busy())
+        return;
+    const QList<LearnersModal> &list = m_grid->gridModel()->learners();
+    if (row >= 0 && row < list.size())
+        LearnerManagement::handleSelection(list[row]);
+}
+
+QCoro::Task<> LearnerManagementPage::onLongPress(int row) {
+    QPointer<LearnerManagementPage> alive(this);
+    if (learner_management_page_detail::busy())
+        co_return;
+    const QList<LearnersModal> &list = m_grid->gridModel()->learners();
+    if (row < 0 || row >= list.size())
+        co_return;
+    const LearnersModal tapped = list[row];
+    const LearnersModal learner = co_await LearnerManagement::prepareSheet(tapped);
+    if (!alive)
+        co_return;
+    const LearnerManagementPage::SheetOpener opener = learner_management_page_detail::sheetOpener();
+    if (opener)
+        opener(learner);
+    else
+        LearnerDialog::showLearnerDialog(learner);
+}
+
+QCoro::Task<> LearnerManagementPage::lookupCode(QString code) {
+    QPointer<LearnerManagementPage> alive(this);
+    const std::optional<LearnersModal> found = co_await LearnerManagement::lookupCode(code);
+    if (!alive || !found)
+        co_return;
+    const LearnerManagementPage::SheetOpener opener = learner_management_page_detail::sheetOpener();
+    if (opener)
+        opener(*found);
+    else
+        LearnerDialog::showLearnerDialog(*found);
+}
+
+void LearnerManagementPage::openScanner() {
+    fireAndForget(learner_management_page_detail::scanAndLookUp(QPointer<LearnerManagementPage>(this)), QStringLiteral("scan"));
+}
+
+void LearnerManagementPage::openOptions() {
+    using namespace learner_management_page_detail;
+    auto *row = new QWidget;
+    auto *l = new QHBoxLayout(row);
+    l->addWidget(ClassroomUi::label(tr("List view"), 13), 1);
+    auto *sw = new KSwitch(showRows(), [this](bool on) { setListView(on); }, tr("List view"));
+    sw->setObjectName(QStringLiteral("listViewSwitch"));
+    l->addWidget(sw);
+    fireAndForget(KPopup::popUp(QStringLiteral("Options"), {row}), QStringLiteral("options"));
+}
+
+void LearnerManagementPage::setListView(bool rows) {
+    if (auto *users = Di::tryFind<UserController>()) {
+        UserModel u = users->sessionUser.get();
+        u.upShowTilesLearners = rows;
+        users->updateUserModel(u);
+    }
+    Clock::singleShot(100, this, [] {
+        if (auto *c = learner_management_page_detail::classes())
+            c->refreshRequested.set(true);
+    });
+}
+
+void LearnerManagementPage::openAddLearnerDialog() {
+    using namespace learner_management_page_detail;
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("addLearnerDialog"));
+    w->setMinimumWidth(400);
+    auto *form = new QFormLayout(w);
+    QLineEdit *name = field(QStringLiteral("First Name *"), QStringLiteral("firstNameField"));
+    QLineEdit *surname = field(QStringLiteral("Surname *"), QStringLiteral("surnameField"));
+    QLineEdit *number = field(QStringLiteral("Admission Number *"), QStringLiteral("admissionField"));
+    QLineEdit *idNumber = field(QStringLiteral("ID Number (optional)"), QStringLiteral("idNumberField"));
+    QLineEdit *sams = field(QStringLiteral("SAMS Number (optional - defaults to Admission Nr)"), QStringLiteral("samsField"));
+    QLineEdit *age = field(QStringLiteral("Age (optional)"), QStringLiteral("ageField"));
+    QStringList grades{QStringLiteral("Grade R")};
+    for (int g = 1; g <= 12; ++g)
+        grades << QStringLiteral("Grade ") + QString::number(g);
+    auto grade = std::make_shared<QString>(QStringLiteral("Grade 1"));
+    auto gender = std::make_shared<QString>(QStringLiteral("Seun"));
+    auto *gradeDrop = new KDropDown(grades, [grade](const QString &v) { *grade = v.isEmpty() ? QStringLiteral("Grade 1") : v; },
+                                    QStringLiteral("Grade 1"));
+    gradeDrop->setObjectName(QStringLiteral("gradeDrop"));
+    auto *genderDrop = new KDropDown({QStringLiteral("Boy"), QStringLiteral("Girl")}, [gender](const QString &v) {
+        *gender = v == QLatin1String("Girl") ? QStringLiteral("Meisie") : QStringLiteral("Seun");
+    }, QStringLiteral("Boy"));
+    genderDrop->setObjectName(QStringLiteral("genderDrop"));
+    form->addRow(QStringLiteral("First Name *"), name);
+    form->addRow(QStringLiteral("Surname *"), surname);
+    form->addRow(QStringLiteral("Admission Number *"), number);
+    form->addRow(QStringLiteral("ID Number (optional)"), idNumber);
+    form->addRow(QStringLiteral("SAMS Number"), sams);
+    form->addRow(QStringLiteral("Grade *"), gradeDrop);
+    form->addRow(QStringLiteral("Gender *"), genderDrop);
+    form->addRow(QStringLiteral("Age (optional)"), age);
+    auto *row = new QHBoxLayout;
+    row->addWidget(ClassroomUi::button(QStringLiteral("Cancel"), QStringLiteral("addLearnerCancel"), QColor(0xE0, 0xE0, 0xE0),
+                                       [] { KPopup::closeTop(); }, QColor(0x21, 0x21, 0x21)));
+    QPointer<LearnerManagementPage> self(this);
+    row->addWidget(ClassroomUi::button(QStringLiteral("Add Learner"), QStringLiteral("addLearnerConfirm"), QColor(0x5C, 0xB7, 0x5C), [=] {
+        NewSchoolLearner l;
+        l.name = name->text();
+        l.surname = surname->text();
+        l.admissionNumber = number->text();
+        l.idNumber = idNumber->text();
+        l.samsNumber = sams->text();
+        l.age = age->text();
+        l.grade = *grade;
+        l.gender = *gender;
+        if (const auto problem = LearnerManagement::checkNewLearner(l)) {
+            TopSnackBar::error(QStringLiteral("Error"), *problem);
+            return;
+        }
+        KPopup::closeTop();
+        fireAndForget(addLearner(self, l), QStringLiteral("add learner"));
+    }));
+    form->addRow(row);
+    fireAndForget(KPopup::popUp(QStringLiteral("Add New Learner"), {w}), QStringLiteral("add learner dialog"));
+}
+
+void LearnerManagementPage::openRemoveLearnerDialog() {
+    using namespace learner_management_page_detail;
+    if (const auto problem = LearnerManagement::checkRemoval()) {
+        if (*problem == QLatin1String("Invalid learner selected"))
+            TopSnackBar::error(QStringLiteral("Error"), *problem);
+        else
+            TopSnackBar::warning(QStringLiteral("No Selection"), *problem);
+        return;
+    }
+    const LearnersModal l = classes()->selectedLearners.get().first();
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("removeLearnerDialog"));
+    auto *col = new QVBoxLayout(w);
+    col->addWidget(ClassroomUi::label(QStringLiteral("Are you sure you want to permanently remove this learner from the school?"), 13));
+    col->addWidget(ClassroomUi::label((l.name + QLatin1Char(' ') + l.surname).trimmed(), 13, QColor(0x21, 0x21, 0x21), 700));
+    if (!l.toelatingsnommer.isEmpty()) {
+        QLabel *adm = ClassroomUi::label(QStringLiteral("Admission: ") + l.toelatingsnommer, 11, QColor(0x75, 0x75, 0x75));
+        adm->setObjectName(QStringLiteral("admissionLine"));
+        col->addWidget(adm);
+    }
+    col->addWidget(ClassroomUi::label(QStringLiteral("This action cannot be undone. The learner will be removed from all classes and records."), 10,
+                                      QColor(0xA5, 0x1A, 0x10)));
+    auto *row = new QHBoxLayout;
+    row->addWidget(ClassroomUi::button(QStringLiteral("Cancel"), QStringLiteral("removeCancel"), QColor(0xE0, 0xE0, 0xE0),
+                                       [] { KPopup::closeTop(); }, QColor(0x21, 0x21, 0x21)));
+    QPointer<LearnerManagementPage> self(this);
+    row->addWidget(ClassroomUi::button(QStringLiteral("Remove Permanently"), QStringLiteral("removeConfirm"), QColor(0xA5, 0x1A, 0x10), [self] {
+        KPopup::closeTop();
+        fireAndForget(removeLearner(self), QStringLiteral("remove learner"));
+    }));
+    col->addLayout(row);
+    fireAndForget(KPopup::popUp(QStringLiteral("Remove Learner?"), {w}), QStringLiteral("remove dialog"));
+}
+
+QCoro::Task<> LearnerManagementPage::done() {
+    QPointer<LearnerManagementPage> alive(this);
+    const QStringList problems = LearnerManagement::doneChecks();
+    if (!problems.isEmpty()) {
+        QStringList lines;
+        for (const QString &p : problems)
+            lines << QStringLiteral("· ") + learner_management_page_detail::tr(p.toUtf8().constData());
+        auto *ok = ClassroomUi::button(QStringLiteral("OK"), QStringLiteral("whoopsOk"), ClassroomUi::kBrand, [] { KPopup::closeTop(); });
+        QLabel *text = ClassroomUi::label(lines.join(QLatin1Char('\n')), 13);
+        text->setObjectName(QStringLiteral("whoopsText"));
+        const QList<QWidget *> kids{text, ok};
+        co_await KPopup::popUp(QStringLiteral("Whoops"), kids);
+        co_return;
+    }
+    Console::line(QStringLiteral("🎯 LEARNER MANAGEMENT: opening the class management page"));
+    co_await learner_management_page_detail::openClassPage();
+}
+
+void LearnerManagementPage::openAddClassPopup(int tab) {
+    using namespace learner_management_page_detail;
+    auto *c = classes();
+    const QList<LearnerManagement::TypeTab> tabs = LearnerManagement::typeTabs(c ? c->classTypesList.get() : QList<ClassTypesModel>());
+    const LearnerManagement::TypeTab type = tabs.value(tab);
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("addClassPopup"));
+    auto *col = new QVBoxLayout(w);
+    QLineEdit *name = field(tr("Class Name"), QStringLiteral("classNameField"));
+    name->setText(m_className);
+    connect(name, &QLineEdit::textChanged, this, [this](const QString &t) { m_className = t; });
+    col->addWidget(name);
+    col->addWidget(ClassroomUi::label(tr("OPTIONAL: If you want to use an existing class to duplicate the learners to the new class, choose below"), 12));
+    auto source = std::make_shared<ClassesModel>();
+    auto *sourceBox = new QWidget;
+    auto *sl = new QVBoxLayout(sourceBox);
+    QLabel *loading = ClassroomUi::label(QStringLiteral("Loading..."), 12, QColor(0x75, 0x75, 0x75));
+    sl->addWidget(loading);
+    col->addWidget(sourceBox);
+    QPointer<QWidget> box(sourceBox);
+    fireAndForget([](QPointer<QWidget> box, std::shared_ptr<ClassesModel> source) -> QCoro::Task<> {
+        const std::optional<QList<ClassesModel>> list = co_await LearnerManagement::schoolClasses();
+        if (!box)
+            co_return;
+        QLayout *l = box->layout();
+        while (QLayoutItem *item = l->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        if (!list) {
+            l->addWidget(ClassroomUi::label(ClassroomTexts::tr("No classes found"), 12));
+            co_return;
+        }
+        QStringList entries;
+        for (const ClassesModel &cls : *list)
+            entries << cls.displayName() + QStringLiteral(" - ") + QString::number(QRandomGenerator::global()->bounded(100));
+        const QList<ClassesModel> all = *list;
+        auto *drop = new KDropDown(entries, [all, source](const QString &v) {
+            const QString wanted = v.left(v.lastIndexOf(QLatin1Char('-'))).trimmed();
+            for (const ClassesModel &cls : all)
+                if (cls.displayName() == wanted) {
+                    *source = cls;
+                    return;
+                }
+        }, QString(), ClassroomTexts::tr("Select Class to Duplicate From"));
+        drop->setObjectName(QStringLiteral("duplicateDrop"));
+        drop->setMaximumWidth(400);
+        l->addWidget(drop);
+    }(box, source), QStringLiteral("school classes"));
+    QPointer<LearnerManagementPage> self(this);
+    const QString typeId = type.type.id.isNull() ? QStringLiteral("") : type.type.id;
+    col->addWidget(ClassroomUi::button(tr("Create"), QStringLiteral("createClassButton"), ClassroomUi::kBrand, [self, name, source, typeId] {
+        if (!self)
+            return;
+        fireAndForget([](QPointer<LearnerManagementPage> page, QPointer<QLineEdit> nameField, QString className,
+                         QString typeId, QString sourceId) -> QCoro::Task<> {
+            if (!page)
+                co_return;
+            const bool created = co_await page->work()->createClass(className, typeId, sourceId);
+            if (!created || !page)
+                co_return;
+            auto *ok = new QWidget;
+            auto *ol = new QVBoxLayout(ok);
+            ol->addWidget(ClassroomUi::label(QStringLiteral("\"") + className + QStringLiteral("\" has been created successfully.\n\nWhat would you like to do?"), 13));
+            auto *row = new QHBoxLayout;
+            row->addWidget(ClassroomUi::button(QStringLiteral("Close"), QStringLiteral("createdClose"), QColor(0xE0, 0xE0, 0xE0), [] {
+                KPopup::closeTop();
+                KPopup::closeTop();
+            }, QColor(0x61, 0x61, 0x61)));
+            row->addWidget(ClassroomUi::button(QStringLiteral("Create Another"), QStringLiteral("createAnother"), ClassroomUi::kBrand, [nameField] {
+                KPopup::closeTop();
+                if (nameField)
+                    nameField->clear();
+            }));
+            row->addWidget(ClassroomUi::button(QStringLiteral("Go to Class"), QStringLiteral("goToClass"), QColor(0x5C, 0xB7, 0x5C), [] {
+                KPopup::closeTop();
+                KPopup::closeTop();
+                fireAndForget(learner_management_page_detail::openClassPage(), QStringLiteral("class page"));
+            }));
+            ol->addLayout(row);
+            const QList<QWidget *> kids{ok};
+            co_await KPopup::popUp(QStringLiteral("Class Created!"), kids);
+        }(self, QPointer<QLineEdit>(name), name->text(), typeId, source->id), QStringLiteral("create class"));
+    }));
+    fireAndForget(KPopup::popUp(QStringLiteral("Add New Class - ") + type.title, {w}), QStringLiteral("add class"));
+}

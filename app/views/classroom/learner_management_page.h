@@ -1,0 +1,83 @@
+#pragma once
+// The staff screen for all learners of the school ("/LearnerManagementPage"): the learners page
+// by page with a search (and an optional search term from the route), status colours, one
+// selected learner, the learner's sheet on a long press, the scanned or typed code lookup, adding
+// and removing learners, the list-view switch, and one tab per class type in which a teacher and
+// a class are chosen or a class is created.
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "models/learners/learners_modal.h"
+
+class LearnerGridView;
+class LearnerManagement;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+class QVBoxLayout;
+class KDropDown;
+class ClockTimer;
+
+class LearnerManagementPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit LearnerManagementPage(Json arguments = Json(), QWidget *parent = nullptr);
+
+    // What a long press opens for the learner (the learner sheet when one is installed, else the
+    // learner dialog).
+    using SheetOpener = std::function<void(const LearnersModal &)>;
+    static void setSheetOpener(SheetOpener opener);
+
+    LearnerManagement *work() const { return m_work; }
+    LearnerGridView *grid() const { return m_grid; }
+    QTabBar *tabs() const { return m_tabs; }
+    QLineEdit *searchField() const { return m_searchField; }
+    bool hasMore() const { return m_hasMore; }
+    int pageIndex() const { return m_page; }
+    QString endText() const;
+
+    QCoro::Task<> firstPage();
+    QCoro::Task<> nextPage();
+    void onTap(int row);
+    QCoro::Task<> onLongPress(int row);
+    // The scanner closed with a code (or a code was typed).
+    QCoro::Task<> lookupCode(QString code);
+    void openScanner();
+    void openAddLearnerDialog();
+    void openRemoveLearnerDialog();
+    void openOptions();
+    void setListView(bool rows);
+    void openAddClassPopup(int tab);
+    QCoro::Task<> done();
+
+private:
+    void rebuildTabs();
+    QWidget *typeTab(int index);
+    void refreshMenu();
+
+    LearnerManagement *m_work;
+    QVBoxLayout *m_main = nullptr;
+    QWidget *m_loadingScreen = nullptr;
+    QWidget *m_ready = nullptr;
+    QTabBar *m_tabs = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QLineEdit *m_searchField = nullptr;
+    LearnerGridView *m_grid = nullptr;
+    QLabel *m_end = nullptr;
+    QToolButton *m_menuButton = nullptr;
+    ClockTimer *m_searchTimer = nullptr;
+    QString m_search;
+    int m_page = 0;
+    bool m_hasMore = true;
+    bool m_loadingPage = false;
+    int m_generation = 0;
+    QString m_className;
+    QList<QPointer<KDropDown>> m_classDrops;
+};

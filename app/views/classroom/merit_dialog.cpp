@@ -1,0 +1,155 @@
+#include "views/classroom/merit_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "controllers/classroom/learner_actions.h"
+#include "controllers/forms/k_text_controller.h"
+#include "controllers/home/miscellaneous_controller.h"
+#include "controllers/learners/class_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "core/toaster.h"
+#include "services/settings/rating_service.h"
+#include "views/classroom/classroom_ui.h"
+#include "widgets/builders/k_signature.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/input/fixed_auto_complete.h"
+
+namespace merit_dialog_detail {
+QCoro::Task<QStringList> loadTypes(QString search) {
+    auto *c = Di::tryFind<ClassController>();
+    if (!c)
+        co_return QStringList();
+    co_return co_await c->getDisciplineList(search);
+}
+
+// The background submission: the award, then the caller's action and the rating prompt.
+QCoro::Task<> submit(std::shared_ptr<MeritAward> award, MeritDialogContent::OnRecorded onRecorded) {
+    try {
+        auto *c = Di::tryFind<ClassController>();
+        const QString classId = c ? c->selectedClass.get().id : QString();
+        const bool isMerit = c ? c->isMerit.get() : false;
+        const MeritAwardOutcome out = co_await award->submit(classId, LearnerActions::teacherId(), isMerit);
+        if (out.ok) {
+            if (onRecorded)
+                onRecorded(award->chosen, award->notes, {});
+            co_await Clock::delay(60000);
+            if (auto *rating = Di::tryFind<RatingService>())
+                fireAndForget(rating->showRatingDialog(), QStringLiteral("rating"));
+        }
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Background demerit error: ") + QString::fromUtf8(e.what()));
+    }
+    if (auto *misc = Di::tryFind<MiscellaneousController>())
+        misc->isLoading.set(false);
+}
+} // namespace merit_dialog_detail
+
+MeritDialogContent::MeritDialogContent(QString title, const QList<LearnersModal> &learners, OnRecorded onRecorded,
+                                       QString defaultNotes, QWidget *parent)
+    : QWidget(parent), m_award(std::make_shared<MeritAward>(title, learners, defaultNotes)), m_onRecorded(std::move(onRecorded)) {
+    setObjectName(QStringLiteral("meritDialog"));
+    auto *col = new QVBoxLayout(this);
+    QLabel *info = ClassroomUi::label(QStringLiteral("Please select a ") + title + QStringLiteral(" to assign learners"), 13);
+    info->setObjectName(QStringLiteral("meritInfo"));
+    col->addWidget(info);
+    m_search = new KTextController(QString(), this);
+    auto *search = new FixedAutoComplete(m_search, [this](const QString &text) { pickType(text); },
+                                         &merit_dialog_detail::loadTypes, title, true, 1000);
+    search->setObjectName(QStringLiteral("meritTypeSearch"));
+    col->addWidget(search);
+    col->addWidget(ClassroomUi::label(QStringLiteral("Extra Notes"), 11, QColor(0x61, 0x61, 0x61)));
+    m_notes = new QPlainTextEdit(m_award->notes);
+    m_notes->setObjectName(QStringLiteral("meritNotes"));
+    m_notes->setAccessibleName(QStringLiteral("Extra Notes"));
+    m_notes->setTabChangesFocus(true);
+    m_notes->setMaximumHeight(90);
+    connect(m_notes, &QPlainTextEdit::textChanged, this, [this] { m_award->notes = m_notes->toPlainText(); });
+    col->addWidget(m_notes);
+    auto *row = new QHBoxLayout;
+    m_signature = ClassroomUi::button(QStringLiteral("Signature"), QStringLiteral("meritSignature"), QColor(0x9E, 0x9E, 0x9E),
+                                      [this] { openSignature(); });
+    row->addWidget(m_signature);
+    row->addWidget(ClassroomUi::button(QStringLiteral("Done"), QStringLiteral("meritDone"), QColor(0x4C, 0xAF, 0x50), [this] { done(); }));
+    col->addLayout(row);
+}
+
+void MeritDialogContent::pickType(const QString &description) {
+    auto *c = Di::tryFind<ClassController>();
+    if (c)
+        m_award->choose(description, c->disciplineList.get());
+    m_search->setText(description);
+}
+
+void MeritDialogContent::setNotes(const QString &notes) { m_notes->setPlainText(notes); }
+
+void MeritDialogContent::openSignature() {
+    if (QWidget *f = focusWidget())
+        f->clearFocus();
+    QPointer<MeritDialogContent> self(this);
+    auto *pad = new KSignature(m_award->signerNames(), m_award->signatureHeading(),
+                               [self](const QStringList &s, const QList<int> &r, const QList<int> &w) {
+                                   if (self)
+                                       self->takeSignatures(s, r, w);
+                               });
+    fireAndForget(KPopup::kShowBottomSheet(pad), QStringLiteral("signature"));
+}
+
+void MeritDialogContent::takeSignatures(const QStringList &sigs, const QList<int> &refuse, const QList<int> &witness) {
+    m_award->setSignatures(sigs, refuse, witness);
+    m_signature->setStyleSheet(m_signature->styleSheet().replace(QStringLiteral("#ff9e9e9e"), QStringLiteral("#ff3279b6")));
+}
+
+QString MeritDialogContent::validationText(const QStringList &messages) {
+    QStringList lines;
+    for (const QString &m : messages)
+        lines << QStringLiteral("· ") + m.left(1).toUpper() + m.mid(1).toLower();
+    return lines.join(QLatin1Char('\n'));
+}
+
+void MeritDialogContent::done() {
+    if (m_award->submitting) {
+        Console::line(QStringLiteral("⚠️ Demerit submission already in progress, ignoring duplicate click"));
+        return;
+    }
+    const QStringList problems = m_award->validationMessages();
+    if (!problems.isEmpty()) {
+        ToastRequest s;
+        s.title = QStringLiteral("Error");
+        s.message = validationText(problems);
+        s.argb = 0xE6EF5350;
+        s.position = ToastRequest::Position::Top;
+        s.durationMs = 2000;
+        s.replaceShown = true;
+        Toaster::post(s);
+        return;
+    }
+    m_award->submitting = true;
+    if (m_award->chosen.id.isEmpty()) {
+        Console::line(QStringLiteral("❌ Missing discipline ID, cannot proceed"));
+        return;
+    }
+    KPopup::closeTop();
+    Console::line(QStringLiteral("🔄 DEMERIT DONE: Scheduling selected learners clearing"));
+    Clock::singleShot(100, Di::tryFind<ClassController>(), [] {
+        Console::line(QStringLiteral("🔄 DEMERIT DONE: Clearing selected learners after navigation delay"));
+        if (auto *c = Di::tryFind<ClassController>()) {
+            c->selectedLearners.set({});
+            c->update();
+        }
+    });
+    fireAndForget(merit_dialog_detail::submit(m_award, m_onRecorded), QStringLiteral("merit award"));
+}
+
+void MeritDialog::voidAddMertis(const QString &title, const QList<LearnersModal> &learners, MeritDialogContent::OnRecorded onRecorded,
+                                const QString &defaultNotes) {
+    auto *content = new MeritDialogContent(title, learners, std::move(onRecorded), defaultNotes);
+    auto *frame = KPopup::popupContentWrapper(content, title);
+    fireAndForget(KPopupStateful::popUp(frame), QStringLiteral("merit dialog"));
+}

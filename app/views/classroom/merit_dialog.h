@@ -1,0 +1,51 @@
+#pragma once
+// The merit and demerit dialog: pick a type by searching its description, add notes, collect one
+// signature (or a witnessed refusal) per learner and press "Done"; the dialog closes and the
+// award is sent in the background, one request per learner, with one outcome message.
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "controllers/classroom/merit_award.h"
+
+class FixedAutoComplete;
+class KTextController;
+class QPushButton;
+class QPlainTextEdit;
+
+class MeritDialogContent : public QWidget {
+    Q_OBJECT
+public:
+    using OnRecorded = std::function<void(const DisciplineModel &type, const QString &notes, const QList<QByteArray> &images)>;
+    MeritDialogContent(QString title, const QList<LearnersModal> &learners, OnRecorded onRecorded, QString defaultNotes,
+                       QWidget *parent = nullptr);
+
+    MeritAward &award() { return *m_award; }
+    // A suggestion picked: the first loaded type with that description becomes the chosen one.
+    void pickType(const QString &description);
+    void setNotes(const QString &notes);
+    // "Signature": the signature sheet for the learners.
+    void openSignature();
+    void takeSignatures(const QStringList &sigs, const QList<int> &refuse, const QList<int> &witness);
+    // "Done": checks, closes and starts the submission.
+    void done();
+
+    // The validation bar's text for failing messages ("· Please select merit").
+    static QString validationText(const QStringList &messages);
+
+private:
+    std::shared_ptr<MeritAward> m_award;
+    OnRecorded m_onRecorded;
+    KTextController *m_search = nullptr;
+    QPlainTextEdit *m_notes = nullptr;
+    QPushButton *m_signature = nullptr;
+};
+
+namespace MeritDialog {
+// Opens the dialog for the distinct learners (by id). The caller sets ClassController::isMerit
+// first: the type list and the outcome's wording follow it.
+void voidAddMertis(const QString &title, const QList<LearnersModal> &learners, MeritDialogContent::OnRecorded onRecorded,
+                   const QString &defaultNotes = {});
+} // namespace MeritDialog

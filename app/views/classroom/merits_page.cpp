@@ -1,0 +1,149 @@
+#include "views/classroom/merits_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "controllers/classroom/merit_award.h"
+#include "controllers/learners/learner_controller.h"
+#include "core/async.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "ui/navigator.h"
+#include "utils/type_util.h"
+#include "views/classroom/classroom_ui.h"
+
+namespace merits_page_detail {
+const PageRegistry::Add page(QStringLiteral("MeritsPage"), [](const RouteCtx &c) {
+    const Json &id = c.arguments.is_object() && c.arguments.contains("learnerId") ? c.arguments["learnerId"] : Json();
+    return new MeritsPage(id.is_null() ? QString() : TypeUtil::textForm(id));
+});
+
+QWidget *totalBox(const QString &title, const QString &value, const QString &name, const QString &bg, const QString &border,
+                  const QColor &titleColor, const QColor &valueColor) {
+    auto *box = new QWidget;
+    box->setObjectName(name);
+    box->setStyleSheet(QStringLiteral("#%1{background:%2;border:1px solid %3;border-radius:8px;}").arg(name, bg, border));
+    auto *l = new QVBoxLayout(box);
+    l->addWidget(ClassroomUi::label(title, 13, titleColor), 0, Qt::AlignHCenter);
+    QLabel *v = ClassroomUi::label(value, 20, valueColor, 700);
+    v->setObjectName(name + QStringLiteral("Value"));
+    l->addWidget(v, 0, Qt::AlignHCenter);
+    return box;
+}
+} // namespace merits_page_detail
+
+MeritsPage::MeritsPage(QString learnerId, QWidget *parent) : QWidget(parent), m_learnerId(std::move(learnerId)) {
+    setObjectName(QStringLiteral("meritsPage"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("meritsBar"));
+    bar->setStyleSheet(QStringLiteral("#meritsBar{background:#3279B6;} QLabel{color:white;}"));
+    auto *bl = new QHBoxLayout(bar);
+    auto *back = new QPushButton(QStringLiteral("←"));
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setAccessibleName(QStringLiteral("Back"));
+    back->setFocusPolicy(Qt::StrongFocus);
+    back->setStyleSheet(QStringLiteral("QPushButton{color:white;background:transparent;border:none;font-size:18px;}"
+                                       "QPushButton:focus{border:1px solid white;}"));
+    connect(back, &QPushButton::clicked, this, [] { Navigator::instance().back(); });
+    bl->addWidget(back);
+    bl->addWidget(ClassroomUi::label(QStringLiteral("Merits & Demerits"), 16, Qt::white, 600), 1);
+    outer->addWidget(bar);
+    auto *body = new QWidget;
+    m_body = new QVBoxLayout(body);
+    outer->addWidget(body, 1);
+    render();
+    fireAndForget(load(), QStringLiteral("merits"));
+}
+
+QCoro::Task<> MeritsPage::load() {
+    QPointer<MeritsPage> alive(this);
+    m_loading = true;
+    render();
+    QList<LearnerMeritsModel> list;
+    if (auto *learners = Di::tryFind<LearnerController>())
+        list = co_await learners->fetchLearnerMerits(m_learnerId);
+    if (!alive)
+        co_return;
+    m_list = list;
+    m_loading = false;
+    render();
+}
+
+QString MeritsPage::badgeText(const LearnerMeritsModel &m) {
+    const int p = MeritTotals::points(m);
+    return p < 0 ? QString::number(p) : QStringLiteral("+") + QString::number(p);
+}
+
+QString MeritsPage::meritTotalText() const { return QStringLiteral("+") + QString::number(MeritTotals::of(m_list).merits); }
+QString MeritsPage::demeritTotalText() const { return QString::number(MeritTotals::of(m_list).demerits); }
+bool MeritsPage::showsEmpty() const { return !m_loading && m_list.isEmpty(); }
+
+QStringList MeritsPage::badgeTexts() const {
+    QStringList out;
+    for (const LearnerMeritsModel &m : m_list)
+        out << badgeText(m);
+    return out;
+}
+
+void MeritsPage::render() {
+    while (QLayoutItem *item = m_body->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (m_loading) {
+        QLabel *busy = ClassroomUi::label(QStringLiteral("Loading..."), 13, QColor(0x75, 0x75, 0x75));
+        busy->setAlignment(Qt::AlignCenter);
+        m_body->addWidget(busy, 1);
+        return;
+    }
+    if (m_list.isEmpty()) {
+        QLabel *none = ClassroomUi::label(QStringLiteral("No merits available"), 16, QColor(0x42, 0x42, 0x42));
+        none->setObjectName(QStringLiteral("noMerits"));
+        none->setAlignment(Qt::AlignCenter);
+        m_body->addWidget(none, 1);
+        return;
+    }
+    using merits_page_detail::totalBox;
+    auto *totals = new QHBoxLayout;
+    totals->setSpacing(16);
+    totals->addWidget(totalBox(QStringLiteral("Total Merits"), meritTotalText(), QStringLiteral("meritTotal"), QStringLiteral("#E8F5E9"),
+                               QStringLiteral("#4CAF50"), QColor(0x1B, 0x5E, 0x20), QColor(0x2E, 0x7D, 0x32)), 1);
+    totals->addWidget(totalBox(QStringLiteral("Total Demerits"), demeritTotalText(), QStringLiteral("demeritTotal"),
+                               QStringLiteral("#FFEBEE"), QStringLiteral("#F44336"), QColor(0xB7, 0x1C, 0x1C), QColor(0xD3, 0x2F, 0x2F)), 1);
+    m_body->addLayout(totals);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *listBox = new QWidget;
+    listBox->setObjectName(QStringLiteral("meritList"));
+    listBox->setStyleSheet(QStringLiteral("#meritList{background:#FAFAFA;}"));
+    auto *list = new QVBoxLayout(listBox);
+    list->setSpacing(8);
+    for (int i = 0; i < m_list.size(); ++i) {
+        const LearnerMeritsModel &m = m_list[i];
+        auto *card = new QWidget;
+        card->setObjectName(QStringLiteral("merit%1").arg(i));
+        card->setStyleSheet(QStringLiteral("#merit%1{background:white;border:1px solid #E0E0E0;border-radius:8px;}").arg(i));
+        auto *row = new QHBoxLayout(card);
+        auto *texts = new QVBoxLayout;
+        texts->addWidget(ClassroomUi::label(m.beskrywing, 13, QColor(0x21, 0x21, 0x21), 700));
+        texts->addWidget(ClassroomUi::label(QStringLiteral("Teacher: ") + m.tFullName, 11, QColor(0x42, 0x42, 0x42)));
+        texts->addWidget(ClassroomUi::label(QStringLiteral("Date: ") + m.datum, 11, QColor(0x42, 0x42, 0x42)));
+        row->addLayout(texts, 1);
+        const bool negative = MeritTotals::points(m) < 0;
+        QLabel *badge = ClassroomUi::label(badgeText(m), 13, negative ? QColor(0xC6, 0x28, 0x28) : QColor(0x2E, 0x7D, 0x32), 700);
+        badge->setObjectName(QStringLiteral("meritBadge"));
+        badge->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;padding:4px 10px;").arg(negative ? "#FFEBEE" : "#E8F5E9"));
+        row->addWidget(badge);
+        list->addWidget(card);
+    }
+    list->addStretch(1);
+    scroll->setWidget(listBox);
+    m_body->addWidget(scroll, 1);
+}

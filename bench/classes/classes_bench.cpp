@@ -1,0 +1,153 @@
+// The classroom pages with many learners: the learner management page fed a school of 10 000
+// learners page by page (50 a page, as the sample school answers) until its list holds them all,
+// and the class management page showing a class of 2 000 in its grid; each beside parsing the
+// same reply bytes with the JSON parser alone. A 5 ms timer on the window's thread measures the
+// longest stretch it was blocked.
+// Usage: bench_classes [school=10000] [class=2000]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "bench_support.h"
+#include "controllers/classroom/class_roster.h"
+#include "controllers/home/miscellaneous_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "controllers/learners/class_controller.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "core/settings.h"
+#include "stand_in_backend.h"
+#include "stores/kv_store.h"
+#include "utils/http_service.h"
+#include "views/classroom/class_management_page.h"
+#include "views/classroom/learner_grid.h"
+#include "views/classroom/learner_management_page.h"
+
+namespace classes_bench_detail {
+using bench_support::runSync;
+using bench_support::StallMeter;
+constexpr int kPage = 50;
+
+Json learner(int i) {
+    const std::string n = std::to_string(i);
+    return Json{{"ID", n},           {"Name", "Learner"},        {"Surname", "Number " + n}, {"RegKlas", "10A"},
+                {"Graad", "10"},     {"Toelatingsnommer", "SHS" + n}, {"FullName", "Learner Number " + n},
+                {"_isAbsent", i % 7 == 1}, {"_isPresent", i % 7 != 1}, {"_isHasRollCall", i % 11 != 0},
+                {"_isOnBus", i % 13 == 0}, {"SamsNr", "88" + n},  {"Address1", "12 Jacaranda Street"},
+                {"description", std::string(400, char('a' + i % 26))}};
+}
+
+QByteArray body(int from, int count) {
+    Json list = Json::array();
+    for (int i = from; i < from + count; ++i)
+        list.push_back(learner(i));
+    return dumpJson(Json{{"success", true}, {"data", list}});
+}
+
+double parseAlone(const std::vector<QByteArray> &bodies) {
+    QElapsedTimer t;
+    t.start();
+    for (const QByteArray &b : bodies)
+        (void)tryParseJson(b);
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void print(const char *what, int shown, double mb, double parseMs, double totalMs, double stallMs) {
+    const double ratio = totalMs / parseMs;
+    std::printf("classes %s: %d learners shown, replies %.1f MB; Json::parse alone %.1f ms; page (gateway + records + grid) "
+                "%.1f ms (ratio %.2f, goal < 3: %s); longest window-thread stall %.1f ms (goal < 100: %s)\n",
+                what, shown, mb, parseMs, totalMs, ratio, ratio < 3 ? "met" : "NOT met", stallMs, stallMs < 100 ? "met" : "NOT met");
+}
+} // namespace classes_bench_detail
+
+int main(int argc, char **argv) {
+    using namespace classes_bench_detail;
+    QApplication app(argc, argv);
+    const int schoolSize = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 10000;
+    const int classSize = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 2000;
+    QTemporaryDir dir;
+    KvStore::setFolder(dir.path());
+    StandInBackend backend;
+    backend.setRecording(false);
+    if (!backend.start())
+        return 1;
+    for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
+        Settings::setOverride(QString::fromLatin1(k), backend.origin());
+    Console::setSink([](const QString &) {});
+    auto &hooks = HttpService::instance().hooks();
+    hooks.schoolId = [] { return QStringLiteral("501"); };
+    hooks.token = [] { return QStringLiteral("bench"); };
+    hooks.connected = []() -> QCoro::Task<bool> { co_return true; };
+    Di::put<MiscellaneousController>();
+    Di::put<UserController>();
+    auto &classes = Di::put<ClassController>();
+
+    // The replies are printed beforehand: the stand-in server shares the window's thread.
+    auto pages = std::make_shared<std::vector<QByteArray>>();
+    for (int from = 0; from < schoolSize; from += kPage)
+        pages->push_back(body(from, std::min(kPage, schoolSize - from)));
+    const QByteArray empty = dumpJson(Json{{"success", true}, {"data", Json::array()}});
+    backend.replyWith(QStringLiteral("getAllLearners"), [pages, empty](const StandInRequest &r) {
+        const size_t i = size_t(r.field(QStringLiteral("pageIndex")).toInt());
+        StandInReply out;
+        out.body = i < pages->size() ? (*pages)[i] : empty;
+        return out;
+    });
+    backend.replyRaw("getClassesTypes", 200, dumpJson(Json{{"success", true}, {"data", Json::array()}}));
+    backend.replyRaw("getAllDiscipline", 200, empty);
+    const QByteArray cls = body(0, classSize);
+    backend.replyRaw("getChildrenDetails", 200, cls);
+    bench_support::warmUpFirstList();
+
+    // The learner management page, page after page until the backend has no more.
+    double schoolMb = 0;
+    for (const QByteArray &b : *pages)
+        schoolMb += b.size() / 1048576.0;
+    const double schoolParse = parseAlone(*pages);
+    StallMeter meter;
+    meter.start();
+    QElapsedTimer t;
+    t.start();
+    auto *lm = new LearnerManagementPage();
+    lm->resize(1000, 800);
+    lm->show();
+    runSync(lm->firstPage());
+    while (lm->hasMore())
+        runSync(lm->nextPage());
+    QCoreApplication::processEvents();
+    const double schoolMs = double(t.nsecsElapsed()) / 1e6;
+    const int schoolShown = lm->grid()->gridModel()->rowCount();
+    const double schoolStall = meter.stop();
+    lm->deleteLater();
+
+    // The class management page with one class of many learners.
+    ClassesModel c;
+    c.id = QStringLiteral("404");
+    c.vakPrefix = QStringLiteral("10A");
+    classes.selectedClass.set(c);
+    const double classParse = parseAlone({cls});
+    meter.start();
+    t.restart();
+    auto *page = new ClassManagementPage();
+    page->resize(1200, 900);
+    page->show();
+    while (page->roster()->loading())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    const double classMs = double(t.nsecsElapsed()) / 1e6;
+    const int classShown = page->grid()->gridModel()->rowCount();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 100)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const double classStall = meter.stop();
+    page->deleteLater();
+
+    Console::setSink({});
+    print("learner management (page by page)", schoolShown, schoolMb, schoolParse, schoolMs, schoolStall);
+    print("class management grid", classShown, cls.size() / 1048576.0, classParse, classMs, classStall);
+    return 0;
+}

@@ -1,0 +1,430 @@
+// The classroom screens through their widgets: the class management page (paging, the newest
+// load winning, reloads, selection, cards), the learner dialog's sections and forms, the class
+// menu, the merit dialog, the merits page and the learner management page.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
+
+#include "classroom_world.h"
+#include "controllers/classroom/class_roster.h"
+#include "controllers/classroom/learner_management.h"
+#include "controllers/classroom/learner_status.h"
+#include "core/async.h"
+#include "nav/auth_middleware.h"
+#include "routes/app_pages.h"
+#include "ui/navigator.h"
+#include "views/classroom/class_management_page.h"
+#include "views/classroom/class_menu_popup.h"
+#include "views/classroom/class_summary_card.h"
+#include "views/classroom/learner_dialog.h"
+#include "views/classroom/learner_grid.h"
+#include "views/classroom/learner_management_page.h"
+#include "views/classroom/merit_dialog.h"
+#include "views/classroom/merits_page.h"
+#include "views/notes/class_notes_page.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/dropdowns/k_drop_down.h"
+
+class ClassroomScreensTest : public ClassroomWorld {
+protected:
+    void SetUp() override {
+        ClassroomWorld::SetUp();
+        useRealNavigator();
+        Navigator::setAnimationsEnabled(false);
+        host.resize(1100, 900);
+        host.show();
+        Navigator::instance().setHost(&host);
+        installAppRoutes();
+        AuthMiddleware::redirect(QString());
+        backend.reply("getAllDiscipline", ok(Json::array({Json{{"ID", "21"}, {"Beskrywing", "Late for class"}, {"Tipe", "-1"}}})));
+        backend.reply("getClassesTypes", ok(Json::array({Json{{"ID", "1"}, {"Name", "Koshuis"}}, Json{{"ID", "2"}, {"Name", "Academic"}},
+                                                         Json{{"ID", "3"}, {"Name", "AKADEMIES"}}})));
+    }
+    void TearDown() override {
+        Navigator::instance().resetForTests();
+        ClassroomWorld::TearDown();
+    }
+    static Json learnersJson(int from, int count) {
+        Json out = Json::array();
+        for (int i = from; i < from + count; ++i)
+            out.push_back(Json{{"ID", QString::number(i)}, {"FullName", "Learner " + QString::number(i)},
+                               {"Toelatingsnommer", QString::number(1000 + i)}, {"_isHasRollCall", true}, {"_isPresent", true}});
+        return out;
+    }
+    template <class P>
+    P *openRoute(const QString &route, Json args = {}) {
+        fireAndForget(Navigator::instance().offAllNamed(route, RouteArgs(std::move(args))), "open");
+        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<P *>(Navigator::instance().currentPage()); }));
+        return qobject_cast<P *>(Navigator::instance().currentPage());
+    }
+    QWidget *overlay() {
+        if (!testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }))
+            return nullptr;
+        return Navigator::instance().topWidget();
+    }
+    template <class W = QAbstractButton>
+    W *inOverlay(const QString &name) {
+        W *found = nullptr;
+        testutil::waitUntil([&] {
+            QWidget *o = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            found = o ? o->findChild<W *>(name) : nullptr;
+            return found != nullptr;
+        });
+        return found;
+    }
+    bool press(const QString &name) {
+        auto *b = inOverlay(name);
+        if (!b)
+            return false;
+        b->click();
+        return true;
+    }
+    QWidget host;
+};
+
+TEST_F(ClassroomScreensTest, ClassPagePagesTwentyAtATimeAndSaysWhenAllAreLoaded) {
+    backend.replyWith("getChildrenDetails", [](const StandInRequest &r) {
+        const int page = r.field("pageIndex").toInt();
+        return StandInReply::json(Json{{"success", true}, {"data", page == 0 ? learnersJson(1, 25) : Json::array()}});
+    });
+    auto *page = openRoute<ClassManagementPage>("/ClassManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 25; }));
+    const StandInRequest first = *backend.last("getChildrenDetails");
+    EXPECT_EQ(first.field("KlasID"), "401");
+    EXPECT_EQ(first.field("pageSize"), "1000");
+    EXPECT_EQ(first.field("classType"), "2");
+    EXPECT_TRUE(page->roster()->hasMore());
+    EXPECT_EQ(page->rosterCountText(), "25 learners");
+    EXPECT_EQ(page->footerText(), "");
+    await(page->roster()->loadMore());
+    EXPECT_EQ(backend.last("getChildrenDetails")->field("pageIndex"), "1");
+    EXPECT_FALSE(page->roster()->hasMore());
+    EXPECT_EQ(page->grid()->gridModel()->rowCount(), 25);
+    EXPECT_TRUE(testutil::waitUntil([&] { return page->footerText() == "All learners loaded"; }));
+    // The one card, the selected class, with its preview and count.
+    ASSERT_EQ(page->cards().size(), 1);
+    EXPECT_TRUE(page->cards().first()->isSelectedCard());
+    EXPECT_EQ(page->cards().first()->countText(), "25 learners");
+    EXPECT_EQ(page->cards().first()->avatars().first(), "MA"); // no name and surname: the subject's fallback
+}
+
+TEST_F(ClassroomScreensTest, OnlyTheNewestLoadReplacesTheList) {
+    std::shared_ptr<int> calls = std::make_shared<int>(0);
+    backend.replyWith("getChildrenDetails", [calls](const StandInRequest &) {
+        ++*calls;
+        StandInReply r = StandInReply::json(Json{{"success", true}, {"data", *calls == 1 ? learnersJson(1, 3) : learnersJson(50, 2)}});
+        r.delayMs = *calls == 1 ? 600 : 0; // the first (older) reply arrives last
+        return r;
+    });
+    auto *page = openRoute<ClassManagementPage>("/ClassManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return *calls == 1; }));
+    classes->refreshRequested.set(true); // a reload while the first load runs
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 2; }));
+    EXPECT_FALSE(classes->refreshRequested.get());
+    testutil::waitUntil([] { return false; }, 900); // the slow first reply arrives
+    EXPECT_EQ(page->grid()->gridModel()->rowCount(), 2);
+    EXPECT_EQ(classes->gLearnesList.get().first().id, "50");
+    EXPECT_EQ(*calls, 2); // the reload flag drove exactly one reload
+}
+
+TEST_F(ClassroomScreensTest, TapSelectsAndLongPressOpensTheLearnerDialog) {
+    backend.reply("getChildrenDetails", ok(learnersJson(1, 3)));
+    auto *page = openRoute<ClassManagementPage>("/ClassManagementPage");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") == 1 && !page->roster()->loading(); }));
+    ASSERT_EQ(page->grid()->gridModel()->learners().first().id, "1");
+    emit page->grid()->tapped(1);
+    emit page->grid()->tapped(2);
+    EXPECT_EQ(classes->selectedLearners.get().size(), 2);
+    emit page->grid()->tapped(1);
+    ASSERT_EQ(classes->selectedLearners.get().size(), 1);
+    EXPECT_EQ(classes->selectedLearners.get().first().id, "3");
+    EXPECT_TRUE(page->grid()->gridModel()->isSelected(2));
+
+    emit page->grid()->longPressed(0);
+    QWidget *dialog = overlay();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(classes->selectedLearner.get().id, "1");
+    // A present learner: the absence buttons, no "Back In Class" in the roll-call section.
+    EXPECT_TRUE(dialog->findChild<QAbstractButton *>("absentWithReasonButton"));
+    EXPECT_FALSE(dialog->findChild<QAbstractButton *>("backInClassSheetButton"));
+    EXPECT_TRUE(dialog->findChild<QAbstractButton *>("signOutButton"));
+}
+
+TEST_F(ClassroomScreensTest, DialogSectionsFollowTheStatus) {
+    struct Case {
+        const char *name;
+        Json flags;
+        QStringList shown, hidden;
+    } cases[] = {
+        {"no roll call", Json{{"_isHasRollCall", false}},
+         {"atSchoolButton", "backInClassSheetButton"}, {"absentWithReasonButton", "signOutButton", "backAtSchoolButton"}},
+        {"on a slip", Json{{"_isHasRollCall", true}, {"_isPresent", true}, {"_isPermissionSlipOngoing", true}, {"_isNotInClass", true}},
+         {"backInClassSheetButton", "backAtSchoolButton"}, {"atSchoolButton", "absentWithReasonButton"}},
+        {"absent", Json{{"_isHasRollCall", true}, {"_isAbsent", true}}, {"backAtSchoolButton"}, {"signOutButton", "backInClassButton"}},
+        {"out of class", Json{{"_isHasRollCall", true}, {"_isPresent", true}, {"_isNotInClass", true}}, {"backInClassButton"},
+         {"backAtSchoolButton"}},
+    };
+    for (const Case &c : cases) {
+        Json j = c.flags;
+        j["ID"] = "11";
+        j["FullName"] = "Zoe Steyn";
+        std::unique_ptr<QWidget> content(LearnerDialog::buildContent(LearnersModal::fromJson(j)));
+        for (const QString &n : c.shown)
+            EXPECT_TRUE(content->findChild<QAbstractButton *>(n)) << c.name << " " << n.toStdString();
+        for (const QString &n : c.hidden)
+            EXPECT_FALSE(content->findChild<QAbstractButton *>(n)) << c.name << " " << n.toStdString();
+    }
+    LearnersModal slip = LearnersModal::fromJson(Json{{"ID", "1"}, {"_isPermissionSlipOngoing", true}, {"description", "Sick bay"}});
+    EXPECT_EQ(LearnerDialog::statusLines(slip), (QStringList{"Permission Slip", "Sick bay", "", "Start : Unknown"}));
+    EXPECT_EQ(LearnerDialog::formatTime(QDateTime(QDate(2026, 3, 9), QTime(0, 5))), "12:05 AM");
+    EXPECT_EQ(LearnerDialog::titleFor(LearnersModal{}), "Unknown Learner");
+    // An empty list disables the list buttons.
+    for (QWidget *b : LearnerDialog::listButtons({})) {
+        EXPECT_TRUE(b->property("optionDisabled").toBool());
+        delete b;
+    }
+}
+
+TEST_F(ClassroomScreensTest, AbsentWithoutReasonFormAsksForPeriodAndDayThenMarks) {
+    backend.reply("addDailyActivity", ok());
+    LearnerDialog::openAbsentWithoutReason("12");
+    auto *form = qobject_cast<AbsenceForm *>(inOverlay<QWidget>("absentWithoutReasonForm"));
+    ASSERT_TRUE(form);
+    form->add();
+    ASSERT_TRUE(inOverlay<QWidget>("incompleteOk"));
+    EXPECT_EQ(backend.count("addDailyActivity"), 0);
+    KPopup::closeTop();
+    form->periodDrop()->pick("Register");
+    form->dayDrop()->pick("Day 2");
+    form->add();
+    EXPECT_EQ(inList("12").isAbsentWithoutReason, true);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == 1; }));
+    EXPECT_EQ(backend.last("addDailyActivity")->field("periode"), "Register");
+    EXPECT_EQ(backend.last("addDailyActivity")->field("day"), "Day 2");
+}
+
+TEST_F(ClassroomScreensTest, ContactParentsShowsTheParentsAndTheirActions) {
+    ParentsDetailsModel mr;
+    mr.title = QStringLiteral("Mr");
+    mr.name = QStringLiteral("Thabo");
+    mr.surname = QStringLiteral("Radebe");
+    std::unique_ptr<QWidget> w(LearnerDialog::contactParentsContent({mr}));
+    EXPECT_EQ(w->findChild<QLabel *>("parentName")->text(), "Mr Thabo Radebe");
+    EXPECT_TRUE(w->findChild<QLabel *>("parentRelationship")->text().endsWith("Male"));
+    auto *call = w->findChild<QAbstractButton *>("callParent");
+    ASSERT_TRUE(call);
+    EXPECT_TRUE(call->text().endsWith("Call -"));
+    call->click();
+    EXPECT_TRUE(toasted(": No phone number available"));
+}
+
+TEST_F(ClassroomScreensTest, ClassMenuEntriesAndTheirChecks) {
+    KClassMenuPopUp::open("Options", {}, [] {}, {});
+    QWidget *menu = overlay();
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->findChild<QAbstractButton *>("chatButton")); // opened without a chat action
+    EXPECT_FALSE(menu->findChild<QWidget *>("selectedLearnersSectionBody")->isVisibleTo(menu));
+    KPopup::closeTop();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+
+    KClassMenuPopUp::openRenameDialog();
+    auto *field = inOverlay<QLineEdit>("renameField");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), "Grade 7A Mathematics");
+    field->setText("   ");
+    inOverlay("renameConfirm")->click();
+    EXPECT_TRUE(toasted("Error: Please enter a class name"));
+    EXPECT_EQ(backend.count("updateClasses"), 0);
+    KPopup::closeTop();
+
+    AddLearnerSheet sheet;
+    sheet.append(learner("20", "No", "Number", ""));
+    await(sheet.add());
+    EXPECT_TRUE(toasted("No Valid Learners: No learners with admission numbers to add."));
+    EXPECT_EQ(backend.count("addLearnerToClass"), 0);
+    sheet.append(learner("21", "Has", "Number", "1001"));
+    sheet.append(learner("22", "Also", "Number", "1002"));
+    backend.reply("addLearnerToClass", refused("Already in class"));
+    await(sheet.add());
+    EXPECT_EQ(backend.last("addLearnerToClass")->field("Toelatingsnommers"), "1001,1002");
+    EXPECT_TRUE(classes->refreshRequested.get()); // reloaded all the same
+
+    EXPECT_EQ(KClassMenuPopUp::classIdForNotes(""), 0);
+    EXPECT_EQ(KClassMenuPopUp::classIdForNotes("401"), 401);
+    EXPECT_EQ(KClassMenuPopUp::classIdForNotes("x1"), std::nullopt);
+    KClassMenuPopUp::openAllClassNotes();
+    EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<ClassNotesPage *>(Navigator::instance().currentPage()); }));
+}
+
+TEST_F(ClassroomScreensTest, MeritDialogChecksThenSendsOnceInTheBackground) {
+    backend.reply("addDiscipline", ok(Json{{"isDuplicate", false}}));
+    classes->selectedLearners.set({inList("11")});
+    classes->isMerit.set(false);
+    bool recorded = false;
+    MeritDialog::voidAddMertis("Demerit", {inList("11"), inList("12"), inList("11")},
+                               [&recorded](const DisciplineModel &t, const QString &, const QList<QByteArray> &images) {
+                                   recorded = t.id == "21" && images.isEmpty();
+                               },
+                               "No QR code at rollcall");
+    auto *content = qobject_cast<MeritDialogContent *>(inOverlay<QWidget>("meritDialog"));
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->award().learners().size(), 2);
+    content->done();
+    EXPECT_TRUE(toasted("Error: · Please select demerit\n· Please add all signatures"));
+    await(classes->getDiscipline(false, ""));
+    content->pickType("Late for class");
+    content->takeSignatures({"S1", "S2"}, {0, 1}, {0, 1});
+    content->done();
+    content->done(); // a second press while submitting
+    ASSERT_TRUE(testutil::waitUntil([&] { return recorded; }));
+    EXPECT_EQ(backend.count("addDiscipline"), 2);
+    EXPECT_EQ(backend.last("addDiscipline")->field("Notas"), "No QR code at rollcall");
+    EXPECT_EQ(backend.last("addDiscipline")->field("signatureRefuse"), "0,1,");
+    EXPECT_TRUE(toasted("Demerit Added: Demerit added for 2 learners"));
+    EXPECT_TRUE(testutil::waitUntil([&] { return classes->selectedLearners.get().isEmpty(); }));
+}
+
+TEST_F(ClassroomScreensTest, MeritsPageTotals) {
+    backend.reply("getLearnerMerits", ok(Json::array({Json{{"Punte", "5"}, {"Beskrywing", "Helpful"}, {"TFullName", "Mr Dube"}},
+                                                      Json{{"Punte", "-3"}, {"Beskrywing", "Late"}}, Json{{"Punte", "abc"}}})));
+    MeritsPage page("11");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    EXPECT_EQ(backend.last("getLearnerMerits")->field("LID"), "11");
+    EXPECT_EQ(page.meritTotalText(), "+5");
+    EXPECT_EQ(page.demeritTotalText(), "-3");
+    EXPECT_EQ(page.badgeTexts(), (QStringList{"+5", "-3", "+0"}));
+    backend.reply("getLearnerMerits", ok(Json::array()));
+    await(page.load());
+    EXPECT_TRUE(page.showsEmpty());
+}
+
+TEST_F(ClassroomScreensTest, LearnerManagementPagesTabsAndSelection) {
+    backend.replyWith("getAllLearners", [](const StandInRequest &r) {
+        const int page = r.field("pageIndex").toInt();
+        return StandInReply::json(Json{{"success", true}, {"data", page < 2 ? learnersJson(page * 50 + 1, 50) : Json::array()}});
+    });
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage", Json{{"searchTerm", 1234}});
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 50; }));
+    const StandInRequest first = *backend.last("getAllLearners");
+    EXPECT_EQ(first.field("pageIndex"), "0");
+    EXPECT_EQ(first.field("search"), "1234");
+    EXPECT_EQ(page->searchField()->text(), "1234");
+    await(page->nextPage());
+    await(page->nextPage());
+    EXPECT_EQ(page->grid()->gridModel()->rowCount(), 100);
+    EXPECT_FALSE(page->hasMore());
+    EXPECT_EQ(page->endText(), "You have fetched all of the content");
+
+    // Tabs: "All Learners", then the types by name; "Academic" has none, AKADEMIES reads Academic.
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->tabs()->count() == 3; }));
+    EXPECT_EQ(page->tabs()->tabText(0), "All Learners");
+    EXPECT_EQ(page->tabs()->tabText(1), "Academic");
+    EXPECT_EQ(page->tabs()->tabText(2), "Hostel");
+
+    // A tap selects that learner alone; again, nothing.
+    page->onTap(0);
+    page->onTap(1);
+    ASSERT_EQ(classes->selectedLearners.get().size(), 1);
+    EXPECT_EQ(classes->selectedLearners.get().first().id, "2");
+    page->onTap(1);
+    EXPECT_TRUE(classes->selectedLearners.get().isEmpty());
+}
+
+TEST_F(ClassroomScreensTest, ScannedCodeLookup) {
+    classes->gLearnesList.set({learner("11", "Zoe", "Steyn", "1101")});
+    backend.reply("getLeerdersSpecific", ok(Json::array()));
+    const auto known = await(LearnerManagement::lookupCode(" 1101 "));
+    ASSERT_TRUE(known.has_value());
+    EXPECT_EQ(known->id, "11");
+    EXPECT_EQ(backend.count("getLeerdersSpecific"), 0);
+    EXPECT_EQ(await(LearnerManagement::lookupCode("NOT-A-LEARNER")), std::nullopt);
+    EXPECT_TRUE(toasted("Not Found: No learner found for code: NOT-A-LEARNER"));
+    EXPECT_EQ(await(LearnerManagement::lookupCode("  ")), std::nullopt);
+}
+
+TEST_F(ClassroomScreensTest, LongPressHoldsACopyOfTheClassWithIdZero) {
+    classes->classesList.set({classes->selectedClass.get()});
+    backend.reply("getChildStatus", ok(Json::array({Json{{"ID", "11"}, {"FullName", "Zoe Steyn"}, {"_isAbsent", true}}})));
+    const LearnersModal l = await(LearnerManagement::prepareSheet(inList("11")));
+    EXPECT_EQ(l.isAbsent, true); // the current record replaced the tapped one
+    EXPECT_EQ(classes->selectedLearner.get().id, "11");
+    EXPECT_EQ(classes->selectedClass.get().id, "0");
+    EXPECT_EQ(classes->classesList.get().first().id, "401"); // the list keeps its own record
+}
+
+TEST_F(ClassroomScreensTest, AddRemoveAndCreateRequests) {
+    backend.reply("addLearner", refused("Admission number in use"));
+    NewSchoolLearner l;
+    l.name = "  Sipho ";
+    l.surname = "Dube";
+    l.admissionNumber = "  4567 ";
+    EXPECT_FALSE(await(LearnerManagement::addLearner(l)));
+    StandInRequest sent = *backend.last("addLearner");
+    EXPECT_EQ(sent.field("Name"), "Sipho");
+    EXPECT_EQ(sent.field("Toelatingsnommer"), "4567");
+    EXPECT_EQ(sent.field("SamsNr"), "4567");
+    EXPECT_EQ(sent.field("Graad"), "Grade 1");
+    EXPECT_EQ(sent.field("Geslag"), "Seun");
+    EXPECT_EQ(sent.field("IDNumber"), "");
+    EXPECT_TRUE(toasted("Error: Admission number in use"));
+    NewSchoolLearner blank;
+    blank.name = "  ";
+    EXPECT_EQ(LearnerManagement::checkNewLearner(blank), "Please enter first name");
+
+    EXPECT_EQ(LearnerManagement::checkRemoval(), "Please select a learner from the list first");
+    classes->selectedLearners.set({inList("12"), inList("13")});
+    backend.reply("deleteLearner", refused("Learner has fees"));
+    EXPECT_FALSE(await(LearnerManagement::removeSelected()));
+    EXPECT_EQ(backend.last("deleteLearner")->field("ID"), "12"); // only the first
+    EXPECT_EQ(classes->selectedLearners.get().size(), 2);      // kept after a failure
+    EXPECT_TRUE(toasted("Error: Learner has fees"));
+
+    LearnerManagement work;
+    EXPECT_EQ(LearnerManagement::checkCreate("", "3"), "Please enter a class name");
+    EXPECT_EQ(LearnerManagement::checkCreate("7C", "3"), "Please select a teacher first");
+    TeachersModel t;
+    t.id = "2001";
+    t.fullName = "Mr Sipho Dube";
+    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "420"}, {"VakPrefix", "Grade 4 Blue"}}, Json{{"ID", "421"}, {"VakPrefix", "7C"}}})));
+    await(work.chooseTeacher(t, "3"));
+    EXPECT_EQ(work.teacherClasses(), (QStringList{"Grade 4 Blue", "7C", "+ Add New Class"}));
+    EXPECT_EQ(backend.last("getClassesTeacher")->field("classType"), "3");
+    backend.reply("addClassesV2", Json{{"success", false}, {"desc", "Not allowed"}});
+    EXPECT_FALSE(await(work.createClass("grade 4 blue", "3", "")));
+    backend.reply("addClassesV2", ok(Json{{"ID", "420"}}));
+    EXPECT_TRUE(await(work.createClass("grade 4 blue", "3", "406")));
+    EXPECT_EQ(backend.last("addClassesV2")->field("duplicateClassId"), "406");
+    EXPECT_EQ(classes->selectedClass.get().id, "420");
+    TeachersModel none;
+    await(work.chooseTeacher(none, "3"));
+    EXPECT_TRUE(toasted("Error: Invalid teacher ID"));
+}
+
+TEST_F(ClassroomScreensTest, OddLearnerRecordsAreShownAsTheyRead) {
+    backend.reply("getChildrenDetails", ok(Json::array({Json{{"ID", 77}, {"Surname", "Mokoena"}, {"_isAbsent", nullptr}},
+                                                        Json{{"ID", "78"}, {"FullName", "Thabo Nkosi"}}})));
+    auto *page = openRoute<ClassManagementPage>("/ClassManagementPage");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") == 1 && !page->roster()->loading(); }));
+    const QList<LearnersModal> &shown = page->grid()->gridModel()->learners();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].id, "77");
+    EXPECT_EQ(LearnerManagementStatusOps::learnerDisplayName(shown[0]), "Mokoena");
+    EXPECT_EQ(LearnerStatusOps::getLearnerStatusText(shown[0]), "Not Signed In Today");
+
+    // A flag sent as text or a number: the reply is not read as learners; the page stays usable.
+    for (const Json &flag : {Json("1"), Json("true"), Json(1)}) {
+        backend.reply("getChildrenDetails", ok(Json::array({Json{{"ID", "79"}, {"_isPresent", flag}}})));
+        await(page->roster()->triggerRefresh(false));
+        EXPECT_FALSE(page->roster()->loading());
+    }
+    emit page->grid()->tapped(5); // no such row: nothing happens
+}
