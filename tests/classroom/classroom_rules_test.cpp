@@ -277,7 +277,7 @@ TEST_F(ClassroomRulesTest, MeritAwardTextsAndChecks) {
     LearnersModal again = learner("11", "Zoe", "Steyn-Smit", "1203");
     MeritAward award("Merit", {learner("11", "Zoe", "Steyn", "1203"), noId, learner("12", "Kagiso", "Radebe", "1207"), again, noNumber},
                      "No QR code at rollcall");
-    ASSERT_EQ(award.learners().size(), 3);
+    ASSERT_EQ(award.awardedLearners().size(), 3);
     EXPECT_EQ(award.signerNames(), (QStringList{"Zoe Steyn-Smit", "Kagiso Radebe", "Thabo Nkosi"}));
     EXPECT_EQ(award.notes, "No QR code at rollcall");
     EXPECT_EQ(award.validationMessages(), (QStringList{"Please select Merit", "Please add all signatures"}));

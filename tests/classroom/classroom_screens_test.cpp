@@ -139,7 +139,7 @@ TEST_F(ClassroomScreensTest, TapSelectsAndLongPressOpensTheLearnerDialog) {
     backend.reply("getChildrenDetails", ok(learnersJson(1, 3)));
     auto *page = openRoute<ClassManagementPage>("/ClassManagementPage");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") == 1 && !page->roster()->loading(); }));
-    ASSERT_EQ(page->grid()->gridModel()->learners().first().id, "1");
+    ASSERT_EQ(page->grid()->gridModel()->rows().first().id, "1");
     emit page->grid()->tapped(1);
     emit page->grid()->tapped(2);
     EXPECT_EQ(classes->selectedLearners.get().size(), 2);
@@ -276,7 +276,7 @@ TEST_F(ClassroomScreensTest, MeritDialogChecksThenSendsOnceInTheBackground) {
                                "No QR code at rollcall");
     auto *content = qobject_cast<MeritDialogContent *>(inOverlay<QWidget>("meritDialog"));
     ASSERT_TRUE(content);
-    EXPECT_EQ(content->award().learners().size(), 2);
+    EXPECT_EQ(content->award().awardedLearners().size(), 2);
     content->done();
     EXPECT_TRUE(toasted("Error: · Please select demerit\n· Please add all signatures"));
     await(classes->getDiscipline(false, ""));
@@ -414,7 +414,7 @@ TEST_F(ClassroomScreensTest, OddLearnerRecordsAreShownAsTheyRead) {
                                                         Json{{"ID", "78"}, {"FullName", "Thabo Nkosi"}}})));
     auto *page = openRoute<ClassManagementPage>("/ClassManagementPage");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") == 1 && !page->roster()->loading(); }));
-    const QList<LearnersModal> &shown = page->grid()->gridModel()->learners();
+    const QList<LearnersModal> &shown = page->grid()->gridModel()->rows();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0].id, "77");
     EXPECT_EQ(LearnerManagementStatusOps::learnerDisplayName(shown[0]), "Mokoena");

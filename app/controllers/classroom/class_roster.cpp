@@ -17,7 +17,7 @@ QString orEmpty(const QString &s) { return s.isNull() ? QStringLiteral("") : s; 
 
 ClassRoster::ClassRoster(QObject *parent) : Notifier(parent) {}
 
-const QList<LearnersModal> &ClassRoster::learners() const {
+const QList<LearnersModal> &ClassRoster::loadedLearners() const {
     static const QList<LearnersModal> none;
     auto *c = class_roster_detail::classes();
     return c ? c->gLearnesList.get() : none;
@@ -149,10 +149,10 @@ bool ClassRoster::isSelectedClass(const ClassesModel &cls) const {
 }
 
 QList<LearnersModal> ClassRoster::previewFor(const ClassesModel &c) const {
-    return isSelectedClass(c) ? learners().mid(0, 4) : QList<LearnersModal>();
+    return isSelectedClass(c) ? loadedLearners().mid(0, 4) : QList<LearnersModal>();
 }
 
-int ClassRoster::countFor(const ClassesModel &c) const { return isSelectedClass(c) ? int(learners().size()) : 0; }
+int ClassRoster::countFor(const ClassesModel &c) const { return isSelectedClass(c) ? int(loadedLearners().size()) : 0; }
 
 QString ClassRoster::title() const {
     auto *c = class_roster_detail::classes();
@@ -189,9 +189,9 @@ QString ClassRoster::rosterHeading() const {
 }
 
 QString ClassRoster::footerText() const {
-    if (m_loadingMore || (m_hasMore && !learners().isEmpty()))
+    if (m_loadingMore || (m_hasMore && !loadedLearners().isEmpty()))
         return {};
-    return learners().isEmpty() ? QStringLiteral("No learners found") : QStringLiteral("All learners loaded");
+    return loadedLearners().isEmpty() ? QStringLiteral("No learners found") : QStringLiteral("All learners loaded");
 }
 
 bool ClassRoster::isLearnerSelected(const LearnersModal &l) {
@@ -219,7 +219,7 @@ void ClassRoster::selectAll() {
     auto *c = class_roster_detail::classes();
     if (!c)
         return;
-    c->selectedLearners.set(learners());
+    c->selectedLearners.set(loadedLearners());
     c->update();
 }
 

@@ -24,7 +24,7 @@ public:
     explicit ClassRoster(QObject *parent = nullptr);
 
     // The loaded learners: the classroom controller's list (status changes show at once).
-    const QList<LearnersModal> &learners() const;
+    const QList<LearnersModal> &loadedLearners() const;
     int pageIndex() const { return m_pageIndex; }
     bool hasMore() const { return m_hasMore; }
     bool loading() const { return m_loading; }

@@ -14,6 +14,7 @@
 #include "core/di.h"
 #include "core/toaster.h"
 #include "services/chat/chat_service.h"
+#include "services/learners/class_service.h"
 #include "services/learners/learner_service.h"
 #include "services/learners/school_directory.h"
 #include "utils/k_toasties.h"

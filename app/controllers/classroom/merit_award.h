@@ -30,7 +30,7 @@ public:
     static QList<LearnersModal> uniqueLearners(const QList<LearnersModal> &learners);
 
     QString title() const { return m_title; }
-    const QList<LearnersModal> &learners() const { return m_learners; }
+    const QList<LearnersModal> &awardedLearners() const { return m_learners; }
     QStringList signerNames() const;
 
     DisciplineModel chosen;

@@ -132,7 +132,7 @@ ClassManagementPage::ClassManagementPage(QWidget *parent) : QWidget(parent), m_r
     col->addStretch(1);
 
     connect(m_grid, &LearnerGridView::tapped, this, [this](int row) {
-        const QList<LearnersModal> &list = m_grid->gridModel()->learners();
+        const QList<LearnersModal> &list = m_grid->gridModel()->rows();
         if (row >= 0 && row < list.size())
             ClassRoster::toggleSelection(list[row]);
     });
@@ -208,7 +208,7 @@ void ClassManagementPage::rebuildCards() {
 }
 
 void ClassManagementPage::refreshGrid() {
-    m_grid->gridModel()->setLearners(m_roster->learners());
+    m_grid->gridModel()->setLearners(m_roster->loadedLearners());
     m_busy->setVisible(m_roster->loading());
     m_grid->setVisible(!m_roster->loading());
 }
@@ -219,7 +219,7 @@ void ClassManagementPage::refreshTexts() {
     m_caption->setText(m_roster->teacherCaption());
     m_rosterHeading->setText(m_roster->rosterHeading());
     m_rosterSub->setText(m_roster->pageTitle() + QStringLiteral(" roster"));
-    m_rosterCount->setText(QString::number(m_roster->learners().size()) + QStringLiteral(" learners"));
+    m_rosterCount->setText(QString::number(m_roster->loadedLearners().size()) + QStringLiteral(" learners"));
     m_footer->setText(m_roster->loadingMore() ? QStringLiteral("Loading more...") : m_roster->footerText());
     for (int i = 0; i < m_filterTabs.size(); ++i) {
         const bool on = int(m_roster->filter()) == i;
@@ -273,7 +273,7 @@ QCoro::Task<> ClassManagementPage::openClassChat() {
 }
 
 void ClassManagementPage::showDialogFor(int row) {
-    const QList<LearnersModal> &list = m_grid->gridModel()->learners();
+    const QList<LearnersModal> &list = m_grid->gridModel()->rows();
     if (row >= 0 && row < list.size())
         LearnerDialog::showLearnerDialog(list[row]);
 }

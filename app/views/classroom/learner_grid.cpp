@@ -100,7 +100,7 @@ void LearnerCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     const auto *model = qobject_cast<const LearnerGridModel *>(index.model());
     if (!model)
         return;
-    const LearnersModal &l = model->learners()[index.row()];
+    const LearnersModal &l = model->rows()[index.row()];
     const bool selected = model->isSelected(index.row());
     const quint32 badge = LearnerStatusOps::badgeColor(l);
     p->save();

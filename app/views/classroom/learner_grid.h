@@ -21,7 +21,7 @@ public:
     explicit LearnerGridModel(QObject *parent = nullptr);
     void setLearners(const QList<LearnersModal> &learners);
     void appendLearners(const QList<LearnersModal> &more);
-    const QList<LearnersModal> &learners() const { return m_learners; }
+    const QList<LearnersModal> &rows() const { return m_learners; }
     void setSelectedCheck(Check isSelected) { m_isSelected = std::move(isSelected); }
     bool isSelected(int row) const;
     void refreshSelection(); // the selection changed: repaint every row

@@ -368,7 +368,7 @@ QCoro::Task<> LearnerManagementPage::nextPage() {
 void LearnerManagementPage::onTap(int row) {
     if (learner_management_page_detail::busy())
         return;
-    const QList<LearnersModal> &list = m_grid->gridModel()->learners();
+    const QList<LearnersModal> &list = m_grid->gridModel()->rows();
     if (row >= 0 && row < list.size())
         LearnerManagement::handleSelection(list[row]);
 }
@@ -377,7 +377,7 @@ QCoro::Task<> LearnerManagementPage::onLongPress(int row) {
     QPointer<LearnerManagementPage> alive(this);
     if (learner_management_page_detail::busy())
         co_return;
-    const QList<LearnersModal> &list = m_grid->gridModel()->learners();
+    const QList<LearnersModal> &list = m_grid->gridModel()->rows();
     if (row < 0 || row >= list.size())
         co_return;
     const LearnersModal tapped = list[row];
@@ -597,7 +597,7 @@ void LearnerManagementPage::openAddClassPopup(int tab) {
                          QString typeId, QString sourceId) -> QCoro::Task<> {
             if (!page)
                 co_return;
-            const bool created = co_await page->work()->createClass(className, typeId, sourceId);
+            const bool created = co_await page->management()->createClass(className, typeId, sourceId);
             if (!created || !page)
                 co_return;
             auto *ok = new QWidget;

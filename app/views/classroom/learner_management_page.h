@@ -35,7 +35,7 @@ public:
     using SheetOpener = std::function<void(const LearnersModal &)>;
     static void setSheetOpener(SheetOpener opener);
 
-    LearnerManagement *work() const { return m_work; }
+    LearnerManagement *management() const { return m_work; }
     LearnerGridView *grid() const { return m_grid; }
     QTabBar *tabs() const { return m_tabs; }
     QLineEdit *searchField() const { return m_searchField; }
