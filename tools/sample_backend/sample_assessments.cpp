@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "stand_in_backend.h"
@@ -23,6 +24,41 @@ double sectionMark(const Json &a, const Json &learner, int index, int maximum) {
     if (scores.contains(key) && index < int(scores[key].size()))
         return scores[key][index].get<double>();
     return double(maximum * (55 + (learner.value("LearnerID", 0) * 7 + index * 13) % 40) / 100);
+}
+// A number sent as a number or as text; 0 otherwise.
+double number(const Json &v) {
+    if (v.is_number())
+        return v.get<double>();
+    if (v.is_string())
+        return QString::fromStdString(v.get<std::string>()).trimmed().toDouble();
+    return 0;
+}
+// A one-page handwritten-looking script: the paper, the learner and three answers.
+QByteArray scriptPdf(const QString &assessment, const QString &learner) {
+    const QByteArray text = "BT /F1 20 Tf 72 720 Td (Assessment " + assessment.toLatin1() + " - learner " + learner.toLatin1() +
+                            ") Tj ET BT /F1 14 Tf 72 660 Td (1. x = 4 because 2x + 3 = 11) Tj ET "
+                            "BT /F1 14 Tf 72 620 Td (2. The area is 24 square cm) Tj ET "
+                            "BT /F1 14 Tf 72 580 Td (3. Photosynthesis makes glucose from light) Tj ET";
+    QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
 }
 } // namespace sample_assessments_detail
 
@@ -50,7 +86,15 @@ std::optional<StandInReply> SampleAssessments::answer(const StandInRequest &r) {
     static const QStringList actions = {
         "getAssessments", "getLearnerAssessments", "createAssessment", "getLearnersForMarking", "getMarkingProgress",
         "getLearnerScript", "requestAIMarkingBulk", "getAIMarkingProgress", "getCloudAccountStatus", "acceptAISuggestion",
-        "saveMarks", "saveMarksWithCorrection", "requestAIMarking"};
+        "saveMarks", "saveMarksWithCorrection", "requestAIMarking", "uploadAnnotatedScript"};
+    // Scripts and marked scripts are served below the media folder: "scripts/<paper>/<learner>.pdf".
+    static const QRegularExpression scriptPath(QStringLiteral("/media/(?:marked_)?scripts/(\\d+)/(\\d+)\\.pdf$"));
+    if (const auto m = scriptPath.match(r.path); m.hasMatch() && !m_assessments.empty()) {
+        StandInReply pdf;
+        pdf.contentType = "application/pdf";
+        pdf.body = sample_assessments_detail::scriptPdf(m.captured(1), m.captured(2));
+        return pdf;
+    }
     if (m_assessments.empty() || !actions.contains(r.action))
         return std::nullopt;
     return reply(r);
@@ -277,12 +321,31 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
         (*learner)["aiSuggested"] = true;
         return json(d::ok(script(*paper, *learner)["Sections"]));
     }
+    if (a == "uploadAnnotatedScript") {
+        const std::string path = "marked_scripts/" + std::to_string(id) + "/" + std::to_string(learner->value("LearnerID", 0)) + ".pdf";
+        (*learner)["MarkedScriptPath"] = path;
+        (*learner)["Status"] = "marked";
+        return json(d::ok(Json{{"MarkedScriptPath", path}}));
+    }
     if (a == "acceptAISuggestion") {
         (*learner)["accepted"].push_back(d::whole(field("SectionID")));
         return json(Json{{"success", true}, {"code", 200}});
     }
-    // saveMarks, saveMarksWithCorrection
+    // saveMarks, saveMarksWithCorrection: the sent marks become the learner's marks.
     (*learner)["Status"] = "marked";
+    if (const auto marks = tryParseJson(field("Marks").toUtf8()); marks && marks->is_array()) {
+        Json scores = Json::array();
+        for (const Json &sec : paper->value("Sections", Json::array())) {
+            double mark = 0;
+            for (const Json &m : *marks)
+                if (d::number(m.value("SectionID", Json())) == sec.value("ID", 0))
+                    mark = d::number(m.value("MarksAwarded", Json()));
+            scores.push_back(mark);
+        }
+        (*paper)["scores"][std::to_string(learner->value("LearnerID", 0))] = scores;
+    }
+    if (r.hasField(QStringLiteral("OverallComments")))
+        (*learner)["Comments"] = field("OverallComments").toStdString();
     const Json s = script(*paper, *learner);
     return json(d::ok(Json{{"total_score", s.value("TotalScore", 0.0)},
                            {"max_marks", paper->value("TotalMarks", 0)},

@@ -297,7 +297,7 @@ QCoro::Task<bool> AssessmentController::saveMarks(int assessmentLearnerId, QStri
     co_return saved;
 }
 
-QCoro::Task<> AssessmentController::saveMarksWithCorrection(QList<QPair<int, QString>> correctedTexts) {
+QCoro::Task<> AssessmentController::saveMarksWithCorrection(QList<QPair<int, QString>> correctedTexts, QString overallComments) {
     QPointer<AssessmentController> alive(this);
     const auto script = currentLearnerScript.get();
     if (!script || !script->id || !script->sections) {
@@ -305,12 +305,14 @@ QCoro::Task<> AssessmentController::saveMarksWithCorrection(QList<QPair<int, QSt
         co_return;
     }
     if (correctedTexts.isEmpty()) {
-        co_await saveMarks(*script->id, script->comments, *script->sections);
+        const QString comments = overallComments.isEmpty() ? script->comments : overallComments;
+        co_await saveMarks(*script->id, comments, *script->sections);
         co_return;
     }
     isSaving.set(true);
     try {
-        const bool ok = co_await AssessmentService::saveMarksWithCorrection(*script->id, correctedTexts, *script->sections);
+        const bool ok = co_await AssessmentService::saveMarksWithCorrection(*script->id, correctedTexts, *script->sections,
+                                                                                  overallComments);
         if (!alive)
             co_return;
         if (ok) {

@@ -81,7 +81,8 @@ public:
 
     // Marking and saving.
     QCoro::Task<bool> saveMarks(int assessmentLearnerId, QString overallComments, QList<AssessmentSection> sections);
-    QCoro::Task<> saveMarksWithCorrection(QList<QPair<int, QString>> correctedTexts);
+    // The overall comments travel on this road too (empty: none sent).
+    QCoro::Task<> saveMarksWithCorrection(QList<QPair<int, QString>> correctedTexts, QString overallComments = {});
     QCoro::Task<bool> saveAnnotatedPDF(int assessmentLearnerId, QString markerRole, QByteArray pdf);
 
     // AI suggestions of the current script.

@@ -267,7 +267,7 @@ QCoro::Task<std::optional<Json>> AssessmentService::saveMarks(int assessmentLear
 }
 
 QCoro::Task<bool> AssessmentService::saveMarksWithCorrection(int assessmentLearnerId, QList<QPair<int, QString>> correctedTexts,
-                                                             QList<AssessmentSection> sections) {
+                                                             QList<AssessmentSection> sections, QString overallComments) {
     namespace d = assessment_service_detail;
     Json marks = Json::array();
     for (const AssessmentSection &s : sections)
@@ -279,6 +279,8 @@ QCoro::Task<bool> AssessmentService::saveMarksWithCorrection(int assessmentLearn
     params["AssessmentLearnerID"] = d::num(assessmentLearnerId);
     params["Marks"] = d::jsonText(marks);
     params["CorrectedExtractedTexts"] = d::jsonText(corrected);
+    if (!overallComments.isEmpty())
+        params["OverallComments"] = overallComments;
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("saveMarksWithCorrection"), d::wholeReply());
     d::logFailure("saveMarksWithCorrection", r);

@@ -55,9 +55,10 @@ public:
     static QCoro::Task<std::optional<Json>> saveMarks(int assessmentLearnerId, QString overallComments,
                                                       QList<AssessmentSection> sections);
     // "saveMarksWithCorrection": "AssessmentLearnerID", "Marks" (the AI mark forms with every
-    // value as text), "CorrectedExtractedTexts" (JSON text of section id -> text, in the given order).
+    // value as text), "CorrectedExtractedTexts" (JSON text of section id -> text, in the given order),
+    // "OverallComments" only when not empty.
     static QCoro::Task<bool> saveMarksWithCorrection(int assessmentLearnerId, QList<QPair<int, QString>> correctedTexts,
-                                                     QList<AssessmentSection> sections);
+                                                     QList<AssessmentSection> sections, QString overallComments = {});
     // "requestAIMarking": "AssessmentLearnerID". The suggested sections (empty when refused).
     static QCoro::Task<std::optional<QList<AssessmentSection>>> requestAISuggestions(int assessmentLearnerId);
     // "acceptAISuggestion": "AssessmentLearnerID", "SectionID". True only when confirmed.

@@ -1,0 +1,108 @@
+#pragma once
+// The AI marker's pieces on the marking screen: the confidence ring, the preview of the text the
+// marker read (editable, each edit a correction), and one suggestion card per section with a
+// suggested mark (accept, adjust, keyboard: Space accepts, Enter adjusts, Tab/Shift+Tab move on).
+#include <QColor>
+#include <QFrame>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "models/assessments/assessment_section.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+
+namespace AiSuggestionText {
+// "No reasoning supplied." for none or blank; else the first line trimmed, cut at 120 plus "…".
+QString oneLineSummary(const QString &reasoning);
+// "No extracted text yet." for none or blank; else one line, trimmed, cut at 80 plus "…".
+QString preview(const QString &text);
+// "high" 0.95, "medium" 0.78, "low" 0.55, any case; else none.
+std::optional<double> confidenceAsFraction(const QString &confidence);
+QColor colourFor(std::optional<double> value, const QString &label);
+// "7" for 7.0, "7.5", "—" without a mark.
+QString markText(std::optional<double> mark);
+} // namespace AiSuggestionText
+
+class ConfidenceRing : public QWidget {
+    Q_OBJECT
+public:
+    ConfidenceRing(std::optional<double> value, const QString &label, int size = 88, QWidget *parent = nullptr);
+    double progress() const;
+    QColor colour() const { return AiSuggestionText::colourFor(m_value, m_label); }
+    QString percentText() const;
+    bool percentShown() const { return m_hovering || m_pressed; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void enterEvent(QEnterEvent *) override;
+    void leaveEvent(QEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+
+private:
+    std::optional<double> m_value;
+    QString m_label;
+    bool m_hovering = false;
+    bool m_pressed = false;
+};
+
+class ExtractedTextPreview : public QWidget {
+    Q_OBJECT
+public:
+    ExtractedTextPreview(const QString &text, std::function<void(const QString &)> onChanged, QWidget *parent = nullptr);
+    QString lineText() const;
+    bool isExpanded() const { return m_expanded; }
+    void toggle();
+    QPlainTextEdit *field() const { return m_field; }
+
+private:
+    std::function<void(const QString &)> m_onChanged;
+    QString m_text;
+    bool m_expanded = false;
+    QToolButton *m_row = nullptr;
+    QPlainTextEdit *m_field = nullptr;
+    QLabel *m_note = nullptr;
+};
+
+struct AISuggestionActions {
+    std::function<void()> onAccept;
+    std::function<void()> onAdjust;
+    std::function<void(const QString &)> onExtractedTextChanged;
+    std::function<void()> onNext;     // none for a section without id
+    std::function<void()> onPrevious; // none for a section without id
+};
+
+class AISuggestionCard : public QFrame {
+    Q_OBJECT
+public:
+    AISuggestionCard(const AssessmentSection &section, bool isAccepted, bool isFocused, AISuggestionActions actions,
+                     QWidget *parent = nullptr);
+    QPushButton *acceptButton() const { return m_accept; }
+    QPushButton *adjustButton() const { return m_adjust; }
+    ExtractedTextPreview *preview() const { return m_preview; }
+    ConfidenceRing *ring() const { return m_ring; }
+    QString reasoningText() const;
+    void toggleReasoning();
+    void handleAccept();
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    bool event(QEvent *e) override; // Tab and Shift+Tab move the highlight, not keyboard focus
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    AssessmentSection m_section;
+    bool m_accepted;
+    AISuggestionActions m_actions;
+    bool m_expanded = false;
+    QLabel *m_reasoning = nullptr;
+    QPushButton *m_accept = nullptr;
+    QPushButton *m_adjust = nullptr;
+    ExtractedTextPreview *m_preview = nullptr;
+    ConfidenceRing *m_ring = nullptr;
+};

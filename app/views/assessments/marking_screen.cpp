@@ -1,0 +1,746 @@
+#include "views/assessments/marking_screen.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <qcoro/qcoronetworkreply.h>
+
+#include "controllers/assessments/assessment_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "routes/page_registry.h"
+#include "ui/after_frame.h"
+#include "utils/http_service.h"
+#include "utils/k_toasties.h"
+#include "views/assessments/assessment_list_screen.h"
+#include "views/assessments/ai_suggestion_card.h"
+#include "views/assessments/assessment_ui.h"
+#include "widgets/builders/plain_app_bar.h"
+#include "widgets/documents/k_pdf_page.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+namespace marking_screen_detail {
+// The route table opens the list instead when either id is missing, unreadable or 0.
+QWidget *build(const RouteCtx &c) {
+    const qint64 assessmentId = c.paramInt(QStringLiteral("assessmentId"));
+    const qint64 learnerId = c.paramInt(QStringLiteral("learnerId"));
+    const qint64 most = std::numeric_limits<int>::max();
+    if (assessmentId <= 0 || learnerId <= 0 || assessmentId > most || learnerId > most)
+        return new AssessmentListScreen();
+    return new MarkingScreen(int(assessmentId), int(learnerId));
+}
+const PageRegistry::Add route(QStringLiteral("/assessments/:assessmentId/mark/:learnerId"), &build);
+
+int keyOf(const AssessmentSection &s) { return s.id.value_or(-1); }
+
+QPushButton *segment(const QString &text, QWidget *parent) {
+    auto *b = new QPushButton(text, parent);
+    b->setCheckable(true);
+    b->setAccessibleName(text + QStringLiteral(" marking"));
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+} // namespace marking_screen_detail
+
+MarkingScreen::MarkingScreen(int assessmentId, int learnerId, QWidget *parent)
+    : QWidget(parent), m_assessmentId(assessmentId), m_learnerId(learnerId) {
+    setObjectName(QStringLiteral("markingScreen"));
+    m_controller = &AssessmentController::ensure();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *bar = new PlainAppBar(QStringLiteral("Mark Assessment"), true, {}, this);
+    bar->setStyleSheet(QStringLiteral("background:%1;").arg(AssessmentUi::hex(AssessmentUi::kBlue)));
+    outer->addWidget(bar);
+    m_stack = new QStackedWidget(this);
+    outer->addWidget(m_stack, 1);
+    m_message = new QLabel(m_stack);
+    m_message->setObjectName(QStringLiteral("markingMessage"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_stack->addWidget(m_message);
+
+    // The marking view is built once and kept while the learner list refreshes, so the shown
+    // document survives the reload that follows a save.
+    m_marking = new QWidget(m_stack);
+    auto *col = new QVBoxLayout(m_marking);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(buildToolbar());
+    auto *row = new QHBoxLayout;
+    row->setSpacing(0);
+    auto *viewerBox = new QWidget(m_marking);
+    viewerBox->setStyleSheet(QStringLiteral("background:#EEEEEE;"));
+    auto *viewerCol = new QVBoxLayout(viewerBox);
+    viewerCol->setContentsMargins(0, 0, 0, 0);
+    m_viewerStatus = new QLabel(viewerBox);
+    m_viewerStatus->setObjectName(QStringLiteral("markingViewerStatus"));
+    m_viewerStatus->setAlignment(Qt::AlignCenter);
+    m_viewerStatus->setWordWrap(true);
+    viewerCol->addWidget(m_viewerStatus);
+    m_viewer = new KPdfPage(viewerBox);
+    m_viewer->hide();
+    viewerCol->addWidget(m_viewer, 1);
+    row->addWidget(viewerBox, 1);
+    auto *panelBox = new QWidget(m_marking);
+    panelBox->setFixedWidth(350);
+    m_panelHost = new QVBoxLayout(panelBox);
+    m_panelHost->setContentsMargins(12, 12, 12, 12);
+    row->addWidget(panelBox);
+    m_aiBox = new QWidget(m_marking);
+    m_aiBox->setObjectName(QStringLiteral("aiMarkerPanel"));
+    m_aiBox->setFixedWidth(380);
+    m_aiBox->setStyleSheet(QStringLiteral("#aiMarkerPanel{background:white;border-left:1px solid rgba(108,75,208,38);}"));
+    m_aiHost = new QVBoxLayout(m_aiBox);
+    m_aiHost->setContentsMargins(12, 12, 12, 0);
+    row->addWidget(m_aiBox);
+    col->addLayout(row, 1);
+    m_stack->addWidget(m_marking);
+
+    connect(&m_controller->currentLearnerScript, &Notifier::changed, this, [this] {
+        if (!m_editing)
+            render();
+    });
+    connect(&m_controller->isLoading, &Notifier::changed, this, [this] { render(); });
+    connect(&m_controller->isRequestingAI, &Notifier::changed, this, [this] { renderAIPanel(); });
+    connect(&m_controller->acceptedSections, &Notifier::changed, this, [this] { renderAIPanel(); });
+    connect(&m_controller->currentAssessment, &Notifier::changed, this, [this] { renderAIPanel(); });
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_aiPanelOpen)
+            setAIPanelOpen(false);
+    });
+    connect(&m_controller->isSaving, &Notifier::changed, this, [this] {
+        if (m_save)
+            m_save->setEnabled(!m_controller->isSaving.get());
+    });
+    render();
+    QPointer<MarkingScreen> self(this);
+    afterFrame(this, [self] {
+        if (self)
+            fireAndForget(self->enter(), QStringLiteral("marking screen"));
+    });
+}
+
+QCoro::Task<> MarkingScreen::enter() {
+    QPointer<MarkingScreen> alive(this);
+    // Entered by its address: the assessment being marked is the one the address names, with its
+    // learners, so previous, next and the refresh after a save work on it.
+    const auto current = m_controller->currentAssessment.get();
+    if (!current || current->id != m_assessmentId) {
+        for (const Assessment &a : m_controller->assessments.get())
+            if (a.id == m_assessmentId)
+                m_controller->currentAssessment.set(a);
+        if (!m_controller->currentAssessment.get() || m_controller->currentAssessment.get()->id != m_assessmentId) {
+            Assessment named;
+            named.id = m_assessmentId;
+            m_controller->currentAssessment.set(named);
+        }
+        co_await m_controller->fetchLearnersForMarking(m_assessmentId);
+        if (!alive)
+            co_return;
+    }
+    co_await m_controller->loadLearnerScript(m_assessmentId, m_learnerId);
+}
+
+QString MarkingScreen::canonicalMark(std::optional<double> mark) {
+    if (!mark)
+        return QString();
+    QString text = QString::number(*mark, 'g', QLocale::FloatingPointShortest);
+    if (text.contains(QLatin1Char('e')) || text.contains(QLatin1String("inf")) || text.contains(QLatin1String("nan")))
+        return text;
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+std::optional<double> MarkingScreen::parseMark(const QString &text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+QString MarkingScreen::markError(const QString &text, std::optional<int> total) {
+    if (text.trimmed().isEmpty())
+        return QString();
+    const auto v = parseMark(text);
+    const QString range = total ? QStringLiteral("Enter a mark from 0 to %1").arg(*total) : QStringLiteral("Enter a mark of 0 or more");
+    if (!v)
+        return range;
+    if (*v < 0 || (total && *v > *total))
+        return range;
+    return QString();
+}
+
+QString MarkingScreen::bodyState() const {
+    if (m_controller->isLoading.get())
+        return QStringLiteral("loading");
+    const auto script = m_controller->currentLearnerScript.get();
+    if (!script)
+        return QStringLiteral("no script");
+    if (script->displayScriptPath().isEmpty())
+        return QStringLiteral("no upload");
+    return QStringLiteral("marking");
+}
+
+QLineEdit *MarkingScreen::markField(int sectionId) const { return m_markFields.value(sectionId); }
+QString MarkingScreen::markErrorText(int sectionId) const { return m_refused.value(sectionId); }
+QString MarkingScreen::totalText() const { return m_total ? m_total->text() : QString(); }
+
+void MarkingScreen::render() {
+    const QString state = bodyState();
+    if (state == QLatin1String("loading")) {
+        m_message->setText(QStringLiteral("Loading…"));
+        m_stack->setCurrentWidget(m_message);
+        return;
+    }
+    if (state == QLatin1String("no script")) {
+        m_message->setText(QStringLiteral("No learner script loaded"));
+        m_stack->setCurrentWidget(m_message);
+        return;
+    }
+    if (state == QLatin1String("no upload")) {
+        m_message->setText(QStringLiteral("No script uploaded for this learner"));
+        m_stack->setCurrentWidget(m_message);
+        return;
+    }
+    const AssessmentLearner script = *m_controller->currentLearnerScript.get();
+    if (script.id != m_shownScriptId) {
+        // Another learner: their own marks, nothing refused from the one before.
+        m_shownScriptId = script.id;
+        m_markTexts.clear();
+        m_refused.clear();
+    }
+    showDocumentOf(script.displayScriptPath());
+    m_stack->setCurrentWidget(m_marking);
+    renderPanel();
+    renderAIPanel();
+}
+
+QWidget *MarkingScreen::buildToolbar() {
+    namespace d = marking_screen_detail;
+    auto *bar = new QWidget(m_marking);
+    bar->setObjectName(QStringLiteral("annotationToolbar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 6, 8, 6);
+    m_teacherButton = d::segment(QStringLiteral("Teacher"), bar);
+    m_moderatorButton = d::segment(QStringLiteral("Moderator"), bar);
+    connect(m_teacherButton, &QPushButton::clicked, this, [this] { setTeacherMode(true); });
+    connect(m_moderatorButton, &QPushButton::clicked, this, [this] { setTeacherMode(false); });
+    row->addWidget(m_teacherButton);
+    row->addWidget(m_moderatorButton);
+    row->addSpacing(12);
+    // The drawing tools are shown for what is to come; they change nothing in the document.
+    const QList<QPair<QString, QString>> tools = {{QStringLiteral("edit"), QStringLiteral("Pen")},
+                                                  {QStringLiteral("highlight"), QStringLiteral("Highlight")},
+                                                  {QStringLiteral("check"), QStringLiteral("Correct tick")},
+                                                  {QStringLiteral("close"), QStringLiteral("Wrong cross")},
+                                                  {QStringLiteral("comment"), QStringLiteral("Add comment")}};
+    for (const auto &[icon, name] : tools) {
+        auto *b = new QToolButton(bar);
+        b->setIcon(MaterialIcons::icon(MaterialIcons::byName(icon), AssessmentUi::kGrey, 20));
+        b->setToolTip(name);
+        b->setAccessibleName(name);
+        b->setAutoRaise(true);
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+    m_aiToggle = new QPushButton(bar);
+    m_aiToggle->setObjectName(QStringLiteral("aiPanelToggle"));
+    m_aiToggle->setFlat(true);
+    connect(m_aiToggle, &QPushButton::clicked, this, [this] { setAIPanelOpen(!m_aiPanelOpen); });
+    row->addWidget(m_aiToggle);
+    m_penCircle = new QLabel(bar);
+    m_penCircle->setObjectName(QStringLiteral("penColour"));
+    m_penCircle->setFixedSize(24, 24);
+    row->addWidget(m_penCircle);
+    setTeacherMode(m_teacherMode);
+    return bar;
+}
+
+void MarkingScreen::setTeacherMode(bool teacher) {
+    m_teacherMode = teacher;
+    const QString fill = teacher ? QStringLiteral("red") : QStringLiteral("green");
+    const QString on = QStringLiteral("QPushButton{background:%1;color:white;border:1px solid %1;padding:4px 12px;}").arg(fill);
+    const QString off = QStringLiteral("QPushButton{background:white;color:grey;border:1px solid #BDBDBD;padding:4px 12px;}");
+    m_teacherButton->setChecked(teacher);
+    m_moderatorButton->setChecked(!teacher);
+    m_teacherButton->setStyleSheet(teacher ? on : off);
+    m_moderatorButton->setStyleSheet(teacher ? off : on);
+    m_penCircle->setStyleSheet(QStringLiteral("background:%1;border:1px solid grey;border-radius:12px;").arg(penColour().name()));
+    m_penCircle->setAccessibleName(teacher ? QStringLiteral("Pen colour red") : QStringLiteral("Pen colour green"));
+}
+
+void MarkingScreen::setCorrectedText(int sectionId, const QString &text) {
+    for (auto &entry : m_correctedTexts)
+        if (entry.first == sectionId) {
+            entry.second = text;
+            return;
+        }
+    m_correctedTexts.append({sectionId, text});
+}
+
+void MarkingScreen::renderPanel() {
+    const QString comments = m_comments ? m_comments->toPlainText() : QString();
+    const bool commentsFocused = m_comments && m_comments->hasFocus();
+    if (m_panel) {
+        m_panel->hide();
+        m_panel->deleteLater();
+    }
+    m_markFields.clear();
+    m_markErrors.clear();
+    m_comments = nullptr;
+    m_total = nullptr;
+    m_save = m_prev = m_next = nullptr;
+    m_panel = new QWidget;
+    m_panelHost->addWidget(m_panel);
+    auto *col = new QVBoxLayout(m_panel);
+    col->setContentsMargins(0, 0, 0, 0);
+    const auto script = m_controller->currentLearnerScript.get();
+    if (!script || !script->sections) {
+        auto *wait = new QLabel(QStringLiteral("Loading…"), m_panel);
+        wait->setAlignment(Qt::AlignCenter);
+        col->addWidget(wait, 1);
+        return;
+    }
+    auto *name = new QLabel(script->learnerFullName, m_panel);
+    name->setObjectName(QStringLiteral("markingLearnerName"));
+    kHeadingStyle().applyTo(name);
+    col->addWidget(name);
+    col->addWidget(AssessmentUi::label(script->learnerNumber, QStringLiteral("color:grey;"), m_panel));
+    auto *title = new QLabel(script->assessmentTitle, m_panel);
+    kSubHeadingStyle().withSize(16).applyTo(title);
+    title->setWordWrap(true);
+    col->addWidget(title);
+    auto *scroll = new QScrollArea(m_panel);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *list = new QWidget;
+    auto *listCol = new QVBoxLayout(list);
+    listCol->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < script->sections->size(); ++i)
+        listCol->addWidget(buildSectionCard(i));
+    listCol->addStretch(1);
+    scroll->setWidget(list);
+    col->addWidget(scroll, 1);
+    col->addWidget(AssessmentUi::label(QStringLiteral("Overall Comments:"), QStringLiteral("font-weight:bold;"), m_panel));
+    m_comments = new QPlainTextEdit(m_panel);
+    m_comments->setObjectName(QStringLiteral("overallComments"));
+    m_comments->setPlaceholderText(QStringLiteral("Add overall comments..."));
+    m_comments->setAccessibleName(QStringLiteral("Overall comments"));
+    m_comments->setTabChangesFocus(true);
+    m_comments->setFixedHeight(m_comments->fontMetrics().lineSpacing() * 3 + 12);
+    m_comments->setPlainText(comments);
+    col->addWidget(m_comments);
+    if (commentsFocused)
+        m_comments->setFocus();
+    auto *totalRow = new QHBoxLayout;
+    totalRow->addWidget(new QLabel(QStringLiteral("Total Score:"), m_panel));
+    totalRow->addStretch(1);
+    m_total = new QLabel(m_panel);
+    m_total->setObjectName(QStringLiteral("markingTotal"));
+    m_total->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    totalRow->addWidget(m_total);
+    col->addLayout(totalRow);
+    m_save = new QPushButton(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("save")), Qt::white, 18),
+                             QStringLiteral("Save Marks & PDF"), m_panel);
+    m_save->setObjectName(QStringLiteral("saveMarksButton"));
+    m_save->setAccessibleName(QStringLiteral("Save Marks & PDF"));
+    m_save->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;padding:8px;}QPushButton:disabled{background:#BDBDBD;}")
+                              .arg(AssessmentUi::hex(AssessmentUi::kGreen)));
+    m_save->setEnabled(!m_controller->isSaving.get());
+    connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(saveMarksAndAnnotations(), QStringLiteral("save marks")); });
+    col->addWidget(m_save);
+    auto *steps = new QHBoxLayout;
+    m_prev = new QPushButton(MaterialIcons::icon(MaterialIcons::arrowBack, AssessmentUi::kBlue, 18), QStringLiteral("Previous"), m_panel);
+    m_next = new QPushButton(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("arrow_forward")), AssessmentUi::kBlue, 18),
+                             QStringLiteral("Next"), m_panel);
+    m_prev->setAccessibleName(QStringLiteral("Previous learner"));
+    m_next->setAccessibleName(QStringLiteral("Next learner"));
+    connect(m_prev, &QPushButton::clicked, this, [this] { fireAndForget(m_controller->goToPreviousLearner(), QStringLiteral("previous learner")); });
+    connect(m_next, &QPushButton::clicked, this, [this] { fireAndForget(m_controller->goToNextLearner(), QStringLiteral("next learner")); });
+    steps->addWidget(m_prev);
+    steps->addWidget(m_next);
+    col->addLayout(steps);
+    syncMarkFields();
+}
+
+QWidget *MarkingScreen::buildSectionCard(int index) {
+    namespace d = marking_screen_detail;
+    const AssessmentSection s = (*m_controller->currentLearnerScript.get()->sections)[index];
+    const int key = d::keyOf(s);
+    auto *card = new QFrame;
+    card->setStyleSheet(QStringLiteral("QFrame{background:white;border-radius:8px;}"));
+    auto *col = new QVBoxLayout(card);
+    auto *head = new QHBoxLayout;
+    head->addWidget(AssessmentUi::label(s.sectionName, QStringLiteral("font-weight:bold;"), card), 1);
+    if (s.acceptedAISuggestion)
+        head->addWidget(AssessmentUi::chip(QStringLiteral("AI accepted"), AssessmentUi::kPurple, Qt::white, card));
+    col->addLayout(head);
+    if (!s.rubric.isEmpty()) {
+        auto *rubric = AssessmentUi::label(s.rubric, QStringLiteral("color:grey;font-size:12px;"), card);
+        rubric->setWordWrap(true);
+        col->addWidget(rubric);
+    }
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Marks"), card));
+    auto *field = new QLineEdit(card);
+    field->setObjectName(QStringLiteral("mark_") + QString::number(key));
+    field->setAccessibleName(QStringLiteral("Marks for ") + (s.sectionName.isEmpty() ? QStringLiteral("section") : s.sectionName));
+    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    row->addWidget(field, 1);
+    row->addWidget(new QLabel(QStringLiteral("/ ") + (s.totalMarks ? QString::number(*s.totalMarks) : QStringLiteral("?")), card));
+    col->addLayout(row);
+    auto *error = new QLabel(card);
+    error->setObjectName(QStringLiteral("markError_") + QString::number(key));
+    error->setStyleSheet(QStringLiteral("color:#A51A10;font-size:12px;"));
+    error->hide();
+    col->addWidget(error);
+    m_markFields.insert(key, field);
+    m_markErrors.insert(key, error);
+    connect(field, &QLineEdit::textEdited, this, [this, key](const QString &text) { onMarkEdited(key, text); });
+    return card;
+}
+
+// Each field shows the canonical text of its section's mark, except a refused text, which stays
+// as typed under its message until it is corrected.
+void MarkingScreen::syncMarkFields() {
+    namespace d = marking_screen_detail;
+    const auto script = m_controller->currentLearnerScript.get();
+    if (!script || !script->sections)
+        return;
+    double total = 0;
+    for (const AssessmentSection &s : *script->sections) {
+        const int key = d::keyOf(s);
+        total += s.marksAwarded.value_or(0);
+        QLineEdit *field = m_markFields.value(key);
+        QLabel *error = m_markErrors.value(key);
+        if (!field || !error)
+            continue;
+        const QString text = m_refused.contains(key) ? m_markTexts.value(key) : canonicalMark(s.marksAwarded);
+        if (field->text() != text) {
+            field->setText(text);
+            field->setCursorPosition(int(text.size()));
+        }
+        error->setText(m_refused.value(key));
+        error->setVisible(m_refused.contains(key));
+    }
+    if (m_total)
+        m_total->setText(canonicalMark(total) + QStringLiteral("/") + QString::number(script->assessmentTotalMarks.value_or(0)));
+}
+
+void MarkingScreen::onMarkEdited(int key, const QString &text) {
+    namespace d = marking_screen_detail;
+    const auto script = m_controller->currentLearnerScript.get();
+    if (!script || !script->sections)
+        return;
+    int index = -1;
+    for (int i = 0; i < script->sections->size(); ++i)
+        if (d::keyOf((*script->sections)[i]) == key)
+            index = i;
+    if (index < 0)
+        return;
+    m_markTexts.insert(key, text);
+    const QString error = markError(text, (*script->sections)[index].totalMarks);
+    if (!error.isEmpty()) {
+        m_refused.insert(key, error);
+    } else {
+        m_refused.remove(key);
+        const double mark = parseMark(text).value_or(0);
+        m_editing = true;
+        m_controller->currentLearnerScript.mutate([&](std::optional<AssessmentLearner> &s) { (*s->sections)[index].marksAwarded = mark; });
+        m_editing = false;
+    }
+    if (QLabel *label = m_markErrors.value(key)) {
+        label->setText(error);
+        label->setVisible(!error.isEmpty());
+    }
+    // The running total follows each accepted keystroke; the field keeps what is being typed.
+    double total = 0;
+    for (const AssessmentSection &s : *m_controller->currentLearnerScript.get()->sections)
+        total += s.marksAwarded.value_or(0);
+    if (m_total)
+        m_total->setText(canonicalMark(total) + QStringLiteral("/") + QString::number(script->assessmentTotalMarks.value_or(0)));
+}
+
+void MarkingScreen::showDocumentOf(const QString &address) {
+    if (address == m_documentAddress)
+        return;
+    m_documentAddress = address;
+    m_document.clear();
+    m_viewer->hide();
+    m_viewerStatus->setText(QStringLiteral("Loading script…"));
+    m_viewerStatus->show();
+    fireAndForget(loadDocument(address), QStringLiteral("learner script PDF"));
+}
+
+QCoro::Task<> MarkingScreen::loadDocument(QString address) {
+    QPointer<MarkingScreen> alive(this);
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+        m_viewerStatus->setText(QStringLiteral("This script cannot be opened."));
+        co_return;
+    }
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(60000);
+    std::unique_ptr<QNetworkReply> reply(HttpService::instance().client().get(request));
+    co_await reply.get();
+    if (!alive || address != m_documentAddress)
+        co_return;
+    const QByteArray bytes = reply->readAll();
+    if (reply->error() != QNetworkReply::NoError) {
+        Console::line(QStringLiteral("Script PDF could not be fetched: ") + reply->errorString());
+        m_viewerStatus->setText(QStringLiteral("Failed to load the script."));
+        co_return;
+    }
+    if (!m_viewer->setDocument(bytes, QStringLiteral("script.pdf"))) {
+        m_viewerStatus->setText(QStringLiteral("The script is not a readable PDF."));
+        co_return;
+    }
+    m_document = bytes;
+    m_viewerStatus->hide();
+    m_viewer->show();
+    Console::line(QStringLiteral("PDF loaded: ") + QString::number(m_viewer->pageCount()) + QStringLiteral(" pages"));
+    Q_EMIT documentShown(m_viewer->pageCount());
+}
+
+QCoro::Task<> MarkingScreen::saveMarksAndAnnotations() {
+    QPointer<MarkingScreen> alive(this);
+    const auto script = m_controller->currentLearnerScript.get();
+    if (!script || !script->sections)
+        co_return;
+    if (!m_refused.isEmpty()) {
+        KToasties::error(QStringLiteral("Correct the marks shown in red before saving"));
+        co_return;
+    }
+    // Everything the upload needs is taken now: the refresh that follows the marks save may
+    // replace the current script and reload the list.
+    const QByteArray document = m_document;
+    const int scriptId = script->id.value_or(0);
+    const QString role = m_teacherMode ? QStringLiteral("teacher") : QStringLiteral("moderator");
+    const QString comments = m_comments ? m_comments->toPlainText() : QString();
+    const QList<AssessmentSection> sections = *script->sections;
+    if (m_correctedTexts.isEmpty()) {
+        const bool saved = co_await m_controller->saveMarks(scriptId, comments, sections);
+        if (!alive || !saved)
+            co_return;
+    } else {
+        const QList<QPair<int, QString>> corrected = m_correctedTexts;
+        co_await m_controller->saveMarksWithCorrection(corrected, comments);
+        if (!alive)
+            co_return;
+    }
+    if (document.isEmpty()) {
+        Console::line(QStringLiteral("Error saving annotated PDF: the script is not loaded"));
+        KToasties::error(QStringLiteral("Error saving annotated PDF: the script is not loaded"));
+        co_return;
+    }
+    co_await m_controller->saveAnnotatedPDF(scriptId, role, document);
+}
+
+bool MarkingScreen::aiPanelEnabled() const {
+    const auto assessment = m_controller->currentAssessment.get();
+    if (!assessment || !assessment->aiMarkingEnabled)
+        return false;
+    if (!assessment->memoPath.isEmpty() || assessment->memoExtracted)
+        return true;
+    const auto script = m_controller->currentLearnerScript.get();
+    if (script && script->sections)
+        for (const AssessmentSection &s : *script->sections)
+            if (!s.modelAnswer.trimmed().isEmpty())
+                return true;
+    return false;
+}
+
+void MarkingScreen::setAIPanelOpen(bool open) {
+    m_aiPanelOpen = open;
+    renderAIPanel();
+}
+
+void MarkingScreen::focusSection(std::optional<int> sectionId) {
+    m_focusedSectionId = sectionId;
+    renderAIPanel();
+    if (sectionId)
+        if (QLineEdit *field = m_markFields.value(*sectionId))
+            field->setCursorPosition(int(field->text().size()));
+}
+
+void MarkingScreen::moveFocus(int sectionId, bool forward) {
+    const auto script = m_controller->currentLearnerScript.get();
+    if (!script || !script->sections)
+        return;
+    QList<int> ids;
+    for (const AssessmentSection &s : *script->sections)
+        if (s.id)
+            ids << *s.id;
+    const int at = int(ids.indexOf(sectionId));
+    if (at < 0)
+        return;
+    const int target = at + (forward ? 1 : -1);
+    if (target >= 0 && target < ids.size())
+        focusSection(ids[target]);
+}
+
+void MarkingScreen::requestAISuggestions() {
+    const auto script = m_controller->currentLearnerScript.get();
+    if (script && script->id)
+        fireAndForget(m_controller->requestAISuggestions(*script->id), QStringLiteral("AI suggestions"));
+}
+
+QString MarkingScreen::aiFooterText() const { return m_aiFooter ? m_aiFooter->text() : QString(); }
+
+void MarkingScreen::renderAIPanel() {
+    if (!m_aiBox)
+        return;
+    const bool enabled = aiPanelEnabled();
+    m_aiToggle->setVisible(enabled);
+    m_aiToggle->setText(m_aiPanelOpen ? QStringLiteral("Hide AI panel") : QStringLiteral("Show AI panel"));
+    m_aiToggle->setAccessibleName(m_aiToggle->text());
+    m_aiToggle->setIcon(MaterialIcons::icon(m_aiPanelOpen ? MaterialIcons::chevronRight : AssessmentUi::Icon::sparkle, AssessmentUi::kPurple, 18));
+    if (m_aiPanel) {
+        m_aiPanel->hide();
+        m_aiPanel->deleteLater();
+        m_aiPanel = nullptr;
+        m_aiFooter = nullptr;
+    }
+    m_aiBox->setVisible(enabled && m_aiPanelOpen);
+    const auto script = m_controller->currentLearnerScript.get();
+    if (!enabled || !m_aiPanelOpen || !script)
+        return;
+    m_aiPanel = new QWidget;
+    m_aiHost->addWidget(m_aiPanel);
+    auto *col = new QVBoxLayout(m_aiPanel);
+    col->setContentsMargins(0, 0, 0, 0);
+    // Header.
+    auto *head = new QHBoxLayout;
+    auto *spark = MaterialIcons::label(AssessmentUi::Icon::sparkle, 20, AssessmentUi::kPurple, m_aiPanel);
+    spark->setAccessibleName(QStringLiteral("AI Marker"));
+    head->addWidget(spark);
+    head->addWidget(AssessmentUi::label(QStringLiteral("AI Marker"), QStringLiteral("font-weight:bold;font-size:16px;"), m_aiPanel));
+    auto *pill = AssessmentUi::chip(QStringLiteral("● Awaiting OCR"), QColor(0xEE, 0xEE, 0xEE), Qt::darkGray, m_aiPanel);
+    pill->setToolTip(QStringLiteral("No OCR run yet"));
+    head->addWidget(pill);
+    head->addStretch(1);
+    auto *close = new QToolButton(m_aiPanel);
+    close->setIcon(MaterialIcons::icon(MaterialIcons::chevronRight, Qt::darkGray, 20));
+    close->setToolTip(QStringLiteral("Close AI panel (Esc)"));
+    close->setAccessibleName(QStringLiteral("Close AI panel"));
+    close->setAutoRaise(true);
+    connect(close, &QToolButton::clicked, this, [this] { setAIPanelOpen(false); });
+    head->addWidget(close);
+    col->addLayout(head);
+    // Trigger.
+    const bool requesting = m_controller->isRequestingAI.get();
+    auto *trigger = new QPushButton(MaterialIcons::icon(AssessmentUi::Icon::sparkle, Qt::white, 18),
+                                    requesting ? QStringLiteral("Reading handwriting…") : QStringLiteral("Get AI suggestions"), m_aiPanel);
+    trigger->setObjectName(QStringLiteral("get_ai_suggestions_button"));
+    trigger->setAccessibleName(QStringLiteral("Get AI suggestions"));
+    trigger->setEnabled(!requesting);
+    trigger->setStyleSheet(QStringLiteral("QPushButton{color:white;padding:8px;border-radius:8px;background:qlineargradient(x1:0,y1:0,x2:1,y2:0,"
+                                          "stop:0 #6C4BD0,stop:1 #3F2A8A);}"));
+    connect(trigger, &QPushButton::clicked, this, [this] { requestAISuggestions(); });
+    col->addWidget(trigger);
+    // Cards.
+    auto *scroll = new QScrollArea(m_aiPanel);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *list = new QWidget;
+    auto *listCol = new QVBoxLayout(list);
+    listCol->setSpacing(14);
+    const QList<AssessmentSection> sections = script->sections.value_or(QList<AssessmentSection>{});
+    bool anySuggestion = false;
+    for (const AssessmentSection &s : sections)
+        anySuggestion = anySuggestion || s.aiSuggestedMark.has_value();
+    if (requesting) {
+        for (int i = 0; i < 3; ++i) {
+            auto *shimmer = new QFrame(list);
+            shimmer->setFixedHeight(140);
+            shimmer->setStyleSheet(QStringLiteral("background:#EAE3FB;border-radius:14px;"));
+            listCol->addWidget(shimmer);
+        }
+    } else if (anySuggestion) {
+        const QMap<int, bool> accepted = m_controller->acceptedSections.get();
+        for (const AssessmentSection &s : sections) {
+            if (!s.aiSuggestedMark)
+                continue;
+            AISuggestionActions actions;
+            const std::optional<int> id = s.id;
+            QPointer<MarkingScreen> self(this);
+            actions.onAdjust = [self, id] {
+                if (self)
+                    self->focusSection(id);
+            };
+            if (id) {
+                const int sid = *id;
+                actions.onAccept = [self, sid] {
+                    if (self)
+                        fireAndForget(self->acceptAndFocus(sid), QStringLiteral("accept AI suggestion"));
+                };
+                actions.onExtractedTextChanged = [self, sid](const QString &text) {
+                    if (self)
+                        self->setCorrectedText(sid, text);
+                };
+                actions.onNext = [self, sid] {
+                    if (self)
+                        self->moveFocus(sid, true);
+                };
+                actions.onPrevious = [self, sid] {
+                    if (self)
+                        self->moveFocus(sid, false);
+                };
+            }
+            const bool isAccepted = s.acceptedAISuggestion || (id && accepted.value(*id, false));
+            listCol->addWidget(new AISuggestionCard(s, isAccepted, id && m_focusedSectionId == id, actions, list));
+        }
+    } else {
+        auto *empty = new QLabel(QStringLiteral("<b>No AI suggestions yet</b><br>Tap \"Get AI suggestions\" to read this script with the AI marker."),
+                                 list);
+        empty->setObjectName(QStringLiteral("aiEmptyState"));
+        empty->setWordWrap(true);
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setStyleSheet(QStringLiteral("background:white;border:1px solid rgba(108,75,208,40);border-radius:12px;padding:16px;"));
+        listCol->addWidget(empty);
+    }
+    listCol->addStretch(1);
+    scroll->setWidget(list);
+    col->addWidget(scroll, 1);
+    int acceptedCount = 0;
+    for (const AssessmentSection &s : sections)
+        acceptedCount += s.acceptedAISuggestion ? 1 : 0;
+    m_aiFooter = AssessmentUi::label(QStringLiteral("AI-accepted %1 of %2 · Tab/Space/Esc for keyboard").arg(acceptedCount).arg(sections.size()),
+                                     QStringLiteral("background:#EAE3FB;padding:6px;"), m_aiPanel);
+    m_aiFooter->setObjectName(QStringLiteral("aiFooter"));
+    col->addWidget(m_aiFooter);
+}
+
+QCoro::Task<> MarkingScreen::acceptAndFocus(int sectionId) {
+    QPointer<MarkingScreen> alive(this);
+    const bool accepted = co_await m_controller->acceptAISuggestion(sectionId);
+    if (!alive)
+        co_return;
+    if (accepted)
+        focusSection(sectionId);
+}

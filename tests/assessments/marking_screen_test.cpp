@@ -1,0 +1,263 @@
+// The marking screen against the stand-in backend: the script shown from the media folder, mark
+// fields refusing what is not a mark of the section, the save road (marks, then the exact bytes
+// shown uploaded as the marked script, comments on both roads), a failed upload shown, and
+// previous/next through the assessment's learners.
+#include "assessments_test_world.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/async.h"
+#include "routes/page_registry.h"
+#include "views/assessments/ai_suggestion_card.h"
+#include "views/assessments/assessment_list_screen.h"
+#include "views/assessments/assessment_ui.h"
+#include "views/assessments/marking_screen.h"
+#include "widgets/documents/k_pdf_document.h"
+
+namespace marking_screen_test_detail {
+QByteArray scriptPdf(const QString &text) {
+    KPdfDocument doc;
+    doc.heading(text);
+    return doc.finish();
+}
+Json section(int id, const char *name, int total, std::optional<double> mark = std::nullopt) {
+    Json s{{"ID", id}, {"AssessmentID", 31}, {"SectionName", name}, {"TotalMarks", total}, {"Rubric", "Show the working"}};
+    if (mark)
+        s["MarksAwarded"] = *mark;
+    return s;
+}
+Json script(int learnerId, const char *name, Json sections, bool uploaded = true) {
+    Json j{{"ID", 31000 + learnerId}, {"AssessmentID", 31}, {"LearnerID", learnerId}, {"LearnerFullName", name},
+           {"LearnerNumber", "SHS0007"}, {"Status", uploaded ? "uploaded" : "not_uploaded"}, {"AssessmentTitle", "Algebra test"},
+           {"AssessmentTotalMarks", 50}, {"Sections", std::move(sections)}};
+    if (uploaded)
+        j["ScriptPath"] = "scripts/31/" + std::to_string(learnerId) + ".pdf";
+    return j;
+}
+} // namespace marking_screen_test_detail
+
+using namespace marking_screen_test_detail;
+
+class MarkingScreenTest : public AssessmentsTest {
+protected:
+    void SetUp() override {
+        AssessmentsTest::SetUp();
+        backend.setFallback([this](const StandInRequest &r) {
+            StandInReply pdf;
+            if (r.path.endsWith(QLatin1String("/scripts/31/7.pdf")))
+                pdf.body = shown;
+            else if (r.path.endsWith(QLatin1String("/scripts/31/8.pdf")))
+                pdf.body = scriptPdf(QStringLiteral("Second learner"));
+            else
+                return StandInReply::json(Json{{"success", false}}, 404);
+            pdf.contentType = "application/pdf";
+            return pdf;
+        });
+        Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"Status", "published"}};
+        AssessmentController &c = controller(Json::array({paper}));
+        c.currentAssessment.set(Assessment::fromJson(paper));
+        c.learners.set({AssessmentLearner::fromJson(script(7, "Ayanda Dube", Json::array())),
+                        AssessmentLearner::fromJson(script(8, "Lerato Nkosi", Json::array()))});
+        backend.reply("getLearnersForMarking", ok(Json::array({script(7, "Ayanda Dube", Json::array()), script(8, "Lerato Nkosi", Json::array())})));
+        backend.replyWith("getLearnerScript", [](const StandInRequest &r) {
+            if (r.field("LearnerID") == "8")
+                return StandInReply::json(ok(script(8, "Lerato Nkosi", Json::array({section(1, "Question 1", 20, 12), section(2, "Question 2", 30)}))));
+            return StandInReply::json(ok(script(7, "Ayanda Dube", Json::array({section(1, "Question 1", 20, 15), section(2, "Question 2", 30)}))));
+        });
+        backend.reply("saveMarks", ok(Json{{"total_score", 40}, {"max_marks", 50}, {"percentage", 80}}));
+        backend.reply("saveMarksWithCorrection", Json{{"success", true}, {"code", 200}});
+        backend.reply("uploadAnnotatedScript", ok(Json{{"MarkedScriptPath", "marked_scripts/31/7.pdf"}}));
+    }
+    std::unique_ptr<MarkingScreen> open(int learnerId = 7) {
+        auto page = std::make_unique<MarkingScreen>(31, learnerId);
+        page->resize(1200, 800);
+        page->show();
+        EXPECT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && !page->shownDocument().isEmpty(); }, 8000));
+        return page;
+    }
+    static void type(QLineEdit *field, const QString &text) {
+        field->selectAll();
+        field->del();
+        QTest::keyClicks(field, text);
+    }
+    QByteArray shown = scriptPdf(QStringLiteral("Ayanda's script"));
+};
+
+TEST_F(MarkingScreenTest, RouteWithoutReadableIdsOpensTheList) {
+    struct Case {
+        const char *assessment, *learner, *page;
+    } cases[] = {{"0", "7", "assessmentListScreen"}, {"abc", "7", "assessmentListScreen"}, {"31", "", "assessmentListScreen"},
+                 {"31", "7", "markingScreen"}};
+    for (const Case &c : cases) {
+        RouteCtx ctx;
+        ctx.builderKey = QStringLiteral("/assessments/:assessmentId/mark/:learnerId");
+        ctx.parameters.insert(QStringLiteral("assessmentId"), QString::fromLatin1(c.assessment));
+        ctx.parameters.insert(QStringLiteral("learnerId"), QString::fromLatin1(c.learner));
+        const std::unique_ptr<QWidget> page(PageRegistry::build(ctx));
+        EXPECT_EQ(page->objectName(), QString::fromLatin1(c.page)) << c.assessment << "/" << c.learner;
+    }
+}
+
+TEST_F(MarkingScreenTest, MarkTextsAndTheirRange) {
+    EXPECT_EQ(MarkingScreen::canonicalMark(7.0), "7.0");
+    EXPECT_EQ(MarkingScreen::canonicalMark(7.5), "7.5");
+    EXPECT_EQ(MarkingScreen::canonicalMark(0.0), "0.0");
+    EXPECT_EQ(MarkingScreen::canonicalMark(std::nullopt), "");
+    struct Case {
+        const char *text;
+        bool refused;
+    } cases[] = {{"7.5", false}, {" 20 ", false}, {"0", false}, {"", false}, {"2e1", false},
+                 {"-1", true},   {"20.5", true},  {"abc", true}, {"7,5", true}, {"inf", true}};
+    for (const Case &c : cases)
+        EXPECT_EQ(!MarkingScreen::markError(QString::fromLatin1(c.text), 20).isEmpty(), c.refused) << c.text;
+    EXPECT_EQ(MarkingScreen::markError("21", 20), "Enter a mark from 0 to 20");
+}
+
+TEST_F(MarkingScreenTest, SaveSendsMarksAndCommentsThenUploadsTheShownDocument) {
+    auto page = open();
+    EXPECT_EQ(page->totalText(), "15.0/50");
+    EXPECT_EQ(page->markField(1)->text(), "15.0");
+    EXPECT_EQ(page->markField(2)->text(), "");
+    type(page->markField(2), "22.5");
+    EXPECT_EQ(page->totalText(), "37.5/50");
+    page->commentsField()->setPlainText("Neat work");
+    page->setTeacherMode(false);
+    EXPECT_EQ(page->penColour(), QColor(Qt::green));
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("uploadAnnotatedScript")); }, 8000));
+    const auto marks = tryParseJson(sent("saveMarks", "Marks").toUtf8());
+    ASSERT_TRUE(marks && marks->is_array() && marks->size() == 2);
+    EXPECT_EQ((*marks)[1].value("MarksAwarded", 0.0), 22.5);
+    EXPECT_EQ(sent("saveMarks", "OverallComments"), "Neat work");
+    EXPECT_EQ(sent("saveMarks", "AssessmentLearnerID"), "31007");
+    EXPECT_EQ(sent("uploadAnnotatedScript", "MarkerRole"), "moderator");
+    const auto file = tryParseJson(sent("uploadAnnotatedScript", "File").toUtf8());
+    QByteArray uploaded;
+    if (file && file->is_array())
+        for (const Json &b : *file)
+            uploaded.append(char(b.get<int>()));
+    EXPECT_EQ(uploaded, shown);
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join("|").contains("Annotated PDF saved successfully"); }));
+    EXPECT_LT(backend.requests("saveMarks").size(), 2);
+}
+
+TEST_F(MarkingScreenTest, RefusedMarkIsShownAndNothingIsSent) {
+    auto page = open();
+    for (const char *bad : {"-1", "abc", "31"}) {
+        type(page->markField(2), QString::fromLatin1(bad));
+        EXPECT_EQ(page->markErrorText(2), "Enter a mark from 0 to 30") << bad;
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QTest::qWait(50);
+        EXPECT_FALSE(backend.last("saveMarks")) << bad;
+        EXPECT_FALSE(backend.last("uploadAnnotatedScript")) << bad;
+    }
+    EXPECT_EQ(page->totalText(), "15.0/50");
+    type(page->markField(2), "30");
+    EXPECT_EQ(page->markErrorText(2), "");
+    EXPECT_EQ(page->totalText(), "45.0/50");
+}
+
+TEST_F(MarkingScreenTest, CorrectionRoadCarriesCommentsAndAFailedUploadIsShown) {
+    backend.reply("uploadAnnotatedScript", refusal("Disk full"));
+    auto page = open();
+    page->setCorrectedText(1, "x = 6");
+    page->commentsField()->setPlainText("Check question 2");
+    fireAndForget(page->saveMarksAndAnnotations(), "save");
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join("|").contains("Failed to save annotated PDF"); }, 8000));
+    EXPECT_FALSE(backend.last("saveMarks"));
+    EXPECT_EQ(sent("saveMarksWithCorrection", "OverallComments"), "Check question 2");
+    EXPECT_TRUE(sent("saveMarksWithCorrection", "CorrectedExtractedTexts").contains("x = 6"));
+    EXPECT_TRUE(backend.last("uploadAnnotatedScript"));
+}
+
+TEST_F(MarkingScreenTest, NextAndPreviousStepThroughTheLearners) {
+    auto page = open();
+    QTest::mouseClick(page->previousButton(), Qt::LeftButton); // first learner: nothing happens
+    QTest::qWait(100);
+    EXPECT_EQ(backend.requests("getLearnerScript").size(), 1);
+    QTest::mouseClick(page->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && page->markField(1) && page->markField(1)->text() == "12.0"; }, 8000));
+    EXPECT_EQ(sent("getLearnerScript", "LearnerID"), "8");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->shownDocument().isEmpty() && page->shownDocument() != shown; }, 8000));
+    QTest::mouseClick(page->nextButton(), Qt::LeftButton); // last learner: nothing happens
+    QTest::qWait(100);
+    EXPECT_EQ(backend.requests("getLearnerScript").size(), 2);
+}
+
+TEST_F(MarkingScreenTest, ScriptThatIsNotAPdfIsNotShownAndNotUploaded) {
+    shown = "<html>Not found</html>";
+    auto page = std::make_unique<MarkingScreen>(31, 7);
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return consoleHas("Script PDF") || page->findChild<QLabel *>("markingViewerStatus")->text().contains("not a readable PDF"); }, 8000));
+    EXPECT_TRUE(page->shownDocument().isEmpty());
+    fireAndForget(page->saveMarksAndAnnotations(), "save");
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join("|").contains("the script is not loaded"); }, 8000));
+    EXPECT_FALSE(backend.last("uploadAnnotatedScript"));
+}
+
+TEST_F(MarkingScreenTest, SuggestionTextsRingAndMarks) {
+    namespace t = AiSuggestionText;
+    EXPECT_EQ(t::oneLineSummary(QString(200, QLatin1Char('a'))), QString(120, QLatin1Char('a')) + "…");
+    EXPECT_EQ(t::oneLineSummary("  \nsecond"), "");
+    EXPECT_EQ(t::oneLineSummary("  "), "No reasoning supplied.");
+    EXPECT_EQ(t::preview("one\ntwo\nthree"), "one two three");
+    EXPECT_EQ(t::preview(QString(90, QLatin1Char('x'))), QString(80, QLatin1Char('x')) + "…");
+    EXPECT_EQ(t::preview(""), "No extracted text yet.");
+    EXPECT_EQ(t::markText(7.0), "7");
+    EXPECT_EQ(t::markText(7.5), "7.5");
+    EXPECT_EQ(t::markText(std::nullopt), "—");
+    struct Ring {
+        const char *word;
+        double progress;
+        QColor colour;
+    } rings[] = {{"HIGH", 0.95, AssessmentUi::kGreen}, {"Medium", 0.78, AssessmentUi::kAmber},
+                 {"low", 0.55, QColor(0xA5, 0x1A, 0x10)}, {"certain", 0.0, AssessmentUi::kGrey}};
+    for (const Ring &r : rings) {
+        const QString word = QString::fromLatin1(r.word);
+        ConfidenceRing ring(t::confidenceAsFraction(word), t::confidenceAsFraction(word) ? word : QString());
+        EXPECT_DOUBLE_EQ(ring.progress(), r.progress) << r.word;
+        EXPECT_EQ(ring.colour(), r.colour) << r.word;
+    }
+}
+
+TEST_F(MarkingScreenTest, PanelAcceptsCorrectsAndAnswersTheKeyboard) {
+    Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"AIMarkingEnabled", 1}, {"MemoExtracted", 0}};
+    AssessmentController &c = AssessmentController::ensure();
+    c.currentAssessment.set(Assessment::fromJson(paper)); // no memo, no model answer: no panel
+    auto page = open();
+    EXPECT_FALSE(page->aiPanelEnabled());
+    paper["MemoExtracted"] = 1;
+    c.currentAssessment.set(Assessment::fromJson(paper));
+    ASSERT_TRUE(page->aiPanelEnabled());
+    Json s1 = section(1, "Question 1", 20, 15);
+    s1["AISuggestedMark"] = 18;
+    s1["AIConfidence"] = "high";
+    s1["AIExtractedText"] = "x = 4";
+    Json s2 = section(2, "Question 2", 30);
+    s2["AISuggestedMark"] = 21.5;
+    backend.reply("requestAIMarking", ok(Json::array({s1, s2})));
+    backend.reply("acceptAISuggestion", Json{{"success", true}, {"code", 200}});
+    page->requestAISuggestions();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, 8000));
+    EXPECT_EQ(page->aiFooterText(), "AI-accepted 0 of 2 · Tab/Space/Esc for keyboard");
+    auto *card = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1");
+    QTest::keyClick(card, Qt::Key_Tab);
+    EXPECT_EQ(page->focusedSectionId(), 2);
+    card = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2");
+    QTest::keyClick(card, Qt::Key_Tab); // last section: nothing moves
+    EXPECT_EQ(page->focusedSectionId(), 2);
+    QTest::keyClick(card, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("acceptAISuggestion")); }, 8000));
+    EXPECT_EQ(sent("acceptAISuggestion", "SectionID"), "2");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->markField(2) && page->markField(2)->text() == "21.5"; }, 8000));
+    card = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1");
+    card->preview()->toggle();
+    card->preview()->field()->setPlainText("x = 6");
+    EXPECT_EQ(page->correctedTexts(), (QList<QPair<int, QString>>{{1, "x = 6"}}));
+    QTest::keyClick(page.get(), Qt::Key_Escape);
+    EXPECT_FALSE(page->aiPanelOpen());
+}
