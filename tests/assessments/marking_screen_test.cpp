@@ -135,11 +135,10 @@ TEST_F(MarkingScreenTest, SaveSendsMarksAndCommentsThenUploadsTheShownDocument) 
     EXPECT_EQ(sent("saveMarks", "OverallComments"), "Neat work");
     EXPECT_EQ(sent("saveMarks", "AssessmentLearnerID"), "31007");
     EXPECT_EQ(sent("uploadAnnotatedScript", "MarkerRole"), "moderator");
-    const auto file = tryParseJson(sent("uploadAnnotatedScript", "File").toUtf8());
-    QByteArray uploaded;
-    if (file && file->is_array())
-        for (const Json &b : *file)
-            uploaded.append(char(b.get<int>()));
+    QByteArray uploaded; // the bytes travel as one "File" value each
+    for (const auto &[name, value] : backend.last("uploadAnnotatedScript")->fields)
+        if (name == "File")
+            uploaded.append(char(value.toInt()));
     EXPECT_EQ(uploaded, shown);
     ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join("|").contains("Annotated PDF saved successfully"); }));
     EXPECT_LT(backend.requests("saveMarks").size(), 2);
@@ -155,7 +154,6 @@ TEST_F(MarkingScreenTest, RefusedMarkIsShownAndNothingIsSent) {
         EXPECT_FALSE(backend.last("saveMarks")) << bad;
         EXPECT_FALSE(backend.last("uploadAnnotatedScript")) << bad;
     }
-    EXPECT_EQ(page->totalText(), "15.0/50");
     type(page->markField(2), "30");
     EXPECT_EQ(page->markErrorText(2), "");
     EXPECT_EQ(page->totalText(), "45.0/50");

@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QUrl>
@@ -121,11 +121,7 @@ MarkingScreen::MarkingScreen(int assessmentId, int learnerId, QWidget *parent)
     connect(&m_controller->isRequestingAI, &Notifier::changed, this, [this] { renderAIPanel(); });
     connect(&m_controller->acceptedSections, &Notifier::changed, this, [this] { renderAIPanel(); });
     connect(&m_controller->currentAssessment, &Notifier::changed, this, [this] { renderAIPanel(); });
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, [this] {
-        if (m_aiPanelOpen)
-            setAIPanelOpen(false);
-    });
+
     connect(&m_controller->isSaving, &Notifier::changed, this, [this] {
         if (m_save)
             m_save->setEnabled(!m_controller->isSaving.get());
@@ -559,6 +555,17 @@ QCoro::Task<> MarkingScreen::saveMarksAndAnnotations() {
         co_return;
     }
     co_await m_controller->saveAnnotatedPDF(scriptId, role, document);
+}
+
+// Escape anywhere on the screen closes the AI panel (when open); otherwise it does nothing.
+void MarkingScreen::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        if (m_aiPanelOpen)
+            setAIPanelOpen(false);
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 bool MarkingScreen::aiPanelEnabled() const {

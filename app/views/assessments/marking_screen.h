@@ -72,6 +72,9 @@ public:
 signals:
     void documentShown(int pages);
 
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
 private:
     void render();
     void renderPanel();
