@@ -4,6 +4,7 @@
 // previous/next through the assessment's learners.
 #include "assessments_test_world.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -256,6 +257,9 @@ TEST_F(MarkingScreenTest, PanelAcceptsCorrectsAndAnswersTheKeyboard) {
     card->preview()->toggle();
     card->preview()->field()->setPlainText("x = 6");
     EXPECT_EQ(page->correctedTexts(), (QList<QPair<int, QString>>{{1, "x = 6"}}));
-    QTest::keyClick(page.get(), Qt::Key_Escape);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(page.get(), &escape);
+    EXPECT_FALSE(page->aiPanelOpen());
+    QCoreApplication::sendEvent(page.get(), &escape); // closed: nothing changes
     EXPECT_FALSE(page->aiPanelOpen());
 }
