@@ -3,6 +3,9 @@
 #include <QTimer>
 #include <vector>
 
+#include "controllers/activities/access_control_controller.h"
+#include "controllers/activities/activities_controller.h"
+#include "controllers/activities/laravel_activities_controller.h"
 #include "controllers/channels/channel_controller.h"
 #include "controllers/classroom/presence_controller.h"
 #include "controllers/chat/chat_controller.h"
@@ -72,16 +75,16 @@ const std::vector<Registration> &rootControllers() {
         // BooksController (school resources)
         {"MiscellaneousController", [] { Di::put<MiscellaneousController>(); }},
         // NotificationsController (polls and notification preferences)
-        // ActivitiesController (activities and events)
+        {"ActivitiesController", [] { Di::put<ActivitiesController>(); }},
         {"UtilsController", [] { Di::put<UtilsController>(); }},
         // AssetsController (school resources)
         {"ClassController", [] { Di::put<ClassController>(); }},
         {"ParentsController", [] { Di::put<ParentsController>(); }},
         {"TimeTableController", [] { Di::put<TimeTableController>(); }},
         {"LearnerController", [] { Di::put<LearnerController>(); }},
-        // AccessControlController (activities and events)
+        {"AccessControlController", [] { Di::put<AccessControlController>(); }},
         {"SaSamsController", [] { Di::put<SaSamsController>(); }},
-        // LaravelActivitiesController (activities and events)
+        {"LaravelActivitiesController", [] { Di::put<LaravelActivitiesController>(); }},
         // KoshuisController (hostel)
         // LearnerSignOutController (learner sign-out)
         // LockerController (school resources)
@@ -116,7 +119,7 @@ QCoro::Task<> AppRegistrations::registerEssentialControllers() {
     Di::put<LearnerController>();
     Di::putPermanent<NewsController>();
     // NotificationsController (polls and notification preferences)
-    // ActivitiesController (activities and events)
+    Di::put<ActivitiesController>();
     co_return;
 }
 
@@ -130,9 +133,9 @@ void AppRegistrations::registerDeferredControllers() {
     Di::lazyPut<ClassController>();
     Di::lazyPut<ParentsController>();
     Di::lazyPut<TimeTableController>();
-    // AccessControlController (activities and events)
+    Di::lazyPut<AccessControlController>();
     Di::lazyPut<SaSamsController>();
-    // LaravelActivitiesController (activities and events)
+    Di::lazyPut<LaravelActivitiesController>();
     // KoshuisController (hostel)
     // LearnerSignOutController (learner sign-out)
     // POSController (point of sale)

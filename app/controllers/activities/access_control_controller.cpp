@@ -1,0 +1,107 @@
+#include "controllers/activities/access_control_controller.h"
+
+#include <QPointer>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "core/di.h"
+#include "core/async.h"
+#include "services/activities/access_control_service.h"
+
+QString AccessControlController::userId() {
+    auto *users = Di::tryFind<UserController>();
+    return users ? users->sessionUser.get().id : QString();
+}
+
+QString AccessControlController::dateText(const QDateTime &dt) {
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+QCoro::Task<AccessControlModel> AccessControlController::fetchGymMember(QString uid, bool getTotalVisits) {
+    QPointer<AccessControlController> alive(this);
+    const bool own = uid.isEmpty();
+    Json params{{"addTotalVisits", getTotalVisits ? "1" : "0"}};
+    const std::optional<AccessControlModel> loaded =
+        co_await AccessControlService::fetchGymMember(own ? userId() : uid, std::move(params));
+    const AccessControlModel record = loaded.value_or(AccessControlModel::fromJson(Json::object()));
+    if (!alive)
+        co_return record;
+    if (own) {
+        member.set(record);
+        if (!record.isActive() && !record.isPending())
+            fireAndForget(gymPackages(), QStringLiteral("AccessControlController.gymPackages"));
+    }
+    update();
+    co_return record;
+}
+
+QCoro::Task<QList<GymPackagesModel>> AccessControlController::gymPackages() {
+    QPointer<AccessControlController> alive(this);
+    auto *channels = Di::tryFind<ChannelController>();
+    const QString role = channels ? channels->selectedChannel.get().roleId : QString();
+    const std::optional<QList<GymPackagesModel>> loaded = co_await AccessControlService::gymPackages(role);
+    if (!alive || !loaded)
+        co_return QList<GymPackagesModel>{};
+    packages.set(*loaded);
+    update();
+    co_return *loaded;
+}
+
+QCoro::Task<WriteOutcome> AccessControlController::applyGymMember(QString packageId, QDateTime endDate, QDateTime startDate) {
+    QPointer<AccessControlController> alive(this);
+    auto *users = Di::tryFind<UserController>();
+    const QString lid = users ? users->learnerRecord.get().id : QString();
+    Json params{{"end_date", dateText(endDate)},
+                {"start_date", dateText(startDate)},
+                {"PID", packageId},
+                {"UID", userId()},
+                {"LID", lid.isNull() ? QStringLiteral("") : lid}};
+    const WriteOutcome out = co_await AccessControlService::applyGymMember(std::move(params));
+    if (alive)
+        update();
+    co_return out;
+}
+
+QCoro::Task<WriteOutcome> AccessControlController::addPdfsToMember(QString memberId, QString name, QByteArray pdf) {
+    QPointer<AccessControlController> alive(this);
+    if (pdf.isEmpty() || memberId.isEmpty())
+        co_return WriteOutcome{false, QStringLiteral("No signed document or member to send it for")};
+    const WriteOutcome out = co_await AccessControlService::addPdfsToMember(name, pdf, memberId);
+    if (alive)
+        update();
+    co_return out;
+}
+
+QCoro::Task<QStringList> AccessControlController::fetchGymMembers(QString search, QString mid, QString uid) {
+    QPointer<AccessControlController> alive(this);
+    Json params{{"search", search}, {"UID", uid}, {"MID", mid}};
+    const std::optional<QList<UserModel>> loaded = co_await AccessControlService::gymMembers(std::move(params));
+    if (!alive || !loaded)
+        co_return QStringList{};
+    members.set(*loaded);
+    update();
+    QStringList names;
+    for (const UserModel &u : *loaded)
+        names << u.fullName;
+    co_return names;
+}
+
+QCoro::Task<WriteOutcome> AccessControlController::addVisitIn(QString memberCode, QDateTime dateIn) {
+    QPointer<AccessControlController> alive(this);
+    Json params{{"MID", memberCode}, {"date_in", dateText(dateIn)}};
+    const WriteOutcome out = co_await AccessControlService::addVisitIn(std::move(params));
+    if (alive)
+        update();
+    co_return out;
+}
+
+QCoro::Task<QList<GymVisitsModel>> AccessControlController::fetchGymVisits(Json params) {
+    QPointer<AccessControlController> alive(this);
+    params["UID"] = userId();
+    const std::optional<QList<GymVisitsModel>> loaded = co_await AccessControlService::gymVisits(std::move(params));
+    if (!alive || !loaded)
+        co_return QList<GymVisitsModel>{};
+    visits.set(*loaded);
+    update();
+    co_return *loaded;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The gym screens' controller: the signed-in user's own membership, the packages offered to the
+// user's role, the user's visits and the last member search. Operations never throw; reads that
+// fail answer an empty record or list and leave what is held, writes answer the backend's outcome.
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/rx.h"
+#include "models/activities/gym_records.h"
+#include "models/identity/user_model.h"
+#include "utils/http_service.h"
+
+class AccessControlController : public Controller {
+    Q_OBJECT
+public:
+    Rx<AccessControlModel> member;
+    Rx<QList<GymPackagesModel>> packages;
+    Rx<QList<GymVisitsModel>> visits;
+    Rx<QList<UserModel>> members;
+
+    // A membership: without `uid` the user's own, which is kept (and, when the user has none, the
+    // packages are loaded). A failed load answers the no-membership record.
+    QCoro::Task<AccessControlModel> fetchGymMember(QString uid = {}, bool getTotalVisits = false);
+    QCoro::Task<QList<GymPackagesModel>> gymPackages();
+    // Applies for a package (dates in their default text form).
+    QCoro::Task<WriteOutcome> applyGymMember(QString packageId, QDateTime endDate, QDateTime startDate);
+    // Sends one signed document; refused at once without bytes or member id.
+    QCoro::Task<WriteOutcome> addPdfsToMember(QString memberId, QString name, QByteArray pdf);
+    // The full names of the users matching `search` (kept in members).
+    QCoro::Task<QStringList> fetchGymMembers(QString search, QString mid = {}, QString uid = {});
+    // Records a visit for a member code ("GYM_" + membership id).
+    QCoro::Task<WriteOutcome> addVisitIn(QString memberCode, QDateTime dateIn);
+    // The user's visits ("UID" is added to the map).
+    QCoro::Task<QList<GymVisitsModel>> fetchGymVisits(Json params);
+
+    // A date-time in the default text form the backend reads: "2024-03-05 09:00:00.000".
+    static QString dateText(const QDateTime &dt);
+
+private:
+    static QString userId();
+};

@@ -1,0 +1,116 @@
+#include "controllers/activities/activities_controller.h"
+
+#include <QPointer>
+
+#include "controllers/home/miscellaneous_controller.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "services/activities/activities_service.h"
+
+QCoro::Task<QStringList> ActivitiesController::fetchActivities() {
+    QPointer<ActivitiesController> alive(this);
+    Json params{{"search", ""}, {"pageIndex", "0"}};
+    const std::optional<QList<ActivitiesModel>> loaded = co_await ActivitiesService::fetchActivities(std::move(params));
+    if (!alive || !loaded)
+        co_return QStringList{QString()};
+    activityList.set(*loaded);
+    update();
+    QStringList names;
+    for (const ActivitiesModel &a : *loaded)
+        names << (a.name.isNull() ? QStringLiteral("null") : a.name);
+    co_return names;
+}
+
+QCoro::Task<QList<ActivitiesTaskModel>> ActivitiesController::fetchActivitiesTask(QString aID) {
+    QPointer<ActivitiesController> alive(this);
+    Json params{{"aID", aID}};
+    const std::optional<QList<ActivitiesTaskModel>> loaded = co_await ActivitiesService::fetchActivitiesTask(std::move(params));
+    if (!alive || !loaded)
+        co_return QList<ActivitiesTaskModel>{};
+    int done = 0;
+    for (const ActivitiesTaskModel &t : *loaded)
+        done += t.isDone() ? 1 : 0;
+    completedTaskCount = done;
+    activityTasks.set(*loaded);
+    Console::line(QStringLiteral("Completed tasks: ") + QString::number(done));
+    update();
+    co_return *loaded;
+}
+
+QCoro::Task<bool> ActivitiesController::addActivity(QString eventName, QString dateStart, QString dateEnd,
+                                                    QString responsibleTID, QString place, QString allowedTID,
+                                                    QString allowedRID) {
+    QPointer<ActivitiesController> alive(this);
+    Json params{{"eventName", eventName},   {"date_start", dateStart}, {"date_end", dateEnd},
+                {"responsibleTID", responsibleTID}, {"place", place},      {"allowedTID", allowedTID},
+                {"allowedRID", allowedRID}};
+    const bool ok = co_await ActivitiesService::addActivity(std::move(params));
+    if (!alive)
+        co_return ok;
+    if (ok)
+        markForRefresh();
+    update();
+    co_return ok;
+}
+
+QCoro::Task<bool> ActivitiesController::updateActivity(QString aID, QString eventName, QString dateStart, QString dateEnd,
+                                                       QString responsibleTID, QString place, QString allowedTID,
+                                                       QString allowedRID) {
+    QPointer<ActivitiesController> alive(this);
+    Json params{{"aID", aID},
+                {"eventName", eventName},
+                {"date_start", dateStart},
+                {"date_end", dateEnd},
+                {"responsibleTID", responsibleTID},
+                {"place", place},
+                {"allowedTID", allowedTID},
+                {"allowedRID", allowedRID}};
+    const bool ok = co_await ActivitiesService::updateActivity(std::move(params));
+    if (!alive)
+        co_return ok;
+    if (ok)
+        markForRefresh();
+    update();
+    co_return ok;
+}
+
+QCoro::Task<bool> ActivitiesController::addAttendance(QString uniqueID, QString aID) {
+    Json params{{"uniqueID", uniqueID}, {"aID", aID}};
+    co_return co_await ActivitiesService::addAttendance(std::move(params));
+}
+
+QCoro::Task<bool> ActivitiesController::addActivityTask(QString title, QString dateStart, QString dateEnd,
+                                                        QString description, QString tID, QString aID) {
+    QPointer<ActivitiesController> alive(this);
+    Json params{{"title", title},           {"date_start", dateStart}, {"date_end", dateEnd},
+                {"description", description}, {"tID", tID},             {"aID", aID}};
+    const bool ok = co_await ActivitiesService::addActivitiesTask(std::move(params));
+    if (!alive)
+        co_return ok;
+    if (ok) {
+        co_await fetchActivitiesTask(aID);
+        if (!alive)
+            co_return ok;
+    }
+    update();
+    co_return ok;
+}
+
+QCoro::Task<bool> ActivitiesController::completeActivityTask(QString aID, QString taskID, QString status) {
+    QPointer<ActivitiesController> alive(this);
+    const bool ok = co_await ActivitiesService::completeActivityTask(taskID, status);
+    if (!alive)
+        co_return ok;
+    if (ok) {
+        co_await fetchActivitiesTask(aID);
+        if (!alive)
+            co_return ok;
+    }
+    update();
+    co_return ok;
+}
+
+void ActivitiesController::markForRefresh() {
+    if (auto *misc = Di::tryFind<MiscellaneousController>())
+        misc->pagesToRefresh.mutate([](QStringList &l) { l.append(QString::fromLatin1(kRefreshMarker)); });
+}

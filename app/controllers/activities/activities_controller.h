@@ -1,0 +1,47 @@
+#pragma once
+// The school events screens' controller: the school's events, the tasks of the event whose
+// tasks are open, and the role and teacher selections of the event being edited. Every write
+// answers whether the backend took it; after an event was added or updated the events list is
+// marked for reloading ("All Events" on the app-wide page-refresh list).
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/rx.h"
+#include "models/activities/activities_model.h"
+#include "models/identity/roles_model.h"
+#include "models/learners/teachers_model.h"
+
+class ActivitiesController : public Controller {
+    Q_OBJECT
+public:
+    static constexpr const char *kRefreshMarker = "All Events";
+
+    Rx<QList<ActivitiesModel>> activityList;
+    Rx<QList<ActivitiesTaskModel>> activityTasks;
+    int completedTaskCount = 0;
+    QList<RolesModel> allowedRoles;
+    QList<TeachersModel> allowedTeachers;
+    QList<TeachersModel> responsibleTeachers;
+
+    // The school's events; their names ("null" for a nameless one). A failed load leaves the list
+    // as it was and answers one empty name.
+    QCoro::Task<QStringList> fetchActivities();
+    // The event's tasks, counting the done ones; a failed load leaves the tasks as they were.
+    QCoro::Task<QList<ActivitiesTaskModel>> fetchActivitiesTask(QString aID);
+    QCoro::Task<bool> addActivity(QString eventName, QString dateStart, QString dateEnd, QString responsibleTID,
+                                  QString place, QString allowedTID, QString allowedRID);
+    QCoro::Task<bool> updateActivity(QString aID, QString eventName, QString dateStart, QString dateEnd,
+                                     QString responsibleTID, QString place, QString allowedTID, QString allowedRID);
+    QCoro::Task<bool> addAttendance(QString uniqueID, QString aID);
+    // Adds a task and, when the backend took it, reloads the event's tasks.
+    QCoro::Task<bool> addActivityTask(QString title, QString dateStart, QString dateEnd, QString description, QString tID,
+                                      QString aID);
+    // Marks a task done ("1") or open ("0") and, when the backend took it, reloads the tasks.
+    QCoro::Task<bool> completeActivityTask(QString aID, QString taskID, QString status);
+
+private:
+    void markForRefresh();
+};

@@ -1,0 +1,235 @@
+#include "controllers/activities/laravel_activities_controller.h"
+
+#include <QPointer>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "services/activities/activities_service.h"
+#include "services/app_navigation.h"
+#include "utils/formatters.h"
+#include "utils/k_toasties.h"
+
+namespace laravel_activities_controller_detail {
+const QString kAll = QStringLiteral("All");
+
+template <class T, class Name>
+bool hasAll(const QList<T> &list, Name name) {
+    for (const T &t : list)
+        if (name(t) == kAll)
+            return true;
+    return false;
+}
+} // namespace laravel_activities_controller_detail
+
+LaravelActivitiesController::LaravelActivitiesController() {
+    ActivityType all;
+    all.actTypeName = laravel_activities_controller_detail::kAll;
+    activityTypes.set({all});
+    LocationModel everywhere;
+    everywhere.locName = laravel_activities_controller_detail::kAll;
+    locations.set({everywhere});
+}
+
+QString LaravelActivitiesController::schoolId() {
+    auto *channels = Di::tryFind<ChannelController>();
+    return channels ? channels->selectedChannel.get().ChannelID : QString();
+}
+
+std::optional<QString> LaravelActivitiesController::eightDigitColour(const QString &text) {
+    const std::optional<quint32> argb = Formatters::hexToColor(text.trimmed());
+    if (!argb)
+        return std::nullopt;
+    return QStringLiteral("%1").arg(*argb, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+QCoro::Task<QList<ActivityType>> LaravelActivitiesController::fetchActivityTypes() {
+    using namespace laravel_activities_controller_detail;
+    QPointer<LaravelActivitiesController> alive(this);
+    const std::optional<QList<ActivityType>> loaded = co_await ActivitiesService::getActivitiesType(Json::object());
+    if (!alive)
+        co_return QList<ActivityType>{};
+    QList<ActivityType> list = loaded.value_or(QList<ActivityType>{});
+    if (!hasAll(list, [](const ActivityType &t) { return t.actTypeName; })) {
+        ActivityType all;
+        all.actTypeName = kAll;
+        list.prepend(all);
+        selectedActivityType.mutate([](ActivityType &t) { t.actTypeName = kAll; });
+    }
+    activityTypes.set(list);
+    auto copy = activityTypes.get();
+    co_return copy;
+}
+
+QCoro::Task<QStringList> LaravelActivitiesController::getActivityTypesList(QString search) {
+    QPointer<LaravelActivitiesController> alive(this);
+    Json params{{"search", search}};
+    const std::optional<QList<ActivityType>> loaded = co_await ActivitiesService::getActivitiesType(std::move(params));
+    if (!alive)
+        co_return QStringList{};
+    const QList<ActivityType> list = loaded.value_or(QList<ActivityType>{});
+    foundActivityTypes.set(list);
+    QStringList names;
+    for (const ActivityType &t : list)
+        names << (t.actTypeName.isNull() ? QStringLiteral("null") : t.actTypeName);
+    co_return names;
+}
+
+QCoro::Task<bool> LaravelActivitiesController::storeActivityType(QString colour, QString name) {
+    QPointer<LaravelActivitiesController> alive(this);
+    const std::optional<QString> argb = eightDigitColour(colour);
+    if (!argb) {
+        KToasties::error(QStringLiteral("Unable to add activity type: the colour is not valid"));
+        co_return false;
+    }
+    Json params{{"act_type_name", name}, {"school_id", schoolId()}, {"act_color", *argb}};
+    const bool ok = co_await ActivitiesService::storeActivityType(std::move(params));
+    if (!alive)
+        co_return ok;
+    update();
+    if (ok)
+        KToasties::successful(QStringLiteral("Activity Type addded successfully"));
+    else
+        KToasties::error(QStringLiteral("Unable to add activity type"));
+    co_return ok;
+}
+
+QCoro::Task<QStringList> LaravelActivitiesController::getActivitiesList(QString search) {
+    QPointer<LaravelActivitiesController> alive(this);
+    Json params{{"search", search}};
+    const std::optional<QList<Activity>> loaded = co_await ActivitiesService::getActivities(std::move(params));
+    if (!alive)
+        co_return QStringList{};
+    const QList<Activity> list = loaded.value_or(QList<Activity>{});
+    activities.set(list);
+    update();
+    QStringList names;
+    for (const Activity &a : list)
+        names << (a.actName.isNull() ? QStringLiteral("null") : a.actName);
+    co_return names;
+}
+
+QCoro::Task<bool> LaravelActivitiesController::storeActivity(QString name, QString typeId, QString typeName) {
+    QPointer<LaravelActivitiesController> alive(this);
+    auto *channels = Di::tryFind<ChannelController>();
+    const QString tid = channels ? channels->selectedChannel.get().linkToUser : QString();
+    Json params{{"activity_types_id", typeId},
+                {"activity_types_name", typeName},
+                {"school_id", schoolId()},
+                {"act_name", name},
+                {"TID", tid}};
+    const bool ok = co_await ActivitiesService::storeActivity(std::move(params));
+    if (!alive)
+        co_return ok;
+    update();
+    if (ok)
+        KToasties::successful(QStringLiteral("Activity addded successfully"));
+    else
+        KToasties::error(QStringLiteral("Unable to add activity"));
+    co_return ok;
+}
+
+QCoro::Task<QList<LocationModel>> LaravelActivitiesController::fetchLocations() {
+    using namespace laravel_activities_controller_detail;
+    QPointer<LaravelActivitiesController> alive(this);
+    const std::optional<QList<LocationModel>> loaded = co_await ActivitiesService::fetchLaravelLocations();
+    if (!alive || !loaded)
+        co_return QList<LocationModel>{};
+    QList<LocationModel> list = *loaded;
+    if (!hasAll(list, [](const LocationModel &l) { return l.locName; })) {
+        LocationModel everywhere;
+        everywhere.locName = kAll;
+        list.prepend(everywhere);
+        selectedLocation.mutate([](LocationModel &l) { l.locName = kAll; });
+    }
+    locations.set(list);
+    update();
+    auto copy = locations.get();
+    co_return copy;
+}
+
+QCoro::Task<QList<ValidSchedule>> LaravelActivitiesController::fetchActivitiesPerLocation(std::optional<QDate> dateFrom,
+                                                                                          std::optional<QDate> dateTo) {
+    QPointer<LaravelActivitiesController> alive(this);
+    if (dateFrom)
+        rangeFrom = dateFrom;
+    if (dateTo)
+        rangeTo = dateTo;
+    if (!rangeFrom || !rangeTo)
+        co_return QList<ValidSchedule>{};
+    const QString fmt = QStringLiteral("yyyy-MM-dd");
+    Json params{{"date_to", rangeTo->toString(fmt)}, {"school_id", schoolId()}, {"date_from", rangeFrom->toString(fmt)}};
+    const std::optional<QList<ValidSchedule>> loaded = co_await ActivitiesService::fetchActivitiesPerLocation(std::move(params));
+    if (!alive || !loaded)
+        co_return QList<ValidSchedule>{};
+    validSchedules.set(*loaded);
+    QList<Meeting> built;
+    for (const ValidSchedule &s : *loaded) {
+        const std::optional<Meeting> m = Meeting::fromSchedule(s);
+        if (!m) {
+            // One unreadable schedule keeps the calendar as it was.
+            Console::line(QStringLiteral("fetchActivitiesPerLocation: a schedule without a readable date, time or colour"));
+            co_return QList<ValidSchedule>{};
+        }
+        built << *m;
+    }
+    meetings.set(built);
+    update();
+    co_return *loaded;
+}
+
+QCoro::Task<LaravelActivitiesController::StoreResult> LaravelActivitiesController::storeActivitiesPerLocation(
+    QDate validStart, QDate validUntil, int activityId, QDateTime endTime, QDate startDate, QDateTime startTime) {
+    QPointer<LaravelActivitiesController> alive(this);
+    const QString day = QStringLiteral("yyyy-MM-dd");
+    const QString time = QStringLiteral("HH:mm:ss");
+    const std::optional<int> locId = selectedLocation.get().locId;
+    Json params{{"activity_id", activityId},
+                {"start_date", startDate.toString(day)},
+                {"start_time", startTime.toString(time)},
+                {"end_time", endTime.toString(time)},
+                {"act_valid_untill", validUntil.toString(day)},
+                {"act_valid_start", validStart.toString(day)},
+                {"location_id", locId ? Json(*locId) : Json()},
+                {"school_id", schoolId()},
+                {"location_usage", locationUsage.get()}};
+    const std::optional<QList<ValidSchedule>> reply = co_await ActivitiesService::storeActivitiesPerLocation(std::move(params));
+    StoreResult result;
+    if (!alive)
+        co_return result;
+    if (!reply) {
+        // Not stored: the booking pop-up stays open with its choices.
+        KToasties::error(QStringLiteral("Unable to add the schedule"));
+        co_return result;
+    }
+    result.stored = true;
+    for (const ValidSchedule &s : *reply)
+        if (s.isConflicting)
+            result.conflicts << s;
+    if (reply->isEmpty()) {
+        co_await fetchActivitiesPerLocation();
+        if (!alive)
+            co_return result;
+        if (auto *users = Di::tryFind<UserController>())
+            users->update();
+        update();
+        AppNavigation::back();
+        KToasties::successful(QStringLiteral("Successfully Added"));
+        co_return result;
+    }
+    if (!result.conflicts.isEmpty())
+        Q_EMIT conflictsFound(result.conflicts);
+    update();
+    co_return result;
+}
+
+QList<Meeting> LaravelActivitiesController::checkValidActivityPerLocation(const QList<Meeting> &list) const {
+    const std::optional<int> loc = selectedLocation.get().locId;
+    const std::optional<int> type = selectedActivityType.get().actTypeId;
+    QList<Meeting> out;
+    for (const Meeting &m : list)
+        if ((!loc || m.locationId == *loc) && (!type || m.activityTypeId == *type))
+            out << m;
+    return out;
+}

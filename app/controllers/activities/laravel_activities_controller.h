@@ -1,0 +1,72 @@
+#pragma once
+// Activity scheduling on the second API: activity types (with their calendar colour),
+// activities, locations and the schedules booked at them, turned into calendar entries. The
+// calendar, the two creation screens and the bus request forms share one instance. Writes are
+// reported with a toast only after the backend took them.
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/controller.h"
+#include "core/rx.h"
+#include "models/activities/activity_schedule.h"
+
+class LaravelActivitiesController : public Controller {
+    Q_OBJECT
+public:
+    Rx<QList<ValidSchedule>> validSchedules;
+    Rx<QList<Meeting>> meetings;
+    Rx<QList<LocationModel>> locations;
+    Rx<QList<ActivityType>> activityTypes;
+    Rx<QList<ActivityType>> foundActivityTypes;
+    Rx<QList<Activity>> activities;
+    Rx<LocationModel> selectedLocation;
+    Rx<ActivityType> selectedActivityType;
+    Rx<int> locationUsage{100};
+    std::optional<QDate> rangeFrom;
+    std::optional<QDate> rangeTo;
+
+    LaravelActivitiesController();
+
+    // The school's types with an "All" entry first.
+    QCoro::Task<QList<ActivityType>> fetchActivityTypes();
+    // The names of the types matching `search` (kept in foundActivityTypes).
+    QCoro::Task<QStringList> getActivityTypesList(QString search);
+    // Adds a type; the colour goes out as eight hexadecimal digits (alpha first). True when stored.
+    QCoro::Task<bool> storeActivityType(QString colour, QString name);
+    // The names of the activities matching `search` (kept in activities).
+    QCoro::Task<QStringList> getActivitiesList(QString search);
+    // Adds an activity of a type for the signed-in user's record at the school. True when stored.
+    QCoro::Task<bool> storeActivity(QString name, QString typeId, QString typeName);
+    // The school's locations with an "All" entry first; a failed load leaves them as they were.
+    QCoro::Task<QList<LocationModel>> fetchLocations();
+    // The schedules of a date range (missing ends: the last range) and their calendar entries.
+    QCoro::Task<QList<ValidSchedule>> fetchActivitiesPerLocation(std::optional<QDate> dateFrom = std::nullopt,
+                                                                 std::optional<QDate> dateTo = std::nullopt);
+
+    // What booking a schedule came to: stored or not, and the clashing schedules the backend named.
+    struct StoreResult {
+        bool stored = false;
+        QList<ValidSchedule> conflicts;
+    };
+    // Books the activity at the selected location. Without conflicts it reloads the schedules,
+    // closes the booking pop-up and says "Successfully Added"; conflicts are answered (and signalled).
+    QCoro::Task<StoreResult> storeActivitiesPerLocation(QDate validStart, QDate validUntil, int activityId,
+                                                        QDateTime endTime, QDate startDate, QDateTime startTime);
+
+    // The meetings that pass the selected location and type ("All" entries filter nothing).
+    QList<Meeting> checkValidActivityPerLocation(const QList<Meeting> &list) const;
+    // A colour text as eight upper-case hexadecimal digits, alpha first; none when it is no colour.
+    static std::optional<QString> eightDigitColour(const QString &text);
+
+Q_SIGNALS:
+    // Schedules that clash with a booking being stored (shown in "Conflicting Schedules").
+    void conflictsFound(const QList<ValidSchedule> &conflicts);
+
+private:
+    static QString schoolId();
+};

@@ -1,0 +1,68 @@
+#include "services/activities/access_control_service.h"
+
+#include "models/record_fields.h"
+#include "utils/service_helpers.h"
+
+namespace access_control_service_detail {
+QCoro::Task<GatewayReply> call(Json params, QString action) {
+    co_return co_await HttpService::instance().send(std::move(params), std::move(action));
+}
+WriteOutcome taken(const GatewayReply &r) {
+    WriteOutcome o = WriteOutcome::of(r);
+    o.ok = r.confirmedOrQueued();
+    return o;
+}
+} // namespace access_control_service_detail
+
+QCoro::Task<std::optional<AccessControlModel>> AccessControlService::fetchGymMember(QString uid, Json params) {
+    Json sent{{"UID", uid}};
+    for (auto it = params.begin(); it != params.end(); ++it)
+        sent[it.key()] = it.value();
+    const GatewayReply r = co_await access_control_service_detail::call(std::move(sent), QStringLiteral("gymMember"));
+    if (!r.confirmed())
+        co_return std::nullopt;
+    try {
+        co_return AccessControlModel::fromJson(r.value);
+    } catch (const std::exception &e) {
+        ServiceHelpers::logListHandlerError(QStringLiteral("gymMember"), QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QList<GymPackagesModel>>> AccessControlService::gymPackages(QString role) {
+    Json params{{"role", role}};
+    const GatewayReply r = co_await access_control_service_detail::call(std::move(params), QStringLiteral("gymPackages"));
+    if (!r.accepted())
+        co_return std::nullopt;
+    co_return ServiceHelpers::readReplyList<GymPackagesModel>(r.value, QStringLiteral("gymPackages"));
+}
+
+QCoro::Task<WriteOutcome> AccessControlService::applyGymMember(Json params) {
+    const GatewayReply r = co_await access_control_service_detail::call(std::move(params), QStringLiteral("applyMember"));
+    co_return access_control_service_detail::taken(r);
+}
+
+QCoro::Task<WriteOutcome> AccessControlService::addPdfsToMember(QString name, QByteArray pdf, QString memberId) {
+    Json params{{"name", name}, {"pdfData", QString::fromLatin1(pdf.toBase64())}, {"MID", memberId}};
+    const GatewayReply r = co_await access_control_service_detail::call(std::move(params), QStringLiteral("addPdfsToMember"));
+    co_return access_control_service_detail::taken(r);
+}
+
+QCoro::Task<std::optional<QList<UserModel>>> AccessControlService::gymMembers(Json params) {
+    const GatewayReply r = co_await access_control_service_detail::call(std::move(params), QStringLiteral("gymMembers"));
+    if (!r.accepted())
+        co_return std::nullopt;
+    co_return ServiceHelpers::readReplyList<UserModel>(r.value, QStringLiteral("gymMembers"));
+}
+
+QCoro::Task<WriteOutcome> AccessControlService::addVisitIn(Json params) {
+    const GatewayReply r = co_await access_control_service_detail::call(std::move(params), QStringLiteral("addVisitIn"));
+    co_return access_control_service_detail::taken(r);
+}
+
+QCoro::Task<std::optional<QList<GymVisitsModel>>> AccessControlService::gymVisits(Json params) {
+    const GatewayReply r = co_await access_control_service_detail::call(std::move(params), QStringLiteral("gymVisits"));
+    if (!r.accepted())
+        co_return std::nullopt;
+    co_return ServiceHelpers::readReplyList<GymVisitsModel>(r.value, QStringLiteral("gymVisits"));
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Backend client of the school gym: memberships, packages, applications with their signed
+// documents, member search, visits. Stateless; none throws. Reads answer none when the request
+// failed or was refused; writes answer the backend's outcome with its text.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "models/activities/gym_records.h"
+#include "models/identity/user_model.h"
+#include "utils/http_service.h"
+
+namespace AccessControlService {
+// "gymMember": "UID" first, then the caller's map. None when failed, refused or unreadable.
+QCoro::Task<std::optional<AccessControlModel>> fetchGymMember(QString uid, Json params);
+// "gymPackages" for a role.
+QCoro::Task<std::optional<QList<GymPackagesModel>>> gymPackages(QString role);
+// "applyMember".
+QCoro::Task<WriteOutcome> applyGymMember(Json params);
+// "addPdfsToMember": the document's bytes go as Base64 "pdfData".
+QCoro::Task<WriteOutcome> addPdfsToMember(QString name, QByteArray pdf, QString memberId);
+// "gymMembers".
+QCoro::Task<std::optional<QList<UserModel>>> gymMembers(Json params);
+// "addVisitIn".
+QCoro::Task<WriteOutcome> addVisitIn(Json params);
+// "gymVisits".
+QCoro::Task<std::optional<QList<GymVisitsModel>>> gymVisits(Json params);
+} // namespace AccessControlService

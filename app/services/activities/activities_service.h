@@ -1,0 +1,52 @@
+#pragma once
+// Backend client of school events ("getActivities" and the other event and task actions on the
+// main backend) and of activity scheduling on the second API (REST paths). Stateless; none throws.
+// Reads answer none when the request failed or was refused; writes answer true only when the
+// backend took them (a refusal, a failure or an unreadable reply is false). The second API
+// answers a create with "201 Created", which counts as taken.
+#include <QList>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "models/activities/activities_model.h"
+#include "models/activities/activity_schedule.h"
+
+struct GatewayReply;
+
+namespace ActivitiesService {
+// "getActivities": the caller's map ("SID", or "search" and "pageIndex").
+QCoro::Task<std::optional<QList<ActivitiesModel>>> fetchActivities(Json params);
+// "addActivities": eventName, date_start, date_end, responsibleTID, place, allowedTID, allowedRID.
+QCoro::Task<bool> addActivity(Json params);
+// "updateActivities": aID and the fields of addActivity.
+QCoro::Task<bool> updateActivity(Json params);
+// "actAddAttendance": uniqueID, aID.
+QCoro::Task<bool> addAttendance(Json params);
+// "getActivitiesTasks": aID.
+QCoro::Task<std::optional<QList<ActivitiesTaskModel>>> fetchActivitiesTask(Json params);
+// "addActivitiesTasks": title, date_start, date_end, description, tID, aID.
+QCoro::Task<bool> addActivitiesTask(Json params);
+// "completeActivitiesTasks": taskID, Status; the backend's text is not shown.
+QCoro::Task<bool> completeActivityTask(QString taskID, QString status);
+
+// Second API. GET "/activity-types" (none, or "search").
+QCoro::Task<std::optional<QList<ActivityType>>> getActivitiesType(Json params);
+// POST "/activity-types": act_type_name, school_id, act_color.
+QCoro::Task<bool> storeActivityType(Json params);
+// GET "/activities": search.
+QCoro::Task<std::optional<QList<Activity>>> getActivities(Json params);
+// POST "/activities": activity_types_id, activity_types_name, school_id, act_name, TID.
+QCoro::Task<bool> storeActivity(Json params);
+// GET "/activity/valid/schedules": date_to, school_id, date_from.
+QCoro::Task<std::optional<QList<ValidSchedule>>> fetchActivitiesPerLocation(Json params);
+// POST "/activity-schedules": the schedules that conflict with the new one ("conflicting_schedules",
+// empty when none); none when the schedule was not stored.
+QCoro::Task<std::optional<QList<ValidSchedule>>> storeActivitiesPerLocation(Json params);
+// GET "/locations" with page 1.
+QCoro::Task<std::optional<QList<LocationModel>>> fetchLaravelLocations();
+
+// A write on the second API counts as taken: confirmed, or "201 Created" without a refusal.
+bool restWriteTaken(const GatewayReply &reply, bool created, const Json &createdBody);
+} // namespace ActivitiesService

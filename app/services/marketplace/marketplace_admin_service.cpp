@@ -1,0 +1,25 @@
+#include "services/marketplace/marketplace_admin_service.h"
+
+#include "utils/type_util.h"
+
+QCoro::Task<WriteOutcome> MarketplaceAdminService::createProduct(Json params) {
+    const Json &name = TypeUtil::field(params, "name");
+    if (!params.is_object() || !name.is_string() || name.get<std::string>().empty())
+        co_return WriteOutcome{false, QStringLiteral("Missing required parameter: name")};
+    const Json &sid = TypeUtil::field(params, "SID");
+    const Json &schoolId = TypeUtil::field(params, "school_id");
+    if (sid.is_null() && !schoolId.is_null())
+        params["SID"] = schoolId;
+    else if (schoolId.is_null() && !sid.is_null())
+        params["school_id"] = sid;
+    for (const char *key : {"price", "stock_quantity"})
+        if (params.contains(key) && !params[key].is_null())
+            params[key] = TypeUtil::textForm(params[key]);
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("marketplace_admin_createProduct"));
+    WriteOutcome out = WriteOutcome::of(r);
+    out.ok = r.confirmed();
+    if (!out.ok && out.message.isEmpty())
+        out.message = r.refused() ? QStringLiteral("The product was not created") : r.error;
+    co_return out;
+}

@@ -1,0 +1,101 @@
+// The events controller over the main backend: the fields of each action, the refresh marker,
+// and refusals counted as failures.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "activities_world.h"
+#include "services/activities/activities_service.h"
+
+class EventsService : public ActivitiesWorld {};
+
+TEST_F(EventsService, ActionsSendTheirFields) {
+    backend.reply("addActivities", ok(Json::array()));
+    backend.reply("updateActivities", ok(Json::array()));
+    backend.reply("actAddAttendance", ok(Json::array()));
+    backend.reply("completeActivitiesTasks", ok(Json::array()));
+    backend.reply("addActivitiesTasks", ok(Json::array()));
+    backend.reply("getActivitiesTasks", ok(Json::array()));
+    EXPECT_TRUE(await(events->addActivity("Gala", "2026-03-05 14:30:00", "2026-03-05 16:30:00", "", "GYM", "", "")));
+    EXPECT_TRUE(await(events->updateActivity("12", "Gala", "2026-03-05 14:30:00", "2026-03-05 16:30:00", "3001", "HALL",
+                                             "3001,3002", "2")));
+    EXPECT_TRUE(await(events->addAttendance("88", "12")));
+    EXPECT_TRUE(await(events->completeActivityTask("12", "9", "1")));
+    EXPECT_TRUE(await(events->addActivityTask("Chairs", "a", "b", "Fifty", "3001", "12")));
+    struct Case {
+        const char *action;
+        QList<QPair<QString, QString>> fields;
+    };
+    const Case cases[] = {
+        {"addActivities",
+         {{"eventName", "Gala"}, {"date_start", "2026-03-05 14:30:00"}, {"date_end", "2026-03-05 16:30:00"},
+          {"responsibleTID", ""}, {"place", "GYM"}, {"allowedTID", ""}, {"allowedRID", ""}, {"SID", "77"}}},
+        {"updateActivities",
+         {{"aID", "12"}, {"eventName", "Gala"}, {"responsibleTID", "3001"}, {"place", "HALL"},
+          {"allowedTID", "3001,3002"}, {"allowedRID", "2"}}},
+        {"actAddAttendance", {{"uniqueID", "88"}, {"aID", "12"}}},
+        {"completeActivitiesTasks", {{"taskID", "9"}, {"Status", "1"}}},
+        {"addActivitiesTasks", {{"title", "Chairs"}, {"description", "Fifty"}, {"tID", "3001"}, {"aID", "12"}}},
+        {"getActivitiesTasks", {{"aID", "12"}}},
+    };
+    for (const Case &c : cases) {
+        const auto r = backend.last(QString::fromUtf8(c.action));
+        ASSERT_TRUE(r) << c.action;
+        for (const auto &f : c.fields)
+            EXPECT_EQ(r->field(f.first), f.second) << c.action << " " << f.first.toStdString();
+    }
+    EXPECT_FALSE(backend.last("addActivities")->hasField("aID"));
+}
+
+TEST_F(EventsService, OnlyATakenEventWriteMarksTheListForReloading) {
+    auto &misc = Di::find<MiscellaneousController>();
+    struct Case {
+        StandInReply reply;
+        bool ok;
+    };
+    const Case cases[] = {
+        {StandInReply::json(ok(Json::array())), true},
+        {StandInReply::json(refused("Not allowed")), false},
+        {StandInReply::json(Json{{"desc", "odd"}}, 500), false},
+        {StandInReply::json(Json{{"data", Json::array()}}), false}, // neither confirmed nor refused
+    };
+    for (const Case &c : cases) {
+        misc.pagesToRefresh.set({});
+        backend.replyWith("addActivities", [r = c.reply](const StandInRequest &) { return r; });
+        backend.replyWith("updateActivities", [r = c.reply](const StandInRequest &) { return r; });
+        EXPECT_EQ(await(events->addActivity("Gala", "a", "b", "", "GYM", "", "")), c.ok);
+        EXPECT_EQ(await(events->updateActivity("1", "Gala", "a", "b", "", "GYM", "", "")), c.ok);
+        EXPECT_EQ(misc.pagesToRefresh.get(), c.ok ? QStringList({"All Events", "All Events"}) : QStringList{});
+    }
+}
+
+TEST_F(EventsService, EventsAndTasksLoad) {
+    backend.reply("getActivities",
+                  ok(Json::array({Json{{"act_id", "1"}, {"name", "Gala"}}, Json{{"act_id", "2"}}})));
+    EXPECT_EQ(await(events->fetchActivities()), (QStringList{"Gala", "null"}));
+    EXPECT_EQ(events->activityList.get().size(), 2);
+    EXPECT_EQ(backend.last("getActivities")->field("pageIndex"), "0");
+    // A failed load keeps the list.
+    backend.reply("getActivities", Json{{"x", 1}}, 500);
+    EXPECT_EQ(await(events->fetchActivities()), QStringList{QString()});
+    EXPECT_EQ(events->activityList.get().size(), 2);
+    // One record of the wrong kind empties the reply.
+    backend.reply("getActivities", ok(Json::array({Json{{"act_id", "1"}}, Json{{"date_end", 5}}})));
+    EXPECT_TRUE(await(ActivitiesService::fetchActivities(Json{{"SID", "77"}}))->isEmpty());
+
+    backend.reply("getActivitiesTasks", ok(Json::array({Json{{"ID", "1"}, {"status", "1"}}, Json{{"ID", "2"}, {"status", "0"}},
+                                                        Json{{"ID", "3"}}})));
+    EXPECT_EQ(await(events->fetchActivitiesTask("12")).size(), 3);
+    EXPECT_EQ(events->completedTaskCount, 1);
+}
+
+TEST_F(EventsService, ARefusedTaskToggleDoesNotReloadTheTasks) {
+    backend.reply("completeActivitiesTasks", refused("No"));
+    backend.reply("getActivitiesTasks", ok(Json::array()));
+    QSignalSpy notified(events, &Notifier::changed);
+    EXPECT_FALSE(await(events->completeActivityTask("12", "9", "0")));
+    EXPECT_EQ(backend.count("getActivitiesTasks"), 0);
+    EXPECT_EQ(notified.count(), 1);
+    // The toggle asks the gateway not to show the backend's text.
+    EXPECT_TRUE(toastTexts().isEmpty());
+}

@@ -1,0 +1,101 @@
+// The gym controller: the membership life cycle by status, applications and documents counted
+// only when taken, member search and visits.
+#include <gtest/gtest.h>
+
+#include "activities_world.h"
+#include "core/clock.h"
+
+class Gym : public ActivitiesWorld {};
+
+TEST_F(Gym, OwnMembershipDecidesWhetherPackagesLoad) {
+    struct Case {
+        StandInReply reply;
+        const char *status;
+        bool packagesAsked;
+    };
+    const Case cases[] = {
+        {StandInReply::json(ok(Json{{"ID", "17"}, {"Status", "1"}, {"start_date", "2026-02-01"}, {"end_date", "2026-05-01"}})), "1", false},
+        {StandInReply::json(ok(Json{{"ID", "18"}, {"Status", "0"}})), "0", false},
+        {StandInReply::json(ok(Json{{"ID", "19"}, {"Status", "2"}})), "2", true},
+        {StandInReply::json(ok(Json::object())), "", true},
+        {StandInReply::json(refused("No membership")), "", true},
+        {StandInReply::json(ok(Json{{"total_visits", 3}})), "", true}, // unreadable: no membership
+        {StandInReply::json(Json{{"x", 1}}, 500), "", true},
+    };
+    backend.reply("gymPackages", ok(Json::array({Json{{"ID", "1"}, {"Description", "Monthly"}, {"Duration", "1"}}})));
+    for (const Case &c : cases) {
+        backend.clearRequests();
+        gym->packages.set({});
+        backend.replyWith("gymMember", [r = c.reply](const StandInRequest &) { return r; });
+        const AccessControlModel m = await(gym->fetchGymMember({}, true));
+        EXPECT_EQ(m.Status, QString::fromLatin1(c.status));
+        EXPECT_EQ(gym->member.get().Status, QString::fromLatin1(c.status));
+        const auto sent = backend.last("gymMember");
+        EXPECT_EQ(sent->fields.first().first, "UID");
+        EXPECT_EQ(sent->field("UID"), "1001");
+        EXPECT_EQ(sent->field("addTotalVisits"), "1");
+        if (c.packagesAsked)
+            EXPECT_TRUE(testutil::waitUntil([this] { return gym->packages.get().size() == 1; })) << c.status;
+        else
+            EXPECT_EQ(backend.count("gymPackages"), 0);
+    }
+    EXPECT_EQ(backend.last("gymPackages")->field("role"), "2");
+}
+
+TEST_F(Gym, AnotherMembersRecordLeavesTheOwnOne) {
+    backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}, {"pdfs_signed_path", "a.pdf,b.pdf"}}));
+    const AccessControlModel theirs = await(gym->fetchGymMember("555"));
+    EXPECT_EQ(theirs.ID, "17");
+    EXPECT_TRUE(gym->member.get().ID.isNull());
+    EXPECT_EQ(backend.last("gymMember")->field("UID"), "555");
+    EXPECT_EQ(backend.count("gymPackages"), 0);
+}
+
+TEST_F(Gym, WritesAnswerWhetherTheyWereTaken) {
+    Di::find<UserController>().learnerRecord.mutate([](LearnersModal &l) { l.id = QStringLiteral("4001"); });
+    backend.reply("applyMember", ok(Json::array()));
+    const QDateTime start(QDate(2026, 1, 31), QTime(0, 0));
+    const QDateTime end(GymDates::endDate(start.date(), 1), QTime(0, 0));
+    EXPECT_TRUE(await(gym->applyGymMember("1", end, start)).ok);
+    const auto apply = backend.last("applyMember");
+    EXPECT_EQ(apply->field("start_date"), "2026-01-31 00:00:00.000");
+    EXPECT_EQ(apply->field("end_date"), "2026-02-28 00:00:00.000");
+    EXPECT_EQ(apply->field("PID"), "1");
+    EXPECT_EQ(apply->field("UID"), "1001");
+    EXPECT_EQ(apply->field("LID"), "4001");
+
+    backend.reply("applyMember", refused("Package closed"));
+    const WriteOutcome refusedApply = await(gym->applyGymMember("1", end, start));
+    EXPECT_FALSE(refusedApply.ok);
+    EXPECT_EQ(refusedApply.message, "Package closed");
+
+    backend.reply("addPdfsToMember", refused("Too large"));
+    EXPECT_FALSE(await(gym->addPdfsToMember("17", "Indemnity_17", QByteArray("%PDF-1.4"))).ok);
+    EXPECT_EQ(backend.last("addPdfsToMember")->field("pdfData"), QString::fromLatin1(QByteArray("%PDF-1.4").toBase64()));
+    EXPECT_EQ(backend.last("addPdfsToMember")->field("MID"), "17");
+    backend.clearRequests();
+    EXPECT_FALSE(await(gym->addPdfsToMember("", "Indemnity", QByteArray("%PDF"))).ok);
+    EXPECT_FALSE(await(gym->addPdfsToMember("17", "Indemnity", QByteArray())).ok);
+    EXPECT_EQ(backend.count("addPdfsToMember"), 0);
+
+    backend.reply("addVisitIn", ok(Json::array()));
+    EXPECT_TRUE(await(gym->addVisitIn("GYM_17", QDateTime(QDate(2026, 3, 5), QTime(7, 15)))).ok);
+    EXPECT_EQ(backend.last("addVisitIn")->field("MID"), "GYM_17");
+    EXPECT_EQ(backend.last("addVisitIn")->field("date_in"), "2026-03-05 07:15:00.000");
+}
+
+TEST_F(Gym, MemberSearchAndVisits) {
+    backend.reply("gymMembers", ok(Json::array({Json{{"ID", "5"}, {"Name", "Sipho"}, {"Surname", "Dlamini"}},
+                                                Json{{"ID", "6"}, {"FullName", "Anna Smit"}}})));
+    EXPECT_EQ(await(gym->fetchGymMembers("s")), (QStringList{"Sipho Dlamini", "Anna Smit"}));
+    EXPECT_EQ(backend.last("gymMembers")->field("search"), "s");
+    backend.reply("gymMembers", refused("none"));
+    EXPECT_TRUE(await(gym->fetchGymMembers("zz")).isEmpty());
+
+    backend.reply("gymVisits", ok(Json::array({Json{{"ID", "1"}, {"date_in", "2026-03-02"}, {"time_in", "07:10"}}})));
+    Json params{{"pageIndex", 0}, {"month", "3"}, {"year", "2026"}};
+    EXPECT_EQ(await(gym->fetchGymVisits(params)).size(), 1);
+    const auto visits = backend.last("gymVisits");
+    EXPECT_EQ(visits->field("month"), "3");
+    EXPECT_EQ(visits->field("UID"), "1001");
+}

@@ -1,0 +1,162 @@
+// Activity scheduling on the second API: types and locations with their "All" entries, the
+// calendar entries, bookings with conflicts, and creates answered "201 Created".
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "activities_world.h"
+#include "services/activities/activities_service.h"
+
+class Scheduling : public ActivitiesWorld {
+protected:
+    static Json schedule(int id, const char *date, const char *from, const char *to, int location, int type,
+                         bool conflicting = false) {
+        return Json{{"act_sched_id", id},
+                    {"activity_date", date},
+                    {"start_time", from},
+                    {"end_time", to},
+                    {"location_id", location},
+                    {"location_usage", 50},
+                    {"act_valid_untill", "2026-04-01"},
+                    {"is_conflicting", conflicting},
+                    {"activity", Json{{"act_id", id},
+                                      {"act_name", "Practice " + std::to_string(id)},
+                                      {"activity_type", Json{{"act_type_id", type}, {"act_type_name", "Rugby"},
+                                                             {"act_color", "#1976D2"}}}}}};
+    }
+};
+
+TEST_F(Scheduling, TypesAndLocationsGetOneAllEntry) {
+    backend.reply(rest("/activity-types"), ok(Json::array({Json{{"act_type_id", 1}, {"act_type_name", "Rugby"}}})));
+    const QList<ActivityType> types = await(scheduling->fetchActivityTypes());
+    ASSERT_EQ(types.size(), 2);
+    EXPECT_EQ(types[0].actTypeName, "All");
+    EXPECT_FALSE(types[0].actTypeId);
+    EXPECT_EQ(scheduling->selectedActivityType.get().actTypeName, "All");
+    EXPECT_EQ(backend.last(rest("/activity-types"))->method, "GET");
+    EXPECT_EQ(backend.last(rest("/activity-types"))->field("school_id"), "77");
+    backend.reply(rest("/activity-types"), ok(Json::array({Json{{"act_type_name", "All"}}, Json{{"act_type_name", "Hockey"}}})));
+    scheduling->selectedActivityType.set(ActivityType{});
+    EXPECT_EQ(await(scheduling->fetchActivityTypes()).size(), 2);
+    EXPECT_TRUE(scheduling->selectedActivityType.get().actTypeName.isNull());
+
+    backend.reply(rest("/locations"), ok(Json::array({Json{{"loc_id", 3}, {"loc_name", "Field A"}}})));
+    EXPECT_EQ(await(scheduling->fetchLocations()).size(), 2);
+    EXPECT_EQ(backend.last(rest("/locations"))->field("page"), "1");
+    // A failed load keeps the locations.
+    backend.reply(rest("/locations"), Json{{"x", 1}}, 500);
+    EXPECT_TRUE(await(scheduling->fetchLocations()).isEmpty());
+    EXPECT_EQ(scheduling->locations.get().size(), 2);
+}
+
+TEST_F(Scheduling, SchedulesBecomeFilteredCalendarEntries) {
+    backend.reply(rest("/activity/valid/schedules"),
+                  ok(Json::array({schedule(1, "2026-03-04", "10:30:00", "11:30:00", 3, 1),
+                                  schedule(2, "2026-03-04", "12:00:00", "13:00:00", 4, 2)})));
+    EXPECT_TRUE(await(scheduling->fetchActivitiesPerLocation()).isEmpty()); // no range yet: nothing asked
+    EXPECT_EQ(backend.count(rest("/activity/valid/schedules")), 0);
+    EXPECT_EQ(await(scheduling->fetchActivitiesPerLocation(QDate(2026, 3, 2), QDate(2026, 3, 8))).size(), 2);
+    const auto req = backend.last(rest("/activity/valid/schedules"));
+    EXPECT_EQ(req->field("date_from"), "2026-03-02");
+    EXPECT_EQ(req->field("date_to"), "2026-03-08");
+    ASSERT_EQ(scheduling->meetings.get().size(), 2);
+    EXPECT_EQ(scheduling->meetings.get()[0].background, 0xFF1976D2u);
+    EXPECT_EQ(scheduling->checkValidActivityPerLocation(scheduling->meetings.get()).size(), 2);
+    LocationModel fieldA;
+    fieldA.locId = 3;
+    scheduling->selectedLocation.set(fieldA);
+    EXPECT_EQ(scheduling->checkValidActivityPerLocation(scheduling->meetings.get()).size(), 1);
+    ActivityType hockey;
+    hockey.actTypeId = 2;
+    scheduling->selectedActivityType.set(hockey);
+    EXPECT_TRUE(scheduling->checkValidActivityPerLocation(scheduling->meetings.get()).isEmpty());
+
+    // A schedule without times keeps the entries the calendar has.
+    backend.reply(rest("/activity/valid/schedules"), ok(Json::array({Json{{"activity_date", "2026-03-05"}}})));
+    EXPECT_TRUE(await(scheduling->fetchActivitiesPerLocation()).isEmpty());
+    EXPECT_EQ(scheduling->meetings.get().size(), 2);
+}
+
+TEST_F(Scheduling, ABookingIsAddedOnlyWhenStoredAndConflictsAreShown) {
+    LocationModel fieldA;
+    fieldA.locId = 3;
+    scheduling->selectedLocation.set(fieldA);
+    scheduling->locationUsage.set(60);
+    scheduling->rangeFrom = QDate(2026, 3, 2);
+    scheduling->rangeTo = QDate(2026, 3, 8);
+    backend.reply(rest("/activity/valid/schedules"), ok(Json::array()));
+    QSignalSpy conflicts(scheduling, &LaravelActivitiesController::conflictsFound);
+    const QDate day(2026, 3, 4);
+    const QDateTime start(QDate::currentDate(), QTime(10, 0)), end(QDate::currentDate(), QTime(11, 0));
+    struct Case {
+        StandInReply reply;
+        bool stored;
+        int conflicts;
+        bool added; // "Successfully Added"
+    };
+    const Case cases[] = {
+        {StandInReply::json(ok(Json())), true, 0, true},
+        {StandInReply::json(Json{{"success", true}, {"conflicting_schedules", Json::array()}}, 201), true, 0, true},
+        {StandInReply::json(Json{{"success", true},
+                                 {"conflicting_schedules", Json::array({schedule(7, "2026-03-04", "10:00:00", "11:00:00", 3, 1, true),
+                                                                        schedule(8, "2026-03-04", "10:00:00", "11:00:00", 3, 1)})}}),
+         true, 1, false},
+        {StandInReply::json(refused("Location is closed")), false, 0, false},
+        {StandInReply::json(Json{{"message", "Server Error"}}, 422), false, 0, false},
+    };
+    for (const Case &c : cases) {
+        toaster.shown.clear();
+        conflicts.clear();
+        backend.replyWith(rest("/activity-schedules"), [r = c.reply](const StandInRequest &) { return r; });
+        const auto result = await(scheduling->storeActivitiesPerLocation(day, day.addDays(21), 5, end, day, start));
+        EXPECT_EQ(result.stored, c.stored);
+        EXPECT_EQ(result.conflicts.size(), c.conflicts);
+        EXPECT_EQ(conflicts.count(), c.conflicts ? 1 : 0);
+        EXPECT_EQ(toastTexts().contains("Success: Successfully Added"), c.added) << toastTexts().join('|').toStdString();
+    }
+    const auto sent = backend.last(rest("/activity-schedules"));
+    EXPECT_EQ(sent->method, "POST");
+    const QList<QPair<QString, QString>> expected{
+        {"activity_id", "5"}, {"start_date", "2026-03-04"}, {"start_time", "10:00:00"}, {"end_time", "11:00:00"},
+        {"act_valid_untill", "2026-03-25"}, {"act_valid_start", "2026-03-04"}, {"location_id", "3"},
+        {"school_id", "77"}, {"location_usage", "60"}};
+    EXPECT_EQ(sent->fields, expected);
+}
+
+TEST_F(Scheduling, CreatesCountWhenStoredAndSendEightDigitColours) {
+    struct Case {
+        StandInReply reply;
+        bool ok;
+    };
+    const Case cases[] = {
+        {StandInReply::json(ok(Json::object())), true},
+        {StandInReply::json(Json{{"data", Json{{"act_type_id", 9}}}}, 201), true},
+        {StandInReply::json(Json{{"success", false}, {"message", "Duplicate"}}, 201), false},
+        {StandInReply::json(refused("Duplicate")), false},
+        {StandInReply::json(Json{{"message", "Unprocessable"}}, 422), false},
+    };
+    for (const Case &c : cases) {
+        toaster.shown.clear();
+        backend.replyWith(rest("/activity-types"), [r = c.reply](const StandInRequest &) { return r; });
+        backend.replyWith(rest("/activities"), [r = c.reply](const StandInRequest &) { return r; });
+        EXPECT_EQ(await(scheduling->storeActivityType("#FF5733", "Rugby Oefening")), c.ok);
+        EXPECT_EQ(toastTexts().contains("Success: Activity Type addded successfully"), c.ok);
+        EXPECT_EQ(await(scheduling->storeActivity("Rugby 16/o", "1", "Rugby")), c.ok);
+        EXPECT_EQ(toastTexts().contains("Error: Unable to add activity"), !c.ok);
+    }
+    const auto type = backend.last(rest("/activity-types"));
+    EXPECT_EQ(type->field("act_color"), "FFFF5733");
+    EXPECT_EQ(type->field("act_type_name"), "Rugby Oefening");
+    const auto act = backend.last(rest("/activities"));
+    EXPECT_EQ(act->field("TID"), "3001");
+    EXPECT_EQ(act->field("activity_types_id"), "1");
+    EXPECT_EQ(act->field("act_name"), "Rugby 16/o");
+
+    struct Colour {
+        const char *in;
+        std::optional<QString> out;
+    };
+    for (const Colour &c : {Colour{"443A49", "FF443A49"}, Colour{"#443A49", "FF443A49"}, Colour{"8443A49", std::nullopt},
+                            Colour{"F443A49", std::nullopt}, Colour{"A49", "00000A49"}, Colour{"zz", std::nullopt}})
+        EXPECT_EQ(LaravelActivitiesController::eightDigitColour(QString::fromLatin1(c.in)), c.out) << c.in;
+}
