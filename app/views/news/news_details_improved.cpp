@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -25,6 +26,7 @@
 #include "plugins/i_audio_player.h"
 #include "routes/not_available_page.h"
 #include "services/app_navigation.h"
+#include "views/activities/tabbed_calendar_view.h"
 #include "services/dashboard/dashboard_service.h"
 #include "services/news/news_service.h"
 #include "services/resources/school_resources_service.h"
@@ -190,11 +192,9 @@ NewsDetailsImproved::NewsDetailsImproved(std::optional<QString> selectedNewsCate
     ll->addWidget(m_body, 1);
     m_area->addWidget(listArea);
 
-    // The school calendar belongs to the events area, not part of this version.
-    auto *calendar = new QLabel(NotAvailablePage::text, m_area);
-    calendar->setObjectName(QStringLiteral("newsCalendarNotice"));
-    calendar->setAlignment(Qt::AlignCenter);
-    calendar->setWordWrap(true);
+    // The school calendar is made the first time calendar mode is shown.
+    auto *calendar = new QWidget(m_area);
+    calendar->setObjectName(QStringLiteral("newsCalendarSlot"));
     m_area->addWidget(calendar);
     col->addWidget(m_area, 1);
 
@@ -416,6 +416,16 @@ void NewsDetailsImproved::startLoadForChoice() {
 
 void NewsDetailsImproved::setShowCalendar(bool on) {
     m_showCalendar = on;
+    if (on && !m_area->widget(1)->findChild<TabbedCalendarView *>()) {
+        QWidget *slot = m_area->widget(1);
+        auto *sl = new QVBoxLayout(slot);
+        sl->setContentsMargins(0, 0, 0, 0);
+        QPointer<NewsDetailsImproved> self(this);
+        sl->addWidget(new TabbedCalendarView([self] {
+            if (self)
+                self->setShowCalendar(false);
+        }, slot));
+    }
     m_area->setCurrentIndex(on ? 1 : 0);
     rebuildHeaderContent();
 }

@@ -1,0 +1,199 @@
+#include "views/activities/access_control_admin_page.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QTimer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "controllers/activities/access_control_controller.h"
+#include "controllers/forms/k_text_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "services/app_navigation.h"
+#include "ui/navigator.h"
+#include "utils/top_snack_bar.h"
+#include "views/media/pdf_screen.h"
+#include "views/media/qr_scanner.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/buttons/k_button_rows.h"
+#include "widgets/dialogs/custom_popup.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/input/fixed_auto_complete.h"
+
+namespace access_control_admin_page_detail {
+const PageRegistry::Add page(QStringLiteral("/accessControlAdminPage"), [](const RouteCtx &) { return new AccessControlAdminPage(); });
+
+AccessControlController *ctrl() {
+    if (auto *c = Di::tryFind<AccessControlController>())
+        return c;
+    return &Di::put<AccessControlController>();
+}
+constexpr quint32 kGreen = 0xFF4CAF50;
+constexpr quint32 kGrey = 0xFF9E9E9E;
+} // namespace access_control_admin_page_detail
+
+QString AccessControlAdminPage::capitalised(const QString &name) {
+    QStringList words = name.split(QLatin1Char(' '));
+    for (QString &w : words)
+        if (!w.isEmpty())
+            w = w.left(1).toUpper() + w.mid(1).toLower();
+    return words.join(QLatin1Char(' '));
+}
+
+AccessControlAdminPage::AccessControlAdminPage(QWidget *parent) : QWidget(parent) {
+    using namespace access_control_admin_page_detail;
+    setObjectName(QStringLiteral("accessControlAdminPage"));
+    QPointer<AccessControlAdminPage> self(this);
+    m_modesBox = new QWidget;
+    auto *mb = new QVBoxLayout(m_modesBox);
+    mb->setContentsMargins(0, 0, 0, 0);
+
+    m_panels = new QStackedWidget;
+    auto *scanner = new QWidget;
+    auto *sl = new QVBoxLayout(scanner);
+    auto *view = new QRScanner(QString(), true);
+    view->setMinimumHeight(320);
+    sl->addWidget(view);
+    m_panels->addWidget(scanner);
+
+    auto *manual = new QWidget;
+    auto *ml = new QVBoxLayout(manual);
+    ml->addWidget(new QLabel(QStringLiteral("Manually select gym member")));
+    m_search = new KTextController({}, this);
+    auto *members = new FixedAutoComplete(
+        m_search, [self](const QString &picked) {
+            if (self)
+                fireAndForget(self->pickMember(picked), QStringLiteral("gym member"));
+        },
+        [](QString typed) -> QCoro::Task<QStringList> { return ctrl()->fetchGymMembers(std::move(typed)); },
+        QStringLiteral("Members"), true, 1000);
+    members->setObjectName(QStringLiteral("gymMemberSearch"));
+    ml->addWidget(members);
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    ml->addWidget(divider);
+    ml->addStretch(1);
+    m_panels->addWidget(manual);
+
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{m_modesBox, m_panels};
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(new CustomAppBar(QStringLiteral("Admin Access Control"), o, this));
+    setMode(0);
+}
+
+void AccessControlAdminPage::setMode(int mode) {
+    using namespace access_control_admin_page_detail;
+    m_mode = mode;
+    m_panels->setCurrentIndex(mode);
+    // The chosen mode's button is green, the other grey.
+    if (m_modes)
+        m_modes->deleteLater();
+    QPointer<AccessControlAdminPage> self(this);
+    KButtonRowsOptions ro;
+    ro.leftText = QStringLiteral("Qr Scanner");
+    ro.rightText = QStringLiteral("Manual");
+    ro.leftColor = QColor::fromRgba(mode == 0 ? kGreen : kGrey);
+    ro.rightColor = QColor::fromRgba(mode == 1 ? kGreen : kGrey);
+    ro.onLeftTap = [self] {
+        if (self)
+            self->setMode(0);
+    };
+    ro.onRightTap = [self] {
+        if (self)
+            self->setMode(1);
+    };
+    m_modes = new KButtonRows(ro, m_modesBox);
+    m_modes->setObjectName(QStringLiteral("gymAdminModes"));
+    m_modesBox->layout()->addWidget(m_modes);
+}
+
+QString AccessControlAdminPage::searchText() const { return m_search->text(); }
+
+QCoro::Task<> AccessControlAdminPage::pickMember(QString fullName) {
+    QPointer<AccessControlAdminPage> alive(this);
+    AccessControlController *c = access_control_admin_page_detail::ctrl();
+    std::optional<UserModel> user;
+    for (const UserModel &u : c->members.get())
+        if (u.fullName == fullName) {
+            user = u;
+            break;
+        }
+    if (!user)
+        co_return;
+    m_user = *user;
+    const AccessControlModel membership = co_await c->fetchGymMember(m_user.id);
+    if (!alive)
+        co_return;
+    m_membership = membership;
+    gymUserPopup();
+}
+
+void AccessControlAdminPage::gymUserPopup() {
+    const QString name = capitalised(m_user.fullName);
+    QList<QWidget *> parts;
+    auto *info = new QLabel(QStringLiteral("For more info of your profile, please view on the client side of gym member"));
+    info->setWordWrap(true);
+    info->setAlignment(Qt::AlignCenter);
+    parts << info;
+    auto *box = new QLabel(QStringLiteral("<b>") + name.toHtmlEscaped() + QStringLiteral("</b>"));
+    box->setObjectName(QStringLiteral("gymMemberName"));
+    box->setStyleSheet(QStringLiteral("border: 1px solid #BDBDBD; border-radius: 8px; padding: 10px;"));
+    parts << box;
+    if (!m_membership.pdfsSignedPath.isNull()) {
+        parts << new QLabel(QStringLiteral("<b>Signed PDFs</b>"));
+        for (const QString &doc : m_membership.pdfsSignedPath.split(QLatin1Char(','))) {
+            KButtonOptions b;
+            b.onTap = [doc] {
+                fireAndForget(Navigator::instance().push([doc] { return new PdfScreen(doc, QStringLiteral("assets/pdfs_signed/"), true, true); }),
+                              QStringLiteral("signed pdf"));
+            };
+            auto *button = new KButton(doc, b);
+            button->setObjectName(QStringLiteral("signedPdf"));
+            parts << button;
+        }
+    }
+    QPointer<AccessControlAdminPage> self(this);
+    KButtonRowsOptions ro;
+    ro.leftText = QStringLiteral("Update User");
+    ro.rightText = QStringLiteral("Add Visit");
+    ro.leftColor = QColor::fromRgb(0x3279B6);
+    ro.rightColor = QColor::fromRgb(0x3279B6);
+    ro.onLeftTap = [self] {
+        if (!self)
+            return;
+        if (auto *users = Di::tryFind<UserController>())
+            users->editedUser.set(self->m_user);
+        KPopup::closeTop();
+        fireAndForget(AppNavigation::toNamed(QStringLiteral("/EditUser")), QStringLiteral("/EditUser"));
+    };
+    ro.onRightTap = [self] {
+        KPopup::closeTop();
+        if (self)
+            fireAndForget(self->addVisit(), QStringLiteral("add visit"));
+    };
+    auto *buttons = new KButtonRows(ro);
+    buttons->setObjectName(QStringLiteral("gymMemberActions"));
+    parts << buttons;
+    auto *popup = new CustomPopup(name, parts, 520, std::nullopt, true);
+    popup->setObjectName(QStringLiteral("gymUserPopup"));
+    QTimer::singleShot(0, this, [popup] { fireAndForget(KPopupStateful::popUp(popup), QStringLiteral("gym member popup")); });
+}
+
+QCoro::Task<bool> AccessControlAdminPage::addVisit() {
+    QPointer<AccessControlAdminPage> alive(this);
+    if (m_membership.ID.isEmpty())
+        co_return false;
+    const WriteOutcome out = co_await access_control_admin_page_detail::ctrl()->addVisitIn(m_membership.memberCode(), Clock::now());
+    if (!alive)
+        co_return out.ok;
+    if (!out.ok)
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The visit was not recorded: ") + out.message);
+    co_return out.ok;
+}

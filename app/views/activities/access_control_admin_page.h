@@ -1,0 +1,41 @@
+#pragma once
+// "/accessControlAdminPage": the gym administrator finds a member (a QR panel, or a search by
+// name), sees the member's signed documents, records a visit ("Add Visit") or goes on to edit the
+// member's user record.
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "models/activities/gym_records.h"
+#include "models/identity/user_model.h"
+
+class KButtonRows;
+class KTextController;
+class QStackedWidget;
+
+class AccessControlAdminPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit AccessControlAdminPage(QWidget *parent = nullptr);
+
+    void setMode(int mode);
+    int mode() const { return m_mode; }
+    QString searchText() const;
+    // A suggestion picked: the member's membership is loaded and the member pop-up shown.
+    QCoro::Task<> pickMember(QString fullName);
+    const UserModel &selectedUser() const { return m_user; }
+    const AccessControlModel &selectedMembership() const { return m_membership; }
+    QCoro::Task<bool> addVisit();
+    static QString capitalised(const QString &name);
+
+private:
+    void gymUserPopup();
+
+    int m_mode = 0;
+    QWidget *m_modesBox = nullptr;
+    QPointer<KButtonRows> m_modes;
+    QStackedWidget *m_panels = nullptr;
+    KTextController *m_search = nullptr;
+    UserModel m_user;
+    AccessControlModel m_membership;
+};

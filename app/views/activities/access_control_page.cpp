@@ -1,0 +1,310 @@
+#include "views/activities/access_control_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "controllers/activities/access_control_controller.h"
+#include "controllers/channels/channel_controller.h"
+#include "controllers/forms/k_text_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "services/app_navigation.h"
+#include "services/media/form_data_storage.h"
+#include "ui/navigator.h"
+#include "utils/formatters.h"
+#include "utils/top_snack_bar.h"
+#include "views/identity/my_profile.h"
+#include "views/media/pdf_screen.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/cards/more_info_cards.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/k_text_field.h"
+
+namespace access_control_page_detail {
+const PageRegistry::Add page(QStringLiteral("/accessControlPage"), [](const RouteCtx &) { return new AccessControlPage(); });
+
+AccessControlController *ctrl() {
+    if (auto *c = Di::tryFind<AccessControlController>())
+        return c;
+    return &Di::put<AccessControlController>();
+}
+QMap<QString, QString> row(const QString &t, const QString &d) { return {{QStringLiteral("title"), t}, {QStringLiteral("desc"), d}}; }
+QString longDate(const std::optional<QDateTime> &d) { return d ? Formatters::formatDateV2(*d) : QString(); }
+QLabel *heading(const QString &t, const char *name = nullptr) {
+    auto *l = new QLabel(QStringLiteral("<b style='font-size:16px'>") + t.toHtmlEscaped() + QStringLiteral("</b>"));
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+} // namespace access_control_page_detail
+
+AccessControlPage::AccessControlPage(QWidget *parent) : QWidget(parent) {
+    using namespace access_control_page_detail;
+    setObjectName(QStringLiteral("accessControlPage"));
+    auto *content = new QWidget;
+    m_body = new QVBoxLayout(content);
+    auto *tabs = new KTabController(1, 0, this);
+    CustomAppBarOptions o;
+    o.topTabs = QList<KTabEntry>{{QStringLiteral("Gym"), content}};
+    o.topTabController = tabs;
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(new CustomAppBar(QStringLiteral("Access Control"), o, this));
+
+    AccessControlController *c = ctrl();
+    connect(c, &Notifier::changed, this, &AccessControlPage::render);
+    // A signed copy stored by the PDF screen shows at once.
+    connect(&FormDataStorage::instance(), &FormDataStorage::changed, this, &AccessControlPage::render);
+    render();
+    fireAndForget(c->fetchGymMember({}, true), QStringLiteral("gym member"));
+    const QDate today = Clock::now().date();
+    Json visits{{"pageIndex", 0}, {"month", QString::number(today.month())}, {"year", QString::number(today.year())}};
+    fireAndForget([](QPointer<AccessControlPage> self, Json params) -> QCoro::Task<> {
+        co_await ctrl()->fetchGymVisits(std::move(params));
+        if (self) {
+            self->m_visitsLoaded = true;
+            self->render();
+        }
+    }(this, std::move(visits)), QStringLiteral("gym visits"));
+}
+
+std::optional<QDate> AccessControlPage::endDate() const {
+    if (m_package.ID.isEmpty() || !m_start || !m_package.Duration)
+        return std::nullopt;
+    return GymDates::endDate(*m_start, *m_package.Duration);
+}
+
+bool AccessControlPage::formsComplete() const {
+    for (const QString &form : m_package.pdfRequired)
+        if (!getFormData(form))
+            return false;
+    return true;
+}
+
+void AccessControlPage::choosePackage(const QString &description) {
+    for (const GymPackagesModel &p : access_control_page_detail::ctrl()->packages.get())
+        if (p.Description == description) {
+            m_package = p;
+            break;
+        }
+    render();
+}
+
+void AccessControlPage::setStartDate(const QDate &date) {
+    m_start = date;
+    render();
+}
+
+QCoro::Task<> AccessControlPage::startDatePicker() {
+    QPointer<AccessControlPage> alive(this);
+    const QDate today = Clock::now().date();
+    const std::optional<QDate> picked = co_await KTextField::pickDate(today, m_start.value_or(today), QDate(today.year() + 1, 1, 1));
+    if (!alive || !picked)
+        co_return;
+    setStartDate(*picked);
+}
+
+void AccessControlPage::render() {
+    using namespace access_control_page_detail;
+    while (QLayoutItem *it = m_body->takeAt(0)) {
+        if (it->widget())
+            it->widget()->deleteLater();
+        delete it;
+    }
+    const AccessControlModel &m = ctrl()->member.get();
+    QWidget *view = m.isActive() ? activeView() : m.isPending() ? pendingView() : applyView();
+    m_body->addWidget(view);
+    m_body->addStretch(1);
+}
+
+QWidget *AccessControlPage::activeView() {
+    using namespace access_control_page_detail;
+    const AccessControlModel m = ctrl()->member.get();
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("gymActiveView"));
+    auto *l = new QVBoxLayout(w);
+    auto *head = new QHBoxLayout;
+    head->addWidget(heading(QStringLiteral("Active")), 1);
+    auto *qr = new QPushButton(QStringLiteral("▣"), w);
+    qr->setObjectName(QStringLiteral("gymMemberCode"));
+    qr->setAccessibleName(QStringLiteral("Gym User Code"));
+    qr->setToolTip(QStringLiteral("Gym User Code"));
+    connect(qr, &QPushButton::clicked, this, &AccessControlPage::showMemberCode);
+    head->addWidget(qr);
+    l->addLayout(head);
+    auto *card = new MoreInfoCards({row(QStringLiteral("Start"), longDate(m.startDate)), row(QStringLiteral("End"), longDate(m.endDate)),
+                                    row(QStringLiteral("Description"), m.Description),
+                                    row(QStringLiteral("Total Visits this month"), m.totalVisits.isEmpty() ? QStringLiteral("0") : m.totalVisits)});
+    card->setObjectName(QStringLiteral("gymMembershipCard"));
+    card->setStyleSheet(QStringLiteral("#gymMembershipCard { border: 1px solid #3279B6; border-radius: 10px; }"));
+    l->addWidget(card);
+    l->addWidget(heading(QStringLiteral("Recent Visits")));
+    if (!m_visitsLoaded) {
+        l->addWidget(new QLabel(QStringLiteral("Loading…")));
+    } else if (ctrl()->visits.get().isEmpty()) {
+        auto *none = new QLabel(QStringLiteral("No visits recorded yet"));
+        none->setObjectName(QStringLiteral("noGymVisits"));
+        none->setStyleSheet(QStringLiteral("border: 1px solid #E0E0E0; border-radius: 8px; padding: 12px;"));
+        l->addWidget(none);
+    } else {
+        auto *list = new QWidget;
+        auto *ll = new QVBoxLayout(list);
+        for (const GymVisitsModel &v : ctrl()->visits.get()) {
+            auto *visit = new QLabel(QStringLiteral("<table width='100%'><tr><td><small>Date</small><br>%1</td><td align='right'><small>Time</small><br>%2</td></tr></table>")
+                                         .arg(longDate(v.dateIn), v.timeIn.toHtmlEscaped()));
+            visit->setObjectName(QStringLiteral("gymVisit"));
+            visit->setStyleSheet(QStringLiteral("background: white; border-radius: 8px; padding: 6px;"));
+            ll->addWidget(visit);
+        }
+        auto *scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(list);
+        scroll->setMaximumHeight(260);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { border: 1px solid #E0E0E0; border-radius: 8px; }"));
+        l->addWidget(scroll);
+    }
+    return w;
+}
+
+void AccessControlPage::showMemberCode() {
+    const QString code = access_control_page_detail::ctrl()->member.get().memberCode();
+    Console::line(QStringLiteral("Gym user code pressed: ") + code);
+    auto *line = new QLabel(QStringLiteral("Scan this code for gym access"));
+    line->setAlignment(Qt::AlignCenter);
+    DialogStaticOptions o;
+    o.centerTitle = true;
+    fireAndForget(KPopup::popUp(QStringLiteral("Gym User Code"), {qrWithCode(code), line}, o), QStringLiteral("gym code"));
+}
+
+QWidget *AccessControlPage::pendingView() {
+    auto *box = new QLabel(QStringLiteral("<b style='font-size:16px'>Pending</b><br>Please speak to the gym admin for clarity of what is still needed"));
+    box->setObjectName(QStringLiteral("gymPendingView"));
+    box->setWordWrap(true);
+    box->setStyleSheet(QStringLiteral("background: #EEAD4D; border-radius: 10px; padding: 14px;"));
+    return box;
+}
+
+QWidget *AccessControlPage::applyView() {
+    using namespace access_control_page_detail;
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("gymApplyView"));
+    auto *l = new QVBoxLayout(w);
+    l->addWidget(heading(QStringLiteral("Apply")));
+    auto *row2 = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    left->addWidget(new QLabel(QStringLiteral("Start Date")));
+    auto *startText = new KTextController(m_start ? m_start->toString(QStringLiteral("yyyy-MM-dd")) : QString(), w);
+    KTextFieldOptions so;
+    so.controller = startText;
+    so.keyboardType = KInputKind::Text;
+    so.disbaleEditing = true;
+    so.prefixIcon = 0xe916;
+    QPointer<AccessControlPage> self(this);
+    so.onClick = [self] {
+        if (self)
+            fireAndForget(self->startDatePicker(), QStringLiteral("gym start date"));
+    };
+    auto *start = new KTextField(QStringLiteral("Start Date"), so);
+    start->setObjectName(QStringLiteral("gymStartDate"));
+    left->addWidget(start);
+    auto *right = new QVBoxLayout;
+    right->addWidget(new QLabel(QStringLiteral("Choose Package")));
+    QStringList names;
+    for (const GymPackagesModel &p : ctrl()->packages.get())
+        names << p.Description;
+    auto *packages = new KDropDown(names, [self](const QString &d) {
+        if (self)
+            self->choosePackage(d);
+    }, m_package.Description);
+    packages->setObjectName(QStringLiteral("gymPackages"));
+    right->addWidget(packages);
+    row2->addLayout(left, 1);
+    row2->addSpacing(8);
+    row2->addLayout(right, 1);
+    l->addLayout(row2);
+    const std::optional<QDate> end = endDate();
+    if (!m_package.ID.isEmpty() && m_start) {
+        l->addWidget(heading(QStringLiteral("Costs")));
+        auto *channels = Di::tryFind<ChannelController>();
+        auto *card = new MoreInfoCards({row(QStringLiteral("Start"), Formatters::formatDateV2(m_start->startOfDay())),
+                                        row(QStringLiteral("End"), end ? Formatters::formatDateV2(end->startOfDay()) : QString()),
+                                        row(QStringLiteral("Cost"), QStringLiteral("R ") + m_package.cost),
+                                        row(QStringLiteral("Type"), channels ? channels->selectedChannel.get().roleDesc : QString())});
+        card->setObjectName(QStringLiteral("gymCostsCard"));
+        l->addWidget(card);
+        if (!m_package.pdfRequired.isEmpty())
+            l->addWidget(new QLabel(QStringLiteral("Pdfs that needs to be signed")));
+        for (const QString &form : m_package.pdfRequired) {
+            KButtonOptions b;
+            b.color = QColor::fromRgba(getFormData(form) ? 0xFF3279B6 : 0xFF57607A);
+            b.onTap = [form] {
+                fireAndForget(Navigator::instance().push([form] { return new PdfScreen(form, QStringLiteral("assets/pdfs"), false, false); }),
+                              QStringLiteral("gym form"));
+            };
+            auto *button = new KButton(form, b);
+            button->setObjectName(QStringLiteral("gymForm_") + form);
+            l->addWidget(button);
+        }
+        KButtonOptions apply;
+        apply.color = QColor::fromRgb(0x4CAF50);
+        apply.disabled = !formsComplete() || !end || m_applying;
+        apply.onTap = [self] {
+            if (self)
+                fireAndForget(self->apply(), QStringLiteral("gym apply"));
+        };
+        auto *applyButton = new KButton(QStringLiteral("Apply"), apply);
+        applyButton->setObjectName(QStringLiteral("gymApply"));
+        l->addWidget(applyButton);
+    }
+    return w;
+}
+
+QCoro::Task<bool> AccessControlPage::apply() {
+    QPointer<AccessControlPage> alive(this);
+    const std::optional<QDate> end = endDate();
+    if (m_applying || !end || !m_start || !formsComplete())
+        co_return false;
+    m_applying = true;
+    const GymPackagesModel package = m_package;
+    const QDate start = *m_start;
+    AccessControlController *c = access_control_page_detail::ctrl();
+    const WriteOutcome applied = co_await c->applyGymMember(package.ID, end->startOfDay(), start.startOfDay());
+    if (!alive)
+        co_return applied.ok;
+    if (!applied.ok) {
+        m_applying = false;
+        Console::line(QStringLiteral("Error applying gym member: ") + applied.message);
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The application was not accepted: ") + applied.message);
+        render();
+        co_return false;
+    }
+    const AccessControlModel member = co_await c->fetchGymMember();
+    if (!alive)
+        co_return true;
+    QStringList failed;
+    for (const QString &form : package.pdfRequired) {
+        const std::optional<QByteArray> bytes = getFormData(form);
+        const WriteOutcome sent = co_await c->addPdfsToMember(member.ID, form + QLatin1Char('_') + member.ID, bytes.value_or(QByteArray()));
+        if (!alive)
+            co_return true;
+        if (!sent.ok)
+            failed << form;
+    }
+    m_applying = false;
+    if (!failed.isEmpty()) {
+        // The application stands, but the gym admin must know which documents are missing.
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("These signed forms were not sent: ") + failed.join(QStringLiteral(", ")));
+        render();
+        co_return false;
+    }
+    fireAndForget(AppNavigation::offNamed(QStringLiteral("/accessControlPage")), QStringLiteral("/accessControlPage"));
+    co_return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// "/accessControlPage": the signed-in user's gym membership. Active members see their dates,
+// this month's visits and their member code ("GYM_" + id as a QR code); pending applicants a
+// notice; anyone else applies with a start date, a package of their role and the package's
+// signed forms. A failed application or document upload is named and the application is not
+// shown as submitted.
+#include <QDate>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "models/activities/gym_records.h"
+
+class KButton;
+class QVBoxLayout;
+
+class AccessControlPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit AccessControlPage(QWidget *parent = nullptr);
+
+    void choosePackage(const QString &description);
+    void setStartDate(const QDate &date);
+    const GymPackagesModel &chosenPackage() const { return m_package; }
+    std::optional<QDate> startDate() const { return m_start; }
+    std::optional<QDate> endDate() const;
+    // Every required form has a signed copy.
+    bool formsComplete() const;
+    QCoro::Task<> startDatePicker();
+    QCoro::Task<bool> apply();
+    void showMemberCode();
+
+private:
+    void render();
+    QWidget *activeView();
+    QWidget *pendingView();
+    QWidget *applyView();
+
+    QVBoxLayout *m_body = nullptr;
+    GymPackagesModel m_package;
+    std::optional<QDate> m_start;
+    bool m_visitsLoaded = false;
+    bool m_applying = false;
+};

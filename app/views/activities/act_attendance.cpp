@@ -1,0 +1,189 @@
+#include "views/activities/act_attendance.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controllers/activities/activities_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "services/media/nfc_service.h"
+#include "ui/navigator.h"
+#include "utils/top_snack_bar.h"
+#include "views/media/nfc_scan_sheet.h"
+#include "views/media/qr_scanner.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/input/k_auto_complete.h"
+
+namespace act_attendance_detail {
+const PageRegistry::Add page(QStringLiteral("/actAttendance"), [](const RouteCtx &) { return new ActAttendance(); });
+} // namespace act_attendance_detail
+
+ActAttendance::ActAttendance(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("actAttendance"));
+    auto *head = new QWidget;
+    auto *hl = new QHBoxLayout(head);
+    hl->setContentsMargins(0, 0, 0, 0);
+    hl->addWidget(new QLabel(QStringLiteral("<b>Select Activity for Attendance</b>")), 1);
+    auto *refresh = new QToolButton(head);
+    refresh->setObjectName(QStringLiteral("refreshActivities"));
+    refresh->setText(QStringLiteral("⟳"));
+    refresh->setToolTip(QStringLiteral("Refresh Activities List"));
+    refresh->setAccessibleName(QStringLiteral("Refresh Activities List"));
+    QPointer<ActAttendance> self(this);
+    connect(refresh, &QToolButton::clicked, this, [self] {
+        if (self)
+            fireAndForget(self->loadActivities(), QStringLiteral("attendance activities"));
+    });
+    hl->addWidget(refresh);
+
+    m_activityPart = new QWidget;
+    m_activityLayout = new QVBoxLayout(m_activityPart);
+    m_activityLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto *buttons = new QWidget;
+    auto *bl = new QHBoxLayout(buttons);
+    bl->setContentsMargins(0, 0, 0, 0);
+    KButtonOptions qr;
+    qr.onTap = [self] {
+        if (self)
+            fireAndForget(self->scanQr(), QStringLiteral("scan QR"));
+    };
+    auto *qrButton = new KButton(QStringLiteral("Scan QR"), qr, buttons);
+    qrButton->setObjectName(QStringLiteral("scanQr"));
+    KButtonOptions nfc;
+    nfc.onTap = [self] {
+        if (self)
+            fireAndForget(self->scanNfc(), QStringLiteral("scan NFC"));
+    };
+    m_nfcButton = new KButton(QStringLiteral("Scan NFC"), nfc, buttons);
+    m_nfcButton->setObjectName(QStringLiteral("scanNfc"));
+    m_nfcButton->setVisible(false);
+    bl->addWidget(qrButton, 1);
+    bl->addWidget(m_nfcButton, 1);
+
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{head, m_activityPart, buttons};
+    auto *frame = new CustomAppBar(QStringLiteral("Attendance"), o, this);
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(frame);
+
+    if (auto *c = Di::tryFind<ActivitiesController>())
+        connect(c, &Notifier::changed, this, &ActAttendance::renderActivities);
+    renderActivities();
+    fireAndForget(loadActivities(), QStringLiteral("attendance activities"));
+    fireAndForget(checkNfc(), QStringLiteral("attendance NFC"));
+}
+
+void ActAttendance::renderActivities() {
+    while (QLayoutItem *it = m_activityLayout->takeAt(0)) {
+        if (it->widget())
+            it->widget()->deleteLater();
+        delete it;
+    }
+    QStringList names;
+    if (auto *c = Di::tryFind<ActivitiesController>())
+        for (const ActivitiesModel &e : c->activityList.get())
+            if (!e.name.isEmpty())
+                names << e.name;
+    if (names.isEmpty()) {
+        auto *notice = new QLabel(QStringLiteral("ⓘ <b>No Activities Available</b><br>Create events in the Events section first, then "
+                                                 "they will appear here for attendance tracking."));
+        notice->setObjectName(QStringLiteral("noActivitiesNotice"));
+        notice->setWordWrap(true);
+        notice->setAlignment(Qt::AlignCenter);
+        notice->setStyleSheet(QStringLiteral("background: #FFF3E0; border: 1px solid #FB8C00; border-radius: 8px; padding: 12px; color: #E65100;"));
+        m_activityLayout->addWidget(notice);
+        return;
+    }
+    QPointer<ActAttendance> self(this);
+    auto *picker = new KAutoComplete(names, QStringLiteral("Activities"), [self](const QString &name) {
+        if (self)
+            self->chooseActivity(name);
+    }, !m_selected.has_value());
+    picker->setObjectName(QStringLiteral("attendanceActivities"));
+    m_activityLayout->addWidget(picker);
+    if (m_selected) {
+        auto *chosen = new QLabel(QStringLiteral("Selected: ") + m_selected->name.toHtmlEscaped());
+        chosen->setObjectName(QStringLiteral("selectedActivity"));
+        m_activityLayout->addWidget(chosen);
+    }
+}
+
+bool ActAttendance::chooseActivity(const QString &name) {
+    auto *c = Di::tryFind<ActivitiesController>();
+    if (!c)
+        return false;
+    for (const ActivitiesModel &e : c->activityList.get())
+        if (e.name == name) {
+            m_selected = e;
+            renderActivities();
+            return true;
+        }
+    return false;
+}
+
+QCoro::Task<> ActAttendance::loadActivities() {
+    QPointer<ActAttendance> alive(this);
+    auto *c = Di::tryFind<ActivitiesController>();
+    if (!c)
+        co_return;
+    co_await c->fetchActivities();
+    if (!alive)
+        co_return;
+}
+
+QCoro::Task<> ActAttendance::checkNfc() {
+    QPointer<ActAttendance> alive(this);
+    const bool available = co_await NfcService::isAvailable();
+    if (!alive)
+        co_return;
+    m_nfc = available;
+    m_nfcButton->setVisible(available);
+}
+
+bool ActAttendance::requireActivity() {
+    if (m_selected && !m_selected->actId.isEmpty())
+        return true;
+    TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Please select an activity"));
+    return false;
+}
+
+QCoro::Task<> ActAttendance::scanNfc() {
+    QPointer<ActAttendance> alive(this);
+    if (!requireActivity())
+        co_return;
+    const QString actId = m_selected->actId;
+    const std::optional<NfcTagModel> tag = co_await NfcScan::showNfcScanAndResolve(QStringLiteral("Scan Learner NFC"));
+    if (!alive || !tag)
+        co_return;
+    if (!tag->lid || *tag->lid < 1) {
+        TopSnackBar::warning(QStringLiteral("Not a Learner Tag"), QStringLiteral("This tag is not linked to a learner."));
+        co_return;
+    }
+    if (auto *c = Di::tryFind<ActivitiesController>())
+        fireAndForget(c->addAttendance(QString::number(*tag->lid), actId), QStringLiteral("event attendance"));
+}
+
+QCoro::Task<> ActAttendance::scanQr() {
+    QPointer<ActAttendance> alive(this);
+    if (!requireActivity())
+        co_return;
+    const QString actId = m_selected->actId;
+    std::function<QWidget *()> scanner = [] { return new QRScanner(QStringLiteral("QR Scanner"), false); };
+    QCoro::Task<QVariant> opened = Navigator::instance().push(std::move(scanner));
+    const QVariant code = co_await std::move(opened);
+    if (!alive)
+        co_return;
+    // A code entered on the scanner page is the learner's id and records one attendance.
+    const QString learner = code.toString().trimmed();
+    if (learner.isEmpty())
+        co_return;
+    if (auto *c = Di::tryFind<ActivitiesController>())
+        fireAndForget(c->addAttendance(learner, actId), QStringLiteral("event attendance"));
+}

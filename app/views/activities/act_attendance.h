@@ -1,0 +1,37 @@
+#pragma once
+// "/actAttendance": staff pick an event and record learners' attendance by NFC tag (where a reader
+// is available) or by a learner code entered on the QR scanner page.
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "models/activities/activities_model.h"
+
+class KButton;
+class QVBoxLayout;
+
+class ActAttendance : public QWidget {
+    Q_OBJECT
+public:
+    explicit ActAttendance(QWidget *parent = nullptr);
+
+    QCoro::Task<> loadActivities();
+    QCoro::Task<> checkNfc();
+    // Chooses the first event with this name; false when none has it.
+    bool chooseActivity(const QString &name);
+    const std::optional<ActivitiesModel> &selected() const { return m_selected; }
+    bool nfcAvailable() const { return m_nfc; }
+    QCoro::Task<> scanNfc();
+    QCoro::Task<> scanQr();
+
+private:
+    void renderActivities();
+    bool requireActivity();
+
+    QWidget *m_activityPart = nullptr;
+    QVBoxLayout *m_activityLayout = nullptr;
+    KButton *m_nfcButton = nullptr;
+    std::optional<ActivitiesModel> m_selected;
+    bool m_nfc = false;
+};

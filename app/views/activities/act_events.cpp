@@ -1,0 +1,355 @@
+#include "views/activities/act_events.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controllers/activities/activities_controller.h"
+#include "controllers/channels/channel_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "services/activities/activities_service.h"
+#include "services/app_navigation.h"
+#include "utils/top_snack_bar.h"
+#include "views/activities/create_ticket_dialog.h"
+#include "views/activities/new_event.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/k_pagination_with_custom_app_bar.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/cards/more_info_cards.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/input/k_auto_complete.h"
+
+namespace act_events_detail {
+const PageRegistry::Add page(QStringLiteral("/actEvents"), [](const RouteCtx &) { return new ActEvents(); });
+const PageRegistry::Add debugPage(QStringLiteral("/actEventsDebug"), [](const RouteCtx &) { return new ActEvents(); });
+
+QString orEmpty(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
+KButton *button(const QString &text, const char *name, std::function<void()> onTap, quint32 argb = 0xFF3279B6) {
+    KButtonOptions o;
+    o.onTap = std::move(onTap);
+    o.color = QColor::fromRgba(argb);
+    auto *b = new KButton(text, o);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+// Teachers from parallel name and id lists: each name gets the id at the position where that name
+// first occurs, "0" where the id list is shorter.
+QList<TeachersModel> teachersOf(const QStringList &names, const QStringList &ids) {
+    QList<TeachersModel> out;
+    for (const QString &n : names) {
+        const qsizetype at = names.indexOf(n);
+        TeachersModel t;
+        t.name = n;
+        t.id = at < ids.size() ? ids.at(at) : QStringLiteral("0");
+        out << t;
+    }
+    return out;
+}
+
+QString nowText(const QDateTime &dt) { return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
+} // namespace act_events_detail
+
+ActEvents::ActEvents(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("actEvents"));
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    showList();
+}
+
+void ActEvents::showList() {
+    if (m_editFrame) {
+        m_stack->removeWidget(m_editFrame);
+        m_editFrame->deleteLater();
+    }
+    if (m_list) {
+        m_stack->removeWidget(m_list);
+        m_list->deleteLater();
+    }
+    QPointer<ActEvents> self(this);
+    // The list is this page's child: it never calls the loader after the page is gone.
+    KPageLoader loader = [this](int size, int index, QString search, int list) { return loadPage(size, index, std::move(search), list); };
+    KPageItemBuilder item = [self](int index, const QVariantList &records) -> QWidget * {
+        return self ? self->buildItem(index, records) : new QWidget;
+    };
+    m_list = new KPagiantionWithCustomAppBar({loader}, {item}, QString::fromLatin1(ActivitiesController::kRefreshMarker), {}, this);
+    m_list->setObjectName(QStringLiteral("eventsList"));
+    m_stack->addWidget(m_list);
+    m_stack->setCurrentWidget(m_list);
+}
+
+QCoro::Task<QVariantList> ActEvents::loadPage(int, int pageIndex, QString search, int) {
+    QPointer<ActEvents> alive(this);
+    // Every event comes with the first page; later pages would only repeat them.
+    if (pageIndex > 0)
+        co_return QVariantList{};
+    auto *channels = Di::tryFind<ChannelController>();
+    Json params{{"SID", channels ? channels->selectedChannel.get().ChannelID : QString()}};
+    const std::optional<QList<ActivitiesModel>> loaded = co_await ActivitiesService::fetchActivities(std::move(params));
+    if (!alive)
+        co_return QVariantList{};
+    const QList<ActivitiesModel> events = loaded.value_or(QList<ActivitiesModel>{});
+    if (auto *c = Di::tryFind<ActivitiesController>())
+        c->activityList.set(events);
+    m_events.clear();
+    const QString needle = search.trimmed();
+    for (const ActivitiesModel &e : events)
+        if (needle.isEmpty() || e.name.contains(needle, Qt::CaseInsensitive))
+            m_events << e;
+    if (m_events.isEmpty() && !m_loadedOnce && needle.isEmpty())
+        m_events << ActivitiesModel{}; // the placeholder that carries "Create New Event"
+    m_loadedOnce = true;
+    QVariantList out;
+    for (int i = 0; i < m_events.size(); ++i)
+        out << i;
+    co_return out;
+}
+
+QWidget *ActEvents::buildItem(int index, const QVariantList &records) {
+    using namespace act_events_detail;
+    const int at = records.value(index).toInt();
+    const ActivitiesModel e = at < m_events.size() ? m_events.at(at) : ActivitiesModel{};
+    auto *w = new QWidget;
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 4, 0, 4);
+    QPointer<ActEvents> self(this);
+    if (index == 0)
+        l->addWidget(button(QStringLiteral("Create New Event"), "createNewEvent", [] {
+            fireAndForget(AppNavigation::toNamed(QStringLiteral("/ImprovedNewEvent")), QStringLiteral("/ImprovedNewEvent"));
+        }));
+    auto *buttons = new QWidget;
+    auto *bl = new QHBoxLayout(buttons);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->addWidget(button(QStringLiteral("View Task"), "viewTask", [self, e] {
+        if (self)
+            self->openTasks(e);
+    }));
+    bl->addWidget(button(QStringLiteral("Create Ticket Sale"), "createTicketSale", [e] {
+        fireAndForget(CreateTicketDialog::open(e), QStringLiteral("ticket sale"));
+    }, 0xFF4CAF50));
+    QList<QMap<QString, QString>> rows;
+    const QString start = e.dateStart ? ActivitiesModel::isoText(*e.dateStart) : QString();
+    for (const auto &[title, value] : QList<QPair<QString, QString>>{{"Name", e.name}, {"Place", e.place}, {"Total", e.total},
+                                                                     {"Start", start}})
+        rows << QMap<QString, QString>{{QStringLiteral("title"), title}, {QStringLiteral("desc"), orEmpty(value)}};
+    auto *card = new MoreInfoCards(rows, [self, e] {
+        if (self)
+            self->openEdit(e);
+    }, {}, {buttons});
+    card->setObjectName(QStringLiteral("eventCard"));
+    l->addWidget(card);
+    return w;
+}
+
+NewEventInput ActEvents::editInputOf(const ActivitiesModel &e) {
+    NewEventInput in;
+    in.eventId = e.actId;
+    in.eventName = e.name;
+    in.dateStart = e.dateStart;
+    in.dateEnd = e.dateEnd;
+    in.place = e.place;
+    if (auto *channels = Di::tryFind<ChannelController>())
+        for (const RolesModel &r : channels->gAllRoles.get())
+            if (e.allowedRID.contains(r.RoleID))
+                in.allowedRoles << r;
+    in.allowedTeachers = act_events_detail::teachersOf(e.allowedTDetails, e.allowedTID);
+    in.responsibleTeachers = act_events_detail::teachersOf(e.responsibleTDetails, e.responsibleTID);
+    return in;
+}
+
+bool ActEvents::openEdit(const ActivitiesModel &e) {
+    if (e.name.isNull() || !e.dateStart || !e.dateEnd || e.place.isNull())
+        return false;
+    m_form = new NewEvent(editInputOf(e));
+    QPointer<ActEvents> self(this);
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{m_form};
+    o.leftActionFunction = [self] {
+        if (self)
+            self->closeEdit();
+    };
+    auto *frame = new CustomAppBar(QStringLiteral("Update Event"), o, this);
+    frame->setObjectName(QStringLiteral("updateEventFrame"));
+    m_editFrame = frame;
+    m_stack->addWidget(frame);
+    m_stack->setCurrentWidget(frame);
+    if (auto *c = Di::tryFind<ActivitiesController>())
+        fireAndForget(c->fetchActivitiesTask(e.actId), QStringLiteral("event tasks"));
+    return true;
+}
+
+void ActEvents::closeEdit() {
+    if (auto *c = Di::tryFind<ActivitiesController>()) {
+        c->allowedRoles.clear();
+        c->allowedTeachers.clear();
+        c->responsibleTeachers.clear();
+    }
+    showList();
+}
+
+void ActEvents::openTasks(const ActivitiesModel &e) {
+    if (auto *c = Di::tryFind<ActivitiesController>())
+        fireAndForget(c->fetchActivitiesTask(e.actId), QStringLiteral("event tasks"));
+    const QSize screen = KPopup::screenSize();
+    QWidget *panel = KPopup::taskPopupWrapper({taskPanel(e.actId)}, int(screen.height() * 0.8), int(screen.width() * 0.9));
+    panel->setObjectName(QStringLiteral("taskPopup"));
+    fireAndForget(KPopupStateful::popUp(panel), QStringLiteral("task popup"));
+}
+
+QWidget *ActEvents::taskPanel(const QString &actId) {
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("taskPanel"));
+    auto *outer = new QVBoxLayout(panel);
+    auto *list = new QWidget(panel);
+    auto *ll = new QVBoxLayout(list);
+    ll->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(list);
+    QPointer<ActEvents> self(this);
+    QPointer<QWidget> listGuard(list);
+    auto render = [self, listGuard, actId] {
+        if (!listGuard)
+            return;
+        auto *lay = static_cast<QVBoxLayout *>(listGuard->layout());
+        while (QLayoutItem *it = lay->takeAt(0)) {
+            if (it->widget())
+                it->widget()->deleteLater();
+            delete it;
+        }
+        auto *c = Di::tryFind<ActivitiesController>();
+        const QList<ActivitiesTaskModel> tasks = c ? c->activityTasks.get() : QList<ActivitiesTaskModel>{};
+        if (tasks.isEmpty()) {
+            auto *none = new QLabel(QStringLiteral("No tasks available."));
+            none->setObjectName(QStringLiteral("noTasks"));
+            lay->addWidget(none);
+            return;
+        }
+        auto *bar = new QProgressBar;
+        bar->setObjectName(QStringLiteral("taskProgress"));
+        bar->setRange(0, int(tasks.size()));
+        bar->setValue(c->completedTaskCount);
+        bar->setAccessibleName(QStringLiteral("Completed tasks"));
+        lay->addWidget(bar);
+        for (const ActivitiesTaskModel &t : tasks) {
+            auto *row = new QWidget;
+            row->setObjectName(QStringLiteral("taskRow"));
+            auto *rl = new QHBoxLayout(row);
+            auto *texts = new QVBoxLayout;
+            auto *title = new QLabel(t.title.isEmpty() ? QStringLiteral("Untitled Task") : t.title);
+            title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+            texts->addWidget(title);
+            texts->addWidget(new QLabel(t.description.isEmpty() ? QStringLiteral("No description") : t.description));
+            rl->addLayout(texts, 1);
+            auto *toggle = new QToolButton;
+            toggle->setObjectName(QStringLiteral("taskToggle"));
+            toggle->setText(t.isDone() ? QStringLiteral("✔") : QStringLiteral("✖"));
+            toggle->setStyleSheet(t.isDone() ? QStringLiteral("color: #2E7D32; font-size: 20px;") : QStringLiteral("color: #D32F2F; font-size: 20px;"));
+            toggle->setAccessibleName(t.isDone() ? QStringLiteral("Mark task open") : QStringLiteral("Mark task done"));
+            toggle->setEnabled(!t.ID.isEmpty());
+            const QString taskId = t.ID, next = t.isDone() ? QStringLiteral("0") : QStringLiteral("1");
+            QObject::connect(toggle, &QToolButton::clicked, toggle, [self, actId, taskId, next] {
+                if (self)
+                    fireAndForget(self->toggleTask(actId, taskId, next), QStringLiteral("toggle task"));
+            });
+            rl->addWidget(toggle);
+            lay->addWidget(row);
+        }
+    };
+    render();
+    if (auto *c = Di::tryFind<ActivitiesController>())
+        connect(c, &Notifier::changed, list, render);
+    outer->addWidget(act_events_detail::button(QStringLiteral("Add Subtask"), "addSubtask", [self, actId] {
+        if (self)
+            self->showAddTaskDialog(actId);
+    }));
+    return panel;
+}
+
+QCoro::Task<> ActEvents::toggleTask(QString actId, QString taskId, QString newStatus) {
+    QPointer<ActEvents> alive(this);
+    auto *c = Di::tryFind<ActivitiesController>();
+    if (!c)
+        co_return;
+    co_await c->completeActivityTask(actId, taskId, newStatus);
+    if (!alive)
+        co_return;
+    update();
+}
+
+void ActEvents::showAddTaskDialog(const QString &actId) {
+    using namespace act_events_detail;
+    KPopup::closeTop();
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("addTaskDialog"));
+    auto *l = new QVBoxLayout(box);
+    auto *title = new QLineEdit(box);
+    title->setObjectName(QStringLiteral("taskTitle"));
+    title->setPlaceholderText(QStringLiteral("Task Title"));
+    title->setAccessibleName(QStringLiteral("Task Title"));
+    auto *description = new QLineEdit(box);
+    description->setObjectName(QStringLiteral("taskDescription"));
+    description->setPlaceholderText(QStringLiteral("Task Description"));
+    description->setAccessibleName(QStringLiteral("Task Description"));
+    l->addWidget(title);
+    l->addWidget(description);
+    QStringList names;
+    QList<TeachersModel> teachers;
+    if (auto *channels = Di::tryFind<ChannelController>())
+        teachers = channels->channelTeachers.get();
+    for (const TeachersModel &t : teachers)
+        if (!t.fullName.isEmpty())
+            names << t.fullName;
+    auto teacherId = std::make_shared<QString>();
+    auto *picker = new KAutoComplete(names, QStringLiteral("Responsible Teacher"), [teacherId, teachers](const QString &name) {
+        for (const TeachersModel &t : teachers)
+            if (t.fullName == name) {
+                *teacherId = t.id.isNull() ? QStringLiteral("") : t.id;
+                return;
+            }
+    }, true, box);
+    picker->setObjectName(QStringLiteral("taskTeacher"));
+    l->addWidget(picker);
+    auto *row = new QHBoxLayout;
+    row->addWidget(button(QStringLiteral("Cancel"), "cancelTask", [] { KPopup::closeTop(); }, 0xFF57607A));
+    QPointer<ActEvents> self(this);
+    QPointer<QWidget> dialog(box);
+    row->addWidget(button(QStringLiteral("Add"), "addTask", [self, actId, title, description, teacherId, dialog] {
+        if (!self || !dialog)
+            return;
+        if (title->text().isEmpty() || description->text().isEmpty() || teacherId->isEmpty()) {
+            TopSnackBar::warning(QStringLiteral("Validation Error"),
+                                 QStringLiteral("Please fill in all fields: title, description, and responsible teacher."));
+            return;
+        }
+        fireAndForget(self->addTask(actId, title->text(), description->text(), *teacherId, dialog), QStringLiteral("add task"));
+    }));
+    l->addLayout(row);
+    fireAndForget(KPopup::popUp(QStringLiteral("Add Task"), {box}), QStringLiteral("add task dialog"));
+}
+
+QCoro::Task<> ActEvents::addTask(QString actId, QString title, QString description, QString teacherId, QPointer<QWidget> dialog) {
+    QPointer<ActEvents> alive(this);
+    auto *c = Di::tryFind<ActivitiesController>();
+    if (!c)
+        co_return;
+    const QDateTime now = Clock::now();
+    const bool ok = co_await c->addActivityTask(title, act_events_detail::nowText(now), act_events_detail::nowText(now.addDays(1)),
+                                                description, teacherId, actId);
+    if (!alive)
+        co_return;
+    if (!ok) {
+        // The dialog stays open with everything typed.
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add task: the task was not saved"));
+        co_return;
+    }
+    if (dialog)
+        KPopup::closeTop();
+    TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task added successfully!"));
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The school's events ("/actEvents", also "/actEventsDebug"): the paged list "All Events" with
+// "Create New Event", each event's card with "View Task" and "Create Ticket Sale", and the edit
+// form shown in place of the list ("Update Event").
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "models/activities/activities_model.h"
+#include "views/activities/new_event.h"
+#include "widgets/builders/k_pagination_with_custom_app_bar.h"
+
+class NewEvent;
+class QStackedLayout;
+class QVBoxLayout;
+
+class ActEvents : public QWidget {
+    Q_OBJECT
+public:
+    explicit ActEvents(QWidget *parent = nullptr);
+
+    // The list loader: the school's events, the first page only (the search filters by name).
+    QCoro::Task<QVariantList> loadPage(int pageSize, int pageIndex, QString search, int listIndex);
+    QWidget *buildItem(int index, const QVariantList &records);
+    // Opens the event in the edit form; false for an event that lacks a name, dates or place.
+    bool openEdit(const ActivitiesModel &event);
+    void closeEdit();
+    void openTasks(const ActivitiesModel &event);
+    void showAddTaskDialog(const QString &actId);
+    NewEvent *editForm() const { return m_form; }
+    KPagiantionWithCustomAppBar *list() const { return m_list; }
+
+    // The edit form's input made from an event (roles from the catalogue, teacher ids by name position).
+    static NewEventInput editInputOf(const ActivitiesModel &event);
+
+private:
+    void showList();
+    QWidget *taskPanel(const QString &actId);
+    QCoro::Task<> toggleTask(QString actId, QString taskId, QString newStatus);
+    QCoro::Task<> addTask(QString actId, QString title, QString description, QString teacherId, QPointer<QWidget> dialog);
+
+    QStackedLayout *m_stack = nullptr;
+    QPointer<KPagiantionWithCustomAppBar> m_list;
+    QPointer<QWidget> m_editFrame;
+    QPointer<NewEvent> m_form;
+    QList<ActivitiesModel> m_events;
+    bool m_loadedOnce = false;
+};

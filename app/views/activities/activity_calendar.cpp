@@ -1,0 +1,466 @@
+#include "views/activities/activity_calendar.h"
+
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "controllers/activities/laravel_activities_controller.h"
+#include "controllers/forms/k_text_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "services/app_navigation.h"
+#include "ui/navigator.h"
+#include "utils/formatters.h"
+#include "utils/k_toasties.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/calendar/k_calendar_controller.h"
+#include "widgets/calendar/k_calendar_view.h"
+#include "widgets/calendar/k_date_pickers.h"
+#include "widgets/cards/more_info_cards.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/fixed_auto_complete.h"
+
+namespace activity_calendar_detail {
+const PageRegistry::Add component(QStringLiteral("CalendarComponent"), [](const RouteCtx &) { return new CalendarComponent(); });
+const PageRegistry::Add filters(QStringLiteral("SportCalendar"), [](const RouteCtx &) { return new SportCalendar(); });
+
+LaravelActivitiesController *ctrl() {
+    if (auto *c = Di::tryFind<LaravelActivitiesController>())
+        return c;
+    return &Di::put<LaravelActivitiesController>();
+}
+
+QMap<QString, QString> row(const QString &title, const QString &desc) {
+    return {{QStringLiteral("title"), title}, {QStringLiteral("desc"), desc}};
+}
+
+QLabel *text(const QString &t, const char *name = nullptr) {
+    auto *l = new QLabel(t);
+    l->setWordWrap(true);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QLineEdit *readOnly(const QString &value, const QString &name) {
+    auto *e = new QLineEdit(value);
+    e->setReadOnly(true);
+    e->setObjectName(name);
+    e->setAccessibleName(name);
+    return e;
+}
+} // namespace activity_calendar_detail
+
+// ---- Following8Dates ----
+
+QList<QDate> Following8Dates::getNextOccurrences(QDate date) {
+    QList<QDate> out;
+    for (QDate d = date; out.size() < 8; d = d.addDays(1))
+        if (d.dayOfWeek() == date.dayOfWeek())
+            out << d;
+    return out;
+}
+
+Following8Dates::Following8Dates(QDate date, std::function<void(QDate)> onChanged, QWidget *parent)
+    : QComboBox(parent), m_occurrences(getNextOccurrences(date)), m_onChanged(std::move(onChanged)) {
+    setObjectName(QStringLiteral("following8Dates"));
+    setAccessibleName(QStringLiteral("Valid Untill"));
+    for (const QDate &d : m_occurrences)
+        addItem(d.toString(QStringLiteral("dddd, MMM d, yyyy")));
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i >= 0 && i < m_occurrences.size() && m_onChanged)
+            m_onChanged(m_occurrences.at(i));
+    });
+    if (m_onChanged && !m_occurrences.isEmpty())
+        m_onChanged(m_occurrences.first());
+}
+
+QDate Following8Dates::selectedDate() const { return m_occurrences.value(currentIndex()); }
+
+// ---- SportCalendar ----
+
+SportCalendar::SportCalendar(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("sportCalendar"));
+    m_body = new QVBoxLayout(this);
+    render();
+    fireAndForget(load(), QStringLiteral("sport calendar filters"));
+}
+
+QCoro::Task<> SportCalendar::load() {
+    QPointer<SportCalendar> alive(this);
+    co_await activity_calendar_detail::ctrl()->fetchActivityTypes();
+    if (!alive)
+        co_return;
+    co_await activity_calendar_detail::ctrl()->fetchLocations();
+    if (!alive)
+        co_return;
+    render();
+}
+
+void SportCalendar::render() {
+    using namespace activity_calendar_detail;
+    while (QLayoutItem *it = m_body->takeAt(0)) {
+        if (it->widget())
+            it->widget()->deleteLater();
+        delete it;
+    }
+    LaravelActivitiesController *c = ctrl();
+    QPointer<SportCalendar> self(this);
+    if (!c->activityTypes.get().isEmpty()) {
+        m_body->addWidget(text(QStringLiteral("<b>Types</b>")));
+        auto *types = new QComboBox;
+        types->setObjectName(QStringLiteral("typeFilter"));
+        types->setAccessibleName(QStringLiteral("Types"));
+        for (const ActivityType &t : c->activityTypes.get()) {
+            const std::optional<quint32> colour = t.actColor.isEmpty() ? std::nullopt : Formatters::hexToColor(t.actColor);
+            if (colour) {
+                QPixmap dot(12, 12);
+                dot.fill(Qt::transparent);
+                QPainter p(&dot);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setBrush(QColor::fromRgba(*colour));
+                p.setPen(Qt::NoPen);
+                p.drawEllipse(0, 0, 12, 12);
+                types->addItem(QIcon(dot), t.actTypeName);
+            } else {
+                types->addItem(t.actTypeName);
+            }
+        }
+        types->setCurrentText(c->selectedActivityType.get().actTypeName);
+        connect(types, &QComboBox::textActivated, this, [](const QString &name) {
+            LaravelActivitiesController *lc = ctrl();
+            for (const ActivityType &t : lc->activityTypes.get())
+                if (t.actTypeName == name) {
+                    lc->selectedActivityType.set(t);
+                    return;
+                }
+        });
+        m_body->addWidget(types);
+    }
+    if (c->locations.get().isEmpty()) {
+        m_body->addWidget(text(QStringLiteral("Loading…"), "locationsLoading"));
+    } else {
+        m_body->addWidget(text(QStringLiteral("<hr><b>Locations</b>")));
+        auto *locations = new QComboBox;
+        locations->setObjectName(QStringLiteral("locationFilter"));
+        locations->setAccessibleName(QStringLiteral("Locations"));
+        for (const LocationModel &l : c->locations.get())
+            locations->addItem(l.locName);
+        locations->setCurrentText(c->selectedLocation.get().locName);
+        connect(locations, &QComboBox::textActivated, this, [](const QString &name) {
+            LaravelActivitiesController *lc = ctrl();
+            for (const LocationModel &l : lc->locations.get())
+                if (l.locName == name) {
+                    lc->selectedLocation.set(l);
+                    return;
+                }
+        });
+        m_body->addWidget(locations);
+    }
+    KButtonOptions view;
+    view.onTap = [] {
+        fireAndForget(Navigator::instance().push([] {
+            RouteCtx ctx;
+            ctx.builderKey = QStringLiteral("CalendarPage");
+            return PageRegistry::build(QStringLiteral("CalendarPage"), ctx);
+        }), QStringLiteral("CalendarPage"));
+    };
+    auto *b = new KButton(QStringLiteral("View in Calendar"), view);
+    b->setObjectName(QStringLiteral("viewInCalendar"));
+    m_body->addWidget(b);
+    m_body->addStretch(1);
+}
+
+// ---- CalendarComponent ----
+
+CalendarComponent::CalendarComponent(QWidget *parent) : QWidget(parent), m_validUntil(Clock::now().date()) {
+    setObjectName(QStringLiteral("calendarComponent"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *modes = new QHBoxLayout;
+    m_controller = new KCalendarController(this);
+    m_controller->setView(CalendarViewMode::Day);
+    m_controller->setDisplayDate(Clock::now().date());
+    for (const auto &[label, mode] : QList<QPair<QString, CalendarViewMode>>{{"Day", CalendarViewMode::Day}, {"Week", CalendarViewMode::Week}}) {
+        auto *b = new QPushButton(label, this);
+        b->setObjectName(QStringLiteral("bookingView") + label);
+        b->setAccessibleName(label + QStringLiteral(" view"));
+        const CalendarViewMode m = mode;
+        connect(b, &QPushButton::clicked, this, [this, m] { m_controller->setView(m); });
+        modes->addWidget(b);
+    }
+    modes->addStretch(1);
+    l->addLayout(modes);
+    m_calendar = new KCalendarView(m_controller, this);
+    m_calendar->setObjectName(QStringLiteral("bookingCalendar"));
+    l->addWidget(m_calendar, 1);
+    LaravelActivitiesController *c = activity_calendar_detail::ctrl();
+    connect(&c->meetings, &Notifier::changed, this, &CalendarComponent::showMeetings);
+    connect(&c->selectedLocation, &Notifier::changed, this, &CalendarComponent::showMeetings);
+    connect(&c->selectedActivityType, &Notifier::changed, this, &CalendarComponent::showMeetings);
+    connect(c, &LaravelActivitiesController::conflictsFound, this, &CalendarComponent::showConflicts);
+    connect(m_calendar, &KCalendarView::tapped, this, &CalendarComponent::onTap);
+    connect(m_calendar, &KCalendarView::visibleDatesChanged, this,
+            [this](const QList<QDate> &dates) { fireAndForget(onVisibleDates(dates), QStringLiteral("booking schedules")); });
+    showMeetings();
+    fireAndForget(onVisibleDates(m_calendar->visibleDates()), QStringLiteral("booking schedules"));
+}
+
+QList<CalendarEntry> CalendarComponent::entriesOf(const QList<Meeting> &meetings) {
+    QList<CalendarEntry> out;
+    int i = 0;
+    for (const Meeting &m : meetings) {
+        CalendarEntry e;
+        e.id = QString::number(i++);
+        e.start = m.from;
+        e.end = m.to;
+        e.subject = m.eventName;
+        e.color = QColor::fromRgba(m.background);
+        out << e;
+    }
+    return out;
+}
+
+void CalendarComponent::showMeetings() {
+    LaravelActivitiesController *c = activity_calendar_detail::ctrl();
+    m_calendar->setEntries(entriesOf(c->checkValidActivityPerLocation(c->meetings.get())));
+}
+
+QCoro::Task<> CalendarComponent::onVisibleDates(QList<QDate> dates) {
+    QPointer<CalendarComponent> alive(this);
+    if (dates.isEmpty())
+        co_return;
+    co_await activity_calendar_detail::ctrl()->fetchActivitiesPerLocation(dates.first(), dates.last());
+    if (!alive)
+        co_return;
+}
+
+QList<Meeting> CalendarComponent::existingIn(const QList<Meeting> &filtered, const QDateTime &slotStart) {
+    const QDateTime slotEnd = slotStart.addSecs(3600);
+    QList<Meeting> out;
+    for (const Meeting &m : filtered)
+        if ((m.from < slotEnd && m.to > slotStart) || m.from == slotStart || m.to == slotEnd)
+            out << m;
+    return out;
+}
+
+void CalendarComponent::onTap(const CalendarTap &tap) {
+    if (!tap.dateTime.isValid())
+        return;
+    const QDateTime start(tap.dateTime.date(), QTime(tap.dateTime.time().hour(), tap.dateTime.time().minute()));
+    LaravelActivitiesController *c = activity_calendar_detail::ctrl();
+    const QList<Meeting> existing = existingIn(c->checkValidActivityPerLocation(c->meetings.get()), start);
+    if (existing.isEmpty()) {
+        openAddActivity(start);
+        return;
+    }
+    showExisting(start, existing);
+}
+
+void CalendarComponent::showExisting(const QDateTime &tapped, const QList<Meeting> &existing) {
+    using namespace activity_calendar_detail;
+    QList<QWidget *> cards;
+    for (const Meeting &m : existing) {
+        KButtonOptions team;
+        team.disabled = true;
+        auto *go = new KButton(QStringLiteral("Go To Team (Coming Soon)"), team);
+        go->setObjectName(QStringLiteral("goToTeam"));
+        const ValidSchedule &s = m.schedule;
+        auto *card = new MoreInfoCards({row(QStringLiteral("Event Name"), m.eventName),
+                                        row(QStringLiteral("Location"), s.location.locName),
+                                        row(QStringLiteral("Location Usage"),
+                                            (s.locationUsage ? QString::number(*s.locationUsage) : QStringLiteral("null")) + QStringLiteral("%")),
+                                        row(QStringLiteral("Valid Untill"), s.actValidUntill)},
+                                       {}, {}, {go});
+        card->setObjectName(QStringLiteral("existingActivity"));
+        cards << card;
+    }
+    KButtonOptions append;
+    QPointer<CalendarComponent> self(this);
+    append.onTap = [self, tapped] {
+        KPopup::closeTop();
+        if (self)
+            self->openAddActivity(tapped);
+    };
+    auto *appendButton = new KButton(QStringLiteral("Append to this activity list"), append);
+    appendButton->setObjectName(QStringLiteral("appendActivity"));
+    cards << appendButton;
+    const QString title = Formatters::formatDateV2_NoYear(tapped) + QStringLiteral(" (") + tapped.toString(QStringLiteral("HH:mm")) +
+                          QStringLiteral(" -  ") + tapped.addSecs(3600).toString(QStringLiteral("HH:mm")) + QStringLiteral(")");
+    fireAndForget(KPopup::popUp(title, cards), QStringLiteral("existing activities"));
+}
+
+void CalendarComponent::openAddActivity(const QDateTime &tapped) {
+    if (!activity_calendar_detail::ctrl()->selectedLocation.get().locId) {
+        KToasties::error(QStringLiteral("Please select a location first"));
+        return;
+    }
+    auto *dialog = new AddActivityDialog(tapped);
+    fireAndForget(KPopup::popUp(QStringLiteral("Add Activity"), {dialog}), QStringLiteral("add activity"));
+}
+
+void CalendarComponent::showConflicts(const QList<ValidSchedule> &conflicts) {
+    using namespace activity_calendar_detail;
+    if (!isVisible())
+        return;
+    QList<QWidget *> cards;
+    for (const ValidSchedule &s : conflicts) {
+        auto *card = new MoreInfoCards({row(QStringLiteral("Activity Name"), s.activity.actName),
+                                        row(QStringLiteral("Activity Type"), s.activity.activityType.actTypeName),
+                                        row(QStringLiteral("Start Time"), s.startTime), row(QStringLiteral("End Time"), s.endTime),
+                                        row(QStringLiteral("Location Usage"), s.locationUsage ? QString::number(*s.locationUsage) : QStringLiteral("null")),
+                                        row(QStringLiteral("Valid Untill"), s.actValidUntill.isNull() ? QStringLiteral("null") : s.actValidUntill)});
+        card->setObjectName(QStringLiteral("conflictCard"));
+        cards << card;
+    }
+    fireAndForget(KPopup::popUp(QStringLiteral("Conflicting Schedules"), cards), QStringLiteral("conflicting schedules"));
+}
+
+// ---- AddActivityDialog ----
+
+AddActivityDialog::AddActivityDialog(QDateTime tapped, QWidget *parent)
+    : QWidget(parent), m_tapped(tapped), m_start(QTime(tapped.time().hour(), tapped.time().minute())), m_end(m_start.addSecs(3600)),
+      m_validUntil(tapped.date()) {
+    using namespace activity_calendar_detail;
+    setObjectName(QStringLiteral("addActivityDialog"));
+    LaravelActivitiesController *c = ctrl();
+    auto *l = new QVBoxLayout(this);
+    l->addWidget(text(QStringLiteral("Select an activity to be assigned to the selected dates")));
+    auto *name = new KTextController({}, this);
+    QPointer<AddActivityDialog> self(this);
+    auto *search = new FixedAutoComplete(
+        name, [self](const QString &picked) {
+            if (self)
+                self->chooseActivity(picked);
+        },
+        [](QString typed) -> QCoro::Task<QStringList> { return ctrl()->getActivitiesList(std::move(typed)); },
+        QStringLiteral("Activity Name"), true, 1000, this);
+    search->setObjectName(QStringLiteral("activityNameSearch"));
+    l->addWidget(search);
+    auto *dates = new QHBoxLayout;
+    dates->addWidget(text(QStringLiteral("Start Date")));
+    dates->addWidget(readOnly(m_tapped.date().toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("Start Date")));
+    dates->addWidget(text(QStringLiteral("Start Time")));
+    dates->addWidget(readOnly(m_start.toString(QStringLiteral("HH:mm")), QStringLiteral("Start Time")));
+    l->addLayout(dates);
+    l->addWidget(text(QStringLiteral("Specify the end time of this activity")));
+    auto *endRow = new QHBoxLayout;
+    endRow->addWidget(text(QStringLiteral("End Time")));
+    m_endField = readOnly(m_end.toString(QStringLiteral("HH:mm")), QStringLiteral("End Time"));
+    auto *pickEnd = new QPushButton(QStringLiteral("🕘"), this);
+    pickEnd->setObjectName(QStringLiteral("pickEndTime"));
+    pickEnd->setAccessibleName(QStringLiteral("Pick the end time"));
+    connect(pickEnd, &QPushButton::clicked, this, [self] {
+        if (!self)
+            return;
+        fireAndForget([](QPointer<AddActivityDialog> d) -> QCoro::Task<> {
+            if (!d)
+                co_return;
+            const std::optional<QTime> t = co_await KDatePickers::pickTime(d->endTime());
+            if (d && t)
+                d->pickEnd(*t);
+        }(self), QStringLiteral("end time"));
+    });
+    endRow->addWidget(m_endField, 1);
+    endRow->addWidget(pickEnd);
+    l->addLayout(endRow);
+    l->addWidget(text(QStringLiteral("Specify the amount in % of the field this activity would use")));
+    auto *usageRow = new QHBoxLayout;
+    usageRow->addWidget(text(QStringLiteral("<b>") + c->selectedLocation.get().locName.toHtmlEscaped() + QStringLiteral("</b>")));
+    usageRow->addWidget(text(QStringLiteral("Field Usage %")));
+    m_usage = new QLineEdit(QString::number(c->locationUsage.get()), this);
+    m_usage->setObjectName(QStringLiteral("fieldUsage"));
+    m_usage->setAccessibleName(QStringLiteral("Field Usage %"));
+    m_usage->setMaxLength(3);
+    m_usage->setValidator(new QIntValidator(0, 999, m_usage));
+    connect(m_usage, &QLineEdit::textEdited, this, &AddActivityDialog::setUsage);
+    usageRow->addWidget(m_usage);
+    l->addLayout(usageRow);
+    auto *validRow = new QHBoxLayout;
+    validRow->addWidget(text(QStringLiteral("Valid Untill")));
+    validRow->addWidget(new Following8Dates(m_tapped.date(), [self](QDate d) {
+        if (self)
+            self->setValidUntil(d);
+    }, this), 1);
+    l->addLayout(validRow);
+    KButtonOptions reserve;
+    reserve.disabled = true;
+    reserve.onTap = [self] {
+        if (self)
+            fireAndForget(self->reserve(), QStringLiteral("reserve"));
+    };
+    m_reserve = new KButton(QStringLiteral("Reserve"), reserve, this);
+    m_reserve->setObjectName(QStringLiteral("reserveActivity"));
+    l->addWidget(m_reserve);
+    refresh();
+}
+
+void AddActivityDialog::chooseActivity(const QString &name) {
+    Activity picked;
+    picked.actName = name;
+    for (const Activity &a : activity_calendar_detail::ctrl()->activities.get())
+        if (a.actName == name) {
+            picked = a;
+            break;
+        }
+    m_chosen = picked;
+    refresh();
+}
+
+bool AddActivityDialog::pickEnd(const QTime &time) {
+    if (time.hour() < m_end.hour())
+        return false;
+    m_end = QTime(time.hour(), time.minute());
+    refresh();
+    return true;
+}
+
+void AddActivityDialog::setUsage(const QString &text) {
+    if (text.isEmpty())
+        return;
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok)
+        return;
+    if (v > 100) {
+        KToasties::error(QStringLiteral("Can't exceed 100%"));
+        return;
+    }
+    activity_calendar_detail::ctrl()->locationUsage.set(v);
+}
+
+QString AddActivityDialog::reserveLabel() const {
+    return m_chosen.actId ? QStringLiteral("Reserve (") + m_chosen.actName + QStringLiteral(")") : QStringLiteral("Reserve");
+}
+
+void AddActivityDialog::refresh() {
+    m_endField->setText(m_end.toString(QStringLiteral("HH:mm")));
+    m_reserve->setText(reserveLabel());
+    m_reserve->setDisabledState(!m_chosen.actId || m_saving);
+}
+
+QCoro::Task<bool> AddActivityDialog::reserve() {
+    QPointer<AddActivityDialog> alive(this);
+    if (!m_chosen.actId || m_saving)
+        co_return false;
+    m_saving = true;
+    refresh();
+    const QDate day = m_tapped.date();
+    const QDate today = Clock::now().date();
+    const LaravelActivitiesController::StoreResult r = co_await activity_calendar_detail::ctrl()->storeActivitiesPerLocation(
+        day, m_validUntil, *m_chosen.actId, QDateTime(today, m_end), day, QDateTime(today, m_start));
+    if (!alive)
+        co_return r.stored;
+    m_saving = false;
+    refresh();
+    co_return r.stored && r.conflicts.isEmpty();
+}

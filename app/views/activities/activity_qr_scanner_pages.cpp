@@ -1,0 +1,425 @@
+#include "views/activities/activity_qr_scanner_pages.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "controllers/activities/activities_controller.h"
+#include "controllers/activities/activity_check_in.h"
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "controllers/learners/learner_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "services/activities/activities_service.h"
+#include "services/app_navigation.h"
+#include "services/learners/learner_service.h"
+#include "ui/navigator.h"
+#include "utils/formatters.h"
+#include "utils/k_toasties.h"
+#include "utils/type_util.h"
+#include "views/media/qr_scanner.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/dropdowns/k_drop_down.h"
+
+namespace activity_qr_scanner_pages_detail {
+const PageRegistry::Add v2(QStringLiteral("/ActivityQRScannerPageV2"), [](const RouteCtx &) { return new ActivityQRScannerPageV2(); });
+const PageRegistry::Add v1(QStringLiteral("/ActivityQRScannerPage"), [](const RouteCtx &) { return new ActivityQRScannerPage(); });
+
+const QString kUnknown = QStringLiteral("Unknown Activity");
+
+void clear(QVBoxLayout *l) {
+    while (QLayoutItem *it = l->takeAt(0)) {
+        if (it->widget())
+            it->widget()->deleteLater();
+        else if (it->layout())
+            delete it->layout();
+        delete it;
+    }
+}
+
+QLabel *label(const QString &text, const char *name = nullptr, const QString &style = {}) {
+    auto *l = new QLabel(text);
+    l->setWordWrap(true);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    if (!style.isEmpty())
+        l->setStyleSheet(style);
+    return l;
+}
+
+QString timeText(const ActivitiesModel &e) {
+    if (!e.dateStart || !e.dateEnd)
+        return QStringLiteral("Time TBD");
+    return Formatters::formatTime(e.dateStart->toLocalTime()) + QStringLiteral(" - ") + Formatters::formatTime(e.dateEnd->toLocalTime());
+}
+
+QString placeText(const ActivitiesModel &e) { return e.place.isEmpty() ? QStringLiteral("Location TBD") : e.place; }
+
+CustomAppBar *frame(QWidget *owner, const QString &title, QWidget *body) {
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{body};
+    auto *f = new CustomAppBar(title, o, owner);
+    auto *l = new QVBoxLayout(owner);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(f);
+    return f;
+}
+} // namespace activity_qr_scanner_pages_detail
+
+ActivityCheckInBase::ActivityCheckInBase(bool strictYears, QWidget *parent) : QWidget(parent), m_strictYears(strictYears) {
+    if (!Di::tryFind<ActivitiesController>())
+        Di::put<ActivitiesController>();
+}
+
+QStringList ActivityCheckInBase::activityNames() const {
+    QStringList names;
+    for (const ActivitiesModel &e : m_today)
+        names << (e.name.isEmpty() ? activity_qr_scanner_pages_detail::kUnknown : e.name);
+    return names;
+}
+
+bool ActivityCheckInBase::chooseByName(const QString &name) {
+    for (const ActivitiesModel &e : m_today)
+        if (!e.name.isEmpty() && e.name == name) {
+            m_selected = e;
+            render();
+            return true;
+        }
+    return false;
+}
+
+QCoro::Task<> ActivityCheckInBase::loadTodayActivities() {
+    QPointer<ActivityCheckInBase> alive(this);
+    m_loading = true;
+    render();
+    const QDateTime now = Clock::now();
+    auto *channels = Di::tryFind<ChannelController>();
+    Json params{{"SID", channels ? channels->selectedChannel.get().ChannelID : QString()}};
+    const std::optional<QList<ActivitiesModel>> loaded = co_await ActivitiesService::fetchActivities(std::move(params));
+    if (!alive)
+        co_return;
+    m_today = ActivityCheckIn::todayActivities(loaded.value_or(QList<ActivitiesModel>{}), now, m_strictYears);
+    m_loading = false;
+    render();
+    if (!loaded) {
+        Console::line(QStringLiteral("Error loading activities: the request failed"));
+        KToasties::error(QStringLiteral("Failed to load activities"));
+    }
+}
+
+QCoro::Task<bool> ActivityCheckInBase::handleCode(QString code) {
+    QPointer<ActivityCheckInBase> alive(this);
+    if (!m_selected || code.trimmed().isEmpty())
+        co_return false;
+    const ActivitiesModel event = *m_selected;
+    if (!ActivityCheckIn::codeMatches(code, event)) {
+        KToasties::error(QStringLiteral("This code is not the location of ") + event.name);
+        co_return false;
+    }
+    auto *c = Di::tryFind<ActivitiesController>();
+    const bool ok = c ? co_await c->addAttendance(m_admission, event.actId) : false;
+    if (!alive)
+        co_return ok;
+    if (!ok) {
+        KToasties::error(QStringLiteral("Check-in failed for ") + event.name);
+        co_return false;
+    }
+    m_recent.prepend(ActivityCheckIn::checkInRecord(m_admission, event, code));
+    KToasties::successful(QStringLiteral("Checked in to ") + event.name);
+    render();
+    co_return true;
+}
+
+// ---- "Activity Check-In" ----
+
+ActivityQRScannerPageV2::ActivityQRScannerPageV2(QWidget *parent) : ActivityCheckInBase(true, parent) {
+    setObjectName(QStringLiteral("activityCheckInV2"));
+    auto *body = new QWidget;
+    m_body = new QVBoxLayout(body);
+    activity_qr_scanner_pages_detail::frame(this, QStringLiteral("Activity Check-In"), body);
+    Console::line(QStringLiteral("ActivityQRScannerPageV2: starting"));
+    loadCurrentLearner();
+    fireAndForget(loadTodayActivities(), QStringLiteral("today's activities"));
+}
+
+void ActivityQRScannerPageV2::loadCurrentLearner() {
+    if (auto *learners = Di::tryFind<LearnerController>()) {
+        const LearnersModal l = learners->selectedLearner.get();
+        if (!l.toelatingsnommer.isEmpty()) {
+            m_admission = l.toelatingsnommer;
+            m_learnerName = l.fullName;
+            return;
+        }
+    }
+    auto *users = Di::tryFind<UserController>();
+    const UserModel u = users ? users->sessionUser.get() : UserModel{};
+    if (!u.id.isEmpty()) {
+        m_admission = u.id;
+        m_learnerName = u.fullName;
+        Console::line(QStringLiteral("ActivityQRScannerPageV2: the user ID stands in for the admission number and may be wrong"));
+        return;
+    }
+    Console::line(QStringLiteral("❌ No user ID found"));
+}
+
+void ActivityQRScannerPageV2::resetAndReload() {
+    m_today.clear();
+    m_recent.clear();
+    m_selected.reset();
+    m_loading = true;
+    render();
+    fireAndForget(loadTodayActivities(), QStringLiteral("today's activities"));
+}
+
+void ActivityQRScannerPageV2::render() {
+    using namespace activity_qr_scanner_pages_detail;
+    clear(m_body);
+    if (m_loading) {
+        m_body->addWidget(label(QStringLiteral("Loading activities..."), "checkInLoading"));
+        return;
+    }
+    QPointer<ActivityQRScannerPageV2> self(this);
+    if (m_today.isEmpty()) {
+        m_body->addWidget(label(QStringLiteral("<div style='font-size:40px'>📅</div><b>No Activities Today</b><br>There are no "
+                                               "activities scheduled for today"),
+                                "noActivitiesToday"));
+        KButtonOptions back;
+        back.onTap = [] { AppNavigation::back(); };
+        auto *b = new KButton(QStringLiteral("Go Back"), back);
+        b->setObjectName(QStringLiteral("goBack"));
+        m_body->addWidget(b);
+        return;
+    }
+    auto *card = new QWidget;
+    card->setObjectName(QStringLiteral("checkInCard"));
+    card->setStyleSheet(QStringLiteral("#checkInCard { background: white; border-radius: 12px; }"));
+    auto *cl = new QVBoxLayout(card);
+    cl->addWidget(label(QStringLiteral("<div style='font-size:36px'>▣</div><b>Activity Check-In Ready</b>")));
+    cl->addWidget(label(ActivityCheckIn::countLine(int(m_today.size())), "activityCount"));
+    if (!m_recent.isEmpty())
+        cl->addWidget(label(QString::number(m_recent.size()) + QStringLiteral(" Check-ins Completed"), "checkInsChip",
+                            QStringLiteral("background: #E8F5E9; color: #2E7D32; border-radius: 10px; padding: 4px;")));
+    KButtonOptions start;
+    start.onTap = [self] {
+        if (self)
+            self->showActivitySelectionDialog();
+    };
+    auto *startButton = new KButton(QStringLiteral("Start Check-In"), start);
+    startButton->setObjectName(QStringLiteral("startCheckIn"));
+    cl->addWidget(startButton);
+    KButtonOptions refresh;
+    refresh.color = Qt::transparent;
+    refresh.textColor = QColor::fromRgb(0x3279B6);
+    refresh.onTap = [self] {
+        if (self)
+            self->resetAndReload();
+    };
+    auto *refreshButton = new KButton(QStringLiteral("Refresh Activities"), refresh);
+    refreshButton->setObjectName(QStringLiteral("refreshActivities"));
+    cl->addWidget(refreshButton);
+    m_body->addWidget(card);
+    if (!m_recent.isEmpty()) {
+        m_body->addWidget(label(QStringLiteral("<b>Recent Check-ins</b>")));
+        for (int i = 0; i < m_recent.size() && i < 3; ++i)
+            m_body->addWidget(label(TypeUtil::textForm(m_recent[i]["activityName"]) + QStringLiteral(" at ") +
+                                        TypeUtil::textForm(m_recent[i]["locationCode"]),
+                                    "recentCheckIn"));
+    }
+    m_body->addStretch(1);
+}
+
+void ActivityQRScannerPageV2::showActivitySelectionDialog() {
+    using namespace activity_qr_scanner_pages_detail;
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("activitySelectionDialog"));
+    auto *l = new QVBoxLayout(box);
+    l->addWidget(label(QStringLiteral("Select today's activity to scan attendance")));
+    if (!m_learnerName.isEmpty()) {
+        QString who = QStringLiteral("<b>") + m_learnerName.toHtmlEscaped() + QStringLiteral("</b>");
+        if (!m_admission.isEmpty())
+            who += QStringLiteral("<br>Student #") + m_admission.toHtmlEscaped();
+        l->addWidget(label(who, "learnerCard", QStringLiteral("background: #E3F2FD; border-radius: 8px; padding: 8px;")));
+    }
+    auto chosen = std::make_shared<std::optional<ActivitiesModel>>();
+    auto *details = label(QString(), "chosenActivityDetails");
+    details->setVisible(false);
+    KButtonOptions startOpt;
+    startOpt.disabled = true;
+    auto *start = new KButton(QStringLiteral("Start Scanning"), startOpt);
+    start->setObjectName(QStringLiteral("startScanning"));
+    const QList<ActivitiesModel> today = m_today;
+    QPointer<KButton> startGuard(start);
+    QPointer<QLabel> detailsGuard(details);
+    auto *drop = new KDropDown(activityNames(), [chosen, today, startGuard, detailsGuard](const QString &name) {
+        chosen->reset();
+        for (const ActivitiesModel &e : today)
+            if (!e.name.isEmpty() && e.name == name) {
+                *chosen = e;
+                break;
+            }
+        if (startGuard)
+            startGuard->setDisabledState(!chosen->has_value());
+        if (detailsGuard) {
+            detailsGuard->setVisible(chosen->has_value());
+            if (*chosen)
+                detailsGuard->setText(QStringLiteral("📍 ") + placeText(**chosen) + QStringLiteral("<br>🕘 ") + timeText(**chosen));
+        }
+    }, {}, QStringLiteral("Select Activity"));
+    drop->setObjectName(QStringLiteral("activityDropDown"));
+    l->addWidget(drop);
+    l->addWidget(details);
+    l->addWidget(label(QStringLiteral("After selecting an activity, you'll scan the location QR code"), nullptr,
+                       QStringLiteral("color: #57607A;")));
+    auto *row = new QHBoxLayout;
+    KButtonOptions cancel;
+    cancel.color = QColor::fromRgb(0x57607A);
+    cancel.onTap = [] {
+        KPopup::closeTop();
+        fireAndForget(AppNavigation::offAllNamed(QStringLiteral("/home")), QStringLiteral("/home"));
+    };
+    auto *cancelButton = new KButton(QStringLiteral("Cancel"), cancel);
+    cancelButton->setObjectName(QStringLiteral("cancelCheckIn"));
+    QPointer<ActivityQRScannerPageV2> self(this);
+    start->setOnTap([self, chosen] {
+        if (!self || !*chosen)
+            return;
+        self->m_selected = **chosen;
+        KPopup::closeTop();
+        fireAndForget(self->openQRScanner(), QStringLiteral("check-in scanner"));
+    });
+    row->addWidget(cancelButton);
+    row->addWidget(start);
+    l->addLayout(row);
+    fireAndForget(KPopup::popUp(QStringLiteral("Activity Check-In"), {box}), QStringLiteral("activity selection"));
+}
+
+QCoro::Task<> ActivityQRScannerPageV2::openQRScanner() {
+    QPointer<ActivityQRScannerPageV2> alive(this);
+    if (m_admission.isEmpty()) {
+        KToasties::error(QStringLiteral("Unable to identify current learner"));
+        co_return;
+    }
+    const QString title = QStringLiteral("Scan Location QR Code for ") + (m_selected ? m_selected->name : QString());
+    std::function<QWidget *()> scanner = [title] { return new QRScanner(title, false); };
+    QCoro::Task<QVariant> opened = Navigator::instance().push(std::move(scanner));
+    const QVariant code = co_await std::move(opened);
+    if (!alive)
+        co_return;
+    if (!code.toString().trimmed().isEmpty())
+        co_await handleCode(code.toString());
+}
+
+// ---- "Activity Scanner" ----
+
+ActivityQRScannerPage::ActivityQRScannerPage(QWidget *parent) : ActivityCheckInBase(false, parent) {
+    setObjectName(QStringLiteral("activityScanner"));
+    auto *body = new QWidget;
+    m_body = new QVBoxLayout(body);
+    activity_qr_scanner_pages_detail::frame(this, QStringLiteral("Activity Scanner"), body);
+    fireAndForget(loadTodayActivities(), QStringLiteral("today's activities"));
+    fireAndForget(loadCurrentLearner(), QStringLiteral("check-in learner"));
+}
+
+QCoro::Task<> ActivityQRScannerPage::loadCurrentLearner() {
+    QPointer<ActivityQRScannerPage> alive(this);
+    if (auto *learners = Di::tryFind<LearnerController>()) {
+        const QString admission = learners->selectedLearner.get().toelatingsnommer;
+        if (!admission.isEmpty()) {
+            m_admission = admission;
+            render();
+            co_return;
+        }
+    }
+    auto *users = Di::tryFind<UserController>();
+    const QString userId = users ? users->sessionUser.get().id : QString();
+    if (userId.isEmpty()) {
+        Console::line(QStringLiteral("❌ No user ID found"));
+        co_return;
+    }
+    auto *channels = Di::tryFind<ChannelController>();
+    bool schoolOk = false, userOk = false;
+    const qint64 school = (channels ? channels->selectedChannel.get().ChannelID : QString()).toLongLong(&schoolOk);
+    const qint64 user = userId.toLongLong(&userOk);
+    if (!schoolOk || school == 0 || !userOk) {
+        Console::line(QStringLiteral("❌ Missing required IDs for learner lookup"));
+        m_admission = userId;
+        render();
+        co_return;
+    }
+    const std::optional<Json> record = co_await LearnerService::fetchLearnerByUserId(user, school);
+    if (!alive)
+        co_return;
+    const Json number = record ? TypeUtil::field(*record, "admission_number") : Json();
+    m_admission = number.is_null() ? userId : TypeUtil::textForm(number);
+    render();
+}
+
+void ActivityQRScannerPage::render() {
+    using namespace activity_qr_scanner_pages_detail;
+    clear(m_body);
+    if (m_loading) {
+        m_body->addWidget(label(QStringLiteral("Loading activities..."), "checkInLoading"));
+        return;
+    }
+    auto *card = new QWidget;
+    card->setObjectName(QStringLiteral("selectActivityCard"));
+    card->setStyleSheet(QStringLiteral("#selectActivityCard { background: white; border-radius: 12px; }"));
+    auto *cl = new QVBoxLayout(card);
+    QString head = QStringLiteral("<b>Select Activity</b>");
+    if (!m_recent.isEmpty())
+        head += QStringLiteral("  <span style='color:#2E7D32'>") + QString::number(m_recent.size()) + QStringLiteral(" Checked In</span>");
+    cl->addWidget(label(head));
+    QPointer<ActivityQRScannerPage> self(this);
+    if (m_today.isEmpty()) {
+        cl->addWidget(label(QStringLiteral("No activities scheduled for today"), "noActivitiesToday"));
+    } else {
+        auto *drop = new KDropDown(activityNames(), [self](const QString &name) {
+            if (self)
+                self->chooseByName(name);
+        }, m_selected ? m_selected->name : QString());
+        drop->setObjectName(QStringLiteral("activityDropDown"));
+        cl->addWidget(drop);
+    }
+    if (m_selected) {
+        cl->addWidget(label(QStringLiteral("📍 ") + placeText(*m_selected) + QStringLiteral("<br>🕘 ") +
+                                (m_selected->dateStart ? Formatters::formatTime(m_selected->dateStart->toLocalTime()) : QStringLiteral("Time TBD")),
+                            "selectedActivityDetails"));
+    }
+    m_body->addWidget(card);
+    if (!m_admission.isEmpty()) {
+        auto *users = Di::tryFind<UserController>();
+        const QString name = users && !users->sessionUser.get().fullName.isEmpty() ? users->sessionUser.get().fullName
+                                                                                    : QStringLiteral("Learner");
+        bool checkedIn = false;
+        for (const Json &r : m_recent)
+            checkedIn = checkedIn || TypeUtil::textForm(r["studentNumber"]) == m_admission;
+        m_body->addWidget(label(QStringLiteral("<b>") + name.toHtmlEscaped() + QStringLiteral("</b><br>Student #") + m_admission.toHtmlEscaped() +
+                                    (checkedIn ? QStringLiteral("  ✅ Checked In") : QString()),
+                                "learnerCard", QStringLiteral("background: #E3F2FD; border-radius: 8px; padding: 8px;")));
+    }
+    auto *area = new QWidget;
+    area->setObjectName(QStringLiteral("scannerArea"));
+    const int screenHeight = window() && window()->screen() ? window()->screen()->size().height() : 800;
+    const int screenWidth = window() && window()->screen() ? window()->screen()->size().width() : 1280;
+    area->setMinimumHeight(int(screenHeight * (screenWidth < 600 ? 0.5 : 0.6)));
+    auto *al = new QVBoxLayout(area);
+    if (m_selected && !m_admission.isEmpty()) {
+        al->addWidget(new QRScanner(QString(), true), 1);
+        al->addWidget(label(QStringLiteral("Point at location QR code"), "scannerHint",
+                            QStringLiteral("background: rgba(0,0,0,0.6); color: white; padding: 6px;")));
+    } else if (!m_selected) {
+        al->addWidget(label(QStringLiteral("<div style='font-size:48px'>▣</div><b>Select an activity</b><br>Choose an activity from the dropdown above"),
+                            "scannerPrompt"));
+    } else {
+        al->addWidget(label(QStringLiteral("<div style='font-size:48px'>▣</div><b>Unable to identify learner</b><br>Please ensure you're logged in as a learner"),
+                            "scannerPrompt"));
+    }
+    m_body->addWidget(area);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The learner's activity check-in: "/ActivityQRScannerPageV2" ("Activity Check-In": today's
+// activities, a selection dialog, then the location code) and "/ActivityQRScannerPage"
+// ("Activity Scanner": the drop-down and the scanner view on the page). A location code that
+// matches the chosen activity's place records the learner's attendance of it.
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "models/activities/activities_model.h"
+
+class QVBoxLayout;
+
+class ActivityCheckInBase : public QWidget {
+    Q_OBJECT
+public:
+    const QList<ActivitiesModel> &todayActivities() const { return m_today; }
+    const std::optional<ActivitiesModel> &selectedActivity() const { return m_selected; }
+    bool isLoading() const { return m_loading; }
+    const QString &admissionNumber() const { return m_admission; }
+    const QList<Json> &recentCheckIns() const { return m_recent; }
+    // Chooses the first of today's activities with that name; "Unknown Activity" chooses nothing.
+    bool chooseByName(const QString &name);
+    // Handles a scanned (or typed) location code for the selected activity.
+    QCoro::Task<bool> handleCode(QString code);
+    QCoro::Task<> loadTodayActivities();
+
+protected:
+    ActivityCheckInBase(bool strictYears, QWidget *parent);
+    virtual void render() = 0;
+    QStringList activityNames() const;
+
+    QList<ActivitiesModel> m_today;
+    std::optional<ActivitiesModel> m_selected;
+    bool m_loading = true;
+    QString m_admission;
+    QString m_learnerName;
+    QList<Json> m_recent;
+    bool m_strictYears;
+};
+
+class ActivityQRScannerPageV2 : public ActivityCheckInBase {
+    Q_OBJECT
+public:
+    explicit ActivityQRScannerPageV2(QWidget *parent = nullptr);
+    void showActivitySelectionDialog();
+    QCoro::Task<> openQRScanner();
+    void resetAndReload();
+
+protected:
+    void render() override;
+
+private:
+    void loadCurrentLearner();
+    QVBoxLayout *m_body = nullptr;
+};
+
+class ActivityQRScannerPage : public ActivityCheckInBase {
+    Q_OBJECT
+public:
+    explicit ActivityQRScannerPage(QWidget *parent = nullptr);
+    QCoro::Task<> loadCurrentLearner();
+
+protected:
+    void render() override;
+
+private:
+    QVBoxLayout *m_body = nullptr;
+};

@@ -1,0 +1,161 @@
+#include "views/activities/create_ticket_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/forms/k_text_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "services/marketplace/marketplace_admin_service.h"
+#include "utils/top_snack_bar.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/input/k_text_field.h"
+
+namespace create_ticket_dialog_detail {
+QString datePart(const ActivitiesModel &e) {
+    return e.dateStart ? ActivitiesModel::isoText(*e.dateStart).section(QLatin1Char('T'), 0, 0) : QString();
+}
+QString required(const QString &text, const char *message) { return text.isEmpty() ? QString::fromUtf8(message) : QString(); }
+} // namespace create_ticket_dialog_detail
+
+QString CreateTicketDialog::priceError(const QString &text) {
+    if (text.isEmpty())
+        return QStringLiteral("Please enter a ticket price");
+    static const QRegularExpression number(QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
+    return number.match(text).hasMatch() ? QString() : QStringLiteral("Please enter a valid price");
+}
+
+QString CreateTicketDialog::ticketsError(const QString &text) {
+    if (text.isEmpty())
+        return QStringLiteral("Please enter number of available tickets");
+    static const QRegularExpression whole(QStringLiteral(R"(^\s*[+-]?\d+\s*$)"));
+    return whole.match(text).hasMatch() && text.trimmed().toLongLong() >= 1 ? QString()
+                                                                            : QStringLiteral("Please enter a valid positive number");
+}
+
+CreateTicketDialog::CreateTicketDialog(ActivitiesModel event, QWidget *parent) : QWidget(parent), m_event(std::move(event)) {
+    using namespace create_ticket_dialog_detail;
+    setObjectName(QStringLiteral("createTicketDialog"));
+    setMaximumWidth(500);
+    auto *l = new QVBoxLayout(this);
+    const QString place = m_event.place.isNull() ? QString() : m_event.place;
+    auto *box = new QLabel(this);
+    box->setObjectName(QStringLiteral("ticketEventBox"));
+    QString info = QStringLiteral("<b>Event: %1</b>").arg(m_event.name.toHtmlEscaped());
+    if (!place.isEmpty())
+        info += QStringLiteral("<br>Location: ") + place.toHtmlEscaped();
+    if (m_event.dateStart)
+        info += QStringLiteral("<br>Date: ") + datePart(m_event);
+    box->setText(info);
+    box->setStyleSheet(QStringLiteral("background: #E3F2FD; border-radius: 8px; padding: 8px;"));
+    l->addWidget(box);
+
+    m_price = new KTextController({}, this);
+    m_tickets = new KTextController({}, this);
+    m_type = new KTextController(QStringLiteral("event"), this);
+    m_description = new KTextController(QStringLiteral("Tickets for ") + m_event.name + QStringLiteral("\nLocation: ") + place +
+                                            QStringLiteral("\nDate: ") + datePart(m_event),
+                                        this);
+    auto field = [this, l](const QString &label, KTextController *c, KInputKind kind, char16_t icon,
+                           std::function<QString(const QString &)> check, const char *name, const QString &hint = {}) {
+        KTextFieldOptions o;
+        o.controller = c;
+        o.keyboardType = kind;
+        o.prefixIcon = icon;
+        o.validator = std::move(check);
+        o.hintText = hint;
+        auto *f = new KTextField(label, o, this);
+        f->setObjectName(QString::fromLatin1(name));
+        m_fields << f;
+        l->addWidget(f);
+    };
+    field(QStringLiteral("Ticket Price (R)"), m_price, KInputKind::Text, 0xe227, &CreateTicketDialog::priceError, "ticketPrice");
+    field(QStringLiteral("Available Tickets"), m_tickets, KInputKind::Text, 0xe179, &CreateTicketDialog::ticketsError, "ticketCount");
+    field(QStringLiteral("Event Type"), m_type, KInputKind::Text, 0xe574,
+          [](const QString &t) { return required(t, "Please enter an event type"); }, "ticketEventType",
+          QStringLiteral("e.g., sports, concert, fundraising"));
+    field(QStringLiteral("Ticket Description"), m_description, KInputKind::Multiline, 0xe873,
+          [](const QString &t) { return required(t, "Please enter a description"); }, "ticketDescription");
+
+    auto *row = new QHBoxLayout;
+    KButtonOptions cancel;
+    cancel.color = QColor::fromRgb(0x57607A);
+    cancel.onTap = [] { KPopup::closeTop(); };
+    m_cancel = new KButton(QStringLiteral("Cancel"), cancel, this);
+    m_cancel->setObjectName(QStringLiteral("cancelTicket"));
+    KButtonOptions create;
+    create.color = QColor::fromRgb(0x4CAF50);
+    create.mainAction = true;
+    QPointer<CreateTicketDialog> self(this);
+    create.onTap = [self] {
+        if (self)
+            fireAndForget(self->createTicket(), QStringLiteral("create ticket"));
+    };
+    m_create = new KButton(QStringLiteral("Create Ticket Sale"), create, this);
+    m_create->setObjectName(QStringLiteral("createTicket"));
+    row->addWidget(m_cancel);
+    row->addWidget(m_create);
+    l->addLayout(row);
+}
+
+QCoro::Task<QVariant> CreateTicketDialog::open(ActivitiesModel event) {
+    QList<QWidget *> parts{new CreateTicketDialog(std::move(event))};
+    DialogStaticOptions o;
+    o.width = 500;
+    const QString title = QStringLiteral("🎫 Create Ticket Sale");
+    QCoro::Task<QVariant> shown = KPopup::popUp(title, std::move(parts), o);
+    co_return co_await std::move(shown);
+}
+
+Json CreateTicketDialog::productParams() const {
+    auto *channels = Di::tryFind<ChannelController>();
+    const QString sid = channels ? channels->selectedChannel.get().ChannelID : QString();
+    return Json{{"name", m_event.name + QStringLiteral(" - Tickets")},
+                {"description", m_description->text()},
+                {"price", m_price->text()},
+                {"stock_quantity", m_tickets->text()},
+                {"product_type", "tickets"},
+                {"event_type", m_type->text()},
+                {"location", m_event.place.isNull() ? QStringLiteral("") : m_event.place},
+                {"event_date", ActivitiesModel::isoText(m_event.dateStart.value_or(Clock::now()))},
+                {"end_date", m_event.dateEnd ? Json(ActivitiesModel::isoText(*m_event.dateEnd)) : Json()},
+                {"school_id", sid.isNull() ? QStringLiteral("") : sid},
+                {"status", "active"},
+                {"image_url", ""}};
+}
+
+void CreateTicketDialog::setSaving(bool on) {
+    m_saving = on;
+    m_create->setBusy(on);
+    m_create->setDisabledState(on);
+    m_cancel->setDisabledState(on);
+}
+
+QCoro::Task<bool> CreateTicketDialog::createTicket() {
+    QPointer<CreateTicketDialog> alive(this);
+    if (m_saving)
+        co_return false;
+    bool valid = true;
+    for (KTextField *f : m_fields)
+        valid = f->validate().isEmpty() && valid;
+    if (!valid)
+        co_return false;
+    setSaving(true);
+    const WriteOutcome out = co_await MarketplaceAdminService::createProduct(productParams());
+    if (!alive)
+        co_return out.ok;
+    setSaving(false);
+    if (!out.ok) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to create ticket sale: ") + out.message);
+        co_return false;
+    }
+    KPopup::closeTop();
+    TopSnackBar::success(QStringLiteral("Success"),
+                         QStringLiteral("Ticket sale created successfully! Tickets are now available in the marketplace."), 4000);
+    co_return true;
+}

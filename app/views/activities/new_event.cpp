@@ -1,0 +1,244 @@
+#include "views/activities/new_event.h"
+
+#include <QCompleter>
+#include <algorithm>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStringListModel>
+#include <QVBoxLayout>
+
+#include "controllers/activities/activities_controller.h"
+#include "controllers/channels/channel_controller.h"
+#include "controllers/forms/k_text_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "utils/formatters.h"
+#include "utils/top_snack_bar.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/calendar/k_date_pickers.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/toasts/form_checks.h"
+
+namespace new_event_detail {
+QLineEdit *lineOf(KTextField *f) { return f ? qobject_cast<QLineEdit *>(f->editor()) : nullptr; }
+
+QStringList teacherNames() {
+    QStringList out;
+    if (auto *c = Di::tryFind<ChannelController>())
+        for (const TeachersModel &t : c->channelTeachers.get())
+            if (!t.fullName.isEmpty())
+                out << t.fullName;
+    return out;
+}
+
+QString joinedIds(const QStringList &ids) {
+    QStringList kept;
+    for (const QString &id : ids)
+        if (!id.isEmpty())
+            kept << id;
+    return kept.join(QLatin1Char(','));
+}
+} // namespace new_event_detail
+
+NewEvent::NewEvent(NewEventInput input, QWidget *parent) : QWidget(parent), m_in(std::move(input)), m_created(Clock::now()) {
+    using namespace new_event_detail;
+    setObjectName(QStringLiteral("newEventForm"));
+    auto *l = new QVBoxLayout(this);
+    l->setSpacing(8);
+    m_name = new KTextController(m_in.eventName, this);
+    m_startText = new KTextController({}, this);
+    m_endText = new KTextController({}, this);
+    m_place = new KTextController(m_in.place, this);
+    m_start = m_in.dateStart;
+    m_end = m_in.dateEnd;
+
+    KTextFieldOptions name;
+    name.controller = m_name;
+    name.keyboardType = KInputKind::Text;
+    m_nameField = new KTextField(QStringLiteral("Add Event Name"), name, this);
+    m_nameField->setObjectName(QStringLiteral("eventNameField"));
+    l->addWidget(m_nameField);
+
+    auto dateField = [this](const QString &label, KTextController *c, bool start) {
+        KTextFieldOptions o;
+        o.controller = c;
+        o.keyboardType = KInputKind::Text;
+        o.disbaleEditing = true;
+        o.prefixIcon = 0xe916; // calendar
+        QPointer<NewEvent> self(this);
+        o.onClick = [self, start] {
+            if (self)
+                fireAndForget(self->selectDateTime(start), QStringLiteral("event date"));
+        };
+        auto *f = new KTextField(label, o, this);
+        f->setObjectName(start ? QStringLiteral("eventStartField") : QStringLiteral("eventEndField"));
+        return f;
+    };
+    m_startField = dateField(QStringLiteral("Add Start Date"), m_startText, true);
+    m_endField = dateField(QStringLiteral("Add End Date"), m_endText, false);
+    l->addWidget(m_startField);
+    l->addWidget(m_endField);
+
+    KTextFieldOptions place;
+    place.controller = m_place;
+    place.keyboardType = KInputKind::Text;
+    auto *placeField = new KTextField(QStringLiteral("Event Location"), place, this);
+    placeField->setObjectName(QStringLiteral("eventPlaceField"));
+    l->addWidget(placeField);
+
+    m_teacher = new QLineEdit(this);
+    m_teacher->setObjectName(QStringLiteral("responsibleTeacherField"));
+    m_teacher->setPlaceholderText(QStringLiteral("Responsible Teacher ID"));
+    m_teacher->setAccessibleName(QStringLiteral("Responsible Teacher ID"));
+    m_teacher->setMinimumHeight(40);
+    auto *completer = new QCompleter(teacherNames(), m_teacher);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    m_teacher->setCompleter(completer);
+    connect(m_teacher, &QLineEdit::textChanged, this, [this](const QString &t) { m_typedTeacher = t; });
+    connect(completer, qOverload<const QString &>(&QCompleter::activated), this, [this](const QString &t) { m_typedTeacher = t; });
+    l->addWidget(m_teacher);
+
+    KButtonOptions b;
+    b.mainAction = true;
+    QPointer<NewEvent> self(this);
+    b.onTap = [self] {
+        if (self)
+            fireAndForget(self->save(), QStringLiteral("save event"));
+    };
+    m_button = new KButton(m_in.eventId.isEmpty() ? QStringLiteral("Add") : QStringLiteral("Update"), b, this);
+    m_button->setObjectName(QStringLiteral("saveEventButton"));
+    l->addWidget(m_button);
+    l->addStretch(1);
+
+    if (auto *events = Di::tryFind<ActivitiesController>()) {
+        if (!m_in.allowedRoles.isEmpty())
+            events->allowedRoles = m_in.allowedRoles;
+        if (!m_in.allowedTeachers.isEmpty())
+            events->allowedTeachers = m_in.allowedTeachers;
+        if (!m_in.responsibleTeachers.isEmpty())
+            events->responsibleTeachers = m_in.responsibleTeachers;
+    }
+    showDates();
+}
+
+void NewEvent::showDates() {
+    m_startText->setText(m_start ? Formatters::formatDateTime(*m_start) : QString());
+    m_endText->setText(m_end ? Formatters::formatDateTime(*m_end) : QString());
+}
+
+QString NewEvent::wireDateTime(const std::optional<QDateTime> &dt) {
+    if (!dt)
+        return QString();
+    const QDateTime local = dt->toLocalTime();
+    return local.toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QStringLiteral(":00");
+}
+
+QString NewEvent::responsibleTeacherID() const {
+    if (!m_typedTeacher.isEmpty()) {
+        if (auto *c = Di::tryFind<ChannelController>())
+            for (const TeachersModel &t : c->channelTeachers.get())
+                if (t.fullName == m_typedTeacher)
+                    return t.id.isEmpty() ? m_typedTeacher : t.id;
+        return m_typedTeacher;
+    }
+    QStringList ids;
+    if (auto *events = Di::tryFind<ActivitiesController>())
+        for (const TeachersModel &t : events->responsibleTeachers)
+            ids << t.id;
+    return new_event_detail::joinedIds(ids);
+}
+
+QString NewEvent::allowedTeacherIDs() const {
+    QStringList ids;
+    if (auto *events = Di::tryFind<ActivitiesController>())
+        for (const TeachersModel &t : events->allowedTeachers)
+            ids << t.id;
+    return new_event_detail::joinedIds(ids);
+}
+
+QString NewEvent::allowedRoleIDs() const {
+    QStringList ids;
+    if (auto *events = Di::tryFind<ActivitiesController>())
+        for (const RolesModel &r : events->allowedRoles)
+            ids << r.RoleID;
+    return new_event_detail::joinedIds(ids);
+}
+
+QCoro::Task<> NewEvent::selectDateTime(bool start) {
+    QPointer<NewEvent> alive(this);
+    const QDate today = Clock::now().date();
+    const QDate first(today.addMonths(-1).year(), today.addMonths(-1).month(), 1);
+    const QDate last(today.year() + 1, 1, 1);
+    QDate initial = m_created.date();
+    initial = std::clamp(initial, first, last);
+    const std::optional<QDate> day = co_await KTextField::pickDate(first, initial, last);
+    if (!alive || !day)
+        co_return;
+    const std::optional<QTime> time = co_await KDatePickers::pickTime(Clock::now().time());
+    if (!alive || !time)
+        co_return;
+    const QDateTime picked(*day, QTime(time->hour(), time->minute()));
+    if (start)
+        m_start = picked;
+    else
+        m_end = picked;
+    showDates();
+}
+
+QCoro::Task<bool> NewEvent::save() {
+    QPointer<NewEvent> alive(this);
+    if (m_saving)
+        co_return false;
+    using namespace new_event_detail;
+    FormChecks::RequiredFields required{{lineOf(m_nameField), QStringLiteral("Please add a name for your event.")},
+                                        {lineOf(m_startField), QStringLiteral("Please add a start date for your event.")},
+                                        {lineOf(m_endField), QStringLiteral("Please add an end date for your event.")}};
+    if (!FormChecks::errorsValidate(required, true, this))
+        co_return false;
+    auto *events = Di::tryFind<ActivitiesController>();
+    if (!events)
+        co_return false;
+    m_saving = true;
+    m_button->setBusy(true);
+    const bool update = !m_in.eventId.isEmpty();
+    const QString name = m_name->text().trimmed();
+    const QString place = m_place->text().trimmed();
+    QCoro::Task<bool> call = update ? events->updateActivity(m_in.eventId, name, wireDateTime(m_start), wireDateTime(m_end),
+                                                             responsibleTeacherID(), place, allowedTeacherIDs(), allowedRoleIDs())
+                                    : events->addActivity(name, wireDateTime(m_start), wireDateTime(m_end),
+                                                          responsibleTeacherID(), place, allowedTeacherIDs(), allowedRoleIDs());
+    const bool ok = co_await std::move(call);
+    if (!alive)
+        co_return ok;
+    m_saving = false;
+    m_button->setBusy(false);
+    if (ok) {
+        TopSnackBar::success(QStringLiteral("Success"),
+                             update ? QStringLiteral("Event updated successfully!") : QStringLiteral("Event created successfully!"));
+        if (!update)
+            clearForm();
+    } else {
+        // The form keeps everything typed for another try.
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to save event: the event was not saved"));
+    }
+    Q_EMIT saved(ok);
+    co_return ok;
+}
+
+void NewEvent::clearForm() {
+    m_name->clear();
+    m_place->clear();
+    m_start.reset();
+    m_end.reset();
+    showDates();
+    m_teacher->clear();
+    m_typedTeacher.clear();
+    if (auto *events = Di::tryFind<ActivitiesController>()) {
+        events->allowedTeachers.clear();
+        events->responsibleTeachers.clear();
+        events->allowedRoles.clear();
+    }
+}

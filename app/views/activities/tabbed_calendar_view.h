@@ -1,0 +1,57 @@
+#pragma once
+// The school calendar of the news screen: tabs All, Academic, Culture and Sport over the kit's
+// calendar in Day, Week, Month or Schedule view. Each tab loads once for the life of the view;
+// tapping a sport entry opens the sports hub, a note its learner's notes and a news entry selects
+// the article and hands back to the news screen.
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+#include "controllers/activities/school_calendar_sources.h"
+#include "widgets/calendar/calendar_entry.h"
+
+class KCalendarController;
+class KCalendarView;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+class TabbedCalendarView : public QWidget {
+    Q_OBJECT
+public:
+    using Tab = SchoolCalendarSources::Tab;
+    explicit TabbedCalendarView(std::function<void()> onNewsSelected, QWidget *parent = nullptr);
+    ~TabbedCalendarView() override;
+
+    void selectTab(Tab tab);
+    void setViewMode(CalendarViewMode mode);
+    Tab currentTab() const { return m_tab; }
+    CalendarViewMode viewMode() const { return m_mode; }
+    KCalendarView *calendar() const { return m_calendar; }
+    SchoolCalendarTabs *tabs() const { return m_tabs; }
+    void onCalendarTap(const CalendarTap &tap);
+    static CalendarEntry toEntry(const SchoolCalendarEntry &e);
+    // The sign drawn before an entry's subject, by the kind its id names.
+    static QString kindSign(const QString &id);
+
+private:
+    QCoro::Task<QList<SchoolCalendarEntry>> loadTab(Tab tab);
+    void showLoad();
+    void refreshButtons();
+    void showLegend();
+
+    std::function<void()> m_onNewsSelected;
+    Tab m_tab = Tab::All;
+    CalendarViewMode m_mode = CalendarViewMode::Month;
+    KCalendarController *m_controller = nullptr;
+    KCalendarView *m_calendar = nullptr;
+    SchoolCalendarTabs *m_tabs = nullptr;
+    QStackedWidget *m_area = nullptr;
+    QLabel *m_busy = nullptr;
+    QLabel *m_error = nullptr;
+    QList<QPushButton *> m_modeButtons;
+    QList<QPushButton *> m_tabButtons;
+    QPushButton *m_legend = nullptr;
+};

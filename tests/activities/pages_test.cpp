@@ -1,0 +1,383 @@
+// The events, check-in, calendar and gym screens: the main paths, the mends and the bad input.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "activities_world.h"
+#include "controllers/activities/activity_check_in.h"
+#include "controllers/activities/school_calendar_sources.h"
+#include "controllers/news/news_controller.h"
+#include "core/clock.h"
+#include "plugins/i_nfc.h"
+#include "plugins/plugin_error.h"
+#include "plugins/plugins.h"
+#include "services/media/form_data_storage.h"
+#include "views/activities/access_control_page.h"
+#include "views/activities/act_attendance.h"
+#include "views/activities/act_events.h"
+#include "views/activities/activity_calendar.h"
+#include "views/activities/create_activity_screens.h"
+#include "views/activities/create_ticket_dialog.h"
+#include "views/activities/improved_new_event.h"
+#include "views/activities/new_event.h"
+#include "views/activities/tabbed_calendar_view.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/calendar/k_calendar_controller.h"
+#include "widgets/calendar/k_calendar_view.h"
+#include "widgets/calendar/k_date_pickers.h"
+#include "widgets/input/k_text_field.h"
+
+namespace pages_test_detail {
+class Reader : public INfc {
+public:
+    explicit Reader(bool present) : m_present(present) {}
+    QCoro::Task<bool> isAvailable() override {
+        if (!m_present)
+            throw PluginError::unavailable(QStringLiteral("NFC"));
+        co_return true;
+    }
+    void startSession(std::function<void(const Json &)>, std::function<void(const QString &)>) override {}
+    void stopSession(const QString &) override {}
+
+private:
+    bool m_present;
+};
+
+Json event(const char *id, const char *name, const char *start, const char *end, const char *place = "HALL") {
+    return Json{{"act_id", id}, {"name", name}, {"date_start", start}, {"date_end", end}, {"place", place}};
+}
+} // namespace pages_test_detail
+
+class ActivityPages : public ActivitiesWorld {
+protected:
+    void TearDown() override {
+        KDatePickers::setTimePicker({});
+        FormDataStorage::instance().clear();
+        ActivitiesWorld::TearDown();
+    }
+    void pickDateTime(QDate day, QTime time) {
+        KTextField::setDatePicker([day](QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> { co_return day; });
+        KDatePickers::setTimePicker([time](QTime) -> QCoro::Task<std::optional<QTime>> { co_return time; });
+    }
+};
+
+TEST_F(ActivityPages, EditFormSendsDateTimesInTheCreateFormsShape) {
+    backend.reply("updateActivities", ok(Json::array()));
+    NewEventInput in;
+    in.eventId = "12";
+    in.eventName = "Gala";
+    in.dateStart = QDateTime(QDate(2026, 3, 5), QTime(14, 30, 12));
+    in.dateEnd = QDateTime(QDate(2026, 3, 5), QTime(16, 0));
+    in.place = "HALL";
+    TeachersModel withId, withoutId;
+    withId.id = "3001";
+    in.responsibleTeachers = {withId, withoutId};
+    NewEvent form(in);
+    EXPECT_TRUE(await(form.save()));
+    auto sent = backend.last("updateActivities");
+    EXPECT_EQ(sent->field("date_start"), "2026-03-05 14:30:00");
+    EXPECT_EQ(sent->field("date_end"), "2026-03-05 16:00:00");
+    EXPECT_EQ(sent->field("responsibleTID"), "3001");
+    EXPECT_EQ(sent->field("allowedTID"), "");
+    EXPECT_EQ(sent->field("aID"), "12");
+    // A pick replaces the start; the end keeps the event's own.
+    pickDateTime(QDate(2026, 3, 9), QTime(7, 45));
+    await(form.selectDateTime(true));
+    backend.reply("updateActivities", refused("Not allowed"));
+    EXPECT_FALSE(await(form.save()));
+    sent = backend.last("updateActivities");
+    EXPECT_EQ(sent->field("date_start"), "2026-03-09 07:45:00");
+    EXPECT_EQ(sent->field("date_end"), "2026-03-05 16:00:00");
+    EXPECT_FALSE(toastTexts().join('|').contains("Event updated successfully!"));
+}
+
+TEST_F(ActivityPages, EventsListOpensEditOnlyForCompleteEvents) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0))); // the list's own first load waits
+    backend.reply("getActivities", ok(Json::array({pages_test_detail::event("1", "Gala", "2026-03-05 14:00:00", "2026-03-05 16:00:00"),
+                                                   Json{{"act_id", "2"}, {"name", "Zero"}, {"date_start", "0000-00-00"}}})));
+    ActEvents page;
+    const QVariantList rows = await(page.loadPage(20, 0, QString(), 0));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(backend.last("getActivities")->field("SID"), "77");
+    EXPECT_TRUE(await(page.loadPage(20, 1, QString(), 0)).isEmpty()); // later pages would only repeat
+    EXPECT_EQ(await(page.loadPage(20, 0, QStringLiteral("gal"), 0)).size(), 1);
+    ActivitiesModel zero = ActivitiesModel::fromJson(Json{{"act_id", "2"}, {"name", "Zero"}, {"date_start", "0000-00-00"}});
+    EXPECT_FALSE(page.openEdit(zero));
+    EXPECT_TRUE(page.openEdit(ActivitiesModel::fromJson(pages_test_detail::event("1", "Gala", "2026-03-05 14:00:00", "2026-03-05 16:00:00"))));
+    EXPECT_TRUE(page.editForm());
+    // Teachers by name position: the second name has no id.
+    const NewEventInput in = ActEvents::editInputOf(
+        ActivitiesModel::fromJson(Json{{"allowedTDetails", "Ann,Ben,Ann"}, {"allowedTID", "7"}}));
+    ASSERT_EQ(in.allowedTeachers.size(), 3);
+    EXPECT_EQ(in.allowedTeachers[0].id, "7");
+    EXPECT_EQ(in.allowedTeachers[1].id, "0");
+    EXPECT_EQ(in.allowedTeachers[2].id, "7");
+}
+
+TEST_F(ActivityPages, AnEmptySchoolShowsThePlaceholderOnce) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+    backend.reply("getActivities", ok(Json::array()));
+    ActEvents page;
+    EXPECT_EQ(await(page.loadPage(20, 0, QString(), 0)).size(), 1);
+    EXPECT_TRUE(await(page.loadPage(20, 0, QString(), 0)).isEmpty());
+}
+
+TEST_F(ActivityPages, CreateFormSavesOnlyWhenTakenAndKeepsTheEndAfterTheStart) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+    ImprovedNewEvent page;
+    EXPECT_EQ(page.durationText(), "Duration: 8h 0m");
+    page.setStart(QDateTime(QDate(2026, 3, 5), QTime(18, 0)));
+    EXPECT_EQ(page.end(), QDateTime(QDate(2026, 3, 5), QTime(20, 0)));
+    EXPECT_FALSE(page.setEnd(QDateTime(QDate(2026, 3, 5), QTime(18, 0))));
+    EXPECT_TRUE(toastTexts().contains("Error: End date must be after start date"));
+    // Missing name and code: nothing sent.
+    EXPECT_FALSE(await(page.saveEvent()));
+    EXPECT_EQ(backend.count("addActivities"), 0);
+    QTest::keyClicks(page.findChild<KTextField *>("eventName")->findChild<QLineEdit *>(), "  Gala  ");
+    QTest::keyClicks(page.findChild<KTextField *>("eventLocation")->findChild<QLineEdit *>(), "gym ");
+    backend.reply("addActivities", refused("Duplicate"));
+    EXPECT_FALSE(await(page.saveEvent()));
+    EXPECT_FALSE(toastTexts().contains("Success: Event created successfully!"));
+    backend.reply("addActivities", ok(Json::array()));
+    EXPECT_TRUE(await(page.saveEvent()));
+    EXPECT_TRUE(toastTexts().contains("Success: Event created successfully!"));
+    const auto sent = backend.last("addActivities");
+    EXPECT_EQ(sent->field("eventName"), "Gala");
+    EXPECT_EQ(sent->field("place"), "GYM");
+    EXPECT_EQ(sent->field("date_start"), "2026-03-05 18:00:00");
+    EXPECT_EQ(sent->field("date_end"), "2026-03-05 20:00:00");
+    for (const char *k : {"responsibleTID", "allowedTID", "allowedRID"})
+        EXPECT_TRUE(sent->hasField(k) && sent->field(k).isEmpty()) << k;
+}
+
+TEST_F(ActivityPages, TicketSaleStaysOpenWhenRefusedAndChecksItsFields) {
+    struct Price {
+        const char *text;
+        bool ok;
+    };
+    for (const Price &p : {Price{"25.50", true}, Price{"25,50", false}, Price{"", false}, Price{"abc", false}})
+        EXPECT_EQ(CreateTicketDialog::priceError(QString::fromLatin1(p.text)).isEmpty(), p.ok) << p.text;
+    for (const Price &t : {Price{"3", true}, Price{"0", false}, Price{"2.5", false}, Price{"many", false}})
+        EXPECT_EQ(CreateTicketDialog::ticketsError(QString::fromLatin1(t.text)).isEmpty(), t.ok) << t.text;
+    CreateTicketDialog dialog(ActivitiesModel::fromJson(Json{{"act_id", "1"}, {"name", "Gala"}}));
+    const Json params = dialog.productParams();
+    EXPECT_EQ(params["name"], "Gala - Tickets");
+    EXPECT_EQ(params["product_type"], "tickets");
+    EXPECT_EQ(params["location"], "");
+    EXPECT_TRUE(params["end_date"].is_null());
+    EXPECT_EQ(params["event_type"], "event");
+    QTest::keyClicks(dialog.findChild<KTextField *>("ticketPrice")->findChild<QLineEdit *>(), "25.50");
+    QTest::keyClicks(dialog.findChild<KTextField *>("ticketCount")->findChild<QLineEdit *>(), "40");
+    backend.reply("marketplace_admin_createProduct", refused("Marketplace closed"));
+    EXPECT_FALSE(await(dialog.createTicket()));
+    EXPECT_TRUE(toastTexts().join('|').contains("Failed to create ticket sale: Marketplace closed"));
+    EXPECT_FALSE(dialog.isSaving());
+    const auto sent = backend.last("marketplace_admin_createProduct");
+    EXPECT_EQ(sent->field("price"), "25.50");
+    EXPECT_EQ(sent->field("SID"), "77");
+}
+
+TEST_F(ActivityPages, ScanNfcIsOfferedOnlyWithAReader) {
+    for (bool present : {true, false}) {
+        Plugins::registerPlugin<INfc>(std::make_shared<pages_test_detail::Reader>(present));
+        backend.reply("getActivities", ok(Json::array()));
+        ActAttendance page;
+        await(page.checkNfc());
+        EXPECT_EQ(page.nfcAvailable(), present);
+        EXPECT_EQ(page.findChild<KButton *>("scanNfc")->isVisibleTo(&page), present);
+        // Without a chosen activity neither road opens anything.
+        await(page.scanQr());
+        EXPECT_TRUE(toastTexts().join('|').contains("Please select an activity"));
+    }
+}
+
+TEST_F(ActivityPages, TodaysActivitiesFollowTheDates) {
+    const QDateTime now(QDate(2026, 3, 5), QTime(12, 0));
+    const QList<ActivitiesModel> events{
+        ActivitiesModel::fromJson(pages_test_detail::event("1", "Yesterday to today", "2026-03-04 08:00:00", "2026-03-05 10:00:00")),
+        ActivitiesModel::fromJson(pages_test_detail::event("2", "Across", "2026-03-02 08:00:00", "2026-03-07 10:00:00")),
+        ActivitiesModel::fromJson(pages_test_detail::event("3", "Ended", "2026-03-03 08:00:00", "2026-03-04 10:00:00")),
+        ActivitiesModel::fromJson(pages_test_detail::event("4", "Tomorrow", "2026-03-06 08:00:00", "2026-03-06 10:00:00")),
+        ActivitiesModel::fromJson(pages_test_detail::event("5", "Old", "1999-03-06 08:00:00", "2026-03-05 10:00:00")),
+        ActivitiesModel::fromJson(Json{{"act_id", "6"}, {"name", "Zero"}, {"date_start", "0000-00-00"}}),
+    };
+    auto ids = [](const QList<ActivitiesModel> &l) {
+        QStringList out;
+        for (const auto &e : l)
+            out << e.actId;
+        return out;
+    };
+    EXPECT_EQ(ids(ActivityCheckIn::todayActivities(events, now, true)), (QStringList{"1", "2"}));
+    EXPECT_EQ(ids(ActivityCheckIn::todayActivities(events, now, false)), (QStringList{"1", "2", "5"}));
+    EXPECT_EQ(ActivityCheckIn::countLine(1), "1 activity available today");
+    EXPECT_EQ(ActivityCheckIn::countLine(2), "2 activities available today");
+    EXPECT_TRUE(ActivityCheckIn::codeMatches(" gym ", ActivitiesModel::fromJson(Json{{"place", "GYM"}})));
+    EXPECT_FALSE(ActivityCheckIn::codeMatches("HALL", ActivitiesModel::fromJson(Json{{"place", "GYM"}})));
+}
+
+TEST_F(ActivityPages, CalendarTabsLoadOnceAndSourcesFailAlone) {
+    // Sport: events fail with HTML, fixtures answer, games fail with 500.
+    backend.replyRaw("sports_getEvents", 200, "<html>oops</html>", "text/html");
+    backend.reply("/api_web/services/scoreboard/fixtures/list_fixtures.php",
+                  Json{{"success", true},
+                       {"fixtures", Json::array({Json{{"id", 7}, {"sport", "Rugby"}, {"home_team_name", "A"}, {"away_team_name", "B"},
+                                                      {"fixture_date", "2026-03-06 14:00:00"}, {"venue", "Field"}}})}});
+    backend.replyRaw("/api_web/services/scoreboard/games.php", 500, "error", "text/plain");
+    Di::find<UserController>().isLoggedIn.set(false); // the feed does not load on its own
+    auto &news = Di::putPermanent<NewsController>();
+    NewsModel article;
+    article.id = "n1";
+    article.title = "Open day";
+    article.category = "2";
+    article.publishingDate = QDateTime(QDate(2026, 3, 5), QTime(8, 0));
+    article.expiresOn = article.publishingDate;
+    news.gNewsChannels.set({article});
+    news.newsCategories.set({NewsCategory{2, "Events"}});
+    TabbedCalendarView view([] {});
+    SchoolCalendarLoad *all = view.tabs()->loadFor(SchoolCalendarSources::Tab::All);
+    ASSERT_TRUE(testutil::waitUntil([all] { return all->done; }));
+    QStringList ids;
+    for (const auto &e : all->entries)
+        ids << e.id;
+    EXPECT_EQ(ids, (QStringList{"n1", "sport_fixture_7"}));
+    EXPECT_EQ(all->entries[0].subject, "📰 Open day");
+    EXPECT_EQ(all->entries[1].notes, "Rugby • Field");
+    EXPECT_EQ(backend.count("getParentLearnerNotesV3"), 0); // a teacher has no notes
+    // Coming back to a tab or changing the view loads nothing again.
+    view.setViewMode(CalendarViewMode::Day);
+    view.selectTab(SchoolCalendarSources::Tab::Sport);
+    view.selectTab(SchoolCalendarSources::Tab::All);
+    EXPECT_EQ(view.tabs()->loadFor(SchoolCalendarSources::Tab::All), all);
+    EXPECT_EQ(view.tabs()->loadsStarted(), 2);
+    EXPECT_EQ(view.calendar()->entries().size(), 2);
+}
+
+TEST_F(ActivityPages, CalendarEntryRules) {
+    using namespace SchoolCalendarSources;
+    const auto paused = gameEntry(Json{{"id", 3}, {"sport", "Hockey"}, {"home_team", "A"}, {"away_team", "B"}, {"status", "paused"},
+                                       {"match_date", "2026-03-05 10:00:00"}});
+    ASSERT_TRUE(paused);
+    EXPECT_EQ(paused->subject, "🔴 A vs B");
+    EXPECT_EQ(paused->id, "sport_game_hockey_3");
+    const auto done = gameEntry(Json{{"id", 4}, {"home_team", "A"}, {"status", "completed"}, {"match_date", "2026-03-05 10:00:00"}});
+    EXPECT_EQ(done->subject, "✅ A (0-0)");
+    EXPECT_EQ(done->notes, "Sport");
+    EXPECT_FALSE(gameEntry(Json{{"id", 5}, {"match_date", "null"}, {"last_updated", ""}}));
+    const SchoolCalendarEntry rugby = sportEventEntry(Json{{"id", 1}, {"event_name", "Festival"}, {"sport", "rugby"},
+                                                           {"start_date", "2026-03-10"}, {"end_date", "2026-03-10"}});
+    EXPECT_EQ(rugby.subject, "🏆 Festival (Rugby)");
+    EXPECT_EQ(rugby.end, QDateTime(QDate(2026, 3, 10), QTime(23, 59)));
+    LearnerNotesModel note;
+    note.id = "9";
+    note.title = "Essay";
+    note.category = "Homework";
+    note.dueDate = QDateTime(QDate(2026, 3, 6), QTime(0, 0));
+    EXPECT_TRUE(noteEntry(note).id.endsWith("_lid_0"));
+    EXPECT_TRUE(noteEntry(note).subject.endsWith("(Unknown)"));
+    note.LID = "";
+    EXPECT_TRUE(noteEntry(note).id.endsWith("_lid_"));
+    note.LID = " ,15,16";
+    EXPECT_TRUE(noteEntry(note).id.endsWith("_lid_15"));
+    EXPECT_EQ(noteColor("EXAM"), 0xFFD32F2Fu);
+    EXPECT_EQ(firstId(" , 12 ,15"), "12");
+    EXPECT_EQ(rangeOf(QDate(2026, 3, 5), Range::Week), std::make_pair(QString("2026-03-02"), QString("2026-03-08")));
+    EXPECT_EQ(rangeOf(QDate(2026, 2, 5), Range::Month), std::make_pair(QString("2026-02-01"), QString("2026-02-28")));
+}
+
+TEST_F(ActivityPages, NotesOfAParentUseTheFirstLearnerId) {
+    backend.reply("getParentLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "Test"}, {"category", "test"},
+                                                                  {"dueDate", "2026-03-06"}, {"LID", "12"}, {"learnerFullName", "Zoe Steyn"}}})));
+    const QList<SchoolCalendarEntry> notes =
+        await(SchoolCalendarSources::academicEntries(true, QStringLiteral("12,15"), QDate(2026, 3, 5), SchoolCalendarSources::Range::Day));
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes[0].subject, "📝 Test (Zoe Steyn)");
+    const auto sent = backend.last("getParentLearnerNotesV3");
+    EXPECT_EQ(sent->field("LID"), "12");
+    EXPECT_EQ(sent->field("date_from"), "2026-03-05");
+}
+
+TEST_F(ActivityPages, BookingSlotsAndDialog) {
+    auto meeting = [](QTime from, QTime to) {
+        Meeting m;
+        m.from = QDateTime(QDate(2026, 3, 4), from);
+        m.to = QDateTime(QDate(2026, 3, 4), to);
+        return m;
+    };
+    const QDateTime ten(QDate(2026, 3, 4), QTime(10, 0));
+    EXPECT_EQ(CalendarComponent::existingIn({meeting(QTime(10, 30), QTime(11, 30))}, ten).size(), 1);
+    EXPECT_TRUE(CalendarComponent::existingIn({meeting(QTime(9, 0), QTime(10, 0))}, ten).isEmpty());
+    const QList<QDate> wednesdays = Following8Dates::getNextOccurrences(QDate(2026, 3, 4));
+    ASSERT_EQ(wednesdays.size(), 8);
+    EXPECT_EQ(wednesdays.last(), QDate(2026, 4, 22));
+
+    // A fresh dialog has no chosen activity; an unknown name keeps "Reserve" disabled.
+    Activity rugby;
+    rugby.actId = 5;
+    rugby.actName = "Rugby 16/o";
+    scheduling->activities.set({rugby});
+    AddActivityDialog first(ten);
+    EXPECT_EQ(first.reserveLabel(), "Reserve");
+    first.chooseActivity("Rugby 16/o");
+    EXPECT_EQ(first.reserveLabel(), "Reserve (Rugby 16/o)");
+    AddActivityDialog second(ten);
+    EXPECT_EQ(second.reserveLabel(), "Reserve");
+    second.chooseActivity("Soccer");
+    EXPECT_EQ(second.reserveLabel(), "Reserve");
+    EXPECT_FALSE(await(second.reserve()));
+    EXPECT_EQ(backend.count(rest("/activity-schedules")), 0);
+    // End time: an earlier hour is ignored.
+    EXPECT_FALSE(first.pickEnd(QTime(10, 45)));
+    EXPECT_TRUE(first.pickEnd(QTime(11, 5)));
+    EXPECT_EQ(first.endTime(), QTime(11, 5));
+    first.setUsage("150");
+    EXPECT_EQ(scheduling->locationUsage.get(), 100);
+    first.setUsage("0");
+    EXPECT_EQ(scheduling->locationUsage.get(), 0);
+}
+
+TEST_F(ActivityPages, ActivityTypeScreenSendsEightDigitsAndStaysWhenRefused) {
+    CreateActivityType page;
+    EXPECT_EQ(page.colourText(), "FF443A49");
+    page.changeColor(QColor::fromRgba(0x0A112233));
+    EXPECT_EQ(page.colourText(), "0A112233");
+    QTest::keyClicks(page.findChild<KTextField *>("activityTypeName")->findChild<QLineEdit *>(), "Hockey");
+    backend.reply(rest("/activity-types"), refused("Exists"));
+    EXPECT_FALSE(await(page.create()));
+    EXPECT_TRUE(routes.isEmpty() || routes.last() != "back");
+    EXPECT_EQ(backend.last(rest("/activity-types"))->field("act_color"), "0A112233");
+}
+
+TEST_F(ActivityPages, GymApplicationViewsAndEndDate) {
+    Clock::setManual(QDateTime(QDate(2026, 1, 20), QTime(9, 0)));
+    backend.reply("gymMember", refused("none"));
+    backend.reply("gymPackages", ok(Json::array({Json{{"ID", "1"}, {"Description", "Monthly"}, {"Duration", "1"}, {"cost", "250"},
+                                                      {"pdf_required", "Indemnity"}}})));
+    backend.reply("gymVisits", ok(Json::array()));
+    AccessControlPage page;
+    ASSERT_TRUE(testutil::waitUntil([this] { return gym->packages.get().size() == 1; }));
+    EXPECT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>("gymApplyView") != nullptr; }));
+    page.choosePackage("Monthly");
+    page.setStartDate(QDate(2026, 1, 31));
+    EXPECT_EQ(page.endDate(), QDate(2026, 2, 28));
+    EXPECT_FALSE(page.formsComplete());
+    EXPECT_FALSE(await(page.apply()));
+    EXPECT_EQ(backend.count("applyMember"), 0);
+    FormDataStorage::instance().store("Indemnity", QByteArray("%PDF-1.4 signed"));
+    EXPECT_TRUE(page.formsComplete());
+    // A refused application is named and nothing is uploaded.
+    backend.reply("applyMember", refused("Package full"));
+    EXPECT_FALSE(await(page.apply()));
+    EXPECT_TRUE(toastTexts().join('|').contains("Package full"));
+    EXPECT_EQ(backend.count("addPdfsToMember"), 0);
+    // Taken: the forms go up named after the membership; a refused upload is named.
+    backend.reply("applyMember", ok(Json::array()));
+    backend.reply("gymMember", ok(Json{{"ID", "31"}, {"Status", "0"}}));
+    backend.reply("addPdfsToMember", refused("Too big"));
+    EXPECT_FALSE(await(page.apply()));
+    EXPECT_EQ(backend.last("addPdfsToMember")->field("name"), "Indemnity_31");
+    EXPECT_TRUE(toastTexts().join('|').contains("These signed forms were not sent: Indemnity"));
+    EXPECT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>("gymPendingView") != nullptr; }));
+}
