@@ -9,6 +9,7 @@
 #include "plugins/linux_file_picker.h"
 #include "plugins/linux_file_saver.h"
 #include "plugins/linux_geolocation.h"
+#include "plugins/linux_pcsc_nfc.h"
 #include "plugins/linux_pdf_viewer.h"
 #include "plugins/linux_permissions.h"
 #include "plugins/linux_restart.h"
@@ -44,7 +45,7 @@ void registerDeviceFacilities() {
     Plugins::registerPlugin<ICamera>(std::make_shared<LinuxCamera>());
     Plugins::registerPlugin<IQrScanner>(std::make_shared<LinuxQrScanner>());
     Plugins::registerPlugin<IBarcodeDecoder>(std::make_shared<LinuxBarcodeDecoder>());
-    Plugins::registerPlugin<INfc>(std::make_shared<LinuxNfc>());
+    Plugins::registerPlugin<INfc>(std::make_shared<LinuxPcscNfc>());
     Plugins::registerPlugin<IRecorder>(std::make_shared<LinuxRecorder>());
     Plugins::registerPlugin<IClipboard>(std::make_shared<LinuxClipboard>());
     Plugins::registerPlugin<IBrowser>(std::make_shared<LinuxBrowser>());

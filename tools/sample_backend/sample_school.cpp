@@ -20,6 +20,7 @@
 #include "sample_fee_admin.h"
 #include "sample_fee_collections.h"
 #include "sample_news.h"
+#include "sample_activities.h"
 #include "sample_fees.h"
 #include "sample_identity.h"
 #include "sample_panels.h"
@@ -152,6 +153,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_news = std::make_shared<SampleNews>();
     if (!m_news->load(fixturesDir, error))
         return false;
+    m_activities = std::make_shared<SampleActivities>();
+    if (!m_activities->load(fixturesDir, error))
+        return false;
     return m_fees->load(fixturesDir, error);
 }
 
@@ -179,6 +183,8 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = *panels;
     } else if (auto news = m_news ? m_news->answer(request) : std::nullopt) {
         reply = *news;
+    } else if (auto activities = m_activities ? m_activities->answer(request) : std::nullopt) {
+        reply = *activities;
     } else if (auto channels = m_channels ? m_channels->answer(request) : std::nullopt) {
         reply = *channels;
     } else if (auto home = m_home ? m_home->answer(request) : std::nullopt) {

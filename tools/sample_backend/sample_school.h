@@ -29,6 +29,7 @@ class SampleHome;
 class SampleChat;
 class SampleMedia;
 class SampleNews;
+class SampleActivities;
 class SamplePanels;
 class SampleIdentity;
 class SamplePayments;
@@ -74,4 +75,5 @@ private:
     std::shared_ptr<SamplePanels> m_panels; // buses, books, pickup calls and authorisations of the home panels
     std::shared_ptr<SampleTeachers> m_teachers; // presence records, teacher photos and roll-call histories
     std::shared_ptr<SampleNews> m_news; // categories, subscriptions and articles, changed by the run
+    std::shared_ptr<SampleActivities> m_activities; // events, scheduling, gym and sport, changed by the run
 };

@@ -1,0 +1,433 @@
+#include "sample_activities.h"
+
+#include <QDir>
+#include <algorithm>
+#include <QFile>
+
+#include "stand_in_backend.h"
+
+namespace sample_activities_detail {
+Json ok(Json data, const char *desc = "") { return Json{{"success", true}, {"code", 200}, {"desc", desc}, {"data", std::move(data)}}; }
+Json refused(const char *desc) { return Json{{"success", false}, {"code", 400}, {"desc", desc}, {"data", Json::array()}}; }
+QString text(const Json &v) {
+    if (v.is_string())
+        return QString::fromStdString(v.get<std::string>());
+    if (v.is_null())
+        return QString();
+    return QString::fromStdString(v.dump());
+}
+QString dayText(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+int intOf(const Json &v, int fallback = 0) {
+    if (v.is_number_integer())
+        return v.get<int>();
+    bool okNum = false;
+    const int n = text(v).toInt(&okNum);
+    return okNum ? n : fallback;
+}
+QTime timeOf(const QString &t) {
+    QTime v = QTime::fromString(t, QStringLiteral("HH:mm:ss"));
+    return v.isValid() ? v : QTime::fromString(t, QStringLiteral("HH:mm"));
+}
+bool overlaps(const QTime &a1, const QTime &a2, const QTime &b1, const QTime &b2) { return a1 < b2 && b1 < a2; }
+} // namespace sample_activities_detail
+
+bool SampleActivities::load(const QString &fixturesDir, QString *error) {
+    m_today = QDate::currentDate();
+    QFile f(QDir(fixturesDir).filePath("activities/activities.json"));
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read %1").arg(f.fileName());
+        return false;
+    }
+    const std::optional<Json> j = tryParseJson(f.readAll());
+    if (!j || !j->is_object()) {
+        *error = QStringLiteral("Not valid JSON: %1").arg(f.fileName());
+        return false;
+    }
+    m_data = *j;
+    using namespace sample_activities_detail;
+    for (Json e : m_data.value("events", Json::array())) {
+        if (e.value("zeroDate", false)) {
+            e["date_start"] = "0000-00-00 00:00:00";
+            e["date_end"] = "0000-00-00 00:00:00";
+        } else {
+            const QDate start = m_today.addDays(e.value("day", 0));
+            const QDate end = m_today.addDays(e.value("dayEnd", e.value("day", 0)));
+            e["date_start"] = (dayText(start) + QLatin1Char(' ') + text(e["from"]) + QStringLiteral(":00")).toStdString();
+            e["date_end"] = (dayText(end) + QLatin1Char(' ') + text(e["to"]) + QStringLiteral(":00")).toStdString();
+        }
+        for (const char *k : {"day", "dayEnd", "from", "to", "zeroDate"})
+            e.erase(k);
+        e["SID"] = "501";
+        e["status"] = "1";
+        m_events.push_back(e);
+    }
+    m_tasks = m_data.value("tasks", Json::array());
+    for (Json m : m_data.value("gym_members", Json::array())) {
+        const QDate start = m_today.addDays(m.value("startDay", 0));
+        m["start_date"] = dayText(start).toStdString();
+        m["end_date"] = dayText(start.addMonths(m.value("months", 1))).toStdString();
+        m.erase("startDay");
+        m.erase("months");
+        m_members.push_back(m);
+    }
+    for (Json v : m_data.value("gym_visits", Json::array())) {
+        const QDate d = m_today.addDays(v.value("day", 0));
+        v["date_in"] = dayText(d).toStdString();
+        v["date_out"] = dayText(d).toStdString();
+        v.erase("day");
+        m_visits.push_back(v);
+    }
+    return true;
+}
+
+std::optional<StandInReply> SampleActivities::answer(const StandInRequest &r) {
+    if (auto a = answerEvents(r))
+        return a;
+    if (auto a = answerScheduling(r))
+        return a;
+    if (auto a = answerGym(r))
+        return a;
+    return answerSport(r);
+}
+
+std::optional<StandInReply> SampleActivities::answerEvents(const StandInRequest &r) {
+    using namespace sample_activities_detail;
+    const QString a = r.action;
+    if (a == QLatin1String("getActivities")) {
+        const QString search = r.field("search").trimmed().toLower();
+        Json out = Json::array();
+        for (const Json &e : m_events)
+            if (search.isEmpty() || text(e.value("name", Json())).toLower().contains(search))
+                out.push_back(e);
+        return StandInReply::json(ok(out));
+    }
+    if (a == QLatin1String("addActivities") || a == QLatin1String("updateActivities")) {
+        if (r.field("eventName").trimmed().isEmpty())
+            return StandInReply::json(refused("The event needs a name."));
+        Json e{{"name", r.field("eventName")},     {"date_start", r.field("date_start")}, {"date_end", r.field("date_end")},
+               {"place", r.field("place")},        {"total", "0"},                       {"status", "1"},
+               {"responsibleTID", r.field("responsibleTID")}, {"responsibleTDetails", ""},
+               {"allowedTID", r.field("allowedTID")}, {"allowedTDetails", ""}, {"allowedRID", r.field("allowedRID")},
+               {"SID", r.field("SID")}};
+        if (a == QLatin1String("addActivities")) {
+            e["act_id"] = std::to_string(m_next++);
+            m_events.push_back(e);
+            return StandInReply::json(ok(Json::array(), "Event added"));
+        }
+        for (Json &old : m_events)
+            if (text(old["act_id"]) == r.field("aID")) {
+                for (auto it = e.begin(); it != e.end(); ++it)
+                    if (it.key() != "total" && it.key() != "responsibleTDetails" && it.key() != "allowedTDetails")
+                        old[it.key()] = it.value();
+                return StandInReply::json(ok(Json::array(), "Event updated"));
+            }
+        return StandInReply::json(refused("No such event."));
+    }
+    if (a == QLatin1String("actAddAttendance"))
+        return StandInReply::json(ok(Json::array(), "Attendance recorded"));
+    if (a == QLatin1String("getActivitiesTasks")) {
+        Json out = Json::array();
+        for (const Json &t : m_tasks)
+            if (text(t["aID"]) == r.field("aID"))
+                out.push_back(t);
+        return StandInReply::json(ok(out));
+    }
+    if (a == QLatin1String("addActivitiesTasks")) {
+        m_tasks.push_back(Json{{"ID", std::to_string(m_next++)}, {"aID", r.field("aID")}, {"title", r.field("title")},
+                               {"description", r.field("description")}, {"date_start", r.field("date_start")},
+                               {"date_end", r.field("date_end")}, {"status", "0"}, {"tID", r.field("tID")},
+                               {"SID", r.field("SID")}, {"TDetails", ""}});
+        return StandInReply::json(ok(Json::array(), "Task added"));
+    }
+    if (a == QLatin1String("completeActivitiesTasks")) {
+        for (Json &t : m_tasks)
+            if (text(t["ID"]) == r.field("taskID")) {
+                t["status"] = r.field("Status").toStdString();
+                return StandInReply::json(ok(Json::array(), "Task updated"));
+            }
+        return StandInReply::json(refused("No such task."));
+    }
+    if (a == QLatin1String("marketplace_admin_createProduct")) {
+        if (r.field("name").isEmpty())
+            return StandInReply::json(refused("A product needs a name."));
+        return StandInReply::json(ok(Json{{"product_id", m_next++}, {"name", r.field("name")}}, "Product created"));
+    }
+    return std::nullopt;
+}
+
+Json SampleActivities::typeById(int id) const {
+    for (const Json &t : m_data.value("activity_types", Json::array()))
+        if (t.value("act_type_id", 0) == id)
+            return t;
+    return Json();
+}
+
+Json SampleActivities::activityById(int id) const {
+    for (const Json &a : m_data.value("activities", Json::array()))
+        if (a.value("act_id", 0) == id) {
+            Json out = a;
+            out["activity_type"] = typeById(a.value("activity_types_id", 0));
+            return out;
+        }
+    return Json();
+}
+
+Json SampleActivities::locationById(int id) const {
+    for (const Json &l : m_data.value("locations", Json::array()))
+        if (l.value("loc_id", 0) == id)
+            return l;
+    return Json();
+}
+
+Json SampleActivities::schedulesBetween(const QDate &from, const QDate &to) const {
+    Json out = Json::array();
+    if (!from.isValid() || !to.isValid() || from.daysTo(to) > 62)
+        return out;
+    for (QDate d = from; d <= to; d = d.addDays(1)) {
+        for (const Json &s : m_data.value("schedules", Json::array())) {
+            const Json days = s.value("weekdays", Json::array());
+            if (std::find(days.begin(), days.end(), Json(d.dayOfWeek())) == days.end())
+                continue;
+            Json o = s;
+            o.erase("weekdays");
+            o["activity_date"] = sample_activities_detail::dayText(d).toStdString();
+            o["day_of_week"] = d.toString(QStringLiteral("dddd")).toStdString();
+            o["act_valid_untill"] = sample_activities_detail::dayText(m_today.addMonths(3)).toStdString();
+            o["school_id"] = 501;
+            o["remaining_occurrences"] = 12;
+            o["is_conflicting"] = false;
+            o["activity"] = activityById(s.value("activity_id", 0));
+            o["location"] = locationById(s.value("location_id", 0));
+            out.push_back(o);
+        }
+        for (const Json &b : m_bookings)
+            if (b.value("activity_date", std::string()) == sample_activities_detail::dayText(d).toStdString())
+                out.push_back(b);
+    }
+    return out;
+}
+
+std::optional<StandInReply> SampleActivities::answerScheduling(const StandInRequest &r) {
+    using namespace sample_activities_detail;
+    const QString p = r.path;
+    if (!p.startsWith(QLatin1String("/public/api/")))
+        return std::nullopt;
+    const bool post = r.method == QLatin1String("POST");
+    const QString search = r.field("search").trimmed().toLower();
+    auto matching = [&search](const Json &list, const char *key) {
+        Json out = Json::array();
+        for (const Json &x : list)
+            if (search.isEmpty() || text(x.value(key, Json())).toLower().contains(search))
+                out.push_back(x);
+        return out;
+    };
+    if (p == QLatin1String("/public/api/activity-types")) {
+        if (!post)
+            return StandInReply::json(ok(matching(m_data["activity_types"], "act_type_name")));
+        if (r.field("act_type_name").trimmed().isEmpty())
+            return StandInReply::json(Json{{"success", false}, {"message", "The act type name field is required."}}, 422);
+        Json t{{"act_type_id", m_next++}, {"act_type_name", r.field("act_type_name")}, {"act_color", r.field("act_color")},
+               {"only_class_id", nullptr}, {"only_girls", 0}, {"only_boys", 0}, {"only_teachers", 0}, {"only_grade", nullptr},
+               {"act_type_is_external", 0}, {"school_id", intOf(Json(r.field("school_id").toStdString()))}};
+        m_data["activity_types"].push_back(t);
+        return StandInReply::json(Json{{"success", true}, {"message", "Activity type created"}, {"data", t}}, 201);
+    }
+    if (p == QLatin1String("/public/api/activities")) {
+        if (!post) {
+            Json out = Json::array();
+            for (const Json &a : matching(m_data["activities"], "act_name"))
+                out.push_back(activityById(a.value("act_id", 0)));
+            return StandInReply::json(ok(out));
+        }
+        const int typeId = intOf(Json(r.field("activity_types_id").toStdString()), -1);
+        if (r.field("act_name").trimmed().isEmpty() || typeById(typeId).is_null())
+            return StandInReply::json(Json{{"success", false}, {"message", "The activity needs a name and a known type."}}, 422);
+        Json a{{"act_id", m_next++}, {"activity_class_id", nullptr}, {"act_name", r.field("act_name")},
+               {"activity_types_id", typeId}, {"school_id", 501}};
+        m_data["activities"].push_back(a);
+        return StandInReply::json(Json{{"success", true}, {"message", "Activity created"}, {"data", a}}, 201);
+    }
+    if (p == QLatin1String("/public/api/locations"))
+        return StandInReply::json(ok(m_data.value("locations", Json::array())));
+    if (p == QLatin1String("/public/api/activity/valid/schedules")) {
+        const QDate from = QDate::fromString(r.field("date_from"), QStringLiteral("yyyy-MM-dd"));
+        const QDate to = QDate::fromString(r.field("date_to"), QStringLiteral("yyyy-MM-dd"));
+        return StandInReply::json(ok(schedulesBetween(from, to)));
+    }
+    if (p == QLatin1String("/public/api/activity-schedules") && post) {
+        const QDate day = QDate::fromString(r.field("start_date"), QStringLiteral("yyyy-MM-dd"));
+        const QTime start = timeOf(r.field("start_time")), end = timeOf(r.field("end_time"));
+        const int location = intOf(Json(r.field("location_id").toStdString()), -1);
+        const int usage = intOf(Json(r.field("location_usage").toStdString()), 100);
+        if (!day.isValid() || !start.isValid() || !end.isValid() || !(start < end) || location < 0 ||
+            activityById(intOf(Json(r.field("activity_id").toStdString()), -1)).is_null())
+            return StandInReply::json(Json{{"success", false}, {"message", "The schedule is not valid."}}, 422);
+        // A clash: an overlapping schedule at the location whose use and this one's exceed 100 %.
+        Json clashes = Json::array();
+        for (Json s : schedulesBetween(day, day)) {
+            if (s.value("location_id", 0) != location)
+                continue;
+            if (!overlaps(start, end, timeOf(text(s["start_time"])), timeOf(text(s["end_time"]))))
+                continue;
+            if (s.value("location_usage", 100) + usage <= 100)
+                continue;
+            s["is_conflicting"] = true;
+            clashes.push_back(s);
+        }
+        if (!clashes.empty())
+            return StandInReply::json(Json{{"success", true}, {"message", "Conflicting schedules"}, {"conflicting_schedules", clashes}});
+        const int activity = intOf(Json(r.field("activity_id").toStdString()));
+        Json b{{"act_sched_id", m_next++}, {"activity_id", activity}, {"day_of_week", day.toString("dddd").toStdString()},
+               {"start_time", start.toString("HH:mm:ss").toStdString()}, {"end_time", end.toString("HH:mm:ss").toStdString()},
+               {"act_valid_untill", r.field("act_valid_untill")}, {"activity_date", dayText(day)}, {"location_id", location},
+               {"location_usage", usage}, {"school_id", 501}, {"remaining_occurrences", 1}, {"is_conflicting", false},
+               {"activity", activityById(activity)}, {"location", locationById(location)}};
+        m_bookings.push_back(b);
+        return StandInReply::json(Json{{"success", true}, {"message", "Schedule created"}, {"conflicting_schedules", Json::array()}}, 201);
+    }
+    return StandInReply::json(Json{{"message", "Not found"}}, 404);
+}
+
+Json SampleActivities::memberRecord(const Json &m) const {
+    Json out = m;
+    int visits = 0;
+    for (const Json &v : m_visits)
+        if (v.value("MID", std::string()) == m.value("ID", std::string()) &&
+            QDate::fromString(sample_activities_detail::text(v["date_in"]), "yyyy-MM-dd").month() == m_today.month())
+            ++visits;
+    out["total_visits"] = std::to_string(visits);
+    out["InvoiceNr"] = "INV-" + m.value("ID", std::string());
+    out["InvoiceDate"] = m.value("start_date", std::string());
+    return out;
+}
+
+std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r) {
+    using namespace sample_activities_detail;
+    const QString a = r.action;
+    if (a == QLatin1String("gymMember")) {
+        for (const Json &m : m_members)
+            if (text(m["UID"]) == r.field("UID"))
+                return StandInReply::json(ok(memberRecord(m)));
+        return StandInReply::json(refused("No gym membership"));
+    }
+    if (a == QLatin1String("gymPackages")) {
+        Json out = Json::array();
+        const QStringList roles = r.field("role").split(QLatin1Char(','));
+        for (const Json &p : m_data.value("gym_packages", Json::array()))
+            if (roles.contains(text(p["role"])))
+                out.push_back(p);
+        return StandInReply::json(ok(out));
+    }
+    if (a == QLatin1String("applyMember")) {
+        if (r.field("PID").isEmpty() || r.field("UID").isEmpty())
+            return StandInReply::json(refused("Choose a package first."));
+        const QString start = r.field("start_date").left(10), end = r.field("end_date").left(10);
+        Json pkg;
+        for (const Json &p : m_data.value("gym_packages", Json::array()))
+            if (text(p["ID"]) == r.field("PID"))
+                pkg = p;
+        if (pkg.is_null())
+            return StandInReply::json(refused("No such package."));
+        for (auto it = m_members.begin(); it != m_members.end();)
+            it = text((*it)["UID"]) == r.field("UID") ? m_members.erase(it) : it + 1;
+        m_members.push_back(Json{{"ID", std::to_string(m_next++)}, {"PID", r.field("PID")}, {"Status", "0"}, {"SID", "501"},
+                                 {"LID", r.field("LID")}, {"UID", r.field("UID")}, {"start_date", start}, {"end_date", end},
+                                 {"Description", pkg["Description"]}, {"Duration", pkg["Duration"]}, {"pdfs_signed_path", ""}});
+        return StandInReply::json(ok(Json::array(), "Application received"));
+    }
+    if (a == QLatin1String("addPdfsToMember")) {
+        if (QByteArray::fromBase64(r.field("pdfData").toLatin1()).isEmpty())
+            return StandInReply::json(refused("The document is empty."));
+        for (Json &m : m_members)
+            if (text(m["ID"]) == r.field("MID")) {
+                QString paths = text(m["pdfs_signed_path"]);
+                paths += (paths.isEmpty() ? QString() : QStringLiteral(",")) + r.field("name") + QStringLiteral(".pdf");
+                m["pdfs_signed_path"] = paths.toStdString();
+                return StandInReply::json(ok(Json::array(), "Document saved"));
+            }
+        return StandInReply::json(refused("No such member."));
+    }
+    if (a == QLatin1String("gymMembers")) {
+        const QString search = r.field("search").trimmed().toLower();
+        Json out = Json::array();
+        const Json users = m_data.value("gym_users", Json::array({
+            Json{{"ID", "1001"}, {"Name", "Thandi"}, {"Surname", "Mokoena"}},
+            Json{{"ID", "1002"}, {"Name", "Sipho"}, {"Surname", "Dlamini"}},
+            Json{{"ID", "1004"}, {"Name", "zoe"}, {"Surname", "steyn"}}}));
+        for (Json u : users) {
+            const QString full = text(u["Name"]) + QLatin1Char(' ') + text(u["Surname"]);
+            if (!search.isEmpty() && full.toLower().contains(search)) {
+                u["FullName"] = full.toStdString();
+                out.push_back(u);
+            }
+        }
+        return StandInReply::json(ok(out));
+    }
+    if (a == QLatin1String("addVisitIn")) {
+        const QString mid = r.field("MID").startsWith(QLatin1String("GYM_")) ? r.field("MID").mid(4) : QString();
+        for (const Json &m : m_members)
+            if (!mid.isEmpty() && text(m["ID"]) == mid) {
+                if (text(m["Status"]) != QLatin1String("1"))
+                    return StandInReply::json(refused("The membership is not active."));
+                const QString in = r.field("date_in");
+                m_visits.push_back(Json{{"ID", std::to_string(m_next++)}, {"MID", mid}, {"date_in", in.left(10)},
+                                        {"date_out", in.left(10)}, {"time_in", in.mid(11, 5)}, {"Status", "1"}, {"SID", "501"}});
+                return StandInReply::json(ok(Json::array(), "Visit recorded"));
+            }
+        return StandInReply::json(refused("Unknown member code."));
+    }
+    if (a == QLatin1String("gymVisits")) {
+        QString mid;
+        for (const Json &m : m_members)
+            if (text(m["UID"]) == r.field("UID"))
+                mid = text(m["ID"]);
+        Json out = Json::array();
+        for (const Json &v : m_visits) {
+            const QDate d = QDate::fromString(text(v["date_in"]), "yyyy-MM-dd");
+            if (!mid.isEmpty() && text(v["MID"]) == mid && QString::number(d.month()) == r.field("month") &&
+                QString::number(d.year()) == r.field("year"))
+                out.push_back(v);
+        }
+        return StandInReply::json(ok(out));
+    }
+    return std::nullopt;
+}
+
+std::optional<StandInReply> SampleActivities::answerSport(const StandInRequest &r) {
+    using namespace sample_activities_detail;
+    if (r.action == QLatin1String("sports_getEvents") || r.path.endsWith(QLatin1String("/sports_getEvents"))) {
+        Json events = Json::array();
+        for (Json e : m_data.value("sport_events", Json::array())) {
+            e["start_date"] = dayText(m_today.addDays(e.value("day", 0))).toStdString();
+            e["end_date"] = dayText(m_today.addDays(e.value("dayEnd", e.value("day", 0)))).toStdString();
+            e.erase("day");
+            e.erase("dayEnd");
+            events.push_back(e);
+        }
+        return StandInReply::json(Json{{"success", true}, {"events", events}, {"total_count", events.size()}});
+    }
+    if (r.path == QLatin1String("/api_web/services/scoreboard/fixtures/list_fixtures.php")) {
+        Json fixtures = Json::array();
+        for (Json f : m_data.value("fixtures", Json::array())) {
+            f["fixture_date"] = (dayText(m_today.addDays(f.value("day", 0))) + QLatin1Char(' ') + text(f["time"])).toStdString();
+            f.erase("day");
+            f.erase("time");
+            fixtures.push_back(f);
+        }
+        return StandInReply::json(Json{{"success", true}, {"fixtures", fixtures}});
+    }
+    if (r.path == QLatin1String("/api_web/services/scoreboard/games.php")) {
+        Json games = Json::array();
+        for (Json g : m_data.value("games", Json::array())) {
+            g["match_date"] = (dayText(m_today.addDays(g.value("day", 0))) + QLatin1Char(' ') + text(g["time"])).toStdString();
+            g["last_updated"] = g["match_date"];
+            g.erase("day");
+            g.erase("time");
+            games.push_back(g);
+        }
+        return StandInReply::json(Json{{"success", true}, {"games", games}});
+    }
+    return std::nullopt;
+}

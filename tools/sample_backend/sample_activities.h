@@ -1,0 +1,41 @@
+#pragma once
+// The sample school's events (with tasks and attendance), activity scheduling on the second API
+// (types, activities, locations and weekly schedules), the gym (packages, memberships, visits)
+// and its sport calendar sources, kept in memory for a run. Dates in the fixture are days from
+// today, so the calendars always have entries. Writes are kept; bookings that overlap at a
+// location are answered with the clashing schedules.
+#include <QDate>
+#include <QString>
+#include <optional>
+
+#include "core/json.h"
+
+struct StandInRequest;
+struct StandInReply;
+
+class SampleActivities {
+public:
+    // Reads "activities/activities.json" (no file: an empty school).
+    bool load(const QString &fixturesDir, QString *error);
+    std::optional<StandInReply> answer(const StandInRequest &request);
+
+private:
+    std::optional<StandInReply> answerEvents(const StandInRequest &r);
+    std::optional<StandInReply> answerScheduling(const StandInRequest &r);
+    std::optional<StandInReply> answerGym(const StandInRequest &r);
+    std::optional<StandInReply> answerSport(const StandInRequest &r);
+    Json schedulesBetween(const QDate &from, const QDate &to) const;
+    Json activityById(int id) const;
+    Json typeById(int id) const;
+    Json locationById(int id) const;
+    Json memberRecord(const Json &m) const;
+
+    Json m_data = Json::object();
+    Json m_events = Json::array();
+    Json m_tasks = Json::array();
+    Json m_members = Json::array();
+    Json m_visits = Json::array();
+    Json m_bookings = Json::array(); // one-off bookings made during the run
+    QDate m_today;
+    int m_next = 100;
+};
