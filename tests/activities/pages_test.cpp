@@ -87,6 +87,7 @@ TEST_F(ActivityPages, EditFormSendsDateTimesInTheCreateFormsShape) {
     pickDateTime(QDate(2026, 3, 9), QTime(7, 45));
     await(form.selectDateTime(true));
     backend.reply("updateActivities", refused("Not allowed"));
+    toaster.shown.clear();
     EXPECT_FALSE(await(form.save()));
     sent = backend.last("updateActivities");
     EXPECT_EQ(sent->field("date_start"), "2026-03-09 07:45:00");

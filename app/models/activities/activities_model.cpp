@@ -102,7 +102,7 @@ std::optional<QDateTime> ActivitiesModel::parseDateTime(const QString &text) {
     const bool zoned = !m.captured(8).isEmpty() || !m.captured(9).isEmpty();
     if (!zoned)
         return QDateTime(date, QTime(0, 0), Qt::LocalTime).addMSecs(offsetMs);
-    QDateTime utc = QDateTime(date, QTime(0, 0), QTimeZone::utc()).addMSecs(offsetMs);
+    QDateTime utc = QDateTime(date, QTime(0, 0), Qt::UTC).addMSecs(offsetMs);
     if (!m.captured(9).isEmpty()) {
         const int sign = m.captured(9) == QLatin1String("-") ? -1 : 1;
         const int offMin = m.captured(10).toInt() * 60 + m.captured(11).toInt();

@@ -7,6 +7,15 @@ namespace access_control_service_detail {
 QCoro::Task<GatewayReply> call(Json params, QString action) {
     co_return co_await HttpService::instance().send(std::move(params), std::move(action));
 }
+// The membership of a reply, none when it cannot be read.
+std::optional<AccessControlModel> readMember(const Json &value) {
+    try {
+        return AccessControlModel::fromJson(value);
+    } catch (const std::exception &e) {
+        ServiceHelpers::logListHandlerError(QStringLiteral("gymMember"), QString::fromUtf8(e.what()));
+    }
+    return std::nullopt;
+}
 WriteOutcome taken(const GatewayReply &r) {
     WriteOutcome o = WriteOutcome::of(r);
     o.ok = r.confirmedOrQueued();
@@ -21,12 +30,8 @@ QCoro::Task<std::optional<AccessControlModel>> AccessControlService::fetchGymMem
     const GatewayReply r = co_await access_control_service_detail::call(std::move(sent), QStringLiteral("gymMember"));
     if (!r.confirmed())
         co_return std::nullopt;
-    try {
-        co_return AccessControlModel::fromJson(r.value);
-    } catch (const std::exception &e) {
-        ServiceHelpers::logListHandlerError(QStringLiteral("gymMember"), QString::fromUtf8(e.what()));
-    }
-    co_return std::nullopt;
+    std::optional<AccessControlModel> member = access_control_service_detail::readMember(r.value);
+    co_return member;
 }
 
 QCoro::Task<std::optional<QList<GymPackagesModel>>> AccessControlService::gymPackages(QString role) {
