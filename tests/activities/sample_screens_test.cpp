@@ -1,0 +1,96 @@
+// The activities screens against the sample school (the sample backend program): each shows real
+// entries. With QUORVALE_SCREENSHOT_DIR set, each screen is also saved there as a picture.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+#include "activities_world.h"
+#include "controllers/activities/school_calendar_sources.h"
+#include "controllers/news/news_controller.h"
+#include "core/clock.h"
+#include "core/settings.h"
+#include "utils/urls.h"
+#include "views/activities/access_control_page.h"
+#include "views/activities/act_events.h"
+#include "views/activities/activity_calendar.h"
+#include "views/activities/tabbed_calendar_view.h"
+#include "widgets/calendar/k_calendar_controller.h"
+#include "widgets/calendar/k_calendar_view.h"
+
+class SampleScreens : public ActivitiesWorld {
+protected:
+    void SetUp() override {
+        ActivitiesWorld::SetUp();
+        const QString exe = QStringLiteral(QUORVALE_BIN_DIR "/sample_backend");
+        ASSERT_TRUE(QFileInfo(exe).isExecutable()) << "not built: " << exe.toStdString();
+        process.start(exe, {"--port", "0"});
+        ASSERT_TRUE(process.waitForStarted(5000));
+        QByteArray out;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            out += process.readAllStandardOutput();
+            return out.contains('\n');
+        }, 10000));
+        const QString origin = QString::fromUtf8(out.left(out.indexOf('\n')).mid(QByteArray("Sample backend on ").size()));
+        for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
+            Settings::setOverride(QString::fromLatin1(k), origin);
+        URLS::resetForTests();
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        auto &channels = Di::find<ChannelController>();
+        ChannelsModel school = channels.selectedChannel.get();
+        school.ChannelID = QStringLiteral("501");
+        channels.selectedChannel.set(school);
+    }
+    void TearDown() override {
+        process.kill();
+        process.waitForFinished(5000);
+        ActivitiesWorld::TearDown();
+    }
+    void shoot(QWidget &w, const char *name) {
+        const QString dir = qEnvironmentVariable("QUORVALE_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        w.resize(1100, 760);
+        w.show();
+        QTest::qWait(300);
+        QDir().mkpath(dir);
+        w.grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+    }
+    QProcess process;
+};
+
+TEST_F(SampleScreens, EventsCalendarsAndGymShowTheSampleSchool) {
+    ActEvents events;
+    ASSERT_TRUE(testutil::waitUntil([&events] { return events.list()->records().size() >= 3; }, 15000));
+    shoot(events, "events");
+
+    Di::find<UserController>().isLoggedIn.set(false); // the feed stays as the test sets it
+    Di::putPermanent<NewsController>();
+    TabbedCalendarView calendar([] {});
+    SchoolCalendarLoad *all = calendar.tabs()->loadFor(SchoolCalendarSources::Tab::All);
+    ASSERT_TRUE(testutil::waitUntil([all] { return all->done; }, 15000));
+    QStringList kinds;
+    for (const SchoolCalendarEntry &e : all->entries)
+        kinds << e.id.section(QLatin1Char('_'), 0, 1);
+    EXPECT_TRUE(kinds.contains("sport_event"));
+    EXPECT_TRUE(kinds.contains("sport_fixture"));
+    EXPECT_TRUE(kinds.contains("sport_game"));
+    shoot(calendar, "school_calendar");
+
+    LocationModel field;
+    field.locId = 1;
+    field.locName = "A Field";
+    scheduling->selectedLocation.set(field);
+    CalendarComponent booking;
+    booking.calendar()->controller()->setView(CalendarViewMode::Week);
+    ASSERT_TRUE(testutil::waitUntil([this] { return !scheduling->meetings.get().isEmpty(); }, 15000));
+    shoot(booking, "activity_calendar");
+
+    Di::find<UserController>().sessionUser.set(UserModel::fromJson(Json{{"ID", "1002"}, {"Name", "Sipho"}, {"Surname", "Dlamini"}}));
+    AccessControlPage gymPage;
+    ASSERT_TRUE(testutil::waitUntil([this] { return gym->member.get().isActive(); }, 15000));
+    ASSERT_TRUE(testutil::waitUntil([&gymPage] { return gymPage.findChild<QWidget *>("gymActiveView") != nullptr; }, 5000));
+    shoot(gymPage, "gym");
+}
