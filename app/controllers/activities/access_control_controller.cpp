@@ -21,8 +21,8 @@ QCoro::Task<AccessControlModel> AccessControlController::fetchGymMember(QString 
     QPointer<AccessControlController> alive(this);
     const bool own = uid.isEmpty();
     Json params{{"addTotalVisits", getTotalVisits ? "1" : "0"}};
-    const std::optional<AccessControlModel> loaded =
-        co_await AccessControlService::fetchGymMember(own ? userId() : uid, std::move(params));
+    const QString who = own ? userId() : uid;
+    const std::optional<AccessControlModel> loaded = co_await AccessControlService::fetchGymMember(who, std::move(params));
     const AccessControlModel record = loaded.value_or(AccessControlModel::fromJson(Json::object()));
     if (!alive)
         co_return record;

@@ -47,7 +47,8 @@ std::optional<QString> LaravelActivitiesController::eightDigitColour(const QStri
 QCoro::Task<QList<ActivityType>> LaravelActivitiesController::fetchActivityTypes() {
     using namespace laravel_activities_controller_detail;
     QPointer<LaravelActivitiesController> alive(this);
-    const std::optional<QList<ActivityType>> loaded = co_await ActivitiesService::getActivitiesType(Json::object());
+    Json none = Json::object();
+    const std::optional<QList<ActivityType>> loaded = co_await ActivitiesService::getActivitiesType(std::move(none));
     if (!alive)
         co_return QList<ActivityType>{};
     QList<ActivityType> list = loaded.value_or(QList<ActivityType>{});

@@ -56,7 +56,8 @@ QCoro::Task<Json> SchoolCalendarSources::getSportEvents(QString schoolId) {
     q.addQueryItem(QStringLiteral("is_active"), QStringLiteral("true"));
     q.addQueryItem(QStringLiteral("include_past"), QStringLiteral("true"));
     url.setQuery(q);
-    const PlainReply r = co_await plainGet(url.toString());
+    const QString address = url.toString();
+    const PlainReply r = co_await plainGet(address);
     Json out{{"success", false}, {"events", Json::array()}, {"total_count", 0}};
     if (r.status != 200) {
         out["message"] = QStringLiteral("Request failed with status ") + QString::number(r.status);

@@ -190,7 +190,9 @@ QCoro::Task<bool> AccessControlAdminPage::addVisit() {
     QPointer<AccessControlAdminPage> alive(this);
     if (m_membership.ID.isEmpty())
         co_return false;
-    const WriteOutcome out = co_await access_control_admin_page_detail::ctrl()->addVisitIn(m_membership.memberCode(), Clock::now());
+    const QString code = m_membership.memberCode();
+    const QDateTime now = Clock::now();
+    const WriteOutcome out = co_await access_control_admin_page_detail::ctrl()->addVisitIn(code, now);
     if (!alive)
         co_return out.ok;
     if (!out.ok)

@@ -276,7 +276,9 @@ QCoro::Task<bool> AccessControlPage::apply() {
     const GymPackagesModel package = m_package;
     const QDate start = *m_start;
     AccessControlController *c = access_control_page_detail::ctrl();
-    const WriteOutcome applied = co_await c->applyGymMember(package.ID, end->startOfDay(), start.startOfDay());
+    const QDateTime endAt = end->startOfDay();
+    const QDateTime startAt = start.startOfDay();
+    const WriteOutcome applied = co_await c->applyGymMember(package.ID, endAt, startAt);
     if (!alive)
         co_return applied.ok;
     if (!applied.ok) {
@@ -292,7 +294,9 @@ QCoro::Task<bool> AccessControlPage::apply() {
     QStringList failed;
     for (const QString &form : package.pdfRequired) {
         const std::optional<QByteArray> bytes = getFormData(form);
-        const WriteOutcome sent = co_await c->addPdfsToMember(member.ID, form + QLatin1Char('_') + member.ID, bytes.value_or(QByteArray()));
+        const QString document = form + QLatin1Char('_') + member.ID;
+        const QByteArray pdf = bytes.value_or(QByteArray());
+        const WriteOutcome sent = co_await c->addPdfsToMember(member.ID, document, pdf);
         if (!alive)
             co_return true;
         if (!sent.ok)

@@ -340,8 +340,9 @@ QCoro::Task<> ActEvents::addTask(QString actId, QString title, QString descripti
     if (!c)
         co_return;
     const QDateTime now = Clock::now();
-    const bool ok = co_await c->addActivityTask(title, act_events_detail::nowText(now), act_events_detail::nowText(now.addDays(1)),
-                                                description, teacherId, actId);
+    const QString from = act_events_detail::nowText(now);
+    const QString to = act_events_detail::nowText(now.addDays(1));
+    const bool ok = co_await c->addActivityTask(title, from, to, description, teacherId, actId);
     if (!alive)
         co_return;
     if (!ok) {

@@ -456,8 +456,11 @@ QCoro::Task<bool> AddActivityDialog::reserve() {
     refresh();
     const QDate day = m_tapped.date();
     const QDate today = Clock::now().date();
-    const LaravelActivitiesController::StoreResult r = co_await activity_calendar_detail::ctrl()->storeActivitiesPerLocation(
-        day, m_validUntil, *m_chosen.actId, QDateTime(today, m_end), day, QDateTime(today, m_start));
+    const QDateTime endAt(today, m_end);
+    const QDateTime startAt(today, m_start);
+    const int activityId = *m_chosen.actId;
+    const LaravelActivitiesController::StoreResult r =
+        co_await activity_calendar_detail::ctrl()->storeActivitiesPerLocation(day, m_validUntil, activityId, endAt, day, startAt);
     if (!alive)
         co_return r.stored;
     m_saving = false;

@@ -312,8 +312,9 @@ QCoro::Task<> ActivityQRScannerPageV2::openQRScanner() {
     const QVariant code = co_await std::move(opened);
     if (!alive)
         co_return;
-    if (!code.toString().trimmed().isEmpty())
-        co_await handleCode(code.toString());
+    const QString typed = code.toString();
+    if (!typed.trimmed().isEmpty())
+        co_await handleCode(typed);
 }
 
 // ---- "Activity Scanner" ----

@@ -88,7 +88,9 @@ QCoro::Task<bool> CreateActivityType::create() {
         co_return false;
     m_saving = true;
     m_create->setBusy(true);
-    const bool ok = co_await create_activity_screens_detail::ctrl()->storeActivityType(colourText(), m_name->text());
+    const QString colour = colourText();
+    const QString name = m_name->text();
+    const bool ok = co_await create_activity_screens_detail::ctrl()->storeActivityType(colour, name);
     if (!alive)
         co_return ok;
     m_saving = false;
@@ -152,7 +154,9 @@ QCoro::Task<bool> CreateActivity::create() {
     m_saving = true;
     m_create->setBusy(true);
     const QString typeId = m_type.actTypeId ? QString::number(*m_type.actTypeId) : QString();
-    const bool ok = co_await create_activity_screens_detail::ctrl()->storeActivity(m_name->text(), typeId, m_type.actTypeName);
+    const QString name = m_name->text();
+    const QString typeName = m_type.actTypeName;
+    const bool ok = co_await create_activity_screens_detail::ctrl()->storeActivity(name, typeId, typeName);
     if (!alive)
         co_return ok;
     m_saving = false;

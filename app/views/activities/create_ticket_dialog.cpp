@@ -146,7 +146,8 @@ QCoro::Task<bool> CreateTicketDialog::createTicket() {
     if (!valid)
         co_return false;
     setSaving(true);
-    const WriteOutcome out = co_await MarketplaceAdminService::createProduct(productParams());
+    Json product = productParams();
+    const WriteOutcome out = co_await MarketplaceAdminService::createProduct(std::move(product));
     if (!alive)
         co_return out.ok;
     setSaving(false);

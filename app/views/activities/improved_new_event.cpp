@@ -232,9 +232,12 @@ QCoro::Task<bool> ImprovedNewEvent::saveEvent() {
     m_save->setBusy(true);
     m_save->setDisabledState(true);
     m_save->setText(QStringLiteral("Saving..."));
-    const bool ok = co_await events->addActivity(m_name->text().trimmed(), NewEvent::wireDateTime(m_start),
-                                                 NewEvent::wireDateTime(m_end), QStringLiteral(""),
-                                                 m_location->text().trimmed().toUpper(), QStringLiteral(""), QStringLiteral(""));
+    const QString name = m_name->text().trimmed();
+    const QString from = NewEvent::wireDateTime(m_start);
+    const QString to = NewEvent::wireDateTime(m_end);
+    const QString place = m_location->text().trimmed().toUpper();
+    const QString none = QStringLiteral("");
+    const bool ok = co_await events->addActivity(name, from, to, none, place, none, none);
     if (!alive)
         co_return ok;
     m_saving = false;

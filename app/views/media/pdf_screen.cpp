@@ -96,7 +96,8 @@ QCoro::Task<> PdfScreen::load() {
         path += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(school));
         QString file = m_name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? m_name : m_name + QStringLiteral(".pdf");
         path += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(file));
-        const SchoolCalendarSources::PlainReply r = co_await SchoolCalendarSources::plainGet(URLS::apiBase() + path);
+        const QString address = URLS::apiBase() + path;
+        const SchoolCalendarSources::PlainReply r = co_await SchoolCalendarSources::plainGet(address);
         if (!alive)
             co_return;
         if (r.status == 200 && r.body.startsWith("%PDF"))
