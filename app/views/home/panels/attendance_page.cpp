@@ -57,8 +57,9 @@ QWidget *card(const AttendanceRecord &r, QWidget *parent) {
     auto *hl = new QHBoxLayout(head);
     auto *icon = MaterialIcons::label(MaterialIcons::byName(present ? QStringLiteral("check_circle") : QStringLiteral("cancel")), 24,
                                       present ? QColor(0x2E, 0x7D, 0x32) : QColor(0xC6, 0x28, 0x28), head);
-    icon->setStyleSheet(present ? QStringLiteral("background: #E8F5E9; border-radius: 6px; padding: 4px;")
-                                : QStringLiteral("background: #FFEBEE; border-radius: 6px; padding: 4px;"));
+    // A style sheet replaces the palette's text colour, so the icon's colour is part of it.
+    icon->setStyleSheet(present ? QStringLiteral("color: #2E7D32; background: #E8F5E9; border-radius: 6px;")
+                                : QStringLiteral("color: #C62828; background: #FFEBEE; border-radius: 6px;"));
     hl->addWidget(icon);
     auto *texts = new QVBoxLayout;
     auto *title = new QLabel(cardTitle(r), head);
