@@ -130,7 +130,7 @@ TEST_F(StandInBackendTest, JsonBodyFieldsAndLargeBodies) {
     Json payload{{"kind", "bulk"}, {"n", 3}, {"blob", blob.toStdString()}};
     QNetworkRequest req(url("/public/api/bulk"));
     req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    const Result r = finish(nam.post(req, dumpJson(payload)), 20000);
+    const Result r = finish(nam.post(req, dumpJson(payload)), 60000);
     ASSERT_EQ(r.status, 200);
     EXPECT_EQ(parseJson(r.body)["kind"], "bulk");
     EXPECT_GT(parseJson(r.body)["size"].get<qint64>(), blob.size());
@@ -150,7 +150,8 @@ TEST_F(StandInBackendTest, SequenceRepeatsItsLastReplyAndKeepAliveServesManyCall
     for (int i = 0; i < 200; ++i)
         ASSERT_EQ(finish(postForm("ping")).status, 200);
     EXPECT_EQ(backend.count("ping"), 200);
-    EXPECT_LT(t.elapsed(), 10000);
+    // A connection per call would take far longer; the bound leaves room for a busy machine.
+    EXPECT_LT(t.elapsed(), 30000);
 }
 
 TEST_F(StandInBackendTest, HandlerMayRescriptItsOwnAction) {

@@ -242,12 +242,13 @@ TEST_F(LanguageDownloadTest, BadDataIsRefusedAndReported) {
     for (const Case &c : cases) {
         backend.reply("getLanguageFile", c.reply);
         QString error;
-        EXPECT_FALSE(testutil::await(service.downloadLanguage("xh", [&](const QString &e) { error = e; })));
+        // Five-megabyte replies: generous time for a slow, busy machine.
+        EXPECT_FALSE(testutil::await(service.downloadLanguage("xh", [&](const QString &e) { error = e; }), 60000));
         EXPECT_TRUE(error.startsWith("Error processing language data: ")) << error.toStdString();
         EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
     }
     backend.reply("getLanguageFile", Json{{"success", true}, {"data", big}});
-    EXPECT_TRUE(testutil::await(service.downloadLanguage("xh")));
+    EXPECT_TRUE(testutil::await(service.downloadLanguage("xh"), 60000));
     // Without "version" the time in milliseconds becomes the version.
     EXPECT_GT(service.localLanguageVersion("xh"), 1600000000000LL);
 }

@@ -1,5 +1,6 @@
 #include "sample_fee_collections.h"
 
+#include <algorithm>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -72,17 +73,24 @@ Json SampleFeeCollections::makeBook(int families, int seed) {
         if (f % 3 == 0) {
             const int overdue = (f * 17) % 120 - 10; // -10 (not yet due) .. 109 days overdue
             const qint64 balance = amountCents(f, seed + 1) * 2;
+            const char *const grades[] = {"Grade 8", "Grade 9", "Grade 10", "Grade 11", "Grade 12"};
+            const QString learner = QString::fromLatin1(kFirst[(f + 5) % 20]) + QLatin1Char(' ') + QString::fromLatin1(kSurnames[(f * 7) % 20]);
+            // The outstanding report reads the same rows: its columns ride along with the invoice keys.
             invoices.push_back(Json{{"invoice_id", 30000 + f * 3},
                                     {"invoice_number", QStringLiteral("INV-%1").arg(30000 + f * 3)},
                                     {"parent_id", 4000 + f},
                                     {"parent_name", name},
-                                    {"learner_name", QString::fromLatin1(kFirst[(f + 5) % 20]) + QLatin1Char(' ') + QString::fromLatin1(kSurnames[(f * 7) % 20])},
+                                    {"learner_name", learner},
                                     {"total_amount", Money::fromCents(balance + 150000).toJson()},
                                     {"amount_paid", 1500.0},
                                     {"balance_due", Money::fromCents(balance).toJson()},
                                     {"status", overdue > 0 ? (f % 2 ? "overdue" : "partially_paid") : "issued"},
                                     {"issue_date", date(overdue + 30)},
-                                    {"due_date", date(overdue)}});
+                                    {"due_date", date(overdue)},
+                                    {"student", learner},
+                                    {"grade", grades[f % 5]},
+                                    {"amount", Money::fromCents(balance).toJson()},
+                                    {"days_overdue", std::max(0, overdue)}});
         }
     }
     const char *const sources[] = {"overpayment", "manual", "reversal_refund", "overpayment", "bursary", "overpayment"};

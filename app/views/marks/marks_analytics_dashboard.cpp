@@ -28,6 +28,7 @@
 #include "widgets/charts/k_bar_chart.h"
 #include "widgets/charts/k_line_chart.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace marks_analytics_dashboard_detail {
 const PageRegistry::Add route(QStringLiteral("/marksAnalytics"), [](const RouteCtx &) { return new MarksAnalyticsDashboard(); });
@@ -491,11 +492,7 @@ QWidget *MarksAnalyticsDashboard::breakdownCard(const QList<SubjectMetric> &metr
 
 void MarksAnalyticsDashboard::render() {
     using namespace marks_analytics_dashboard_detail;
-    while (QLayoutItem *item = m_body->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_body);
     m_heroTexts.clear();
     m_ranked.clear();
     m_gradeRows.clear();

@@ -20,6 +20,7 @@
 #include "views/marks/marks_dialog.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace marks_audit_log_page_detail {
 const PageRegistry::Add route(QStringLiteral("/marksAuditLog"), [](const RouteCtx &c) { return new MarksAuditLogPage(c.arguments); });
@@ -254,11 +255,7 @@ QWidget *MarksAuditLogPage::card(const Json &entry) {
 void MarksAuditLogPage::render() {
     using namespace marks_audit_log_page_detail;
     renderFilters();
-    while (QLayoutItem *item = m_contentLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_contentLayout);
     m_cards.clear();
     m_results = nullptr;
     m_pagingText.clear();

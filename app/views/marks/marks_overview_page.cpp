@@ -24,6 +24,7 @@
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace marks_overview_page_detail {
 const PageRegistry::Add route(QStringLiteral("/marksOverview"), [](const RouteCtx &) { return new MarksOverviewPage(); });
@@ -249,11 +250,7 @@ QWidget *MarksOverviewPage::classCard(const ClassMarksStatus &c) {
 
 void MarksOverviewPage::render() {
     using namespace marks_overview_page_detail;
-    while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_bodyLayout);
     m_cards.clear();
     m_summary.clear();
     m_bodyText.clear();

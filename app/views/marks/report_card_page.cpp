@@ -23,6 +23,7 @@
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/layout_reset.h"
 
 namespace report_card_page_detail {
 int learnerIdOf(const RouteCtx &c) {
@@ -126,11 +127,7 @@ void ReportCardPage::openSubject(int index) {
 
 void ReportCardPage::render() {
     using namespace report_card_page_detail;
-    while (QLayoutItem *item = m_body->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    LayoutReset::clear(m_body);
     m_chips.clear();
     m_subjects.clear();
     m_overall.clear();

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "controllers/channels/channel_controller.h"
+#include "controllers/home/menu_access.h"
 #include "controllers/notes/learner_notes_controller.h"
 #include "core/async.h"
 #include "core/di.h"
@@ -38,7 +39,7 @@ LearnerNotesPage::LearnerNotesPage(QString learnerId, QWidget *parent) : QWidget
     const QString roleId = c ? c->selectedChannel.get().roleId : QString();
     m_isLearner = roleId == QLatin1String("4");
     // Editing and personalised notes are staff work: a parent or a learner reads only.
-    const QStringList roles = roleId.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList roles = HomeTabs::rolesOf(roleId);
     m_canEdit = roles.contains(QLatin1String("1")) || roles.contains(QLatin1String("2"));
     m_controller = &Di::put<LearnerNotesController>(nullptr, LearnerNotesController::tagOf(m_learnerId));
 

@@ -18,7 +18,7 @@
 #include "ui/after_frame.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
-#include "views/accounting/layout_reset.h"
+#include "widgets/utils/layout_reset.h"
 #include "views/accounting/cell_press.h"
 #include "views/accounting/chart_of_accounts/account_form_dialog.h"
 #include "views/accounting/help/accounting_help_text.h"

@@ -14,7 +14,7 @@
 #include "routes/page_registry.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
-#include "views/accounting/layout_reset.h"
+#include "widgets/utils/layout_reset.h"
 #include "views/accounting/reports/vat_period_bar.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_floating_action_button.h"

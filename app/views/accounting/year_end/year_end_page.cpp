@@ -16,7 +16,7 @@
 #include "ui/after_frame.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
-#include "views/accounting/layout_reset.h"
+#include "widgets/utils/layout_reset.h"
 #include "views/accounting/help/accounting_help_text.h"
 #include "views/accounting/help/contextual_help_button.h"
 #include "views/accounting/year_end/progress_ring.h"

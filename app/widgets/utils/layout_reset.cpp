@@ -1,4 +1,4 @@
-#include "views/accounting/layout_reset.h"
+#include "widgets/utils/layout_reset.h"
 
 #include <QLayout>
 #include <QWidget>
