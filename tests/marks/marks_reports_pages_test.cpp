@@ -301,6 +301,21 @@ TEST_F(MarksReportsPagesTest, AnalyticsShowsFiguresWithoutInventedTrends) {
     EXPECT_EQ(page.breakdownSubtitle(), "5 missing marks · 2 at risk");
     EXPECT_EQ(page.gradeRows(), QStringList({"Gr 7 40%"}));
 
+    // Wide: ranked subjects and distribution side by side, the filters below them; narrow: one column.
+    auto card = [&](const char *name) { return page.findChild<QWidget *>(name); };
+    auto placed = [&](const char *name) { return card(name)->mapTo(&page, QPoint(0, 0)); };
+    ASSERT_TRUE(page.isWide());
+    QApplication::processEvents();
+    EXPECT_EQ(placed("analyticsRanked").y(), placed("analyticsDistribution").y());
+    EXPECT_GT(placed("analyticsDistribution").x(), placed("analyticsRanked").x());
+    EXPECT_GT(placed("analyticsFilters").y(), placed("analyticsRanked").y());
+    page.resize(700, 900);
+    QApplication::processEvents();
+    ASSERT_FALSE(page.isWide());
+    EXPECT_LT(placed("analyticsFilters").y(), placed("analyticsRanked").y());
+    EXPECT_GT(placed("analyticsDistribution").y(), placed("analyticsRanked").y());
+    EXPECT_EQ(page.rankedNames(), QStringList({"Mathematics", "Physics"}));
+
     // A reply that carries per-term figures gets its trend lines.
     Json withTrend = subjects;
     withTrend[0]["trend"] = {61, 66, 80};

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -228,8 +229,12 @@ QWidget *MarksAnalyticsDashboard::hero() {
     w->setAttribute(Qt::WA_StyledBackground);
     w->setStyleSheet(QStringLiteral("#analyticsHero { border-radius: 18px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
                                     " stop:0 #0F172A, stop:1 #1E40AF); }"));
-    auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(18, 16, 18, 16);
+    // Narrow: the text block above the tiles; wide: side by side, half the width each.
+    auto *outerBox = m_wide ? static_cast<QBoxLayout *>(new QHBoxLayout(w)) : new QVBoxLayout(w);
+    outerBox->setContentsMargins(18, 16, 18, 16);
+    outerBox->setSpacing(16);
+    auto *col = new QVBoxLayout();
+    outerBox->addLayout(col, 1);
     const QString line1 = (QStringLiteral("MARKS ANALYTICS · ") + school).toUpper();
     const QString line2 = QStringLiteral("%1 · Term %2").arg(m_year).arg(m_term);
     const QString line3 = QStringLiteral("%1 learners · %2 subjects tracked").arg(learners).arg(m_subjects.size());
@@ -276,7 +281,7 @@ QWidget *MarksAnalyticsDashboard::hero() {
         m_heroTexts << t.label + QStringLiteral(": ") + MarksAnalytics::percentText(t.value) + QStringLiteral(" ") + t.caption;
         tiles->addWidget(tile, 1);
     }
-    col->addLayout(tiles);
+    outerBox->addLayout(tiles, 1);
     return w;
 }
 
@@ -501,7 +506,9 @@ void MarksAnalyticsDashboard::render() {
     m_trendCharts = 0;
     m_bars = nullptr;
     m_body->addWidget(hero());
-    m_body->addWidget(filterPanel());
+    // Wide, the filter panel is shown only with data (below the ranked row).
+    if (!m_wide)
+        m_body->addWidget(filterPanel());
     if (m_loadingAnalytics) {
         QWidget *loading = card("analyticsLoading");
         loading->setFixedHeight(260);
@@ -535,8 +542,26 @@ void MarksAnalyticsDashboard::render() {
     }
     const QList<SubjectMetric> metrics = MarksAnalytics::subjectMetrics(m_subjects, m_learners);
     const double average = MarksAnalytics::classAverage(m_analytics, metrics);
-    m_body->addWidget(rankedCard(metrics));
-    m_body->addWidget(distributionCard(average));
+    if (m_wide) {
+        auto *row = new QHBoxLayout();
+        row->setSpacing(16);
+        row->addWidget(rankedCard(metrics), 6, Qt::AlignTop);
+        row->addWidget(distributionCard(average), 4, Qt::AlignTop);
+        m_body->addLayout(row);
+        m_body->addWidget(filterPanel());
+    } else {
+        m_body->addWidget(rankedCard(metrics));
+        m_body->addWidget(distributionCard(average));
+    }
     m_body->addWidget(breakdownCard(metrics));
     m_body->addStretch(1);
+}
+
+void MarksAnalyticsDashboard::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const bool wide = width() >= 860;
+    if (wide != m_wide) {
+        m_wide = wide;
+        render();
+    }
 }

@@ -15,6 +15,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QResizeEvent;
 class QVBoxLayout;
 class KBarChart;
 
@@ -39,6 +40,11 @@ public:
     int trendCharts() const { return m_trendCharts; }
     KBarChart *distributionChart() const { return m_bars; }
     QStringList gradeRows() const { return m_gradeRows; }
+    // Wide (860 and more available): the ranked subjects and the distribution share a row.
+    bool isWide() const { return m_wide; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void render();
@@ -58,6 +64,7 @@ private:
     bool m_excludeRegister = false;
     bool m_loadingAnalytics = false;
     bool m_loadingClasses = false;
+    bool m_wide = false;
     Json m_subjects = Json::array();
     Json m_learners = Json::array();
     Json m_analytics = Json::object();
