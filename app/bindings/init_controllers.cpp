@@ -29,6 +29,7 @@
 #include "core/di.h"
 #include "services/learners/school_directory.h"
 #include "services/home/badge_service.h"
+#include "services/media/voice_recording_service.h"
 #include "services/identity/biometric_service.h"
 #include "stores/kv_store.h"
 #include "utils/connectivity_service.h"
@@ -149,7 +150,7 @@ void AppRegistrations::registerDeferredControllers() {
 
     // Lazy with re-creation.
     Di::lazyPut<BadgeService>(nullptr, true);
-    // VoiceRecordingService (media capture), with re-creation
+    Di::lazyPut<VoiceRecordingService>(nullptr, true);
     // POSService (point of sale), lazy
 }
 

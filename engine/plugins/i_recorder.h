@@ -13,4 +13,6 @@ public:
     // The recorded file's path, or an empty text when nothing was recorded.
     virtual QCoro::Task<QString> stop() = 0;
     virtual QCoro::Task<bool> play(QString filePath) = 0;
+    // Ends a playback started with play(); nothing when none runs.
+    virtual QCoro::Task<> stopPlayback() { co_return; }
 };

@@ -153,3 +153,5 @@ QCoro::Task<bool> LinuxRecorder::play(QString filePath) {
     }
     co_return true;
 }
+
+QCoro::Task<> LinuxRecorder::stopPlayback() { co_await m_playback.stop(); }

@@ -45,6 +45,7 @@ public:
     QCoro::Task<bool> start(QString filePath) override;
     QCoro::Task<QString> stop() override;
     QCoro::Task<bool> play(QString filePath) override;
+    QCoro::Task<> stopPlayback() override;
 
 private:
     std::unique_ptr<QMediaCaptureSession> m_session;

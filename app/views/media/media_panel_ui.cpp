@@ -1,0 +1,101 @@
+#include "views/media/media_panel_ui.h"
+
+#include <QHBoxLayout>
+#include <algorithm>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QVariant>
+
+#include "core/toaster.h"
+#include "ui/navigator.h"
+#include "views/notes/note_ui.h"
+#include "widgets/style/material_icons.h"
+
+QPushButton *MediaPanelUi::roundButton(char16_t icon, int diameter, const QColor &fill, const QString &objectName, const QString &accessible) {
+    QPushButton *b = NoteUi::button(QString(), objectName, accessible);
+    setRoundButton(b, icon, diameter, fill);
+    return b;
+}
+
+void MediaPanelUi::setRoundButton(QPushButton *b, char16_t icon, int diameter, const QColor &fill, const QColor &iconColor) {
+    b->setFixedSize(diameter, diameter);
+    const int glyph = std::max(8, diameter * 2 / 5);
+    b->setIcon(MaterialIcons::icon(icon, iconColor, glyph));
+    b->setIconSize(QSize(glyph, glyph));
+    b->setStyleSheet(QStringLiteral("QPushButton { border-radius: %1px; background: rgba(%2, %3, %4, %5); border: none; }"
+                                    "QPushButton:focus { border: 2px solid #212121; }")
+                         .arg(diameter / 2)
+                         .arg(fill.red())
+                         .arg(fill.green())
+                         .arg(fill.blue())
+                         .arg(fill.alpha()));
+}
+
+void MediaPanelUi::snack(const QString &title, const QString &message, const QColor &background, int durationMs) {
+    Toaster::post({title, message, background.rgba(), ToastRequest::Position::Bottom, durationMs, false, 0xFFFFFFFF});
+}
+
+QWidget *MediaPanelUi::iconRow(char16_t icon, const QColor &iconColor, QLabel *text) {
+    auto *w = new QWidget;
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(6);
+    l->addWidget(MaterialIcons::label(icon, 16, iconColor), 0, Qt::AlignTop);
+    l->addWidget(text, 1);
+    return w;
+}
+
+QCoro::Task<bool> MediaPanelUi::termsDialog(QString objectName, char16_t titleIcon, QString title, QList<TermsSection> sections,
+                                            QString boxText, QColor boxColor, QString noText, QString yesText) {
+    auto *dialog = new QWidget;
+    dialog->setObjectName(objectName);
+    dialog->setMinimumWidth(420);
+    dialog->setMaximumWidth(560);
+    auto *l = new QVBoxLayout(dialog);
+    auto *head = new QHBoxLayout;
+    head->addWidget(MaterialIcons::label(titleIcon, 24, NoteUi::kBrand));
+    QLabel *titleLabel = NoteUi::label(title, 16, QColor(0x21, 0x21, 0x21), 700);
+    titleLabel->setObjectName(QStringLiteral("termsTitle"));
+    head->addWidget(titleLabel, 1);
+    l->addLayout(head);
+    auto *content = new QWidget;
+    auto *cl = new QVBoxLayout(content);
+    cl->setContentsMargins(0, 0, 0, 0);
+    for (const TermsSection &s : sections) {
+        if (!s.heading.isEmpty())
+            cl->addWidget(NoteUi::label(s.heading, 13, QColor(0x21, 0x21, 0x21), 700));
+        QLabel *text = NoteUi::label(s.lines.join(QLatin1Char('\n')), 12);
+        text->setTextFormat(Qt::PlainText);
+        cl->addWidget(text);
+    }
+    QLabel *box = NoteUi::label(boxText, 12, QColor(0x21, 0x21, 0x21));
+    box->setTextFormat(Qt::PlainText);
+    box->setObjectName(QStringLiteral("termsBox"));
+    box->setStyleSheet(QStringLiteral("QLabel#termsBox { background: %1; border: 1px solid %2; border-radius: 8px; padding: 8px; }")
+                           .arg(QColor(boxColor.red(), boxColor.green(), boxColor.blue(), 25).name(QColor::HexArgb),
+                                QColor(boxColor.red(), boxColor.green(), boxColor.blue(), 80).name(QColor::HexArgb)));
+    cl->addWidget(box);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    scroll->setMinimumHeight(260);
+    l->addWidget(scroll, 1);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    QPushButton *no = NoteUi::button(noText, QStringLiteral("termsNo"));
+    QPushButton *yes = NoteUi::button(yesText, QStringLiteral("termsYes"));
+    yes->setStyleSheet(QStringLiteral("QPushButton { background: #1976D2; color: white; border-radius: 6px; padding: 6px 14px; }"));
+    row->addWidget(no);
+    row->addWidget(yes);
+    l->addLayout(row);
+    QObject::connect(no, &QPushButton::clicked, dialog, [] { Navigator::instance().back(false); });
+    QObject::connect(yes, &QPushButton::clicked, dialog, [] { Navigator::instance().back(true); });
+    DialogOptions options;
+    options.dismissible = false;
+    options.name = objectName;
+    const QVariant answer = co_await Navigator::instance().showDialog(dialog, options);
+    co_return answer.isValid() && answer.toBool();
+}

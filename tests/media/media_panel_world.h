@@ -1,0 +1,95 @@
+#pragma once
+// The media panels' test world: a shown window with the real navigator for the panels' dialogs,
+// the manual clock and a fake microphone.
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QWidget>
+
+#include "backend_test.h"
+#include "core/clock.h"
+#include "plugins/i_recorder.h"
+#include "plugins/plugin_error.h"
+#include "plugins/plugins.h"
+#include "ui/navigator.h"
+
+// A microphone: start writes `audio` into the given file (nothing when empty); stop hands the path back.
+class FakeRecorder : public IRecorder {
+public:
+    bool available = true;
+    bool permission = true;
+    bool startAnswer = true;
+    bool throwOnStart = false;
+    QByteArray audio = "FAKE-AAC-AUDIO";
+    QString path;
+    QStringList played;
+    int starts = 0, stops = 0, playbackStops = 0;
+    bool isAvailable() const override { return available; }
+    QCoro::Task<bool> requestPermission() override { co_return available && permission; }
+    QCoro::Task<bool> start(QString filePath) override {
+        ++starts;
+        if (throwOnStart)
+            throw PluginError(QStringLiteral("failed"), QStringLiteral("device busy"));
+        path = filePath;
+        if (startAnswer && !audio.isEmpty()) {
+            QFile f(filePath);
+            f.open(QIODevice::WriteOnly);
+            f.write(audio);
+        }
+        co_return startAnswer;
+    }
+    QCoro::Task<QString> stop() override {
+        ++stops;
+        QString p = path;
+        co_return p;
+    }
+    QCoro::Task<bool> play(QString filePath) override {
+        QFile f(filePath);
+        f.open(QIODevice::ReadOnly);
+        played << QString::fromUtf8(f.readAll());
+        co_return true;
+    }
+    QCoro::Task<> stopPlayback() override {
+        ++playbackStops;
+        co_return;
+    }
+};
+
+class MediaPanelTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        recorder = std::make_shared<FakeRecorder>();
+        Plugins::registerPlugin<IRecorder>(recorder);
+        Navigator::setAnimationsEnabled(false);
+        window.resize(900, 800);
+        Navigator::instance().setHost(&window);
+        Navigator::instance().push([] { return new QLabel("page"); });
+        window.show();
+    }
+    void TearDown() override {
+        Navigator::instance().resetForTests();
+        BackendTest::TearDown();
+    }
+    // Presses a button of the dialog on top.
+    bool answer(const QString &button) {
+        if (!testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }))
+            return false;
+        auto *b = Navigator::instance().topWidget()->findChild<QAbstractButton *>(button);
+        if (!b)
+            return false;
+        b->click();
+        return true;
+    }
+    void tick(int seconds) {
+        for (int i = 0; i < seconds; ++i)
+            Clock::advance(1000);
+    }
+    bool toasted(const QString &text) {
+        return testutil::waitUntil([&] { return toastTexts().contains(text); }, 3000);
+    }
+
+    std::shared_ptr<FakeRecorder> recorder;
+    QWidget window;
+};

@@ -1,0 +1,194 @@
+// Voice notes: the recording service's states with a fake microphone, and the panel that turns a
+// recording into an attachment.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+
+#include "core/di.h"
+#include "media_panel_world.h"
+#include "services/media/voice_recording_service.h"
+#include "views/media/voice_recording_widget.h"
+
+class VoiceRecordingTest : public MediaPanelTest {
+protected:
+    VoiceRecordingService &service() { return VoiceRecordingService::to(); }
+};
+
+TEST_F(VoiceRecordingTest, StartCountStopYieldsTheAudioAndRemovesTheFile) {
+    ASSERT_TRUE(await(service().startRecording()));
+    EXPECT_TRUE(service().isRecording.get());
+    EXPECT_FALSE(await(service().startRecording())) << "a second start is refused";
+    EXPECT_EQ(recorder->starts, 1);
+    tick(7);
+    EXPECT_EQ(service().recordingSeconds.get(), 7);
+
+    const auto result = await(service().stopRecording());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->bytes, QByteArray("FAKE-AAC-AUDIO"));
+    EXPECT_EQ(result->durationSeconds, 7);
+    EXPECT_TRUE(result->fileName.endsWith(".m4a"));
+    EXPECT_FALSE(QFileInfo::exists(recorder->path)) << "the recording lives only in memory";
+    EXPECT_FALSE(service().isRecording.get());
+    tick(3);
+    EXPECT_EQ(service().recordingSeconds.get(), 7) << "the counter stopped and keeps its value";
+    EXPECT_EQ(await(service().stopRecording()), std::nullopt) << "stop while idle";
+}
+
+TEST_F(VoiceRecordingTest, RefusedStartsLeaveTheServiceIdle) {
+    struct Case {
+        const char *name;
+        bool available, permission, startAnswer, throws;
+        const char *toast; // empty: none
+    };
+    const Case cases[] = {
+        {"no microphone", false, true, true, false, "Permission Required: Microphone permission is required to record voice notes"},
+        {"permission refused", true, false, true, false, "Permission Required: Microphone permission is required to record voice notes"},
+        {"recorder says no", true, true, false, false, ""},
+        {"recorder fails", true, true, true, true, "Recording Error: An error occurred while recording. Please try again."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Di::remove<VoiceRecordingService>();
+        toaster.shown.clear();
+        recorder->available = c.available;
+        recorder->permission = c.permission;
+        recorder->startAnswer = c.startAnswer;
+        recorder->throwOnStart = c.throws;
+        EXPECT_FALSE(await(service().startRecording()));
+        EXPECT_FALSE(service().isRecording.get());
+        EXPECT_EQ(toastTexts(), QString(c.toast).isEmpty() ? QStringList() : QStringList{c.toast});
+        if (!recorder->path.isEmpty()) {
+            EXPECT_EQ(QDir(QFileInfo(recorder->path).absolutePath()).entryList(QDir::Files), QStringList()) << "no file left";
+        }
+    }
+}
+
+TEST_F(VoiceRecordingTest, FiveMinuteLimitEndsTheRecordingOnceAndKeepsItsResult) {
+    ASSERT_TRUE(await(service().startRecording()));
+    tick(299);
+    EXPECT_TRUE(service().isRecording.get());
+    tick(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !service().isRecording.get(); }));
+    tick(5);
+    EXPECT_EQ(service().recordingSeconds.get(), 300);
+    EXPECT_EQ(toastTexts().count("Recording Complete: Maximum recording duration of 5 minutes reached"), 1);
+    const auto result = await(service().stopRecording());
+    ASSERT_TRUE(result.has_value()) << "the limit's recording is handed to the next stop";
+    EXPECT_EQ(result->durationSeconds, 300);
+    EXPECT_EQ(await(service().stopRecording()), std::nullopt);
+}
+
+TEST_F(VoiceRecordingTest, CancelThrowsTheRecordingAway) {
+    ASSERT_TRUE(await(service().startRecording()));
+    await(service().cancelRecording());
+    EXPECT_FALSE(service().isRecording.get());
+    EXPECT_FALSE(QFileInfo::exists(recorder->path));
+    EXPECT_EQ(await(service().stopRecording()), std::nullopt);
+}
+
+TEST_F(VoiceRecordingTest, PanelRecordsAttachesDeletesAndNeverReplacesANoteWithAFailure) {
+    QList<MediaAttachment> added;
+    int deleted = 0;
+    VoiceRecordingWidget::Options o;
+    o.onRecordingComplete = [&](const MediaAttachment &a) { added << a; };
+    o.onRecordingDeleted = [&] { ++deleted; };
+    auto *panel = new VoiceRecordingWidget(o, &window);
+    auto *status = panel->findChild<QLabel *>("voiceStatus");
+    EXPECT_EQ(status->text(), "Tap to record");
+
+    // A recording that yields nothing: the failure is shown and nothing is attached.
+    recorder->audio.clear();
+    await(panel->toggleRecording());
+    EXPECT_EQ(status->text(), "Recording...");
+    await(panel->toggleRecording());
+    EXPECT_TRUE(toasted("Error: Failed to save recording"));
+    EXPECT_TRUE(added.isEmpty());
+    EXPECT_EQ(status->text(), "Tap to record");
+
+    recorder->audio = "AUDIO-2";
+    await(panel->toggleRecording());
+    tick(75);
+    EXPECT_EQ(panel->findChild<QLabel *>("voiceDuration")->text(), "01:15");
+    await(panel->toggleRecording());
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added[0].type, MediaType::voiceNote);
+    EXPECT_EQ(added[0].localData, QByteArray("AUDIO-2"));
+    EXPECT_EQ(added[0].duration, 75);
+    EXPECT_EQ(added[0].size, 7);
+    EXPECT_TRUE(toasted("Success: Voice note recorded successfully"));
+    EXPECT_EQ(status->text(), "Voice Note");
+    EXPECT_FALSE(panel->findChild<QPushButton *>("recordButton")->isVisibleTo(panel)) << "a new recording needs a delete first";
+    EXPECT_EQ(panel->findChild<QLabel *>("voiceInfo")->text(), "7B • 01:15");
+
+    await(panel->play());
+    EXPECT_EQ(recorder->played, QStringList{"AUDIO-2"});
+    await(panel->play()); // pause silences it too
+    EXPECT_EQ(recorder->playbackStops, 1);
+
+    auto cancel = panel->deleteNote();
+    ASSERT_TRUE(answer("confirmNo"));
+    await(std::move(cancel));
+    EXPECT_EQ(deleted, 0);
+    auto confirm = panel->deleteNote();
+    ASSERT_TRUE(answer("confirmYes"));
+    await(std::move(confirm));
+    EXPECT_EQ(deleted, 1);
+    EXPECT_TRUE(toasted("Success: Voice note deleted"));
+    EXPECT_EQ(status->text(), "Tap to record");
+}
+
+TEST_F(VoiceRecordingTest, PanelShowsAGivenNoteAndPlaysItWithDefaults) {
+    MediaAttachment note = MediaAttachment::createVoiceNoteAttachment("", 0, 2048);
+    note.filename.reset();
+    note.duration.reset();
+    note.localData = "STORED";
+    VoiceRecordingWidget::Options o;
+    o.existingVoiceNote = note;
+    VoiceRecordingWidget panel(o, &window);
+    EXPECT_EQ(panel.findChild<QLabel *>("voiceStatus")->text(), "Voice Note");
+    EXPECT_EQ(panel.findChild<QLabel *>("voiceDuration")->text(), "00:00");
+    EXPECT_EQ(panel.findChild<QLabel *>("voiceInfo")->text(), "2.0KB • 00:00");
+    await(panel.play());
+    EXPECT_EQ(recorder->played, QStringList{"STORED"});
+    EXPECT_TRUE(toasted("Success: Playing voice note..."));
+
+    // A stored note without bytes and without a web address cannot play.
+    MediaAttachment bare = MediaAttachment::createVoiceNoteAttachment("old.m4a", 12, 10);
+    VoiceRecordingWidget::Options b;
+    b.existingVoiceNote = bare;
+    b.playUrl = [](const QString &name) { return "file:///etc/" + name; };
+    VoiceRecordingWidget other(b, &window);
+    await(other.play());
+    EXPECT_TRUE(toasted("Error: Failed to play recording"));
+    EXPECT_FALSE(other.isPlaying());
+}
+
+TEST_F(VoiceRecordingTest, LeavingThePanelWhileRecordingEndsAndDropsTheRecording) {
+    int added = 0;
+    VoiceRecordingWidget::Options o;
+    o.onRecordingComplete = [&](const MediaAttachment &) { ++added; };
+    auto *panel = new VoiceRecordingWidget(o, &window);
+    await(panel->toggleRecording());
+    ASSERT_TRUE(service().isRecording.get());
+    delete panel;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !service().isRecording.get(); }));
+    EXPECT_EQ(recorder->stops, 1);
+    EXPECT_FALSE(QFileInfo::exists(recorder->path));
+    EXPECT_EQ(added, 0);
+}
+
+TEST_F(VoiceRecordingTest, PanelCounterEndsTheRecordingAtFiveMinutes) {
+    QList<MediaAttachment> added;
+    VoiceRecordingWidget::Options o;
+    o.onRecordingComplete = [&](const MediaAttachment &a) { added << a; };
+    VoiceRecordingWidget panel(o, &window);
+    await(panel.toggleRecording());
+    tick(300);
+    ASSERT_TRUE(testutil::waitUntil([&] { return added.size() == 1; }));
+    EXPECT_FALSE(panel.isRecording());
+    EXPECT_EQ(added[0].duration, 300);
+    EXPECT_EQ(recorder->stops, 1);
+    EXPECT_EQ(VoiceRecordingWidget::formatDuration(3599), "59:59");
+}
