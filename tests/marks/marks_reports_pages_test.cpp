@@ -328,6 +328,10 @@ TEST_F(MarksReportsPagesTest, AnalyticsShowsFiguresWithoutInventedTrends) {
     page.selectGrade(0);
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.emptyText().isEmpty(); }));
     EXPECT_EQ(page.emptyText(), "No marks data available for Grade R, Term 1 " + MarksController::currentYear() + ".");
+    page.resize(1000, 900); // wide without data: the filters stay, so another grade can be chosen
+    QApplication::processEvents();
+    ASSERT_TRUE(page.isWide());
+    EXPECT_NE(card("analyticsFilters"), nullptr);
 }
 
 TEST_F(MarksReportsPagesTest, ReportCardPageShowsReleasedTermsAndSavesAndSharesTheTermPdf) {

@@ -506,8 +506,10 @@ void MarksAnalyticsDashboard::render() {
     m_trendCharts = 0;
     m_bars = nullptr;
     m_body->addWidget(hero());
-    // Wide, the filter panel is shown only with data (below the ranked row).
-    if (!m_wide)
+    // Wide with data, the filter panel sits below the ranked row; while loading or without data it
+    // stays under the hero, so the grade and term can still be changed.
+    const bool noData = m_subjects.empty() && m_learners.empty();
+    if (!m_wide || m_loadingAnalytics || noData)
         m_body->addWidget(filterPanel());
     if (m_loadingAnalytics) {
         QWidget *loading = card("analyticsLoading");
@@ -521,7 +523,7 @@ void MarksAnalyticsDashboard::render() {
         m_body->addStretch(1);
         return;
     }
-    if (m_subjects.empty() && m_learners.empty()) {
+    if (noData) {
         QWidget *empty = card("analyticsEmpty");
         empty->setMinimumHeight(260);
         auto *v = new QVBoxLayout(empty);
