@@ -23,6 +23,7 @@
 #include "utils/image_cache/disk_image_cache.h"
 #include "utils/offline_write_queue.h"
 #include "utils/urls.h"
+#include "views/classroom/mark_absent_opener.h"
 #include "views/home/my_app.h"
 #include "widgets/builders/k_network_fade_image.h"
 #include "widgets/builders/page_frame_env.h"
@@ -59,6 +60,7 @@ void resetGlobals() {
     KTextField::setDatePicker({});
     FeatureFlags::setReader({});
     IOfflineWriteQueue::setInstance(nullptr);
+    MarkAbsentOpener::set({});
     Clock::reset();
 }
 } // namespace backend_test_detail

@@ -291,7 +291,7 @@ std::optional<StandInReply> SampleClassroom::answer(const StandInRequest &r) {
         "updateLearnerFull_v2", "updateLearner", "updateLearnerMedical", "getLearnerNotesV3", "updateLearnerNotesV3",
         "getParentLearnerNotesV3", "getLearnerMerits", "SAMS_getAbsentReasonsDropdown", "getLearnersTimeTable",
         "addTimeTableClassAllocated", "deleteTimeTableClassAllocated", "getAdminPanelDetails", "getTeacherDetails",
-        "getTeachersChannel", "getLearnersChannel"};
+        "getTeachersChannel", "getLearnersChannel", "getLeerdersSpecific"};
     if (r.path == QLatin1String("/api_web/services/proxy/learnerPhoto.php")) {
         StandInReply none;
         none.status = 404;
@@ -360,6 +360,13 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
     if (a == "getChildrenDetails") {
         const Json all = classLearners(field("KlasID"));
         return json(ok(page(all, field("pageIndex").toInt(), std::max(1, field("pageSize").toInt()))));
+    }
+    if (a == "getLeerdersSpecific") {
+        // A scanned card: the learner with that admission number, an empty record when none.
+        for (const Json &l : s.learners)
+            if (text(l["Toelatingsnommer"]) == field("Toelatingsnommer"))
+                return json(ok(l));
+        return json(ok(Json::object()));
     }
     if (a == "getAllLearners" || a == "getLearnersChannel") {
         Json out = Json::array();
@@ -699,10 +706,19 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
                 continue;
             }
             const int code = field("absent").toInt();
+            if (code == 0 && !field("Where").isEmpty()) {
+                // A permission slip: out of class until back.
+                (*l)["_isPermissionSlipOngoing"] = true;
+                (*l)["_isPresent"] = false;
+                (*l)["description"] = field("Reason");
+                (*l)["startTime"] = field("startTime").left(19).replace(QLatin1Char('T'), QLatin1Char(' '));
+                if (const Json *t = findById(s.teachers, field("TID")))
+                    (*l)["assignedTeacher"] = fullName(*t);
+            }
             (*l)["_isAbsent"] = code == 1;
             (*l)["_isAbsentWithoutReason"] = code == 2;
             (*l)["_isSignedOutAtOffice"] = code == 3;
-            (*l)["_isNotInClass"] = code == 4 || code == 5;
+            (*l)["_isNotInClass"] = code == 4 || code == 5 || (code == 0 && !field("Where").isEmpty());
             (*l)["absentReason"] = field("absentReason");
             const Json *teacher = findById(s.teachers, field("TID"));
             s.activities.push_back(Json{{"ID", QString::number(s.nextId++)}, {"LID", lid.trimmed()}, {"TID", field("TID")},

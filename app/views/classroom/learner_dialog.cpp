@@ -21,6 +21,7 @@
 #include "ui/navigator.h"
 #include "utils/k_toasties.h"
 #include "views/chat/chat_view_page.h"
+#include "views/classroom/class_permission_slip_form.h"
 #include "views/classroom/classroom_ui.h"
 #include "views/classroom/merit_dialog.h"
 #include "views/media/qr_scanner.h"
@@ -278,9 +279,7 @@ QList<QWidget *> LearnerDialog::listButtons(const QList<LearnersModal> &learners
     }, none);
     out << ClassroomUi::option(tr("Permission Slip"), QStringLiteral("permissionSlipButton"), [learners] {
         closeOverlay();
-        if (auto *c = classes())
-            c->selectedLearners.set(learners);
-        go(QStringLiteral("/permissionSlipPage"));
+        ClassPermissionSlipForm::open(learners);
     }, none);
     out << ClassroomUi::option(tr("Add Notes"), QStringLiteral("addNotesButton"), [learners] {
         closeOverlay();

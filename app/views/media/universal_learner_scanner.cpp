@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -64,6 +65,19 @@ UniversalLearnerScanner::UniversalLearnerScanner(Options options, QWidget *paren
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(m_o.showAppBar ? QStringLiteral("color: white;") : QString());
     bl->addWidget(text);
+    if (m_o.typedCodes) {
+        bl->addSpacing(24);
+        m_codeField = new QLineEdit(body);
+        m_codeField->setObjectName(QStringLiteral("typedCode"));
+        m_codeField->setAccessibleName(QStringLiteral("Code"));
+        m_codeField->setPlaceholderText(QStringLiteral("Type a code and press Enter"));
+        m_codeField->setMaxLength(256);
+        m_codeField->setMaximumWidth(360);
+        m_codeField->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: black; padding: 8px; border-radius: 6px; }"));
+        connect(m_codeField, &QLineEdit::returnPressed, this, &UniversalLearnerScanner::submitTypedCode);
+        bl->addWidget(m_codeField, 0, Qt::AlignHCenter);
+        m_codeField->setFocus();
+    }
     bl->addStretch();
 
     auto *outer = new QVBoxLayout(this);
@@ -167,6 +181,16 @@ QCoro::Task<> UniversalLearnerScanner::handleIdentified(QString code) {
         co_return;
     }
     Clock::singleShot(kRearmMs, this, [this] { m_processing = false; });
+}
+
+void UniversalLearnerScanner::submitTypedCode() {
+    if (!m_codeField || m_processing)
+        return;
+    const QString code = m_codeField->text().trimmed();
+    if (code.isEmpty())
+        return;
+    m_codeField->clear();
+    fireAndForget(handleIdentified(code), QStringLiteral("Scanner typed code"));
 }
 
 QCoro::Task<> UniversalLearnerScanner::playBeep() {

@@ -15,6 +15,8 @@
 #include "plugins/i_barcode_decoder.h"
 #include "plugins/i_camera_stream.h"
 
+class QLineEdit;
+
 class UniversalLearnerScanner : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +32,9 @@ public:
         bool enableNfc = false;  // no effect on this desktop
         QString title;
         bool showAppBar = true;
+        // A field for codes typed (or sent by a keyboard-wedge reader): Enter hands the code
+        // over as if the camera had read it; while a code is being handled the text stays.
+        bool typedCodes = false;
     };
 
     explicit UniversalLearnerScanner(Options options, QWidget *parent = nullptr);
@@ -53,6 +58,8 @@ public:
     void handleLifecycle(Lifecycle state);
 
     bool isProcessing() const { return m_processing; }
+    QLineEdit *codeField() const { return m_codeField; }
+    void submitTypedCode();
     bool hasCamera() const { return m_camera != nullptr; }
     std::optional<CameraDescription> currentCamera() const { return m_current; }
     bool faceEnabled() const { return false; }
@@ -71,4 +78,5 @@ private:
     bool m_processing = false;
     QString m_lastCode;
     qint64 m_lastAcceptedUs = 0; // 1 January 1970: the first code is always accepted
+    QLineEdit *m_codeField = nullptr;
 };

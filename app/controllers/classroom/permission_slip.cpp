@@ -1,0 +1,130 @@
+#include "controllers/classroom/permission_slip.h"
+
+#include "controllers/channels/channel_controller.h"
+#include "controllers/classroom/learner_actions.h"
+#include "controllers/learners/class_controller.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "core/toaster.h"
+
+namespace permission_slip_detail {
+bool on(const std::optional<bool> &flag) { return flag.value_or(false); }
+
+QString joinedNames(const QList<LearnersModal> &group) {
+    QStringList names;
+    for (const LearnersModal &l : group)
+        names << l.fullName;
+    return names.join(QStringLiteral(", "));
+}
+} // namespace permission_slip_detail
+
+QStringList PermissionSlip::pagePresets(const QString &schoolId) {
+    QStringList out{QStringLiteral("Bathroom"), QStringLiteral("Office"), QStringLiteral("To Teacher")};
+    if (schoolId == QLatin1String(kDisciplinePresetSchoolId))
+        out << QString::fromUtf8(kDisciplinePreset);
+    return out;
+}
+
+QString PermissionSlip::selectedSchoolId() {
+    auto *channels = Di::tryFind<ChannelController>();
+    return channels ? channels->selectedChannel.get().ChannelID : QString();
+}
+
+QString PermissionSlip::groupName(const QList<LearnersModal> &learners) {
+    if (learners.size() == 1)
+        return learners.first().fullName;
+    return QString::number(learners.size()) + QStringLiteral(" learners");
+}
+
+QList<LearnersModal> PermissionSlip::withIds(const QList<LearnersModal> &learners) {
+    QList<LearnersModal> out;
+    for (const LearnersModal &l : learners)
+        if (!l.id.trimmed().isEmpty())
+            out << l;
+    return out;
+}
+
+std::optional<QString> PermissionSlip::refusal(const QList<LearnersModal> &learners, bool page) {
+    using permission_slip_detail::on;
+    if (withIds(learners).isEmpty())
+        return kNobodySelected;
+    QList<LearnersModal> absent, noRollCall;
+    for (const LearnersModal &l : learners) {
+        if (on(l.isAbsent) || on(l.isAbsentWithoutReason))
+            absent << l;
+        if (!on(l.isHasRollCall))
+            noRollCall << l;
+    }
+    auto names = [page](const QList<LearnersModal> &group) {
+        return page ? groupName(group) : permission_slip_detail::joinedNames(group);
+    };
+    const QString learnersWord = page ? QStringLiteral("") : QStringLiteral(" learners");
+    if (!absent.isEmpty())
+        return QStringLiteral("The following") + learnersWord + QStringLiteral(" are absent and cannot be given permission slips: ") +
+               names(absent) + QStringLiteral(". Please mark them as present first.");
+    if (!noRollCall.isEmpty())
+        return QStringLiteral("The following") + learnersWord + QStringLiteral(" have not been marked present at school today: ") +
+               names(noRollCall) + QStringLiteral(". Please complete roll call first.");
+    return std::nullopt;
+}
+
+void PermissionSlip::showRefusal(const QString &text) {
+    ToastRequest t;
+    t.title = kRefusalTitle;
+    t.message = text;
+    t.position = ToastRequest::Position::Top;
+    t.argb = 0xFFFF9800;
+    t.textArgb = 0xFFFFFFFF;
+    t.durationMs = 5000;
+    Toaster::post(t);
+}
+
+QString PermissionSlip::slipTime(const QDate &date, const QTime &time) {
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') + time.toString(QStringLiteral("HH:mm")) +
+           QStringLiteral(":00.000");
+}
+
+QString PermissionSlip::learnerIds(const QList<LearnersModal> &learners) {
+    QString out;
+    for (const LearnersModal &l : withIds(learners))
+        out += l.id + QLatin1Char(',');
+    return out;
+}
+
+QString PermissionSlip::alertText(const QString &who, const QString &where, const QString &reason, const QString &time,
+                                  const QString &teacherFullName) {
+    const QString teacher = teacherFullName.isEmpty() ? QStringLiteral("Teacher") : teacherFullName;
+    return QStringLiteral("Permission Slip Alert: ") + who + QStringLiteral(" has been granted permission to go to ") + where +
+           QStringLiteral(" for the following reason: ") + reason + QStringLiteral(". Time: ") + time +
+           QStringLiteral(". Granted by: ") + teacher + QStringLiteral(". Please contact the school if you have any concerns.");
+}
+
+QMap<QString, StatusSnapshot> PermissionSlip::markOnSlip(const Slip &slip) {
+    QMap<QString, StatusSnapshot> snapshots;
+    for (const LearnersModal &l : withIds(slip.learners))
+        snapshots.insert(l.id, LearnerStatusOps::optimisticallyUpdateLearnerStatus(l.id, StatusChange::permissionSlip(slip.reason)));
+    return snapshots;
+}
+
+void PermissionSlip::rollback(const QMap<QString, StatusSnapshot> &snapshots) {
+    for (auto it = snapshots.cbegin(); it != snapshots.cend(); ++it)
+        LearnerStatusOps::rollbackLearnerStatus(it.key(), it.value());
+}
+
+QCoro::Task<bool> PermissionSlip::send(Slip slip) {
+    auto *classes = Di::tryFind<ClassController>();
+    if (!classes)
+        co_return false;
+    const QList<LearnersModal> learners = withIds(slip.learners);
+    ClassController::DailyActivity a;
+    a.learnerIds = learnerIds(learners);
+    a.teacherId = LearnerActions::teacherId();
+    a.reason = slip.reason;
+    a.absentReason = alertText(groupName(learners), slip.where, slip.reason, slip.alertTime, LearnerActions::teacherFullName());
+    a.where = slip.where;
+    a.startTime = slip.startTime;
+    a.endTime = QStringLiteral("");
+    a.periode = QStringLiteral("");
+    a.notifyParents = true;
+    co_return co_await classes->addDailyActivity(std::move(a));
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Permission slips for learners of the selected class: who may get one (present at school, roll
+// call done), the texts the teacher and the parents see, and the recording: every learner is
+// marked on a slip at once, then one "addDailyActivity" for all of them is sent; when the
+// backend does not confirm it, every learner goes back to the state it had before.
+#include <QDate>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "controllers/classroom/learner_status.h"
+#include "models/learners/learners_modal.h"
+
+namespace PermissionSlip {
+// The school whose slip page offers the extra destination preset.
+inline constexpr const char *kDisciplinePresetSchoolId = "6";
+inline constexpr const char *kDisciplinePreset = "Dissipline Hoof";
+inline constexpr const char *kNeedToGo = "Need To Go";
+
+// The destination presets of the slip page at a school: "Bathroom", "Office", "To Teacher" and,
+// at the preset school only, "Dissipline Hoof".
+QStringList pagePresets(const QString &schoolId);
+// The selected school's id ("" when none).
+QString selectedSchoolId();
+
+// A group of learners as the slip page names it: the full name of a single learner, else the
+// count followed by " learners".
+QString groupName(const QList<LearnersModal> &learners);
+// The learners that have an id (the others cannot be recorded).
+QList<LearnersModal> withIds(const QList<LearnersModal> &learners);
+
+// The reason a slip is refused, none when it may be granted. `page`: the slip page's wording
+// (a group is named by groupName); otherwise the class form's (full names joined with ", ").
+// Nobody selected is refused too.
+std::optional<QString> refusal(const QList<LearnersModal> &learners, bool page);
+inline const QString kRefusalTitle = QStringLiteral("Cannot Create Permission Slip");
+inline const QString kNobodySelected = QStringLiteral("Please select at least one learner first.");
+// The orange refusal bar at the top (5 seconds).
+void showRefusal(const QString &text);
+
+// The slip's start: the date with the hour and minute of `time`, "YYYY-MM-DDTHH:MM:00.000".
+QString slipTime(const QDate &date, const QTime &time);
+// Each id followed by "," (learners without an id are left out).
+QString learnerIds(const QList<LearnersModal> &learners);
+// The text sent to the parents.
+QString alertText(const QString &who, const QString &where, const QString &reason, const QString &time,
+                  const QString &teacherFullName);
+
+struct Slip {
+    QList<LearnersModal> learners; // only those with an id are marked and sent
+    QString reason;                // trimmed
+    QString where;                 // trimmed
+    QString startTime;             // slipTime(...)
+    QString alertTime;             // the time as the alert names it
+};
+
+// Marks every learner of the slip as on a permission slip; the snapshots by id.
+QMap<QString, StatusSnapshot> markOnSlip(const Slip &slip);
+// Puts each learner back from its snapshot.
+void rollback(const QMap<QString, StatusSnapshot> &snapshots);
+// The "addDailyActivity" of the slip for the signed-in teacher; true only when confirmed.
+QCoro::Task<bool> send(Slip slip);
+} // namespace PermissionSlip

@@ -1,0 +1,133 @@
+#include "controllers/classroom/scan_roll_call.h"
+
+#include <QSet>
+#include <exception>
+
+#include "controllers/classroom/learner_actions.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "services/learners/class_service.h"
+#include "stores/kv_store.h"
+
+namespace scan_roll_call_detail {
+bool on(const std::optional<bool> &flag) { return flag.value_or(false); }
+QString plural(int n) { return n == 1 ? QString() : QStringLiteral("s"); }
+} // namespace scan_roll_call_detail
+
+QStringList ScanRollCall::periods() { return LearnerActions::periodes(); }
+QStringList ScanRollCall::days() { return LearnerActions::days(); }
+
+QString ScanRollCall::todayStamp(const QDate &date) {
+    return QString::number(date.year()) + QLatin1Char('-') + QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0')) +
+           QLatin1Char('-') + QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+QString ScanRollCall::todayStamp() { return todayStamp(Clock::now().date()); }
+
+void ScanRollCall::saveStickyDay(const QString &day) {
+    try {
+        KvStore &store = KvStore::instance();
+        store.setString(kLastDayKey, day);
+        store.setString(kLastDayDateKey, todayStamp());
+    } catch (const std::exception &) {
+        // The day is a convenience; the roll call goes on without it.
+    }
+}
+
+std::optional<QString> ScanRollCall::loadStickyDay() {
+    try {
+        const KvStore &store = KvStore::instance();
+        const std::optional<QString> day = store.string(kLastDayKey);
+        const std::optional<QString> date = store.string(kLastDayDateKey);
+        if (!day || !date || *date != todayStamp() || !days().contains(*day))
+            return std::nullopt;
+        return day;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+QString ScanRollCall::elapsedText(qint64 ms) {
+    const qint64 total = qMax<qint64>(0, ms) / 1000;
+    const qint64 hours = total / 3600, minutes = (total / 60) % 60, seconds = total % 60;
+    auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    return two(hours) + QLatin1Char(':') + two(minutes) + QLatin1Char(':') + two(seconds);
+}
+
+Json ScanRollCall::atSchoolRequest(const QString &learnerId, const std::optional<QString> &period,
+                                   const std::optional<QString> &day) {
+    Json params{{"LIDs", learnerId + QLatin1Char(',')},
+                {"KID", "0"},
+                {"Day", day.value_or(QStringLiteral(""))},
+                {"Periode", period.value_or(QStringLiteral(""))},
+                {"AtSchool", "1"}};
+    return params;
+}
+
+QCoro::Task<bool> ScanRollCall::markLearnerAtSchool(QString learnerId, std::optional<QString> period, std::optional<QString> day) {
+    try {
+        Json params = atSchoolRequest(learnerId, period, day);
+        co_return co_await ClassService::addLearnersRollCall(std::move(params));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error in markLearnerAtSchool: ") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
+QString ScanRollCall::nameOf(const LearnersModal &l) { return l.fullName.isNull() ? l.name : l.fullName; }
+
+QString ScanRollCall::absentPromptText(const LearnersModal &l) {
+    QString who = l.fullName;
+    if (who.isNull())
+        who = l.name;
+    if (who.isNull())
+        who = QStringLiteral("This learner");
+    const QString why = l.absentReason.isEmpty() ? QString() : QStringLiteral(" (") + l.absentReason + QLatin1Char(')');
+    return who + QStringLiteral(" is marked absent") + why +
+           QStringLiteral(".\n\nThey just scanned their card \u2014 how should this be handled?");
+}
+
+QString ScanRollCall::unscannedText(int n) {
+    return QString::number(n) + QStringLiteral(" learner") + scan_roll_call_detail::plural(n) +
+           QStringLiteral(" in this class were not scanned.\n\nContinue to mark ") +
+           (n == 1 ? QStringLiteral("this learner") : QStringLiteral("them")) +
+           QStringLiteral(" absent? You will be able to pick a reason on the next screen.");
+}
+
+QString ScanRollCall::scannedCountText(int k) {
+    return QString::number(k) + QStringLiteral(" learner") + scan_roll_call_detail::plural(k) + QStringLiteral(" scanned");
+}
+
+QString ScanRollCall::notFoundText(const QString &code) {
+    const QString shown = code.size() > kMaxCodeLength ? code.left(kMaxCodeLength) + QStringLiteral("\u2026") : code;
+    return QStringLiteral("Learner not found with code: ") + shown;
+}
+
+ScanRollCall::Refusal ScanRollCall::checkLearner(const LearnersModal &l, const QList<LearnersModal> &scanned) {
+    using scan_roll_call_detail::on;
+    if (on(l.isSignedOutAtOffice))
+        return Refusal::SignedOutAtOffice;
+    if (on(l.isOnBus))
+        return Refusal::OnBus;
+    for (const LearnersModal &s : scanned)
+        if (s.id == l.id)
+            return Refusal::AlreadyScanned;
+    if (on(l.isAbsent) || on(l.isAbsentWithoutReason))
+        return Refusal::Absent;
+    return Refusal::None;
+}
+
+QList<LearnersModal> ScanRollCall::unscanned(const QList<LearnersModal> &roster, const QList<LearnersModal> &scanned) {
+    using scan_roll_call_detail::on;
+    QSet<QString> done;
+    for (const LearnersModal &s : scanned)
+        done.insert(s.id);
+    QList<LearnersModal> out;
+    for (const LearnersModal &l : roster) {
+        if (l.id.isEmpty() || done.contains(l.id))
+            continue;
+        if (on(l.isSignedOutAtOffice) || on(l.isOnBus) || on(l.isAbsent) || on(l.isAbsentWithoutReason))
+            continue;
+        out << l;
+    }
+    return out;
+}

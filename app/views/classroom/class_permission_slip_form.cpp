@@ -1,0 +1,231 @@
+#include "views/classroom/class_permission_slip_form.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <exception>
+#include <utility>
+
+#include "controllers/classroom/learner_actions.h"
+#include "controllers/classroom/permission_slip.h"
+#include "controllers/learners/class_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "core/toaster.h"
+#include "l10n/app_localizations.h"
+#include "utils/formatters.h"
+#include "views/classroom/classroom_ui.h"
+#include "widgets/calendar/k_date_pickers.h"
+#include "widgets/dialogs/k_popup.h"
+
+namespace class_permission_slip_form_detail {
+void bar(const QString &title, const QString &message, quint32 argb) {
+    ToastRequest t;
+    t.title = title;
+    t.message = message;
+    t.argb = argb;
+    t.textArgb = 0xFFFFFFFF;
+    t.position = ToastRequest::Position::Top;
+    t.durationMs = 3000;
+    Toaster::post(t);
+}
+QString learnersWord(qsizetype n) { return n >= 2 ? QStringLiteral(" learners") : QStringLiteral(" learner"); }
+
+QFrame *divider() {
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    return line;
+}
+QPushButton *timeField(const QString &label, const QString &name) {
+    auto *b = new QPushButton;
+    b->setObjectName(name);
+    b->setAccessibleName(label);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px; border: 1px solid #BDBDBD; border-radius: 6px; }"));
+    return b;
+}
+QCoro::Task<> runProcess(QList<LearnersModal> learners, QString reason, QTime start, QString where) {
+    co_await ClassPermissionSlipForm::process(std::move(learners), std::move(reason), start, std::move(where));
+}
+} // namespace class_permission_slip_form_detail
+
+bool ClassPermissionSlipForm::open(const QList<LearnersModal> &learners) {
+    if (const std::optional<QString> refused = PermissionSlip::refusal(learners, false)) {
+        PermissionSlip::showRefusal(*refused);
+        return false;
+    }
+    auto *form = new ClassPermissionSlipForm(learners);
+    fireAndForget(KPopupStateful::popUp(form), QStringLiteral("permission slip form"));
+    return true;
+}
+
+ClassPermissionSlipForm::ClassPermissionSlipForm(QList<LearnersModal> learners, QWidget *parent)
+    : QWidget(parent), m_learners(std::move(learners)) {
+    using namespace class_permission_slip_form_detail;
+    setObjectName(QStringLiteral("classPermissionSlipForm"));
+    const QTime now = Clock::now().time();
+    m_start = QTime(now.hour(), now.minute());
+    m_end = m_start;
+    const QSize screen = KPopup::screenSize();
+    setMinimumWidth(qMin(560, int(screen.width() * 0.9)));
+    setMaximumHeight(int(screen.height() * 0.8));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(20, 20, 20, 20);
+    QLabel *title = ClassroomUi::label(titleText(), 20, ClassroomUi::kBrand, 700);
+    title->setObjectName(QStringLiteral("slipFormTitle"));
+    outer->addWidget(title);
+
+    auto *body = new QWidget;
+    auto *col = new QVBoxLayout(body);
+    m_reason = new QLineEdit;
+    m_reason->setObjectName(QStringLiteral("formReason"));
+    m_reason->setPlaceholderText(QStringLiteral("Reason"));
+    m_reason->setAccessibleName(QStringLiteral("Reason"));
+    col->addWidget(m_reason);
+    m_needToGo = new QCheckBox(QString::fromUtf8(PermissionSlip::kNeedToGo));
+    m_needToGo->setObjectName(QStringLiteral("formNeedToGo"));
+    m_needToGo->setAccessibleName(m_needToGo->text());
+    connect(m_needToGo, &QCheckBox::clicked, this, [this] {
+        m_quickReason = m_needToGo->text();
+        m_reason->setText(m_quickReason);
+        syncBoxes();
+    });
+    col->addWidget(m_needToGo);
+    col->addWidget(divider());
+    m_where = new QLineEdit;
+    m_where->setObjectName(QStringLiteral("formWhere"));
+    m_where->setPlaceholderText(QStringLiteral("Where"));
+    m_where->setAccessibleName(QStringLiteral("Where"));
+    col->addWidget(m_where);
+    for (const char *preset : {"Bathroom", "Office", "To Teacher"}) {
+        auto *b = new QCheckBox(QString::fromUtf8(preset));
+        b->setObjectName(QStringLiteral("form ") + b->text());
+        b->setAccessibleName(b->text());
+        connect(b, &QCheckBox::clicked, this, [this, b] {
+            m_quickWhere = b->text();
+            m_where->setText(m_quickWhere);
+            syncBoxes();
+        });
+        m_whereBoxes << b;
+        col->addWidget(b);
+    }
+    col->addWidget(divider());
+    col->addWidget(ClassroomUi::label(QStringLiteral("Time (Optional)"), 13, QColor(0x21, 0x21, 0x21), 700));
+    auto *times = new QHBoxLayout;
+    m_startField = timeField(QStringLiteral("Start Time"), QStringLiteral("formStartTime"));
+    m_endField = timeField(QStringLiteral("End Time"), QStringLiteral("formEndTime"));
+    connect(m_startField, &QPushButton::clicked, this, [this] { fireAndForget(pickStart(), QStringLiteral("start time")); });
+    connect(m_endField, &QPushButton::clicked, this, [this] { fireAndForget(pickEnd(), QStringLiteral("end time")); });
+    for (auto [label, field] : {std::pair{"Start Time", m_startField}, std::pair{"End Time", m_endField}}) {
+        auto *c = new QVBoxLayout;
+        c->addWidget(ClassroomUi::label(QString::fromUtf8(label), 11, QColor(0x61, 0x61, 0x61)));
+        c->addWidget(field);
+        times->addLayout(c, 1);
+    }
+    col->addLayout(times);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    const AppLocalizations l10n = AppLocalizations::of();
+    auto *row = new QHBoxLayout;
+    row->addWidget(ClassroomUi::button(l10n.cancel(), QStringLiteral("formCancel"), ClassroomUi::kBrand, [] { KPopup::closeTop(); }));
+    row->addWidget(ClassroomUi::button(l10n.add(), QStringLiteral("formAdd"), ClassroomUi::kBrand, [this] { add(); }));
+    outer->addLayout(row);
+    syncBoxes();
+}
+
+QString ClassPermissionSlipForm::titleText() const {
+    return QStringLiteral("Permission Slip - ") + QString::number(m_learners.size()) +
+           class_permission_slip_form_detail::learnersWord(m_learners.size());
+}
+
+void ClassPermissionSlipForm::syncBoxes() {
+    m_needToGo->setChecked(m_quickReason == m_needToGo->text());
+    for (QCheckBox *b : m_whereBoxes)
+        b->setChecked(m_quickWhere == b->text());
+    m_startField->setText(Formatters::formatTimeOfDay(m_start));
+    m_endField->setText(Formatters::formatTimeOfDay(m_end));
+}
+
+QCoro::Task<> ClassPermissionSlipForm::pickStart() {
+    QPointer<ClassPermissionSlipForm> alive(this);
+    const std::optional<QTime> t = co_await KDatePickers::pickTime(m_start);
+    if (!alive || !t)
+        co_return;
+    m_start = *t;
+    syncBoxes();
+}
+
+QCoro::Task<> ClassPermissionSlipForm::pickEnd() {
+    QPointer<ClassPermissionSlipForm> alive(this);
+    const std::optional<QTime> t = co_await KDatePickers::pickTime(m_end);
+    if (!alive || !t)
+        co_return;
+    m_end = *t;
+    syncBoxes();
+}
+
+void ClassPermissionSlipForm::add() {
+    using namespace class_permission_slip_form_detail;
+    const QString reason = m_reason->text().trimmed();
+    const QString where = m_where->text().trimmed();
+    if (reason.isEmpty() || where.isEmpty()) {
+        bar(QStringLiteral("Error"), QStringLiteral("Please add a reason and where."), 0xFFF44336);
+        return;
+    }
+    const QList<LearnersModal> learners = m_learners;
+    const QTime start = m_start;
+    KPopup::closeTop();
+    fireAndForget(runProcess(learners, reason, start, where), QStringLiteral("permission slip"));
+}
+
+QCoro::Task<bool> ClassPermissionSlipForm::process(QList<LearnersModal> learners, QString reason, QTime start, QString where) {
+    using namespace class_permission_slip_form_detail;
+    // Nobody to record: nothing is marked or sent.
+    if (const std::optional<QString> refused = PermissionSlip::refusal(learners, false)) {
+        PermissionSlip::showRefusal(*refused);
+        co_return false;
+    }
+    PermissionSlip::Slip slip;
+    slip.learners = PermissionSlip::withIds(learners);
+    slip.reason = reason;
+    slip.where = where;
+    slip.startTime = PermissionSlip::slipTime(Clock::now().date(), start);
+    slip.alertTime = Formatters::formatTimeOfDay(start);
+    const QMap<QString, StatusSnapshot> snapshots = PermissionSlip::markOnSlip(slip);
+    bar(QStringLiteral("Success"),
+        QStringLiteral("Permission slip processed for ") + QString::number(slip.learners.size()) + learnersWord(slip.learners.size()),
+        0xFF3279B6);
+    if (auto *c = Di::tryFind<ClassController>()) {
+        c->update();
+        c->refreshRequested.set(true);
+    }
+    bool ok = false;
+    try {
+        ok = co_await PermissionSlip::send(slip);
+    } catch (const std::exception &e) {
+        // Not recorded: the learners go back as for a refusal.
+        Console::line(QStringLiteral("❌ Error in permission slip: ") + QString::fromUtf8(e.what()));
+        PermissionSlip::rollback(snapshots);
+        bar(QStringLiteral("Error"), QStringLiteral("Error processing permission slip"), 0xFFF44336);
+        co_return false;
+    }
+    if (!ok) {
+        PermissionSlip::rollback(snapshots);
+        bar(QStringLiteral("Error"), QStringLiteral("Failed to create permission slip - status reverted"), 0xFFF44336);
+    }
+    co_return ok;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The permission slip form of the learner dialog and the class menu, for one learner or the
+// selected learners: refused (with the names) while a learner is absent or has had no roll call
+// today, or when there is nobody; otherwise a reason, a destination and a start time. "Add" marks
+// the learners at once and sends one record; when it is not confirmed every learner is put back.
+#include <QList>
+#include <QTime>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "models/learners/learners_modal.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+class ClassPermissionSlipForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit ClassPermissionSlipForm(QList<LearnersModal> learners, QWidget *parent = nullptr);
+
+    // Checks the learners and opens the form over the current page; false when refused.
+    static bool open(const QList<LearnersModal> &learners);
+    // Records the slip: marks, says so, sends; rolls back when not confirmed. True when confirmed.
+    static QCoro::Task<bool> process(QList<LearnersModal> learners, QString reason, QTime start, QString where);
+
+    QString titleText() const;
+    QLineEdit *reasonField() const { return m_reason; }
+    QLineEdit *whereField() const { return m_where; }
+    QPushButton *startField() const { return m_startField; }
+    QPushButton *endField() const { return m_endField; }
+    QTime startTime() const { return m_start; }
+    QTime endTime() const { return m_end; }
+    // "Add": checks the two fields, closes the form and starts the recording.
+    void add();
+    // The time fields' picker.
+    QCoro::Task<> pickStart();
+    QCoro::Task<> pickEnd();
+
+private:
+    void syncBoxes();
+
+    QList<LearnersModal> m_learners;
+    QString m_quickReason;
+    QString m_quickWhere;
+    QTime m_start;
+    QTime m_end;
+    QLineEdit *m_reason = nullptr;
+    QLineEdit *m_where = nullptr;
+    QCheckBox *m_needToGo = nullptr;
+    QList<QCheckBox *> m_whereBoxes;
+    QPushButton *m_startField = nullptr;
+    QPushButton *m_endField = nullptr;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// Hands a list of learners to the absence page (absent or signed-out mode, with the roll-call
+// period and day). The absence page installs itself; tests install a recorder.
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "models/learners/learners_modal.h"
+
+namespace MarkAbsentOpener {
+using Opener = std::function<void(const QList<LearnersModal> &learners, bool signOut, const std::optional<QString> &period,
+                                  const std::optional<QString> &day)>;
+// Null restores the default (the absence page when one is installed, else a message).
+void set(Opener opener);
+void open(const QList<LearnersModal> &learners, bool signOut, const std::optional<QString> &period,
+          const std::optional<QString> &day);
+} // namespace MarkAbsentOpener

@@ -1,0 +1,156 @@
+#include "views/classroom/permission_slip_page.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "controllers/classroom/permission_slip.h"
+#include "controllers/learners/class_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "core/toaster.h"
+#include "routes/page_registry.h"
+#include "ui/navigator.h"
+#include "views/classroom/classroom_ui.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/toasts/form_checks.h"
+
+namespace permission_slip_page_detail {
+const PageRegistry::Add page(QStringLiteral("/permissionSlipPage"), [](const RouteCtx &) { return new PermissionSlipPage(); });
+
+void bar(const QString &title, const QString &message, quint32 argb) {
+    ToastRequest t;
+    t.title = title;
+    t.message = message;
+    t.argb = argb;
+    t.textArgb = 0xFFFFFFFF;
+    t.durationMs = 3000;
+    Toaster::post(t);
+}
+
+QFrame *divider() {
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    return line;
+}
+
+QLineEdit *field(const QString &hint, const QString &name) {
+    auto *f = new QLineEdit;
+    f->setObjectName(name);
+    f->setPlaceholderText(hint);
+    f->setAccessibleName(hint);
+    f->setMinimumHeight(40);
+    return f;
+}
+
+// The request runs after the page has gone: its outcome is shown over the class page.
+QCoro::Task<> sendSlip(PermissionSlip::Slip slip, QMap<QString, StatusSnapshot> snapshots) {
+    try {
+        const bool ok = co_await PermissionSlip::send(slip);
+        if (ok) {
+            if (auto *c = Di::tryFind<ClassController>())
+                c->refreshRequested.set(true);
+            Console::line(QStringLiteral("✅ Permission slip API completed successfully"));
+            co_return;
+        }
+        PermissionSlip::rollback(snapshots);
+        bar(QStringLiteral("Error"), QStringLiteral("Failed to process permission slip - status reverted"), 0xFFB00020);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error in permission slip: ") + QString::fromUtf8(e.what()));
+        PermissionSlip::rollback(snapshots);
+        bar(QStringLiteral("Error"), QStringLiteral("Error processing permission slip - status reverted"), 0xFFB00020);
+    }
+}
+} // namespace permission_slip_page_detail
+
+PermissionSlipPage::PermissionSlipPage(QWidget *parent) : QWidget(parent) {
+    using namespace permission_slip_page_detail;
+    setObjectName(QStringLiteral("permissionSlipPage"));
+    const QTime now = Clock::now().time();
+    m_opened = QTime(now.hour(), now.minute());
+    auto *classes = Di::tryFind<ClassController>();
+    Console::line(QStringLiteral("📋 PERMISSION SLIP: Page initialized"));
+    Console::line(QStringLiteral("📋 PERMISSION SLIP: Current route: ") + Navigator::instance().currentRoute());
+    Console::line(QStringLiteral("📋 PERMISSION SLIP: Selected learners: ") +
+                  QString::number(classes ? classes->selectedLearners.get().size() : 0));
+
+    auto *body = new QWidget;
+    auto *col = new QVBoxLayout(body);
+    col->setSpacing(10);
+    m_reason = field(QStringLiteral("Reason"), QStringLiteral("slipReason"));
+    col->addWidget(m_reason);
+    auto box = [this, col](const QString &label, QLineEdit *target, QList<QCheckBox *> &group) {
+        auto *b = new QCheckBox(label);
+        b->setObjectName(QStringLiteral("preset ") + label);
+        b->setAccessibleName(label);
+        b->setFocusPolicy(Qt::StrongFocus);
+        connect(b, &QCheckBox::clicked, this, [this, target, label] {
+            target->setText(label);
+            syncBoxes();
+        });
+        group << b;
+        col->addWidget(b);
+    };
+    box(QString::fromUtf8(PermissionSlip::kNeedToGo), m_reason, m_reasonBoxes);
+    col->addWidget(divider());
+    m_where = field(QStringLiteral("Where"), QStringLiteral("slipWhere"));
+    col->addWidget(m_where);
+    for (const QString &preset : PermissionSlip::pagePresets(PermissionSlip::selectedSchoolId()))
+        box(preset, m_where, m_whereBoxes);
+    col->addWidget(divider());
+    col->addWidget(ClassroomUi::button(QStringLiteral("Add"), QStringLiteral("slipAdd"), ClassroomUi::kBrand, [this] { add(); }));
+    col->addStretch(1);
+    connect(m_reason, &QLineEdit::textChanged, this, &PermissionSlipPage::syncBoxes);
+    connect(m_where, &QLineEdit::textChanged, this, &PermissionSlipPage::syncBoxes);
+    syncBoxes();
+
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{body};
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new CustomAppBar(QStringLiteral("Permission Slip"), std::move(o), this));
+}
+
+void PermissionSlipPage::syncBoxes() {
+    for (QCheckBox *b : m_reasonBoxes)
+        b->setChecked(m_reason->text() == b->text());
+    for (QCheckBox *b : m_whereBoxes)
+        b->setChecked(m_where->text() == b->text());
+}
+
+void PermissionSlipPage::add() {
+    using namespace permission_slip_page_detail;
+    const FormChecks::RequiredFields required{{m_reason, QStringLiteral("Please add a reason.")},
+                                              {m_where, QStringLiteral("Please add a <where thing >.")}};
+    if (!FormChecks::errorsValidate(required, true, this))
+        return;
+    auto *classes = Di::tryFind<ClassController>();
+    const QList<LearnersModal> selected = classes ? classes->selectedLearners.get() : QList<LearnersModal>();
+    if (const std::optional<QString> refused = PermissionSlip::refusal(selected, true)) {
+        PermissionSlip::showRefusal(*refused);
+        return;
+    }
+    PermissionSlip::Slip slip;
+    slip.learners = selected;
+    slip.reason = m_reason->text().trimmed();
+    slip.where = m_where->text().trimmed();
+    slip.startTime = PermissionSlip::slipTime(Clock::now().date(), m_opened);
+    slip.alertTime = slip.startTime;
+    const QMap<QString, StatusSnapshot> snapshots = PermissionSlip::markOnSlip(slip);
+    bar(QStringLiteral("Success"), QStringLiteral("Permission slip processed"), 0xFF3279B6);
+    m_reason->clear();
+    m_where->clear();
+    if (classes)
+        classes->update();
+    Console::line(QStringLiteral("🚀 PERMISSION SLIP: Navigating back to class management"));
+    Console::line(QStringLiteral("🚀 PERMISSION SLIP: Current route: ") + Navigator::instance().currentRoute());
+    fireAndForget(Navigator::instance().offNamed(QStringLiteral("/ClassManagementPage")), QStringLiteral("class management"));
+    fireAndForget(sendSlip(slip, snapshots), QStringLiteral("permission slip"));
+}

@@ -1,0 +1,201 @@
+// Permission slips: who is refused (absent, no roll call, nobody), the request and the parents'
+// text, the states shown at once and put back when the backend refuses, the slip page and the
+// class form, and the extra destination preset of school "6".
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "classroom_world.h"
+#include "controllers/classroom/permission_slip.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "nav/auth_middleware.h"
+#include "routes/app_pages.h"
+#include "ui/navigator.h"
+#include "views/classroom/class_permission_slip_form.h"
+#include "views/classroom/permission_slip_page.h"
+#include "widgets/dialogs/k_popup.h"
+
+class PermissionSlipTest : public ClassroomWorld {
+protected:
+    void SetUp() override {
+        ClassroomWorld::SetUp();
+        useRealNavigator();
+        Navigator::setAnimationsEnabled(false);
+        host.resize(1000, 800);
+        host.show();
+        Navigator::instance().setHost(&host);
+        installAppRoutes();
+        AuthMiddleware::redirect(QString());
+        Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(10, 30, 40)));
+        // The class page's reload comes after the slip's outcome.
+        backend.reply("getChildrenDetails", ok(Json::array()));
+        backend.delay("getChildrenDetails", 4000);
+        QObject::connect(&classes->refreshRequested, &Notifier::changed, &host, [this] {
+            if (classes->refreshRequested.get())
+                ++reloadsAsked;
+        });
+    }
+    void TearDown() override {
+        Navigator::instance().resetForTests();
+        ClassroomWorld::TearDown();
+    }
+    static LearnersModal with(LearnersModal l, bool absent, bool absentNoReason, std::optional<bool> rollCall) {
+        l.isAbsent = absent;
+        l.isAbsentWithoutReason = absentNoReason;
+        l.isHasRollCall = rollCall;
+        return l;
+    }
+    PermissionSlipPage *openPage(const QString &schoolId = QStringLiteral("77")) {
+        ChannelsModel school = Di::find<ChannelController>().selectedChannel.get();
+        school.ChannelID = schoolId;
+        Di::find<ChannelController>().selectedChannel.set(school);
+        fireAndForget(Navigator::instance().offAllNamed(QStringLiteral("/permissionSlipPage")), "open");
+        PermissionSlipPage *page = nullptr;
+        testutil::waitUntil([&] { return (page = qobject_cast<PermissionSlipPage *>(Navigator::instance().currentPage())); });
+        return page;
+    }
+    void flagsOn(const QString &id, bool slip, bool present, bool notInClass) {
+        const LearnersModal &l = inList(id);
+        EXPECT_EQ(l.isPermissionSlipOngoing.value_or(false), slip) << id.toStdString();
+        EXPECT_EQ(l.isPresent.value_or(false), present) << id.toStdString();
+        EXPECT_EQ(l.isNotInClass.value_or(false), notInClass) << id.toStdString();
+    }
+    QWidget host;
+    int reloadsAsked = 0;
+};
+
+TEST_F(PermissionSlipTest, RefusalsNameTheLearnersAsEachScreenDoes) {
+    const LearnersModal zoe = inList("11"), kagiso = inList("12"), anele = inList("13");
+    LearnersModal noId = zoe;
+    noId.id = QString();
+    struct Case {
+        const char *what;
+        QList<LearnersModal> learners;
+        std::optional<QString> page, form;
+    } cases[] = {
+        {"all present", {zoe, kagiso}, std::nullopt, std::nullopt},
+        {"one absent", {with(zoe, true, false, true), kagiso},
+         "The following are absent and cannot be given permission slips: Zoe Steyn. Please mark them as present first.",
+         "The following learners are absent and cannot be given permission slips: Zoe Steyn. Please mark them as present first."},
+        {"absent first, then no roll call", {with(zoe, false, true, true), with(kagiso, true, false, true), with(anele, false, false, false)},
+         "The following are absent and cannot be given permission slips: 2 learners. Please mark them as present first.",
+         "The following learners are absent and cannot be given permission slips: Zoe Steyn, Kagiso Radebe. Please mark them as present first."},
+        {"no roll call (unset counts)", {zoe, with(anele, false, false, std::nullopt)},
+         "The following have not been marked present at school today: Anele Mthembu. Please complete roll call first.",
+         "The following learners have not been marked present at school today: Anele Mthembu. Please complete roll call first."},
+        {"nobody", {}, PermissionSlip::kNobodySelected, PermissionSlip::kNobodySelected},
+        {"nobody with an id", {noId}, PermissionSlip::kNobodySelected, PermissionSlip::kNobodySelected},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PermissionSlip::refusal(c.learners, true), c.page);
+        EXPECT_EQ(PermissionSlip::refusal(c.learners, false), c.form);
+    }
+}
+
+TEST_F(PermissionSlipTest, PageSendsOneRecordAfterGoingBackToTheClass) {
+    backend.reply("addDailyActivity", ok());
+    LearnersModal noId = inList("13");
+    noId.id = QString();
+    classes->selectedLearners.set({inList("11"), inList("12"), noId});
+    PermissionSlipPage *page = openPage();
+    ASSERT_TRUE(page);
+    Clock::advance(5 * 60 * 1000); // the slip keeps the minute the page was opened
+    page->reasonField()->setText("  Sick  ");
+    page->findChild<QCheckBox *>("preset Office")->click();
+    EXPECT_EQ(page->whereField()->text(), "Office");
+    page->add();
+    flagsOn("11", true, false, true);
+    flagsOn("12", true, false, true);
+    EXPECT_TRUE(toastTexts().contains("Success: Permission slip processed"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == 1; }));
+    const auto sent = backend.last("addDailyActivity");
+    EXPECT_EQ(sent->field("LIDs"), "11,12,");
+    EXPECT_EQ(sent->field("TID"), "2001");
+    EXPECT_EQ(sent->field("Reason"), "Sick");
+    EXPECT_EQ(sent->field("Where"), "Office");
+    EXPECT_EQ(sent->field("absent"), "0");
+    EXPECT_EQ(sent->field("startTime"), "2026-03-05T10:30:00.000");
+    EXPECT_EQ(sent->field("endTime"), "");
+    EXPECT_EQ(sent->field("periode"), "");
+    EXPECT_EQ(sent->field("KID"), "401");
+    EXPECT_EQ(sent->field("RegKlas"), "1");
+    EXPECT_EQ(sent->field("absentReason"),
+              "Permission Slip Alert: 2 learners has been granted permission to go to Office for the following reason: Sick. "
+              "Time: 2026-03-05T10:30:00.000. Granted by: Mr Sipho Dube. Please contact the school if you have any concerns.");
+    EXPECT_TRUE(testutil::waitUntil([&] { return reloadsAsked > 0; }));
+}
+
+TEST_F(PermissionSlipTest, RefusedRecordPutsTheLearnersBack) {
+    backend.reply("addDailyActivity", refused("Not allowed"));
+    classes->selectedLearners.set({inList("12")});
+    PermissionSlipPage *page = openPage();
+    ASSERT_TRUE(page);
+    page->reasonField()->setText("Need To Go");
+    page->whereField()->setText("Bathroom");
+    page->add();
+    flagsOn("12", true, false, true);
+    ASSERT_TRUE(toasted("Error: Failed to process permission slip - status reverted"));
+    flagsOn("12", false, true, false);
+    EXPECT_EQ(inList("12").absentReason, QString());
+
+    // The class form: the same rollback, its own wording.
+    const bool ok = await(ClassPermissionSlipForm::process({inList("11")}, "Sick", QTime(9, 5), "Office"));
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(toastTexts().contains("Success: Permission slip processed for 1 learner"));
+    EXPECT_TRUE(toastTexts().contains("Error: Failed to create permission slip - status reverted"));
+    flagsOn("11", false, true, false);
+    EXPECT_TRUE(backend.last("addDailyActivity")->field("absentReason").contains("Zoe Steyn has been granted permission to go to Office"));
+    EXPECT_TRUE(backend.last("addDailyActivity")->field("absentReason").contains("Time: 9:05 AM."));
+    EXPECT_EQ(backend.last("addDailyActivity")->field("startTime"), "2026-03-05T09:05:00.000");
+}
+
+TEST_F(PermissionSlipTest, NobodySelectedIsRefusedAndNothingIsSent) {
+    classes->selectedLearners.set({});
+    PermissionSlipPage *page = openPage();
+    ASSERT_TRUE(page);
+    page->reasonField()->setText("Sick");
+    page->whereField()->setText("Office");
+    page->add();
+    EXPECT_TRUE(toastTexts().contains(PermissionSlip::kRefusalTitle + ": " + PermissionSlip::kNobodySelected));
+    EXPECT_FALSE(ClassPermissionSlipForm::open({}));
+    EXPECT_FALSE(await(ClassPermissionSlipForm::process({}, "Sick", QTime(9, 0), "Office")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(backend.count("addDailyActivity"), 0);
+    EXPECT_EQ(qobject_cast<PermissionSlipPage *>(Navigator::instance().currentPage()), page);
+}
+
+TEST_F(PermissionSlipTest, SchoolSixOffersTheDisciplinePreset) {
+    EXPECT_STREQ(PermissionSlip::kDisciplinePresetSchoolId, "6");
+    EXPECT_EQ(PermissionSlip::pagePresets("6"), (QStringList{"Bathroom", "Office", "To Teacher", "Dissipline Hoof"}));
+    EXPECT_EQ(PermissionSlip::pagePresets("66"), (QStringList{"Bathroom", "Office", "To Teacher"}));
+    PermissionSlipPage *page = openPage("6");
+    ASSERT_TRUE(page);
+    auto *preset = page->findChild<QCheckBox *>("preset Dissipline Hoof");
+    ASSERT_TRUE(preset);
+    preset->click();
+    EXPECT_TRUE(preset->isChecked());
+    page->whereField()->setText("Dissipline Hoof office");
+    EXPECT_FALSE(preset->isChecked());
+    EXPECT_FALSE(openPage("77")->findChild<QCheckBox *>("preset Dissipline Hoof"));
+}
+
+TEST_F(PermissionSlipTest, ClassFormChecksItsFieldsAndCountsLearners) {
+    classes->selectedLearners.set({});
+    ASSERT_TRUE(ClassPermissionSlipForm::open({inList("11"), inList("12")}));
+    ClassPermissionSlipForm *form = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return top && (form = top->findChild<ClassPermissionSlipForm *>());
+    }));
+    EXPECT_EQ(form->titleText(), "Permission Slip - 2 learners");
+    form->whereField()->setText("Hall");
+    form->add();
+    EXPECT_TRUE(toastTexts().contains("Error: Please add a reason and where."));
+    form->findChild<QCheckBox *>("form Office")->click();
+    EXPECT_EQ(form->whereField()->text(), "Office");
+    EXPECT_EQ(backend.count("addDailyActivity"), 0);
+}

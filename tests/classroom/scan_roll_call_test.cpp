@@ -1,0 +1,258 @@
+// The scanned roll call: the slot and the day kept per date on the test clock, the "At School"
+// request, codes handed over by the learner scanner (typed, repeated, unknown, overlong, of
+// another class, refused by the backend), the elapsed time and the hand-over of the learners
+// left unscanned.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+
+#include "classroom_world.h"
+#include "controllers/classroom/scan_roll_call.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "nav/auth_middleware.h"
+#include "routes/app_pages.h"
+#include "stores/kv_store.h"
+#include "ui/navigator.h"
+#include "views/classroom/mark_absent_opener.h"
+#include "views/classroom/rollcall_scan_page.h"
+#include "views/media/universal_learner_scanner.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/dropdowns/k_drop_down.h"
+
+class ScanRollCallTest : public ClassroomWorld {
+protected:
+    void SetUp() override {
+        ClassroomWorld::SetUp();
+        useRealNavigator();
+        Navigator::setAnimationsEnabled(false);
+        host.resize(1000, 800);
+        host.show();
+        Navigator::instance().setHost(&host);
+        installAppRoutes();
+        AuthMiddleware::redirect(QString());
+        Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(23, 58, 0)));
+        backend.reply("getChildrenDetails", ok(roster()));
+        backend.reply("addLearnersRollCall", ok());
+    }
+    void TearDown() override {
+        Navigator::instance().resetForTests();
+        ClassroomWorld::TearDown();
+    }
+    static Json roster() {
+        return Json::array({Json{{"ID", "11"}, {"FullName", "Zoe Steyn"}, {"Toelatingsnommer", "1101"}, {"_isHasRollCall", true}},
+                            Json{{"ID", "12"}, {"FullName", "Kagiso Radebe"}, {"Toelatingsnommer", "1102"}, {"_isOnBus", true}},
+                            Json{{"ID", "13"}, {"FullName", "Anele Mthembu"}, {"Toelatingsnommer", "1103"}}});
+    }
+    static Json card(const char *id, const char *name, const char *number) {
+        return ok(Json{{"ID", id}, {"FullName", name}, {"Name", name}, {"Toelatingsnommer", number}});
+    }
+    RollcallScanPage *open(Json args, bool push = false) {
+        const QString route = QStringLiteral("/rollcallScan");
+        if (push)
+            fireAndForget(Navigator::instance().toNamed(route, RouteArgs(std::move(args))), "open");
+        else
+            fireAndForget(Navigator::instance().offAllNamed(route, RouteArgs(std::move(args))), "open");
+        RollcallScanPage *page = nullptr;
+        testutil::waitUntil([&] {
+            page = qobject_cast<RollcallScanPage *>(Navigator::instance().currentPage());
+            return page && page->isReady();
+        });
+        return page;
+    }
+    template <class W = QAbstractButton>
+    W *inOverlay(const QString &name) {
+        W *found = nullptr;
+        testutil::waitUntil([&] {
+            QWidget *o = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            found = o ? o->findChild<W *>(name) : nullptr;
+            return found != nullptr;
+        });
+        return found;
+    }
+    // Opens the scanner from the page and returns it.
+    UniversalLearnerScanner *scanner(RollcallScanPage *page) {
+        page->startButton()->click();
+        UniversalLearnerScanner *s = nullptr;
+        testutil::waitUntil([&] {
+            s = qobject_cast<UniversalLearnerScanner *>(Navigator::instance().currentPage());
+            return s != nullptr;
+        });
+        return s;
+    }
+    // A code typed into the scanner; waits until the page has handled it.
+    void type(UniversalLearnerScanner *s, const QString &code) {
+        const int before = int(toaster.shown.size());
+        s->codeField()->setText(code);
+        s->submitTypedCode();
+        testutil::waitUntil([&] { return int(toaster.shown.size()) > before; });
+        Clock::advance(UniversalLearnerScanner::kRearmMs);
+    }
+    QString lastToast() const { return toaster.shown.isEmpty() ? QString() : toaster.shown.last().title + ": " + toaster.shown.last().message; }
+    QWidget host;
+};
+
+TEST_F(ScanRollCallTest, SlotPickerKeepsTheDayForTheDateOnly) {
+    RollcallScanPage *page = open(Json{{"classId", "401"}, {"className", "10A"}});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->titleText(), "Rollcall Scan - 10A");
+    auto *cont = inOverlay<QAbstractButton>("slotContinue");
+    ASSERT_TRUE(cont);
+    EXPECT_FALSE(cont->isEnabled()); // no period yet
+    inOverlay<KDropDown>("slotPeriod")->pick("Periode 2");
+    inOverlay<KDropDown>("slotDay")->pick("Day 3");
+    ASSERT_TRUE(cont->isEnabled());
+    cont->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->period() == QString("Periode 2"); }));
+    EXPECT_EQ(page->slotText(), "Periode 2 \u00B7 Day 3");
+    EXPECT_EQ(KvStore::instance().getString(ScanRollCall::kLastDayKey), "Day 3");
+    EXPECT_EQ(KvStore::instance().getString(ScanRollCall::kLastDayDateKey), "2026-03-05");
+    EXPECT_EQ(ScanRollCall::loadStickyDay(), QString("Day 3"));
+
+    Clock::advance(3 * 60 * 1000); // past midnight: yesterday's day is not offered
+    EXPECT_EQ(ScanRollCall::loadStickyDay(), std::nullopt);
+    KvStore::instance().setString(ScanRollCall::kLastDayDateKey, ScanRollCall::todayStamp());
+    KvStore::instance().setString(ScanRollCall::kLastDayKey, "Day 11"); // not a day choice
+    EXPECT_EQ(ScanRollCall::loadStickyDay(), std::nullopt);
+}
+
+TEST_F(ScanRollCallTest, CancelOnTheFirstPickerClosesThePage) {
+    fireAndForget(Navigator::instance().offAllNamed(QStringLiteral("/permissionSlipPage")), "beneath");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentPage() != nullptr; }));
+    RollcallScanPage *page = open(Json{{"classId", "401"}}, true);
+    ASSERT_TRUE(page);
+    QPointer<RollcallScanPage> alive(page);
+    inOverlay("slotCancel")->click();
+    EXPECT_TRUE(testutil::waitUntil([&] { return !alive || Navigator::instance().currentPage() != page; }));
+}
+
+TEST_F(ScanRollCallTest, AtSchoolScanSendsTheAtSchoolRequestAndDropsRepeats) {
+    KvStore::instance().setString(ScanRollCall::kLastDayKey, "Day 4");
+    KvStore::instance().setString(ScanRollCall::kLastDayDateKey, "2026-03-05");
+    classes->selectedClass.set(ClassesModel{});
+    RollcallScanPage *page = open(Json());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->isAtSchool());
+    EXPECT_EQ(page->titleText(), "Rollcall Scan - At School");
+    EXPECT_EQ(page->slotText(), "Register \u00B7 Day 4");
+    EXPECT_TRUE(toastTexts().contains("At School Mode: No class selected. Using 'At School' mode for attendance."));
+
+    backend.reply("getLeerdersSpecific", card("55", "Lerato Nkosi", "5501"));
+    UniversalLearnerScanner *s = scanner(page);
+    ASSERT_TRUE(s && s->codeField());
+    type(s, "5501");
+    ASSERT_EQ(backend.count("addLearnersRollCall"), 1);
+    const auto sent = backend.last("addLearnersRollCall");
+    EXPECT_EQ(sent->field("LIDs"), "55,");
+    EXPECT_EQ(sent->field("KID"), "0");
+    EXPECT_EQ(sent->field("Day"), "Day 4");
+    EXPECT_EQ(sent->field("Periode"), "Register");
+    EXPECT_EQ(sent->field("AtSchool"), "1");
+    EXPECT_FALSE(sent->hasField("TID"));
+    EXPECT_EQ(lastToast(), "Success: Lerato Nkosi marked present");
+
+    // The same card again within the scanner's window: dropped without a look-up.
+    s->codeField()->setText("5501");
+    s->submitTypedCode();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(backend.count("getLeerdersSpecific"), 1);
+    // Later: looked up, but already marked.
+    Clock::advance(UniversalLearnerScanner::kRepeatWindowUs / 1000);
+    type(s, "5501");
+    EXPECT_EQ(lastToast(), "Already Scanned: Lerato Nkosi has already been marked present");
+    EXPECT_EQ(backend.count("addLearnersRollCall"), 1);
+    EXPECT_EQ(page->scanned().size(), 1);
+}
+
+TEST_F(ScanRollCallTest, BadCodesAreRefusedAndTheRestGoesOn) {
+    RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Periode 1"}, {"day", "Day 2"}});
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->roster().size(), 3);
+    UniversalLearnerScanner *s = scanner(page);
+    ASSERT_TRUE(s);
+    const QString longCode(2000, QLatin1Char('7'));
+    struct Case {
+        const char *what;
+        QString code;
+        Json lookup;        // reply to the look-up
+        Json rollCall;      // reply to the roll call
+        QString expected;   // the message
+        int lookups, rollCalls;
+    } cases[] = {
+        {"no learner", "9999", ok(Json::object()), ok(), "Error: Learner not found with code: 9999", 1, 0},
+        {"another class", "8801", card("88", "Sam Other", "8801"), ok(), "Error: Sam Other is not in this class", 1, 0},
+        {"refused write", "1103", card("13", "Anele Mthembu", "1103"), refused("Closed"), "Error: Failed to mark Anele Mthembu present", 1, 1},
+        {"on the bus", "1102", ok(roster()[1]), ok(), "On Bus: Kagiso Radebe is currently on the bus", 1, 0},
+        {"learner of the class", "1101", card("11", "Zoe Steyn", "1101"), ok(), "Success: Zoe Steyn marked present", 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lookups = backend.count("getLeerdersSpecific"), rollCalls = backend.count("addLearnersRollCall");
+        backend.reply("getLeerdersSpecific", c.lookup);
+        backend.reply("addLearnersRollCall", c.rollCall);
+        type(s, c.code);
+        EXPECT_EQ(lastToast(), c.expected);
+        EXPECT_EQ(backend.count("getLeerdersSpecific") - lookups, c.lookups);
+        EXPECT_EQ(backend.count("addLearnersRollCall") - rollCalls, c.rollCalls);
+    }
+    // A 2,000-character code is no card: not looked up, and the message stays short.
+    const int lookups = backend.count("getLeerdersSpecific");
+    fireAndForget(page->handleScannedCode(longCode), "long code");
+    ASSERT_TRUE(testutil::waitUntil([&] { return lastToast().startsWith("Error: Learner not found with code: 777"); }));
+    EXPECT_LT(lastToast().size(), 120);
+    EXPECT_EQ(backend.count("getLeerdersSpecific"), lookups);
+    ASSERT_EQ(page->scanned().size(), 1);
+    EXPECT_EQ(page->scanned().first().id, "11");
+    const auto sent = backend.last("addLearnersRollCall");
+    EXPECT_EQ(sent->field("LIDs"), "11,");
+    EXPECT_EQ(sent->field("KID"), "401");
+    EXPECT_EQ(sent->field("TID"), "2001");
+    EXPECT_EQ(sent->field("Periode"), "Periode 1");
+    EXPECT_EQ(sent->field("Day"), "Day 2");
+}
+
+TEST_F(ScanRollCallTest, ElapsedTimeFollowsTheClock) {
+    for (auto [ms, text] : {std::pair<qint64, const char *>{0, "00:00:00"}, {3909000, "01:05:09"}, {360000000, "100:00:00"}})
+        EXPECT_EQ(ScanRollCall::elapsedText(ms), text);
+    classes->selectedClass.set(ClassesModel{});
+    RollcallScanPage *page = open(Json());
+    ASSERT_TRUE(page);
+    Clock::advance(65000);
+    page->redraw();
+    EXPECT_EQ(page->elapsedShown(), "00:01:05");
+}
+
+TEST_F(ScanRollCallTest, DoneHandsTheUnscannedLearnersOverOrCloses) {
+    QList<LearnersModal> handed;
+    std::optional<QString> period, day;
+    MarkAbsentOpener::set([&](const QList<LearnersModal> &l, bool signOut, const std::optional<QString> &p,
+                              const std::optional<QString> &d) {
+        EXPECT_FALSE(signOut);
+        handed = l;
+        period = p;
+        day = d;
+    });
+    RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->doneButton()->text(), "Done (0/3)");
+    fireAndForget(page->handleDonePressed(), "done");
+    auto *text = inOverlay<QLabel>("questionText");
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->text().startsWith("2 learners in this class were not scanned."));
+    inOverlay("continueToAbsent")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return handed.size() == 2; }));
+    EXPECT_EQ(handed[0].id, "11"); // 12 is on the bus
+    EXPECT_EQ(handed[1].id, "13");
+    EXPECT_EQ(period, QString("Register"));
+    EXPECT_EQ(day, QString("Day 1"));
+    EXPECT_EQ(ScanRollCall::unscannedText(1).left(46), "1 learner in this class were not scanned.\n\nCon");
+
+    backend.reply("getChildrenDetails", ok(Json::array()));
+    RollcallScanPage *empty = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});
+    ASSERT_TRUE(empty);
+    fireAndForget(empty->handleDonePressed(), "done");
+    EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("All learners marked present: 0 learners scanned"); }));
+}
