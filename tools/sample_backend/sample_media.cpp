@@ -1,6 +1,7 @@
 #include "sample_media.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include "stand_in_backend.h"
 
@@ -26,9 +27,34 @@ SampleMedia::SampleMedia() {
                               {"learner_class", t.klass}, {"tag_purpose", "hostel"}});
 }
 
+// The video service's oEmbed look-up for a few sample videos (any other id is "not found").
+std::optional<StandInReply> SampleMedia::oembed(const StandInRequest &r) const {
+    static const QRegularExpression idOf(QStringLiteral("[?&]v=([A-Za-z0-9_-]{11})"));
+    const QString id = idOf.match(r.field(QStringLiteral("url"))).captured(1);
+    const struct {
+        const char *id, *title, *author, *picture;
+    } videos[] = {{"Frac7ions01", "Fractions for beginners: a Grade 7 maths lesson", "Sample School Learning", "sports_day.png"},
+                  {"Photosynth1", "How photosynthesis works - science for kids", "Science Classroom", "choir.png"},
+                  {"Pranks00001", "Top 10 scary pranks", "Fun Clips TV", "choir.png"}};
+    for (const auto &v : videos)
+        if (id == QLatin1String(v.id))
+            return StandInReply::json(Json{{"title", v.title},
+                                           {"author_name", v.author},
+                                           {"type", "video"},
+                                           {"thumbnail_url", QStringLiteral("http://%1/media/0/YouTube/%2")
+                                                                 .arg(r.header(QStringLiteral("Host")), QString::fromLatin1(v.picture))}});
+    StandInReply missing;
+    missing.status = 404;
+    missing.body = "Not Found";
+    missing.contentType = "text/plain";
+    return missing;
+}
+
 std::optional<StandInReply> SampleMedia::answer(const StandInRequest &r) {
     using sample_media_detail::ok;
     using sample_media_detail::refused;
+    if (r.path == QLatin1String("/oembed"))
+        return oembed(r);
     const QString sid = r.field(QStringLiteral("SID"));
     if (r.action == QLatin1String("face_syncEmbedding")) {
         const std::optional<Json> embeddings = tryParseJson(r.field(QStringLiteral("embeddings")).toUtf8());

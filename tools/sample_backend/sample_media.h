@@ -2,7 +2,8 @@
 // The sample schools' face data and NFC tags, kept in memory for a run: face records uploaded
 // with "face_syncEmbedding" are handed back by "face_getEmbeddings" (newer than "since"); tags
 // are looked up with "nfc_scanTag" and stickers linked with "nfc_linkTag". A few tags of the
-// first sample learners are there from the start.
+// first sample learners are there from the start. "/oembed" answers the video-link look-up for a
+// few sample videos.
 #include <QList>
 #include <optional>
 
@@ -18,6 +19,7 @@ public:
     std::optional<StandInReply> answer(const StandInRequest &request);
 
 private:
+    std::optional<StandInReply> oembed(const StandInRequest &request) const;
     Json m_faces = Json::array();
     Json m_tags = Json::array();
     int m_nextTagId = 1;

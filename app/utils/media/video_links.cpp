@@ -56,9 +56,15 @@ QString thumbnailUrl(const QString &id) {
     return QStringLiteral("https://") + imageHost() + QStringLiteral("/vi/") + id + QStringLiteral("/hqdefault.jpg");
 }
 
+QString oembedBase() {
+    QString base = Settings::get(QStringLiteral("video_oembed_base"), QStringLiteral("https://www.") + mainDomain());
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
+}
+
 QString oembedUrl(const QString &id) {
-    return QStringLiteral("https://www.") + mainDomain() + QStringLiteral("/oembed?url=") + watchUrl(id) +
-           QStringLiteral("&format=json");
+    return oembedBase() + QStringLiteral("/oembed?url=") + watchUrl(id) + QStringLiteral("&format=json");
 }
 
 } // namespace VideoLinks

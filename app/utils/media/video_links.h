@@ -23,6 +23,8 @@ std::optional<QString> extractVideoId(const QString &link, Shapes shapes);
 QString watchUrl(const QString &id);
 // "https://" + image host + "/vi/" + id + "/hqdefault.jpg"; empty for an empty id.
 QString thumbnailUrl(const QString &id);
-// The oEmbed look-up of an id: the watch link written out plain, then "&format=json".
+QString oembedBase();
+// The oEmbed look-up of an id: the base, "/oembed?url=", the watch link written out plain, then
+// "&format=json".
 QString oembedUrl(const QString &id);
 } // namespace VideoLinks

@@ -1,87 +1,325 @@
 #include "views/media/you_tube_input_widget.h"
 
+#include <QFrame>
+#include <QGridLayout>
+#include <QUrl>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <exception>
 
+#include "core/async.h"
+#include "core/console.h"
+#include "services/media/video_info_service.h"
+#include "utils/compliance_config.h"
 #include "utils/media/video_links.h"
-#include "utils/top_snack_bar.h"
+#include "views/media/media_panel_ui.h"
 #include "views/notes/note_ui.h"
+#include "widgets/safe_image.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
+
+namespace you_tube_input_widget_detail {
+constexpr char16_t kPlay = 0xe037;
+constexpr char16_t kPlayCircle = 0xe1c4;
+constexpr char16_t kLink = 0xe157;
+constexpr char16_t kPolicy = 0xea17;
+constexpr char16_t kVideoLibrary = 0xe04a;
+const QColor kRed600 = QColor(0xE5, 0x39, 0x35);
+
+QCoro::Task<bool> consent() {
+    QList<MediaPanelUi::TermsSection> sections{
+        {QStringLiteral("Educational Use Only"),
+         {QStringLiteral("YouTube Integration Terms:"), QStringLiteral("• Only educational content suitable for school-age children"),
+          QStringLiteral("• Teachers are responsible for content appropriateness"),
+          QStringLiteral("• All YouTube content must comply with YouTube's Terms of Service"),
+          QStringLiteral("• Content may be subject to additional review and removal"),
+          QStringLiteral("• This app is not affiliated with YouTube or Google"),
+          QStringLiteral("• YouTube content remains subject to YouTube's privacy policy")}},
+        {QStringLiteral("Privacy & Safety"),
+         {QStringLiteral("Privacy & Safety Notice:"), QStringLiteral("• This app is designed for educational use in schools"),
+          QStringLiteral("• YouTube content is curated by qualified teachers"),
+          QStringLiteral("• All video selections are logged for safety and compliance"),
+          QStringLiteral("• No personal data is shared with YouTube beyond what's required for embedding"),
+          QStringLiteral("• Content is filtered to ensure age-appropriateness"),
+          QStringLiteral("• Parents and administrators can review all shared content")}}};
+    const QString box = QStringLiteral("By proceeding, you acknowledge that you are a qualified educator and will only share "
+                                       "age-appropriate educational content.");
+    const bool yes = co_await MediaPanelUi::termsDialog(QStringLiteral("youTubeTermsDialog"), kPolicy, QStringLiteral("YouTube Integration Terms"),
+                                                        sections, box, QColor(0xFB, 0x8C, 0x00), QStringLiteral("Cancel"),
+                                                        QStringLiteral("I Agree"));
+    co_return yes;
+}
+
+bool isEducational(const VideoInfo &info) {
+    const bool ok = ComplianceConfig::isEducationalContent(info.title, info.authorName);
+    Console::line(QStringLiteral("🔍 Content compliance review:"));
+    Console::line(QStringLiteral("   Title: ") + info.title);
+    Console::line(QStringLiteral("   Author: ") + info.authorName);
+    Console::line(QStringLiteral("   Educational: ") + (ok ? QStringLiteral("true") : QStringLiteral("false")));
+    return ok;
+}
+
+QWidget *greyBox(int height) {
+    auto *w = new QLabel;
+    w->setAlignment(Qt::AlignCenter);
+    w->setPixmap(MaterialIcons::pixmap(kVideoLibrary, 40, QColor(0x9E, 0x9E, 0x9E)));
+    w->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+    w->setMinimumHeight(height);
+    return w;
+}
+} // namespace you_tube_input_widget_detail
 
 YouTubeInputWidget::YouTubeInputWidget(Options options, QWidget *parent) : QWidget(parent), m_o(std::move(options)) {
+    using namespace you_tube_input_widget_detail;
     setObjectName(QStringLiteral("videoLinkInput"));
-    auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
+    m_primary = m_o.primaryColor.value_or(KitColors::primary);
+    m_background = m_o.backgroundColor.value_or(QColor(0xF5, 0xF5, 0xF5));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_box = new QFrame;
+    m_box->setObjectName(QStringLiteral("videoLinkBox"));
+    outer->addWidget(m_box);
+    auto *l = new QVBoxLayout(m_box);
+    l->setContentsMargins(16, 16, 16, 16);
+    l->setSpacing(10);
+
+    auto *head = new QHBoxLayout;
+    m_headIcon = new QLabel;
+    m_headTitle = NoteUi::label(QStringLiteral("YouTube Video"), 14, m_primary, 600);
+    m_remove = NoteUi::button(QStringLiteral("Remove"), QStringLiteral("videoLinkRemove"), QStringLiteral("Remove YouTube Video"));
+    m_remove->setIcon(MaterialIcons::icon(MaterialIcons::close, kRed600, 16));
+    m_remove->setStyleSheet(QStringLiteral("QPushButton { color: #E53935; border: none; background: transparent; }"));
+    head->addWidget(m_headIcon);
+    head->addWidget(m_headTitle, 1);
+    head->addWidget(m_remove);
+    l->addLayout(head);
+
+    m_entry = new QWidget;
+    auto *el = new QVBoxLayout(m_entry);
+    el->setContentsMargins(0, 0, 0, 0);
     auto *row = new QHBoxLayout;
+    row->addWidget(MaterialIcons::label(kLink, 20, QColor(0x75, 0x75, 0x75)));
     m_field = new QLineEdit;
     m_field->setObjectName(QStringLiteral("videoLinkField"));
     m_field->setPlaceholderText(QStringLiteral("Paste YouTube URL here..."));
-    m_field->setAccessibleName(QStringLiteral("YouTube Video"));
-    m_add = NoteUi::button(QStringLiteral("Add"), QStringLiteral("videoLinkAdd"), QStringLiteral("Add YouTube Video"));
+    m_field->setAccessibleName(QStringLiteral("YouTube video link"));
     row->addWidget(m_field, 1);
-    row->addWidget(m_add);
-    l->addLayout(row);
-    auto *shownRow = new QHBoxLayout;
-    m_shown = NoteUi::label(QString(), 12, NoteUi::kBrand);
-    m_shown->setObjectName(QStringLiteral("videoLinkShown"));
-    m_remove = NoteUi::button(QStringLiteral("Remove"), QStringLiteral("videoLinkRemove"), QStringLiteral("Remove YouTube Video"));
-    shownRow->addWidget(m_shown, 1);
-    shownRow->addWidget(m_remove);
-    l->addLayout(shownRow);
-    m_error = NoteUi::label(QString(), 12, NoteUi::kRed);
+    m_search = NoteUi::button(QString(), QStringLiteral("videoLinkAdd"), QStringLiteral("Check YouTube video"));
+    m_search->setIcon(MaterialIcons::icon(MaterialIcons::search, m_primary, 20));
+    row->addWidget(m_search);
+    m_busyLabel = NoteUi::label(QStringLiteral("Checking..."), 11, QColor(0x75, 0x75, 0x75));
+    m_busyLabel->setObjectName(QStringLiteral("videoLinkBusy"));
+    m_busyLabel->setWordWrap(false);
+    row->addWidget(m_busyLabel);
+    el->addLayout(row);
+    m_error = NoteUi::label(QString(), 12, QColor(0xC6, 0x28, 0x28));
     m_error->setObjectName(QStringLiteral("videoLinkError"));
-    l->addWidget(m_error);
-    connect(m_add, &QPushButton::clicked, this, &YouTubeInputWidget::check);
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setStyleSheet(QStringLiteral("QLabel#videoLinkError { background: #FFEBEE; border: 1px solid #EF9A9A; border-radius: 6px; padding: 6px; }"));
+    el->addWidget(m_error);
+    QLabel *help = NoteUi::label(QStringLiteral("Supported: %1/watch?v=... and %2/...").arg(VideoLinks::mainDomain(), VideoLinks::shortDomain()), 11,
+                                 QColor(0x75, 0x75, 0x75));
+    QFont italic = help->font();
+    italic.setItalic(true);
+    help->setFont(italic);
+    el->addWidget(help);
+    QLabel *notice = NoteUi::label(QStringLiteral("Compliance Notice: Only educational content suitable for children. Teachers are responsible "
+                                                  "for content appropriateness."),
+                                   11, QColor(0x15, 0x65, 0xC0));
+    notice->setObjectName(QStringLiteral("videoLinkNotice"));
+    notice->setStyleSheet(QStringLiteral("QLabel#videoLinkNotice { background: #E3F2FD; border-radius: 6px; padding: 6px; }"));
+    el->addWidget(notice);
+    l->addWidget(m_entry);
+
+    m_preview = new QFrame;
+    m_preview->setObjectName(QStringLiteral("videoLinkPreview"));
+    m_preview->setStyleSheet(QStringLiteral("QFrame#videoLinkPreview { background: white; border: 1px solid black; border-radius: 8px; }"));
+    m_previewColumn = new QVBoxLayout(m_preview);
+    m_previewColumn->setContentsMargins(0, 0, 0, 8);
+    l->addWidget(m_preview);
+
+    connect(m_search, &QPushButton::clicked, this, &YouTubeInputWidget::check);
     connect(m_field, &QLineEdit::returnPressed, this, &YouTubeInputWidget::check);
-    connect(m_remove, &QPushButton::clicked, this, &YouTubeInputWidget::remove);
-    m_video = m_o.existingVideo;
+    connect(m_field, &QLineEdit::textEdited, this, [this] {
+        if (!m_errorText.isEmpty())
+            setError(QString());
+    });
+    connect(m_remove, &QPushButton::clicked, this, [this] { fireAndForget(removeVideo(), QStringLiteral("Remove video link")); });
+
+    if (m_o.existingVideo) {
+        m_video = m_o.existingVideo;
+        m_accepted = true;
+        m_field->setText(m_video->url);
+    }
+    rebuildPreview();
     refresh();
 }
 
-QString YouTubeInputWidget::errorText() const { return m_error->text(); }
-
 void YouTubeInputWidget::setVideo(std::optional<MediaAttachment> video) {
     m_video = std::move(video);
+    m_accepted = m_video.has_value();
+    m_field->setText(m_video ? m_video->url : QString());
+    rebuildPreview();
+    refresh();
+}
+
+void YouTubeInputWidget::setError(const QString &text) {
+    m_errorText = text;
     refresh();
 }
 
 void YouTubeInputWidget::refresh() {
-    m_shown->setText(m_video ? m_video->url : QString());
-    m_shown->setVisible(m_video.has_value());
-    m_remove->setVisible(m_video.has_value());
-    m_error->setVisible(!m_error->text().isEmpty());
+    using namespace you_tube_input_widget_detail;
+    const QColor accent = m_accepted ? kRed600 : m_primary;
+    QColor border = m_accepted ? MediaPanelUi::kGreen600 : m_primary;
+    border.setAlphaF(m_accepted ? 0.5 : 0.3);
+    m_box->setStyleSheet(QStringLiteral("QFrame#videoLinkBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                             .arg(m_background.name(QColor::HexArgb), border.name(QColor::HexArgb)));
+    m_headIcon->setPixmap(MaterialIcons::pixmap(kPlayCircle, 20, accent));
+    QPalette p = m_headTitle->palette();
+    p.setColor(QPalette::WindowText, accent);
+    m_headTitle->setPalette(p);
+    m_remove->setVisible(m_accepted);
+    m_entry->setVisible(!m_accepted);
+    m_preview->setVisible(m_accepted && m_video.has_value());
+    m_search->setVisible(!m_busy);
+    m_busyLabel->setVisible(m_busy);
+    m_error->setText(m_errorText);
+    m_error->setVisible(!m_errorText.isEmpty());
 }
 
-void YouTubeInputWidget::check() {
-    const QString text = m_field->text().trimmed();
-    m_error->clear();
-    if (text.isEmpty()) {
-        remove();
+void YouTubeInputWidget::rebuildPreview() {
+    using namespace you_tube_input_widget_detail;
+    while (QLayoutItem *item = m_previewColumn->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    if (!m_video)
         return;
+    const int height = 180;
+    auto *picture = new QWidget;
+    picture->setFixedHeight(height);
+    auto *stack = new QGridLayout(picture);
+    stack->setContentsMargins(0, 0, 0, 0);
+    const QString thumb = m_video->thumbnailUrl.value_or(QString());
+    const QUrl thumbUrl(thumb);
+    if (!thumb.isEmpty() && (thumbUrl.scheme() == QLatin1String("https") || thumbUrl.scheme() == QLatin1String("http"))) {
+        SafeImageOptions so;
+        so.height = height;
+        so.fit = Qt::KeepAspectRatioByExpanding;
+        so.loadingBuilder = [height] { return greyBox(height); };
+        so.errorBuilder = [height](const QString &) { return greyBox(height); };
+        SafeImageView *image = SafeImage::network(thumb, so);
+        image->setObjectName(QStringLiteral("videoLinkThumbnail"));
+        stack->addWidget(image, 0, 0);
+    } else {
+        stack->addWidget(greyBox(height), 0, 0);
+    }
+    QLabel *mark = MaterialIcons::label(kPlay, 28, Qt::white);
+    mark->setFixedSize(52, 52);
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setStyleSheet(QStringLiteral("background: #E53935; border-radius: 26px;"));
+    stack->addWidget(mark, 0, 0, Qt::AlignCenter);
+    m_previewColumn->addWidget(picture);
+    QLabel *title = NoteUi::label(m_video->title.value_or(QString()).isEmpty() ? QStringLiteral("YouTube Video") : *m_video->title, 13,
+                                  QColor(0x21, 0x21, 0x21), 700);
+    title->setObjectName(QStringLiteral("videoLinkTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 4);
+    title->setContentsMargins(10, 0, 10, 0);
+    m_previewColumn->addWidget(title);
+    QLabel *kind = NoteUi::label(QStringLiteral("YouTube Video"), 11, QColor(0x75, 0x75, 0x75));
+    QWidget *kindRow = MediaPanelUi::iconRow(kPlay, kRed600, kind);
+    kindRow->setContentsMargins(10, 0, 10, 0);
+    m_previewColumn->addWidget(kindRow);
+}
+
+void YouTubeInputWidget::clearVideo() {
+    m_video.reset();
+    m_accepted = false;
+    m_errorText.clear();
+    m_field->clear();
+    rebuildPreview();
+    refresh();
+}
+
+void YouTubeInputWidget::check() { fireAndForget(validateUrl(), QStringLiteral("Video link check")); }
+
+QCoro::Task<> YouTubeInputWidget::validateUrl() {
+    QPointer<YouTubeInputWidget> alive(this);
+    // One check at a time: a second press while one runs is ignored.
+    if (m_busy)
+        co_return;
+    const QString text = m_field->text().trimmed();
+    if (text.isEmpty()) {
+        clearVideo();
+        co_return;
+    }
+    const bool agreed = co_await you_tube_input_widget_detail::consent();
+    if (!alive)
+        co_return;
+    if (!agreed) {
+        m_field->clear();
+        co_return;
     }
     const std::optional<QString> id = VideoLinks::extractVideoId(text, VideoLinks::Shapes::Input);
     if (!id) {
-        m_error->setText(QStringLiteral("Invalid YouTube URL format"));
-        refresh();
-        return;
+        m_accepted = false;
+        setError(QStringLiteral("Invalid YouTube URL format"));
+        co_return;
     }
-    m_video = MediaAttachment::createYouTubeAttachment(QStringLiteral("Educational YouTube Video"), VideoLinks::watchUrl(*id),
-                                                       std::nullopt, VideoLinks::thumbnailUrl(*id));
-    m_field->clear();
+    m_busy = true;
+    m_errorText.clear();
     refresh();
-    TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Educational YouTube video added successfully"));
-    auto added = m_o.onVideoAdded;
-    if (added)
-        added(*m_video);
+    try {
+        const QString videoId = *id;
+        const std::optional<VideoInfo> info = co_await VideoInfoService::fetchVideoInfo(videoId);
+        if (!alive)
+            co_return;
+        if (!info) {
+            m_accepted = false;
+            m_errorText = QStringLiteral("Could not fetch video information");
+        } else if (!you_tube_input_widget_detail::isEducational(*info)) {
+            m_accepted = false;
+            m_errorText = QStringLiteral("Content must be educational and age-appropriate for school use");
+        } else {
+            MediaAttachment video =
+                MediaAttachment::createYouTubeAttachment(info->title, VideoLinks::watchUrl(videoId), info->duration, info->thumbnailUrl);
+            m_video = video;
+            m_accepted = true;
+            rebuildPreview();
+            m_busy = false;
+            refresh();
+            auto added = m_o.onVideoAdded;
+            if (added)
+                added(video);
+            MediaPanelUi::snack(QStringLiteral("Success"), QStringLiteral("Educational YouTube video added successfully"),
+                                MediaPanelUi::kGreen600, 2000);
+            co_return;
+        }
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        m_accepted = false;
+        m_errorText = QStringLiteral("Error validating YouTube URL: ") + QString::fromUtf8(e.what());
+    }
+    m_busy = false;
+    refresh();
 }
 
-void YouTubeInputWidget::remove() {
-    const bool had = m_video.has_value();
-    m_video.reset();
-    refresh();
+QCoro::Task<> YouTubeInputWidget::removeVideo() {
+    QPointer<YouTubeInputWidget> alive(this);
+    const bool yes = co_await NoteUi::confirm(QStringLiteral("Remove YouTube Video"), QStringLiteral("Are you sure you want to remove this YouTube video?"),
+                                              QStringLiteral("Cancel"), QStringLiteral("Remove"));
+    if (!alive || !yes)
+        co_return;
+    clearVideo();
     auto removed = m_o.onVideoRemoved;
-    if (had && removed)
+    if (removed)
         removed();
 }

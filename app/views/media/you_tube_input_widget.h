@@ -1,16 +1,22 @@
 #pragma once
-// A field for one video link. "Add" checks the link: an empty field removes the video, a link
-// without a video id is refused on the field, a good one becomes a video-link attachment with
-// the standard watch address rebuilt from its id (never the pasted text).
+// Attaches one educational video by its link. The teacher first agrees to the usage terms; the
+// video id is taken from the pasted link, the video's title, author and preview are looked up,
+// and the video is accepted only when they count as educational. The attachment always carries
+// the standard watch address rebuilt from the id, never the pasted text. An accepted video is
+// shown as a preview card and can be removed after a confirmation.
+#include <QColor>
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 #include "models/media/media_attachment.h"
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 class YouTubeInputWidget : public QWidget {
     Q_OBJECT
@@ -19,22 +25,45 @@ public:
         std::function<void(const MediaAttachment &)> onVideoAdded;
         std::function<void()> onVideoRemoved;
         std::optional<MediaAttachment> existingVideo;
+        std::optional<QColor> primaryColor;    // none: the app's primary colour
+        std::optional<QColor> backgroundColor; // none: grey 100
     };
     explicit YouTubeInputWidget(Options options, QWidget *parent = nullptr);
 
     void setVideo(std::optional<MediaAttachment> video);
+    const std::optional<MediaAttachment> &video() const { return m_video; }
     QLineEdit *field() const { return m_field; }
-    QString errorText() const;
+    QString errorText() const { return m_errorText; }
+    bool isBusy() const { return m_busy; }
+    bool isAccepted() const { return m_accepted; }
+    // The search button or Enter in the field: consent, id, look-up, educational check.
+    QCoro::Task<> validateUrl();
     void check();
-    void remove();
+    // The "Remove" button: asks, then clears the panel and tells the holder.
+    QCoro::Task<> removeVideo();
 
 private:
+    void clearVideo();
+    void setError(const QString &text);
     void refresh();
+    void rebuildPreview();
+
     Options m_o;
+    QColor m_primary;
+    QColor m_background;
     std::optional<MediaAttachment> m_video;
-    QLineEdit *m_field = nullptr;
-    QPushButton *m_add = nullptr;
+    bool m_busy = false;
+    bool m_accepted = false;
+    QString m_errorText;
+    QFrame *m_box = nullptr;
+    QLabel *m_headIcon = nullptr;
+    QLabel *m_headTitle = nullptr;
     QPushButton *m_remove = nullptr;
-    QLabel *m_shown = nullptr;
+    QWidget *m_entry = nullptr;
+    QLineEdit *m_field = nullptr;
+    QPushButton *m_search = nullptr;
+    QLabel *m_busyLabel = nullptr;
     QLabel *m_error = nullptr;
+    QWidget *m_preview = nullptr;
+    QVBoxLayout *m_previewColumn = nullptr;
 };

@@ -1,0 +1,119 @@
+// The video-link input: consent, the look-up of the video's information and the refusals.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+#include "core/settings.h"
+#include "media_panel_world.h"
+#include "views/media/you_tube_input_widget.h"
+
+class VideoLinkInputTest : public MediaPanelTest {
+protected:
+    void SetUp() override {
+        MediaPanelTest::SetUp();
+        Settings::setOverride("video_oembed_base", backend.origin());
+        YouTubeInputWidget::Options o;
+        o.onVideoAdded = [this](const MediaAttachment &a) { added << a; };
+        o.onVideoRemoved = [this] { ++removed; };
+        input = new YouTubeInputWidget(o, &window);
+    }
+    // Types the link, presses the search button and answers the terms.
+    void submit(const QString &link, const char *consent = "termsYes") {
+        input->field()->setText(link);
+        auto task = input->validateUrl();
+        if (consent) {
+            ASSERT_TRUE(answer(consent));
+        }
+        await(std::move(task));
+    }
+    YouTubeInputWidget *input = nullptr;
+    QList<MediaAttachment> added;
+    int removed = 0;
+};
+
+TEST_F(VideoLinkInputTest, AcceptedVideoCarriesTheRebuiltWatchLinkAndTheLookedUpDetails) {
+    signIn();
+    backend.reply("/oembed", Json{{"title", "Fractions for beginners"}, {"author_name", "Maths Lessons"},
+                                  {"thumbnail_url", backend.origin() + "/thumb.jpg"}});
+    submit("  https://youtu.be/dQw4w9WgXcQ?t=42  ");
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added[0].type, MediaType::youtubeVideo);
+    EXPECT_EQ(added[0].url, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+    EXPECT_EQ(added[0].title, "Fractions for beginners");
+    EXPECT_EQ(added[0].thumbnailUrl, backend.origin() + "/thumb.jpg");
+    EXPECT_TRUE(input->isAccepted());
+    EXPECT_TRUE(toasted("Success: Educational YouTube video added successfully"));
+    const auto r = backend.last("/oembed");
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->method, "GET");
+    EXPECT_EQ(r->field("url"), "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+    EXPECT_EQ(r->field("format"), "json");
+    EXPECT_FALSE(QString::fromLatin1(r->body + r->header("Authorization").toLatin1()).contains(kToken));
+    for (const auto &h : r->headers)
+        EXPECT_FALSE(h.second.contains(kToken)) << "no session token goes to the video service";
+
+    // Remove asks first; Cancel keeps the video.
+    auto keep = input->removeVideo();
+    ASSERT_TRUE(answer("confirmNo"));
+    await(std::move(keep));
+    EXPECT_TRUE(input->isAccepted());
+    auto drop = input->removeVideo();
+    ASSERT_TRUE(answer("confirmYes"));
+    await(std::move(drop));
+    EXPECT_FALSE(input->isAccepted());
+    EXPECT_EQ(removed, 1);
+}
+
+TEST_F(VideoLinkInputTest, RefusalsShowTheirTextAndAttachNothing) {
+    struct Case {
+        const char *name;
+        const char *link;
+        int status;
+        QByteArray body;
+        const char *error;
+        const char *log; // empty: no look-up line expected
+    };
+    const Case cases[] = {
+        {"no id", "https://www.youtube.com/watch?v=short", 200, "{}", "Invalid YouTube URL format", ""},
+        {"domain in capitals", "https://www.YOUTUBE.com/watch?v=dQw4w9WgXcQ", 200, "{}", "Invalid YouTube URL format", ""},
+        {"private video", "https://www.youtube.com/watch?v=dQw4w9WgXcQ", 404, "{}", "Could not fetch video information",
+         "Error fetching YouTube info: Video not found or is private"},
+        {"server error", "https://www.youtube.com/embed/dQw4w9WgXcQ", 500, "{}", "Could not fetch video information",
+         "Error fetching YouTube info: Failed to fetch video info"},
+        {"not an object", "https://www.youtube.com/watch?list=x&v=dQw4w9WgXcQ", 200, "[1]", "Could not fetch video information",
+         "Error fetching YouTube info:"},
+        {"unsuitable", "https://youtu.be/dQw4w9WgXcQ", 200, R"({"title":"Top 10 scary pranks","author_name":"Fun TV"})",
+         "Content must be educational and age-appropriate for school use", ""},
+        {"not educational", "https://youtu.be/dQw4w9WgXcQ", 200, R"({"title":"Cat compilation","author_name":"Fun TV"})",
+         "Content must be educational and age-appropriate for school use", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clearRequests();
+        capture->clear();
+        backend.replyRaw("/oembed", c.status, c.body);
+        submit(c.link);
+        EXPECT_EQ(input->errorText(), c.error);
+        EXPECT_FALSE(input->isAccepted());
+        EXPECT_FALSE(input->isBusy());
+        EXPECT_EQ(input->field()->text(), c.link) << "the link stays for correcting";
+        if (QString(c.error) == "Invalid YouTube URL format") {
+            EXPECT_EQ(backend.count("/oembed"), 0);
+        }
+        if (*c.log) {
+            EXPECT_TRUE(consoleHas(c.log));
+        }
+    }
+    EXPECT_TRUE(added.isEmpty());
+}
+
+TEST_F(VideoLinkInputTest, ConsentAndBlankLinks) {
+    submit("https://youtu.be/dQw4w9WgXcQ", "termsNo");
+    EXPECT_EQ(input->field()->text(), "") << "refused terms empty the field";
+    EXPECT_EQ(backend.count("/oembed"), 0);
+
+    submit("   ", nullptr); // no dialog: the panel is cleared
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+    EXPECT_EQ(input->errorText(), "");
+    EXPECT_TRUE(added.isEmpty());
+}
