@@ -34,8 +34,10 @@ protected:
         backend.reply("getChildrenDetails", ok(Json::array()));
         backend.delay("getChildrenDetails", 4000);
         QObject::connect(&classes->refreshRequested, &Notifier::changed, &host, [this] {
-            if (classes->refreshRequested.get())
+            if (classes->refreshRequested.get()) {
                 ++reloadsAsked;
+                sentAtReload = backend.count("addDailyActivity");
+            }
         });
     }
     void TearDown() override {
@@ -65,6 +67,7 @@ protected:
     }
     QWidget host;
     int reloadsAsked = 0;
+    int sentAtReload = -1; // records sent when the class page was last asked to reload
 };
 
 TEST_F(PermissionSlipTest, RefusalsNameTheLearnersAsEachScreenDoes) {
@@ -151,6 +154,15 @@ TEST_F(PermissionSlipTest, RefusedRecordPutsTheLearnersBack) {
     EXPECT_TRUE(backend.last("addDailyActivity")->field("absentReason").contains("Zoe Steyn has been granted permission to go to Office"));
     EXPECT_TRUE(backend.last("addDailyActivity")->field("absentReason").contains("Time: 9:05 AM."));
     EXPECT_EQ(backend.last("addDailyActivity")->field("startTime"), "2026-03-05T09:05:00.000");
+}
+
+TEST_F(PermissionSlipTest, ClassFormReloadsTheClassOnlyOnceTheSlipIsRecorded) {
+    backend.reply("addDailyActivity", ok());
+    EXPECT_TRUE(await(ClassPermissionSlipForm::process({inList("11"), inList("12")}, "Sick", QTime(9, 5), "Office")));
+    EXPECT_EQ(reloadsAsked, 1);
+    EXPECT_EQ(sentAtReload, 1);
+    EXPECT_EQ(backend.last("addDailyActivity")->field("LIDs"), "11,12,");
+    EXPECT_TRUE(toastTexts().contains("Success: Permission slip processed for 2 learners"));
 }
 
 TEST_F(PermissionSlipTest, NobodySelectedIsRefusedAndNothingIsSent) {

@@ -209,10 +209,8 @@ QCoro::Task<bool> ClassPermissionSlipForm::process(QList<LearnersModal> learners
     bar(QStringLiteral("Success"),
         QStringLiteral("Permission slip processed for ") + QString::number(slip.learners.size()) + learnersWord(slip.learners.size()),
         0xFF3279B6);
-    if (auto *c = Di::tryFind<ClassController>()) {
+    if (auto *c = Di::tryFind<ClassController>())
         c->update();
-        c->refreshRequested.set(true);
-    }
     bool ok = false;
     try {
         ok = co_await PermissionSlip::send(slip);
@@ -226,6 +224,11 @@ QCoro::Task<bool> ClassPermissionSlipForm::process(QList<LearnersModal> learners
     if (!ok) {
         PermissionSlip::rollback(snapshots);
         bar(QStringLiteral("Error"), QStringLiteral("Failed to create permission slip - status reverted"), 0xFFF44336);
+        co_return false;
     }
-    co_return ok;
+    // The class page reloads once the backend holds the slip (a reload before would show the
+    // learners without it).
+    if (auto *c = Di::tryFind<ClassController>())
+        c->refreshRequested.set(true);
+    co_return true;
 }

@@ -50,7 +50,7 @@ QPushButton *ClassroomUi::button(const QString &text, const QString &objectName,
     b->setMinimumHeight(40);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:8px;padding:6px 14px;}"
-                                    "QPushButton:focus{border:2px solid #222;}")
+                                    "QPushButton:focus{border:2px solid #222;}QPushButton:disabled{background:#BDBDBD;color:#F5F5F5;}")
                          .arg(fill.name(QColor::HexArgb), textColor.name()));
     if (onTap)
         QObject::connect(b, &QPushButton::clicked, b, [onTap] { onTap(); });
@@ -68,7 +68,7 @@ QPushButton *ClassroomUi::option(const QString &text, const QString &objectName,
     const QString bg = disabled ? QStringLiteral("#FFFFFF") : (fill.isValid() ? fill.name(QColor::HexArgb) : QStringLiteral("transparent"));
     const QString fg = disabled ? QStringLiteral("#9E9E9E") : QStringLiteral("#3279B6");
     b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:8px;padding:8px;text-align:left;}"
-                                    "QPushButton:focus{border:2px solid #222;}")
+                                    "QPushButton:focus{border:2px solid #222;}QPushButton:disabled{background:#BDBDBD;color:#F5F5F5;}")
                          .arg(bg, fg, disabled ? QStringLiteral("#E0E0E0") : QStringLiteral("#3279B6")));
     b->setProperty("optionDisabled", disabled);
     if (onTap && !disabled)
@@ -89,7 +89,7 @@ QWidget *ClassroomUi::section(const QString &title, const QString &objectName, b
     header->setCheckable(true);
     header->setChecked(open);
     header->setStyleSheet(QStringLiteral("QPushButton{text-align:left;font-weight:600;border:none;padding:8px;background:#F2F5F9;}"
-                                         "QPushButton:focus{border:2px solid #222;}"));
+                                         "QPushButton:focus{border:2px solid #222;}QPushButton:disabled{background:#BDBDBD;color:#F5F5F5;}"));
     auto *body = new QWidget;
     body->setObjectName(objectName + QStringLiteral("Body"));
     auto *col = new QVBoxLayout(body);

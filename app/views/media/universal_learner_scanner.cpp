@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -54,11 +55,16 @@ UniversalLearnerScanner::UniversalLearnerScanner(Options options, QWidget *paren
             [this](Qt::ApplicationState s) { handleLifecycle(universal_learner_scanner_detail::lifecycleOf(s)); });
 
     auto *body = new QWidget(this);
+    body->setObjectName(QStringLiteral("scannerBody"));
+    if (m_o.showAppBar) {
+        body->setAttribute(Qt::WA_StyledBackground, true);
+        body->setStyleSheet(QStringLiteral("#scannerBody { background: black; }"));
+    }
     auto *bl = new QVBoxLayout(body);
     bl->addStretch();
     auto *icon = MaterialIcons::label(universal_learner_scanner_detail::kDesktopIcon, 64, QColor(0x9E, 0x9E, 0x9E), body);
     icon->setAlignment(Qt::AlignCenter);
-    bl->addWidget(icon);
+    bl->addWidget(icon, 0, Qt::AlignHCenter);
     bl->addSpacing(16);
     auto *text = new QLabel(QStringLiteral("Camera scanning is not available on desktop"), body);
     text->setObjectName(QStringLiteral("placeholderText"));
@@ -72,11 +78,11 @@ UniversalLearnerScanner::UniversalLearnerScanner(Options options, QWidget *paren
         m_codeField->setAccessibleName(QStringLiteral("Code"));
         m_codeField->setPlaceholderText(QStringLiteral("Type a code and press Enter"));
         m_codeField->setMaxLength(256);
-        m_codeField->setMaximumWidth(360);
+        m_codeField->setMinimumWidth(320);
         m_codeField->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: black; padding: 8px; border-radius: 6px; }"));
         connect(m_codeField, &QLineEdit::returnPressed, this, &UniversalLearnerScanner::submitTypedCode);
         bl->addWidget(m_codeField, 0, Qt::AlignHCenter);
-        m_codeField->setFocus();
+        QTimer::singleShot(0, m_codeField, [field = m_codeField] { field->setFocus(); });
     }
     bl->addStretch();
 
