@@ -18,6 +18,7 @@
 #include "plugins/linux_unavailable_plugins.h"
 #include "plugins/linux_updater.h"
 #include "plugins/linux_url_launcher.h"
+#include "plugins/linux_video_player.h"
 #include "plugins/plugins.h"
 
 void registerPlatformPlugins(const QStringList &arguments) {
@@ -50,4 +51,5 @@ void registerDeviceFacilities() {
     Plugins::registerPlugin<IClipboard>(std::make_shared<LinuxClipboard>());
     Plugins::registerPlugin<IBrowser>(std::make_shared<LinuxBrowser>());
     Plugins::registerPlugin<IDocumentOpener>(std::make_shared<LinuxDocumentOpener>());
+    Plugins::registerPlugin<IVideoPlayer>(std::make_shared<LinuxVideoPlayer>());
 }

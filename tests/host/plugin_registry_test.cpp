@@ -56,8 +56,9 @@ TEST_F(PluginRegistry, PlatformPluginsAreRegisteredInTheirFixedOrder) {
 
     registerDeviceFacilities();
     const QStringList names = Plugins::registeredNames();
-    ASSERT_EQ(names.size(), 25);
-    EXPECT_EQ(names.mid(17), (QStringList{"Camera", "QrScanner", "BarcodeDecoder", "Nfc", "Recorder", "Clipboard", "Browser", "DocumentOpener"}));
+    ASSERT_EQ(names.size(), 26);
+    EXPECT_EQ(names.mid(17), (QStringList{"Camera", "QrScanner", "BarcodeDecoder", "Nfc", "Recorder", "Clipboard", "Browser", "DocumentOpener",
+                                          "VideoPlayer"}));
 }
 
 TEST_F(PluginRegistry, AbsentIsNullAndAFakeReplacesInPlace) {
@@ -68,7 +69,7 @@ TEST_F(PluginRegistry, AbsentIsNullAndAFakeReplacesInPlace) {
     Plugins::get<IClipboard>()->setText("copied");
     EXPECT_EQ(fake->value, "copied");
     EXPECT_EQ(Plugins::registeredNames().indexOf("Clipboard"), 5);
-    EXPECT_EQ(Plugins::registeredNames().size(), 8);
+    EXPECT_EQ(Plugins::registeredNames().size(), 9);
 }
 
 TEST_F(PluginRegistry, DesktopAnswersForMissingFacilities) {

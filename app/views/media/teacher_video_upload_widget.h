@@ -1,7 +1,10 @@
 #pragma once
-// Picks one video file (MP4, MOV, AVI or WebM, at most 50 MB) and stores it at once in the
-// school's "Videos" folder under "teacher_video_<ms>_<user>.<ext>"; the stored video becomes a
-// video attachment for `onVideoUploaded`.
+// Attaches one short video of the teacher's own. After the "Teacher Video Guidelines" are
+// accepted, one file is picked and checked (at most 50 MB; MP4, MOV, AVI or WebM; an appropriate
+// name), stored in the school's "Videos" folder as "teacher_video_<ms>_<user>.<ext>" with the
+// upload's progress shown, and the stored video becomes a video attachment for `onVideoAdded`.
+// One upload at a time: presses while the guidelines, the picker or an upload are open are ignored.
+#include <QColor>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -9,30 +12,61 @@
 
 #include "models/media/media_attachment.h"
 
+class QFrame;
 class QLabel;
+class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 
 class TeacherVideoUploadWidget : public QWidget {
     Q_OBJECT
 public:
     static constexpr qint64 kMaxBytes = qint64(50) * 1024 * 1024;
     struct Options {
-        std::function<void(const MediaAttachment &)> onVideoUploaded;
+        std::function<void(const MediaAttachment &)> onVideoAdded;
         std::function<void()> onVideoRemoved;
         std::optional<MediaAttachment> existingVideo;
+        std::optional<QColor> primaryColor;    // none: the app's primary colour
+        std::optional<QColor> backgroundColor; // none: grey 100
     };
     explicit TeacherVideoUploadWidget(Options options, QWidget *parent = nullptr);
+
     void setVideo(std::optional<MediaAttachment> video);
+    const std::optional<MediaAttachment> &video() const { return m_video; }
+    // The "Select Video File" button: guidelines, picker, checks, upload.
     QCoro::Task<> pickAndUpload();
-    QString errorText() const;
+    // The "Remove" button: asks, then clears the panel (the stored file stays on the server).
+    QCoro::Task<> removeVideo();
+    QString errorText() const { return m_errorText; }
+    bool isUploading() const { return m_uploading; }
+    double progress() const { return m_progress; }
+
+    // The first failing rule's message for a picked file, empty when it passes.
+    static QString validateVideoFile(const QString &name, qint64 size);
 
 private:
+    QCoro::Task<> processVideoFile(QString name, qint64 size, QByteArray bytes);
+    void clearVideo();
     void refresh();
+    void rebuildPreview();
+
     Options m_o;
+    QColor m_primary;
+    QColor m_background;
     std::optional<MediaAttachment> m_video;
     bool m_uploading = false;
-    QPushButton *m_pick = nullptr;
+    bool m_picking = false;
+    double m_progress = 0.0;
+    QString m_errorText;
+    QFrame *m_box = nullptr;
+    QLabel *m_headIcon = nullptr;
+    QLabel *m_headTitle = nullptr;
     QPushButton *m_remove = nullptr;
-    QLabel *m_shown = nullptr;
+    QWidget *m_entry = nullptr;
+    QPushButton *m_pick = nullptr;
+    QProgressBar *m_bar = nullptr;
+    QLabel *m_percent = nullptr;
+    QWidget *m_preview = nullptr;
+    QVBoxLayout *m_previewColumn = nullptr;
     QLabel *m_error = nullptr;
 };

@@ -126,7 +126,7 @@ AttachmentSlotsPanel::AttachmentSlotsPanel(UploadRunner *runner, AttachmentPanel
     if (m_o.staff) {
         TeacherVideoUploadWidget::Options to;
         to.existingVideo = runner->media.teacherVideo;
-        to.onVideoUploaded = [this](const MediaAttachment &a) {
+        to.onVideoAdded = [this](const MediaAttachment &a) {
             if (m_runner)
                 m_runner->media.setTeacherVideo(a);
             Q_EMIT changed();

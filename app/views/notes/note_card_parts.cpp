@@ -19,6 +19,7 @@
 #include "utils/notes/note_rules.h"
 #include "utils/platform_utils.h"
 #include "utils/top_snack_bar.h"
+#include "views/media/teacher_video_player_widget.h"
 #include "views/media/you_tube_embed_widget.h"
 #include "views/notes/fallback_media.h"
 #include "views/notes/note_ui.h"
@@ -145,11 +146,9 @@ QWidget *NoteCardParts::teacherVideos(const QStringList &names) {
     for (const QString &name : names) {
         if (name.trimmed().isEmpty())
             continue;
-        const QString url = NoteRules::mediaUrl(QStringLiteral("Videos"), name);
-        QPushButton *b = NoteUi::button(QStringLiteral("▶ ") + NoteRules::cutName(name, 30, 27), QStringLiteral("teacherVideoTile"),
-                                        QStringLiteral("Play teacher video ") + name);
-        QObject::connect(b, &QPushButton::clicked, b, [url] { fireAndForget(PlatformUtils::openUrl(url), QStringLiteral("Teacher video")); });
-        l->addWidget(b);
+        auto *player = new TeacherVideoPlayerWidget(MediaAttachment::createVideoAttachment(name.trimmed(), 120), 200);
+        player->setMaximumWidth(600);
+        l->addWidget(player);
     }
     return w;
 }

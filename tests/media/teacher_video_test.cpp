@@ -1,0 +1,231 @@
+// Teacher videos: the upload panel's guidelines, checks and upload, and the player's address and
+// failure roads with a fake player.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSlider>
+
+#include "core/di.h"
+#include "core/settings.h"
+#include "utils/urls.h"
+#include "media_panel_world.h"
+#include "plugins/i_file_picker.h"
+#include "plugins/i_video_player.h"
+#include "views/media/teacher_video_player_widget.h"
+#include "views/media/teacher_video_upload_widget.h"
+
+namespace teacher_video_test {
+class Picker : public IFilePicker {
+public:
+    QList<PickedFile> next;
+    int calls = 0;
+    QCoro::Task<QList<PickedFile>> pickFiles(FilePickRequest) override {
+        ++calls;
+        QList<PickedFile> out = next;
+        co_return out;
+    }
+};
+
+class View : public IVideoView {
+public:
+    explicit View(QWidget *parent) : surface(new QWidget(parent)) {}
+    QWidget *widget() override { return surface; }
+    void setSource(QUrl s) override { source = s; }
+    void play() override { ++plays; }
+    void pause() override { ++pauses; }
+    void seek(qint64 ms) override { seeks << ms; }
+    QWidget *surface;
+    QUrl source;
+    int plays = 0, pauses = 0;
+    QList<qint64> seeks;
+};
+
+class Player : public IVideoPlayer {
+public:
+    bool available = true;
+    View *last = nullptr;
+    bool isAvailable() const override { return available; }
+    std::unique_ptr<IVideoView> createView(QWidget *parent) override {
+        auto v = std::make_unique<View>(parent);
+        last = v.get();
+        return v;
+    }
+};
+} // namespace teacher_video_test
+
+class TeacherVideoTest : public MediaPanelTest {
+protected:
+    void SetUp() override {
+        MediaPanelTest::SetUp();
+        picker = std::make_shared<teacher_video_test::Picker>();
+        Plugins::registerPlugin<IFilePicker>(picker);
+        player = std::make_shared<teacher_video_test::Player>();
+        Plugins::registerPlugin<IVideoPlayer>(player);
+    }
+    PickedFile file(const QString &name, const QByteArray &bytes, qint64 size = -1) {
+        const QString path = QDir(folder("picked")).filePath("video.bin");
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return PickedFile{name, path, size < 0 ? bytes.size() : size, {}};
+    }
+    // Presses "Select Video File", answers the guidelines and waits for the panel.
+    void pick(TeacherVideoUploadWidget &panel, const char *guidelines = "termsYes") {
+        auto task = panel.pickAndUpload();
+        ASSERT_TRUE(answer(guidelines));
+        await(std::move(task));
+    }
+    std::shared_ptr<teacher_video_test::Picker> picker;
+    std::shared_ptr<teacher_video_test::Player> player;
+};
+
+TEST_F(TeacherVideoTest, FileChecksInOrder) {
+    const qint64 limit = TeacherVideoUploadWidget::kMaxBytes;
+    struct Case {
+        QString name;
+        qint64 size;
+        QString error;
+    };
+    const Case cases[] = {
+        {"Lesson.MP4", limit, ""},
+        {"lesson.mp4", limit + 1, "Video file too large. Maximum size is 50MB"},
+        {"clip", 10, "Unsupported video format. Use: mp4, mov, avi, webm"},
+        {"lesson.mkv", 10, "Unsupported video format. Use: mp4, mov, avi, webm"},
+        {"Adult-education intro.mov", 10, "Filename must be appropriate for educational content"},
+        {"big adult.exe", limit + 5, "Video file too large. Maximum size is 50MB"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TeacherVideoUploadWidget::validateVideoFile(c.name, c.size), c.error) << c.name.toStdString();
+}
+
+TEST_F(TeacherVideoTest, GuidelinesThenUploadUnderTheTeachersNameAndOnlyOnce) {
+    signIn();
+    backend.replyWith("universalUpload", [](const StandInRequest &r) {
+        return StandInReply::json(Json{{"success", true}, {"data", Json{{"fileName", "../stored_" + r.field("fileName")}}}});
+    });
+    QList<MediaAttachment> added;
+    TeacherVideoUploadWidget::Options o;
+    o.onVideoAdded = [&](const MediaAttachment &a) { added << a; };
+    TeacherVideoUploadWidget panel(o, &window);
+
+    picker->next = {file("Lesson.MP4", "VIDEO-BYTES")};
+    pick(panel, "termsNo");
+    EXPECT_EQ(picker->calls, 0) << "no picker without the guidelines accepted";
+
+    auto first = panel.pickAndUpload();
+    ASSERT_TRUE(answer("termsYes"));
+    auto second = panel.pickAndUpload(); // a second press while the first runs
+    await(std::move(first));
+    await(std::move(second));
+    EXPECT_EQ(backend.count("universalUpload"), 1);
+    ASSERT_EQ(added.size(), 1);
+    const auto r = backend.last("universalUpload");
+    EXPECT_EQ(r->field("category"), "Videos");
+    EXPECT_EQ(r->field("fileName"), QString("teacher_video_%1_0.MP4").arg(Clock::nowMs()));
+    EXPECT_EQ(r->file("file")->data, QByteArray("VIDEO-BYTES"));
+    EXPECT_EQ(added[0].type, MediaType::video);
+    EXPECT_EQ(added[0].filename, "stored_" + r->field("fileName")) << "the server's name, as a plain name";
+    EXPECT_EQ(added[0].duration, 120);
+    EXPECT_EQ(added[0].size, 11);
+    EXPECT_DOUBLE_EQ(panel.progress(), 1.0);
+    EXPECT_TRUE(toasted("Success: Teacher video uploaded successfully"));
+
+    // Remove asks, keeps the stored file and frees the panel for a new video.
+    int removed = 0;
+    TeacherVideoUploadWidget::Options ro;
+    ro.existingVideo = added[0];
+    ro.onVideoRemoved = [&] { ++removed; };
+    TeacherVideoUploadWidget held(ro, &window);
+    auto remove = held.removeVideo();
+    ASSERT_TRUE(answer("confirmYes"));
+    await(std::move(remove));
+    EXPECT_EQ(removed, 1);
+    EXPECT_FALSE(held.video().has_value());
+}
+
+TEST_F(TeacherVideoTest, RefusedFilesAndFailedUploadsAttachNothing) {
+    signIn();
+    QList<MediaAttachment> added;
+    TeacherVideoUploadWidget::Options o;
+    o.onVideoAdded = [&](const MediaAttachment &a) { added << a; };
+    TeacherVideoUploadWidget panel(o, &window);
+
+    picker->next = {file("lesson.mkv", "X")};
+    pick(panel);
+    EXPECT_EQ(panel.errorText(), "Unsupported video format. Use: mp4, mov, avi, webm");
+    picker->next = {file("empty.mp4", "")};
+    pick(panel);
+    EXPECT_EQ(panel.errorText(), "Upload failed: Unable to read file data");
+    backend.reply("universalUpload", Json{{"success", false}, {"desc", "Disk full"}});
+    picker->next = {file("lesson.webm", "DATA")};
+    pick(panel);
+    EXPECT_EQ(panel.errorText(), "Upload failed: Server upload failed");
+    EXPECT_DOUBLE_EQ(panel.progress(), 0.0);
+    EXPECT_FALSE(panel.isUploading());
+    EXPECT_TRUE(panel.findChild<QPushButton *>("teacherVideoPick")->isEnabled());
+    EXPECT_EQ(backend.count("universalUpload"), 1);
+    EXPECT_TRUE(added.isEmpty());
+}
+
+TEST_F(TeacherVideoTest, PlayerBuildsTheSchoolAddressAndPlaysThroughThePlugin) {
+    Settings::setOverride("primary_host", "http://127.0.0.1:9");
+    URLS::resetForTests();
+    TeacherVideoPlayerWidget w(MediaAttachment::createVideoAttachment("teacher video 1.mp4", 90, 5 * 1048576), 200, &window);
+    EXPECT_EQ(w.videoUrl(), "http://127.0.0.1:9/media/0/Videos/teacher%20video%201.mp4") << "no school selected: 0";
+    EXPECT_FALSE(w.videoUrl().contains(kToken));
+    EXPECT_EQ(w.findChild<QLabel *>("teacherVideoSize")->text(), "5.0MB");
+
+    w.togglePlayback();
+    ASSERT_NE(player->last, nullptr);
+    EXPECT_EQ(player->last->source, QUrl(w.videoUrl()));
+    EXPECT_TRUE(w.isLoading());
+    EXPECT_EQ(w.findChild<QLabel *>("teacherVideoState")->text(), "Loading video...");
+    player->last->onState(IVideoView::State::Playing);
+    player->last->onProgress(30000, 90000);
+    EXPECT_TRUE(w.isPlaying());
+    EXPECT_EQ(w.findChild<QSlider *>("teacherVideoSlider")->value(), 333);
+    w.togglePlayback();
+    EXPECT_EQ(player->last->pauses, 1);
+    w.seekTo(0.5);
+    EXPECT_EQ(player->last->seeks.last(), 45000);
+    EXPECT_EQ(w.findChild<QLabel *>("teacherVideoTimes")->text().left(5), "00:45");
+
+    // The video fails to load: the error box with the player's text.
+    player->last->onError("Resource not found");
+    EXPECT_TRUE(w.hasError());
+    EXPECT_EQ(w.errorText(), "Resource not found");
+    EXPECT_EQ(TeacherVideoPlayerWidget::formatDuration(7500), "125:00");
+}
+
+TEST_F(TeacherVideoTest, PlayerRefusesBadNamesAndMissingPlayers) {
+    struct Case {
+        std::optional<QString> name;
+        const char *error;
+    };
+    const Case cases[] = {{std::nullopt, "Invalid video filename"},
+                          {QString(""), "Invalid video filename"},
+                          {QString("../../etc/passwd"), "Invalid video filename"},
+                          {QString("a\\b.mp4"), "Invalid video filename"}};
+    for (const Case &c : cases) {
+        MediaAttachment a = MediaAttachment::createVideoAttachment(c.name.value_or(""));
+        a.filename = c.name;
+        TeacherVideoPlayerWidget w(a, 200, &window);
+        EXPECT_EQ(w.errorText(), c.error);
+        EXPECT_TRUE(w.findChild<QPushButton *>("teacherVideoToggle")->isHidden());
+        w.togglePlayback();
+        EXPECT_EQ(player->last, nullptr) << "nothing is played";
+    }
+    Settings::setOverride("primary_host", "ftp://files.example");
+    URLS::resetForTests();
+    TeacherVideoPlayerWidget ftp(MediaAttachment::createVideoAttachment("v.mp4"), 200, &window);
+    EXPECT_EQ(ftp.errorText(), "Invalid video address");
+
+    Settings::setOverride("primary_host", backend.origin());
+    URLS::resetForTests();
+    player->available = false;
+    TeacherVideoPlayerWidget none(MediaAttachment::createVideoAttachment("v.mp4"), 200, &window);
+    none.togglePlayback();
+    EXPECT_EQ(none.errorText(), "Video playback is not available on this computer");
+}
