@@ -16,7 +16,13 @@
 #include "ui/navigator.h"
 #include "views/classroom/class_permission_slip_form.h"
 #include "views/classroom/permission_slip_page.h"
+#include "widgets/calendar/k_date_pickers.h"
 #include "widgets/dialogs/k_popup.h"
+
+namespace permission_slip_test_detail {
+std::optional<QTime> nextTime; // what the time picker answers
+QCoro::Task<std::optional<QTime>> pickNext(QTime) { co_return nextTime; }
+} // namespace permission_slip_test_detail
 
 class PermissionSlipTest : public ClassroomWorld {
 protected:
@@ -210,4 +216,16 @@ TEST_F(PermissionSlipTest, ClassFormChecksItsFieldsAndCountsLearners) {
     form->findChild<QCheckBox *>("form Office")->click();
     EXPECT_EQ(form->whereField()->text(), "Office");
     EXPECT_EQ(backend.count("addDailyActivity"), 0);
+
+    // Times read the clock; an end before the start is refused and the end stays.
+    EXPECT_EQ(form->startTime(), QTime(10, 30));
+    permission_slip_test_detail::nextTime = QTime(9, 0);
+    KDatePickers::setTimePicker(&permission_slip_test_detail::pickNext);
+    await(form->pickEnd());
+    EXPECT_EQ(form->endTime(), QTime(10, 30));
+    EXPECT_TRUE(toastTexts().contains("Error: The end time cannot be before the start time."));
+    permission_slip_test_detail::nextTime = QTime(11, 15);
+    await(form->pickEnd());
+    EXPECT_EQ(form->endTime(), QTime(11, 15));
+    EXPECT_EQ(form->endField()->text(), "11:15 AM");
 }

@@ -26,6 +26,7 @@
 #include "views/classroom/mark_absent_opener.h"
 #include "views/home/my_app.h"
 #include "widgets/builders/k_network_fade_image.h"
+#include "widgets/calendar/k_date_pickers.h"
 #include "widgets/builders/page_frame_env.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_env.h"
@@ -58,6 +59,7 @@ void resetGlobals() {
     KitEnv::setLanguageProvider({});
     KNetworkFadeImage::setResolver({});
     KTextField::setDatePicker({});
+    KDatePickers::setTimePicker({});
     FeatureFlags::setReader({});
     IOfflineWriteQueue::setInstance(nullptr);
     MarkAbsentOpener::set({});

@@ -166,6 +166,8 @@ QCoro::Task<> ClassPermissionSlipForm::pickStart() {
     if (!alive || !t)
         co_return;
     m_start = *t;
+    if (m_end < m_start)
+        m_end = m_start; // the end follows a start moved past it
     syncBoxes();
 }
 
@@ -174,6 +176,11 @@ QCoro::Task<> ClassPermissionSlipForm::pickEnd() {
     const std::optional<QTime> t = co_await KDatePickers::pickTime(m_end);
     if (!alive || !t)
         co_return;
+    if (*t < m_start) {
+        class_permission_slip_form_detail::bar(QStringLiteral("Error"), QStringLiteral("The end time cannot be before the start time."),
+                                               0xFFF44336);
+        co_return;
+    }
     m_end = *t;
     syncBoxes();
 }
