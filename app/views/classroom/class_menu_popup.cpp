@@ -74,6 +74,7 @@ KClassMenuPopUp::KClassMenuPopUp(const QList<LearnersModal> &selectedList, std::
                                  std::function<void()> onChat, QWidget *parent)
     : QWidget(parent) {
     using namespace class_menu_popup_detail;
+    using class_menu_popup_detail::tr; // not QObject::tr: the entries come in the user's language
     setObjectName(QStringLiteral("classMenu"));
     setMinimumSize(420, 420);
     auto *col = new QVBoxLayout(this);

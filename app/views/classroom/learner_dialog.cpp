@@ -24,6 +24,7 @@
 #include "views/classroom/class_permission_slip_form.h"
 #include "views/classroom/classroom_ui.h"
 #include "views/classroom/merit_dialog.h"
+#include "views/classroom/roll_call_page.h"
 #include "views/media/qr_scanner.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
@@ -292,11 +293,11 @@ QList<QWidget *> LearnerDialog::listButtons(const QList<LearnersModal> &learners
 
 QWidget *LearnerDialog::signOutButton(const QList<LearnersModal> &learners, const QString &title) {
     using namespace learner_dialog_detail;
-    return ClassroomUi::option(title, QStringLiteral("signOutButton"), [learners] {
+    return ClassroomUi::option(title, QStringLiteral("signOutButton"), [learners, title] {
         closeOverlay();
-        if (auto *c = classes())
-            c->selectedLearners.set(learners);
-        go(QStringLiteral("/rollCallPage"), Json{{"isSignOutAtOffice", true}});
+        // The roll call page's reporting panel for these learners, in a pop-up.
+        auto *panel = new RollCallPage(learners, true);
+        fireAndForget(KPopup::popUp(title, {panel}), QStringLiteral("sign out at office"));
     }, learners.isEmpty());
 }
 

@@ -107,9 +107,11 @@ void LearnerCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     p->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect.adjusted(4, 4, -4, -4);
     QColor border = m_rows ? QColor(Qt::transparent) : QColor(0xF2, 0xF2, 0xF2);
+    if (!selected && m_unselectedColor.isValid())
+        border = m_unselectedColor;
     if (selected)
         border = m_selectedColor ? m_selectedColor(l) : QColor(0x5C, 0xB7, 0x5C);
-    p->setPen(QPen(border, selected ? 4 : 1));
+    p->setPen(QPen(border, selected || m_unselectedColor.isValid() ? 4 : 1));
     p->setBrush(Qt::white);
     p->drawRoundedRect(r, 5, 5);
     if (option.state & QStyle::State_HasFocus) {

@@ -4,6 +4,7 @@
 // its attendance badge; a click (Space) toggles the selection and a long press (Enter, or the
 // context menu) opens the learner's dialog. Thousands of learners scroll without delay.
 #include <QAbstractListModel>
+#include <QColor>
 #include <QElapsedTimer>
 #include <QList>
 #include <QListView>
@@ -42,6 +43,8 @@ public:
     void setRows(bool rows) { m_rows = rows; }
     bool rows() const { return m_rows; }
     void setSelectedColor(SelectedColor c) { m_selectedColor = std::move(c); }
+    // Border colour of an unselected card (light grey while none is set).
+    void setUnselectedColor(const QColor &c) { m_unselectedColor = c; }
     // The name shown for a learner without a full name.
     void setUnknownName(const QString &cardName, const QString &rowName);
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -53,6 +56,7 @@ public:
 private:
     bool m_rows = false;
     SelectedColor m_selectedColor;
+    QColor m_unselectedColor;
     QString m_unknownCard = QStringLiteral("Unknown Learner");
     QString m_unknownRow = QStringLiteral("Unknown");
 };

@@ -1,0 +1,224 @@
+#include "controllers/classroom/mark_absent.h"
+
+#include <QPointer>
+#include <QSet>
+#include <exception>
+#include <vector>
+
+#include "controllers/classroom/classroom_texts.h"
+#include "controllers/classroom/learner_actions.h"
+#include "controllers/classroom/roll_call.h"
+#include "controllers/learners/class_controller.h"
+#include "controllers/learners/sa_sams_controller.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+
+namespace mark_absent_detail {
+QString plural(int n) { return n >= 2 ? QStringLiteral("s") : QString(); }
+
+int wholeNumber(const QString &text) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+// One learner's record; an exception counts as not recorded.
+QCoro::Task<bool> record(ClassController::DailyActivity activity) {
+    const QString id = activity.learnerIds;
+    try {
+        auto *c = Di::tryFind<ClassController>();
+        if (!c)
+            co_return false;
+        co_return co_await c->addDailyActivity(std::move(activity));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error marking learner ") + id + QStringLiteral(" absent: ") + QString::fromUtf8(e.what()));
+    }
+    co_return false;
+}
+} // namespace mark_absent_detail
+
+MarkAbsentForm::MarkAbsentForm(QList<LearnersModal> learners, bool signOut, std::optional<QString> period,
+                               std::optional<QString> day, QObject *parent)
+    : Notifier(parent), m_learners(std::move(learners)), m_signOut(signOut), m_period(std::move(period)), m_day(std::move(day)),
+      m_start(Clock::now()), m_end(Clock::now()) {
+    for (const LearnersModal &l : m_learners)
+        if (!l.id.isNull())
+            m_reasons.insert(l.id, std::nullopt);
+}
+
+QList<SasamsAbsentReasonsModel> MarkAbsentForm::reasons() const {
+    auto *s = Di::tryFind<SaSamsController>();
+    return s ? s->absentReasons.get() : QList<SasamsAbsentReasonsModel>();
+}
+
+std::optional<SasamsAbsentReasonsModel> MarkAbsentForm::reasonFor(const QString &learnerId) const {
+    return m_reasons.value(learnerId, std::nullopt);
+}
+
+int MarkAbsentForm::assignedCount() const {
+    int n = 0;
+    for (const auto &r : m_reasons)
+        n += r.has_value() ? 1 : 0;
+    return n;
+}
+
+void MarkAbsentForm::assign(const QString &learnerId, const QString &reasonId) {
+    if (!m_reasons.contains(learnerId))
+        return;
+    for (const SasamsAbsentReasonsModel &r : reasons())
+        if (r.reasonId == reasonId) {
+            m_reasons[learnerId] = r;
+            notify();
+            return;
+        }
+}
+
+void MarkAbsentForm::applyToAll(const QString &reasonId) {
+    for (const SasamsAbsentReasonsModel &r : reasons())
+        if (r.reasonId == reasonId) {
+            for (auto it = m_reasons.begin(); it != m_reasons.end(); ++it)
+                it.value() = r;
+            notify();
+            return;
+        }
+}
+
+void MarkAbsentForm::clearAll() {
+    for (auto it = m_reasons.begin(); it != m_reasons.end(); ++it)
+        it.value() = std::nullopt;
+    notify();
+}
+
+QDate MarkAbsentForm::firstPickable() const { return Clock::now().date().addDays(-30); }
+QDate MarkAbsentForm::lastPickable() const { return Clock::now().date().addDays(30); }
+
+void MarkAbsentForm::pickStart(const QDate &d) {
+    if (!d.isValid())
+        return;
+    m_start = QDateTime(d, m_start.time());
+    if (m_end < m_start)
+        m_end = m_start;
+    notify();
+}
+
+void MarkAbsentForm::pickEnd(const QDate &d) {
+    if (!d.isValid())
+        return;
+    m_end = QDateTime(d, m_end.time());
+    notify();
+}
+
+QCoro::Task<> MarkAbsentForm::loadReasons() {
+    QPointer<MarkAbsentForm> alive(this);
+    auto *s = Di::tryFind<SaSamsController>();
+    if (!s || !s->absentReasons.get().isEmpty())
+        co_return;
+    co_await s->fetchSasamsAbsentReasonsDropdown();
+    if (alive)
+        notify();
+}
+
+QList<MarkAbsentForm::Entry> MarkAbsentForm::entries() const {
+    QList<Entry> out;
+    for (const LearnersModal &l : m_learners) {
+        if (l.id.isEmpty())
+            continue;
+        const std::optional<SasamsAbsentReasonsModel> r = reasonFor(l.id);
+        out << Entry{l.id, r ? r->reason : QStringLiteral(""), r ? mark_absent_detail::wholeNumber(r->reasonId) : 0};
+    }
+    return out;
+}
+
+QCoro::Task<MarkAbsentForm::Outcome> MarkAbsentForm::submit() {
+    QPointer<MarkAbsentForm> alive(this);
+    Outcome out;
+    if (m_submitting)
+        co_return out;
+    const QList<Entry> list = entries();
+    if (list.isEmpty())
+        co_return out;
+    m_submitting = true;
+    notify();
+    const QString where = this->where();
+    const QString teacherId = LearnerActions::teacherId();
+    // Every learner's request starts at once; the answers are read in the learners' order.
+    std::vector<QCoro::Task<bool>> running;
+    for (const Entry &e : list) {
+        ClassController::DailyActivity a;
+        a.learnerIds = e.learnerId;
+        a.teacherId = teacherId.isNull() ? QStringLiteral("") : teacherId;
+        a.reason = e.reason;
+        a.absentReason = e.reason;
+        a.where = where;
+        a.absent = m_signOut ? 3 : 1;
+        a.startTime = m_start.toString(QStringLiteral("yyyy-MM-dd"));
+        a.endTime = m_end.toString(QStringLiteral("yyyy-MM-dd"));
+        a.periode = m_period.value_or(QStringLiteral(""));
+        a.day = m_day.value_or(QStringLiteral(""));
+        a.notifyParents = false;
+        a.absentID = e.absentId;
+        running.push_back(mark_absent_detail::record(std::move(a)));
+    }
+    QSet<QString> failedIds;
+    for (size_t i = 0; i < running.size(); ++i) {
+        const bool ok = co_await std::move(running[i]);
+        if (ok)
+            ++out.recorded;
+        else
+            failedIds.insert(list[qsizetype(i)].learnerId);
+    }
+    out.sent = true;
+    out.failed = int(failedIds.size());
+    if (out.recorded > 0) {
+        RollCallReporting::requestClassReload();
+        if (auto *c = Di::tryFind<ClassController>())
+            c->update();
+    }
+    if (!alive)
+        co_return out;
+    if (out.failed > 0) {
+        // Only the learners still to record stay, with their reasons.
+        QList<LearnersModal> left;
+        for (const LearnersModal &l : m_learners)
+            if (failedIds.contains(l.id))
+                left << l;
+        m_learners = left;
+        for (auto it = m_reasons.begin(); it != m_reasons.end();)
+            it = failedIds.contains(it.key()) ? std::next(it) : m_reasons.erase(it);
+        m_submitting = false;
+    }
+    notify();
+    co_return out;
+}
+
+QString MarkAbsentForm::title() const {
+    return m_signOut ? ClassroomTexts::tr("Sign out at Office") : ClassroomTexts::tr("Absent");
+}
+
+QString MarkAbsentForm::where() const {
+    return m_signOut ? ClassroomTexts::tr("Sign out at Office") : ClassroomTexts::tr("Roll Call");
+}
+
+QString MarkAbsentForm::selectedText(int n) {
+    return QString::number(n) + QStringLiteral(" learner") + mark_absent_detail::plural(n) + QStringLiteral(" selected");
+}
+
+QString MarkAbsentForm::buttonText(int n) {
+    return QStringLiteral("Mark ") + QString::number(n) + QStringLiteral(" Learner") + mark_absent_detail::plural(n) +
+           QStringLiteral(" Absent");
+}
+
+QString MarkAbsentForm::successText(bool signOut, int k) {
+    const QString s = mark_absent_detail::plural(k);
+    return signOut ? QStringLiteral("Signed out ") + QString::number(k) + QStringLiteral(" learner") + s
+                   : QStringLiteral("Marked ") + QString::number(k) + QStringLiteral(" learner") + s + QStringLiteral(" as absent");
+}
+
+QString MarkAbsentForm::failureText(bool signOut, int recorded, int failed) {
+    const QString done = recorded > 0 ? successText(signOut, recorded) + QStringLiteral(". ") : QString();
+    return done + QString::number(failed) + QStringLiteral(" learner") + mark_absent_detail::plural(failed) +
+           QStringLiteral(" could not be recorded. They are still listed: send them again.");
+}
+
+QString MarkAbsentForm::badgeText(int assigned, int n) { return QString::number(assigned) + QStringLiteral(" / ") + QString::number(n); }

@@ -1,0 +1,273 @@
+#include "controllers/classroom/roll_call.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <exception>
+
+#include "controllers/classroom/classroom_texts.h"
+#include "controllers/classroom/learner_actions.h"
+#include "controllers/classroom/learner_status.h"
+#include "controllers/learners/class_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "services/app_navigation.h"
+#include "utils/k_toasties.h"
+#include "utils/top_snack_bar.h"
+
+namespace roll_call_detail {
+ClassController *classes() { return Di::tryFind<ClassController>(); }
+
+bool holds(const QList<LearnersModal> &list, const QString &id) {
+    for (const LearnersModal &l : list)
+        if (l.id == id)
+            return true;
+    return false;
+}
+
+QString displayName(const LearnersModal &l) {
+    const QString full = l.fullName.trimmed();
+    if (!full.isEmpty())
+        return full;
+    const QString joined = (l.name + QLatin1Char(' ') + l.surname).trimmed();
+    return joined.isEmpty() ? l.toelatingsnommer : joined;
+}
+
+void requestReload() { RollCallReporting::requestClassReload(); }
+
+QCoro::Task<bool> nothingToSend() { co_return true; }
+
+QCoro::Task<bool> sendPresent(QString presentIds, int count) {
+    auto *c = classes();
+    if (!c)
+        co_return false;
+    const ClassesModel cls = c->selectedClass.get();
+    Console::line(QStringLiteral("DEBUG: register class: ") + (cls.regKlas.isEmpty() ? QStringLiteral("0") : cls.regKlas));
+    for (const QString &id : presentIds.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        Console::line(QStringLiteral("DEBUG: present learner ") + id);
+    const int inClass = int(c->gLearnesList.get().size());
+    Console::line(QStringLiteral("DEBUG: present %1, in class %2, absent %3").arg(count).arg(inClass).arg(qMax(0, inClass - count)));
+    try {
+        const bool ok = co_await c->addLearnersRollCall(presentIds, QString(), QString());
+        if (ok)
+            co_return true;
+        KToasties::error(ClassroomTexts::tr("Failed to update roll call for present learners"));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error in addLearnerRollCall: ") + QString::fromUtf8(e.what()));
+        KToasties::error(ClassroomTexts::tr("Failed to update roll call"));
+    }
+    // The marks on the device may be ahead of the backend: the class page reloads its values.
+    requestReload();
+    co_return false;
+}
+
+QCoro::Task<> sendSignOut(ClassController::DailyActivity activity, QList<LearnersModal> learners) {
+    bool ok = false;
+    try {
+        auto *c = classes();
+        if (c)
+            ok = co_await c->addDailyActivity(std::move(activity));
+        Console::line(ok ? QStringLiteral("✅ Sign-out at office recorded") : QStringLiteral("❌ Sign-out at office not recorded"));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Sign-out at office failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (!ok)
+        TopSnackBar::error(QStringLiteral("Error"), RollCallReporting::notRecordedText(learners), 6000);
+    requestReload();
+}
+} // namespace roll_call_detail
+
+RollCallSession::RollCallSession(QObject *parent) : Notifier(parent) {}
+
+QList<LearnersModal> RollCallSession::shown() const {
+    const QString needle = m_search.trimmed();
+    if (needle.isEmpty())
+        return m_classLearners;
+    QList<LearnersModal> out;
+    for (const LearnersModal &l : m_classLearners)
+        if (roll_call_detail::displayName(l).contains(needle, Qt::CaseInsensitive) ||
+            l.toelatingsnommer.contains(needle, Qt::CaseInsensitive))
+            out << l;
+    return out;
+}
+
+void RollCallSession::setSearch(const QString &text) {
+    if (text == m_search)
+        return;
+    m_search = text;
+    notify();
+}
+
+bool RollCallSession::isMarked(const QString &learnerId) const {
+    return !learnerId.isEmpty() && roll_call_detail::holds(m_rollcall, learnerId);
+}
+
+bool RollCallSession::reportedAbsent(const LearnersModal &l) {
+    return l.isAbsent.value_or(false) || l.isAbsentWithoutReason.value_or(false);
+}
+
+QCoro::Task<> RollCallSession::load() {
+    QPointer<RollCallSession> alive(this);
+    auto *c = roll_call_detail::classes();
+    if (!c)
+        co_return;
+    const QString classId = c->selectedClass.get().id;
+    const QList<LearnersModal> loaded = co_await c->getChildrenPerClass(classId.isNull() ? QStringLiteral("") : classId, 0);
+    if (!alive)
+        co_return;
+    applyLoaded(loaded);
+}
+
+void RollCallSession::applyLoaded(const QList<LearnersModal> &loaded) {
+    QSet<QString> known;
+    for (const LearnersModal &l : m_classLearners)
+        known.insert(l.id);
+    const bool first = !m_loaded;
+    m_classLearners = loaded;
+    // Marked learners carry the freshly loaded records; marks of learners who left the class go.
+    QList<LearnersModal> kept;
+    for (const LearnersModal &l : loaded)
+        if (!l.id.isEmpty() && roll_call_detail::holds(m_rollcall, l.id) && !roll_call_detail::holds(kept, l.id))
+            kept << l;
+    for (const LearnersModal &l : loaded) {
+        if (l.id.isEmpty() || roll_call_detail::holds(kept, l.id) || reportedAbsent(l))
+            continue;
+        if (first || !known.contains(l.id))
+            kept << l;
+    }
+    m_rollcall = kept;
+    m_loaded = true;
+    notify();
+}
+
+void RollCallSession::toggle(const LearnersModal &learner) {
+    if (learner.id.isEmpty())
+        return;
+    if (isMarked(learner.id)) {
+        m_rollcall.removeIf([&](const LearnersModal &l) { return l.id == learner.id; });
+        LearnerStatusOps::rollcallOptimisticallyUpdateLearnerStatus(learner.id, false, false, false, false);
+    } else {
+        m_rollcall << learner;
+        LearnerStatusOps::rollcallOptimisticallyUpdateLearnerStatus(learner.id, false, false, false, true);
+    }
+    notify();
+}
+
+void RollCallSession::selectAll() {
+    for (const LearnersModal &l : m_classLearners) {
+        if (l.id.isEmpty() || isMarked(l.id))
+            continue;
+        LearnerStatusOps::rollcallOptimisticallyUpdateLearnerStatus(l.id, false, false, false, true);
+        m_rollcall << l;
+    }
+    // Keep the class's order.
+    QList<LearnersModal> ordered;
+    for (const LearnersModal &l : m_classLearners)
+        if (!l.id.isEmpty() && !roll_call_detail::holds(ordered, l.id))
+            ordered << l;
+    m_rollcall = ordered;
+    notify();
+}
+
+QList<LearnersModal> RollCallSession::learnersToReport() const {
+    QList<LearnersModal> out;
+    for (const LearnersModal &l : m_classLearners) {
+        if (isMarked(l.id))
+            continue;
+        if (l.isAbsent.value_or(false) || l.isAbsentWithoutReason.value_or(false) || l.isSignedOutAtOffice.value_or(false) ||
+            l.isOnBus.value_or(false) || l.isNotInClass.value_or(false))
+            continue;
+        out << l;
+    }
+    return out;
+}
+
+QString RollCallSession::presentIds() const {
+    QString out;
+    for (const LearnersModal &l : m_rollcall)
+        if (!l.id.isEmpty())
+            out += l.id + QLatin1Char(',');
+    return out;
+}
+
+QCoro::Task<bool> RollCallSession::addLearnerRollCall() {
+    return sendPresent(presentIds(), markedCount());
+}
+
+QCoro::Task<bool> RollCallSession::sendPresent(QString presentIds, int count) {
+    if (presentIds.isEmpty())
+        return roll_call_detail::nothingToSend();
+    return roll_call_detail::sendPresent(std::move(presentIds), count);
+}
+
+// ---- sign-out at the office with an SA-SAMS reason ---------------------------------------------
+
+bool RollCallReporting::reportsToSasams(const ClassesModel &cls) { return cls.sid == kSasamsSchoolId; }
+
+QString RollCallReporting::absentLIDs(const QList<LearnersModal> &learners) {
+    QStringList ids;
+    for (const LearnersModal &l : learners)
+        if (!l.id.isEmpty())
+            ids << l.id;
+    return ids.join(QLatin1Char(','));
+}
+
+void RollCallReporting::requestClassReload() {
+    if (auto *c = roll_call_detail::classes()) {
+        c->refreshRequested.set(false);
+        c->refreshRequested.set(true);
+    }
+}
+
+QString RollCallReporting::notRecordedText(const QList<LearnersModal> &learners) {
+    QStringList names;
+    for (const LearnersModal &l : learners)
+        if (!l.id.isEmpty())
+            names << roll_call_detail::displayName(l);
+    return QStringLiteral("The sign-out at the office was not recorded for: ") + names.join(QStringLiteral(", "));
+}
+
+void RollCallReporting::rollcallAbsentWithReason(int reasonId, const QString &startTime, const QString &learnerIds,
+                                                 const QList<LearnersModal> &learnersToReport, const QString &reason,
+                                                 const QString &endTime) {
+    using namespace roll_call_detail;
+    for (const LearnersModal &l : learnersToReport) {
+        if (l.id.isEmpty())
+            continue;
+        LearnerStatusOps::rollcallOptimisticallyUpdateLearnerStatus(l.id, false, false, true, false,
+                                                                   QStringLiteral("Signed out at office: ") + reason);
+        if (auto *c = classes())
+            c->gLearnesList.mutate([&](QList<LearnersModal> &list) {
+                for (LearnersModal &m : list)
+                    if (m.id == l.id)
+                        m.isSignedOutAtOffice = true;
+            });
+    }
+    TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Signed out at office"));
+    auto *c = classes();
+    if (c) {
+        fireAndForget(c->addClassActivities(c->selectedClass.get().id), QStringLiteral("class activities"));
+        c->update();
+    }
+    fireAndForget(AppNavigation::offNamed(QStringLiteral("/ClassManagementPage")), QStringLiteral("class page"));
+
+    ClassController::DailyActivity a;
+    a.learnerIds = learnerIds;
+    a.teacherId = LearnerActions::teacherId();
+    a.reason = reason;
+    a.absentReason = reason;
+    a.where = ClassroomTexts::tr("Sign out at Office");
+    a.startTime = startTime;
+    a.endTime = endTime;
+    a.periode = QStringLiteral("Register");
+    a.selectedPeriode = QStringLiteral("Register");
+    a.day = QStringLiteral("Day 1");
+    a.notifyParents = false;
+    a.absent = 3;
+    a.absentID = reasonId;
+    const QList<LearnersModal> learners = learnersToReport;
+    // Queued behind the navigation: the class page is shown when the request starts.
+    QTimer::singleShot(0, qApp, [a, learners] { fireAndForget(sendSignOut(a, learners), QStringLiteral("sign-out at office")); });
+}

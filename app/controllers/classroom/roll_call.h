@@ -1,0 +1,86 @@
+#pragma once
+// Manual roll call of the selected class (ClassController::selectedClass): the class as loaded,
+// the learners marked present, the search over the shown cards and the request for the present
+// learners. Also the sign-out at the office that the reporting panel records itself at schools
+// that report to SA-SAMS directly. The page draws a RollCallSession; nothing here needs a window.
+//
+// Marks follow the teacher: a reload of the class keeps every learner's mark as the teacher left
+// it and marks only learners it did not hold before (unless the backend reports them absent);
+// the search only narrows the cards shown.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include "core/rx.h"
+#include "models/learners/classes_model.h"
+#include "models/learners/learners_modal.h"
+
+class RollCallSession : public Notifier {
+    Q_OBJECT
+public:
+    explicit RollCallSession(QObject *parent = nullptr);
+
+    const QList<LearnersModal> &classLearners() const { return m_classLearners; }
+    const QList<LearnersModal> &rollcallList() const { return m_rollcall; }
+    // The class learners whose name or admission number holds the search text (all without one).
+    QList<LearnersModal> shown() const;
+    QString search() const { return m_search; }
+    void setSearch(const QString &text);
+    bool isMarked(const QString &learnerId) const;
+    int markedCount() const { return int(m_rollcall.size()); }
+    int totalCount() const { return int(m_classLearners.size()); }
+    bool loaded() const { return m_loaded; }
+
+    // Loads the class's learners (page 0) and merges them (applyLoaded).
+    QCoro::Task<> load();
+    // The first load marks every learner the backend does not report absent; later loads keep the
+    // marks and mark only learners that are new to the page (again unless reported absent).
+    // Learners without an id are shown but never marked (no request can name them).
+    void applyLoaded(const QList<LearnersModal> &loaded);
+    // A tap on a card: marks the learner present (status change "marked present") or removes the
+    // mark (status change "mark removed").
+    void toggle(const LearnersModal &learner);
+    // Marks every class learner with an id present.
+    void selectAll();
+
+    // "Done": the class learners without a mark and without a status already.
+    QList<LearnersModal> learnersToReport() const;
+    // The ids of the marked learners, each followed by "," ("" when none).
+    QString presentIds() const;
+    // Sends the marked learners ("addLearnersRollCall", no period and no day). True when nothing
+    // was to be sent or the backend confirmed; otherwise the failure toast, the class page asked
+    // to reload (the device's marks may be ahead of the backend), and false.
+    QCoro::Task<bool> addLearnerRollCall();
+    // The same request for ids taken earlier (for callers that may be gone when it completes).
+    static QCoro::Task<bool> sendPresent(QString presentIds, int count);
+
+private:
+    static bool reportedAbsent(const LearnersModal &l);
+    QList<LearnersModal> m_classLearners;
+    QList<LearnersModal> m_rollcall;
+    QString m_search;
+    bool m_loaded = false;
+};
+
+namespace RollCallReporting {
+// The school whose classes report sign-outs straight to SA-SAMS from the reporting panel.
+inline const QString kSasamsSchoolId = QStringLiteral("42");
+bool reportsToSasams(const ClassesModel &cls);
+
+// The ids of the learners joined by "," (no trailing comma); learners without an id are left out.
+QString absentLIDs(const QList<LearnersModal> &learners);
+
+// Records a sign-out at the office with an SA-SAMS reason: the learners (those with an id) are
+// signed out on the device at once, "Signed out at office" is shown, the class activity is
+// recorded, the class management page replaces the current one and the daily activity for all of
+// them follows. When the backend does not confirm it, the teacher is told which learners were not
+// recorded; either way the class page reloads.
+void rollcallAbsentWithReason(int reasonId, const QString &startTime, const QString &learnerIds,
+                              const QList<LearnersModal> &learnersToReport, const QString &reason,
+                              const QString &endTime);
+// Raises the class page's reload flag so that its listeners see a change even when it was up.
+void requestClassReload();
+// The message naming the learners whose sign-out was not recorded.
+QString notRecordedText(const QList<LearnersModal> &learners);
+} // namespace RollCallReporting

@@ -1,0 +1,285 @@
+#include "views/classroom/mark_absent_page.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controllers/classroom/classroom_texts.h"
+#include "controllers/classroom/mark_absent.h"
+#include "controllers/learners/class_controller.h"
+#include "controllers/learners/sa_sams_controller.h"
+#include "core/async.h"
+#include "core/di.h"
+#include "services/app_navigation.h"
+#include "ui/navigator.h"
+#include "utils/top_snack_bar.h"
+#include "views/classroom/classroom_ui.h"
+#include "widgets/input/k_text_field.h"
+
+namespace mark_absent_page_detail {
+using ClassroomTexts::tr;
+const QColor kRed700 = QColor(0xD3, 0x2F, 0x2F);
+const QColor kDeepOrange = QColor(0xFF, 0x57, 0x22);
+
+QString nameOf(const LearnersModal &l) {
+    if (!l.fullName.isNull())
+        return l.fullName;
+    return (l.name + QLatin1Char(' ') + l.surname).trimmed();
+}
+
+QLabel *avatar(const LearnersModal &l) {
+    const QString first = l.name.trimmed().isEmpty() ? QStringLiteral("?") : l.name.trimmed().left(1).toUpper();
+    auto *a = new QLabel(first);
+    a->setFixedSize(40, 40);
+    a->setAlignment(Qt::AlignCenter);
+    a->setStyleSheet(QStringLiteral("QLabel{background:#E3ECF7;color:#3279B6;border-radius:20px;font-weight:600;font-size:16px;}"));
+    return a;
+}
+
+QPushButton *dateButton(const QString &name, QWidget *owner) {
+    auto *b = new QPushButton(owner);
+    b->setObjectName(name);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setAutoDefault(true);
+    b->setStyleSheet(QStringLiteral("QPushButton{background:#F5F5F5;border:1px solid #E0E0E0;border-radius:10px;padding:8px 12px;text-align:left;}"
+                                    "QPushButton:focus{border:2px solid #3279B6;}"));
+    return b;
+}
+} // namespace mark_absent_page_detail
+
+MarkAbsentPage::MarkAbsentPage(QList<LearnersModal> learners, bool signOut, std::optional<QString> period,
+                               std::optional<QString> day, QWidget *parent)
+    : QWidget(parent), m_form(new MarkAbsentForm(std::move(learners), signOut, std::move(period), std::move(day), this)) {
+    using namespace mark_absent_page_detail;
+    setObjectName(QStringLiteral("markAbsentPage"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#markAbsentPage{background:#FAFAFA;}"));
+    const QColor accent = signOut ? kDeepOrange : kRed700;
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    // App bar.
+    auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("markAbsentBar"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setStyleSheet(QStringLiteral("#markAbsentBar{background:%1;} QLabel{color:white;}").arg(accent.name()));
+    auto *barRow = new QHBoxLayout(bar);
+    auto *back = new QToolButton;
+    back->setObjectName(QStringLiteral("markAbsentBack"));
+    back->setText(QStringLiteral("←"));
+    back->setAccessibleName(QStringLiteral("Back"));
+    back->setFocusPolicy(Qt::StrongFocus);
+    back->setStyleSheet(QStringLiteral("QToolButton{color:white;background:transparent;border:none;font-size:20px;}"
+                                       "QToolButton:focus{border:1px solid white;}"));
+    connect(back, &QToolButton::clicked, this, [] { Navigator::instance().back(); });
+    barRow->addWidget(back);
+    m_title = ClassroomUi::label(m_form->title(), 16, Qt::white, 600);
+    m_title->setObjectName(QStringLiteral("markAbsentTitle"));
+    barRow->addWidget(m_title, 1);
+    m_badge = new QLabel;
+    m_badge->setObjectName(QStringLiteral("markAbsentBadge"));
+    m_badge->setStyleSheet(QStringLiteral("QLabel{background:rgba(255,255,255,0.25);border-radius:10px;padding:2px 10px;}"));
+    barRow->addWidget(m_badge);
+    col->addWidget(bar);
+
+    // Header: count and dates.
+    auto *header = new QWidget;
+    header->setObjectName(QStringLiteral("markAbsentHeader"));
+    header->setAttribute(Qt::WA_StyledBackground, true);
+    header->setStyleSheet(QStringLiteral("#markAbsentHeader{background:white;}"));
+    auto *hl = new QVBoxLayout(header);
+    m_selected = ClassroomUi::label(QString(), 13, QColor(0x42, 0x42, 0x42), 600);
+    m_selected->setObjectName(QStringLiteral("markAbsentSelected"));
+    hl->addWidget(m_selected);
+    auto *dates = new QHBoxLayout;
+    m_startButton = dateButton(QStringLiteral("startDateButton"), header);
+    m_endButton = dateButton(QStringLiteral("endDateButton"), header);
+    connect(m_startButton, &QPushButton::clicked, this, [this] { fireAndForget(pickDate(true), QStringLiteral("start date")); });
+    connect(m_endButton, &QPushButton::clicked, this, [this] { fireAndForget(pickDate(false), QStringLiteral("end date")); });
+    dates->addWidget(m_startButton, 1);
+    dates->addWidget(ClassroomUi::label(QStringLiteral("→"), 14, QColor(0x75, 0x75, 0x75)));
+    dates->addWidget(m_endButton, 1);
+    hl->addLayout(dates);
+    col->addWidget(header);
+
+    // Quick apply.
+    auto *apply = new QWidget;
+    apply->setObjectName(QStringLiteral("markAbsentApply"));
+    apply->setAttribute(Qt::WA_StyledBackground, true);
+    apply->setStyleSheet(QStringLiteral("#markAbsentApply{background:#E3F2FD;}"));
+    auto *al = new QHBoxLayout(apply);
+    al->addWidget(ClassroomUi::label(QStringLiteral("⚡ Quick apply:"), 12, QColor(0x15, 0x65, 0xC0), 600));
+    m_applyAll = new QComboBox;
+    m_applyAll->setObjectName(QStringLiteral("applyReasonToAll"));
+    m_applyAll->setAccessibleName(QStringLiteral("Apply reason to all"));
+    connect(m_applyAll, &QComboBox::activated, this, [this](int index) {
+        const QString id = m_applyAll->itemData(index).toString();
+        m_applyAll->setCurrentIndex(0); // the box never shows a chosen value
+        if (index > 0)
+            m_form->applyToAll(id);
+    });
+    al->addWidget(m_applyAll, 1);
+    m_clearAll = new QToolButton;
+    m_clearAll->setObjectName(QStringLiteral("clearAllReasons"));
+    m_clearAll->setText(QStringLiteral("✕"));
+    m_clearAll->setToolTip(QStringLiteral("Clear all"));
+    m_clearAll->setAccessibleName(QStringLiteral("Clear all"));
+    m_clearAll->setFocusPolicy(Qt::StrongFocus);
+    connect(m_clearAll, &QToolButton::clicked, this, [this] { m_form->clearAll(); });
+    al->addWidget(m_clearAll);
+    col->addWidget(apply);
+
+    // Learners.
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("markAbsentList"));
+    m_cards = new QVBoxLayout(list);
+    m_cards->setSpacing(8);
+    scroll->setWidget(list);
+    col->addWidget(scroll, 1);
+
+    // Submit.
+    auto *footer = new QWidget;
+    footer->setObjectName(QStringLiteral("markAbsentFooter"));
+    footer->setAttribute(Qt::WA_StyledBackground, true);
+    footer->setStyleSheet(QStringLiteral("#markAbsentFooter{background:white;border-top:1px solid #E0E0E0;}"));
+    auto *fl = new QHBoxLayout(footer);
+    m_submit = ClassroomUi::button(QString(), QStringLiteral("markAbsentSubmit"), accent,
+                                   [this] { fireAndForget(submit(), QStringLiteral("mark absent")); });
+    m_submit->setMinimumHeight(48);
+    fl->addWidget(m_submit);
+    col->addWidget(footer);
+
+    connect(m_form, &Notifier::changed, this, [this] { refresh(); });
+    if (auto *s = Di::tryFind<SaSamsController>())
+        connect(&s->absentReasons, &Notifier::changed, this, [this] { refresh(); });
+    rebuildCards();
+    refresh();
+    fireAndForget(m_form->loadReasons(), QStringLiteral("absence reasons"));
+}
+
+void MarkAbsentPage::fillReasonBox(QComboBox *box, const QString &placeholder, const QString &currentId) const {
+    const QSignalBlocker quiet(box);
+    box->clear();
+    box->addItem(placeholder, QString());
+    int current = 0;
+    for (const SasamsAbsentReasonsModel &r : m_form->reasons()) {
+        box->addItem(r.reason, r.reasonId);
+        if (current == 0 && !currentId.isNull() && r.reasonId == currentId)
+            current = box->count() - 1;
+    }
+    box->setCurrentIndex(current);
+}
+
+void MarkAbsentPage::rebuildCards() {
+    using namespace mark_absent_page_detail;
+    while (QLayoutItem *item = m_cards->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    m_cardParts.clear();
+    const QList<LearnersModal> learners = m_form->learners();
+    for (int i = 0; i < learners.size(); ++i) {
+        const LearnersModal l = learners[i];
+        auto *frame = new QWidget;
+        frame->setObjectName(QStringLiteral("absentCard%1").arg(i));
+        frame->setAttribute(Qt::WA_StyledBackground, true);
+        auto *row = new QHBoxLayout(frame);
+        row->addWidget(avatar(l));
+        auto *names = new QVBoxLayout;
+        QLabel *name = ClassroomUi::label(nameOf(l), 13, QColor(0x21, 0x21, 0x21), 600);
+        name->setObjectName(QStringLiteral("absentName%1").arg(i));
+        names->addWidget(name);
+        if (!l.regKlas.isNull())
+            names->addWidget(ClassroomUi::label(l.regKlas, 11, QColor(0x75, 0x75, 0x75)));
+        row->addLayout(names, 1);
+        auto *check = ClassroomUi::label(QStringLiteral("✔"), 14, QColor(0x43, 0xA0, 0x47));
+        row->addWidget(check);
+        auto *box = new QComboBox;
+        box->setObjectName(QStringLiteral("absentReason%1").arg(i));
+        box->setAccessibleName(QStringLiteral("Reason for ") + nameOf(l));
+        box->setFixedWidth(160);
+        box->setEnabled(!l.id.isNull());
+        const QString id = l.id;
+        connect(box, &QComboBox::activated, this, [this, box, id](int index) {
+            if (index > 0)
+                m_form->assign(id, box->itemData(index).toString());
+        });
+        row->addWidget(box);
+        m_cards->addWidget(frame);
+        m_cardParts << Card{id, frame, check, box};
+    }
+    m_cards->addStretch(1);
+    m_reasonCount = -1; // the boxes are filled by refresh()
+}
+
+void MarkAbsentPage::refresh() {
+    using namespace mark_absent_page_detail;
+    const int n = int(m_form->learners().size());
+    if (n != m_cardParts.size())
+        rebuildCards();
+    const int assigned = m_form->assignedCount();
+    m_badge->setText(MarkAbsentForm::badgeText(assigned, n));
+    m_badge->setVisible(assigned > 0);
+    m_selected->setText(MarkAbsentForm::selectedText(n));
+    m_startButton->setText(ClassroomTexts::tr("Start Date") + QStringLiteral("\n📅 ") + m_form->startDate().toString(QStringLiteral("dd MMM yyyy")));
+    m_startButton->setAccessibleName(ClassroomTexts::tr("Start Date") + QStringLiteral(" ") + m_form->startDate().toString(QStringLiteral("dd MMM yyyy")));
+    m_endButton->setText(ClassroomTexts::tr("End Date") + QStringLiteral("\n📅 ") + m_form->endDate().toString(QStringLiteral("dd MMM yyyy")));
+    m_endButton->setAccessibleName(ClassroomTexts::tr("End Date") + QStringLiteral(" ") + m_form->endDate().toString(QStringLiteral("dd MMM yyyy")));
+    const int reasons = int(m_form->reasons().size());
+    if (reasons != m_reasonCount) {
+        fillReasonBox(m_applyAll, QStringLiteral("Apply reason to all"), QString());
+        m_reasonCount = reasons;
+    }
+    for (const Card &c : m_cardParts) {
+        const std::optional<SasamsAbsentReasonsModel> r = m_form->reasonFor(c.learnerId);
+        fillReasonBox(c.reason, QStringLiteral("Select reason"), r ? (r->reasonId.isNull() ? r->id : r->reasonId) : QString());
+        c.check->setVisible(r.has_value());
+        c.frame->setStyleSheet(r ? QStringLiteral("QWidget#%1{background:white;border:1.5px solid #66BB6A;border-radius:10px;}").arg(c.frame->objectName())
+                                 : QStringLiteral("QWidget#%1{background:white;border:1px solid #E0E0E0;border-radius:10px;}").arg(c.frame->objectName()));
+    }
+    m_clearAll->setVisible(assigned > 0);
+    m_submit->setEnabled(!m_form->submitting());
+    m_submit->setText(m_form->submitting() ? QStringLiteral("⏳") : MarkAbsentForm::buttonText(n));
+    m_submit->setAccessibleName(MarkAbsentForm::buttonText(n));
+}
+
+QCoro::Task<> MarkAbsentPage::pickDate(bool start) {
+    QPointer<MarkAbsentPage> alive(this);
+    const QDate initial = (start ? m_form->startDate() : m_form->endDate()).date();
+    const QDate first = m_form->firstPickable();
+    const QDate last = m_form->lastPickable();
+    const std::optional<QDate> picked = co_await KTextField::pickDate(first, initial, last);
+    if (!alive || !picked)
+        co_return;
+    if (start)
+        m_form->pickStart(*picked);
+    else
+        m_form->pickEnd(*picked);
+}
+
+QCoro::Task<> MarkAbsentPage::submit() {
+    QPointer<MarkAbsentPage> alive(this);
+    const bool signOut = m_form->signOut();
+    const MarkAbsentForm::Outcome out = co_await m_form->submit();
+    if (!out.sent)
+        co_return;
+    if (!out.allRecorded()) {
+        TopSnackBar::error(QStringLiteral("Error"), MarkAbsentForm::failureText(signOut, out.recorded, out.failed), 6000);
+        co_return;
+    }
+    TopSnackBar::success(QStringLiteral("Success"), MarkAbsentForm::successText(signOut, out.recorded));
+    if (!alive)
+        co_return;
+    fireAndForget(AppNavigation::offNamed(QStringLiteral("/ClassManagementPage")), QStringLiteral("class page"));
+}

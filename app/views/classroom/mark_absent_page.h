@@ -1,0 +1,54 @@
+#pragma once
+// Records a list of learners absent, or signed out at the office, in one go: a reason per learner
+// (or one for all), a start and an end date, and one record per learner sent together. When every
+// learner is recorded the class management page replaces this one; otherwise the page stays with
+// the learners that failed and says how many.
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "models/learners/learners_modal.h"
+
+class MarkAbsentForm;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+class MarkAbsentPage : public QWidget {
+    Q_OBJECT
+public:
+    MarkAbsentPage(QList<LearnersModal> learners, bool signOut, std::optional<QString> period = std::nullopt,
+                   std::optional<QString> day = std::nullopt, QWidget *parent = nullptr);
+
+    MarkAbsentForm *form() const { return m_form; }
+    QCoro::Task<> submit();
+    QCoro::Task<> pickDate(bool start);
+
+private:
+    void refresh();
+    void rebuildCards();
+    void fillReasonBox(QComboBox *box, const QString &placeholder, const QString &currentId) const;
+
+    MarkAbsentForm *m_form = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_badge = nullptr;
+    QLabel *m_selected = nullptr;
+    QPushButton *m_startButton = nullptr;
+    QPushButton *m_endButton = nullptr;
+    QComboBox *m_applyAll = nullptr;
+    QToolButton *m_clearAll = nullptr;
+    QVBoxLayout *m_cards = nullptr;
+    QPushButton *m_submit = nullptr;
+    struct Card {
+        QString learnerId;
+        QWidget *frame = nullptr;
+        QLabel *check = nullptr;
+        QComboBox *reason = nullptr;
+    };
+    QList<Card> m_cardParts;
+    int m_reasonCount = -1; // size of the reason list the boxes were filled from
+};

@@ -1,0 +1,342 @@
+#include "views/classroom/roll_call_page.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controllers/classroom/classroom_texts.h"
+#include "controllers/classroom/learner_actions.h"
+#include "controllers/classroom/roll_call.h"
+#include "controllers/learners/class_controller.h"
+#include "controllers/learners/sa_sams_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "ui/after_frame.h"
+#include "ui/navigator.h"
+#include "utils/k_toasties.h"
+#include "views/classroom/class_menu_popup.h"
+#include "views/classroom/classroom_ui.h"
+#include "views/classroom/learner_grid.h"
+#include "views/classroom/mark_absent_page.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/dropdowns/k_drop_down.h"
+
+namespace roll_call_page_detail {
+const PageRegistry::Add page(QStringLiteral("/rollCallPage"), [](const RouteCtx &) { return new RollCallPage(); });
+
+using ClassroomTexts::tr;
+const QColor kGreen = QColor(0x5C, 0xB7, 0x5C);
+const QColor kRed = QColor(0xA5, 0x1A, 0x10);
+
+ClassController *classes() { return Di::tryFind<ClassController>(); }
+
+void closeOverlay() {
+    if (Navigator::instance().isOverlayOpen())
+        KPopup::closeTop();
+}
+
+void openMarkAbsent(const QList<LearnersModal> &learners, bool signOut) {
+    std::function<QWidget *()> build = [learners, signOut] { return new MarkAbsentPage(learners, signOut); };
+    fireAndForget(Navigator::instance().push(build), QStringLiteral("mark absent"));
+}
+
+QLabel *countBox(const QString &name, const QColor &fill) {
+    auto *l = new QLabel;
+    l->setObjectName(name);
+    l->setAlignment(Qt::AlignCenter);
+    l->setMinimumWidth(72);
+    l->setStyleSheet(QStringLiteral("QLabel{background:%1;color:white;border-radius:6px;padding:8px 12px;font-weight:600;}").arg(fill.name()));
+    return l;
+}
+
+QFrame *divider(Qt::Orientation o = Qt::Horizontal) {
+    auto *f = new QFrame;
+    f->setFrameShape(o == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    f->setStyleSheet(QStringLiteral("color:#222;"));
+    return f;
+}
+
+// All present: the roll call is sent after the page has closed; "all present" only once the
+// backend has it (the failure toast otherwise), and the class page reloads either way.
+QCoro::Task<> finishAllPresent(QString presentIds, int count) {
+    const bool ok = co_await RollCallSession::sendPresent(presentIds, count);
+    if (ok)
+        KToasties::successful(ClassroomTexts::tr("Roll call completed - all present"));
+    RollCallReporting::requestClassReload();
+}
+
+QCoro::Task<> sendBeforeReporting(QString presentIds, int count) {
+    const bool ok = co_await RollCallSession::sendPresent(presentIds, count);
+    Console::line(QStringLiteral("addLearnerRollCall: ") + (ok ? QStringLiteral("sent") : QStringLiteral("failed")));
+}
+} // namespace roll_call_page_detail
+
+RollCallPage::RollCallPage(QList<LearnersModal> learners, bool isSignOutAtOffice, QWidget *parent)
+    : QWidget(parent), m_session(new RollCallSession(this)), m_reporting(!learners.isEmpty()), m_signOut(isSignOutAtOffice),
+      m_recordTime(LearnerActions::getCurretnTimeDateString(Clock::now())) {
+    setObjectName(QStringLiteral("rollCallPage"));
+    if (m_reporting) {
+        m_unselected = learners;
+        m_toReport = learners;
+        buildReportingPanel();
+    } else {
+        buildListMode();
+        fireAndForget(m_session->load(), QStringLiteral("roll call class"));
+    }
+    afterFrame(this, [] {
+        if (auto *s = Di::tryFind<SaSamsController>())
+            fireAndForget(s->fetchSasamsAbsentReasonsDropdown(), QStringLiteral("absence reasons"));
+    });
+}
+
+void RollCallPage::buildListMode() {
+    using namespace roll_call_page_detail;
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("rollCallSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search"));
+    m_search->setAccessibleName(QStringLiteral("Search learners"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setStyleSheet(QStringLiteral("QLineEdit{background:white;border-radius:8px;padding:8px;}"));
+    connect(m_search, &QLineEdit::textChanged, m_session, &RollCallSession::setSearch);
+
+    auto *summary = new QWidget;
+    summary->setObjectName(QStringLiteral("rollCallSummary"));
+    summary->setAttribute(Qt::WA_StyledBackground, true);
+    summary->setStyleSheet(QStringLiteral("#rollCallSummary{background:white;border-radius:8px;}"));
+    auto *row = new QHBoxLayout(summary);
+    m_marked = countBox(QStringLiteral("rollCallMarked"), kGreen);
+    m_unmarked = countBox(QStringLiteral("rollCallUnmarked"), QColor(0x9E, 0x9E, 0x9E));
+    row->addWidget(m_marked);
+    row->addWidget(m_unmarked);
+    row->addWidget(divider(Qt::Vertical));
+    QPushButton *doneButton = ClassroomUi::button(ClassroomTexts::tr("Done"), QStringLiteral("rollCallDone"), kGreen, [this] { done(); });
+    row->addWidget(doneButton, 1);
+
+    m_empty = ClassroomUi::label(QStringLiteral("Loading..."), 13, QColor(0x64, 0x74, 0x8B));
+    m_empty->setObjectName(QStringLiteral("rollCallNotice"));
+    m_empty->setAlignment(Qt::AlignCenter);
+
+    m_grid = new LearnerGridView;
+    m_grid->setObjectName(QStringLiteral("rollCallGrid"));
+    m_grid->setAccessibleName(QStringLiteral("Learners: Space marks present or removes the mark"));
+    m_grid->setFitContent(true);
+    m_grid->delegate()->setUnselectedColor(kRed);
+    QPointer<RollCallSession> session(m_session);
+    m_grid->gridModel()->setSelectedCheck([session](const LearnersModal &l) { return session && session->isMarked(l.id); });
+    connect(m_grid, &LearnerGridView::tapped, this, [this](int row) {
+        const QList<LearnersModal> &rows = m_grid->gridModel()->rows();
+        if (row >= 0 && row < rows.size())
+            m_session->toggle(rows[row]);
+    });
+
+    auto *menu = new QToolButton;
+    menu->setObjectName(QStringLiteral("rollCallMenu"));
+    menu->setText(QStringLiteral("☰"));
+    menu->setToolTip(ClassroomTexts::tr("Options"));
+    menu->setAccessibleName(ClassroomTexts::tr("Options"));
+    menu->setFocusPolicy(Qt::StrongFocus);
+    menu->setStyleSheet(QStringLiteral("QToolButton{color:white;background:transparent;border:none;font-size:20px;}"
+                                       "QToolButton:focus{border:1px solid white;}"));
+    connect(menu, &QToolButton::clicked, this, [this] { openMenu(); });
+
+    auto *c = classes();
+    const QString className = c ? c->selectedClass.get().vakPrefix : QString();
+    CustomAppBarOptions o;
+    o.childrenFixed = {{m_search, summary}};
+    o.children = QList<QWidget *>{m_empty, m_grid};
+    o.optionMenu = menu;
+    outer->addWidget(new CustomAppBar(ClassroomTexts::tr("Roll Call") + QStringLiteral(" | ") + className, std::move(o), this));
+
+    connect(m_session, &Notifier::changed, this, [this] { refreshList(); });
+    if (c)
+        connect(c, &Notifier::changed, this, [this] { m_grid->gridModel()->refreshSelection(); });
+    refreshList();
+}
+
+void RollCallPage::refreshList() {
+    const QList<LearnersModal> shown = m_session->shown();
+    m_grid->gridModel()->setLearners(shown);
+    m_grid->gridModel()->refreshSelection();
+    m_marked->setText(QString::number(m_session->markedCount()) + QStringLiteral(" / ") + QString::number(m_session->totalCount()));
+    m_unmarked->setText(QString::number(m_session->totalCount() - m_session->markedCount()));
+    m_empty->setVisible(!m_session->loaded() || shown.isEmpty());
+    m_empty->setText(!m_session->loaded() ? QStringLiteral("Loading...")
+                                          : (m_session->search().isEmpty() ? QStringLiteral("No learners in this class")
+                                                                           : QStringLiteral("No learner matches the search")));
+}
+
+void RollCallPage::openMenu() {
+    QPointer<RollCallPage> self(this);
+    KClassMenuPopUp::open(roll_call_page_detail::tr("Options"), m_session->rollcallList(),
+                          [self] {
+                              if (self)
+                                  self->m_session->selectAll();
+                              KPopup::closeTop();
+                          },
+                          {});
+}
+
+void RollCallPage::done() {
+    using namespace roll_call_page_detail;
+    m_unselected = m_session->learnersToReport();
+    m_toReport = m_unselected;
+    const QString ids = m_session->presentIds();
+    const int count = m_session->markedCount();
+    if (!m_unselected.isEmpty()) {
+        // The present learners go right after this step; the mark absent page opens first.
+        QTimer::singleShot(0, qApp, [ids, count] { fireAndForget(sendBeforeReporting(ids, count), QStringLiteral("roll call")); });
+        openMarkAbsent(m_toReport, m_signOut);
+        return;
+    }
+    if (auto *c = classes())
+        fireAndForget(c->addClassActivities(c->selectedClass.get().id), QStringLiteral("class activities"));
+    Navigator::instance().back();
+    QTimer::singleShot(0, qApp, [ids, count] { fireAndForget(finishAllPresent(ids, count), QStringLiteral("roll call")); });
+}
+
+// ---- reporting panel ---------------------------------------------------------------------------
+
+void RollCallPage::buildReportingPanel() {
+    using namespace roll_call_page_detail;
+    auto *col = new QVBoxLayout(this);
+    col->addWidget(divider());
+    QLabel *heading = ClassroomUi::label(ClassroomTexts::tr("Learners not selected needs to be reported"), 13);
+    heading->setObjectName(QStringLiteral("reportHeading"));
+    col->addWidget(heading);
+    QVBoxLayout *body = nullptr;
+    col->addWidget(ClassroomUi::section(ClassroomTexts::tr("Learners"), QStringLiteral("reportLearnersSection"), true, &body));
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumHeight(35);
+    scroll->setMaximumHeight(300);
+    auto *cards = new QWidget;
+    m_reportCards = new QVBoxLayout(cards);
+    scroll->setWidget(cards);
+    body->addWidget(scroll);
+    col->addWidget(divider());
+    auto *c = classes();
+    const bool sasams = c && RollCallReporting::reportsToSasams(c->selectedClass.get());
+    QPushButton *action = sasams ? ClassroomUi::button(ClassroomTexts::tr("Absent"), QStringLiteral("reportButton"), kRed, [this] { report(); })
+                                 : ClassroomUi::button(ClassroomTexts::tr("Sign out at office with a reason"), QStringLiteral("reportButton"),
+                                                       ClassroomUi::kBrand, [this] { report(); });
+    col->addWidget(action);
+    refreshReportCards();
+}
+
+void RollCallPage::refreshReportCards() {
+    while (QLayoutItem *item = m_reportCards->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (int i = 0; i < m_unselected.size(); ++i) {
+        const LearnersModal l = m_unselected[i];
+        bool chosen = false;
+        for (const LearnersModal &r : m_toReport)
+            chosen = chosen || r.id == l.id;
+        const QString name = l.fullName.trimmed().isEmpty() ? (l.name + QLatin1Char(' ') + l.surname).trimmed() : l.fullName;
+        auto *card = new QPushButton(name);
+        card->setObjectName(QStringLiteral("reportCard%1").arg(i));
+        card->setAccessibleName(name + (chosen ? QStringLiteral(", to report") : QStringLiteral(", not reported")));
+        card->setFocusPolicy(Qt::StrongFocus);
+        card->setAutoDefault(true);
+        card->setStyleSheet(QStringLiteral("QPushButton{background:white;border:%1 solid %2;border-radius:8px;padding:10px;text-align:left;}"
+                                           "QPushButton:focus{border-style:dashed;}")
+                                .arg(chosen ? QStringLiteral("3px") : QStringLiteral("2px"),
+                                     chosen ? QStringLiteral("#5CB75C") : QStringLiteral("#F2F2F2")));
+        connect(card, &QPushButton::clicked, this, [this, l] { toggleReport(l); });
+        m_reportCards->addWidget(card);
+    }
+    m_reportCards->addStretch(1);
+}
+
+void RollCallPage::toggleReport(const LearnersModal &learner) {
+    const qsizetype before = m_toReport.size();
+    m_toReport.removeIf([&](const LearnersModal &l) { return l.id == learner.id; });
+    if (m_toReport.size() == before)
+        m_toReport << learner;
+    // The cards are rebuilt after this click has been handled.
+    QTimer::singleShot(0, this, [this] { refreshReportCards(); });
+}
+
+void RollCallPage::report() {
+    using namespace roll_call_page_detail;
+    auto *c = classes();
+    if (c && RollCallReporting::reportsToSasams(c->selectedClass.get())) {
+        openReasonSheet();
+        return;
+    }
+    if (m_toReport.isEmpty()) {
+        KToasties::error(ClassroomTexts::tr("Please select learners to mark as absent"));
+        return;
+    }
+    const QList<LearnersModal> learners = m_toReport;
+    const bool signOut = m_signOut;
+    closeOverlay();
+    openMarkAbsent(learners, signOut);
+}
+
+void RollCallPage::openReasonSheet() {
+    using namespace roll_call_page_detail;
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("reasonSheet"));
+    auto *col = new QVBoxLayout(sheet);
+    auto *sasams = Di::tryFind<SaSamsController>();
+    auto texts = [] {
+        QStringList out;
+        if (auto *s = Di::tryFind<SaSamsController>())
+            for (const SasamsAbsentReasonsModel &r : s->absentReasons.get())
+                out << r.reason;
+        return out;
+    };
+    const std::optional<SasamsAbsentReasonsModel> selected = sasams ? sasams->selectedReason.get() : std::nullopt;
+    auto *reason = new KDropDown(texts(), [](const QString &text) {
+        if (auto *s = Di::tryFind<SaSamsController>())
+            for (const SasamsAbsentReasonsModel &r : s->absentReasons.get())
+                if (r.reason == text) {
+                    s->setSelectedReason(r);
+                    return;
+                }
+    }, selected ? selected->reason : QString(), ClassroomTexts::tr("Reason"));
+    reason->setObjectName(QStringLiteral("reasonDropDown"));
+    if (sasams)
+        connect(&sasams->absentReasons, &Notifier::changed, reason, [reason, texts] { reason->setItems(texts()); });
+    col->addWidget(reason);
+    const QList<LearnersModal> learners = m_toReport;
+    const QString recordTime = m_recordTime;
+    col->addWidget(ClassroomUi::button(ClassroomTexts::tr("Add"), QStringLiteral("reasonAdd"), ClassroomUi::kBrand, [learners, recordTime] {
+        auto *s = Di::tryFind<SaSamsController>();
+        const std::optional<SasamsAbsentReasonsModel> chosen = s ? s->selectedReason.get() : std::nullopt;
+        if (!chosen || chosen->reason.isEmpty()) {
+            KToasties::error(ClassroomTexts::tr("Please select a reason"));
+            return;
+        }
+        const QString ids = RollCallReporting::absentLIDs(learners);
+        if (ids.isEmpty()) {
+            KToasties::error(ClassroomTexts::tr("Please select learners to mark as absent"));
+            return;
+        }
+        bool numeric = false;
+        const int reasonId = chosen->reasonId.trimmed().toInt(&numeric);
+        const SasamsAbsentReasonsModel r = *chosen;
+        closeOverlay(); // the sheet
+        closeOverlay(); // the reporting pop-up
+        RollCallReporting::rollcallAbsentWithReason(numeric ? reasonId : 0, recordTime, ids, learners, r.reason, recordTime);
+    }));
+    fireAndForget(KPopup::kShowBottomSheet(sheet), QStringLiteral("reason sheet"));
+}

@@ -1,0 +1,162 @@
+// The mark absent page: one record per learner sent together, the counted texts, the dates, and
+// the runs in which some or all records fail (the page keeps those learners to send again).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+
+#include "classroom_world.h"
+#include "controllers/classroom/mark_absent.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "nav/auth_middleware.h"
+#include "routes/app_pages.h"
+#include "ui/navigator.h"
+#include "views/classroom/class_management_page.h"
+#include "views/classroom/mark_absent_page.h"
+
+class MarkAbsentTest : public ClassroomWorld {
+protected:
+    void SetUp() override {
+        ClassroomWorld::SetUp();
+        Clock::setManual(QDateTime(QDate(2026, 3, 9), QTime(10, 15, 30)));
+        useRealNavigator();
+        Navigator::setAnimationsEnabled(false);
+        host.resize(900, 800);
+        host.show();
+        Navigator::instance().setHost(&host);
+        installAppRoutes();
+        AuthMiddleware::redirect(QString());
+        backend.reply("getChildrenDetails", ok(Json::array()));
+        backend.reply("getClassesTypes", ok(Json::array()));
+        sasams->absentReasons.set({reason("1", "R01", "Illness"), reason("2", "R-2", "Family"), reason("3", "R01", "Duplicate")});
+    }
+    void TearDown() override {
+        Navigator::instance().resetForTests();
+        Clock::reset();
+        ClassroomWorld::TearDown();
+    }
+    static SasamsAbsentReasonsModel reason(const QString &id, const QString &reasonId, const QString &text) {
+        return SasamsAbsentReasonsModel::fromJson(Json{{"ID", id}, {"ReasonID", reasonId}, {"Reason", text}});
+    }
+    QList<LearnersModal> three() const {
+        LearnersModal noId = learner("", "Sam", "Blank", "");
+        return {classes->gLearnesList.get()[0], noId, classes->gLearnesList.get()[1]};
+    }
+    MarkAbsentPage *openPage(const QList<LearnersModal> &learners, bool signOut) {
+        std::function<QWidget *()> build = [learners, signOut] { return new MarkAbsentPage(learners, signOut); };
+        fireAndForget(Navigator::instance().push(build), "open");
+        MarkAbsentPage *page = nullptr;
+        EXPECT_TRUE(testutil::waitUntil([&] { return (page = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage())); }));
+        return page;
+    }
+    QWidget host;
+    bool raised = false; // the class page was asked to reload (it may already have done so)
+};
+
+TEST_F(MarkAbsentTest, CountedTextsTakeTheirPlural) {
+    struct Case {
+        int n;
+        const char *selected, *button, *absent, *signedOut;
+    } cases[] = {{0, "0 learner selected", "Mark 0 Learner Absent", "Marked 0 learner as absent", "Signed out 0 learner"},
+                 {1, "1 learner selected", "Mark 1 Learner Absent", "Marked 1 learner as absent", "Signed out 1 learner"},
+                 {2, "2 learners selected", "Mark 2 Learners Absent", "Marked 2 learners as absent", "Signed out 2 learners"}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(MarkAbsentForm::selectedText(c.n), c.selected);
+        EXPECT_EQ(MarkAbsentForm::buttonText(c.n), c.button);
+        EXPECT_EQ(MarkAbsentForm::successText(false, c.n), c.absent);
+        EXPECT_EQ(MarkAbsentForm::successText(true, c.n), c.signedOut);
+    }
+    EXPECT_EQ(MarkAbsentForm::failureText(false, 0, 1), "1 learner could not be recorded. They are still listed: send them again.");
+    EXPECT_EQ(MarkAbsentForm::failureText(true, 2, 3),
+              "Signed out 2 learners. 3 learners could not be recorded. They are still listed: send them again.");
+}
+
+TEST_F(MarkAbsentTest, ReasonsAndDatesFollowThePicks) {
+    MarkAbsentForm form(three(), false);
+    form.assign("11", "R01");
+    EXPECT_EQ(form.reasonFor("11")->reason, "Illness"); // the first reason with that code
+    form.applyToAll("R-2");
+    EXPECT_EQ(form.assignedCount(), 3); // an empty id is still an entry (only a missing one is not)
+    form.clearAll();
+    EXPECT_EQ(form.assignedCount(), 0);
+
+    EXPECT_EQ(form.firstPickable(), QDate(2026, 2, 7));
+    EXPECT_EQ(form.lastPickable(), QDate(2026, 4, 8));
+    form.pickStart(QDate(2026, 3, 12)); // after the end date: the end date moves with it
+    EXPECT_EQ(form.endDate().date(), QDate(2026, 3, 12));
+    form.pickEnd(QDate(2026, 3, 10)); // before the start date: kept as picked
+    EXPECT_EQ(form.endDate().date(), QDate(2026, 3, 10));
+}
+
+TEST_F(MarkAbsentTest, EveryLearnerWithAnIdGetsItsOwnRecordAndTheClassPageFollows) {
+    backend.reply("addDailyActivity", ok());
+    MarkAbsentPage *page = openPage(three(), false);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->findChild<QAbstractButton *>("markAbsentSubmit")->text(), "Mark 3 Learners Absent");
+    auto *box = page->findChild<QComboBox *>("absentReason0");
+    ASSERT_TRUE(box);
+    box->activated(box->findText("Family")); // as a user's pick
+    page->form()->pickStart(QDate(2026, 3, 10));
+    page->form()->pickEnd(QDate(2026, 3, 11));
+    page->findChild<QAbstractButton *>("markAbsentSubmit")->click();
+
+    ASSERT_TRUE(toasted("Success: Marked 2 learners as absent"));
+    const QList<StandInRequest> sent = backend.requests("addDailyActivity");
+    ASSERT_EQ(sent.size(), 2); // the learner without an id is left out
+    const QList<QPair<QString, QString>> first = {
+        {"LIDs", "11"}, {"TID", "2001"}, {"Reason", "Family"}, {"absentReason", "Family"}, {"Where", "Roll Call"},
+        {"absent", "1"}, {"startTime", "2026-03-10"}, {"endTime", "2026-03-11"}, {"periode", ""}, {"day", ""},
+        {"notifyParents", "false"}, {"KID", "401"}, {"RegKlas", "1"}, {"absentID", "0"}};
+    for (const auto &[key, value] : first)
+        EXPECT_EQ(sent[0].field(key), value) << key.toStdString();
+    EXPECT_EQ(sent[1].field("LIDs"), "12");
+    EXPECT_EQ(sent[1].field("Reason"), "");
+    EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<ClassManagementPage *>(Navigator::instance().currentPage()); }));
+    EXPECT_TRUE(classes->refreshRequested.get());
+}
+
+TEST_F(MarkAbsentTest, FailedRecordsKeepTheirLearnersOnThePageToSendAgain) {
+    struct Case {
+        const char *name;
+        QStringList refusedIds;
+        QString message;
+        QStringList left;
+        bool reload;
+    } cases[] = {{"all fail", {"11", "12"}, "Error: 2 learners could not be recorded. They are still listed: send them again.", {"11", "12"}, false},
+                 {"one fails", {"12"}, "Error: Signed out 1 learner. 1 learner could not be recorded. They are still listed: send them again.",
+                  {"12"}, true}};
+    for (const Case &c : cases) {
+        const QStringList refusedIds = c.refusedIds;
+        backend.replyWith("addDailyActivity", [refusedIds](const StandInRequest &r) {
+            return StandInReply::json(refusedIds.contains(r.field("LIDs")) ? refused("Closed") : ok());
+        });
+        classes->refreshRequested.set(false);
+        raised = false;
+        QObject::connect(&classes->refreshRequested, &Notifier::changed, &host, [this] {
+            raised = true; // the class page may lower the flag before this runs
+        });
+        toaster.shown.clear();
+        MarkAbsentPage *page = openPage(three(), true);
+        ASSERT_TRUE(page) << c.name;
+        page->form()->applyToAll("R01");
+        page->findChild<QAbstractButton *>("markAbsentSubmit")->click();
+        ASSERT_TRUE(toasted(c.message)) << c.name;
+        EXPECT_FALSE(toastTexts().join('\n').contains("Success")) << c.name;
+        EXPECT_EQ(Navigator::instance().currentPage(), page) << c.name;
+        QStringList left;
+        for (const LearnersModal &l : page->form()->learners())
+            left << l.id;
+        EXPECT_EQ(left, c.left) << c.name;
+        EXPECT_EQ(page->form()->reasonFor(c.left.first())->reason, "Illness") << c.name; // reasons kept
+        EXPECT_EQ(raised, c.reload) << c.name;
+
+        // Sent again once the backend takes them: only those learners go.
+        backend.clearRequests();
+        backend.reply("addDailyActivity", ok());
+        page->findChild<QAbstractButton *>("markAbsentSubmit")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return qobject_cast<ClassManagementPage *>(Navigator::instance().currentPage()); })) << c.name;
+        EXPECT_EQ(backend.count("addDailyActivity"), c.left.size()) << c.name;
+        EXPECT_EQ(backend.last("addDailyActivity")->field("absent"), "3") << c.name;
+    }
+}

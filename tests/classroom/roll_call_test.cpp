@@ -1,0 +1,216 @@
+// Manual roll call: which learners a load marks, the search, "Done" with its request and its
+// hand-over to the mark absent page, and the sign-out at the office that the reporting panel
+// records itself (with the teacher told when the backend does not take it).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+#include "classroom_world.h"
+#include "controllers/classroom/mark_absent.h"
+#include "controllers/classroom/roll_call.h"
+#include "controllers/settings/localization_controller.h"
+#include "core/async.h"
+#include "nav/auth_middleware.h"
+#include "routes/app_pages.h"
+#include "ui/navigator.h"
+#include "views/classroom/class_menu_popup.h"
+#include "views/classroom/learner_grid.h"
+#include "views/classroom/mark_absent_page.h"
+#include "views/classroom/roll_call_page.h"
+
+class RollCallTest : public ClassroomWorld {
+protected:
+    void SetUp() override {
+        ClassroomWorld::SetUp();
+        useRealNavigator();
+        Navigator::setAnimationsEnabled(false);
+        host.resize(1000, 800);
+        host.show();
+        Navigator::instance().setHost(&host);
+        installAppRoutes();
+        AuthMiddleware::redirect(QString());
+        backend.reply("SAMS_getAbsentReasonsDropdown", ok(Json::array()));
+        backend.reply("addClassActivities", ok());
+        backend.reply("getChildrenDetails", ok(Json::array({row("11", "Zoe Steyn"), row("12", "Kagiso Radebe"),
+                                                             row("13", "Anele Mthembu", {{"_isAbsent", true}}),
+                                                             row("14", "Lwazi Nkosi", {{"_isOnBus", true}}),
+                                                             row("15", "Thabo Khumalo")})));
+    }
+    void TearDown() override {
+        Navigator::instance().resetForTests();
+        ClassroomWorld::TearDown();
+    }
+    static Json row(const QString &id, const QString &name, Json extra = Json::object()) {
+        Json j{{"ID", id}, {"FullName", name}, {"Toelatingsnommer", id.isEmpty() ? QString() : "10" + id}, {"_isHasRollCall", true}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            j[it.key()] = it.value();
+        return j;
+    }
+    static LearnersModal rec(const QString &id, const QString &name, Json extra = Json::object()) {
+        return LearnersModal::fromJson(row(id, name, std::move(extra)));
+    }
+    static QStringList ids(const QList<LearnersModal> &list) {
+        QStringList out;
+        for (const LearnersModal &l : list)
+            out << l.id;
+        return out;
+    }
+    // Opened from the class management page, as the class menu does.
+    RollCallPage *openPage() {
+        fireAndForget(Navigator::instance().offAllNamed("/ClassManagementPage"), "class page");
+        EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentPage() != nullptr; }));
+        fireAndForget(Navigator::instance().toNamed("/rollCallPage"), "open");
+        RollCallPage *page = nullptr;
+        EXPECT_TRUE(testutil::waitUntil([&] {
+            page = qobject_cast<RollCallPage *>(Navigator::instance().currentPage());
+            return page && page->session()->loaded();
+        }));
+        return page;
+    }
+    // Whether the class page was asked to reload since the last call (it may already have done so).
+    bool reloadAsked() {
+        const bool asked = raised;
+        raised = false;
+        return asked;
+    }
+    void watchReloads() {
+        QObject::connect(&classes->refreshRequested, &Notifier::changed, &host, [this] {
+            raised = true; // the class page may lower the flag before this runs
+        });
+    }
+    QWidget host;
+    bool raised = false;
+};
+
+TEST_F(RollCallTest, LoadsMarkWhoTheBackendDoesNotReportAbsentAndKeepTheTeachersMarks) {
+    RollCallSession s;
+    s.applyLoaded({rec("11", "Zoe"), rec("12", "Kagiso"), rec("13", "Anele", {{"_isAbsent", true}}),
+                   rec("14", "Lwazi", {{"_isAbsentWithoutReason", true}}), rec("", "No Id")});
+    EXPECT_EQ(ids(s.rollcallList()), QStringList({"11", "12"})); // without an id: shown, never marked
+    EXPECT_EQ(s.presentIds(), "11,12,");
+
+    s.toggle(s.classLearners()[1]); // the teacher takes Kagiso's mark away
+    s.toggle(s.classLearners()[2]); // and marks Anele after all
+    // A reload (a learner joined, one reported absent joined): marks stay as the teacher left them.
+    s.applyLoaded({rec("11", "Zoe"), rec("12", "Kagiso"), rec("13", "Anele", {{"_isAbsent", true}}),
+                   rec("14", "Lwazi", {{"_isAbsentWithoutReason", true}}), rec("", "No Id"), rec("16", "New"),
+                   rec("17", "Away", {{"_isAbsent", true}})});
+    EXPECT_EQ(ids(s.rollcallList()), QStringList({"11", "13", "16"}));
+    EXPECT_EQ(s.totalCount(), 7);
+}
+
+TEST_F(RollCallTest, TheSearchNarrowsTheCardsAndNeverChangesMarks) {
+    RollCallPage *page = openPage();
+    ASSERT_TRUE(page);
+    RollCallSession *s = page->session();
+    s->toggle(s->classLearners()[1]); // Kagiso unmarked
+    const QStringList marked = ids(s->rollcallList());
+    const int requests = backend.count("getChildrenDetails");
+
+    page->findChild<QLineEdit *>("rollCallSearch")->setText("kag");
+    EXPECT_EQ(ids(page->grid()->gridModel()->rows()), QStringList({"12"}));
+    page->findChild<QLineEdit *>("rollCallSearch")->setText("1015"); // admission number
+    EXPECT_EQ(ids(page->grid()->gridModel()->rows()), QStringList({"15"}));
+    page->findChild<QLineEdit *>("rollCallSearch")->clear();
+    EXPECT_EQ(page->grid()->gridModel()->rows().size(), 5);
+    EXPECT_EQ(ids(s->rollcallList()), marked);
+    EXPECT_FALSE(s->isMarked("12"));
+    EXPECT_EQ(backend.count("getChildrenDetails"), requests); // no reload for a search
+}
+
+TEST_F(RollCallTest, DoneSendsThePresentLearnersAndHandsTheOthersToMarkAbsent) {
+    backend.reply("addLearnersRollCall", ok());
+    RollCallPage *page = openPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(ids(page->session()->rollcallList()), QStringList({"11", "12", "14", "15"}));
+    page->grid()->tapped(1); // Kagiso: mark removed
+    EXPECT_EQ(inList("12").isPresent, false);
+    page->findChild<QAbstractButton *>("rollCallDone")->click();
+
+    // Kagiso is handed on; Anele (absent) and Lwazi (on the bus, yet marked) are not.
+    MarkAbsentPage *absent = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (absent = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage())); }));
+    EXPECT_EQ(ids(absent->form()->learners()), QStringList({"12"}));
+    EXPECT_FALSE(absent->form()->signOut());
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearnersRollCall") == 1; }));
+    const StandInRequest sent = *backend.last("addLearnersRollCall");
+    EXPECT_EQ(sent.field("LIDs"), "11,14,15,");
+    EXPECT_EQ(sent.field("TID"), "2001");
+    EXPECT_EQ(sent.field("KID"), "401");
+    EXPECT_TRUE(sent.hasField("Day") && sent.field("Day").isEmpty());
+    EXPECT_TRUE(sent.hasField("Periode") && sent.field("Periode").isEmpty());
+    EXPECT_EQ(backend.count("addClassActivities"), 0);
+}
+
+TEST_F(RollCallTest, AllPresentClosesThePageAndSaysSoOnlyWhenTheBackendHasIt) {
+    struct Case {
+        const char *name;
+        Json reply;
+        QString toast;
+    } cases[] = {{"confirmed", ok(), "Success: Roll call completed - all present"},
+                 {"refused", refused("No"), "Error: Failed to update roll call for present learners"}};
+    for (const Case &c : cases) {
+        backend.reply("addLearnersRollCall", c.reply);
+        toaster.shown.clear();
+        RollCallPage *page = openPage();
+        watchReloads();
+        reloadAsked();
+        ASSERT_TRUE(page) << c.name;
+        page->session()->toggle(page->session()->classLearners()[1]);
+        page->session()->toggle(page->session()->classLearners()[1]); // marked again: nobody left to report
+        page->findChild<QAbstractButton *>("rollCallDone")->click();
+        EXPECT_TRUE(toasted(c.toast)) << c.name;
+        EXPECT_TRUE(testutil::waitUntil([&] { return raised; })) << c.name;
+        EXPECT_FALSE(toastTexts().contains("Success: Roll call completed - all present") && c.toast.startsWith("Error")) << c.name;
+        EXPECT_FALSE(qobject_cast<RollCallPage *>(Navigator::instance().currentPage())) << c.name;
+        EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("addClassActivities") >= 1; })) << c.name;
+        backend.clearRequests();
+    }
+}
+
+TEST_F(RollCallTest, ASasamsSignOutTheBackendRefusesIsReportedWithTheLearnersNames) {
+    ClassesModel cls = classes->selectedClass.get();
+    cls.sid = RollCallReporting::kSasamsSchoolId;
+    classes->selectedClass.set(cls);
+    backend.reply("addDailyActivity", refused("Closed"));
+    watchReloads();
+    const QList<LearnersModal> learners = {classes->gLearnesList.get()[0], classes->gLearnesList.get()[1], rec("", "No Id")};
+    const QString lids = RollCallReporting::absentLIDs(learners);
+    EXPECT_EQ(lids, "11,12");
+
+    RollCallReporting::rollcallAbsentWithReason(7, "2026-03-09 07:45:00", lids, learners, "Illness", "2026-03-09 07:45:00");
+    EXPECT_EQ(inList("11").isSignedOutAtOffice, true);
+    EXPECT_EQ(inList("11").absentReason, "Signed out at office: Illness");
+    EXPECT_EQ(inList("12").isNotInClass, true);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == 1; }));
+    const StandInRequest sent = *backend.last("addDailyActivity");
+    EXPECT_EQ(sent.field("LIDs"), "11,12");
+    EXPECT_EQ(sent.field("absentReason"), "Illness");
+    EXPECT_EQ(sent.field("Where"), "Sign out at Office");
+    EXPECT_EQ(sent.field("absent"), "3");
+    EXPECT_EQ(sent.field("periode"), "Register");
+    EXPECT_EQ(sent.field("day"), "Day 1");
+    EXPECT_EQ(sent.field("absentID"), "7");
+    EXPECT_EQ(sent.field("startTime"), "2026-03-09 07:45:00");
+    EXPECT_TRUE(toasted("Error: The sign-out at the office was not recorded for: Zoe Steyn, Kagiso Radebe"));
+    EXPECT_TRUE(reloadAsked());
+}
+
+TEST_F(RollCallTest, ThePageAndItsOptionsSpeakTheUsersLanguage) {
+    Di::putPermanent<LocalizationController>().appliedLocale.set(QLocale(QLocale::Afrikaans));
+    RollCallPage *page = openPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->findChild<QAbstractButton *>("rollCallDone")->text(), "Klaar");
+    page->openMenu();
+    QAbstractButton *selectAll = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return top && (selectAll = top->findChild<QAbstractButton *>("selectAllButton"));
+    }));
+    EXPECT_EQ(selectAll->text(), "Kies Almal");
+    EXPECT_FALSE(Navigator::instance().topWidget()->findChild<QAbstractButton *>("chatButton"));
+    page->grid()->tapped(0); // behind the menu: Zoe unmarked
+    selectAll->click();
+    EXPECT_EQ(page->session()->markedCount(), 5); // Select All marks the whole class, Anele included
+}
