@@ -91,6 +91,7 @@ TEST_F(MarkAbsentTest, ReasonsAndDatesFollowThePicks) {
 
 TEST_F(MarkAbsentTest, EveryLearnerWithAnIdGetsItsOwnRecordAndTheClassPageFollows) {
     backend.reply("addDailyActivity", ok());
+    QObject::connect(&classes->refreshRequested, &Notifier::changed, &host, [this] { raised = true; });
     MarkAbsentPage *page = openPage(three(), false);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->findChild<QAbstractButton *>("markAbsentSubmit")->text(), "Mark 3 Learners Absent");
@@ -113,7 +114,7 @@ TEST_F(MarkAbsentTest, EveryLearnerWithAnIdGetsItsOwnRecordAndTheClassPageFollow
     EXPECT_EQ(sent[1].field("LIDs"), "12");
     EXPECT_EQ(sent[1].field("Reason"), "");
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<ClassManagementPage *>(Navigator::instance().currentPage()); }));
-    EXPECT_TRUE(classes->refreshRequested.get());
+    EXPECT_TRUE(raised);
 }
 
 TEST_F(MarkAbsentTest, FailedRecordsKeepTheirLearnersOnThePageToSendAgain) {
@@ -145,7 +146,7 @@ TEST_F(MarkAbsentTest, FailedRecordsKeepTheirLearnersOnThePageToSendAgain) {
         EXPECT_FALSE(toastTexts().join('\n').contains("Success")) << c.name;
         EXPECT_EQ(Navigator::instance().currentPage(), page) << c.name;
         QStringList left;
-        for (const LearnersModal &l : page->form()->learners())
+        for (const LearnersModal &l : page->form()->learnerList())
             left << l.id;
         EXPECT_EQ(left, c.left) << c.name;
         EXPECT_EQ(page->form()->reasonFor(c.left.first())->reason, "Illness") << c.name; // reasons kept

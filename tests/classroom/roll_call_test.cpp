@@ -131,7 +131,7 @@ TEST_F(RollCallTest, DoneSendsThePresentLearnersAndHandsTheOthersToMarkAbsent) {
     // Kagiso is handed on; Anele (absent) and Lwazi (on the bus, yet marked) are not.
     MarkAbsentPage *absent = nullptr;
     ASSERT_TRUE(testutil::waitUntil([&] { return (absent = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage())); }));
-    EXPECT_EQ(ids(absent->form()->learners()), QStringList({"12"}));
+    EXPECT_EQ(ids(absent->form()->learnerList()), QStringList({"12"}));
     EXPECT_FALSE(absent->form()->signOut());
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearnersRollCall") == 1; }));
     const StandInRequest sent = *backend.last("addLearnersRollCall");

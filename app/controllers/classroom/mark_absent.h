@@ -21,7 +21,7 @@ public:
     MarkAbsentForm(QList<LearnersModal> learners, bool signOut, std::optional<QString> period = std::nullopt,
                    std::optional<QString> day = std::nullopt, QObject *parent = nullptr);
 
-    const QList<LearnersModal> &learners() const { return m_learners; }
+    const QList<LearnersModal> &learnerList() const { return m_learners; }
     bool signOut() const { return m_signOut; }
     bool submitting() const { return m_submitting; }
 

@@ -25,7 +25,7 @@ public:
     const QList<LearnersModal> &rollcallList() const { return m_rollcall; }
     // The class learners whose name or admission number holds the search text (all without one).
     QList<LearnersModal> shown() const;
-    QString search() const { return m_search; }
+    QString searchText() const { return m_search; }
     void setSearch(const QString &text);
     bool isMarked(const QString &learnerId) const;
     int markedCount() const { return int(m_rollcall.size()); }

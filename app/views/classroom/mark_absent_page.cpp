@@ -188,7 +188,7 @@ void MarkAbsentPage::rebuildCards() {
         delete item;
     }
     m_cardParts.clear();
-    const QList<LearnersModal> learners = m_form->learners();
+    const QList<LearnersModal> learners = m_form->learnerList();
     for (int i = 0; i < learners.size(); ++i) {
         const LearnersModal l = learners[i];
         auto *frame = new QWidget;
@@ -225,7 +225,7 @@ void MarkAbsentPage::rebuildCards() {
 
 void MarkAbsentPage::refresh() {
     using namespace mark_absent_page_detail;
-    const int n = int(m_form->learners().size());
+    const int n = int(m_form->learnerList().size());
     if (n != m_cardParts.size())
         rebuildCards();
     const int assigned = m_form->assignedCount();

@@ -176,7 +176,7 @@ void RollCallPage::refreshList() {
     m_unmarked->setText(QString::number(m_session->totalCount() - m_session->markedCount()));
     m_empty->setVisible(!m_session->loaded() || shown.isEmpty());
     m_empty->setText(!m_session->loaded() ? QStringLiteral("Loading...")
-                                          : (m_session->search().isEmpty() ? QStringLiteral("No learners in this class")
+                                          : (m_session->searchText().isEmpty() ? QStringLiteral("No learners in this class")
                                                                            : QStringLiteral("No learner matches the search")));
 }
 
