@@ -18,6 +18,7 @@
 #include "stores/kv_store.h"
 #include "ui/navigator.h"
 #include "views/classroom/mark_absent_opener.h"
+#include "views/classroom/mark_absent_page.h"
 #include "views/classroom/rollcall_scan_page.h"
 #include "views/media/universal_learner_scanner.h"
 #include "widgets/dialogs/k_popup.h"
@@ -249,6 +250,11 @@ TEST_F(ScanRollCallTest, DoneHandsTheUnscannedLearnersOverOrCloses) {
     EXPECT_EQ(period, QString("Register"));
     EXPECT_EQ(day, QString("Day 1"));
     EXPECT_EQ(ScanRollCall::unscannedText(1).left(46), "1 learner in this class were not scanned.\n\nCon");
+
+    // Without a recorder the absence page opens over the scan page.
+    MarkAbsentOpener::set({});
+    MarkAbsentOpener::open(handed, false, period, day);
+    EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage()); }));
 
     backend.reply("getChildrenDetails", ok(Json::array()));
     RollcallScanPage *empty = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});

@@ -1,6 +1,8 @@
 #include "views/classroom/mark_absent_opener.h"
 
-#include "utils/top_snack_bar.h"
+#include "core/async.h"
+#include "ui/navigator.h"
+#include "views/classroom/mark_absent_page.h"
 
 namespace mark_absent_opener_detail {
 MarkAbsentOpener::Opener &installed() {
@@ -18,5 +20,7 @@ void MarkAbsentOpener::open(const QList<LearnersModal> &learners, bool signOut, 
         opener(learners, signOut, period, day);
         return;
     }
-    TopSnackBar::warning(QStringLiteral("Mark Absent"), QStringLiteral("Recording absences is not available in this version."));
+    // Pushed over the page that hands the learners over, which stays beneath it.
+    std::function<QWidget *()> build = [learners, signOut, period, day] { return new MarkAbsentPage(learners, signOut, period, day); };
+    fireAndForget(Navigator::instance().push(build), QStringLiteral("mark absent"));
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Hands a list of learners to the absence page (absent or signed-out mode, with the roll-call
-// period and day). The absence page installs itself; tests install a recorder.
+// period and day), pushed over the current page; tests may install a recorder instead.
 #include <QList>
 #include <QString>
 #include <functional>
@@ -11,7 +11,7 @@
 namespace MarkAbsentOpener {
 using Opener = std::function<void(const QList<LearnersModal> &learners, bool signOut, const std::optional<QString> &period,
                                   const std::optional<QString> &day)>;
-// Null restores the default (the absence page when one is installed, else a message).
+// Null restores the default (the absence page).
 void set(Opener opener);
 void open(const QList<LearnersModal> &learners, bool signOut, const std::optional<QString> &period,
           const std::optional<QString> &day);
