@@ -122,6 +122,7 @@ TEST(PaymentMatching, ExactMediumAndNothingElse) {
         {credit("FEE PAYMENT OAK ALPHA", "INV-2026-001", 150000), 0, "exact"},
         {credit("SCHOOL FEES inv/2026/002 thanks", "PAYMENT", 99900), 1, "exact"},  // in the description, any amount
         {credit("TRANSFER CEDAR", "REF123456", 175000), 2, "medium"},               // "student" and "amount" keys
+        {credit("transfer cedar", "", 175000), 2, "medium"},                         // the surname in any case
         {credit("TRANSFER", "REF123456", 175000), -1, "none"},                      // amount without the surname
         {credit("TRANSFER CEDAR", "", 175001), -1, "none"},                         // surname without the amount
         {credit("DEPOSIT MAPLE FAMILY", "", 125000), -1, "none"},                   // two invoices of R 1250.00

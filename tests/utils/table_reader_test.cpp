@@ -157,8 +157,14 @@ TEST(TableValues, ReadsStatementDates) {
         SCOPED_TRACE(cell);
         EXPECT_EQ(TableValues::date(QString::fromLatin1(cell)), jan5);
     }
-    for (const char *cell : {"", "yesterday", "2026-13-05", "31/02/2026", "0", "-3", "5 Foo 2026"}) {
+    for (const char *cell : {"", "yesterday", "2026-13-05", "2026-02-29", "31/02/2026", "0", "-3", "5 Foo 2026"}) {
         SCOPED_TRACE(cell);
         EXPECT_FALSE(TableValues::date(QString::fromLatin1(cell)).isValid());
     }
+    // The text of a date is what the "yyyy-MM-dd" format gives, years below 1000 and above 9999 included.
+    for (const QDate &d : {jan5, QDate(12, 3, 4), QDate(9999, 12, 31), QDate(12026, 1, 5), QDate()}) {
+        SCOPED_TRACE(d.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(TableValues::isoText(d), d.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+    EXPECT_EQ(TableValues::isoText(jan5), QStringLiteral("2026-01-05"));
 }

@@ -61,12 +61,62 @@ QString cell(const QStringList &row, int column) { return column >= 0 && column 
 
 bool blank(const QStringList &row) {
     for (const QString &c : row)
-        if (!c.trimmed().isEmpty())
+        if (!QStringView(c).trimmed().isEmpty())
             return false;
     return true;
 }
 
 QString quoted(const QString &s) { return QLatin1Char('"') + s.left(40) + QLatin1Char('"'); }
+
+// One row below the header as a line; false, with the reason added to `problems`, when it is left out.
+bool readLine(const QStringList &row, int r, const StatementColumns &c, StatementLine &line, QStringList &problems) {
+    // Made only for a row that is left out.
+    const auto number = [r] { return QStringLiteral("Row %1: ").arg(r + 1); };
+    line.row = r + 1;
+    const QString dateText = cell(row, c.date);
+    line.date = TableValues::date(dateText);
+    if (!line.date.isValid()) {
+        problems << number() + QStringLiteral("the date %1 could not be read.").arg(quoted(dateText));
+        return false;
+    }
+    BankTransaction &t = line.transaction;
+    if (c.amount >= 0) {
+        const QString text = cell(row, c.amount);
+        const CellAmount a = TableValues::amount(text);
+        if (!a.ok()) {
+            problems << number() + (a.kind == CellAmount::Kind::Empty ? QStringLiteral("it has no amount.")
+                                                                      : QStringLiteral("the amount %1 could not be read.").arg(quoted(text)));
+            return false;
+        }
+        t.amount = a.amount;
+        t.transactionType = a.amount.isNegative() ? QStringLiteral("debit") : QStringLiteral("credit");
+    } else {
+        const QString creditText = cell(row, c.credit);
+        const QString debitText = cell(row, c.debit);
+        const CellAmount credit = TableValues::amount(creditText);
+        const CellAmount debit = TableValues::amount(debitText);
+        if (credit.kind == CellAmount::Kind::Unreadable || debit.kind == CellAmount::Kind::Unreadable) {
+            problems << number() + QStringLiteral("the amount %1 could not be read.")
+                                       .arg(quoted(credit.kind == CellAmount::Kind::Unreadable ? creditText : debitText));
+            return false;
+        }
+        if (credit.ok() && !credit.amount.isZero()) {
+            t.amount = credit.amount;
+            t.transactionType = credit.amount.isNegative() ? QStringLiteral("debit") : QStringLiteral("credit");
+        } else if (debit.ok() && !debit.amount.isZero()) {
+            t.amount = debit.amount.isNegative() ? debit.amount : -debit.amount;
+            t.transactionType = QStringLiteral("debit");
+        } else {
+            problems << number() + QStringLiteral("it has no amount.");
+            return false;
+        }
+    }
+    t.transactionDate = TableValues::isoText(line.date);
+    t.description = cell(row, c.description);
+    t.reference = cell(row, c.reference);
+    line.bank = cell(row, c.bank);
+    return true;
+}
 } // namespace bank_statement_detail
 
 namespace BankStatements {
@@ -98,60 +148,19 @@ BankStatement read(const TableReadResult &table, const QString &fileName, bool s
         return s;
     }
     const int width = int(table.rows[c.headerRow].size());
+    s.lines.reserve(table.rows.size() - c.headerRow - 1);
     for (int r = c.headerRow + 1; r < table.rows.size(); ++r) {
         const QStringList &row = table.rows[r];
         if (blank(row))
             continue;
-        const QString number = QStringLiteral("Row %1: ").arg(r + 1);
         if (strictWidth && row.size() < width) {
-            s.problems << number + QStringLiteral("it has %1 of the %2 columns of the header row.").arg(row.size()).arg(width);
+            s.problems << QStringLiteral("Row %1: ").arg(r + 1) + QStringLiteral("it has %1 of the %2 columns of the header row.").arg(row.size()).arg(width);
             continue;
         }
-        StatementLine line;
-        line.row = r + 1;
-        const QString dateText = cell(row, c.date);
-        line.date = TableValues::date(dateText);
-        if (!line.date.isValid()) {
-            s.problems << number + QStringLiteral("the date %1 could not be read.").arg(quoted(dateText));
-            continue;
-        }
-        BankTransaction &t = line.transaction;
-        if (c.amount >= 0) {
-            const QString text = cell(row, c.amount);
-            const CellAmount a = TableValues::amount(text);
-            if (!a.ok()) {
-                s.problems << number + (a.kind == CellAmount::Kind::Empty ? QStringLiteral("it has no amount.")
-                                                                          : QStringLiteral("the amount %1 could not be read.").arg(quoted(text)));
-                continue;
-            }
-            t.amount = a.amount;
-            t.transactionType = a.amount.isNegative() ? QStringLiteral("debit") : QStringLiteral("credit");
-        } else {
-            const QString creditText = cell(row, c.credit);
-            const QString debitText = cell(row, c.debit);
-            const CellAmount credit = TableValues::amount(creditText);
-            const CellAmount debit = TableValues::amount(debitText);
-            if (credit.kind == CellAmount::Kind::Unreadable || debit.kind == CellAmount::Kind::Unreadable) {
-                s.problems << number + QStringLiteral("the amount %1 could not be read.")
-                                           .arg(quoted(credit.kind == CellAmount::Kind::Unreadable ? creditText : debitText));
-                continue;
-            }
-            if (credit.ok() && !credit.amount.isZero()) {
-                t.amount = credit.amount;
-                t.transactionType = credit.amount.isNegative() ? QStringLiteral("debit") : QStringLiteral("credit");
-            } else if (debit.ok() && !debit.amount.isZero()) {
-                t.amount = debit.amount.isNegative() ? debit.amount : -debit.amount;
-                t.transactionType = QStringLiteral("debit");
-            } else {
-                s.problems << number + QStringLiteral("it has no amount.");
-                continue;
-            }
-        }
-        t.transactionDate = line.date.toString(QStringLiteral("yyyy-MM-dd"));
-        t.description = cell(row, c.description);
-        t.reference = cell(row, c.reference);
-        line.bank = cell(row, c.bank);
-        s.lines.append(std::move(line));
+        // Read in place: a line is a large record, built once and never moved.
+        StatementLine &line = s.lines.emplaceBack();
+        if (!readLine(row, r, c, line, s.problems))
+            s.lines.removeLast();
     }
     if (s.lines.isEmpty() && s.problems.isEmpty())
         s.error = fileName + QStringLiteral(" has a header row but no transactions.");

@@ -1,6 +1,8 @@
 #include "utils/fee_imports/payment_matcher.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
+#include <algorithm>
 
 #include "utils/type_util.h"
 
@@ -10,15 +12,37 @@ QString textOf(const Json &row, std::initializer_list<std::string_view> keys) {
     return v.is_null() ? QString() : TypeUtil::textForm(v).trimmed();
 }
 
-// The words of a text as matching keys.
-QStringList words(const QString &text) {
-    QStringList out;
-    for (const QString &w : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString k = PaymentMatcher::key(w);
-        if (!k.isEmpty())
-            out << k;
+// Hands `take` the matching key of every word (split at blanks, as PaymentMatcher::key reads a
+// word) until it returns false. The keys are built in a buffer on the stack and handed over as a
+// string over that buffer, so nothing is allocated per word.
+template <class Take>
+void eachWordKey(const QString &text, Take take) {
+    QVarLengthArray<char16_t, 128> key;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && text[i] == QLatin1Char(' '))
+            ++i;
+        if (i >= n)
+            break;
+        key.clear();
+        for (; i < n && text[i] != QLatin1Char(' '); ++i) {
+            const char16_t u = text[i].unicode();
+            if (u < 0x80) {
+                if ((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z'))
+                    key.append(u);
+                else if (u >= u'a' && u <= u'z')
+                    key.append(char16_t(u - 0x20));
+            } else if (const QChar c(u); c.isLetterOrNumber()) {
+                key.append(c.toUpper().unicode());
+            }
+        }
+        if (key.isEmpty())
+            continue;
+        const QString word = QString::fromRawData(reinterpret_cast<const QChar *>(key.constData()), key.size());
+        if (!take(word))
+            return;
     }
-    return out;
 }
 } // namespace payment_matcher_detail
 
@@ -56,8 +80,12 @@ QString PaymentMatcher::key(const QString &text) {
 }
 
 PaymentMatcher::PaymentMatcher(QList<OutstandingInvoice> invoices) : m_invoices(std::move(invoices)) {
+    m_surnames.reserve(m_invoices.size());
+    m_byNumber.reserve(m_invoices.size());
+    m_byCents.reserve(m_invoices.size());
     for (int i = 0; i < m_invoices.size(); ++i) {
         const OutstandingInvoice &inv = m_invoices[i];
+        m_surnames << inv.surname();
         const QString k = key(inv.invoiceNumber);
         // Numbers without a digit ("PAID") would match ordinary words.
         if (k.size() >= 3 && std::any_of(k.begin(), k.end(), [](QChar c) { return c.isDigit(); })) {
@@ -73,24 +101,27 @@ PaymentMatcher::PaymentMatcher(QList<OutstandingInvoice> invoices) : m_invoices(
 }
 
 PaymentMatcher::Match PaymentMatcher::match(const BankTransaction &payment) const {
-    using payment_matcher_detail::words;
+    using payment_matcher_detail::eachWordKey;
     Match m;
     if (payment.transactionType != QLatin1String("credit") || payment.amount <= Money())
         return m;
     int found = -1;
     bool ambiguous = false;
-    const QStringList descriptionWords = words(payment.description);
-    for (const QStringList &ws : {words(payment.reference), descriptionWords}) {
-        for (const QString &w : ws) {
-            const auto it = m_byNumber.constFind(w);
-            if (it == m_byNumber.constEnd())
-                continue;
-            if (it.value() < 0 || (found >= 0 && found != it.value()))
-                ambiguous = true;
-            else
-                found = it.value();
-        }
-    }
+    const auto lookUp = [&](const QString &w) {
+        // Only keys of three or more with a digit are indexed.
+        if (w.size() < 3 || std::none_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); }))
+            return true;
+        const auto it = m_byNumber.constFind(w);
+        if (it == m_byNumber.constEnd())
+            return true;
+        if (it.value() < 0 || (found >= 0 && found != it.value()))
+            ambiguous = true;
+        else
+            found = it.value();
+        return true;
+    };
+    eachWordKey(payment.reference, lookUp);
+    eachWordKey(payment.description, lookUp);
     if (ambiguous)
         return m;
     if (found >= 0) {
@@ -102,8 +133,15 @@ PaymentMatcher::Match PaymentMatcher::match(const BankTransaction &payment) cons
     if (same == m_byCents.constEnd() || same.value().size() != 1)
         return m;
     const int candidate = same.value().first();
-    const QString surname = m_invoices[candidate].surname();
-    if (!surname.isEmpty() && descriptionWords.contains(surname)) {
+    const QString &surname = m_surnames[candidate];
+    if (surname.isEmpty())
+        return m;
+    bool named = false;
+    eachWordKey(payment.description, [&](const QString &w) {
+        named = w == surname;
+        return !named;
+    });
+    if (named) {
         m.invoice = candidate;
         m.confidence = QStringLiteral("medium");
     }

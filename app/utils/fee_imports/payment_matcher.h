@@ -53,4 +53,5 @@ private:
     QList<OutstandingInvoice> m_invoices;
     QHash<QString, int> m_byNumber;      // -2 when two invoices share the number
     QHash<qint64, QList<int>> m_byCents; // invoices by balance due
+    QList<QString> m_surnames;           // surname() of each invoice
 };

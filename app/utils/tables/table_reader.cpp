@@ -448,7 +448,17 @@ QString serialDate(const QString &number, bool date1904) {
     if (!ok || serial < 1 || serial >= 2958466)
         return number;
     const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
-    return base.addDays(qint64(serial)).toString(QStringLiteral("yyyy-MM-dd"));
+    const QDate d = base.addDays(qint64(serial));
+    // Serial days end in 9999, so the year always has four digits.
+    const int fields[3] = {d.year(), d.month(), d.day()};
+    const int at[3] = {0, 5, 8}, width[3] = {4, 2, 2};
+    QString out(10, QLatin1Char('-'));
+    for (int f = 0; f < 3; ++f) {
+        int v = fields[f];
+        for (int i = width[f] - 1; i >= 0; --i, v /= 10)
+            out[at[f] + i] = QLatin1Char(char('0' + v % 10));
+    }
+    return out;
 }
 
 // A number as a plain decimal ("1.25E3" -> "1250").
@@ -498,7 +508,7 @@ bool readSheet(const QByteArray &xml, const QStringList &strings, const QSet<int
                 *error = QStringLiteral("has a damaged cell reference in row %1").arg(rowIndex + 1);
                 return false;
             }
-            const QString type = attr(a, QLatin1StringView("t")).toString();
+            const QStringView type = attr(a, QLatin1StringView("t"));
             const QStringView style = attr(a, QLatin1StringView("s"));
             const bool dateStyle = !style.isEmpty() && dates.contains(style.toInt());
             QString value;

@@ -23,6 +23,22 @@ QChar decimalMark(const QString &digits) {
     return mark;
 }
 
+// "yyyy-MM-dd" with digits only, read directly (the commonest form; the general patterns are slow).
+QDate isoDate(QStringView s) {
+    if (s.size() != 10 || s[4] != u'-' || s[7] != u'-')
+        return {};
+    int parts[3] = {0, 0, 0};
+    const int bounds[3][2] = {{0, 4}, {5, 7}, {8, 10}};
+    for (int p = 0; p < 3; ++p)
+        for (int i = bounds[p][0]; i < bounds[p][1]; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return {};
+            parts[p] = parts[p] * 10 + (c - u'0');
+        }
+    return QDate(parts[0], parts[1], parts[2]);
+}
+
 const char *const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
 } // namespace table_values_detail
 
@@ -89,6 +105,8 @@ CellAmount amount(const QString &cell) {
 
 QDate date(const QString &cell) {
     using namespace table_values_detail;
+    if (const QDate iso = isoDate(QStringView(cell).trimmed()); iso.isValid())
+        return iso;
     QString s = cell.trimmed();
     if (s.isEmpty())
         return {};
@@ -127,5 +145,20 @@ QDate date(const QString &cell) {
             return d;
     }
     return {};
+}
+
+QString isoText(const QDate &date) {
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    QString out(10, QLatin1Char('-'));
+    QChar *p = out.data();
+    const int fields[3] = {date.year(), date.month(), date.day()};
+    const int at[3] = {0, 5, 8}, width[3] = {4, 2, 2};
+    for (int f = 0; f < 3; ++f) {
+        int v = fields[f];
+        for (int i = width[f] - 1; i >= 0; --i, v /= 10)
+            p[at[f] + i] = QLatin1Char(char('0' + v % 10));
+    }
+    return out;
 }
 } // namespace TableValues

@@ -24,4 +24,6 @@ namespace TableValues {
 CellAmount amount(const QString &cell);
 // An invalid date when the cell holds none of the forms above.
 QDate date(const QString &cell);
+// The date as "yyyy-MM-dd" (what QDate::toString gives for that format, without parsing it).
+QString isoText(const QDate &date);
 } // namespace TableValues

@@ -91,11 +91,13 @@ FeeCard unmatchedCard(const BankMatchRow &r) {
 
 struct MatchOutcome {
     std::shared_ptr<const PaymentMatcher> matcher;
-    QList<PaymentMatcher::Match> matches;
+    QList<BankMatchRow> matched;
+    QList<BankMatchRow> unmatched;
 };
 
-// Builds the invoice index and matches every payment (on a worker).
-MatchOutcome matchAll(const Json &rows, const QList<BankTransaction> &payments) {
+// Builds the invoice index and matches every ticked line (on a worker: a statement has thousands
+// of large records, each matched one copied once, straight into its list).
+MatchOutcome matchAll(const Json &rows, const QList<StatementLine> &statement, const QList<int> &lines) {
     QList<OutstandingInvoice> invoices;
     invoices.reserve(qsizetype(rows.size()));
     for (const Json &row : rows)
@@ -103,9 +105,29 @@ MatchOutcome matchAll(const Json &rows, const QList<BankTransaction> &payments) 
             invoices << OutstandingInvoice::fromRow(row);
     MatchOutcome out;
     auto m = std::make_shared<PaymentMatcher>(std::move(invoices));
-    out.matches.reserve(payments.size());
-    for (const BankTransaction &p : payments)
-        out.matches << m->match(p);
+    QList<PaymentMatcher::Match> matches;
+    matches.reserve(lines.size());
+    qsizetype found = 0;
+    for (int line : lines) {
+        matches << m->match(statement[line].transaction);
+        found += matches.last().invoice >= 0;
+    }
+    out.matched.reserve(found);
+    out.unmatched.reserve(lines.size() - found);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const BankTransaction &payment = statement[lines[i]].transaction;
+        const PaymentMatcher::Match &match = matches[i];
+        BankMatchRow &row = (match.invoice >= 0 ? out.matched : out.unmatched).emplaceBack();
+        row.line = lines[i];
+        if (match.invoice >= 0) {
+            row.invoice = match.invoice;
+            row.transaction = m->matched(payment, match.invoice, match.confidence,
+                                         match.confidence == QLatin1String("exact") ? QStringLiteral("reference") : QStringLiteral("amount_name"));
+        } else {
+            row.transaction = payment;
+            row.transaction.matchConfidence = QStringLiteral("none");
+        }
+    }
     out.matcher = m;
     return out;
 }
@@ -154,7 +176,7 @@ public:
             return {};
         const BankTransaction &t = m_page->statement().lines[line].transaction;
         if (index.column() == 0 && role == Qt::CheckStateRole)
-            return m_page->selection().contains(line) ? Qt::Checked : Qt::Unchecked;
+            return m_page->isTicked(line) ? Qt::Checked : Qt::Unchecked;
         if (index.column() == 0 && role == Qt::AccessibleTextRole)
             return QStringLiteral("Process row %1").arg(m_page->statement().lines[line].row);
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
@@ -447,6 +469,7 @@ QCoro::Task<> FeesBankImportPage::readFile(QString path, qint64 size) {
     m_selected.clear();
     m_matched.clear();
     m_unmatched.clear();
+    m_cardsStale = true;
     m_fileError->setText(m_statement.error);
     if (!m_statement.ok())
         ImportWizard::snack(m_statement.error, true);
@@ -531,11 +554,10 @@ QCoro::Task<> FeesBankImportPage::matchSelection() {
     m_matchError.clear();
     m_matched.clear();
     m_unmatched.clear();
+    m_cardsStale = true;
     refresh();
-    QList<BankTransaction> payments;
-    for (int line : m_selection)
-        payments << m_statement.lines[line].transaction;
     const QList<int> lines = m_selection;
+    const QList<StatementLine> statement = m_statement.lines; // shared, not copied
     Json rows;
     try {
         Json filters = Json::object();
@@ -553,26 +575,14 @@ QCoro::Task<> FeesBankImportPage::matchSelection() {
         refresh();
         co_return;
     }
-    QFuture<MatchOutcome> matching = QtConcurrent::run([r = std::move(rows), payments] { return matchAll(r, payments); });
+    QFuture<MatchOutcome> matching = QtConcurrent::run([r = std::move(rows), statement, lines] { return matchAll(r, statement, lines); });
     MatchOutcome outcome = co_await matching;
     if (!alive)
         co_return;
     m_matcher = outcome.matcher;
-    for (int i = 0; i < lines.size(); ++i) {
-        BankMatchRow row;
-        row.line = lines[i];
-        row.transaction = payments[i];
-        const PaymentMatcher::Match &m = outcome.matches[i];
-        if (m.invoice >= 0) {
-            row.invoice = m.invoice;
-            row.transaction = m_matcher->matched(payments[i], m.invoice, m.confidence,
-                                                 m.confidence == QLatin1String("exact") ? QStringLiteral("reference") : QStringLiteral("amount_name"));
-            m_matched << row;
-        } else {
-            row.transaction.matchConfidence = QStringLiteral("none");
-            m_unmatched << row;
-        }
-    }
+    m_matched = std::move(outcome.matched);
+    m_unmatched = std::move(outcome.unmatched);
+    m_cardsStale = true;
     m_matching = false;
     refresh();
 }
@@ -592,6 +602,7 @@ void FeesBankImportPage::matchManually(bool fromMatched, int row, int invoice) {
         m_unmatched.removeAt(row);
         m_matched << r;
     }
+    m_cardsStale = true;
     refresh();
 }
 
@@ -705,13 +716,21 @@ void FeesBankImportPage::refresh() {
                                                QStringLiteral("bankUnmatchedCard")));
     cards->addWidget(ImportWizard::summaryCard(QStringLiteral("Match Rate"), QString::number(matchRate()) + QLatin1Char('%'),
                                                MaterialIcons::byName(QStringLiteral("percent")), kBlue, QStringLiteral("bankRateCard")));
-    QList<FeeCard> matchedCards, unmatchedCards;
-    for (const BankMatchRow &r : m_matched)
-        matchedCards << matchedCard(r);
-    for (const BankMatchRow &r : m_unmatched)
-        unmatchedCards << unmatchedCard(r);
-    m_matchedList->setCards(matchedCards);
-    m_unmatchedList->setCards(unmatchedCards);
+    // The card lists are built again only when the matches changed (a statement has thousands).
+    const bool rebuildCards = m_cardsStale;
+    m_cardsStale = false;
+    QList<FeeCard> matchedCards;
+    if (rebuildCards) {
+        QList<FeeCard> unmatchedCards;
+        matchedCards.reserve(m_matched.size());
+        unmatchedCards.reserve(m_unmatched.size());
+        for (const BankMatchRow &r : m_matched)
+            matchedCards << matchedCard(r);
+        for (const BankMatchRow &r : m_unmatched)
+            unmatchedCards << unmatchedCard(r);
+        m_matchedList->setCards(matchedCards);
+        m_unmatchedList->setCards(unmatchedCards);
+    }
     const bool ready = !m_matching && m_matchError.isEmpty();
     m_matchedList->setVisible(ready && !m_matched.isEmpty());
     m_noMatched->setVisible(ready && m_matched.isEmpty());
@@ -733,7 +752,8 @@ void FeesBankImportPage::refresh() {
                                             MaterialIcons::byName(QStringLiteral("payment")), kBlue, QStringLiteral("bankTotalPayments")));
     cc->addWidget(ImportWizard::summaryCard(QStringLiteral("Total Amount"), ImportWizard::rand(matchedCents),
                                             MaterialIcons::byName(QStringLiteral("attach_money")), kGreen, QStringLiteral("bankTotalAmount")));
-    m_confirmList->setCards(matchedCards);
+    if (rebuildCards)
+        m_confirmList->setCards(matchedCards);
 
     m_back->setVisible(m_step > 1);
     m_next->setVisible(m_step < 4);

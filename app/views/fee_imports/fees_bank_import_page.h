@@ -62,6 +62,7 @@ public:
     const BankStatement &statement() const { return m_statement; }
     const QList<int> &shownLines() const { return m_shown; }
     const QList<int> &selection() const { return m_selection; }
+    bool isTicked(int line) const { return m_selected.contains(line); }
     qint64 selectionCents() const;
     const QList<BankMatchRow> &matched() const { return m_matched; }
     const QList<BankMatchRow> &unmatched() const { return m_unmatched; }
@@ -108,6 +109,7 @@ private:
     bool m_matching = false;
     QString m_matchError;
     int m_readGeneration = 0;
+    bool m_cardsStale = true; // the card lists no longer show m_matched / m_unmatched
 
     ImportStepIndicator *m_indicator = nullptr;
     QStackedWidget *m_steps = nullptr;

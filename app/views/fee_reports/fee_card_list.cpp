@@ -1,6 +1,7 @@
 #include "views/fee_reports/fee_card_list.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
@@ -20,11 +21,28 @@ QFont fontOf(const FeeCardText &t) {
     return f;
 }
 
-int lineHeight(const FeeCardLine &l) {
+// Font heights by size and style, kept for one layout of the list: a long list asks the same few
+// heights thousands of times.
+class HeightCache {
+public:
+    int of(const FeeCardText &t) {
+        const int key = t.px * 4 + (t.bold ? 2 : 0) + (t.italic ? 1 : 0);
+        auto it = m_heights.constFind(key);
+        if (it == m_heights.constEnd())
+            it = m_heights.insert(key, QFontMetrics(fontOf(t)).height());
+        return it.value();
+    }
+    void clear() { m_heights.clear(); }
+
+private:
+    QHash<int, int> m_heights;
+};
+
+int lineHeight(const FeeCardLine &l, HeightCache &heights) {
     int h = 0;
     for (const FeeCardText *t : {&l.left, &l.right})
         if (!t->text.isEmpty())
-            h = std::max(h, QFontMetrics(fontOf(*t)).height());
+            h = std::max(h, heights.of(*t));
     if (!l.chips.isEmpty() || !l.rightChips.isEmpty())
         h = std::max(h, 22);
     return h;
@@ -112,7 +130,7 @@ public:
         const FeeCard &card = m_model->cards[index.row()];
         int h = 2 * kPad + 2 * kMargin;
         for (int i = 0; i < card.lines.size(); ++i)
-            h += lineHeight(card.lines[i]) + (i ? kGap : 0);
+            h += lineHeight(card.lines[i], m_heights) + (i ? kGap : 0);
         // As wide as the list: the cards never scroll sideways.
         return QSize(std::max(100, m_view->viewport()->width()), h);
     }
@@ -135,7 +153,7 @@ public:
         const int left = box.left() + kPad + (card.accent.isValid() ? 6 : 0);
         const int right = box.right() - kPad;
         for (const FeeCardLine &l : card.lines) {
-            const int h = lineHeight(l);
+            const int h = lineHeight(l, m_heights);
             int rx = right;
             if (!l.right.text.isEmpty()) {
                 const int rw = QFontMetrics(fontOf(l.right)).horizontalAdvance(l.right.text) + (l.right.icon ? l.right.px + 4 : 0);
@@ -162,16 +180,20 @@ public:
         p->restore();
     }
 
+    void forgetHeights() { m_heights.clear(); }
+
 private:
     FeeCardModel *m_model;
     QListView *m_view;
+    mutable HeightCache m_heights;
 };
 } // namespace fee_card_list_detail
 
 FeeCardList::FeeCardList(QWidget *parent) : QListView(parent) {
     m_model = new FeeCardModel(this);
     setModel(m_model);
-    setItemDelegate(new fee_card_list_detail::Delegate(m_model, this));
+    m_delegate = new fee_card_list_detail::Delegate(m_model, this);
+    setItemDelegate(m_delegate);
     setFrameShape(QFrame::NoFrame);
     setUniformItemSizes(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -185,6 +207,13 @@ FeeCardList::FeeCardList(QWidget *parent) : QListView(parent) {
 void FeeCardList::setCards(QList<FeeCard> cards) {
     m_model->replace(std::move(cards));
     updateGeometry();
+}
+
+void FeeCardList::doItemsLayout() {
+    // A new layout measures afresh (the font may have changed since the last).
+    if (m_delegate)
+        m_delegate->forgetHeights();
+    QListView::doItemsLayout();
 }
 
 const QList<FeeCard> &FeeCardList::cards() const { return m_model->cards; }

@@ -39,6 +39,9 @@ struct FeeCard {
 };
 
 class FeeCardModel;
+namespace fee_card_list_detail {
+class Delegate;
+}
 
 class FeeCardList : public QListView {
     Q_OBJECT
@@ -52,8 +55,10 @@ public:
     // The list grows with its cards up to this height, then scrolls (0: no limit).
     void setMaximumListHeight(int px);
     QSize sizeHint() const override;
+    void doItemsLayout() override;
 
 private:
     FeeCardModel *m_model = nullptr;
+    fee_card_list_detail::Delegate *m_delegate = nullptr;
     int m_maxHeight = 0;
 };
