@@ -59,6 +59,7 @@ UniversalLearnerScanner::UniversalLearnerScanner(Options options, QWidget *paren
     if (m_o.showAppBar) {
         body->setAttribute(Qt::WA_StyledBackground, true);
         body->setStyleSheet(QStringLiteral("#scannerBody { background: black; }"));
+        body->setMinimumHeight(480);
     }
     auto *bl = new QVBoxLayout(body);
     bl->addStretch();
