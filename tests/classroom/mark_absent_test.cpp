@@ -39,9 +39,9 @@ protected:
     static SasamsAbsentReasonsModel reason(const QString &id, const QString &reasonId, const QString &text) {
         return SasamsAbsentReasonsModel::fromJson(Json{{"ID", id}, {"ReasonID", reasonId}, {"Reason", text}});
     }
-    QList<LearnersModal> three() const {
-        LearnersModal noId = learner("", "Sam", "Blank", "");
-        return {classes->gLearnesList.get()[0], noId, classes->gLearnesList.get()[1]};
+    // Built here, not read from the class list: a class page in the stack may reload that list.
+    static QList<LearnersModal> three() {
+        return {learner("11", "Zoe", "Steyn", "1101"), learner("", "Sam", "Blank", ""), learner("12", "Kagiso", "Radebe", "1102")};
     }
     MarkAbsentPage *openPage(const QList<LearnersModal> &learners, bool signOut) {
         std::function<QWidget *()> build = [learners, signOut] { return new MarkAbsentPage(learners, signOut); };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "classroom_world.h"
@@ -213,4 +214,16 @@ TEST_F(RollCallTest, ThePageAndItsOptionsSpeakTheUsersLanguage) {
     page->grid()->tapped(0); // behind the menu: Zoe unmarked
     selectAll->click();
     EXPECT_EQ(page->session()->markedCount(), 5); // Select All marks the whole class, Anele included
+}
+
+TEST_F(RollCallTest, WithoutASelectedClassThePageAsksForOneAndLoadsNothing) {
+    classes->selectedClass.set(ClassesModel{});
+    fireAndForget(Navigator::instance().offAllNamed("/rollCallPage"), "open");
+    RollCallPage *page = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        page = qobject_cast<RollCallPage *>(Navigator::instance().currentPage());
+        return page && page->session()->loaded();
+    }));
+    EXPECT_EQ(page->findChild<QLabel *>("rollCallNotice")->text(), "Please select a class");
+    EXPECT_EQ(backend.count("getChildrenDetails"), 0);
 }

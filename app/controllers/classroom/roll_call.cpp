@@ -114,7 +114,12 @@ QCoro::Task<> RollCallSession::load() {
     if (!c)
         co_return;
     const QString classId = c->selectedClass.get().id;
-    const QList<LearnersModal> loaded = co_await c->getChildrenPerClass(classId.isNull() ? QStringLiteral("") : classId, 0);
+    if (classId.isEmpty()) {
+        // Opened without a class (from the menu): nothing to load.
+        applyLoaded({});
+        co_return;
+    }
+    const QList<LearnersModal> loaded = co_await c->getChildrenPerClass(classId, 0);
     if (!alive)
         co_return;
     applyLoaded(loaded);

@@ -175,7 +175,10 @@ void RollCallPage::refreshList() {
     m_marked->setText(QString::number(m_session->markedCount()) + QStringLiteral(" / ") + QString::number(m_session->totalCount()));
     m_unmarked->setText(QString::number(m_session->totalCount() - m_session->markedCount()));
     m_empty->setVisible(!m_session->loaded() || shown.isEmpty());
-    m_empty->setText(!m_session->loaded() ? QStringLiteral("Loading...")
+    auto *c = roll_call_page_detail::classes();
+    const bool noClass = !c || c->selectedClass.get().id.isEmpty();
+    m_empty->setText(noClass                 ? ClassroomTexts::tr("Please select a class")
+                     : !m_session->loaded() ? QStringLiteral("Loading...")
                                           : (m_session->searchText().isEmpty() ? QStringLiteral("No learners in this class")
                                                                            : QStringLiteral("No learner matches the search")));
 }
