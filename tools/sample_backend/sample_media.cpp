@@ -1,6 +1,9 @@
 #include "sample_media.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "stand_in_backend.h"
@@ -50,11 +53,33 @@ std::optional<StandInReply> SampleMedia::oembed(const StandInRequest &r) const {
     return missing;
 }
 
+// A learner's photo for face enrolment: one of two sample pictures; admission numbers ending in 9
+// have no photo (404), so the page shows a failed enrolment too.
+std::optional<StandInReply> SampleMedia::learnerPhoto(const StandInRequest &r) const {
+    const QString number = QFileInfo(r.path).completeBaseName();
+    QFile file(QDir(QStringLiteral(SAMPLE_BACKEND_FIXTURES "/news/media"))
+                   .filePath(number.endsWith(QLatin1Char('0')) || number.endsWith(QLatin1Char('2')) ? QStringLiteral("choir.png")
+                                                                                                    : QStringLiteral("sports_day.png")));
+    if (number.isEmpty() || number.endsWith(QLatin1Char('9')) || !file.open(QIODevice::ReadOnly)) {
+        StandInReply missing;
+        missing.status = 404;
+        missing.body = "Not Found";
+        missing.contentType = "text/plain";
+        return missing;
+    }
+    StandInReply photo;
+    photo.body = file.readAll();
+    photo.contentType = "image/png";
+    return photo;
+}
+
 std::optional<StandInReply> SampleMedia::answer(const StandInRequest &r) {
     using sample_media_detail::ok;
     using sample_media_detail::refused;
     if (r.path == QLatin1String("/oembed"))
         return oembed(r);
+    if (r.path.startsWith(QLatin1String("/api_web/assets/images/channels/")) && r.path.contains(QLatin1String("/Fotos/")))
+        return learnerPhoto(r);
     const QString sid = r.field(QStringLiteral("SID"));
     if (r.action == QLatin1String("face_syncEmbedding")) {
         const std::optional<Json> embeddings = tryParseJson(r.field(QStringLiteral("embeddings")).toUtf8());

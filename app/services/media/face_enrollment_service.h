@@ -19,6 +19,8 @@ public:
     // Any record of this learner at any school.
     static bool isEnrolled(qint64 learnerId);
     QCoro::Task<> fullSync();
+    // False until init has loaded the face model (and after a failed init).
+    bool modelReady() const { return m_embeddings.isInitialized(); }
     QCoro::Task<> dispose();
 
     // The centred square of the picture, reduced to 112 x 112 by nearest-neighbour sampling.

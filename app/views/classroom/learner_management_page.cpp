@@ -34,6 +34,7 @@
 #include "views/classroom/learner_grid.h"
 #include "views/media/universal_learner_scanner.h"
 #include "widgets/dialogs/k_popup.h"
+#include "views/media/face_enrollment_page.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/input/teacher_auto_complete_modal.h"
@@ -325,7 +326,7 @@ void LearnerManagementPage::refreshMenu() {
     remove->setObjectName(QStringLiteral("remove_learner"));
     remove->setEnabled(c && !c->selectedLearners.get().isEmpty());
     menu->addAction(QStringLiteral("Enroll Faces"), this, [] {
-        fireAndForget(Navigator::instance().toNamed(QStringLiteral("/debug/face-test")), QStringLiteral("faces"));
+        fireAndForget(Navigator::instance().push([] { return new FaceEnrollmentPage(); }), QStringLiteral("faces"));
     })->setObjectName(QStringLiteral("enroll_faces"));
 }
 

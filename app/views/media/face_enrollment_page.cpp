@@ -1,0 +1,382 @@
+#include "views/media/face_enrollment_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "controllers/learners/class_controller.h"
+#include "core/async.h"
+#include "core/console.h"
+#include "core/di.h"
+#include "services/learners/school_directory.h"
+#include "services/media/face_enrollment_service.h"
+#include "utils/urls.h"
+#include "widgets/builders/custom_app_bar.h"
+
+namespace face_enrollment_page_detail {
+const QColor kBlue(0x21, 0x96, 0xF3);
+const QColor kGreen(0x4C, 0xAF, 0x50);
+const QColor kRed(0xF4, 0x43, 0x36);
+const QColor kGrey(0x9E, 0x9E, 0x9E);
+
+class ServiceEnroller : public FaceEnroller {
+public:
+    QCoro::Task<> init() override { co_await m_service.init(); }
+    bool modelReady() const override { return m_service.modelReady(); }
+    bool isEnrolled(qint64 learnerId) const override { return FaceEnrollmentService::isEnrolled(learnerId); }
+    QCoro::Task<bool> enrollFromPhoto(qint64 learnerId, qint64 sid, QString photoUrl) override {
+        const bool ok = co_await m_service.enrollFromPhoto(learnerId, sid, photoUrl);
+        co_return ok;
+    }
+    QCoro::Task<> fullSync() override { co_await m_service.fullSync(); }
+    QCoro::Task<> dispose() override { co_await m_service.dispose(); }
+
+private:
+    FaceEnrollmentService m_service;
+};
+
+// The enroller stays alive until its work is done, even when the page has closed.
+QCoro::Task<> syncQuietly(std::shared_ptr<FaceEnroller> enroller) {
+    try {
+        co_await enroller->fullSync();
+    } catch (const std::exception &) {
+    }
+}
+QCoro::Task<> release(std::shared_ptr<FaceEnroller> enroller) {
+    try {
+        co_await enroller->dispose();
+    } catch (const std::exception &) {
+    }
+}
+
+std::optional<qint64> wholeNumber(const QString &text) {
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+QString admissionOrId(const LearnersModal &l) { return l.toelatingsnommer.trimmed().isEmpty() ? l.id : l.toelatingsnommer; }
+} // namespace face_enrollment_page_detail
+
+FaceEnrollmentPage::FaceEnrollmentPage(std::shared_ptr<FaceEnroller> enroller, QWidget *parent)
+    : QWidget(parent), m_enroller(enroller ? std::move(enroller) : std::make_shared<face_enrollment_page_detail::ServiceEnroller>()) {
+    using namespace face_enrollment_page_detail;
+    setObjectName(QStringLiteral("faceEnrollmentPage"));
+    auto *body = new QWidget(this);
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(16, 12, 16, 12);
+    col->setSpacing(8);
+
+    m_count = new QLabel(body);
+    m_count->setObjectName(QStringLiteral("learnerCount"));
+    m_count->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
+    col->addWidget(m_count);
+    m_already = new QLabel(body);
+    m_already->setObjectName(QStringLiteral("alreadyEnrolled"));
+    m_already->setStyleSheet(QStringLiteral("color: #4CAF50;"));
+    col->addWidget(m_already);
+    m_summary = new QLabel(body);
+    m_summary->setObjectName(QStringLiteral("enrollSummary"));
+    m_summary->setWordWrap(true);
+    col->addWidget(m_summary);
+
+    m_button = new QPushButton(body);
+    m_button->setObjectName(QStringLiteral("enrollAllButton"));
+    m_button->setMinimumHeight(48);
+    m_button->setAutoDefault(true);
+    connect(m_button, &QPushButton::clicked, this, [this] {
+        if (m_enrolling)
+            stopEnrolling();
+        else
+            fireAndForget(enrollAll(), QStringLiteral("Face enrolment"));
+    });
+    col->addWidget(m_button);
+
+    m_searchField = new QLineEdit(body);
+    m_searchField->setObjectName(QStringLiteral("faceSearch"));
+    m_searchField->setPlaceholderText(QStringLiteral("Search learners..."));
+    m_searchField->setAccessibleName(QStringLiteral("Search learners"));
+    m_searchField->setClearButtonEnabled(true);
+    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_search = text;
+        rebuild();
+    });
+    col->addWidget(m_searchField);
+
+    m_progress = new QProgressBar(body);
+    m_progress->setObjectName(QStringLiteral("enrollProgress"));
+    m_progress->setFixedHeight(4);
+    m_progress->setTextVisible(false);
+    col->addWidget(m_progress);
+
+    m_busy = new QLabel(QStringLiteral("Loading learners..."), body);
+    m_busy->setAlignment(Qt::AlignCenter);
+    col->addWidget(m_busy);
+
+    m_model = new QStandardItemModel(this);
+    m_list = new QListView(body);
+    m_list->setObjectName(QStringLiteral("faceLearnerList"));
+    m_list->setAccessibleName(QStringLiteral("Learners"));
+    m_list->setModel(m_model);
+    m_list->setSpacing(4);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setUniformItemSizes(true);
+    col->addWidget(m_list, 1);
+
+    m_badge = new QLabel(this);
+    m_badge->setObjectName(QStringLiteral("enrolledBadge"));
+    m_badge->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.25); color: white; border-radius: 16px; padding: 4px 12px;"));
+
+    CustomAppBarOptions o;
+    o.childrenFixed = {QList<QWidget *>{body}};
+    auto *bar = new CustomAppBar(QStringLiteral("Face Enrollment"), o, this);
+    if (QWidget *right = bar->rightCell()) {
+        if (!right->layout())
+            new QHBoxLayout(right);
+        right->layout()->addWidget(m_badge);
+    }
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(bar);
+    rebuild();
+    fireAndForget(loadLearners(), QStringLiteral("Face enrolment learners"));
+}
+
+FaceEnrollmentPage::~FaceEnrollmentPage() {
+    m_enrolling = false;
+    fireAndForget(face_enrollment_page_detail::release(m_enroller), QStringLiteral("Face enrolment release"));
+}
+
+QString FaceEnrollmentPage::displayName(const LearnersModal &l) {
+    const QString full = l.fullName.isEmpty() ? l.name + QLatin1Char(' ') + l.surname : l.fullName;
+    return full.trimmed();
+}
+
+QString FaceEnrollmentPage::photoUrl(const LearnersModal &l) {
+    const QString sid = SchoolDirectory::selectedSid().trimmed();
+    const QString number = face_enrollment_page_detail::admissionOrId(l).trimmed();
+    if (sid.isEmpty() || number.isEmpty())
+        return QString();
+    // Both parts come from replies: encoded so that neither can leave the photos folder.
+    return URLS::keyAssets() + QStringLiteral("/images/channels/") + QString::fromUtf8(QUrl::toPercentEncoding(sid)) +
+           QStringLiteral("/Fotos/") + QString::fromUtf8(QUrl::toPercentEncoding(number)) + QStringLiteral(".jpg");
+}
+
+qint64 FaceEnrollmentPage::passSid() {
+    QString sid;
+    if (auto *classes = Di::tryFind<ClassController>())
+        sid = classes->selectedClass.get().sid;
+    if (sid.trimmed().isEmpty())
+        sid = SchoolDirectory::selectedSid();
+    return face_enrollment_page_detail::wholeNumber(sid).value_or(0);
+}
+
+QList<LearnersModal> FaceEnrollmentPage::filteredLearners() const {
+    if (m_search.isEmpty())
+        return m_learners;
+    const QString needle = m_search.toLower();
+    QList<LearnersModal> out;
+    for (const LearnersModal &l : m_learners) {
+        const QString name = displayName(l);
+        if (name.toLower().contains(needle) || face_enrollment_page_detail::admissionOrId(l).toLower().contains(needle))
+            out.append(l);
+    }
+    return out;
+}
+
+QString FaceEnrollmentPage::statusText(const QString &learnerId) const {
+    switch (status(learnerId)) {
+    case EnrollStatus::Processing:
+        return QStringLiteral("Processing...");
+    case EnrollStatus::Enrolled:
+        return QStringLiteral("Enrolled");
+    case EnrollStatus::Failed:
+        // Without the model no photo could ever be enrolled: say that, not "no face".
+        return m_modelMissing ? QStringLiteral("Face model not available") : QStringLiteral("No face detected in photo");
+    case EnrollStatus::NoPhoto:
+        return QStringLiteral("No photo available");
+    case EnrollStatus::NotEnrolled:
+        break;
+    }
+    return QStringLiteral("Not enrolled");
+}
+
+void FaceEnrollmentPage::recountEnrolled() {
+    int n = 0;
+    for (const LearnersModal &l : m_learners)
+        if (status(l.id) == EnrollStatus::Enrolled)
+            ++n;
+    m_enrolledCount = n;
+}
+
+QCoro::Task<> FaceEnrollmentPage::loadLearners() {
+    QPointer<FaceEnrollmentPage> alive(this);
+    std::shared_ptr<FaceEnroller> enroller = m_enroller;
+    m_loading = true;
+    rebuild();
+    try {
+        const QString noSearch;
+        co_await Di::find<ClassController>().getAllLearners(0, noSearch);
+        if (!alive)
+            co_return;
+        m_learners = Di::find<ClassController>().gLearnesList.get();
+        co_await enroller->init();
+        if (!alive)
+            co_return;
+        m_modelMissing = !enroller->modelReady();
+        for (const LearnersModal &l : m_learners)
+            if (const auto id = face_enrollment_page_detail::wholeNumber(l.id); id && enroller->isEnrolled(*id))
+                m_statuses[l.id] = EnrollStatus::Enrolled;
+        recountEnrolled();
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error loading learners: ") + QString::fromUtf8(e.what()));
+    }
+    if (!alive)
+        co_return;
+    m_loading = false;
+    rebuild();
+}
+
+QCoro::Task<> FaceEnrollmentPage::enrollAll() {
+    QPointer<FaceEnrollmentPage> alive(this);
+    using face_enrollment_page_detail::wholeNumber;
+    // A stopped pass still finishing its learner blocks a new one: no learner is enrolled twice.
+    if (m_enrolling || m_passRunning)
+        co_return;
+    std::shared_ptr<FaceEnroller> enroller = m_enroller;
+    m_enrolling = true;
+    m_passRunning = true;
+    m_passDone = false;
+    m_processed = 0;
+    m_failedCount = 0;
+    m_passEnrolled = 0;
+    m_total = 0;
+    rebuild();
+    co_await enroller->init();
+    if (!alive)
+        co_return;
+    m_modelMissing = !enroller->modelReady();
+    const qint64 sid = passSid();
+    QList<LearnersModal> queue;
+    for (const LearnersModal &l : m_learners)
+        if (status(l.id) != EnrollStatus::Enrolled)
+            queue.append(l);
+    m_total = int(queue.size());
+    rebuild();
+    for (const LearnersModal &l : queue) {
+        if (!m_enrolling)
+            break;
+        const QString key = l.id;
+        const std::optional<qint64> id = wholeNumber(key);
+        if (!id) {
+            ++m_processed;
+            rebuild();
+            continue;
+        }
+        const QString url = photoUrl(l);
+        if (url.isEmpty()) {
+            m_statuses[key] = EnrollStatus::NoPhoto;
+            ++m_processed;
+            ++m_failedCount;
+            rebuild();
+            continue;
+        }
+        m_statuses[key] = EnrollStatus::Processing;
+        rebuild();
+        const bool enrolled = co_await enroller->enrollFromPhoto(*id, sid, url);
+        if (!alive)
+            break;
+        m_statuses[key] = enrolled ? EnrollStatus::Enrolled : EnrollStatus::Failed;
+        if (enrolled)
+            ++m_passEnrolled;
+        else
+            ++m_failedCount;
+        ++m_processed;
+        recountEnrolled();
+        rebuild();
+    }
+    fireAndForget(face_enrollment_page_detail::syncQuietly(enroller), QStringLiteral("Face data sync"));
+    if (!alive)
+        co_return;
+    m_enrolling = false;
+    m_passRunning = false;
+    m_passDone = true;
+    rebuild();
+}
+
+void FaceEnrollmentPage::stopEnrolling() {
+    m_enrolling = false;
+    rebuild();
+}
+
+void FaceEnrollmentPage::rebuild() {
+    using namespace face_enrollment_page_detail;
+    const int all = int(m_learners.size());
+    m_badge->setText(QString::number(m_enrolledCount) + QStringLiteral(" / ") + QString::number(all));
+    m_count->setText(QString::number(all) + QStringLiteral(" learners in class"));
+    m_already->setText(QString::number(m_enrolledCount) + QStringLiteral(" already enrolled"));
+    m_already->setVisible(!m_loading && m_enrolledCount >= 1);
+    m_busy->setVisible(m_loading);
+    for (QWidget *w : {static_cast<QWidget *>(m_count), static_cast<QWidget *>(m_button), static_cast<QWidget *>(m_searchField),
+                       static_cast<QWidget *>(m_list)})
+        w->setVisible(!m_loading);
+
+    QString button;
+    QColor fill = kBlue;
+    if (m_enrolling) {
+        button = QStringLiteral("Stop (%1/%2)").arg(m_processed).arg(m_total);
+        fill = kRed;
+    } else if (m_passRunning) {
+        button = QStringLiteral("Stopping...");
+        fill = kGrey;
+    } else {
+        button = m_enrolledCount == all ? QStringLiteral("Re-enroll All") : QStringLiteral("Enroll All from Photos");
+    }
+    m_button->setText(button);
+    m_button->setAccessibleName(button);
+    m_button->setEnabled(m_enrolling || !m_passRunning);
+    m_button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; font-weight: 600; }")
+                                .arg(fill.name()));
+    m_progress->setVisible(m_enrolling);
+    m_progress->setRange(0, std::max(1, m_total));
+    m_progress->setValue(m_total == 0 ? 0 : m_processed);
+
+    // The outcome is said plainly: a missing model or failures are never shown as success.
+    QString summary;
+    QColor summaryColour = kGreen;
+    if (m_modelMissing) {
+        summary = QStringLiteral("The face model is not available: faces cannot be enrolled on this computer.");
+        summaryColour = kRed;
+    }
+    if (m_passDone) {
+        const QString outcome = QStringLiteral("%1 of %2 enrolled, %3 failed").arg(m_passEnrolled).arg(m_total).arg(m_failedCount) +
+                                (m_processed < m_total ? QStringLiteral(" (stopped)") : QString());
+        summary = summary.isEmpty() ? outcome : summary + QLatin1Char('\n') + outcome;
+        if (m_failedCount > 0 || m_processed < m_total)
+            summaryColour = kRed;
+    }
+    m_summary->setText(summary);
+    m_summary->setStyleSheet(QStringLiteral("color: %1;").arg(summaryColour.name()));
+    m_summary->setVisible(!summary.isEmpty());
+
+    m_model->clear();
+    for (const LearnersModal &l : filteredLearners()) {
+        const EnrollStatus s = status(l.id);
+        const QColor colour = s == EnrollStatus::Enrolled ? kGreen
+                              : s == EnrollStatus::Failed ? kRed
+                              : s == EnrollStatus::Processing ? kBlue
+                                                              : kGrey;
+        auto *item = new QStandardItem(displayName(l) + QLatin1Char('\n') + statusText(l.id));
+        item->setData(colour, Qt::ForegroundRole);
+        item->setData(l.id, Qt::UserRole);
+        item->setData(displayName(l) + QStringLiteral(", ") + statusText(l.id), Qt::AccessibleTextRole);
+        m_model->appendRow(item);
+    }
+}

@@ -1,0 +1,91 @@
+#pragma once
+// Enrols the faces of the school's learners in one pass from their photos: lists the learners
+// with their enrolment state, searches them, enrols every learner not yet enrolled (with progress
+// and Stop) and then starts a full face-data sync. Without a face model every enrolment fails;
+// the page then says so instead of claiming success.
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+#include "models/learners/learners_modal.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QProgressBar;
+class QPushButton;
+class QStandardItemModel;
+
+// What the page needs of face enrolment; the page owns one, tests hand in a fake.
+class FaceEnroller {
+public:
+    virtual ~FaceEnroller() = default;
+    virtual QCoro::Task<> init() = 0;
+    // False when the face model could not be loaded: every enrolment then fails.
+    virtual bool modelReady() const = 0;
+    virtual bool isEnrolled(qint64 learnerId) const = 0;
+    virtual QCoro::Task<bool> enrollFromPhoto(qint64 learnerId, qint64 sid, QString photoUrl) = 0;
+    virtual QCoro::Task<> fullSync() = 0;
+    virtual QCoro::Task<> dispose() = 0;
+};
+
+class FaceEnrollmentPage : public QWidget {
+    Q_OBJECT
+public:
+    enum class EnrollStatus { NotEnrolled, Processing, Enrolled, Failed, NoPhoto };
+
+    // Without an enroller the page makes its own over the face enrolment service.
+    explicit FaceEnrollmentPage(std::shared_ptr<FaceEnroller> enroller = {}, QWidget *parent = nullptr);
+    ~FaceEnrollmentPage() override;
+
+    QCoro::Task<> loadLearners();
+    QCoro::Task<> enrollAll();
+    void stopEnrolling();
+
+    // The learner's photo on the assets host; empty without a school or an admission number/ID.
+    static QString photoUrl(const LearnersModal &learner);
+    static QString displayName(const LearnersModal &learner);
+    QList<LearnersModal> filteredLearners() const;
+    EnrollStatus status(const QString &learnerId) const { return m_statuses.value(learnerId, EnrollStatus::NotEnrolled); }
+    QString statusText(const QString &learnerId) const;
+    bool isLoading() const { return m_loading; }
+    bool isEnrolling() const { return m_enrolling; }
+    int enrolledCount() const { return m_enrolledCount; }
+    int failedCount() const { return m_failedCount; }
+    int processedCount() const { return m_processed; }
+    int passTotal() const { return m_total; }
+
+private:
+    void recountEnrolled();
+    void rebuild();
+    static qint64 passSid();
+
+    std::shared_ptr<FaceEnroller> m_enroller;
+    QList<LearnersModal> m_learners;
+    QHash<QString, EnrollStatus> m_statuses;
+    bool m_loading = true;
+    bool m_enrolling = false;
+    bool m_passRunning = false; // a stopped pass may still be finishing its current learner
+    bool m_modelMissing = false;
+    bool m_passDone = false;
+    int m_enrolledCount = 0;
+    int m_failedCount = 0;
+    int m_processed = 0;
+    int m_total = 0;
+    int m_passEnrolled = 0;
+    QString m_search;
+
+    QLabel *m_badge = nullptr;
+    QLabel *m_count = nullptr;
+    QLabel *m_already = nullptr;
+    QLabel *m_summary = nullptr;
+    QPushButton *m_button = nullptr;
+    QLineEdit *m_searchField = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QLabel *m_busy = nullptr;
+    QListView *m_list = nullptr;
+    QStandardItemModel *m_model = nullptr;
+};

@@ -1,0 +1,135 @@
+// The face enrolment page's pass with a fake enroller: who is enrolled, who failed, Stop half
+// way, the single sync at the end, and a missing face model said plainly.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "backend_test.h"
+#include "controllers/learners/class_controller.h"
+#include "core/di.h"
+#include "utils/urls.h"
+#include "views/media/face_enrollment_page.h"
+
+namespace face_enrollment_page_test_detail {
+class FakeEnroller : public FaceEnroller {
+public:
+    QCoro::Task<> init() override { co_return; }
+    bool modelReady() const override { return model; }
+    bool isEnrolled(qint64 id) const override { return enrolled.contains(id); }
+    QCoro::Task<bool> enrollFromPhoto(qint64 id, qint64 sid, QString url) override {
+        calls << QStringLiteral("%1@%2 %3").arg(id).arg(sid).arg(url);
+        if (onEnroll)
+            onEnroll();
+        co_return model && !failing.contains(id);
+    }
+    QCoro::Task<> fullSync() override {
+        ++syncs;
+        co_return;
+    }
+    QCoro::Task<> dispose() override { co_return; }
+
+    bool model = true;
+    QSet<qint64> enrolled, failing;
+    QStringList calls;
+    std::function<void()> onEnroll;
+    int syncs = 0;
+};
+} // namespace face_enrollment_page_test_detail
+
+using face_enrollment_page_test_detail::FakeEnroller;
+
+class FaceEnrollmentPageTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        signIn();
+        Di::put<ClassController>();
+        Json learners = Json::array();
+        learners.push_back(Json{{"ID", "1001"}, {"Name", "Thandi"}, {"Surname", "Mokoena"}, {"Toelatingsnommer", "A012"}});
+        learners.push_back(Json{{"ID", "1002"}, {"FullName", "Pieter van Wyk"}, {"Toelatingsnommer", "A013"}});
+        learners.push_back(Json{{"ID", "1003"}, {"Name", "Ayesha 012"}, {"Surname", "Patel"}});
+        learners.push_back(Json{{"ID", "X9"}, {"Name", "Odd"}, {"Surname", "Record"}});
+        backend.reply("getAllLearners", Json{{"success", true}, {"data", learners}});
+        fake->enrolled = {1001};
+    }
+    FaceEnrollmentPage &open() {
+        page = std::make_unique<FaceEnrollmentPage>(fake);
+        EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+        return *page;
+    }
+    QString text(const char *name) const { return page->findChild<QLabel *>(QString::fromLatin1(name))->text(); }
+    QString button() const { return page->findChild<QPushButton *>(QStringLiteral("enrollAllButton"))->text(); }
+    QString photo(const char *id) const {
+        return URLS::keyAssets() + QStringLiteral("/images/channels/77/Fotos/") + QString::fromLatin1(id) + QStringLiteral(".jpg");
+    }
+
+    std::shared_ptr<FakeEnroller> fake = std::make_shared<FakeEnroller>();
+    std::unique_ptr<FaceEnrollmentPage> page;
+};
+
+TEST_F(FaceEnrollmentPageTest, PassEnrolsTheOthersCountsFailuresAndSyncsOnceAtTheEnd) {
+    using S = FaceEnrollmentPage::EnrollStatus;
+    fake->failing = {1003};
+    FaceEnrollmentPage &p = open();
+    EXPECT_EQ(text("enrolledBadge"), "1 / 4");
+    EXPECT_EQ(button(), "Enroll All from Photos");
+    QStringList atStart;
+    fake->onEnroll = [&] {
+        if (atStart.isEmpty())
+            atStart << button();
+    };
+    await(p.enrollAll());
+    EXPECT_EQ(atStart, QStringList{"Stop (0/3)"});
+    // The enrolled learner is skipped, the one whose ID is no number only counted.
+    EXPECT_EQ(fake->calls, (QStringList{"1002@77 " + photo("A013"), "1003@77 " + photo("1003")}));
+    EXPECT_EQ(p.status("1001"), S::Enrolled);
+    EXPECT_EQ(p.status("1002"), S::Enrolled);
+    EXPECT_EQ(p.status("1003"), S::Failed);
+    EXPECT_EQ(p.statusText("1003"), "No face detected in photo");
+    EXPECT_EQ(p.status("X9"), S::NotEnrolled);
+    EXPECT_EQ(p.processedCount(), 3);
+    EXPECT_EQ(p.failedCount(), 1);
+    EXPECT_EQ(fake->syncs, 1);
+    EXPECT_FALSE(p.isEnrolling());
+    EXPECT_EQ(text("enrolledBadge"), "2 / 4");
+    EXPECT_EQ(text("enrollSummary"), "1 of 3 enrolled, 1 failed");
+}
+
+TEST_F(FaceEnrollmentPageTest, StopLetsTheCurrentLearnerFinishAndStillSyncs) {
+    using S = FaceEnrollmentPage::EnrollStatus;
+    FaceEnrollmentPage &p = open();
+    fake->onEnroll = [&] { p.stopEnrolling(); };
+    await(p.enrollAll());
+    EXPECT_EQ(fake->calls.size(), 1);
+    EXPECT_EQ(p.status("1002"), S::Enrolled);
+    EXPECT_EQ(p.status("1003"), S::NotEnrolled);
+    EXPECT_EQ(fake->syncs, 1);
+    EXPECT_EQ(text("enrollSummary"), "1 of 3 enrolled, 0 failed (stopped)");
+    EXPECT_EQ(button(), "Enroll All from Photos");
+}
+
+TEST_F(FaceEnrollmentPageTest, WithoutTheFaceModelNothingIsClaimedEnrolled) {
+    fake->model = false;
+    fake->enrolled.clear();
+    FaceEnrollmentPage &p = open();
+    EXPECT_TRUE(text("enrollSummary").startsWith("The face model is not available"));
+    await(p.enrollAll());
+    EXPECT_EQ(p.enrolledCount(), 0);
+    EXPECT_EQ(p.statusText("1001"), "Face model not available");
+    EXPECT_TRUE(text("enrollSummary").endsWith("0 of 4 enrolled, 3 failed"));
+}
+
+TEST_F(FaceEnrollmentPageTest, SearchMatchesNameOrAdmissionNumberAndPhotoAddressesStayInTheFolder) {
+    FaceEnrollmentPage &p = open();
+    page->findChild<QLineEdit *>(QStringLiteral("faceSearch"))->setText("012");
+    QStringList shown;
+    for (const LearnersModal &l : p.filteredLearners())
+        shown << l.id;
+    EXPECT_EQ(shown, (QStringList{"1001", "1003"}));
+    LearnersModal hostile;
+    hostile.id = "5";
+    hostile.toelatingsnommer = "../../secret";
+    EXPECT_EQ(FaceEnrollmentPage::photoUrl(hostile), photo("..%2F..%2Fsecret"));
+}
