@@ -212,25 +212,38 @@ QList<ExcelSection> MarksExport::sections(const Json &columns, const QStringList
 QList<ExcelLearnerResult> MarksExport::learnerResults(const Json &columns, const Json &rows,
                                                       const QList<ExcelSection> &sections) {
     using namespace marks_export_detail;
+    // What every learner reads of a column, read once.
+    struct ColumnFacts {
+        QString activityName;
+        double maxMark = 0;
+        double weight = 1;
+    };
+    QList<ColumnFacts> facts;
+    facts.reserve(qsizetype(columns.size()));
+    for (const Json &c : columns)
+        facts << ColumnFacts{text(member(c, "activityName")), number(text(member(c, "maxMark"))).value_or(0),
+                             number(text(member(c, "weight"))).value_or(1)};
     QList<ExcelLearnerResult> out;
     out.reserve(int(rows.size()));
     for (const Json &r : rows) {
-        ExcelLearnerResult learner;
+        ExcelLearnerResult &learner = out.emplaceBack();
         learner.name = text(member(r, "learnerName"));
         learner.key = text(member(r, "learnerKey"));
         const Json &marks = member(r, "marks");
         double weightingSum = 0, grandSum = 0;
+        learner.sections.reserve(sections.size());
         for (const ExcelSection &s : sections) {
-            ExcelSectionResult sr;
+            ExcelSectionResult &sr = learner.sections.emplaceBack();
             double weightSum = 0, weightedSum = 0;
             bool marked = false;
+            sr.subtasks.reserve(s.columns.size());
             for (int pos : s.columns) {
-                const Json &c = columns[size_t(pos)];
-                ExcelSubtask st;
-                st.activityName = text(member(c, "activityName"));
+                const ColumnFacts &column = facts[pos];
+                ExcelSubtask &st = sr.subtasks.emplaceBack();
+                st.activityName = column.activityName;
                 st.rawMark = marks.is_array() && size_t(pos) < marks.size() ? marks[size_t(pos)] : Json();
-                st.maxMark = number(text(member(c, "maxMark"))).value_or(0);
-                const double weight = number(text(member(c, "weight"))).value_or(1);
+                st.maxMark = column.maxMark;
+                const double weight = column.weight;
                 const QString raw = text(st.rawMark);
                 if (raw == QLatin1String("-1")) {
                     st.isAbsent = true;
@@ -241,7 +254,6 @@ QList<ExcelLearnerResult> MarksExport::learnerResults(const Json &columns, const
                     weightSum += weight;
                     weightedSum += *st.percentage * weight;
                 }
-                sr.subtasks << st;
             }
             if (marked && weightSum > 0) {
                 sr.percentage = weightedSum / weightSum;
@@ -249,13 +261,11 @@ QList<ExcelLearnerResult> MarksExport::learnerResults(const Json &columns, const
                 weightingSum += s.weighting;
                 grandSum += *sr.percentage * s.weighting;
             }
-            learner.sections << sr;
         }
         if (weightingSum > 0) {
             learner.grandTotal = grandSum / weightingSum;
             learner.grandLevel = MarkRules::capsLevel(*learner.grandTotal);
         }
-        out << learner;
     }
     return out;
 }

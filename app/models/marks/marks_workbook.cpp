@@ -93,7 +93,17 @@ void number(lxw_worksheet *ws, int row, int col, double v, lxw_format *f) {
     else
         worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col), "-", f);
 }
-double oneDecimal(double v) { return QString::number(v, 'f', 1).toDouble(); }
+// The value as its one-decimal text reads back. Away from a tie (x.x5) that is the nearest tenth,
+// worked out directly; ties and extremes take the text's own rounding.
+double oneDecimal(double v) {
+    const double tenths = v * 10;
+    if (tenths >= 1 && tenths < 1e9) {
+        const double fraction = tenths - std::floor(tenths);
+        if (std::abs(fraction - 0.5) > 1e-6)
+            return double(std::llround(tenths)) / 10.0;
+    }
+    return QString::number(v, 'f', 1).toDouble();
+}
 
 // A percentage (rounded to one decimal) or "-".
 void percent(lxw_worksheet *ws, int row, int col, const std::optional<double> &v, lxw_format *present, lxw_format *missing) {
