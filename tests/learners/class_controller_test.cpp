@@ -20,7 +20,7 @@ TEST_F(ClassControllerTest, ClassLearnersReplaceTheListAndAFailedLoadEmptiesIt) 
     EXPECT_EQ(sent("getChildrenDetails", "KlasID"), "406");
     EXPECT_EQ(sent("getChildrenDetails", "pageSize"), "1000");
 
-    for (const Json &reply : {refusal("No access"), Json{{"success", true}, {"data", Json::array({Json{{"_isAbsent", "1"}}})}}}) {
+    for (const Json &reply : {refusal("No access"), Json{{"success", true}, {"data", Json::array({Json{{"_isAbsent", "maybe"}}})}}}) {
         classes->gLearnesList.set(first);
         backend.reply("getChildrenDetails", reply);
         EXPECT_TRUE(await(classes->getChildrenPerClass("406", 0)).isEmpty());

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "models/learners/classes_model.h"
 #include "models/learners/learner_class_model.h"
+#include "models/learners/learners_modal.h"
 #include "models/learners/sasams_absent_reasons_model.h"
 #include "models/learners/time_table_model.h"
 #include "models/notes/learner_notes_model.h"
@@ -90,6 +91,32 @@ TEST(LearnerClassRecord, ReadsLooselyWithItsDefaults) {
     EXPECT_EQ(m.chatRoomId, 9406);
     EXPECT_EQ(dumpJsonText(m.toJson()),
               R"({"class_id":406,"class_name":"Unknown Class","grade":"12","teacher_id":null,"teacher_name":"No teacher assigned","chat_room_id":9406,"chat_room_name":"12A chat","chat_is_active":false})");
+}
+
+TEST(LearnerRecord, StatusFlagsReadTruthValuesOneZeroAndTheirTexts) {
+    struct Case {
+        const char *flag;
+        std::optional<bool> read; // none: the record is refused
+    };
+    const Case cases[] = {
+        {"true", true},   {"false", false}, {"1", true},      {"0", false},    {R"("1")", true},
+        {R"("0")", false}, {R"("true")", true}, {R"("FALSE")", false}, {R"("True")", true},
+        {"2", std::nullopt}, {"-1", std::nullopt}, {"1.0", std::nullopt}, {R"("yes")", std::nullopt},
+        {R"("")", std::nullopt}, {R"(" 1")", std::nullopt}, {"[]", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const Json j = parse((std::string(R"({"ID":"7","_isAbsent":)") + c.flag + R"(,"_isOnBus":)" + c.flag + "}").c_str());
+        if (!c.read) {
+            EXPECT_THROW(LearnersModal::fromJson(j), RecordError) << c.flag;
+            continue;
+        }
+        const LearnersModal l = LearnersModal::fromJson(j);
+        EXPECT_EQ(l.isAbsent, c.read) << c.flag;
+        EXPECT_EQ(l.isOnBus, c.read) << c.flag;
+        EXPECT_EQ(l.toJson()["_isAbsent"], Json(*c.read)) << c.flag;
+    }
+    // The other checks stay: a start time that is no date-time still refuses the record.
+    EXPECT_THROW(LearnersModal::fromJson(parse(R"({"_isAbsent":"1","startTime":"yesterday"})")), RecordError);
 }
 
 TEST(AbsenceReasonRecord, ReadsNumbersAsTextAndKeepsTheIdUnsetWhenMissing) {

@@ -19,7 +19,7 @@ protected:
 TEST_F(KitCDirectory, LearnerSearchSendsTheSchoolAndReadsLoosely) {
     backend.reply("getLearnersChannel",
                   Json{{"success", true},
-                       {"data", Json::array({Json{{"ID", 1}, {"Name", "Thandi"}}, 5, Json{{"_isAbsent", 1}}, Json{{"ID", "2"}}})}});
+                       {"data", Json::array({Json{{"ID", 1}, {"Name", "Thandi"}}, 5, Json{{"_isAbsent", 2}}, Json{{"ID", "2"}}})}});
     const auto learners = await(SchoolDirectory::fetchLearnersForAutocomplete("th"));
     ASSERT_EQ(learners.size(), 2);
     EXPECT_EQ(learners[0].name, "Thandi");

@@ -63,8 +63,8 @@ TEST(KitCLearnersModal, EmptyRecordWritesNulls) {
 }
 
 TEST(KitCLearnersModal, BadFlagsAndTimesFail) {
-    EXPECT_THROW(LearnersModal::fromJson(Json{{"_isAbsent", 1}}), std::runtime_error);
-    EXPECT_THROW(LearnersModal::fromJson(Json{{"_isPresent", "1"}}), std::runtime_error);
+    EXPECT_THROW(LearnersModal::fromJson(Json{{"_isAbsent", 2}}), std::runtime_error);
+    EXPECT_THROW(LearnersModal::fromJson(Json{{"_isPresent", "yes"}}), std::runtime_error);
     EXPECT_THROW(LearnersModal::fromJson(Json{{"startTime", "tomorrow"}}), std::runtime_error);
     EXPECT_EQ(LearnersModal::fromJson(Json{{"_isAbsent", nullptr}}).isAbsent, false);
     EXPECT_FALSE(LearnersModal::fromJson(Json{{"endTime", ""}}).endTime.isValid());

@@ -1,6 +1,7 @@
 #include "learners_modal.h"
 
 #include "models/record_fields.h"
+#include "models/record_flag.h"
 
 const RecordFields<LearnersModal> &LearnersModal::fields() {
     using M = LearnersModal;
@@ -23,14 +24,14 @@ const RecordFields<LearnersModal> &LearnersModal::fields() {
         {"startTime", &M::startTime, As::StrictDateTime},
         {"endTime", &M::endTime, As::StrictDateTime},
         {"RollCallID", &M::rollCallId, As::Text},
-        {"_isAbsent", &M::isAbsent, As::Bool, {.absent = false}},
-        {"_isPresent", &M::isPresent, As::Bool, {.absent = false}},
-        {"_isAbsentWithoutReason", &M::isAbsentWithoutReason, As::Bool, {.absent = false}},
-        {"_isHasRollCall", &M::isHasRollCall, As::Bool, {.absent = false}},
-        {"_isNotInClass", &M::isNotInClass, As::Bool, {.absent = false}},
-        {"_isPermissionSlipOngoing", &M::isPermissionSlipOngoing, As::Bool, {.absent = false}},
-        {"_isSignedOutAtOffice", &M::isSignedOutAtOffice, As::Bool, {.absent = false}},
-        {"_isOnBus", &M::isOnBus, As::Bool, {.absent = false, .written = false}},
+        flagField<M, &M::isAbsent>("_isAbsent", {.absent = false}),
+        flagField<M, &M::isPresent>("_isPresent", {.absent = false}),
+        flagField<M, &M::isAbsentWithoutReason>("_isAbsentWithoutReason", {.absent = false}),
+        flagField<M, &M::isHasRollCall>("_isHasRollCall", {.absent = false}),
+        flagField<M, &M::isNotInClass>("_isNotInClass", {.absent = false}),
+        flagField<M, &M::isPermissionSlipOngoing>("_isPermissionSlipOngoing", {.absent = false}),
+        flagField<M, &M::isSignedOutAtOffice>("_isSignedOutAtOffice", {.absent = false}),
+        flagField<M, &M::isOnBus>("_isOnBus", {.absent = false, .written = false}),
         {"assignedTeacher", &M::assignedTeacher, As::Text},
         {"TID", &M::assignedTID, As::Text},
         {"description", &M::description, As::Text},

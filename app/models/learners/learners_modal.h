@@ -72,8 +72,8 @@ struct LearnersModal {
     QString parentsField;
 
     static const RecordFields<LearnersModal> &fields();
-    // Throws RecordError when a status flag is not a JSON truth value or a start/end time is not
-    // a date-time text; every other value is taken by its text form.
+    // Throws RecordError when a status flag is no truth value (true/false, 1/0, "1"/"0", "true"/
+    // "false") or a start/end time no date-time text; every other value is taken by its text form.
     static LearnersModal fromJson(const Json &j);
     // The 52 keys in their fixed order; none is written as null; "_isOnBus" is not written.
     Json toJson() const;
