@@ -1,0 +1,412 @@
+// The learner sheet's actions without their widgets: each action's request, its mark on the
+// class list and its refused road; sign-out at the office in each language; the permission
+// slip's refusals; removal from a class; face enrolment with a fake enrolment service.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <functional>
+#include <map>
+
+#include "classroom_world.h"
+#include "controllers/classroom/learner_sheet_actions.h"
+#include "controllers/classroom/learner_sheet_rules.h"
+#include "controllers/classroom/learner_status.h"
+#include "controllers/settings/localization_controller.h"
+#include "core/clock.h"
+
+namespace learner_sheet_actions_test_detail {
+using Fields = std::map<std::string, std::string>;
+
+struct FakeEnroller : LearnerSheetActions::PhotoFaceEnroller {
+    bool answer = true;
+    QStringList *calls = nullptr;
+    QCoro::Task<> init() override {
+        *calls << QStringLiteral("init");
+        co_return;
+    }
+    QCoro::Task<bool> enrollFromPhoto(qint64 learnerId, qint64 schoolId, QString photoUrl) override {
+        *calls << QStringLiteral("enroll %1 %2 %3").arg(learnerId).arg(schoolId).arg(photoUrl.isEmpty() ? "-" : "photo");
+        const bool a = answer;
+        co_return a;
+    }
+    QCoro::Task<> dispose() override {
+        *calls << QStringLiteral("dispose");
+        co_return;
+    }
+};
+} // namespace learner_sheet_actions_test_detail
+
+using learner_sheet_actions_test_detail::Fields;
+namespace Sheet = LearnerSheetActions;
+
+class LearnerSheetActionsTest : public ClassroomWorld {
+protected:
+    void SetUp() override {
+        ClassroomWorld::SetUp();
+        Clock::setManual(QDateTime(QDate(2026, 3, 11), QTime(10, 15, 30)));
+    }
+    void TearDown() override {
+        Sheet::setPhotoFaceEnrollerFactory(nullptr);
+        Clock::reset();
+        ClassroomWorld::TearDown();
+    }
+    static SasamsAbsentReasonsModel reason(const char *id, const char *text) {
+        return SasamsAbsentReasonsModel::fromJson(Json{{"ID", "1"}, {"ReasonID", id}, {"Reason", text}});
+    }
+    void expectFields(const QString &action, const Fields &fields, const char *name) {
+        const auto sent = backend.last(action);
+        ASSERT_TRUE(sent.has_value()) << name;
+        for (const auto &[k, v] : fields)
+            EXPECT_EQ(sent->field(QString::fromStdString(k)), QString::fromStdString(v)) << name << " " << k;
+    }
+};
+
+// Every status action: what it sends, the mark it leaves when confirmed, and the rollback with
+// its message when the backend refuses.
+TEST_F(LearnerSheetActionsTest, EachStatusActionSendsItsRequestAndRollsBackWhenRefused) {
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<bool>(LearnersModal)> run;
+        const char *action;
+        Fields fields;
+        const char *success;
+        const char *failure;
+        const char *statusAfter;
+    };
+    const Case cases[] = {
+        {"absent without reason", [](LearnersModal l) { return Sheet::absentWithoutReason(l, "Periode 3", "Day 5"); },
+         "addDailyActivity",
+         {{"LIDs", "12"}, {"TID", "2001"}, {"Reason", "Not in class"}, {"absentReason", ""}, {"Where", "Roll Call"},
+          {"startTime", "2026-03-11 10:15:30.000"}, {"endTime", "2026-03-11 10:15:30.000"}, {"periode", "Periode 3"},
+          {"day", "Day 5"}, {"notifyParents", "false"}, {"absent", "1"}, {"absentID", "0"}, {"KID", "401"}, {"RegKlas", "1"}},
+         "Success: Marked as absent without reason", "Error: Failed to mark as absent without reason - status reverted",
+         "Absent Without Reason"},
+        {"absent with reason",
+         [](LearnersModal l) {
+             return Sheet::absentWithReason(l, "Register", "Day 2", "2026-03-09", "2026-03-10", reason("14", "Illness"));
+         },
+         "addDailyActivity",
+         {{"Reason", "Illness"}, {"absentReason", "Illness"}, {"Where", "Roll Call"}, {"startTime", "2026-03-09 10:15:30"},
+          {"endTime", "2026-03-10 10:15:30"}, {"periode", "Register"}, {"day", "Day 2"}, {"absent", "1"}, {"absentID", "14"}},
+         "Success: Marked as absent with reason: Illness", "Error: Failed to mark as absent - status reverted", "Absent"},
+        {"back in class", [](LearnersModal l) { return Sheet::markBack(l, Sheet::BackKind::BackInClass); }, "backAtSchool",
+         {{"LIDs", "12"}, {"Reason", ""}, {"endTime", "2026-03-11 10:15:30.000"},
+          {"descriptionEnd", "Marked back in class from learner management"}, {"TID2", "2001"}},
+         "Success: Marked back in class", "Error: Failed to mark back in class - status reverted", "Present"},
+        {"late for class", [](LearnersModal l) { return Sheet::markBack(l, Sheet::BackKind::LateForClass); }, "backAtSchool",
+         {{"descriptionEnd", "Mr Sipho Dube marked learner late for class"}}, "Success: Marked late for class",
+         "Error: Failed to mark late for class - status reverted", "Present"},
+        {"after slip", [](LearnersModal l) { return Sheet::markBack(l, Sheet::BackKind::AfterPermissionSlip); }, "backAtSchool",
+         {{"descriptionEnd", "Mr Sipho Dube assigned learner back at school"}}, "Success: Learner is back at school",
+         "Error: Failed to mark back at school - status reverted", "Present"},
+        {"no discipline", [](LearnersModal l) { return Sheet::markBack(l, Sheet::BackKind::NoDiscipline); }, "backAtSchool",
+         {{"descriptionEnd", "Mr Sipho Dube marked learner back at school"}}, "Success: Learner is back at school",
+         "Error: Failed to mark back at school - status reverted", "Present"},
+        {"with discipline", [](LearnersModal l) { return Sheet::markBack(l, Sheet::BackKind::WithDiscipline); }, "backAtSchool",
+         {{"descriptionEnd", "Mr Sipho Dube marked learner back at school with discipline"}},
+         "Success: Learner is back at school", "Error: Failed to mark back at school - status reverted", "Present"},
+    };
+    for (const Case &c : cases) {
+        for (const bool refuse : {false, true}) {
+            // The learner starts signed out at the office with a reason.
+            classes->gLearnesList.mutate([](QList<LearnersModal> &list) {
+                list[1].isSignedOutAtOffice = true;
+                list[1].isNotInClass = true;
+                list[1].isPresent = false;
+                list[1].absentReason = QStringLiteral("Dentist");
+            });
+            const LearnersModal before = inList("12");
+            toaster.shown.clear();
+            backend.reply(QString::fromLatin1(c.action), refuse ? refused("Term closed") : ok());
+            EXPECT_EQ(await(c.run(before)), !refuse) << c.name;
+            expectFields(QString::fromLatin1(c.action), c.fields, c.name);
+            EXPECT_EQ(toastTexts().first(), c.success) << c.name;
+            LearnersModal after = inList("12");
+            if (refuse) {
+                EXPECT_EQ(after, before) << c.name;
+                EXPECT_TRUE(toastTexts().contains(c.failure)) << c.name;
+            } else {
+                EXPECT_EQ(LearnerStatusOps::getLearnerStatusText(after), c.statusAfter) << c.name;
+                EXPECT_EQ(toastTexts().size(), 1) << c.name;
+            }
+        }
+    }
+}
+
+TEST_F(LearnerSheetActionsTest, MarkPresentIsStartedNotAwaitedAndARefusalRollsBack) {
+    classes->gLearnesList.mutate([](QList<LearnersModal> &list) {
+        list[0].isHasRollCall = false;
+        list[0].isPresent = false;
+    });
+    LearnersModal zoe = inList("11");
+    EXPECT_EQ(Sheet::rollCallRoad(zoe), Sheet::RollCallRoad::MarkPresent);
+    backend.reply("addLearnersRollCall", refused("Closed"));
+    EXPECT_TRUE(Sheet::markPresent(zoe));
+    EXPECT_EQ(inList("11").isPresent, true);
+    EXPECT_TRUE(toasted("Error: Failed to mark as present - status reverted"));
+    expectFields("addLearnersRollCall", {{"LIDs", "11,"}, {"Periode", "At School"}, {"Day", "At School"}, {"TID", "2001"}},
+                 "present");
+    EXPECT_EQ(inList("11").isPresent, false);
+    // Without an id nothing is sent.
+    backend.clearRequests();
+    EXPECT_FALSE(Sheet::markPresent(LearnersModal{}));
+    EXPECT_TRUE(toasted("Error: Invalid learner information"));
+    EXPECT_EQ(backend.count("addLearnersRollCall"), 0);
+}
+
+TEST_F(LearnerSheetActionsTest, RollCallRoadFollowsTheStatus) {
+    struct Case {
+        std::optional<bool> roll, present, slip, notInClass, absent;
+        Sheet::RollCallRoad road;
+    } cases[] = {
+        {false, false, {}, {}, {}, Sheet::RollCallRoad::MarkPresent},
+        {true, true, false, false, false, Sheet::RollCallRoad::MarkPresent},
+        {true, true, {}, {}, {}, Sheet::RollCallRoad::MarkPresent},
+        {true, false, true, true, false, Sheet::RollCallRoad::BackInClass},
+        {true, true, false, true, false, Sheet::RollCallRoad::BackInClass},
+        {true, false, false, false, true, Sheet::RollCallRoad::BackInClass},
+    };
+    for (const Case &c : cases) {
+        LearnersModal l;
+        l.id = QStringLiteral("5");
+        l.isHasRollCall = c.roll;
+        l.isPresent = c.present;
+        l.isPermissionSlipOngoing = c.slip;
+        l.isNotInClass = c.notInClass;
+        l.isAbsent = c.absent;
+        EXPECT_EQ(Sheet::rollCallRoad(l), c.road);
+        EXPECT_TRUE(l.isOnBus.has_value()); // unset flags were filled
+    }
+}
+
+TEST_F(LearnerSheetActionsTest, FormsCheckTheirFields) {
+    EXPECT_EQ(Sheet::checkAbsentWithoutReason("Register", ""), "Please complete all fields before proceeding and select a valid reason.");
+    EXPECT_EQ(Sheet::checkAbsentWithoutReason("Register", "Day 1"), std::nullopt);
+    EXPECT_EQ(Sheet::checkDatedForm("Register", "Day 1", "2026-03-11", "", "Ill"), "Please complete all fields before proceeding.");
+    EXPECT_EQ(Sheet::checkDatedForm("Register", "Day 1", "2026-03-11", "2026-03-11", "Ill"), std::nullopt);
+    EXPECT_EQ(Sheet::checkPermissionSlip("   ", "Office"), "Please add a reason and where.");
+    EXPECT_EQ(Sheet::checkPermissionSlip("Ill", "Office"), std::nullopt);
+    EXPECT_EQ(Sheet::days(), (QStringList{"Day 1", "Day 2", "Day 3", "Day 4", "Day 5"}));
+    EXPECT_EQ(Sheet::periodes().size(), 9);
+    EXPECT_EQ(Sheet::todayText(), "2026-03-11");
+}
+
+TEST_F(LearnerSheetActionsTest, SignOutAtTheOfficeSendsTheWhereOfEachLanguage) {
+    struct Case {
+        std::optional<QString> language;
+        const char *where, *prefix, *confirm;
+    } cases[] = {
+        {QStringLiteral("en"), "Sign out at Office", "Signed out at office", "Sign out at Office"},
+        {QStringLiteral("af"), "Teken uit by Kantoor", "Uitgeteken by kantoor", "Teken uit by Kantoor"},
+        {QStringLiteral("zu"), "Phuma Ehhovisi", "Kuphumile ehhovisi", "Phuma Ehhovisi"},
+        {std::nullopt, "Sign out at office", "Signed out at office", "Sign Out at Office"},
+    };
+    for (const Case &c : cases) {
+        const Sheet::SignOutTexts texts = Sheet::SignOutTexts::forLanguage(c.language);
+        EXPECT_EQ(texts.confirm, c.confirm);
+        classes->gLearnesList.set({learner("11", "Zoe", "Steyn", "1101"), learner("12", "Kagiso", "Radebe", "1102")});
+        backend.reply("addDailyActivity", ok());
+        toaster.shown.clear();
+        EXPECT_TRUE(await(Sheet::signOutAtOffice(inList("11"), "Periode 1", "Day 4", "2026-03-11", "2026-03-12",
+                                                 reason("7", "Dentist"), texts)));
+        expectFields("addDailyActivity",
+                     {{"LIDs", "11"}, {"Where", c.where}, {"absent", "3"}, {"absentID", "7"}, {"Reason", "Dentist"},
+                      {"startTime", "2026-03-11 10:15:30"}, {"endTime", "2026-03-12 10:15:30"}, {"day", "Day 4"},
+                      {"periode", "Periode 1"}, {"notifyParents", "false"}},
+                     c.where);
+        EXPECT_EQ(inList("11").absentReason, QString::fromUtf8(c.prefix) + ": Dentist");
+        EXPECT_EQ(inList("11").isSignedOutAtOffice, true);
+        EXPECT_EQ(toastTexts(), QStringList{"Success: Zoe Steyn signed out at office: Dentist"});
+    }
+    // The language in force decides once a language controller runs.
+    auto &loc = Di::putPermanent<LocalizationController>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    loc.appliedLocale.set(QLocale(QLocale::Afrikaans));
+    EXPECT_EQ(Sheet::SignOutTexts::current().where, "Teken uit by Kantoor");
+
+    // Refused: every flag comes back, the signed-out one included.
+    const LearnersModal before = inList("12");
+    backend.reply("addDailyActivity", refused("No"));
+    EXPECT_FALSE(await(Sheet::signOutAtOffice(before, "Register", "Day 1", "2026-03-11", "2026-03-11", reason("x", "Sick"),
+                                              Sheet::SignOutTexts::forLanguage(QStringLiteral("en")))));
+    EXPECT_EQ(inList("12"), before);
+    EXPECT_TRUE(toastTexts().contains("Error: Failed to sign out at office - status reverted"));
+    EXPECT_EQ(backend.last("addDailyActivity")->field("absentID"), "0");
+}
+
+TEST_F(LearnerSheetActionsTest, PermissionSlipRefusalsSendNothing) {
+    LearnersModal absent = inList("11");
+    absent.isAbsent = true;
+    LearnersModal noRollCall = inList("12");
+    noRollCall.isHasRollCall = false;
+    LearnersModal unset = inList("13");
+    unset.isHasRollCall.reset();
+    struct Case {
+        LearnersModal learner;
+        std::optional<QString> refusal;
+    } cases[] = {
+        {absent, "Cannot Create Permission Slip: Zoe Steyn is marked as absent and cannot be given a permission slip. Please "
+                 "mark them as present first."},
+        {noRollCall, "Cannot Create Permission Slip: Kagiso Radebe has not been marked present at school today. Please "
+                     "complete roll call first."},
+        {LearnersModal{}, "Error: Invalid learner information"},
+        {unset, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const auto r = Sheet::permissionSlipRefusal(c.learner);
+        EXPECT_EQ(r ? std::optional<QString>(r->title + ": " + r->message) : std::nullopt, c.refusal);
+    }
+    EXPECT_EQ(backend.count("addDailyActivity"), 0);
+}
+
+TEST_F(LearnerSheetActionsTest, PermissionSlipSaysSuccessOnlyOnceConfirmed) {
+    EXPECT_EQ(Sheet::permissionSlipAlert("Zoe Steyn", "Office", "Need To Go", QTime(9, 30), ""),
+              "Permission Slip Alert: Zoe Steyn has been granted permission to go to Office for the following reason: Need To Go. "
+              "Time: 9:30 AM. Granted by: Teacher. Please contact the school if you have any concerns.");
+    backend.reply("addDailyActivity", ok());
+    EXPECT_TRUE(await(Sheet::processPermissionSlip(inList("11"), "Need To Go", QTime(9, 30, 41), "Office")));
+    expectFields("addDailyActivity",
+                 {{"LIDs", "11"}, {"TID", "2001"}, {"Reason", "Need To Go"}, {"Where", "Office"},
+                  {"startTime", "2026-03-11T09:30:00.000"}, {"endTime", ""}, {"periode", ""}, {"notifyParents", "true"},
+                  {"absent", "0"}, {"absentID", "0"}},
+                 "slip");
+    EXPECT_TRUE(backend.last("addDailyActivity")->field("absentReason").endsWith("Granted by: Mr Sipho Dube. Please contact the school if you have any concerns."));
+    EXPECT_EQ(toastTexts(), QStringList{"Success: Permission slip processed for Zoe Steyn"});
+    EXPECT_EQ(LearnerStatusOps::getLearnerStatusText(inList("11")), "Permission Slip On Going");
+    EXPECT_EQ(inList("11").isNotInClass, true);
+
+    toaster.shown.clear();
+    const LearnersModal before = inList("12");
+    backend.reply("addDailyActivity", refused("Closed"));
+    EXPECT_FALSE(await(Sheet::processPermissionSlip(before, "Need To Go", QTime(9, 30), "Bathroom")));
+    EXPECT_TRUE(toastTexts().contains("Error: Failed to create permission slip - status reverted"));
+    EXPECT_FALSE(toastTexts().join("|").contains("Success"));
+    EXPECT_EQ(inList("12"), before);
+}
+
+TEST_F(LearnerSheetActionsTest, RemovalTakesEveryEntryOfTheNumberAndRestoresOnlyTheLearner) {
+    LearnersModal twin = learner("14", "Zoe", "Twin", "1101");
+    classes->gLearnesList.mutate([&](QList<LearnersModal> &list) { list.append(twin); });
+    const LearnersModal zoe = inList("11");
+    backend.reply("deleteLearnerFromClass", refused("Locked"));
+    EXPECT_FALSE(await(Sheet::removeFromClass(zoe, "401", "Grade 7A Mathematics")));
+    expectFields("deleteLearnerFromClass", {{"Toelatingsnommer", "1101"}, {"KlasID", "401"}}, "remove");
+    QStringList ids;
+    for (const LearnersModal &l : classes->gLearnesList.get())
+        ids << l.id;
+    EXPECT_EQ(ids, (QStringList{"12", "13", "11"}));
+    EXPECT_TRUE(toastTexts().contains("Error: Failed to remove learner — restored"));
+
+    backend.reply("deleteLearnerFromClass", ok());
+    EXPECT_TRUE(await(Sheet::removeFromClass(zoe, "401", "Grade 7A Mathematics")));
+    EXPECT_TRUE(toastTexts().contains("Success: Zoe Steyn removed from Grade 7A Mathematics"));
+    EXPECT_TRUE(classes->refreshRequested.get());
+    EXPECT_EQ(Sheet::removalQuestion(zoe, "7A"),
+              "Remove Zoe Steyn from 7A?\n\nThe learner will be unenrolled from this class but will remain at the school.");
+
+    LearnersModal noNumber = zoe;
+    noNumber.toelatingsnommer = QStringLiteral("");
+    EXPECT_FALSE(Sheet::checkRemoval(noNumber));
+    EXPECT_TRUE(toastTexts().contains("Error: Learner has no admission number — cannot remove from class"));
+    EXPECT_EQ(Sheet::heldClass()->id, "401");
+}
+
+TEST_F(LearnerSheetActionsTest, FaceEnrolmentFromThePhotoUsesTheServiceOnceAndSaysTheOutcome) {
+    using learner_sheet_actions_test_detail::FakeEnroller;
+    QStringList calls;
+    bool answer = true;
+    Sheet::setPhotoFaceEnrollerFactory([&] {
+        auto f = std::make_shared<FakeEnroller>();
+        f->calls = &calls;
+        f->answer = answer;
+        return f;
+    });
+    EXPECT_TRUE(await(Sheet::enrollFaceFromPhoto(inList("12"))));
+    EXPECT_EQ(calls, (QStringList{"init", "enroll 12 77 photo", "dispose"}));
+    EXPECT_EQ(toastTexts().last(), "Face Enrolled: Kagiso Radebe enrolled from photo");
+
+    answer = false;
+    calls.clear();
+    LearnersModal noNumber = inList("13");
+    noNumber.toelatingsnommer = QStringLiteral("");
+    EXPECT_FALSE(await(Sheet::enrollFaceFromPhoto(noNumber)));
+    EXPECT_EQ(calls, (QStringList{"init", "enroll 13 77 -", "dispose"}));
+    EXPECT_EQ(toastTexts().last(), "Enrollment Failed: Could not detect a face in the photo");
+
+    calls.clear();
+    LearnersModal letters = inList("13");
+    letters.id = QStringLiteral("L13");
+    EXPECT_FALSE(await(Sheet::enrollFaceFromPhoto(letters)));
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(LearnerSheetActionsTest, FaceEnrolmentWithoutAModelSaysNoFaceWasFound) {
+    // A real picture arrives; no embedding model is installed here.
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    backend.replyRaw("/api_web/services/proxy/learnerPhoto.php", 200, png, "image/png");
+    EXPECT_FALSE(await(Sheet::enrollFaceFromPhoto(inList("12"))));
+    EXPECT_EQ(toastTexts().last(), "Enrollment Failed: Could not detect a face in the photo");
+    EXPECT_EQ(backend.count("/api_web/services/proxy/learnerPhoto.php"), 1);
+}
+
+TEST(LearnerSheetRules, WhatTheSheetShows) {
+    namespace R = LearnerSheetRules;
+    auto l = [](std::initializer_list<std::pair<const char *, bool>> flags) {
+        Json j{{"ID", "1"}, {"_isHasRollCall", true}};
+        for (const auto &[k, v] : flags)
+            j[k] = v;
+        return LearnersModal::fromJson(j);
+    };
+    struct Case {
+        LearnersModal learner;
+        quint32 colour;
+        R::StatusIcon icon;
+        bool backAtSchool;
+    } cases[] = {
+        {l({{"_isOnBus", true}}), R::kGreen, R::StatusIcon::Check, false},
+        {l({{"_isAbsent", true}}), R::kRed, R::StatusIcon::Cross, true},
+        {l({{"_isPermissionSlipOngoing", true}}), R::kAmber, R::StatusIcon::Clock, true},
+        {l({{"_isSignedOutAtOffice", true}}), R::kAmber, R::StatusIcon::Clock, true},
+        {l({{"_isNotInClass", true}}), R::kAmber, R::StatusIcon::Check, false},
+        {l({{"_isPresent", true}}), R::kGreen, R::StatusIcon::Check, false},
+        {l({{"_isOnBus", true}, {"_isAbsent", true}}), R::kRed, R::StatusIcon::Check, true},
+    };
+    for (const Case &c : cases) {
+        const QString text = LearnerStatusOps::getLearnerStatusText(c.learner);
+        EXPECT_EQ(R::statusColor(c.learner, text), c.colour) << text.toStdString();
+        EXPECT_EQ(R::statusIcon(text), c.icon) << text.toStdString();
+        EXPECT_EQ(R::offersBackAtSchool(c.learner), c.backAtSchool) << text.toStdString();
+    }
+    LearnersModal g = LearnersModal::fromJson(Json{{"RegKlas", "None"}, {"Graad", "10"}});
+    EXPECT_EQ(R::gradeLabel(g), "Grade 10");
+    EXPECT_EQ(R::gradeLabel(LearnersModal::fromJson(Json::object())), "Grade -");
+    EXPECT_EQ(R::initials("Unknown Learner"), "UL");
+    EXPECT_EQ(R::initials("  thandi   van der  Merwe"), "TV");
+    EXPECT_EQ(R::initials(" "), "?");
+    const QList<LearnersModal> list{LearnersModal::fromJson(Json{{"ID", "1"}}), LearnersModal::fromJson(Json{{"ID", "2"}})};
+    EXPECT_EQ(R::positionValue(list[1], {}), "-");
+    EXPECT_EQ(R::positionValue(list[1], list), "2 / 2");
+    EXPECT_EQ(R::positionValue(LearnersModal::fromJson(Json{{"ID", "9"}}), list), "- / 2");
+    EXPECT_EQ(R::weekOf(QDate(2026, 3, 9)).start, "2026-03-09"); // a Monday: that day only
+    EXPECT_EQ(R::weekOf(QDate(2026, 3, 15)).start, "2026-03-09");
+    EXPECT_EQ(R::weekOf(QDate(2026, 3, 15)).end, "2026-03-15");
+    auto act = [](const char *absent, const char *description) {
+        return DailyActivitiesModel::fromJson(Json{{"absent", absent}, {"description", description}});
+    };
+    EXPECT_EQ(R::activityDotColor(act("3", "Roll call")), R::kAmber);
+    EXPECT_EQ(R::activityDotColor(act("1", "Ill")), R::kRed);
+    EXPECT_EQ(R::activityDotColor(act("0", "Back at school")), R::kGreen);
+    EXPECT_EQ(R::activityDotColor(act("0", "Roll Call")), R::kBlue);
+    EXPECT_EQ(R::activityDotColor(act("0", "Sport")), R::kGrey);
+    const auto a = DailyActivitiesModel::fromJson(
+        Json{{"description", "Absent"}, {"Title", ""}, {"TeacherName", "Sipho"}, {"TeacherSurname", "Dube"}, {"startTime", "2026-03-09 10:05:00"}});
+    EXPECT_EQ(R::activityText(a), "Absent by Sipho Dube");
+    EXPECT_EQ(R::activityTimeLabel(a), "Mon 9 Mar, 10:05");
+    EXPECT_EQ(R::activityTimeLabel(act("0", "x")), "Recent");
+}
