@@ -718,7 +718,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
             (*l)["_isAbsent"] = code == 1;
             (*l)["_isAbsentWithoutReason"] = code == 2;
             (*l)["_isSignedOutAtOffice"] = code == 3;
-            (*l)["_isNotInClass"] = code == 4 || code == 5 || (code == 0 && !field("Where").isEmpty());
+            (*l)["_isNotInClass"] = code == 3 || code == 4 || code == 5 || (code == 0 && !field("Where").isEmpty());
             (*l)["absentReason"] = field("absentReason");
             const Json *teacher = findById(s.teachers, field("TID"));
             s.activities.push_back(Json{{"ID", QString::number(s.nextId++)}, {"LID", lid.trimmed()}, {"TID", field("TID")},

@@ -1,0 +1,184 @@
+// The learner sheet through its widgets: opened from the learner management page, what it shows,
+// the sign-out form in the language in force, the permission slip dialog and the face actions.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "classroom_world.h"
+#include "controllers/settings/localization_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "nav/auth_middleware.h"
+#include "routes/app_pages.h"
+#include "ui/navigator.h"
+#include "views/classroom/learner_grid.h"
+#include "views/classroom/learner_management_page.h"
+#include "views/classroom/learner_sheet.h"
+#include "views/media/face_screens.h"
+#include "widgets/dropdowns/k_drop_down.h"
+
+class LearnerSheetScreensTest : public ClassroomWorld {
+protected:
+    void SetUp() override {
+        ClassroomWorld::SetUp();
+        useRealNavigator();
+        Navigator::setAnimationsEnabled(false);
+        host.resize(1100, 900);
+        host.show();
+        Navigator::instance().setHost(&host);
+        installAppRoutes();
+        AuthMiddleware::redirect(QString());
+        backend.reply("getClassesTypes", ok(Json::array()));
+        backend.reply("getAllDiscipline", ok(Json::array()));
+        backend.reply("getDailyActivitiesRange", ok(Json::array()));
+        backend.reply("SAMS_getAbsentReasonsDropdown",
+                      ok(Json::array({Json{{"ID", "1"}, {"ReasonID", "4"}, {"Reason", "Illness"}},
+                                      Json{{"ID", "2"}, {"ReasonID", "9"}, {"Reason", "Dentist"}}})));
+    }
+    void TearDown() override {
+        Clock::reset();
+        Navigator::instance().resetForTests();
+        ClassroomWorld::TearDown();
+    }
+    template <class W = QAbstractButton>
+    W *inOverlay(const QString &name) {
+        W *found = nullptr;
+        testutil::waitUntil([&] {
+            QWidget *o = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            found = o ? o->findChild<W *>(name) : nullptr;
+            return found != nullptr;
+        });
+        return found;
+    }
+    LearnerSheetView *openSheet(const LearnersModal &l) {
+        LearnerSheet::showLearnerManagementDialog(l);
+        return inOverlay<LearnerSheetView>("learnerSheet");
+    }
+    // Presses a sheet action and lets its 100 ms pass.
+    void runAction(LearnerSheetView *sheet, const QString &name) {
+        auto *b = sheet->findChild<QAbstractButton *>(name);
+        ASSERT_TRUE(b) << name.toStdString();
+        b->click();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        if (Clock::isManual())
+            Clock::advance(100);
+    }
+    QString labelText(QWidget *in, const QString &name) {
+        auto *l = in->findChild<QLabel *>(name);
+        return l ? l->text() : QStringLiteral("<none>");
+    }
+    QWidget host;
+};
+
+TEST_F(LearnerSheetScreensTest, LongPressOnTheManagementPageOpensTheSheetWithTheWeeksActivity) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 11), QTime(10, 0)));
+    Json learners = Json::array({Json{{"ID", "31"}, {"FullName", "Zoe Steyn"}, {"Toelatingsnommer", "3101"}, {"RegKlas", "None"},
+                                      {"Graad", "10"}, {"_isHasRollCall", true}, {"_isPresent", true}},
+                                 Json{{"ID", "32"}, {"FullName", "Kagiso Radebe"}, {"Toelatingsnommer", "3102"}}});
+    backend.reply("getAllLearners", ok(learners));
+    Json current = learners[0];
+    current["_isSignedOutAtOffice"] = "1"; // a flag as text still reads
+    backend.reply("getChildStatus", ok(Json::array({current})));
+    Json week = Json::array();
+    for (int i = 0; i < 7; ++i)
+        week.push_back(Json{{"description", "Roll call " + std::to_string(i)}, {"absent", "0"}, {"TeacherName", "Sipho"},
+                            {"startTime", "2026-03-10 08:0" + std::to_string(i) + ":00"}});
+    backend.reply("getDailyActivitiesRange", ok(week));
+
+    fireAndForget(Navigator::instance().offAllNamed("/LearnerManagementPage"), "open");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<LearnerManagementPage *>(Navigator::instance().currentPage()); }));
+    auto *page = qobject_cast<LearnerManagementPage *>(Navigator::instance().currentPage());
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 2; }));
+    fireAndForget(page->onLongPress(0), "long press");
+    auto *sheet = inOverlay<LearnerSheetView>("learnerSheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(labelText(sheet, "learnerName"), "Zoe Steyn");
+    EXPECT_EQ(labelText(sheet, "gradeChipText"), "Grade 10");
+    EXPECT_EQ(labelText(sheet, "statusChipText"), "Signed Out At Office");
+    EXPECT_EQ(labelText(sheet, "positionStatValue"), "1 / 2");
+    EXPECT_EQ(labelText(sheet, "attendanceStatValue"), "Present");
+    EXPECT_TRUE(sheet->findChild<QAbstractButton *>("backAtSchoolChip"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return sheet->historyLoaded(); }));
+    const StandInRequest asked = *backend.last("getDailyActivitiesRange");
+    EXPECT_EQ(asked.field("LID"), "31");
+    EXPECT_EQ(asked.field("startDate"), "2026-03-09");
+    EXPECT_EQ(asked.field("endDate"), "2026-03-11");
+    ASSERT_TRUE(testutil::waitUntil([&] { return sheet->findChildren<QLabel *>("historyText").size() == 5; }));
+    EXPECT_EQ(sheet->findChildren<QLabel *>("historyText").first()->text(), "Roll call 0 by Sipho");
+    EXPECT_EQ(sheet->findChildren<QLabel *>("historyTime").first()->text(), "Tue 10 Mar, 08:00");
+}
+
+TEST_F(LearnerSheetScreensTest, SignOutFormChecksItsFieldsThenSendsTheLocalisedWhere) {
+    auto &loc = Di::putPermanent<LocalizationController>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    loc.appliedLocale.set(QLocale(QLocale::Zulu));
+    backend.reply("addDailyActivity", ok());
+    auto *sheet = openSheet(inList("12"));
+    ASSERT_TRUE(sheet);
+    runAction(sheet, "signOutAction");
+    auto *form = inOverlay<SheetAttendanceForm>("signOutAtOfficeForm");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(labelText(form, "signOutTitle"), "Phuma ehhovisi ngesizathu - Kagiso Radebe");
+    EXPECT_TRUE(form->dayDrop()->items().contains("Day 5"));
+    EXPECT_FALSE(form->dayDrop()->items().contains("Day 6"));
+    form->confirm();
+    EXPECT_TRUE(toasted("Validation Error: Please complete all fields before proceeding."));
+    EXPECT_EQ(backend.count("addDailyActivity"), 0);
+    form->setPeriod("Periode 2");
+    form->setDay("Day 5");
+    form->chooseReason("Dentist");
+    form->confirm();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == 1; }));
+    const StandInRequest sent = *backend.last("addDailyActivity");
+    EXPECT_EQ(sent.field("Where"), "Phuma Ehhovisi");
+    EXPECT_EQ(sent.field("absent"), "3");
+    EXPECT_EQ(sent.field("absentID"), "9");
+    EXPECT_EQ(sent.field("day"), "Day 5");
+    EXPECT_EQ(inList("12").absentReason, "Kuphumile ehhovisi: Dentist");
+}
+
+TEST_F(LearnerSheetScreensTest, PermissionSlipRefusesAbsentLearnersAndSendsTheTypedPlace) {
+    classes->gLearnesList.mutate([](QList<LearnersModal> &list) { list[0].isAbsent = true; });
+    auto *sheet = openSheet(inList("11"));
+    ASSERT_TRUE(sheet);
+    runAction(sheet, "permissionSlipChip");
+    ASSERT_TRUE(toasted("Cannot Create Permission Slip: Zoe Steyn is marked as absent and cannot be given a permission slip. "
+                        "Please mark them as present first."));
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+
+    backend.reply("addDailyActivity", ok());
+    sheet = openSheet(inList("12"));
+    ASSERT_TRUE(sheet);
+    runAction(sheet, "permissionSlipChip");
+    auto *form = inOverlay<PermissionSlipForm>("permissionSlipForm");
+    ASSERT_TRUE(form);
+    form->tick("Office");
+    EXPECT_TRUE(form->findChild<QCheckBox *>("slipChoice_Office")->isChecked());
+    form->add();
+    EXPECT_TRUE(toasted("Error: Please add a reason and where."));
+    form->tick("Need To Go");
+    form->whereField()->setText("Library");
+    form->setStartTime(QTime(9, 30));
+    form->add();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == 1; }));
+    EXPECT_EQ(backend.last("addDailyActivity")->field("Where"), "Library");
+    EXPECT_EQ(backend.last("addDailyActivity")->field("Reason"), "Need To Go");
+    EXPECT_TRUE(toasted("Success: Permission slip processed for Kagiso Radebe"));
+}
+
+TEST_F(LearnerSheetScreensTest, FaceFromTheCameraShowsTheDesktopNotice) {
+    auto *sheet = openSheet(inList("13"));
+    ASSERT_TRUE(sheet);
+    runAction(sheet, "enrollFaceCameraChip");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<LiveFaceEnrollScreen *>(Navigator::instance().currentPage()); }));
+    auto *screen = qobject_cast<LiveFaceEnrollScreen *>(Navigator::instance().currentPage());
+    EXPECT_EQ(screen->title(), "Enroll Anele Mthembu");
+    bool notice = false;
+    for (QLabel *l : screen->findChildren<QLabel *>())
+        notice = notice || l->text() == "Face enrolment is not available on desktop";
+    EXPECT_TRUE(notice);
+}
