@@ -37,6 +37,7 @@
 #include "widgets/calendar/k_date_pickers.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dialogs/safe_bottom_sheet.h"
+#include "widgets/kit_modal.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/safe_image.h"
@@ -153,7 +154,9 @@ QWidget *statCard(const QString &label, char16_t icon, quint32 colour, const QSt
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(10, 10, 10, 10);
     QLabel *i = mdIcon(icon, 16, colour);
-    i->setStyleSheet(QStringLiteral("background:%1;border-radius:14px;padding:6px;").arg(tint(colour, 0.12)));
+    i->setAlignment(Qt::AlignCenter);
+    i->setFixedSize(28, 28);
+    i->setStyleSheet(QStringLiteral("background:%1;border-radius:14px;").arg(tint(colour, 0.12)));
     col->addWidget(i, 0, Qt::AlignLeft);
     col->addWidget(text(label.toUpper(), 9, 0xFF64748B, 600));
     QLabel *v = text(value, 15, 0xFF0F172A, 700);
@@ -268,13 +271,16 @@ QCoro::Task<> showRemovalChoices(LearnersModal l) {
 }
 
 QCoro::Task<> openSheet(LearnersModal learner) {
-    auto *view = new LearnerSheetView(learner);
-    const QSize screen = KPopup::screenSize();
-    if (screen.height() > 0)
-        view->setMinimumHeight(int(screen.height() * 0.92) - 40);
-    SafeBottomSheetOptions options;
-    options.backgroundColor = Qt::white;
-    co_await SafeBottomSheet::show(view, options);
+    // Most of the window's height; the content scrolls above the fixed profile button.
+    auto *frame = new QWidget;
+    frame->setObjectName(QStringLiteral("learnerSheetFrame"));
+    auto *lay = new QVBoxLayout(frame);
+    lay->setContentsMargins(0, 8, 0, 0);
+    lay->addWidget(new LearnerSheetView(learner));
+    KitModal::Options options;
+    options.sheet = true;
+    options.heightFraction = 0.92;
+    co_await KitModal::show(frame, options);
 }
 
 QCoro::Task<> openAttendanceForm(LearnersModal l, SheetAttendanceForm::Kind kind) {
