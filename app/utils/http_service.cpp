@@ -1,5 +1,6 @@
 #include "utils/http_service.h"
 
+#include <QFile>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -100,15 +101,38 @@ QString reportBody(const Json &params) {
     return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
-QHttpMultiPart *buildMultipart(const QList<QPair<QString, QString>> &fields) {
+QString safeHeaderText(const QString &text) {
+    QString safe = text;
+    safe.replace(QLatin1Char('"'), QStringLiteral("%22")).replace(QLatin1Char('\r'), QStringLiteral("%0D"))
+        .replace(QLatin1Char('\n'), QStringLiteral("%0A"));
+    return safe;
+}
+
+QHttpMultiPart *buildMultipart(const QList<QPair<QString, QString>> &fields, const FormFile *file = nullptr) {
     auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const auto &[name, value] : fields) {
+        if (file && name == file->field)
+            continue;
         QHttpPart part;
-        QString safeName = name;
-        safeName.replace(QLatin1Char('"'), QStringLiteral("%22")).replace(QLatin1Char('\r'), QStringLiteral("%0D"))
-            .replace(QLatin1Char('\n'), QStringLiteral("%0A"));
-        part.setRawHeader("Content-Disposition", "form-data; name=\"" + safeName.toUtf8() + "\"");
+        part.setRawHeader("Content-Disposition", "form-data; name=\"" + safeHeaderText(name).toUtf8() + "\"");
         part.setBody(value.toUtf8());
+        multi->append(part);
+    }
+    if (file) {
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", "form-data; name=\"" + safeHeaderText(file->field).toUtf8() +
+                                                     "\"; filename=\"" + safeHeaderText(file->fileName).toUtf8() + "\"");
+        part.setHeader(QNetworkRequest::ContentTypeHeader, file->contentType);
+        if (!file->path.isEmpty()) {
+            auto *device = new QFile(file->path, multi);
+            if (!device->open(QIODevice::ReadOnly)) {
+                delete multi;
+                throw std::runtime_error("Cannot read " + file->fileName.toStdString());
+            }
+            part.setBodyDevice(device);
+        } else {
+            part.setBody(file->bytes);
+        }
         multi->append(part);
     }
     return multi;
@@ -410,9 +434,9 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
         req.setUrl(QUrl::fromEncoded(encoded, QUrl::StrictMode));
         raw = client().get(req);
     } else if (!skipForm) {
-        logFormData(fields);
+        logFormData(fields, o.file ? QStringList{o.file->field} : QStringList{});
         req.setUrl(QUrl(url));
-        QHttpMultiPart *multi = http_service_detail::buildMultipart(fields);
+        QHttpMultiPart *multi = http_service_detail::buildMultipart(fields, o.file ? &*o.file : nullptr);
         raw = client().post(req, multi);
         multi->setParent(raw);
     } else {
@@ -442,6 +466,10 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
         else
             arm(QStringLiteral("Receive timeout"), m_options.receiveTimeoutMs);
     });
+    if (o.onUploadProgress) {
+        auto progress = o.onUploadProgress;
+        QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [progress](qint64 sent, qint64 total) { progress(sent, total); });
+    }
     QObject::connect(raw, &QNetworkReply::requestSent, &watchdog,
                      [&] { arm(QStringLiteral("Receive timeout"), m_options.receiveTimeoutMs); });
     QObject::connect(raw, &QNetworkReply::downloadProgress, &watchdog,

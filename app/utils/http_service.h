@@ -21,6 +21,16 @@ class QHttpMultiPart;
 
 enum class HttpMethod { Get, Post };
 
+// A file sent as a file part of the form, in place of any text field of the same name: read from
+// `path` while sending when it is set, else `bytes`.
+struct FormFile {
+    QString field;
+    QString fileName;
+    QByteArray contentType = "application/octet-stream";
+    QString path;
+    QByteArray bytes;
+};
+
 struct CallOptions {
     ValueKind kind = ValueKind::Any;           // what the success callback takes
     std::optional<HttpMethod> method;           // GET sends a query; anything else posts
@@ -31,6 +41,8 @@ struct CallOptions {
     bool bypassOfflineQueue = false;            // no offline rules, no failure tracking
     std::optional<QByteArray> bytesToFile;      // sent as Base64 "imageBytes" with fileExtention
     std::optional<QString> fileExtention;
+    std::optional<FormFile> file;               // a file part of the posted form
+    std::function<void(qint64 sent, qint64 total)> onUploadProgress; // bytes of the request body
     // When set and destroyed before the reply arrives (its screen closed), no callback runs.
     QPointer<QObject> context;
 };

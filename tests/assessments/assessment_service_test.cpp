@@ -2,6 +2,8 @@
 // failures for the writes.
 #include "assessments_test_world.h"
 
+#include <QFile>
+
 #include "services/assessments/assessment_service.h"
 
 TEST_F(AssessmentsTest, FetchAssessmentsSendsOnlyTheFiltersGiven) {
@@ -151,7 +153,13 @@ TEST_F(AssessmentsTest, ScriptsProgressAndCloudReplies) {
     EXPECT_EQ(sent("acceptAISuggestion", "SectionID"), "7");
 
     backend.reply("uploadBulkAssessmentPDF", Json{{"success", false}, {"message", "Too big"}});
-    const auto upload = await(AssessmentService::uploadBulkAssessmentPDF(12, QStringLiteral("/tmp/a.pdf")));
+    const QString pdf = folder("pdf") + QStringLiteral("/a.pdf");
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n");
+    }
+    const auto upload = await(AssessmentService::uploadBulkAssessmentPDF(12, pdf, QStringLiteral("a.pdf")));
     ASSERT_TRUE(upload);
     EXPECT_EQ((*upload)["message"], "Too big");
     EXPECT_EQ(sent("uploadBulkAssessmentPDF", "UID"), "3001");

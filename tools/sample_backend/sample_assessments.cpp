@@ -78,6 +78,7 @@ bool SampleAssessments::load(const QString &fixturesDir, QString *error) {
     m_assessments = seed->value("assessments", Json::array());
     m_learnerResults = seed->value("learnerResults", Json::object());
     m_cloud = seed->value("cloud", Json::object());
+    m_drive = seed->value("drive", Json::object());
     m_nextId = seed->value("nextId", 100);
     return true;
 }
@@ -86,7 +87,9 @@ std::optional<StandInReply> SampleAssessments::answer(const StandInRequest &r) {
     static const QStringList actions = {
         "getAssessments", "getLearnerAssessments", "createAssessment", "getLearnersForMarking", "getMarkingProgress",
         "getLearnerScript", "requestAIMarkingBulk", "getAIMarkingProgress", "getCloudAccountStatus", "acceptAISuggestion",
-        "saveMarks", "saveMarksWithCorrection", "requestAIMarking", "uploadAnnotatedScript"};
+        "saveMarks", "saveMarksWithCorrection", "requestAIMarking", "uploadAnnotatedScript", "uploadBulkAssessmentPDF",
+        "getBulkProcessingStatus", "saveCloudAccount", "testGoogleDriveSetup", "disconnectCloudAccount", "drive_getStatus",
+        "drive_getAuthUrl", "drive_disconnect"};
     // Scripts and marked scripts are served below the media folder: "scripts/<paper>/<learner>.pdf".
     static const QRegularExpression scriptPath(QStringLiteral("/media/(?:marked_)?scripts/(\\d+)/(\\d+)\\.pdf$"));
     if (const auto m = scriptPath.match(r.path); m.hasMatch() && !m_assessments.empty()) {
@@ -223,6 +226,36 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
         return json(d::ok(m_learnerResults.value(field("LearnerID").toStdString(), Json::array())));
     if (a == "getCloudAccountStatus")
         return json(d::ok(m_cloud));
+    if (a == "saveCloudAccount") {
+        if (field("AccessToken").isEmpty())
+            return json(d::refused(QStringLiteral("No access token")));
+        m_cloud["googleDrive"] = Json{{"connected", true}, {"email", field("Email")}, {"lastSync", d::now()},
+                                      {"TokenExpiresAt", field("TokenExpiresAt")}};
+        return json(Json{{"success", true}, {"code", 200}, {"message", "Google Drive connected"}});
+    }
+    if (a == "disconnectCloudAccount") {
+        m_cloud["googleDrive"] = Json{{"connected", false}};
+        return json(Json{{"success", true}, {"code", 200}, {"message", "Google Drive disconnected successfully"}});
+    }
+    if (a == "testGoogleDriveSetup") {
+        if (m_cloud.value("googleDrive", Json::object()).value("connected", false) != true)
+            return json(Json{{"success", false}, {"code", 400}, {"message", "No Google Drive is connected"}});
+        return json(Json{{"success", true}, {"code", 200}, {"message", "Folder created"}, {"data", {{"folderName", field("FolderName")}}}});
+    }
+    if (a == "drive_getStatus")
+        return json(d::ok(m_drive));
+    if (a == "drive_getAuthUrl") {
+        // The sample school pretends the browser step succeeds: the next status read is connected.
+        m_drive = Json{{"connected", true}, {"drive_email", "principal@sample.school"},
+                       {"scope", "https://www.googleapis.com/auth/drive.file"}};
+        return json(d::ok(Json{{"auth_url", "https://accounts.sample.school/drive/authorise?school=" + field("SID").toStdString()}}));
+    }
+    if (a == "drive_disconnect") {
+        m_drive = Json{{"connected", false}};
+        return json(d::ok(Json{{"disconnected", true}}));
+    }
+    if (a == "uploadBulkAssessmentPDF" || a == "getBulkProcessingStatus")
+        return uploadReply(r);
     if (a == "createAssessment") {
         if (field("Title").trimmed().isEmpty())
             return json(d::refused(QStringLiteral("A title is required")));
@@ -350,4 +383,48 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
     return json(d::ok(Json{{"total_score", s.value("TotalScore", 0.0)},
                            {"max_marks", paper->value("TotalMarks", 0)},
                            {"percentage", s.value("Percentage", 0.0)}}));
+}
+
+// Bulk PDFs: the upload must carry the PDF as the file part "File"; its job reads "processing"
+// twice and "completed" at the third read, one script per learner of the paper.
+StandInReply SampleAssessments::uploadReply(const StandInRequest &r) {
+    namespace d = sample_assessments_detail;
+    if (r.action == "uploadBulkAssessmentPDF") {
+        const StandInRequest::File *file = r.file(QStringLiteral("File"));
+        if (!file || !file->data.startsWith("%PDF-"))
+            return StandInReply::json(Json{{"success", false}, {"code", 400}, {"message", "The upload carried no PDF"}});
+        const int id = m_nextJob++;
+        m_bulkJobs.insert(id, BulkJob{d::whole(r.field(QStringLiteral("AssessmentID"))), 0});
+        return StandInReply::json(Json{{"success", true}, {"code", 200}, {"message", "Upload received"}, {"data", {{"jobId", id}}}});
+    }
+    const int id = d::whole(r.field(QStringLiteral("JobID")));
+    if (!m_bulkJobs.contains(id))
+        return StandInReply::json(Json{{"success", false}, {"code", 404}, {"message", "No such job"}});
+    BulkJob &job = m_bulkJobs[id];
+    job.reads = std::min(job.reads + 1, 3);
+    const Json *paper = assessment(job.assessmentId);
+    Json learners = paper ? paper->value("learners", Json::array()) : Json::array();
+    const int count = std::max<int>(1, int(learners.size()));
+    const int total = count * 3;
+    const int processed = job.reads == 3 ? total : total * job.reads / 3;
+    Json status{{"status", job.reads == 3 ? "completed" : "processing"},
+                {"totalPages", total},
+                {"processedPages", processed},
+                {"progressPercentage", processed * 100 / total},
+                {"message", job.reads == 3 ? "All cover sheets were read" : "Reading QR cover sheets..."}};
+    if (job.reads == 3) {
+        Json results = Json::array();
+        int page = 1;
+        for (const Json &l : learners) {
+            results.push_back(Json{{"learnerName", l.value("LearnerFullName", "Learner")},
+                                   {"pageRange", std::to_string(page) + "-" + std::to_string(page + 2)},
+                                   {"pageCount", 3}});
+            page += 3;
+        }
+        status["results"] = results;
+        status["errors"] = Json::array();
+        status["successfulUploads"] = int(results.size());
+        status["failedPages"] = 0;
+    }
+    return StandInReply::json(Json{{"success", true}, {"code", 200}, {"data", status}});
 }

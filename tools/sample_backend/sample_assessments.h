@@ -1,7 +1,8 @@
 #pragma once
 // The sample school's assessments: papers with sections, each learner's script state and marks,
-// an AI marking run that moves one script along at every progress read, the school's cloud
-// accounts, parents' per-child results, and new assessments created during the run. Seeded from
+// an AI marking run that moves one script along at every progress read, bulk PDF jobs that finish
+// after three status reads, the school's cloud account for assessments and its school Drive,
+// parents' per-child results, and new assessments created during the run. Seeded from
 // "assessments/assessments.json" and kept in memory for the run.
 #include <QHash>
 #include <QString>
@@ -32,5 +33,13 @@ private:
     Json m_learnerResults = Json::object();
     Json m_cloud = Json::object();
     QHash<int, Run> m_runs; // assessment id -> its AI run
+    struct BulkJob {
+        int assessmentId = 0;
+        int reads = 0;
+    };
+    QHash<int, BulkJob> m_bulkJobs; // job id -> its status reads so far
+    int m_nextJob = 700;
+    Json m_drive = Json::object(); // the school Drive: "connected", "drive_email", "scope"
+    StandInReply uploadReply(const StandInRequest &r);
     int m_nextId = 100;
 };

@@ -333,11 +333,21 @@ QCoro::Task<std::optional<Json>> AssessmentService::getAIMarkingProgress(int ass
     co_return d::mapOf(r.value);
 }
 
-QCoro::Task<std::optional<Json>> AssessmentService::uploadBulkAssessmentPDF(int assessmentId, QString file) {
+QCoro::Task<std::optional<Json>> AssessmentService::uploadBulkAssessmentPDF(int assessmentId, QString path, QString fileName,
+                                                                            std::function<void(qint64, qint64)> progress) {
     namespace d = assessment_service_detail;
-    Json params{{"AssessmentID", d::num(assessmentId)}, {"UID", d::signedInUserId()}, {"File", file}};
+    Json params{{"AssessmentID", d::num(assessmentId)}, {"UID", d::signedInUserId()}};
+    CallOptions options = d::wholeReply();
+    options.bypassOfflineQueue = true;
+    FormFile file;
+    file.field = QStringLiteral("File");
+    file.fileName = fileName;
+    file.contentType = "application/pdf";
+    file.path = path;
+    options.file = file;
+    options.onUploadProgress = std::move(progress);
     const GatewayReply r =
-        co_await HttpService::instance().send(std::move(params), QStringLiteral("uploadBulkAssessmentPDF"), d::wholeReply());
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("uploadBulkAssessmentPDF"), std::move(options));
     d::logFailure("uploadBulkAssessmentPDF", r);
     co_return d::wholeMap(r);
 }
@@ -373,8 +383,11 @@ QCoro::Task<std::optional<Json>> AssessmentService::saveCloudAccount(QString acc
     params["TokenExpiresAt"] = tokenExpiresAt;
     params["RootFolderId"] = "";
     params["UID"] = d::signedInUserId();
+    // Never queued offline: the queue would keep the access token on disk.
+    CallOptions options = d::wholeReply();
+    options.bypassOfflineQueue = true;
     const GatewayReply r =
-        co_await HttpService::instance().send(std::move(params), QStringLiteral("saveCloudAccount"), d::wholeReply());
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("saveCloudAccount"), std::move(options));
     d::logFailure("saveCloudAccount", r);
     co_return d::wholeMap(r);
 }

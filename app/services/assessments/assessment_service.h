@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -67,14 +68,17 @@ public:
     static QCoro::Task<std::optional<int>> requestBulkAIMarking(int assessmentId);
     // "getAIMarkingProgress": "AssessmentID". The data map; a refusal gives {} (the run is over).
     static QCoro::Task<std::optional<Json>> getAIMarkingProgress(int assessmentId);
-    // "uploadBulkAssessmentPDF": "AssessmentID", "UID", "File" (the text given). The whole reply.
-    static QCoro::Task<std::optional<Json>> uploadBulkAssessmentPDF(int assessmentId, QString file);
+    // "uploadBulkAssessmentPDF": "AssessmentID", "UID" and the PDF itself as the file part "File",
+    // read from `path` while it is sent; `progress` hears the bytes sent. Never queued offline (the
+    // file would not travel with the queued request). The whole reply.
+    static QCoro::Task<std::optional<Json>> uploadBulkAssessmentPDF(int assessmentId, QString path, QString fileName,
+                                                                    std::function<void(qint64, qint64)> progress = {});
     // "getBulkProcessingStatus": "JobID". The whole reply.
     static QCoro::Task<std::optional<Json>> getBulkProcessingStatus(QString jobId);
     // "getCloudAccountStatus". The data map ("googleDrive", "oneDrive") when confirmed.
     static QCoro::Task<std::optional<Json>> getCloudAccountStatus();
     // "saveCloudAccount": "Provider" "google_drive", "Email", "AccessToken", "RefreshToken",
-    // "TokenExpiresAt", "RootFolderId" "", "UID". The whole reply.
+    // "TokenExpiresAt", "RootFolderId" "", "UID". Never queued offline (the token stays off disk). The whole reply.
     static QCoro::Task<std::optional<Json>> saveCloudAccount(QString accessToken, QString email, QString refreshToken,
                                                              QString tokenExpiresAt);
     // "testGoogleDriveSetup": "TestType" "create_folder", "FolderName". The whole reply.

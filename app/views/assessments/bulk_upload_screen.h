@@ -1,0 +1,76 @@
+#pragma once
+// "/assessments/bulk-upload": one PDF holding a whole class's scripts (each led by a QR cover
+// sheet) is checked, uploaded with its real progress, and the backend's splitting job is then
+// read every 2 s until it ends (or the screen closes), with its results per learner.
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "plugins/i_file_picker.h"
+
+class ClockTimer;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+class BulkUploadScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qint64 kMaxFileBytes = 104857600; // 100 MiB, itself accepted
+    static constexpr int kPollMs = 2000;
+
+    BulkUploadScreen(int assessmentId, QString assessmentTitle, QWidget *parent = nullptr);
+
+    // "512 B", "1.5 KB", "100.0 MB".
+    static QString formatFileSize(qint64 bytes);
+    // Why a picked file cannot be sent (empty, not a PDF, a PDF that cannot be opened); empty
+    // when it can.
+    static QString fileProblem(const PickedFile &file);
+
+    QCoro::Task<> selectFile();
+    QCoro::Task<> uploadFile();
+    QCoro::Task<> checkProcessingStatus();
+
+    // What the screen shows, for tests.
+    QString titleText() const;
+    std::optional<PickedFile> selectedFile() const { return m_file; }
+    bool isUploading() const { return m_uploading; }
+    bool isProcessing() const { return m_processing; }
+    bool isPolling() const;
+    double uploadProgress() const { return m_progress; }
+    std::optional<Json> processingStatus() const { return m_status; }
+    QString statusTitle() const; // empty without a status
+    QStringList resultLines() const;
+    QPushButton *chooseButton() const { return m_choose; }
+    QPushButton *startButton() const { return m_start; }
+
+private:
+    void render();
+    void setUploadProgress(double fraction);
+    void startStatusPolling();
+    void stopStatusPolling();
+    QWidget *fileCard();
+    QWidget *uploadProgressCard();
+    QWidget *processingStatusCard();
+    QWidget *resultsCard();
+
+    int m_assessmentId;
+    QString m_title;
+    QLabel *m_titleLabel = nullptr;
+    QVBoxLayout *m_dynamic = nullptr;
+    QPushButton *m_choose = nullptr;
+    QPushButton *m_start = nullptr;
+    QProgressBar *m_progressBar = nullptr;
+    QLabel *m_progressText = nullptr;
+    std::optional<PickedFile> m_file;
+    bool m_uploading = false;
+    double m_progress = 0;
+    std::optional<qint64> m_jobId;
+    bool m_processing = false;
+    bool m_checkRunning = false;
+    ClockTimer *m_statusTimer = nullptr;
+    std::optional<Json> m_status;
+};

@@ -1,0 +1,109 @@
+#include "views/assessments/station_kit.h"
+
+#include <QFrame>
+#include <QPen>
+#include <QLayoutItem>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "views/assessments/assessment_ui.h"
+#include "widgets/style/material_icons.h"
+
+namespace station_kit_detail {
+class Spinner : public QWidget {
+public:
+    Spinner(int size, QColor color, QWidget *parent) : QWidget(parent), m_color(std::move(color)) {
+        setFixedSize(size, size);
+        m_timer.setInterval(80);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+        m_timer.start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const int pen = std::max(2, width() / 8);
+        p.setPen(QPen(m_color, pen, Qt::SolidLine, Qt::RoundCap));
+        const QRectF r = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
+        p.drawArc(r, -m_angle * 16, 270 * 16);
+    }
+
+private:
+    QColor m_color;
+    QTimer m_timer;
+    int m_angle = 0;
+};
+} // namespace station_kit_detail
+
+QFrame *StationKit::card(QVBoxLayout **column, const QColor &background, QWidget *parent) {
+    auto *frame = new QFrame(parent);
+    // Styled through a property, so a screen may give the card an object name of its own.
+    frame->setProperty("stationCard", true);
+    frame->setStyleSheet(QStringLiteral("QFrame[stationCard=\"true\"] { background: %1; border: 1px solid #E0E0E0; border-radius: 12px; }")
+                             .arg(background.name(QColor::HexArgb)));
+    auto *col = new QVBoxLayout(frame);
+    col->setContentsMargins(16, 16, 16, 16);
+    col->setSpacing(8);
+    *column = col;
+    return frame;
+}
+
+QPushButton *StationKit::button(const QString &text, char16_t icon, const QColor &fill, const QString &objectName, QWidget *parent) {
+    auto *b = new QPushButton(text, parent);
+    if (icon)
+        b->setIcon(MaterialIcons::icon(icon, Qt::white, 20));
+    b->setObjectName(objectName);
+    b->setAccessibleName(text);
+    b->setMinimumHeight(44);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; padding: 10px 16px;"
+                                    " font-weight: bold; } QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }"
+                                    " QPushButton:focus { border: 2px solid #1A237E; }")
+                         .arg(AssessmentUi::hex(fill)));
+    return b;
+}
+
+QWidget *StationKit::spinner(int size, const QColor &color, QWidget *parent) {
+    auto *s = new station_kit_detail::Spinner(size, color, parent);
+    s->setObjectName(QStringLiteral("stationSpinner"));
+    return s;
+}
+
+QScrollArea *StationKit::scrollBody(QVBoxLayout **column, int margin, int spacing, QWidget *parent) {
+    auto *scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(margin, margin, margin, margin);
+    col->setSpacing(spacing);
+    scroll->setWidget(body);
+    *column = col;
+    return scroll;
+}
+
+void StationKit::clear(QVBoxLayout *layout) {
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            while (QLayoutItem *child = inner->takeAt(0)) {
+                if (QWidget *cw = child->widget()) {
+                    cw->hide();
+                    cw->deleteLater();
+                }
+                delete child;
+            }
+        }
+        delete item;
+    }
+}

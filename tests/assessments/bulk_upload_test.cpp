@@ -1,0 +1,228 @@
+// Bulk script upload: the file checks (the 100 MiB boundary, empty, not a PDF, a damaged PDF),
+// the upload as a file part with its real progress, success only when confirmed, and the job's
+// status read on the test clock until it ends or the screen closes.
+#include "assessments_test_world.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/clock.h"
+#include "plugins/plugins.h"
+#include "views/assessments/bulk_upload_screen.h"
+
+namespace bulk_upload_test_detail {
+// A one-page PDF of exactly `size` bytes; the padding is a hole in the file, so even 100 MiB
+// take no disk space.
+void writePdf(const QString &path, qint64 size) {
+    const QByteArray head = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                            "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                            "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>endobj\n";
+    auto tailFor = [&](qint64 padding) {
+        const QByteArray obj4 = "4 0 obj<</Length " + QByteArray::number(padding) + ">>stream\n";
+        const qint64 xrefAt = head.size() + obj4.size() + padding + 18;
+        QByteArray xref = "xref\n0 5\n0000000000 65535 f \n";
+        const qint64 offsets[] = {head.indexOf("1 0 obj"), head.indexOf("2 0 obj"), head.indexOf("3 0 obj"), qint64(head.size())};
+        for (qint64 o : offsets)
+            xref += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+        return std::pair{obj4, "\nendstream endobj\n" + xref + "trailer<</Size 5/Root 1 0 R>>\nstartxref\n" +
+                                   QByteArray::number(xrefAt) + "\n%%EOF\n"};
+    };
+    qint64 padding = size;
+    for (int i = 0; i < 4; ++i) {
+        const auto [obj4, tail] = tailFor(padding);
+        padding = size - head.size() - obj4.size() - tail.size();
+    }
+    const auto [obj4, tail] = tailFor(padding);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(head + obj4);
+    f.seek(f.pos() + padding);
+    f.write(tail);
+    f.close();
+    ASSERT_EQ(QFile(path).size(), size);
+}
+
+class FakePicker : public IFilePicker {
+public:
+    QCoro::Task<QList<PickedFile>> pickFiles(FilePickRequest request) override {
+        requests << request;
+        co_return next;
+    }
+    QList<PickedFile> next;
+    QList<FilePickRequest> requests;
+};
+
+Json status(const char *word, int processed, int total, Json extra = Json::object()) {
+    Json s{{"status", word}, {"totalPages", total}, {"processedPages", processed}, {"progressPercentage", total ? processed * 100 / total : 0},
+           {"message", ""}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        s[it.key()] = it.value();
+    return Json{{"success", true}, {"data", s}};
+}
+} // namespace bulk_upload_test_detail
+
+using namespace bulk_upload_test_detail;
+
+class BulkUploadTest : public AssessmentsTest {
+protected:
+    void SetUp() override {
+        AssessmentsTest::SetUp();
+        picker = std::make_shared<FakePicker>();
+        Plugins::registerPlugin<IFilePicker>(picker);
+    }
+    // Picks the file at `path` as `name` through the screen's button.
+    void pick(BulkUploadScreen &screen, const QString &path, const QString &name) {
+        PickedFile f;
+        f.name = name;
+        f.path = path;
+        f.size = QFile(path).size();
+        picker->next = {f};
+        await(screen.selectFile());
+    }
+    std::shared_ptr<FakePicker> picker;
+};
+
+TEST_F(BulkUploadTest, FileSizesAndTheHundredMebibyteBoundary) {
+    const std::pair<qint64, const char *> sizes[] = {
+        {512, "512 B"}, {1023, "1023 B"}, {1024, "1.0 KB"}, {1536, "1.5 KB"}, {1048575, "1024.0 KB"}, {104857600, "100.0 MB"}};
+    for (const auto &[bytes, text] : sizes)
+        EXPECT_EQ(BulkUploadScreen::formatFileSize(bytes), QString::fromLatin1(text)) << bytes;
+
+    BulkUploadScreen screen(12, "Assessment");
+    EXPECT_EQ(screen.titleText(), "Bulk Upload - Assessment");
+    const QString big = folder("pdf") + "/big.pdf";
+    writePdf(big, BulkUploadScreen::kMaxFileBytes + 1);
+    pick(screen, big, "big.pdf");
+    EXPECT_FALSE(screen.selectedFile());
+    EXPECT_EQ(toastTexts(), QStringList{"File Too Large: Maximum file size is 100MB. Your file is 100.0 MB."});
+    ASSERT_EQ(picker->requests.size(), 1);
+    EXPECT_EQ(picker->requests[0].allowedExtensions, QStringList{"pdf"});
+
+    const QString limit = folder("pdf") + "/limit.pdf";
+    writePdf(limit, BulkUploadScreen::kMaxFileBytes);
+    pick(screen, limit, "limit.pdf");
+    ASSERT_TRUE(screen.selectedFile());
+    EXPECT_EQ(screen.selectedFile()->size, BulkUploadScreen::kMaxFileBytes);
+    QFile::remove(big);
+    QFile::remove(limit);
+}
+
+TEST_F(BulkUploadTest, BadFilesAreRefusedAndTheEarlierChoiceStays) {
+    BulkUploadScreen screen(12, "Algebra");
+    const QString good = folder("pdf") + "/class.pdf";
+    writePdf(good, 2000);
+    pick(screen, good, "class.pdf");
+    ASSERT_TRUE(screen.selectedFile());
+
+    auto write = [&](const char *name, const QByteArray &bytes) {
+        const QString path = folder("pdf") + "/" + name;
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    };
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *reason;
+    } cases[] = {{"empty.pdf", "", "the file is empty"},
+                 {"notes.pdf", "just some text", "the file is not a PDF"},
+                 {"scan.txt", "%PDF-1.4\n", "the file is not a PDF"},
+                 {"broken.pdf", "%PDF-1.4\n1 0 obj<<garbage", "the PDF cannot be opened (damaged or password protected)"}};
+    for (const auto &c : cases) {
+        toaster.shown.clear();
+        pick(screen, write(c.name, c.bytes), c.name);
+        EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("Error: Failed to select file: ") + c.reason}) << c.name;
+        EXPECT_TRUE(consoleHas(QStringLiteral("Error selecting file: ") + c.reason));
+        ASSERT_TRUE(screen.selectedFile());
+        EXPECT_EQ(screen.selectedFile()->name, "class.pdf");
+    }
+    EXPECT_TRUE(backend.requests().isEmpty());
+}
+
+TEST_F(BulkUploadTest, UploadSendsTheFilePartThenPollsUntilTheJobEnds) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    const QString path = folder("pdf") + "/class.pdf";
+    writePdf(path, 300000);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+
+    BulkUploadScreen screen(12, "Algebra");
+    pick(screen, path, "class.pdf");
+    backend.reply("uploadBulkAssessmentPDF", Json{{"success", true}, {"data", {{"jobId", "9"}}}, {"message", "Queued"}});
+    backend.replySequence("getBulkProcessingStatus",
+                          {StandInReply::json(status("queued", 0, 0)), StandInReply::json(status("processing", 2, 6)),
+                           StandInReply::json(status("completed", 6, 6,
+                                                     Json{{"successfulUploads", 2},
+                                                          {"failedPages", 1},
+                                                          {"results", Json::array({Json{{"learnerName", "Anele Dube"}, {"pageRange", "1-3"}, {"pageCount", 3}}})},
+                                                          {"errors", Json::array({Json{{"page", 6}}})}}))});
+    await(screen.uploadFile());
+
+    const auto upload = backend.last("uploadBulkAssessmentPDF");
+    ASSERT_TRUE(upload);
+    const StandInRequest::File *file = upload->file("File");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->fileName, "class.pdf");
+    EXPECT_EQ(file->contentType, "application/pdf");
+    EXPECT_EQ(file->data, bytes);
+    EXPECT_FALSE(upload->hasField("File"));
+    EXPECT_EQ(upload->field("AssessmentID"), "12");
+    EXPECT_EQ(upload->field("UID"), "3001");
+    EXPECT_DOUBLE_EQ(screen.uploadProgress(), 1.0);
+    EXPECT_TRUE(toastTexts().contains("Upload Successful: PDF uploaded successfully. Processing started..."));
+
+    // First check at once: a status word the screen does not know keeps the job followed.
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen.processingStatus() && (*screen.processingStatus())["status"] == "queued"; }));
+    EXPECT_EQ(screen.statusTitle(), "Processing PDF...");
+    EXPECT_TRUE(screen.isPolling());
+    EXPECT_EQ(backend.last("getBulkProcessingStatus")->field("JobID"), "9");
+
+    Clock::advance(BulkUploadScreen::kPollMs);
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen.processingStatus() && (*screen.processingStatus())["status"] == "processing"; }));
+    EXPECT_EQ(screen.statusTitle(), "Processing PDF...");
+    Clock::advance(BulkUploadScreen::kPollMs);
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen.statusTitle() == "Processing Complete"; }));
+    EXPECT_FALSE(screen.isPolling());
+    EXPECT_EQ(screen.resultLines(), QStringList({"Anele Dube | Pages 1-3 (3 pages)", "Page 6 | Unknown error"}));
+    Clock::advance(3 * BulkUploadScreen::kPollMs);
+    QTest::qWait(50);
+    EXPECT_EQ(backend.requests("getBulkProcessingStatus").size(), 3);
+    EXPECT_TRUE(screen.startButton()); // the file stays chosen for another upload
+}
+
+TEST_F(BulkUploadTest, UnconfirmedUploadsFailAndPollingStopsWithTheScreen) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    const QString path = folder("pdf") + "/class.pdf";
+    writePdf(path, 4000);
+    auto screen = std::make_unique<BulkUploadScreen>(12, "Algebra");
+    pick(*screen, path, "class.pdf");
+
+    const std::pair<Json, const char *> refusals[] = {
+        {Json{{"success", false}, {"message", "Too big"}}, "Upload Failed: Too big"},
+        {Json{{"success", 1}, {"data", {{"jobId", 4}}}}, "Upload Failed: Failed to upload PDF"},
+        {Json{{"success", "true"}, {"data", {{"jobId", 4}}}}, "Upload Failed: Failed to upload PDF"}};
+    for (const auto &[reply, text] : refusals) {
+        toaster.shown.clear();
+        backend.reply("uploadBulkAssessmentPDF", reply);
+        await(screen->uploadFile());
+        EXPECT_TRUE(toastTexts().contains(QString::fromLatin1(text))) << toastTexts().join('|').toStdString();
+        EXPECT_FALSE(toastTexts().contains("Upload Successful: PDF uploaded successfully. Processing started..."));
+        EXPECT_FALSE(screen->isPolling());
+        EXPECT_TRUE(screen->selectedFile());
+    }
+
+    // A job that never ends is followed only while the screen is open.
+    backend.reply("uploadBulkAssessmentPDF", Json{{"success", true}, {"data", {{"jobId", 5}}}});
+    backend.reply("getBulkProcessingStatus", status("processing", 1, 10));
+    await(screen->uploadFile());
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen->statusTitle() == "Processing PDF..."; }));
+    Clock::advance(BulkUploadScreen::kPollMs);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getBulkProcessingStatus").size() == 2; }));
+    screen.reset();
+    Clock::advance(5 * BulkUploadScreen::kPollMs);
+    QTest::qWait(50);
+    EXPECT_EQ(backend.requests("getBulkProcessingStatus").size(), 2);
+}
