@@ -11,6 +11,7 @@
 #include "nav/route_bindings.h"
 #include "plugins/plugins.h"
 #include "routes/page_registry.h"
+#include "services/assessments/scanner_service.h"
 #include "services/dashboard/dashboard_service.h"
 #include "services/learners/school_directory.h"
 #include "startup/app_errors.h"
@@ -63,6 +64,7 @@ void resetGlobals() {
     FeatureFlags::setReader({});
     IOfflineWriteQueue::setInstance(nullptr);
     MarkAbsentOpener::set({});
+    ScannerServiceFactory::setForTests({});
     Clock::reset();
 }
 } // namespace backend_test_detail

@@ -1,0 +1,146 @@
+// The scanning station with this build's camera scanner (one device, no pages), with a scanner
+// that delivers pages or fails, "Finish & Upload All" reporting only what was uploaded, and the
+// QR scan screen's desktop notice.
+#include "assessments_test_world.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "services/assessments/camera_scanner_service.h"
+#include "views/assessments/qr_scan_screen.h"
+#include "views/assessments/scanning_station_screen.h"
+
+namespace scanning_station_test_detail {
+// A scanner that delivers `pages` pages and completes when a scan starts, or fails where told.
+class PagingScanner : public ScannerService {
+public:
+    int pages = 2;
+    QString failOn;
+    QList<ScannerSettings> started;
+    std::shared_ptr<int> disposed = std::make_shared<int>(0); // outlives the scanner
+    QCoro::Task<QList<ScannerDevice>> getAvailableScanners() override {
+        check("list");
+        QList<ScannerDevice> list{CameraScannerService::camera()};
+        co_return list;
+    }
+    QCoro::Task<> selectScanner(ScannerDevice) override {
+        check("select");
+        co_return;
+    }
+    QCoro::Task<bool> isReady() override { co_return true; }
+    QCoro::Task<> startScanning(ScannerSettings s, PageFn onPage, ErrorFn, CompleteFn onComplete) override {
+        check("start");
+        started << s;
+        for (int i = 0; i < pages; ++i)
+            onPage(ScannedPage{});
+        onComplete();
+        co_return;
+    }
+    QCoro::Task<> stopScanning() override { co_return; }
+    QCoro::Task<> dispose() override {
+        ++*disposed;
+        co_return;
+    }
+
+private:
+    void check(const char *step) {
+        if (failOn == QLatin1String(step))
+            throw std::runtime_error("device busy");
+    }
+};
+} // namespace scanning_station_test_detail
+
+using namespace scanning_station_test_detail;
+
+TEST_F(AssessmentsTest, CameraStationScansUntilStoppedAndDeliversNothing) {
+    ScanningStationScreen station("Algebra");
+    EXPECT_EQ(station.titleText(), "Scanning Station - Algebra");
+    ASSERT_TRUE(testutil::waitUntil([&] { return station.scannerBox() != nullptr; }));
+    ASSERT_EQ(station.scanners().size(), 1);
+    EXPECT_EQ(station.scanners()[0].toJson(),
+              Json({{"id", "camera"}, {"name", "Device Camera"}, {"manufacturer", "Mobile"}, {"type", "virtual"}, {"isAvailable", true},
+                    {"supportsADF", false}, {"supportsDuplex", false}}));
+    EXPECT_EQ(station.scannerBox()->itemText(1), "Device Camera\nVIRTUAL • Mobile");
+    EXPECT_EQ(station.visibleCards(), QStringList({"stationInfoCard", "stationSelectionCard"}));
+
+    await(station.selectScanner(station.scanners()[0]));
+    EXPECT_EQ(toastTexts(), QStringList{"Scanner Selected: Device Camera is ready to scan"});
+    EXPECT_EQ(station.resolutionBox()->currentText(), "200 DPI");
+    EXPECT_EQ(station.colorBox()->currentText(), "Grayscale");
+    EXPECT_EQ(station.scanButton()->text(), "Start Scanning");
+
+    await(station.startScanning());
+    EXPECT_TRUE(station.isScanning());
+    EXPECT_EQ(station.visibleCards(), QStringList({"stationInfoCard", "stationSelectionCard", "stationSettingsCard",
+                                                   "stationControlsCard", "stationCurrentScanCard"}));
+    EXPECT_FALSE(station.refreshButton()->isEnabled());
+    EXPECT_FALSE(station.scannerBox()->isEnabled());
+    EXPECT_FALSE(station.resolutionBox()->isEnabled());
+    EXPECT_FALSE(station.colorBox()->isEnabled());
+    EXPECT_EQ(station.scanButton()->text(), "Stop Scanning");
+
+    QTest::mouseClick(station.scanButton(), Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !station.isScanning(); }));
+    EXPECT_TRUE(toastTexts().contains("Scanning Stopped: Scanning has been stopped"));
+    EXPECT_EQ(station.pagesScanned(), 0);
+    EXPECT_TRUE(station.scannedStudents().isEmpty());
+    EXPECT_FALSE(station.finishButton()); // no scanned students, no finish button
+
+    // Finishing with nothing scanned says so and keeps the station open.
+    toaster.shown.clear();
+    station.finishScanning();
+    EXPECT_EQ(toastTexts(), QStringList{"Nothing Scanned: No scripts have been scanned, so nothing was uploaded."});
+    EXPECT_FALSE(routes.contains("back"));
+    EXPECT_TRUE(backend.requests().isEmpty());
+}
+
+TEST_F(AssessmentsTest, DeliveredPagesAreListedButNeverReportedAsUploaded) {
+    auto *scanner = new PagingScanner;
+    std::unique_ptr<ScannerService> owned(scanner);
+    ScannerServiceFactory::setForTests([&owned] { return std::move(owned); });
+    auto station = std::make_unique<ScanningStationScreen>("Algebra");
+    ASSERT_TRUE(testutil::waitUntil([&] { return station->scannerBox() != nullptr; }));
+    await(station->selectScanner(station->scanners()[0]));
+    station->resolutionBox()->setCurrentIndex(2);
+    emit station->resolutionBox()->activated(2);
+    emit station->colorBox()->activated(2);
+    await(station->startScanning());
+    ASSERT_EQ(scanner->started.size(), 1);
+    EXPECT_EQ(scanner->started[0].toJson(), Json({{"resolution", 300}, {"colorMode", "blackAndWhite"}, {"autoRotate", true},
+                                                 {"blankPageRemoval", false}, {"duplexScanning", false}, {"timeoutSeconds", 5}}));
+    EXPECT_FALSE(station->isScanning());
+    EXPECT_TRUE(toastTexts().contains("Scan Complete: 2 pages scanned"));
+    ASSERT_EQ(station->scannedStudents().size(), 1);
+    EXPECT_EQ(station->scannedStudents()[0].pageCount, 2);
+    EXPECT_EQ(station->scanButton()->text(), "Scan Next Student");
+    ASSERT_TRUE(station->finishButton());
+
+    toaster.shown.clear();
+    QTest::mouseClick(station->finishButton(), Qt::LeftButton);
+    EXPECT_EQ(toastTexts(), QStringList{"Not Uploaded: 1 scanned student could not be uploaded: this station cannot upload scans yet."});
+    EXPECT_FALSE(routes.contains("back"));
+
+    // Failures of the service keep the station's state.
+    toaster.shown.clear();
+    scanner->failOn = "start";
+    await(station->startScanning());
+    scanner->failOn = "list";
+    await(station->loadScanners());
+    EXPECT_EQ(toastTexts(), QStringList({"Scan Error: Failed to start scanning: device busy", "Error: Failed to detect scanners: device busy"}));
+    EXPECT_FALSE(station->isScanning());
+    EXPECT_EQ(station->scanners().size(), 1);
+
+    const std::shared_ptr<int> disposed = scanner->disposed;
+    station.reset();
+    ASSERT_TRUE(testutil::waitUntil([&] { return *disposed == 1; }));
+}
+
+TEST_F(AssessmentsTest, QrScanScreenShowsTheDesktopNotice) {
+    QRScanScreen screen;
+    auto *notice = screen.findChild<QLabel *>("qrScanNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->text(), "QR scanning is not available on desktop");
+}
