@@ -11,6 +11,7 @@ struct IdentityAccount {
     QString displayName; // may be empty
     QString idToken;     // may be empty
     QString accessToken; // may be empty
+    QString serverAuthCode; // for the backend to exchange; empty unless the provider has a server client
 };
 
 class IIdentityProvider {

@@ -1,0 +1,145 @@
+#include "controllers/assessments/drive_integration_controller.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+
+#include "core/async.h"
+#include "core/console.h"
+#include "core/toaster.h"
+#include "plugins/i_url_launcher.h"
+#include "plugins/plugins.h"
+#include "services/assessments/drive_integration_service.h"
+#include "utils/type_util.h"
+
+namespace drive_integration_controller_detail {
+// Snack bars of the Drive page: at the top, pale red or pale green with dark text.
+void snack(const QString &title, const QString &message, bool good) {
+    ToastRequest t;
+    t.title = title;
+    t.message = message;
+    t.argb = good ? 0xFFC8E6C9 : 0xFFFFCDD2;
+    t.textArgb = good ? 0xFF2E7D32 : 0xFFC62828;
+    t.position = ToastRequest::Position::Top;
+    t.durationMs = 3000;
+    Toaster::post(t);
+}
+QString text(const Json &map, const char *key) {
+    const Json &v = TypeUtil::field(map, key);
+    return v.is_null() ? QString() : TypeUtil::toStr(v, QString());
+}
+void logError(const char *operation, const std::exception &e) {
+    Console::line(QStringLiteral("DriveIntegrationController.") + QString::fromLatin1(operation) + QStringLiteral(" error: ") +
+                  QString::fromUtf8(e.what()));
+}
+} // namespace drive_integration_controller_detail
+
+bool DriveIntegrationController::isTruthy(const Json &value) {
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number())
+        return value.get<double>() != 0.0;
+    if (value.is_string()) {
+        const QString t = jsonString(value).trimmed().toLower();
+        return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes");
+    }
+    return false;
+}
+
+bool DriveIntegrationController::isOpenableAuthUrl(const QUrl &url) {
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
+void DriveIntegrationController::onInit() {
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QObject::connect(app, &QGuiApplication::applicationStateChanged, this, &DriveIntegrationController::didChangeAppLifecycleState);
+}
+
+void DriveIntegrationController::onClose() {
+    if (auto *app = QCoreApplication::instance())
+        QObject::disconnect(app, nullptr, this, nullptr);
+}
+
+void DriveIntegrationController::didChangeAppLifecycleState(Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive || !m_lastSchoolId)
+        return;
+    fireAndForget(refreshStatus(*m_lastSchoolId), QStringLiteral("drive status"));
+}
+
+QCoro::Task<> DriveIntegrationController::refreshStatus(int schoolId) {
+    namespace d = drive_integration_controller_detail;
+    QPointer<DriveIntegrationController> alive(this);
+    m_lastSchoolId = schoolId;
+    refreshing.set(true);
+    try {
+        const Json data = co_await DriveIntegrationService::getStatus(schoolId);
+        if (!alive)
+            co_return;
+        status.set(isTruthy(TypeUtil::field(data, "connected")) ? DriveStatus::Connected : DriveStatus::Disconnected);
+        QString mail = d::text(data, "drive_email");
+        if (TypeUtil::field(data, "drive_email").is_null())
+            mail = d::text(data, "email");
+        email.set(mail);
+        scope.set(d::text(data, "scope"));
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        d::logError("refreshStatus", e);
+        status.set(DriveStatus::Unknown);
+        d::snack(QStringLiteral("Drive status unavailable"), QStringLiteral("Could not check the Drive connection right now."), false);
+    }
+    refreshing.set(false);
+}
+
+QCoro::Task<> DriveIntegrationController::connect(int schoolId) {
+    namespace d = drive_integration_controller_detail;
+    QPointer<DriveIntegrationController> alive(this);
+    m_lastSchoolId = schoolId;
+    connecting.set(true);
+    try {
+        const QString address = co_await DriveIntegrationService::getAuthUrl(schoolId);
+        if (!alive)
+            co_return;
+        if (address.isEmpty())
+            throw std::runtime_error("Drive auth URL was empty");
+        const QUrl url(address, QUrl::StrictMode);
+        // An address from a reply opens only over https (never a file, a script or a plain http page).
+        if (!isOpenableAuthUrl(url))
+            throw std::runtime_error("Drive auth URL is not an https address");
+        auto launcher = Plugins::get<IUrlLauncher>();
+        if (!launcher)
+            throw std::runtime_error("Could not open Drive auth URL");
+        const bool opened = co_await launcher->launch(url, LaunchMode::ExternalApplication);
+        if (!alive)
+            co_return;
+        if (!opened)
+            throw std::runtime_error("Could not open Drive auth URL");
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        d::logError("connect", e);
+        d::snack(QStringLiteral("Could not open Google Drive"), QStringLiteral("Please try connecting again."), false);
+    }
+    connecting.set(false);
+}
+
+QCoro::Task<> DriveIntegrationController::disconnect(int schoolId) {
+    namespace d = drive_integration_controller_detail;
+    QPointer<DriveIntegrationController> alive(this);
+    m_lastSchoolId = schoolId;
+    disconnecting.set(true);
+    try {
+        co_await DriveIntegrationService::disconnect(schoolId);
+        if (!alive)
+            co_return;
+        email.set(QString());
+        scope.set(QString());
+        status.set(DriveStatus::Disconnected);
+        d::snack(QStringLiteral("Drive disconnected"), QStringLiteral("Your school Drive connection has been removed."), true);
+    } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
+        d::logError("disconnect", e);
+        d::snack(QStringLiteral("Disconnect failed"), QStringLiteral("Could not disconnect Google Drive right now."), false);
+    }
+    disconnecting.set(false);
+}

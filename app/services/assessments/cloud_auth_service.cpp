@@ -1,0 +1,134 @@
+#include "services/assessments/cloud_auth_service.h"
+
+#include <QRegularExpression>
+
+#include "core/clock.h"
+#include "core/console.h"
+#include "plugins/i_identity_provider.h"
+#include "services/assessments/assessment_service.h"
+#include "services/assessments/cloud_config.h"
+#include "services/identity/social_sign_in_service.h"
+#include "utils/http_service.h"
+#include "utils/type_util.h"
+
+namespace cloud_auth_service_detail {
+void log(const QString &line) { Console::line(QStringLiteral("CloudAuthService: ") + line); }
+QString google() { return QString::fromLatin1(IIdentityProvider::kGoogle); }
+bool confirmed(const std::optional<Json> &reply) { return reply && TypeUtil::field(*reply, "success") == Json(true); }
+QString messageOf(const std::optional<Json> &reply, const QString &fallback) {
+    if (!reply)
+        return fallback;
+    const Json &m = TypeUtil::field(*reply, "message");
+    const QString text = m.is_null() ? QString() : TypeUtil::toStr(m, QString());
+    return text.isEmpty() ? fallback : text;
+}
+CloudAuthResult failure(const QString &message) { return CloudAuthResult{false, message, {}}; }
+// An error's text without anything that looks like a token.
+QString errorText(const std::exception &e) { return HttpService::maskSecrets(QString::fromUtf8(e.what())); }
+} // namespace cloud_auth_service_detail
+
+QString CloudAuthService::expiryText(const QDateTime &time) {
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+QDateTime CloudAuthService::parseExpiry(const QString &text) {
+    QString t = text.trimmed();
+    if (t.size() > 10 && t.at(10) == QLatin1Char(' '))
+        t[10] = QLatin1Char('T');
+    // Fractions beyond milliseconds are dropped; Qt reads at most three digits.
+    static const QRegularExpression fraction(QStringLiteral("(\\.\\d{3})\\d+"));
+    t.replace(fraction, QStringLiteral("\\1"));
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    return dt;
+}
+
+QCoro::Task<CloudAuthResult> CloudAuthService::signInWithGoogle() {
+    namespace d = cloud_auth_service_detail;
+    try {
+        if (!CloudConfig::isGoogleConfigured())
+            co_return d::failure(QStringLiteral("Google Drive is not configured. Please check cloud_config"));
+        d::log(QStringLiteral("Starting Google Sign-In..."));
+        const auto provider = SocialSignInService::provider();
+        const QStringList scopes = CloudConfig::googleDriveScopes();
+        const std::optional<IdentityAccount> account = co_await provider->signIn(d::google(), scopes);
+        if (!account) {
+            d::log(QStringLiteral("User canceled Google Sign-In"));
+            co_return d::failure(QStringLiteral("Sign-in canceled"));
+        }
+        if (account->accessToken.isEmpty())
+            co_return d::failure(QStringLiteral("Failed to retrieve access token"));
+        const QString expiry = expiryText(Clock::now().addSecs(kTokenLifetimeSeconds));
+        d::log(QStringLiteral("Got access token, saving to backend..."));
+        const std::optional<Json> reply =
+            co_await AssessmentService::saveCloudAccount(account->accessToken, account->email, account->serverAuthCode, expiry);
+        if (d::confirmed(reply)) {
+            CloudAuthResult done{true, QStringLiteral("Google Drive connected successfully"), account->email};
+            co_return done;
+        }
+        co_return d::failure(d::messageOf(reply, QStringLiteral("Failed to save connection")));
+    } catch (const std::exception &e) {
+        const QString text = d::errorText(e);
+        d::log(QStringLiteral("Sign-in failed: ") + text);
+        co_return d::failure(QStringLiteral("Error: ") + text);
+    }
+}
+
+QCoro::Task<bool> CloudAuthService::ensureValidGoogleToken() {
+    namespace d = cloud_auth_service_detail;
+    try {
+        const std::optional<Json> status = co_await AssessmentService::getCloudAccountStatus();
+        if (!status)
+            co_return false;
+        const Json &google = TypeUtil::field(*status, "googleDrive");
+        if (!google.is_object() || TypeUtil::field(google, "connected") != Json(true))
+            co_return false;
+        const Json &expiresAt = TypeUtil::field(google, "TokenExpiresAt");
+        if (expiresAt.is_null())
+            co_return false;
+        const QDateTime expiry = parseExpiry(TypeUtil::toStr(expiresAt, QString()));
+        if (!expiry.isValid())
+            co_return false;
+        const QDateTime now = Clock::now();
+        if (now > expiry || now.addSecs(kRefreshMarginSeconds) > expiry) {
+            d::log(QStringLiteral("Token expired or expiring soon, refreshing..."));
+            const CloudAuthResult refreshed = co_await refreshGoogleToken();
+            co_return refreshed.success;
+        }
+        d::log(QStringLiteral("Token is still valid"));
+        co_return true;
+    } catch (const std::exception &e) {
+        d::log(QStringLiteral("Token check failed: ") + d::errorText(e));
+        co_return false;
+    }
+}
+
+// A fresh interactive sign-in first; only its new token replaces the account the backend holds,
+// so a cancelled or failed sign-in leaves the connected account as it was.
+QCoro::Task<CloudAuthResult> CloudAuthService::refreshGoogleToken() {
+    namespace d = cloud_auth_service_detail;
+    try {
+        const auto provider = SocialSignInService::provider();
+        co_await provider->signOut(d::google());
+        const QStringList scopes = CloudConfig::googleDriveScopes();
+        const std::optional<IdentityAccount> account = co_await provider->signIn(d::google(), scopes);
+        if (!account) {
+            d::log(QStringLiteral("User canceled Google Sign-In"));
+            co_return d::failure(QStringLiteral("Token refresh canceled by user"));
+        }
+        if (account->accessToken.isEmpty())
+            co_return d::failure(QStringLiteral("Failed to get new access token"));
+        const QString expiry = expiryText(Clock::now().addSecs(kTokenLifetimeSeconds));
+        const std::optional<Json> reply =
+            co_await AssessmentService::saveCloudAccount(account->accessToken, account->email, account->serverAuthCode, expiry);
+        if (d::confirmed(reply)) {
+            d::log(QStringLiteral("Successfully reconnected with fresh token"));
+            CloudAuthResult done{true, QStringLiteral("Token refreshed successfully - reconnected automatically"), account->email};
+            co_return done;
+        }
+        co_return d::failure(d::messageOf(reply, QStringLiteral("Failed to save refreshed token")));
+    } catch (const std::exception &e) {
+        const QString text = d::errorText(e);
+        d::log(QStringLiteral("Token refresh failed: ") + text);
+        co_return d::failure(QStringLiteral("Error: ") + text);
+    }
+}

@@ -1,0 +1,53 @@
+#include "services/assessments/drive_integration_service.h"
+
+#include <stdexcept>
+
+#include "utils/http_service.h"
+#include "utils/type_util.h"
+
+namespace drive_integration_service_detail {
+CallOptions quiet() {
+    CallOptions o;
+    o.shouldShowPopup = false;
+    return o;
+}
+Json schoolParams(int schoolId) {
+    Json params = Json::object();
+    params["SID"] = QString::number(schoolId);
+    return params;
+}
+} // namespace drive_integration_service_detail
+
+Json DriveIntegrationService::toMap(const Json &value) { return value.is_object() ? value : Json::object(); }
+
+QCoro::Task<Json> DriveIntegrationService::getStatus(int schoolId) {
+    namespace d = drive_integration_service_detail;
+    Json params = d::schoolParams(schoolId);
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("drive_getStatus"), d::quiet());
+    if (!r.delivered()) {
+        Json off{{"connected", false}};
+        co_return off;
+    }
+    co_return toMap(r.value);
+}
+
+QCoro::Task<QString> DriveIntegrationService::getAuthUrl(int schoolId) {
+    namespace d = drive_integration_service_detail;
+    Json params = d::schoolParams(schoolId);
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("drive_getAuthUrl"), d::quiet());
+    if (!r.delivered())
+        co_return QString();
+    const Json map = toMap(r.value);
+    const Json &url = TypeUtil::field(map, "auth_url");
+    co_return url.is_null() ? QString() : TypeUtil::toStr(url, QString());
+}
+
+QCoro::Task<> DriveIntegrationService::disconnect(int schoolId) {
+    namespace d = drive_integration_service_detail;
+    Json params = d::schoolParams(schoolId);
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("drive_disconnect"), d::quiet());
+    if (!r.confirmedOrQueued()) {
+        const QString why = r.kind == GatewayReply::Kind::Failed ? r.error : (r.refusal.isEmpty() ? QStringLiteral("refused") : r.refusal);
+        throw std::runtime_error(why.toStdString());
+    }
+}

@@ -1,0 +1,358 @@
+#include "views/assessments/cloud_storage_setup_screen.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "controllers/assessments/assessment_controller.h"
+#include "controllers/channels/channel_controller.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/di.h"
+#include "routes/page_registry.h"
+#include "services/assessments/assessment_service.h"
+#include "services/assessments/cloud_auth_service.h"
+#include "ui/after_frame.h"
+#include "ui/navigator.h"
+#include "utils/type_util.h"
+#include "views/assessments/assessment_snack.h"
+#include "views/assessments/assessment_ui.h"
+#include "views/assessments/station_kit.h"
+#include "widgets/builders/plain_app_bar.h"
+#include "widgets/style/material_icons.h"
+
+namespace cloud_storage_setup_screen_detail {
+const PageRegistry::Add route(QStringLiteral("/assessments/cloud-setup"), [](const RouteCtx &) { return new CloudStorageSetupScreen(); });
+
+constexpr char16_t kInfo = 0xe88e;
+constexpr char16_t kCloud = 0xe2bd;
+constexpr char16_t kEmail = 0xe0be;
+constexpr char16_t kSync = 0xe627;
+constexpr char16_t kScience = 0xea4b;
+constexpr char16_t kLinkOff = 0xe16f;
+constexpr char16_t kRefresh = 0xe5d5;
+const QColor kRed{0xF4, 0x43, 0x36};
+
+QLabel *label(const QString &t, const QString &style = {}) {
+    auto *l = AssessmentUi::label(t, style);
+    l->setWordWrap(true);
+    return l;
+}
+QString replyMessage(const std::optional<Json> &reply, const QString &fallback) {
+    if (!reply)
+        return fallback;
+    const Json &m = TypeUtil::field(*reply, "message");
+    const QString text = m.is_null() ? QString() : TypeUtil::toStr(m, QString());
+    return text.isEmpty() ? fallback : text;
+}
+bool confirmed(const std::optional<Json> &reply) { return reply && TypeUtil::field(*reply, "success") == Json(true); }
+void setConnecting(bool on) {
+    if (auto *c = Di::tryFind<AssessmentController>())
+        c->isConnecting.set(on);
+}
+void setTesting(bool on) {
+    if (auto *c = Di::tryFind<AssessmentController>())
+        c->isTesting.set(on);
+}
+QCoro::Task<> reloadAccounts() {
+    if (auto *c = Di::tryFind<AssessmentController>())
+        co_await c->checkCloudAccounts();
+}
+QString plural(qint64 n, const char *unit) {
+    return QString::number(n) + QLatin1Char(' ') + QString::fromLatin1(unit) + (n == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" ago");
+}
+} // namespace cloud_storage_setup_screen_detail
+
+CloudStorageSetupScreen::CloudStorageSetupScreen(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("cloudStorageSetupScreen"));
+    m_controller = &AssessmentController::ensure();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new PlainAppBar(QStringLiteral("Cloud Storage Setup"), true, {}, this));
+    auto *host = new QWidget(this);
+    m_body = new QVBoxLayout(host);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(host, 1);
+    for (Notifier *n : {static_cast<Notifier *>(&m_controller->cloudAccounts), static_cast<Notifier *>(&m_controller->isCheckingCloud),
+                        static_cast<Notifier *>(&m_controller->isConnecting), static_cast<Notifier *>(&m_controller->isTesting)})
+        connect(n, &Notifier::changed, this, [this] { render(); });
+    render();
+    QPointer<CloudStorageSetupScreen> self(this);
+    afterFrame(this, [self] {
+        if (self)
+            fireAndForget(self->m_controller->checkCloudAccounts(), QStringLiteral("cloud accounts"));
+    });
+}
+
+QString CloudStorageSetupScreen::formatDateTime(const QString &text, const QDateTime &now) {
+    namespace d = cloud_storage_setup_screen_detail;
+    const QDateTime time = CloudAuthService::parseExpiry(text);
+    if (!time.isValid())
+        return text;
+    const qint64 secs = time.secsTo(now);
+    if (secs < 60)
+        return QStringLiteral("Just now");
+    const qint64 days = secs / 86400;
+    if (days > 7) {
+        const QDate day = time.date();
+        return QString::number(day.day()) + QLatin1Char('/') + QString::number(day.month()) + QLatin1Char('/') + QString::number(day.year());
+    }
+    if (days >= 1)
+        return d::plural(days, "day");
+    if (secs >= 3600)
+        return d::plural(secs / 3600, "hour");
+    return d::plural(secs / 60, "minute");
+}
+
+bool CloudStorageSetupScreen::isAdmin() const {
+    auto *channels = Di::tryFind<ChannelController>();
+    return channels && channels->selectedChannel.get().roleId == QLatin1String("1");
+}
+
+QCoro::Task<> CloudStorageSetupScreen::connectProvider() {
+    namespace d = cloud_storage_setup_screen_detail;
+    d::setConnecting(true);
+    try {
+        const CloudAuthResult result = co_await CloudAuthService::signInWithGoogle();
+        if (result.success) {
+            AssessmentSnack::success(QStringLiteral("Success"),
+                                     result.message.isEmpty() ? QStringLiteral("Google Drive connected successfully") : result.message, 3000);
+            co_await d::reloadAccounts();
+        } else {
+            AssessmentSnack::failure(QStringLiteral("Connection Failed"),
+                                     result.message.isEmpty() ? QStringLiteral("Failed to connect Google Drive") : result.message, 4000);
+        }
+    } catch (const std::exception &e) {
+        AssessmentSnack::failure(QStringLiteral("Error"), QStringLiteral("An error occurred: ") + QString::fromUtf8(e.what()), 4000);
+    }
+    d::setConnecting(false);
+}
+
+QCoro::Task<> CloudStorageSetupScreen::testFolderCreation() {
+    namespace d = cloud_storage_setup_screen_detail;
+    d::setTesting(true);
+    try {
+        const bool valid = co_await CloudAuthService::ensureValidGoogleToken();
+        if (!valid) {
+            AssessmentSnack::warning(QStringLiteral("Token Expired"), QStringLiteral("Failed to refresh Google Drive token. Please reconnect."), 4000);
+        } else {
+            const QString folder = QStringLiteral("Quorvale Test - ") + Clock::now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            const std::optional<Json> reply = co_await AssessmentService::testGoogleDriveSetup(folder);
+            if (d::confirmed(reply))
+                AssessmentSnack::success(QStringLiteral("Test Successful"),
+                                         QStringLiteral("Google Drive is connected and working correctly. Assessment files will be stored in the cloud."), 4000);
+            else
+                AssessmentSnack::failure(QStringLiteral("Test Failed"),
+                                         d::replyMessage(reply, QStringLiteral("Failed to connect to Google Drive. Please try reconnecting.")), 4000);
+        }
+    } catch (const std::exception &e) {
+        AssessmentSnack::failure(QStringLiteral("Test Error"), QStringLiteral("An error occurred: ") + QString::fromUtf8(e.what()), 4000);
+    }
+    d::setTesting(false);
+}
+
+QCoro::Task<> CloudStorageSetupScreen::disconnectProvider() {
+    namespace d = cloud_storage_setup_screen_detail;
+    AssessmentSnack::show(QStringLiteral("Disconnecting"), QStringLiteral("Removing Google Drive connection..."), AssessmentSnack::kInfo, 2000);
+    try {
+        const std::optional<Json> reply = co_await AssessmentService::disconnectCloudAccount();
+        if (d::confirmed(reply)) {
+            AssessmentSnack::success(QStringLiteral("Disconnected"), d::replyMessage(reply, QStringLiteral("Google Drive disconnected successfully")), 3000);
+            co_await d::reloadAccounts();
+        } else {
+            AssessmentSnack::failure(QStringLiteral("Disconnect Failed"), d::replyMessage(reply, QStringLiteral("Failed to disconnect Google Drive")), 4000);
+        }
+    } catch (const std::exception &e) {
+        AssessmentSnack::failure(QStringLiteral("Error"), QStringLiteral("An error occurred: ") + QString::fromUtf8(e.what()), 4000);
+    }
+}
+
+QCoro::Task<> CloudStorageSetupScreen::showDisconnectDialog() {
+    namespace d = cloud_storage_setup_screen_detail;
+    QPointer<CloudStorageSetupScreen> alive(this);
+    bool yes = false;
+    if (m_confirmAnswer) {
+        yes = *m_confirmAnswer;
+        m_confirmAnswer.reset();
+    } else {
+        auto *box = new QWidget();
+        box->setObjectName(QStringLiteral("cloudDisconnectDialog"));
+        box->setAttribute(Qt::WA_StyledBackground, true);
+        box->setStyleSheet(QStringLiteral("#cloudDisconnectDialog { background: white; border-radius: 12px; }"));
+        box->setMaximumWidth(460);
+        auto *v = new QVBoxLayout(box);
+        v->setContentsMargins(20, 20, 20, 12);
+        v->addWidget(d::label(QStringLiteral("Disconnect Google Drive?"), QStringLiteral("font-size: 18px; font-weight: bold;")));
+        v->addWidget(d::label(QStringLiteral("Are you sure you want to disconnect Google Drive?\n\nExisting assessments stored in the cloud "
+                                             "will remain accessible, but new assessments cannot be stored there until you reconnect.")));
+        auto *buttons = new QHBoxLayout();
+        buttons->addStretch(1);
+        auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+        cancel->setObjectName(QStringLiteral("cloudDisconnectCancel"));
+        cancel->setAccessibleName(QStringLiteral("Cancel"));
+        auto *go = new QPushButton(QStringLiteral("Disconnect"));
+        go->setObjectName(QStringLiteral("cloudDisconnectConfirm"));
+        go->setAccessibleName(QStringLiteral("Disconnect"));
+        go->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; padding: 6px 14px; }").arg(AssessmentUi::hex(d::kRed)));
+        connect(cancel, &QPushButton::clicked, box, [] { Navigator::instance().back(false); });
+        connect(go, &QPushButton::clicked, box, [] { Navigator::instance().back(true); });
+        buttons->addWidget(cancel);
+        buttons->addWidget(go);
+        v->addLayout(buttons);
+        const QVariant answer = co_await Navigator::instance().showDialog(box);
+        if (!alive)
+            co_return;
+        yes = answer.isValid() && answer.toBool();
+    }
+    if (yes)
+        fireAndForget(disconnectProvider(), QStringLiteral("disconnect cloud account"));
+}
+
+QStringList CloudStorageSetupScreen::buttonTexts() const {
+    QStringList out;
+    if (!m_providerCard)
+        return out;
+    for (QPushButton *b : m_providerCard->findChildren<QPushButton *>())
+        out << b->text() + (b->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+    return out;
+}
+
+void CloudStorageSetupScreen::pressButton(const QString &text) {
+    if (!m_providerCard)
+        return;
+    for (QPushButton *b : m_providerCard->findChildren<QPushButton *>())
+        if (b->text() == text && b->isEnabled())
+            b->click();
+}
+
+void CloudStorageSetupScreen::render() {
+    m_providerCard = nullptr;
+    m_details.clear();
+    m_chip.clear();
+    StationKit::clear(m_body);
+    m_spinnerShown = m_controller->isCheckingCloud.get();
+    if (m_spinnerShown) {
+        auto *spin = StationKit::spinner(36, AssessmentUi::kBlue);
+        m_body->addStretch(1);
+        m_body->addWidget(spin, 0, Qt::AlignCenter);
+        m_body->addStretch(1);
+        return;
+    }
+    QVBoxLayout *column = nullptr;
+    auto *scroll = StationKit::scrollBody(&column, 16, 16);
+    column->addWidget(introCard());
+    column->addWidget(providerCard());
+    column->addWidget(howToCard());
+    column->addStretch(1);
+    m_body->addWidget(scroll);
+}
+
+QWidget *CloudStorageSetupScreen::introCard() {
+    namespace d = cloud_storage_setup_screen_detail;
+    QVBoxLayout *col = nullptr;
+    QWidget *card = StationKit::card(&col, QColor(0xE3, 0xF2, 0xFD));
+    auto *head = new QHBoxLayout();
+    head->addWidget(AssessmentUi::iconLabel(d::kInfo, AssessmentUi::kBlue, 24));
+    head->addWidget(d::label(QStringLiteral("Cloud Storage for Assessments"), QStringLiteral("font-weight: bold; font-size: 16px;")), 1);
+    col->addLayout(head);
+    col->addWidget(d::label(QStringLiteral("Connect your school's Google Drive account to:")));
+    for (const char *line : {"• Store assessment PDFs in the cloud", "• Automatically share with teachers and admins",
+                             "• Enable collaborative marking", "• Access from anywhere"})
+        col->addWidget(d::label(QString::fromUtf8(line)));
+    return card;
+}
+
+QWidget *CloudStorageSetupScreen::providerCard() {
+    namespace d = cloud_storage_setup_screen_detail;
+    const std::optional<Json> accounts = m_controller->cloudAccounts.get();
+    const Json google = accounts ? TypeUtil::field(*accounts, "googleDrive") : Json();
+    const bool connected = google.is_object() && TypeUtil::field(google, "connected") == Json(true);
+    const bool admin = isAdmin();
+    QVBoxLayout *col = nullptr;
+    QWidget *card = StationKit::card(&col);
+    card->setObjectName(QStringLiteral("cloudProviderCard"));
+    m_providerCard = card;
+    auto *head = new QHBoxLayout();
+    head->addWidget(AssessmentUi::iconBadge(d::kCloud, AssessmentUi::kBlue, 40, 40, true));
+    head->addWidget(d::label(QStringLiteral("Google Drive"), QStringLiteral("font-weight: bold; font-size: 16px;")), 1);
+    m_chip = connected ? QStringLiteral("Connected") : QStringLiteral("Not Connected");
+    head->addWidget(connected ? AssessmentUi::chip(m_chip, QColor(0xE8, 0xF5, 0xE9), AssessmentUi::kGreen)
+                              : AssessmentUi::chip(m_chip, QColor(0xEE, 0xEE, 0xEE), QColor(0x75, 0x75, 0x75)));
+    col->addLayout(head);
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    col->addWidget(line);
+    if (!connected) {
+        col->addWidget(d::label(QStringLiteral("Not connected. Connect to enable cloud storage for assessments."), QStringLiteral("color: grey;")));
+        if (admin) {
+            const bool busy = m_controller->isConnecting.get();
+            auto *b = StationKit::button(busy ? QStringLiteral("Connecting...") : QStringLiteral("Connect Google Drive"), busy ? 0 : d::kCloud,
+                                         AssessmentUi::kBlue, QStringLiteral("cloudConnect"));
+            if (busy) {
+                auto *row = new QHBoxLayout(b);
+                row->setContentsMargins(12, 0, 0, 0);
+                row->addWidget(StationKit::spinner(16, Qt::white), 0, Qt::AlignLeft | Qt::AlignVCenter);
+            }
+            b->setEnabled(!busy);
+            connect(b, &QPushButton::clicked, this, [] { fireAndForget(connectProvider(), QStringLiteral("connect Google Drive")); });
+            col->addWidget(b);
+        }
+        return card;
+    }
+    const QString email = TypeUtil::field(google, "email").is_null() ? QStringLiteral("N/A") : TypeUtil::toStr(TypeUtil::field(google, "email"), QStringLiteral("N/A"));
+    const QString syncText = TypeUtil::field(google, "lastSync").is_null() ? QString() : TypeUtil::toStr(TypeUtil::field(google, "lastSync"), QString());
+    const QString sync = syncText.isEmpty() ? QStringLiteral("Never") : formatDateTime(syncText, Clock::now());
+    for (const auto &[icon, name, value] : {std::tuple{d::kEmail, QStringLiteral("Account"), email}, std::tuple{d::kSync, QStringLiteral("Last Sync"), sync}}) {
+        auto *row = new QHBoxLayout();
+        row->addWidget(AssessmentUi::iconLabel(icon, AssessmentUi::kGrey, 18));
+        row->addWidget(d::label(name + QStringLiteral(": "), QStringLiteral("font-weight: 500;")));
+        auto *v = AssessmentUi::label(value, {});
+        v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        row->addWidget(v, 1);
+        col->addLayout(row);
+        m_details << name + QStringLiteral(": ") + value;
+    }
+    auto *buttons = new QHBoxLayout();
+    auto *refresh = StationKit::button(QStringLiteral("Refresh Status"), d::kRefresh, AssessmentUi::kBlue, QStringLiteral("cloudRefresh"));
+    connect(refresh, &QPushButton::clicked, this, [this] { fireAndForget(m_controller->checkCloudAccounts(), QStringLiteral("cloud accounts")); });
+    buttons->addWidget(refresh, 1);
+    if (admin) {
+        auto *disconnect = StationKit::button(QStringLiteral("Disconnect"), d::kLinkOff, d::kRed, QStringLiteral("cloudDisconnect"));
+        connect(disconnect, &QPushButton::clicked, this, [this] { fireAndForget(showDisconnectDialog(), QStringLiteral("disconnect dialog")); });
+        buttons->addWidget(disconnect, 1);
+    }
+    col->addLayout(buttons);
+    if (admin) {
+        const bool testing = m_controller->isTesting.get();
+        auto *test = StationKit::button(testing ? QStringLiteral("Testing...") : QStringLiteral("Test Folder Creation"), testing ? 0 : d::kScience,
+                                        AssessmentUi::kOrange, QStringLiteral("cloudTest"));
+        if (testing) {
+            auto *row = new QHBoxLayout(test);
+            row->setContentsMargins(12, 0, 0, 0);
+            row->addWidget(StationKit::spinner(16, Qt::white), 0, Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        test->setEnabled(!testing);
+        connect(test, &QPushButton::clicked, this, [] { fireAndForget(testFolderCreation(), QStringLiteral("test folder creation")); });
+        col->addWidget(test);
+    }
+    return card;
+}
+
+QWidget *CloudStorageSetupScreen::howToCard() {
+    namespace d = cloud_storage_setup_screen_detail;
+    QVBoxLayout *col = nullptr;
+    QWidget *card = StationKit::card(&col);
+    col->addWidget(d::label(QStringLiteral("How to Connect"), QStringLiteral("font-weight: bold; font-size: 16px;")));
+    for (const char *line : {"1. Click \"Connect\" on the provider you want to use", "2. Sign in with your school's cloud account",
+                             "3. Grant permissions for Quorvale to access storage", "4. Your assessment PDFs will now be stored in the cloud"})
+        col->addWidget(d::label(QString::fromUtf8(line)));
+    col->addWidget(d::label(QStringLiteral("Note: Only school administrators can connect cloud accounts."),
+                            QStringLiteral("color: grey; font-size: 11px; font-style: italic;")));
+    return card;
+}

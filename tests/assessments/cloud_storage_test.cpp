@@ -1,0 +1,214 @@
+// The assessment cloud account: Google sign-in through a fake identity provider (configured or
+// not, success, cancel), the token handed to the backend and kept nowhere else, the refresh that
+// signs in again before it replaces the backend's account, and the page per role.
+#include "assessments_test_world.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+#include "core/clock.h"
+#include "core/settings.h"
+#include "plugins/i_identity_provider.h"
+#include "plugins/plugins.h"
+#include "services/assessments/cloud_auth_service.h"
+#include "views/assessments/cloud_storage_setup_screen.h"
+
+namespace cloud_storage_test_detail {
+constexpr const char *kAccessToken = "ya29.DRIVE-SECRET-0815";
+
+class FakeProvider : public IIdentityProvider {
+public:
+    bool supports(const QString &) const override { return true; }
+    QCoro::Task<std::optional<IdentityAccount>> signIn(QString providerId, QStringList scopes) override {
+        calls << QStringLiteral("signIn ") + providerId + QLatin1Char(' ') + scopes.join(QLatin1Char(','));
+        if (fail)
+            throw std::runtime_error("browser closed");
+        co_return next;
+    }
+    QCoro::Task<> signOut(QString providerId) override {
+        calls << QStringLiteral("signOut ") + providerId;
+        co_return;
+    }
+    std::optional<IdentityAccount> next;
+    bool fail = false;
+    QStringList calls;
+};
+
+IdentityAccount account() {
+    IdentityAccount a;
+    a.email = QStringLiteral("head@sample.school");
+    a.accessToken = QString::fromLatin1(kAccessToken);
+    a.serverAuthCode = QStringLiteral("4/server-code");
+    return a;
+}
+} // namespace cloud_storage_test_detail
+
+using namespace cloud_storage_test_detail;
+
+class CloudStorageTest : public AssessmentsTest {
+protected:
+    void SetUp() override {
+        AssessmentsTest::SetUp();
+        provider = std::make_shared<FakeProvider>();
+        Plugins::registerPlugin<IIdentityProvider>(provider);
+        Settings::setOverride("google_client_id", "1234-abcd.apps.googleusercontent.com");
+        Settings::setOverride("google_drive_file_scope", "drive.file");
+        Settings::setOverride("google_drive_appdata_scope", "drive.appdata");
+        Clock::setManual(QDateTime(QDate(2025, 3, 14), QTime(9, 26, 53, 120)));
+        setRole("1");
+        controller();
+    }
+    static Json status(const QDateTime &expiry) {
+        return ok(Json{{"googleDrive", {{"connected", true}, {"email", "head@sample.school"}, {"TokenExpiresAt", CloudAuthService::expiryText(expiry)}}},
+                       {"oneDrive", {{"connected", false}}}});
+    }
+    // No file under the test's home holds the access token.
+    bool tokenOnDisk() const {
+        QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(kAccessToken))
+                return true;
+        }
+        return false;
+    }
+    std::shared_ptr<FakeProvider> provider;
+};
+
+TEST_F(CloudStorageTest, UnconfiguredClientOrScopesEndInConnectionFailedWithoutSignIn) {
+    const std::pair<const char *, const char *> settings[] = {
+        {"google_client_id", ""}, {"google_client_id", "YOUR_CLIENT_ID.apps.googleusercontent.com"}, {"google_client_id", "1234-abcd"},
+        {"google_drive_file_scope", ""}};
+    for (const auto &[key, value] : settings) {
+        Settings::setOverride("google_client_id", "1234-abcd.apps.googleusercontent.com");
+        Settings::setOverride("google_drive_file_scope", "drive.file");
+        Settings::setOverride(key, value);
+        toaster.shown.clear();
+        await(CloudStorageSetupScreen::connectProvider());
+        EXPECT_EQ(toastTexts(), QStringList{"Connection Failed: Google Drive is not configured. Please check cloud_config"}) << key << value;
+    }
+    EXPECT_TRUE(provider->calls.isEmpty());
+    EXPECT_FALSE(backend.last("saveCloudAccount"));
+    EXPECT_FALSE(AssessmentController::ensure().isConnecting.get());
+}
+
+TEST_F(CloudStorageTest, SignInHandsTheTokenToTheBackendAndKeepsItNowhere) {
+    provider->next = account();
+    backend.reply("saveCloudAccount", Json{{"success", true}, {"message", "Saved"}});
+    backend.reply("getCloudAccountStatus", status(Clock::now().addSecs(3600)));
+    await(CloudStorageSetupScreen::connectProvider());
+
+    EXPECT_EQ(provider->calls, QStringList{"signIn google.com drive.file,drive.appdata"});
+    EXPECT_EQ(toastTexts(), QStringList{"Success: Google Drive connected successfully"});
+    EXPECT_EQ(sent("saveCloudAccount", "AccessToken"), kAccessToken);
+    EXPECT_EQ(sent("saveCloudAccount", "RefreshToken"), "4/server-code");
+    EXPECT_EQ(sent("saveCloudAccount", "Email"), "head@sample.school");
+    EXPECT_EQ(sent("saveCloudAccount", "TokenExpiresAt"), "2025-03-14T10:26:53.120");
+    EXPECT_EQ(sent("saveCloudAccount", "Provider"), "google_drive");
+    EXPECT_EQ(sent("saveCloudAccount", "UID"), "3001");
+    EXPECT_TRUE(AssessmentController::ensure().hasGoogleDrive()); // reloaded after the save
+    EXPECT_FALSE(AssessmentController::ensure().isConnecting.get());
+    EXPECT_FALSE(consoleHasSecret(kAccessToken));
+    EXPECT_FALSE(tokenOnDisk());
+
+    // A cancelled or failing sign-in, or a refused save: "Connection Failed" with the reason.
+    const struct {
+        std::optional<IdentityAccount> next;
+        bool fail;
+        Json saveReply;
+        const char *toast;
+    } cases[] = {{std::nullopt, false, Json(), "Connection Failed: Sign-in canceled"},
+                 {account(), true, Json(), "Connection Failed: Error: browser closed"},
+                 {IdentityAccount{"a@b.c", {}, {}, {}, {}}, false, Json(), "Connection Failed: Failed to retrieve access token"},
+                 {account(), false, Json{{"success", false}, {"message", "Drive quota"}}, "Connection Failed: Drive quota"},
+                 {account(), false, Json{{"success", "true"}}, "Connection Failed: Failed to save connection"}};
+    for (const auto &c : cases) {
+        toaster.shown.clear();
+        provider->next = c.next;
+        provider->fail = c.fail;
+        if (!c.saveReply.is_null())
+            backend.reply("saveCloudAccount", c.saveReply);
+        await(CloudStorageSetupScreen::connectProvider());
+        EXPECT_EQ(toastTexts(), QStringList{QString::fromLatin1(c.toast)});
+    }
+    EXPECT_EQ(backend.requests("saveCloudAccount").size(), 3);
+    EXPECT_FALSE(backend.last("disconnectCloudAccount"));
+}
+
+TEST_F(CloudStorageTest, RefreshSignsInAgainBeforeReplacingTheBackendAccount) {
+    backend.reply("saveCloudAccount", Json{{"success", true}});
+    backend.reply("testGoogleDriveSetup", Json{{"success", true}});
+
+    // Exactly five minutes left: still valid, no sign-in.
+    backend.reply("getCloudAccountStatus", status(Clock::now().addSecs(300)));
+    await(CloudStorageSetupScreen::testFolderCreation());
+    EXPECT_TRUE(provider->calls.isEmpty());
+    EXPECT_EQ(sent("testGoogleDriveSetup", "FolderName"), "Quorvale Test - 2025-03-14 09:26:53");
+    EXPECT_EQ(toastTexts(), QStringList{"Test Successful: Google Drive is connected and working correctly. Assessment files will be stored in the cloud."});
+
+    // One second less: a fresh sign-in first, then the new token replaces the account.
+    backend.clearRequests();
+    toaster.shown.clear();
+    backend.reply("getCloudAccountStatus", status(Clock::now().addSecs(299)));
+    provider->next = account();
+    await(CloudStorageSetupScreen::testFolderCreation());
+    EXPECT_EQ(provider->calls, QStringList({"signOut google.com", "signIn google.com drive.file,drive.appdata"}));
+    QStringList order;
+    for (const StandInRequest &r : backend.requests())
+        order << r.action;
+    EXPECT_EQ(order, QStringList({"getCloudAccountStatus", "saveCloudAccount", "testGoogleDriveSetup"}));
+    EXPECT_EQ(sent("saveCloudAccount", "AccessToken"), kAccessToken);
+
+    // A cancelled sign-in leaves the backend's account alone: nothing is removed or saved.
+    backend.clearRequests();
+    toaster.shown.clear();
+    provider->next.reset();
+    await(CloudStorageSetupScreen::testFolderCreation());
+    order.clear();
+    for (const StandInRequest &r : backend.requests())
+        order << r.action;
+    EXPECT_EQ(order, QStringList{"getCloudAccountStatus"});
+    EXPECT_EQ(toastTexts(), QStringList{"Token Expired: Failed to refresh Google Drive token. Please reconnect."});
+    EXPECT_FALSE(AssessmentController::ensure().isTesting.get());
+
+    // Unreadable or missing expiries are not valid tokens.
+    for (const Json &expiry : {Json("soon"), Json()}) {
+        backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", {{"connected", true}, {"TokenExpiresAt", expiry}}}}));
+        EXPECT_FALSE(await(CloudAuthService::ensureValidGoogleToken()));
+    }
+}
+
+TEST_F(CloudStorageTest, PageShowsTheAccountAndOffersActionsToAdministratorsOnly) {
+    const QDateTime now = Clock::now();
+    const std::pair<QString, QString> times[] = {{now.addSecs(-30).toString(Qt::ISODate), "Just now"},
+                                                 {now.addSecs(-61).toString(Qt::ISODate), "1 minute ago"},
+                                                 {now.addSecs(-2 * 3600).toString("yyyy-MM-dd HH:mm:ss"), "2 hours ago"},
+                                                 {now.addDays(-3).toString(Qt::ISODate), "3 days ago"},
+                                                 {now.addDays(-8).toString(Qt::ISODate), "6/3/2025"},
+                                                 {now.addSecs(600).toString(Qt::ISODate), "Just now"},
+                                                 {"yesterday", "yesterday"}};
+    for (const auto &[text, shown] : times)
+        EXPECT_EQ(CloudStorageSetupScreen::formatDateTime(text, now), shown) << text.toStdString();
+
+    const struct {
+        const char *role;
+        Json google;
+        QStringList buttons;
+        QString chip;
+    } cases[] = {{"1", Json{{"connected", "true"}}, {"Connect Google Drive"}, "Not Connected"},
+                 {"1", Json{{"connected", true}}, {"Refresh Status", "Disconnect", "Test Folder Creation"}, "Connected"},
+                 {"2", Json{{"connected", true}}, {"Refresh Status"}, "Connected"},
+                 {"2", Json{{"connected", 1}}, {}, "Not Connected"}};
+    for (const auto &c : cases) {
+        setRole(c.role);
+        backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", c.google}}));
+        CloudStorageSetupScreen page;
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getCloudAccountStatus").size() > 0 && !page.showsSpinner(); }));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.statusChipText() == c.chip; }));
+        EXPECT_EQ(page.buttonTexts(), c.buttons) << c.role;
+        if (c.chip == "Connected")
+            EXPECT_EQ(page.detailRows(), QStringList({"Account: N/A", "Last Sync: Never"}));
+        backend.clearRequests();
+    }
+}

@@ -1,0 +1,135 @@
+// The school Drive settings: the status read (truthy forms, missing fields), the authorisation
+// address opened only over https, the refresh when the application becomes active again while
+// the page is open, the disconnect, and the administrators-only page.
+#include "assessments_test_world.h"
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include "controllers/assessments/drive_integration_controller.h"
+#include "plugins/i_url_launcher.h"
+#include "plugins/plugins.h"
+#include "views/assessments/drive_settings_page.h"
+
+namespace drive_settings_test_detail {
+class FakeLauncher : public IUrlLauncher {
+public:
+    QCoro::Task<bool> canLaunch(QUrl) override { co_return true; }
+    QCoro::Task<bool> launch(QUrl url, LaunchMode) override {
+        opened << url.toString();
+        co_return true;
+    }
+    QStringList opened;
+};
+Json data(Json d) { return Json{{"success", true}, {"data", std::move(d)}}; }
+} // namespace drive_settings_test_detail
+
+using namespace drive_settings_test_detail;
+
+class DriveSettingsTest : public AssessmentsTest {
+protected:
+    void SetUp() override {
+        AssessmentsTest::SetUp();
+        launcher = std::make_shared<FakeLauncher>();
+        Plugins::registerPlugin<IUrlLauncher>(launcher);
+        setRole("1");
+    }
+    std::shared_ptr<FakeLauncher> launcher;
+};
+
+TEST_F(DriveSettingsTest, StatusReadsTruthyFormsAndMissingFields) {
+    const std::pair<Json, bool> truthy[] = {{true, true}, {1, true}, {"1", true}, {"yes", true}, {"  TRUE ", true}, {false, false},
+                                            {0, false},   {"0", false}, {"no", false}, {"false", false}, {"", false}, {Json(), false},
+                                            {Json::array({1}), false}};
+    for (const auto &[value, expected] : truthy)
+        EXPECT_EQ(DriveIntegrationController::isTruthy(value), expected) << value.dump();
+
+    DriveIntegrationController &c = Di::put<DriveIntegrationController>();
+    const struct {
+        Json reply;
+        DriveStatus status;
+        const char *email;
+    } cases[] = {{data(Json{{"connected", "1"}, {"drive_email", "a@s"}, {"email", "b@s"}, {"scope", "drive.file"}}), DriveStatus::Connected, "a@s"},
+                 {data(Json{{"connected", true}, {"email", "b@s"}}), DriveStatus::Connected, "b@s"},
+                 {data(Json::object()), DriveStatus::Disconnected, ""},
+                 {data(Json::array()), DriveStatus::Disconnected, ""},
+                 {Json{{"success", false}, {"desc", "No drive"}}, DriveStatus::Disconnected, ""}};
+    for (const auto &cs : cases) {
+        backend.reply("drive_getStatus", cs.reply);
+        await(c.refreshStatus(501));
+        EXPECT_EQ(c.status.get(), cs.status) << cs.reply.dump();
+        EXPECT_EQ(c.email.get(), cs.email);
+        EXPECT_FALSE(c.refreshing.get());
+    }
+    EXPECT_EQ(sent("drive_getStatus", "SID"), "501");
+    EXPECT_TRUE(toaster.shown.isEmpty()); // no pop-up of the backend's text
+}
+
+TEST_F(DriveSettingsTest, AuthorisationAddressOpensOnlyOverHttps) {
+    DriveIntegrationController &c = Di::put<DriveIntegrationController>();
+    const std::pair<Json, bool> cases[] = {{"https://accounts.example.org/o/auth?state=s1", true},
+                                           {"http://accounts.example.org/o/auth", false},
+                                           {"file:///etc/passwd", false},
+                                           {"javascript:alert(1)", false},
+                                           {"https://", false},
+                                           {"", false},
+                                           {Json(), false}};
+    for (const auto &[url, opens] : cases) {
+        launcher->opened.clear();
+        toaster.shown.clear();
+        backend.reply("drive_getAuthUrl", data(Json{{"auth_url", url}}));
+        await(c.connect(501));
+        EXPECT_EQ(launcher->opened.size(), opens ? 1 : 0) << url.dump();
+        EXPECT_EQ(toastTexts(), opens ? QStringList{} : QStringList{"Could not open Google Drive: Please try connecting again."}) << url.dump();
+        EXPECT_FALSE(c.connecting.get());
+    }
+    EXPECT_EQ(c.status.get(), DriveStatus::Unknown); // a connect never sets the status
+}
+
+TEST_F(DriveSettingsTest, PageRefreshesOnActivationOnlyWhileOpen) {
+    backend.reply("drive_getStatus", data(Json{{"connected", true}, {"drive_email", "principal@sample.school"}}));
+    auto page = std::make_unique<DriveSettingsPage>();
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->headingText() == "Connected as principal@sample.school"; }));
+    EXPECT_EQ(page->folderLines()[0], "Quorvale / Your Channel / Gallery / 2026-05 /");
+    EXPECT_EQ(page->connectButton()->text(), "Reconnect Drive");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller()->refreshing.get(); }));
+    const int opened = backend.requests("drive_getStatus").size();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    QTest::qWait(50);
+    EXPECT_EQ(backend.requests("drive_getStatus").size(), opened);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("drive_getStatus").size() == opened + 1; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller()->refreshing.get(); }));
+
+    backend.reply("drive_disconnect", Json{{"success", false}, {"desc", "Locked"}});
+    page->answerNextConfirm(true);
+    await(page->confirmDisconnect());
+    EXPECT_TRUE(toastTexts().contains("Disconnect failed: Could not disconnect Google Drive right now."));
+    EXPECT_EQ(page->headingText(), "Connected as principal@sample.school");
+
+    backend.reply("drive_disconnect", data(Json::object()));
+    page->answerNextConfirm(true);
+    await(page->confirmDisconnect());
+    EXPECT_TRUE(toastTexts().contains("Drive disconnected: Your school Drive connection has been removed."));
+    EXPECT_EQ(page->headingText(), "Not connected");
+    EXPECT_FALSE(page->disconnectButton());
+    EXPECT_EQ(page->connectButton()->text(), "Connect Drive");
+
+    page.reset();
+    EXPECT_FALSE(Di::isRegistered<DriveIntegrationController>());
+    const int before = backend.requests("drive_getStatus").size();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    QTest::qWait(100);
+    EXPECT_EQ(backend.requests("drive_getStatus").size(), before);
+}
+
+TEST_F(DriveSettingsTest, NonAdministratorsAreTurnedAwayWithoutARequest) {
+    setRole("2");
+    DriveSettingsPage page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Access Denied: Administrator privileges required."); }));
+    EXPECT_TRUE(routes.contains("back"));
+    EXPECT_FALSE(backend.last("drive_getStatus"));
+}
