@@ -333,6 +333,7 @@ QWidget *ScanningStationScreen::selectionCard() {
     m_scannerBox = new QComboBox;
     m_scannerBox->setObjectName(QStringLiteral("stationScannerBox"));
     m_scannerBox->setAccessibleName(QStringLiteral("Select Scanner"));
+    m_scannerBox->setMinimumHeight(52); // room for an entry's two lines
     m_scannerBox->addItem(QStringLiteral("Select Scanner"));
     int current = 0;
     for (int i = 0; i < m_scanners.size(); ++i) {
