@@ -37,7 +37,6 @@
 #include "widgets/calendar/k_date_pickers.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dialogs/safe_bottom_sheet.h"
-#include "widgets/kit_modal.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/safe_image.h"
@@ -271,16 +270,11 @@ QCoro::Task<> showRemovalChoices(LearnersModal l) {
 }
 
 QCoro::Task<> openSheet(LearnersModal learner) {
-    // Most of the window's height; the content scrolls above the fixed profile button.
-    auto *frame = new QWidget;
-    frame->setObjectName(QStringLiteral("learnerSheetFrame"));
-    auto *lay = new QVBoxLayout(frame);
-    lay->setContentsMargins(0, 8, 0, 0);
-    lay->addWidget(new LearnerSheetView(learner));
-    KitModal::Options options;
-    options.sheet = true;
-    options.heightFraction = 0.92;
-    co_await KitModal::show(frame, options);
+    // The sheet's own height; its content scrolls above the fixed profile button.
+    auto *view = new LearnerSheetView(learner);
+    SafeBottomSheetOptions options;
+    options.backgroundColor = Qt::white;
+    co_await SafeBottomSheet::show(view, options);
 }
 
 QCoro::Task<> openAttendanceForm(LearnersModal l, SheetAttendanceForm::Kind kind) {
