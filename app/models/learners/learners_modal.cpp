@@ -1,7 +1,7 @@
 #include "learners_modal.h"
 
 #include "models/record_fields.h"
-#include "models/record_flag.h"
+#include "models/learners/record_flag.h"
 
 const RecordFields<LearnersModal> &LearnersModal::fields() {
     using M = LearnersModal;

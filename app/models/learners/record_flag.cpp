@@ -1,4 +1,4 @@
-#include "models/record_flag.h"
+#include "models/learners/record_flag.h"
 
 #include <QString>
 #include <string>
