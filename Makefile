@@ -34,8 +34,10 @@ bench: build
 	./scripts/run-benchmarks $(BUILD_DIR)
 
 # Leaks of Qt's and the fonts' own caches are listed (with why) in tests/sanitizer/lsan.supp.
+# Line tables only (-g1): reports still name file and line, and the build is much quicker.
 sanitize: deps
-	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVALE_SANITIZE=ON -DQUORVALE_BENCH=OFF
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+	  -DQUORVALE_SANITIZE=ON -DQUORVALE_BENCH=OFF
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0 \
@@ -44,6 +46,7 @@ sanitize: deps
 	  ctest --output-on-failure -j $(JOBS)
 
 fuzz: deps
+	./scripts/install-fuzz-deps
 	./scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:
