@@ -34,7 +34,7 @@ bench: build
 	./scripts/run-benchmarks $(BUILD_DIR)
 
 # Leaks of Qt's and the fonts' own caches are listed (with why) in tests/sanitizer/lsan.supp.
-# Line tables only (-g1): reports still name file and line, and the build is much quicker.
+# Line tables only (-g1) are enough for reports to name file and line, and cost less to build.
 sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
 	  -DQUORVALE_SANITIZE=ON -DQUORVALE_BENCH=OFF
