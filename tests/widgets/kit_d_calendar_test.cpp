@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
@@ -111,6 +112,55 @@ TEST_F(CalendarTest, MonthViewCellsOverflowAndSpanningEntries) {
     ctrl.forward();
     ASSERT_EQ(dates.count(), 1);
     EXPECT_EQ(dates.first().at(0).value<QList<QDate>>().first(), QDate(2025, 3, 31));
+}
+
+// Month cells never get too short to show an entry: at 800 x 600 every day with entries draws its
+// first one, and a view too short for the six weeks keeps the cells' height and scrolls.
+TEST_F(CalendarTest, MonthCellsShowAnEntryAtOrdinarySizesAndScrollWhenShort) {
+    ctrl.setView(CalendarViewMode::Month);
+    const QDate first(2025, 3, 1);
+    QList<CalendarEntry> entries;
+    for (int d = 0; d < 31; ++d)
+        for (int j = 0; j < 3; ++j)
+            entries.append({QStringLiteral("%1-%2").arg(d).arg(j), at(first.addDays(d), 8 + j), at(first.addDays(d), 9 + j),
+                            QStringLiteral("Lesson"), QColor(20, 100 + d, 60 + 40 * j)});
+    view->setEntries(entries);
+    auto *scroll = view->findChild<QScrollBar *>(QStringLiteral("calendarScroll"));
+    ASSERT_NE(scroll, nullptr);
+    struct Case {
+        QSize size;
+        bool scrolls;
+    };
+    for (const Case &c : {Case{{800, 600}, false}, Case{{800, 420}, true}, Case{{600, 300}, true}}) {
+        SCOPED_TRACE(c.size.height());
+        view->resize(c.size);
+        EXPECT_EQ(scroll->isVisible(), c.scrolls);
+        const QRect shownArea(QPoint(0, 0), view->size());
+        if (c.scrolls)
+            scroll->setValue(scroll->maximum()); // the last weeks come into view
+        const QImage img = view->grab().toImage();
+        int drawn = 0;
+        for (int d = 0; d < 31; ++d) {
+            const QRectF r = view->entryRect(QStringLiteral("%1-0").arg(d));
+            ASSERT_FALSE(r.isEmpty()) << "day " << d + 1 << " shows only a count";
+            EXPECT_GE(r.height(), 12);
+            // Scrolled: the rows in the lower half are surely below the fixed day names.
+            if (!shownArea.contains(r.toAlignedRect()) || (c.scrolls && r.top() < view->height() / 2.0))
+                continue;
+            const QPointF px = QPointF(r.left() + 2, r.center().y()) * img.devicePixelRatio();
+            EXPECT_EQ(img.pixelColor(px.toPoint()), QColor(20, 100 + d, 60)) << "day " << d + 1;
+            ++drawn;
+        }
+        EXPECT_GE(drawn, c.scrolls ? 1 : 31);
+        // Cells keep their height: a week below is a whole cell lower.
+        EXPECT_GE(view->entryRect("7-0").top() - view->entryRect("0-0").top(), 51);
+        // Taps follow the scrolled rows.
+        const QRectF last = view->entryRect("30-0");
+        ASSERT_TRUE(shownArea.contains(last.center().toPoint()));
+        EXPECT_EQ(view->tapAt(last.center()).entries.first().id, "30-0");
+        EXPECT_EQ(view->tapAt(last.topLeft() + QPointF(2, -8)).dateTime.date(), QDate(2025, 3, 31));
+        scroll->setValue(0);
+    }
 }
 
 TEST_F(CalendarTest, TheEntryPainterDrawsEveryEntry) {

@@ -28,6 +28,9 @@ constexpr qreal kHourH = 48;
 constexpr qreal kDayNamesH = 24;
 constexpr qreal kAgendaRowH = 40;
 constexpr int kMonthEntries = 4;
+// Day number, one 12 px entry box and the "+N more" line: a month cell is never shorter, so every
+// day with entries shows at least one of them.
+constexpr qreal kMonthMinCellH = 52;
 const QColor kSelected = QColor(0x32, 0x79, 0xB6);
 const QColor kWeekend = QColor(0xF5, 0xF5, 0xF5);
 
@@ -172,8 +175,22 @@ QList<QDate> KCalendarView::visibleDates() const {
 
 QRectF KCalendarView::body() const {
     const qreal top = m_nav->geometry().bottom() + 1;
-    const qreal sb = m_scroll->isVisible() ? m_scroll->width() : 0;
+    const qreal sb = m_scroll->isHidden() ? 0 : m_scroll->width();
     return QRectF(0, top, std::max<qreal>(1, width() - sb), std::max<qreal>(1, height() - top));
+}
+
+KCalendarView::MonthGeometry KCalendarView::monthGeometry() const {
+    using namespace k_calendar_view_detail;
+    const QRectF b = body();
+    MonthGeometry g;
+    g.viewport = QRectF(b.left(), b.top() + kDayNamesH, b.width(), std::max<qreal>(1, b.height() - kDayNamesH));
+    g.agendaH = m_showAgenda ? std::max<qreal>(b.height() * 0.3, 90) : 0;
+    g.cellH = std::max(kMonthMinCellH, (b.height() - kDayNamesH - g.agendaH) / 6);
+    g.gridH = 6 * g.cellH;
+    g.cellW = b.width() / 7;
+    g.contentH = g.gridH + g.agendaH;
+    g.gridTop = g.viewport.top() - (m_scroll->isHidden() ? 0 : m_scroll->value());
+    return g;
 }
 
 void KCalendarView::resizeEvent(QResizeEvent *) {
@@ -215,8 +232,13 @@ void KCalendarView::relayout() {
             });
     }
     const CalendarViewMode view = m_controller->view();
-    const bool scrolls = view != CalendarViewMode::Month;
-    if (m_scroll->isVisible() != scrolls)
+    // The month view scrolls only when its weeks do not fit at their least height.
+    bool scrolls = view != CalendarViewMode::Month;
+    if (!scrolls) {
+        const MonthGeometry g = monthGeometry();
+        scrolls = g.contentH > g.viewport.height() + 0.5;
+    }
+    if (m_scroll->isHidden() == scrolls)
         m_scroll->setVisible(scrolls);
     switch (view) {
     case CalendarViewMode::Day:
@@ -313,9 +335,16 @@ void KCalendarView::layoutTimeGrid(const QList<QDate> &days) {
 void KCalendarView::layoutMonth() {
     using namespace k_calendar_view_detail;
     const QRectF b = body();
-    const qreal agendaH = m_showAgenda ? std::max<qreal>(b.height() * 0.3, 90) : 0;
-    const qreal gridH = std::max<qreal>(60, b.height() - kDayNamesH - agendaH);
-    const qreal cellW = b.width() / 7, cellH = gridH / 6;
+    if (!m_scroll->isHidden()) {
+        const MonthGeometry g = monthGeometry();
+        m_scroll->blockSignals(true);
+        m_scroll->setRange(0, std::max(0, int(std::ceil(g.contentH - g.viewport.height()))));
+        m_scroll->setPageStep(int(g.viewport.height()));
+        m_scroll->setSingleStep(int(g.cellH / 2));
+        m_scroll->blockSignals(false);
+    }
+    const MonthGeometry g = monthGeometry();
+    const qreal gridH = g.gridH, cellW = g.cellW, cellH = g.cellH;
     // Below the day number; boxes shrink to 12 px, then fewer are drawn (small windows), and an
     // overflowing cell keeps its bottom line for "+N more".
     const qreal room = cellH - 22;
@@ -325,7 +354,7 @@ void KCalendarView::layoutMonth() {
     const QList<QDate> days = visibleDates();
     for (int k = 0; k < days.size(); ++k) {
         const QList<int> list = entriesOn(days[k]);
-        const QRectF cell(b.left() + (k % 7) * cellW, b.top() + kDayNamesH + (k / 7) * cellH, cellW, cellH);
+        const QRectF cell(b.left() + (k % 7) * cellW, g.gridTop + (k / 7) * cellH, cellW, cellH);
         const int shown = list.size() <= fits ? int(list.size()) : fitsWithMore;
         for (int j = 0; j < shown; ++j)
             m_pieces.append({list[j], QRectF(cell.left() + 2, cell.top() + 22 + j * (boxH + 2), cell.width() - 4, boxH)});
@@ -334,7 +363,7 @@ void KCalendarView::layoutMonth() {
     }
     if (!m_showAgenda)
         return;
-    const qreal top = b.top() + kDayNamesH + gridH + 30;
+    const qreal top = g.gridTop + gridH + 30;
     const QList<int> sel = entriesOn(m_controller->selectedDate());
     for (int j = 0; j < sel.size(); ++j) {
         const QRectF r(b.left() + 8, top + j * kAgendaRowH, b.width() - 16, kAgendaRowH - 6);
@@ -433,12 +462,11 @@ CalendarTap KCalendarView::tapAt(QPointF pos) const {
         return tap;
     }
     case CalendarViewMode::Month: {
-        const qreal agendaH = m_showAgenda ? std::max<qreal>(b.height() * 0.3, 90) : 0;
-        const qreal gridH = std::max<qreal>(60, b.height() - kDayNamesH - agendaH);
-        const qreal y = pos.y() - b.top() - kDayNamesH;
-        if (y < 0 || y >= gridH)
+        const MonthGeometry g = monthGeometry();
+        const qreal y = pos.y() - g.gridTop;
+        if (pos.y() < g.viewport.top() || y < 0 || y >= g.gridH)
             return tap;
-        const int k = std::clamp(int(y / (gridH / 6)), 0, 5) * 7 + std::clamp(int(pos.x() / (b.width() / 7)), 0, 6);
+        const int k = std::clamp(int(y / g.cellH), 0, 5) * 7 + std::clamp(int(pos.x() / g.cellW), 0, 6);
         tap.target = CalendarTap::Target::MonthCell;
         tap.dateTime = QDateTime(days[k], QTime(0, 0));
         return tap;
@@ -464,7 +492,7 @@ void KCalendarView::mouseReleaseEvent(QMouseEvent *e) {
 }
 
 void KCalendarView::wheelEvent(QWheelEvent *e) {
-    if (!m_scroll->isVisible())
+    if (m_scroll->isHidden())
         return QWidget::wheelEvent(e);
     m_scroll->setValue(m_scroll->value() - e->angleDelta().y() / 2);
     e->accept();
@@ -625,9 +653,8 @@ void KCalendarView::paintTimeGrid(QPainter &p, const QList<QDate> &days) {
 void KCalendarView::paintMonth(QPainter &p) {
     using namespace k_calendar_view_detail;
     const QRectF b = body();
-    const qreal agendaH = m_showAgenda ? std::max<qreal>(b.height() * 0.3, 90) : 0;
-    const qreal gridH = std::max<qreal>(60, b.height() - kDayNamesH - agendaH);
-    const qreal cellW = b.width() / 7, cellH = gridH / 6;
+    const MonthGeometry g = monthGeometry();
+    const qreal gridH = g.gridH, cellW = g.cellW, cellH = g.cellH;
     const QList<QDate> days = visibleDates();
     const QDate shownMonth = m_controller->displayDate(), today = Clock::now().date(), selected = m_controller->selectedDate();
     const QColor text = palette().color(QPalette::WindowText);
@@ -635,14 +662,16 @@ void KCalendarView::paintMonth(QPainter &p) {
     p.setPen(KitColors::grey600);
     for (int i = 0; i < 7; ++i)
         p.drawText(QRectF(b.left() + i * cellW, b.top(), cellW, kDayNamesH), Qt::AlignCenter, fmt(days[i], QStringLiteral("ddd")));
+    p.save();
+    p.setClipRect(g.viewport);
     p.setPen(KitColors::grey300);
     for (int r = 0; r <= 6; ++r)
-        p.drawLine(QPointF(b.left(), b.top() + kDayNamesH + r * cellH), QPointF(b.right(), b.top() + kDayNamesH + r * cellH));
+        p.drawLine(QPointF(b.left(), g.gridTop + r * cellH), QPointF(b.right(), g.gridTop + r * cellH));
     for (int c = 1; c < 7; ++c)
-        p.drawLine(QPointF(b.left() + c * cellW, b.top() + kDayNamesH), QPointF(b.left() + c * cellW, b.top() + kDayNamesH + gridH));
+        p.drawLine(QPointF(b.left() + c * cellW, g.gridTop), QPointF(b.left() + c * cellW, g.gridTop + gridH));
     const QFont num = k_calendar_view_detail::textFont(12, 600);
     for (int k = 0; k < days.size(); ++k) {
-        const QRectF cell(b.left() + (k % 7) * cellW, b.top() + kDayNamesH + (k / 7) * cellH, cellW, cellH);
+        const QRectF cell(b.left() + (k % 7) * cellW, g.gridTop + (k / 7) * cellH, cellW, cellH);
         const QRectF n(cell.center().x() - 10, cell.top() + 1, 20, 20);
         p.setFont(num);
         if (days[k] == today) {
@@ -669,7 +698,7 @@ void KCalendarView::paintMonth(QPainter &p) {
         }
     }
     if (m_showAgenda) {
-        const qreal top = b.top() + kDayNamesH + gridH;
+        const qreal top = g.gridTop + gridH;
         p.setFont(k_calendar_view_detail::textFont(13, 600));
         p.setPen(text);
         p.drawText(QRectF(b.left() + 8, top + 4, b.width() - 16, 24), Qt::AlignLeft | Qt::AlignVCenter, fmt(selected, QStringLiteral("dddd, d MMMM")));
@@ -679,8 +708,6 @@ void KCalendarView::paintMonth(QPainter &p) {
             p.drawText(QRectF(b.left() + 8, top + 30, b.width() - 16, 24), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("No events"));
         }
     }
-    p.save();
-    p.setClipRect(b);
     paintPieces(p);
     p.restore();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The kit's calendar: day and week views on a 0-24 h time axis (overlapping entries side by side,
 // all-day entries in a strip on top, Saturday and Sunday shaded), a six-week month view with up to
-// four entries per day and the selected day's agenda below, and a schedule list of the month
+// four entries per day and the selected day's agenda below (its cells keep a height that shows at
+// least one entry; a view too short for that scrolls), and a schedule list of the month
 // (month, week and day headers; weeks without entries hidden). Entries can be drawn by the caller.
 #include <QDate>
 #include <QHash>
@@ -70,7 +71,18 @@ private:
         qreal top = 0;
         qreal height = 0;
     };
+    // The month view's measures: the rows scroll under the fixed line of day names.
+    struct MonthGeometry {
+        QRectF viewport; // below the day names
+        qreal gridTop;   // the first week's top, scrolled
+        qreal cellW;
+        qreal cellH;
+        qreal gridH;
+        qreal agendaH;
+        qreal contentH;  // the weeks and the agenda
+    };
     QRectF body() const;
+    MonthGeometry monthGeometry() const;
     void relayout();
     void layoutTimeGrid(const QList<QDate> &days);
     void layoutMonth();
