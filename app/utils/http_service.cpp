@@ -532,6 +532,7 @@ ReplyVerdict HttpService::judgeReply(int status, const QByteArray &body, const Q
         const QString s = maskSecrets(QStringLiteral("StatusCode => ") + QString::number(status) + QStringLiteral(" : ") +
                                       QString::fromUtf8(body));
         v.consoleLine = s.left(2000);
+        v.statusBody = tryParseJson(body).value_or(Json());
         if (status != 401) {
             v.track = true;
             v.trackText = s;
@@ -634,9 +635,14 @@ GatewayReply HttpService::judge(Call &call, int status, const QByteArray &body, 
     if (v.track)
         trackFailure(call, v.trackText);
     const bool allowed = call.callbacksAllowed();
-    if (v.kind == GatewayReply::Kind::Failed)
-        return failed(call.onFail, allowed, v.error);
+    if (v.kind == GatewayReply::Kind::Failed) {
+        GatewayReply r = failed(call.onFail, allowed, v.error);
+        r.status = status;
+        r.statusBody = std::move(v.statusBody);
+        return r;
+    }
     GatewayReply r = deliver(call.onSuccess, allowed, v.kind, std::move(v.value));
+    r.status = status;
     r.refusal = v.refusal;
     r.refusedReply = std::move(v.refusedReply);
     return r;

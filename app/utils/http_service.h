@@ -63,6 +63,11 @@ struct GatewayReply {
     QString error;
     QString refusal;  // a refusal's "desc" (else "message"), whether or not the gateway showed it
     Json refusedReply; // a refusal's whole reply (the value is what the action's callback takes)
+    // The HTTP status of a reply the gateway judged; 0 when none was (offline, queued, transfer
+    // errors, 5xx). A status other than 200 is a failure; its body, read as JSON, is kept in
+    // statusBody (null when it is not JSON) for the few backends that answer a create with 201.
+    int status = 0;
+    Json statusBody;
     bool delivered() const { return kind != Kind::Failed; } // the success callback ran
     bool confirmed() const { return kind == Kind::Confirmed; }
     // A write that counts as done: confirmed by the backend, or stored offline for later.
@@ -90,6 +95,7 @@ struct ReplyVerdict {
     QString error;      // failed ones
     QString refusal;    // refused ones: the reply's "desc" (else "message")
     Json refusedReply;  // refused ones: the whole reply
+    Json statusBody;    // a status other than 200: the body read as JSON (null when it is not)
     QString malformed;
     Toast toast = Toast::None;
     QString toastText;

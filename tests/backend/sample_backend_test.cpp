@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QUrlQuery>
 
 #include "core/json.h"
 #include "test_util.h"
@@ -54,6 +55,28 @@ protected:
             multi->append(part);
         }
         QNetworkReply *reply = nam.post(QNetworkRequest(QUrl(origin + "/api_web/middleware/controller.php")), multi);
+        multi->setParent(reply);
+        return finish(reply);
+    }
+
+    // The second API: a GET with the fields in the query, or a form POST.
+    Answer rest(const QString &method, const QString &path, QList<QPair<QString, QString>> fields = {}) {
+        QUrl url(origin + "/public/api" + path);
+        if (method == "GET") {
+            QUrlQuery q;
+            for (const auto &f : fields)
+                q.addQueryItem(f.first, f.second);
+            url.setQuery(q);
+            return finish(nam.get(QNetworkRequest(url)));
+        }
+        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (const auto &f : fields) {
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader, QString("form-data; name=\"%1\"").arg(f.first));
+            part.setBody(f.second.toUtf8());
+            multi->append(part);
+        }
+        QNetworkReply *reply = nam.post(QNetworkRequest(url), multi);
         multi->setParent(reply);
         return finish(reply);
     }
@@ -524,5 +547,88 @@ TEST_F(SampleBackendTest, AssessmentsScriptsAndAnAIRunThatMovesOnAtEachRead) {
     EXPECT_EQ(progress["in_progress"], 0);
     EXPECT_EQ(progress["done"].get<int>() + progress["failed"].get<int>(), n);
     EXPECT_EQ(call({{"path", "getLearnerAssessments"}, {"LearnerID", "7003"}}).body["data"].size(), 3u);
+}
+
+TEST_F(SampleBackendTest, EventsTasksAndGymMembershipsAreKeptForTheRun) {
+    EXPECT_EQ(call({{"path", "addActivities"}, {"eventName", " "}}).body["success"], false);
+    ASSERT_EQ(call({{"path", "addActivities"}, {"eventName", "Quiz Night"}, {"date_start", "2027-02-05 18:00:00"},
+                    {"date_end", "2027-02-05 21:00:00"}, {"place", "Hall"}, {"SID", "501"}})
+                  .body["success"],
+              true);
+    Json events = call({{"path", "getActivities"}, {"search", "quiz night"}}).body["data"];
+    ASSERT_EQ(events.size(), 1u);
+    const QString id = QString::fromStdString(events[0]["act_id"].get<std::string>());
+    EXPECT_EQ(call({{"path", "updateActivities"}, {"aID", id}, {"eventName", "Quiz Evening"}, {"place", "Library"}}).body["success"], true);
+    events = call({{"path", "getActivities"}, {"search", "quiz evening"}}).body["data"];
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["place"], "Library");
+    EXPECT_EQ(call({{"path", "updateActivities"}, {"aID", "999999"}, {"eventName", "X"}}).body["success"], false);
+
+    ASSERT_EQ(call({{"path", "addActivitiesTasks"}, {"aID", id}, {"title", "Book the hall"}}).body["success"], true);
+    Json tasks = call({{"path", "getActivitiesTasks"}, {"aID", id}}).body["data"];
+    ASSERT_EQ(tasks.size(), 1u);
+    const QString task = QString::fromStdString(tasks[0]["ID"].get<std::string>());
+    EXPECT_EQ(call({{"path", "completeActivitiesTasks"}, {"taskID", task}, {"Status", "1"}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "getActivitiesTasks"}, {"aID", id}}).body["data"][0]["status"], "1");
+
+    // A gym application waits for approval: no visit is recorded until the membership is active.
+    const Json packages = call({{"path", "gymPackages"}, {"role", "1,2,3,4,5,6,7,8,9"}}).body["data"];
+    ASSERT_FALSE(packages.empty());
+    const QString pid = QString::fromStdString(packages[0]["ID"].get<std::string>());
+    EXPECT_EQ(call({{"path", "applyMember"}, {"UID", "4242"}}).body["success"], false);
+    ASSERT_EQ(call({{"path", "applyMember"}, {"PID", pid}, {"UID", "4242"}, {"start_date", "2027-01-01"},
+                    {"end_date", "2027-01-31"}})
+                  .body["success"],
+              true);
+    const Json member = call({{"path", "gymMember"}, {"UID", "4242"}}).body["data"];
+    ASSERT_EQ(member["Status"], "0");
+    const QString code = "GYM_" + QString::fromStdString(member["ID"].get<std::string>());
+    EXPECT_EQ(call({{"path", "addVisitIn"}, {"MID", code}, {"date_in", "2027-01-05 07:30:00"}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "addVisitIn"}, {"MID", "GYM_nope"}}).body["success"], false);
+    ASSERT_EQ(call({{"path", "addVisitIn"}, {"MID", "GYM_17"}, {"date_in", "2027-01-05 07:30:00"}}).body["success"], true);
+    const Json visits = call({{"path", "gymVisits"}, {"UID", "1002"}, {"month", "1"}, {"year", "2027"}}).body["data"];
+    ASSERT_EQ(visits.size(), 1u);
+    EXPECT_EQ(visits[0]["time_in"], "07:30");
+    EXPECT_EQ(call({{"path", "addPdfsToMember"}, {"MID", QString::fromStdString(member["ID"].get<std::string>())},
+                    {"name", "indemnity_4242"}, {"pdfData", "JVBERi0xLjQ="}})
+                  .body["success"],
+              true);
+    EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "4242"}}).body["data"]["pdfs_signed_path"], "indemnity_4242.pdf");
+}
+
+TEST_F(SampleBackendTest, SchedulingCreatesAnswer201AndAClashIsReportedNotBooked) {
+    const Answer type = rest("POST", "/activity-types", {{"act_type_name", "Chess"}, {"act_color", "#FF336699"}, {"school_id", "501"}});
+    ASSERT_EQ(type.status, 201);
+    const int typeId = type.body["data"]["act_type_id"].get<int>();
+    EXPECT_EQ(rest("POST", "/activity-types", {{"act_type_name", " "}}).status, 422);
+    EXPECT_EQ(rest("GET", "/activity-types", {{"search", "chess"}}).body["data"].size(), 1u);
+
+    EXPECT_EQ(rest("POST", "/activities", {{"act_name", "Chess club"}, {"activity_types_id", "-5"}}).status, 422);
+    const Answer activity =
+        rest("POST", "/activities", {{"act_name", "Chess club"}, {"activity_types_id", QString::number(typeId)}});
+    ASSERT_EQ(activity.status, 201);
+    const QString activityId = QString::number(activity.body["data"]["act_id"].get<int>());
+
+    const Json locations = rest("GET", "/locations").body["data"];
+    ASSERT_FALSE(locations.empty());
+    const QString location = QString::number(locations[0]["loc_id"].get<int>());
+    auto bookedThatDay = [&] {
+        return rest("GET", "/activity/valid/schedules", {{"date_from", "2030-01-08"}, {"date_to", "2030-01-08"}}).body["data"].size();
+    };
+    const size_t before = bookedThatDay();
+    const QList<QPair<QString, QString>> booking = {{"activity_id", activityId}, {"location_id", location},
+                                                    {"location_usage", "100"}, {"start_date", "2030-01-08"},
+                                                    {"start_time", "05:00"}, {"end_time", "05:45"}};
+    const Answer first = rest("POST", "/activity-schedules", booking);
+    ASSERT_EQ(first.status, 201);
+    EXPECT_TRUE(first.body["conflicting_schedules"].empty());
+    // The same slot again at full use clashes with the first booking and is not stored.
+    const Answer second = rest("POST", "/activity-schedules", booking);
+    EXPECT_EQ(second.status, 200);
+    ASSERT_EQ(second.body["conflicting_schedules"].size(), 1u);
+    EXPECT_EQ(bookedThatDay(), before + 1);
+    auto late = booking;
+    late[5].second = "04:30"; // ends before it starts
+    EXPECT_EQ(rest("POST", "/activity-schedules", late).status, 422);
 }
 } // namespace sample_backend_test

@@ -83,6 +83,11 @@ TEST_F(GatewayReplies, ReplyRules) {
             [&](const QString &e) { failedWith = e; ++callbacks; }));
         EXPECT_EQ(callbacks, 1);
         EXPECT_EQ(r.kind, c.expectKind);
+        // Every judged reply carries its status (transfer errors and 5xx none), and a
+        // status other than 200 its JSON body.
+        const bool judged = c.status < 500 && QString::fromLatin1(c.expectError) != "Exception in request ";
+        EXPECT_EQ(r.status, judged ? c.status : 0);
+        EXPECT_EQ(r.statusBody, c.status == 201 ? parseJson(c.body) : Json());
         if (c.expectKind == K::Failed) {
             EXPECT_TRUE(failedWith.startsWith(c.expectError)) << failedWith.toStdString();
             EXPECT_EQ(r.error, failedWith);

@@ -1,7 +1,5 @@
 #include "services/activities/activities_service.h"
 
-#include <memory>
-
 #include "utils/http_service.h"
 #include "utils/service_helpers.h"
 
@@ -12,30 +10,17 @@ QCoro::Task<GatewayReply> mainCall(Json params, QString action, bool showPopup =
     co_return co_await HttpService::instance().send(std::move(params), std::move(action), std::move(o));
 }
 
-// A call on the second API. A create it answers with "201 Created" reaches the gateway's failure
-// path as "StatusCode => 201 : <body>"; that body is kept so the write can count as taken.
-struct RestReply {
-    GatewayReply reply;
-    bool created = false;
-    Json createdBody; // the 201 reply's JSON body (null when it is not JSON)
-};
-QCoro::Task<RestReply> restCall(Json params, QString path, HttpMethod method, QString mappingKey = QStringLiteral("data")) {
+// A call on the second API.
+QCoro::Task<GatewayReply> restCall(Json params, QString path, HttpMethod method, QString mappingKey = QStringLiteral("data")) {
     CallOptions o;
     o.method = method;
     o.isLaravelPath = path;
     o.succeededMappingKey = mappingKey;
-    auto failure = std::make_shared<QString>();
-    HttpService::FailFn onFail = [failure](const QString &e) { *failure = e; };
-    HttpService::SuccessFn onSuccess;
-    RestReply out;
-    out.reply = co_await HttpService::instance().send(std::move(params), QString(), std::move(o), std::move(onSuccess), std::move(onFail));
-    const QString marker = QStringLiteral("StatusCode => 201 : ");
-    if (out.reply.kind == GatewayReply::Kind::Failed && failure->startsWith(marker)) {
-        out.created = true;
-        out.createdBody = tryParseJson(failure->mid(marker.size()).toUtf8()).value_or(Json());
-    }
-    co_return out;
+    co_return co_await HttpService::instance().send(std::move(params), QString(), std::move(o));
 }
+
+// The second API answers some creates with "201 Created", which the gateway counts as a failure.
+bool created(const GatewayReply &r) { return r.kind == GatewayReply::Kind::Failed && r.status == 201; }
 
 template <class T>
 std::optional<QList<T>> listOf(const GatewayReply &r, const QString &label) {
@@ -47,12 +32,12 @@ std::optional<QList<T>> listOf(const GatewayReply &r, const QString &label) {
 bool writeTaken(const GatewayReply &r) { return r.confirmedOrQueued(); }
 } // namespace activities_service_detail
 
-bool ActivitiesService::restWriteTaken(const GatewayReply &reply, bool created, const Json &createdBody) {
+bool ActivitiesService::restWriteTaken(const GatewayReply &reply) {
     if (reply.confirmed())
         return true;
-    if (!created)
+    if (!activities_service_detail::created(reply))
         return false;
-    const Json &success = TypeUtil::field(createdBody, "success");
+    const Json &success = TypeUtil::field(reply.statusBody, "success");
     return !(success.is_boolean() && !success.get<bool>());
 }
 
@@ -94,42 +79,42 @@ QCoro::Task<bool> ActivitiesService::completeActivityTask(QString taskID, QStrin
 }
 
 QCoro::Task<std::optional<QList<ActivityType>>> ActivitiesService::getActivitiesType(Json params) {
-    const activities_service_detail::RestReply r =
+    const GatewayReply r =
         co_await activities_service_detail::restCall(std::move(params), QStringLiteral("/activity-types"), HttpMethod::Get);
-    co_return activities_service_detail::listOf<ActivityType>(r.reply, QStringLiteral("getActivitiesType"));
+    co_return activities_service_detail::listOf<ActivityType>(r, QStringLiteral("getActivitiesType"));
 }
 
 QCoro::Task<bool> ActivitiesService::storeActivityType(Json params) {
-    const activities_service_detail::RestReply r =
+    const GatewayReply r =
         co_await activities_service_detail::restCall(std::move(params), QStringLiteral("/activity-types"), HttpMethod::Post);
-    co_return restWriteTaken(r.reply, r.created, r.createdBody);
+    co_return restWriteTaken(r);
 }
 
 QCoro::Task<std::optional<QList<Activity>>> ActivitiesService::getActivities(Json params) {
-    const activities_service_detail::RestReply r =
+    const GatewayReply r =
         co_await activities_service_detail::restCall(std::move(params), QStringLiteral("/activities"), HttpMethod::Get);
-    co_return activities_service_detail::listOf<Activity>(r.reply, QStringLiteral("getActivities"));
+    co_return activities_service_detail::listOf<Activity>(r, QStringLiteral("getActivities"));
 }
 
 QCoro::Task<bool> ActivitiesService::storeActivity(Json params) {
-    const activities_service_detail::RestReply r =
+    const GatewayReply r =
         co_await activities_service_detail::restCall(std::move(params), QStringLiteral("/activities"), HttpMethod::Post);
-    co_return restWriteTaken(r.reply, r.created, r.createdBody);
+    co_return restWriteTaken(r);
 }
 
 QCoro::Task<std::optional<QList<ValidSchedule>>> ActivitiesService::fetchActivitiesPerLocation(Json params) {
-    const activities_service_detail::RestReply r = co_await activities_service_detail::restCall(
+    const GatewayReply r = co_await activities_service_detail::restCall(
         std::move(params), QStringLiteral("/activity/valid/schedules"), HttpMethod::Get);
-    co_return activities_service_detail::listOf<ValidSchedule>(r.reply, QStringLiteral("fetchActivitiesPerLocation"));
+    co_return activities_service_detail::listOf<ValidSchedule>(r, QStringLiteral("fetchActivitiesPerLocation"));
 }
 
 QCoro::Task<std::optional<QList<ValidSchedule>>> ActivitiesService::storeActivitiesPerLocation(Json params) {
     const QString key = QStringLiteral("conflicting_schedules");
-    const activities_service_detail::RestReply r = co_await activities_service_detail::restCall(
+    const GatewayReply r = co_await activities_service_detail::restCall(
         std::move(params), QStringLiteral("/activity-schedules"), HttpMethod::Post, key);
-    if (!restWriteTaken(r.reply, r.created, r.createdBody))
+    if (!restWriteTaken(r))
         co_return std::nullopt;
-    const Json &conflicts = r.created ? TypeUtil::field(r.createdBody, "conflicting_schedules") : r.reply.value;
+    const Json &conflicts = activities_service_detail::created(r) ? TypeUtil::field(r.statusBody, "conflicting_schedules") : r.value;
     if (conflicts.is_null())
         co_return QList<ValidSchedule>{};
     co_return ServiceHelpers::readReplyList<ValidSchedule>(conflicts, QStringLiteral("storeActivitiesPerLocation"));
@@ -137,7 +122,7 @@ QCoro::Task<std::optional<QList<ValidSchedule>>> ActivitiesService::storeActivit
 
 QCoro::Task<std::optional<QList<LocationModel>>> ActivitiesService::fetchLaravelLocations() {
     Json params{{"page", 1}};
-    const activities_service_detail::RestReply r =
+    const GatewayReply r =
         co_await activities_service_detail::restCall(std::move(params), QStringLiteral("/locations"), HttpMethod::Get);
-    co_return activities_service_detail::listOf<LocationModel>(r.reply, QStringLiteral("fetchLocationsService"));
+    co_return activities_service_detail::listOf<LocationModel>(r, QStringLiteral("fetchLocationsService"));
 }

@@ -48,5 +48,5 @@ QCoro::Task<std::optional<QList<ValidSchedule>>> storeActivitiesPerLocation(Json
 QCoro::Task<std::optional<QList<LocationModel>>> fetchLaravelLocations();
 
 // A write on the second API counts as taken: confirmed, or "201 Created" without a refusal.
-bool restWriteTaken(const GatewayReply &reply, bool created, const Json &createdBody);
+bool restWriteTaken(const GatewayReply &reply);
 } // namespace ActivitiesService
