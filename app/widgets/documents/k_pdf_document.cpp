@@ -2,12 +2,15 @@
 
 #include <QBuffer>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 #include "widgets/style/app_style.h"
 
@@ -50,6 +53,101 @@ QStringList wrap(const QString &text, const QFont &font, QPaintDevice *device, d
     }
     return out;
 }
+
+// Table lines laid out once and drawn wherever they recur: a table repeats its values in many
+// rows and its header on every page. A line is drawn exactly as
+// QPainter::drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, line) draws it, without shaping it
+// again; runs of lines wider than their cell share one clip instead of one each.
+class TableLines {
+public:
+    // Draws `lines` from the top of `first` (one line's box), each `lineH` below the last.
+    void draw(QPainter &p, int font, const QStringList &lines, const QRectF &first, double lineH) {
+        int i = 0;
+        while (i < lines.size()) {
+            const QRectF r = lineBox(first, i, lineH);
+            const Laid *laid = get(p, font, lines[i]);
+            if (!laid) {
+                p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+                ++i;
+                continue;
+            }
+            if (!laid->layout || fits(*laid, r)) {
+                drawLine(p, *laid, r);
+                ++i;
+                continue;
+            }
+            // Consecutive lines that overflow their boxes: one clip over those boxes.
+            int end = i + 1;
+            while (end < lines.size()) {
+                const Laid *next = get(p, font, lines[end]);
+                if (!next || !next->layout || fits(*next, lineBox(first, end, lineH)))
+                    break;
+                ++end;
+            }
+            p.save();
+            p.setClipRect(QRectF(r.left(), r.top(), r.width(), lineBox(first, end - 1, lineH).bottom() - r.top()), Qt::IntersectClip);
+            for (int k = i; k < end; ++k)
+                drawLine(p, *get(p, font, lines[k]), lineBox(first, k, lineH));
+            p.restore();
+            i = end;
+        }
+    }
+
+private:
+    struct Laid {
+        std::unique_ptr<QTextLayout> layout; // none: an empty line, nothing drawn
+        double width = 0;
+        double height = 0;
+    };
+
+    static QRectF lineBox(const QRectF &first, int i, double lineH) {
+        return QRectF(first.left(), first.top() + i * lineH, first.width(), lineH);
+    }
+    static QRectF bounds(const Laid &laid, const QRectF &r) {
+        return QRectF(r.x(), r.y() + (r.height() - laid.height) / 2, laid.width, laid.height);
+    }
+    static bool fits(const Laid &laid, const QRectF &r) { return r.contains(bounds(laid, r)); }
+    static void drawLine(QPainter &p, const Laid &laid, const QRectF &r) {
+        if (laid.layout)
+            laid.layout->lineAt(0).draw(&p, bounds(laid, r).topLeft());
+    }
+
+    // The line laid out in the painter's font; null when the plain drawText path must draw it
+    // (tabs, line breaks, right-to-left painting).
+    const Laid *get(QPainter &p, int font, const QString &text) {
+        auto &cache = m_cache[font ? 1 : 0];
+        auto it = cache.find(text);
+        if (it != cache.end())
+            return it->second.get();
+        std::unique_ptr<Laid> laid;
+        const bool plain = p.layoutDirection() != Qt::RightToLeft &&
+                           std::none_of(text.begin(), text.end(), [](QChar c) {
+                               return c == u'\t' || c == u'\n' || c == u'\r' || c == QChar(0x9C) || c == QChar::LineSeparator;
+                           });
+        if (plain) {
+            laid = std::make_unique<Laid>();
+            if (!text.isEmpty()) {
+                auto layout = std::make_unique<QTextLayout>(text, p.font());
+                QTextOption option;
+                option.setTextDirection(p.layoutDirection());
+                option.setAlignment(Qt::AlignLeft);
+                layout->setTextOption(option);
+                layout->setCacheEnabled(true);
+                layout->beginLayout();
+                QTextLine line = layout->createLine();
+                line.setLineWidth(0x01000000);
+                line.setPosition(QPointF(0, 0));
+                layout->endLayout();
+                laid->width = line.naturalTextWidth();
+                laid->height = line.ascent() + line.descent();
+                laid->layout = std::move(layout);
+            }
+        }
+        return cache.emplace(text, std::move(laid)).first->second.get();
+    }
+
+    std::unordered_map<QString, std::unique_ptr<Laid>> m_cache[2]; // body, header
+};
 } // namespace k_pdf_document_detail
 
 struct KPdfDocument::Impl {
@@ -199,42 +297,60 @@ void KPdfDocument::table(const PdfTable &t) {
         QList<QStringList> cells;
         int lines = 1;
     };
-    auto measure = [&](const QStringList &values, const QFont &f) {
+    // Wrapped cell texts by column width and text: tables repeat their values.
+    QList<int> widthSlot;
+    for (int c = 0; c < columns; ++c)
+        widthSlot << int(widths.indexOf(widths[c]));
+    QHash<int, QHash<QString, QStringList>> wrapped[2]; // body, header
+    auto measure = [&](const QStringList &values, const QFont &f, bool header) {
         Row r;
         for (int c = 0; c < columns; ++c) {
-            const QStringList lines = wrap(c < values.size() ? values[c] : QString(), f, d->writer.get(), widths[c] - 2 * pad);
-            r.lines = std::max<int>(r.lines, lines.size());
-            r.cells << lines;
+            const QString value = c < values.size() ? values[c] : QString();
+            QHash<QString, QStringList> &cache = wrapped[header ? 1 : 0][widthSlot[c]];
+            auto it = cache.constFind(value);
+            if (it == cache.constEnd())
+                it = cache.insert(value, wrap(value, f, d->writer.get(), widths[c] - 2 * pad));
+            r.lines = std::max<int>(r.lines, it->size());
+            r.cells << *it;
         }
         return r;
     };
     const QColor grid = t.gridColor;
-    // Draws lines [from, to) of a row's cells as one band at the current position.
+    auto lines = std::make_shared<TableLines>();
+    // Draws lines [from, to) of a row's cells as one band at the current position: per cell its
+    // fill, its grid rectangle and its text lines.
     auto drawBand = [&](const Row &row, int from, int to, const QFont &f, double lineH, const QColor &fill, int bodyRow) {
+        struct Cell {
+            QRectF box;
+            QStringList lines;
+            QColor text;
+        };
         const double h = (to - from) * lineH + 2 * pad;
+        QList<Cell> cells;
+        cells.reserve(columns);
         double x = 0;
         for (int c = 0; c < columns; ++c) {
-            const QRectF cell(x, d->y, widths[c], h);
-            QStringList lines = row.cells[c].mid(from, to - from);
             const QString full = bodyRow >= 0 && bodyRow < t.rows.size() && c < t.rows[bodyRow].size() ? t.rows[bodyRow][c] : QString();
             const QColor text = bodyRow < 0 ? t.headerText : t.cellText ? t.cellText(bodyRow, c, full) : QColor(Qt::black);
-            d->add([=](QPainter &p) {
-                if (fill.isValid())
-                    p.fillRect(cell, fill);
-                p.setPen(QPen(grid, 0));
-                p.drawRect(cell);
-                p.setFont(f);
-                p.setPen(text.isValid() ? text : QColor(Qt::black));
-                for (int i = 0; i < lines.size(); ++i)
-                    p.drawText(QRectF(cell.left() + pad, cell.top() + pad + i * lineH, cell.width() - 2 * pad, lineH),
-                               Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
-            });
+            cells.append(Cell{QRectF(x, d->y, widths[c], h), row.cells[c].mid(from, to - from), text.isValid() ? text : QColor(Qt::black)});
             x += widths[c];
         }
+        const int font = bodyRow < 0 ? 1 : 0;
+        d->add([=](QPainter &p) {
+            p.setFont(f);
+            for (const Cell &cell : cells) {
+                if (fill.isValid())
+                    p.fillRect(cell.box, fill);
+                p.setPen(QPen(grid, 0));
+                p.drawRect(cell.box);
+                p.setPen(cell.text);
+                lines->draw(p, font, cell.lines, QRectF(cell.box.left() + pad, cell.box.top() + pad, cell.box.width() - 2 * pad, lineH), lineH);
+            }
+        });
         d->y += h;
     };
     const bool hasHeader = !t.header.isEmpty();
-    const Row headRow = hasHeader ? measure(t.header, head) : Row{};
+    const Row headRow = hasHeader ? measure(t.header, head, true) : Row{};
     // A header taller than half a page is cut to fit, so body rows always have room.
     const int headLines = hasHeader ? std::min(headRow.lines, std::max(1, int((d->bottom - d->top) / 2 / headLine))) : 0;
     const double headH = hasHeader ? headLines * headLine + 2 * pad : 0;
@@ -246,7 +362,7 @@ void KPdfDocument::table(const PdfTable &t) {
         d->breakPage();
     drawHeader();
     for (int r = 0; r < t.rows.size(); ++r) {
-        const Row row = measure(t.rows[r], body);
+        const Row row = measure(t.rows[r], body, false);
         const QColor fill = t.rowFill ? t.rowFill(r) : QColor();
         const double h = row.lines * bodyLine + 2 * pad;
         if (h > d->room() && h <= d->bottom - d->top - headH) {
