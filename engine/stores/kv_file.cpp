@@ -117,6 +117,22 @@ KvFile::Open KvFile::open(std::vector<KvRow> *rows, QString *error) {
             return fail(damaged(rc) ? Open::Unreadable : Open::Failed);
         }
     }
+    {
+        // A file cut short or overwritten in part can still give every row while its other pages
+        // are broken, and then refuses every write.
+        Statement check(m_db, "PRAGMA quick_check(1)");
+        rc = check.ok() ? check.step() : check.prepareCode();
+        const QString verdict = rc == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)))
+                                                 : errorOf(m_db);
+        // A check that could not run for another reason (a lock held too long) leaves the file as read.
+        const bool broken = rc == SQLITE_ROW ? verdict != QLatin1String("ok") : damaged(sqlite3_extended_errcode(m_db));
+        if (broken) {
+            *error = verdict.simplified().left(200);
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            return Open::Damaged;
+        }
+    }
     m_stop = false;
     m_writer = std::thread([this] { run(); });
     return Open::Opened;

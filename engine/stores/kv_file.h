@@ -42,7 +42,7 @@ struct KvOutcome {
 
 class KvFile {
 public:
-    enum class Open { Opened, Unreadable, Failed };
+    enum class Open { Opened, Damaged, Unreadable, Failed };
 
     explicit KvFile(QString path);
     ~KvFile(); // writes what is queued, then closes
@@ -50,8 +50,10 @@ public:
     KvFile &operator=(const KvFile &) = delete;
 
     QString path() const { return m_path; }
-    // Opens (or creates) the file and reads every row in stored order. Unreadable: the file is not
-    // a database or is damaged (the caller moves it aside); Failed: it cannot be opened at all.
+    // Opens (or creates) the file and reads every row in stored order. Damaged: every row was read
+    // but the file fails its integrity check, so later writes would fail (the file is closed and
+    // the caller moves it aside and carries the rows over); Unreadable: the file is not a database
+    // or its rows cannot be read (the caller moves it aside); Failed: it cannot be opened at all.
     Open open(std::vector<KvRow> *rows, QString *error);
     bool isOpen() const { return m_db != nullptr; }
     // The file's format version: 0 until the store has taken over an older file (or found none).

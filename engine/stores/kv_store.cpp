@@ -452,7 +452,21 @@ void KvStore::load() {
     };
     auto file = makeFile();
     KvFile::Open opened = file->open(&rows, &error);
-    if (opened == KvFile::Open::Unreadable) {
+    std::vector<KvRow> salvaged;
+    int salvagedVersion = 0;
+    if (opened == KvFile::Open::Damaged) {
+        // Every value could be read: they move to a new file, and the damaged one is kept aside.
+        salvaged = std::move(rows);
+        salvagedVersion = file->formatVersion();
+        file.reset();
+        const QString aside = KvFile::moveAside(path);
+        Console::line(QStringLiteral("⚠️ Key-value store \"%1\" is damaged (%2); kept it as %3 and carried its %4 values over to a new file")
+                          .arg(m_name, error, aside.isEmpty() ? QStringLiteral("nothing") : QFileInfo(aside).fileName())
+                          .arg(salvaged.size()));
+        file = makeFile();
+        opened = file->open(&rows, &error);
+    }
+    if (opened == KvFile::Open::Unreadable || opened == KvFile::Open::Damaged) {
         file.reset();
         const QString aside = KvFile::moveAside(path);
         m_unreadable = true;
@@ -467,6 +481,13 @@ void KvStore::load() {
         file.reset();
     }
     m_file = std::move(file);
+    if (!salvaged.empty() || salvagedVersion != 0) {
+        const KvOutcome outcome = m_file ? m_file->adopt(salvaged, salvagedVersion) : KvOutcome{false, QStringLiteral("no file")};
+        if (!outcome.ok)
+            Console::line(QStringLiteral("❌ Key-value store \"%1\" could not carry the values over (%2); they are read for this run")
+                              .arg(m_name, outcome.error));
+        rows = std::move(salvaged);
+    }
     if (!m_file || m_file->formatVersion() == 0)
         takeOverLegacyFile(rows);
     readRows(rows);

@@ -200,6 +200,31 @@ TEST_F(KvFileTest, UnreadableFilesAreKeptAsideEveryTimeAndReportedOnce) {
     }
 }
 
+// A file cut short in its key index: every value still reads, but the file refuses writes.
+TEST_F(KvFileTest, ADamagedFileWhoseValuesReadIsReplacedWithTheValuesCarriedOver) {
+    KvStore &kv = KvStore::named("prefs");
+    kv.reload();
+    ASSERT_TRUE(kv.setString("LANGUAGE", "af"));
+    ASSERT_TRUE(kv.setValue("USER", Json{{"ID", "501"}, {"Name", "Thandi"}}));
+    KvStore::setFolder(parking.path()); // closed, so the whole file is in prefs.db
+    const QByteArray whole = readAll(path("prefs.db"));
+    ASSERT_GT(whole.size(), 3 * 1024);
+    writeAll(path("prefs.db"), whole.left(whole.size() - 100));
+
+    Console::Capture capture;
+    KvStore::setFolder(dir.path());
+    EXPECT_TRUE(capture.contains("is damaged")) << capture.lines().join(u'\n').toStdString();
+    EXPECT_EQ(kv.getString("LANGUAGE"), "af");
+    EXPECT_EQ(kv.value("USER")["Name"], "Thandi");
+    EXPECT_FALSE(kv.takeUnreadableNotice()); // nothing was lost, so nobody is signed out
+    EXPECT_EQ(readAll(path("prefs.db.corrupt-1")), whole.left(whole.size() - 100));
+    // Writes reach the new file, and the values are there at the next start.
+    ASSERT_TRUE(kv.setString("LANGUAGE", "en"));
+    kv.reload();
+    EXPECT_EQ(kv.getString("LANGUAGE"), "en");
+    EXPECT_EQ(kv.value("USER")["ID"], "501");
+}
+
 TEST_F(KvFileTest, UnfinishedSavesOfTheOlderFormAreRemovedAtStart) {
     for (const char *f : {"prefs.json.Ab12Cd", "prefs.json.corrupt-1", "other.json.Xy34Zw"})
         writeAll(path(QString::fromLatin1(f)), "{}");
