@@ -3,6 +3,8 @@
 #include "plugins/linux_audio.h"
 #include "plugins/linux_barcode_decoder.h"
 #include "plugins/linux_browser.h"
+#include "plugins/linux_camera.h"
+#include "plugins/linux_camera_stream.h"
 #include "plugins/linux_clipboard.h"
 #include "plugins/linux_connectivity.h"
 #include "plugins/linux_document_opener.h"
@@ -12,6 +14,7 @@
 #include "plugins/linux_pcsc_nfc.h"
 #include "plugins/linux_pdf_viewer.h"
 #include "plugins/linux_permissions.h"
+#include "plugins/linux_qr_scanner.h"
 #include "plugins/linux_restart.h"
 #include "plugins/linux_secure_storage.h"
 #include "plugins/linux_share.h"
@@ -43,8 +46,9 @@ void registerPlatformPlugins(const QStringList &arguments) {
 }
 
 void registerDeviceFacilities() {
+    const auto cameras = std::make_shared<LinuxCameraStream>();
     Plugins::registerPlugin<ICamera>(std::make_shared<LinuxCamera>());
-    Plugins::registerPlugin<IQrScanner>(std::make_shared<LinuxQrScanner>());
+    Plugins::registerPlugin<IQrScanner>(std::make_shared<LinuxQrScanner>(cameras));
     Plugins::registerPlugin<IBarcodeDecoder>(std::make_shared<LinuxBarcodeDecoder>());
     Plugins::registerPlugin<INfc>(std::make_shared<LinuxPcscNfc>());
     Plugins::registerPlugin<IRecorder>(std::make_shared<LinuxRecorder>());
@@ -52,4 +56,5 @@ void registerDeviceFacilities() {
     Plugins::registerPlugin<IBrowser>(std::make_shared<LinuxBrowser>());
     Plugins::registerPlugin<IDocumentOpener>(std::make_shared<LinuxDocumentOpener>());
     Plugins::registerPlugin<IVideoPlayer>(std::make_shared<LinuxVideoPlayer>());
+    Plugins::registerPlugin<ICameraStream>(cameras);
 }

@@ -5,6 +5,11 @@
 #include <ZXing/DecodeHints.h>
 #include <ZXing/ReadBarcode.h>
 
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+#include <qcoro/qcorofuture.h>
+
 #include "plugins/plugin_error.h"
 
 QStringList LinuxBarcodeDecoder::decodeLuminance(const QByteArray &luminance, int width, int height, int bytesPerRow,
@@ -25,6 +30,19 @@ QStringList LinuxBarcodeDecoder::decodeLuminance(const QByteArray &luminance, in
     return out;
 }
 
+// Decoding a camera frame takes tens of milliseconds: it runs on a worker so the window stays live.
 QCoro::Task<QStringList> LinuxBarcodeDecoder::decodeQr(Nv21Picture picture) {
-    co_return decodeLuminance(picture.bytes, picture.width, picture.height, picture.bytesPerRow, picture.rotation);
+    auto promise = std::make_shared<QPromise<QStringList>>();
+    QFuture<QStringList> decoded = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, picture = std::move(picture)] {
+        try {
+            promise->addResult(decodeLuminance(picture.bytes, picture.width, picture.height, picture.bytesPerRow, picture.rotation));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    const QStringList codes = co_await decoded;
+    co_return codes;
 }

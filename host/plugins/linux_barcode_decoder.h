@@ -5,6 +5,7 @@
 
 class LinuxBarcodeDecoder : public IBarcodeDecoder {
 public:
+    // Decodes on a worker thread; the result arrives on the caller's thread.
     QCoro::Task<QStringList> decodeQr(Nv21Picture picture) override;
     // The same work without a coroutine, for callers on other threads.
     static QStringList decodeLuminance(const QByteArray &luminance, int width, int height, int bytesPerRow, int rotation);

@@ -2,14 +2,12 @@
 // Facilities this desktop build has no device or library for. Each answers the way a desktop
 // without the facility should: availability questions say no, actions fail with PluginError
 // ("unavailable", or "unsupported" for the cloud service, which has no desktop configuration).
-#include "plugins/i_camera.h"
 #include "plugins/i_cloud_core.h"
 #include "plugins/i_cloud_identity.h"
 #include "plugins/i_cloud_storage.h"
 #include "plugins/i_local_auth.h"
 #include "plugins/i_nfc.h"
 #include "plugins/i_pdf_renderer.h"
-#include "plugins/i_qr_scanner.h"
 #include "plugins/plugin_error.h"
 
 class LinuxCloudIdentity : public ICloudIdentity {
@@ -68,34 +66,6 @@ public:
     QCoro::Task<RenderedPage> renderPage(QByteArray, int, double) override {
         throw PluginError::unavailable(QStringLiteral("PDF rendering"));
         co_return RenderedPage{};
-    }
-};
-
-class LinuxCamera : public ICamera {
-public:
-    bool isAvailable() const override { return false; }
-    QCoro::Task<CapturedImage> takePicture() override {
-        throw PluginError::unavailable(QStringLiteral("The camera"));
-        co_return CapturedImage{};
-    }
-};
-
-// The scanner screen shows its placeholder and takes typed codes; its camera never starts.
-class LinuxQrScannerController : public IQrScannerController {
-public:
-    QCoro::Task<> start() override {
-        throw PluginError::unavailable(QStringLiteral("QR scanning"));
-        co_return;
-    }
-    QCoro::Task<> stop() override { co_return; }
-    QCoro::Task<> dispose() override { co_return; }
-};
-
-class LinuxQrScanner : public IQrScanner {
-public:
-    bool isAvailable() const override { return false; }
-    std::shared_ptr<IQrScannerController> createController(std::function<void(const QString &)>) override {
-        return std::make_shared<LinuxQrScannerController>();
     }
 };
 

@@ -1,0 +1,104 @@
+#include "plugins/linux_qr_scanner.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include "plugins/linux_barcode_decoder.h"
+#include "plugins/linux_camera_stream.h"
+#include "plugins/plugin_error.h"
+
+LinuxQrScannerController::LinuxQrScannerController(std::shared_ptr<ICameraStream> cameras,
+                                                   std::function<void(const QString &)> onCode)
+    : m_cameras(std::move(cameras)), m_onCode(std::move(onCode)) {}
+
+LinuxQrScannerController::~LinuxQrScannerController() = default;
+
+QCoro::Task<> LinuxQrScannerController::start() {
+    const auto self = shared_from_this(); // kept while the camera starts
+    if (!m_camera) {
+        const auto cameras = m_cameras;
+        QList<CameraDescription> found;
+        if (cameras)
+            found = co_await cameras->availableCameras();
+        if (found.isEmpty())
+            throw PluginError::unavailable(QStringLiteral("QR scanning"));
+        CameraDescription chosen = found.first();
+        for (const CameraDescription &c : found)
+            if (c.lens == CameraDescription::Lens::Back) {
+                chosen = c;
+                break;
+            }
+        m_camera = cameras->createController(chosen);
+    }
+    const auto camera = m_camera;
+    try {
+        co_await camera->initialize();
+    } catch (...) {
+        if (m_camera == camera)
+            m_camera.reset();
+        throw;
+    }
+    m_reported.clear();
+    const std::weak_ptr<LinuxQrScannerController> weak = weak_from_this();
+    camera->startStream([weak](const CameraFrame &frame) {
+        if (const auto scanner = weak.lock())
+            scanner->handleFrame(frame);
+    });
+}
+
+QCoro::Task<> LinuxQrScannerController::stop() {
+    const auto self = shared_from_this();
+    if (const auto camera = m_camera)
+        co_await camera->stopStream();
+}
+
+QCoro::Task<> LinuxQrScannerController::dispose() {
+    const auto self = shared_from_this();
+    m_onCode = {};
+    if (const auto camera = m_camera) {
+        m_camera.reset();
+        co_await camera->stopStream();
+        co_await camera->dispose();
+    }
+}
+
+void LinuxQrScannerController::handleFrame(const CameraFrame &frame) {
+    if (m_decoding || frame.planes.isEmpty() || frame.width <= 0 || frame.height <= 0)
+        return;
+    const CameraPlane &y = frame.planes.first();
+    m_decoding = true;
+    const std::weak_ptr<LinuxQrScannerController> weak = weak_from_this();
+    QThreadPool::globalInstance()->start([weak, luminance = y.bytes, width = frame.width, height = frame.height,
+                                          bytesPerRow = y.bytesPerRow] {
+        QStringList codes;
+        try {
+            codes = LinuxBarcodeDecoder::decodeLuminance(luminance, width, height, bytesPerRow, 0);
+        } catch (...) {
+            // An unreadable frame is skipped; the next one is tried.
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weak, codes] {
+                if (const auto scanner = weak.lock())
+                    scanner->finishDecode(codes);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LinuxQrScannerController::finishDecode(const QStringList &codes) {
+    m_decoding = false;
+    for (const QString &code : codes) {
+        if (code.isEmpty() || m_reported.contains(code))
+            continue;
+        m_reported.insert(code);
+        if (const auto onCode = m_onCode)
+            onCode(code);
+    }
+}
+
+bool LinuxQrScanner::isAvailable() const { return LinuxCameraStream::hasCamera(); }
+
+std::shared_ptr<IQrScannerController> LinuxQrScanner::createController(std::function<void(const QString &)> onCode) {
+    return std::make_shared<LinuxQrScannerController>(m_cameras, std::move(onCode));
+}
