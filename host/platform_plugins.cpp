@@ -12,6 +12,7 @@
 #include "plugins/linux_file_saver.h"
 #include "plugins/linux_geolocation.h"
 #include "plugins/linux_pcsc_nfc.h"
+#include "plugins/linux_pdf_document_writer.h"
 #include "plugins/linux_pdf_viewer.h"
 #include "plugins/linux_permissions.h"
 #include "plugins/linux_qr_scanner.h"
@@ -57,4 +58,5 @@ void registerDeviceFacilities() {
     Plugins::registerPlugin<IDocumentOpener>(std::make_shared<LinuxDocumentOpener>());
     Plugins::registerPlugin<IVideoPlayer>(std::make_shared<LinuxVideoPlayer>());
     Plugins::registerPlugin<ICameraStream>(cameras);
+    Plugins::registerPlugin<IPdfDocumentWriter>(std::make_shared<LinuxPdfDocumentWriter>());
 }

@@ -56,9 +56,9 @@ TEST_F(PluginRegistry, PlatformPluginsAreRegisteredInTheirFixedOrder) {
 
     registerDeviceFacilities();
     const QStringList names = Plugins::registeredNames();
-    ASSERT_EQ(names.size(), 27);
+    ASSERT_EQ(names.size(), 28);
     EXPECT_EQ(names.mid(17), (QStringList{"Camera", "QrScanner", "BarcodeDecoder", "Nfc", "Recorder", "Clipboard", "Browser", "DocumentOpener",
-                                          "VideoPlayer", "CameraStream"}));
+                                          "VideoPlayer", "CameraStream", "PdfDocumentWriter"}));
 }
 
 TEST_F(PluginRegistry, AbsentIsNullAndAFakeReplacesInPlace) {
@@ -69,7 +69,7 @@ TEST_F(PluginRegistry, AbsentIsNullAndAFakeReplacesInPlace) {
     Plugins::get<IClipboard>()->setText("copied");
     EXPECT_EQ(fake->value, "copied");
     EXPECT_EQ(Plugins::registeredNames().indexOf("Clipboard"), 5);
-    EXPECT_EQ(Plugins::registeredNames().size(), 10);
+    EXPECT_EQ(Plugins::registeredNames().size(), 11);
 }
 
 TEST_F(PluginRegistry, DesktopAnswersForMissingFacilities) {

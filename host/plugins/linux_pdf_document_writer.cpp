@@ -1,0 +1,282 @@
+#include "linux_pdf_document_writer.h"
+
+#include <QImage>
+#include <exception>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFAnnotationObjectHelper.hh>
+#include <qpdf/QPDFFormFieldObjectHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace linux_pdf_document_writer_detail {
+
+struct FontInfo {
+    const char *resourceName;
+    const char *baseFont;
+};
+
+FontInfo fontInfo(PdfStandardFont f) {
+    switch (f) {
+    case PdfStandardFont::TimesRoman:
+        return {"/TiRo", "/Times-Roman"};
+    case PdfStandardFont::Courier:
+        return {"/Cour", "/Courier"};
+    case PdfStandardFont::Helvetica:
+        break;
+    }
+    return {"/Helv", "/Helvetica"};
+}
+
+std::string utf8(const QString &s) { return s.toStdString(); }
+
+class QpdfDocument : public IPdfDocument {
+public:
+    // Reads the document; throws when the bytes are no readable PDF.
+    void load(QByteArray bytes) {
+        m_helpers.clear();
+        m_fields.clear();
+        m_pages.clear();
+        m_acro.reset();
+        m_pdf = std::make_unique<QPDF>();
+        m_bytes = std::move(bytes);
+        m_pdf->setSuppressWarnings(true);
+        m_pdf->processMemoryFile("form.pdf", m_bytes.constData(), size_t(m_bytes.size()));
+        m_acro = std::make_unique<QPDFAcroFormDocumentHelper>(*m_pdf);
+        QPDFPageDocumentHelper pages(*m_pdf);
+        m_pages = pages.getAllPages();
+        std::map<QPDFObjGen, int> pageOfAnnotation;
+        for (size_t i = 0; i < m_pages.size(); ++i)
+            for (QPDFAnnotationObjectHelper &a : m_acro->getWidgetAnnotationsForPage(m_pages[i]))
+                pageOfAnnotation.emplace(a.getObjectHandle().getObjGen(), int(i));
+        for (QPDFFormFieldObjectHelper &f : m_acro->getFormFields()) {
+            PdfFormField field;
+            const std::string type = f.getFieldType();
+            field.kind = type == "/Tx"    ? PdfFormField::Kind::TextBox
+                         : type == "/Sig" ? PdfFormField::Kind::Signature
+                                          : PdfFormField::Kind::Other;
+            field.name = QString::fromStdString(f.getFullyQualifiedName());
+            const std::vector<QPDFAnnotationObjectHelper> widgets = m_acro->getAnnotationsForField(f);
+            if (!widgets.empty()) {
+                QPDFAnnotationObjectHelper w = widgets.front();
+                const auto found = pageOfAnnotation.find(w.getObjectHandle().getObjGen());
+                if (found != pageOfAnnotation.end()) {
+                    field.page = found->second;
+                    const QPDFObjectHandle::Rectangle r = w.getRect();
+                    const QPDFObjectHandle::Rectangle box = mediaBox(field.page);
+                    field.bounds = QRectF(QPointF(r.llx - box.llx, box.ury - r.ury), QPointF(r.urx - box.llx, box.ury - r.lly));
+                }
+            }
+            m_fields << field;
+            m_helpers.push_back(f);
+        }
+    }
+
+    QList<PdfFormField> fields() const override { return m_fields; }
+
+    QString text(int field) const override {
+        if (!isText(field))
+            return QString();
+        QPDFFormFieldObjectHelper f = m_helpers[size_t(field)];
+        return QString::fromStdString(f.getValueAsString());
+    }
+
+    bool setText(int field, const QString &value) override {
+        if (!isText(field))
+            return false;
+        try {
+            m_helpers[size_t(field)].setV(utf8(value), true);
+            return regenerate(field);
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
+
+    bool setFont(int field, PdfStandardFont font, double size) override {
+        if (field < 0 || field >= m_fields.size() || size <= 0)
+            return false;
+        try {
+            const FontInfo info = fontInfo(font);
+            QPDFObjectHandle acroForm = m_pdf->getRoot().getKey("/AcroForm");
+            if (!acroForm.isDictionary())
+                return false;
+            QPDFObjectHandle dr = acroForm.getKey("/DR");
+            if (!dr.isDictionary())
+                dr = acroForm.replaceKeyAndGetNew("/DR", QPDFObjectHandle::newDictionary());
+            QPDFObjectHandle fonts = dr.getKey("/Font");
+            if (!fonts.isDictionary())
+                fonts = dr.replaceKeyAndGetNew("/Font", QPDFObjectHandle::newDictionary());
+            if (!fonts.hasKey(info.resourceName)) {
+                QPDFObjectHandle f = QPDFObjectHandle::newDictionary();
+                f.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
+                f.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type1"));
+                f.replaceKey("/BaseFont", QPDFObjectHandle::newName(info.baseFont));
+                f.replaceKey("/Encoding", QPDFObjectHandle::newName("/WinAnsiEncoding"));
+                fonts.replaceKey(info.resourceName, m_pdf->makeIndirectObject(f));
+            }
+            const std::string da = std::string(info.resourceName) + " " + QString::number(size).toStdString() + " Tf 0 g";
+            const QPDFObjectHandle daValue = QPDFObjectHandle::newString(da);
+            m_helpers[size_t(field)].getObjectHandle().replaceKey("/DA", daValue);
+            for (QPDFAnnotationObjectHelper &w : m_acro->getAnnotationsForField(m_helpers[size_t(field)]))
+                if (w.getObjectHandle().hasKey("/DA"))
+                    w.getObjectHandle().replaceKey("/DA", daValue);
+            return regenerate(field);
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
+
+    bool drawImage(int page, const QByteArray &encoded, const QRectF &rect) override {
+        if (page < 0 || size_t(page) >= m_pages.size() || rect.isEmpty())
+            return false;
+        const QImage decoded = QImage::fromData(encoded);
+        if (decoded.isNull())
+            return false;
+        try {
+            const QImage image = decoded.convertToFormat(QImage::Format_ARGB32);
+            const bool grey = image.allGray();
+            const bool alpha = image.hasAlphaChannel();
+            std::string pixels, mask;
+            pixels.reserve(size_t(image.width()) * size_t(image.height()) * (grey ? 1 : 3));
+            for (int y = 0; y < image.height(); ++y) {
+                const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb p = row[x];
+                    if (grey) {
+                        pixels.push_back(char(qRed(p)));
+                    } else {
+                        pixels.push_back(char(qRed(p)));
+                        pixels.push_back(char(qGreen(p)));
+                        pixels.push_back(char(qBlue(p)));
+                    }
+                    if (alpha)
+                        mask.push_back(char(qAlpha(p)));
+                }
+            }
+            QPDFObjectHandle xobject = imageStream(pixels, image.size(), grey ? "/DeviceGray" : "/DeviceRGB");
+            if (alpha)
+                xobject.getDict().replaceKey("/SMask", imageStream(mask, image.size(), "/DeviceGray"));
+
+            QPDFPageObjectHelper p = m_pages[size_t(page)];
+            QPDFObjectHandle resources = p.getAttribute("/Resources", true);
+            if (!resources.isDictionary()) {
+                resources = QPDFObjectHandle::newDictionary();
+                p.getObjectHandle().replaceKey("/Resources", resources);
+            }
+            QPDFObjectHandle xobjects = resources.getKey("/XObject");
+            if (!xobjects.isDictionary())
+                xobjects = resources.replaceKeyAndGetNew("/XObject", QPDFObjectHandle::newDictionary());
+            int suffix = 1;
+            const std::string name = resources.getUniqueResourceName("/Img", suffix);
+            xobjects.replaceKey(name, xobject);
+
+            const QPDFObjectHandle::Rectangle box = mediaBox(page);
+            const double x = box.llx + rect.left();
+            const double y = box.ury - rect.bottom();
+            const QString ops = QStringLiteral("Q\nq %1 0 0 %2 %3 %4 cm %5 Do Q\n")
+                                    .arg(rect.width(), 0, 'f', 3)
+                                    .arg(rect.height(), 0, 'f', 3)
+                                    .arg(x, 0, 'f', 3)
+                                    .arg(y, 0, 'f', 3)
+                                    .arg(QString::fromStdString(name));
+            // The page's own drawing is wrapped in q/Q so a state it leaves behind cannot move the image.
+            p.addPageContents(m_pdf->newStream(std::string("q\n")), true);
+            p.addPageContents(m_pdf->newStream(ops.toStdString()), false);
+            return true;
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
+
+    std::optional<QByteArray> save() override {
+        try {
+            // Generated appearances are filters applied while writing, once: the document is read
+            // back from what was written, so a later change or save starts from a plain state.
+            QByteArray out = written(*m_pdf);
+            load(out);
+            return out;
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    }
+
+    std::optional<QByteArray> saveFlattened() override {
+        const std::optional<QByteArray> saved = save();
+        if (!saved)
+            return std::nullopt;
+        try {
+            // A copy, so this document keeps its fields.
+            const QByteArray bytes = *saved;
+            QPDF copy;
+            copy.setSuppressWarnings(true);
+            copy.processMemoryFile("form.pdf", bytes.constData(), size_t(bytes.size()));
+            QPDFAcroFormDocumentHelper(copy).generateAppearancesIfNeeded();
+            QPDFPageDocumentHelper(copy).flattenAnnotations();
+            return written(copy);
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    }
+
+private:
+    static QByteArray written(QPDF &pdf) {
+        QPDFWriter w(pdf);
+        w.setOutputMemory();
+        w.write();
+        const std::shared_ptr<Buffer> b = w.getBufferSharedPointer();
+        return QByteArray(reinterpret_cast<const char *>(b->getBuffer()), qsizetype(b->getSize()));
+    }
+
+    bool isText(int field) const { return field >= 0 && field < m_fields.size() && m_fields[field].kind == PdfFormField::Kind::TextBox; }
+
+    QPDFObjectHandle::Rectangle mediaBox(int page) {
+        QPDFObjectHandle box = m_pages[size_t(page)].getMediaBox();
+        return box.isRectangle() ? box.getArrayAsRectangle() : QPDFObjectHandle::Rectangle(0, 0, 612, 792);
+    }
+
+    QPDFObjectHandle imageStream(const std::string &data, const QSize &size, const char *colourSpace) {
+        QPDFObjectHandle s = m_pdf->newStream(data);
+        QPDFObjectHandle d = s.getDict();
+        d.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        d.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+        d.replaceKey("/Width", QPDFObjectHandle::newInteger(size.width()));
+        d.replaceKey("/Height", QPDFObjectHandle::newInteger(size.height()));
+        d.replaceKey("/ColorSpace", QPDFObjectHandle::newName(colourSpace));
+        d.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+        return s;
+    }
+
+    // A text box's appearance drawn from its value and font, so viewers that do not build
+    // appearances themselves show the value.
+    bool regenerate(int field) {
+        for (QPDFAnnotationObjectHelper &w : m_acro->getAnnotationsForField(m_helpers[size_t(field)]))
+            m_helpers[size_t(field)].generateAppearance(w);
+        return true;
+    }
+
+    QByteArray m_bytes; // qpdf reads from it for the document's lifetime
+    std::unique_ptr<QPDF> m_pdf;
+    std::unique_ptr<QPDFAcroFormDocumentHelper> m_acro;
+    std::vector<QPDFPageObjectHelper> m_pages;
+    std::vector<QPDFFormFieldObjectHelper> m_helpers;
+    QList<PdfFormField> m_fields;
+};
+
+} // namespace linux_pdf_document_writer_detail
+
+std::unique_ptr<IPdfDocument> LinuxPdfDocumentWriter::open(const QByteArray &pdf, QString *error) {
+    auto doc = std::make_unique<linux_pdf_document_writer_detail::QpdfDocument>();
+    try {
+        doc->load(pdf);
+    } catch (const std::exception &e) {
+        if (error)
+            *error = QString::fromLocal8Bit(e.what());
+        return nullptr;
+    }
+    return doc;
+}

@@ -1,0 +1,140 @@
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPdfDocument>
+#include <gtest/gtest.h>
+
+#include "plugins/linux_pdf_document_writer.h"
+
+namespace linux_pdf_document_writer_test {
+QByteArray fixture() {
+    QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/media/permission_slip.pdf"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The first page rendered by Qt PDF at 1 pixel per point, annotations included.
+QImage render(const QByteArray &pdf) {
+    QBuffer buffer;
+    buffer.setData(pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument doc;
+    doc.load(&buffer);
+    if (doc.pageCount() < 1)
+        return QImage();
+    QPdfDocumentRenderOptions options;
+    options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+    const QSizeF points = doc.pagePointSize(0);
+    const QImage page = doc.render(0, points.toSize(), options);
+    QImage onWhite(page.size(), QImage::Format_RGB32);
+    onWhite.fill(Qt::white);
+    QPainter(&onWhite).drawImage(0, 0, page);
+    return onWhite;
+}
+
+// Pixels darker than mid-grey inside the rectangle.
+int darkPixels(const QImage &page, const QRectF &area) {
+    int n = 0;
+    const QRect r = area.toAlignedRect().intersected(page.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+    return n;
+}
+
+QRectF inner(const QRectF &r) { return r.adjusted(3, 3, -3, -3); } // inside the drawn frame
+} // namespace linux_pdf_document_writer_test
+
+using namespace linux_pdf_document_writer_test;
+
+TEST(LinuxPdfDocumentWriter, WalksTheFormFieldsInDocumentOrder) {
+    LinuxPdfDocumentWriter writer;
+    const std::unique_ptr<IPdfDocument> doc = writer.open(fixture());
+    ASSERT_TRUE(doc);
+    const QList<PdfFormField> fields = doc->fields();
+    using K = PdfFormField::Kind;
+    const struct {
+        const char *name;
+        K kind;
+    } expected[] = {{"learner_name", K::TextBox},           {"parent_name_required", K::TextBox},
+                    {"required_name", K::TextBox},          {"agree", K::Other},
+                    {"parent_signature_required", K::Signature}, {"guardian_signature_required", K::Signature}};
+    ASSERT_EQ(fields.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(fields[i].name, QString::fromLatin1(expected[i].name));
+        EXPECT_EQ(fields[i].kind, expected[i].kind) << expected[i].name;
+        EXPECT_EQ(fields[i].page, 0);
+    }
+    // The first box lies 124 points below the top of the A4 page, 320 by 22 points.
+    EXPECT_EQ(fields[0].bounds, QRectF(200, 124, 320, 22));
+    EXPECT_EQ(fields[4].bounds.size(), QSizeF(320, 60));
+    EXPECT_EQ(doc->text(0), "Lerato Dube");
+    EXPECT_EQ(doc->text(1), "");
+    EXPECT_EQ(doc->text(4), "");
+}
+
+TEST(LinuxPdfDocumentWriter, FilledTextIsKeptAndRenderedByQtPdf) {
+    LinuxPdfDocumentWriter writer;
+    const QByteArray original = fixture();
+    const std::unique_ptr<IPdfDocument> doc = writer.open(original);
+    ASSERT_TRUE(doc);
+    const QRectF box = doc->fields()[1].bounds;
+    EXPECT_EQ(darkPixels(render(original), inner(box)), 0);
+
+    ASSERT_TRUE(doc->setText(1, QStringLiteral("Naledi Mokoena")));
+    ASSERT_TRUE(doc->setFont(1, PdfStandardFont::TimesRoman, 12));
+    EXPECT_FALSE(doc->setText(4, QStringLiteral("not a text box")));
+    EXPECT_FALSE(doc->setText(17, QStringLiteral("no such field")));
+    const std::optional<QByteArray> saved = doc->save();
+    const std::optional<QByteArray> flat = doc->saveFlattened();
+    ASSERT_TRUE(saved && flat);
+
+    // Qt PDF draws no form fields: the flattened copy shows the values, the learner's included.
+    EXPECT_GT(darkPixels(render(*flat), inner(box)), 20);
+    EXPECT_GT(darkPixels(render(*flat), inner(doc->fields()[0].bounds)), 20);
+    EXPECT_EQ(darkPixels(render(*flat), inner(doc->fields()[2].bounds)), 0);
+    EXPECT_TRUE(writer.open(*flat)->fields().isEmpty());
+    const std::unique_ptr<IPdfDocument> again = writer.open(*saved);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->text(1), "Naledi Mokoena");
+    EXPECT_EQ(again->text(0), "Lerato Dube");
+    EXPECT_TRUE(saved->contains("/TiRo 12 Tf"));
+}
+
+TEST(LinuxPdfDocumentWriter, DrawsAnImageKeepingItsTransparency) {
+    LinuxPdfDocumentWriter writer;
+    const std::unique_ptr<IPdfDocument> doc = writer.open(fixture());
+    ASSERT_TRUE(doc);
+    const QRectF field = doc->fields()[4].bounds;
+    // Left half black, right half transparent.
+    QImage image(100, 50, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter(&image).fillRect(0, 0, 50, 50, Qt::black);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    image.save(&b, "PNG");
+
+    ASSERT_TRUE(doc->drawImage(0, png, field));
+    EXPECT_FALSE(doc->drawImage(3, png, field));
+    EXPECT_FALSE(doc->drawImage(0, QByteArray("no image"), field));
+    const std::optional<QByteArray> saved = doc->save();
+    ASSERT_TRUE(saved);
+    const QImage page = render(*saved); // page content, shown even without flattening
+    const QRectF left(field.left(), field.top(), field.width() / 2, field.height());
+    const QRectF right = left.translated(field.width() / 2, 0);
+    EXPECT_GT(darkPixels(page, inner(left)), int(inner(left).width() * inner(left).height() * 0.9));
+    EXPECT_EQ(darkPixels(page, inner(right)), 0);
+    // The fields are still there after drawing.
+    const std::unique_ptr<IPdfDocument> again = writer.open(*saved);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->fields().size(), 6);
+}
+
+TEST(LinuxPdfDocumentWriter, BytesThatAreNoPdfDoNotOpen) {
+    LinuxPdfDocumentWriter writer;
+    QString error;
+    EXPECT_EQ(writer.open(QByteArray("<html>Not found</html>"), &error), nullptr);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(writer.open(QByteArray()), nullptr);
+}
