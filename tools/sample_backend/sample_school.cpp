@@ -16,6 +16,7 @@
 #include "sample_assessments.h"
 #include "sample_marks_reports.h"
 #include "sample_media.h"
+#include "sample_pdf_forms.h"
 #include "sample_billing.h"
 #include "sample_fee_admin.h"
 #include "sample_fee_collections.h"
@@ -126,6 +127,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         return classroom->learnerName(sid, lid);
     });
     m_media = std::make_shared<SampleMedia>();
+    m_pdfForms = std::make_shared<SamplePdfForms>(fixturesDir);
     m_identity = std::make_shared<SampleIdentity>();
     if (!m_identity->load(fixturesDir, error))
         return false;
@@ -167,6 +169,8 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
     StandInReply reply;
     if (request.action == "updateLearnerMedical" && m_identity)
         m_identity->noteMedicalAid(request);
+    if (m_pdfForms)
+        m_pdfForms->observe(request);
     // Addresses read directly rather than through the gateway's actions.
     if (request.path == QLatin1String("/api_web/services/app_config/getAppConfig.php") && m_replies.contains("app_config")) {
         reply.body = m_replies.value("app_config");
@@ -200,6 +204,8 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = *marks;
     } else if (auto assessments = m_assessments ? m_assessments->answer(request) : std::nullopt) {
         reply = *assessments;
+    } else if (auto forms = m_pdfForms ? m_pdfForms->answer(request) : std::nullopt) {
+        reply = *forms;
     } else if (auto media = m_media ? m_media->answer(request) : std::nullopt) {
         reply = *media;
     } else if (auto identity = m_identity ? m_identity->answer(request) : std::nullopt) {

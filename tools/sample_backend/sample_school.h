@@ -18,6 +18,7 @@ class SampleTeachers;
 class SampleClassroom;
 class SampleDashboard;
 class SampleMarks;
+class SamplePdfForms;
 class SampleAssessments;
 class SampleMarksReports;
 class SampleFees;
@@ -68,6 +69,7 @@ private:
     std::shared_ptr<SampleFeeAdmin> m_feeAdmin;
     std::shared_ptr<SampleFeeCollections> m_feeCollections;
     std::shared_ptr<SampleBilling> m_billing; // templates, billing runs, uninvoiced learners, statements
+    std::shared_ptr<SamplePdfForms> m_pdfForms; // gym forms and the signed copies sent in the run
     std::shared_ptr<SampleMedia> m_media;      // face records and NFC tags, changed by the run
     std::shared_ptr<SampleIdentity> m_identity; // roles, parents and invitations
     std::shared_ptr<SamplePayments> m_payments;

@@ -1,159 +1,413 @@
 #include "views/media/pdf_screen.h"
 
 #include <QBuffer>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
-#include <QPainter>
-#include <QPdfDocument>
-#include <QPdfWriter>
-#include <QPointer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+#include <qcoro/qcoronetworkreply.h>
+#include <stdexcept>
 
-#include "controllers/activities/school_calendar_sources.h"
+#include "controllers/activities/access_control_controller.h"
 #include "controllers/channels/channel_controller.h"
 #include "core/async.h"
+#include "core/console.h"
 #include "core/di.h"
-#include "services/app_navigation.h"
+#include "plugins/i_pdf_document_writer.h"
+#include "plugins/i_url_launcher.h"
+#include "plugins/plugins.h"
 #include "services/media/form_data_storage.h"
-#include "utils/top_snack_bar.h"
+#include "ui/navigator.h"
+#include "utils/http_service.h"
 #include "utils/urls.h"
-#include "widgets/builders/custom_app_bar.h"
-#include "widgets/builders/signature_pad.h"
-#include "widgets/buttons/k_button.h"
+#include "widgets/builders/plain_app_bar.h"
 #include "widgets/documents/k_pdf_page.h"
+#include "widgets/style/material_icons.h"
 
-QString PdfScreen::storageName(const QString &name) {
-    return name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? name.left(name.size() - 4) : name;
+namespace pdf_screen_detail {
+constexpr char16_t kDownload = 0xe2c4;   // file_download
+constexpr char16_t kTextFields = 0xe262; // text_fields
+constexpr char16_t kSend = 0xe163;
+
+QString stripPdf(QString name) { return name.remove(QStringLiteral(".pdf")); }
+
+// One path segment of the address: never empty (except inside the folder), "." or "..", and
+// percent-encoded so that "/", "?" and "#" stay inside it.
+bool isSegment(const QString &s) { return !s.isEmpty() && s != QLatin1String(".") && s != QLatin1String(".."); }
+QString encoded(const QString &s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
+
+QToolButton *action(char16_t icon, const QString &name, const char *objectName) {
+    auto *b = new QToolButton();
+    b->setObjectName(QString::fromLatin1(objectName));
+    b->setAccessibleName(name);
+    b->setToolTip(name);
+    b->setIcon(MaterialIcons::icon(icon, Qt::white, 24));
+    b->setAutoRaise(true);
+    return b;
 }
 
-PdfScreen::PdfScreen(QString name, QString folder, bool readOnly, bool download, QWidget *parent)
-    : QWidget(parent), m_name(std::move(name)), m_folder(std::move(folder)), m_readOnly(readOnly) {
+// A dialog with a title, a text and an "OK" button that closes it with true.
+QWidget *messageDialog(const QString &title, const QString &text, const char *objectName) {
+    auto *box = new QWidget;
+    box->setObjectName(QString::fromLatin1(objectName));
+    box->setMinimumWidth(320);
+    box->setAutoFillBackground(true);
+    auto *col = new QVBoxLayout(box);
+    col->setContentsMargins(24, 20, 24, 12);
+    auto *t = new QLabel(title);
+    t->setObjectName(QStringLiteral("dialogTitle"));
+    QFont f = t->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    t->setFont(f);
+    col->addWidget(t);
+    auto *m = new QLabel(text);
+    m->setObjectName(QStringLiteral("dialogText"));
+    m->setWordWrap(true);
+    col->addWidget(m);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    auto *ok = new QPushButton(QStringLiteral("OK"));
+    ok->setObjectName(QStringLiteral("dialogOk"));
+    ok->setAccessibleName(QStringLiteral("OK"));
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, box, [] { Navigator::instance().back(true); });
+    row->addWidget(ok);
+    col->addLayout(row);
+    ok->setFocus();
+    return box;
+}
+
+QString number(double v) { return QString::number(v, 'g', 10); }
+} // namespace pdf_screen_detail
+
+PdfScreen::PdfScreen(QString fileName, QString folder, bool viewOnly, bool allowDownload, QWidget *parent)
+    : QWidget(parent), m_fileName(std::move(fileName)), m_folder(std::move(folder)), m_viewOnly(viewOnly) {
+    using namespace pdf_screen_detail;
     setObjectName(QStringLiteral("pdfScreen"));
-    auto *body = new QWidget;
-    auto *bl = new QVBoxLayout(body);
-    m_status = new QLabel(QStringLiteral("Loading…"));
-    m_status->setObjectName(QStringLiteral("pdfStatus"));
-    bl->addWidget(m_status);
-    m_page = new KPdfPage;
-    m_page->setMinimumHeight(420);
-    bl->addWidget(m_page, 1);
     QPointer<PdfScreen> self(this);
-    if (!m_readOnly) {
-        bl->addWidget(new QLabel(QStringLiteral("<b>Signature</b>")));
-        m_pad = new SignaturePad;
-        m_pad->setObjectName(QStringLiteral("pdfSignature"));
-        m_pad->setAccessibleName(QStringLiteral("Signature"));
-        m_pad->setMinimumHeight(140);
-        bl->addWidget(m_pad);
-        KButtonOptions clear;
-        clear.color = QColor::fromRgb(0x57607A);
-        clear.onTap = [self] {
+    QList<QWidget *> actions;
+    if (allowDownload) {
+        auto *download = action(kDownload, QStringLiteral("Download"), "pdfDownload");
+        connect(download, &QToolButton::clicked, this, [self] {
             if (self)
-                self->m_pad->clear();
-        };
-        auto *clearButton = new KButton(QStringLiteral("Clear"), clear);
-        clearButton->setObjectName(QStringLiteral("pdfClearSignature"));
-        bl->addWidget(clearButton);
-        KButtonOptions send;
-        send.color = QColor::fromRgb(0x4CAF50);
-        send.onTap = [self] {
-            if (self)
-                self->send();
-        };
-        auto *sendButton = new KButton(QStringLiteral("Send"), send);
-        sendButton->setObjectName(QStringLiteral("pdfSend"));
-        bl->addWidget(sendButton);
-    } else if (download) {
-        KButtonOptions save;
-        save.onTap = [self] {
-            if (self)
-                self->m_page->save();
-        };
-        auto *saveButton = new KButton(QStringLiteral("Download"), save);
-        saveButton->setObjectName(QStringLiteral("pdfDownload"));
-        bl->addWidget(saveButton);
+                fireAndForget(self->downloadPdf(), QStringLiteral("pdf download"));
+        });
+        actions << download;
     }
-    CustomAppBarOptions o;
-    o.children = QList<QWidget *>{body};
+    if (!m_viewOnly) {
+        auto *texts = action(kTextFields, QStringLiteral("Fill in text fields"), "pdfTextFields");
+        connect(texts, &QToolButton::clicked, this, [self] {
+            if (self)
+                fireAndForget(self->updateFormValues(), QStringLiteral("pdf text fields"));
+        });
+        m_signaturesAction = action(MaterialIcons::edit, QStringLiteral("Sign"), "pdfSignatures");
+        m_signaturesAction->setEnabled(false);
+        connect(m_signaturesAction, &QToolButton::clicked, this, [self] {
+            if (self)
+                fireAndForget(self->editSignatures(), QStringLiteral("pdf signatures"));
+        });
+        auto *send = action(kSend, QStringLiteral("Submit"), "pdfSubmit");
+        connect(send, &QToolButton::clicked, this, [self] {
+            if (self)
+                fireAndForget(self->submitForm(), QStringLiteral("pdf submit"));
+        });
+        actions << texts << m_signaturesAction << send;
+    }
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(new CustomAppBar(storageName(m_name), o, this));
-    fireAndForget(load(), QStringLiteral("pdf screen"));
+    l->setSpacing(0);
+    l->addWidget(new PlainAppBar(QStringLiteral("PDF Viewer"), true, actions, this));
+    m_progress = new QProgressBar;
+    m_progress->setObjectName(QStringLiteral("pdfProgress"));
+    m_progress->setAccessibleName(QStringLiteral("Loading the document"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    l->addWidget(m_progress);
+    m_viewer = new KPdfPage;
+    m_viewer->setObjectName(QStringLiteral("pdfViewer"));
+    m_viewer->setVisible(false);
+    l->addWidget(m_viewer, 1);
+    l->addStretch(0);
+    fireAndForget(loadAndModifyPdf(), QStringLiteral("pdf screen"));
 }
 
-QCoro::Task<> PdfScreen::load() {
-    QPointer<PdfScreen> alive(this);
-    if (const std::optional<QByteArray> stored = getFormData(storageName(m_name))) {
-        m_bytes = *stored;
-    } else {
-        auto *channels = Di::tryFind<ChannelController>();
-        const QString school = channels ? channels->selectedChannel.get().ChannelID : QString();
-        // The name and folder come from replies: each travels as one encoded path segment.
-        QString path;
-        for (const QString &part : m_folder.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-            path += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(part));
-        path += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(school));
-        QString file = m_name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? m_name : m_name + QStringLiteral(".pdf");
-        path += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(file));
-        const QString address = URLS::apiBase() + path;
-        const SchoolCalendarSources::PlainReply r = co_await SchoolCalendarSources::plainGet(address);
-        if (!alive)
-            co_return;
-        if (r.status == 200 && r.body.startsWith("%PDF"))
-            m_bytes = r.body;
-    }
-    if (m_bytes.isEmpty() || !m_page->setDocument(m_bytes, storageName(m_name) + QStringLiteral(".pdf"))) {
-        m_bytes.clear();
-        m_status->setText(QStringLiteral("The document could not be loaded."));
-        co_return;
-    }
-    m_status->setText(m_readOnly ? QString() : QStringLiteral("Read the form, sign below and press Send."));
-}
+bool PdfScreen::isRequiredField(const QString &name) { return name.endsWith(QLatin1String("_required")); }
 
-QByteArray PdfScreen::signedCopy(const QByteArray &pdf, const QByteArray &signaturePng) {
-    QBuffer in;
-    in.setData(pdf);
-    in.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&in);
+std::optional<QByteArray> PdfScreen::convertToBlack(const QByteArray &image) {
+    const QImage decoded = QImage::fromData(image);
+    if (decoded.isNull())
+        return std::nullopt;
+    // Greyscale with the alpha channel kept, so a signature without background stays without one.
+    QImage grey = decoded.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < grey.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(grey.scanLine(y));
+        for (int x = 0; x < grey.width(); ++x) {
+            const int g = qGray(row[x]);
+            row[x] = qRgba(g, g, g, qAlpha(row[x]));
+        }
+    }
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(150);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter p(&writer);
-    const QRect target(0, 0, writer.width(), writer.height());
-    const int pages = qMax(1, doc.pageCount());
-    const QImage signature = QImage::fromData(signaturePng, "PNG");
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0)
-            writer.newPage();
-        if (doc.pageCount() > 0)
-            p.drawImage(target, doc.render(i, target.size()));
-        if (i == pages - 1 && !signature.isNull()) {
-            const QRect box(target.width() / 2, target.height() - target.height() / 7, target.width() / 2 - 40, target.height() / 8);
-            p.drawImage(box, signature.scaled(box.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        }
-    }
-    p.end();
+    if (!grey.save(&buffer, "PNG"))
+        return std::nullopt;
     return out;
 }
 
-bool PdfScreen::send() {
-    if (!m_pad || m_pad->isEmpty() || m_bytes.isEmpty()) {
-        TopSnackBar::warning(QStringLiteral("Incomplete Form"), QStringLiteral("Please sign the form before sending it."));
-        return false;
+QString PdfScreen::pdfAddress() const {
+    using namespace pdf_screen_detail;
+    QString school;
+    if (auto *channels = Di::tryFind<ChannelController>()) {
+        school = channels->channelInfo.get().ID;
+        if (school.isEmpty()) // the information not loaded yet: the selected school is the same one
+            school = channels->selectedChannel.get().ChannelID;
     }
-    const std::optional<QByteArray> png = m_pad->toPngBytes();
-    if (!png) {
-        TopSnackBar::warning(QStringLiteral("Incomplete Form"), QStringLiteral("Please sign the form before sending it."));
-        return false;
+    const QString name = stripPdf(m_fileName);
+    if (!isSegment(school) || !isSegment(name))
+        return QString();
+    QStringList folder;
+    for (const QString &part : m_folder.split(QLatin1Char('/'))) {
+        if (part == QLatin1String(".") || part == QLatin1String(".."))
+            return QString();
+        folder << encoded(part);
     }
-    FormDataStorage::instance().store(storageName(m_name), signedCopy(m_bytes, *png));
-    TopSnackBar::success(QStringLiteral("Form Submitted"), storageName(m_name) + QStringLiteral(" is signed."));
-    AppNavigation::back();
+    return URLS::apiBase() + QLatin1Char('/') + folder.join(QLatin1Char('/')) + QLatin1Char('/') + encoded(school) + QLatin1Char('/') +
+           encoded(name) + QStringLiteral(".pdf");
+}
+
+QCoro::Task<std::optional<QByteArray>> PdfScreen::loadPdfFromInternet() {
+    QPointer<PdfScreen> alive(this);
+    if (std::optional<QByteArray> stored = getFormData(pdf_screen_detail::stripPdf(m_fileName)))
+        co_return stored;
+    const QString address = pdfAddress();
+    if (address.isEmpty()) {
+        Console::line(QStringLiteral("Error loading PDF from internet: the form's address cannot be built"));
+        co_return std::nullopt;
+    }
+    Console::line(QStringLiteral("Fetching PDF from URL: ") + address);
+    QNetworkRequest request{QUrl(address)};
+    request.setTransferTimeout(30000);
+    // Only the backend host serves forms: no redirect elsewhere.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    QNetworkReply *reply = HttpService::instance().client().get(request);
+    co_await reply;
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray body = reply->readAll();
+    const QString error = reply->errorString();
+    if (!alive)
+        co_return std::nullopt;
+    if (status == 0) {
+        Console::line(QStringLiteral("Error loading PDF from internet: ") + error);
+        co_return std::nullopt;
+    }
+    Console::line(QStringLiteral("Response status: ") + QString::number(status));
+    if (status != 200) {
+        Console::line(QStringLiteral("Failed to load PDF from internet with status: ") + QString::number(status));
+        co_return std::nullopt;
+    }
+    Console::line(QStringLiteral("PDF fetched successfully"));
+    co_return body;
+}
+
+PdfScreen::Pass PdfScreen::modified(const QByteArray &original) {
+    using namespace pdf_screen_detail;
+    const std::shared_ptr<IPdfDocumentWriter> writer = Plugins::get<IPdfDocumentWriter>();
+    if (!writer)
+        throw std::runtime_error("no PDF document writer");
+    QString error;
+    std::unique_ptr<IPdfDocument> doc = writer->open(original, &error);
+    if (!doc)
+        throw std::runtime_error(("not a readable PDF: " + error).toStdString());
+    const QList<PdfFormField> fields = doc->fields();
+    for (int i = 0; i < fields.size(); ++i) {
+        const PdfFormField &f = fields[i];
+        if (f.kind == PdfFormField::Kind::TextBox) {
+            auto held = std::find_if(m_textValues.begin(), m_textValues.end(), [&f](const auto &p) { return p.first == f.name; });
+            if (held == m_textValues.end() || held->second.isEmpty()) {
+                const QString current = doc->text(i);
+                if (held == m_textValues.end())
+                    m_textValues.append({f.name, current});
+                else
+                    held->second = current;
+            } else if (!doc->setText(i, held->second)) {
+                throw std::runtime_error(("cannot write the field " + f.name).toStdString());
+            }
+            doc->setFont(i, PdfStandardFont::TimesRoman, 12);
+            if (isRequiredField(f.name) && !m_requiredTextFields.contains(f.name))
+                m_requiredTextFields << f.name;
+        } else if (f.kind == PdfFormField::Kind::Signature) {
+            if (!m_signatureFields.contains(f.name))
+                m_signatureFields << f.name;
+            if (isRequiredField(f.name) && !m_requiredSignatureFields.contains(f.name))
+                m_requiredSignatureFields << f.name;
+        }
+    }
+    const SignatureList signatures = *m_signatures;
+    for (const SignatureInfo &s : signatures) {
+        for (const PdfFormField &f : fields) {
+            if (f.kind != PdfFormField::Kind::Signature || f.name != s.fieldName || f.page < 0)
+                continue;
+            const std::optional<QByteArray> png = convertToBlack(s.bytes);
+            const QImage image = png ? QImage::fromData(*png) : QImage();
+            if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+                throw std::runtime_error(("cannot decode the signature of " + f.name).toStdString());
+            const QRectF b = f.bounds;
+            const double scale = std::min(b.width() / image.width(), b.height() / image.height());
+            const double w = image.width() * scale, h = image.height() * scale;
+            const QRectF target(b.left() + (b.width() - w) / 2, b.top() + (b.height() - h) / 2, w, h);
+            if (!doc->drawImage(f.page, *png, target))
+                throw std::runtime_error(("cannot draw the signature of " + f.name).toStdString());
+            Console::line(QStringLiteral("Drawing signature on page with bounds: ") + number(b.left()) + QStringLiteral(", ") + number(b.top()) +
+                          QStringLiteral(", ") + number(b.width()) + QStringLiteral(", ") + number(b.height()));
+        }
+    }
+    const std::optional<QByteArray> saved = doc->save();
+    if (!saved)
+        throw std::runtime_error("cannot save the document");
+    // Qt PDF draws no form fields: the viewer gets a copy with the fields drawn into the page.
+    const std::optional<QByteArray> flat = doc->saveFlattened();
+    return Pass{*saved, flat.value_or(*saved)};
+}
+
+QCoro::Task<> PdfScreen::loadAndModifyPdf() {
+    QPointer<PdfScreen> alive(this);
+    if (!m_original) {
+        std::optional<QByteArray> loaded = co_await loadPdfFromInternet();
+        if (!alive)
+            co_return;
+        if (!m_original)
+            m_original = loaded;
+        if (!m_original) {
+            ++m_passes;
+            Q_EMIT passFinished();
+            co_return;
+        }
+    }
+    const QByteArray original = *m_original;
+    try {
+        const Pass pass = modified(original);
+        m_bytes = pass.saved;
+        m_shown = pass.shown;
+        Console::line(QStringLiteral("PDF data loaded and modified successfully"));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error loading and modifying PDF: ") + QString::fromStdString(e.what()));
+        if (!m_bytes) { // shown as it came
+            m_bytes = original;
+            m_shown = original;
+        }
+    }
+    showBytes();
+    ++m_passes;
+    Q_EMIT passFinished();
+}
+
+void PdfScreen::showBytes() {
+    if (!m_bytes)
+        return;
+    m_progress->setVisible(false);
+    m_viewer->setVisible(true);
+    m_viewer->setDocument(m_shown, pdf_screen_detail::stripPdf(m_fileName) + QStringLiteral(".pdf"));
+    if (m_signaturesAction)
+        m_signaturesAction->setEnabled(true);
+}
+
+QCoro::Task<> PdfScreen::updateFormValues() {
+    QPointer<PdfScreen> alive(this);
+    const FormFieldValues values = m_textValues;
+    const QStringList required = m_requiredTextFields;
+    const std::function<QWidget *()> page = [values, required] { return new TextInputScreen(values, required); };
+    const QVariant result = co_await Navigator::instance().push(page);
+    if (!alive || !result.canConvert<FormFieldValues>())
+        co_return;
+    m_textValues = result.value<FormFieldValues>();
+    co_await loadAndModifyPdf();
+}
+
+QCoro::Task<> PdfScreen::editSignatures() {
+    QPointer<PdfScreen> alive(this);
+    if (!m_bytes)
+        co_return;
+    const QStringList fields = m_signatureFields;
+    const QStringList required = m_requiredSignatureFields;
+    const std::shared_ptr<SignatureList> list = m_signatures;
+    const std::function<QWidget *()> page = [fields, list, required] { return new SignatureScreen(fields, list, required); };
+    const QVariant result = co_await Navigator::instance().push(page);
+    if (!alive || !result.canConvert<SignatureList>())
+        co_return;
+    *m_signatures = result.value<SignatureList>();
+    co_await loadAndModifyPdf();
+}
+
+bool PdfScreen::isFormComplete() const {
+    for (const QString &field : m_requiredTextFields) {
+        const auto held = std::find_if(m_textValues.begin(), m_textValues.end(), [&field](const auto &p) { return p.first == field; });
+        if (held == m_textValues.end() || held->second.isEmpty())
+            return false;
+    }
+    for (const QString &field : m_requiredSignatureFields)
+        if (std::none_of(m_signatures->begin(), m_signatures->end(), [&field](const SignatureInfo &s) { return s.fieldName == field; }))
+            return false;
     return true;
+}
+
+QCoro::Task<> PdfScreen::submitForm() {
+    QPointer<PdfScreen> alive(this);
+    using namespace pdf_screen_detail;
+    if (!m_bytes) {
+        Console::line(QStringLiteral("Error submitting form: the document is not loaded"));
+        co_return;
+    }
+    DialogOptions o;
+    o.dismissible = false;
+    o.escapeCloses = false;
+    if (!isFormComplete()) {
+        o.name = QStringLiteral("Incomplete Form");
+        QWidget *dialog = messageDialog(QStringLiteral("Incomplete Form"), QStringLiteral("Please fill in all required fields and signatures."),
+                                        "incompleteFormDialog");
+        co_await Navigator::instance().showDialog(dialog, o);
+        co_return;
+    }
+    FormDataStorage::instance().store(m_fileName, *m_bytes);
+    Console::line(QStringLiteral("Form submitted successfully"));
+    o.name = QStringLiteral("Form Submitted");
+    QWidget *dialog = messageDialog(QStringLiteral("Form Submitted"), QStringLiteral("The form has been submitted successfully."), "formSubmittedDialog");
+    const QVariant ok = co_await Navigator::instance().showDialog(dialog, o);
+    if (!alive || !ok.toBool())
+        co_return;
+    Navigator::instance().back(true);
+    if (auto *gym = Di::tryFind<AccessControlController>())
+        gym->update();
+}
+
+QCoro::Task<> PdfScreen::downloadPdf() {
+    QPointer<PdfScreen> alive(this);
+    const QString address = pdfAddress();
+    const QUrl url(address);
+    bool can = false;
+    if (!address.isEmpty() && Plugins::get<IUrlLauncher>()) {
+        QCoro::Task<bool> asked = Plugins::get<IUrlLauncher>()->canLaunch(url);
+        can = co_await std::move(asked);
+        if (!alive)
+            co_return;
+    }
+    bool opened = false;
+    if (can && Plugins::get<IUrlLauncher>()) {
+        QCoro::Task<bool> launched = Plugins::get<IUrlLauncher>()->launch(url, LaunchMode::PlatformDefault);
+        opened = co_await std::move(launched);
+        if (!alive)
+            co_return;
+    }
+    if (!opened)
+        Console::line(QStringLiteral("Error downloading PDF: Could not launch ") + address);
 }

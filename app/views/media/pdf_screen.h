@@ -1,36 +1,83 @@
 #pragma once
-// A PDF form of the active host ("/api_web/<folder>/<school>/<name>"), or the signed copy stored
-// for its name. Editable screens take the signer's signature and "Send" stores the signed copy
-// (every page of the form, the signature on the last) under the name; read-only screens may offer
-// the download.
+// A PDF form the school keeps on the active host ("/api_web/<folder>/<school>/<name>.pdf"), or the
+// filled copy stored for its name. The user types the form's texts and signs its signature
+// fields on their own pages; each return rewrites the document (texts in Times Roman 12,
+// signatures greyscale and centred in their fields) and the viewer shows the result. Submit
+// checks the fields whose names end in "_required" and keeps the filled copy in FormDataStorage.
+// View-only screens show the document with an optional download of the host's copy.
 #include <QByteArray>
+#include <QPointer>
+#include <QStringList>
 #include <QWidget>
+#include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
-class KButton;
+#include "views/media/signature_screen.h"
+#include "views/media/text_input_screen.h"
+
 class KPdfPage;
-class QLabel;
-class SignaturePad;
+class QProgressBar;
+class QToolButton;
 
 class PdfScreen : public QWidget {
     Q_OBJECT
 public:
-    PdfScreen(QString name, QString folder, bool readOnly, bool download, QWidget *parent = nullptr);
-    QCoro::Task<> load();
-    // Stores the signed copy and closes; "Incomplete Form" without a signature.
-    bool send();
-    // The form's pages with the signature drawn at the foot of the last one.
-    static QByteArray signedCopy(const QByteArray &pdf, const QByteArray &signaturePng);
-    static QString storageName(const QString &name);
-    SignaturePad *pad() const { return m_pad; }
-    bool isLoaded() const { return !m_bytes.isEmpty(); }
+    PdfScreen(QString fileName, QString folder, bool viewOnly, bool allowDownload, QWidget *parent = nullptr);
+
+    // A field is required exactly when its name ends with "_required".
+    static bool isRequiredField(const QString &name);
+    // The image decoded, turned greyscale and encoded again as PNG; none when it cannot be decoded.
+    static std::optional<QByteArray> convertToBlack(const QByteArray &image);
+    // The form's address on the active host; empty when the school or the name cannot be a path
+    // segment (nothing is fetched then).
+    QString pdfAddress() const;
+
+    // One pass: loads the form when there is none yet, then writes the text values and the
+    // signatures into it and shows the result.
+    QCoro::Task<> loadAndModifyPdf();
+    QCoro::Task<std::optional<QByteArray>> loadPdfFromInternet();
+    // The toolbar's actions.
+    QCoro::Task<> updateFormValues();
+    QCoro::Task<> editSignatures();
+    QCoro::Task<> submitForm();
+    QCoro::Task<> downloadPdf();
+
+    std::optional<QByteArray> pdfBytes() const { return m_bytes; }
+    const FormFieldValues &textValues() const { return m_textValues; }
+    QStringList signatureFields() const { return m_signatureFields; }
+    QStringList requiredTextFields() const { return m_requiredTextFields; }
+    QStringList requiredSignatureFields() const { return m_requiredSignatureFields; }
+    std::shared_ptr<SignatureList> signatures() const { return m_signatures; }
+    bool isFormComplete() const;
+    KPdfPage *viewer() const { return m_viewer; }
+    int passCount() const { return m_passes; } // passes of loadAndModifyPdf ended so far
+
+Q_SIGNALS:
+    void passFinished(); // after each pass of loadAndModifyPdf, whatever its outcome
 
 private:
-    QString m_name;
+    // The original's fields filled from the text values, with the signatures drawn, and a copy
+    // of it for the viewer; throws with the reason when the document cannot be changed.
+    struct Pass {
+        QByteArray saved, shown;
+    };
+    Pass modified(const QByteArray &original);
+    void showBytes();
+
+    QString m_fileName;
     QString m_folder;
-    bool m_readOnly;
-    QByteArray m_bytes;
-    KPdfPage *m_page = nullptr;
-    QLabel *m_status = nullptr;
-    SignaturePad *m_pad = nullptr;
+    bool m_viewOnly;
+    std::optional<QByteArray> m_original; // as downloaded or stored; every pass starts from it
+    std::optional<QByteArray> m_bytes;    // as filled in, kept on submit
+    QByteArray m_shown;                   // the same with the fields drawn into the pages
+    FormFieldValues m_textValues;
+    QStringList m_signatureFields;
+    std::shared_ptr<SignatureList> m_signatures = std::make_shared<SignatureList>();
+    QStringList m_requiredTextFields;
+    QStringList m_requiredSignatureFields;
+    KPdfPage *m_viewer = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QToolButton *m_signaturesAction = nullptr;
+    int m_passes = 0;
 };

@@ -6,9 +6,9 @@
 #include <QPainter>
 
 namespace signature_pad_detail {
-void drawStrokes(QPainter &p, const QList<QPolygonF> &strokes) {
+void drawStrokes(QPainter &p, const QList<QPolygonF> &strokes, qreal width) {
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, SignaturePad::penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     for (const QPolygonF &s : strokes) {
         if (s.size() == 1)
             p.drawPoint(s.first());
@@ -23,6 +23,12 @@ SignaturePad::SignaturePad(QWidget *parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::CrossCursor);
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+SignaturePad::SignaturePad(qreal strokeWidth, QColor background, QWidget *parent) : SignaturePad(parent) {
+    m_penWidth = strokeWidth;
+    m_background = background;
+    setAttribute(Qt::WA_OpaquePaintEvent, background.alpha() == 255);
 }
 
 void SignaturePad::clear() {
@@ -45,14 +51,14 @@ std::optional<QByteArray> SignaturePad::toPngBytes() const {
     QRectF extent;
     for (const QPolygonF &s : m_strokes)
         extent = extent.isNull() ? s.boundingRect() : extent.united(s.boundingRect());
-    const int w = qCeil(extent.width() + 2 * penWidth);
-    const int h = qCeil(extent.height() + 2 * penWidth);
+    const int w = qCeil(extent.width() + 2 * m_penWidth);
+    const int h = qCeil(extent.height() + 2 * m_penWidth);
     QImage img(qMax(1, w), qMax(1, h), QImage::Format_ARGB32);
-    img.fill(QColor::fromRgba(exportBackground));
+    img.fill(m_background);
     {
         QPainter p(&img);
-        p.translate(penWidth - extent.left(), penWidth - extent.top());
-        signature_pad_detail::drawStrokes(p, m_strokes);
+        p.translate(m_penWidth - extent.left(), m_penWidth - extent.top());
+        signature_pad_detail::drawStrokes(p, m_strokes, m_penWidth);
     }
     QByteArray bytes;
     QBuffer buf(&bytes);
@@ -64,8 +70,9 @@ std::optional<QByteArray> SignaturePad::toPngBytes() const {
 
 void SignaturePad::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(exportBackground));
-    signature_pad_detail::drawStrokes(p, m_strokes);
+    if (m_background.alpha() > 0)
+        p.fillRect(rect(), m_background);
+    signature_pad_detail::drawStrokes(p, m_strokes, m_penWidth);
 }
 
 void SignaturePad::mousePressEvent(QMouseEvent *e) {

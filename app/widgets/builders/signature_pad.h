@@ -1,7 +1,9 @@
 #pragma once
 // A drawing pad for one handwritten signature: black strokes 3 px wide, exported as a PNG of
-// the strokes only (their extent plus the pen width at each side) on the grey 0xFFCBD0D6.
+// the strokes only (their extent plus the pen width at each side) on the grey 0xFFCBD0D6. A pad
+// may be given another pen width and background (a transparent one exports no background).
 #include <QByteArray>
+#include <QColor>
 #include <QList>
 #include <QPolygonF>
 #include <QWidget>
@@ -11,6 +13,7 @@ class SignaturePad : public QWidget {
     Q_OBJECT
 public:
     explicit SignaturePad(QWidget *parent = nullptr);
+    SignaturePad(qreal strokeWidth, QColor background, QWidget *parent = nullptr);
 
     bool isEmpty() const { return m_strokes.isEmpty(); }
     void clear();
@@ -34,4 +37,6 @@ protected:
 private:
     QList<QPolygonF> m_strokes;
     bool m_drawing = false;
+    qreal m_penWidth = penWidth;
+    QColor m_background = QColor::fromRgba(exportBackground);
 };

@@ -1,0 +1,351 @@
+// The PDF form screen on a small fillable form: loading, filling, signing, submitting.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPdfWriter>
+#include <QPainter>
+#include <QProgressBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "core/async.h"
+#include "pdf_form_world.h"
+#include "plugins/i_url_launcher.h"
+#include "views/media/pdf_screen.h"
+#include "widgets/builders/signature_pad.h"
+#include "widgets/documents/k_pdf_page.h"
+#include <QTest>
+
+namespace pdf_form_test_detail {
+// A writer whose documents are a list of fields; it records what is drawn.
+struct Drawn {
+    int page;
+    QRectF rect;
+    QImage image;
+};
+class FakeDocument : public IPdfDocument {
+public:
+    FakeDocument(QList<PdfFormField> f, QHash<QString, QString> texts, QList<Drawn> *drawn)
+        : m_fields(std::move(f)), m_texts(std::move(texts)), m_drawn(drawn) {}
+    QList<PdfFormField> fields() const override { return m_fields; }
+    QString text(int i) const override { return m_texts.value(m_fields.value(i).name); }
+    bool setText(int, const QString &) override { return true; }
+    bool setFont(int, PdfStandardFont, double) override { return true; }
+    bool drawImage(int page, const QByteArray &image, const QRectF &rect) override {
+        m_drawn->append({page, rect, QImage::fromData(image)});
+        return true;
+    }
+    std::optional<QByteArray> save() override { return QByteArray("%PDF-fake"); }
+    std::optional<QByteArray> saveFlattened() override { return QByteArray("%PDF-fake-flat"); }
+
+private:
+    QList<PdfFormField> m_fields;
+    QHash<QString, QString> m_texts;
+    QList<Drawn> *m_drawn;
+};
+class FakeWriter : public IPdfDocumentWriter {
+public:
+    std::unique_ptr<IPdfDocument> open(const QByteArray &, QString *) override { return std::make_unique<FakeDocument>(fields, texts, &drawn); }
+    QList<PdfFormField> fields;
+    QHash<QString, QString> texts;
+    QList<Drawn> drawn;
+};
+class FakeLauncher : public IUrlLauncher {
+public:
+    QCoro::Task<bool> canLaunch(QUrl url) override { co_return isLaunchableUrl(url); }
+    QCoro::Task<bool> launch(QUrl url, LaunchMode) override {
+        launched << url.toString(QUrl::FullyEncoded);
+        co_return true;
+    }
+    QStringList launched;
+};
+} // namespace pdf_form_test_detail
+
+using namespace pdf_form_test_detail;
+
+class PdfFormTest : public PdfFormWorld {
+protected:
+    // Opens the screen as a page and waits for its first pass.
+    PdfScreen *open(const QString &name = QStringLiteral("Permission"), const QString &folder = QStringLiteral("assets/pdfs"),
+                    bool viewOnly = false, bool download = false) {
+        result.reset();
+        page = Navigator::instance().push([=] { return new PdfScreen(name, folder, viewOnly, download); });
+        auto *screen = qobject_cast<PdfScreen *>(Navigator::instance().currentPage());
+        for (int i = 0; screen && screen->passCount() == 0 && i < 1000; ++i)
+            QTest::qWait(10);
+        EXPECT_TRUE(screen && screen->passCount() > 0);
+        return screen;
+    }
+    // Runs the action and waits for the pass it starts.
+    template <class F>
+    static void afterPass(PdfScreen *screen, F action) {
+        const int before = screen->passCount();
+        action();
+        QTRY_VERIFY_WITH_TIMEOUT(screen->passCount() > before, 10000);
+    }
+    static void press(QWidget *root, const char *name) {
+        auto *b = root->findChild<QToolButton *>(QString::fromLatin1(name));
+        ASSERT_TRUE(b) << name;
+        b->click();
+        QCoreApplication::processEvents();
+    }
+    // The dialog on top: its title and text.
+    static QString dialogText() {
+        QWidget *top = Navigator::instance().topWidget();
+        if (!Navigator::instance().isOverlayOpen() || !top)
+            return QString();
+        auto *title = top->findChild<QLabel *>(QStringLiteral("dialogTitle"));
+        auto *text = top->findChild<QLabel *>(QStringLiteral("dialogText"));
+        return title && text ? title->text() + QStringLiteral(": ") + text->text() : QString();
+    }
+    static void pressOk() {
+        auto *ok = Navigator::instance().topWidget()->findChild<QPushButton *>(QStringLiteral("dialogOk"));
+        ASSERT_TRUE(ok);
+        ok->click();
+        QCoreApplication::processEvents();
+    }
+    // Signs the fields through the signature screen, one visit per field.
+    void sign(PdfScreen *screen, const QStringList &fields) {
+        for (const QString &field : fields) {
+            press(screen, "pdfSignatures");
+            auto *sig = qobject_cast<SignatureScreen *>(Navigator::instance().currentPage());
+            ASSERT_TRUE(sig);
+            sig->selectField(field);
+            sig->pad()->addStroke(QPolygonF{{10, 10}, {120, 60}, {200, 20}});
+            afterPass(screen, [sig] { sig->confirm(); });
+        }
+    }
+    void typeTexts(PdfScreen *screen, const QList<QPair<QString, QString>> &texts) {
+        press(screen, "pdfTextFields");
+        auto *input = qobject_cast<TextInputScreen *>(Navigator::instance().currentPage());
+        ASSERT_TRUE(input);
+        for (const auto &[name, text] : texts)
+            input->field(name)->setText(text);
+        afterPass(screen, [input] { input->confirm(); });
+    }
+
+    QRectF fields0(LinuxPdfDocumentWriter &writer) { return writer.open(form())->fields()[0].bounds; }
+
+    std::optional<QCoro::Task<QVariant>> page;
+    std::optional<QVariant> result;
+};
+
+TEST_F(PdfFormTest, TheFirstPassTakesTheFormsOwnValuesAndItsRequiredFields) {
+    PdfScreen *screen = open(QStringLiteral("Permission.pdf"));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(backend.count(kFormPath), 1);
+    EXPECT_EQ(screen->textValues(), (FormFieldValues{{"learner_name", "Lerato Dube"}, {"parent_name_required", ""}, {"required_name", ""}}));
+    EXPECT_EQ(screen->requiredTextFields(), QStringList{"parent_name_required"});
+    EXPECT_EQ(screen->signatureFields(), (QStringList{"parent_signature_required", "guardian_signature_required"}));
+    EXPECT_EQ(screen->requiredSignatureFields(), (QStringList{"parent_signature_required", "guardian_signature_required"}));
+    EXPECT_TRUE(consoleHas("Fetching PDF from URL: " + backend.origin() + kFormPath));
+    EXPECT_TRUE(consoleHas("Response status: 200"));
+    EXPECT_TRUE(consoleHas("PDF fetched successfully"));
+    EXPECT_TRUE(consoleHas("PDF data loaded and modified successfully"));
+    EXPECT_TRUE(screen->viewer()->isVisibleTo(screen));
+    EXPECT_FALSE(screen->findChild<QProgressBar *>("pdfProgress")->isVisibleTo(screen));
+}
+
+TEST_F(PdfFormTest, RequiredMeansTheNameEndsInTheSuffix) {
+    const struct {
+        const char *name;
+        bool required;
+    } cases[] = {{"parent_name_required", true}, {"required_name", false}, {"x_required_", false}, {"_required", true}, {"Name_Required", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(PdfScreen::isRequiredField(c.name), c.required) << c.name;
+}
+
+TEST_F(PdfFormTest, TypedTextIsWrittenIntoTheFormAndShown) {
+    PdfScreen *screen = open();
+    ASSERT_TRUE(screen);
+    LinuxPdfDocumentWriter writer;
+    const QRectF box = writer.open(form())->fields()[1].bounds;
+    EXPECT_GT(darkPixels(render(screen->viewer()->bytes()), fields0(writer)), 20); // "Lerato Dube"
+    EXPECT_EQ(darkPixels(render(screen->viewer()->bytes()), box), 0);
+
+    typeTexts(screen, {{"parent_name_required", "Naledi Mokoena"}});
+    EXPECT_EQ(screen->textValues()[1], (QPair<QString, QString>{"parent_name_required", "Naledi Mokoena"}));
+    const std::unique_ptr<IPdfDocument> filled = writer.open(*screen->pdfBytes());
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(filled->text(1), "Naledi Mokoena");
+    EXPECT_EQ(filled->text(0), "Lerato Dube");
+    EXPECT_GT(darkPixels(render(screen->viewer()->bytes()), box), 20);
+
+    // Leaving the text page by its back arrow changes nothing.
+    const QByteArray before = *screen->pdfBytes();
+    press(screen, "pdfTextFields");
+    Navigator::instance().currentPage()->findChild<QLineEdit *>("formText_parent_name_required")->setText("Someone else");
+    Navigator::instance().back();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->textValues()[1].second, "Naledi Mokoena");
+    EXPECT_EQ(*screen->pdfBytes(), before);
+}
+
+TEST_F(PdfFormTest, SubmitChecksRequiredTextsAndEverySignature) {
+    PdfScreen *screen = open();
+    ASSERT_TRUE(screen);
+    press(screen, "pdfSubmit");
+    EXPECT_EQ(dialogText(), "Incomplete Form: Please fill in all required fields and signatures.");
+    pressOk();
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+
+    typeTexts(screen, {{"parent_name_required", "Naledi Mokoena"}});
+    sign(screen, {"parent_signature_required"});
+    press(screen, "pdfSubmit");
+    EXPECT_EQ(dialogText(), "Incomplete Form: Please fill in all required fields and signatures.");
+    pressOk();
+    EXPECT_FALSE(getFormData("Permission"));
+
+    sign(screen, {"guardian_signature_required"});
+    EXPECT_EQ(screen->signatures()->size(), 2);
+    press(screen, "pdfSubmit");
+    EXPECT_EQ(dialogText(), "Form Submitted: The form has been submitted successfully.");
+    ASSERT_TRUE(getFormData("Permission"));
+    EXPECT_EQ(*getFormData("Permission"), *screen->pdfBytes());
+    EXPECT_TRUE(consoleHas("Form submitted successfully"));
+    pressOk();
+    ASSERT_TRUE(testutil::await(std::move(*page), 5000).toBool()); // the screen closed with true
+    EXPECT_EQ(Navigator::instance().currentPage()->findChild<PdfScreen *>(), nullptr);
+}
+
+TEST_F(PdfFormTest, ARequiredTextTheFormAlreadyFillsCountsAsFilled) {
+    auto writer = std::make_shared<FakeWriter>();
+    Plugins::registerPlugin<IPdfDocumentWriter>(writer);
+    writer->fields = {{PdfFormField::Kind::TextBox, "name_required", 0, QRectF(0, 0, 100, 20)},
+                      {PdfFormField::Kind::TextBox, "town_required", 0, QRectF(0, 30, 100, 20)}};
+    writer->texts = {{"name_required", "Thabo Nkosi"}};
+    PdfScreen *screen = open();
+    ASSERT_TRUE(screen);
+    press(screen, "pdfSubmit");
+    EXPECT_EQ(dialogText(), "Incomplete Form: Please fill in all required fields and signatures.");
+    pressOk();
+    writer->texts.insert("town_required", "Mahikeng");
+    afterPass(screen, [screen] { fireAndForget(screen->loadAndModifyPdf(), "pass"); });
+    EXPECT_EQ(screen->textValues(), (FormFieldValues{{"name_required", "Thabo Nkosi"}, {"town_required", "Mahikeng"}}));
+    press(screen, "pdfSubmit");
+    EXPECT_EQ(dialogText(), "Form Submitted: The form has been submitted successfully.");
+    pressOk();
+}
+
+TEST_F(PdfFormTest, SignaturesAreDrawnGreyAndCentredInTheirFieldsAtTheFittingScale) {
+    auto writer = std::make_shared<FakeWriter>();
+    Plugins::registerPlugin<IPdfDocumentWriter>(writer);
+    writer->fields = {{PdfFormField::Kind::Signature, "parent_signature_required", 0, QRectF(200, 124, 320, 60)},
+                      {PdfFormField::Kind::Other, "agree", 0, QRectF(10, 10, 20, 20)},
+                      {PdfFormField::Kind::Signature, "witness", 1, QRectF(50, 700, 100, 100)}};
+    PdfScreen *screen = open();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->signatureFields(), (QStringList{"parent_signature_required", "witness"}));
+    *screen->signatures() = {SignatureInfo{png(QSize(100, 50)), "parent_signature_required"}, SignatureInfo{png(QSize(40, 80)), "witness"}};
+    afterPass(screen, [screen] { fireAndForget(screen->loadAndModifyPdf(), "pass"); });
+
+    ASSERT_EQ(writer->drawn.size(), 2);
+    // 100x50 into 320x60: scale 1.2, 120x60, centred across.
+    EXPECT_EQ(writer->drawn[0].page, 0);
+    EXPECT_EQ(writer->drawn[0].rect, QRectF(300, 124, 120, 60));
+    // 40x80 into 100x100: scale 1.25, 50x100, centred along.
+    EXPECT_EQ(writer->drawn[1].page, 1);
+    EXPECT_EQ(writer->drawn[1].rect, QRectF(75, 700, 50, 100));
+    EXPECT_TRUE(writer->drawn[0].image.allGray());
+    EXPECT_TRUE(consoleHas("Drawing signature on page with bounds: 200, 124, 320, 60"));
+}
+
+TEST_F(PdfFormTest, ARealSignatureLandsInsideItsField) {
+    PdfScreen *screen = open();
+    ASSERT_TRUE(screen);
+    LinuxPdfDocumentWriter writer;
+    const QList<PdfFormField> fields = writer.open(form())->fields();
+    EXPECT_EQ(darkPixels(render(screen->viewer()->bytes()), fields[4].bounds), 0);
+    sign(screen, {"parent_signature_required"});
+    const QImage page = render(screen->viewer()->bytes());
+    EXPECT_GT(darkPixels(page, fields[4].bounds), 30);
+    EXPECT_EQ(darkPixels(page, fields[5].bounds), 0);
+}
+
+TEST_F(PdfFormTest, AStoredFormOpensWithoutADownload) {
+    FormDataStorage::instance().store("Permission", form());
+    PdfScreen *screen = open(QStringLiteral("Permission.pdf"));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(backend.count(kFormPath), 0);
+    EXPECT_FALSE(consoleHas("Fetching PDF from URL"));
+    EXPECT_EQ(screen->textValues().size(), 3);
+}
+
+TEST_F(PdfFormTest, AFormWithoutFieldsSubmitsAtOnce) {
+    QByteArray plain;
+    {
+        QBuffer b(&plain);
+        b.open(QIODevice::WriteOnly);
+        QPdfWriter w(&b);
+        QPainter p(&w);
+        p.drawText(100, 100, "Gym rules");
+    }
+    backend.replyRaw("/api_web/assets/pdfs/501/Rules.pdf", 200, plain, "application/pdf");
+    PdfScreen *screen = open(QStringLiteral("Rules"));
+    ASSERT_TRUE(screen);
+    press(screen, "pdfSubmit");
+    EXPECT_EQ(dialogText(), "Form Submitted: The form has been submitted successfully.");
+    EXPECT_TRUE(getFormData("Rules"));
+    pressOk();
+}
+
+TEST_F(PdfFormTest, BytesThatAreNoPdfAreKeptAsTheyCame) {
+    backend.replyRaw(kFormPath, 200, "<html>maintenance</html>", "text/html");
+    PdfScreen *screen = open();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->pdfBytes(), QByteArray("<html>maintenance</html>"));
+    EXPECT_TRUE(consoleHas("Error loading and modifying PDF: "));
+    EXPECT_FALSE(consoleHas("PDF data loaded and modified successfully"));
+}
+
+TEST_F(PdfFormTest, AFormThatCannotBeFetchedKeepsTheProgressAndSubmitsNothing) {
+    backend.replyRaw(kFormPath, 404, "<html>Not Found</html>", "text/html");
+    PdfScreen *screen = open();
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(consoleHas("Failed to load PDF from internet with status: 404"));
+    EXPECT_FALSE(screen->pdfBytes());
+    EXPECT_TRUE(screen->findChild<QProgressBar *>("pdfProgress")->isVisibleTo(screen));
+    EXPECT_FALSE(screen->findChild<QToolButton *>("pdfSignatures")->isEnabled());
+    press(screen, "pdfSubmit");
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+    EXPECT_TRUE(consoleHas("Error submitting form: "));
+    EXPECT_FALSE(getFormData("Permission"));
+}
+
+TEST_F(PdfFormTest, ViewOnlyShowsTheTitleAndTheDownloadOfTheHostsCopy) {
+    auto launcher = std::make_shared<FakeLauncher>();
+    Plugins::registerPlugin<IUrlLauncher>(launcher);
+    const QString signedPath = "/api_web/assets/pdfs_signed//501/Indemnity_17.pdf";
+    backend.replyRaw(signedPath, 200, form(), "application/pdf");
+    PdfScreen *screen = open(QStringLiteral("Indemnity_17.pdf"), QStringLiteral("assets/pdfs_signed/"), true, true);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(backend.count(signedPath), 1);
+    for (const char *hidden : {"pdfTextFields", "pdfSignatures", "pdfSubmit"})
+        EXPECT_EQ(screen->findChild<QToolButton *>(hidden), nullptr) << hidden;
+    press(screen, "pdfDownload");
+    QTRY_COMPARE(launcher->launched, QStringList{backend.origin() + signedPath});
+}
+
+TEST_F(PdfFormTest, TheAddressKeepsEveryNameInsideOneSegment) {
+    const struct {
+        const char *name;
+        const char *school;
+        const char *path; // after the host; empty: nothing is fetched
+    } cases[] = {
+        {"Indemnity", "501", "/api_web/assets/pdfs/501/Indemnity.pdf"},
+        {"Indemnity.pdf", "501", "/api_web/assets/pdfs/501/Indemnity.pdf"},
+        {"../../config", "501", "/api_web/assets/pdfs/501/..%2F..%2Fconfig.pdf"},
+        {"a b?c#d", "501", "/api_web/assets/pdfs/501/a%20b%3Fc%23d.pdf"},
+        {"..", "501", ""},
+        {".pdf", "501", ""},
+        {"Indemnity", "..", ""},
+        {"Indemnity", "5/0", "/api_web/assets/pdfs/5%2F0/Indemnity.pdf"},
+    };
+    for (const auto &c : cases) {
+        ChannelInfoModel info;
+        info.ID = QString::fromLatin1(c.school);
+        Di::find<ChannelController>().channelInfo.set(info);
+        PdfScreen screen(c.name, "assets/pdfs", false, false);
+        const QString expected = *c.path ? backend.origin() + QString::fromLatin1(c.path) : QString();
+        EXPECT_EQ(screen.pdfAddress(), expected) << c.name << " " << c.school;
+    }
+}

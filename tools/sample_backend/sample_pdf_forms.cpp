@@ -1,0 +1,57 @@
+#include "sample_pdf_forms.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "stand_in_backend.h"
+
+namespace sample_pdf_forms_detail {
+// A plain file name: no folder, no dot files.
+bool safeName(const QString &name) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9 _-]*\\.pdf$"));
+    return re.match(name).hasMatch();
+}
+StandInReply pdf(const QByteArray &bytes) {
+    StandInReply r;
+    r.body = bytes;
+    r.contentType = "application/pdf";
+    return r;
+}
+StandInReply notFound() {
+    StandInReply r;
+    r.status = 404;
+    r.body = "<html><body>Not Found</body></html>";
+    r.contentType = "text/html";
+    return r;
+}
+} // namespace sample_pdf_forms_detail
+
+void SamplePdfForms::observe(const StandInRequest &request) {
+    if (request.action != QLatin1String("addPdfsToMember"))
+        return;
+    const QString name = request.field(QStringLiteral("name")) + QStringLiteral(".pdf");
+    const QByteArray bytes = QByteArray::fromBase64(request.field(QStringLiteral("pdfData")).toLatin1());
+    if (sample_pdf_forms_detail::safeName(name) && bytes.startsWith("%PDF"))
+        m_signed.insert(name, bytes);
+}
+
+std::optional<StandInReply> SamplePdfForms::answer(const StandInRequest &request) const {
+    using namespace sample_pdf_forms_detail;
+    if (request.method != QLatin1String("GET") || !request.path.startsWith(QLatin1String("/api_web/assets/pdfs")))
+        return std::nullopt;
+    // api_web / assets / pdfs or pdfs_signed / school / name (the signed folder's address has "//").
+    const QStringList parts = request.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.size() != 5 || (parts[2] != QLatin1String("pdfs") && parts[2] != QLatin1String("pdfs_signed")))
+        return std::nullopt;
+    const QString name = parts[4];
+    if (!safeName(name))
+        return notFound();
+    const bool signedCopy = parts[2] == QLatin1String("pdfs_signed");
+    if (signedCopy && m_signed.contains(name))
+        return pdf(m_signed.value(name));
+    QFile f(QDir(m_dir).filePath(QStringLiteral("media/") + parts[2] + QLatin1Char('/') + name));
+    if (!f.open(QIODevice::ReadOnly))
+        return notFound();
+    return pdf(f.readAll());
+}
