@@ -99,6 +99,28 @@ TEST(KitCharts, HostileValuesNeverCrashOrSpill) {
     EXPECT_DOUBLE_EQ(pie.sweepDegrees(2), 360.0);
 }
 
+// Thousands of points on a few hundred pixels: the area is tinted below the line only, and a gap
+// in the values leaves a gap in the area.
+TEST(KitCharts, DenseLineFillsItsAreaBelowTheLineAndLeavesGaps) {
+    QList<double> values(3000, 50.0);
+    for (int i = 1400; i < 1600; ++i)
+        values[i] = std::numeric_limits<double>::quiet_NaN();
+    KLineChart line;
+    line.setModel({.series = {{"s", QColor(0, 0, 200), values}}, .yMin = 0, .yMax = 100, .horizontalGrid = false,
+                   .showAxes = false, .dots = false, .area = true, .areaOpacity = 0.5});
+    const QImage img = render(line, {400, 200});
+    const QRectF plot = line.plotRect();
+    const qreal dpr = img.devicePixelRatio();
+    auto at = [&](qreal fx, qreal fy) { return img.pixelColor((QPointF(plot.left() + fx * plot.width(), plot.top() + fy * plot.height()) * dpr).toPoint()); };
+    const QColor above = at(0.25, 0.25), below = at(0.25, 0.75), gap = at(0.5, 0.75), lineAt = at(0.25, 0.5);
+    EXPECT_TRUE(near(lineAt.rgb(), QColor(0, 0, 200))) << lineAt.name().toStdString();
+    EXPECT_NE(below, above) << "tinted below the line";
+    EXPECT_GT(below.blue(), below.red() + 40);
+    EXPECT_EQ(at(0.75, 0.75), below);
+    EXPECT_EQ(gap, above) << "no area where the values are missing";
+    EXPECT_EQ(at(0.75, 0.25), above);
+}
+
 TEST(KitCharts, EmptyDataShowsTheCallersText) {
     KPieChart pie;
     pie.setEmptyText("No attendance data");

@@ -1,10 +1,12 @@
 #include "widgets/charts/k_line_chart.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "widgets/style/app_style.h"
 
@@ -54,6 +56,37 @@ QList<Column> columns(const QPolygonF &run) {
     }
     out << cur;
     return out;
+}
+
+// The area under a dense run as one image: per pixel column from the line's top down to the base.
+// (A polygon with a vertex per column has a ragged top that the painter fills as tens of thousands
+// of short spans, handed in batches to its thread pool: tens of milliseconds on a busy machine.)
+// Columns the run skips take the height of the nearest column before them.
+void fillDenseArea(QPainter &p, const QList<Column> &cols, qreal base, const QColor &fill) {
+    const int x0 = cols.first().x, x1 = cols.last().x;
+    int top = std::numeric_limits<int>::max();
+    for (const Column &c : cols)
+        top = std::min(top, int(std::lround(c.top)));
+    const int bottom = int(std::lround(base));
+    if (bottom <= top || x1 < x0)
+        return;
+    const int w = x1 - x0 + 1, h = bottom - top;
+    std::vector<int> from(size_t(w), h);
+    int last = h;
+    size_t k = 0;
+    for (int x = 0; x < w; ++x) {
+        while (k < size_t(cols.size()) && cols[qsizetype(k)].x - x0 <= x)
+            last = std::clamp(int(std::lround(cols[qsizetype(k++)].top)) - top, 0, h);
+        from[size_t(x)] = last;
+    }
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    const QRgb px = qPremultiply(fill.rgba());
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = y >= from[size_t(x)] ? px : 0;
+    }
+    p.drawImage(QPoint(x0, top), img);
 }
 
 // A curve through the points; control points lean along the neighbours by the smoothness.
@@ -185,16 +218,8 @@ void KLineChart::paintSeries(QPainter &p, const QRectF &plot, int s) {
         const qreal half = m_model.lineWidth / 2;
         for (const QPolygonF &run : runs(pts, ok)) {
             const QList<Column> cols = columns(run);
-            if (m_model.area) {
-                QPolygonF fill;
-                fill.reserve(cols.size() + 2);
-                for (const Column &c : cols)
-                    fill << QPointF(c.x, c.top);
-                fill << QPointF(cols.last().x, plot.bottom()) << QPointF(cols.first().x, plot.bottom());
-                p.setPen(Qt::NoPen);
-                p.setBrush(KitColors::withAlpha(color, m_model.areaOpacity));
-                p.drawPolygon(fill);
-            }
+            if (m_model.area)
+                fillDenseArea(p, cols, plot.bottom(), KitColors::withAlpha(color, m_model.areaOpacity));
             // Whole device pixels: the painter's fast path for plain rectangles.
             for (const Column &c : cols) {
                 const int top = int(std::floor(c.top - half));
