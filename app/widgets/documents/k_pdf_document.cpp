@@ -2,9 +2,11 @@
 
 #include <QBuffer>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
@@ -55,9 +57,10 @@ QStringList wrap(const QString &text, const QFont &font, QPaintDevice *device, d
 }
 
 // Table lines laid out once and drawn wherever they recur: a table repeats its values in many
-// rows and its header on every page. A line is drawn exactly as
-// QPainter::drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, line) draws it, without shaping it
-// again; runs of lines wider than their cell share one clip instead of one each.
+// rows and its header on every page. A line lands exactly where
+// QPainter::drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, line) puts it, without shaping it
+// again. The lines of a cell go out as one glyph run per font, and runs of lines wider than
+// their boxes share one clip instead of one each, which keeps the page's drawing short.
 class TableLines {
 public:
     // Draws `lines` from the top of `first` (one line's box), each `lineH` below the last.
@@ -71,33 +74,62 @@ public:
                 ++i;
                 continue;
             }
-            if (!laid->layout || fits(*laid, r)) {
-                drawLine(p, *laid, r);
+            if (laid->runs.isEmpty()) {
                 ++i;
                 continue;
             }
-            // Consecutive lines that overflow their boxes: one clip over those boxes.
+            // Consecutive lines that all fit their boxes, or all overflow them (clipped together).
+            const bool clip = !fits(*laid, r);
             int end = i + 1;
             while (end < lines.size()) {
                 const Laid *next = get(p, font, lines[end]);
-                if (!next || !next->layout || fits(*next, lineBox(first, end, lineH)))
+                if (!next || next->runs.isEmpty() || fits(*next, lineBox(first, end, lineH)) == clip)
                     break;
                 ++end;
             }
-            p.save();
-            p.setClipRect(QRectF(r.left(), r.top(), r.width(), lineBox(first, end - 1, lineH).bottom() - r.top()), Qt::IntersectClip);
-            for (int k = i; k < end; ++k)
-                drawLine(p, *get(p, font, lines[k]), lineBox(first, k, lineH));
-            p.restore();
+            if (clip) {
+                p.save();
+                p.setClipRect(QRectF(r.left(), r.top(), r.width(), lineBox(first, end - 1, lineH).bottom() - r.top()), Qt::IntersectClip);
+            }
+            QList<Glyphs> glyphs;
+            for (int k = i; k < end; ++k) {
+                const Laid &line = *get(p, font, lines[k]);
+                const QPointF origin = bounds(line, lineBox(first, k, lineH)).topLeft();
+                for (const QGlyphRun &run : line.runs) {
+                    Glyphs *g = nullptr;
+                    for (Glyphs &known : glyphs)
+                        if (known.font == run.rawFont())
+                            g = &known;
+                    if (!g)
+                        g = &glyphs.emplaceBack(Glyphs{run.rawFont(), {}, {}});
+                    g->indexes += run.glyphIndexes();
+                    for (const QPointF &at : run.positions())
+                        g->positions << origin + at;
+                }
+            }
+            for (const Glyphs &g : glyphs) {
+                QGlyphRun run;
+                run.setRawFont(g.font);
+                run.setGlyphIndexes(g.indexes);
+                run.setPositions(g.positions);
+                p.drawGlyphRun(QPointF(0, 0), run);
+            }
+            if (clip)
+                p.restore();
             i = end;
         }
     }
 
 private:
     struct Laid {
-        std::unique_ptr<QTextLayout> layout; // none: an empty line, nothing drawn
+        QList<QGlyphRun> runs; // none: an empty line, nothing drawn
         double width = 0;
         double height = 0;
+    };
+    struct Glyphs {
+        QRawFont font;
+        QList<quint32> indexes;
+        QList<QPointF> positions;
     };
 
     static QRectF lineBox(const QRectF &first, int i, double lineH) {
@@ -107,40 +139,36 @@ private:
         return QRectF(r.x(), r.y() + (r.height() - laid.height) / 2, laid.width, laid.height);
     }
     static bool fits(const Laid &laid, const QRectF &r) { return r.contains(bounds(laid, r)); }
-    static void drawLine(QPainter &p, const Laid &laid, const QRectF &r) {
-        if (laid.layout)
-            laid.layout->lineAt(0).draw(&p, bounds(laid, r).topLeft());
-    }
 
     // The line laid out in the painter's font; null when the plain drawText path must draw it
-    // (tabs, line breaks, right-to-left painting).
+    // (tabs, line breaks, right-to-left painting, decorated fonts).
     const Laid *get(QPainter &p, int font, const QString &text) {
         auto &cache = m_cache[font ? 1 : 0];
         auto it = cache.find(text);
         if (it != cache.end())
             return it->second.get();
         std::unique_ptr<Laid> laid;
-        const bool plain = p.layoutDirection() != Qt::RightToLeft &&
+        const QFont &f = p.font();
+        const bool plain = p.layoutDirection() != Qt::RightToLeft && !f.underline() && !f.overline() && !f.strikeOut() &&
                            std::none_of(text.begin(), text.end(), [](QChar c) {
                                return c == u'\t' || c == u'\n' || c == u'\r' || c == QChar(0x9C) || c == QChar::LineSeparator;
                            });
         if (plain) {
             laid = std::make_unique<Laid>();
             if (!text.isEmpty()) {
-                auto layout = std::make_unique<QTextLayout>(text, p.font());
+                QTextLayout layout(text, f);
                 QTextOption option;
                 option.setTextDirection(p.layoutDirection());
                 option.setAlignment(Qt::AlignLeft);
-                layout->setTextOption(option);
-                layout->setCacheEnabled(true);
-                layout->beginLayout();
-                QTextLine line = layout->createLine();
+                layout.setTextOption(option);
+                layout.beginLayout();
+                QTextLine line = layout.createLine();
                 line.setLineWidth(0x01000000);
                 line.setPosition(QPointF(0, 0));
-                layout->endLayout();
+                layout.endLayout();
                 laid->width = line.naturalTextWidth();
                 laid->height = line.ascent() + line.descent();
-                laid->layout = std::move(layout);
+                laid->runs = layout.glyphRuns();
             }
         }
         return cache.emplace(text, std::move(laid)).first->second.get();
