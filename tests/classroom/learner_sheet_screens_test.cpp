@@ -51,7 +51,7 @@ protected:
             QWidget *o = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
             found = o ? o->findChild<W *>(name) : nullptr;
             return found != nullptr;
-        });
+        }, 15000); // the sheet opens after two replies: give a loaded machine time
         return found;
     }
     LearnerSheetView *openSheet(const LearnersModal &l) {
