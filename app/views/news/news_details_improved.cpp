@@ -48,6 +48,80 @@
 namespace news_details_improved_detail {
 const QColor kBlue(0x32, 0x79, 0xB6);
 
+// One row of the feed: a placeholder of fixed height until its card is built, then the card
+// filling the row. The feed's layout asks every row for its height at each pass, at two widths
+// (the list's and its size hint's); a card's wrapped texts take a text layout to answer, so the
+// row keeps the answers until the card's own layout changes.
+class NewsRowSlot : public QWidget {
+public:
+    explicit NewsRowSlot(QWidget *parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("newsRowPlaceholder"));
+        setFixedHeight(NewsDetailsImproved::kPlaceholderHeight);
+    }
+    void setCard(QWidget *card) {
+        m_card = card;
+        setObjectName(QStringLiteral("newsRow"));
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        card->setGeometry(rect());
+        card->show();
+        forget();
+    }
+    bool hasHeightForWidth() const override { return m_card && m_card->hasHeightForWidth(); }
+    int heightForWidth(int w) const override {
+        if (!m_card)
+            return QWidget::heightForWidth(w);
+        for (const auto &[width, height] : m_heights)
+            if (width == w)
+                return height;
+        const int h = m_card->heightForWidth(w);
+        if (m_heights.size() >= 4)
+            m_heights.removeFirst();
+        m_heights.append({w, h});
+        return h;
+    }
+    QSize sizeHint() const override {
+        if (!m_card)
+            return QWidget::sizeHint();
+        if (!m_hint.isValid())
+            m_hint = m_card->sizeHint();
+        return m_hint;
+    }
+    QSize minimumSizeHint() const override {
+        if (!m_card)
+            return QWidget::minimumSizeHint();
+        if (!m_minimum.isValid())
+            m_minimum = m_card->minimumSizeHint();
+        return m_minimum;
+    }
+
+protected:
+    bool event(QEvent *e) override {
+        // The card's layout changed (a picture arrived, the header form switched): ask again.
+        if (e->type() == QEvent::LayoutRequest && m_card) {
+            forget();
+            updateGeometry();
+        }
+        return QWidget::event(e);
+    }
+    void resizeEvent(QResizeEvent *e) override {
+        QWidget::resizeEvent(e);
+        if (m_card)
+            m_card->setGeometry(rect());
+    }
+
+private:
+    void forget() {
+        m_heights.clear();
+        m_hint = QSize();
+        m_minimum = QSize();
+    }
+    QWidget *m_card = nullptr;
+    mutable QList<QPair<int, int>> m_heights; // width -> height, the last few asked
+    mutable QSize m_hint;
+    mutable QSize m_minimum;
+};
+
 char16_t glyph(const char *name) { return MaterialIcons::byName(QString::fromLatin1(name)); }
 
 QToolButton *toolButton(const char *icon, const QString &name, const char *objectName, QWidget *parent) {
@@ -552,11 +626,7 @@ void NewsDetailsImproved::rebuildRows() {
     }
     // Each article starts as a placeholder; its card is built when it scrolls into view.
     for (qsizetype i = 0; i < m_rowArticles.size(); ++i) {
-        auto *slot = new QWidget(rows);
-        slot->setObjectName(QStringLiteral("newsRowPlaceholder"));
-        slot->setFixedHeight(kPlaceholderHeight);
-        auto *sl = new QVBoxLayout(slot);
-        sl->setContentsMargins(0, 0, 0, 0);
+        auto *slot = new news_details_improved_detail::NewsRowSlot(rows);
         m_rowsLayout->insertWidget(at++, slot);
         m_rows.append(slot);
     }
@@ -602,12 +672,9 @@ void NewsDetailsImproved::materializeVisible() {
             break;
         if (y + slot->height() < top - kPlaceholderHeight)
             continue;
-        slot->setObjectName(QStringLiteral("newsRow"));
         auto *card = new NewsCard(m_rowArticles[i], categories, Home::isTeacher, m_layoutNarrow, m_layoutMedium, actions, slot);
         connect(card, &NewsCard::longPressed, this, [this](const NewsModel &a) { handleLongPress(a); });
-        slot->layout()->addWidget(card);
-        slot->setMinimumHeight(0);
-        slot->setMaximumHeight(QWIDGETSIZE_MAX);
+        static_cast<news_details_improved_detail::NewsRowSlot *>(slot)->setCard(card);
     }
 }
 
