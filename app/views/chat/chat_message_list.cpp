@@ -266,9 +266,10 @@ ChatBubbleDelegate::Layout ChatBubbleDelegate::layoutFor(const ChatMessageModel 
         y += l.attachment.height() + 6;
     }
     if (!m.messageText.isEmpty()) {
-        const QRect wrapped = textFm.boundingRect(QRect(0, 0, inner, 100000), Qt::TextWordWrap, m.messageText);
-        l.text = QRect(kPad, y, inner, wrapped.height());
-        y += wrapped.height() + 4;
+        // Wrapped at `inner` (between the widest wrapped line and maxInner) the text breaks
+        // where it broke at maxInner, so its height is the one measured above.
+        l.text = QRect(kPad, y, inner, textBox.height());
+        y += textBox.height() + 4;
     }
     l.time = QRect(kPad, y, inner, 16);
     y += 16;
@@ -300,19 +301,24 @@ void ChatBubbleDelegate::setRowWidth(int width) {
     if (width <= 0 || width == m_width)
         return;
     m_width = width;
-    m_heights.clear();
+    m_layouts.clear();
+}
+
+const ChatBubbleDelegate::Layout &ChatBubbleDelegate::keptLayout(const ChatMessageModel &m) const {
+    const qint64 key = chat_message_list_detail::heightKey(m);
+    auto it = m_layouts.find(key);
+    if (it == m_layouts.end())
+        it = m_layouts.insert(key, Kept{layoutFor(m, m_width), m.messageText});
+    else if (it->text != m.messageText)
+        *it = Kept{layoutFor(m, m_width), m.messageText};
+    return it->layout;
 }
 
 QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const {
     const auto *model = qobject_cast<const ChatMessageListModel *>(index.model());
     if (!model)
         return {};
-    const ChatMessageModel &m = model->messageAt(index.row());
-    const qint64 key = chat_message_list_detail::heightKey(m);
-    auto it = m_heights.constFind(key);
-    if (it == m_heights.constEnd())
-        it = m_heights.insert(key, layoutFor(m, m_width).height);
-    return QSize(m_width, *it);
+    return QSize(m_width, keptLayout(model->messageAt(index.row())).height);
 }
 
 void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
@@ -321,7 +327,7 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     if (!model)
         return;
     const ChatMessageModel &m = model->messageAt(index.row());
-    const Layout l = layoutFor(m, m_width);
+    const Layout l = keptLayout(m);
     p->save();
     p->translate(option.rect.topLeft());
     p->setRenderHint(QPainter::Antialiasing);

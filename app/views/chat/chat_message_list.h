@@ -85,7 +85,14 @@ Q_SIGNALS:
     void attachmentPressed(const ChatMessageModel &m);
 
 private:
-    mutable QHash<qint64, int> m_heights; // by message id and state, for m_width
+    // Layouts by message id and state, for m_width; each keeps the text it measured (shared
+    // with the message, so checking it is one comparison of two pointers).
+    struct Kept {
+        Layout layout;
+        QString text;
+    };
+    const Layout &keptLayout(const ChatMessageModel &m) const;
+    mutable QHash<qint64, Kept> m_layouts;
     int m_width = 400;
 };
 
