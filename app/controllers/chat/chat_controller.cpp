@@ -1,6 +1,7 @@
 #include "controllers/chat/chat_controller.h"
 
 #include <QPointer>
+#include <QSet>
 #include <algorithm>
 
 #include "controllers/channels/channel_controller.h"
@@ -24,6 +25,23 @@ std::optional<int> wholeNumber(const QString &text) {
 
 bool hasId(const QList<ChatMessageModel> &list, qint64 id) {
     return std::any_of(list.begin(), list.end(), [id](const ChatMessageModel &m) { return m.messageId == id; });
+}
+
+// The messages of `page` whose ids are in neither `held` nor earlier in the page, in order:
+// one pass over the held list, however long it grows.
+QList<ChatMessageModel> unseen(const QList<ChatMessageModel> &held, const QList<ChatMessageModel> &page) {
+    QSet<qint64> ids;
+    ids.reserve(held.size() + page.size());
+    for (const ChatMessageModel &m : held)
+        ids.insert(m.messageId);
+    QList<ChatMessageModel> out;
+    for (const ChatMessageModel &m : page) {
+        if (ids.contains(m.messageId))
+            continue;
+        ids.insert(m.messageId);
+        out.append(m);
+    }
+    return out;
 }
 
 Json readStoredList(const Json &stored) {
@@ -244,11 +262,8 @@ QCoro::Task<> ChatController::loadMessages(std::optional<qint64> beforeMessageId
                 saveMessagesToCache();
             }
         } else if (answer && !answer->isEmpty()) {
-            QList<ChatMessageModel> older;
             const QList<ChatMessageModel> &held = messages.get();
-            for (const ChatMessageModel &m : *answer)
-                if (!chat_controller_detail::hasId(held, m.messageId) && !chat_controller_detail::hasId(older, m.messageId))
-                    older.append(m);
+            QList<ChatMessageModel> older = chat_controller_detail::unseen(held, *answer);
             const qsizetype room = kMaxHeldMessages - held.size();
             if (older.size() > room) {
                 Console::line(QStringLiteral("Chat: holding ") + QString::number(kMaxHeldMessages) +
