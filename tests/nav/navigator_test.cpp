@@ -3,6 +3,7 @@
 #include "backend_test.h"
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -19,6 +20,7 @@
 #include "services/app_navigation.h"
 #include "test_util.h"
 #include "ui/navigator.h"
+#include "views/home/keyboard_back.h"
 
 namespace navigator_test {
 QStringList g_events;
@@ -277,6 +279,47 @@ TEST_F(NavigatorTest, DialogsAndSheetsAreStackEntries) {
     EXPECT_EQ(nav().depth(), 2);
     nav().back();
     EXPECT_EQ(nav().depth(), 1);
+}
+
+// Alt+Left presses the top page's own back arrow (so the page's own checks run); it does nothing
+// without a visible, enabled arrow or while a dialog is open.
+TEST_F(NavigatorTest, KeyboardBackPressesThePagesOwnBackArrow) {
+    started();
+    host.show();
+    KeyboardBack::install(&host);
+    int pressed = 0;
+    QPushButton *arrow = nullptr;
+    auto p = [&]() -> QCoro::Task<> {
+        (void)co_await nav().push([&] {
+            auto *page = new QWidget();
+            page->setObjectName("WithArrow");
+            arrow = new QPushButton("<", page);
+            arrow->setAccessibleName("Back");
+            QObject::connect(arrow, &QPushButton::clicked, [&] {
+                ++pressed;
+                Navigator::instance().back();
+            });
+            return page;
+        });
+    };
+    auto t = p();
+    ASSERT_EQ(nav().currentRoute(), "/WithArrow");
+
+    arrow->setEnabled(false);
+    EXPECT_FALSE(KeyboardBack::pressBack());
+    arrow->setEnabled(true);
+    (void)nav().showDialog(new QLabel("over"));
+    EXPECT_FALSE(KeyboardBack::pressBack());
+    nav().back();
+    EXPECT_EQ(pressed, 0);
+
+    QApplication::setActiveWindow(&host);
+    QTest::keyClick(&host, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_NE(nav().currentRoute(), "/WithArrow");
+
+    // The page below (the splash stand-in) has no arrow: nothing happens.
+    EXPECT_FALSE(KeyboardBack::pressBack());
 }
 
 TEST_F(NavigatorTest, UnnamedPushSkipsTheGuard) {

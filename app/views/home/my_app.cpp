@@ -34,6 +34,7 @@
 #include "utils/urls.h"
 #include "views/channels/menu_drawer.h"
 #include "views/home/drawer_menu_list.h"
+#include "views/home/keyboard_back.h"
 #include "views/home/splash_screen.h"
 #include "widgets/toasts/toast_host.h"
 #include "services/settings/app_update_services.h"
@@ -162,6 +163,7 @@ void MyApp::firstBuild() {
     m_dark = new DarkModeOverlay(m_debug, m_window, this);
     layout->addWidget(m_dark);
     Navigator::instance().setHost(m_pageHost);
+    KeyboardBack::install(this);
 }
 
 void MyApp::applyLocale() {
