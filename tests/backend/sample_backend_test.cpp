@@ -46,21 +46,12 @@ protected:
         process = nullptr;
     }
 
-    Answer call(QList<QPair<QString, QString>> fields) {
-        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        for (const auto &f : fields) {
-            QHttpPart part;
-            part.setHeader(QNetworkRequest::ContentDispositionHeader, QString("form-data; name=\"%1\"").arg(f.first));
-            part.setBody(f.second.toUtf8());
-            multi->append(part);
-        }
-        QNetworkReply *reply = nam.post(QNetworkRequest(QUrl(origin + "/api_web/middleware/controller.php")), multi);
-        multi->setParent(reply);
-        return finish(reply);
+    Answer call(const QList<QPair<QString, QString>> &fields) {
+        return postForm(QUrl(origin + "/api_web/middleware/controller.php"), fields);
     }
 
     // The second API: a GET with the fields in the query, or a form POST.
-    Answer rest(const QString &method, const QString &path, QList<QPair<QString, QString>> fields = {}) {
+    Answer rest(const QString &method, const QString &path, const QList<QPair<QString, QString>> &fields = {}) {
         QUrl url(origin + "/public/api" + path);
         if (method == "GET") {
             QUrlQuery q;
@@ -69,6 +60,10 @@ protected:
             url.setQuery(q);
             return finish(nam.get(QNetworkRequest(url)));
         }
+        return postForm(url, fields);
+    }
+
+    Answer postForm(const QUrl &url, const QList<QPair<QString, QString>> &fields) {
         auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         for (const auto &f : fields) {
             QHttpPart part;
