@@ -1,4 +1,5 @@
 #include "linux_pdf_document_writer.h"
+#include "pdf_text_appearance.h"
 
 #include <QImage>
 #include <exception>
@@ -11,6 +12,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,7 @@ class QpdfDocument : public IPdfDocument {
 public:
     // Reads the document; throws when the bytes are no readable PDF.
     void load(QByteArray bytes) {
+        m_redraw.clear();
         m_helpers.clear();
         m_fields.clear();
         m_pages.clear();
@@ -90,8 +93,10 @@ public:
         if (!isText(field))
             return false;
         try {
-            m_helpers[size_t(field)].setV(utf8(value), true);
-            return regenerate(field);
+            // The field gets its appearance here, so viewers are not asked to build one.
+            m_helpers[size_t(field)].setV(utf8(value), false);
+            m_redraw.insert(field);
+            return true;
         } catch (const std::exception &) {
             return false;
         }
@@ -125,7 +130,12 @@ public:
             for (QPDFAnnotationObjectHelper &w : m_acro->getAnnotationsForField(m_helpers[size_t(field)]))
                 if (w.getObjectHandle().hasKey("/DA"))
                     w.getObjectHandle().replaceKey("/DA", daValue);
-            return regenerate(field);
+            if (m_fields[field].kind == PdfFormField::Kind::TextBox)
+                m_redraw.insert(field);
+            else
+                for (QPDFAnnotationObjectHelper &w : m_acro->getAnnotationsForField(m_helpers[size_t(field)]))
+                    m_helpers[size_t(field)].generateAppearance(w); // choice lists: qpdf's own drawing
+            return true;
         } catch (const std::exception &) {
             return false;
         }
@@ -195,8 +205,13 @@ public:
 
     std::optional<QByteArray> save() override {
         try {
-            // Generated appearances are filters applied while writing, once: the document is read
-            // back from what was written, so a later change or save starts from a plain state.
+            // Each changed text box is drawn once here, however often its text and font were set.
+            for (int field : m_redraw)
+                regenerate(field);
+            m_redraw.clear();
+            ensureAppearances(*m_pdf, *m_acro);
+            // Appearances qpdf generates are filters applied while writing, once: the document is
+            // read back from what was written, so a later change or save starts from a plain state.
             QByteArray out = written(*m_pdf);
             load(out);
             return out;
@@ -215,7 +230,8 @@ public:
             QPDF copy;
             copy.setSuppressWarnings(true);
             copy.processMemoryFile("form.pdf", bytes.constData(), size_t(bytes.size()));
-            QPDFAcroFormDocumentHelper(copy).generateAppearancesIfNeeded();
+            QPDFAcroFormDocumentHelper acro(copy);
+            ensureAppearances(copy, acro);
             QPDFPageDocumentHelper(copy).flattenAnnotations();
             return written(copy);
         } catch (const std::exception &) {
@@ -252,11 +268,42 @@ private:
     }
 
     // A text box's appearance drawn from its value and font, so viewers that do not build
-    // appearances themselves show the value.
-    bool regenerate(int field) {
-        for (QPDFAnnotationObjectHelper &w : m_acro->getAnnotationsForField(m_helpers[size_t(field)]))
-            m_helpers[size_t(field)].generateAppearance(w);
-        return true;
+    // appearances themselves show the value. qpdf's own drawing (only characters of the font's
+    // single-byte encoding) is left for widgets ours does not cover.
+    static void drawText(QPDF &pdf, QPDFFormFieldObjectHelper &field, QPDFAnnotationObjectHelper &widget) {
+        if (!PdfTextAppearance::apply(pdf, field, widget))
+            field.generateAppearance(widget);
+    }
+
+    void regenerate(int field) {
+        QPDFFormFieldObjectHelper f = m_helpers[size_t(field)];
+        for (QPDFAnnotationObjectHelper &w : m_acro->getAnnotationsForField(f))
+            drawText(*m_pdf, f, w);
+    }
+
+    // What qpdf's generateAppearancesIfNeeded does, with text boxes drawn by us: when the document
+    // asks viewers to build appearances every field gets one (buttons keep theirs, with the state
+    // that matches their value) and the request is withdrawn; otherwise only a text box with a
+    // value and no appearance gets one.
+    static void ensureAppearances(QPDF &pdf, QPDFAcroFormDocumentHelper &acro) {
+        const bool all = acro.getNeedAppearances();
+        for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+            for (QPDFAnnotationObjectHelper &w : acro.getWidgetAnnotationsForPage(page)) {
+                QPDFFormFieldObjectHelper field = acro.getFieldForAnnotation(w);
+                const std::string type = field.getFieldType();
+                if (type == "/Tx") {
+                    if (all || (!w.getAppearanceStream("/N").isStream() && !field.getValueAsString().empty()))
+                        drawText(pdf, field, w);
+                } else if (all && type == "/Btn") {
+                    if (field.isRadioButton() || field.isCheckbox())
+                        field.setV(field.getValue());
+                } else if (all) {
+                    field.generateAppearance(w);
+                }
+            }
+        }
+        if (all)
+            acro.setNeedAppearances(false);
     }
 
     QByteArray m_bytes; // qpdf reads from it for the document's lifetime
@@ -265,6 +312,7 @@ private:
     std::vector<QPDFPageObjectHelper> m_pages;
     std::vector<QPDFFormFieldObjectHelper> m_helpers;
     QList<PdfFormField> m_fields;
+    std::set<int> m_redraw; // text boxes whose appearance is drawn at the next save
 };
 
 } // namespace linux_pdf_document_writer_detail

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfSelection>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "plugins/linux_pdf_document_writer.h"
@@ -43,6 +45,33 @@ int darkPixels(const QImage &page, const QRectF &area) {
 }
 
 QRectF inner(const QRectF &r) { return r.adjusted(3, 3, -3, -3); } // inside the drawn frame
+
+// The second text box filled with the value, as saved with live fields and as flattened.
+struct Filled {
+    QByteArray saved, flat;
+    QRectF box;
+};
+std::optional<Filled> fill(const QString &value) {
+    LinuxPdfDocumentWriter writer;
+    const std::unique_ptr<IPdfDocument> doc = writer.open(fixture());
+    if (!doc || !doc->setText(1, value) || !doc->setFont(1, PdfStandardFont::TimesRoman, 12))
+        return std::nullopt;
+    const std::optional<QByteArray> saved = doc->save();
+    const std::optional<QByteArray> flat = doc->saveFlattened();
+    if (!saved || !flat)
+        return std::nullopt;
+    return Filled{*saved, *flat, doc->fields()[1].bounds};
+}
+
+// The text Qt PDF reads off the first page.
+QString pageText(const QByteArray &pdf) {
+    QBuffer buffer;
+    buffer.setData(pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument doc;
+    doc.load(&buffer);
+    return doc.pageCount() < 1 ? QString() : doc.getAllText(0).text();
+}
 } // namespace linux_pdf_document_writer_test
 
 using namespace linux_pdf_document_writer_test;
@@ -99,6 +128,54 @@ TEST(LinuxPdfDocumentWriter, FilledTextIsKeptAndRenderedByQtPdf) {
     EXPECT_EQ(again->text(1), "Naledi Mokoena");
     EXPECT_EQ(again->text(0), "Lerato Dube");
     EXPECT_TRUE(saved->contains("/TiRo 12 Tf"));
+}
+
+TEST(LinuxPdfDocumentWriter, TextBeyondAsciiIsDrawnAndReadsBackFromThePage) {
+    const QString values[] = {QStringLiteral("Zoë Nkosi-Müller"), QStringLiteral("Ņina Bērziņa"),
+                              QStringLiteral("Sêra Cronjé-Steyn"), QStringLiteral("Nomvula Ngcobo-Mthembu"),
+                              QStringLiteral("Łukasz Żółć")};
+    for (const QString &value : values) {
+        SCOPED_TRACE(value.toStdString());
+        const std::optional<Filled> filled = fill(value);
+        ASSERT_TRUE(filled);
+        const QImage page = render(filled->flat);
+        const QRectF box = inner(filled->box);
+        EXPECT_GT(darkPixels(page, box), 40);
+        EXPECT_TRUE(pageText(filled->flat).contains(value)) << pageText(filled->flat).toStdString();
+        EXPECT_EQ(LinuxPdfDocumentWriter().open(filled->saved)->text(1), value);
+        // Each letter outside ASCII is drawn as itself: not as the "?" a single-byte font gives,
+        // nor as its bare base letter.
+        QString question = value, bare = value.normalized(QString::NormalizationForm_D);
+        for (QChar &c : question)
+            if (c.unicode() > 0x7F)
+                c = QLatin1Char('?');
+        bare.removeIf([](QChar c) { return c.unicode() > 0x7F; });
+        if (question == value)
+            continue;
+        for (const QString &other : {question, bare}) {
+            const std::optional<Filled> plain = fill(other);
+            ASSERT_TRUE(plain);
+            EXPECT_NE(render(plain->flat).copy(box.toAlignedRect()), page.copy(box.toAlignedRect())) << other.toStdString();
+        }
+    }
+}
+
+TEST(LinuxPdfDocumentWriter, CharactersNoFontHasLeaveASoundDocument) {
+    // No font for Chinese here; an emoji from a colour font, an unassigned code point.
+    const QString value = QStringLiteral("李小龍 Zoë ") + QString::fromUcs4(U"\U0001F600\u0378") + QStringLiteral(" Khumalo");
+    const std::optional<Filled> filled = fill(value);
+    ASSERT_TRUE(filled);
+    LinuxPdfDocumentWriter writer;
+    const std::unique_ptr<IPdfDocument> again = writer.open(filled->saved);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->text(1), value);
+    ASSERT_TRUE(writer.open(filled->flat));
+    EXPECT_GT(darkPixels(render(filled->flat), inner(filled->box)), 40);
+    EXPECT_TRUE(pageText(filled->flat).contains(QStringLiteral("Zoë"))) << pageText(filled->flat).toStdString();
+    // The document can be filled again from what was saved.
+    ASSERT_TRUE(again->setText(1, QStringLiteral("Ayesha Patel")));
+    ASSERT_TRUE(again->saveFlattened());
+    EXPECT_TRUE(pageText(*again->saveFlattened()).contains(QStringLiteral("Ayesha Patel")));
 }
 
 TEST(LinuxPdfDocumentWriter, DrawsAnImageKeepingItsTransparency) {
