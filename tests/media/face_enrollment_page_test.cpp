@@ -2,8 +2,11 @@
 // way, the single sync at the end, and a missing face model said plainly.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QPixmap>
 #include <QPushButton>
 
 #include "backend_test.h"
@@ -11,6 +14,7 @@
 #include "core/di.h"
 #include "utils/urls.h"
 #include "views/media/face_enrollment_page.h"
+#include "widgets/input/person_list_view.h"
 
 namespace face_enrollment_page_test_detail {
 class FakeEnroller : public FaceEnroller {
@@ -58,6 +62,11 @@ protected:
         page = std::make_unique<FaceEnrollmentPage>(fake);
         EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
         return *page;
+    }
+    void TearDown() override {
+        page.reset();
+        PersonListView::setPhotoSource(nullptr);
+        BackendTest::TearDown();
     }
     QString text(const char *name) const { return page->findChild<QLabel *>(QString::fromLatin1(name))->text(); }
     QString button() const { return page->findChild<QPushButton *>(QStringLiteral("enrollAllButton"))->text(); }
@@ -132,4 +141,59 @@ TEST_F(FaceEnrollmentPageTest, SearchMatchesNameOrAdmissionNumberAndPhotoAddress
     hostile.id = "5";
     hostile.toelatingsnommer = "../../secret";
     EXPECT_EQ(FaceEnrollmentPage::photoUrl(hostile), photo("..%2F..%2Fsecret"));
+}
+
+TEST_F(FaceEnrollmentPageTest, RowsShowTheLearnersPhotoInACircleOnceItArrives) {
+    // Photos arrive when the test lets them; each is a red rectangle.
+    QHash<QString, std::function<void()>> waiting;
+    QSet<QString> arrived;
+    PersonListView::setPhotoSource([&](const QString &url, std::function<void()> ready) {
+        QPixmap photo;
+        if (arrived.contains(url)) {
+            photo = QPixmap(60, 40);
+            photo.fill(Qt::red);
+        } else {
+            waiting.insert(url, std::move(ready));
+        }
+        return photo;
+    });
+    open();
+    page->resize(480, 640);
+    page->show();
+    auto *list = page->findChild<QListView *>(QStringLiteral("faceLearnerList"));
+    ASSERT_TRUE(list);
+    auto shot = [&] { return list->viewport()->grab().toImage(); };
+    auto avatarCentre = [&](int row) {
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        return QPoint(r.left() + 12 + 22, r.top() + r.height() / 2);
+    };
+    auto isRed = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; };
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        shot(); // rows ask for their photos as they are painted
+        return waiting.contains(photo("A013"));
+    }));
+    EXPECT_TRUE(waiting.contains(photo("A012")) && waiting.contains(photo("1003")));
+
+    // While loading: the grey person placeholder.
+    QImage before = shot();
+    EXPECT_FALSE(isRed(before.pixel(avatarCentre(1))));
+    EXPECT_GT(qGray(before.pixel(avatarCentre(1))), 120);
+
+    arrived.insert(photo("A013"));
+    waiting.take(photo("A013"))();
+    ASSERT_TRUE(testutil::waitUntil([&] { return isRed(shot().pixel(avatarCentre(1))); }));
+    const QImage after = shot();
+    // Clipped round: the corner of the photo's square stays white; other learners still wait.
+    const QPoint centre = avatarCentre(1);
+    EXPECT_FALSE(isRed(after.pixel(centre + QPoint(-20, -20))));
+    EXPECT_TRUE(isRed(after.pixel(centre + QPoint(0, -19))));
+    EXPECT_FALSE(isRed(after.pixel(avatarCentre(0))));
+    // The enrolled learner's card has the green border, the others a grey one.
+    const QRect enrolled = list->visualRect(list->model()->index(0, 0));
+    const QRgb green = after.pixel(enrolled.left(), enrolled.center().y());
+    EXPECT_GT(qGreen(green), qRed(green) + 40);
+    const QRect other = list->visualRect(list->model()->index(2, 0));
+    const QRgb grey = after.pixel(other.left(), other.center().y());
+    EXPECT_LT(std::abs(qGreen(grey) - qRed(grey)), 20);
+    EXPECT_EQ(list->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(), "Pieter van Wyk, Not enrolled");
 }

@@ -4,10 +4,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -19,6 +22,9 @@
 #include "services/media/face_enrollment_service.h"
 #include "utils/urls.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/input/person_list_view.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
 
 namespace face_enrollment_page_detail {
 const QColor kBlue(0x21, 0x96, 0xF3);
@@ -63,6 +69,96 @@ std::optional<qint64> wholeNumber(const QString &text) {
 }
 
 QString admissionOrId(const LearnersModal &l) { return l.toelatingsnommer.trimmed().isEmpty() ? l.id : l.toelatingsnommer; }
+
+// What a row carries besides its name (the display role).
+enum Role { IdRole = Qt::UserRole, PhotoRole, StatusRole, StatusTextRole, ColourRole };
+constexpr int kAvatar = 44; // a circle of radius 22
+constexpr int kPad = 10;
+
+// A learner as a white card: the round photo (a person mark while it loads or when there is
+// none), the name, the status in its colour and the status mark at the right end. Photos come
+// through the kit's cached photo source, so a repaint costs no download.
+class LearnerCardDelegate : public QStyledItemDelegate {
+public:
+    explicit LearnerCardDelegate(QListView *view) : QStyledItemDelegate(view), m_view(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &opt, const QModelIndex &) const override {
+        const int w = m_view->viewport()->width() - 2 * m_view->spacing();
+        return {w > 0 ? w : opt.rect.width(), kAvatar + 2 * kPad};
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &idx) const override {
+        using S = FaceEnrollmentPage::EnrollStatus;
+        const auto status = S(idx.data(StatusRole).toInt());
+        const QColor colour = idx.data(ColourRole).value<QColor>();
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const bool strong = status == S::Enrolled || status == S::Failed;
+        const qreal border = strong ? 1.5 : 1;
+        const QRectF card = QRectF(opt.rect).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+        p->setPen(QPen(strong ? colour : kGrey, border));
+        p->setBrush(Qt::white);
+        p->drawRoundedRect(card, 8, 8);
+
+        const QRect avatar(opt.rect.left() + 12, opt.rect.top() + (opt.rect.height() - kAvatar) / 2, kAvatar, kAvatar);
+        KPersonRow row;
+        row.photoUrl = idx.data(PhotoRole).toString();
+        QPixmap photo;
+        if (!row.photoUrl.isEmpty()) {
+            QPointer<QListView> view(m_view);
+            photo = PersonListView::photoFor(row.photoUrl, [view] {
+                if (view)
+                    view->viewport()->update();
+            });
+        }
+        PersonListView::paintAvatar(*p, avatar, row, photo);
+
+        const QRect mark(opt.rect.right() - 12 - 24, opt.rect.top() + (opt.rect.height() - 24) / 2, 24, 24);
+        paintMark(*p, mark, status, colour);
+
+        const int x = avatar.right() + 13;
+        const int width = mark.left() - 8 - x;
+        const QFont nameFont = KTextStyle{QString(), QColor(), 15, 600}.font();
+        const QFont statusFont = KTextStyle{QString(), QColor(), 13, 400}.font();
+        const QFontMetrics nameMetrics(nameFont), statusMetrics(statusFont);
+        const int block = nameMetrics.height() + 2 + statusMetrics.height();
+        const int top = opt.rect.top() + (opt.rect.height() - block) / 2;
+        p->setFont(nameFont);
+        p->setPen(QColor(0, 0, 0, 222));
+        p->drawText(QRect(x, top, width, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    nameMetrics.elidedText(idx.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
+        p->setFont(statusFont);
+        p->setPen(colour);
+        p->drawText(QRect(x, top + nameMetrics.height() + 2, width, statusMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    statusMetrics.elidedText(idx.data(StatusTextRole).toString(), Qt::ElideRight, width));
+        p->restore();
+    }
+
+private:
+    static void paintMark(QPainter &p, const QRect &r, FaceEnrollmentPage::EnrollStatus status, const QColor &colour) {
+        using S = FaceEnrollmentPage::EnrollStatus;
+        if (status == S::Processing) {
+            // A small spinner, drawn still: three quarters of a ring.
+            p.setPen(QPen(colour, 2.5, Qt::SolidLine, Qt::RoundCap));
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(QRectF(r).adjusted(4, 4, -4, -4), 90 * 16, -270 * 16);
+            return;
+        }
+        char16_t icon = 0xe836; // radio_button_unchecked: an empty circle
+        if (status == S::Enrolled)
+            icon = MaterialIcons::checkCircle;
+        else if (status == S::Failed)
+            icon = MaterialIcons::error;
+        else if (status == S::NoPhoto)
+            icon = MaterialIcons::byName(QStringLiteral("image_not_supported")) ? MaterialIcons::byName(QStringLiteral("image_not_supported"))
+                                                                               : MaterialIcons::brokenImage;
+        p.setFont(MaterialIcons::font(24));
+        p.setPen(colour);
+        p.drawText(r, Qt::AlignCenter, MaterialIcons::glyph(icon));
+    }
+
+    QListView *m_view;
+};
 } // namespace face_enrollment_page_detail
 
 FaceEnrollmentPage::FaceEnrollmentPage(std::shared_ptr<FaceEnroller> enroller, QWidget *parent)
@@ -125,6 +221,12 @@ FaceEnrollmentPage::FaceEnrollmentPage(std::shared_ptr<FaceEnroller> enroller, Q
     m_list->setObjectName(QStringLiteral("faceLearnerList"));
     m_list->setAccessibleName(QStringLiteral("Learners"));
     m_list->setModel(m_model);
+    m_list->setItemDelegate(new LearnerCardDelegate(m_list));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSpacing(4);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setUniformItemSizes(true);
@@ -373,9 +475,12 @@ void FaceEnrollmentPage::rebuild() {
                               : s == EnrollStatus::Failed ? kRed
                               : s == EnrollStatus::Processing ? kBlue
                                                               : kGrey;
-        auto *item = new QStandardItem(displayName(l) + QLatin1Char('\n') + statusText(l.id));
-        item->setData(colour, Qt::ForegroundRole);
-        item->setData(l.id, Qt::UserRole);
+        auto *item = new QStandardItem(displayName(l));
+        item->setData(colour, ColourRole);
+        item->setData(l.id, IdRole);
+        item->setData(photoUrl(l), PhotoRole);
+        item->setData(int(s), StatusRole);
+        item->setData(statusText(l.id), StatusTextRole);
         item->setData(displayName(l) + QStringLiteral(", ") + statusText(l.id), Qt::AccessibleTextRole);
         m_model->appendRow(item);
     }
