@@ -569,6 +569,16 @@ TEST_F(SampleBackendTest, EventsTasksAndGymMembershipsAreKeptForTheRun) {
     // A gym application waits for approval: no visit is recorded until the membership is active.
     const Json packages = call({{"path", "gymPackages"}, {"role", "1,2,3,4,5,6,7,8,9"}}).body["data"];
     ASSERT_FALSE(packages.empty());
+    // The sample principal (role 1) is offered a package whose three forms are all served.
+    const Json staff = call({{"path", "gymPackages"}, {"role", "1"}}).body["data"];
+    ASSERT_EQ(staff.size(), 1u);
+    EXPECT_EQ(staff[0]["pdf_required"], "Indemnity,Medical,Rules");
+    for (const QString form : {"Indemnity", "Medical", "Rules"}) {
+        QNetworkReply *pdf = nam.get(QNetworkRequest(QUrl(origin + "/api_web/assets/pdfs/501/" + form + ".pdf")));
+        ASSERT_TRUE(testutil::waitUntil([&] { return pdf->isFinished(); }));
+        EXPECT_TRUE(pdf->readAll().startsWith("%PDF")) << form.toStdString();
+        pdf->deleteLater();
+    }
     const QString pid = QString::fromStdString(packages[0]["ID"].get<std::string>());
     EXPECT_EQ(call({{"path", "applyMember"}, {"UID", "4242"}}).body["success"], false);
     ASSERT_EQ(call({{"path", "applyMember"}, {"PID", pid}, {"UID", "4242"}, {"start_date", "2027-01-01"},
