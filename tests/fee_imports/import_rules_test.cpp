@@ -50,7 +50,7 @@ TEST(BankStatementRead, RecognisesHeadersOfCommonLayouts) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.header);
-        const StatementColumns cols = BankStatements::findHeader(TableReader::readCsv(QByteArray(c.header), "h.csv").rows);
+        const StatementColumns cols = BankStatements::findHeader(TableReader::readCsv(QByteArray(c.header), "h.csv").cells);
         ASSERT_TRUE(cols.found());
         EXPECT_EQ(cols.date, c.date);
         EXPECT_EQ(cols.description, c.description);
@@ -60,7 +60,7 @@ TEST(BankStatementRead, RecognisesHeadersOfCommonLayouts) {
         EXPECT_EQ(cols.credit, c.credit);
     }
     // A preamble above the header is passed over.
-    EXPECT_EQ(BankStatements::findHeader(TableReader::readCsv("Account,62000000001\n\nDate,Amount\n", "p.csv").rows).headerRow, 2);
+    EXPECT_EQ(BankStatements::findHeader(TableReader::readCsv("Account,62000000001\n\nDate,Amount\n", "p.csv").cells).headerRow, 2);
 }
 
 TEST(BankStatementRead, ReadsRowsAndNamesEveryRowItLeavesOut) {

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "utils/documents/xlsx_writer.h"
+#include "utils/tables/sheet_scanner.h"
 #include "utils/tables/table_reader.h"
 #include "utils/tables/table_values.h"
 
@@ -21,6 +23,78 @@ struct FailCase {
     const char *file;
     const char *errorPart; // a part of the message besides the file's name
 };
+
+void le(QByteArray &out, quint32 v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((v >> (8 * i)) & 0xFF));
+}
+
+// A workbook of the given parts, stored without compression (the reader does not check sums).
+QByteArray zipOf(const QList<std::pair<QByteArray, QByteArray>> &parts) {
+    QByteArray out, central;
+    for (const auto &[name, data] : parts) {
+        const quint32 offset = quint32(out.size());
+        for (QByteArray *h : {&out, &central}) {
+            le(*h, h == &out ? 0x04034b50 : 0x02014b50, 4);
+            if (h == &central)
+                le(*h, 20, 2); // made by
+            le(*h, 20, 2);     // needed
+            le(*h, 0, 2);      // flags
+            le(*h, 0, 2);      // stored
+            le(*h, 0, 4);      // time and date
+            le(*h, 0, 4);      // sum
+            le(*h, quint32(data.size()), 4);
+            le(*h, quint32(data.size()), 4);
+            le(*h, quint32(name.size()), 2);
+            le(*h, 0, 2); // extra
+            if (h == &central) {
+                le(*h, 0, 2); // comment
+                le(*h, 0, 2); // disk
+                le(*h, 0, 2); // internal attributes
+                le(*h, 0, 4); // external attributes
+                le(*h, offset, 4);
+            }
+            h->append(name);
+        }
+        out.append(data);
+    }
+    const quint32 at = quint32(out.size());
+    out.append(central);
+    le(out, 0x06054b50, 4);
+    le(out, 0, 4);
+    le(out, quint32(parts.size()), 2);
+    le(out, quint32(parts.size()), 2);
+    le(out, quint32(central.size()), 4);
+    le(out, at, 4);
+    le(out, 0, 2);
+    return out;
+}
+
+const QByteArray kHead = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
+const QByteArray kNs = R"( xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
+
+// A workbook whose first sheet holds `rowsXml` (inside sheetData), with those shared strings and
+// style 1 a date.
+QByteArray workbookOf(const QByteArray &rowsXml, const QByteArray &stringsXml) {
+    const QByteArray styles = kHead + "<styleSheet" + kNs + R"(><cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14"/></cellXfs></styleSheet>)";
+    QList<std::pair<QByteArray, QByteArray>> parts{{"xl/styles.xml", styles}};
+    if (!stringsXml.isNull())
+        parts.append({"xl/sharedStrings.xml", stringsXml});
+    parts.append({"xl/worksheets/sheet1.xml", rowsXml.startsWith("<?xml") || rowsXml.startsWith("\xEF") ? rowsXml
+                                                   : kHead + "<worksheet" + kNs + "><sheetData>" + rowsXml + "</sheetData></worksheet>"});
+    return zipOf(parts);
+}
+
+QByteArray sst(const QByteArray &items) { return kHead + "<sst" + kNs + ">" + items + "</sst>"; }
+
+QByteArray partOf(const QByteArray &workbook, const char *name) {
+    // The stored part lies between its local header (30 bytes and the name) and the next header.
+    const qsizetype at = workbook.indexOf(QByteArray(name));
+    const qsizetype start = at + qsizetype(qstrlen(name));
+    const auto *p = reinterpret_cast<const uchar *>(workbook.constData() + at - 30);
+    const quint32 size = quint32(p[18]) | quint32(p[19]) << 8 | quint32(p[20]) << 16 | quint32(p[21]) << 24;
+    return workbook.mid(start, size);
+}
 } // namespace table_reader_test_detail
 
 using table_reader_test_detail::fixture;
@@ -53,7 +127,7 @@ TEST(TableReader, ReadsEveryFormatIntoTextCellsKeepingColumnPositions) {
         SCOPED_TRACE(c.file);
         const TableReadResult r = TableReader::readFile(fixture(c.file));
         ASSERT_TRUE(r.ok()) << r.error.toStdString();
-        EXPECT_EQ(r.rows, c.rows);
+        EXPECT_EQ(r.rows(), c.rows);
     }
 }
 
@@ -71,7 +145,7 @@ TEST(TableReader, RefusesWhatItCannotReadNamingTheFile) {
         SCOPED_TRACE(c.file);
         const TableReadResult r = TableReader::readFile(fixture(c.file));
         EXPECT_FALSE(r.ok());
-        EXPECT_TRUE(r.rows.isEmpty());
+        EXPECT_TRUE(r.cells.isEmpty());
         EXPECT_TRUE(r.error.startsWith(QString::fromLatin1(c.file))) << r.error.toStdString();
         EXPECT_TRUE(r.error.contains(QString::fromLatin1(c.errorPart))) << r.error.toStdString();
     }
@@ -97,7 +171,7 @@ TEST(TableReader, RefusesOversizedFilesBeforeReadingThemAndTextThatIsNotAWorkboo
     }
     EXPECT_TRUE(TableReader::readFile(fakeXlsx).error.startsWith(QStringLiteral("fake.xlsx could not be opened as an Excel workbook")));
     const QList<QStringList> tabbed{{"Date", "Amount"}, {"2026-01-05", "10.00"}};
-    EXPECT_EQ(TableReader::readFile(textXls).rows, tabbed);
+    EXPECT_EQ(TableReader::readFile(textXls).rows(), tabbed);
 }
 
 TEST(TableReader, SplitsCsvEdgeCases) {
@@ -117,9 +191,128 @@ TEST(TableReader, SplitsCsvEdgeCases) {
         SCOPED_TRACE(c.bytes.toStdString());
         const TableReadResult r = TableReader::readCsv(c.bytes, QStringLiteral("t.csv"));
         ASSERT_TRUE(r.ok()) << r.error.toStdString();
-        EXPECT_EQ(r.rows, c.rows);
+        EXPECT_EQ(r.rows(), c.rows);
     }
     EXPECT_EQ(TableReader::readCsv(QByteArray("a\0b", 3), QStringLiteral("bin.csv")).error, QStringLiteral("bin.csv is not a text file."));
+}
+
+// The workbook scanner reads what the general XML reader reads, cell for cell and error for
+// error; what it does not read it leaves to that reader. Each case says whether the scanner
+// reads the sheet itself, so a fall-back cannot hide a scanner that reads nothing.
+TEST(TableReader, WorkbookScannerGivesTheXmlReadersCells) {
+    using namespace table_reader_test_detail;
+    const QByteArray strings = sst(R"(<si><t>Date</t></si><si><t xml:space="preserve"> Fish &amp; Chips </t></si>)"
+                                   R"(<si><r><t>Rich </t></r><r><rPr><b/></rPr><t>text</t></r><rPh sb="0" eb="1"><t>PHONETIC</t></rPh></si>)"
+                                   R"(<si><t>&#x41;&#66;&lt;&gt;&quot;&apos; &#x1F600; caf)" "\xC3\xA9" R"(</t></si><si/><si><t/></si>)");
+    struct Case {
+        const char *name;
+        QByteArray sheet;        // rows, or a whole sheet part
+        QByteArray strings;      // shared strings part; null for none
+        bool scannerReadsSheet;  // false: left to the XML reader
+        const char *errorPart;   // nullptr when the workbook is read
+    };
+    const Case cases[] = {
+        {"shared strings, gaps, self-closed cells and rows",
+         R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="C1" t="s"><v>1</v></c></row><row r="3"/>)"
+         R"(<row r="4" spans="1:4"><c r="B4" t="s"><v>2</v></c><c r="D4" s="1"/><c r="E4" t="s"><v>3</v></c><c r="F4" t="s"><v>4</v></c></row>)"
+         R"(<row r="5"><c r="A5" t="s"><v>5</v></c><c r="B5"/></row>)",
+         strings, true, nullptr},
+        {"numbers, dates and huge values",
+         R"(<row r="1"><c r="A1" s="1"><v>46027</v></c><c r="B1" s="1"><v>46027.75</v></c><c r="C1" s="1"><v>46027.99999999999</v></c>)"
+         R"(<c r="D1" s="1"><v>0.5</v></c><c r="E1" s="1"><v>99999999</v></c><c r="F1" s="1"><v>-3</v></c><c r="G1" s="1"><v>4.6027E4</v></c></row>)"
+         R"(<row r="2"><c r="A2"><v>1.7976931348623157E308</v></c><c r="B2"><v>123456789012345678901234567890</v></c>)"
+         R"(<c r="C2"><v>-1E-7</v></c><c r="D2"><v>2.5e3</v></c><c r="E2"><v>1500.50</v></c><c r="F2" s="1"><v></v></c><c r="G2"><v/></c></row>)",
+         {}, true, nullptr},
+        {"inline, formula, truth and error cells; references and entities",
+         R"(<row><c t="inlineStr"><is><t>a&amp;b &#13;c</t></is></c><c t="inlineStr"><is><r><t>x</t></r><r><t>y</t></r><rPh><t>z</t></rPh></is></c>)"
+         R"(<c t="str"><f>A1&amp;"!"</f><v>a&amp;b!</v></c><c t="b"><v>1</v></c><c t="b"><v>0</v></c><c t="e"><v>#DIV/0!</v></c>)"
+         R"(<c r="h1" t="inlineStr"><is><t>lower-case reference</t></is></c><c   r = 'I1'   t = "inlineStr" ><is><t>spaced</t></is></c></row>)",
+         {}, true, nullptr},
+        {"prefixed elements and attributes",
+         kHead + R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:y="urn:y"><x:sheetData>)"
+                 R"(<x:row r="1" y:height="2"><x:c r="A1" t="inlineStr"><x:is><x:t>prefixed</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>)",
+         {}, true, nullptr},
+        {"a shared-string index out of range", R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>99</v></c></row>)", strings,
+         false, "damaged text cell in row 1"},
+        {"a shared-string index that is no number", R"(<row r="1"><c r="A1" t="s"><v>x</v></c></row>)", strings, false,
+         "damaged text cell in row 1"},
+        {"no shared strings at all", R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)", {}, false, "damaged text cell in row 1"},
+        {"cells out of order", R"(<row r="1"><c r="C1"><v>3</v></c><c r="A1"><v>1</v></c></row>)", {}, false, nullptr},
+        {"a cell written twice", R"(<row r="1"><c r="A1"><v>1</v></c><c r="A1"><v>2</v></c></row>)", {}, false, nullptr},
+        {"rows out of order", R"(<row r="2"><c><v>2</v></c></row><row r="1"><c><v>1</v></c></row>)", {}, false, "damaged worksheet (row 1)"},
+        {"row zero", R"(<row r="0"><c><v>1</v></c></row>)", {}, false, "damaged worksheet (row 0)"},
+        {"a reference without letters", R"(<row r="1"><c r="12"><v>1</v></c></row>)", {}, false, "damaged cell reference in row 1"},
+        {"a column past XFD", R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)", {}, false, "damaged cell reference in row 1"},
+        {"a reference written with an entity", R"(<row r="1"><c r="A&#66;1"><v>1</v></c></row>)", {}, false, nullptr},
+        {"CDATA", R"(<row r="1"><c t="inlineStr"><is><t><![CDATA[x<y]]></t></is></c></row>)", {}, false, nullptr},
+        {"a comment", R"(<row r="1"><!-- note --><c><v>1</v></c></row>)", {}, false, nullptr},
+        {"a line end XML rewrites", "<row r=\"1\"><c t=\"inlineStr\"><is><t>two\r\nlines</t></is></c></row>", {}, false, nullptr},
+        {"an unknown entity", R"(<row r="1"><c t="inlineStr"><is><t>&nbsp;</t></is></c></row>)", {}, false, "damaged worksheet"},
+        {"a character reference to nothing", R"(<row r="1"><c t="inlineStr"><is><t>&#0;</t></is></c></row>)", {}, false, "damaged worksheet"},
+        {"an element inside a value", R"(<row r="1"><c><v>1<b/></v></c></row>)", {}, false, "damaged worksheet"},
+        {"a repeated attribute", R"(<row r="1"><c r="A1" r="B1"><v>1</v></c></row>)", {}, false, "damaged worksheet"},
+        {"an undeclared prefix", R"(<row r="1"><q:c r="A1"><v>1</v></q:c></row>)", {}, false, "damaged worksheet"},
+        {"mismatched tags", R"(<row r="1"><c r="A1"><v>1</v></row></c>)", {}, false, "damaged worksheet"},
+        {"a cut-off sheet", kHead + "<worksheet" + kNs + R"(><sheetData><row r="1"><c r="A1"><v>1</v></c></row>)", {}, false,
+         "damaged worksheet"},
+        {"bytes that are not UTF-8", "<row r=\"1\"><c t=\"inlineStr\"><is><t>caf\xE9</t></is></c></row>", {}, false, "damaged worksheet"},
+        {"another encoding declared", R"(<?xml version="1.0" encoding="ISO-8859-1"?><worksheet><sheetData><row><c><v>1</v></c></row></sheetData></worksheet>)",
+         {}, false, nullptr},
+        // The XML reader keeps the strings read before the damage.
+        {"damaged shared strings", R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)", sst("<si><t>a</t></si><si><t>b"), false, nullptr},
+        {"an empty sheet", "", {}, true, "has an empty first worksheet"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray book = workbookOf(c.sheet, c.strings);
+        const TableReadResult scanned = TableReader::readXlsx(book, QStringLiteral("t.xlsx"));
+        const TableReadResult general = TableReader::readXlsx(book, QStringLiteral("t.xlsx"), TableReader::XmlReading::XmlReaderOnly);
+        EXPECT_EQ(scanned.error, general.error);
+        EXPECT_EQ(scanned.rows(), general.rows());
+        if (c.errorPart)
+            EXPECT_TRUE(general.error.contains(QString::fromLatin1(c.errorPart))) << general.error.toStdString();
+        else
+            EXPECT_TRUE(general.ok()) << general.error.toStdString();
+        // The scanner on its own, over the same parts.
+        CellTable table;
+        QList<CellTable::Span> spans;
+        if (!c.strings.isNull())
+            SheetScanner::sharedStrings(partOf(book, "xl/sharedStrings.xml"), table, spans); // damaged ones add nothing
+        const bool read = SheetScanner::sheet(partOf(book, "xl/worksheets/sheet1.xml"), spans, {1}, false, table);
+        EXPECT_EQ(read, c.scannerReadsSheet);
+    }
+    // The first case spelled out: shared strings with entities, rich runs without phonetic text,
+    // empty items, gaps kept, empty cells and rows at the ends left out.
+    const TableReadResult r = TableReader::readXlsx(workbookOf(cases[0].sheet, strings), QStringLiteral("t.xlsx"));
+    const QList<QStringList> expected{{"Date", "", " Fish & Chips "}, {}, {}, {"", "Rich text", "", "", QStringLiteral("AB<>\"' \U0001F600 caf\u00e9")}};
+    EXPECT_EQ(r.rows(), expected);
+}
+
+// Workbooks from a spreadsheet writer and the fixture workbooks read the same both ways.
+TEST(TableReader, WorkbookScannerReadsWrittenAndFixtureWorkbooksLikeTheXmlReader) {
+    using namespace table_reader_test_detail;
+    XlsxWriter w;
+    const int s = w.addSheet(QStringLiteral("Statement"));
+    w.writeRow(s, 0, {QStringLiteral("Date"), QStringLiteral("Description"), QStringLiteral("Amount")});
+    for (int i = 1; i <= 300; ++i) {
+        w.writeDate(s, i, 0, QDate(2026, 1, 1).addDays(i));
+        if (i % 7)
+            w.writeText(s, i, 1, QStringLiteral("EFT <%1> & \"SON\" \u00e9\u4e2d").arg(i % 13));
+        w.writeNumber(s, i, 2, i % 5 ? i * 10.25 : -1e-3 * i);
+    }
+    const QByteArray written = w.finish();
+    ASSERT_FALSE(written.isEmpty());
+    QFile gaps(fixture("shared_strings_gaps.xlsx")), bad(fixture("bad_string_index.xlsx"));
+    ASSERT_TRUE(gaps.open(QIODevice::ReadOnly) && bad.open(QIODevice::ReadOnly));
+    for (const QByteArray &book : {written, gaps.readAll(), bad.readAll()}) {
+        const TableReadResult scanned = TableReader::readXlsx(book, QStringLiteral("t.xlsx"));
+        const TableReadResult general = TableReader::readXlsx(book, QStringLiteral("t.xlsx"), TableReader::XmlReading::XmlReaderOnly);
+        EXPECT_EQ(scanned.error, general.error);
+        EXPECT_EQ(scanned.rows(), general.rows());
+    }
+    const TableReadResult r = TableReader::readXlsx(written, QStringLiteral("t.xlsx"));
+    ASSERT_EQ(r.cells.rowCount(), 301);
+    EXPECT_EQ(r.rows()[7], (QStringList{"2026-01-08", "", "71.75"}));
 }
 
 TEST(TableValues, ReadsStatementAmounts) {
@@ -135,6 +328,10 @@ TEST(TableValues, ReadsStatementAmounts) {
         {"150.00-", K::Amount, -15000},     {"R-99.5", K::Amount, -9950},     {"ZAR 10", K::Amount, 1000},
         {"1,250", K::Amount, 125000},       {"1,5", K::Amount, 150},          {"1 250 000", K::Amount, 125000000},
         {"\u00a01\u00a0250,00", K::Amount, 125000},
+        // Plain amounts (read without building strings) and their neighbours.
+        {"1500.5", K::Amount, 150050},      {"-0.01", K::Amount, -1},         {"007.10", K::Amount, 710},
+        {"1.250", K::Amount, 125000},       {"12.345", K::Amount, 1234500},   {"1250.", K::Amount, 125000},
+        {"9999999999999.99", K::Amount, 999999999999999}, {"99999999999999", K::Unreadable, 0},
         {"", K::Empty, 0},                  {"  -  ", K::Empty, 0},
         {"12abc", K::Unreadable, 0},        {"R", K::Unreadable, 0},          {"1.2.3,4,5", K::Unreadable, 0},
         {"99999999999999999999", K::Unreadable, 0},

@@ -78,9 +78,10 @@ AccountImportFile read(const TableReadResult &table, const QString &fileName) {
         f.error = table.error;
         return f;
     }
+    const QList<QStringList> rows = table.rows();
     int header = -1;
-    for (int r = 0; r < table.rows.size(); ++r) {
-        if (!blank(table.rows[r])) {
+    for (int r = 0; r < rows.size(); ++r) {
+        if (!blank(rows[r])) {
             header = r;
             break;
         }
@@ -89,17 +90,17 @@ AccountImportFile read(const TableReadResult &table, const QString &fileName) {
         f.error = fileName + QStringLiteral(" is empty.");
         return f;
     }
-    for (const QString &h : table.rows[header])
+    for (const QString &h : rows[header])
         f.columns << h.trimmed();
     while (!f.columns.isEmpty() && f.columns.last().isEmpty())
         f.columns.removeLast();
     for (int i = 0; i < f.columns.size(); ++i)
         if (f.columns[i].isEmpty())
             f.columns[i] = QStringLiteral("Column %1").arg(i + 1);
-    for (int r = header + 1; r < table.rows.size(); ++r) {
-        if (blank(table.rows[r]))
+    for (int r = header + 1; r < rows.size(); ++r) {
+        if (blank(rows[r]))
             continue;
-        f.rows << table.rows[r];
+        f.rows << rows[r];
         f.rowNumbers << r + 1;
     }
     if (f.rows.isEmpty())

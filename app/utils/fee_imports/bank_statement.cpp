@@ -57,23 +57,28 @@ StatementColumns columnsOf(const QStringList &row) {
     return c;
 }
 
-QString cell(const QStringList &row, int column) { return column >= 0 && column < row.size() ? row[column].trimmed() : QString(); }
+// A row of the table, its cells read in place.
+struct TableRow {
+    const CellTable &table;
+    qsizetype row;
+    QStringView cell(int column) const { return table.cell(row, column).trimmed(); }
+    QString text(int column) const { return table.copy(cell(column)); }
+    bool blank() const {
+        for (qsizetype c = 0; c < table.cellCount(row); ++c)
+            if (!table.cell(row, c).trimmed().isEmpty())
+                return false;
+        return true;
+    }
+};
 
-bool blank(const QStringList &row) {
-    for (const QString &c : row)
-        if (!QStringView(c).trimmed().isEmpty())
-            return false;
-    return true;
-}
-
-QString quoted(const QString &s) { return QLatin1Char('"') + s.left(40) + QLatin1Char('"'); }
+QString quoted(QStringView s) { return QStringLiteral("\"%1\"").arg(s.left(40)); }
 
 // One row below the header as a line; false, with the reason added to `problems`, when it is left out.
-bool readLine(const QStringList &row, int r, const StatementColumns &c, StatementLine &line, QStringList &problems) {
+bool readLine(const TableRow &row, int r, const StatementColumns &c, StatementLine &line, QStringList &problems) {
     // Made only for a row that is left out.
     const auto number = [r] { return QStringLiteral("Row %1: ").arg(r + 1); };
     line.row = r + 1;
-    const QString dateText = cell(row, c.date);
+    const QStringView dateText = row.cell(c.date);
     line.date = TableValues::date(dateText);
     if (!line.date.isValid()) {
         problems << number() + QStringLiteral("the date %1 could not be read.").arg(quoted(dateText));
@@ -81,7 +86,7 @@ bool readLine(const QStringList &row, int r, const StatementColumns &c, Statemen
     }
     BankTransaction &t = line.transaction;
     if (c.amount >= 0) {
-        const QString text = cell(row, c.amount);
+        const QStringView text = row.cell(c.amount);
         const CellAmount a = TableValues::amount(text);
         if (!a.ok()) {
             problems << number() + (a.kind == CellAmount::Kind::Empty ? QStringLiteral("it has no amount.")
@@ -91,8 +96,8 @@ bool readLine(const QStringList &row, int r, const StatementColumns &c, Statemen
         t.amount = a.amount;
         t.transactionType = a.amount.isNegative() ? QStringLiteral("debit") : QStringLiteral("credit");
     } else {
-        const QString creditText = cell(row, c.credit);
-        const QString debitText = cell(row, c.debit);
+        const QStringView creditText = row.cell(c.credit);
+        const QStringView debitText = row.cell(c.debit);
         const CellAmount credit = TableValues::amount(creditText);
         const CellAmount debit = TableValues::amount(debitText);
         if (credit.kind == CellAmount::Kind::Unreadable || debit.kind == CellAmount::Kind::Unreadable) {
@@ -112,18 +117,19 @@ bool readLine(const QStringList &row, int r, const StatementColumns &c, Statemen
         }
     }
     t.transactionDate = TableValues::isoText(line.date);
-    t.description = cell(row, c.description);
-    t.reference = cell(row, c.reference);
-    line.bank = cell(row, c.bank);
+    t.description = row.text(c.description);
+    t.reference = row.text(c.reference);
+    if (c.bank >= 0)
+        line.bank = row.text(c.bank);
     return true;
 }
 } // namespace bank_statement_detail
 
 namespace BankStatements {
-StatementColumns findHeader(const QList<QStringList> &rows) {
+StatementColumns findHeader(const CellTable &table) {
     using namespace bank_statement_detail;
-    for (int r = 0; r < std::min<qsizetype>(rows.size(), 10); ++r) {
-        StatementColumns c = columnsOf(rows[r]);
+    for (int r = 0; r < std::min<qsizetype>(table.rowCount(), 10); ++r) {
+        StatementColumns c = columnsOf(table.row(r));
         if (c.date >= 0 && (c.amount >= 0 || c.credit >= 0)) {
             c.headerRow = r;
             return c;
@@ -140,21 +146,22 @@ BankStatement read(const TableReadResult &table, const QString &fileName, bool s
         s.error = table.error;
         return s;
     }
-    s.columns = findHeader(table.rows);
+    const CellTable &cells = table.cells;
+    s.columns = findHeader(cells);
     const StatementColumns &c = s.columns;
     if (!c.found()) {
         s.error = fileName + QStringLiteral(" has no header row with a date and an amount column. The first row needs headings such as "
                                             "\"Date\", \"Description\", \"Reference\" and \"Amount\" (or \"Debit\" and \"Credit\").");
         return s;
     }
-    const int width = int(table.rows[c.headerRow].size());
-    s.lines.reserve(table.rows.size() - c.headerRow - 1);
-    for (int r = c.headerRow + 1; r < table.rows.size(); ++r) {
-        const QStringList &row = table.rows[r];
-        if (blank(row))
+    const int width = int(cells.cellCount(c.headerRow));
+    s.lines.reserve(cells.rowCount() - c.headerRow - 1);
+    for (int r = c.headerRow + 1; r < cells.rowCount(); ++r) {
+        const TableRow row{cells, r};
+        if (row.blank())
             continue;
-        if (strictWidth && row.size() < width) {
-            s.problems << QStringLiteral("Row %1: ").arg(r + 1) + QStringLiteral("it has %1 of the %2 columns of the header row.").arg(row.size()).arg(width);
+        if (strictWidth && cells.cellCount(r) < width) {
+            s.problems << QStringLiteral("Row %1: ").arg(r + 1) + QStringLiteral("it has %1 of the %2 columns of the header row.").arg(cells.cellCount(r)).arg(width);
             continue;
         }
         // Read in place: a line is a large record, built once and never moved.

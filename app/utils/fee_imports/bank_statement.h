@@ -46,7 +46,7 @@ struct BankStatement {
 namespace BankStatements {
 // The header row among the first ten rows: the first with a date heading and an amount, or a
 // credit heading.
-StatementColumns findHeader(const QList<QStringList> &rows);
+StatementColumns findHeader(const CellTable &table);
 // Reads the table of a file; `strictWidth` reports rows with fewer cells than the header (for
 // text files: workbooks leave trailing empty cells out).
 BankStatement read(const TableReadResult &table, const QString &fileName, bool strictWidth);

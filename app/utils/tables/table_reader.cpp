@@ -1,4 +1,5 @@
 #include "utils/tables/table_reader.h"
+#include "utils/tables/sheet_scanner.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -14,8 +15,7 @@
 namespace table_reader_detail {
 // Worksheets larger than this once unpacked are refused (a small ZIP can unpack to gigabytes).
 constexpr qint64 kMaxUnpackedBytes = qint64(200) * 1024 * 1024;
-constexpr int kMaxColumns = 16384;     // XFD, the widest worksheet
-constexpr int kMaxRows = 1048576;
+using SheetScanner::kMaxRows;
 
 TableReadResult failure(const QString &text) {
     TableReadResult r;
@@ -106,36 +106,40 @@ QChar detectSeparator(const QString &text) {
     return QLatin1Char(',');
 }
 
-// Splits the text into rows and fields; an error names the line where a quote was left open.
-bool splitCsv(const QString &text, QChar sep, QList<QStringList> &rows, QString *error) {
-    const QChar *p = text.constData();
+// Splits the table's buffer (the decoded text) into rows and cells in place: each cell becomes a
+// span of the buffer, a quoted cell's doubled quotes undone where it stands (the cell only
+// shrinks). An error names the line where a quote was left open.
+bool splitCsv(CellTable &table, QChar sep, QString *error) {
+    QString &text = table.buffer();
+    QChar *p = text.data();
     const qsizetype n = text.size();
     qsizetype i = 0;
     int line = 1;
-    QStringList row;
+    bool rowOpen = false;
     while (i < n) {
         // One field.
+        rowOpen = true;
         if (p[i] == QLatin1Char('"')) {
             const int startLine = line;
-            QString field;
+            const qsizetype start = i;
+            qsizetype w = i;
             ++i;
-            qsizetype runStart = i;
             bool closed = false;
             while (i < n) {
-                if (p[i] == QLatin1Char('"')) {
-                    field.append(QStringView(p + runStart, i - runStart));
+                const QChar c = p[i];
+                if (c == QLatin1Char('"')) {
                     if (i + 1 < n && p[i + 1] == QLatin1Char('"')) {
-                        field.append(QLatin1Char('"'));
+                        p[w++] = c;
                         i += 2;
-                        runStart = i;
                         continue;
                     }
                     ++i;
                     closed = true;
                     break;
                 }
-                if (p[i] == QLatin1Char('\n'))
+                if (c == QLatin1Char('\n'))
                     ++line;
+                p[w++] = c;
                 ++i;
             }
             if (!closed) {
@@ -143,24 +147,21 @@ bool splitCsv(const QString &text, QChar sep, QList<QStringList> &rows, QString 
                 return false;
             }
             // Anything between the closing quote and the separator is kept as written.
-            const qsizetype tail = i;
             while (i < n && p[i] != sep && p[i] != QLatin1Char('\n') && p[i] != QLatin1Char('\r'))
-                ++i;
-            if (i > tail)
-                field.append(QStringView(p + tail, i - tail));
-            row.append(field);
+                p[w++] = p[i++];
+            table.addSpan(CellTable::Span{start, w - start});
         } else {
             const qsizetype start = i;
             while (i < n && p[i] != sep && p[i] != QLatin1Char('\n') && p[i] != QLatin1Char('\r'))
                 ++i;
-            row.append(QString(p + start, i - start));
+            table.addSpan(CellTable::Span{start, i - start});
         }
         if (i >= n)
             break;
         if (p[i] == sep) {
             ++i;
             if (i >= n)
-                row.append(QString());
+                table.addEmptyCell();
             continue;
         }
         // Line end: CRLF, LF or CR.
@@ -168,11 +169,11 @@ bool splitCsv(const QString &text, QChar sep, QList<QStringList> &rows, QString 
             ++i;
         ++i;
         ++line;
-        rows.append(std::move(row));
-        row = QStringList();
+        table.endRow();
+        rowOpen = false;
     }
-    if (!row.isEmpty())
-        rows.append(std::move(row));
+    if (rowOpen)
+        table.endRow();
     return true;
 }
 
@@ -421,67 +422,23 @@ QSet<int> dateStyles(const QByteArray &xml) {
     return out;
 }
 
-// "B12" -> column 1 (from 0); -1 when the reference has no letters or is out of range.
-int columnOf(QStringView ref) {
-    int col = 0;
-    int letters = 0;
-    for (const QChar c : ref) {
-        const char16_t u = c.unicode();
-        if (u >= 'A' && u <= 'Z')
-            col = col * 26 + (u - 'A' + 1);
-        else if (u >= 'a' && u <= 'z')
-            col = col * 26 + (u - 'a' + 1);
-        else
-            break;
-        if (++letters > 3)
-            return -1;
-    }
-    if (letters == 0 || col > kMaxColumns)
-        return -1;
-    return col - 1;
-}
-
-// A serial day number as a date text ("yyyy-MM-dd"); the number itself when it is no date.
-QString serialDate(const QString &number, bool date1904) {
-    bool ok = false;
-    const double serial = number.toDouble(&ok);
-    if (!ok || serial < 1 || serial >= 2958466)
-        return number;
-    const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
-    const QDate d = base.addDays(qint64(serial));
-    // Serial days end in 9999, so the year always has four digits.
-    const int fields[3] = {d.year(), d.month(), d.day()};
-    const int at[3] = {0, 5, 8}, width[3] = {4, 2, 2};
-    QString out(10, QLatin1Char('-'));
-    for (int f = 0; f < 3; ++f) {
-        int v = fields[f];
-        for (int i = width[f] - 1; i >= 0; --i, v /= 10)
-            out[at[f] + i] = QLatin1Char(char('0' + v % 10));
-    }
-    return out;
-}
-
-// A number as a plain decimal ("1.25E3" -> "1250").
-QString plainNumber(const QString &number) {
-    if (!number.contains(QLatin1Char('E')) && !number.contains(QLatin1Char('e')))
-        return number;
-    bool ok = false;
-    const double v = number.toDouble(&ok);
-    if (!ok)
-        return number;
-    QString s = QString::number(v, 'f', 10);
-    while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
-        s.chop(1);
-    return s;
-}
-
-bool readSheet(const QByteArray &xml, const QStringList &strings, const QSet<int> &dates, bool date1904,
-               QList<QStringList> &rows, QString *error) {
+// The worksheet by the general XML reader, into the table (text cells point at the shared
+// strings, spans of the same table).
+bool readSheet(const QByteArray &xml, const QList<CellTable::Span> &strings, const QSet<int> &dates, bool date1904, CellTable &table,
+               QString *error) {
+    using SheetScanner::columnOf;
     QXmlStreamReader x(xml);
+    QString &buffer = table.buffer();
+    const qsizetype firstRow = table.rowCount();
     int nextRow = 0;
-    QStringList row;
+    QList<CellTable::Span> row;
     int rowIndex = -1;
     int nextCol = 0;
+    const auto added = [&buffer](const QString &text) {
+        const CellTable::Span s{buffer.size(), text.size()};
+        buffer.append(text);
+        return s;
+    };
     while (!x.atEnd()) {
         const auto t = x.readNext();
         if (t == QXmlStreamReader::StartElement && x.name() == QLatin1String("row")) {
@@ -491,14 +448,16 @@ bool readSheet(const QByteArray &xml, const QStringList &strings, const QSet<int
                 *error = QStringLiteral("has a damaged worksheet (row %1)").arg(rowIndex + 1);
                 return false;
             }
-            while (rows.size() < rowIndex)
-                rows.append(QStringList());
-            row = QStringList();
+            while (table.rowCount() - firstRow < rowIndex)
+                table.endRow();
+            row.clear();
             nextCol = 0;
         } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("row")) {
-            while (!row.isEmpty() && row.last().isEmpty())
+            while (!row.isEmpty() && row.last().size == 0)
                 row.removeLast();
-            rows.append(row);
+            for (const CellTable::Span &s : row)
+                table.addSpan(s);
+            table.endRow();
             nextRow = rowIndex + 1;
         } else if (t == QXmlStreamReader::StartElement && x.name() == QLatin1String("c")) {
             const QXmlStreamAttributes a = x.attributes();
@@ -530,7 +489,7 @@ bool readSheet(const QByteArray &xml, const QStringList &strings, const QSet<int
                     x.skipCurrentElement();
                 }
             }
-            QString text;
+            CellTable::Span cell{buffer.size(), 0};
             if (type == QLatin1String("s")) {
                 bool ok = false;
                 const int idx = value.toInt(&ok);
@@ -538,22 +497,22 @@ bool readSheet(const QByteArray &xml, const QStringList &strings, const QSet<int
                     *error = QStringLiteral("has a damaged text cell in row %1").arg(rowIndex + 1);
                     return false;
                 }
-                text = strings[idx];
+                cell = strings[idx];
             } else if (type == QLatin1String("inlineStr")) {
-                text = inlineText;
+                cell = added(inlineText);
             } else if (type == QLatin1String("b")) {
-                text = value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                cell = added(value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
             } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
-                text = value;
+                cell = added(value);
             } else if (hasValue) {
-                text = dateStyle ? serialDate(value, date1904) : plainNumber(value);
+                cell = added(dateStyle ? SheetScanner::serialDate(value, date1904) : SheetScanner::plainNumber(value));
             }
             while (row.size() < col)
-                row.append(QString());
+                row.append(CellTable::Span{buffer.size(), 0});
             if (row.size() == col)
-                row.append(text);
+                row.append(cell);
             else
-                row[col] = text;
+                row[col] = cell;
             nextCol = col + 1;
         }
     }
@@ -598,19 +557,21 @@ TableReadResult readCsv(const QByteArray &bytes, const QString &fileName) {
     if (bytes.isEmpty())
         return failure(fileName + QStringLiteral(" is empty."));
     QString why;
-    const QString text = decodeText(bytes, &why);
+    QString text = decodeText(bytes, &why);
     if (!why.isEmpty())
         return failure(fileName + QLatin1Char(' ') + why + QLatin1Char('.'));
     TableReadResult r;
     r.fromText = true;
-    if (!splitCsv(text, detectSeparator(text), r.rows, &why))
+    const QChar separator = detectSeparator(text);
+    r.cells.buffer() = std::move(text);
+    if (!splitCsv(r.cells, separator, &why))
         return failure(fileName + QLatin1Char(' ') + why + QLatin1Char('.'));
-    if (r.rows.isEmpty())
+    if (r.cells.isEmpty())
         return failure(fileName + QStringLiteral(" is empty."));
     return r;
 }
 
-TableReadResult readXlsx(const QByteArray &bytes, const QString &fileName) {
+TableReadResult readXlsx(const QByteArray &bytes, const QString &fileName, XmlReading reading) {
     using namespace table_reader_detail;
     if (bytes.isEmpty())
         return failure(fileName + QStringLiteral(" is empty."));
@@ -627,20 +588,30 @@ TableReadResult readXlsx(const QByteArray &bytes, const QString &fileName) {
             return failure(fileName + QStringLiteral(" unpacks to more than %1 MB and cannot be read.").arg(kMaxUnpackedBytes / (1024 * 1024)));
         return failure(fileName + QStringLiteral(" could not be read: its worksheet is %1.").arg(why));
     }
-    QStringList strings;
-    if (zip.read(QStringLiteral("xl/sharedStrings.xml"), stringsXml, &why))
-        strings = sharedStrings(stringsXml);
-    else if (why != QLatin1String("missing"))
+    TableReadResult r;
+    CellTable &table = r.cells;
+    const bool scan = reading == XmlReading::Scanner;
+    // The shared strings are held once in the table; text cells point at them.
+    QList<CellTable::Span> strings;
+    if (zip.read(QStringLiteral("xl/sharedStrings.xml"), stringsXml, &why)) {
+        if (!scan || !SheetScanner::sharedStrings(stringsXml, table, strings)) {
+            for (const QString &s : sharedStrings(stringsXml)) {
+                strings.append(CellTable::Span{table.buffer().size(), s.size()});
+                table.buffer().append(s);
+            }
+        }
+    } else if (why != QLatin1String("missing")) {
         return failure(fileName + QStringLiteral(" could not be read: its text table is %1.").arg(why));
+    }
     QSet<int> dates;
     if (zip.read(QStringLiteral("xl/styles.xml"), stylesXml, &why))
         dates = dateStyles(stylesXml);
-    TableReadResult r;
-    if (!readSheet(sheet, strings, dates, info.date1904, r.rows, &why))
-        return failure(fileName + QLatin1Char(' ') + why + QLatin1Char('.'));
-    while (!r.rows.isEmpty() && r.rows.last().isEmpty())
-        r.rows.removeLast();
-    if (r.rows.isEmpty())
+    if (!scan || !SheetScanner::sheet(sheet, strings, dates, info.date1904, table)) {
+        if (!readSheet(sheet, strings, dates, info.date1904, table, &why))
+            return failure(fileName + QLatin1Char(' ') + why + QLatin1Char('.'));
+    }
+    table.dropTrailingEmptyRows();
+    if (table.isEmpty())
         return failure(fileName + QStringLiteral(" has an empty first worksheet."));
     return r;
 }
@@ -661,9 +632,8 @@ TableReadResult readXls(const QString &path, const QString &fileName) {
     if (freexl_select_active_worksheet(h.handle, 0) != FREEXL_OK || freexl_worksheet_dimensions(h.handle, &rows, &cols) != FREEXL_OK)
         return failure(fileName + QStringLiteral(" has no readable worksheet."));
     TableReadResult r;
-    r.rows.reserve(int(rows));
+    r.cells.reserve(qsizetype(rows), 0);
     for (unsigned int ri = 0; ri < rows; ++ri) {
-        QStringList row;
         for (unsigned short ci = 0; ci < cols; ++ci) {
             FreeXL_CellValue v;
             if (freexl_get_cell_value(h.handle, ri, ci, &v) != FREEXL_OK)
@@ -679,15 +649,13 @@ TableReadResult readXls(const QString &path, const QString &fileName) {
             case FREEXL_CELL_TIME: text = QString::fromUtf8(v.value.text_value); break;
             default: break;
             }
-            row.append(text);
+            r.cells.addCell(text);
         }
-        while (!row.isEmpty() && row.last().isEmpty())
-            row.removeLast();
-        r.rows.append(row);
+        r.cells.dropTrailingEmptyCells();
+        r.cells.endRow();
     }
-    while (!r.rows.isEmpty() && r.rows.last().isEmpty())
-        r.rows.removeLast();
-    if (r.rows.isEmpty())
+    r.cells.dropTrailingEmptyRows();
+    if (r.cells.isEmpty())
         return failure(fileName + QStringLiteral(" has an empty first worksheet."));
     return r;
 }

@@ -13,11 +13,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "utils/tables/cell_table.h"
+
 struct TableReadResult {
-    QList<QStringList> rows; // in file order; a row may be shorter than others
-    QString error;           // empty when the file was read
-    bool fromText = false;   // read as text: every row has its cells; workbooks leave trailing empty cells out
+    CellTable cells;       // in file order; a row may be shorter than others
+    QString error;         // empty when the file was read
+    bool fromText = false; // read as text: every row has its cells; workbooks leave trailing empty cells out
     bool ok() const { return error.isEmpty(); }
+    QList<QStringList> rows() const { return cells.toRows(); }
 };
 
 namespace TableReader {
@@ -25,6 +28,9 @@ namespace TableReader {
 constexpr qint64 kMaxFileBytes = qint64(20) * 1024 * 1024;
 
 enum class Format { Csv, Xlsx, Xls };
+// How a workbook's XML is read: by the fast scanner, falling back on the general XML reader for
+// any part the scanner does not read; or by the general reader alone (to compare the two).
+enum class XmlReading { Scanner, XmlReaderOnly };
 
 // The format by content (ZIP and OLE signatures); a ".xlsx" name without the ZIP signature is
 // still read as a workbook (and refused as one); anything else is read as text.
@@ -35,7 +41,7 @@ TableReadResult readFile(const QString &path);
 // Text tables; `fileName` only names the file in messages.
 TableReadResult readCsv(const QByteArray &bytes, const QString &fileName);
 // A workbook held in memory.
-TableReadResult readXlsx(const QByteArray &bytes, const QString &fileName);
+TableReadResult readXlsx(const QByteArray &bytes, const QString &fileName, XmlReading reading = XmlReading::Scanner);
 // A legacy workbook (needs a path: the reader opens the file itself).
 TableReadResult readXls(const QString &path, const QString &fileName);
 } // namespace TableReader

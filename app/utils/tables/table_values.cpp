@@ -39,12 +39,43 @@ QDate isoDate(QStringView s) {
     return QDate(parts[0], parts[1], parts[2]);
 }
 
+// The commonest amount, "-1250.5" or "1250.00" (a sign, up to 13 digits, a point and one or two
+// decimals), in cents without building strings; none for every other form, which the general
+// reading below handles (with the same result for these).
+std::optional<qint64> plainCents(QStringView s) {
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    const bool negative = n > 0 && s[0] == u'-';
+    i += negative;
+    qint64 whole = 0;
+    const qsizetype digitsFrom = i;
+    for (; i < n && s[i] >= u'0' && s[i] <= u'9'; ++i)
+        whole = whole * 10 + (s[i].unicode() - u'0');
+    const qsizetype digits = i - digitsFrom;
+    if (digits == 0 || digits > 13)
+        return std::nullopt;
+    qint64 cents = whole * 100;
+    if (i < n) {
+        if (s[i] != u'.' || n - i - 1 < 1 || n - i - 1 > 2)
+            return std::nullopt;
+        int scale = 10;
+        for (++i; i < n; ++i, scale /= 10) {
+            if (s[i] < u'0' || s[i] > u'9')
+                return std::nullopt;
+            cents += scale * (s[i].unicode() - u'0');
+        }
+    }
+    return negative ? -cents : cents;
+}
+
 const char *const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
 } // namespace table_values_detail
 
 namespace TableValues {
-CellAmount amount(const QString &cell) {
+CellAmount amount(QStringView cell) {
     using namespace table_values_detail;
+    if (const std::optional<qint64> cents = plainCents(cell))
+        return CellAmount{CellAmount::Kind::Amount, Money::fromCents(*cents)};
     CellAmount out;
     QString s;
     s.reserve(cell.size());
@@ -103,11 +134,11 @@ CellAmount amount(const QString &cell) {
     return out;
 }
 
-QDate date(const QString &cell) {
+QDate date(QStringView cell) {
     using namespace table_values_detail;
-    if (const QDate iso = isoDate(QStringView(cell).trimmed()); iso.isValid())
+    if (const QDate iso = isoDate(cell.trimmed()); iso.isValid())
         return iso;
-    QString s = cell.trimmed();
+    QString s = cell.trimmed().toString();
     if (s.isEmpty())
         return {};
     // A serial day number (whole, or with a time fraction).

@@ -21,9 +21,9 @@ struct CellAmount {
 };
 
 namespace TableValues {
-CellAmount amount(const QString &cell);
+CellAmount amount(QStringView cell);
 // An invalid date when the cell holds none of the forms above.
-QDate date(const QString &cell);
+QDate date(QStringView cell);
 // The date as "yyyy-MM-dd" (what QDate::toString gives for that format, without parsing it).
 QString isoText(const QDate &date);
 } // namespace TableValues
