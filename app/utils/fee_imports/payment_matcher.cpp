@@ -89,6 +89,8 @@ PaymentMatcher::PaymentMatcher(QList<OutstandingInvoice> invoices) : m_invoices(
         const QString k = key(inv.invoiceNumber);
         // Numbers without a digit ("PAID") would match ordinary words.
         if (k.size() >= 3 && std::any_of(k.begin(), k.end(), [](QChar c) { return c.isDigit(); })) {
+            m_shortestNumber = std::min(m_shortestNumber, k.size());
+            m_longestNumber = std::max(m_longestNumber, k.size());
             auto it = m_byNumber.find(k);
             if (it == m_byNumber.end())
                 m_byNumber.insert(k, i);
@@ -108,8 +110,9 @@ PaymentMatcher::Match PaymentMatcher::match(const BankTransaction &payment) cons
     int found = -1;
     bool ambiguous = false;
     const auto lookUp = [&](const QString &w) {
-        // Only keys of three or more with a digit are indexed.
-        if (w.size() < 3 || std::none_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); }))
+        // Only keys of three or more with a digit are indexed (and none shorter or longer than the
+        // invoice numbers held).
+        if (w.size() < m_shortestNumber || w.size() > m_longestNumber || std::none_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); }))
             return true;
         const auto it = m_byNumber.constFind(w);
         if (it == m_byNumber.constEnd())

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <limits>
 
 #include "core/json.h"
 #include "models/fees/bank_transaction.h"
@@ -54,4 +55,6 @@ private:
     QHash<QString, int> m_byNumber;      // -2 when two invoices share the number
     QHash<qint64, QList<int>> m_byCents; // invoices by balance due
     QList<QString> m_surnames;           // surname() of each invoice
+    qsizetype m_shortestNumber = std::numeric_limits<qsizetype>::max(); // the lengths of the indexed number keys
+    qsizetype m_longestNumber = 0;
 };

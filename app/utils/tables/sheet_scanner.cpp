@@ -2,15 +2,36 @@
 
 #include <QDate>
 #include <QVarLengthArray>
+#include <array>
 #include <cstring>
 #include <utility>
 
 namespace sheet_scanner_detail {
 using Bytes = QByteArrayView;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+// Character classes of the bytes the scanner looks at, by table (names are ASCII here; any other
+// name is left to the XML reader).
+enum : uchar { kBlank = 1, kNameStart = 2, kNameChar = 4, kPlainText = 8 };
+constexpr auto kClasses = [] {
+    std::array<uchar, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        t[c] = uchar((c == ' ' || c == '\t' || c == '\n' || c == '\r' ? kBlank : 0) | (start ? kNameStart : 0) |
+                     (start || (c >= '0' && c <= '9') || c == '-' || c == '.' ? kNameChar : 0) |
+                     (c >= 0x20 && c < 0x80 && c != '&' && c != ']' && c != '<' ? kPlainText : 0));
+    }
+    return t;
+}();
+inline bool isBlank(char c) { return kClasses[uchar(c)] & kBlank; }
+inline bool isNameStart(char c) { return kClasses[uchar(c)] & kNameStart; }
+inline bool isNameChar(char c) { return kClasses[uchar(c)] & kNameChar; }
+
+// A name or value against a literal.
+template <qsizetype N>
+inline bool eq(Bytes b, const char (&literal)[N]) {
+    return b.size() == N - 1 && std::memcmp(b.data(), literal, N - 1) == 0;
+}
+inline bool same(Bytes a, Bytes b) { return a.size() == b.size() && std::memcmp(a.data(), b.data(), size_t(a.size())) == 0; }
 
 bool allBlank(Bytes b) {
     for (const char c : b)
@@ -88,7 +109,7 @@ bool text(Bytes raw, QString *out) {
     QChar *w = out ? grow(*out, raw.size()) : nullptr;
     while (p < end) {
         const auto c = uchar(*p);
-        if (c >= 0x20 && c < 0x80 && c != '&' && c != ']') {
+        if (kClasses[c] & kPlainText) {
             if (w)
                 *w++ = QChar(c);
             ++p;
@@ -100,7 +121,7 @@ bool text(Bytes raw, QString *out) {
             ++p;
             continue;
         }
-        if (c < 0x20)
+        if (c < 0x20 || c == '<')
             return false;
         if (c == ']') {
             if (end - p >= 3 && p[1] == ']' && p[2] == '>')
@@ -157,7 +178,7 @@ struct Tag {
     // The first attribute of that local name, as the XML reader's lookup by name finds it.
     Bytes attr(const char *localName) const {
         for (const Attr &a : attrs)
-            if (a.local == localName)
+            if (a.local.size() == qsizetype(std::strlen(localName)) && std::memcmp(a.local.data(), localName, size_t(a.local.size())) == 0)
                 return a.value;
         return {};
     }
@@ -288,11 +309,11 @@ private:
                 return false;
             a.value = Bytes(m_p, endQuote);
             m_p = endQuote + 1;
-            // The value is checked as text (a "<" never appears in one).
-            if (a.value.contains('<') || !text(a.value, nullptr))
+            // The value is checked as text (where "<" is refused).
+            if (!text(a.value, nullptr))
                 return false;
             for (const Attr &b : tag.attrs)
-                if (b.local == a.local)
+                if (same(b.local, a.local))
                     return false; // repeated (perhaps under two prefixes of one namespace)
             tag.attrs.append(a);
         }
@@ -319,7 +340,7 @@ private:
             if (m_p >= m_end || *m_p != '>')
                 return false;
             ++m_p;
-            if (m_open.isEmpty() || m_open.last() != tag.name)
+            if (m_open.isEmpty() || !same(m_open.last(), tag.name))
                 return false;
             m_open.removeLast();
             dropPrefixes();
@@ -331,20 +352,20 @@ private:
             return false;
         const int depth = int(m_open.size()) + 1;
         for (const Attr &a : tag.attrs) {
-            if (a.name == "xmlns")
+            if (eq(a.name, "xmlns"))
                 continue;
-            if (prefixOf(a.name, a.local) == "xmlns") {
-                if (a.value.isEmpty() || a.local == "xml" || a.local == "xmlns")
+            if (eq(prefixOf(a.name, a.local), "xmlns")) {
+                if (a.value.isEmpty() || eq(a.local, "xml") || eq(a.local, "xmlns"))
                     return false;
                 m_prefixes.append({a.local, depth});
             }
         }
         const Bytes prefix = prefixOf(tag.name, tag.local);
-        if (!prefix.isEmpty() && (prefix == "xmlns" || !prefixDeclared(prefix)))
+        if (!prefix.isEmpty() && (eq(prefix, "xmlns") || !prefixDeclared(prefix)))
             return false;
         for (const Attr &a : tag.attrs) {
             const Bytes p = prefixOf(a.name, a.local);
-            if (!p.isEmpty() && p != "xml" && p != "xmlns" && !prefixDeclared(p))
+            if (!p.isEmpty() && !eq(p, "xml") && !eq(p, "xmlns") && !prefixDeclared(p))
                 return false;
         }
         m_rootSeen = true;
@@ -483,24 +504,24 @@ bool sharedStrings(QByteArrayView xml, CellTable &table, QList<CellTable::Span> 
         const bool opens = tag.kind != Tag::End;
         const bool closes = tag.kind != Tag::Start;
         if (opens) {
-            if (tag.local == "si") {
+            if (eq(tag.local, "si")) {
                 if (inItem)
                     return giveUp(); // an item inside an item
                 inItem = true;
                 itemStart = buffer.size();
-            } else if (tag.local == "rPh") {
+            } else if (eq(tag.local, "rPh")) {
                 ++phonetic;
-            } else if (tag.local == "t" && inItem && phonetic == 0 && tag.kind == Tag::Start) {
+            } else if (eq(tag.local, "t") && inItem && phonetic == 0 && tag.kind == Tag::Start) {
                 if (!elementText(s, &buffer))
                     return giveUp();
                 continue; // its end was read
             }
         }
         if (closes) {
-            if (tag.local == "si") {
+            if (eq(tag.local, "si")) {
                 strings.append(CellTable::Span{itemStart, buffer.size() - itemStart});
                 inItem = false;
-            } else if (tag.local == "rPh") {
+            } else if (eq(tag.local, "rPh")) {
                 --phonetic;
             }
         }
@@ -538,7 +559,7 @@ bool sheet(QByteArrayView xml, const QList<CellTable::Span> &strings, const QSet
             break;
         if (!text(raw, nullptr))
             return giveUp();
-        if (tag.local == "row") {
+        if (eq(tag.local, "row")) {
             if (tag.kind == Tag::End) {
                 endRow();
                 continue;
@@ -557,7 +578,7 @@ bool sheet(QByteArrayView xml, const QList<CellTable::Span> &strings, const QSet
                 endRow();
             continue;
         }
-        if (tag.local != "c" || tag.kind == Tag::End)
+        if (!eq(tag.local, "c") || tag.kind == Tag::End)
             continue;
         if (!inRow)
             return giveUp();
@@ -594,21 +615,21 @@ bool sheet(QByteArrayView xml, const QList<CellTable::Span> &strings, const QSet
                 if (!s.next(raw, tag) || !text(raw, nullptr))
                     return giveUp();
                 if (tag.kind == Tag::End) {
-                    if (tag.local == "c")
+                    if (eq(tag.local, "c"))
                         break;
                     continue;
                 }
-                if (tag.local == "c" || tag.local == "row")
+                if (eq(tag.local, "c") || eq(tag.local, "row"))
                     return giveUp();
-                if (tag.local == "v") {
+                if (eq(tag.local, "v")) {
                     value.resize(0);
                     hasValue = true;
                     if (tag.kind == Tag::Start && !elementText(s, &value))
                         return giveUp();
-                } else if (tag.local == "t") {
+                } else if (eq(tag.local, "t")) {
                     if (tag.kind == Tag::Start && !elementText(s, &buffer))
                         return giveUp();
-                } else if (tag.local == "rPh" && tag.kind == Tag::Start) {
+                } else if (eq(tag.local, "rPh") && tag.kind == Tag::Start) {
                     if (!skipElement(s))
                         return giveUp();
                 }
@@ -617,18 +638,18 @@ bool sheet(QByteArrayView xml, const QList<CellTable::Span> &strings, const QSet
         const qsizetype inlineSize = buffer.size() - inlineStart;
         while (table.openCells() < col)
             table.addEmptyCell();
-        if (type == "inlineStr") {
+        if (eq(type, "inlineStr")) {
             table.addSpan(CellTable::Span{inlineStart, inlineSize});
         } else {
             buffer.truncate(inlineStart);
-            if (type == "s") {
+            if (eq(type, "s")) {
                 const qint64 idx = digitsValue(QStringView(value), 9);
                 if (idx < 0 || idx >= strings.size())
                     return giveUp(); // the XML reader words the damage
                 table.addSpan(strings[idx]);
-            } else if (type == "b") {
+            } else if (eq(type, "b")) {
                 table.addCell(value == QLatin1String("1") ? QStringView(u"TRUE") : QStringView(u"FALSE"));
-            } else if (type == "str" || type == "e") {
+            } else if (eq(type, "str") || eq(type, "e")) {
                 table.addCell(value);
             } else if (hasValue) {
                 appendNumber(buffer, value, dateStyle, date1904);

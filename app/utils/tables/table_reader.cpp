@@ -673,7 +673,8 @@ TableReadResult readFile(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return failure(name + QStringLiteral(" could not be opened: ") + f.errorString());
-    const QByteArray bytes = f.read(kMaxFileBytes + 1);
+    // As many bytes as the file holds (a larger request makes the reader set aside that much).
+    const QByteArray bytes = f.read(std::min(f.size(), kMaxFileBytes + 1));
     f.close();
     switch (formatOf(bytes.left(8), name)) {
     case Format::Xlsx:

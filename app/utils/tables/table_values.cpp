@@ -183,7 +183,8 @@ QString isoText(const QDate &date) {
         return date.toString(QStringLiteral("yyyy-MM-dd"));
     QString out(10, QLatin1Char('-'));
     QChar *p = out.data();
-    const int fields[3] = {date.year(), date.month(), date.day()};
+    int fields[3];
+    date.getDate(&fields[0], &fields[1], &fields[2]); // one calendar conversion instead of three
     const int at[3] = {0, 5, 8}, width[3] = {4, 2, 2};
     for (int f = 0; f < 3; ++f) {
         int v = fields[f];
