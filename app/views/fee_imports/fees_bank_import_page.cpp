@@ -93,10 +93,12 @@ struct MatchOutcome {
     std::shared_ptr<const PaymentMatcher> matcher;
     QList<BankMatchRow> matched;
     QList<BankMatchRow> unmatched;
+    QList<FeeCard> matchedCards;
+    QList<FeeCard> unmatchedCards;
 };
 
-// Builds the invoice index and matches every ticked line (on a worker: a statement has thousands
-// of large records, each matched one copied once, straight into its list).
+// Builds the invoice index, matches every ticked line and makes the lists' cards (on a worker: a
+// statement has thousands of large records, each matched one copied once, straight into its list).
 MatchOutcome matchAll(const Json &rows, const QList<StatementLine> &statement, const QList<int> &lines) {
     QList<OutstandingInvoice> invoices;
     invoices.reserve(qsizetype(rows.size()));
@@ -129,6 +131,12 @@ MatchOutcome matchAll(const Json &rows, const QList<StatementLine> &statement, c
         }
     }
     out.matcher = m;
+    out.matchedCards.reserve(out.matched.size());
+    for (const BankMatchRow &r : out.matched)
+        out.matchedCards << matchedCard(r);
+    out.unmatchedCards.reserve(out.unmatched.size());
+    for (const BankMatchRow &r : out.unmatched)
+        out.unmatchedCards << unmatchedCard(r);
     return out;
 }
 
@@ -469,6 +477,8 @@ QCoro::Task<> FeesBankImportPage::readFile(QString path, qint64 size) {
     m_selected.clear();
     m_matched.clear();
     m_unmatched.clear();
+    m_matchedCards.clear();
+    m_unmatchedCards.clear();
     m_cardsStale = true;
     m_fileError->setText(m_statement.error);
     if (!m_statement.ok())
@@ -554,6 +564,8 @@ QCoro::Task<> FeesBankImportPage::matchSelection() {
     m_matchError.clear();
     m_matched.clear();
     m_unmatched.clear();
+    m_matchedCards.clear();
+    m_unmatchedCards.clear();
     m_cardsStale = true;
     refresh();
     const QList<int> lines = m_selection;
@@ -582,6 +594,8 @@ QCoro::Task<> FeesBankImportPage::matchSelection() {
     m_matcher = outcome.matcher;
     m_matched = std::move(outcome.matched);
     m_unmatched = std::move(outcome.unmatched);
+    m_matchedCards = std::move(outcome.matchedCards);
+    m_unmatchedCards = std::move(outcome.unmatchedCards);
     m_cardsStale = true;
     m_matching = false;
     refresh();
@@ -598,9 +612,12 @@ void FeesBankImportPage::matchManually(bool fromMatched, int row, int invoice) {
     r.transaction = m_matcher->matched(r.transaction, invoice, QStringLiteral("high"), QStringLiteral("manual"));
     if (fromMatched) {
         m_matched[row] = r;
+        m_matchedCards[row] = fees_bank_import_page_detail::matchedCard(r);
     } else {
         m_unmatched.removeAt(row);
+        m_unmatchedCards.removeAt(row);
         m_matched << r;
+        m_matchedCards << fees_bank_import_page_detail::matchedCard(r);
     }
     m_cardsStale = true;
     refresh();
@@ -716,20 +733,13 @@ void FeesBankImportPage::refresh() {
                                                QStringLiteral("bankUnmatchedCard")));
     cards->addWidget(ImportWizard::summaryCard(QStringLiteral("Match Rate"), QString::number(matchRate()) + QLatin1Char('%'),
                                                MaterialIcons::byName(QStringLiteral("percent")), kBlue, QStringLiteral("bankRateCard")));
-    // The card lists are built again only when the matches changed (a statement has thousands).
+    // The card lists take new cards only when the matches changed (a statement has thousands;
+    // the cards are made with the matches, off the window's thread).
     const bool rebuildCards = m_cardsStale;
     m_cardsStale = false;
-    QList<FeeCard> matchedCards;
     if (rebuildCards) {
-        QList<FeeCard> unmatchedCards;
-        matchedCards.reserve(m_matched.size());
-        unmatchedCards.reserve(m_unmatched.size());
-        for (const BankMatchRow &r : m_matched)
-            matchedCards << matchedCard(r);
-        for (const BankMatchRow &r : m_unmatched)
-            unmatchedCards << unmatchedCard(r);
-        m_matchedList->setCards(matchedCards);
-        m_unmatchedList->setCards(unmatchedCards);
+        m_matchedList->setCards(m_matchedCards);
+        m_unmatchedList->setCards(m_unmatchedCards);
     }
     const bool ready = !m_matching && m_matchError.isEmpty();
     m_matchedList->setVisible(ready && !m_matched.isEmpty());
@@ -753,7 +763,7 @@ void FeesBankImportPage::refresh() {
     cc->addWidget(ImportWizard::summaryCard(QStringLiteral("Total Amount"), ImportWizard::rand(matchedCents),
                                             MaterialIcons::byName(QStringLiteral("attach_money")), kGreen, QStringLiteral("bankTotalAmount")));
     if (rebuildCards)
-        m_confirmList->setCards(matchedCards);
+        m_confirmList->setCards(m_matchedCards);
 
     m_back->setVisible(m_step > 1);
     m_next->setVisible(m_step < 4);

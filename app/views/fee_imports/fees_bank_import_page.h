@@ -17,6 +17,7 @@
 #include "models/fees/bank_transaction.h"
 #include "utils/fee_imports/bank_statement.h"
 #include "utils/fee_imports/payment_matcher.h"
+#include "views/fee_reports/fee_card_list.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,7 +26,6 @@ class QLabel;
 class QStackedWidget;
 class QTableView;
 class KButton;
-class FeeCardList;
 class ImportDropZone;
 class ImportStepIndicator;
 class BankRowsModel;
@@ -105,6 +105,8 @@ private:
     std::shared_ptr<const PaymentMatcher> m_matcher;
     QList<BankMatchRow> m_matched;
     QList<BankMatchRow> m_unmatched;
+    QList<FeeCard> m_matchedCards; // the cards of m_matched and m_unmatched, row for row
+    QList<FeeCard> m_unmatchedCards;
     bool m_reading = false;
     bool m_matching = false;
     QString m_matchError;
