@@ -117,16 +117,13 @@ int main(int argc, char **argv) {
         QCoreApplication::processEvents(); // laid out and painted
         loadMs = std::min(loadMs, ms(t));
     }
-    const int shown = int(page->markFields().size());
+    const int shown = page->markRowCount();
 
-    // Keystrokes in the middle learner's field.
+    // Keystrokes in the middle learner's field (its line edit opened once, as by a click).
     double worstKey = 0, totalKey = 0;
     const int keys = 40;
-    for (int k = 0; k < keys; ++k) {
-        QLineEdit *field = page->markFields().value(shown / 2);
-        if (!field)
-            break;
-        field->setFocus();
+    QLineEdit *field = page->markEditor(shown / 2);
+    for (int k = 0; field && k < keys; ++k) {
         t.start();
         if (k % 4 == 3)
             QTest::keyClick(field, Qt::Key_Backspace);

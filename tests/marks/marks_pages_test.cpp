@@ -3,6 +3,7 @@
 // and closing; mark setup's ticks and "Done"; task management; and the class marks PDF.
 #include "marks_test_world.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QLabel>
@@ -12,12 +13,15 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "accessibility_audit.h"
 #include "nav/auth_middleware.h"
 #include "routes/app_pages.h"
 #include "ui/navigator.h"
 #include "views/marks/class_marks_pdf.h"
 #include "views/marks/mark_setup_page.h"
+#include "views/marks/marks_criteria_bar.h"
 #include "views/marks/marks_dialog.h"
+#include "views/marks/marks_grid.h"
 #include "views/marks/marks_page.h"
 #include "views/marks/marks_v2_page.h"
 #include "views/marks/task_management_page.h"
@@ -55,6 +59,7 @@ bool press(const char *name) {
     return true;
 }
 void type(QLineEdit *edit, const QString &text) {
+    ASSERT_TRUE(edit);
     edit->setFocus();
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
@@ -128,38 +133,94 @@ TEST_F(MarksPagesTest, CapturePageLoadsGroupedFirstWithTotalsAndWeighting) {
     EXPECT_EQ(page->weightingText(), "Total weighting: 99.5%");
     EXPECT_EQ(page->subTaskCards().size(), 2);
     // The grouped entry's first sub-task: absent "A" from "-1" for Ben (mark key T2).
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->markFields().value(1) && page->markFields()[1]->text() == "A"; }));
-    EXPECT_EQ(page->totalChip(1)->text(), "1/2");
-    EXPECT_EQ(page->missingLine(1)->text(), "Missing: Report");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->markRowCount() == 3 && page->markText(1) == "A"; }));
+    EXPECT_EQ(page->totalText(1), "1/2");
+    EXPECT_EQ(page->missingText(1), "Missing: Report");
+    EXPECT_EQ(page->markModel()->index(1, MarksGridModel::MarkColumn).data(MarksGridModel::PlaceholderRole).toString(), "A");
 
     // Typing updates that learner's total and the entry's completion.
-    type(page->markFields()[0], "25");
-    EXPECT_EQ(page->markFields()[0]->text(), "20");
-    EXPECT_EQ(page->totalChip(0)->text(), "100/100");
+    type(page->markEditor(0), "25");
+    EXPECT_EQ(page->markEditor(0)->text(), "20");
+    EXPECT_EQ(page->markText(0), "20");
+    EXPECT_EQ(page->totalText(0), "100/100");
     EXPECT_TRUE(page->state().hasPendingSubTaskMarks());
     EXPECT_EQ(page->completionText(0), "0%");
 
     // A single criterion: the stored mark, then a clamp to its score.
     await(page->selectEntry(1));
-    ASSERT_EQ(page->markFields().size(), 3);
-    EXPECT_EQ(page->markFields()[0]->text(), "45");
-    type(page->markFields()[1], "75");
-    EXPECT_EQ(page->markFields()[1]->text(), "50");
+    ASSERT_EQ(page->markRowCount(), 3);
+    EXPECT_EQ(page->markText(0), "45");
+    EXPECT_TRUE(page->totalText(0).isEmpty());
+    type(page->markEditor(1), "75");
+    EXPECT_EQ(page->markEditor(1)->text(), "50");
+    EXPECT_EQ(page->markText(1), "50");
     EXPECT_EQ(page->completionText(1), "66%");
     // Text that is not a mark stays as typed, with a note under the learner; blanks are no mark.
-    type(page->markFields()[2], "abc");
-    EXPECT_EQ(page->markFields()[2]->text(), "abc");
-    const auto notes = page->findChildren<QLabel *>(QStringLiteral("marksFieldNote"));
-    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [&](QLabel *n) { return n->isVisibleTo(page.get()); }));
-    type(page->markFields()[2], "  ");
-    EXPECT_EQ(page->markFields()[2]->text(), "");
+    type(page->markEditor(2), "abc");
+    EXPECT_EQ(page->markText(2), "abc");
+    EXPECT_TRUE(page->noteShown(2));
+    EXPECT_FALSE(page->noteShown(1));
+    type(page->markEditor(2), "  ");
+    EXPECT_EQ(page->markText(2), "");
+    EXPECT_FALSE(page->noteShown(2));
     EXPECT_EQ(page->completionText(1), "66%");
+}
+
+TEST_F(MarksPagesTest, CaptureGridMovesFieldToFieldAndNamesEveryCell) {
+    auto page = openCapture();
+    // The criteria bar: a card names its criterion, weighting and completion; a click selects it.
+    MarksCriteriaBar *bar = page->criteriaBar();
+    const QModelIndex test = bar->model()->index(1, 0);
+    EXPECT_EQ(test.data(Qt::AccessibleTextRole).toString(), "Test");
+    EXPECT_EQ(test.data(Qt::AccessibleDescriptionRole).toString(), "Weighting 30%, 33% complete");
+    QTest::mouseClick(bar->viewport(), Qt::LeftButton, {}, bar->visualRect(test).center());
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->state().selectedCriterion == 1; }));
+    ASSERT_EQ(page->markRowCount(), 3);
+    MarksGridView *grid = page->markGrid();
+    // What a screen reader reads: each cell's name and description, and the open field's name.
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_TRUE(table && table->tableInterface());
+    EXPECT_EQ(table->text(QAccessible::Name), "Learner marks");
+    struct Cell {
+        int row, column;
+        const char *name, *description;
+    } cells[] = {
+        {0, MarksGridModel::LearnerColumn, "T1 - Anele Dube", ""},
+        {0, MarksGridModel::MarkColumn, "Marks Anele Dube", "45"},
+        {1, MarksGridModel::MarkColumn, "Marks Ben Botha", "No mark"},
+    };
+    for (const Cell &c : cells) {
+        QAccessibleInterface *cell = table->tableInterface()->cellAt(c.row, c.column);
+        ASSERT_TRUE(cell) << c.name;
+        EXPECT_EQ(cell->text(QAccessible::Name), c.name);
+        EXPECT_EQ(cell->text(QAccessible::Description), c.description);
+    }
+    // Tab goes from one learner's field to the next, its rules applied; past the last it leaves the grid.
+    QLineEdit *first = page->markEditor(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->accessibleName(), "Marks Anele Dube");
+    QTest::keyClick(first, Qt::Key_Tab);
+    auto *second = qobject_cast<QLineEdit *>(grid->indexWidget(page->markModel()->index(1, MarksGridModel::MarkColumn)));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->accessibleName(), "Marks Ben Botha");
+    QTest::keyClicks(second, "60");
+    EXPECT_EQ(second->text(), "50");
+    QTest::keyClick(second, Qt::Key_Tab);
+    QLineEdit *third = qobject_cast<QLineEdit *>(grid->indexWidget(page->markModel()->index(2, MarksGridModel::MarkColumn)));
+    ASSERT_TRUE(third);
+    QTest::keyClick(third, Qt::Key_Tab);
+    QWidget *focus = page->focusWidget();
+    EXPECT_EQ(focus ? focus->objectName() : QString(), "marksSave");
+    EXPECT_EQ(page->markText(1), "50");
+    EXPECT_EQ(page->state().criterionDataString(), R"({"0":{"7":{"S100":"45","T2":"50"}}})");
+    const QStringList problems = testutil::accessibilityProblems(page.get());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
 }
 
 TEST_F(MarksPagesTest, SaveKeepsPendingMarksUntilEveryCallIsConfirmed) {
     auto page = openCapture();
     await(page->selectEntry(1));
-    type(page->markFields()[1], "33");
+    type(page->markEditor(1), "33");
     const QString expected = R"({"0":{"7":{"S100":"45","T2":"33"}}})";
     EXPECT_EQ(page->state().criterionDataString(), expected);
 
@@ -179,7 +240,7 @@ TEST_F(MarksPagesTest, SaveKeepsPendingMarksUntilEveryCallIsConfirmed) {
         EXPECT_EQ(sent("addMarks", "TeacherId"), "2001");
         EXPECT_TRUE(toastTexts().last().startsWith(c.toast)) << toastTexts().last().toStdString();
         EXPECT_EQ(page->state().hasPending(), !c.saved);
-        EXPECT_EQ(page->markFields()[1]->text(), "33");
+        EXPECT_EQ(page->markText(1), "33");
     }
     const int calls = backend.count("addMarks");
     await(page->submitAllMarks());
@@ -190,7 +251,7 @@ TEST_F(MarksPagesTest, SaveKeepsPendingMarksUntilEveryCallIsConfirmed) {
 TEST_F(MarksPagesTest, TermChangeAsksOnlyForPendingSubTaskMarksAndKeepsCriterionMarks) {
     auto page = openCapture();
     await(page->selectEntry(1));
-    type(page->markFields()[1], "30");
+    type(page->markEditor(1), "30");
     page->tapTerm(1); // criterion marks only: no question
     ASSERT_TRUE(testutil::waitUntil([&] { return sent("getSubjectCriteriaV2", "Term") == "Term2" && !page->isLoading(); }));
     EXPECT_EQ(page->state().selectedTerm, 1);
@@ -198,9 +259,9 @@ TEST_F(MarksPagesTest, TermChangeAsksOnlyForPendingSubTaskMarksAndKeepsCriterion
     EXPECT_TRUE(page->state().hasPending());
 
     // A sub-task mark under term 2, then term 3: the question; "No" keeps everything.
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->markFields().size() == 3; }));
-    type(page->markFields()[2], "a");
-    EXPECT_EQ(page->markFields()[2]->text(), "A");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->markRowCount() == 3; }));
+    type(page->markEditor(2), "a");
+    EXPECT_EQ(page->markText(2), "A");
     page->tapTerm(2);
     ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
     KitModal::close(KitModal::openContents().last());

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -30,7 +29,9 @@
 #include "services/marks/marks_reports_service.h"
 #include "models/marks/marks_export.h"
 #include "views/marks/marks_class.h"
+#include "views/marks/marks_criteria_bar.h"
 #include "views/marks/marks_dialog.h"
+#include "views/marks/marks_grid.h"
 #include "views/marks/marks_texts.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/plain_app_bar.h"
@@ -75,6 +76,15 @@ QString chipStyle(bool selected) {
                                      " padding: 4px 14px; font-weight: 600; } QPushButton:focus { border-color: #0D47A1; }")
                     : QStringLiteral("QPushButton { background: white; color: black; border: 2px solid #E0E0E0; border-radius: 16px;"
                                      " padding: 4px 14px; } QPushButton:focus { border-color: #616161; }");
+}
+// Puts the controls made on a render into the Tab order right after `anchor`, in their order
+// (new widgets would otherwise come after the Save button).
+void chainAfter(QWidget *anchor, const QList<QPushButton *> &controls) {
+    QWidget *prev = anchor;
+    for (QPushButton *c : controls) {
+        QWidget::setTabOrder(prev, c);
+        prev = c;
+    }
 }
 // Weighting on a card or chip: 40% or 12.5%; nothing when 0 or less.
 QString percentText(double w) { return w > 0 ? MarkRules::wholeOrOneDecimal(w) + QLatin1Char('%') : QString(); }
@@ -136,14 +146,15 @@ void MarksV2Page::build() {
     m_headerLayout->setContentsMargins(0, 0, 0, 0);
     m_headerLayout->setSpacing(6);
     cl->addWidget(m_header);
+    buildHeader();
     m_empty = label(QString(), QStringLiteral("color: #9E9E9E; font-size: 15px;"), "marksEmpty");
     m_empty->setAlignment(Qt::AlignCenter);
     cl->addWidget(m_empty, 1);
-    m_list = new QScrollArea(m_content);
-    m_list->setObjectName(QStringLiteral("marksList"));
-    m_list->setWidgetResizable(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    cl->addWidget(m_list, 1);
+    m_model = new MarksGridModel(m_state, this);
+    m_grid = new MarksGridView(m_content);
+    m_grid->setGridModel(m_model);
+    connect(m_model, &MarksGridModel::markEdited, this, [this] { updateSelectedCard(); });
+    cl->addWidget(m_grid, 1);
     outer->addWidget(m_content, 1);
 
     KButtonOptions o;
@@ -179,18 +190,21 @@ QString MarksV2Page::titleText() const { return m_bar->titleLabel()->text(); }
 QString MarksV2Page::weightingText() const { return m_weighting ? m_weighting->text() : QString(); }
 QString MarksV2Page::emptyText() const { return m_empty->isHidden() ? QString() : m_empty->text(); }
 
-QList<QLineEdit *> MarksV2Page::markFields() const {
-    QList<QLineEdit *> out;
-    for (const RowWidgets &r : m_rows)
-        out << r.edit;
-    return out;
+int MarksV2Page::markRowCount() const { return m_model->rowCount(); }
+QString MarksV2Page::markText(int learner) const {
+    return m_model->index(learner, MarksGridModel::MarkColumn).data(Qt::EditRole).toString();
 }
-QLabel *MarksV2Page::totalChip(int learner) const { return m_rows.value(learner).chip; }
-QLabel *MarksV2Page::missingLine(int learner) const { return m_rows.value(learner).missing; }
-QString MarksV2Page::completionText(int entry) const {
-    const CardWidgets parts = m_cardParts.value(entry);
-    return parts.percent ? parts.percent->text() : QString();
+QString MarksV2Page::totalText(int learner) const {
+    return m_model->index(learner, MarksGridModel::TotalColumn).data(Qt::DisplayRole).toString();
 }
+QString MarksV2Page::missingText(int learner) const {
+    return m_model->index(learner, MarksGridModel::LearnerColumn).data(MarksGridModel::MissingRole).toString();
+}
+bool MarksV2Page::noteShown(int learner) const {
+    return m_model->index(learner, MarksGridModel::LearnerColumn).data(MarksGridModel::NoteRole).toBool();
+}
+QLineEdit *MarksV2Page::markEditor(int learner) { return m_grid->isVisible() ? m_grid->openEditor(learner) : nullptr; }
+QString MarksV2Page::completionText(int entry) const { return m_criteria->criteriaModel()->completionText(entry); }
 
 const CriterionItem *MarksV2Page::selectedEntry() const {
     const auto &entries = m_state.entries();
@@ -225,174 +239,141 @@ void MarksV2Page::render() {
     renderRows();
 }
 
-void MarksV2Page::renderHeader() {
+// The overview header's parts are made once, with the page, and updated on every render; only
+// the sub-task cards and the drill-down header are made again.
+void MarksV2Page::buildHeader() {
     using namespace marks_v2_page_detail;
-    while (QLayoutItem *item = m_headerLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    m_cards.clear();
-    m_cardParts.clear();
-    m_subCards.clear();
-    m_weighting = nullptr;
-    if (m_state.drillDown) {
-        m_headerLayout->addWidget(breadcrumb());
-        return;
-    }
-    m_headerLayout->addWidget(termRow());
-    m_headerLayout->addWidget(weightingSummary());
-    m_headerLayout->addWidget(criteriaBar());
-    if (!m_state.entries().isEmpty()) {
-        auto *link = new QPushButton(QStringLiteral("Add Subtask"));
-        link->setObjectName(QStringLiteral("marksAddSubtaskLink"));
-        link->setAccessibleName(QStringLiteral("Add Subtask"));
-        link->setIcon(MaterialIcons::icon(MaterialIcons::addCircle, QColor(0x1E, 0x88, 0xE5), 20));
-        link->setCursor(Qt::PointingHandCursor);
-        link->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #1E88E5; text-align: left; padding: 2px; }"
-                                           "QPushButton:focus { border: 1px solid #424242; }"));
-        connect(link, &QPushButton::clicked, this, [this] {
-            if (const CriterionItem *e = selectedEntry())
-                fireAndForget(showAddActivityDialog(e->head()), QStringLiteral("add subtask"));
-        });
-        m_headerLayout->addWidget(link, 0, Qt::AlignLeft);
-    }
-    const CriterionItem *e = selectedEntry();
-    if (e && e->grouped())
-        m_headerLayout->addWidget(subTaskStrip());
-}
-
-QWidget *MarksV2Page::termRow() {
-    using namespace marks_v2_page_detail;
-    auto *w = new QWidget();
-    auto *row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 4, 0, 0);
-    const QStringList labels = termLabels();
-    for (int i = 0; i < labels.size(); ++i) {
-        auto *chip = chipButton(labels[i], QStringLiteral("marksTerm%1").arg(i), chipStyle(i == m_state.selectedTerm));
-        connect(chip, &QPushButton::clicked, this, [this, i] { tapTerm(i); });
-        row->addWidget(chip);
-    }
+    m_termRow = new QWidget(m_header);
+    m_termLayout = new QHBoxLayout(m_termRow);
+    m_termLayout->setContentsMargins(0, 4, 0, 0);
     auto *add = iconButton(kAdd, QColor(0x43, 0xA0, 0x47), QStringLiteral("marksAddCriterion"), QStringLiteral("Add Criterion"));
     connect(add, &QPushButton::clicked, this, [this] { fireAndForget(showAddCriterionDialog(), QStringLiteral("add criterion")); });
-    row->addWidget(add);
-    row->addStretch(1);
+    m_termLayout->addWidget(add);
+    m_termLayout->addStretch(1);
     auto *exp = iconButton(kDownload, QColor(0x32, 0x79, 0xB6), QStringLiteral("marksExport"), QStringLiteral("Export Marks"));
     connect(exp, &QPushButton::clicked, this, [this] { exportPdf(); });
-    row->addWidget(exp);
-    return w;
+    m_termLayout->addWidget(exp);
+    m_headerLayout->addWidget(m_termRow);
+
+    m_weightStrip = new QWidget(m_header);
+    m_weightStrip->setObjectName(QStringLiteral("marksWeightingStrip"));
+    m_weightStrip->setAttribute(Qt::WA_StyledBackground);
+    auto *row = new QHBoxLayout(m_weightStrip);
+    row->setContentsMargins(8, 4, 8, 4);
+    m_weightIcon = MaterialIcons::label(MaterialIcons::warning, 18, QColor(0xEF, 0x6C, 0x00));
+    row->addWidget(m_weightIcon);
+    m_weightText = new QLabel();
+    m_weightText->setObjectName(QStringLiteral("marksWeighting"));
+    row->addWidget(m_weightText, 1);
+    m_headerLayout->addWidget(m_weightStrip);
+
+    m_criteria = new MarksCriteriaBar(m_state, m_header);
+    connect(m_criteria, &MarksCriteriaBar::entryPressed, this,
+            [this](int i) { fireAndForget(selectEntry(i), QStringLiteral("marks criterion")); });
+    connect(m_criteria, &MarksCriteriaBar::optionsRequested, this, [this](int i) {
+        const auto &all = m_state.entries();
+        if (i >= 0 && i < all.size())
+            fireAndForget(showCriterionOptions(all[i].head()), QStringLiteral("criterion options"));
+    });
+    m_headerLayout->addWidget(m_criteria);
+
+    m_addSubtaskLink = new QPushButton(QStringLiteral("Add Subtask"), m_header);
+    m_addSubtaskLink->setObjectName(QStringLiteral("marksAddSubtaskLink"));
+    m_addSubtaskLink->setAccessibleName(QStringLiteral("Add Subtask"));
+    m_addSubtaskLink->setIcon(MaterialIcons::icon(MaterialIcons::addCircle, QColor(0x1E, 0x88, 0xE5), 20));
+    m_addSubtaskLink->setCursor(Qt::PointingHandCursor);
+    m_addSubtaskLink->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #1E88E5; text-align: left; padding: 2px; }"
+                                                   "QPushButton:focus { border: 1px solid #424242; }"));
+    connect(m_addSubtaskLink, &QPushButton::clicked, this, [this] {
+        if (const CriterionItem *e = selectedEntry())
+            fireAndForget(showAddActivityDialog(e->head()), QStringLiteral("add subtask"));
+    });
+    m_headerLayout->addWidget(m_addSubtaskLink, 0, Qt::AlignLeft);
 }
 
-QWidget *MarksV2Page::weightingSummary() {
+void MarksV2Page::renderHeader() {
+    const auto drop = [](QWidget *&w) {
+        if (w) {
+            w->hide();
+            w->deleteLater();
+            w = nullptr;
+        }
+    };
+    drop(m_breadcrumb);
+    drop(m_subTaskStrip);
+    m_subCards.clear();
+    const bool drill = m_state.drillDown;
+    m_termRow->setVisible(!drill);
+    m_weightStrip->setVisible(!drill);
+    m_criteria->setVisible(!drill);
+    m_addSubtaskLink->setVisible(!drill && !m_state.entries().isEmpty());
+    m_criteria->criteriaModel()->reload();
+    if (drill) {
+        m_breadcrumb = breadcrumb(); // its badge becomes m_weighting
+        m_headerLayout->insertWidget(0, m_breadcrumb);
+        marks_v2_page_detail::chainAfter(m_tabs, m_breadcrumb->findChildren<QPushButton *>());
+        return;
+    }
+    updateTermChips();
+    updateWeightingSummary();
+    const CriterionItem *e = selectedEntry();
+    if (e && e->grouped()) {
+        m_subTaskStrip = subTaskStrip();
+        m_headerLayout->addWidget(m_subTaskStrip);
+        marks_v2_page_detail::chainAfter(m_addSubtaskLink, m_subTaskStrip->findChildren<QPushButton *>());
+    }
+}
+
+void MarksV2Page::updateTermChips() {
+    using namespace marks_v2_page_detail;
+    const QStringList labels = termLabels();
+    if (labels != m_chipLabels) {
+        for (QPushButton *chip : std::as_const(m_termChips)) {
+            chip->hide();
+            chip->deleteLater();
+        }
+        m_termChips.clear();
+        for (int i = 0; i < labels.size(); ++i) {
+            auto *chip = chipButton(labels[i], QStringLiteral("marksTerm%1").arg(i), chipStyle(i == m_state.selectedTerm));
+            connect(chip, &QPushButton::clicked, this, [this, i] { tapTerm(i); });
+            m_termLayout->insertWidget(i, chip);
+            m_termChips << chip;
+        }
+        chainAfter(m_tabs, m_termChips);
+        m_chipLabels = labels;
+        m_chipSelected = m_state.selectedTerm;
+    }
+    if (m_chipSelected != m_state.selectedTerm) {
+        if (QPushButton *old = m_termChips.value(m_chipSelected))
+            old->setStyleSheet(chipStyle(false));
+        if (QPushButton *now = m_termChips.value(m_state.selectedTerm))
+            now->setStyleSheet(chipStyle(true));
+        m_chipSelected = m_state.selectedTerm;
+    }
+}
+
+void MarksV2Page::updateWeightingSummary() {
     const double total = m_state.totalWeighting();
     const bool ok = MarkRules::weightingComplete(total);
-    auto *w = new QWidget();
-    w->setObjectName(QStringLiteral("marksWeightingStrip"));
-    w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(ok ? QStringLiteral("#marksWeightingStrip { background: #E8F5E9; border-radius: 6px; }")
-                        : QStringLiteral("#marksWeightingStrip { background: #FFF3E0; border-radius: 6px; }"));
-    auto *row = new QHBoxLayout(w);
-    row->setContentsMargins(8, 4, 8, 4);
-    const QColor c = ok ? QColor(0x2E, 0x7D, 0x32) : QColor(0xEF, 0x6C, 0x00);
-    row->addWidget(MaterialIcons::label(ok ? marks_v2_page_detail::kCheck : MaterialIcons::warning, 18, c));
     QString text = QStringLiteral("Total weighting: ") + QString::number(total, 'f', 1) + QLatin1Char('%');
     if (!ok)
         text += QStringLiteral(" (should be 100%)");
-    m_weighting = marks_v2_page_detail::label(text, QStringLiteral("color: %1; font-weight: 600;").arg(c.name()), "marksWeighting");
-    row->addWidget(m_weighting, 1);
-    return w;
-}
-
-QWidget *MarksV2Page::criteriaBar() {
-    using namespace marks_v2_page_detail;
-    auto *scroll = new QScrollArea();
-    scroll->setObjectName(QStringLiteral("marksCriteriaBar"));
-    scroll->setFixedHeight(76);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *inner = new QWidget();
-    // One style sheet for all cards (see renderRows).
-    inner->setStyleSheet(QStringLiteral(
-        "QPushButton[card=\"true\"] { background: white; border: 1px solid #BDBDBD; border-radius: 8px; }"
-        " QPushButton[card=\"true\"]:focus { border: 2px solid #616161; }"
-        " QPushButton[card=\"true\"][selected=\"true\"] { background: #1E88E5; border: none; }"
-        " QPushButton[card=\"true\"][selected=\"true\"]:focus { border: 2px solid #0D47A1; }"
-        " QLabel { color: #212121; } QLabel[selected=\"true\"] { color: white; }"
-        " QLabel#marksCardTitle { font-weight: 600; } QLabel#marksCardSmall { font-size: 11px; }"
-        " QProgressBar { background: #E0E0E0; border: none; } QProgressBar::chunk { background: #FFB300; }"
-        " QProgressBar[done=\"true\"]::chunk { background: #43A047; } QProgressBar[selected=\"true\"]::chunk { background: white; }"));
-    auto *row = new QHBoxLayout(inner);
-    row->setContentsMargins(0, 0, 0, 0);
-    const auto &entries = m_state.entries();
-    for (int i = 0; i < entries.size(); ++i) {
-        const CriterionItem &e = entries[i];
-        const bool selected = i == m_state.selectedCriterion;
-        auto *card = new QPushButton();
-        card->setObjectName(QStringLiteral("marksCriterion%1").arg(i));
-        card->setAccessibleName(e.description());
-        card->setMinimumSize(120, 64);
-        card->setCursor(Qt::PointingHandCursor);
-        card->setContextMenuPolicy(Qt::CustomContextMenu);
-        card->setProperty("card", true);
-        card->setProperty("selected", selected);
-        auto part = [selected](const QString &text, const char *name) {
-            auto *l = new QLabel(text);
-            l->setObjectName(QString::fromLatin1(name));
-            l->setProperty("selected", selected);
-            return l;
-        };
-        auto *col = new QVBoxLayout(card);
-        col->setContentsMargins(8, 4, 8, 4);
-        col->setSpacing(2);
-        auto *top = new QHBoxLayout();
-        top->addWidget(part(e.description(), "marksCardTitle"));
-        top->addStretch(1);
-        top->addWidget(part(percentText(e.weighting()), "marksCardSmall"));
-        col->addLayout(top);
-        auto *bottom = new QHBoxLayout();
-        CardWidgets parts;
-        parts.bar = new QProgressBar();
-        parts.bar->setTextVisible(false);
-        parts.bar->setRange(0, 1000);
-        parts.bar->setFixedSize(40, 4);
-        parts.bar->setProperty("selected", selected);
-        parts.percent = part(QString(), "marksCardSmall");
-        bottom->addWidget(parts.bar);
-        bottom->addWidget(parts.percent);
-        bottom->addStretch(1);
-        col->addLayout(bottom);
-        connect(card, &QPushButton::clicked, this, [this, i] { fireAndForget(selectEntry(i), QStringLiteral("marks criterion")); });
-        connect(card, &QPushButton::customContextMenuRequested, this, [this, i] {
-            const auto &all = m_state.entries();
-            if (i < all.size())
-                fireAndForget(showCriterionOptions(all[i].head()), QStringLiteral("criterion options"));
-        });
-        row->addWidget(card);
-        m_cards << card;
-        m_cardParts << parts;
-    }
-    row->addStretch(1);
-    scroll->setWidget(inner);
-    for (int i = 0; i < m_cards.size(); ++i) {
-        const double f = m_state.completion(entries[i]);
-        m_cardParts[i].bar->setValue(int(std::min(1.0, f) * 1000));
-        m_cardParts[i].bar->setProperty("done", f >= 1);
-        m_cardParts[i].percent->setText(QString::number(int(f * 100)) + QLatin1Char('%'));
-    }
-    return scroll;
-}
-
-void MarksV2Page::updateSelectedCard() {
-    const int i = m_state.selectedCriterion;
-    if (i < 0 || i >= m_cardParts.size() || i >= m_state.entries().size())
+    m_weightText->setText(text);
+    m_weighting = m_weightText;
+    if (m_weightOk == int(ok))
         return;
-    const double f = m_state.completion(m_state.entries()[i]);
-    m_cardParts[i].bar->setValue(int(std::min(1.0, f) * 1000));
-    m_cardParts[i].percent->setText(QString::number(int(f * 100)) + QLatin1Char('%'));
+    m_weightOk = int(ok);
+    m_weightStrip->setStyleSheet(ok ? QStringLiteral("#marksWeightingStrip { background: #E8F5E9; border-radius: 6px; }")
+                                    : QStringLiteral("#marksWeightingStrip { background: #FFF3E0; border-radius: 6px; }"));
+    const QColor c = ok ? QColor(0x2E, 0x7D, 0x32) : QColor(0xEF, 0x6C, 0x00);
+    m_weightIcon->setText(MaterialIcons::glyph(ok ? marks_v2_page_detail::kCheck : MaterialIcons::warning));
+    QPalette p = m_weightIcon->palette();
+    p.setColor(QPalette::WindowText, c);
+    m_weightIcon->setPalette(p);
+    m_weightText->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(c.name()));
 }
+
+void MarksV2Page::updateSelectedCard() { m_criteria->criteriaModel()->refreshCompletion(m_state.selectedCriterion); }
 
 QWidget *MarksV2Page::subTaskStrip() {
     using namespace marks_v2_page_detail;
@@ -513,135 +494,17 @@ QWidget *MarksV2Page::breadcrumb() {
 }
 
 void MarksV2Page::renderRows() {
-    m_rows.clear();
     const CriterionItem *e = selectedEntry();
     m_empty->setText(MarksTexts::noData());
     m_empty->setVisible(!e);
-    m_list->setVisible(e != nullptr);
-    auto *inner = new QWidget();
-    inner->setObjectName(QStringLiteral("marksRows"));
-    // One style sheet for every row: a sheet per widget costs more than the rows themselves.
-    inner->setStyleSheet(QStringLiteral(
-        "#marksRow { background: white; } #marksRow[alt=\"true\"] { background: #F5F5F5; }"
-        " QLabel#marksName { color: #212121; } QLabel#marksInactive { color: #616161; }"
-        " QLabel#marksInactive[subTask=\"true\"] { color: #C62828; font-size: 11px; }"
-        " QLabel#marksMissing { color: #EF6C00; font-size: 11px; } QLabel#marksFieldNote { color: #C62828; font-size: 11px; }"
-        " QLabel#marksTotalChip { color: white; border-radius: 10px; padding: 2px 8px; background: #FB8C00; }"
-        " QLabel#marksTotalChip[state=\"complete\"] { background: #43A047; }"
-        " QLabel#marksTotalChip[state=\"none\"] { background: #9E9E9E; }"));
-    auto *col = new QVBoxLayout(inner);
-    col->setContentsMargins(0, 0, 0, 80); // the Save button covers no row
-    col->setSpacing(0);
-    m_rowsForSubTask = e && e->grouped();
-    const SubjectCriterionModel subTask = m_rowsForSubTask ? currentSubTaskRow() : SubjectCriterionModel{};
-    const bool showTotals = m_rowsForSubTask && e->rows.size() >= 2;
-    const QList<LearnersModal> &shown = m_state.learners(); // coroutine-check: allow (an accessor, not a stored function)
-    for (int i = 0; e && i < shown.size(); ++i) {
-        const LearnersModal &l = shown[i];
-        auto *row = new QWidget();
-        row->setObjectName(QStringLiteral("marksRow"));
-        row->setAttribute(Qt::WA_StyledBackground);
-        row->setProperty("alt", i % 2 == 1);
-        auto *h = new QHBoxLayout(row);
-        h->setContentsMargins(8, 4, 8, 4);
-        auto *names = new QVBoxLayout();
-        names->setSpacing(0);
-        auto named = [](const QString &text, const char *name) {
-            auto *l = new QLabel(text);
-            l->setObjectName(QString::fromLatin1(name));
-            return l;
-        };
-        names->addWidget(named(l.toelatingsnommer + QStringLiteral(" - ") + l.fullName, "marksName"));
-        if (m_state.inactive(i)) {
-            QLabel *inactive = named(MarksTexts::inactive(), "marksInactive");
-            inactive->setProperty("subTask", m_rowsForSubTask);
-            names->addWidget(inactive);
-        }
-        RowWidgets parts;
-        if (showTotals) {
-            parts.missing = named(QString(), "marksMissing");
-            names->addWidget(parts.missing);
-        }
-        if (!m_rowsForSubTask) {
-            parts.note = named(QStringLiteral("Not a number: it is saved as typed"), "marksFieldNote");
-            parts.note->hide();
-            names->addWidget(parts.note);
-        }
-        h->addLayout(names, 1);
-        if (showTotals) {
-            parts.chip = named(QString(), "marksTotalChip");
-            h->addWidget(parts.chip);
-        }
-        const QString key = m_state.markKeys()[i];
-        const QString fieldKey = m_rowsForSubTask ? MarksCaptureState::subTaskFieldKey(subTask, key)
-                                                  : MarksCaptureState::criterionKey(e->row, key);
-        if (!m_state.hasField(fieldKey))
-            m_state.setField(fieldKey, QString());
-        parts.edit = new QLineEdit(m_state.field(fieldKey));
-        parts.edit->setObjectName(QStringLiteral("marksField"));
-        parts.edit->setFixedWidth(110);
-        parts.edit->setAccessibleName(MarksTexts::marksLabel() + QStringLiteral(" ") + l.fullName);
-        // Nothing can be stored for a learner without a mark key.
-        parts.edit->setReadOnly(key.isEmpty() || (m_rowsForSubTask && m_state.subTaskReadOnly(i)));
-        connect(parts.edit, &QLineEdit::textEdited, this, [this, i](const QString &t) { onEdited(i, t); });
-        h->addWidget(parts.edit);
-        col->addWidget(row);
-        m_rows << parts;
-        updateRow(i);
-    }
-    col->addStretch(1);
-    QWidget *old = m_list->takeWidget();
-    m_list->setWidget(inner);
-    if (old) {
-        old->hide();
-        old->deleteLater();
-    }
-}
-
-void MarksV2Page::updateRow(int learner) {
-    if (learner < 0 || learner >= m_rows.size())
-        return;
-    RowWidgets &r = m_rows[learner];
-    if (m_rowsForSubTask)
-        r.edit->setPlaceholderText(MarkRules::isAbsent(r.edit->text()) ? QStringLiteral("A") : MarksTexts::marksLabel());
-    else
-        r.edit->setPlaceholderText(MarksTexts::marksLabel());
-    if (r.note) {
-        const QString t = r.edit->text().trimmed();
-        r.note->setVisible(!t.isEmpty() && !MarkRules::number(t) && !MarkRules::isAbsent(t));
-    }
-    if (!r.chip)
-        return;
-    const CriterionItem *e = selectedEntry();
+    m_grid->setVisible(e != nullptr);
     if (!e)
-        return;
-    const auto total = m_state.groupedTotal(e->rows, learner);
-    r.chip->setText(total.chipText());
-    const char *state = total.state() == MarkRules::GroupedTotal::State::Complete ? "complete"
-                        : total.state() == MarkRules::GroupedTotal::State::None  ? "none"
-                                                                                  : "partial";
-    if (r.chip->property("state").toString() != QLatin1String(state)) {
-        r.chip->setProperty("state", QString::fromLatin1(state));
-        r.chip->style()->unpolish(r.chip);
-        r.chip->style()->polish(r.chip);
-    }
-    r.missing->setText(total.missing.isEmpty() ? QString() : QStringLiteral("Missing: ") + total.missing.join(QStringLiteral(", ")));
-    r.missing->setVisible(!total.missing.isEmpty());
-}
-
-void MarksV2Page::onEdited(int learner, const QString &text) {
-    const CriterionItem *e = selectedEntry();
-    if (!e || learner >= m_rows.size())
-        return;
-    QLineEdit *edit = m_rows[learner].edit;
-    const QString kept = m_rowsForSubTask ? m_state.editSubTaskMark(currentSubTaskRow(), learner, text)
-                                          : m_state.editCriterionMark(e->row, learner, text);
-    if (kept != text) {
-        edit->setText(kept);
-        edit->setCursorPosition(int(kept.size()));
-    }
-    updateRow(learner);
-    updateSelectedCard();
+        m_model->showNothing();
+    else if (e->grouped())
+        m_model->showSubTask(e->rows, currentSubTaskRow());
+    else
+        m_model->showCriterion(e->row);
+    m_grid->refreshLayout();
 }
 
 QCoro::Task<> MarksV2Page::loadConfig() {

@@ -5,8 +5,8 @@
 // weighted total and the sub-tasks still missing. Criteria and sub-tasks are added, edited and
 // deleted from here; Save sends the pending marks of every term.
 //
-// Typing touches one field: the learner's own total and the selected criterion's completion are
-// redrawn, nothing else.
+// The learner rows are one table view over a model; typing touches one field: the learner's own
+// row and the selected criterion's card are redrawn, nothing else.
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -20,12 +20,14 @@
 #include "utils/http_service.h"
 
 class KButton;
+class MarksCriteriaBar;
+class MarksGridModel;
+class MarksGridView;
 class PlainAppBar;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
+class QHBoxLayout;
 class QPushButton;
-class QScrollArea;
 class QTabBar;
 class QVBoxLayout;
 
@@ -65,11 +67,19 @@ public:
     QString termLabel(int index) const;
     QString titleText() const;
     QString weightingText() const;
-    QList<QLineEdit *> markFields() const;
-    QLabel *totalChip(int learner) const;
-    QLabel *missingLine(int learner) const;
+    // The learner rows: the view, its model, and per learner the mark, the total chip, the
+    // "Missing: " line and whether the not-a-number note shows.
+    MarksGridView *markGrid() const { return m_grid; }
+    MarksGridModel *markModel() const { return m_model; }
+    int markRowCount() const;
+    QString markText(int learner) const;
+    QString totalText(int learner) const;
+    QString missingText(int learner) const;
+    bool noteShown(int learner) const;
+    // The line edit of a learner's mark field, opened for typing (none when the field is read-only).
+    QLineEdit *markEditor(int learner);
     QString completionText(int entry) const;
-    QList<QPushButton *> entryCards() const { return m_cards; }
+    MarksCriteriaBar *criteriaBar() const { return m_criteria; }
     QList<QPushButton *> subTaskCards() const { return m_subCards; }
     QTabBar *subjectTabs() const { return m_tabs; }
     QString emptyText() const;
@@ -79,17 +89,6 @@ public:
     QList<QStringList> loadedTermTable() const;
 
 private:
-    struct RowWidgets {
-        QLineEdit *edit = nullptr;
-        QLabel *chip = nullptr;
-        QLabel *missing = nullptr;
-        QLabel *note = nullptr; // a criterion mark that is not a number
-    };
-    struct CardWidgets {
-        QProgressBar *bar = nullptr;
-        QLabel *percent = nullptr;
-    };
-
     QCoro::Task<> loadConfig();
     QCoro::Task<> getSubjects();
     QCoro::Task<> loadAllGroupedMarks(QList<SubjectCriterionModel> rows, int generation);
@@ -101,14 +100,12 @@ private:
     void render();
     void renderHeader();
     void renderRows();
-    QWidget *termRow();
-    QWidget *weightingSummary();
-    QWidget *criteriaBar();
+    void buildHeader();
+    void updateTermChips();
+    void updateWeightingSummary();
     QWidget *subTaskStrip();
     QWidget *breadcrumb();
-    void updateRow(int learner);
     void updateSelectedCard();
-    void onEdited(int learner, const QString &text);
     const CriterionItem *selectedEntry() const;
     SubjectCriterionModel currentSubTaskRow() const;
     void changeTerm(int index);
@@ -133,13 +130,23 @@ private:
     QWidget *m_content = nullptr;
     QWidget *m_header = nullptr;
     QVBoxLayout *m_headerLayout = nullptr;
-    QScrollArea *m_list = nullptr;
+    MarksGridModel *m_model = nullptr;
+    MarksGridView *m_grid = nullptr;
     QLabel *m_empty = nullptr;
     KButton *m_save = nullptr;
     QLabel *m_weighting = nullptr;
-    QList<QPushButton *> m_cards;
-    QList<CardWidgets> m_cardParts;
+    QWidget *m_termRow = nullptr;
+    QHBoxLayout *m_termLayout = nullptr;
+    QList<QPushButton *> m_termChips;
+    QStringList m_chipLabels;
+    int m_chipSelected = -1;
+    QWidget *m_weightStrip = nullptr;
+    QLabel *m_weightIcon = nullptr;
+    QLabel *m_weightText = nullptr;
+    int m_weightOk = -1;
+    MarksCriteriaBar *m_criteria = nullptr;
+    QPushButton *m_addSubtaskLink = nullptr;
+    QWidget *m_subTaskStrip = nullptr;
+    QWidget *m_breadcrumb = nullptr;
     QList<QPushButton *> m_subCards;
-    QList<RowWidgets> m_rows;
-    bool m_rowsForSubTask = false;
 };

@@ -1,0 +1,454 @@
+#include "views/marks/marks_grid.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "views/marks/marks_texts.h"
+
+namespace marks_grid_detail {
+QString noteText() { return QStringLiteral("Not a number: it is saved as typed"); }
+QFont smallFont(const QFont &base) {
+    QFont f = base;
+    f.setPixelSize(11);
+    return f;
+}
+int fieldHeight(const QFont &font) { return std::max(28, QFontMetrics(font).height() + 12); }
+const MarksGridModel *gridModel(const QModelIndex &index) { return qobject_cast<const MarksGridModel *>(index.model()); }
+// The learner's lines: text, colour, small.
+struct Line {
+    QString text;
+    QColor color;
+    bool small = false;
+};
+QList<Line> learnerLines(const QModelIndex &index) {
+    QList<Line> lines{{index.data(Qt::DisplayRole).toString(), QColor(0x21, 0x21, 0x21), false}};
+    const MarksGridModel *model = gridModel(index);
+    const bool subTask = model && model->forSubTask();
+    if (index.data(MarksGridModel::InactiveRole).toBool())
+        lines.append({MarksTexts::inactive(), subTask ? QColor(0xC6, 0x28, 0x28) : QColor(0x61, 0x61, 0x61), subTask});
+    const QString missing = index.data(MarksGridModel::MissingRole).toString();
+    if (!missing.isEmpty())
+        lines.append({missing, QColor(0xEF, 0x6C, 0x00), true});
+    if (index.data(MarksGridModel::NoteRole).toBool())
+        lines.append({noteText(), QColor(0xC6, 0x28, 0x28), true});
+    return lines;
+}
+} // namespace marks_grid_detail
+
+MarksGridModel::MarksGridModel(MarksCaptureState &state, QObject *parent) : QAbstractTableModel(parent), m_state(state) {}
+
+void MarksGridModel::showCriterion(const SubjectCriterionModel &row) {
+    m_row = row;
+    m_group.clear();
+    show(Kind::Criterion);
+}
+
+void MarksGridModel::showSubTask(const QList<SubjectCriterionModel> &group, const SubjectCriterionModel &subTask) {
+    m_row = subTask;
+    m_group = group;
+    show(Kind::SubTask);
+}
+
+void MarksGridModel::showNothing() {
+    m_row = {};
+    m_group.clear();
+    show(Kind::None);
+}
+
+void MarksGridModel::show(Kind kind) {
+    beginResetModel();
+    m_kind = kind;
+    m_fieldKeys.clear();
+    if (kind != Kind::None) {
+        const QStringList &keys = m_state.markKeys();
+        m_fieldKeys.reserve(keys.size());
+        for (const QString &key : keys) {
+            const QString fieldKey = kind == Kind::SubTask ? MarksCaptureState::subTaskFieldKey(m_row, key)
+                                                           : MarksCaptureState::criterionKey(m_row, key);
+            if (!m_state.hasField(fieldKey))
+                m_state.setField(fieldKey, QString());
+            m_fieldKeys << fieldKey;
+        }
+    }
+    endResetModel();
+}
+
+int MarksGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_fieldKeys.size()); }
+int MarksGridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QString MarksGridModel::text(int learner) const { return m_state.field(m_fieldKeys.value(learner)); }
+
+bool MarksGridModel::readOnly(int learner) const {
+    // Nothing can be stored for a learner without a mark key.
+    return m_state.markKeys().value(learner).isEmpty() || (m_kind == Kind::SubTask && m_state.subTaskReadOnly(learner));
+}
+
+QVariant MarksGridModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_fieldKeys.size() || index.row() >= m_state.learners().size())
+        return {};
+    const int i = index.row();
+    const LearnersModal &learner = m_state.learners()[i];
+    switch (index.column()) {
+    case LearnerColumn: {
+        const QString name = learner.toelatingsnommer + QStringLiteral(" - ") + learner.fullName;
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return name;
+        if (role == InactiveRole)
+            return m_state.inactive(i);
+        if (role == MissingRole) {
+            if (!showsTotals())
+                return QString();
+            const MarkRules::GroupedTotal total = m_state.groupedTotal(m_group, i);
+            return total.missing.isEmpty() ? QString() : QStringLiteral("Missing: ") + total.missing.join(QStringLiteral(", "));
+        }
+        if (role == NoteRole) {
+            if (m_kind != Kind::Criterion)
+                return false;
+            const QString t = text(i).trimmed();
+            return !t.isEmpty() && !MarkRules::number(t) && !MarkRules::isAbsent(t);
+        }
+        if (role == Qt::AccessibleDescriptionRole) {
+            QStringList lines;
+            if (m_state.inactive(i))
+                lines << MarksTexts::inactive();
+            const QString missing = data(index, MissingRole).toString();
+            if (!missing.isEmpty())
+                lines << missing;
+            if (data(index, NoteRole).toBool())
+                lines << marks_grid_detail::noteText();
+            return lines.join(QStringLiteral(". "));
+        }
+        return {};
+    }
+    case TotalColumn: {
+        if (!showsTotals())
+            return {};
+        const MarkRules::GroupedTotal total = m_state.groupedTotal(m_group, i);
+        if (role == Qt::DisplayRole)
+            return total.chipText();
+        if (role == ChipStateRole)
+            return int(total.state());
+        if (role == Qt::AccessibleTextRole)
+            return MarksTexts::total() + QLatin1Char(' ') + total.chipText();
+        if (role == Qt::AccessibleDescriptionRole)
+            return total.missing.isEmpty() ? QString() : QStringLiteral("Missing: ") + total.missing.join(QStringLiteral(", "));
+        return {};
+    }
+    case MarkColumn: {
+        const QString t = text(i);
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return t;
+        case PlaceholderRole:
+            return m_kind == Kind::SubTask && MarkRules::isAbsent(t) ? QStringLiteral("A") : MarksTexts::marksLabel();
+        case ReadOnlyRole:
+            return readOnly(i);
+        case Qt::AccessibleTextRole:
+            return MarksTexts::marksLabel() + QLatin1Char(' ') + learner.fullName;
+        case Qt::AccessibleDescriptionRole: {
+            QString d = t.isEmpty() ? QStringLiteral("No mark") : t;
+            if (readOnly(i))
+                d += QStringLiteral(", read only");
+            return d;
+        }
+        default:
+            return {};
+        }
+    }
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags MarksGridModel::flags(const QModelIndex &index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (index.column() != MarkColumn)
+        return Qt::ItemIsEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!readOnly(index.row()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool MarksGridModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || index.column() != MarkColumn || index.row() >= m_fieldKeys.size() ||
+        m_kind == Kind::None || readOnly(index.row()))
+        return false;
+    const int i = index.row();
+    const QString typed = value.toString();
+    if (m_kind == Kind::SubTask)
+        m_state.editSubTaskMark(m_row, i, typed);
+    else
+        m_state.editCriterionMark(m_row, i, typed);
+    emit dataChanged(this->index(i, LearnerColumn), this->index(i, MarkColumn));
+    emit markEdited(i);
+    return true;
+}
+
+MarksGridDelegate::MarksGridDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+QRect MarksGridDelegate::fieldRect(const QRect &cell, int fieldHeight) {
+    return QRect(cell.left() + 8, cell.top() + (cell.height() - fieldHeight) / 2, kFieldWidth, fieldHeight);
+}
+
+int MarksGridDelegate::rowHeight(const QFont &font, const QModelIndex &learnerIndex) {
+    using namespace marks_grid_detail;
+    const int normal = QFontMetrics(font).height(), small = QFontMetrics(smallFont(font)).height();
+    int lines = 0;
+    for (const Line &l : learnerLines(learnerIndex))
+        lines += l.small ? small : normal;
+    return std::max(fieldHeight(font), lines) + 8;
+}
+
+void MarksGridDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    using namespace marks_grid_detail;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect cell = option.rect;
+    switch (index.column()) {
+    case MarksGridModel::LearnerColumn: {
+        const QList<Line> lines = learnerLines(index);
+        const QFont small = smallFont(option.font);
+        const QFontMetrics fm(option.font), sfm(small);
+        int height = 0;
+        for (const Line &l : lines)
+            height += l.small ? sfm.height() : fm.height();
+        int y = cell.top() + (cell.height() - height) / 2;
+        const QRect text = cell.adjusted(8, 0, -4, 0);
+        for (const Line &l : lines) {
+            const QFontMetrics &m = l.small ? sfm : fm;
+            p->setFont(l.small ? small : option.font);
+            p->setPen(l.color);
+            p->drawText(QRect(text.left(), y, text.width(), m.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                        m.elidedText(l.text, Qt::ElideRight, text.width()));
+            y += m.height();
+        }
+        break;
+    }
+    case MarksGridModel::TotalColumn: {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            break;
+        const auto state = MarkRules::GroupedTotal::State(index.data(MarksGridModel::ChipStateRole).toInt());
+        const QColor fill = state == MarkRules::GroupedTotal::State::Complete ? QColor(0x43, 0xA0, 0x47)
+                            : state == MarkRules::GroupedTotal::State::None   ? QColor(0x9E, 0x9E, 0x9E)
+                                                                              : QColor(0xFB, 0x8C, 0x00);
+        const QFontMetrics fm(option.font);
+        const int w = fm.horizontalAdvance(text) + 16, h = fm.height() + 4;
+        const QRect chip(cell.right() - 4 - w, cell.top() + (cell.height() - h) / 2, w, h);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(chip), 10, 10);
+        p->fillPath(path, fill);
+        p->setPen(Qt::white);
+        p->setFont(option.font);
+        p->drawText(chip, Qt::AlignCenter, text);
+        break;
+    }
+    case MarksGridModel::MarkColumn: {
+        const QRect box = fieldRect(cell, fieldHeight(option.font));
+        const bool focus = option.state & QStyle::State_HasFocus;
+        p->setPen(QPen(focus ? QColor(0x1E, 0x88, 0xE5) : QColor(0xBD, 0xBD, 0xBD), focus ? 2 : 1));
+        p->setBrush(Qt::white);
+        p->drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const bool empty = text.isEmpty();
+        const QString shown = empty ? index.data(MarksGridModel::PlaceholderRole).toString() : text;
+        const QColor ink = empty ? QColor(0x9E, 0x9E, 0x9E)
+                           : index.data(MarksGridModel::ReadOnlyRole).toBool() ? QColor(0x61, 0x61, 0x61)
+                                                                              : QColor(0x21, 0x21, 0x21);
+        p->setPen(ink);
+        p->setFont(option.font);
+        const QRect inner = box.adjusted(6, 0, -6, 0);
+        p->drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(option.font).elidedText(shown, Qt::ElideRight, inner.width()));
+        break;
+    }
+    default:
+        break;
+    }
+    p->restore();
+}
+
+QSize MarksGridDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    const int h = rowHeight(option.font, index.siblingAtColumn(MarksGridModel::LearnerColumn));
+    switch (index.column()) {
+    case MarksGridModel::TotalColumn:
+        return {kTotalColumnWidth, h};
+    case MarksGridModel::MarkColumn:
+        return {kMarkColumnWidth, h};
+    default:
+        return {QFontMetrics(option.font).horizontalAdvance(index.data().toString()) + 12, h};
+    }
+}
+
+QWidget *MarksGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const {
+    if (index.column() != MarksGridModel::MarkColumn)
+        return nullptr;
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QStringLiteral("marksField"));
+    edit->setAccessibleName(index.data(Qt::AccessibleTextRole).toString());
+    edit->setPlaceholderText(index.data(MarksGridModel::PlaceholderRole).toString());
+    // Every change goes through the field rules at once, as typed: the limit shows in the field
+    // and the learner's total and the criterion's completion follow.
+    const QPersistentModelIndex at(index);
+    connect(edit, &QLineEdit::textEdited, edit, [edit, at](const QString &typed) {
+        if (!at.isValid())
+            return;
+        const_cast<QAbstractItemModel *>(at.model())->setData(at, typed, Qt::EditRole);
+        const QString kept = at.data(Qt::EditRole).toString();
+        if (kept != edit->text()) {
+            edit->setText(kept);
+            edit->setCursorPosition(int(kept.size()));
+        }
+        edit->setPlaceholderText(at.data(MarksGridModel::PlaceholderRole).toString());
+    });
+    return edit;
+}
+
+void MarksGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const {
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    if (!edit)
+        return;
+    const QString text = index.data(Qt::EditRole).toString();
+    if (edit->text() != text) // the model's change of what was just typed keeps the cursor
+        edit->setText(text);
+    edit->setPlaceholderText(index.data(MarksGridModel::PlaceholderRole).toString());
+}
+
+void MarksGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const {
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    if (edit && edit->text() != index.data(Qt::EditRole).toString())
+        model->setData(index, edit->text(), Qt::EditRole);
+}
+
+void MarksGridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const {
+    editor->setGeometry(fieldRect(option.rect, marks_grid_detail::fieldHeight(option.font)));
+}
+
+MarksGridView::MarksGridView(QWidget *parent) : QTableView(parent) {
+    setObjectName(QStringLiteral("marksList"));
+    setAccessibleName(QStringLiteral("Learner marks"));
+    setItemDelegate(new MarksGridDelegate(this));
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setShowGrid(false);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setAlternatingRowColors(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::AlternateBase, QColor(0xF5, 0xF5, 0xF5));
+    setPalette(pal);
+    m_baseRowHeight = std::max(marks_grid_detail::fieldHeight(font()), QFontMetrics(font()).height()) + 8;
+    verticalHeader()->setDefaultSectionSize(m_baseRowHeight);
+}
+
+void MarksGridView::setGridModel(MarksGridModel *model) {
+    m_model = model;
+    setModel(model);
+    horizontalHeader()->setSectionResizeMode(MarksGridModel::LearnerColumn, QHeaderView::Stretch);
+    horizontalHeader()->setSectionResizeMode(MarksGridModel::TotalColumn, QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(MarksGridModel::MarkColumn, QHeaderView::Fixed);
+    horizontalHeader()->resizeSection(MarksGridModel::TotalColumn, MarksGridDelegate::kTotalColumnWidth);
+    horizontalHeader()->resizeSection(MarksGridModel::MarkColumn, MarksGridDelegate::kMarkColumnWidth);
+    connect(model, &MarksGridModel::markEdited, this, [this](int learner) { fitRow(learner); });
+}
+
+void MarksGridView::refreshLayout() {
+    if (!m_model)
+        return;
+    setColumnHidden(MarksGridModel::TotalColumn, !m_model->showsTotals());
+    for (int r = 0; r < m_model->rowCount(); ++r)
+        fitRow(r);
+}
+
+void MarksGridView::fitRow(int learner) {
+    const int h = MarksGridDelegate::rowHeight(font(), m_model->index(learner, MarksGridModel::LearnerColumn));
+    if (verticalHeader()->sectionSize(learner) != h)
+        verticalHeader()->resizeSection(learner, h);
+}
+
+QLineEdit *MarksGridView::openEditor(int learner) {
+    if (!m_model || learner < 0 || learner >= m_model->rowCount())
+        return nullptr;
+    const QModelIndex at = m_model->index(learner, MarksGridModel::MarkColumn);
+    setCurrentIndex(at);
+    if (!indexWidget(at))
+        edit(at);
+    return qobject_cast<QLineEdit *>(indexWidget(at));
+}
+
+QModelIndex MarksGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if (!m_model || m_model->rowCount() == 0)
+        return {};
+    const int last = m_model->rowCount() - 1;
+    const QModelIndex current = currentIndex();
+    int row = current.isValid() ? current.row() : -1;
+    switch (action) {
+    case MoveNext:
+    case MoveDown:
+        ++row;
+        break;
+    case MovePrevious:
+    case MoveUp:
+        row = current.isValid() ? row - 1 : last;
+        break;
+    case MoveHome:
+        row = 0;
+        break;
+    case MoveEnd:
+        row = last;
+        break;
+    case MovePageUp:
+    case MovePageDown:
+        row = QTableView::moveCursor(action, modifiers).row();
+        break;
+    default:
+        row = std::max(row, 0);
+        break;
+    }
+    // Arrows stop at the ends; Tab and Shift+Tab leave the table there.
+    if ((action == MoveDown || action == MoveUp) && (row < 0 || row > last))
+        return current;
+    if (row < 0 || row > last)
+        return {};
+    return m_model->index(row, MarksGridModel::MarkColumn);
+}
+
+bool MarksGridView::focusNextPrevChild(bool next) {
+    const QModelIndex to = moveCursor(next ? MoveNext : MovePrevious, Qt::NoModifier);
+    if (!to.isValid())
+        return QWidget::focusNextPrevChild(next);
+    setCurrentIndex(to); // its editor opens
+    return true;
+}
+
+void MarksGridView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
+    const bool forward = hint == QAbstractItemDelegate::EditNextItem, back = hint == QAbstractItemDelegate::EditPreviousItem;
+    const bool leave = (forward || back) && !moveCursor(forward ? MoveNext : MovePrevious, Qt::NoModifier).isValid();
+    QTableView::closeEditor(editor, leave ? QAbstractItemDelegate::NoHint : hint);
+    if (leave)
+        QWidget::focusNextPrevChild(forward);
+}
+
+void MarksGridView::updateGeometries() {
+    QTableView::updateGeometries();
+    // Room under the last learner: the Save button covers no row.
+    const int max = std::max(0, verticalHeader()->length() + 80 - viewport()->height());
+    if (verticalScrollBar()->maximum() != max)
+        verticalScrollBar()->setRange(0, max);
+}
