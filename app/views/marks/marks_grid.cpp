@@ -16,7 +16,11 @@ QFont smallFont(const QFont &base) {
     f.setPixelSize(11);
     return f;
 }
-int fieldHeight(const QFont &font) { return std::max(28, QFontMetrics(font).height() + 12); }
+// As tall as a line edit of the page's style, so the editor covers the painted field exactly.
+int fieldHeight(const QFont &font) {
+    static const int lineEdit = [] { return QLineEdit().sizeHint().height(); }();
+    return std::max(lineEdit, QFontMetrics(font).height() + 6);
+}
 const MarksGridModel *gridModel(const QModelIndex &index) { return qobject_cast<const MarksGridModel *>(index.model()); }
 // The learner's lines: text, colour, small.
 struct Line {
