@@ -48,9 +48,13 @@ void dateTime(const Json &j, const char *record, const char *key) {
     if (!v.is_string() || !TypeUtil::parseDateTime(v))
         fail(record, key, "a date-time");
 }
+// Checked only: each key absent, null or a text.
 void anyText(const Json &j, const char *record, std::initializer_list<const char *> keys) {
-    for (const char *k : keys)
-        (void)text(j, record, k);
+    for (const char *k : keys) {
+        const Json &v = value(j, k);
+        if (!v.is_null() && !v.is_string())
+            fail(record, k, "a text");
+    }
 }
 void needMap(const Json &j, const char *record) {
     if (!j.is_object())

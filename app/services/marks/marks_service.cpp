@@ -1,5 +1,6 @@
 #include "services/marks/marks_service.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "core/console.h"
@@ -23,9 +24,18 @@ CallOptions list() {
 template <class T>
 QList<T> MarksService::readRows(const Json &value, const QString &label) {
     QList<T> out;
-    const Json maps = TypeUtil::toMapList(value, label);
+    // A list of maps (every good reply) is read where it lies; anything else takes the shared
+    // list rules first (which copy it).
+    const bool maps = value.is_array() && std::all_of(value.begin(), value.end(), [](const Json &item) {
+        return item.is_object() || item.is_null();
+    });
+    const Json converted = maps ? Json() : TypeUtil::toMapList(value, label);
+    const Json &rows = maps ? value : converted;
+    out.reserve(qsizetype(rows.size()));
     int row = 0;
-    for (const Json &m : maps) {
+    for (const Json &m : rows) {
+        if (m.is_null())
+            continue;
         try {
             out.append(T::fromJson(m));
         } catch (const std::exception &e) {
