@@ -76,6 +76,8 @@ QString MarksCaptureState::subTaskFieldKey(const SubjectCriterionModel &row, con
 
 void MarksCaptureState::fillCriterionMarks(const QList<LearnerCriterionData> &marks) {
     QHash<QString, QString> first; // criterion id "_" learner key -> first mark
+    first.reserve(marks.size());
+    m_fields.reserve(m_fields.size() + m_single.size() * m_keys.size());
     for (const LearnerCriterionData &m : marks) {
         const QString key = m.criterionId.value_or(QStringLiteral("null")) + QLatin1Char('_') + m.learnerId.value_or(QString());
         if (!first.contains(key))
@@ -164,6 +166,7 @@ double MarksCaptureState::completion(const CriterionItem &entry) const {
     if (m_keys.isEmpty())
         return 0;
     int done = 0;
+    const QString single = entry.grouped() ? QString() : criterionKey(entry.row, QString()); // the key without the mark key
     for (const QString &k : m_keys) {
         bool complete = true;
         if (entry.grouped()) {
@@ -173,7 +176,7 @@ double MarksCaptureState::completion(const CriterionItem &entry) const {
                     break;
                 }
         } else {
-            complete = !m_fields.value(criterionKey(entry.row, k)).isEmpty();
+            complete = !m_fields.value(single + k).isEmpty();
         }
         done += complete ? 1 : 0;
     }
