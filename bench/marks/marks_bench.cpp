@@ -123,6 +123,7 @@ int main(int argc, char **argv) {
     double worstKey = 0, totalKey = 0;
     const int keys = 40;
     QLineEdit *field = page->markEditor(shown / 2);
+    QCoreApplication::processEvents(); // the field is open and drawn before the first key, as after a click
     for (int k = 0; field && k < keys; ++k) {
         t.start();
         if (k % 4 == 3)
