@@ -92,10 +92,11 @@ bool MarksGridModel::readOnly(int learner) const {
 }
 
 QVariant MarksGridModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() >= m_fieldKeys.size() || index.row() >= m_state.learners().size())
+    const QList<LearnersModal> &learners = m_state.learners(); // coroutine-check: allow (an accessor, not a stored function)
+    if (!index.isValid() || index.row() >= m_fieldKeys.size() || index.row() >= learners.size())
         return {};
     const int i = index.row();
-    const LearnersModal &learner = m_state.learners()[i];
+    const LearnersModal &learner = learners.at(i);
     switch (index.column()) {
     case LearnerColumn: {
         const QString name = learner.toelatingsnommer + QStringLiteral(" - ") + learner.fullName;
