@@ -3,6 +3,7 @@
 #include "channels/channels_fixture.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <algorithm>
 #include <QToolButton>
 
@@ -128,14 +129,19 @@ TEST_F(HomeScreensTest, MenuTabScrollsInsteadOfSqueezingItsTiles) {
     Home *home = open<Home>("/homeSR");
     ASSERT_TRUE(home);
     EXPECT_TRUE(testutil::waitUntil([home] { return home->tabController()->index() == 1; }));
-    auto *menu = home->findChild<MenuOptions *>();
+    QPointer<MenuOptions> menu = home->findChild<MenuOptions *>();
     ASSERT_TRUE(menu);
-    const QList<KMenuIcons *> tiles = menu->findChildren<KMenuIcons *>();
-    ASSERT_EQ(tiles.size(), 4);
+    // The menu builds its tiles again whenever the school's menu or information arrives (the
+    // screen fetches both as it opens), which may be while this waits: the tiles are looked up
+    // at each check, never held across one.
+    const auto tiles = [&menu] { return menu ? menu->findChildren<KMenuIcons *>() : QList<KMenuIcons *>(); };
     EXPECT_TRUE(testutil::waitUntil([&tiles] {
-        return std::all_of(tiles.begin(), tiles.end(),
-                           [](KMenuIcons *t) { return t->height() >= t->minimumSizeHint().height(); });
+        const QList<KMenuIcons *> shown = tiles();
+        return shown.size() == 4 && std::all_of(shown.begin(), shown.end(), [](KMenuIcons *t) {
+                   return t->height() >= t->minimumSizeHint().height();
+               });
     }));
+    EXPECT_EQ(tiles().size(), 4);
 }
 
 TEST_F(HomeScreensTest, YouthMovementSchoolHandsOver) {
