@@ -132,7 +132,7 @@ void ChannelCreateView::updateLogoButtons() {
         next->setObjectName(name);
         next->setAccessibleName(text);
         const bool hadFocus = button->hasFocus();
-        m_logoRow->replaceWidget(button, next);
+        delete m_logoRow->replaceWidget(button, next); // the old button's layout item is ours to free
         button->hide();
         button->deleteLater();
         button = next;

@@ -203,7 +203,7 @@ void SwitchChannels::initPlatform() {
                                    o, this);
     frame->setObjectName(QStringLiteral("switchChannelsFrame"));
     if (m_frame) {
-        m_layout->replaceWidget(m_frame, frame);
+        delete m_layout->replaceWidget(m_frame, frame); // the old frame's layout item is ours to free
         m_frame->hide();
         m_frame->deleteLater();
     } else {

@@ -147,7 +147,7 @@ void LearnerAutoComplete::buildField() {
     m_field->editor()->installEventFilter(this);
     auto *root = static_cast<QVBoxLayout *>(layout());
     if (old) {
-        root->replaceWidget(old, m_field);
+        delete root->replaceWidget(old, m_field); // the old field's layout item is ours to free
         old->deleteLater();
     } else {
         root->insertWidget(1, m_field);
