@@ -10,5 +10,13 @@ int main(int argc, char **argv) {
     QCoreApplication::setOrganizationName("QuorvaleTests");
     QCoreApplication::setApplicationName("QuorvaleTests");
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // What the last test left queued runs before the application goes: a navigation result is
+    // handed to its waiting task at the next turn of the loop, and a task that was never given
+    // that turn would stay suspended and show up in the leak check at exit (make sanitize).
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return result;
 }
