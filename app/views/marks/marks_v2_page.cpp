@@ -90,6 +90,14 @@ void chainAfter(QWidget *anchor, const QList<QPushButton *> &controls) {
 QString percentText(double w) { return w > 0 ? MarkRules::wholeOrOneDecimal(w) + QLatin1Char('%') : QString(); }
 } // namespace marks_v2_page_detail
 
+// The grid and the criteria bar read the capture state, a member that dies before the base class
+// deletes the children: they go first, so a mark editor that commits as it closes writes into a
+// live state.
+MarksV2Page::~MarksV2Page() {
+    delete m_grid;
+    delete m_criteria;
+}
+
 MarksV2Page::MarksV2Page(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("marksV2Page"));
     if (auto *classes = Di::tryFind<ClassController>())

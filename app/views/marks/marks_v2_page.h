@@ -35,6 +35,7 @@ class MarksV2Page : public QWidget {
     Q_OBJECT
 public:
     explicit MarksV2Page(QWidget *parent = nullptr);
+    ~MarksV2Page() override;
 
     // (Re)loads the selected subject's criteria and marks for the selected term; an index selects
     // another subject first.
