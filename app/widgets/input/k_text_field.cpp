@@ -221,7 +221,7 @@ int KTextField::maxLines() const { return m_o.keyboardType == KInputKind::Multil
 QColor KTextField::titleColor() const {
     if (m_o.readOnly)
         return KitColors::grey600;
-    if (!m_ownController && m_touched && m_ctrl->text().isEmpty())
+    if (!m_ownController && m_touched && m_ctrl && m_ctrl->text().isEmpty())
         return KitColors::red;
     return KitColors::primary;
 }
@@ -253,7 +253,8 @@ void KTextField::onUserEdit(const QString &raw) {
         setEditorText(t);
         m_multi->moveCursor(QTextCursor::End);
     }
-    m_ctrl->setText(t);
+    if (m_ctrl)
+        m_ctrl->setText(t);
     if (m_o.onChange)
         m_o.onChange(t);
     refresh();
@@ -313,7 +314,7 @@ QCoro::Task<> KTextField::handleTap() {
         const auto day = co_await selectDateTime();
         if (!alive)
             co_return;
-        if (day && !m_ownController)
+        if (day && !m_ownController && m_ctrl)
             m_ctrl->setText(day->toString("yyyy-MM-dd"));
     }
     if (m_o.onClick)

@@ -87,7 +87,9 @@ private:
 
     QString m_label;
     KTextFieldOptions m_o;
-    KTextController *m_ctrl = nullptr;
+    // The caller's controller can die before the field (a page's member controller dies before the
+    // page's children, and the field still reacts to losing focus then).
+    QPointer<KTextController> m_ctrl;
     bool m_ownController = false;
     bool m_focused = false;
     bool m_syncing = false;
