@@ -163,6 +163,81 @@ TEST_F(CalendarTest, MonthCellsShowAnEntryAtOrdinarySizesAndScrollWhenShort) {
     }
 }
 
+// A month cell lists day-long entries first, then by start; an entry ending at midnight stays off
+// the next day.
+TEST_F(CalendarTest, MonthCellsOrderEntriesAndEndAtMidnight) {
+    ctrl.setView(CalendarViewMode::Month);
+    const QDate day(2025, 3, 18);
+    view->setEntries({{"late", at(day, 15), at(day, 16), "Late"},
+                      {"wholeDay", at(day, 0), at(day, 0), "Sports day", Qt::red, {}, true},
+                      {"toMidnight", at(day, 20), at(day.addDays(1), 0), "Concert"},
+                      {"early", at(day, 7), at(day, 8), "Early"},
+                      {"twoDays", at(day, 12), at(day.addDays(2), 12), "Camp"}});
+    const QList<QString> top = {"wholeDay", "twoDays", "early"};
+    for (int i = 1; i < top.size(); ++i)
+        EXPECT_LT(view->entryRect(top[i - 1]).top(), view->entryRect(top[i]).top()) << top[i].toStdString();
+    EXPECT_TRUE(view->entryRect("late").isEmpty()) << "the fourth and fifth are counted";
+    // On the next day: the camp, but not the concert that ended at midnight.
+    view->setEntries({{"toMidnight", at(day, 20), at(day.addDays(1), 0), "Concert"},
+                      {"twoDays", at(day, 12), at(day.addDays(2), 12), "Camp"}});
+    const QRectF concert = view->entryRect("toMidnight"), camp = view->entryRect("twoDays");
+    ASSERT_FALSE(concert.isEmpty());
+    EXPECT_LT(camp.top(), concert.top()) << "the two-day camp comes first";
+    EXPECT_EQ(view->tapAt(camp.topLeft() + QPointF(2, -8)).dateTime.date(), day) << "drawn first on its first day";
+    const QPointF nextDay(camp.width() + 4, 0);
+    EXPECT_EQ(view->tapAt(camp.center() + nextDay).entries.value(0).id, "twoDays");
+    EXPECT_EQ(view->tapAt(concert.center() + nextDay).target, CalendarTap::Target::MonthCell)
+        << "the concert that ended at midnight is not on the next day";
+}
+
+// Month boxes keep their elided labels between paints: a wider box and new entries must draw the
+// new text, never the text laid out before.
+TEST_F(CalendarTest, MonthLabelsFollowTheBoxWidthAndTheEntries) {
+    ctrl.setView(CalendarViewMode::Month);
+    const QString longSubject = QStringLiteral("Parents evening in the main hall with the grade eight teachers");
+    auto only = [&](const QString &subject) {
+        return QList<CalendarEntry>{{"e", at(kToday, 10), at(kToday, 11), subject, QColor(20, 90, 160)}};
+    };
+    // How far right, from the box's left edge, the white label reaches inside the box (0: no text).
+    auto textReach = [&] {
+        const QImage img = view->grab().toImage();
+        const qreal dpr = img.devicePixelRatio();
+        const QRectF r = view->entryRect("e");
+        const QRect px((r.topLeft() * dpr).toPoint(), (r.bottomRight() * dpr).toPoint());
+        int reach = 0;
+        for (int y = px.top() + 2; y < px.bottom() - 1; ++y)
+            for (int x = px.left() + 1; x < px.right() - 1; ++x)
+                if (qGray(img.pixel(x, y)) > 190)
+                    reach = std::max(reach, x - px.left());
+        return reach / dpr;
+    };
+    view->resize(500, 1000);
+    view->setEntries(only(longSubject));
+    const qreal narrowW = view->entryRect("e").width();
+    const qreal narrow = textReach();
+    EXPECT_GT(narrow, 0.6 * narrowW) << "the label fills its box";
+    EXPECT_LT(narrow, narrowW);
+
+    view->resize(1400, 1000);
+    ASSERT_GT(view->entryRect("e").width(), 2 * narrowW);
+    EXPECT_GT(textReach(), narrowW + 10) << "a wider box shows more of the subject";
+
+    view->setEntries(only(QString()));
+    EXPECT_EQ(textReach(), 0) << "an entry without a subject draws no old text";
+    view->setEntries(only(QStringLiteral("PE")));
+    const qreal shortText = textReach();
+    EXPECT_GT(shortText, 0);
+    EXPECT_LT(shortText, narrow / 2) << "a new subject replaces the old one";
+
+    // Scrolling lays the month out again and keeps the labels.
+    view->resize(1400, 300);
+    auto *scroll = view->findChild<QScrollBar *>(QStringLiteral("calendarScroll"));
+    ASSERT_TRUE(scroll && scroll->isVisible());
+    scroll->setValue(10);
+    ASSERT_TRUE(QRectF(view->rect()).contains(view->entryRect("e")));
+    EXPECT_NEAR(textReach(), shortText, 1.0);
+}
+
 TEST_F(CalendarTest, TheEntryPainterDrawsEveryEntry) {
     ctrl.setView(CalendarViewMode::Day);
     int calls = 0;

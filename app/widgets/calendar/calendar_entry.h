@@ -36,7 +36,10 @@ namespace CalendarLayout {
 QDateTime endOf(const CalendarEntry &e);
 // Whether the entry is drawn in the all-day strip of day and week views (all-day, or 24 h or more).
 bool isAllDayLike(const CalendarEntry &e);
-// Whether the entry touches the day (an entry ending exactly at midnight does not touch the next day).
+// The first and last day the entry touches (an entry ending exactly at midnight does not touch the
+// next day); invalid dates for an entry without a start.
+std::pair<QDate, QDate> dayRange(const CalendarEntry &e);
+// Whether the entry touches the day.
 bool touches(const CalendarEntry &e, const QDate &day);
 struct Placed {
     int index;   // into the list given

@@ -8,17 +8,22 @@ QDateTime endOf(const CalendarEntry &e) { return e.end.isValid() && e.end > e.st
 
 bool isAllDayLike(const CalendarEntry &e) { return e.allDay || e.start.secsTo(endOf(e)) >= 24 * 3600; }
 
-bool touches(const CalendarEntry &e, const QDate &day) {
+std::pair<QDate, QDate> dayRange(const CalendarEntry &e) {
     if (!e.start.isValid())
-        return false;
+        return {};
     const QDate first = e.start.date();
-    QDateTime end = endOf(e);
+    const QDateTime end = endOf(e);
     QDate last = end.date();
     if (last > first && end.time() == QTime(0, 0))
         last = last.addDays(-1);
     if (e.allDay && last < first)
         last = first;
-    return day >= first && day <= last;
+    return {first, last};
+}
+
+bool touches(const CalendarEntry &e, const QDate &day) {
+    const auto [first, last] = dayRange(e);
+    return first.isValid() && day >= first && day <= last;
 }
 
 QList<Placed> sideBySide(const QList<std::pair<QDateTime, QDateTime>> &spans) {

@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "core/clock.h"
 #include "widgets/calendar/k_calendar_controller.h"
@@ -47,6 +48,22 @@ QFont textFont(qreal px, int weight = 400) {
 }
 
 QString fmt(const QDate &d, const QString &pattern) { return QLocale().toString(d, pattern); }
+
+// The month boxes' label font and the height its line takes.
+QFont monthBoxFont() { return textFont(10, 600); }
+qreal monthBoxLineH() {
+    static const qreal h = QFontMetricsF(monthBoxFont()).height();
+    return h;
+}
+// The text area inside a month box.
+QRectF monthBoxText(const QRectF &box) { return box.adjusted(4, 1, -3, -1); }
+
+QStaticText staticLabel(const QString &text) {
+    QStaticText label(text);
+    label.setTextFormat(Qt::PlainText);
+    label.prepare(QTransform(), monthBoxFont());
+    return label;
+}
 } // namespace k_calendar_view_detail
 
 KCalendarView::KCalendarView(KCalendarController *controller, QWidget *parent)
@@ -105,12 +122,25 @@ KCalendarView::KCalendarView(KCalendarController *controller, QWidget *parent)
 
 void KCalendarView::setEntries(QList<CalendarEntry> entries) {
     m_entries = std::move(entries);
+    m_keys.clear();
+    m_keys.reserve(m_entries.size());
+    for (const CalendarEntry &e : m_entries) {
+        EntryKey k;
+        if (e.start.isValid()) {
+            k.startMs = e.start.toMSecsSinceEpoch();
+            std::tie(k.first, k.last) = CalendarLayout::dayRange(e);
+            k.allDayLike = CalendarLayout::isAllDayLike(e);
+        }
+        m_keys.append(k);
+    }
+    m_monthLabels.clear();
     relayout();
     update();
 }
 
 void KCalendarView::setEntryPainter(EntryPainter painter) {
     m_painter = std::move(painter);
+    relayout(); // the kit's month labels are laid out only for its own boxes
     update();
 }
 
@@ -212,23 +242,20 @@ void KCalendarView::relayout() {
     const QList<QDate> days = visibleDates();
     if (!days.isEmpty()) {
         const QDate first = days.first(), last = days.last();
-        for (int i = 0; i < m_entries.size(); ++i) {
-            const CalendarEntry &e = m_entries[i];
-            if (!e.start.isValid())
+        for (int i = 0; i < m_keys.size(); ++i) {
+            const EntryKey &k = m_keys[i];
+            if (!k.first.isValid())
                 continue;
-            const QDate a = std::max(first, e.start.date());
-            const QDate endDay = CalendarLayout::endOf(e).date();
-            const QDate b = std::min(last, endDay);
-            for (QDate d = a; d <= b; d = d.addDays(1))
-                if (CalendarLayout::touches(e, d))
-                    m_byDay[d] << i;
+            const QDate b = std::min(last, k.last);
+            for (QDate d = std::max(first, k.first); d <= b; d = d.addDays(1))
+                m_byDay[d] << i;
         }
         for (auto &list : m_byDay)
             std::stable_sort(list.begin(), list.end(), [this](int x, int y) {
-                const bool ax = CalendarLayout::isAllDayLike(m_entries[x]), ay = CalendarLayout::isAllDayLike(m_entries[y]);
-                if (ax != ay)
-                    return ax;
-                return m_entries[x].start < m_entries[y].start;
+                const EntryKey &kx = m_keys[x], &ky = m_keys[y];
+                if (kx.allDayLike != ky.allDayLike)
+                    return kx.allDayLike;
+                return kx.startMs < ky.startMs;
             });
     }
     const CalendarViewMode view = m_controller->view();
@@ -273,11 +300,11 @@ void KCalendarView::layoutTimeGrid(const QList<QDate> &days) {
     QSet<int> seen;
     for (int c = 0; c < days.size(); ++c)
         for (int i : entriesOn(days[c])) {
-            if (!CalendarLayout::isAllDayLike(m_entries[i]) || seen.contains(i))
+            if (!m_keys[i].allDayLike || seen.contains(i))
                 continue;
             seen.insert(i);
             int c1 = c;
-            while (c1 + 1 < days.size() && CalendarLayout::touches(m_entries[i], days[c1 + 1]))
+            while (c1 + 1 < days.size() && days[c1 + 1] <= m_keys[i].last)
                 ++c1;
             int row = 0;
             for (;; ++row) {
@@ -316,7 +343,7 @@ void KCalendarView::layoutTimeGrid(const QList<QDate> &days) {
         QList<std::pair<QDateTime, QDateTime>> spans;
         for (int i : entriesOn(days[c])) {
             const CalendarEntry &e = m_entries[i];
-            if (CalendarLayout::isAllDayLike(e))
+            if (m_keys[i].allDayLike)
                 continue;
             timed << i;
             spans.append({std::max(e.start, dayStart), std::min(CalendarLayout::endOf(e), dayEnd)});
@@ -356,8 +383,12 @@ void KCalendarView::layoutMonth() {
         const QList<int> list = entriesOn(days[k]);
         const QRectF cell(b.left() + (k % 7) * cellW, g.gridTop + (k / 7) * cellH, cellW, cellH);
         const int shown = list.size() <= fits ? int(list.size()) : fitsWithMore;
-        for (int j = 0; j < shown; ++j)
-            m_pieces.append({list[j], QRectF(cell.left() + 2, cell.top() + 22 + j * (boxH + 2), cell.width() - 4, boxH)});
+        for (int j = 0; j < shown; ++j) {
+            Piece pc{list[j], QRectF(cell.left() + 2, cell.top() + 22 + j * (boxH + 2), cell.width() - 4, boxH)};
+            if (!m_painter)
+                pc.label = monthLabel(pc.entry, pc.rect.width());
+            m_pieces.append(pc);
+        }
         if (list.size() > shown)
             m_hiddenCount[days[k]] = list.size() - shown;
     }
@@ -371,6 +402,18 @@ void KCalendarView::layoutMonth() {
             break;
         m_pieces.append({sel[j], r, true});
     }
+}
+
+QStaticText KCalendarView::monthLabel(int entry, qreal boxWidth) {
+    using namespace k_calendar_view_detail;
+    MonthLabel &l = m_monthLabels[entry];
+    if (l.width != boxWidth) {
+        const QString subject = m_entries[entry].subject;
+        const qreal room = monthBoxText(QRectF(0, 0, boxWidth, 16)).width();
+        l.text = staticLabel(QFontMetricsF(monthBoxFont()).elidedText(subject, Qt::ElideRight, room));
+        l.width = boxWidth;
+    }
+    return l.text;
 }
 
 void KCalendarView::layoutSchedule() {
@@ -525,19 +568,14 @@ void KCalendarView::paintDefaultEntry(QPainter &p, const QRectF &r, const Calend
         return;
     }
     if (how.view == CalendarViewMode::Month && !how.agenda) {
-        // Small boxes: square corners, no antialiasing (a month holds hundreds of them).
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.fillRect(r, c);
-        p.setPen(KitColors::withAlpha(c, 0.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(r.adjusted(0, 0, -1, -1));
-    } else {
-        p.setPen(QPen(KitColors::withAlpha(c, 0.5), 1));
-        p.setBrush(c);
-        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        paintMonthBox(p, r, e, nullptr);
+        return;
     }
+    p.setPen(QPen(KitColors::withAlpha(c, 0.5), 1));
+    p.setBrush(c);
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     const bool tall = (how.view == CalendarViewMode::Day || how.view == CalendarViewMode::Week) && r.height() > 34;
-    const QFont f = k_calendar_view_detail::textFont(how.view == CalendarViewMode::Month && !how.agenda ? 10 : 12, 600);
+    const QFont f = k_calendar_view_detail::textFont(12, 600);
     p.setFont(f);
     p.setPen(Qt::white);
     const QFontMetricsF fm(f);
@@ -552,6 +590,26 @@ void KCalendarView::paintDefaultEntry(QPainter &p, const QRectF &r, const Calend
     const QString sub = loc.toString(e.start, QStringLiteral("HH:mm")) + QStringLiteral(" - ") + loc.toString(CalendarLayout::endOf(e), QStringLiteral("HH:mm"));
     p.drawText(QRectF(text.left(), text.top() + 2 + fm.height(), text.width(), text.height() - fm.height() - 2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                e.notes.isEmpty() ? sub : sub + QLatin1Char('\n') + e.notes);
+}
+
+// A month box: square corners, no antialiasing (a month holds hundreds of them), the subject on one
+// line; `label` is the subject already elided to this box, or null to elide it here.
+void KCalendarView::paintMonthBox(QPainter &p, const QRectF &r, const CalendarEntry &e, const QStaticText *label) {
+    using namespace k_calendar_view_detail;
+    const QColor c = e.color.isValid() ? e.color : kSelected;
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(r, c);
+    p.setPen(KitColors::withAlpha(c, 0.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    p.setFont(monthBoxFont());
+    p.setPen(Qt::white);
+    const QRectF text = monthBoxText(r);
+    const QPointF at(text.left(), text.top() + (text.height() - monthBoxLineH()) / 2);
+    if (label)
+        p.drawStaticText(at, *label);
+    else
+        p.drawStaticText(at, staticLabel(QFontMetricsF(monthBoxFont()).elidedText(e.subject, Qt::ElideRight, text.width())));
 }
 
 void KCalendarView::paintEvent(QPaintEvent *) {
@@ -573,6 +631,7 @@ void KCalendarView::paintEvent(QPaintEvent *) {
 
 void KCalendarView::paintPieces(QPainter &p) {
     const EntryPaint base{m_controller->view()};
+    const bool kitMonth = !m_painter && base.view == CalendarViewMode::Month;
     for (const Piece &pc : m_pieces) {
         p.save();
         p.setClipRect(pc.rect.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
@@ -580,6 +639,8 @@ void KCalendarView::paintPieces(QPainter &p) {
         how.agenda = pc.agenda;
         if (m_painter)
             m_painter(p, pc.rect, m_entries[pc.entry], how);
+        else if (kitMonth && !pc.agenda)
+            paintMonthBox(p, pc.rect, m_entries[pc.entry], &pc.label);
         else
             paintDefaultEntry(p, pc.rect, m_entries[pc.entry], how);
         p.restore();

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QHash>
 #include <QPointer>
+#include <QStaticText>
 #include <QWidget>
 #include <functional>
 
@@ -62,6 +63,19 @@ private:
         int entry;
         QRectF rect;
         bool agenda = false;
+        QStaticText label; // month boxes the kit draws: the subject elided to the box, laid out once
+    };
+    // Worked out once per entry when the entries are set: layouts sort and bucket by these instead of
+    // asking the date-times, which consult the time zone on every comparison.
+    struct EntryKey {
+        qint64 startMs = 0;
+        QDate first, last; // the days the entry touches
+        bool allDayLike = false;
+    };
+    // A month box's label for one width; kept across layouts (scrolling, the selected day).
+    struct MonthLabel {
+        qreal width = -1;
+        QStaticText text;
     };
     struct ScheduleRow {
         enum Kind { Month, Week, Day, Entry } kind;
@@ -92,12 +106,16 @@ private:
     void paintMonth(QPainter &p);
     void paintSchedule(QPainter &p);
     void paintPieces(QPainter &p);
+    QStaticText monthLabel(int entry, qreal boxWidth);
+    static void paintMonthBox(QPainter &p, const QRectF &r, const CalendarEntry &e, const QStaticText *label);
     void updateTitle();
     void onDateOrViewChanged();
     qreal timeGridTop() const;
 
     QPointer<KCalendarController> m_controller;
     QList<CalendarEntry> m_entries;
+    QList<EntryKey> m_keys; // one per entry
+    QHash<int, MonthLabel> m_monthLabels;
     EntryPainter m_painter;
     bool m_showAgenda = true;
     QWidget *m_nav = nullptr;
