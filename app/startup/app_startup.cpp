@@ -1,5 +1,6 @@
 #include "app_startup.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPicture>
 #include <QPixmap>
@@ -40,6 +41,19 @@ QString what(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
 // How long the start-up waits for the splash picture's frame before going on regardless.
 constexpr int kFirstFrameWaitMs = 1000;
+
+// Set once the event loop has been left: the window was closed (or a benchmark quit) while the
+// sequence still ran. The steps still to come are left out, so nothing starts requests, opens
+// stores or builds pages while the program's objects are being taken down.
+bool g_quitting = false;
+void watchForQuit() {
+    static bool watching = false;
+    if (watching || !QCoreApplication::instance())
+        return;
+    watching = true;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { g_quitting = true; });
+}
+bool quitting() { return g_quitting || QCoreApplication::closingDown() || !QCoreApplication::instance(); }
 
 // The stored settings could not be read, so the stored sign-in is gone too: said once, on the
 // first page after the splash screen (usually the sign-in page), long enough to read.
@@ -191,7 +205,9 @@ QCoro::Task<> AppStartup::preWarmComponents() {
 }
 
 QCoro::Task<> AppStartup::main(StartupContext ctx) {
+    using app_startup_detail::quitting;
     using app_startup_detail::what;
+    app_startup_detail::watchForQuit();
     // 1. The toolkit is up: the host made the application object before calling the module.
     // 2. Screen values from the window's logical size.
     if (ctx.window) {
@@ -212,6 +228,8 @@ QCoro::Task<> AppStartup::main(StartupContext ctx) {
             ctx.releaseFirstFrame();
         }
         co_await FirstFrame::drawn(ctx.window, app_startup_detail::kFirstFrameWaitMs);
+        if (quitting())
+            co_return;
     }
     // 3. Global error handler.
     AppErrors::installStartupHandler();
@@ -254,6 +272,10 @@ QCoro::Task<> AppStartup::main(StartupContext ctx) {
         co_await std::move(b);
         co_await std::move(c);
     }
+    if (quitting()) {
+        release();
+        co_return;
+    }
     // 8.
     if (!cloudStarted)
         Console::line(QStringLiteral("⚠️ Firebase not initialized - some features may not work"));
@@ -271,6 +293,10 @@ QCoro::Task<> AppStartup::main(StartupContext ctx) {
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Host check error: ") + what(e));
     }
+    if (quitting()) {
+        release();
+        co_return;
+    }
 
     // 11.
     co_await preWarmComponents();
@@ -285,8 +311,13 @@ QCoro::Task<> AppStartup::main(StartupContext ctx) {
 
     // 13. The background phase, once after the first frame.
     FirstFrame::after(ctx.window, [] {
+        if (app_startup_detail::quitting())
+            return;
         Console::line(QStringLiteral("🔄 Starting background initialization..."));
-        QTimer::singleShot(0, [] { fireAndForget(BackgroundPhase::run(), QStringLiteral("Background initialization")); });
+        QTimer::singleShot(0, [] {
+            if (!app_startup_detail::quitting())
+                fireAndForget(BackgroundPhase::run(), QStringLiteral("Background initialization"));
+        });
     });
 
     // 15. Desktop update feed.
@@ -302,6 +333,10 @@ QCoro::Task<> AppStartup::main(StartupContext ctx) {
         Console::line(QStringLiteral("✅ Auto-updater initialized (desktop)"));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("⚠️ Auto-updater init failed: ") + what(e));
+    }
+    if (quitting()) {
+        release();
+        co_return;
     }
 
     // 16. The application root on route "/". 14. The first frame is allowed once the root is in the

@@ -1,5 +1,6 @@
 #include "utils/urls.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -26,8 +27,23 @@ QString origin(const QString &key, const QString &fallback) {
     return v;
 }
 
+// The probes' client belongs to the application and goes when its event loop ends: a probe still
+// running then is dropped, no new one starts, and the client's network thread stops while the
+// application object still exists (a host lookup started by that thread during the application's
+// teardown crashed the program).
+bool g_probesStopped = false;
+
 QNetworkAccessManager &probeClient() {
-    static QNetworkAccessManager *nam = new QNetworkAccessManager();
+    static QPointer<QNetworkAccessManager> nam;
+    if (!nam) {
+        QCoreApplication *app = QCoreApplication::instance();
+        nam = new QNetworkAccessManager(app);
+        if (app)
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
+                g_probesStopped = true;
+                delete nam.data();
+            });
+    }
     return *nam;
 }
 
@@ -125,6 +141,8 @@ QString URLS::Rewrite::apply(const QString &text) const {
 void URLS::resetForTests() { urls_detail::g_active = Host::Primary; }
 
 QCoro::Task<bool> HostChoice::probeUrl(QString url, int timeoutMs) {
+    if (urls_detail::g_probesStopped || !QCoreApplication::instance() || QCoreApplication::closingDown())
+        co_return false;
     QNetworkRequest req{QUrl(url)};
     req.setRawHeader("Accept", "application/json");
     req.setTransferTimeout(timeoutMs);
