@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "core/clock.h"
 #include <QToolButton>
@@ -43,6 +44,24 @@ TEST(KTextField, BorderFollowsTheControllerText) {
     KTextController filled("x");
     KTextField required("Req", {.controller = &filled, .required = true});
     EXPECT_EQ(required.titleColor(), kBlue);
+}
+
+// A screen's member controller is destroyed before the screen's child widgets, which may still
+// take a focus change or a key: the field keeps working without it instead of reading it.
+TEST(KTextField, OutlivesTheControllerItWasGiven) {
+    QWidget window;
+    auto ctrl = std::make_unique<KTextController>("kept");
+    auto *f = new KTextField("Name", {.controller = ctrl.get(), .keyboardType = KInputKind::Text}, &window);
+    window.show();
+    auto *edit = f->findChild<QLineEdit *>("input");
+    ASSERT_TRUE(edit);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(ctrl->text(), "kep");
+    ctrl.reset();
+    EXPECT_EQ(f->controller(), nullptr);
+    QTest::keyClicks(edit, "x");
+    EXPECT_EQ(f->text(), "kepx");
+    EXPECT_EQ(f->titleColor(), kBlue);
 }
 
 TEST(KTextField, ReadOnlyIsGreyAndIgnoresTaps) {
