@@ -1,6 +1,9 @@
 #include "models/marks/subject_criterion_model.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 #include "models/record_fields.h"
 #include "utils/type_util.h"
@@ -60,6 +63,44 @@ void needMap(const Json &j, const char *record) {
     if (!j.is_object())
         throw RecordError(std::string(record) + ": not a map");
 }
+
+// A record's fields found in one pass over the map's entries: a search of the whole map per key
+// was most of the cost of reading a reply. Keys are unique in a parsed map; absent ones read as null.
+template <std::size_t N> struct Fields {
+    const std::array<const char *, N> &keys;
+    std::array<const Json *, N> values;
+    Fields(const Json &j, const std::array<const char *, N> &names) : keys(names) {
+        static const Json none;
+        std::array<std::size_t, N> sizes;
+        for (std::size_t i = 0; i < N; ++i) {
+            values[i] = &none;
+            sizes[i] = std::strlen(keys[i]);
+        }
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string &k = it.key();
+            for (std::size_t i = 0; i < N; ++i) {
+                if (k.size() == sizes[i] && k[0] == keys[i][0] && std::memcmp(k.data(), keys[i], sizes[i]) == 0) {
+                    values[i] = &it.value();
+                    break;
+                }
+            }
+        }
+    }
+    const Json &operator[](std::size_t i) const { return *values[i]; }
+};
+std::optional<QString> textOf(const Json &v, const char *record, const char *key) {
+    if (v.is_null())
+        return std::nullopt;
+    if (!v.is_string())
+        fail(record, key, "a text");
+    return v.get<QString>();
+}
+void dateTimeOf(const Json &v, const char *record, const char *key) {
+    if (v.is_null())
+        return;
+    if (!v.is_string() || !TypeUtil::parseDateTime(v))
+        fail(record, key, "a date-time");
+}
 } // namespace subject_criterion_model_detail
 
 SubjectCriterionModel SubjectCriterionModel::fromJson(const Json &j) {
@@ -91,14 +132,20 @@ LearnerCriterionData LearnerCriterionData::fromJson(const Json &j) {
     namespace d = subject_criterion_model_detail;
     const char *r = "LearnerCriterionData";
     d::needMap(j, r);
+    // Read (the first four), checked as texts, then checked as a date-time.
+    static const std::array<const char *, 15> keys{"LearnerId", "CriterionId", "Mark",     "Status",  "id",
+                                                   "SubjectId", "CriterionName", "Datayear", "Comments", "Criterionscore",
+                                                   "OBESymbol", "EvalVer",     "RecId",    "SID",     "DateAdded"};
+    const d::Fields<15> f(j, keys);
     LearnerCriterionData m;
-    m.learnerId = d::text(j, r, "LearnerId");
-    m.criterionId = d::text(j, r, "CriterionId");
-    m.mark = d::text(j, r, "Mark");
-    m.status = d::text(j, r, "Status");
-    d::anyText(j, r, {"id", "SubjectId", "CriterionName", "Datayear", "Comments", "Criterionscore", "OBESymbol", "EvalVer",
-                      "RecId", "SID"});
-    d::dateTime(j, r, "DateAdded");
+    m.learnerId = d::textOf(f[0], r, keys[0]);
+    m.criterionId = d::textOf(f[1], r, keys[1]);
+    m.mark = d::textOf(f[2], r, keys[2]);
+    m.status = d::textOf(f[3], r, keys[3]);
+    for (std::size_t i = 4; i < 14; ++i)
+        if (!f[i].is_null() && !f[i].is_string())
+            d::fail(r, keys[i], "a text");
+    d::dateTimeOf(f[14], r, keys[14]);
     return m;
 }
 
