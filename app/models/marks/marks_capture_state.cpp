@@ -75,19 +75,30 @@ QString MarksCaptureState::subTaskFieldKey(const SubjectCriterionModel &row, con
 }
 
 void MarksCaptureState::fillCriterionMarks(const QList<LearnerCriterionData> &marks) {
+    // Each key is joined in one buffer sized once; a criterion's id is written once, not per learner.
+    const auto joined = [](const QString &a, const QString &b) {
+        QString key;
+        key.reserve(a.size() + 1 + b.size());
+        key.append(a).append(QLatin1Char('_')).append(b);
+        return key;
+    };
     QHash<QString, QString> first; // criterion id "_" learner key -> first mark
     first.reserve(marks.size());
     m_fields.reserve(m_fields.size() + m_single.size() * m_keys.size());
+    const QString noId = QStringLiteral("null");
     for (const LearnerCriterionData &m : marks) {
-        const QString key = m.criterionId.value_or(QStringLiteral("null")) + QLatin1Char('_') + m.learnerId.value_or(QString());
+        QString key = joined(m.criterionId ? *m.criterionId : noId, m.learnerId ? *m.learnerId : QString());
         if (!first.contains(key))
-            first.insert(key, m.mark.value_or(QString()));
+            first.emplace(std::move(key), m.mark.value_or(QString()));
     }
-    for (const SubjectCriterionModel &row : m_single)
+    for (const SubjectCriterionModel &row : m_single) {
+        const QString id = marks_capture_state_detail::idText(row.criterionId);
         for (const QString &k : m_keys) {
-            const QString key = criterionKey(row, k);
-            m_fields.insert(key, first.value(key));
+            QString key = joined(id, k);
+            const auto it = first.constFind(key);
+            m_fields.emplace(std::move(key), it == first.cend() ? QString() : *it);
         }
+    }
 }
 
 void MarksCaptureState::fillSubTaskMarks(const SubjectCriterionModel &subTask, const QList<LearnerMarksAssignment> &marks,
