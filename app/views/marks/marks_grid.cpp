@@ -202,13 +202,24 @@ QRect MarksGridDelegate::fieldRect(const QRect &cell, int fieldHeight) {
     return QRect(cell.left() + 8, cell.top() + (cell.height() - fieldHeight) / 2, kFieldWidth, fieldHeight);
 }
 
-int MarksGridDelegate::rowHeight(const QFont &font, const QModelIndex &learnerIndex) {
-    using namespace marks_grid_detail;
-    const int normal = QFontMetrics(font).height(), small = QFontMetrics(smallFont(font)).height();
+namespace marks_grid_detail {
+// A font's line and field heights. Measuring loads the font's engine, so a whole grid measures once.
+struct FontHeights {
+    int normal, small, field;
+};
+FontHeights heights(const QFont &font) {
+    return {QFontMetrics(font).height(), QFontMetrics(smallFont(font)).height(), fieldHeight(font)};
+}
+int rowHeight(const FontHeights &h, const QModelIndex &learnerIndex) {
     int lines = 0;
     for (const Line &l : learnerLines(learnerIndex))
-        lines += l.small ? small : normal;
-    return std::max(fieldHeight(font), lines) + 8;
+        lines += l.small ? h.small : h.normal;
+    return std::max(h.field, lines) + 8;
+}
+} // namespace marks_grid_detail
+
+int MarksGridDelegate::rowHeight(const QFont &font, const QModelIndex &learnerIndex) {
+    return marks_grid_detail::rowHeight(marks_grid_detail::heights(font), learnerIndex);
 }
 
 void MarksGridDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
@@ -377,8 +388,12 @@ void MarksGridView::refreshLayout() {
     if (!m_model)
         return;
     setColumnHidden(MarksGridModel::TotalColumn, !m_model->showsTotals());
-    for (int r = 0; r < m_model->rowCount(); ++r)
-        fitRow(r);
+    const marks_grid_detail::FontHeights h = marks_grid_detail::heights(font());
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        const int height = marks_grid_detail::rowHeight(h, m_model->index(r, MarksGridModel::LearnerColumn));
+        if (verticalHeader()->sectionSize(r) != height)
+            verticalHeader()->resizeSection(r, height);
+    }
 }
 
 void MarksGridView::fitRow(int learner) {
