@@ -178,6 +178,7 @@ double MarksCaptureState::completion(const CriterionItem &entry) const {
         return 0;
     int done = 0;
     const QString single = entry.grouped() ? QString() : criterionKey(entry.row, QString()); // the key without the mark key
+    QString key = single; // one buffer: each learner's mark key replaces the last one's
     for (const QString &k : m_keys) {
         bool complete = true;
         if (entry.grouped()) {
@@ -187,7 +188,9 @@ double MarksCaptureState::completion(const CriterionItem &entry) const {
                     break;
                 }
         } else {
-            complete = !m_fields.value(single + k).isEmpty();
+            key.truncate(single.size());
+            key.append(k);
+            complete = !m_fields.value(key).isEmpty();
         }
         done += complete ? 1 : 0;
     }
