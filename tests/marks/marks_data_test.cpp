@@ -70,6 +70,27 @@ TEST_F(MarksTest, MarkRecordsReadTheirOwnKeysAndAssignmentsRoundTrip) {
     backend.reply("getMarks", ok(Json::array({Json{{"LearnerId", "S100"}, {"CriterionId", 7}, {"Mark", "45"}}})));
     EXPECT_TRUE(await(marks->fetchMarksFromCreteria("55", "1", "7")).isEmpty());
 
+    // Every key a mark row reads or checks refuses a wrong kind and is named; keys it does not know
+    // are left alone whatever they hold.
+    const Json goodMark{{"id", "1"}, {"LearnerId", "S100"}, {"CriterionId", "7"}, {"Mark", "45"}, {"Extra", 5},
+                        {"DateAdded", "2026-02-03 10:00:00"}, {"SID", "501"}};
+    backend.reply("getMarks", ok(Json::array({goodMark})));
+    ASSERT_EQ(await(marks->fetchMarksFromCreteria("55", "1", "7")).size(), 1);
+    struct MarkCase {
+        const char *key;
+        Json value;
+    } markCases[] = {{"LearnerId", 100}, {"Mark", 45}, {"Status", true}, {"id", 1}, {"Comments", Json::array()},
+                     {"SID", 501},       {"RecId", 4}, {"DateAdded", "yesterday"}};
+    for (const MarkCase &c : markCases) {
+        capture->clear();
+        Json bad = goodMark;
+        bad[c.key] = c.value;
+        backend.reply("getMarks", ok(Json::array({goodMark, bad})));
+        EXPECT_TRUE(await(marks->fetchMarksFromCreteria("55", "1", "7")).isEmpty()) << c.key;
+        EXPECT_TRUE(consoleHas(QStringLiteral("getMarks: row 1: LearnerCriterionData: \"%1\"").arg(QLatin1String(c.key))))
+            << c.key;
+    }
+
     const Json assignment{{"id", "9"},   {"ActivityID", "12"}, {"LearnerID", "S100"}, {"CriterionID", "8"}, {"RawMark", "15"},
                           {"Datayear", "2026"}, {"Status", nullptr}, {"RecID", "4"},   {"SID", "501"}};
     backend.reply("getMarksAssignments", ok(Json::array({assignment})));

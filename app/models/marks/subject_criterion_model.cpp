@@ -14,22 +14,6 @@ namespace subject_criterion_model_detail {
 }
 const Json &value(const Json &j, const char *key) { return TypeUtil::field(j, std::string_view(key)); }
 
-std::optional<int> whole(const Json &j, const char *record, const char *key) {
-    const Json &v = value(j, key);
-    if (v.is_null())
-        return std::nullopt;
-    if (!v.is_number_integer())
-        fail(record, key, "a whole number");
-    return int(v.get<qint64>());
-}
-std::optional<double> number(const Json &j, const char *record, const char *key) {
-    const Json &v = value(j, key);
-    if (v.is_null())
-        return std::nullopt;
-    if (!v.is_number())
-        fail(record, key, "a number");
-    return v.get<double>();
-}
 std::optional<QString> text(const Json &j, const char *record, const char *key) {
     const Json &v = value(j, key);
     if (v.is_null())
@@ -43,21 +27,6 @@ QString required(const Json &j, const char *record, const char *key) {
     if (!v.is_string())
         fail(record, key, v.is_null() ? "present" : "a text");
     return v.get<QString>();
-}
-void dateTime(const Json &j, const char *record, const char *key) {
-    const Json &v = value(j, key);
-    if (v.is_null())
-        return;
-    if (!v.is_string() || !TypeUtil::parseDateTime(v))
-        fail(record, key, "a date-time");
-}
-// Checked only: each key absent, null or a text.
-void anyText(const Json &j, const char *record, std::initializer_list<const char *> keys) {
-    for (const char *k : keys) {
-        const Json &v = value(j, k);
-        if (!v.is_null() && !v.is_string())
-            fail(record, k, "a text");
-    }
 }
 void needMap(const Json &j, const char *record) {
     if (!j.is_object())
@@ -88,6 +57,20 @@ template <std::size_t N> struct Fields {
     }
     const Json &operator[](std::size_t i) const { return *values[i]; }
 };
+std::optional<int> wholeOf(const Json &v, const char *record, const char *key) {
+    if (v.is_null())
+        return std::nullopt;
+    if (!v.is_number_integer())
+        fail(record, key, "a whole number");
+    return int(v.get<qint64>());
+}
+std::optional<double> numberOf(const Json &v, const char *record, const char *key) {
+    if (v.is_null())
+        return std::nullopt;
+    if (!v.is_number())
+        fail(record, key, "a number");
+    return v.get<double>();
+}
 std::optional<QString> textOf(const Json &v, const char *record, const char *key) {
     if (v.is_null())
         return std::nullopt;
@@ -107,24 +90,31 @@ SubjectCriterionModel SubjectCriterionModel::fromJson(const Json &j) {
     namespace d = subject_criterion_model_detail;
     const char *r = "SubjectCriterionModel";
     d::needMap(j, r);
+    static const std::array<const char *, 19> keys{
+        "id",       "CriterionId", "Description", "Weighting",    "CriterionScore", "Activity",  "RawMark",
+        "Weight",   "ActivityID",  "SubjectId",   "Grade",        "TaskType",       "SubjectLevel", "DataYear",
+        "Type",     "SBAWeight",   "DateAdded",   "Updated",      "ActivityDate"};
+    const d::Fields<19> f(j, keys);
     SubjectCriterionModel m;
-    m.id = d::whole(j, r, "id");
-    m.criterionId = d::whole(j, r, "CriterionId");
-    m.description = d::text(j, r, "Description");
-    m.weighting = d::number(j, r, "Weighting");
-    m.criterionScore = d::whole(j, r, "CriterionScore");
-    m.activity = d::text(j, r, "Activity");
-    m.rawMark = d::text(j, r, "RawMark");
-    m.weight = d::text(j, r, "Weight");
-    if (auto a = d::number(j, r, "ActivityID"))
+    m.id = d::wholeOf(f[0], r, keys[0]);
+    m.criterionId = d::wholeOf(f[1], r, keys[1]);
+    m.description = d::textOf(f[2], r, keys[2]);
+    m.weighting = d::numberOf(f[3], r, keys[3]);
+    m.criterionScore = d::wholeOf(f[4], r, keys[4]);
+    m.activity = d::textOf(f[5], r, keys[5]);
+    m.rawMark = d::textOf(f[6], r, keys[6]);
+    m.weight = d::textOf(f[7], r, keys[7]);
+    if (auto a = d::numberOf(f[8], r, keys[8]))
         m.activityId = int(std::trunc(*a));
     // Checked only: a wrong kind fails the row as the rest of the set-up would be unreliable.
-    for (const char *k : {"SubjectId", "Grade", "TaskType"})
-        (void)d::whole(j, r, k);
-    d::anyText(j, r, {"SubjectLevel", "DataYear", "Type"});
-    (void)d::number(j, r, "SBAWeight");
-    for (const char *k : {"DateAdded", "Updated", "ActivityDate"})
-        d::dateTime(j, r, k);
+    for (std::size_t i = 9; i < 12; ++i)
+        (void)d::wholeOf(f[i], r, keys[i]);
+    for (std::size_t i = 12; i < 15; ++i)
+        if (!f[i].is_null() && !f[i].is_string())
+            d::fail(r, keys[i], "a text");
+    (void)d::numberOf(f[15], r, keys[15]);
+    for (std::size_t i = 16; i < 19; ++i)
+        d::dateTimeOf(f[i], r, keys[i]);
     return m;
 }
 
