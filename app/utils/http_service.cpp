@@ -22,6 +22,7 @@
 #include "utils/failed_api_tracker.h"
 #include "utils/feature_flags.h"
 #include "utils/k_toasties.h"
+#include "utils/off_thread_reader.h"
 #include "utils/offline_write_queue.h"
 #include "utils/urls.h"
 
@@ -504,7 +505,7 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
         const bool jsonType = http_service_detail::isJsonContentType(contentType);
         const URLS::Rewrite rewrite = jsonType ? URLS::Rewrite{} : URLS::currentRewrite();
         QFuture<std::shared_ptr<http_service_detail::ReadBody>> reading =
-            QtConcurrent::run([body, jsonType, rewrite] { return http_service_detail::readBody(body, jsonType, rewrite); });
+            QtConcurrent::run(OffThreadReader::pool(), [body, jsonType, rewrite] { return http_service_detail::readBody(body, jsonType, rewrite); });
         call->body = co_await reading;
     }
     co_return judge(*call, status, body, contentType);

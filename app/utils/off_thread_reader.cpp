@@ -9,3 +9,16 @@ bool OffThreadReader::isLarge(const Json &value) {
     }
     return false;
 }
+
+namespace off_thread_reader_detail {
+struct LargeReplyPool : QThreadPool {
+    LargeReplyPool() {
+        setObjectName(QStringLiteral("Large replies"));
+        setMaxThreadCount(1);
+        setExpiryTimeout(-1); // kept, with its heap, for the next large reply
+    }
+};
+Q_GLOBAL_STATIC(LargeReplyPool, largeReplyPool)
+} // namespace off_thread_reader_detail
+
+QThreadPool *OffThreadReader::pool() { return off_thread_reader_detail::largeReplyPool(); }

@@ -3,6 +3,7 @@
 // the finished records. Readers must be plain functions of the value (no controllers, no
 // widgets); their console lines are safe from any thread.
 #include <QFuture>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
@@ -13,6 +14,11 @@ namespace OffThreadReader {
 // Lists from this many items on (at the top or under "data") are read on a worker.
 constexpr size_t kLargeListItems = 500;
 bool isLarge(const Json &value);
+
+// The one worker that parses large replies, reads them into records and frees them. On one
+// thread the allocator reuses the memory a reply freed for the next one; spread over the pool,
+// every thread grows its own heap and the freed memory stays resident.
+QThreadPool *pool();
 
 namespace detail {
 template <class R>
@@ -31,7 +37,7 @@ template <class R>
 QCoro::Task<R> read(Json value, R (*reader)(const Json &)) {
     if (!isLarge(value))
         return detail::ready(reader(value));
-    QFuture<R> reading = QtConcurrent::run([v = std::move(value), reader] { return reader(v); });
+    QFuture<R> reading = QtConcurrent::run(pool(), [v = std::move(value), reader] { return reader(v); });
     return detail::finish(std::move(reading));
 }
 } // namespace OffThreadReader
