@@ -14,14 +14,6 @@ namespace subject_criterion_model_detail {
 }
 const Json &value(const Json &j, const char *key) { return TypeUtil::field(j, std::string_view(key)); }
 
-std::optional<QString> text(const Json &j, const char *record, const char *key) {
-    const Json &v = value(j, key);
-    if (v.is_null())
-        return std::nullopt;
-    if (!v.is_string())
-        fail(record, key, "a text");
-    return v.get<QString>();
-}
 QString required(const Json &j, const char *record, const char *key) {
     const Json &v = value(j, key);
     if (!v.is_string())
@@ -77,6 +69,9 @@ std::optional<QString> textOf(const Json &v, const char *record, const char *key
     if (!v.is_string())
         fail(record, key, "a text");
     return v.get<QString>();
+}
+std::optional<QString> text(const Json &j, const char *record, const char *key) {
+    return textOf(value(j, key), record, key);
 }
 void dateTimeOf(const Json &v, const char *record, const char *key) {
     if (v.is_null())
