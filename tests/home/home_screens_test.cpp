@@ -228,6 +228,27 @@ TEST_F(HomeScreensTest, RewardCoinTileOnlyForListedUsersInTheHomeCategory) {
     }
 }
 
+TEST_F(HomeScreensTest, MenuKeepsItsTilesWhenAChangeNoticeLeavesTheMenuAsItWas) {
+    auto &c = enter("1");
+    MenuOptions page(true, true);
+    QPointer<KMenuIcons> first = page.findChild<KMenuIcons *>();
+    ASSERT_TRUE(first);
+    // The controller says something of the school changed, but not the menu: the tiles (and so
+    // keyboard focus on one) stay.
+    c.gAllRoles.set({});
+    c.update();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first);
+    // The menu itself changes: the tiles are made again from it.
+    QList<MenuModel> fewer = c.menuList.get();
+    fewer.removeLast();
+    c.menuList.set(fewer);
+    c.update();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(page.sectionNames().size(), fewer.size());
+}
+
 TEST_F(HomeScreensTest, TappedTilesAreRecordedAndReplayed) {
     enter("1");
     auto *page = open<MenuOptions>("/MenuOptionsIcons");

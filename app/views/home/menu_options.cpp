@@ -261,8 +261,24 @@ MenuOptions::MenuOptions(bool allMenus, bool embedded, QWidget *parent)
         outer->addWidget(new CustomAppBar(title, std::move(o), this));
     }
     if (auto *c = channels())
-        connect(c, &Notifier::changed, this, [this] { rebuild(); });
+        connect(c, &Notifier::changed, this, [this] { rebuildIfChanged(); });
     rebuild();
+}
+
+MenuOptions::Shown MenuOptions::shown() const {
+    Shown s;
+    s.entries = Json::array();
+    if (auto *c = menu_options_detail::channels())
+        for (const MenuModel &e : m_allMenus ? c->menuList.get() : c->currentMenu.get().displayMenu)
+            s.entries.push_back(e.toJson());
+    s.rewardCoin = m_allMenus && showsRewardCoinTile();
+    s.language = int(KitEnv::language());
+    return s;
+}
+
+void MenuOptions::rebuildIfChanged() {
+    if (shown() != m_shown)
+        rebuild();
 }
 
 QLineEdit *MenuOptions::searchField() const { return m_searchBar ? m_searchBar->input() : nullptr; }
@@ -278,6 +294,7 @@ void MenuOptions::rebuild() {
             w->deleteLater();
         }
     m_sectionWidgets.clear();
+    m_shown = shown();
     auto *c = channels();
     if (!c)
         return;

@@ -36,6 +36,16 @@ public:
     QStringList tileLabels() const;
 
 private:
+    // What the tiles are made from; a change notice that leaves it as it was keeps the tiles, so
+    // keyboard focus and the scroll position stay where they were.
+    struct Shown {
+        Json entries; // the entries' stored forms: QList cannot compare a type that holds itself
+        bool rewardCoin = false;
+        int language = 0;
+        bool operator==(const Shown &) const = default;
+    };
+    Shown shown() const;
+    void rebuildIfChanged();
     void rebuild();
 
     bool m_allMenus;
@@ -45,6 +55,7 @@ private:
     QWidget *m_banner = nullptr;
     class CustomInputBar *m_searchBar = nullptr;
     QList<QPointer<QWidget>> m_sectionWidgets;
+    Shown m_shown;
 };
 
 // Tiles laid out in as many columns as the window's width allows.
