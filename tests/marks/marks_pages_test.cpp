@@ -11,7 +11,9 @@
 #include <QPdfDocument>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
+#include <functional>
 
 #include "accessibility_audit.h"
 #include "nav/auth_middleware.h"
@@ -80,6 +82,57 @@ int pdfPages(const QByteArray &bytes) {
     QPdfDocument doc;
     doc.load(&buf);
     return doc.status() == QPdfDocument::Status::Ready ? doc.pageCount() : -1;
+}
+// The pieces of every page's text that match `pattern`, those `boxed` picks with their box on the
+// page (points from the top left; finding a box is slow). White space is ignored: the text read
+// back may break a line's characters apart.
+struct PdfWord {
+    QString text;
+    QRectF box;
+};
+QList<QList<PdfWord>> pdfWords(const QByteArray &bytes, const QRegularExpression &pattern,
+                               const std::function<bool(const QString &)> &boxed) {
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    QPdfDocument doc;
+    doc.load(&buf);
+    QList<QList<PdfWord>> pages;
+    for (int page = 0; page < doc.pageCount(); ++page) {
+        const QString raw = doc.getAllText(page).text();
+        QString text;
+        QList<int> at; // the raw index of each character kept
+        for (int i = 0; i < raw.size(); ++i)
+            if (!raw[i].isSpace()) {
+                text += raw[i];
+                at << i;
+            }
+        QList<PdfWord> &words = pages.emplaceBack();
+        for (auto it = pattern.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const int from = at[m.capturedStart()], to = at[m.capturedEnd() - 1] + 1;
+            words << PdfWord{m.captured(), boxed(m.captured()) ? doc.getSelectionAtIndex(page, from, to - from).boundingRectangle() : QRectF()};
+        }
+    }
+    return pages;
+}
+// A class table whose texts read back unambiguously: the titles "No", "Name", "Col2", "Col3",
+// ...; learner l numbered "n<l>", named "Ann<l>", with the cells "r<l>c<column>".
+QList<QStringList> classTable(int learners, int columns) {
+    QList<QStringList> rows{{"No", "Name"}};
+    for (int c = 2; c < columns; ++c)
+        rows[0] << QStringLiteral("Col%1").arg(c);
+    for (int l = 1; l <= learners; ++l) {
+        QStringList r{QStringLiteral("n%1").arg(l), QStringLiteral("Ann%1").arg(l)};
+        for (int c = 2; c < columns; ++c)
+            r << QStringLiteral("r%1c%2").arg(l).arg(c);
+        rows << r;
+    }
+    return rows;
+}
+const QRegularExpression &classTableWords() {
+    static const QRegularExpression words(QStringLiteral("No|Name|Col\\d+|Ann\\d+|(?<!n)n\\d+|r\\d+c\\d+"));
+    return words;
 }
 } // namespace marks_pages_test_detail
 
@@ -452,4 +505,120 @@ TEST_F(MarksPagesTest, ClassMarksPdfRepeatsItsHeaderOnLaterPages) {
     ASSERT_GE(pdfPages(many), 2);
     EXPECT_TRUE(pdfText(many, 1).contains("LearnerName"));
     EXPECT_TRUE(pdfText(many, pdfPages(many) - 1).contains("Learner120"));
+}
+
+TEST_F(MarksPagesTest, ClassMarksPdfOfAClassThatFitsHasOneColumnPerTitleAcrossThePage) {
+    // Equal columns across the 802 points between the margins: every title on every page, each
+    // title and cell at its column's left edge (padding 2), the class over two pages.
+    for (int columns : {3, 22}) {
+        SCOPED_TRACE(columns);
+        const QList<QStringList> rows = classTable(60, columns);
+        const QByteArray pdf = ClassMarksPdf::generate(rows, "10A - Mathematics Marks");
+        // Boxes of the titles and the first and last learners' cells.
+        const QStringList boxed = rows[0] + rows[1] + rows.last();
+        const QList<QList<PdfWord>> pages = pdfWords(pdf, classTableWords(), [&](const QString &w) { return boxed.contains(w); });
+        ASSERT_EQ(pages.size(), 2);
+        EXPECT_TRUE(pdfText(pdf, 0).startsWith("10A-MathematicsMarksNoName"));
+        const double width = 802.0 / columns;
+        QHash<QString, QRectF> seen;
+        for (const QList<PdfWord> &page : pages) {
+            QStringList titles;
+            for (const PdfWord &w : page) {
+                if (rows[0].contains(w.text)) {
+                    titles << w.text;
+                    const int c = int(rows[0].indexOf(w.text));
+                    EXPECT_NEAR(w.box.left(), 20 + c * width + 2, 1.0) << w.text.toStdString();
+                }
+                seen.insert(w.text, w.box);
+            }
+            EXPECT_EQ(titles, rows[0]);
+        }
+        for (const QStringList &row : rows.mid(1))
+            for (int c = 0; c < columns; ++c) {
+                ASSERT_TRUE(seen.contains(row[c])) << row[c].toStdString();
+                if (row == rows[1] || row == rows.last()) {
+                    EXPECT_NEAR(seen[row[c]].left(), 20 + c * width + 2, 1.0) << row[c].toStdString();
+                }
+            }
+    }
+}
+
+TEST_F(MarksPagesTest, ClassMarksPdfColumnGroups) {
+    // {columns, groups}: one group while every column keeps the minimum width across 802 points
+    // (22 columns), then the number and name lead every group of the rest, in order.
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {3, 1}, {22, 1}, {23, 2}, {42, 2}, {43, 3}, {167, 9}};
+    for (const auto &[columns, count] : cases) {
+        SCOPED_TRACE(columns);
+        const QList<QList<int>> groups = ClassMarksPdf::columnGroups(columns, 802);
+        ASSERT_EQ(groups.size(), count);
+        QList<int> order;
+        for (const QList<int> &g : groups) {
+            EXPECT_GE(802.0 / g.size(), ClassMarksPdf::kMinColumnWidth);
+            if (count > 1) {
+                ASSERT_GT(g.size(), 2);
+                EXPECT_EQ(g.mid(0, 2), (QList<int>{0, 1}));
+                order << g.mid(2);
+            } else {
+                order << g;
+            }
+        }
+        if (count > 1)
+            order = QList<int>{0, 1} + order;
+        for (int c = 0; c < order.size(); ++c)
+            EXPECT_EQ(order[c], c);
+        EXPECT_EQ(order.size(), columns);
+    }
+}
+
+TEST_F(MarksPagesTest, ClassMarksPdfSplitsAWideTableIntoGroupsLedByTheLearner) {
+    // 100 columns would be 8 points wide: groups of the number, the name and the next run of
+    // columns, each group over its own pages with its titles repeated, the groups in order.
+    const QList<QStringList> rows = classTable(60, 100);
+    const QByteArray pdf = ClassMarksPdf::generate(rows, "10A - Mathematics Marks");
+    const QList<QList<PdfWord>> pages = pdfWords(pdf, classTableWords(), [&](const QString &w) { return rows[0].contains(w); });
+    ASSERT_GT(pages.size(), 5);
+    EXPECT_TRUE(pdfText(pdf, 0).startsWith("10A-MathematicsMarksNoName"));
+    auto column = [](const QString &title) { return title.mid(3).toInt(); };
+    QSet<QString> seen;
+    QStringList last;
+    for (int p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p);
+        QStringList titles;
+        QList<double> lefts;
+        int learner = -1;
+        for (const PdfWord &w : pages[p]) {
+            seen << w.text;
+            if (rows[0].contains(w.text)) {
+                titles << w.text;
+                lefts << w.box.left();
+            } else if (w.text.startsWith(QLatin1String("Ann"))) {
+                learner = w.text.mid(3).toInt();
+            } else if (w.text.startsWith(QLatin1Char('r'))) {
+                // Every row's cells follow its learner's name.
+                EXPECT_EQ(w.text.mid(1).section(QLatin1Char('c'), 0, 0).toInt(), learner) << w.text.toStdString();
+            }
+        }
+        // Equal columns, none narrower than the minimum, led by the number and the name.
+        ASSERT_GT(titles.size(), 2);
+        EXPECT_EQ(titles.mid(0, 2), (QStringList{"No", "Name"}));
+        const double width = 802.0 / titles.size();
+        EXPECT_GE(width, ClassMarksPdf::kMinColumnWidth);
+        for (int c = 0; c < titles.size(); ++c) {
+            EXPECT_NEAR(lefts[c], 20 + c * width + 2, 1.0) << titles[c].toStdString();
+            if (c > 2) {
+                EXPECT_EQ(column(titles[c]), column(titles[c - 1]) + 1);
+            }
+        }
+        // A group's later pages repeat its titles; the next group takes up where it ended.
+        if (p == 0) {
+            EXPECT_EQ(column(titles[2]), 2);
+        } else if (titles != last) {
+            EXPECT_EQ(column(titles[2]), column(last.last()) + 1);
+        }
+        last = titles;
+    }
+    EXPECT_EQ(column(last.last()), 99);
+    for (const QStringList &row : rows)
+        for (const QString &cell : row)
+            EXPECT_TRUE(seen.contains(cell)) << cell.toStdString();
 }
