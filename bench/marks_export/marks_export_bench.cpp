@@ -1,9 +1,10 @@
 // The marks export of a large class: 400 learners x 40 tasks x 4 terms (10 criteria of 4
 // sub-tasks per term). Workbook: MarksWorkbook beside the same number of cells written straight
-// through libxlsxwriter in a bare loop. PDF: the class marks PDF beside the same table drawn cell
-// by cell on a QPdfWriter. Responsiveness: the longest gap of a 16 ms window timer while the
+// through libxlsxwriter in a bare loop. PDF: the class marks PDF beside the same table (its column
+// groups, wrapped cells) drawn cell by cell on a QPdfWriter, and beside the same cells on one line
+// each. Responsiveness: the longest gap of a 16 ms window timer while the
 // export runs off the window's thread.
-// Usage: bench_marks_export [learners=400] [tasksPerTerm=40] [terms=4]
+// Usage: bench_marks_export [learners=400] [tasksPerTerm=40] [terms=4] [folder to keep the files in]
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include "core/async.h"
 #include "models/marks/marks_export.h"
 #include "models/marks/marks_workbook.h"
+#include "views/marks/class_marks_pdf.h"
 #include "views/marks/marks_export_runner.h"
 
 namespace marks_export_bench_detail {
@@ -68,37 +70,61 @@ QByteArray bareWorkbook(int learners, int sections, int subtasks) {
     return file.readAll();
 }
 
-// The same table drawn cell by cell: landscape A4, header repeated on every page.
-QByteArray barePdf(const QList<QStringList> &rows) {
+// The same table drawn cell by cell, split into the export's column groups: landscape A4 with
+// 20-point margins, each group's titles repeated on every page of the group. `wrapped`: each cell's
+// text wrapped within its column and a row as tall as its longest cell, as the export lays it
+// out; otherwise one line per cell in 11-point rows.
+QByteArray barePdf(const QList<QStringList> &rows, bool wrapped) {
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageOrientation(QPageLayout::Landscape);
+    writer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Point);
     writer.setResolution(72);
     QPainter p(&writer);
     QFont font(QStringLiteral("Helvetica"));
     font.setPointSizeF(7);
     p.setFont(font);
     const QRect page = writer.pageLayout().paintRectPixels(72);
-    const int columns = int(rows.value(0).size());
-    const double cell = double(page.width()) / std::max(columns, 1);
-    const int rowHeight = 11;
-    int y = 30;
-    auto drawRow = [&](const QStringList &r) {
-        for (int c = 0; c < columns; ++c)
-            p.drawText(QRectF(c * cell, y, cell, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, r.value(c));
-        y += rowHeight;
-    };
-    drawRow(rows.value(0));
-    for (int i = 1; i < rows.size(); ++i) {
-        if (y + rowHeight > page.height()) {
+    int columns = 0;
+    for (const QStringList &r : rows)
+        columns = std::max<int>(columns, r.size());
+    const int flags = wrapped ? Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap : Qt::AlignLeft | Qt::AlignVCenter;
+    double y = 30;
+    const QList<QList<int>> groups = ClassMarksPdf::columnGroups(columns, page.width());
+    for (int g = 0; g < groups.size(); ++g) {
+        const QList<int> &group = groups[g];
+        const double cell = double(page.width()) / group.size();
+        auto height = [&](const QStringList &r) {
+            if (!wrapped)
+                return 11.0;
+            double h = 0;
+            for (int c : group)
+                h = std::max(h, p.boundingRect(QRectF(0, 0, cell - 4, 1e6), flags, r.value(c)).height());
+            return h + 4;
+        };
+        auto drawRow = [&](const QStringList &r, double h) {
+            for (int i = 0; i < group.size(); ++i)
+                p.drawText(QRectF(i * cell + 2, y + 2, cell - 4, h - 4), flags, r.value(group[i]));
+            y += h;
+        };
+        if (g > 0) {
             writer.newPage();
-            y = 30;
-            drawRow(rows.value(0));
+            y = 0;
         }
-        drawRow(rows[i]);
+        const double headH = height(rows.value(0));
+        drawRow(rows.value(0), headH);
+        for (int i = 1; i < rows.size(); ++i) {
+            const double h = height(rows[i]);
+            if (y + h > page.height()) {
+                writer.newPage();
+                y = 0;
+                drawRow(rows.value(0), headH);
+            }
+            drawRow(rows[i], h);
+        }
     }
     p.end();
     return out;
@@ -136,15 +162,30 @@ int main(int argc, char **argv) {
     const MarksExportFile pdf = MarksExportRunner::make(QStringLiteral("pdf"), data->csvRows, QStringLiteral("10A"), *data, data->terms);
     const double pdfMs = ms(t);
     t.restart();
-    const QByteArray barePdfBytes = barePdf(data->csvRows);
+    const QByteArray barePdfBytes = barePdf(data->csvRows, true);
     const double barePdfMs = ms(t);
+    t.restart();
+    const QByteArray bareLinesBytes = barePdf(data->csvRows, false);
+    const double bareLinesMs = ms(t);
     std::printf("  class marks PDF:                    %8.1f ms  %7lld bytes\n", pdfMs, qint64(pdf.bytes.size()));
     std::printf("  bare QPdfWriter, same table:        %8.1f ms  %7lld bytes  ratio %.2f\n", barePdfMs, qint64(barePdfBytes.size()),
                 pdfMs / barePdfMs);
+    std::printf("  bare QPdfWriter, one line per cell: %8.1f ms  %7lld bytes  ratio %.2f\n", bareLinesMs,
+                qint64(bareLinesBytes.size()), pdfMs / bareLinesMs);
+    if (argc > 4) {
+        const QString folder = QString::fromLocal8Bit(argv[4]);
+        const std::pair<const char *, const QByteArray *> files[] = {
+            {"marks.xlsx", &book}, {"bare.xlsx", &bare}, {"marks.pdf", &pdf.bytes}, {"bare.pdf", &barePdfBytes}};
+        for (const auto &[name, bytes] : files) {
+            QFile out(folder + QLatin1Char('/') + QLatin1String(name));
+            if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size())
+                std::printf("  could not write %s\n", qPrintable(out.fileName()));
+        }
+    }
 
     // Responsiveness: the export off the window's thread while a 16 ms timer ticks.
     auto shared = std::make_shared<const MarksExportData>(*data);
-    for (const QString format : {QStringLiteral("excel"), QStringLiteral("pdf")}) {
+    for (const QString &format : {QStringLiteral("excel"), QStringLiteral("pdf")}) {
         QElapsedTimer gap;
         gap.start();
         qint64 longest = 0;
