@@ -2,8 +2,8 @@
 // sub-tasks per term). Workbook: MarksWorkbook beside the same number of cells written straight
 // through libxlsxwriter in a bare loop. PDF: the class marks PDF beside the same table (its column
 // groups, wrapped cells) drawn cell by cell on a QPdfWriter, and beside the same cells on one line
-// each. Responsiveness: the longest gap of a 16 ms window timer while the
-// export runs off the window's thread.
+// each; every timing the median of three runs. Responsiveness: the longest gap of a 16 ms window
+// timer while the export runs off the window's thread.
 // Usage: bench_marks_export [learners=400] [tasksPerTerm=40] [terms=4] [folder to keep the files in]
 #include <QApplication>
 #include <QBuffer>
@@ -25,6 +25,19 @@
 
 namespace marks_export_bench_detail {
 double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+constexpr int kRounds = 3;
+double median(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.value(v.size() / 2);
+}
+// "median ms (each run)".
+QString timings(const QList<double> &v) {
+    QStringList runs;
+    for (double x : v)
+        runs << QString::number(x, 'f', 1);
+    return QStringLiteral("%1 ms (%2)").arg(median(v), 8, 'f', 1).arg(runs.join(QLatin1Char(' ')));
+}
 
 Json reply(int learners, int tasks, int terms) {
     Json columns = Json::array();
@@ -148,30 +161,44 @@ int main(int argc, char **argv) {
     std::printf("marks export: %d learners x %d tasks x %d terms (%d columns)\n", learners, tasks, terms, int(data->columns.size()));
     std::printf("  table with term totals and year average: %8.1f ms\n", table);
 
+    // Each export and its bare loop take turns three times after one untimed bare run, so that
+    // neither is always the one that grows the heap for the other; the median is reported.
     const int sections = (tasks / 4) * terms, subtasks = tasks * terms;
-    t.restart();
-    const QByteArray book = MarksWorkbook::generate(QStringLiteral("10A"), data->columns, data->rows, data->terms, data->subjectName);
-    const double bookMs = ms(t);
-    t.restart();
-    const QByteArray bare = bareWorkbook(learners, sections, subtasks);
-    const double bareMs = ms(t);
-    std::printf("  workbook (MarksWorkbook):           %8.1f ms  %7lld bytes\n", bookMs, qint64(book.size()));
-    std::printf("  bare libxlsxwriter, same cells:     %8.1f ms  %7lld bytes  ratio %.2f\n", bareMs, qint64(bare.size()), bookMs / bareMs);
+    QByteArray book, bare;
+    QList<double> bookMs, bareMs;
+    bareWorkbook(learners, sections, subtasks);
+    for (int round = 0; round < kRounds; ++round) {
+        t.restart();
+        book = MarksWorkbook::generate(QStringLiteral("10A"), data->columns, data->rows, data->terms, data->subjectName);
+        bookMs << ms(t);
+        t.restart();
+        bare = bareWorkbook(learners, sections, subtasks);
+        bareMs << ms(t);
+    }
+    std::printf("  workbook (MarksWorkbook):           %s  %7lld bytes\n", qPrintable(timings(bookMs)), qint64(book.size()));
+    std::printf("  bare libxlsxwriter, same cells:     %s  %7lld bytes  ratio %.2f\n", qPrintable(timings(bareMs)),
+                qint64(bare.size()), median(bookMs) / median(bareMs));
 
-    t.restart();
-    const MarksExportFile pdf = MarksExportRunner::make(QStringLiteral("pdf"), data->csvRows, QStringLiteral("10A"), *data, data->terms);
-    const double pdfMs = ms(t);
-    t.restart();
-    const QByteArray barePdfBytes = barePdf(data->csvRows, true);
-    const double barePdfMs = ms(t);
-    t.restart();
-    const QByteArray bareLinesBytes = barePdf(data->csvRows, false);
-    const double bareLinesMs = ms(t);
-    std::printf("  class marks PDF:                    %8.1f ms  %7lld bytes\n", pdfMs, qint64(pdf.bytes.size()));
-    std::printf("  bare QPdfWriter, same table:        %8.1f ms  %7lld bytes  ratio %.2f\n", barePdfMs, qint64(barePdfBytes.size()),
-                pdfMs / barePdfMs);
-    std::printf("  bare QPdfWriter, one line per cell: %8.1f ms  %7lld bytes  ratio %.2f\n", bareLinesMs,
-                qint64(bareLinesBytes.size()), pdfMs / bareLinesMs);
+    MarksExportFile pdf;
+    QByteArray barePdfBytes, bareLinesBytes;
+    QList<double> pdfMs, barePdfMs, bareLinesMs;
+    barePdf(data->csvRows, true);
+    for (int round = 0; round < kRounds; ++round) {
+        t.restart();
+        pdf = MarksExportRunner::make(QStringLiteral("pdf"), data->csvRows, QStringLiteral("10A"), *data, data->terms);
+        pdfMs << ms(t);
+        t.restart();
+        barePdfBytes = barePdf(data->csvRows, true);
+        barePdfMs << ms(t);
+        t.restart();
+        bareLinesBytes = barePdf(data->csvRows, false);
+        bareLinesMs << ms(t);
+    }
+    std::printf("  class marks PDF:                    %s  %7lld bytes\n", qPrintable(timings(pdfMs)), qint64(pdf.bytes.size()));
+    std::printf("  bare QPdfWriter, same table:        %s  %7lld bytes  ratio %.2f\n", qPrintable(timings(barePdfMs)),
+                qint64(barePdfBytes.size()), median(pdfMs) / median(barePdfMs));
+    std::printf("  bare QPdfWriter, one line per cell: %s  %7lld bytes  ratio %.2f\n", qPrintable(timings(bareLinesMs)),
+                qint64(bareLinesBytes.size()), median(pdfMs) / median(bareLinesMs));
     if (argc > 4) {
         const QString folder = QString::fromLocal8Bit(argv[4]);
         const std::pair<const char *, const QByteArray *> files[] = {
