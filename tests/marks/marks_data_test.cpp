@@ -146,6 +146,19 @@ TEST_F(MarksTest, TypedMarksAreLimitedByTheirMaximum) {
     EXPECT_EQ(MarkRules::limitWholeMark("60", std::nullopt), "60");
 }
 
+TEST_F(MarksTest, MarkNumbersArePlainDecimals) {
+    const std::pair<const char *, std::optional<double>> cases[] = {
+        {"12", 12},      {" 12.5 ", 12.5}, {".5", 0.5},         {"5.", 5},           {"-3", -3},
+        {"+4", 4},       {"+.25", 0.25},   {"007", 7},          {"", std::nullopt},  {"  ", std::nullopt},
+        {".", std::nullopt}, {"-", std::nullopt}, {"+.", std::nullopt}, {"1.2.3", std::nullopt},
+        {"1e3", std::nullopt}, {"1,5", std::nullopt}, {"12a", std::nullopt}, {"--1", std::nullopt},
+        {"0x10", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"1 2", std::nullopt},
+        {"\u0661\u0662", std::nullopt}, // Arabic-Indic digits
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(MarkRules::number(QString::fromUtf8(text)), expected) << text;
+}
+
 TEST_F(MarksTest, GroupedTotalsAndCompletion) {
     const auto subTasks = rows(Json::array({row(1, 8, "Project", 60, 100, "T1", "20", "50", 31), row(2, 8, "Project", 60, 100, "T2", "20", "50", 32),
                                             row(3, 8, "Project", 60, 100, "T3", "20", "50", 33)}));

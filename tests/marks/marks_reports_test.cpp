@@ -133,6 +133,42 @@ TEST_F(MarksReportsTest, WorkbookSectionsWeighSubtasksAndOnlyWeightedSectionsCou
     EXPECT_FALSE(r2[2].grandLevel);
 }
 
+TEST_F(MarksReportsTest, WorkbookReadsEveryKindOfReceivedMark) {
+    // {mark as received, absent, its number, its percentage of 50}.
+    struct Case {
+        Json raw;
+        bool absent;
+        std::optional<double> number, percentage;
+    };
+    const Case cases[] = {
+        {40, false, 40, 80},        {"40", false, 40, 80},          {" 40 ", false, 40, 80},
+        {40.5, false, 40.5, 81},    {Json(std::uint64_t(25)), false, 25, 50},
+        {-1, true, {}, {}},         {"-1", true, {}, {}},           {-3, false, -3, -6},
+        {"", false, {}, {}},        {Json(), false, {}, {}},        {"abc", false, {}, 0},
+    };
+    Json columns = Json::array();
+    Json marks = Json::array();
+    for (const Case &c : cases) {
+        columns.push_back(Json{{"term", "Term1"}, {"criterionId", 1}, {"description", "Test"}, {"weighting", 100},
+                               {"activityName", "Part"}, {"maxMark", 50}, {"weight", 1}});
+        marks.push_back(c.raw);
+    }
+    const Json rows = Json::array({Json{{"learnerKey", "1"}, {"learnerName", "Anele"}, {"marks", marks}}});
+    const QList<ExcelSection> sections = MarksExport::sections(columns, {"Term1"});
+    const QList<ExcelLearnerResult> r = MarksExport::learnerResults(columns, rows, sections);
+    ASSERT_EQ(r.size(), 1);
+    ASSERT_EQ(r[0].sections.size(), 1);
+    const QList<ExcelSubtask> &subtasks = r[0].sections[0].subtasks;
+    ASSERT_EQ(subtasks.size(), std::size(cases));
+    for (int i = 0; i < subtasks.size(); ++i) {
+        SCOPED_TRACE(cases[i].raw.dump());
+        EXPECT_EQ(subtasks[i].isAbsent, cases[i].absent);
+        EXPECT_EQ(subtasks[i].rawNumber, cases[i].number);
+        EXPECT_EQ(subtasks[i].percentage, cases[i].percentage);
+        EXPECT_EQ(subtasks[i].rawMark, cases[i].raw);
+    }
+}
+
 TEST_F(MarksReportsTest, WorkbookReadsBackWithItsSheetsMergedHeadingsAndRotatedHeaders) {
     const Json reply = marks_reports_test_detail::exportReply();
     QString error;

@@ -1,6 +1,5 @@
 #include "models/marks/mark_rules.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 #include <algorithm>
@@ -20,9 +19,20 @@ QString MarkRules::markKey(const LearnersModal &l) {
 }
 
 std::optional<double> MarkRules::number(const QString &text) {
-    static const QRegularExpression re(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)$)"));
-    const QString t = text.trimmed();
-    if (!re.match(t).hasMatch())
+    // An optional sign, ASCII digits with at most one point, and at least one digit.
+    const QStringView t = QStringView(text).trimmed();
+    qsizetype i = t.startsWith(u'+') || t.startsWith(u'-') ? 1 : 0;
+    bool digit = false, point = false;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            digit = true;
+        else if (c == u'.' && !point)
+            point = true;
+        else
+            return std::nullopt;
+    }
+    if (!digit)
         return std::nullopt;
     return t.toDouble();
 }

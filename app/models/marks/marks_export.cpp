@@ -1,6 +1,7 @@
 #include "models/marks/marks_export.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "models/marks/mark_rules.h"
@@ -58,6 +59,26 @@ QStringList totalHeadings(const QStringList &termsInOrder, const QHash<QString, 
         out << MarksExport::termName(names, t) + QStringLiteral(" Total %");
     out << QStringLiteral("Year Average %");
     return out;
+}
+
+// A received mark read once: absent (its text is "-1"), blank (no text) or given, with its number
+// when its text is one. A whole number is read as it is, without making its text.
+struct ReceivedMark {
+    bool absent = false;
+    bool blank = false;
+    std::optional<double> number;
+};
+ReceivedMark readMark(const Json &raw) {
+    if (raw.is_number_integer()) {
+        const double v = raw.is_number_unsigned() ? double(raw.get<std::uint64_t>()) : double(raw.get<std::int64_t>());
+        return v == -1 ? ReceivedMark{true, false, std::nullopt} : ReceivedMark{false, false, v};
+    }
+    const QString text = MarksExport::text(raw);
+    if (text == QLatin1String("-1"))
+        return {true, false, std::nullopt};
+    if (text.isEmpty())
+        return {false, true, std::nullopt};
+    return {false, false, MarksExport::number(text)};
 }
 
 const Json &listOrThrow(const Json &data, const char *key) {
@@ -244,11 +265,12 @@ QList<ExcelLearnerResult> MarksExport::learnerResults(const Json &columns, const
                 st.rawMark = marks.is_array() && size_t(pos) < marks.size() ? marks[size_t(pos)] : Json();
                 st.maxMark = column.maxMark;
                 const double weight = column.weight;
-                const QString raw = text(st.rawMark);
-                if (raw == QLatin1String("-1")) {
+                const ReceivedMark raw = readMark(st.rawMark);
+                st.rawNumber = raw.number;
+                if (raw.absent) {
                     st.isAbsent = true;
-                } else if (!raw.isEmpty()) {
-                    const double mark = number(raw).value_or(0);
+                } else if (!raw.blank) {
+                    const double mark = raw.number.value_or(0);
                     st.percentage = st.maxMark <= 0 ? 0 : mark / st.maxMark * 100;
                     marked = true;
                     weightSum += weight;

@@ -36,6 +36,7 @@ struct ExcelSection {
 struct ExcelSubtask {
     QString activityName;
     Json rawMark;         // as received; null when the learner has none at that position
+    std::optional<double> rawNumber; // the received mark when its text is a number
     double maxMark = 0;
     std::optional<double> percentage;
     bool isAbsent = false;

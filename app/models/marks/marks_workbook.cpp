@@ -262,9 +262,8 @@ void breakdown(Book &book, lxw_workbook *wb, const QString &title, const Json &c
                     text(ws, n + 2, c++, QStringLiteral("A"), grey);
                     continue;
                 }
-                const auto raw = MarksExport::number(MarksExport::text(st.rawMark));
-                if (raw)
-                    number(ws, n + 2, c++, *raw, plain);
+                if (st.rawNumber)
+                    number(ws, n + 2, c++, *st.rawNumber, plain);
                 else
                     text(ws, n + 2, c++, QStringLiteral("-"), plain);
                 percent(ws, n + 2, c++, st.percentage, plain, plain);
