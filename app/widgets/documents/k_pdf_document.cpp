@@ -364,14 +364,22 @@ void KPdfDocument::table(const PdfTable &t) {
             x += widths[c];
         }
         const int font = bodyRow < 0 ? 1 : 0;
+        // Each cell's fill and grid rectangle in one pen, then the texts with a pen change only where
+        // the colour changes: a text stays inside its cell's padding or is clipped to it.
         d->add([=](QPainter &p) {
             p.setFont(f);
+            p.setPen(QPen(grid, 0));
             for (const Cell &cell : cells) {
                 if (fill.isValid())
                     p.fillRect(cell.box, fill);
-                p.setPen(QPen(grid, 0));
                 p.drawRect(cell.box);
-                p.setPen(cell.text);
+            }
+            QColor pen;
+            for (const Cell &cell : cells) {
+                if (cell.text != pen) {
+                    pen = cell.text;
+                    p.setPen(pen);
+                }
                 lines->draw(p, font, cell.lines, QRectF(cell.box.left() + pad, cell.box.top() + pad, cell.box.width() - 2 * pad, lineH), lineH);
             }
         });
