@@ -109,7 +109,7 @@ qsizetype readAndMatch(const QString &path, const Json &invoiceRows, int *matche
     const PaymentMatcher m(std::move(list));
     *matched = 0;
     for (const StatementLine &l : s.lines)
-        *matched += m.match(l.transaction).invoice >= 0;
+        *matched += m.match(l).invoice >= 0;
     return s.lines.size();
 }
 

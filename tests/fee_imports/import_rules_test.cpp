@@ -76,14 +76,14 @@ TEST(BankStatementRead, ReadsRowsAndNamesEveryRowItLeavesOut) {
     ASSERT_TRUE(s.ok()) << s.error.toStdString();
     ASSERT_EQ(s.lines.size(), 3);
     EXPECT_EQ(s.lines[0].row, 2);
-    EXPECT_EQ(s.lines[0].transaction.transactionDate, "2026-01-05");
-    EXPECT_EQ(s.lines[0].transaction.amount, Money::fromCents(150000));
-    EXPECT_EQ(s.lines[0].transaction.transactionType, "credit");
-    EXPECT_EQ(s.lines[0].transaction.reference, "INV2026001");
-    EXPECT_EQ(s.lines[1].transaction.amount, Money::fromCents(-3550));
-    EXPECT_EQ(s.lines[1].transaction.transactionType, "debit");
-    EXPECT_EQ(s.lines[2].transaction.transactionDate, "2026-01-04"); // a spreadsheet serial
-    EXPECT_EQ(s.lines[2].transaction.amount, Money::fromCents(200000));
+    EXPECT_EQ(s.lines[0].transaction().transactionDate, "2026-01-05");
+    EXPECT_EQ(s.lines[0].transaction().amount, Money::fromCents(150000));
+    EXPECT_EQ(s.lines[0].transaction().transactionType, "credit");
+    EXPECT_EQ(s.lines[0].transaction().reference, "INV2026001");
+    EXPECT_EQ(s.lines[1].transaction().amount, Money::fromCents(-3550));
+    EXPECT_EQ(s.lines[1].transaction().transactionType, "debit");
+    EXPECT_EQ(s.lines[2].transaction().transactionDate, "2026-01-04"); // a spreadsheet serial
+    EXPECT_EQ(s.lines[2].transaction().amount, Money::fromCents(200000));
     EXPECT_EQ(s.problems, (QStringList{"Row 5: the date \"yesterday\" could not be read.", "Row 6: it has no amount.",
                                        "Row 7: the amount \"12abc\" could not be read.",
                                        "Row 8: it has 2 of the 5 columns of the header row."}));

@@ -2,7 +2,11 @@
 // text, percentages without binary-float artefacts and the shared display forms.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <optional>
+#include <random>
 
 #include "core/json.h"
 #include "utils/money/money.h"
@@ -70,6 +74,47 @@ TEST(Money, AmountsBeyondTwoToTheFiftyThreeCentsFailInsteadOfWrapping) {
     EXPECT_THROW(Money::fromCents(max) + Money::fromCents(1), MoneyRangeError);
     EXPECT_THROW(Money::fromCents(-max) - Money::fromCents(1), MoneyRangeError);
     EXPECT_THROW(Money::fromCents(max + 1), MoneyRangeError);
+}
+
+// A real is read straight from the characters of its shortest form; the text of that form must
+// read to the same cents (or fail the same way) for halves, tiny and huge values and many others.
+TEST(Money, RealsReadAsTheirShortestText) {
+    const auto viaText = [](double v) -> std::optional<qint64> {
+        char buf[400];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+        const std::optional<Money> m = Money::parseText(QString::fromLatin1(buf, int(r.ptr - buf)));
+        return m ? std::optional<qint64>(m->cents()) : std::nullopt;
+    };
+    QList<double> values = {0.0,  -0.0, 0.005, -0.005, 0.015, 0.0049999, 0.0051, 1e-7, -1e-7, 5e-324, 1e-300, 0.995, 0.9949, 1.125,
+                            -1.125, 123456.785, 1000.07, 999999.995, 90071992547409.92, -90071992547409.92, 90071992547409.93,
+                            9007199254740.995, 9007199254740991.0, double(Money::kMaxCents), 4.5e15, -4.5e15};
+    std::mt19937_64 random(46);
+    for (int i = 0; i < 20000; ++i) {
+        // Cents and mills over every scale, and raw bit patterns' reals within range.
+        const double scale = std::pow(10.0, double(random() % 17) - 3.0);
+        values << double(qint64(random() % 2000001) - 1000000) / 1000.0 * scale;
+        double raw;
+        const quint64 bits = random();
+        std::memcpy(&raw, &bits, sizeof raw);
+        if (std::isfinite(raw) && std::fabs(raw) <= double(Money::kMaxCents))
+            values << raw;
+    }
+    for (const double v : values) {
+        std::optional<qint64> expected;
+        bool expectedThrow = false;
+        try {
+            expected = viaText(v);
+        } catch (const MoneyRangeError &) {
+            expectedThrow = true;
+        }
+        if (expectedThrow) {
+            EXPECT_THROW(Money::parse(Json(v)), MoneyRangeError) << v;
+            continue;
+        }
+        const std::optional<Money> got = Money::parse(Json(v));
+        ASSERT_TRUE(got.has_value()) << v;
+        ASSERT_EQ(got->cents(), *expected) << v;
+    }
 }
 
 TEST(Money, SumsStayExact) {

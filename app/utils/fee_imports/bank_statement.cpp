@@ -84,7 +84,6 @@ bool readLine(const TableRow &row, int r, const StatementColumns &c, StatementLi
         problems << number() + QStringLiteral("the date %1 could not be read.").arg(quoted(dateText));
         return false;
     }
-    BankTransaction &t = line.transaction;
     if (c.amount >= 0) {
         const QStringView text = row.cell(c.amount);
         const CellAmount a = TableValues::amount(text);
@@ -93,8 +92,7 @@ bool readLine(const TableRow &row, int r, const StatementColumns &c, StatementLi
                                                                       : QStringLiteral("the amount %1 could not be read.").arg(quoted(text)));
             return false;
         }
-        t.amount = a.amount;
-        t.transactionType = a.amount.isNegative() ? QStringLiteral("debit") : QStringLiteral("credit");
+        line.amount = a.amount;
     } else {
         const QStringView creditText = row.cell(c.credit);
         const QStringView debitText = row.cell(c.debit);
@@ -106,24 +104,32 @@ bool readLine(const TableRow &row, int r, const StatementColumns &c, StatementLi
             return false;
         }
         if (credit.ok() && !credit.amount.isZero()) {
-            t.amount = credit.amount;
-            t.transactionType = credit.amount.isNegative() ? QStringLiteral("debit") : QStringLiteral("credit");
+            line.amount = credit.amount; // a negative credit is money out
         } else if (debit.ok() && !debit.amount.isZero()) {
-            t.amount = debit.amount.isNegative() ? debit.amount : -debit.amount;
-            t.transactionType = QStringLiteral("debit");
+            line.amount = debit.amount.isNegative() ? debit.amount : -debit.amount;
         } else {
             problems << number() + QStringLiteral("it has no amount.");
             return false;
         }
     }
-    t.transactionDate = TableValues::isoText(line.date);
-    t.description = row.text(c.description);
-    t.reference = row.text(c.reference);
+    line.description = row.text(c.description);
+    line.reference = row.text(c.reference);
     if (c.bank >= 0)
         line.bank = row.text(c.bank);
     return true;
 }
 } // namespace bank_statement_detail
+
+QString StatementLine::type() const { return isCredit() ? QStringLiteral("credit") : QStringLiteral("debit"); }
+
+BankTransaction StatementLine::transaction() const {
+    BankTransaction t(amount);
+    t.transactionDate = TableValues::isoText(date);
+    t.description = description;
+    t.reference = reference;
+    t.transactionType = type();
+    return t;
+}
 
 namespace BankStatements {
 StatementColumns findHeader(const CellTable &table) {
@@ -164,7 +170,6 @@ BankStatement read(const TableReadResult &table, const QString &fileName, bool s
             s.problems << QStringLiteral("Row %1: ").arg(r + 1) + QStringLiteral("it has %1 of the %2 columns of the header row.").arg(cells.cellCount(r)).arg(width);
             continue;
         }
-        // Read in place: a line is a large record, built once and never moved.
         StatementLine &line = s.lines.emplaceBack();
         if (!readLine(row, r, c, line, s.problems))
             s.lines.removeLast();
@@ -185,7 +190,7 @@ QList<int> visible(const BankStatement &statement, bool creditsOnly, const QDate
     const bool byBank = statement.columns.bank >= 0 && !bank.isEmpty() && bank != QLatin1String("Other");
     for (int i = 0; i < statement.lines.size(); ++i) {
         const StatementLine &l = statement.lines[i];
-        if (creditsOnly && l.transaction.transactionType != QLatin1String("credit"))
+        if (creditsOnly && !l.isCredit())
             continue;
         if ((from.isValid() && l.date < from) || (to.isValid() && l.date > to))
             continue;

@@ -1,7 +1,7 @@
 #pragma once
 // A bank statement read from a table: the header row is recognised by its headings (a date; a
 // description; a reference; one amount column, or debit and credit columns; optionally the
-// bank), every row below it becomes a BankTransaction, and rows that cannot be read are named
+// bank), every row below it becomes a StatementLine, and rows that cannot be read are named
 // by their row number and left out.
 //
 // One amount column: a positive amount is a credit (money in), a negative one a debit. Debit and
@@ -27,11 +27,22 @@ struct StatementColumns {
     bool found() const { return headerRow >= 0; }
 };
 
+// A row of the statement as read: only what the file gives. The full transaction record is made
+// from it when a line is matched (a statement has thousands of lines; few are worked on).
 struct StatementLine {
     int row = 0; // the row's number in the file, from 1
     QDate date;
+    Money amount; // negative for money out
+    QString description;
+    QString reference;
     QString bank; // the bank column's text; empty without that column
-    BankTransaction transaction{Money()};
+
+    // Money in: a positive (or zero) amount; debits keep a negative one.
+    bool isCredit() const { return !amount.isNegative(); }
+    // "credit" or "debit".
+    QString type() const;
+    // The line as a transaction: its date as "yyyy-MM-dd", type, description, reference and amount.
+    BankTransaction transaction() const;
 };
 
 struct BankStatement {

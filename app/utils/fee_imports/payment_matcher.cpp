@@ -16,7 +16,7 @@ QString textOf(const Json &row, std::initializer_list<std::string_view> keys) {
 // word) until it returns false. The keys are built in a buffer on the stack and handed over as a
 // string over that buffer, so nothing is allocated per word.
 template <class Take>
-void eachWordKey(const QString &text, Take take) {
+void eachWordKey(QStringView text, Take take) {
     QVarLengthArray<char16_t, 128> key;
     const qsizetype n = text.size();
     qsizetype i = 0;
@@ -103,9 +103,17 @@ PaymentMatcher::PaymentMatcher(QList<OutstandingInvoice> invoices) : m_invoices(
 }
 
 PaymentMatcher::Match PaymentMatcher::match(const BankTransaction &payment) const {
+    return match(payment.transactionType == QLatin1String("credit"), payment.amount, payment.reference, payment.description);
+}
+
+PaymentMatcher::Match PaymentMatcher::match(const StatementLine &line) const {
+    return match(line.isCredit(), line.amount, line.reference, line.description);
+}
+
+PaymentMatcher::Match PaymentMatcher::match(bool credit, Money amount, QStringView reference, QStringView description) const {
     using payment_matcher_detail::eachWordKey;
     Match m;
-    if (payment.transactionType != QLatin1String("credit") || payment.amount <= Money())
+    if (!credit || amount <= Money())
         return m;
     int found = -1;
     bool ambiguous = false;
@@ -123,8 +131,8 @@ PaymentMatcher::Match PaymentMatcher::match(const BankTransaction &payment) cons
             found = it.value();
         return true;
     };
-    eachWordKey(payment.reference, lookUp);
-    eachWordKey(payment.description, lookUp);
+    eachWordKey(reference, lookUp);
+    eachWordKey(description, lookUp);
     if (ambiguous)
         return m;
     if (found >= 0) {
@@ -132,7 +140,7 @@ PaymentMatcher::Match PaymentMatcher::match(const BankTransaction &payment) cons
         m.confidence = QStringLiteral("exact");
         return m;
     }
-    const auto same = m_byCents.constFind(payment.amount.cents());
+    const auto same = m_byCents.constFind(amount.cents());
     if (same == m_byCents.constEnd() || same.value().size() != 1)
         return m;
     const int candidate = same.value().first();
@@ -140,7 +148,7 @@ PaymentMatcher::Match PaymentMatcher::match(const BankTransaction &payment) cons
     if (surname.isEmpty())
         return m;
     bool named = false;
-    eachWordKey(payment.description, [&](const QString &w) {
+    eachWordKey(description, [&](const QString &w) {
         named = w == surname;
         return !named;
     });

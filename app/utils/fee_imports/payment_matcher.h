@@ -14,6 +14,7 @@
 
 #include "core/json.h"
 #include "models/fees/bank_transaction.h"
+#include "utils/fee_imports/bank_statement.h"
 #include "utils/money/money.h"
 
 struct OutstandingInvoice {
@@ -42,6 +43,7 @@ public:
         QString confidence = QStringLiteral("none");
     };
     Match match(const BankTransaction &payment) const;
+    Match match(const StatementLine &line) const;
     // A copy of the payment marked as matched to that invoice with that confidence and method.
     BankTransaction matched(const BankTransaction &payment, int invoice, const QString &confidence, const QString &method) const;
     // Invoices whose number or learner contains the text (case ignored), in report order; all for "".
@@ -51,6 +53,8 @@ public:
     static QString key(const QString &text);
 
 private:
+    Match match(bool credit, Money amount, QStringView reference, QStringView description) const;
+
     QList<OutstandingInvoice> m_invoices;
     QHash<QString, int> m_byNumber;      // -2 when two invoices share the number
     QHash<qint64, QList<int>> m_byCents; // invoices by balance due

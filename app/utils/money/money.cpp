@@ -87,6 +87,34 @@ QString shortestFixed(double v) {
     return QString::fromLatin1(buf, int(r.ptr - buf));
 }
 
+// Cents of a real that is within range, read from its shortest decimal form as parseText would
+// read that text (rounded half away from zero at the third decimal digit), without building it.
+qint64 centsOfReal(double v) {
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (r.ec != std::errc())
+        outOfRange("real too long");
+    const char *p = buf;
+    const char *const end = r.ptr;
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    __int128 cents = 0; // at most 16 whole digits: the caller checked the range
+    for (; p < end && *p != '.'; ++p)
+        cents = cents * 10 + (*p - '0');
+    cents *= 100;
+    if (p < end)
+        ++p; // the point
+    for (int k = 0; p < end && k < 3; ++p, ++k) {
+        const int d = *p - '0';
+        cents += k == 0 ? 10 * d : k == 1 ? d : (d >= 5 ? 1 : 0);
+    }
+    if (negative)
+        cents = -cents;
+    checkRange(cents);
+    return qint64(cents);
+}
+
 // An exact decimal of a rate: units × 10^-scale. None when it is not a plain decimal.
 std::optional<ExactDecimal> decimalOf(const Json &rate) {
     QString text;
@@ -171,7 +199,7 @@ std::optional<Money> Money::parse(const Json &value) {
             return std::nullopt;
         if (std::fabs(v) > double(kMaxCents))
             money_detail::outOfRange("real too large");
-        return parseText(money_detail::shortestFixed(v));
+        return Money(money_detail::centsOfReal(v));
     }
     if (value.is_string())
         return parseText(QString::fromStdString(value.get_ref<const std::string &>()));

@@ -25,6 +25,7 @@
 #include "plugins/plugins.h"
 #include "routes/page_registry.h"
 #include "services/fees/fees_service.h"
+#include "utils/tables/table_values.h"
 #include "ui/navigator.h"
 #include "views/fee_imports/import_wizard_frame.h"
 #include "views/fee_reports/fee_card_list.h"
@@ -111,22 +112,21 @@ MatchOutcome matchAll(const Json &rows, const QList<StatementLine> &statement, c
     matches.reserve(lines.size());
     qsizetype found = 0;
     for (int line : lines) {
-        matches << m->match(statement[line].transaction);
+        matches << m->match(statement[line]);
         found += matches.last().invoice >= 0;
     }
     out.matched.reserve(found);
     out.unmatched.reserve(lines.size() - found);
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const BankTransaction &payment = statement[lines[i]].transaction;
         const PaymentMatcher::Match &match = matches[i];
         BankMatchRow &row = (match.invoice >= 0 ? out.matched : out.unmatched).emplaceBack();
         row.line = lines[i];
+        row.transaction = statement[lines[i]].transaction();
         if (match.invoice >= 0) {
             row.invoice = match.invoice;
-            row.transaction = m->matched(payment, match.invoice, match.confidence,
+            row.transaction = m->matched(row.transaction, match.invoice, match.confidence,
                                          match.confidence == QLatin1String("exact") ? QStringLiteral("reference") : QStringLiteral("amount_name"));
         } else {
-            row.transaction = payment;
             row.transaction.matchConfidence = QStringLiteral("none");
         }
     }
@@ -182,14 +182,14 @@ public:
         const int line = m_page->shownLines().value(index.row(), -1);
         if (line < 0)
             return {};
-        const BankTransaction &t = m_page->statement().lines[line].transaction;
+        const StatementLine &t = m_page->statement().lines[line];
         if (index.column() == 0 && role == Qt::CheckStateRole)
             return m_page->isTicked(line) ? Qt::Checked : Qt::Unchecked;
         if (index.column() == 0 && role == Qt::AccessibleTextRole)
-            return QStringLiteral("Process row %1").arg(m_page->statement().lines[line].row);
+            return QStringLiteral("Process row %1").arg(t.row);
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
             switch (index.column()) {
-            case 1: return t.transactionDate;
+            case 1: return TableValues::isoText(t.date);
             case 2: return t.description;
             case 3: return t.reference;
             case 4: return ImportWizard::rand(t.amount.cents());
@@ -548,7 +548,7 @@ void FeesBankImportPage::setAllTicked(bool on) {
 qint64 FeesBankImportPage::selectionCents() const {
     qint64 sum = 0;
     for (int line : m_selection)
-        sum += m_statement.lines[line].transaction.amount.cents();
+        sum += m_statement.lines[line].amount.cents();
     return sum;
 }
 
