@@ -3,6 +3,7 @@
 // accounts with the requests that save them.
 #include <gtest/gtest.h>
 
+#include "utils/documents/xlsx_writer.h"
 #include "utils/fee_imports/account_import.h"
 #include "utils/fee_imports/bank_statement.h"
 #include "utils/fee_imports/payment_matcher.h"
@@ -89,6 +90,46 @@ TEST(BankStatementRead, ReadsRowsAndNamesEveryRowItLeavesOut) {
                                        "Row 8: it has 2 of the 5 columns of the header row."}));
 }
 
+TEST(BankStatementRead, LinesKeepTheirTextsInCopiesOfTheStatement) {
+    // A line's texts are views of the statement's text: a copy must keep them after the original goes.
+    for (const bool workbook : {false, true}) {
+        SCOPED_TRACE(workbook ? "xlsx" : "csv");
+        BankStatement copy;
+        {
+            TableReadResult table;
+            if (workbook) {
+                XlsxWriter w;
+                const int sheet = w.addSheet(QStringLiteral("Statement"));
+                const char *const heads[] = {"Date", "Bank", "Description", "Reference", "Amount"};
+                for (int c = 0; c < 5; ++c)
+                    w.writeText(sheet, 0, c, QString::fromLatin1(heads[c]));
+                w.writeDate(sheet, 1, 0, QDate(2026, 1, 5));
+                w.writeText(sheet, 1, 1, QStringLiteral(" FNB "));
+                w.writeText(sheet, 1, 2, QStringLiteral("FEES \"OAK\", GR 8"));
+                w.writeText(sheet, 1, 3, QStringLiteral("  INV-2026-001 "));
+                w.writeNumber(sheet, 1, 4, 150);
+                table = TableReader::readXlsx(w.finish(), "fnb.xlsx");
+            } else {
+                table = TableReader::readCsv("Date,Bank,Description,Reference,Amount\n"
+                                             "2026-01-05, FNB ,\"FEES \"\"OAK\"\", GR 8\",  INV-2026-001 ,150\n",
+                                             "fnb.csv");
+            }
+            const BankStatement s = BankStatements::read(table, "fnb", !workbook);
+            copy = s;
+        }
+        QStringList reuse; // takes the freed memory back, so a view of it would read garbage
+        for (int n = 1; n < 2048; n += 3)
+            reuse << QString(n, u'X');
+        ASSERT_EQ(copy.lines.size(), 1);
+        EXPECT_EQ(copy.lines[0].description.toString(), "FEES \"OAK\", GR 8");
+        EXPECT_EQ(copy.lines[0].reference.toString(), "INV-2026-001");
+        EXPECT_EQ(copy.lines[0].bank.toString(), "FNB");
+        const BankTransaction t = copy.lines[0].transaction();
+        EXPECT_EQ(t.description, "FEES \"OAK\", GR 8");
+        EXPECT_EQ(t.transactionDate, "2026-01-05");
+    }
+}
+
 TEST(BankStatementRead, RefusesFilesWithoutTransactionsOrAmounts) {
     EXPECT_EQ(statement("Date,Description,Amount\n").error, "fnb.csv has a header row but no transactions.");
     EXPECT_TRUE(statement("Date,Description,Balance\n2026-01-05,X,10\n").error.startsWith("fnb.csv has no header row with a date and an amount column."));
@@ -146,6 +187,18 @@ TEST(PaymentMatching, ExactMediumAndNothingElse) {
     EXPECT_EQ(t.status, "matched");
     EXPECT_EQ(t.confidenceDisplay(), "Exact Match");
     EXPECT_EQ(m.invoicesMatching("birch"), (QList<int>{1}));
+
+    // The surname is the last word, its letters and digits in upper case.
+    const struct {
+        const char *learner, *surname;
+    } names[] = {{"Alpha Oak", "OAK"}, {"  Golf  van  Wyk  ", "WYK"}, {"Hotel O'Neil-Smith", "ONEILSMITH"}, {"India", "INDIA"},
+                 {"Juliet Ndlovu-Mthembu2", "NDLOVUMTHEMBU2"}, {"Kilo Müller", "MÜLLER"}, {"", ""}, {"   ", ""}, {"Lima .", ""}};
+    for (const auto &n : names) {
+        OutstandingInvoice inv;
+        inv.learnerName = QString::fromUtf8(n.learner);
+        EXPECT_EQ(inv.surname(), QString::fromUtf8(n.surname)) << n.learner;
+    }
+    EXPECT_EQ(PaymentMatcher::key(u"inv/2026-ß1 é"), QString::fromUtf8("INV2026ß1É"));
     EXPECT_EQ(m.invoicesMatching("2026-00"), (QList<int>{0, 1, 2, 3, 4}));
 }
 

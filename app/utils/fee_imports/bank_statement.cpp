@@ -62,7 +62,6 @@ struct TableRow {
     const CellTable &table;
     qsizetype row;
     QStringView cell(int column) const { return table.cell(row, column).trimmed(); }
-    QString text(int column) const { return table.copy(cell(column)); }
     bool blank() const {
         for (qsizetype c = 0; c < table.cellCount(row); ++c)
             if (!table.cell(row, c).trimmed().isEmpty())
@@ -112,10 +111,9 @@ bool readLine(const TableRow &row, int r, const StatementColumns &c, StatementLi
             return false;
         }
     }
-    line.description = row.text(c.description);
-    line.reference = row.text(c.reference);
-    if (c.bank >= 0)
-        line.bank = row.text(c.bank);
+    line.description = row.cell(c.description);
+    line.reference = row.cell(c.reference);
+    line.bank = row.cell(c.bank);
     return true;
 }
 } // namespace bank_statement_detail
@@ -125,8 +123,8 @@ QString StatementLine::type() const { return isCredit() ? QStringLiteral("credit
 BankTransaction StatementLine::transaction() const {
     BankTransaction t(amount);
     t.transactionDate = TableValues::isoText(date);
-    t.description = description;
-    t.reference = reference;
+    t.description = description.toString();
+    t.reference = reference.toString();
     t.transactionType = type();
     return t;
 }
@@ -153,6 +151,7 @@ BankStatement read(const TableReadResult &table, const QString &fileName, bool s
         return s;
     }
     const CellTable &cells = table.cells;
+    s.text = cells.text(); // shared, not copied: the lines are views of it
     s.columns = findHeader(cells);
     const StatementColumns &c = s.columns;
     if (!c.found()) {

@@ -27,15 +27,16 @@ struct StatementColumns {
     bool found() const { return headerRow >= 0; }
 };
 
-// A row of the statement as read: only what the file gives. The full transaction record is made
-// from it when a line is matched (a statement has thousands of lines; few are worked on).
+// A row of the statement as read: only what the file gives. Its texts are views of the
+// statement's text (BankStatement::text), valid while that statement or a copy of it lives. The
+// full transaction record is made from a line when it is matched (a statement has thousands).
 struct StatementLine {
     int row = 0; // the row's number in the file, from 1
     QDate date;
     Money amount; // negative for money out
-    QString description;
-    QString reference;
-    QString bank; // the bank column's text; empty without that column
+    QStringView description;
+    QStringView reference;
+    QStringView bank; // the bank column's text; empty without that column
 
     // Money in: a positive (or zero) amount; debits keep a negative one.
     bool isCredit() const { return !amount.isNegative(); }
@@ -47,6 +48,7 @@ struct StatementLine {
 
 struct BankStatement {
     QString fileName;
+    QString text; // the table's text, which the lines' texts are views of
     StatementColumns columns;
     QList<StatementLine> lines;
     QStringList problems; // "Row 7: the amount "abc" could not be read.", in row order

@@ -66,16 +66,30 @@ OutstandingInvoice OutstandingInvoice::fromRow(const Json &row) {
 }
 
 QString OutstandingInvoice::surname() const {
-    const QStringList parts = learnerName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    return parts.isEmpty() ? QString() : PaymentMatcher::key(parts.last());
+    qsizetype end = learnerName.size();
+    while (end > 0 && learnerName[end - 1] == QLatin1Char(' '))
+        --end;
+    qsizetype start = end;
+    while (start > 0 && learnerName[start - 1] != QLatin1Char(' '))
+        --start;
+    return PaymentMatcher::key(QStringView(learnerName).sliced(start, end - start));
 }
 
-QString PaymentMatcher::key(const QString &text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text)
-        if (c.isLetterOrNumber())
-            out.append(c.toUpper());
+QString PaymentMatcher::key(QStringView text) {
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *to = out.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            if ((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z'))
+                *to++ = c;
+            else if (u >= u'a' && u <= u'z')
+                *to++ = QChar(char16_t(u - 0x20));
+        } else if (c.isLetterOrNumber()) {
+            *to++ = c.toUpper();
+        }
+    }
+    out.truncate(to - out.constData());
     return out;
 }
 
@@ -97,8 +111,13 @@ PaymentMatcher::PaymentMatcher(QList<OutstandingInvoice> invoices) : m_invoices(
             else if (it.value() != i)
                 it.value() = -2;
         }
-        if (inv.balanceDue > Money())
-            m_byCents[inv.balanceDue.cents()].append(i);
+        if (inv.balanceDue > Money()) {
+            const auto it = m_byCents.find(inv.balanceDue.cents());
+            if (it == m_byCents.end())
+                m_byCents.insert(inv.balanceDue.cents(), i);
+            else
+                it.value() = -2;
+        }
     }
 }
 
@@ -141,9 +160,9 @@ PaymentMatcher::Match PaymentMatcher::match(bool credit, Money amount, QStringVi
         return m;
     }
     const auto same = m_byCents.constFind(amount.cents());
-    if (same == m_byCents.constEnd() || same.value().size() != 1)
+    if (same == m_byCents.constEnd() || same.value() < 0)
         return m;
-    const int candidate = same.value().first();
+    const int candidate = same.value();
     const QString &surname = m_surnames[candidate];
     if (surname.isEmpty())
         return m;

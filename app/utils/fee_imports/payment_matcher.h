@@ -50,14 +50,14 @@ public:
     QList<int> invoicesMatching(const QString &text, int limit = 50) const;
 
     // Upper case letters and digits only.
-    static QString key(const QString &text);
+    static QString key(QStringView text);
 
 private:
     Match match(bool credit, Money amount, QStringView reference, QStringView description) const;
 
     QList<OutstandingInvoice> m_invoices;
     QHash<QString, int> m_byNumber;      // -2 when two invoices share the number
-    QHash<qint64, QList<int>> m_byCents; // invoices by balance due
+    QHash<qint64, int> m_byCents;        // the invoice with that balance due; -2 when several have it
     QList<QString> m_surnames;           // surname() of each invoice
     qsizetype m_shortestNumber = std::numeric_limits<qsizetype>::max(); // the lengths of the indexed number keys
     qsizetype m_longestNumber = 0;

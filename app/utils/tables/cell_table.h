@@ -33,6 +33,9 @@ public:
     QStringList row(qsizetype row) const;
     QList<QStringList> toRows() const;
 
+    // The text every cell is a view of.
+    const QString &text() const { return m_text; }
+
     // Building. The buffer may be filled first and cells added as spans of it, or cells appended
     // with their text; spans stay valid when the buffer grows.
     QString &buffer() { return m_text; }

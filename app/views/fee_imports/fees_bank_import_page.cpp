@@ -100,7 +100,8 @@ struct MatchOutcome {
 
 // Builds the invoice index, matches every ticked line and makes the lists' cards (on a worker: a
 // statement has thousands of large records, each matched one copied once, straight into its list).
-MatchOutcome matchAll(const Json &rows, const QList<StatementLine> &statement, const QList<int> &lines) {
+MatchOutcome matchAll(const Json &rows, const BankStatement &file, const QList<int> &lines) {
+    const QList<StatementLine> &statement = file.lines;
     QList<OutstandingInvoice> invoices;
     invoices.reserve(qsizetype(rows.size()));
     for (const Json &row : rows)
@@ -190,8 +191,8 @@ public:
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
             switch (index.column()) {
             case 1: return TableValues::isoText(t.date);
-            case 2: return t.description;
-            case 3: return t.reference;
+            case 2: return t.description.toString();
+            case 3: return t.reference.toString();
             case 4: return ImportWizard::rand(t.amount.cents());
             default: return {};
             }
@@ -569,7 +570,7 @@ QCoro::Task<> FeesBankImportPage::matchSelection() {
     m_cardsStale = true;
     refresh();
     const QList<int> lines = m_selection;
-    const QList<StatementLine> statement = m_statement.lines; // shared, not copied
+    const BankStatement statement = m_statement; // shared, not copied: keeps the lines' text alive
     Json rows;
     try {
         Json filters = Json::object();
