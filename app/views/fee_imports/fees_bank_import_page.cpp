@@ -320,9 +320,16 @@ FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
     m_matchStatus = ImportWizard::text(QString(), 14, kGrey);
     m_matchStatus->setObjectName(QStringLiteral("bankImportMatchStatus"));
     s3->addWidget(m_matchStatus);
-    m_matchCards = new QWidget();
-    new QHBoxLayout(m_matchCards);
-    s3->addWidget(m_matchCards);
+    auto *matchCards = new QHBoxLayout();
+    m_matchedCount = ImportWizard::summaryCard(QStringLiteral("Matched"), QStringLiteral("0"), MaterialIcons::checkCircle, kGreen,
+                                               QStringLiteral("bankMatchedCard"));
+    m_unmatchedCount = ImportWizard::summaryCard(QStringLiteral("Unmatched"), QStringLiteral("0"), MaterialIcons::warning, kAmber,
+                                                 QStringLiteral("bankUnmatchedCard"));
+    m_rate = ImportWizard::summaryCard(QStringLiteral("Match Rate"), QStringLiteral("0%"), MaterialIcons::byName(QStringLiteral("percent")), kBlue,
+                                       QStringLiteral("bankRateCard"));
+    for (QWidget *w : {m_matchedCount, m_unmatchedCount, m_rate})
+        matchCards->addWidget(w);
+    s3->addLayout(matchCards);
     s3->addWidget(ImportWizard::text(QStringLiteral("Matched Transactions"), 16, kDark, true));
     m_matchedList = new FeeCardList();
     m_matchedList->setObjectName(QStringLiteral("bankImportMatched"));
@@ -360,9 +367,14 @@ FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
                                 QColor(0xB2, 0x6A, 0x00), true);
     m_note->setObjectName(QStringLiteral("bankImportNote"));
     s4->addWidget(m_note);
-    m_confirmCards = new QWidget();
-    new QHBoxLayout(m_confirmCards);
-    s4->addWidget(m_confirmCards);
+    auto *confirmCards = new QHBoxLayout();
+    m_paymentCount = ImportWizard::summaryCard(QStringLiteral("Total Payments"), QStringLiteral("0"), MaterialIcons::byName(QStringLiteral("payment")),
+                                               kBlue, QStringLiteral("bankTotalPayments"));
+    m_paymentTotal = ImportWizard::summaryCard(QStringLiteral("Total Amount"), ImportWizard::rand(0),
+                                               MaterialIcons::byName(QStringLiteral("attach_money")), kGreen, QStringLiteral("bankTotalAmount"));
+    confirmCards->addWidget(m_paymentCount);
+    confirmCards->addWidget(m_paymentTotal);
+    s4->addLayout(confirmCards);
     m_confirmList = new FeeCardList();
     m_confirmList->setObjectName(QStringLiteral("bankImportConfirm"));
     m_confirmList->setAccessibleName(QStringLiteral("Matched payments and their invoices"));
@@ -468,12 +480,14 @@ QCoro::Task<> FeesBankImportPage::readFile(QString path, qint64 size) {
     m_reading = true;
     m_fileError->setText(QStringLiteral("Reading ") + m_fileName + QStringLiteral("..."));
     refresh();
-    QFuture<BankStatement> reading = QtConcurrent::run(&BankStatements::readFile, path);
-    BankStatement s = co_await reading;
+    // Moved out of a pointer, for the reason given in matchSelection().
+    QFuture<std::shared_ptr<BankStatement>> reading =
+        QtConcurrent::run([path] { return std::make_shared<BankStatement>(BankStatements::readFile(path)); });
+    const std::shared_ptr<BankStatement> s = co_await reading;
     if (!alive || generation != m_readGeneration)
         co_return;
     m_reading = false;
-    m_statement = std::move(s);
+    m_statement = std::move(*s);
     m_selection.clear();
     m_selected.clear();
     m_matched.clear();
@@ -588,10 +602,14 @@ QCoro::Task<> FeesBankImportPage::matchSelection() {
         refresh();
         co_return;
     }
-    QFuture<MatchOutcome> matching = QtConcurrent::run([r = std::move(rows), statement, lines] { return matchAll(r, statement, lines); });
-    MatchOutcome outcome = co_await matching;
+    // The outcome comes back behind a pointer and is moved out of it: a copy of the future's result
+    // would share the lists with it, and the first change to a shared list copies all its rows.
+    QFuture<std::shared_ptr<MatchOutcome>> matching =
+        QtConcurrent::run([r = std::move(rows), statement, lines] { return std::make_shared<MatchOutcome>(matchAll(r, statement, lines)); });
+    const std::shared_ptr<MatchOutcome> result = co_await matching;
     if (!alive)
         co_return;
+    MatchOutcome &outcome = *result;
     m_matcher = outcome.matcher;
     m_matched = std::move(outcome.matched);
     m_unmatched = std::move(outcome.unmatched);
@@ -723,17 +741,9 @@ void FeesBankImportPage::refresh() {
     // Step 3.
     m_matchStatus->setText(m_matching ? QStringLiteral("Matching payments to outstanding invoices...") : m_matchError);
     m_matchStatus->setVisible(m_matching || !m_matchError.isEmpty());
-    auto *cards = static_cast<QHBoxLayout *>(m_matchCards->layout());
-    while (QLayoutItem *i = cards->takeAt(0)) {
-        delete i->widget();
-        delete i;
-    }
-    cards->addWidget(ImportWizard::summaryCard(QStringLiteral("Matched"), QString::number(m_matched.size()), MaterialIcons::checkCircle, kGreen,
-                                               QStringLiteral("bankMatchedCard")));
-    cards->addWidget(ImportWizard::summaryCard(QStringLiteral("Unmatched"), QString::number(m_unmatched.size()), MaterialIcons::warning, kAmber,
-                                               QStringLiteral("bankUnmatchedCard")));
-    cards->addWidget(ImportWizard::summaryCard(QStringLiteral("Match Rate"), QString::number(matchRate()) + QLatin1Char('%'),
-                                               MaterialIcons::byName(QStringLiteral("percent")), kBlue, QStringLiteral("bankRateCard")));
+    ImportWizard::setSummaryValue(m_matchedCount, QStringLiteral("Matched"), QString::number(m_matched.size()));
+    ImportWizard::setSummaryValue(m_unmatchedCount, QStringLiteral("Unmatched"), QString::number(m_unmatched.size()));
+    ImportWizard::setSummaryValue(m_rate, QStringLiteral("Match Rate"), QString::number(matchRate()) + QLatin1Char('%'));
     // The card lists take new cards only when the matches changed (a statement has thousands;
     // the cards are made with the matches, off the window's thread).
     const bool rebuildCards = m_cardsStale;
@@ -751,20 +761,17 @@ void FeesBankImportPage::refresh() {
         b->setVisible(ready && !m_unmatched.isEmpty());
 
     // Step 4.
-    auto *cc = static_cast<QHBoxLayout *>(m_confirmCards->layout());
-    while (QLayoutItem *i = cc->takeAt(0)) {
-        delete i->widget();
-        delete i;
-    }
     qint64 matchedCents = 0;
-    for (const BankMatchRow &r : m_matched)
+    for (const BankMatchRow &r : std::as_const(m_matched))
         matchedCents += r.transaction.amount.cents();
-    cc->addWidget(ImportWizard::summaryCard(QStringLiteral("Total Payments"), QString::number(m_matched.size()),
-                                            MaterialIcons::byName(QStringLiteral("payment")), kBlue, QStringLiteral("bankTotalPayments")));
-    cc->addWidget(ImportWizard::summaryCard(QStringLiteral("Total Amount"), ImportWizard::rand(matchedCents),
-                                            MaterialIcons::byName(QStringLiteral("attach_money")), kGreen, QStringLiteral("bankTotalAmount")));
-    if (rebuildCards)
+    ImportWizard::setSummaryValue(m_paymentCount, QStringLiteral("Total Payments"), QString::number(m_matched.size()));
+    ImportWizard::setSummaryValue(m_paymentTotal, QStringLiteral("Total Amount"), ImportWizard::rand(matchedCents));
+    // The confirmation list takes its cards when its step is shown.
+    m_confirmStale = m_confirmStale || rebuildCards;
+    if (m_confirmStale && m_step == 4) {
+        m_confirmStale = false;
         m_confirmList->setCards(m_matchedCards);
+    }
 
     m_back->setVisible(m_step > 1);
     m_next->setVisible(m_step < 4);

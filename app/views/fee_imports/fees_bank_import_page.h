@@ -112,6 +112,7 @@ private:
     QString m_matchError;
     int m_readGeneration = 0;
     bool m_cardsStale = true; // the card lists no longer show m_matched / m_unmatched
+    bool m_confirmStale = true; // the same for the confirmation list
 
     ImportStepIndicator *m_indicator = nullptr;
     QStackedWidget *m_steps = nullptr;
@@ -128,12 +129,15 @@ private:
     QLabel *m_noRows = nullptr;
     QLabel *m_problems = nullptr;
     QLabel *m_matchStatus = nullptr;
-    QWidget *m_matchCards = nullptr;
+    QWidget *m_matchedCount = nullptr; // summary cards
+    QWidget *m_unmatchedCount = nullptr;
+    QWidget *m_rate = nullptr;
+    QWidget *m_paymentCount = nullptr;
+    QWidget *m_paymentTotal = nullptr;
     FeeCardList *m_matchedList = nullptr;
     FeeCardList *m_unmatchedList = nullptr;
     QLabel *m_noMatched = nullptr;
     QLabel *m_allMatched = nullptr;
-    QWidget *m_confirmCards = nullptr;
     FeeCardList *m_confirmList = nullptr;
     QLabel *m_note = nullptr;
     KButton *m_back = nullptr;

@@ -63,6 +63,14 @@ QWidget *summaryCard(const QString &label, const QString &value, char16_t icon, 
     return w;
 }
 
+void setSummaryValue(QWidget *card, const QString &label, const QString &value) {
+    auto *v = card->findChild<QLabel *>(QStringLiteral("summaryValue"), Qt::FindDirectChildrenOnly);
+    if (!v || v->text() == value)
+        return;
+    v->setText(value);
+    card->setAccessibleName(label + QStringLiteral(" ") + value);
+}
+
 QWidget *infoBox(const QString &title, const QStringList &lines) {
     auto *w = new QWidget();
     w->setObjectName(QStringLiteral("importInfoBox"));

@@ -14,6 +14,8 @@ namespace ImportWizard {
 // Red (0xFFA51A10) for an error, else green (0xFF5CB75C).
 void snack(const QString &message, bool isError);
 QWidget *summaryCard(const QString &label, const QString &value, char16_t icon, const QColor &color, const QString &objectName);
+// Shows a new value on a summary card (nothing changes when it is the same).
+void setSummaryValue(QWidget *card, const QString &label, const QString &value);
 QLabel *text(const QString &s, int px, const QColor &color = QColor(0x21, 0x21, 0x21), bool bold = false);
 QWidget *infoBox(const QString &title, const QStringList &lines);
 // "R 6500.00": two decimals, no thousands separators.
