@@ -441,7 +441,8 @@ qint64 digitsValue(Bytes s, int maxDigits) {
 void appendDate(QString &out, const QDate &d) {
     // Serial days end in 9999, so the year always has four digits.
     QChar *w = grow(out, 10);
-    const int fields[3] = {d.year(), d.month(), d.day()};
+    int fields[3];
+    d.getDate(&fields[0], &fields[1], &fields[2]); // one calendar conversion, not three
     const int at[3] = {0, 5, 8}, width[3] = {4, 2, 2};
     w[4] = w[7] = QLatin1Char('-');
     for (int f = 0; f < 3; ++f) {
