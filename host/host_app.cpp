@@ -8,6 +8,7 @@
 
 #include "app_entry.h"
 #include "core/console.h"
+#include "device_module.h"
 #include "host_arguments.h"
 #include "host_window.h"
 #include "module_loader.h"
@@ -54,8 +55,18 @@ int runHost(int argc, char **argv) {
                      [](ColorScheme scheme) { PlatformBrightness::dark().set(scheme == ColorScheme::Dark); });
     theme.start();
 
-    registerPlatformPlugins(arguments);
-    registerDeviceFacilities();
+    // The device plug-ins come from a module of their own, loaded once the first frame is drawn (or
+    // as soon as a feature asks for one of them).
+    const auto devices = std::make_shared<DeviceModule>(DeviceModule::defaultPath());
+    const auto deviceSupplier = DeviceModule::supplier(devices);
+    registerPlatformPlugins(arguments, deviceSupplier);
+    registerDeviceFacilities(deviceSupplier);
+    QObject::connect(&window, &HostWindow::firstFrameDrawn, &app, [devices, supplier = std::weak_ptr(deviceSupplier)] {
+        devices->preload(qApp, [supplier] {
+            if (const auto s = supplier.lock())
+                s->run();
+        });
+    });
 
     const bool bench = qEnvironmentVariable("QUORVALE_BENCH_FIRST_FRAME") == QLatin1String("1");
     if (bench)

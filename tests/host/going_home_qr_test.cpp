@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "models/home/going_home_codes.h"
-#include "plugins/linux_barcode_decoder.h"
+#include "devices/linux_barcode_decoder.h"
 #include "views/home/panels/going_home_view.h"
 #include "widgets/qr/k_qr_code.h"
 

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QTransform>
 
-#include "plugins/linux_barcode_decoder.h"
+#include "devices/linux_barcode_decoder.h"
 #include "plugins/plugin_error.h"
 #include "test_util.h"
 #include "widgets/qr/k_qr_code.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <gtest/gtest.h>
 
-#include "plugins/linux_pdf_document_writer.h"
+#include "devices/linux_pdf_document_writer.h"
 
 namespace linux_pdf_document_writer_test {
 QByteArray fixture() {

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "plugins/linux_audio.h"
+#include "devices/linux_audio.h"
 #include "plugins/linux_browser.h"
 #include "plugins/linux_connectivity.h"
 #include "plugins/linux_file_saver.h"

@@ -13,7 +13,7 @@
 #include "backend_test.h"
 #include "controllers/channels/channel_controller.h"
 #include "core/di.h"
-#include "plugins/linux_pdf_document_writer.h"
+#include "devices/linux_pdf_document_writer.h"
 #include "plugins/plugins.h"
 #include "services/media/form_data_storage.h"
 #include "ui/navigator.h"

@@ -1,4 +1,4 @@
-#include "plugins/linux_camera_stream.h"
+#include "devices/linux_camera_stream.h"
 
 #include <QCamera>
 #include <QCameraDevice>
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <qcoro/qcorofuture.h>
 
-#include "plugins/linux_yuv_frames.h"
+#include "devices/linux_yuv_frames.h"
 #include "plugins/plugin_error.h"
 
 namespace linux_camera_stream_detail {

@@ -1,4 +1,4 @@
-#include "plugins/linux_camera_dialog.h"
+#include "devices/linux_camera_dialog.h"
 
 #include <QBuffer>
 #include <QCamera>

@@ -1,10 +1,10 @@
-#include "plugins/linux_qr_scanner.h"
+#include "devices/linux_qr_scanner.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
 
-#include "plugins/linux_barcode_decoder.h"
-#include "plugins/linux_camera_stream.h"
+#include "devices/linux_barcode_decoder.h"
+#include "devices/linux_camera_stream.h"
 #include "plugins/plugin_error.h"
 
 LinuxQrScannerController::LinuxQrScannerController(std::shared_ptr<ICameraStream> cameras,

@@ -1,4 +1,4 @@
-#include "plugins/linux_barcode_decoder.h"
+#include "devices/linux_barcode_decoder.h"
 
 // Texts as UTF-8 (the library's coming default).
 #define ZX_USE_UTF8 1

@@ -1,4 +1,4 @@
-#include "plugins/linux_camera.h"
+#include "devices/linux_camera.h"
 
 #include <QApplication>
 #include <QCameraDevice>
@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <qcoro/qcorosignal.h>
 
-#include "plugins/linux_camera_dialog.h"
+#include "devices/linux_camera_dialog.h"
 #include "plugins/plugin_error.h"
 
 bool LinuxCamera::isAvailable() const { return !QMediaDevices::videoInputs().isEmpty(); }

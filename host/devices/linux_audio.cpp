@@ -1,4 +1,4 @@
-#include "plugins/linux_audio.h"
+#include "devices/linux_audio.h"
 
 #include <QAudioDevice>
 #include <QAudioInput>

@@ -1,4 +1,4 @@
-#include "plugins/linux_yuv_frames.h"
+#include "devices/linux_yuv_frames.h"
 
 #include <QVideoFrame>
 #include <QVideoFrameFormat>

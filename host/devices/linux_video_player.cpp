@@ -1,4 +1,4 @@
-#include "plugins/linux_video_player.h"
+#include "devices/linux_video_player.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
