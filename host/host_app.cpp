@@ -53,7 +53,9 @@ int runHost(int argc, char **argv) {
     QObject::connect(&theme, &ThemeWatcher::schemeChanged, &window, &HostWindow::applyColorScheme);
     QObject::connect(&theme, &ThemeWatcher::schemeChanged, &app,
                      [](ColorScheme scheme) { PlatformBrightness::dark().set(scheme == ColorScheme::Dark); });
-    theme.start();
+    // The first frame (the splash) looks the same in either scheme; connecting to the session bus
+    // for the preference would cost it several milliseconds, so the watcher starts right after it.
+    QObject::connect(&window, &HostWindow::firstFrameDrawn, &theme, &ThemeWatcher::start);
 
     // The device plug-ins come from a module of their own, loaded once the first frame is drawn (or
     // as soon as a feature asks for one of them).
