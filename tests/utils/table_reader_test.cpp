@@ -198,7 +198,8 @@ TEST(TableReader, SplitsCsvEdgeCases) {
 
 // The workbook scanner reads what the general XML reader reads, cell for cell and error for
 // error; what it does not read it leaves to that reader. Each case says whether the scanner
-// reads the sheet itself, so a fall-back cannot hide a scanner that reads nothing.
+// reads the sheet itself, so a fall-back cannot hide a scanner that reads nothing, and how many
+// rows its tight loop read and left to the tag-by-tag reading, so neither can hide the other.
 TEST(TableReader, WorkbookScannerGivesTheXmlReadersCells) {
     using namespace table_reader_test_detail;
     const QByteArray strings = sst(R"(<si><t>Date</t></si><si><t xml:space="preserve"> Fish &amp; Chips </t></si>)"
@@ -209,6 +210,7 @@ TEST(TableReader, WorkbookScannerGivesTheXmlReadersCells) {
         QByteArray sheet;        // rows, or a whole sheet part
         QByteArray strings;      // shared strings part; null for none
         bool scannerReadsSheet;  // false: left to the XML reader
+        SheetScanner::Counts rows; // read by the tight loop, and tag by tag (up to any give-up)
         const char *errorPart;   // nullptr when the workbook is read
     };
     const Case cases[] = {
@@ -216,51 +218,81 @@ TEST(TableReader, WorkbookScannerGivesTheXmlReadersCells) {
          R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="C1" t="s"><v>1</v></c></row><row r="3"/>)"
          R"(<row r="4" spans="1:4"><c r="B4" t="s"><v>2</v></c><c r="D4" s="1"/><c r="E4" t="s"><v>3</v></c><c r="F4" t="s"><v>4</v></c></row>)"
          R"(<row r="5"><c r="A5" t="s"><v>5</v></c><c r="B5"/></row>)",
-         strings, true, nullptr},
+         strings, true, {1, 3}, nullptr},
         {"numbers, dates and huge values",
          R"(<row r="1"><c r="A1" s="1"><v>46027</v></c><c r="B1" s="1"><v>46027.75</v></c><c r="C1" s="1"><v>46027.99999999999</v></c>)"
          R"(<c r="D1" s="1"><v>0.5</v></c><c r="E1" s="1"><v>99999999</v></c><c r="F1" s="1"><v>-3</v></c><c r="G1" s="1"><v>4.6027E4</v></c></row>)"
          R"(<row r="2"><c r="A2"><v>1.7976931348623157E308</v></c><c r="B2"><v>123456789012345678901234567890</v></c>)"
          R"(<c r="C2"><v>-1E-7</v></c><c r="D2"><v>2.5e3</v></c><c r="E2"><v>1500.50</v></c><c r="F2" s="1"><v></v></c><c r="G2"><v/></c></row>)",
-         {}, true, nullptr},
+         {}, true, {1, 1}, nullptr},
         {"inline, formula, truth and error cells; references and entities",
          R"(<row><c t="inlineStr"><is><t>a&amp;b &#13;c</t></is></c><c t="inlineStr"><is><r><t>x</t></r><r><t>y</t></r><rPh><t>z</t></rPh></is></c>)"
          R"(<c t="str"><f>A1&amp;"!"</f><v>a&amp;b!</v></c><c t="b"><v>1</v></c><c t="b"><v>0</v></c><c t="e"><v>#DIV/0!</v></c>)"
          R"(<c r="h1" t="inlineStr"><is><t>lower-case reference</t></is></c><c   r = 'I1'   t = "inlineStr" ><is><t>spaced</t></is></c></row>)",
-         {}, true, nullptr},
+         {}, true, {0, 1}, nullptr},
         {"prefixed elements and attributes",
          kHead + R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:y="urn:y"><x:sheetData>)"
                  R"(<x:row r="1" y:height="2"><x:c r="A1" t="inlineStr"><x:is><x:t>prefixed</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>)",
-         {}, true, nullptr},
+         {}, true, {0, 1}, nullptr},
         {"a shared-string index out of range", R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>99</v></c></row>)", strings,
-         false, "damaged text cell in row 1"},
-        {"a shared-string index that is no number", R"(<row r="1"><c r="A1" t="s"><v>x</v></c></row>)", strings, false,
+         false, {0, 1}, "damaged text cell in row 1"},
+        {"a shared-string index that is no number", R"(<row r="1"><c r="A1" t="s"><v>x</v></c></row>)", strings, false, {0, 1},
          "damaged text cell in row 1"},
-        {"no shared strings at all", R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)", {}, false, "damaged text cell in row 1"},
-        {"cells out of order", R"(<row r="1"><c r="C1"><v>3</v></c><c r="A1"><v>1</v></c></row>)", {}, false, nullptr},
-        {"a cell written twice", R"(<row r="1"><c r="A1"><v>1</v></c><c r="A1"><v>2</v></c></row>)", {}, false, nullptr},
-        {"rows out of order", R"(<row r="2"><c><v>2</v></c></row><row r="1"><c><v>1</v></c></row>)", {}, false, "damaged worksheet (row 1)"},
-        {"row zero", R"(<row r="0"><c><v>1</v></c></row>)", {}, false, "damaged worksheet (row 0)"},
-        {"a reference without letters", R"(<row r="1"><c r="12"><v>1</v></c></row>)", {}, false, "damaged cell reference in row 1"},
-        {"a column past XFD", R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)", {}, false, "damaged cell reference in row 1"},
-        {"a reference written with an entity", R"(<row r="1"><c r="A&#66;1"><v>1</v></c></row>)", {}, false, nullptr},
-        {"CDATA", R"(<row r="1"><c t="inlineStr"><is><t><![CDATA[x<y]]></t></is></c></row>)", {}, false, nullptr},
-        {"a comment", R"(<row r="1"><!-- note --><c><v>1</v></c></row>)", {}, false, nullptr},
-        {"a line end XML rewrites", "<row r=\"1\"><c t=\"inlineStr\"><is><t>two\r\nlines</t></is></c></row>", {}, false, nullptr},
-        {"an unknown entity", R"(<row r="1"><c t="inlineStr"><is><t>&nbsp;</t></is></c></row>)", {}, false, "damaged worksheet"},
-        {"a character reference to nothing", R"(<row r="1"><c t="inlineStr"><is><t>&#0;</t></is></c></row>)", {}, false, "damaged worksheet"},
-        {"an element inside a value", R"(<row r="1"><c><v>1<b/></v></c></row>)", {}, false, "damaged worksheet"},
-        {"a repeated attribute", R"(<row r="1"><c r="A1" r="B1"><v>1</v></c></row>)", {}, false, "damaged worksheet"},
-        {"an undeclared prefix", R"(<row r="1"><q:c r="A1"><v>1</v></q:c></row>)", {}, false, "damaged worksheet"},
-        {"mismatched tags", R"(<row r="1"><c r="A1"><v>1</v></row></c>)", {}, false, "damaged worksheet"},
-        {"a cut-off sheet", kHead + "<worksheet" + kNs + R"(><sheetData><row r="1"><c r="A1"><v>1</v></c></row>)", {}, false,
+        {"no shared strings at all", R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)", {}, false, {0, 1}, "damaged text cell in row 1"},
+        {"cells out of order", R"(<row r="1"><c r="C1"><v>3</v></c><c r="A1"><v>1</v></c></row>)", {}, false, {0, 1}, nullptr},
+        {"a cell written twice", R"(<row r="1"><c r="A1"><v>1</v></c><c r="A1"><v>2</v></c></row>)", {}, false, {0, 1}, nullptr},
+        {"rows out of order", R"(<row r="2"><c><v>2</v></c></row><row r="1"><c><v>1</v></c></row>)", {}, false, {0, 1}, "damaged worksheet (row 1)"},
+        {"row zero", R"(<row r="0"><c><v>1</v></c></row>)", {}, false, {0, 0}, "damaged worksheet (row 0)"},
+        {"a reference without letters", R"(<row r="1"><c r="12"><v>1</v></c></row>)", {}, false, {0, 1}, "damaged cell reference in row 1"},
+        {"a column past XFD", R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)", {}, false, {0, 1}, "damaged cell reference in row 1"},
+        {"a reference written with an entity", R"(<row r="1"><c r="A&#66;1"><v>1</v></c></row>)", {}, false, {0, 1}, nullptr},
+        {"CDATA", R"(<row r="1"><c t="inlineStr"><is><t><![CDATA[x<y]]></t></is></c></row>)", {}, false, {0, 1}, nullptr},
+        {"a comment", R"(<row r="1"><!-- note --><c><v>1</v></c></row>)", {}, false, {0, 1}, nullptr},
+        {"a line end XML rewrites", "<row r=\"1\"><c t=\"inlineStr\"><is><t>two\r\nlines</t></is></c></row>", {}, false, {0, 1}, nullptr},
+        {"an unknown entity", R"(<row r="1"><c t="inlineStr"><is><t>&nbsp;</t></is></c></row>)", {}, false, {0, 1}, "damaged worksheet"},
+        {"a character reference to nothing", R"(<row r="1"><c t="inlineStr"><is><t>&#0;</t></is></c></row>)", {}, false, {0, 1}, "damaged worksheet"},
+        {"an element inside a value", R"(<row r="1"><c><v>1<b/></v></c></row>)", {}, false, {0, 1}, "damaged worksheet"},
+        {"a repeated attribute", R"(<row r="1"><c r="A1" r="B1"><v>1</v></c></row>)", {}, false, {0, 1}, "damaged worksheet"},
+        {"an undeclared prefix", R"(<row r="1"><q:c r="A1"><v>1</v></q:c></row>)", {}, false, {0, 1}, "damaged worksheet"},
+        {"mismatched tags", R"(<row r="1"><c r="A1"><v>1</v></row></c>)", {}, false, {0, 1}, "damaged worksheet"},
+        {"a cut-off sheet", kHead + "<worksheet" + kNs + R"(><sheetData><row r="1"><c r="A1"><v>1</v></c></row>)", {}, false, {1, 0},
          "damaged worksheet"},
-        {"bytes that are not UTF-8", "<row r=\"1\"><c t=\"inlineStr\"><is><t>caf\xE9</t></is></c></row>", {}, false, "damaged worksheet"},
+        {"bytes that are not UTF-8", "<row r=\"1\"><c t=\"inlineStr\"><is><t>caf\xE9</t></is></c></row>", {}, false, {0, 0}, "damaged worksheet"},
         {"another encoding declared", R"(<?xml version="1.0" encoding="ISO-8859-1"?><worksheet><sheetData><row><c><v>1</v></c></row></sheetData></worksheet>)",
-         {}, false, nullptr},
+         {}, false, {0, 0}, nullptr},
         // The XML reader keeps the strings read before the damage.
-        {"damaged shared strings", R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)", sst("<si><t>a</t></si><si><t>b"), false, nullptr},
-        {"an empty sheet", "", {}, true, "has an empty first worksheet"},
+        {"damaged shared strings", R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)", sst("<si><t>a</t></si><si><t>b"), false, {0, 1}, nullptr},
+        {"an empty sheet", "", {}, true, {0, 0}, "has an empty first worksheet"},
+        // The tight loop's own shapes, and the ones it leaves to the tag-by-tag reading.
+        {"every value the tight loop reads",
+         R"(<row r="1" spans="1:9"><c r="A1" s="1"><v>46027</v></c><c r="B1" t="s"><v>1</v></c><c r="D1" t="inlineStr"><is><t xml:space="preserve"> caf)"
+         "\xC3\xA9" R"( </t></is></c><c r="E1" t="b"><v>1</v></c><c r="F1" t="str"><v>x+y</v></c><c r="G1"></c><c r="H1"><v>1.5E3</v></c>)"
+         R"(<c r="I1" t="e"><v>#N/A</v></c><c r="J1" s="0"><v>-0.25</v></c><c r="K1" t="inlineStr"><is><t></t></is></c><c r="L1"><v></v></c></row>)"
+         R"(<row r="4"><c r="B4" s="1" t="n"><v>46028.5</v></c><c r="AA4" t="s"><v>0</v></c></row>)",
+         strings, true, {2, 0}, nullptr},
+        {"attributes in another order", R"(<row r="1"><c r="A1" t="s" s="1"><v>0</v></c></row><row spans="1:1" r="2"><c r="A2"><v>2</v></c></row>)",
+         strings, true, {0, 2}, nullptr},
+        {"blanks inside and between tags",
+         "<row r=\"1\">\n  <c r=\"A1\"><v>1</v></c>\n</row><row r=\"2\" ><c r=\"A2\"><v>2</v></c></row><row r=\"3\"><c r=\"A3\" ><v>3</v></c></row>"
+         "<row r=\"4\"><c r=\"A4\"><v>4</v></c ></row>",
+         {}, true, {0, 4}, nullptr},
+        {"self-closed cells and values", R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1" s="1"/></row><row r="2"><c r="A2"><v/></c></row>)", {}, true,
+         {0, 2}, nullptr},
+        {"entities in inline strings and values",
+         R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Fish &amp; Chips</t></is></c></row><row r="2"><c r="A2" t="str"><v>&lt;b&gt;</v></c></row>)", {},
+         true, {0, 2}, nullptr},
+        {"missing references", R"(<row r="1"><c><v>1</v></c><c r="B1"><v>2</v></c></row><row><c r="A2"><v>3</v></c></row>)", {}, true, {0, 2},
+         nullptr},
+        {"lower-case references and other children",
+         R"(<row r="1"><c r="a1"><v>1</v></c></row><row r="2"><c r="A2"><f>1+1</f><v>2</v></c></row><row r="3"><c r="A3" t="inlineStr"><is><r><t>rich</t></r></is></c></row>)",
+         {}, true, {0, 3}, nullptr},
+        // Rows 2 to 4 are added, then taken back with the cells before the formula when the
+        // tight loop steps aside.
+        {"a row left half-way", R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="5"><c r="A5" t="inlineStr"><is><t>kept</t></is></c><c r="C5"><v>2</v></c>)"
+         R"(<c r="D5"><v>3</v><f>1+2</f></c></row><row r="6"><c r="B6"><v>4</v></c></row>)",
+         {}, true, {2, 1}, nullptr},
+        {"a shared-string index past the table in a plain row", R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="2"><c r="A2" t="s"><v>6</v></c></row>)",
+         strings, false, {1, 1}, "damaged text cell in row 2"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,8 +310,21 @@ TEST(TableReader, WorkbookScannerGivesTheXmlReadersCells) {
         QList<CellTable::Span> spans;
         if (!c.strings.isNull())
             SheetScanner::sharedStrings(partOf(book, "xl/sharedStrings.xml"), table, spans); // damaged ones add nothing
-        const bool read = SheetScanner::sheet(partOf(book, "xl/worksheets/sheet1.xml"), spans, {1}, false, table);
+        SheetScanner::Counts rows{-1, -1};
+        const bool read = SheetScanner::sheet(partOf(book, "xl/worksheets/sheet1.xml"), spans, {1}, false, table, &rows);
         EXPECT_EQ(read, c.scannerReadsSheet);
+        EXPECT_EQ(rows.fast, c.rows.fast);
+        EXPECT_EQ(rows.general, c.rows.general);
+    }
+    // The string items: plain and entity-bearing ones by the tight loop; rich, self-closed and
+    // empty-element ones tag by tag.
+    {
+        CellTable table;
+        QList<CellTable::Span> spans;
+        SheetScanner::Counts items;
+        ASSERT_TRUE(SheetScanner::sharedStrings(partOf(workbookOf("", strings), "xl/sharedStrings.xml"), table, spans, &items));
+        EXPECT_EQ(items.fast, 3);
+        EXPECT_EQ(items.general, 3);
     }
     // The first case spelled out: shared strings with entities, rich runs without phonetic text,
     // empty items, gaps kept, empty cells and rows at the ends left out.

@@ -242,6 +242,14 @@ public:
 
     bool finished() const { return m_finished; }
 
+    // Where the scanner stands, for a reader that takes a whole element straight from the bytes
+    // and then moves the scanner past it.
+    const char *position() const { return m_p; }
+    const char *end() const { return m_end; }
+    void skipTo(const char *p) { m_p = p; }
+    // Inside the root element, where a whole element read past leaves the open elements as they are.
+    bool inRoot() const { return !m_open.isEmpty(); }
+
 private:
     // A name with at most one prefix; false when there is none at `m_p`.
     bool name(Bytes &qualified, Bytes &local) {
@@ -414,6 +422,33 @@ bool skipElement(Scanner &s) {
     return true;
 }
 
+// Fixed shapes matched over raw bytes, for the tight loops.
+struct Cursor {
+    const char *p;
+    const char *end;
+    // Steps over `literal` when the bytes start with it.
+    template <qsizetype N>
+    bool take(const char (&literal)[N]) {
+        if (end - p < N - 1 || std::memcmp(p, literal, N - 1) != 0)
+            return false;
+        p += N - 1;
+        return true;
+    }
+    // The bytes `accepts` takes, from here on.
+    template <class F>
+    Bytes run(F accepts) {
+        const char *start = p;
+        while (p < end && accepts(*p))
+            ++p;
+        return Bytes(start, p);
+    }
+};
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+inline bool isLetter(char c) { return isUpper(c) || (c >= 'a' && c <= 'z'); }
+// A value's bytes that stand for themselves as characters.
+inline bool isPlain(char c) { return kClasses[uchar(c)] & kPlainText; }
+
 // A whole number of at most `maxDigits` plain digits; -1 otherwise.
 qint64 digitsValue(QStringView s, int maxDigits) {
     if (s.isEmpty() || s.size() > maxDigits)
@@ -476,28 +511,217 @@ void appendNumber(QString &out, QStringView value, bool date, bool date1904) {
     }
     out.append(SheetScanner::plainNumber(value.toString()));
 }
+
+// A cell read with its type, its last value (when it had one) and its inline text (already on the
+// buffer from `inlineStart`) into column `col` of the row being built; false when a shared-string
+// index is damaged.
+bool addCell(CellTable &table, Bytes type, QStringView value, bool hasValue, qsizetype inlineStart, int col, bool dateStyle, bool date1904,
+             const QList<CellTable::Span> &strings) {
+    QString &buffer = table.buffer();
+    const qsizetype inlineSize = buffer.size() - inlineStart;
+    while (table.openCells() < col)
+        table.addEmptyCell();
+    if (eq(type, "inlineStr")) {
+        table.addSpan(CellTable::Span{inlineStart, inlineSize});
+        return true;
+    }
+    buffer.truncate(inlineStart);
+    if (eq(type, "s")) {
+        const qint64 idx = digitsValue(value, 9);
+        if (idx < 0 || idx >= strings.size())
+            return false;
+        table.addSpan(strings[idx]);
+    } else if (eq(type, "b")) {
+        table.addCell(value == QLatin1String("1") ? QStringView(u"TRUE") : QStringView(u"FALSE"));
+    } else if (eq(type, "str") || eq(type, "e")) {
+        table.addCell(value);
+    } else if (hasValue) {
+        appendNumber(buffer, value, dateStyle, date1904);
+        table.addSpan(CellTable::Span{inlineStart, buffer.size() - inlineStart});
+    } else {
+        table.addEmptyCell();
+    }
+    return true;
+}
+
+// Whether a cell style shows dates; the last answer is kept, as cells in a column share a style.
+class DateStyles {
+public:
+    DateStyles(const QSet<int> &styles) : m_styles(styles) {}
+    bool isDate(int style) {
+        if (style != m_last) {
+            m_last = style;
+            m_lastIsDate = m_styles.contains(style);
+        }
+        return m_lastIsDate;
+    }
+
+private:
+    const QSet<int> &m_styles;
+    int m_last = -1;
+    bool m_lastIsDate = false;
+};
+
+// A row in the shape spreadsheet writers use, read straight from the bytes at the scanner's
+// place: `<row r="2">` (or with `spans="1:4"`), then cells `<c r="A2">` with `s="1"` and `t="s"`
+// in that order, each holding `<v>` with plain characters, `<is><t>` text without references,
+// or nothing; then `</row>`. False, with nothing added and the scanner where it was, for any
+// other shape (other attributes or order, blanks between tags, self-closed cells, cells without
+// a reference, references, other children), which the tag-by-tag reading then takes.
+class RowLoop {
+public:
+    RowLoop(const QList<CellTable::Span> &strings, const QSet<int> &dateStyles, bool date1904, CellTable &table)
+        : m_strings(strings), m_dates(dateStyles), m_date1904(date1904), m_table(table) {}
+
+    // `firstRow`: the table's row of the sheet's first row; `nextRow`: the first sheet row the
+    // next row may have, moved past the row read.
+    bool read(Scanner &s, qsizetype firstRow, qint64 &nextRow) {
+        Cursor c{s.position(), s.end()};
+        if (!c.take("<row r=\""))
+            return false;
+        const qint64 index = digitsValue(c.run(isDigit), 9) - 1;
+        if (!c.take("\"") || index < nextRow || index >= SheetScanner::kMaxRows)
+            return false;
+        if (c.take(" spans=\"")) {
+            c.run([](char ch) { return isDigit(ch) || ch == ':'; });
+            if (!c.take("\""))
+                return false;
+        }
+        if (!c.take(">"))
+            return false;
+        const CellTable::Mark mark = m_table.mark();
+        const auto stepAside = [&] {
+            m_table.rollBack(mark);
+            return false;
+        };
+        while (m_table.rowCount() - firstRow < index)
+            m_table.endRow();
+        QString &buffer = m_table.buffer();
+        while (!c.take("</row>")) {
+            if (!c.take("<c r=\""))
+                return stepAside();
+            const Bytes letters = c.run(isUpper);
+            const Bytes digits = c.run(isDigit);
+            if (letters.isEmpty() || letters.size() > 3 || digits.isEmpty() || digits.size() > 7 || !c.take("\""))
+                return stepAside();
+            int col = 0;
+            for (const char l : letters)
+                col = col * 26 + (l - 'A' + 1);
+            if (col > SheetScanner::kMaxColumns || col - 1 < m_table.openCells())
+                return stepAside(); // damaged, or a cell written over an earlier one
+            --col;
+            bool dateStyle = false;
+            if (c.take(" s=\"")) {
+                const qint64 style = digitsValue(c.run(isDigit), 9);
+                if (style < 0 || !c.take("\""))
+                    return stepAside();
+                dateStyle = m_dates.isDate(int(style));
+            }
+            Bytes type;
+            if (c.take(" t=\"")) {
+                type = c.run(isLetter);
+                if (!c.take("\""))
+                    return stepAside();
+            }
+            if (!c.take(">"))
+                return stepAside();
+            const qsizetype inlineStart = buffer.size();
+            bool hasValue = false;
+            m_value.resize(0);
+            if (c.take("<v>")) {
+                const Bytes v = c.run(isPlain);
+                if (!c.take("</v>"))
+                    return stepAside();
+                hasValue = true;
+                m_value.resize(v.size());
+                char16_t *w = reinterpret_cast<char16_t *>(m_value.data());
+                for (const char ch : v)
+                    *w++ = char16_t(uchar(ch));
+            } else if (c.take("<is><t>") || c.take("<is><t xml:space=\"preserve\">")) {
+                const auto *lt = static_cast<const char *>(std::memchr(c.p, '<', size_t(c.end - c.p)));
+                if (!lt)
+                    return stepAside();
+                const Bytes raw(c.p, lt);
+                if (raw.contains('&') || !text(raw, &buffer))
+                    return stepAside();
+                c.p = lt;
+                if (!c.take("</t></is>"))
+                    return stepAside();
+            }
+            if (!c.take("</c>") || !addCell(m_table, type, m_value, hasValue, inlineStart, col, dateStyle, m_date1904, m_strings))
+                return stepAside();
+        }
+        m_table.dropTrailingEmptyCells();
+        m_table.endRow();
+        nextRow = index + 1;
+        s.skipTo(c.p);
+        return true;
+    }
+
+private:
+    const QList<CellTable::Span> &m_strings;
+    DateStyles m_dates;
+    const bool m_date1904;
+    CellTable &m_table;
+    QString m_value;
+};
+
+// A string item `<si><t>text</t></si>` straight from the bytes at the scanner's place onto the
+// buffer; false, with nothing added, for any other shape.
+bool fastItem(Scanner &s, QString &buffer, QList<CellTable::Span> &strings) {
+    Cursor c{s.position(), s.end()};
+    if (!c.take("<si><t>") && !c.take("<si><t xml:space=\"preserve\">"))
+        return false;
+    const auto *lt = static_cast<const char *>(std::memchr(c.p, '<', size_t(c.end - c.p)));
+    if (!lt)
+        return false;
+    const qsizetype start = buffer.size();
+    if (!text(Bytes(c.p, lt), &buffer)) {
+        buffer.truncate(start);
+        return false;
+    }
+    c.p = lt;
+    if (!c.take("</t></si>")) {
+        buffer.truncate(start);
+        return false;
+    }
+    strings.append(CellTable::Span{start, buffer.size() - start});
+    s.skipTo(c.p);
+    return true;
+}
 } // namespace sheet_scanner_detail
 
 namespace SheetScanner {
-bool sharedStrings(QByteArrayView xml, CellTable &table, QList<CellTable::Span> &strings) {
+bool sharedStrings(QByteArrayView xml, CellTable &table, QList<CellTable::Span> &strings, Counts *counts) {
     using namespace sheet_scanner_detail;
     const CellTable::Mark mark = table.mark();
     const qsizetype before = strings.size();
+    Counts tally;
     const auto giveUp = [&] {
         table.rollBack(mark);
         strings.resize(before);
+        if (counts)
+            *counts = tally;
         return false;
     };
     Scanner s(xml);
     if (!s.start())
         return giveUp();
     QString &buffer = table.buffer();
+    // Room for the texts (no more characters than bytes) and an item per sixteen bytes.
+    if (buffer.capacity() < buffer.size() + xml.size())
+        buffer.reserve(buffer.size() + xml.size());
+    strings.reserve(strings.size() + xml.size() / 16);
     Bytes raw;
     Tag tag;
     bool inItem = false;
     int phonetic = 0;
     qsizetype itemStart = 0;
     for (;;) {
+        if (!inItem && phonetic == 0 && s.inRoot() && fastItem(s, buffer, strings)) {
+            ++tally.fast;
+            continue;
+        }
         if (!s.next(raw, tag))
             break;
         if (!text(raw, nullptr))
@@ -510,6 +734,7 @@ bool sharedStrings(QByteArrayView xml, CellTable &table, QList<CellTable::Span> 
                     return giveUp(); // an item inside an item
                 inItem = true;
                 itemStart = buffer.size();
+                ++tally.general;
             } else if (eq(tag.local, "rPh")) {
                 ++phonetic;
             } else if (eq(tag.local, "t") && inItem && phonetic == 0 && tag.kind == Tag::Start) {
@@ -527,20 +752,31 @@ bool sharedStrings(QByteArrayView xml, CellTable &table, QList<CellTable::Span> 
             }
         }
     }
+    if (counts)
+        *counts = tally;
     return s.finished() ? true : giveUp();
 }
 
-bool sheet(QByteArrayView xml, const QList<CellTable::Span> &strings, const QSet<int> &dateStyles, bool date1904, CellTable &table) {
+bool sheet(QByteArrayView xml, const QList<CellTable::Span> &strings, const QSet<int> &dateStyles, bool date1904, CellTable &table,
+           Counts *counts) {
     using namespace sheet_scanner_detail;
     const CellTable::Mark mark = table.mark();
+    Counts tally;
     const auto giveUp = [&] {
         table.rollBack(mark);
+        if (counts)
+            *counts = tally;
         return false;
     };
     Scanner s(xml);
     if (!s.start())
         return giveUp();
     QString &buffer = table.buffer();
+    // Room up front for about as many cells, rows and number texts as the part can hold (a cell
+    // takes twenty-odd bytes of XML): growing megabytes step by step copies them again and again.
+    table.reserve(mark.rows + xml.size() / 64, mark.cells + xml.size() / 24);
+    if (buffer.capacity() < buffer.size() + xml.size() / 8)
+        buffer.reserve(buffer.size() + xml.size() / 8);
     QString value;
     Bytes raw;
     Tag tag;
@@ -555,7 +791,13 @@ bool sheet(QByteArrayView xml, const QList<CellTable::Span> &strings, const QSet
         nextRow = rowIndex + 1;
         inRow = false;
     };
+    RowLoop rowLoop(strings, dateStyles, date1904, table);
+    DateStyles dates(dateStyles);
     for (;;) {
+        if (!inRow && s.inRoot() && rowLoop.read(s, firstRow, nextRow)) {
+            ++tally.fast;
+            continue;
+        }
         if (!s.next(raw, tag))
             break;
         if (!text(raw, nullptr))
@@ -575,6 +817,7 @@ bool sheet(QByteArrayView xml, const QList<CellTable::Span> &strings, const QSet
                 table.endRow();
             inRow = true;
             nextCol = 0;
+            ++tally.general;
             if (tag.kind == Tag::Empty)
                 endRow();
             continue;
@@ -605,7 +848,7 @@ bool sheet(QByteArrayView xml, const QList<CellTable::Span> &strings, const QSet
             const qint64 st = digitsValue(style, 9);
             if (st < 0)
                 return giveUp();
-            dateStyle = dateStyles.contains(int(st));
+            dateStyle = dates.isDate(int(st));
         }
         // The cell's children up to its end: the last value, the inline text of every "t".
         value.resize(0);
@@ -636,33 +879,14 @@ bool sheet(QByteArrayView xml, const QList<CellTable::Span> &strings, const QSet
                 }
             }
         }
-        const qsizetype inlineSize = buffer.size() - inlineStart;
-        while (table.openCells() < col)
-            table.addEmptyCell();
-        if (eq(type, "inlineStr")) {
-            table.addSpan(CellTable::Span{inlineStart, inlineSize});
-        } else {
-            buffer.truncate(inlineStart);
-            if (eq(type, "s")) {
-                const qint64 idx = digitsValue(QStringView(value), 9);
-                if (idx < 0 || idx >= strings.size())
-                    return giveUp(); // the XML reader words the damage
-                table.addSpan(strings[idx]);
-            } else if (eq(type, "b")) {
-                table.addCell(value == QLatin1String("1") ? QStringView(u"TRUE") : QStringView(u"FALSE"));
-            } else if (eq(type, "str") || eq(type, "e")) {
-                table.addCell(value);
-            } else if (hasValue) {
-                appendNumber(buffer, value, dateStyle, date1904);
-                table.addSpan(CellTable::Span{inlineStart, buffer.size() - inlineStart});
-            } else {
-                table.addEmptyCell();
-            }
-        }
+        if (!addCell(table, type, value, hasValue, inlineStart, col, dateStyle, date1904, strings))
+            return giveUp(); // the XML reader words the damage
         nextCol = col + 1;
     }
     if (!s.finished() || inRow)
         return giveUp();
+    if (counts)
+        *counts = tally;
     return true;
 }
 

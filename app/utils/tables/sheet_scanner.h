@@ -7,6 +7,10 @@
 // encodings, line ends that XML would rewrite, cells out of order, references or indexes it
 // cannot place, any damage. The caller then reads that part with QXmlStreamReader, which also
 // words the errors; for every part the scanner reads, both give the same cells.
+//
+// The shapes spreadsheet writers use for nearly every row and string item (`<row r="2">` with
+// `<c r="A2" s="1" t="s"><v>7</v></c>` cells, `<si><t>text</t></si>`) are read by a tight loop
+// straight from the bytes; a row or item in any other shape is read tag by tag.
 #include <QByteArrayView>
 #include <QList>
 #include <QSet>
@@ -18,15 +22,22 @@ namespace SheetScanner {
 constexpr int kMaxColumns = 16384; // XFD, the widest worksheet
 constexpr int kMaxRows = 1048576;
 
+// What the tight loop read of a part, and what was left to the tag-by-tag reading.
+struct Counts {
+    qsizetype fast = 0;    // rows (or string items) read by the tight loop
+    qsizetype general = 0; // read tag by tag
+};
+
 // Appends the text of every string item to the table's buffer and its span to `strings`;
 // false (nothing added) when the part holds something the scanner does not read.
-bool sharedStrings(QByteArrayView xml, CellTable &table, QList<CellTable::Span> &strings);
+bool sharedStrings(QByteArrayView xml, CellTable &table, QList<CellTable::Span> &strings, Counts *counts = nullptr);
 
 // The worksheet's rows into the table: missing rows and cells keep their places as empty ones,
 // empty cells at the end of a row are left out, text cells point at the shared strings (spans
 // of the same table), date-styled numbers become "yyyy-MM-dd". False (nothing added) when the
 // part holds something the scanner does not read.
-bool sheet(QByteArrayView xml, const QList<CellTable::Span> &strings, const QSet<int> &dateStyles, bool date1904, CellTable &table);
+bool sheet(QByteArrayView xml, const QList<CellTable::Span> &strings, const QSet<int> &dateStyles, bool date1904, CellTable &table,
+           Counts *counts = nullptr);
 
 // "B12" -> column 1 (from 0); -1 when the reference has no letters or is out of range.
 int columnOf(QStringView ref);

@@ -594,6 +594,9 @@ TableReadResult readXlsx(const QByteArray &bytes, const QString &fileName, XmlRe
     // The shared strings are held once in the table; text cells point at them.
     QList<CellTable::Span> strings;
     if (zip.read(QStringLiteral("xl/sharedStrings.xml"), stringsXml, &why)) {
+        // One buffer for the strings and the sheet's own texts, not grown twice.
+        if (scan)
+            table.buffer().reserve(stringsXml.size() + sheet.size() / 8);
         if (!scan || !SheetScanner::sharedStrings(stringsXml, table, strings)) {
             for (const QString &s : sharedStrings(stringsXml)) {
                 strings.append(CellTable::Span{table.buffer().size(), s.size()});
