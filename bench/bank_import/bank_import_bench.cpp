@@ -20,6 +20,7 @@
 #include "utils/fee_imports/bank_statement.h"
 #include "utils/fee_imports/payment_matcher.h"
 #include "utils/http_service.h"
+#include "utils/tables/table_reader.h"
 #include "views/fee_imports/fees_bank_import_page.h"
 
 namespace bank_import_bench_detail {
@@ -114,9 +115,9 @@ qsizetype readAndMatch(const QString &path, const Json &invoiceRows, int *matche
 }
 
 template <class F>
-double best(F f) {
+double best(F f, int runs = 3) {
     double b = 1e18;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < runs; ++k) {
         QElapsedTimer t;
         t.start();
         f();
@@ -154,6 +155,10 @@ int main(int argc, char **argv) {
     std::printf("plain split of the CSV: %.1f ms\n", split);
     std::printf("CSV read and matched:   %.1f ms (%.2fx the split)\n", csvMs, csvMs / split);
     std::printf("XLSX read and matched:  %.1f ms (%.2fx the split)\n", xlsxMs, xlsxMs / split);
+    // The tables alone (file to cells), best of seven.
+    const double csvTable = best([&] { TableReader::readFile(csvPath); }, 7);
+    const double xlsxTable = best([&] { TableReader::readFile(xlsxPath); }, 7);
+    std::printf("tables alone: CSV %.1f ms, XLSX %.1f ms\n", csvTable, xlsxTable);
 
     // The page: file to matches, with the window's thread watched.
     KvStore::setFolder(dir.path());
