@@ -281,6 +281,10 @@ TEST(TableReader, WorkbookScannerGivesTheXmlReadersCells) {
         {"entities in inline strings and values",
          R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Fish &amp; Chips</t></is></c></row><row r="2"><c r="A2" t="str"><v>&lt;b&gt;</v></c></row>)", {},
          true, {0, 2}, nullptr},
+        {"a value longer than the tight loop holds",
+         R"(<row r="1"><c r="A1" t="str"><v>)" + QByteArray(64, 'x') + R"(</v></c></row><row r="2"><c r="A2" t="str"><v>)" + QByteArray(65, 'y') +
+             R"(</v></c></row>)",
+         {}, true, {1, 1}, nullptr},
         {"missing references", R"(<row r="1"><c><v>1</v></c><c r="B1"><v>2</v></c></row><row><c r="A2"><v>3</v></c></row>)", {}, true, {0, 2},
          nullptr},
         {"lower-case references and other children",

@@ -505,7 +505,10 @@ void appendNumber(QString &out, QStringView value, bool date, bool date1904) {
         out.append(SheetScanner::serialDate(value.toString(), date1904));
         return;
     }
-    if (!value.contains(u'E') && !value.contains(u'e')) {
+    bool exponent = false;
+    for (const QChar ch : value)
+        exponent |= ch == u'E' || ch == u'e';
+    if (!exponent) {
         out.append(value);
         return;
     }
@@ -627,16 +630,16 @@ public:
                 return stepAside();
             const qsizetype inlineStart = buffer.size();
             bool hasValue = false;
-            m_value.resize(0);
+            char16_t wide[kMaxValue];
+            QStringView value;
             if (c.take("<v>")) {
                 const Bytes v = c.run(isPlain);
-                if (!c.take("</v>"))
+                if (!c.take("</v>") || v.size() > kMaxValue)
                     return stepAside();
                 hasValue = true;
-                m_value.resize(v.size());
-                char16_t *w = reinterpret_cast<char16_t *>(m_value.data());
-                for (const char ch : v)
-                    *w++ = char16_t(uchar(ch));
+                for (qsizetype i = 0; i < v.size(); ++i)
+                    wide[i] = char16_t(uchar(v[i]));
+                value = QStringView(wide, v.size());
             } else if (c.take("<is><t>") || c.take("<is><t xml:space=\"preserve\">")) {
                 const auto *lt = static_cast<const char *>(std::memchr(c.p, '<', size_t(c.end - c.p)));
                 if (!lt)
@@ -648,7 +651,7 @@ public:
                 if (!c.take("</t></is>"))
                     return stepAside();
             }
-            if (!c.take("</c>") || !addCell(m_table, type, m_value, hasValue, inlineStart, col, dateStyle, m_date1904, m_strings))
+            if (!c.take("</c>") || !addCell(m_table, type, value, hasValue, inlineStart, col, dateStyle, m_date1904, m_strings))
                 return stepAside();
         }
         m_table.dropTrailingEmptyCells();
@@ -659,11 +662,13 @@ public:
     }
 
 private:
+    // Longer values (long texts of formula cells) are read tag by tag.
+    static constexpr qsizetype kMaxValue = 64;
+
     const QList<CellTable::Span> &m_strings;
     DateStyles m_dates;
     const bool m_date1904;
     CellTable &m_table;
-    QString m_value;
 };
 
 // A string item `<si><t>text</t></si>` straight from the bytes at the scanner's place onto the
