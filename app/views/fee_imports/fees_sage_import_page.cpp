@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+#include <memory>
 #include <qcoro/qcorofuture.h>
 
 #include "core/async.h"
@@ -306,12 +307,15 @@ QCoro::Task<> FeesSageImportPage::readFile(QString path, qint64 size) {
     m_reading = true;
     m_fileError->setText(QStringLiteral("Reading ") + m_fileName + QStringLiteral("..."));
     refresh();
-    QFuture<AccountImportFile> reading = QtConcurrent::run(&AccountImport::readFile, path);
-    AccountImportFile f = co_await reading;
+    // The file comes back behind a pointer and is moved out of it: a copy of the future's result
+    // would share its lists with the future, and the first change to a shared list copies it.
+    QFuture<std::shared_ptr<AccountImportFile>> reading =
+        QtConcurrent::run([path] { return std::make_shared<AccountImportFile>(AccountImport::readFile(path)); });
+    const std::shared_ptr<AccountImportFile> f = co_await reading;
     if (!alive || generation != m_readGeneration)
         co_return;
     m_reading = false;
-    m_file = std::move(f);
+    m_file = std::move(*f);
     m_mapping.clear();
     m_fileError->setText(m_file.error);
     if (!m_file.ok())
@@ -344,13 +348,13 @@ void FeesSageImportPage::rebuildMapping() {
         auto *h = new QHBoxLayout(row);
         auto *left = new QVBoxLayout();
         left->addWidget(ImportWizard::text(QStringLiteral("Sage Column"), 12, kGrey));
-        left->addWidget(ImportWizard::text(m_file.columns[c], 14, kDark, true));
+        left->addWidget(ImportWizard::text(m_file.columns.at(c), 14, kDark, true));
         h->addLayout(left, 1);
         h->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("arrow_forward")), 20, kGrey));
         auto *right = new QVBoxLayout();
         right->addWidget(ImportWizard::text(QStringLiteral("Quorvale Field"), 12, kGrey));
         auto *box = new QComboBox();
-        box->setAccessibleName(QStringLiteral("Quorvale field for ") + m_file.columns[c]);
+        box->setAccessibleName(QStringLiteral("Quorvale field for ") + m_file.columns.at(c));
         box->addItem(AccountImport::noField(), AccountImport::noField());
         for (const AccountImportField &f : AccountImport::fields())
             box->addItem(f.label, f.key);
@@ -370,7 +374,7 @@ void FeesSageImportPage::rebuildMapping() {
     m_previewTable->setRowCount(rows);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < m_file.columns.size(); ++c)
-            m_previewTable->setItem(r, c, new QTableWidgetItem(m_file.rows[r].value(c)));
+            m_previewTable->setItem(r, c, new QTableWidgetItem(m_file.rows.at(r).value(c)));
 }
 
 void FeesSageImportPage::loadFamilies() {
