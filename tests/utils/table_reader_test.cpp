@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <random>
 
 #include "utils/documents/xlsx_writer.h"
 #include "utils/tables/sheet_scanner.h"
@@ -335,6 +336,67 @@ TEST(TableReader, WorkbookScannerGivesTheXmlReadersCells) {
     const TableReadResult r = TableReader::readXlsx(workbookOf(cases[0].sheet, strings), QStringLiteral("t.xlsx"));
     const QList<QStringList> expected{{"Date", "", " Fish & Chips "}, {}, {}, {"", "Rich text", "", "", QStringLiteral("AB<>\"' \U0001F600 caf\u00e9")}};
     EXPECT_EQ(r.rows(), expected);
+}
+
+// Sheets made at random from the shapes the tight loop reads and the ones it leaves, mixed within
+// rows and sheets (gaps, cells out of order, missing references, other attribute orders, blanks,
+// entities, formulas, damaged string indexes): the scanner gives the XML reader's cells and errors for every one.
+TEST(TableReader, WorkbookScannerMatchesTheXmlReaderOnMixedShapes) {
+    using namespace table_reader_test_detail;
+    const QByteArray strings = sst(R"(<si><t>a</t></si><si><t>b &amp; c</t></si><si><t/></si><si><t>d</t></si>)");
+    std::mt19937 random(46);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const char *const values[] = {"<v>12</v>", "<v>46027.5</v>", "<v>1.5E3</v>", "<v>-0.25</v>", "<v></v>", "<v/>", "<v>1</v>", "<v>3</v>", "<v>7</v>",
+                                  "<f>1+1</f><v>2</v>", "<v>x &lt; y</v>"};
+    const char *const inlines[] = {"<is><t>plain</t></is>", "<is><t>a &amp; b</t></is>", "<is><t xml:space=\"preserve\"> x </t></is>",
+                                   "<is><r><t>ri</t></r><r><t>ch</t></r></is>", "<is><t></t></is>"};
+    const char *const types[] = {"", " t=\"s\"", " t=\"n\"", " t=\"str\"", " t=\"b\"", " t=\"e\"", " t=\"inlineStr\""};
+    SheetScanner::Counts total;
+    for (int sheet = 0; sheet < 400; ++sheet) {
+        QByteArray rows;
+        int row = 0;
+        for (int r = pick(6); r > 0; --r) {
+            row += 1 + (pick(4) == 0 ? pick(3) : 0);
+            rows += pick(12) == 0 ? QByteArray("<row>") : "<row r=\"" + QByteArray::number(row) + (pick(3) == 0 ? "\" spans=\"1:5\">" : "\">");
+            int col = 0;
+            for (int c = pick(6); c > 0; --c) {
+                col = pick(25) == 0 ? std::max(1, col - pick(3)) : col + 1 + (pick(4) == 0 ? pick(30) : 0); // now and then out of order
+                QByteArray letters;
+                for (int n = col; n > 0; n = (n - 1) / 26)
+                    letters.prepend(char('A' + (n - 1) % 26));
+                const QByteArray ref = pick(15) == 0 ? QByteArray() : " r=\"" + (pick(20) == 0 ? letters.toLower() : letters) + QByteArray::number(row) + "\"";
+                const int type = pick(7);
+                const QByteArray style = pick(3) == 0 ? QByteArray(" s=\"1\"") : pick(5) == 0 ? QByteArray(" s=\"0\"") : QByteArray();
+                rows += "<c" + ref + (pick(8) == 0 ? types[type] + style : style + types[type]);
+                if (pick(12) == 0) {
+                    rows += "/>";
+                } else {
+                    rows += pick(15) == 0 ? " >" : ">";
+                    rows += type == 6 && pick(6) != 0 ? inlines[pick(5)] : values[pick(11)];
+                    rows += "</c>";
+                }
+                if (pick(15) == 0)
+                    rows += "\n ";
+            }
+            rows += "</row>";
+        }
+        SCOPED_TRACE(rows.toStdString());
+        const QByteArray book = workbookOf(rows, strings);
+        const TableReadResult scanned = TableReader::readXlsx(book, QStringLiteral("t.xlsx"));
+        const TableReadResult general = TableReader::readXlsx(book, QStringLiteral("t.xlsx"), TableReader::XmlReading::XmlReaderOnly);
+        ASSERT_EQ(scanned.error, general.error);
+        ASSERT_EQ(scanned.rows(), general.rows());
+        CellTable table;
+        QList<CellTable::Span> spans;
+        SheetScanner::sharedStrings(partOf(book, "xl/sharedStrings.xml"), table, spans);
+        SheetScanner::Counts counts;
+        SheetScanner::sheet(partOf(book, "xl/worksheets/sheet1.xml"), spans, {1}, false, table, &counts);
+        total.fast += counts.fast;
+        total.general += counts.general;
+    }
+    // Both ways of reading had their share.
+    EXPECT_GT(total.fast, 100);
+    EXPECT_GT(total.general, 100);
 }
 
 // Workbooks from a spreadsheet writer and the fixture workbooks read the same both ways.
