@@ -499,7 +499,9 @@ void appendNumber(QString &out, QStringView value, bool date, bool date1904) {
                 out.append(value);
                 return;
             }
-            appendDate(out, (date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30)).addDays(days));
+            // Where each date system counts from, as Julian days (worked out once, not per cell).
+            static const qint64 base1900 = QDate(1899, 12, 30).toJulianDay(), base1904 = QDate(1904, 1, 1).toJulianDay();
+            appendDate(out, QDate::fromJulianDay((date1904 ? base1904 : base1900) + days));
             return;
         }
         out.append(SheetScanner::serialDate(value.toString(), date1904));
