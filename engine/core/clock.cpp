@@ -1,5 +1,6 @@
 #include "clock.h"
 
+#include <QThread>
 #include <qcoro/qcorosignal.h>
 #include <algorithm>
 #include <vector>
@@ -113,7 +114,10 @@ ClockTimer *Clock::createTimer(QObject *parent, int intervalMs, bool singleShot)
 }
 
 void Clock::singleShot(int ms, QObject *ctx, std::function<void()> f) {
-    auto *t = createTimer(nullptr, ms, true);
+    // The timer is the context's child where it can be: the call and what it holds go with the
+    // context at once, instead of waiting for a timer that a stopped manual clock never fires.
+    const bool sameThread = ctx && ctx->thread() == QThread::currentThread();
+    auto *t = createTimer(sameThread ? ctx : nullptr, ms, true);
     QPointer<QObject> guard(ctx);
     const bool hadCtx = ctx != nullptr;
     QObject::connect(t, &ClockTimer::timeout, t, [t, guard, hadCtx, f = std::move(f)] {

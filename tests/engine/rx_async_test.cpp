@@ -58,3 +58,20 @@ TEST(Clock, ManualClockFiresTimersInOrder) {
     delete b;
     Clock::reset();
 }
+
+// A call whose context goes is dropped at once, with what it holds; one whose context stays runs.
+TEST(Clock, SingleShotGoesWithItsContext) {
+    Clock::setManual(QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
+    auto held = std::make_shared<int>(0);
+    auto *gone = new QObject;
+    QObject kept;
+    int calls = 0;
+    Clock::singleShot(100, gone, [held, &calls] { ++calls; });
+    Clock::singleShot(100, &kept, [held, &calls] { ++calls; });
+    EXPECT_EQ(held.use_count(), 3);
+    delete gone;
+    EXPECT_EQ(held.use_count(), 2); // nothing waits for a timer a stopped clock might never fire
+    Clock::advance(100);
+    EXPECT_EQ(calls, 1);
+    Clock::reset();
+}
