@@ -7,13 +7,13 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
-#include <qcoro/qcoronetworkreply.h>
 
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/settings.h"
 #include "stores/kv_store.h"
+#include "utils/network/reply_finished.h"
 
 namespace urls_detail {
 URLS::Host g_active = URLS::Host::Primary;
@@ -54,14 +54,19 @@ void saveCachedDomain(const QString &origin) {
         Console::line(QStringLiteral("⚠️ Could not save the active host choice"));
 }
 
+// A probe dropped at quit answers nothing about the hosts: the choice is left as it was.
 QCoro::Task<> checkAndCacheDomain() {
     const bool primaryUp = co_await HostChoice::probeHost(URLS::primaryHost());
+    if (g_probesStopped)
+        co_return;
     if (primaryUp) {
         URLS::switchToPrimary();
         saveCachedDomain(URLS::primaryHost());
         co_return;
     }
     const bool fallbackUp = co_await HostChoice::probeHost(URLS::fallbackHost());
+    if (g_probesStopped)
+        co_return;
     if (fallbackUp) {
         URLS::switchToFallback();
         saveCachedDomain(URLS::fallbackHost());
@@ -76,7 +81,7 @@ QCoro::Task<> backgroundDomainCheck() {
     g_backgroundRunning = true;
     co_await Clock::delay(2000);
     const bool primaryUp = co_await HostChoice::probeHost(URLS::primaryHost());
-    if (primaryUp)
+    if (primaryUp && !g_probesStopped)
         saveCachedDomain(URLS::primaryHost());
     g_backgroundRunning = false;
 }
@@ -151,9 +156,11 @@ QCoro::Task<bool> HostChoice::probeUrl(QString url, int timeoutMs) {
         if (reply && reply->isRunning())
             reply->abort();
     });
-    co_await reply.data();
-    if (!reply)
+    if (!co_await replyFinished(reply.data())) {
+        // The client went with the application: this probe is dropped and no other starts.
+        urls_detail::g_probesStopped = true;
         co_return false;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     reply->deleteLater();
     if (!status.isValid())
@@ -187,6 +194,8 @@ QCoro::Task<> HostChoice::checkDomainHealth() {
     // briefly and make the full choice when it does not answer.
     const int quickMs = Settings::get(QStringLiteral("remembered_host_probe_ms"), QStringLiteral("1500")).toInt();
     const bool rememberedUp = co_await probeHost(URLS::activeDomain(), quickMs > 0 ? quickMs : 1500);
+    if (urls_detail::g_probesStopped)
+        co_return;
     if (!rememberedUp) {
         Console::line(QStringLiteral("⚠️ Remembered host did not answer; probing both hosts"));
         co_await urls_detail::checkAndCacheDomain();

@@ -11,11 +11,11 @@
 #include <QToolButton>
 #include <QUrlQuery>
 #include <QVBoxLayout>
-#include <qcoro/qcoronetworkreply.h>
 
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/settings.h"
+#include "utils/network/reply_finished.h"
 #include "widgets/kit_env.h"
 #include "widgets/style/app_style.h"
 
@@ -171,9 +171,8 @@ QCoro::Task<> KAddressSearch::search(QString query) {
     req.setRawHeader("User-Agent", "QuorvaleApp/1.0");
     req.setTransferTimeout(10000);
     QNetworkReply *reply = m_net->get(req);
-    co_await reply;
-    // Closed meanwhile: the reply went with the part's client; touch nothing.
-    if (!alive)
+    // Closed meanwhile: the reply went with the field's client; touch nothing.
+    if (!co_await replyFinished(reply) || !alive)
         co_return;
     const QByteArray body = reply->readAll();
     const bool ok = reply->error() == QNetworkReply::NoError;
