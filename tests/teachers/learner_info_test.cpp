@@ -60,13 +60,15 @@ TEST_F(LearnerInfoTest, MedicalAidRetryWaitsTwoThenFourSeconds) {
     auto calls = std::make_shared<int>(0);
     auto result = std::make_shared<std::optional<MedicalAidSummary>>();
     fireAndForget([](std::shared_ptr<int> n, std::shared_ptr<std::optional<MedicalAidSummary>> out) -> QCoro::Task<> {
-        *out = co_await MedicalAidInfo::retryFuture([n]() -> MedicalAidSummary {
+        // Named: GCC 12 destroys the captures of a lambda made inside a co_await expression twice.
+        const auto attempt = [n]() -> MedicalAidSummary {
             if (++*n < 3)
                 throw std::runtime_error("list too short");
             MedicalAidSummary s;
             s.medicalAidName = "Discovery";
             return s;
-        });
+        };
+        *out = co_await MedicalAidInfo::retryFuture(attempt);
     }(calls, result),
                   "retry");
     auto settle = [] { testutil::waitUntil([] { return false; }, 30); };

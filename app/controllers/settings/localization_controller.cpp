@@ -259,12 +259,15 @@ QCoro::Task<> LocalizationController::changeLanguage(QString code) {
             downloadProgress.set(0);
             snack(QStringLiteral("Downloading Language"), QStringLiteral("Downloading %1...").arg(languageName(code)),
                   kBlue, ToastRequest::Position::Top, 2000);
+            // Named: a capturing lambda made inside a co_await expression has its captures
+            // destroyed twice by GCC 12.
+            const auto onProgress = [p = QPointer(this)](double v) {
+                if (p)
+                    p->downloadProgress.set(v);
+            };
             const bool ok = co_await m_downloads->downloadLanguage(
                 code, [](const QString &error) { Console::line(QStringLiteral("Language download error: ") + error); },
-                [p = QPointer(this)](double v) {
-                    if (p)
-                        p->downloadProgress.set(v);
-                });
+                onProgress);
             if (!alive)
                 co_return;
             downloadingLanguage.set(QString());

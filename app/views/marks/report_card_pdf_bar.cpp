@@ -197,7 +197,9 @@ QCoro::Task<> ReportCardPdfBar::openInApp() {
     }
     const QByteArray bytes = file.readAll();
     const QString name = QFileInfo(m_savedPath).fileName();
-    co_await Navigator::instance().push([bytes, name] {
+    // Named: a capturing lambda made inside a co_await expression has its captures destroyed
+    // twice by GCC 12.
+    const auto build = [bytes, name] {
         auto *page = new QWidget();
         page->setObjectName(QStringLiteral("reportCardPdfPage"));
         auto *col = new QVBoxLayout(page);
@@ -207,7 +209,8 @@ QCoro::Task<> ReportCardPdfBar::openInApp() {
         viewer->setDocument(bytes, name);
         col->addWidget(viewer, 1);
         return page;
-    });
+    };
+    co_await Navigator::instance().push(build);
 }
 
 QCoro::Task<> ReportCardPdfBar::openInViewer() {

@@ -353,7 +353,10 @@ void LearnerInfo::onChildChange() {
             ctx.name = QStringLiteral("LearnerNotesPage");
             ctx.builderKey = ctx.name;
             ctx.arguments = Json{{"learnerId", learner}};
-            co_await Navigator::instance().push([ctx] { return PageRegistry::build(ctx); }, Transition::SlideRight);
+            // Named: a capturing lambda made inside a co_await expression has its captures
+            // destroyed twice by GCC 12.
+            const auto build = [ctx] { return PageRegistry::build(ctx); };
+            co_await Navigator::instance().push(build, Transition::SlideRight);
             if (screen)
                 Clock::singleShot(0, screen, [screen] {
                     if (screen)
@@ -503,11 +506,14 @@ QCoro::Task<> LearnerInfo::showMedicalAidInfo() {
     QPointer<LearnerInfo> self(this);
     std::optional<MedicalAidSummary> summary;
     try {
-        summary = co_await MedicalAidInfo::retryFuture([self]() -> MedicalAidSummary {
+        // Named: a capturing lambda made inside a co_await expression has its captures destroyed
+        // twice by GCC 12.
+        const auto attempt = [self]() -> MedicalAidSummary {
             if (!self)
                 throw std::runtime_error("the screen was closed");
             return self->fetchMedicalAidInfo();
-        });
+        };
+        summary = co_await MedicalAidInfo::retryFuture(attempt);
     } catch (const std::exception &) {
         summary.reset();
     }

@@ -566,13 +566,16 @@ QCoro::Task<> TeachersPanel::takeSelfie() {
     // The camera page hands a picture back only where a camera exists.
     auto captured = std::make_shared<QByteArray>();
     auto *navigator = &Navigator::instance();
-    co_await navigator->push([captured] {
+    // Named: a capturing lambda made inside a co_await expression has its captures destroyed
+    // twice by GCC 12.
+    const auto build = [captured] {
         return new TakePictureScreen([captured](const QByteArray &bytes) {
             *captured = bytes;
             if (!bytes.isEmpty())
                 Navigator::instance().back();
         });
-    });
+    };
+    co_await navigator->push(build);
     if (!alive || captured->isEmpty())
         co_return;
     fireAndForget(uploadPhoto(*captured), QStringLiteral("Teacher photo upload"));
