@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/home/menu_access.h"
@@ -31,7 +32,7 @@ QCoro::Task<> nextTurn() {
     QTimer t;
     t.setSingleShot(true);
     t.start(0);
-    co_await qCoro(&t, &QTimer::timeout);
+    co_await t; // QCoro's timer wait: a signal wait on QTimer::timeout binds its private tag to null
 }
 
 QCoro::Task<> waitFor(std::shared_ptr<NewsController::Run> run) {

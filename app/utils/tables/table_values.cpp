@@ -50,7 +50,8 @@ std::optional<qint64> plainCents(QStringView s) {
     qint64 whole = 0;
     const qsizetype digitsFrom = i;
     for (; i < n && s[i] >= u'0' && s[i] <= u'9'; ++i)
-        whole = whole * 10 + (s[i].unicode() - u'0');
+        if (i - digitsFrom < 13) // longer runs are refused below; adding their digits would overflow
+            whole = whole * 10 + (s[i].unicode() - u'0');
     const qsizetype digits = i - digitsFrom;
     if (digits == 0 || digits > 13)
         return std::nullopt;
