@@ -16,6 +16,7 @@
 #include "controllers/classroom/learner_management.h"
 #include "controllers/classroom/learner_status.h"
 #include "core/async.h"
+#include "core/clock.h"
 #include "nav/auth_middleware.h"
 #include "routes/app_pages.h"
 #include "ui/navigator.h"
@@ -265,6 +266,7 @@ TEST_F(ClassroomScreensTest, ClassMenuEntriesAndTheirChecks) {
 }
 
 TEST_F(ClassroomScreensTest, MeritDialogChecksThenSendsOnceInTheBackground) {
+    Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0))); // the submission's last step waits a minute
     backend.reply("addDiscipline", ok(Json{{"isDuplicate", false}}));
     classes->selectedLearners.set({inList("11")});
     classes->isMerit.set(false);
@@ -289,7 +291,13 @@ TEST_F(ClassroomScreensTest, MeritDialogChecksThenSendsOnceInTheBackground) {
     EXPECT_EQ(backend.last("addDiscipline")->field("Notas"), "No QR code at rollcall");
     EXPECT_EQ(backend.last("addDiscipline")->field("signatureRefuse"), "0,1,");
     EXPECT_TRUE(toasted("Demerit Added: Demerit added for 2 learners"));
+    Clock::advance(100);
     EXPECT_TRUE(testutil::waitUntil([&] { return classes->selectedLearners.get().isEmpty(); }));
+    // A minute later (the rating prompt's turn) the submission ends and clears the busy flag.
+    auto &misc = Di::find<MiscellaneousController>();
+    misc.isLoading.set(true);
+    Clock::advance(60000);
+    EXPECT_TRUE(testutil::waitUntil([&] { return !misc.isLoading.get(); }));
 }
 
 TEST_F(ClassroomScreensTest, MeritsPageTotals) {
