@@ -37,9 +37,12 @@ bool exec(sqlite3 *db, const char *sql, QString *error) {
     return false;
 }
 
+// What the file holds cannot be read, now or at any later start (unlike a lock, a full disk or
+// missing rights). A plain SQL error on our own fixed statements comes from the file too: a
+// format this library does not know, or a table of another shape.
 bool damaged(int code) {
     const int primary = code & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_ERROR;
 }
 
 QString errorOf(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
@@ -82,11 +85,12 @@ KvFile::Open KvFile::open(std::vector<KvRow> *rows, QString *error) {
     if (rc != SQLITE_OK)
         return fail(damaged(rc) ? Open::Unreadable : Open::Failed);
     sqlite3_busy_timeout(m_db, 5000);
-    // WAL: a write appends the pages it changed; readers never see half a transaction.
     // FULL: every committed write is on the disk when the writer reports it.
     // secure_delete: a replaced value (a token sealed after an older file kept it plain) is
     // overwritten, not left in a free page.
-    const char *setup = "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA secure_delete = ON;"
+    // Nothing here changes a file that is already there (the table exists or the statement
+    // fails), so a file found unreadable is kept aside exactly as it was found.
+    const char *setup = "PRAGMA synchronous = FULL; PRAGMA secure_delete = ON;"
                         "CREATE TABLE IF NOT EXISTS kv(ord INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, value BLOB NOT NULL);";
     if (!exec(m_db, setup, error)) {
         const int code = sqlite3_extended_errcode(m_db);
@@ -119,8 +123,10 @@ KvFile::Open KvFile::open(std::vector<KvRow> *rows, QString *error) {
     }
     {
         // A file cut short or overwritten in part can still give every row while its other pages
-        // are broken, and then refuses every write.
-        Statement check(m_db, "PRAGMA quick_check(1)");
+        // are broken, and then refuses every write. The full check also compares the key index
+        // with the rows: an index that lost entries passes the quick check, but writes by key then
+        // add a second row and removals by key find nothing (a removed value comes back).
+        Statement check(m_db, "PRAGMA integrity_check(1)");
         rc = check.ok() ? check.step() : check.prepareCode();
         const QString verdict = rc == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)))
                                                  : errorOf(m_db);
@@ -133,6 +139,10 @@ KvFile::Open KvFile::open(std::vector<KvRow> *rows, QString *error) {
             return Open::Damaged;
         }
     }
+    // WAL, once the file is known to be sound: a write appends the pages it changed; readers
+    // never see half a transaction.
+    if (!exec(m_db, "PRAGMA journal_mode = WAL", error))
+        return fail(damaged(sqlite3_extended_errcode(m_db)) ? Open::Unreadable : Open::Failed);
     m_stop = false;
     m_writer = std::thread([this] { run(); });
     return Open::Opened;

@@ -30,6 +30,16 @@ void writeAll(const QString &path, const QByteArray &bytes) {
     f.write(bytes);
 }
 
+// The bytes of a new SQLite file made by the given statements.
+QByteArray sqliteFile(const char *sql) {
+    QTemporaryDir tmp;
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(tmp.filePath("made.db")).constData(), &db);
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return readAll(tmp.filePath("made.db"));
+}
+
 // A value whose content proves it was written whole: "check" follows from the rest.
 Json crashValue(const std::string &key, int i) {
     const int pad = i % 3 == 0 ? 150000 : 64;
@@ -169,7 +179,14 @@ TEST_F(KvFileTest, UnreadableFilesAreKeptAsideEveryTimeAndReportedOnce) {
         const char *file;
         QByteArray bytes;
     };
+    // A schema format this library does not know (a header value found by fuzzing the file).
+    QByteArray unknownFormat =
+        sqliteFile("CREATE TABLE kv(ord INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, value BLOB NOT NULL)");
+    ASSERT_GT(unknownFormat.size(), 100);
+    unknownFormat[47] = 5;
     const Case cases[] = {{"prefs.db", QByteArray("this is not a database file, just words. ").repeated(200)},
+                          {"prefs.db", unknownFormat},
+                          {"prefs.db", sqliteFile("CREATE TABLE kv(a)")}, // a table of another shape
                           {"prefs.json", QByteArray("{\"a\": 1,")},
                           {"prefs.json", QByteArray("[1,2]")}};
     KvStore &kv = KvStore::named("prefs");
@@ -223,6 +240,56 @@ TEST_F(KvFileTest, ADamagedFileWhoseValuesReadIsReplacedWithTheValuesCarriedOver
     kv.reload();
     EXPECT_EQ(kv.getString("LANGUAGE"), "en");
     EXPECT_EQ(kv.value("USER")["ID"], "501");
+}
+
+// A file whose key index lost its entries: every value reads and the pages are sound, but a
+// removal by key finds nothing and a write by key adds a second row.
+TEST_F(KvFileTest, AFileWhoseKeyIndexLostItsEntriesIsReplacedWithTheValuesCarriedOver) {
+    KvStore &kv = KvStore::named("prefs");
+    kv.reload();
+    ASSERT_TRUE(kv.setString("LANGUAGE", "af"));
+    ASSERT_TRUE(kv.setString("SESSION", "s-501"));
+    KvStore::setFolder(parking.path()); // closed, so the whole file is in prefs.db
+    int root = 0;
+    int pageSize = 0;
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path("prefs.db")).constData(), &db), SQLITE_OK);
+        sqlite3_stmt *q = nullptr;
+        sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema "
+                               "WHERE type = 'index' AND tbl_name = 'kv'", -1, &q, nullptr);
+        if (sqlite3_step(q) == SQLITE_ROW) {
+            root = sqlite3_column_int(q, 0);
+            pageSize = sqlite3_column_int(q, 1);
+        }
+        sqlite3_finalize(q);
+        sqlite3_close(db);
+    }
+    ASSERT_GT(root, 1);
+    // The index's one page emptied: no cells, its content area starting at the page's end.
+    QByteArray bytes = readAll(path("prefs.db"));
+    const qsizetype page = qsizetype(root - 1) * pageSize;
+    ASSERT_GE(bytes.size(), page + pageSize);
+    ASSERT_EQ(bytes[page], char(0x0a)); // a leaf page of an index
+    bytes[page + 3] = 0;
+    bytes[page + 4] = 0;
+    bytes[page + 5] = char(pageSize >> 8);
+    bytes[page + 6] = char(pageSize & 0xff);
+    bytes[page + 7] = 0;
+    writeAll(path("prefs.db"), bytes);
+
+    Console::Capture capture;
+    KvStore::setFolder(dir.path());
+    EXPECT_TRUE(capture.contains("is damaged")) << capture.lines().join(u'\n').toStdString();
+    EXPECT_EQ(kv.getString("LANGUAGE"), "af");
+    EXPECT_FALSE(kv.takeUnreadableNotice());
+    EXPECT_TRUE(QFile::exists(path("prefs.db.corrupt-1")));
+    ASSERT_TRUE(kv.remove("SESSION"));
+    ASSERT_TRUE(kv.setString("LANGUAGE", "en"));
+    kv.reload();
+    EXPECT_FALSE(kv.contains("SESSION")); // a sign-out stays a sign-out
+    EXPECT_EQ(kv.getString("LANGUAGE"), "en");
+    EXPECT_EQ(kvtest::storedRows(kv.filePath()).size(), 1u);
 }
 
 TEST_F(KvFileTest, UnfinishedSavesOfTheOlderFormAreRemovedAtStart) {
