@@ -187,4 +187,8 @@ TEST_F(PaginationTest, ListTabComesFirstWithTopTabs) {
     EXPECT_EQ(noList.frame()->tabStrip()->count(), 1);
     advance(1000);
     EXPECT_EQ(other.calls.size(), 1); // the loader still runs
+    // What it loads is the page's (hidden), so it goes with the page instead of leaking.
+    const auto *records = noList.findChild<QWidget *>(QStringLiteral("paginationRecords"));
+    ASSERT_NE(records, nullptr);
+    EXPECT_FALSE(records->isVisibleTo(&noList));
 }

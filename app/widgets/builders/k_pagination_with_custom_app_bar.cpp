@@ -108,6 +108,12 @@ KPagiantionWithCustomAppBar::KPagiantionWithCustomAppBar(QList<KPageLoader> load
         fo.children = QList<QWidget *>{recordsPart};
     }
     m_frame = new CustomAppBar(m_title, std::move(fo), this);
+    // Top tabs without the list tab show no records, but the records still load into their part:
+    // the page owns it (hidden), so it goes with the page.
+    if (!recordsPart->parent()) {
+        recordsPart->setParent(this);
+        recordsPart->hide();
+    }
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(m_frame);
