@@ -137,7 +137,8 @@ TEST_F(MarkingScreenTest, SaveSendsMarksAndCommentsThenUploadsTheShownDocument) 
     EXPECT_EQ(sent("saveMarks", "AssessmentLearnerID"), "31007");
     EXPECT_EQ(sent("uploadAnnotatedScript", "MarkerRole"), "moderator");
     QByteArray uploaded; // the bytes travel as one "File" value each
-    for (const auto &[name, value] : backend.last("uploadAnnotatedScript")->fields)
+    const auto upload = backend.last("uploadAnnotatedScript"); // held: a loop over a temporary's member dangles
+    for (const auto &[name, value] : upload->fields)
         if (name == "File")
             uploaded.append(char(value.toInt()));
     EXPECT_EQ(uploaded, shown);

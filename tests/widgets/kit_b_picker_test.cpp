@@ -138,6 +138,7 @@ TEST_F(FixedAutoCompleteTest, SheetListsTheEmptyQueryAndHandsBackTheChoice) {
     KitModal::top<SearchSheet>()->closeWithoutChoice();
     testutil::await(std::move(again));
     EXPECT_EQ(ctrl.text(), " two");
+    advance(0); // the closed sheet's first load waits on the manual clock: it ends here, not never
 }
 
 using KAutoCompleteTest = Fixture;
