@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
+#include <QPdfPageRenderer>
 #include <QPdfView>
 #include <QPointer>
 #include <QToolButton>
@@ -83,6 +84,10 @@ KPdfPage::KPdfPage(QWidget *parent) : QWidget(parent) {
 KPdfPage::~KPdfPage() {
     m_view->setDocument(nullptr);
     m_doc->close();
+    // The view renders on a thread of its renderer, which Qt PDF stops but never deletes when the
+    // renderer goes; switching the renderer to the window's thread stops and deletes it.
+    for (auto *renderer : m_view->findChildren<QPdfPageRenderer *>())
+        renderer->setRenderMode(QPdfPageRenderer::RenderMode::SingleThreaded);
 }
 
 QToolButton *KPdfPage::tool(char16_t icon, const QString &name, const char *objectName) {
