@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <qcoro/qcoronetworkreply.h>
@@ -30,8 +31,15 @@ DiskImageCache *&cacheOverride() {
     return c;
 }
 
+// Deleted while the application object still exists (its post routines run first): a client left
+// to the end of the process keeps its network thread running after the application is gone, and
+// an event that thread handles then crashes the exit.
 QNetworkAccessManager &client() {
-    static auto *nam = new QNetworkAccessManager;
+    static QPointer<QNetworkAccessManager> nam;
+    if (!nam) {
+        nam = new QNetworkAccessManager;
+        qAddPostRoutine([] { delete nam.data(); });
+    }
     return *nam;
 }
 

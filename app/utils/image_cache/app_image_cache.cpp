@@ -1,5 +1,6 @@
 #include "utils/image_cache/app_image_cache.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -40,9 +41,16 @@ State &state() {
     return s;
 }
 
+// Deleted while the application object still exists (its post routines run first), so its network
+// thread never outlives the application.
 QNetworkAccessManager &client() {
-    if (!state().client)
+    if (!state().client) {
         state().client = new QNetworkAccessManager();
+        qAddPostRoutine([] {
+            delete state().client;
+            state().client = nullptr;
+        });
+    }
     return *state().client;
 }
 
