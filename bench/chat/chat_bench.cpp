@@ -2,6 +2,7 @@
 // through the gateway and the chat controller until every message is held, then the list is
 // scrolled from the newest to the oldest and back; beside it the same 100 replies parsed with the
 // JSON parser alone. A 5 ms timer on the window's thread measures the longest stretch it was blocked.
+// The stand-in server runs on a thread of its own.
 // Usage: bench_chat [messages=5000]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,7 +17,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "core/settings.h"
-#include "stand_in_backend.h"
+#include "stand_in_thread.h"
 #include "stores/kv_store.h"
 #include "utils/http_service.h"
 #include "views/chat/chat_message_list.h"
@@ -60,9 +61,24 @@ int main(int argc, char **argv) {
     const int total = argc > 1 ? std::max(50, QByteArray(argv[1]).toInt()) : 5000;
     QTemporaryDir dir;
     KvStore::setFolder(dir.path());
-    StandInBackend backend;
-    backend.setRecording(false);
-    if (!backend.start())
+    // Every page printed beforehand; the server's thread only reads them.
+    auto pages = std::make_shared<const QHash<int, QByteArray>>([total] {
+        QHash<int, QByteArray> out;
+        for (int before = total + 1; before > 1; before -= 50)
+            out.insert(before, page(total, before));
+        return out;
+    }());
+    const QByteArray none = dumpJson(Json{{"success", true}, {"messages", Json::array()}});
+    bench_support::StandInThread backend([pages, none, total](StandInBackend &b) {
+        b.replyWith("chat_getMessages", [pages, none, total](const StandInRequest &r) {
+            StandInReply reply;
+            const int before = r.hasField("before_message_id") ? r.field("before_message_id").toInt() : total + 1;
+            reply.body = r.hasField("since_message_id") ? none : pages->value(before, none);
+            return reply;
+        });
+        b.replyRaw("chat_checkIfBlocked", 200, dumpJson(Json{{"success", true}, {"is_blocked", false}}));
+    });
+    if (!backend.listening())
         return 1;
     for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
         Settings::setOverride(QString::fromLatin1(k), backend.origin());
@@ -71,19 +87,6 @@ int main(int argc, char **argv) {
     hooks.schoolId = [] { return QStringLiteral("501"); };
     hooks.token = [] { return QStringLiteral("bench"); };
     hooks.connected = []() -> QCoro::Task<bool> { co_return true; };
-
-    // Every page printed beforehand: the stand-in server shares the window's thread.
-    QHash<int, QByteArray> pages;
-    for (int before = total + 1; before > 1; before -= 50)
-        pages.insert(before, page(total, before));
-    backend.replyWith("chat_getMessages", [&pages, total](const StandInRequest &r) {
-        StandInReply reply;
-        const int before = r.hasField("before_message_id") ? r.field("before_message_id").toInt() : total + 1;
-        reply.body = r.hasField("since_message_id") ? dumpJson(Json{{"success", true}, {"messages", Json::array()}})
-                                                    : pages.value(before, dumpJson(Json{{"success", true}, {"messages", Json::array()}}));
-        return reply;
-    });
-    backend.reply("chat_checkIfBlocked", Json{{"success", true}, {"is_blocked", false}});
 
     auto &users = Di::putPermanent<UserController>();
     users.sessionUser.set(UserModel::fromJson(Json{{"ID", "1001"}, {"Name", "Thandi"}, {"Permission", "3"}}));
@@ -94,7 +97,7 @@ int main(int argc, char **argv) {
 
     QElapsedTimer parse;
     parse.start();
-    for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+    for (auto it = pages->cbegin(); it != pages->cend(); ++it) {
         const Json j = parseJson(it.value());
         (void)j.size();
     }

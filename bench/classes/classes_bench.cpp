@@ -2,7 +2,7 @@
 // learners page by page (50 a page, as the sample school answers) until its list holds them all,
 // and the class management page showing a class of 2 000 in its grid; each beside parsing the
 // same reply bytes with the JSON parser alone. A 5 ms timer on the window's thread measures the
-// longest stretch it was blocked.
+// longest stretch it was blocked. The stand-in server runs on a thread of its own.
 // Usage: bench_classes [school=10000] [class=2000]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,7 +19,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "core/settings.h"
-#include "stand_in_backend.h"
+#include "stand_in_thread.h"
 #include "stores/kv_store.h"
 #include "utils/http_service.h"
 #include "views/classroom/class_management_page.h"
@@ -70,9 +70,24 @@ int main(int argc, char **argv) {
     const int classSize = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 2000;
     QTemporaryDir dir;
     KvStore::setFolder(dir.path());
-    StandInBackend backend;
-    backend.setRecording(false);
-    if (!backend.start())
+    // The replies are printed beforehand; the server's thread only reads them.
+    auto pages = std::make_shared<std::vector<QByteArray>>();
+    for (int from = 0; from < schoolSize; from += kPage)
+        pages->push_back(body(from, std::min(kPage, schoolSize - from)));
+    const QByteArray empty = dumpJson(Json{{"success", true}, {"data", Json::array()}});
+    const QByteArray cls = body(0, classSize);
+    bench_support::StandInThread backend([pages, empty, cls](StandInBackend &b) {
+        b.replyWith(QStringLiteral("getAllLearners"), [pages, empty](const StandInRequest &r) {
+            const size_t i = size_t(r.field(QStringLiteral("pageIndex")).toInt());
+            StandInReply out;
+            out.body = i < pages->size() ? (*pages)[i] : empty;
+            return out;
+        });
+        b.replyRaw("getClassesTypes", 200, dumpJson(Json{{"success", true}, {"data", Json::array()}}));
+        b.replyRaw("getAllDiscipline", 200, empty);
+        b.replyRaw("getChildrenDetails", 200, cls);
+    });
+    if (!backend.listening())
         return 1;
     for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
         Settings::setOverride(QString::fromLatin1(k), backend.origin());
@@ -84,22 +99,6 @@ int main(int argc, char **argv) {
     Di::put<MiscellaneousController>();
     Di::put<UserController>();
     auto &classes = Di::put<ClassController>();
-
-    // The replies are printed beforehand: the stand-in server shares the window's thread.
-    auto pages = std::make_shared<std::vector<QByteArray>>();
-    for (int from = 0; from < schoolSize; from += kPage)
-        pages->push_back(body(from, std::min(kPage, schoolSize - from)));
-    const QByteArray empty = dumpJson(Json{{"success", true}, {"data", Json::array()}});
-    backend.replyWith(QStringLiteral("getAllLearners"), [pages, empty](const StandInRequest &r) {
-        const size_t i = size_t(r.field(QStringLiteral("pageIndex")).toInt());
-        StandInReply out;
-        out.body = i < pages->size() ? (*pages)[i] : empty;
-        return out;
-    });
-    backend.replyRaw("getClassesTypes", 200, dumpJson(Json{{"success", true}, {"data", Json::array()}}));
-    backend.replyRaw("getAllDiscipline", 200, empty);
-    const QByteArray cls = body(0, classSize);
-    backend.replyRaw("getChildrenDetails", 200, cls);
     bench_support::warmUpFirstList();
 
     // The learner management page, page after page until the backend has no more.

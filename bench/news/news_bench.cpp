@@ -1,7 +1,8 @@
 // A feed of 500 articles (about 2 KB of rich text each, a third with media): the stand-in reply
 // fetched through the gateway by the news controller ("getNewsV5"), read into records and shown
 // in the feed, beside parsing the same bytes with the JSON parser alone. A 5 ms timer on the
-// window's thread measures the longest stretch it was blocked.
+// window's thread measures the longest stretch it was blocked. The stand-in server runs on a thread
+// of its own.
 // Usage: bench_news [articles=500]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,7 +16,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "core/settings.h"
-#include "stand_in_backend.h"
+#include "stand_in_thread.h"
 #include "stores/kv_store.h"
 #include "utils/http_service.h"
 #include "views/news/news_card.h"
@@ -73,9 +74,13 @@ int main(int argc, char **argv) {
     const int count = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 500;
     QTemporaryDir dir;
     KvStore::setFolder(dir.path());
-    StandInBackend backend;
-    backend.setRecording(false);
-    if (!backend.start())
+    const QByteArray bytes = body(count);
+    bench_support::StandInThread backend([bytes](StandInBackend &b) {
+        // Pictures and documents are not fetched in this measure.
+        b.setDefaultReply(StandInReply{404, "none", "text/plain"});
+        b.replyRaw("getNewsV5", 200, bytes);
+    });
+    if (!backend.listening())
         return 1;
     for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
         Settings::setOverride(QString::fromLatin1(k), backend.origin());
@@ -84,11 +89,6 @@ int main(int argc, char **argv) {
     hooks.schoolId = [] { return QStringLiteral("501"); };
     hooks.token = [] { return QStringLiteral("bench"); };
     hooks.connected = []() -> QCoro::Task<bool> { co_return true; };
-    // Pictures and documents are not fetched in this measure.
-    backend.setDefaultReply(StandInReply{404, "none", "text/plain"});
-
-    const QByteArray bytes = body(count);
-    backend.replyRaw("getNewsV5", 200, bytes);
     auto &news = Di::putPermanent<NewsController>();
     news.newsCategories.set({NewsCategory{3, QStringLiteral("Sport")}});
     runSync(news.fetchNews(QStringLiteral("501"), NewsCategory{3, QStringLiteral("Sport")}, true)); // warm-up
