@@ -2,7 +2,8 @@
 // through the gateway and the chat controller until every message is held, then the list is
 // scrolled from the newest to the oldest and back; beside it the same 100 replies parsed with the
 // JSON parser alone. A 5 ms timer on the window's thread measures the longest stretch it was blocked.
-// The stand-in server runs on a thread of its own.
+// The stand-in server runs on a thread of its own. Beside the wall times the window thread's CPU
+// time is given: the paging waits for 100 round trips, which the parse alone does not have.
 // Usage: bench_chat [messages=5000]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -112,6 +113,7 @@ int main(int argc, char **argv) {
     meter.start();
     QElapsedTimer t;
     t.start();
+    const double loadCpu0 = bench_support::threadCpuMs();
     // The screen opens the room after its first frame.
     QElapsedTimer wait;
     wait.start();
@@ -127,11 +129,13 @@ int main(int argc, char **argv) {
             break;
     }
     const double loadMs = double(t.nsecsElapsed()) / 1e6;
+    const double loadCpu = bench_support::threadCpuMs() - loadCpu0;
     const double loadStall = meter.stop();
 
     meter.start();
     QElapsedTimer s;
     s.start();
+    const double scrollCpu0 = bench_support::threadCpuMs();
     QScrollBar *bar = screen->messageList()->verticalScrollBar();
     const int steps = 200;
     for (int i = 0; i <= steps; ++i) {
@@ -143,14 +147,16 @@ int main(int argc, char **argv) {
         QCoreApplication::processEvents();
     }
     const double scrollMs = double(s.nsecsElapsed()) / 1e6;
+    const double scrollCpu = bench_support::threadCpuMs() - scrollCpu0;
     const double scrollStall = meter.stop();
     const double ratio = loadMs / parseMs;
     const double worst = std::max(loadStall, scrollStall);
     std::printf("chat: %d messages in %d pages held %lld, shown rows %d; Json::parse alone %.1f ms; gateway + records + screen "
-                "%.1f ms (ratio %.2f, goal < 3: %s); scrolled both ways in %.1f ms; longest window-thread stall %.1f ms "
+                "%.1f ms (ratio %.2f, goal < 3: %s; window thread busy %.1f ms, %.2f times the parse); scrolled both ways in %.1f ms "
+                "(busy %.1f ms); longest window-thread stall %.1f ms "
                 "(goal < 100: %s) [while loading %.1f ms, while scrolling %.1f ms]\n",
                 total, pagesLoaded, (long long)chat.messages.get().size(), screen->messageList()->model()->rowCount(), parseMs, loadMs,
-                ratio, ratio < 3 ? "met" : "NOT met", scrollMs, worst, worst < 100 ? "met" : "NOT met", loadStall, scrollStall);
+                ratio, ratio < 3 ? "met" : "NOT met", loadCpu, loadCpu / parseMs, scrollMs, scrollCpu, worst, worst < 100 ? "met" : "NOT met", loadStall, scrollStall);
     delete screen;
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -33,6 +34,18 @@ T runSync(QCoro::Task<T> task) {
     auto wrap = [&](QCoro::Task<T> t) -> QCoro::Task<> { out.emplace(co_await std::move(t)); };
     runSync(wrap(std::move(task)));
     return std::move(*out);
+}
+
+// CPU time the calling thread has used so far, in milliseconds (0 where there is no such clock):
+// beside a wall time it tells work on the window's thread from waiting for replies.
+inline double threadCpuMs() {
+#ifdef CLOCK_THREAD_CPUTIME_ID
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+#else
+    return 0;
+#endif
 }
 
 // The window thread's longest stall: how late a 5 ms timer fires.
