@@ -245,6 +245,57 @@ TEST_F(ChatViewScreen, BubblesPlaceFailedRetryAndAttachmentsOnlyWhenBothAreSet) 
     EXPECT_EQ(ChatMessageListModel::statusText("other"), "");
 }
 
+// The list model follows the controller's list (newest first) by the cheapest change that keeps
+// its rows equal to it: older messages become rows at the top, newer ones rows at the bottom.
+TEST(ChatMessageListModel, RowsFollowTheControllersListOldestAtTheTop) {
+    auto messages = [](std::initializer_list<int> ids) {
+        QList<ChatMessageModel> out;
+        for (int id : ids)
+            out.append(ChatMessageModel::fromJson(Json{{"message_id", id}, {"message_text", std::to_string(id * 10)},
+                                                       {"moderation_status", "approved"}},
+                                                  1001));
+        return out;
+    };
+    struct Step {
+        const char *what;
+        QList<ChatMessageModel> list;
+        const char *signal; // "top", "bottom", "changed" or "reset"
+    };
+    const QList<Step> steps{
+        {"first page", messages({9, 8, 7}), "reset"},
+        {"older page", messages({9, 8, 7, 6, 5}), "top"},
+        {"another older page", messages({9, 8, 7, 6, 5, 4}), "top"},
+        {"newer messages", messages({11, 10, 9, 8, 7, 6, 5, 4}), "bottom"},
+        {"same ids, new texts", messages({11, 10, 9, 8, 7, 6, 5, 4}), "changed"},
+        {"a message removed", messages({11, 9, 8, 7, 6, 5, 4}), "reset"},
+        {"another room", messages({3, 2}), "reset"},
+    };
+    ChatMessageListModel model;
+    QString seen;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int first, int) {
+        seen = first == 0 ? "top" : "bottom";
+    });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { seen = "changed"; });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { seen = "reset"; });
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        QList<ChatMessageModel> list = step.list;
+        if (QString(step.what) == "same ids, new texts")
+            list[1].messageText = "edited";
+        seen.clear();
+        model.sync(list);
+        EXPECT_EQ(seen, step.signal);
+        ASSERT_EQ(model.rowCount(), list.size());
+        for (int row = 0; row < model.rowCount(); ++row) {
+            EXPECT_EQ(model.messageAt(row).messageId, list.at(list.size() - 1 - row).messageId);
+            EXPECT_EQ(model.messageAt(row).messageText, list.at(list.size() - 1 - row).messageText);
+        }
+        // The controller keeps changing its own list; the rows shown stay as they were synced.
+        list.append(messages({1}));
+        EXPECT_EQ(model.rowCount(), list.size() - 1);
+    }
+}
+
 TEST_F(ChatViewScreen, AttachmentsOpenInTheViewerOrOutside) {
     Settings::setOverride("chat_uploads_base", "http://127.0.0.1:9/api/uploads/");
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });

@@ -43,7 +43,11 @@ constexpr int kFileH = 56;
 
 // A key for the height cache: the id and the state that changes what a bubble shows.
 qint64 heightKey(const ChatMessageModel &m) {
-    const qint64 state = (m.isSending ? 1 : 0) | (m.isFailed ? 2 : 0) | (m.isPending() ? 4 : 0) | (m.isRejected() ? 8 : 0);
+    // Every row is looked up at each layout: a status's text is compared only when its length fits.
+    const qsizetype status = m.moderationStatus.size();
+    const bool pending = status == 7 && m.isPending();
+    const bool rejected = status == 8 && m.isRejected();
+    const qint64 state = (m.isSending ? 1 : 0) | (m.isFailed ? 2 : 0) | (pending ? 4 : 0) | (rejected ? 8 : 0);
     return m.messageId * 16 + state;
 }
 
@@ -91,9 +95,11 @@ void ChatMessageListModel::sync(const QList<ChatMessageModel> &next) {
         return;
     }
     if (n > 0 && k > 0 && next.first().messageId == old.first().messageId && next.at(n - 1).messageId == old.last().messageId) {
-        // Older messages at the controller's end: rows at the top.
+        // Older messages at the controller's end: rows at the top. Only they are copied: holding
+        // the controller's list itself would make its next page copy every held message.
         beginInsertRows({}, 0, int(k - 1));
-        m_messages = next;
+        for (qsizetype i = n; i < next.size(); ++i)
+            m_messages.append(next.at(i));
         endInsertRows();
         return;
     }

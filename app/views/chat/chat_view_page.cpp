@@ -1,5 +1,6 @@
 #include "views/chat/chat_view_page.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
@@ -147,16 +148,19 @@ ChatViewPage::ChatViewPage(ChatRoomModel room, QWidget *parent) : QWidget(parent
     m_listStack->addWidget(ChatUi::emptyState(0xe0cb, ChatUi::grey, QStringLiteral("No messages yet"),
                                               QStringLiteral("Be the first to send a message!")));
     auto *listBox = new QWidget;
-    auto *ll = new QVBoxLayout(listBox);
+    auto *ll = new QGridLayout(listBox);
     ll->setContentsMargins(0, 0, 0, 0);
     ll->setSpacing(0);
+    m_list = new ChatMessageListView;
+    ll->addWidget(m_list, 0, 0);
+    // Over the list's top edge: showing it while an older page loads never resizes the list,
+    // which would lay every row out again.
     m_loadingMore = ChatUi::spinner();
     m_loadingMore->setObjectName(QStringLiteral("loadingOlder"));
     m_loadingMore->setFixedHeight(28);
     m_loadingMore->hide();
-    ll->addWidget(m_loadingMore);
-    m_list = new ChatMessageListView;
-    ll->addWidget(m_list, 1);
+    m_loadingMore->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ll->addWidget(m_loadingMore, 0, 0, Qt::AlignTop);
     m_listStack->addWidget(listBox);
     l->addWidget(m_listStack, 1);
 
