@@ -227,6 +227,7 @@ QList<T> readList(const Json &list, const QString &label, OnBadItem onBadItem) {
             record_rules::notAList(label);
         return out;
     }
+    out.reserve(qsizetype(list.size()));
     for (const Json &item : list) {
         try {
             if (!item.is_object())

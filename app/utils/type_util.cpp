@@ -4,6 +4,7 @@
 #include <QTimeZone>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/console.h"
 
@@ -310,7 +311,11 @@ Json TypeUtil::normalizeListResponse(const Json &value, const QString &label) {
 }
 
 Json TypeUtil::toMapList(const Json &input, const QString &label) {
-    const Json value = normalizeListResponse(input, label);
+    // A list (or null) is read where it is; normalising would copy the whole reply first.
+    std::optional<Json> normalised;
+    if (!input.is_array() && !input.is_null())
+        normalised = normalizeListResponse(input, label);
+    const Json &value = normalised ? *normalised : input;
     Json out = Json::array();
     if (value.is_null()) {
         Console::line(label + QStringLiteral(": Null response received"));

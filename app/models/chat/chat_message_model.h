@@ -49,3 +49,6 @@ struct ChatMessageModel {
     bool isRejected() const { return moderationStatus == QLatin1String("rejected"); }
     QString getAttachmentIcon() const;
 };
+
+// Every member moves by its bytes: a room's growing list of messages grows without moving each one.
+Q_DECLARE_TYPEINFO(ChatMessageModel, Q_RELOCATABLE_TYPE);

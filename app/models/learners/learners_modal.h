@@ -81,4 +81,6 @@ struct LearnersModal {
     bool operator==(const LearnersModal &o) const = default;
 };
 
+// Every member moves by its bytes: lists of thousands of learners grow without moving each one.
+Q_DECLARE_TYPEINFO(LearnersModal, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(LearnersModal)
