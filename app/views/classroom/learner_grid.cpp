@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -23,10 +24,33 @@ QString initialsOf(const LearnersModal &l) {
     return out.isEmpty() ? QStringLiteral("?") : out.toUpper();
 }
 
+// An antialiased shape drawn once into a picture and copied from then on: a screen of cards
+// paints dozens of the same frames and circles at every update. `draw` paints into `area`'s
+// size with its top left at the origin.
+template <class Draw>
+void drawCached(QPainter *p, const QRect &area, const QString &key, Draw draw) {
+    const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    const QString fullKey = key + QLatin1Char('@') + QString::number(dpr);
+    QPixmap picture;
+    if (!QPixmapCache::find(fullKey, &picture)) {
+        picture = QPixmap((QSizeF(area.size()) * dpr).toSize());
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        QPainter q(&picture);
+        q.setRenderHint(QPainter::Antialiasing);
+        draw(q);
+        q.end();
+        QPixmapCache::insert(fullKey, picture);
+    }
+    p->drawPixmap(area.topLeft(), picture);
+}
+
 void drawBadge(QPainter *p, const QRect &r, quint32 argb) {
-    p->setPen(QPen(Qt::white, 2));
-    p->setBrush(QColor::fromRgba(argb));
-    p->drawEllipse(r);
+    drawCached(p, r.adjusted(-2, -2, 2, 2), QStringLiteral("learnerBadge:%1:%2").arg(argb).arg(r.width()), [&](QPainter &q) {
+        q.setPen(QPen(Qt::white, 2));
+        q.setBrush(QColor::fromRgba(argb));
+        q.drawEllipse(r.translated(2 - r.left(), 2 - r.top()));
+    });
 }
 
 void drawCaptioned(QPainter *p, const QRect &r, const QString &caption, const QString &value) {
@@ -111,9 +135,14 @@ void LearnerCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         border = m_unselectedColor;
     if (selected)
         border = m_selectedColor ? m_selectedColor(l) : QColor(0x5C, 0xB7, 0x5C);
-    p->setPen(QPen(border, selected || m_unselectedColor.isValid() ? 4 : 1));
-    p->setBrush(Qt::white);
-    p->drawRoundedRect(r, 5, 5);
+    const int penWidth = selected || m_unselectedColor.isValid() ? 4 : 1;
+    learner_grid_detail::drawCached(p, r.adjusted(-3, -3, 3, 3),
+                                    QStringLiteral("learnerCard:%1:%2:%3x%4").arg(border.rgba()).arg(penWidth).arg(r.width()).arg(r.height()),
+                                    [&](QPainter &q) {
+                                        q.setPen(QPen(border, penWidth));
+                                        q.setBrush(Qt::white);
+                                        q.drawRoundedRect(r.translated(3 - r.left(), 3 - r.top()), 5, 5);
+                                    });
     if (option.state & QStyle::State_HasFocus) {
         p->setPen(QPen(QColor(0x22, 0x22, 0x22), 1, Qt::DashLine));
         p->setBrush(Qt::NoBrush);
@@ -132,9 +161,11 @@ void LearnerCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         learner_grid_detail::drawBadge(p, QRect(r.right() - 8 - 18, r.top() + 8, 18, 18), badge);
     } else {
         const QRect photo(r.left() + (r.width() - 84) / 2, r.top() + 14, 84, 84);
-        p->setPen(Qt::NoPen);
-        p->setBrush(QColor(0x60, 0xA5, 0xFA));
-        p->drawEllipse(photo);
+        learner_grid_detail::drawCached(p, photo, QStringLiteral("learnerPhoto:%1").arg(photo.width()), [&](QPainter &q) {
+            q.setPen(Qt::NoPen);
+            q.setBrush(QColor(0x60, 0xA5, 0xFA));
+            q.drawEllipse(photo.translated(-photo.left(), -photo.top()));
+        });
         QFont f = p->font();
         f.setPointSize(20);
         f.setBold(true);
