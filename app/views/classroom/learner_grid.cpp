@@ -76,11 +76,11 @@ void LearnerGridModel::setLearners(const QList<LearnersModal> &learners) {
     endResetModel();
 }
 
-void LearnerGridModel::appendLearners(const QList<LearnersModal> &more) {
+void LearnerGridModel::appendLearners(QList<LearnersModal> more) {
     if (more.isEmpty())
         return;
     beginInsertRows({}, int(m_learners.size()), int(m_learners.size() + more.size() - 1));
-    m_learners.append(more);
+    m_learners.append(std::move(more)); // moved in when no one else holds them
     endInsertRows();
 }
 

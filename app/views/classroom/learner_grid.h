@@ -21,7 +21,7 @@ public:
     using Check = std::function<bool(const LearnersModal &)>;
     explicit LearnerGridModel(QObject *parent = nullptr);
     void setLearners(const QList<LearnersModal> &learners);
-    void appendLearners(const QList<LearnersModal> &more);
+    void appendLearners(QList<LearnersModal> more);
     const QList<LearnersModal> &rows() const { return m_learners; }
     void setSelectedCheck(Check isSelected) { m_isSelected = std::move(isSelected); }
     bool isSelected(int row) const;

@@ -353,7 +353,7 @@ QCoro::Task<> LearnerManagementPage::nextPage() {
     m_loadingPage = true;
     const int generation = m_generation;
     const int want = m_page + 1;
-    const QList<LearnersModal> page = co_await LearnerManagement::loadPage(want, m_search);
+    QList<LearnersModal> page = co_await LearnerManagement::loadPage(want, m_search);
     if (!alive || generation != m_generation)
         co_return;
     m_loadingPage = false;
@@ -363,7 +363,7 @@ QCoro::Task<> LearnerManagementPage::nextPage() {
         m_end->setText(QStringLiteral("You have fetched all of the content"));
         co_return;
     }
-    m_grid->gridModel()->appendLearners(page);
+    m_grid->gridModel()->appendLearners(std::move(page));
 }
 
 void LearnerManagementPage::onTap(int row) {
