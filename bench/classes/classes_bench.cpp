@@ -2,7 +2,8 @@
 // learners page by page (50 a page, as the sample school answers) until its list holds them all,
 // and the class management page showing a class of 2 000 in its grid; each beside parsing the
 // same reply bytes with the JSON parser alone. A 5 ms timer on the window's thread measures the
-// longest stretch it was blocked. The stand-in server runs on a thread of its own.
+// longest stretch it was blocked, and that thread's CPU time is given beside the wall time (which
+// includes waiting for the replies). The stand-in server runs on a thread of its own.
 // Usage: bench_classes [school=10000] [class=2000]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -55,11 +56,13 @@ double parseAlone(const std::vector<QByteArray> &bodies) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-void print(const char *what, int shown, double mb, double parseMs, double totalMs, double stallMs) {
+void print(const char *what, int shown, double mb, double parseMs, double totalMs, double busyMs, double stallMs) {
     const double ratio = totalMs / parseMs;
     std::printf("classes %s: %d learners shown, replies %.1f MB; Json::parse alone %.1f ms; page (gateway + records + grid) "
-                "%.1f ms (ratio %.2f, goal < 3: %s); longest window-thread stall %.1f ms (goal < 100: %s)\n",
-                what, shown, mb, parseMs, totalMs, ratio, ratio < 3 ? "met" : "NOT met", stallMs, stallMs < 100 ? "met" : "NOT met");
+                "%.1f ms (ratio %.2f, goal < 3: %s; window thread busy %.1f ms, %.2f times the parse); longest window-thread "
+                "stall %.1f ms (goal < 100: %s)\n",
+                what, shown, mb, parseMs, totalMs, ratio, ratio < 3 ? "met" : "NOT met", busyMs, busyMs / parseMs, stallMs,
+                stallMs < 100 ? "met" : "NOT met");
 }
 } // namespace classes_bench_detail
 
@@ -110,6 +113,7 @@ int main(int argc, char **argv) {
     meter.start();
     QElapsedTimer t;
     t.start();
+    double cpu0 = bench_support::threadCpuMs();
     auto *lm = new LearnerManagementPage();
     lm->resize(1000, 800);
     lm->show();
@@ -118,6 +122,7 @@ int main(int argc, char **argv) {
         runSync(lm->nextPage());
     QCoreApplication::processEvents();
     const double schoolMs = double(t.nsecsElapsed()) / 1e6;
+    const double schoolBusy = bench_support::threadCpuMs() - cpu0;
     const int schoolShown = lm->grid()->gridModel()->rowCount();
     const double schoolStall = meter.stop();
     lm->deleteLater();
@@ -130,6 +135,7 @@ int main(int argc, char **argv) {
     const double classParse = parseAlone({cls});
     meter.start();
     t.restart();
+    cpu0 = bench_support::threadCpuMs();
     auto *page = new ClassManagementPage();
     page->resize(1200, 900);
     page->show();
@@ -137,6 +143,7 @@ int main(int argc, char **argv) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCoreApplication::processEvents();
     const double classMs = double(t.nsecsElapsed()) / 1e6;
+    const double classBusy = bench_support::threadCpuMs() - cpu0;
     const int classShown = page->grid()->gridModel()->rowCount();
     QElapsedTimer settle;
     settle.start();
@@ -146,7 +153,7 @@ int main(int argc, char **argv) {
     page->deleteLater();
 
     Console::setSink({});
-    print("learner management (page by page)", schoolShown, schoolMb, schoolParse, schoolMs, schoolStall);
-    print("class management grid", classShown, cls.size() / 1048576.0, classParse, classMs, classStall);
+    print("learner management (page by page)", schoolShown, schoolMb, schoolParse, schoolMs, schoolBusy, schoolStall);
+    print("class management grid", classShown, cls.size() / 1048576.0, classParse, classMs, classBusy, classStall);
     return 0;
 }
