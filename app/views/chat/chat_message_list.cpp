@@ -43,10 +43,11 @@ constexpr int kFileH = 56;
 
 // A key for the height cache: the id and the state that changes what a bubble shows.
 qint64 heightKey(const ChatMessageModel &m) {
-    // Every row is looked up at each layout: a status's text is compared only when its length fits.
-    const qsizetype status = m.moderationStatus.size();
-    const bool pending = status == 7 && m.isPending();
-    const bool rejected = status == 8 && m.isRejected();
+    // Every row is looked up at each layout: a status's text is compared only when its length and
+    // first letter fit ("approved" and "rejected" are as long).
+    const QString &status = m.moderationStatus;
+    const bool pending = status.size() == 7 && status.front() == u'p' && m.isPending();
+    const bool rejected = status.size() == 8 && status.front() == u'r' && m.isRejected();
     const qint64 state = (m.isSending ? 1 : 0) | (m.isFailed ? 2 : 0) | (pending ? 4 : 0) | (rejected ? 8 : 0);
     return m.messageId * 16 + state;
 }
