@@ -3,7 +3,8 @@
 // in the feed, beside parsing the same bytes with the JSON parser alone. A 5 ms timer on the
 // window's thread measures the longest stretch it was blocked. The stand-in server runs on a thread
 // of its own.
-// Usage: bench_news [articles=500]
+// The first view counts until the cards of the first screen are built and drawn.
+// Usage: bench_news [articles=500] [first] ("first": stop after the first view, for profiling)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollArea>
@@ -104,9 +105,20 @@ int main(int argc, char **argv) {
     feed->resize(1100, 800);
     feed->show();
     runSync(news.fetchNews(QStringLiteral("501"), NewsCategory{3, QStringLiteral("Sport")}, true));
-    QCoreApplication::processEvents(); // the first paint of the feed
+    QElapsedTimer waited;
+    waited.start();
+    while (feed->builtCards().isEmpty() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents(); // the first paint of the cards
     const double shownMs = double(t.nsecsElapsed()) / 1e6;
     const int built = int(feed->builtCards().size());
+    const double worstShown = meter.stop();
+    if (argc > 2 && QByteArray(argv[2]) == "first") {
+        std::printf("news first view: %.1f ms, parse %.1f ms (ratio %.2f), %d cards, longest stall %.1f ms\n", shownMs, parseMs,
+                    shownMs / parseMs, built, worstShown);
+        return 0;
+    }
+    meter.start();
     // Scrolling through the whole feed: cards are built as they come into view.
     QElapsedTimer scroll;
     scroll.start();
@@ -121,10 +133,10 @@ int main(int argc, char **argv) {
     const double ratio = shownMs / parseMs;
     std::printf("news feed: %d articles, reply %.2f MB; Json::parse alone %.1f ms; gateway + records + shown feed %.1f ms "
                 "(ratio %.2f, goal < 3: %s); %d cards built for the first view; scrolled to the end in %.0f ms with %d cards; "
-                "longest window-thread stall %.1f ms (goal < 100: %s)\n",
+                "longest window-thread stall %.1f ms while showing, %.1f ms while scrolling (goal < 100: %s)\n",
                 int(news.gNewsChannels.get().size()), bytes.size() / 1048576.0, parseMs, shownMs, ratio,
-                ratio < 3 ? "met" : "NOT met", built, scrollMs, int(feed->builtCards().size()), worst,
-                worst < 100 ? "met" : "NOT met");
+                ratio < 3 ? "met" : "NOT met", built, scrollMs, int(feed->builtCards().size()), worstShown, worst,
+                std::max(worstShown, worst) < 100 ? "met" : "NOT met");
     delete feed;
     return 0;
 }
