@@ -324,6 +324,8 @@ void NewsRichText::buildDocument(const Json &operations, QTextDocument &doc) {
     check(operations);
     doc.clear();
     QTextCursor cursor(&doc);
+    // One change for the whole text: a document that is laid out is laid out once, not per insert.
+    cursor.beginEditBlock();
     QTextList *list = nullptr;
     QString listKind;
     const size_t count = operations.size();
@@ -352,6 +354,7 @@ void NewsRichText::buildDocument(const Json &operations, QTextDocument &doc) {
                 cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
         }
     }
+    cursor.endEditBlock();
 }
 
 Json NewsRichText::documentToOperations(const QTextDocument &doc) {

@@ -5,29 +5,20 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QStackedWidget>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "utils/formatters.h"
+#include "views/news/news_card_parts.h"
 #include "views/news/news_content_view.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/kit_env.h"
 #include "widgets/style/material_icons.h"
 
 namespace news_card_detail {
-QWidget *iconText(char16_t glyph, const QString &text, QWidget *parent, const QString &style = {}) {
-    auto *w = new QWidget(parent);
-    auto *l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(4);
-    l->addWidget(MaterialIcons::label(glyph, 14, QColor(0x61, 0x61, 0x61)));
-    auto *label = new QLabel(text, w);
-    if (!style.isEmpty())
-        label->setStyleSheet(style);
-    l->addWidget(label);
-    return w;
-}
+const QColor kGrey(0x61, 0x61, 0x61);
+
 char16_t glyph(const char *name) { return MaterialIcons::byName(QString::fromLatin1(name)); }
 QString noExpiry() {
     return KitEnv::localized(QStringLiteral("No Expiry Date"), QStringLiteral("Geen Vervaldatum"),
@@ -35,11 +26,15 @@ QString noExpiry() {
 }
 QString endDate(const NewsModel &a) { return a.date.isValid() ? Formatters::formatDateV2(a.date) : noExpiry(); }
 
-QWidget *chip(const NewsModel &a, const QList<NewsCategory> &categories, QWidget *parent) {
-    auto *w = iconText(glyph("category"), NewsCard::categoryName(a, categories), parent);
+NewsGlyphLabel *iconText(const char *icon, const QString &text, QWidget *parent) {
+    return new NewsGlyphLabel(glyph(icon), 14, kGrey, text, parent);
+}
+
+QWidget *chip(const QString &name, QWidget *parent) {
+    auto *w = iconText("category", name, parent);
     w->setObjectName(QStringLiteral("newsCategoryChip"));
-    w->setStyleSheet(QStringLiteral("QWidget#newsCategoryChip { background: #E8F0F8; border-radius: 10px; }"));
-    w->layout()->setContentsMargins(8, 2, 8, 2);
+    w->setBackground(QColor(0xE8, 0xF0, 0xF8), 10, QMargins(8, 2, 8, 2));
+    w->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     return w;
 }
 
@@ -47,70 +42,38 @@ QLabel *title(const NewsModel &a, QWidget *parent) {
     auto *t = new QLabel(NewsCard::shownTitle(a), parent);
     t->setObjectName(QStringLiteral("newsTitle"));
     t->setWordWrap(true);
-    t->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
+    QFont f = t->font();
+    f.setBold(true);
+    f.setPixelSize(16);
+    t->setFont(f);
     return t;
 }
 } // namespace news_card_detail
 
 NewsCard::NewsCard(const NewsModel &article, const QList<NewsCategory> &categories, bool isTeacher, bool narrow, bool medium,
                    NewsMediaActions actions, QWidget *parent)
-    : QFrame(parent), m_article(article) {
-    using namespace news_card_detail;
+    : QFrame(parent), m_article(article), m_categoryName(categoryName(article, categories)) {
     setObjectName(QStringLiteral("newsCard"));
     setAccessibleName(QStringLiteral("News article ") + shownTitle(article));
     setFocusPolicy(Qt::StrongFocus);
-    const QString border = isTeacher ? QStringLiteral("2px solid ") + statusColor(article.status).name() : QStringLiteral("none");
-    setStyleSheet(QStringLiteral("QFrame#newsCard { background: white; border-radius: 12px; border: ") + border + QStringLiteral("; }"));
-    setProperty("borderColor", isTeacher ? statusColor(article.status).name() : QString());
+    if (isTeacher)
+        m_border = statusColor(article.status);
+    setProperty("borderColor", isTeacher ? m_border.name() : QString());
 
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(16, 12, 16, 12);
-    col->setSpacing(8);
+    m_column = new QVBoxLayout(this);
+    const int border = m_border.isValid() ? 2 : 0;
+    m_column->setContentsMargins(16 + border, 12 + border, 16 + border, 12 + border);
+    m_column->setSpacing(8);
+    const int width = parent ? parent->width() : 0;
+    showHeader(width >= kCompactBelow);
 
-    // Two header forms; the card's width picks one.
-    m_header = new QStackedWidget(this);
-    auto *compact = new QWidget(m_header);
-    auto *cl = new QVBoxLayout(compact);
-    cl->setContentsMargins(0, 0, 0, 0);
-    cl->addWidget(title(article, compact));
-    auto *row = new QHBoxLayout;
-    row->addWidget(chip(article, categories, compact));
-    row->addStretch(1);
-    auto *compactDate = iconText(glyph("schedule"), endDate(article), compact);
-    compactDate->setObjectName(QStringLiteral("newsCompactDate"));
-    row->addWidget(compactDate);
-    cl->addLayout(row);
-    m_header->addWidget(compact);
-
-    auto *wide = new QWidget(m_header);
-    auto *wl = new QVBoxLayout(wide);
-    wl->setContentsMargins(0, 0, 0, 0);
-    auto *top = new QHBoxLayout;
-    top->addWidget(title(article, wide), 1);
-    auto *dates = new QWidget(wide);
-    dates->setObjectName(QStringLiteral("newsDates"));
-    auto *dl = new QVBoxLayout(dates);
-    dl->setContentsMargins(0, 0, 0, 0);
-    const QString published = KitEnv::localized(QStringLiteral("Published"), QStringLiteral("Gepubliseer"), QStringLiteral("Kushicilelwe"));
-    const QString until = KitEnv::localized(QStringLiteral("Until"), QStringLiteral("Tot"), QStringLiteral("Kuze kube"));
-    dl->addWidget(iconText(glyph("publish"), published + QStringLiteral(": ") +
-                           (article.publishingDate.isValid() ? Formatters::formatDateV2(article.publishingDate) : QStringLiteral("No Date")), dates),
-                  0, Qt::AlignRight);
-    dl->addWidget(iconText(glyph("event_busy"), until + QStringLiteral(": ") + endDate(article), dates), 0, Qt::AlignRight);
-    top->addWidget(dates);
-    wl->addLayout(top);
-    wl->addWidget(chip(article, categories, wide), 0, Qt::AlignLeft);
-    m_header->addWidget(wide);
-    m_header->setCurrentIndex(0);
-    col->addWidget(m_header);
-
-    auto *content = new NewsContentView(article.message, this);
-    if (content->isRichDocument())
-        content->setStyleSheet(QStringLiteral("QTextBrowser { border: 1px solid #e0e0e0; border-radius: 8px; }"));
-    col->addWidget(content);
+    // Laid out once at the width it will be shown at, when that is known.
+    const QMargins m = m_column->contentsMargins();
+    const int textWidth = width > 0 ? width - m.left() - m.right() : -1;
+    m_column->addWidget(new NewsContentView(article.message, this, textWidth));
 
     if (!article.image.isEmpty())
-        col->addWidget(new NewsMediaBlock(article, narrow, medium, std::move(actions), this));
+        m_column->addWidget(new NewsMediaBlock(article, narrow, medium, std::move(actions), this));
 
     m_press = new QTimer(this);
     m_press->setSingleShot(true);
@@ -118,7 +81,57 @@ NewsCard::NewsCard(const NewsModel &article, const QList<NewsCategory> &categori
     connect(m_press, &QTimer::timeout, this, [this] { Q_EMIT longPressed(m_article); });
 }
 
-bool NewsCard::compactHeader() const { return m_header->currentIndex() == 0; }
+QWidget *NewsCard::compactForm() {
+    using namespace news_card_detail;
+    auto *compact = new QWidget(this);
+    auto *cl = new QVBoxLayout(compact);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->addWidget(title(m_article, compact));
+    auto *row = new QHBoxLayout;
+    row->addWidget(chip(m_categoryName, compact));
+    row->addStretch(1);
+    auto *compactDate = iconText("schedule", endDate(m_article), compact);
+    compactDate->setObjectName(QStringLiteral("newsCompactDate"));
+    row->addWidget(compactDate);
+    cl->addLayout(row);
+    return compact;
+}
+
+QWidget *NewsCard::wideForm() {
+    using namespace news_card_detail;
+    auto *wide = new QWidget(this);
+    auto *wl = new QVBoxLayout(wide);
+    wl->setContentsMargins(0, 0, 0, 0);
+    auto *top = new QHBoxLayout;
+    top->addWidget(title(m_article, wide), 1);
+    auto *dates = new QVBoxLayout;
+    const QString published = KitEnv::localized(QStringLiteral("Published"), QStringLiteral("Gepubliseer"), QStringLiteral("Kushicilelwe"));
+    const QString until = KitEnv::localized(QStringLiteral("Until"), QStringLiteral("Tot"), QStringLiteral("Kuze kube"));
+    dates->addWidget(iconText("publish", published + QStringLiteral(": ") +
+                                             (m_article.publishingDate.isValid() ? Formatters::formatDateV2(m_article.publishingDate)
+                                                                                 : QStringLiteral("No Date")),
+                              wide),
+                     0, Qt::AlignRight);
+    dates->addWidget(iconText("event_busy", until + QStringLiteral(": ") + endDate(m_article), wide), 0, Qt::AlignRight);
+    top->addLayout(dates);
+    wl->addLayout(top);
+    wl->addWidget(chip(m_categoryName, wide), 0, Qt::AlignLeft);
+    return wide;
+}
+
+void NewsCard::showHeader(bool wide) {
+    QWidget *&form = wide ? m_wide : m_compact;
+    if (!form) {
+        form = wide ? wideForm() : compactForm();
+        m_column->insertWidget(0, form);
+    }
+    if (QWidget *other = wide ? m_compact : m_wide)
+        other->hide();
+    form->show();
+    m_wideShown = wide;
+}
+
+bool NewsCard::compactHeader() const { return !m_wideShown; }
 
 QColor NewsCard::statusColor(const std::optional<NewsStatus> &status) {
     if (!status)
@@ -167,9 +180,24 @@ QWidget *NewsCard::statusIndicator(QWidget *parent) {
     return box;
 }
 
+void NewsCard::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::white);
+    if (m_border.isValid()) {
+        p.setPen(QPen(m_border, 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(rect()), 12, 12);
+    }
+}
+
 void NewsCard::resizeEvent(QResizeEvent *e) {
     QFrame::resizeEvent(e);
-    m_header->setCurrentIndex(width() < kCompactBelow ? 0 : 1);
+    const bool wide = width() >= kCompactBelow;
+    if (wide != m_wideShown)
+        showHeader(wide);
 }
 
 void NewsCard::mousePressEvent(QMouseEvent *e) {

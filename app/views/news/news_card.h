@@ -1,7 +1,8 @@
 #pragma once
 // One article of the feed: title, category chip and dates, the content and the media block.
 // Staff see a border in the article's status colour. A long press (or the context-menu key)
-// asks for the article's actions.
+// asks for the article's actions. The card paints its own background and builds only the header
+// form its width needs; the other form is made if the card is resized across kCompactBelow.
 #include <QFrame>
 #include <QList>
 
@@ -9,8 +10,8 @@
 #include "models/news/news_model.h"
 #include "views/news/news_media_block.h"
 
-class QStackedWidget;
 class QTimer;
+class QVBoxLayout;
 
 class NewsCard : public QFrame {
     Q_OBJECT
@@ -18,6 +19,7 @@ public:
     // Below this width the header is compact: title, then the chip and the end date.
     static constexpr int kCompactBelow = 600;
 
+    // The header form and the content's text width follow the parent's width when there is one.
     NewsCard(const NewsModel &article, const QList<NewsCategory> &categories, bool isTeacher, bool narrow, bool medium,
              NewsMediaActions actions, QWidget *parent = nullptr);
     const NewsModel &article() const { return m_article; }
@@ -33,6 +35,7 @@ Q_SIGNALS:
     void longPressed(const NewsModel &article);
 
 protected:
+    void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
@@ -40,7 +43,16 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    void showHeader(bool wide);
+    QWidget *compactForm();
+    QWidget *wideForm();
+
     NewsModel m_article;
-    QStackedWidget *m_header = nullptr;
+    QString m_categoryName;
+    QColor m_border; // invalid: no border
+    QVBoxLayout *m_column = nullptr;
+    QWidget *m_compact = nullptr;
+    QWidget *m_wide = nullptr;
+    bool m_wideShown = false;
     QTimer *m_press = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "news_content_view.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QPainter>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -9,7 +10,7 @@
 #include "utils/news/news_rich_text.h"
 #include "utils/platform_utils.h"
 
-NewsContentView::NewsContentView(const QString &message, QWidget *parent) : QTextBrowser(parent) {
+NewsContentView::NewsContentView(const QString &message, QWidget *parent, int textWidth) : QTextBrowser(parent) {
     setObjectName(QStringLiteral("newsContent"));
     setAccessibleName(QStringLiteral("Article text"));
     setReadOnly(true);
@@ -23,9 +24,17 @@ NewsContentView::NewsContentView(const QString &message, QWidget *parent) : QTex
     connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl &url) { openLink(url); });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { fitHeight(); });
 
+    const bool looksRich = message.isEmpty() || NewsRichText::isRichText(message);
+    if (looksRich) {
+        m_inset = 1;
+        setViewportMargins(m_inset, m_inset, m_inset, m_inset);
+    }
+    if (textWidth > 0)
+        document()->setTextWidth(textWidth - 2 * m_inset);
+
     // An empty message is an empty rich text; a message that looks like rich text but does not
     // decode gives an empty view; one that decodes but cannot be built is shown as plain text.
-    if (message.isEmpty() || NewsRichText::isRichText(message)) {
+    if (looksRich) {
         Json ops = NewsRichText::convertToAutoLinkifiedJson(message.isEmpty() ? QStringLiteral("[{\"insert\":\"\\n\"}]") : message);
         NewsRichText::finishOperations(ops);
         try {
@@ -36,6 +45,10 @@ NewsContentView::NewsContentView(const QString &message, QWidget *parent) : QTex
         }
     }
     if (!m_rich) {
+        m_inset = 0;
+        setViewportMargins(0, 0, 0, 0);
+        if (textWidth > 0)
+            document()->setTextWidth(textWidth);
         QString text = message;
         if (text.size() > kMaxPlainChars)
             text = text.left(kMaxPlainChars) + QStringLiteral("…");
@@ -53,19 +66,36 @@ bool NewsContentView::openLink(const QUrl &url) {
     return true;
 }
 
-QSize NewsContentView::sizeHint() const {
-    const int h = int(document()->size().height()) + 2 * frameWidth() + 4;
-    return {QTextBrowser::sizeHint().width(), h};
+int NewsContentView::fittingHeight() const { return int(document()->size().height()) + 2 * (frameWidth() + m_inset) + 4; }
+
+QSize NewsContentView::sizeHint() const { return {QTextBrowser::sizeHint().width(), fittingHeight()}; }
+
+bool NewsContentView::event(QEvent *e) {
+    if (e->type() == QEvent::Paint && m_inset > 0) {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0xE0, 0xE0, 0xE0), m_inset));
+        p.setBrush(Qt::NoBrush);
+        const qreal half = m_inset / 2.0;
+        p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 8, 8);
+        return true;
+    }
+    return QTextBrowser::event(e);
 }
 
 void NewsContentView::resizeEvent(QResizeEvent *e) {
-    QTextBrowser::resizeEvent(e);
-    document()->setTextWidth(viewport()->width());
+    // Each layout of the text shapes it all again: it is laid out only when the viewport's width
+    // differs from the one it was laid out at, not when the height alone changes.
+    if (document()->textWidth() != viewport()->width()) {
+        QTextBrowser::resizeEvent(e);
+        if (document()->textWidth() != viewport()->width())
+            document()->setTextWidth(viewport()->width());
+    }
     fitHeight();
 }
 
 void NewsContentView::fitHeight() {
-    const int h = int(document()->size().height()) + 2 * frameWidth() + 4;
+    const int h = fittingHeight();
     if (height() != h)
         setFixedHeight(h);
 }

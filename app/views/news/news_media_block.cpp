@@ -13,6 +13,7 @@
 #include "models/media/media_attachment.h"
 #include "utils/news/news_media.h"
 #include "views/media/you_tube_embed_widget.h"
+#include "views/news/news_card_parts.h"
 #include "widgets/safe_image.h"
 #include "widgets/style/material_icons.h"
 
@@ -21,16 +22,12 @@ QLabel *icon(const char *name, int size, const QColor &color) {
     return MaterialIcons::label(MaterialIcons::byName(QString::fromLatin1(name)), size, color);
 }
 
-QPushButton *tileButton(QWidget *parent, const QString &name) {
-    auto *b = new QPushButton(parent);
-    b->setAccessibleName(name);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFocusPolicy(Qt::StrongFocus);
-    // A tile fills its grid cell; a push button would otherwise keep the height of its contents.
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #dddddd; border-radius: 8px; }"
-                                    "QPushButton:focus { border: 2px solid #3279B6; }"));
-    return b;
+QLabel *semiBold(const QString &text, QWidget *parent) {
+    auto *l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setWeight(QFont::DemiBold);
+    l->setFont(f);
+    return l;
 }
 } // namespace news_media_block_detail
 
@@ -44,9 +41,7 @@ NewsMediaBlock::NewsMediaBlock(const NewsModel &article, bool narrow, bool mediu
         setFixedHeight(0);
         return;
     }
-    auto *heading = new QLabel(QStringLiteral("Attachments"), this);
-    heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    col->addWidget(heading);
+    col->addWidget(news_media_block_detail::semiBold(QStringLiteral("Attachments"), this));
     col->addSpacing(12);
     if (!entries.grid.isEmpty()) {
         m_gridCount = int(entries.grid.size());
@@ -95,13 +90,12 @@ QWidget *NewsMediaBlock::tile(const QString &entry) {
     case MediaType::youtubeVideo: return youTubeItem(entry);
     case MediaType::pdf: {
         const QString url = NewsMedia::serverMediaUrl(entry, sid);
-        auto *b = tileButton(this, QStringLiteral("PDF ") + entry);
+        auto *b = new NewsTileButton(QStringLiteral("PDF ") + entry, this);
         b->setObjectName(QStringLiteral("newsPdfTile"));
         b->setProperty("address", url);
         auto *l = new QVBoxLayout(b);
-        auto *panel = icon("picture_as_pdf", 36, QColor(0xD3, 0x2F, 0x2F));
-        panel->setAlignment(Qt::AlignCenter);
-        panel->setStyleSheet(QStringLiteral("background: #FDECEA; border-radius: 6px;"));
+        auto *panel = newsGlyphBadge("picture_as_pdf", 36, QColor(0xD3, 0x2F, 0x2F), QColor(0xFD, 0xEC, 0xEA), 6, b);
+        panel->setFixedSize(36, 36);
         l->addWidget(panel, 1);
         auto *name = new QLabel(entry, b);
         name->setAlignment(Qt::AlignCenter);
@@ -116,14 +110,11 @@ QWidget *NewsMediaBlock::tile(const QString &entry) {
     }
     case MediaType::voiceNote: {
         const QString url = NewsMedia::voiceNoteUrl(entry, sid);
-        auto *box = new QFrame(this);
+        auto *box = new NewsRoundedBox(QColor(0xEE, 0xF4, 0xFA), 8, this);
         box->setObjectName(QStringLiteral("newsVoiceTile"));
-        box->setStyleSheet(QStringLiteral("QFrame#newsVoiceTile { background: #EEF4FA; border-radius: 8px; }"));
         auto *l = new QVBoxLayout(box);
         l->addWidget(icon("mic", 24, QColor(0x32, 0x79, 0xB6)));
-        auto *title = new QLabel(QStringLiteral("Voice Note"), box);
-        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
-        l->addWidget(title);
+        l->addWidget(semiBold(QStringLiteral("Voice Note"), box));
         auto *hint = new QLabel(QStringLiteral("Tap to play recording"), box);
         hint->setWordWrap(true);
         l->addWidget(hint);
@@ -143,7 +134,7 @@ QWidget *NewsMediaBlock::tile(const QString &entry) {
         // Teacher-made videos: the attachment with its file name, 120 seconds, played from the
         // school's video folder in the desktop's player.
         const MediaAttachment video = MediaAttachment::createVideoAttachment(entry, 120, 0);
-        auto *b = tileButton(this, QStringLiteral("Video ") + entry);
+        auto *b = new NewsTileButton(QStringLiteral("Video ") + entry, this);
         b->setObjectName(QStringLiteral("newsVideoTile"));
         auto *l = new QVBoxLayout(b);
         auto *glyph = icon("play_circle", 40, QColor(0x32, 0x79, 0xB6));
@@ -168,7 +159,7 @@ QWidget *NewsMediaBlock::tile(const QString &entry) {
     default: break;
     }
     const QString url = NewsMedia::serverMediaUrl(entry, sid);
-    auto *b = tileButton(this, QStringLiteral("Picture ") + entry);
+    auto *b = new NewsTileButton(QStringLiteral("Picture ") + entry, this);
     b->setObjectName(QStringLiteral("newsImageTile"));
     b->setProperty("address", url);
     auto *stack = new QGridLayout(b);
@@ -177,7 +168,10 @@ QWidget *NewsMediaBlock::tile(const QString &entry) {
         url, Qt::KeepAspectRatioByExpanding,
         [] {
             auto *w = new QLabel;
-            w->setStyleSheet(QStringLiteral("background: #eeeeee;"));
+            QPalette p = w->palette();
+            p.setColor(QPalette::Window, QColor(0xEE, 0xEE, 0xEE));
+            w->setPalette(p);
+            w->setAutoFillBackground(true);
             return static_cast<QWidget *>(w);
         },
         [](const QString &) {
@@ -187,8 +181,8 @@ QWidget *NewsMediaBlock::tile(const QString &entry) {
         });
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     stack->addWidget(picture, 0, 0);
-    auto *zoom = icon("zoom_in", 16, Qt::white);
-    zoom->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.6); border-radius: 4px; padding: 2px;"));
+    auto *zoom = newsGlyphBadge("zoom_in", 16, Qt::white, QColor(0, 0, 0, 153), 4, b);
+    zoom->setFixedSize(16, 16);
     zoom->setAttribute(Qt::WA_TransparentForMouseEvents);
     stack->addWidget(zoom, 0, 0, Qt::AlignTop | Qt::AlignRight);
     connect(b, &QPushButton::clicked, this, [this, url] {
