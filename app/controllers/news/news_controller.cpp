@@ -18,6 +18,7 @@
 #include "stores/kv_store.h"
 #include "utils/data_cache_manager.h"
 #include "utils/http_service.h"
+#include "utils/off_thread_reader.h"
 
 // One running load that later callers wait for.
 struct NewsController::Run {
@@ -33,6 +34,11 @@ QCoro::Task<> nextTurn() {
     t.setSingleShot(true);
     t.start(0);
     co_await t; // QCoro's timer wait: a signal wait on QTimer::timeout binds its private tag to null
+}
+
+QCoro::Task<> cacheWritten(QFuture<Json> writing, QString key, QString schoolId) {
+    Json list = co_await writing;
+    co_await DataCacheManager::cacheData(std::move(list), key, schoolId, NewsController::kCacheMinutes);
 }
 
 QCoro::Task<> waitFor(std::shared_ptr<NewsController::Run> run) {
@@ -205,7 +211,13 @@ std::optional<NewsCategory> NewsController::defaultCategoryOf(const QList<NewsCa
 }
 
 void NewsController::writeCache(const QList<NewsModel> &articles, const QString &key, const QString &schoolId) {
-    fireAndForget(DataCacheManager::cacheData(writeList(articles), key, schoolId, kCacheMinutes), QStringLiteral("News cache"));
+    if (articles.size() < qsizetype(OffThreadReader::kLargeListItems)) {
+        fireAndForget(DataCacheManager::cacheData(writeList(articles), key, schoolId, kCacheMinutes), QStringLiteral("News cache"));
+        return;
+    }
+    // A large feed is written out as JSON on the worker that reads large replies.
+    QFuture<Json> writing = QtConcurrent::run(OffThreadReader::pool(), [articles] { return writeList(articles); });
+    fireAndForget(news_controller_detail::cacheWritten(std::move(writing), key, schoolId), QStringLiteral("News cache"));
 }
 
 void NewsController::loadNewsFromCache(const QString &key) {

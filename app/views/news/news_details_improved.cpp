@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -184,8 +185,7 @@ NewsDetailsImproved::NewsDetailsImproved(std::optional<QString> selectedNewsCate
     : QWidget(parent), m_routeCategory(std::move(selectedNewsCategory)) {
     using namespace news_details_improved_detail;
     setObjectName(QStringLiteral("newsFeed"));
-    setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("QWidget#newsFeed { background: #F2F3F5; }"));
+    // The background is painted, not styled: a style sheet here would style every card below it.
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(8, 8, 8, 0);
     col->setSpacing(8);
@@ -582,9 +582,10 @@ void NewsDetailsImproved::rebuildBody() {
         return;
     }
     if (!c->gNewsChannels.get().isEmpty()) {
+        // The list is shown first, so the rows in view get their cards in this same pass.
+        m_body->setCurrentIndex(1);
         if (m_rowArticles != c->gNewsChannels.get() || m_layoutNarrow != isNarrow() || m_layoutMedium != isMedium())
             rebuildRows();
-        m_body->setCurrentIndex(1);
         return;
     }
     m_body->setCurrentIndex(2);
@@ -607,15 +608,21 @@ void NewsDetailsImproved::rebuildBody() {
 
 void NewsDetailsImproved::rebuildRows() {
     auto *c = news();
-    for (QWidget *row : m_rows) {
+    QWidget *rows = m_list->widget();
+    // The rows are made and shown while their parent is hidden: a child shown inside a visible
+    // parent lays out that parent's whole list there and then, which for every row of a long feed
+    // grows with the square of its length.
+    const bool rowsShown = !rows->isHidden();
+    rows->hide();
+    for (QWidget *row : std::as_const(m_rows)) {
         m_rowsLayout->removeWidget(row);
+        row->hide();
         row->deleteLater();
     }
     m_rows.clear();
     m_rowArticles = c ? c->gNewsChannels.get() : QList<NewsModel>{};
     m_layoutNarrow = isNarrow();
     m_layoutMedium = isMedium();
-    QWidget *rows = m_list->widget();
     int at = 0;
     m_firstArticleRow = 0;
     if (Home::isTeacher) {
@@ -636,6 +643,9 @@ void NewsDetailsImproved::rebuildRows() {
         m_rowsLayout->insertWidget(at++, last);
         m_rows.append(last);
     }
+    for (QWidget *row : std::as_const(m_rows))
+        row->show();
+    rows->setVisible(rowsShown);
     afterFrame(this, [this] { materializeVisible(); });
     materializeVisible();
 }
@@ -644,7 +654,15 @@ void NewsDetailsImproved::materializeVisible() {
     // Positions are known only once the list is shown and laid out.
     if (!m_list->isVisible())
         return;
-    m_list->widget()->layout()->activate();
+    QWidget *rows = m_list->widget();
+    rows->layout()->activate();
+    // Rows just made: the list sizes its rows widget now rather than at its next event, so the
+    // row positions read below are the ones that will be shown.
+    if (rows->height() < rows->minimumSizeHint().height()) {
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(m_list, &request);
+        rows->layout()->activate();
+    }
     const int top = m_list->verticalScrollBar()->value();
     const int bottom = top + qMax(m_list->viewport()->height(), 400) + kPlaceholderHeight;
     auto *c = news();
@@ -663,11 +681,14 @@ void NewsDetailsImproved::materializeVisible() {
         if (self)
             fireAndForget(self->playVoiceNote(url), QStringLiteral("Voice note"));
     };
+    // Positions are those of the last layout pass: a card built here pushes the rows below it down
+    // by its height beyond the placeholder's, before the next pass shows it.
+    int pushed = 0;
     for (qsizetype i = 0; i < m_rowArticles.size(); ++i) {
         QWidget *slot = m_rows.value(m_firstArticleRow + i);
         if (!slot || slot->objectName() != QLatin1String("newsRowPlaceholder"))
             continue;
-        const int y = slot->y();
+        const int y = slot->y() + pushed;
         if (y > bottom)
             break;
         if (y + slot->height() < top - kPlaceholderHeight)
@@ -675,6 +696,7 @@ void NewsDetailsImproved::materializeVisible() {
         auto *card = new NewsCard(m_rowArticles[i], categories, Home::isTeacher, m_layoutNarrow, m_layoutMedium, actions, slot);
         connect(card, &NewsCard::longPressed, this, [this](const NewsModel &a) { handleLongPress(a); });
         static_cast<news_details_improved_detail::NewsRowSlot *>(slot)->setCard(card);
+        pushed += qMax(0, slot->heightForWidth(slot->width()) - slot->height());
     }
 }
 
@@ -1063,6 +1085,11 @@ bool NewsDetailsImproved::eventFilter(QObject *watched, QEvent *e) {
     if (watched == m_list && e->type() == QEvent::Show)
         afterFrame(this, [this] { materializeVisible(); });
     return QWidget::eventFilter(watched, e);
+}
+
+void NewsDetailsImproved::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0xF2, 0xF3, 0xF5));
 }
 
 void NewsDetailsImproved::keyPressEvent(QKeyEvent *e) {
