@@ -104,6 +104,37 @@ TEST_F(NewsFeedTest, RowsAreBuiltAsTheyScrollIntoView) {
     EXPECT_TRUE(f->findChild<QWidget *>(QStringLiteral("newsHeader"))->isVisible());
 }
 
+TEST_F(NewsFeedTest, FirstScreenGetsExactlyTheCardsInView) {
+    auto &c = enter(false);
+    // Long articles: each card is several times the height of a placeholder row.
+    QList<NewsModel> list = news_feed_test_detail::articles(40);
+    for (NewsModel &a : list)
+        a.message = QStringList(25, QStringLiteral("A line of the school notice for parents and learners.")).join(QLatin1Char('\n'));
+    NewsDetailsImproved *f = open();
+    // The feed's own first load (an empty reply) is over first.
+    testutil::waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(testutil::waitUntil([&c] { return !c.isLoading.get(); }));
+    ASSERT_FALSE(c.isLoading.get());
+    // Articles that arrive while the feed is shown get the cards of the screen in the same pass.
+    c.gNewsChannels.set(list);
+    c.update();
+    const qsizetype atOnce = f->builtCards().size();
+    ASSERT_GT(atOnce, 0);
+    testutil::waitUntil([] { return false; }, 100); // the layout passes and the frame that follow
+    EXPECT_EQ(f->builtCards().size(), atOnce);
+    const int top = f->list()->verticalScrollBar()->value();
+    const int bottom = top + f->list()->viewport()->height();
+    for (NewsCard *card : f->builtCards())
+        EXPECT_LT(card->parentWidget()->y(), bottom + NewsDetailsImproved::kPlaceholderHeight) << card->article().id.toStdString();
+    EXPECT_LE(f->builtCards().size(), 4);
+    // Every row that starts inside the view has its card; the rest wait for scrolling.
+    for (int i = 0; i < f->rowCount(); ++i) {
+        const QWidget *row = f->list()->widget()->layout()->itemAt(i)->widget();
+        if (row && row->y() < bottom && row->height() > 1)
+            EXPECT_EQ(row->objectName(), QStringLiteral("newsRow")) << i;
+    }
+}
+
 TEST_F(NewsFeedTest, ArticlesThatArriveWhileTheFeedIsHiddenAreBuiltWhenItIsShown) {
     auto &c = enter(false);
     c.gNewsChannels.set(news_feed_test_detail::articles(3));
