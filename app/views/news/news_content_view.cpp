@@ -2,6 +2,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -84,9 +86,12 @@ bool NewsContentView::event(QEvent *e) {
 }
 
 void NewsContentView::resizeEvent(QResizeEvent *e) {
-    // Each layout of the text shapes it all again: it is laid out only when the viewport's width
-    // differs from the one it was laid out at, not when the height alone changes.
-    if (document()->textWidth() != viewport()->width()) {
+    // Each layout of the text shapes it all again. Text already laid out at the new width (given
+    // beforehand) is not laid out again; only the scroll ranges follow the size.
+    if (e->oldSize().width() != e->size().width() && document()->textWidth() == viewport()->width()) {
+        verticalScrollBar()->setRange(0, qMax(0, int(document()->size().height()) - viewport()->height()));
+        horizontalScrollBar()->setRange(0, qMax(0, int(document()->size().width()) - viewport()->width()));
+    } else {
         QTextBrowser::resizeEvent(e);
         if (document()->textWidth() != viewport()->width())
             document()->setTextWidth(viewport()->width());
