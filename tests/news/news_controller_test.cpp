@@ -7,6 +7,7 @@
 #include "models/record_fields.h"
 #include "news_fixture.h"
 #include "utils/data_cache_manager.h"
+#include "utils/off_thread_reader.h"
 
 class NewsControllerTest : public NewsFixture {
 protected:
@@ -150,6 +151,28 @@ TEST_F(NewsControllerTest, SchoolWithoutCategoriesGetsWholeSchoolOnlyWhenConfirm
     EXPECT_TRUE(await(news->fetchNewsCategory(QStringLiteral("77"))));
     EXPECT_EQ(backend.count(QStringLiteral("addNewsCategory")), 1);
     EXPECT_EQ(news->newsCategories.get(), QList<NewsCategory>{NewsCategory::defaultCategory()});
+}
+
+TEST_F(NewsControllerTest, LargeFeedIsKeptWholeForOfflineUse) {
+    // From this size on the copy is written out on a worker.
+    const int n = int(OffThreadReader::kLargeListItems);
+    Json list = Json::array();
+    for (int i = 0; i < n; ++i)
+        list.push_back(article(std::to_string(i + 1).c_str(), "3"));
+    backend.reply(QStringLiteral("getNewsV5"), ok(list));
+    const NewsCategory sport{3, QStringLiteral("Sport")};
+    await(news->fetchNews(QStringLiteral("77"), sport, true));
+    ASSERT_EQ(news->gNewsChannels.get().size(), n);
+    const QString key = NewsController::categoryCacheKey("77", "3");
+    ASSERT_TRUE(testutil::waitUntil([&key, n] {
+        const auto cached = DataCacheManager::getCachedData(key);
+        return cached && cached->data.is_array() && int(cached->data.size()) == n;
+    }));
+    const QList<NewsModel> online = news->gNewsChannels.get();
+    news->gNewsChannels.set({});
+    setOnline(false);
+    await(news->fetchNews(QStringLiteral("77"), sport, true));
+    EXPECT_EQ(news->gNewsChannels.get(), online);
 }
 
 TEST_F(NewsControllerTest, OfflineShowsTheCachedCopyWithItsAge) {

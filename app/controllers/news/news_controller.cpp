@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
@@ -36,9 +37,11 @@ QCoro::Task<> nextTurn() {
     co_await t; // QCoro's timer wait: a signal wait on QTimer::timeout binds its private tag to null
 }
 
-QCoro::Task<> cacheWritten(QFuture<Json> writing, QString key, QString schoolId) {
-    Json list = co_await writing;
-    co_await DataCacheManager::cacheData(std::move(list), key, schoolId, NewsController::kCacheMinutes);
+// The list comes back behind a pointer: a future hands out copies of its result, and a copy of
+// a whole feed is what the worker was there to spare the window's thread.
+QCoro::Task<> cacheWritten(QFuture<std::shared_ptr<Json>> writing, QString key, QString schoolId) {
+    const std::shared_ptr<Json> list = co_await writing;
+    co_await DataCacheManager::cacheData(std::move(*list), key, schoolId, NewsController::kCacheMinutes);
 }
 
 QCoro::Task<> waitFor(std::shared_ptr<NewsController::Run> run) {
@@ -216,7 +219,8 @@ void NewsController::writeCache(const QList<NewsModel> &articles, const QString 
         return;
     }
     // A large feed is written out as JSON on the worker that reads large replies.
-    QFuture<Json> writing = QtConcurrent::run(OffThreadReader::pool(), [articles] { return writeList(articles); });
+    QFuture<std::shared_ptr<Json>> writing =
+        QtConcurrent::run(OffThreadReader::pool(), [articles] { return std::make_shared<Json>(writeList(articles)); });
     fireAndForget(news_controller_detail::cacheWritten(std::move(writing), key, schoolId), QStringLiteral("News cache"));
 }
 
