@@ -19,6 +19,7 @@
 #include "utils/image_cache/disk_image_cache.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "utils/network/exit_safe_client.h"
 
 namespace safe_image_detail {
 SafeImage::AddressResolver &addressResolver() {
@@ -31,16 +32,9 @@ DiskImageCache *&cacheOverride() {
     return c;
 }
 
-// Deleted while the application object still exists (its post routines run first): a client left
-// to the end of the process keeps its network thread running after the application is gone, and
-// an event that thread handles then crashes the exit.
 QNetworkAccessManager &client() {
     static QPointer<QNetworkAccessManager> nam;
-    if (!nam) {
-        nam = new QNetworkAccessManager;
-        qAddPostRoutine([] { delete nam.data(); });
-    }
-    return *nam;
+    return exitSafeClient(nam);
 }
 
 bool isWebAddress(const QUrl &url) {

@@ -1,4 +1,5 @@
-// Waiting for a network reply that may be deleted with its client before it finishes.
+// Waiting for a network reply that may be deleted with its client before it finishes, and the
+// process-wide clients that are deleted before the application.
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
@@ -7,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "test_util.h"
+#include "utils/network/exit_safe_client.h"
 #include "utils/network/reply_finished.h"
 
 namespace reply_finished_test {
@@ -39,4 +41,18 @@ TEST(ReplyFinished, EndsWhenTheReplyFinishesAndWhenItGoesWithItsClient) {
         if (!c.deleteClient)
             delete client;
     }
+}
+
+// A shared client is made once per slot and made again when it was deleted.
+TEST(ExitSafeClient, OnePerSlotAndANewOneAfterItWent) {
+    QPointer<QNetworkAccessManager> a;
+    QPointer<QNetworkAccessManager> b;
+    QNetworkAccessManager *first = &exitSafeClient(a);
+    EXPECT_EQ(&exitSafeClient(a), first);
+    EXPECT_NE(&exitSafeClient(b), first);
+    delete first;
+    EXPECT_TRUE(a.isNull());
+    QNetworkAccessManager *again = &exitSafeClient(a);
+    EXPECT_EQ(a.data(), again);
+    EXPECT_NE(again, b.data());
 }

@@ -11,11 +11,12 @@
 #include "core/console.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
+#include "utils/network/exit_safe_client.h"
 
 namespace report_card_service_detail {
 QNetworkAccessManager &client() {
-    static QNetworkAccessManager *nam = new QNetworkAccessManager();
-    return *nam;
+    static QPointer<QNetworkAccessManager> nam;
+    return exitSafeClient(nam);
 }
 constexpr int kDownloadTimeoutMs = 60000;
 } // namespace report_card_service_detail

@@ -14,11 +14,12 @@
 #include "stores/kv_store.h"
 #include "utils/feature_flags.h"
 #include "utils/urls.h"
+#include "utils/network/exit_safe_client.h"
 
 namespace remote_config_service_detail {
 QNetworkAccessManager &client() {
-    static QNetworkAccessManager *nam = new QNetworkAccessManager();
-    return *nam;
+    static QPointer<QNetworkAccessManager> nam;
+    return exitSafeClient(nam);
 }
 QString what(const std::exception &e) { return QString::fromUtf8(e.what()); }
 } // namespace remote_config_service_detail

@@ -1,6 +1,5 @@
 #include "utils/image_cache/app_image_cache.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -16,6 +15,7 @@
 #include "core/console.h"
 #include "stores/kv_store.h"
 #include "utils/urls.h"
+#include "utils/network/exit_safe_client.h"
 
 namespace app_image_cache_detail {
 // A lookup in flight: every caller for its path receives the same value or error.
@@ -32,7 +32,7 @@ struct State {
     QHash<QString, QDateTime> reported;
     int running = 0;
     std::deque<std::shared_ptr<async_detail::Latch>> waiters;
-    QNetworkAccessManager *client = nullptr;
+    QPointer<QNetworkAccessManager> client;
     QObject *timerOwner = nullptr;
 };
 
@@ -41,18 +41,7 @@ State &state() {
     return s;
 }
 
-// Deleted while the application object still exists (its post routines run first), so its network
-// thread never outlives the application.
-QNetworkAccessManager &client() {
-    if (!state().client) {
-        state().client = new QNetworkAccessManager();
-        qAddPostRoutine([] {
-            delete state().client;
-            state().client = nullptr;
-        });
-    }
-    return *state().client;
-}
+QNetworkAccessManager &client() { return exitSafeClient(state().client); }
 
 // Domain of the application's own logos, and the storage service's download host.
 constexpr const char *kOwnDomain = "quorvale.app";
