@@ -113,7 +113,7 @@ TEST_F(DashboardBundleTest, RepliesAndWhatTheyAnswer) {
 
 TEST_F(DashboardBundleTest, CacheMarkerAndForcedRefresh) {
     backend.reply(QStringLiteral("getParentDashboard"), ok(bundle(8)));
-    for (const Json marker : {Json(), Json(2)}) {
+    for (const Json &marker : {Json(), Json(2)}) {
         Json data = bundle(7);
         if (!marker.is_null())
             data["_cacheFormatVersion"] = marker;
