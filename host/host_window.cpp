@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QLayout>
 #include <QScreen>
 #include <QTimer>
@@ -50,10 +51,17 @@ QRect HostWindow::initialGeometry(const QRect &available) {
 
 HostWindow::~HostWindow() = default;
 
+// The icons are read as PNG straight away: left to guess, Qt would first load every image-format
+// plug-in (and the libraries they need) to ask each whether it knows the file.
 QIcon HostWindow::appIcon() {
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/quorvale/icons/quorvale-%1.png").arg(size), QSize(size, size));
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        QImageReader reader(QStringLiteral(":/quorvale/icons/quorvale-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
     return icon;
 }
 
@@ -112,10 +120,10 @@ void HostWindow::markFrameDrawn() {
         w->removeEventFilter(this);
     if (usesOpacity())
         setWindowOpacity(1.0);
-    // The icon is decoded only now: reading the images (and Qt's search for image plug-ins) would
-    // otherwise cost the first frame several milliseconds.
-    QApplication::setWindowIcon(appIcon());
     Q_EMIT firstFrameDrawn();
+    // The icon is decoded only now, after what waits for the first frame has started: it is not
+    // needed for that frame.
+    QApplication::setWindowIcon(appIcon());
 }
 
 void HostWindow::applyColorScheme(ColorScheme scheme) {

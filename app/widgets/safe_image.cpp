@@ -41,9 +41,13 @@ bool isWebAddress(const QUrl &url) {
     return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
 }
 
-// Decodes picture bytes, at `size` when given (one side 0 keeps the ratio).
-QPixmap decode(QIODevice *device, QSize size) {
-    QImageReader reader(device);
+// Decodes picture bytes, at `size` when given (one side 0 keeps the ratio). `format` (a file's
+// suffix) makes the reader take that format's decoder at once; otherwise every image-format plug-in
+// is loaded to ask whether it knows the bytes.
+QPixmap decode(QIODevice *device, QSize size, const QByteArray &format = {}) {
+    QImageReader reader(device, format);
+    if (!format.isEmpty())
+        reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
     const QSize natural = reader.size();
     if (size.width() > 0 || size.height() > 0) {
@@ -245,7 +249,10 @@ QPixmap SafeImage::loadAsset(const QString &path, QSize decodeSize) {
         QFile f(file);
         if (!f.exists() || !f.open(QIODevice::ReadOnly))
             continue;
-        QPixmap pm = safe_image_detail::decode(&f, decodeSize);
+        QPixmap pm = safe_image_detail::decode(&f, decodeSize, QFileInfo(file).suffix().toLower().toLatin1());
+        // A file whose name does not say what it holds is read by its content.
+        if (pm.isNull() && f.seek(0))
+            pm = safe_image_detail::decode(&f, decodeSize);
         if (!pm.isNull())
             return pm;
     }

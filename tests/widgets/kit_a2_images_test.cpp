@@ -60,17 +60,24 @@ using kit_a2_images_test::ImagesTest;
 using kit_a2_images_test::png;
 
 TEST_F(ImagesTest, AssetDecodesAtTheCacheSizeOrShowsTheErrorBuilder) {
-    const QString file = dir.filePath("pic.png");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(png(Qt::red, {40, 20}));
+    // The suffix picks the decoder; a file whose suffix does not match its content, or that has
+    // none, is still read by its content.
+    for (const char *name : {"pic.png", "pic.PNG", "png-named.jpg", "pic"}) {
+        SCOPED_TRACE(name);
+        const QString file = dir.filePath(QString::fromLatin1(name));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(png(Qt::red, {40, 20}));
+        }
+        std::unique_ptr<SafeImageView> shown(SafeImage::asset(file, {.width = 100, .cacheWidth = 10}));
+        EXPECT_EQ(shown->state(), SafeImageView::State::Shown);
+        EXPECT_EQ(shown->pixmap().size(), QSize(10, 5)); // one side given: the ratio is kept
+        EXPECT_EQ(shown->pixmap().toImage().pixelColor(0, 0), QColor(Qt::red));
+        EXPECT_EQ(shown->width(), 100);
+        EXPECT_TRUE(SafeImage::isGuarded(shown.get()));
     }
-    std::unique_ptr<SafeImageView> shown(SafeImage::asset(file, {.width = 100, .cacheWidth = 10}));
-    EXPECT_EQ(shown->state(), SafeImageView::State::Shown);
-    EXPECT_EQ(shown->pixmap().size(), QSize(10, 5)); // one side given: the ratio is kept
-    EXPECT_EQ(shown->width(), 100);
-    EXPECT_TRUE(SafeImage::isGuarded(shown.get()));
+    EXPECT_FALSE(SafeImage::loadAsset(dir.filePath("pic.png")).isNull()); // natural size
 
     std::unique_ptr<SafeImageView> missing(SafeImage::asset(
         "assets/images/none.png", {.errorBuilder = [](const QString &e) { return new QLabel("fallback: " + e); }}));
