@@ -1,6 +1,8 @@
 #include "secret_mask.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <iterator>
 
 namespace secret_mask_detail {
 const QStringList &secretStems() {
@@ -92,6 +94,16 @@ bool SecretMask::isSecretKey(QStringView name) {
 
 QString SecretMask::maskText(const QString &text) {
     using secret_mask_detail::isJsonLiteral;
+    // Most lines name nothing secret: they are let through without running (or, for the first
+    // line, compiling) the expressions below. Every match of them holds one of these words, compared
+    // case-folded as the expressions compare case-insensitively.
+    static const QLatin1StringView kWords[] = {QLatin1StringView("key"),     QLatin1StringView("token"),
+                                               QLatin1StringView("passw"),   QLatin1StringView("secret"),
+                                               QLatin1StringView("authori"), QLatin1StringView("merchant"),
+                                               QLatin1StringView("bearer"),  QLatin1StringView("basic")};
+    const QString folded = text.toCaseFolded();
+    if (std::none_of(std::begin(kWords), std::end(kWords), [&folded](QLatin1StringView w) { return folded.contains(w); }))
+        return text;
     // A secret-looking name, a separator (":" or "=", quoted or not, also inside escaped JSON),
     // then the value: quoted text, or a bare word with an optional "Bearer"/"Basic" scheme.
     static const QRegularExpression named(

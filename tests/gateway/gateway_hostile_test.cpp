@@ -75,6 +75,11 @@ TEST(SecretMask, FreeTextForms) {
         {"{user: {password: hunter2}, id: 3}", "{user: {password: ***}, id: 3}"},
         {"api_key=k-123 privateKey: 'pk' key: v", "api_key=*** privateKey: '***' key: ***"},
         {"client_secret = s3cr3t", "client_secret = ***"},
+        {"merchant_id=77, Authorisation: Basic dXNlcjpwYXNz", "merchant_id=***, Authorisation: ***"},
+        {"auth BASIC dXNlcjpwYXNz", "auth BASIC ***"},
+        // Letters that are the same case-insensitively (long s, Kelvin sign).
+        {"pa\u017Fsword=hunter2", "pa\u017Fsword=***"},
+        {"\u212Aey: v", "\u212Aey: ***"},
         // Ordinary text stays as it is.
         {"Key-value store error: disk full", "Key-value store error: disk full"},
         {R"(store "secret_x": sealed value of "TOKEN")", R"(store "secret_x": sealed value of "TOKEN")"},
