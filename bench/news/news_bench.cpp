@@ -4,9 +4,14 @@
 // window's thread measures the longest stretch it was blocked. The stand-in server runs on a thread
 // of its own.
 // The first view counts until the cards of the first screen are built and drawn.
-// Usage: bench_news [articles=500] [first] ("first": stop after the first view, for profiling)
+// "transport" compares, in alternate rounds, the same request sent by a bare QNetworkAccessManager
+// (transfer, read, parse) with the gateway's send → reply and with the whole read into records.
+// Usage: bench_news [articles=500] [first|transport] ("first": stop after the first view, for profiling)
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -18,8 +23,10 @@
 #include "core/di.h"
 #include "core/settings.h"
 #include "stand_in_thread.h"
+#include "services/news/news_service.h"
 #include "stores/kv_store.h"
 #include "utils/http_service.h"
+#include "utils/urls.h"
 #include "views/news/news_card.h"
 #include "views/news/news_details_improved.h"
 
@@ -66,6 +73,86 @@ double parseAlone(const QByteArray &bytes) {
         (void)tryParseJson(bytes);
     return double(t.nsecsElapsed()) / 3e6;
 }
+
+double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+double median(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+// The gateway's request sent by a bare client: until finished, the body read, the body parsed.
+struct BareTimes {
+    double finished = 0, read = 0, parsed = 0;
+};
+BareTimes bareRound(QNetworkAccessManager &nam, const QList<QPair<QString, QString>> &fields) {
+    BareTimes out;
+    QElapsedTimer t;
+    t.start();
+    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto &[k, v] : fields) {
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", "form-data; name=\"" + k.toUtf8() + "\"");
+        part.setBody(v.toUtf8());
+        multi->append(part);
+    }
+    QNetworkRequest req{QUrl(URLS::keyControllerUrl())};
+    QNetworkReply *reply = nam.post(req, multi);
+    multi->setParent(reply);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    out.finished = msSince(t);
+    const QByteArray bytes = reply->readAll();
+    out.read = msSince(t);
+    if (!tryParseJson(bytes))
+        std::fprintf(stderr, "bare reply not JSON\n");
+    out.parsed = msSince(t);
+    reply->deleteLater();
+    return out;
+}
+
+int transport(const QByteArray &bytes, int rounds) {
+    using bench_support::runSync;
+    Json params = {{"SID", 501}, {"category", "3"}, {"addPublishingDate", true}, {"is_publisher", "0"},
+                   {"path", "getNewsV5"}, {"fromWeb", "0"}, {"platform", "android"}, {"token", "bench"},
+                   {"school_logo", ""}, {"school_id", "501"}};
+    const auto fields = HttpService::flattenFields(params);
+    QNetworkAccessManager nam;
+    bareRound(nam, fields);
+    QList<double> bareDone, bareRead, bareParsed, gateway, records, parse;
+    for (int i = 0; i < rounds; ++i) {
+        const BareTimes b = bareRound(nam, fields);
+        bareDone << b.finished;
+        bareRead << b.read;
+        bareParsed << b.parsed;
+        QElapsedTimer t;
+        t.start();
+        const GatewayReply r = runSync(HttpService::instance().send(
+            Json{{"SID", 501}, {"category", "3"}, {"addPublishingDate", true}, {"is_publisher", "0"}}, QStringLiteral("getNewsV5")));
+        gateway << msSince(t);
+        if (!r.confirmed())
+            std::fprintf(stderr, "gateway reply not confirmed: %s\n", qPrintable(r.error));
+        t.restart();
+        const auto list = runSync(NewsService::fetchNews(QStringLiteral("501"), QStringLiteral("3"), true, false));
+        records << msSince(t);
+        if (!list || list->size() != 500)
+            std::fprintf(stderr, "records: %d\n", list ? int(list->size()) : -1);
+        parse << parseAlone(bytes);
+    }
+    std::printf("news transport, %d rounds, medians (min-max): reply %.2f MB\n", rounds, bytes.size() / 1048576.0);
+    auto line = [](const char *what, const QList<double> &v) {
+        std::printf("  %-44s %6.1f ms (%.1f-%.1f)\n", what, median(v), *std::min_element(v.begin(), v.end()),
+                    *std::max_element(v.begin(), v.end()));
+    };
+    line("Json::parse alone", parse);
+    line("bare client: send -> finished", bareDone);
+    line("bare client: + readAll", bareRead);
+    line("bare client: + parse", bareParsed);
+    line("gateway send -> reply (parsed, judged)", gateway);
+    line("gateway + records (NewsService::fetchNews)", records);
+    return 0;
+}
 } // namespace news_bench_detail
 
 int main(int argc, char **argv) {
@@ -95,6 +182,9 @@ int main(int argc, char **argv) {
     runSync(news.fetchNews(QStringLiteral("501"), NewsCategory{3, QStringLiteral("Sport")}, true)); // warm-up
     bench_support::warmUpFirstList();
     news.gNewsChannels.set({});
+
+    if (argc > 2 && QByteArray(argv[2]) == "transport")
+        return transport(bytes, 9);
 
     const double parseMs = parseAlone(bytes);
     bench_support::StallMeter meter;
