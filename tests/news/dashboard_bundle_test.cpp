@@ -138,7 +138,9 @@ TEST_F(DashboardBundleTest, MalformedBundleLeavesControllersAsTheyWere) {
     EXPECT_TRUE(Di::find<ChannelController>().channelMenu.get().isEmpty());
     EXPECT_TRUE(news->newsCategories.get().isEmpty());
     EXPECT_FALSE(DataCacheManager::getCachedData(key()).has_value());
+#ifndef NDEBUG // the dashboard's debug lines are written by debug builds only
     EXPECT_TRUE(consoleHas(QStringLiteral("Dashboard: [DashboardService][fetchAndDistributeParentDashboard] Error: ")));
+#endif
 
     Json noCategories = bundle(9);
     noCategories["newsCategories"] = Json::array();
