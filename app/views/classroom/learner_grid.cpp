@@ -215,7 +215,11 @@ LearnerGridView::LearnerGridView(QWidget *parent)
         if (verticalScrollBar()->maximum() - v < 300)
             Q_EMIT nearEnd();
     });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { if (m_fit) fitToContent(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_addedAfter = -1;
+        if (m_fit)
+            fitToContent();
+    });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { if (m_fit) fitToContent(); });
 }
 
@@ -286,6 +290,44 @@ void LearnerGridView::contextMenuEvent(QContextMenuEvent *e) {
     const QModelIndex i = e->reason() == QContextMenuEvent::Mouse ? indexAt(e->pos()) : currentIndex();
     if (i.isValid())
         Q_EMIT longPressed(i.row());
+}
+
+LearnerGridView::Sight LearnerGridView::sight(int lastBefore) const {
+    return {visualRect(m_model->index(0)), visualRect(m_model->index(lastBefore)), viewport()->size(),
+            verticalScrollBar()->value()};
+}
+
+void LearnerGridView::rowsInserted(const QModelIndex &parent, int start, int end) {
+    // Rows added after a row whose line starts below the viewport cannot be in sight, and the
+    // rows in sight keep their places: their layout need not repaint them. (Asking for a rect
+    // first runs any layout still pending, with its repaint.)
+    const int after = start - 1;
+    const bool outOfSight = !parent.isValid() && after >= 0 && isVisible() && visualRect(m_model->index(after)).top() >= viewport()->height();
+    const bool alreadyQuiet = m_addedAfter >= 0;
+    if (outOfSight && !alreadyQuiet) {
+        m_addedAfter = after;
+        m_sightBefore = sight(after);
+    } else if (!outOfSight) {
+        m_addedAfter = -1;
+    }
+    QListView::rowsInserted(parent, start, end);
+}
+
+void LearnerGridView::doItemsLayout() {
+    const int after = m_addedAfter;
+    m_addedAfter = -1;
+    if (after < 0 || after >= m_model->rowCount()) {
+        QListView::doItemsLayout();
+        return;
+    }
+    QWidget *vp = viewport();
+    const bool quiet = vp->testAttribute(Qt::WA_UpdatesDisabled);
+    vp->setAttribute(Qt::WA_UpdatesDisabled, true);
+    QListView::doItemsLayout();
+    vp->setAttribute(Qt::WA_UpdatesDisabled, quiet);
+    // Anything else that changed meanwhile (a resize, a new spacing) moved the rows: repaint.
+    if (!(sight(after) == m_sightBefore))
+        vp->update();
 }
 
 void LearnerGridView::resizeEvent(QResizeEvent *e) {

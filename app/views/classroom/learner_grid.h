@@ -72,6 +72,7 @@ public:
     // Grows with its content (the page scrolls), or scrolls itself.
     void setFitContent(bool fit);
     void fitToContent();
+    void doItemsLayout() override;
 
 Q_SIGNALS:
     void tapped(int row);
@@ -84,12 +85,26 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
 
 private:
+    // Where the rows in sight were when rows were added below them, to tell whether the layout
+    // that places the new rows moved anything in sight.
+    struct Sight {
+        QRect first;
+        QRect lastBefore;
+        QSize viewport;
+        int scrolled = 0;
+        bool operator==(const Sight &) const = default;
+    };
+    Sight sight(int lastBefore) const;
+
     LearnerGridModel *m_model;
     LearnerCardDelegate *m_delegate;
     QTimer *m_hold;
     int m_pressedRow = -1;
     bool m_holdFired = false;
     bool m_fit = false;
+    int m_addedAfter = -1; // the pending layout only adds rows after this one, which lies out of sight
+    Sight m_sightBefore;
 };

@@ -1,0 +1,89 @@
+// The learner grid's repainting as pages of learners arrive: rows added below what is shown are
+// laid out (the scroll bar grows, they can be scrolled to) without repainting the rows in sight;
+// rows added in sight, or together with a change that moves the rows, are painted.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QScrollBar>
+
+#include "views/classroom/learner_grid.h"
+
+namespace learner_grid_test_detail {
+QList<LearnersModal> learners(int from, int count) {
+    QList<LearnersModal> out;
+    for (int i = from; i < from + count; ++i) {
+        LearnersModal l;
+        l.id = QString::number(i);
+        l.fullName = QStringLiteral("Learner %1").arg(i);
+        out << l;
+    }
+    return out;
+}
+
+class PaintCount : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+void settle() {
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+} // namespace learner_grid_test_detail
+
+TEST(LearnerGrid, PagesAddedOutOfSightAreLaidOutWithoutRepaintingTheRowsInSight) {
+    using namespace learner_grid_test_detail;
+    for (bool rows : {false, true}) {
+        const char *mode = rows ? "rows" : "cards";
+        LearnerGridView view;
+        view.resize(420, 320);
+        view.setRows(rows);
+        view.show();
+        PaintCount count;
+        view.viewport()->installEventFilter(&count);
+
+        // In sight: the first page and a second one that fills the first screen are painted.
+        view.gridModel()->setLearners(learners(0, 1));
+        settle();
+        count.paints = 0;
+        view.gridModel()->appendLearners(learners(1, 1));
+        settle();
+        EXPECT_GT(count.paints, 0) << mode;
+        view.gridModel()->appendLearners(learners(2, 48));
+        settle();
+        // (The rows mode's first long page may take the horizontal scroll bar away: a repaint.)
+        view.gridModel()->appendLearners(learners(50, 50));
+        settle();
+
+        // Out of sight: laid out and reachable, nothing in sight repainted.
+        count.paints = 0;
+        const int before = view.verticalScrollBar()->maximum();
+        view.gridModel()->appendLearners(learners(100, 50));
+        view.gridModel()->appendLearners(learners(150, 50));
+        settle();
+        EXPECT_EQ(count.paints, 0) << mode;
+        EXPECT_GT(view.verticalScrollBar()->maximum(), before) << mode;
+        const QModelIndex last = view.gridModel()->index(199);
+        view.scrollTo(last);
+        settle();
+        EXPECT_TRUE(view.viewport()->rect().intersects(view.visualRect(last))) << mode;
+        EXPECT_EQ(view.indexAt(view.visualRect(last).center()), last) << mode;
+        EXPECT_GT(count.paints, 0) << mode;
+
+        // A page that arrives with a resize: the rows in sight move, so they are painted.
+        view.scrollToTop();
+        settle();
+        count.paints = 0;
+        view.gridModel()->appendLearners(learners(200, 50));
+        view.resize(rows ? 520 : 620, 320);
+        settle();
+        EXPECT_GT(count.paints, 0) << mode;
+        EXPECT_EQ(view.gridModel()->rowCount(), 250) << mode;
+    }
+}
