@@ -22,6 +22,7 @@
 #include "utils/failed_api_tracker.h"
 #include "utils/feature_flags.h"
 #include "utils/k_toasties.h"
+#include "utils/network/exit_safe_client.h"
 #include "utils/off_thread_reader.h"
 #include "utils/offline_write_queue.h"
 #include "utils/urls.h"
@@ -215,7 +216,8 @@ void HttpService::initializeHttp() {
     HttpService &s = instance();
     if (s.m_client)
         throw std::logic_error("Field 'request' has already been initialized.");
-    s.m_client = new QNetworkAccessManager(&s);
+    // Deleted before the application goes, so its network thread never outlives it.
+    s.m_client = exitSafe(new QNetworkAccessManager);
     s.m_client->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 

@@ -177,7 +177,7 @@ private:
     void trackFailure(Call &call, const QString &error);
     void setLoading(bool on);
 
-    QNetworkAccessManager *m_client = nullptr;
+    QPointer<QNetworkAccessManager> m_client;
     GatewayHooks m_hooks;
     HttpOptions m_options;
 };

@@ -13,6 +13,7 @@
 #include "core/console.h"
 #include "core/settings.h"
 #include "stores/kv_store.h"
+#include "utils/network/exit_safe_client.h"
 #include "utils/network/reply_finished.h"
 
 namespace urls_detail {
@@ -27,17 +28,17 @@ QString origin(const QString &key, const QString &fallback) {
     return v;
 }
 
-// The probes' client belongs to the application and goes when its event loop ends: a probe still
-// running then is dropped, no new one starts, and the client's network thread stops while the
-// application object still exists (a host lookup started by that thread during the application's
-// teardown crashed the program).
+// The probes' client goes when the application's event loop ends (or, where no loop ran, before the
+// application object goes): a probe still running then is dropped, no new one starts, and the
+// client's network thread stops while the application object still exists (a host lookup started
+// by that thread during the application's teardown crashed the program).
 bool g_probesStopped = false;
 
 QNetworkAccessManager &probeClient() {
     static QPointer<QNetworkAccessManager> nam;
     if (!nam) {
         QCoreApplication *app = QCoreApplication::instance();
-        nam = new QNetworkAccessManager(app);
+        exitSafeClient(nam);
         if (app)
             QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
                 g_probesStopped = true;

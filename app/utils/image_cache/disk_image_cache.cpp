@@ -15,6 +15,7 @@
 
 #include "core/clock.h"
 #include "core/json.h"
+#include "utils/network/exit_safe_client.h"
 
 struct DiskImageCache::Entry {
     QString file;
@@ -208,13 +209,18 @@ void DiskImageCache::emptyAll() {
             c->emptyCache();
 }
 
+// The process-wide caches go before the application does: each owns a network client whose thread
+// must not outlive it.
 DiskImageCache &CustomCacheManager::instance() {
-    static DiskImageCache *c = new DiskImageCache({QStringLiteral("customCacheKey"), 86400, 100, {}});
+    static QPointer<DiskImageCache> c;
+    if (!c)
+        c = exitSafe(new DiskImageCache({QStringLiteral("customCacheKey"), 86400, 100, {}}));
     return *c;
 }
 
 DiskImageCache &LearnerImagesCache::instance() {
-    static DiskImageCache *c =
-        new DiskImageCache({QStringLiteral("learner_images"), 86400, 100, {{"Accept", "image/*"}}});
+    static QPointer<DiskImageCache> c;
+    if (!c)
+        c = exitSafe(new DiskImageCache({QStringLiteral("learner_images"), 86400, 100, {{"Accept", "image/*"}}}));
     return *c;
 }

@@ -6,26 +6,28 @@
 #include <utility>
 
 namespace exit_safe_client_detail {
-QList<QPointer<QNetworkAccessManager>> &made() {
-    static QList<QPointer<QNetworkAccessManager>> clients;
-    return clients;
+QList<QPointer<QObject>> &made() {
+    static QList<QPointer<QObject>> objects;
+    return objects;
 }
 
 void deleteAll() {
-    const QList<QPointer<QNetworkAccessManager>> clients = std::exchange(made(), {});
-    for (const QPointer<QNetworkAccessManager> &c : clients)
-        delete c.data();
+    // Latest first: an object made later may lean on one made before it.
+    const QList<QPointer<QObject>> objects = std::exchange(made(), {});
+    for (auto it = objects.crbegin(); it != objects.crend(); ++it)
+        delete it->data();
+}
+
+void add(QObject *object) {
+    // Registered again whenever the list is empty: the routine runs once per application.
+    if (made().isEmpty())
+        qAddPostRoutine(deleteAll);
+    made().append(object);
 }
 } // namespace exit_safe_client_detail
 
 QNetworkAccessManager &exitSafeClient(QPointer<QNetworkAccessManager> &slot) {
-    using namespace exit_safe_client_detail;
-    if (!slot) {
-        // Registered again whenever the list is empty: the routine runs once per application.
-        if (made().isEmpty())
-            qAddPostRoutine(deleteAll);
-        slot = new QNetworkAccessManager;
-        made().append(slot);
-    }
+    if (!slot)
+        slot = exitSafe(new QNetworkAccessManager);
     return *slot;
 }

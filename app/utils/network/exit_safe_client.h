@@ -1,10 +1,23 @@
 #pragma once
-// A network client for code that has no owner of its own to parent it to (services and caches
-// reached through free functions). It is deleted while the application object still exists (a
-// post routine), so its network thread never outlives the application: an event that thread
-// handled after the application was gone crashed the exit. Asking again after that makes a new one.
+// Objects that have no owner of their own to parent them to (process-wide services and caches,
+// network clients reached through free functions). They are deleted while the application object
+// still exists (a post routine), so no network thread of theirs outlives the application: an event
+// such a thread handled after the application was gone crashed the exit.
 #include <QPointer>
 
 class QNetworkAccessManager;
+class QObject;
 
+namespace exit_safe_client_detail {
+void add(QObject *object);
+}
+
+// Registers `object` to be deleted at the end of the application and hands it back.
+template <class T> T *exitSafe(T *object) {
+    exit_safe_client_detail::add(object);
+    return object;
+}
+
+// The client in `slot`, made (and registered as above) when the slot is empty: asking again after
+// the application deleted it makes a new one.
 QNetworkAccessManager &exitSafeClient(QPointer<QNetworkAccessManager> &slot);
