@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 #include <QWidget>
+#include <utility>
 
 #include "core/async.h"
 #include "ui/after_frame.h"
@@ -32,6 +33,9 @@ int quorvale_app_main(AppHostContext *context) {
     ctx.window = context->window;
     ctx.holdFirstFrame = context->holdFirstFrame;
     ctx.releaseFirstFrame = context->releaseFirstFrame;
+    // The host's start-up picture stays up as the sequence's own, so the splash never changes hands
+    // on screen.
+    ctx.splash = std::exchange(context->splash, nullptr);
     fireAndForget(AppStartup::main(ctx), QStringLiteral("Start-up"));
     return 0;
 }

@@ -222,7 +222,7 @@ QCoro::Task<> AppStartup::main(StartupContext ctx) {
     // root (tests) the first frame waits for the whole sequence, as it has nothing to show.
     const bool splashFirst = ctx.startRoot && ctx.window;
     if (splashFirst) {
-        StartupSplash::show(ctx.window);
+        StartupSplash::show(ctx.window, ctx.splash);
         if (ctx.holdFirstFrame && ctx.releaseFirstFrame) {
             ctx.holdFirstFrame();
             ctx.releaseFirstFrame();
@@ -230,6 +230,8 @@ QCoro::Task<> AppStartup::main(StartupContext ctx) {
         co_await FirstFrame::drawn(ctx.window, app_startup_detail::kFirstFrameWaitMs);
         if (quitting())
             co_return;
+    } else if (ctx.splash) {
+        delete ctx.splash.data();
     }
     // 3. Global error handler.
     AppErrors::installStartupHandler();

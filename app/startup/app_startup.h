@@ -12,8 +12,9 @@
 
 struct StartupContext {
     QPointer<QWidget> window;                 // the main window the root goes into (may be null in tests)
-    std::function<void()> holdFirstFrame;     // keeps the window hidden while held
+    std::function<void()> holdFirstFrame;     // keeps the module's first frame back while held
     std::function<void()> releaseFirstFrame;
+    QPointer<QWidget> splash;                 // a start-up picture already in the window, kept as the splash (owned)
     bool startRoot = true;                    // false: stops before the application root (tests)
 };
 

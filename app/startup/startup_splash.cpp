@@ -28,12 +28,15 @@ private:
 };
 } // namespace startup_splash_detail
 
-void StartupSplash::show(QWidget *window) {
-    auto *picture = new SplashView(window);
+void StartupSplash::show(QWidget *window, QWidget *picture) {
+    const bool given = picture && picture->parentWidget() == window;
+    if (!given)
+        picture = new SplashView(window);
     picture->setObjectName(QString::fromLatin1(startup_splash_detail::kName));
     picture->setGeometry(window->rect());
     new startup_splash_detail::Cover(window, picture);
-    picture->lower();
+    if (!given)
+        picture->lower();
     picture->show();
 }
 

@@ -5,6 +5,8 @@
 class QWidget;
 
 namespace StartupSplash {
-void show(QWidget *window);
+// `picture`, when given, is the same picture already in the window (drawn before this module was
+// loaded): it is kept instead of a new one, and whoever put it there decides when it goes beneath.
+void show(QWidget *window, QWidget *picture = nullptr);
 void handOver(QWidget *window);
 }

@@ -3,8 +3,10 @@
 // Usage: bench_startup [runs] [host-executable] [bare-window-executable]
 // The host runs twice over: with the default hosts (which do not answer here) and against the
 // sample backend on loopback.
-// Both programs print "first-frame-ms N" when their first frame is drawn and then quit; the host
-// does so when QUORVALE_BENCH_FIRST_FRAME=1. Prints both medians and their ratio (goal: under 1.5).
+// Both programs print "first-frame-ms N" when their first frame is drawn; the host does so when
+// QUORVALE_BENCH_FIRST_FRAME=1, for the splash its executable draws before loading its modules, and
+// quits after the application module's own first frame (a run counts only when it ends with code 0).
+// Prints both medians and their ratio (goal: under 1.5).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>

@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace host_process_test {
 struct HostRun {
@@ -55,16 +56,19 @@ HostRun runHostProgram(const QString &program, const QStringList &args = {}, boo
     return r;
 }
 
-// A copy of the executable in a fresh folder, with data/libapp.so made from `module` (none when empty).
-QString stageHost(const QTemporaryDir &dir, const QByteArray &moduleBytes, bool withModule) {
+// A copy of the executable in a fresh folder, with data/libhost.so made from `hostBytes` and
+// data/libapp.so from `moduleBytes` (each left out when null).
+QString stageHost(const QTemporaryDir &dir, const QByteArray &hostBytes, const QByteArray &moduleBytes) {
     const QString exe = dir.filePath("Quorvale");
     QFile::copy(QStringLiteral(QUORVALE_BIN_DIR "/Quorvale"), exe);
     QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (withModule) {
-        QDir(dir.path()).mkpath("data");
-        QFile f(dir.filePath("data/libapp.so"));
+    QDir(dir.path()).mkpath("data");
+    for (const auto &[name, bytes] : {std::pair{"data/libhost.so", hostBytes}, std::pair{"data/libapp.so", moduleBytes}}) {
+        if (bytes.isNull())
+            continue;
+        QFile f(dir.filePath(name));
         f.open(QIODevice::WriteOnly);
-        f.write(moduleBytes);
+        f.write(bytes);
     }
     return exe;
 }
@@ -80,24 +84,36 @@ TEST(HostProcess, MissingOrBrokenModuleEndsWithCodeOneAndAMessage) {
     using namespace host_process_test;
     // A library built for this test: it loads fine but has no module entry.
     const QByteArray noEntry = fileBytes(QStringLiteral(QUORVALE_NO_ENTRY_MODULE));
+    const QByteArray host = fileBytes(QStringLiteral(QUORVALE_BIN_DIR "/data/libhost.so"));
     ASSERT_FALSE(noEntry.isEmpty());
+    ASSERT_FALSE(host.isEmpty());
+    const QByteArray notElf("this is not an ELF file");
     const struct {
         const char *label;
-        bool withModule;
-        QByteArray bytes;
+        QByteArray host, module;
         const char *message;
     } cases[] = {
-        {"no data folder", false, {}, "is missing"},
-        {"not a library", true, "this is not an ELF file", "cannot load the application module"},
-        {"no entry", true, noEntry, "has no entry quorvale_app_main"},
+        {"no host module", {}, {}, "the host module "},
+        {"host module not a library", notElf, {}, "cannot load the host module"},
+        {"host module without entry", noEntry, {}, "has no entry quorvale_host_main"},
+        {"no application module", host, {}, "the application module "},
+        {"application module not a library", host, notElf, "cannot load the application module"},
+        {"application module without entry", host, noEntry, "has no entry quorvale_app_main"},
     };
     for (const auto &c : cases) {
         QTemporaryDir dir;
-        const HostRun r = runHostProgram(stageHost(dir, c.bytes, c.withModule));
+        const HostRun r = runHostProgram(stageHost(dir, c.host, c.module), {}, true);
         EXPECT_FALSE(r.crashed) << c.label;
         EXPECT_EQ(r.exitCode, 1) << c.label << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << c.label << ": " << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains("Quorvale: ")) << c.label;
+        // One line saying so, on standard error.
+        EXPECT_EQ(r.err.count("Quorvale: "), 1) << c.label << ": " << r.err.toStdString();
+        if (QString(c.label).startsWith("no ")) {
+            EXPECT_TRUE(r.err.contains("is missing")) << c.label;
+        }
+        // The splash was drawn first; the module's frame never came.
+        EXPECT_TRUE(r.out.contains("first-frame-ms ")) << c.label;
+        EXPECT_FALSE(r.out.contains("module-frame-ms ")) << c.label;
     }
 }
 
@@ -106,5 +122,28 @@ TEST(HostProcess, StartsTheModuleDrawsAFrameAndEndsWithCodeZero) {
     const HostRun r = runHostProgram(QStringLiteral(QUORVALE_BIN_DIR "/Quorvale"), {"--any", "arguments"}, true);
     EXPECT_FALSE(r.crashed);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("first-frame-ms ")) << r.out.toStdString();
+    // The splash first, then the application module's own frame.
+    const int first = r.out.indexOf("first-frame-ms ");
+    EXPECT_GE(first, 0) << r.out.toStdString();
+    EXPECT_GT(r.out.indexOf("module-frame-ms "), first) << r.out.toStdString();
+}
+
+// The executable is what the first frame waits for: it needs Qt Widgets and nothing more (no
+// network, storage or secret store libraries, which the host module brings after that frame).
+TEST(HostProcess, TheExecutableNeedsOnlyQtWidgets) {
+    QProcess p;
+    p.start("objdump", {"-p", QStringLiteral(QUORVALE_BIN_DIR "/Quorvale")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        GTEST_SKIP() << "objdump is not available";
+    QStringList needed;
+    for (const QString &line : QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n')) {
+        const QStringList parts = line.simplified().split(' ');
+        if (parts.size() == 2 && parts[0] == "NEEDED")
+            needed << parts[1];
+    }
+    EXPECT_TRUE(needed.contains("libQt6Widgets.so.6")) << needed.join(' ').toStdString();
+    const QStringList allowed = {"libQt6Widgets.so.6", "libQt6Gui.so.6", "libQt6Core.so.6", "libstdc++.so.6",
+                                 "libm.so.6", "libgcc_s.so.1", "libc.so.6"};
+    for (const QString &lib : needed)
+        EXPECT_TRUE(allowed.contains(lib)) << lib.toStdString();
 }

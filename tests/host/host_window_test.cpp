@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "host_window.h"
+#include "window_frame.h"
 
 TEST(HostWindow, OpensTitledAtItsPlaceAndSize) {
     HostWindow window;
@@ -56,15 +57,16 @@ TEST(HostWindow, StaysHiddenUntilRevealedAndReportsItsFirstFrame) {
     EXPECT_EQ(frames.count(), 1);
 }
 
-TEST(HostWindow, FollowsTheDesktopColorScheme) {
+TEST(WindowFrame, FollowsTheDesktopColorScheme) {
     HostWindow window;
+    WindowFrame frame(&window);
     ThemeWatcher watcher;
-    QObject::connect(&watcher, &ThemeWatcher::schemeChanged, &window, &HostWindow::applyColorScheme);
-    EXPECT_EQ(window.appliedColorScheme(), ColorScheme::NoPreference);
-    window.applyColorScheme(ColorScheme::Dark);
-    EXPECT_EQ(window.appliedColorScheme(), ColorScheme::Dark);
-    window.applyColorScheme(ColorScheme::Light);
-    EXPECT_EQ(window.appliedColorScheme(), ColorScheme::Light);
+    QObject::connect(&watcher, &ThemeWatcher::schemeChanged, &window, [&frame](ColorScheme s) { frame.applyColorScheme(s); });
+    EXPECT_EQ(frame.appliedColorScheme(), ColorScheme::NoPreference);
+    frame.applyColorScheme(ColorScheme::Dark);
+    EXPECT_EQ(frame.appliedColorScheme(), ColorScheme::Dark);
+    frame.applyColorScheme(ColorScheme::Light);
+    EXPECT_EQ(frame.appliedColorScheme(), ColorScheme::Light);
 }
 
 #if __has_include(<xcb/xcb.h>)
@@ -88,16 +90,17 @@ QByteArray frameVariant(HostWindow &window) {
 } // namespace host_window_test
 
 // Runs only on X11 (for example: QT_QPA_PLATFORM=xcb xvfb-run -a tests/test_host).
-TEST(HostWindow, SetsTheFrameVariantOnX11) {
+TEST(WindowFrame, SetsTheFrameVariantOnX11) {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs X11";
     HostWindow window;
+    WindowFrame frame(&window);
     window.revealAfterFirstFrame();
-    window.applyColorScheme(ColorScheme::Dark);
+    frame.applyColorScheme(ColorScheme::Dark);
     EXPECT_EQ(host_window_test::frameVariant(window), "dark");
-    window.applyColorScheme(ColorScheme::Light);
+    frame.applyColorScheme(ColorScheme::Light);
     EXPECT_EQ(host_window_test::frameVariant(window), "light");
-    window.applyColorScheme(ColorScheme::NoPreference);
+    frame.applyColorScheme(ColorScheme::NoPreference);
     EXPECT_EQ(host_window_test::frameVariant(window), "");
 }
 #endif

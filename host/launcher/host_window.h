@@ -4,8 +4,6 @@
 #include <QRect>
 #include <QWidget>
 
-#include "theme_watcher.h"
-
 class HostWindow : public QWidget {
     Q_OBJECT
 public:
@@ -16,11 +14,6 @@ public:
     // is on screen. See the .cpp for how.
     void revealAfterFirstFrame();
     bool hasDrawnFirstFrame() const { return m_firstFrameDrawn; }
-
-    // Keeps the window frame in step with the desktop's light/dark preference (the content is the
-    // module's business).
-    void applyColorScheme(ColorScheme scheme);
-    ColorScheme appliedColorScheme() const { return m_scheme; }
 
     // The program's icon (set on the window once its first frame is drawn).
     static QIcon appIcon();
@@ -38,9 +31,7 @@ protected:
 private:
     void markFrameDrawn();
     static bool usesOpacity();
-    void applyFrameVariant();
 
-    ColorScheme m_scheme = ColorScheme::NoPreference;
     bool m_revealing = false;
     bool m_firstFrameDrawn = false;
 };

@@ -13,11 +13,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#ifdef QUORVALE_HAVE_XCB
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
-#endif
-
 namespace host_window_detail {
 // Assistive technology sees the main window as the program's frame (a plain widget would read as a
 // filler), named by its title.
@@ -28,12 +23,16 @@ QAccessibleInterface *accessibleWindow(const QString &className, QObject *object
 }
 } // namespace host_window_detail
 
+// The icons and the splash picture's logo are packed into the executable.
+static void initLauncherResources() { Q_INIT_RESOURCE(launcher_assets); }
+
 HostWindow::HostWindow(QWidget *parent) : QWidget(parent) {
-    static const bool accessible = [] {
+    static const bool once = [] {
         QAccessible::installFactory(host_window_detail::accessibleWindow);
+        initLauncherResources();
         return true;
     }();
-    Q_UNUSED(accessible);
+    Q_UNUSED(once);
     setWindowTitle(QStringLiteral("Quorvale"));
     const QScreen *screen = QGuiApplication::primaryScreen();
     setGeometry(initialGeometry(screen ? screen->availableGeometry() : QRect()));
@@ -87,10 +86,9 @@ void HostWindow::revealAfterFirstFrame() {
     ensurePolished();
     if (layout())
         layout()->activate();
-    winId(); // creates the native window, so the frame setting and the filter apply before mapping
+    winId(); // creates the native window, so the filter applies before mapping
     if (QWindow *w = windowHandle())
         w->installEventFilter(this);
-    applyFrameVariant();
     if (usesOpacity())
         setWindowOpacity(0.0);
     show();
@@ -124,40 +122,4 @@ void HostWindow::markFrameDrawn() {
     // The icon is decoded only now, after what waits for the first frame has started: it is not
     // needed for that frame.
     QApplication::setWindowIcon(appIcon());
-}
-
-void HostWindow::applyColorScheme(ColorScheme scheme) {
-    m_scheme = scheme;
-    applyFrameVariant();
-}
-
-// Qt 6.4 has no call for the frame's colour scheme. On X11 the window managers that draw dark frames
-// read the _GTK_THEME_VARIANT property of the window ("dark"/"light"); on Wayland the compositor or
-// Qt's own decorations decide, and there is nothing to set.
-void HostWindow::applyFrameVariant() {
-#ifdef QUORVALE_HAVE_XCB
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection() || !testAttribute(Qt::WA_WState_Created))
-        return;
-    xcb_connection_t *c = x11->connection();
-    const auto window = xcb_window_t(winId());
-    auto atom = [c](const char *name) {
-        auto cookie = xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name);
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
-        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return a;
-    };
-    const xcb_atom_t variant = atom("_GTK_THEME_VARIANT");
-    if (variant == XCB_ATOM_NONE)
-        return;
-    if (m_scheme == ColorScheme::NoPreference) {
-        xcb_delete_property(c, window, variant);
-    } else {
-        const QByteArray value = m_scheme == ColorScheme::Dark ? QByteArrayLiteral("dark") : QByteArrayLiteral("light");
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, variant, atom("UTF8_STRING"), 8,
-                            uint32_t(value.size()), value.constData());
-    }
-    xcb_flush(c);
-#endif
 }

@@ -1,0 +1,11 @@
+#pragma once
+// The executable's start: the application object, the window and its first frame (the splash), then
+// the host module (data/libhost.so), which loads the rest. Returns the process exit code: 0 after a
+// normal close, 1 when a module is missing or broken (said on the console).
+int runLauncher(int argc, char **argv);
+
+// Loads the host module at `path` and calls its entry with `launch`; false (and the reason on the
+// console) when it is missing, broken or did not start.
+struct HostLaunch;
+class QString;
+bool startHostModule(const QString &path, HostLaunch &launch);
