@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <utility>
@@ -144,6 +145,8 @@ TEST(HostProcess, TheExecutableNeedsOnlyQtWidgets) {
     EXPECT_TRUE(needed.contains("libQt6Widgets.so.6")) << needed.join(' ').toStdString();
     const QStringList allowed = {"libQt6Widgets.so.6", "libQt6Gui.so.6", "libQt6Core.so.6", "libstdc++.so.6",
                                  "libm.so.6", "libgcc_s.so.1", "libc.so.6"};
+    // Sanitizer builds (make sanitize) link their run-time libraries into every program.
+    const QRegularExpression sanitizerRuntime(QStringLiteral("^lib(asan|ubsan|lsan|tsan)\\.so"));
     for (const QString &lib : needed)
-        EXPECT_TRUE(allowed.contains(lib)) << lib.toStdString();
+        EXPECT_TRUE(allowed.contains(lib) || sanitizerRuntime.match(lib).hasMatch()) << lib.toStdString();
 }
