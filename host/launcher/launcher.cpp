@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <cstdio>
 
 #include "host_arguments.h"
@@ -55,10 +54,9 @@ int runLauncher(int argc, char **argv) {
             std::printf("first-frame-ms %lld\n", static_cast<long long>(launch.msSinceStart()));
             std::fflush(stdout);
         }
-        QTimer::singleShot(0, qApp, [&launch] {
-            if (!startHostModule(ModuleLoader::pathInDataFolder(QStringLiteral("libhost.so")), launch))
-                QCoreApplication::exit(1);
-        });
+        // Here, not on a later turn: the window icon, set after this signal, can wait for it.
+        if (!startHostModule(ModuleLoader::pathInDataFolder(QStringLiteral("libhost.so")), launch))
+            QCoreApplication::exit(1);
     });
     window.revealAfterFirstFrame();
 
