@@ -2,8 +2,11 @@
 
 #include <QPixmapCache>
 
+#include <QPointer>
+
 #include "core/console.h"
 #include "utils/image_cache/disk_image_cache.h"
+#include "utils/network/exit_safe_client.h"
 
 namespace image_memory_cache_detail {
 int entries = 1000;
@@ -21,8 +24,11 @@ qint64 ImageMemoryCache::maximumSizeBytes() { return image_memory_cache_detail::
 
 void ImageMemoryCache::clear() { QPixmapCache::clear(); }
 
+// Goes before the application does: its network client's thread must not outlive it.
 DiskImageCache &DefaultImageCache::instance() {
-    static auto *cache = new DiskImageCache({QStringLiteral("libCachedImageData"), 30LL * 86400, 200, {}});
+    static QPointer<DiskImageCache> cache;
+    if (!cache)
+        cache = exitSafe(new DiskImageCache({QStringLiteral("libCachedImageData"), 30LL * 86400, 200, {}}));
     return *cache;
 }
 

@@ -2,17 +2,44 @@
 // process-wide clients that are deleted before the application.
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
+#include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <vector>
 
+#include "startup/image_memory_cache.h"
 #include "test_util.h"
+#include "utils/http_service.h"
+#include "utils/image_cache/default_cache_manager.h"
+#include "utils/image_cache/disk_image_cache.h"
 #include "utils/network/exit_safe_client.h"
 #include "utils/network/reply_finished.h"
 
 namespace reply_finished_test {
 QCoro::Task<> waitFor(QNetworkReply *reply, std::optional<bool> *answer) { *answer = co_await replyFinished(reply); }
+
+// The process-wide objects the child run watches, and what it prints once the application is gone.
+struct Watched {
+    const char *name;
+    QPointer<QObject> object;
+};
+std::vector<Watched> &watched() {
+    static std::vector<Watched> list;
+    return list;
+}
+void reportWhatOutlivedTheApplication() {
+    for (const Watched &w : watched())
+        if (w.object)
+            std::printf("left %s\n", w.name);
+    std::printf("checked %d\n", int(watched().size()));
+    std::fflush(stdout);
+}
 } // namespace reply_finished_test
 
 // A host that takes the connection and never answers: the reply runs until it times out or goes.
@@ -43,6 +70,32 @@ TEST(ReplyFinished, EndsWhenTheReplyFinishesAndWhenItGoesWithItsClient) {
     }
 }
 
+// A picture download of a disk cache that is deleted meanwhile (the process-wide caches go with the
+// application) ends with an error instead of waiting for good.
+TEST(ReplyFinished, ACacheDownloadEndsWhenTheCacheGoes) {
+    QTemporaryDir root;
+    DiskImageCache::setRootFolder(root.path());
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    auto *cache = new DiskImageCache({QStringLiteral("goneCache"), 60, 10, {}});
+    std::optional<QString> outcome;
+    auto download = [](DiskImageCache *c, QUrl url, std::optional<QString> *out) -> QCoro::Task<> {
+        try {
+            const QByteArray bytes = co_await c->getFile(std::move(url));
+            *out = QStringLiteral("%1 bytes").arg(bytes.size());
+        } catch (const std::exception &e) {
+            *out = QString::fromUtf8(e.what());
+        }
+    };
+    auto running = download(cache, QUrl(QStringLiteral("http://127.0.0.1:%1/p.png").arg(silent.serverPort())), &outcome);
+    ASSERT_TRUE(testutil::waitUntil([&] { return silent.hasPendingConnections(); }));
+    EXPECT_FALSE(outcome.has_value());
+    delete cache;
+    ASSERT_TRUE(testutil::waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_TRUE(outcome->contains("stopped")) << outcome->toStdString();
+    DiskImageCache::setRootFolder(QString());
+}
+
 // A shared client is made once per slot and made again when it was deleted.
 TEST(ExitSafeClient, OnePerSlotAndANewOneAfterItWent) {
     QPointer<QNetworkAccessManager> a;
@@ -55,4 +108,34 @@ TEST(ExitSafeClient, OnePerSlotAndANewOneAfterItWent) {
     QNetworkAccessManager *again = &exitSafeClient(a);
     EXPECT_EQ(a.data(), again);
     EXPECT_NE(again, b.data());
+}
+
+// The second run of the test below; does nothing in a normal run. The report is made by an exit
+// handler, which runs after main has returned and so after the application object went.
+TEST(ProcessWideClientsChild, Run) {
+    using namespace reply_finished_test;
+    if (!qEnvironmentVariableIsSet("QUORVALE_EXIT_CHILD"))
+        GTEST_SKIP() << "only as a child process";
+    watched() = {{"default image cache", &DefaultImageCache::instance()},
+                 {"default cache manager", &DefaultCacheManager::instance()},
+                 {"custom cache", &CustomCacheManager::instance()},
+                 {"learner images cache", &LearnerImagesCache::instance()},
+                 {"request client", &HttpService::instance().client()}};
+    std::atexit(reportWhatOutlivedTheApplication);
+}
+
+// Every process-wide object owning a network client is deleted while the application object still
+// exists: a network thread of one that outlived the application crashed the exit now and then.
+TEST(ProcessWideClients, GoBeforeTheApplication) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUORVALE_EXIT_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProcessWideClientsChild.Run")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray out = child.readAllStandardOutput();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains("checked 5")) << out.toStdString();
+    EXPECT_FALSE(out.contains("left ")) << out.toStdString();
 }

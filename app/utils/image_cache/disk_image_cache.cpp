@@ -10,12 +10,12 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrlQuery>
-#include <qcoro/qcoronetworkreply.h>
 #include <stdexcept>
 
 #include "core/clock.h"
 #include "core/json.h"
 #include "utils/network/exit_safe_client.h"
+#include "utils/network/reply_finished.h"
 
 struct DiskImageCache::Entry {
     QString file;
@@ -150,7 +150,12 @@ QCoro::Task<QByteArray> DiskImageCache::getFile(QUrl url) {
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QPointer<DiskImageCache> alive(this);
     std::unique_ptr<QNetworkReply> reply(m_nam->get(req));
-    co_await reply.get();
+    // The cache deleted meanwhile (the process-wide ones go with the application) deletes the reply
+    // with its client: the wait ends there instead of never.
+    if (!co_await replyFinished(reply.get())) {
+        (void)reply.release();
+        throw std::runtime_error("image download stopped: the cache was closed");
+    }
     if (reply->error() != QNetworkReply::NoError) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         throw std::runtime_error(QStringLiteral("image download failed (Status: %1)").arg(status).toStdString());
