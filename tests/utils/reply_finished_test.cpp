@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "utils/image_cache/disk_image_cache.h"
 #include "utils/network/exit_safe_client.h"
 #include "utils/network/reply_finished.h"
+#include "utils/off_thread_reader.h"
 
 namespace reply_finished_test {
 QCoro::Task<> waitFor(QNetworkReply *reply, std::optional<bool> *answer) { *answer = co_await replyFinished(reply); }
@@ -120,12 +122,14 @@ TEST(ProcessWideClientsChild, Run) {
                  {"default cache manager", &DefaultCacheManager::instance()},
                  {"custom cache", &CustomCacheManager::instance()},
                  {"learner images cache", &LearnerImagesCache::instance()},
-                 {"request client", &HttpService::instance().client()}};
+                 {"request client", &HttpService::instance().client()},
+                 {"large reply thread", QtConcurrent::run(OffThreadReader::pool(), [] { return QThread::currentThread(); }).result()}};
     std::atexit(reportWhatOutlivedTheApplication);
 }
 
-// Every process-wide object owning a network client is deleted while the application object still
-// exists: a network thread of one that outlived the application crashed the exit now and then.
+// Every process-wide object owning a network client is deleted, and the large-reply worker thread
+// stopped, while the application object still exists: a network thread that outlived the
+// application crashed the exit now and then.
 TEST(ProcessWideClients, GoBeforeTheApplication) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -136,6 +140,6 @@ TEST(ProcessWideClients, GoBeforeTheApplication) {
     const QByteArray out = child.readAllStandardOutput();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
-    EXPECT_TRUE(out.contains("checked 5")) << out.toStdString();
+    EXPECT_TRUE(out.contains("checked 6")) << out.toStdString();
     EXPECT_FALSE(out.contains("left ")) << out.toStdString();
 }
