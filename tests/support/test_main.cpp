@@ -3,6 +3,8 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include "plugins/plugins.h"
+
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QStandardPaths::setTestModeEnabled(true);
@@ -18,5 +20,8 @@ int main(int argc, char **argv) {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // Plug-ins a test left registered hold Qt objects: as in the program, they go while the
+    // application object still exists, not among the process's last static destructors.
+    Plugins::clear();
     return result;
 }
