@@ -207,8 +207,9 @@ TEST_F(CloudStorageTest, PageShowsTheAccountAndOffersActionsToAdministratorsOnly
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getCloudAccountStatus").size() > 0 && !page.showsSpinner(); }));
         ASSERT_TRUE(testutil::waitUntil([&] { return page.statusChipText() == c.chip; }));
         EXPECT_EQ(page.buttonTexts(), c.buttons) << c.role;
-        if (c.chip == "Connected")
+        if (c.chip == "Connected") {
             EXPECT_EQ(page.detailRows(), QStringList({"Account: N/A", "Last Sync: Never"}));
+        }
         backend.clearRequests();
     }
 }

@@ -130,8 +130,9 @@ TEST_F(ChannelDirectoryTest, SpecialPermissionIsConfirmedOnlyAfterTheBackendGran
         }
         for (const QString &t : c.toasts)
             EXPECT_TRUE(toastTexts().join("|").contains(t)) << toastTexts().join(" | ").toStdString();
-        if (c.toasts.isEmpty())
+        if (c.toasts.isEmpty()) {
             EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join(" | ").toStdString();
+        }
         EXPECT_EQ(routes, c.routes);
         EXPECT_EQ(channels.selectedRole.get().RoleID.isNull(), c.cleared);
     }

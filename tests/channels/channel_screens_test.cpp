@@ -61,8 +61,9 @@ protected:
         const bool shown = testutil::waitUntil([] { return qobject_cast<SwitchChannels *>(Navigator::instance().currentPage()); });
         EXPECT_TRUE(shown) << Navigator::instance().currentRoute().toStdString();
         auto *p = qobject_cast<SwitchChannels *>(Navigator::instance().currentPage());
-        if (p)
+        if (p) {
             EXPECT_TRUE(testutil::waitUntil([p] { return p->hasLoaded(); }, 8000));
+        }
         return p;
     }
     static QStringList actionTexts(SwitchChannels *p) {

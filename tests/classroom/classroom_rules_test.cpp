@@ -182,8 +182,9 @@ TEST_F(ClassroomRulesTest, ClassCardTexts) {
         m.regKlas = QString::fromUtf8(c.reg);
         EXPECT_EQ(ClassCardRules::subjectName(m), c.subject);
         EXPECT_EQ(ClassCardRules::gradeLabel(m), c.grade) << c.name;
-        if (c.accent)
+        if (c.accent) {
             EXPECT_EQ(ClassCardRules::subjectAccent(ClassCardRules::subjectName(m)), c.accent) << c.name;
+        }
         // The dot is never amber: only a register class is green.
         EXPECT_EQ(ClassCardRules::statusForClass(m), c.dot) << c.name;
     }

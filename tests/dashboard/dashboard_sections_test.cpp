@@ -129,15 +129,17 @@ TEST_F(SectionsTest, TrendLines) {
                           {999, 1000, "0% from last period", 0x388E3C}}) {
         const auto t = SectionValues::incidentTrend(c.current, c.previous);
         EXPECT_EQ(t ? t->text : QString(), QString::fromUtf8(c.text)) << c.current << "/" << c.previous;
-        if (t)
+        if (t) {
             EXPECT_EQ(t->color.rgb() & 0xFFFFFF, c.rgb) << c.text;
+        }
     }
     for (const Case &c : {Case{5, 0, "", 0}, {12, 10, "+20.0% vs prev period", 0x4CAF50}, {8, 10, "-20.0% vs prev period", 0xFF9800},
                           {10, 10, "0.0% vs prev period", 0xFF9800}}) {
         const auto t = SectionValues::postingTrend(c.current, c.previous);
         EXPECT_EQ(t ? t->text : QString(), QString::fromUtf8(c.text));
-        if (t)
+        if (t) {
             EXPECT_EQ(t->color.rgb() & 0xFFFFFF, c.rgb) << c.text;
+        }
     }
 }
 

@@ -34,8 +34,9 @@ protected:
     FeesArrangementPlans *openPlans(const Json &invoice) {
         FeesArrangementPlans::openFor(invoice);
         auto *page = waitForPage<FeesArrangementPlans>();
-        if (page)
+        if (page) {
             EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fee_arrangements_computePlans") > 0 && !page->isLoading(); }));
+        }
         return page;
     }
 };

@@ -35,8 +35,9 @@ protected:
         backend.reply(fpt::kSettings, fpt::gateway(gatewayType));
         backend.reply("fees_getInvoices", fpt::items());
         auto *page = open<FeesPayment>("/fees_payment");
-        if (page)
+        if (page) {
             EXPECT_TRUE(testutil::waitUntil([&] { return !page->isBusy() && !page->methodSelector()->isLoading() && page->feeCards().size() == 2; }));
+        }
         return page;
     }
     bool waitIdle(FeesPayment *page) {

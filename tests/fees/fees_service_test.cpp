@@ -422,10 +422,11 @@ TEST_F(FeesServiceTest, NoFeeWriteIsTakenForAReplayableRead) {
     const QStringList computations = {"fees_calculateMeansTest", "fees_generateDoEReport", "fee_arrangements_computePlans"};
     for (const char *a : kFeeActions) {
         const QString action = QString::fromLatin1(a);
-        if (reads.contains(action))
+        if (reads.contains(action)) {
             EXPECT_TRUE(BackendActions::isReplayableRead(action)) << a;
-        else if (!computations.contains(action))
+        } else if (!computations.contains(action)) {
             EXPECT_TRUE(BackendActions::isWrite(action)) << a;
+        }
     }
 }
 

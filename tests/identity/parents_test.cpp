@@ -78,8 +78,9 @@ TEST_F(ParentsTest, LoadingDecidesBetweenNothingTheLinkDialogAndTheNag) {
         // Sizes and values, not QList<bool>'s ==: on an emptied list against a new empty one it hands
         // memcmp a null pointer, which the undefined-behaviour check of the sanitizer build stops.
         EXPECT_EQ(linkDialogs.size(), c.dialog ? 1 : 0) << c.name;
-        if (c.dialog && !linkDialogs.isEmpty())
+        if (c.dialog && !linkDialogs.isEmpty()) {
             EXPECT_FALSE(linkDialogs.first()) << c.name;
+        }
         EXPECT_EQ(nagPages, c.nag ? 1 : 0) << c.name;
     }
     EXPECT_EQ(parents->parentRecord.get().learnerNames, QStringList({"Anna", "Ben"}));

@@ -130,8 +130,9 @@ TEST_F(NewsFeedTest, FirstScreenGetsExactlyTheCardsInView) {
     // Every row that starts inside the view has its card; the rest wait for scrolling.
     for (int i = 0; i < f->rowCount(); ++i) {
         const QWidget *row = f->list()->widget()->layout()->itemAt(i)->widget();
-        if (row && row->y() < bottom && row->height() > 1)
+        if (row && row->y() < bottom && row->height() > 1) {
             EXPECT_EQ(row->objectName(), QStringLiteral("newsRow")) << i;
+        }
     }
 }
 

@@ -180,10 +180,12 @@ TEST_F(InvoicePaymentsTest, PageRequestSendsEachFilterOnlyWhenGiven) {
         EXPECT_EQ(req->field("school_id"), "77");
         for (const char *key : {"status", "start_date", "end_date"})
             EXPECT_EQ(req->hasField(key), c.present.contains(key)) << key;
-        if (c.filters.status)
+        if (c.filters.status) {
             EXPECT_EQ(req->field("status"), *c.filters.status);
-        if (c.filters.endDate)
+        }
+        if (c.filters.endDate) {
             EXPECT_EQ(req->field("end_date"), *c.filters.endDate);
+        }
     }
 }
 

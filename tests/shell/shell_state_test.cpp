@@ -159,8 +159,9 @@ TEST_F(StateTest, NotificationTapsOpenTheirPages) {
         fireAndForget(selectNotification(c.payload), "tap");
         QCoreApplication::processEvents();
         EXPECT_EQ(Navigator::instance().currentRoute(), c.route) << c.payload.value_or("(none)").toStdString();
-        if (c.route == "/polls/12")
+        if (c.route == "/polls/12") {
             EXPECT_EQ(Navigator::instance().currentCtx()->argInt("poll_id"), 12);
+        }
     }
     fireAndForget(selectNotification(QStringLiteral(R"({"type":"news","id":3})")), "tap");
     EXPECT_EQ(learnerInfoType, "news");

@@ -70,8 +70,9 @@ TEST_F(PresenceRangeTest, SchoolProfilesOfEveryShape) {
         const SchoolPosition p = schoolPosition(ChannelInfoModel::fromJson(info));
         EXPECT_EQ(p.known(), c.known);
         EXPECT_EQ(p.radiusMeters, c.expectedRadius);
-        if (!p.known())
+        if (!p.known()) {
             EXPECT_EQ(distanceTo(p, -26.2, 28.0), std::nullopt);
+        }
     }
     EXPECT_EQ(coordinateText(28.0), "28.0");
     EXPECT_EQ(coordinateText(-26.2041), "-26.2041");

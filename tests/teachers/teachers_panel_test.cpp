@@ -122,8 +122,9 @@ TEST_F(TeachersPanelTest, PhotoReplyShapes) {
         SCOPED_TRACE(c.name);
         const auto photo = TeachersPanel::customPhoto(c.value);
         EXPECT_EQ(photo.has_value(), c.custom);
-        if (c.custom)
+        if (c.custom) {
             EXPECT_EQ(*photo, png);
+        }
     }
 }
 

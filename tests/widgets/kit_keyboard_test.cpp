@@ -250,8 +250,9 @@ TEST(ToastText, EveryToastReadsOnItsBackground) {
         bar.ensurePolished();
         const QColor ink = bar.messageLabel()->palette().color(QPalette::WindowText);
         EXPECT_EQ(bar.titleLabel()->palette().color(QPalette::WindowText), ink) << r.what;
-        if (r.text)
+        if (r.text) {
             EXPECT_EQ(ink, QColor::fromRgba(r.text)) << r.what;
+        }
         EXPECT_GE(KitColors::contrastRatio(ink, QColor::fromRgba(r.background)), 4.5) << r.what;
     }
     // The measure itself: black on white is 21:1, white on the old "Login Failed" red about 1.4:1.
