@@ -1,9 +1,11 @@
 // Shared main of the test executables: a QApplication (offscreen) around GoogleTest.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include "plugins/plugins.h"
+#include "utils/network/exit_safe_client.h"
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
@@ -13,6 +15,13 @@ int main(int argc, char **argv) {
     QCoreApplication::setApplicationName("QuorvaleTests");
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
+    // Requests the last test left running end first (their backend has gone, so they fail soon):
+    // the process-wide clients are deleted with the application, and a reply deleted with its
+    // client never resumes the task waiting for it, which the leak check at exit would report.
+    QElapsedTimer waited;
+    waited.start();
+    while (exitSafeClientsBusy() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     // What the last test left queued runs before the application goes: a navigation result is
     // handed to its waiting task at the next turn of the loop, and a task that was never given
     // that turn would stay suspended and show up in the leak check at exit (make sanitize).

@@ -112,6 +112,23 @@ TEST(ExitSafeClient, OnePerSlotAndANewOneAfterItWent) {
     EXPECT_NE(again, b.data());
 }
 
+// The test programs wait for the registered clients' running replies before the application goes.
+TEST(ExitSafeClient, BusyWhileAReplyOfARegisteredClientRuns) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const bool busyBefore = exitSafeClientsBusy();
+    QPointer<QNetworkAccessManager> slot;
+    QNetworkReply *reply = exitSafeClient(slot).get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()))));
+    EXPECT_TRUE(exitSafeClientsBusy());
+    reply->abort();
+    EXPECT_EQ(exitSafeClientsBusy(), busyBefore);
+    QNetworkAccessManager unregistered;
+    QNetworkReply *other = unregistered.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()))));
+    EXPECT_EQ(exitSafeClientsBusy(), busyBefore);
+    other->abort();
+    delete slot.data();
+}
+
 // The second run of the test below; does nothing in a normal run. The report is made by an exit
 // handler, which runs after main has returned and so after the application object went.
 TEST(ProcessWideClientsChild, Run) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <utility>
 
 namespace exit_safe_client_detail {
@@ -30,4 +31,13 @@ QNetworkAccessManager &exitSafeClient(QPointer<QNetworkAccessManager> &slot) {
     if (!slot)
         slot = exitSafe(new QNetworkAccessManager);
     return *slot;
+}
+
+bool exitSafeClientsBusy() {
+    for (const QPointer<QObject> &object : exit_safe_client_detail::made())
+        if (object)
+            for (const QNetworkReply *reply : object->findChildren<QNetworkReply *>())
+                if (!reply->isFinished())
+                    return true;
+    return false;
 }

@@ -21,3 +21,8 @@ template <class T> T *exitSafe(T *object) {
 // The client in `slot`, made (and registered as above) when the slot is empty: asking again after
 // the application deleted it makes a new one.
 QNetworkAccessManager &exitSafeClient(QPointer<QNetworkAccessManager> &slot);
+
+// Whether an object registered above still has a network reply of its own running. The test
+// programs let those end before the application goes: a reply deleted with its client never
+// resumes the task waiting for it.
+bool exitSafeClientsBusy();
