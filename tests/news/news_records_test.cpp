@@ -102,6 +102,35 @@ TEST_F(NewsRecordsTest, BadArticleNamesItselfOnTheConsole) {
     EXPECT_TRUE(consoleHas(QStringLiteral("Error parsing news data: ")));
 }
 
+TEST_F(NewsRecordsTest, FeedReplyShapes) {
+    struct Case {
+        const char *reply;
+        const char *ids; // the articles read, by id
+        const char *console; // a line expected on the console, or ""
+    } cases[] = {
+        {R"([{"id":"1"},{"id":"2"}])", "1,2", ""},
+        {R"([{"id":"1"},"x",{"id":"3"}])", "1,,3", "Unexpected item type in news response: String"},
+        {R"({"data":[{"id":"4"},{"id":"5"}]})", "4,5", ""},
+        {R"({"data":{"id":"6"}})", "6", ""},
+        {R"({"id":"7"})", "7", ""},
+        {R"([])", "", ""},
+        {R"(null)", "", ""},
+        {R"(0)", "", "getNews: Converting int 0 to empty array"},
+        {R"("")", "", "getNews: Converting empty string to empty array"},
+        {R"(true)", "", "Unexpected news response format: "},
+    };
+    for (const Case &c : cases) {
+        capture->clear();
+        const QList<NewsModel> list = NewsService::readNewsReply(parseJson(QByteArray(c.reply)));
+        QStringList ids;
+        for (const NewsModel &m : list)
+            ids << m.id;
+        EXPECT_EQ(ids.join(QLatin1Char(',')), QString::fromLatin1(c.ids)) << c.reply;
+        if (*c.console)
+            EXPECT_TRUE(consoleHas(QString::fromUtf8(c.console))) << c.reply;
+    }
+}
+
 TEST_F(NewsRecordsTest, CategoryAndSubscriptionRules) {
     EXPECT_EQ(NewsCategory::fromJson(parseJson(R"({"id":"3","name":"Sport"})")), (NewsCategory{3, QStringLiteral("Sport")}));
     EXPECT_EQ(NewsCategory::fromJson(parseJson(R"({"id":4})")).name, QStringLiteral("null"));

@@ -1,5 +1,8 @@
 #include "news_service.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "core/console.h"
 #include "models/record_fields.h"
 #include "utils/off_thread_reader.h"
@@ -38,33 +41,43 @@ int NewsCaller::schoolNumber() const {
 }
 
 QList<NewsModel> NewsService::readNewsReply(const Json &value) {
-    const Json normal = TypeUtil::normalizeListResponse(value, QStringLiteral("getNews"));
-    Json objects = Json::array();
+    // A list of articles is read where it is: normalising it or gathering its items first would
+    // copy the whole feed.
+    std::optional<Json> normalised;
+    if (!value.is_array() && !value.is_null())
+        normalised = TypeUtil::normalizeListResponse(value, QStringLiteral("getNews"));
+    const Json &normal = normalised ? *normalised : value;
     if (normal.is_null() || (normal.is_array() && normal.empty()))
         return {};
+    Json gathered = Json::array();
+    const Json *objects = &gathered;
     if (normal.is_array()) {
-        for (const Json &item : normal) {
-            if (item.is_object()) {
-                objects.push_back(item);
-            } else {
-                Console::line(QStringLiteral("Unexpected item type in news response: ") + TypeUtil::typeName(item));
-                objects.push_back(Json{{"data", item}});
+        if (std::all_of(normal.begin(), normal.end(), [](const Json &item) { return item.is_object(); })) {
+            objects = &normal;
+        } else {
+            for (const Json &item : normal) {
+                if (item.is_object()) {
+                    gathered.push_back(item);
+                } else {
+                    Console::line(QStringLiteral("Unexpected item type in news response: ") + TypeUtil::typeName(item));
+                    gathered.push_back(Json{{"data", item}});
+                }
             }
         }
     } else if (normal.is_object() && normal.contains("data")) {
         const Json &data = normal["data"];
         if (data.is_array())
-            objects = data;
+            objects = &data;
         else
-            objects.push_back(data);
+            gathered.push_back(data);
     } else if (normal.is_object()) {
-        objects.push_back(normal);
+        gathered.push_back(normal);
     } else {
         Console::line(QStringLiteral("Unexpected news response format: ") + TypeUtil::typeName(normal));
         return {};
     }
     try {
-        return readList<NewsModel>(objects, QStringLiteral("getNewsV5"), OnBadItem::Fail);
+        return readList<NewsModel>(*objects, QStringLiteral("getNewsV5"), OnBadItem::Fail);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error parsing news data: ") + QString::fromUtf8(e.what()));
         return {};
