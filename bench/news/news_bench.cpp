@@ -3,7 +3,8 @@
 // in the feed, beside parsing the same bytes with the JSON parser alone. A 5 ms timer on the
 // window's thread measures the longest stretch it was blocked. The stand-in server runs on a thread
 // of its own.
-// The first view counts until the cards of the first screen are built and drawn.
+// The first view counts until the cards of the first screen are built and drawn; it starts once
+// the warm-up's offline copy has been written.
 // "transport" compares, in alternate rounds, the same request sent by a bare QNetworkAccessManager
 // (transfer, read, parse) with the gateway's send → reply and with the whole read into records.
 // Usage: bench_news [articles=500] [first|transport] ("first": stop after the first view, for profiling)
@@ -179,7 +180,20 @@ int main(int argc, char **argv) {
     hooks.connected = []() -> QCoro::Task<bool> { co_return true; };
     auto &news = Di::putPermanent<NewsController>();
     news.newsCategories.set({NewsCategory{3, QStringLiteral("Sport")}});
-    runSync(news.fetchNews(QStringLiteral("501"), NewsCategory{3, QStringLiteral("Sport")}, true)); // warm-up
+    // Warm-up. Its offline copy is written after the list is shown (a worker prints it, the
+    // window's thread stores it): that is waited for, so it does not land inside the measure.
+    bool copied = false;
+    const QString copyKey = NewsController::categoryCacheKey(QStringLiteral("501"), QStringLiteral("3"));
+    const auto copying = QObject::connect(&KvStore::instance(), &KvStore::changed, [&](const QString &key) { copied |= key == copyKey; });
+    runSync(news.fetchNews(QStringLiteral("501"), NewsCategory{3, QStringLiteral("Sport")}, true));
+    for (QElapsedTimer waited; !waited.isValid() || (!copied && waited.elapsed() < 5000);) {
+        if (!waited.isValid())
+            waited.start();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    QObject::disconnect(copying);
+    if (!copied)
+        std::fprintf(stderr, "the warm-up's offline copy was not written\n");
     bench_support::warmUpFirstList();
     news.gNewsChannels.set({});
 
