@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 
 #include "chat_screen_world.h"
@@ -294,6 +295,130 @@ TEST(ChatMessageListModel, RowsFollowTheControllersListOldestAtTheTop) {
         list.append(messages({1}));
         EXPECT_EQ(model.rowCount(), list.size() - 1);
     }
+}
+
+namespace chat_screens_test_detail {
+// Messages newest..oldest (newest first, as the controller holds them), of varied lengths.
+QList<ChatMessageModel> messagesFrom(int newest, int oldest) {
+    QList<ChatMessageModel> out;
+    for (int id = newest; id >= oldest; --id)
+        out.append(ChatMessageModel::fromJson(Json{{"message_id", id}, {"sender_id", id % 3 == 0 ? 1001 : 2000 + id % 5},
+                                                   {"sender_name", "Parent " + std::to_string(id % 5)},
+                                                   {"message_text", "Note " + std::to_string(id) + std::string(size_t(id * 37 % 180), 'x')},
+                                                   {"moderation_status", "approved"}, {"created_at", "2026-03-02 08:00:00"}},
+                                              1001));
+    return out;
+}
+
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+} // namespace chat_screens_test_detail
+
+// Older pages arrive above the rows in sight: the reading position stays where it was and the
+// rows in sight are not painted again; rows that arrive in sight are painted, and the new rows
+// can be scrolled to.
+TEST(ChatMessageListView, OlderPagesArriveAboveTheRowsInSightWithoutRepaintingThem) {
+    using chat_screens_test_detail::messagesFrom;
+    struct Case {
+        const char *what;
+        int held;
+        int scrollTo; // -1: the bottom
+        bool painted;
+    };
+    for (const Case &c : {Case{"reading the newest", 60, -1, false}, Case{"reading near the oldest", 60, 120, false},
+                          Case{"at the very top", 60, 0, false}, Case{"fewer rows than the viewport holds", 2, -1, true}}) {
+        SCOPED_TRACE(c.what);
+        ChatMessageListView view;
+        chat_screens_test_detail::PaintCounter counter;
+        view.viewport()->installEventFilter(&counter);
+        view.resize(500, 400);
+        view.show();
+        auto settle = [] { testutil::waitUntil([] { return false; }, 60); };
+        view.messages()->sync(messagesFrom(1000, 1000 - c.held + 1));
+        settle();
+        if (c.scrollTo >= 0)
+            view.verticalScrollBar()->setValue(c.scrollTo);
+        settle();
+        const QModelIndex top = view.indexAt(QPoint(0, 0));
+        ASSERT_TRUE(top.isValid());
+        const qint64 topId = view.messages()->messageAt(top.row()).messageId;
+        const QRect topRect = view.visualRect(top);
+        const int bottomGap = view.verticalScrollBar()->maximum() - view.verticalScrollBar()->value();
+        counter.paints = 0;
+
+        view.messages()->sync(messagesFrom(1000, 1000 - c.held + 1 - 50));
+        settle();
+        EXPECT_EQ(view.messages()->rowCount(), c.held + 50);
+        EXPECT_EQ(counter.paints > 0, c.painted) << counter.paints;
+        // The message that was at the top of the viewport is where it was.
+        const QModelIndex nowTop = view.indexAt(QPoint(0, 0));
+        ASSERT_TRUE(nowTop.isValid());
+        if (!c.painted) {
+            EXPECT_EQ(view.messages()->messageAt(nowTop.row()).messageId, topId);
+            EXPECT_EQ(nowTop.row(), top.row() + 50);
+            EXPECT_EQ(view.visualRect(nowTop), topRect);
+            EXPECT_EQ(view.verticalScrollBar()->maximum() - view.verticalScrollBar()->value(), bottomGap);
+        }
+        // The oldest message can be scrolled to and is painted there.
+        counter.paints = 0;
+        view.scrollToTop();
+        settle();
+        EXPECT_GT(counter.paints, 0);
+        EXPECT_EQ(view.messages()->messageAt(view.indexAt(QPoint(0, 0)).row()).messageId, 1000 - c.held + 1 - 50);
+    }
+}
+
+// Through the screen: scrolling near the oldest message loads the page before it, shows the
+// "loading older" bar meanwhile, and leaves the message being read where it was.
+TEST_F(ChatViewScreen, OlderPagesKeepTheReadingPosition) {
+    using chat_screens_test_detail::messagesFrom;
+    backend.replyWith("chat_getMessages", [](const StandInRequest &r) {
+        const int before = r.hasField("before_message_id") ? r.field("before_message_id").toInt() : 401;
+        Json list = Json::array();
+        if (!r.hasField("since_message_id"))
+            for (const ChatMessageModel &m : messagesFrom(before - 1, std::max(1, before - 50)))
+            list.push_back(Json{{"message_id", m.messageId}, {"sender_id", 2001}, {"sender_name", "Parent"},
+                                {"message_text", m.messageText.toStdString()}, {"moderation_status", "approved"},
+                                {"created_at", "2026-03-02 08:00:00"}});
+        StandInReply reply;
+        reply.body = dumpJson(Json{{"success", true}, {"messages", list}});
+        return reply;
+    });
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    ASSERT_TRUE(page);
+    ChatMessageListView *list = page->messageList();
+    ASSERT_TRUE(testutil::waitUntil([&] { return list->messages()->rowCount() == 50; }));
+    settle();
+    EXPECT_TRUE(list->isAtBottom());
+    auto *loadingOlder = page->findChild<QWidget *>("loadingOlder");
+    ASSERT_TRUE(loadingOlder);
+    bool barShown = false;
+    for (int pageNo = 1; pageNo <= 3; ++pageNo) {
+        SCOPED_TRACE(pageNo);
+        // Read a little above the oldest-end threshold, then scroll to it.
+        list->verticalScrollBar()->setValue(250);
+        settle();
+        const QModelIndex top = list->indexAt(QPoint(0, 0));
+        ASSERT_TRUE(top.isValid());
+        const qint64 topId = list->messages()->messageAt(top.row()).messageId;
+        const int topY = list->visualRect(top).top() + 150; // where it shows once scrolled up by 150
+        const int rows = list->messages()->rowCount();
+        list->verticalScrollBar()->setValue(100);
+        barShown = barShown || loadingOlder->isVisible();
+        ASSERT_TRUE(testutil::waitUntil([&] { return list->messages()->rowCount() == rows + 50 && !loadingOlder->isVisible(); }));
+        settle();
+        const int row = rows + 50 - 1 - int(400 - topId); // rows run oldest first
+        EXPECT_EQ(list->messages()->messageAt(row).messageId, topId);
+        EXPECT_EQ(list->visualRect(list->messages()->index(row)).top(), topY);
+        EXPECT_EQ(chat->messages.get().last().messageId, 400 - rows - 49);
+    }
+    EXPECT_TRUE(barShown);
 }
 
 TEST_F(ChatViewScreen, AttachmentsOpenInTheViewerOrOutside) {

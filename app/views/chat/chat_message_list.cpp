@@ -530,21 +530,42 @@ ChatMessageListView::ChatMessageListView(QWidget *parent) : QListView(parent) {
             Q_EMIT optionsRequested(m_model->messageAt(row));
     });
     connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex &, int first, int) {
+        m_sightBefore = {};
         if (first == 0 && m_model->rowCount() > 0) {
             m_keepFromBottom = verticalScrollBar()->maximum() - verticalScrollBar()->value();
             m_followBottom = false;
+            if (const QModelIndex top = indexAt(QPoint(0, 0)); top.isValid())
+                m_sightBefore = sightOf(top.row());
         } else {
             m_keepFromBottom = -1;
             m_followBottom = isAtBottom();
         }
     });
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        // Older rows arrive above the rows in sight, which the kept distance from the bottom
+        // leaves where they were: the list is laid out and scrolled without repainting them, and
+        // painted again only if anything in sight moved after all.
+        QWidget *vp = viewport();
+        const bool quiet = m_sightBefore.row >= 0 && isVisible() && vp->updatesEnabled();
+        if (quiet)
+            vp->setAttribute(Qt::WA_UpdatesDisabled, true);
         doItemsLayout();
         if (m_keepFromBottom >= 0)
             verticalScrollBar()->setValue(verticalScrollBar()->maximum() - m_keepFromBottom);
         else if (m_followBottom)
             scrollToBottom();
+        if (quiet) {
+            vp->setAttribute(Qt::WA_UpdatesDisabled, false);
+            // The row that was at the top of the viewport is where it was, and every added row
+            // lies above the viewport.
+            const int added = last - first + 1;
+            Sight expected = m_sightBefore;
+            expected.row += added;
+            if (first != 0 || visualRect(m_model->index(last)).bottom() >= 0 || !(sightOf(expected.row) == expected))
+                vp->update();
+        }
         m_keepFromBottom = -1;
+        m_sightBefore = {};
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         doItemsLayout();
@@ -555,6 +576,10 @@ ChatMessageListView::ChatMessageListView(QWidget *parent) : QListView(parent) {
         if (m_model->rowCount() > 0 && m_keepFromBottom < 0 && value <= 200)
             Q_EMIT nearOldestEnd();
     });
+}
+
+ChatMessageListView::Sight ChatMessageListView::sightOf(int row) const {
+    return {row, visualRect(m_model->index(row)), viewport()->size()};
 }
 
 bool ChatMessageListView::isAtBottom() const { return verticalScrollBar()->value() >= verticalScrollBar()->maximum() - 4; }

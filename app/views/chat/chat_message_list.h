@@ -116,10 +116,21 @@ protected:
     bool viewportEvent(QEvent *e) override;
 
 private:
+    // A row, where it lies in the viewport and the viewport's size: the rows in sight have not
+    // moved when the row that was at the top is where it was.
+    struct Sight {
+        int row = -1;
+        QRect rect;
+        QSize viewport;
+        bool operator==(const Sight &) const = default;
+    };
+    Sight sightOf(int row) const;
+
     ChatMessageListModel *m_model = nullptr;
     ChatBubbleDelegate *m_delegate = nullptr;
     QTimer *m_longPress = nullptr;
     QPoint m_pressAt;
     int m_keepFromBottom = -1; // distance from the bottom kept while rows arrive at the top
+    Sight m_sightBefore;       // the top row in sight before rows arrived above it
     bool m_followBottom = true;
 };
