@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -419,6 +420,62 @@ TEST_F(ChatViewScreen, OlderPagesKeepTheReadingPosition) {
         EXPECT_EQ(chat->messages.get().last().messageId, 400 - rows - 49);
     }
     EXPECT_TRUE(barShown);
+}
+
+// A bubble painted for part of the view only (a strip uncovered or scrolled into sight) looks
+// there exactly as the whole bubble painted: nothing is left out where it shows.
+TEST_F(ChatViewScreen, BubblesPaintedInPartLookAsPaintedWhole) {
+    auto message = [](Json fields) {
+        Json j{{"message_id", 40}, {"sender_id", 77}, {"sender_name", "Lerato Dlamini"}, {"sender_type", "teacher"},
+               {"message_text", "Reminder: the trip forms are due on Friday, signed by a parent or guardian, with the fee."},
+               {"moderation_status", "approved"}, {"created_at", "2026-03-02 08:15:00"}};
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            j[it.key()] = it.value();
+        return ChatMessageModel::fromJson(j, 1001);
+    };
+    QList<ChatMessageModel> rows{message({}),
+                                 message({{"message_id", 41}, {"has_attachment", true}, {"attachment_url", "chat/12/plan.pdf"},
+                                          {"attachment_type", "pdf"}, {"attachment_name", "plan.pdf"}}),
+                                 message({{"message_id", 42}, {"sender_id", 1001}, {"moderation_status", "pending"}})};
+    ChatMessageModel failed = ChatMessageModel::createOptimistic(std::nullopt, "Will the bus leave at seven?", std::nullopt, 1001, "T", "parent").copyWith();
+    failed.isSending = false;
+    failed.isFailed = true;
+    rows.append(failed);
+    ChatMessageListModel model;
+    QList<ChatMessageModel> newestFirst(rows.rbegin(), rows.rend());
+    model.sync(newestFirst);
+    ChatBubbleDelegate bubbles;
+    const int width = 520;
+    bubbles.setRowWidth(width);
+    auto paint = [&](int row, const QRect &rowRect, const QRect &exposed) {
+        QImage image(width, rowRect.bottom() + 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        if (!exposed.isNull())
+            p.setClipRect(exposed);
+        QStyleOptionViewItem option;
+        option.rect = rowRect;
+        bubbles.setExposed(exposed);
+        bubbles.paint(&p, option, model.index(row));
+        bubbles.setExposed(QRect());
+        return image;
+    };
+    for (int row = 0; row < model.rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        const int height = bubbles.sizeHint({}, model.index(row)).height();
+        const QRect rowRect(0, 30, width, height); // a row below the view's top
+        const QImage whole = paint(row, rowRect, QRect());
+        for (const QRect &strip : {QRect(0, 0, width, 40), QRect(170, 20, 180, 28), QRect(0, 60, width, 6), QRect(0, 30 + height - 20, width, 25)}) {
+            SCOPED_TRACE(QString("%1,%2 %3x%4").arg(strip.x()).arg(strip.y()).arg(strip.width()).arg(strip.height()).toStdString());
+            const QImage part = paint(row, rowRect, strip);
+            const QRect inside = strip.intersected(whole.rect());
+            int differ = 0;
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                for (int x = inside.left(); x <= inside.right(); ++x)
+                    differ += whole.pixel(x, y) != part.pixel(x, y);
+            EXPECT_EQ(differ, 0);
+        }
+    }
 }
 
 TEST_F(ChatViewScreen, AttachmentsOpenInTheViewerOrOutside) {

@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -335,6 +336,13 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
         return;
     const ChatMessageModel &m = model->messageAt(index.row());
     const Layout l = keptLayout(m);
+    // Shaping text is most of a bubble's cost: parts outside the area being painted (a strip
+    // uncovered by the "loading older" bar, a few lines scrolled into sight) are left out.
+    // Only the rows' lines count (a name's badge may reach past its rect), with a little room.
+    const QRect exposed = m_exposed.isNull() ? QRect() : m_exposed.translated(-option.rect.topLeft());
+    const auto shows = [&exposed](const QRect &r) {
+        return exposed.isNull() || (r.top() - 2 <= exposed.bottom() && r.bottom() + 2 >= exposed.top());
+    };
     p->save();
     p->translate(option.rect.topLeft());
     p->setRenderHint(QPainter::Antialiasing);
@@ -345,7 +353,7 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     }
     const bool own = m.isMine;
     const QColor senderColor = ChatMessageListModel::senderColor(m.senderType);
-    if (!own) {
+    if (!own && shows(l.avatar)) {
         p->setPen(Qt::NoPen);
         p->setBrush(senderColor);
         p->drawEllipse(l.avatar);
@@ -377,7 +385,7 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     p->drawPath(path);
     const QColor textColor = own && !m.isFailed ? QColor(Qt::white) : QColor::fromRgba(0xFF212121);
     const QColor softColor = own && !m.isFailed ? QColor(255, 255, 255, 190) : ChatUi::grey;
-    if (!own) {
+    if (!own && shows(l.name)) {
         p->setFont(nameFont());
         p->setPen(senderColor);
         const int nameW = QFontMetrics(nameFont()).horizontalAdvance(m.senderName);
@@ -393,7 +401,7 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
             p->drawText(pill, Qt::AlignCenter, badge);
         }
     }
-    if (!l.attachment.isNull()) {
+    if (!l.attachment.isNull() && shows(l.attachment)) {
         const QString address = ChatAttachments::addressOf(m.attachmentUrl);
         const QString name = m.attachmentName.isNull() ? QStringLiteral("Attachment") : m.attachmentName;
         if (ChatAttachments::isImageType(m.attachmentType)) {
@@ -448,27 +456,29 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
                         MaterialIcons::glyph(0xf090 /* download */));
         }
     }
-    if (!l.text.isNull()) {
+    if (!l.text.isNull() && shows(l.text)) {
         p->setFont(textFont());
         p->setPen(textColor);
         p->drawText(l.text, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m.messageText);
     }
-    p->setFont(timeFont());
-    p->setPen(softColor);
-    const QString time = m.createdAt.toString(QStringLiteral("HH:mm"));
-    p->drawText(l.time, Qt::AlignLeft | Qt::AlignVCenter, time);
-    if (const char16_t icon = statusIcon(m)) {
-        const int tx = l.time.left() + QFontMetrics(timeFont()).horizontalAdvance(time) + 4;
-        p->setFont(MaterialIcons::font(13));
-        p->setPen(m.isFailed ? ChatUi::red : softColor);
-        p->drawText(QRect(tx, l.time.top(), 16, l.time.height()), Qt::AlignCenter, MaterialIcons::glyph(icon));
+    if (shows(l.time)) {
+        p->setFont(timeFont());
+        p->setPen(softColor);
+        const QString time = m.createdAt.toString(QStringLiteral("HH:mm"));
+        p->drawText(l.time, Qt::AlignLeft | Qt::AlignVCenter, time);
+        if (const char16_t icon = statusIcon(m)) {
+            const int tx = l.time.left() + QFontMetrics(timeFont()).horizontalAdvance(time) + 4;
+            p->setFont(MaterialIcons::font(13));
+            p->setPen(m.isFailed ? ChatUi::red : softColor);
+            p->drawText(QRect(tx, l.time.top(), 16, l.time.height()), Qt::AlignCenter, MaterialIcons::glyph(icon));
+        }
     }
-    if (!l.note.isNull()) {
+    if (!l.note.isNull() && shows(l.note)) {
         p->setFont(noteFont());
         p->setPen(softColor);
         p->drawText(l.note, Qt::AlignLeft | Qt::AlignVCenter, ownNote(m));
     }
-    if (!l.failed.isNull()) {
+    if (!l.failed.isNull() && shows(l.failed.united(l.retry))) {
         p->setFont(noteFont());
         p->setPen(ChatUi::red);
         p->drawText(l.failed, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Failed to send"));
@@ -598,6 +608,12 @@ void ChatMessageListView::resizeEvent(QResizeEvent *e) {
         doItemsLayout();
     if (atBottom)
         scrollToBottom();
+}
+
+void ChatMessageListView::paintEvent(QPaintEvent *e) {
+    m_delegate->setExposed(e->rect());
+    QListView::paintEvent(e);
+    m_delegate->setExposed(QRect());
 }
 
 void ChatMessageListView::keyPressEvent(QKeyEvent *e) {

@@ -79,6 +79,9 @@ public:
     // The width rows are laid out for (the list's viewport); heights are kept per width.
     void setRowWidth(int width);
     int rowWidth() const { return m_width; }
+    // The part of the view being painted (in the coordinates of the rows' rects; null: all):
+    // parts of a bubble outside it are not drawn.
+    void setExposed(const QRect &area) { m_exposed = area; }
 
 Q_SIGNALS:
     void retryPressed(const ChatMessageModel &m);
@@ -94,6 +97,7 @@ private:
     const Layout &keptLayout(const ChatMessageModel &m) const;
     mutable QHash<qint64, Kept> m_layouts;
     int m_width = 400;
+    QRect m_exposed;
 };
 
 class ChatMessageListView : public QListView {
@@ -112,6 +116,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     bool viewportEvent(QEvent *e) override;
 

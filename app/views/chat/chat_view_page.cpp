@@ -154,13 +154,14 @@ ChatViewPage::ChatViewPage(ChatRoomModel room, QWidget *parent) : QWidget(parent
     m_list = new ChatMessageListView;
     ll->addWidget(m_list, 0, 0);
     // Over the list's top edge: showing it while an older page loads never resizes the list,
-    // which would lay every row out again.
+    // which would lay every row out again. Only as wide as its bar, so showing and hiding it
+    // repaints no more of the list than the bar covers, and never the scroll bar.
     m_loadingMore = ChatUi::spinner();
     m_loadingMore->setObjectName(QStringLiteral("loadingOlder"));
-    m_loadingMore->setFixedHeight(28);
+    m_loadingMore->setFixedSize(180, 28);
     m_loadingMore->hide();
     m_loadingMore->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ll->addWidget(m_loadingMore, 0, 0, Qt::AlignTop);
+    ll->addWidget(m_loadingMore, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
     m_listStack->addWidget(listBox);
     l->addWidget(m_listStack, 1);
 
