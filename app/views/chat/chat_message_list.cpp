@@ -10,9 +10,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 
 #include "services/chat/chat_attachments.h"
 #include "utils/http_service.h"
@@ -322,6 +324,58 @@ const ChatBubbleDelegate::Layout &ChatBubbleDelegate::keptLayout(const ChatMessa
     return it->layout;
 }
 
+// The text is laid out as QPainter::drawText lays out word-wrapped, top-left aligned text:
+// each line starts on a whole pixel, the font's leading apart; a line too wide for the box (a
+// long word) stays whole and is clipped to the box.
+void ChatBubbleDelegate::drawText(QPainter *p, const ChatMessageModel &m, const QRect &box) const {
+    const QString &text = m.messageText;
+    if (p->layoutDirection() != Qt::LeftToRight || text.contains(u'\t') || text.contains(QChar(0x9c))) {
+        p->drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+        return;
+    }
+    const qint64 key = chat_message_list_detail::heightKey(m);
+    Wrapped *w = m_texts.object(key);
+    if (!w || w->width != box.width() || w->text != text) {
+        w = new Wrapped;
+        w->text = text;
+        w->width = box.width();
+        QString shown = text;
+        for (QChar &c : shown)
+            if (c == u'\r')
+                c = u' ';
+            else if (c == u'\n')
+                c = QChar::LineSeparator;
+        w->layout.setText(shown);
+        w->layout.setFont(p->font());
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        w->layout.setTextOption(option);
+        w->layout.setCacheEnabled(true);
+        const qreal leading = QFontMetricsF(p->font()).leading();
+        qreal height = -leading, width = 0;
+        w->layout.beginLayout();
+        for (QTextLine line = w->layout.createLine(); line.isValid(); line = w->layout.createLine()) {
+            line.setLineWidth(std::max(0, box.width()));
+            height = std::ceil(height + leading);
+            line.setPosition(QPointF(0, height));
+            height += line.ascent() + line.descent(); // unrounded, as drawText adds them
+            width = std::max(width, line.naturalTextWidth());
+        }
+        w->layout.endLayout();
+        w->size = QSizeF(width, height);
+        m_texts.insert(key, w);
+    }
+    const bool clip = !QRectF(box).contains(QRectF(box.topLeft(), w->size));
+    if (clip) {
+        p->save();
+        p->setClipRect(box, Qt::IntersectClip);
+    }
+    for (int i = 0; i < w->layout.lineCount(); ++i)
+        w->layout.lineAt(i).draw(p, box.topLeft());
+    if (clip)
+        p->restore();
+}
+
 QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const {
     const auto *model = qobject_cast<const ChatMessageListModel *>(index.model());
     if (!model)
@@ -459,7 +513,7 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     if (!l.text.isNull() && shows(l.text)) {
         p->setFont(textFont());
         p->setPen(textColor);
-        p->drawText(l.text, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m.messageText);
+        drawText(p, m, l.text);
     }
     if (shows(l.time)) {
         p->setFont(timeFont());

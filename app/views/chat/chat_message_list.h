@@ -4,11 +4,13 @@
 // message as a bubble with cached heights, and the view that keeps its place while older pages
 // arrive at the top and follows new messages at the bottom when it is there.
 #include <QAbstractListModel>
+#include <QCache>
 #include <QHash>
 #include <QListView>
 #include <QPixmap>
 #include <QSet>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <functional>
 
 #include "models/chat/chat_message_model.h"
@@ -79,6 +81,9 @@ public:
     // The width rows are laid out for (the list's viewport); heights are kept per width.
     void setRowWidth(int width);
     int rowWidth() const { return m_width; }
+    // Paints a message's text in its box as QPainter::drawText paints word-wrapped text aligned
+    // to the top left, reusing the text's shaping from the last time the message was painted.
+    void drawText(QPainter *p, const ChatMessageModel &m, const QRect &box) const;
     // The part of the view being painted (in the coordinates of the rows' rects; null: all):
     // parts of a bubble outside it are not drawn.
     void setExposed(const QRect &area) { m_exposed = area; }
@@ -96,6 +101,14 @@ private:
     };
     const Layout &keptLayout(const ChatMessageModel &m) const;
     mutable QHash<qint64, Kept> m_layouts;
+    // Message texts as last painted, shaped and wrapped, for the rows painted most recently.
+    struct Wrapped {
+        QString text; // shared with the message: checking it is one comparison of two pointers
+        int width = 0;
+        QTextLayout layout;
+        QSizeF size;
+    };
+    mutable QCache<qint64, Wrapped> m_texts{96};
     int m_width = 400;
     QRect m_exposed;
 };
