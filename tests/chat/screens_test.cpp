@@ -481,8 +481,10 @@ TEST_F(ChatViewScreen, BubblesPaintedInPartLookAsPaintedWhole) {
 // Bubble text kept shaped between paints looks exactly as QPainter::drawText draws it, the first
 // time and from what was kept, and follows an edited text.
 TEST(ChatBubbleText, KeptTextPaintsAsDrawTextDoes) {
-    QFont font;
-    font.setPixelSize(14);
+    QFont bubbleFont;
+    bubbleFont.setPixelSize(14);
+    QFont fractional; // another size, given in points
+    fractional.setPointSizeF(10.7);
     const QStringList texts{
         "Hi",
         "Reminder: the trip forms are due on Friday, signed by a parent or guardian, with the fee of R120.",
@@ -492,39 +494,41 @@ TEST(ChatBubbleText, KeptTextPaintsAsDrawTextDoes) {
         "   spaces before and after   ",
         QString::fromUtf8("Ngiyabonga kakhulu — merci, café naïve 😀 👍🏽 and مرحبا بالجميع in one line that wraps round"),
     };
-    ChatBubbleDelegate bubbles;
-    for (int width : {120, 233, 370}) {
-        for (const QString &text : texts) {
-            SCOPED_TRACE(QString("%1 %2").arg(width).arg(text.left(20)).toStdString());
-            ChatMessageModel m = ChatMessageModel::fromJson(Json{{"message_id", 7}, {"message_text", text.toStdString()}}, 1001);
-            const QRect measured = QFontMetrics(font).boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text);
-            const QRect box(11, 7, width, measured.height());
-            auto paint = [&](auto &&draw) {
-                QImage image(width + 40, measured.height() + 30, QImage::Format_ARGB32_Premultiplied);
-                image.fill(Qt::white);
-                QPainter p(&image);
-                p.setFont(font);
-                p.setPen(QColor(33, 33, 33));
-                draw(p);
-                return image;
-            };
-            const QImage expected = paint([&](QPainter &p) { p.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text); });
-            EXPECT_EQ(paint([&](QPainter &p) { bubbles.drawText(&p, m, box); }), expected);
-            EXPECT_EQ(paint([&](QPainter &p) { bubbles.drawText(&p, m, box); }), expected); // from what was kept
+    for (const QFont &font : {bubbleFont, fractional}) {
+        ChatBubbleDelegate bubbles;
+        for (int width : {120, 233, 370}) {
+            for (const QString &text : texts) {
+                SCOPED_TRACE(QString("%1 %2 %3").arg(font.pointSizeF()).arg(width).arg(text.left(20)).toStdString());
+                ChatMessageModel m = ChatMessageModel::fromJson(Json{{"message_id", 7}, {"message_text", text.toStdString()}}, 1001);
+                const QRect measured = QFontMetrics(font).boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text);
+                const QRect box(11, 7, width, measured.height());
+                auto paint = [&](auto &&draw) {
+                    QImage image(width + 40, measured.height() + 30, QImage::Format_ARGB32_Premultiplied);
+                    image.fill(Qt::white);
+                    QPainter p(&image);
+                    p.setFont(font);
+                    p.setPen(QColor(33, 33, 33));
+                    draw(p);
+                    return image;
+                };
+                const QImage expected = paint([&](QPainter &p) { p.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text); });
+                EXPECT_EQ(paint([&](QPainter &p) { bubbles.drawText(&p, m, box); }), expected);
+                EXPECT_EQ(paint([&](QPainter &p) { bubbles.drawText(&p, m, box); }), expected); // from what was kept
+            }
+            ChatMessageModel m = ChatMessageModel::fromJson(Json{{"message_id", 7}, {"message_text", "edited"}}, 1001);
+            const QRect box(11, 7, width, 40);
+            QImage a(width + 40, 60, QImage::Format_ARGB32_Premultiplied), b = a;
+            a.fill(Qt::white);
+            b.fill(Qt::white);
+            QPainter pa(&a), pb(&b);
+            pa.setFont(font);
+            pb.setFont(font);
+            pa.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, "edited");
+            bubbles.drawText(&pb, m, box);
+            pa.end();
+            pb.end();
+            EXPECT_EQ(a, b);
         }
-        ChatMessageModel m = ChatMessageModel::fromJson(Json{{"message_id", 7}, {"message_text", "edited"}}, 1001);
-        const QRect box(11, 7, width, 40);
-        QImage a(width + 40, 60, QImage::Format_ARGB32_Premultiplied), b = a;
-        a.fill(Qt::white);
-        b.fill(Qt::white);
-        QPainter pa(&a), pb(&b);
-        pa.setFont(font);
-        pb.setFont(font);
-        pa.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, "edited");
-        bubbles.drawText(&pb, m, box);
-        pa.end();
-        pb.end();
-        EXPECT_EQ(a, b);
     }
 }
 

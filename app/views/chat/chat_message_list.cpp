@@ -335,7 +335,7 @@ void ChatBubbleDelegate::drawText(QPainter *p, const ChatMessageModel &m, const 
     }
     const qint64 key = chat_message_list_detail::heightKey(m);
     Wrapped *w = m_texts.object(key);
-    if (!w || w->width != box.width() || w->text != text) {
+    if (!w || w->width != box.width() || w->text != text || w->layout.font() != p->font()) {
         w = new Wrapped;
         w->text = text;
         w->width = box.width();
