@@ -87,3 +87,36 @@ TEST(LearnerGrid, PagesAddedOutOfSightAreLaidOutWithoutRepaintingTheRowsInSight)
         EXPECT_EQ(view.gridModel()->rowCount(), 250) << mode;
     }
 }
+
+// Pages are held as their loader gives them: a page the loader still shares is not copied, the
+// rows read across pages in order, and the loader's later changes to its list stay its own.
+TEST(LearnerGrid, PagesAreHeldAsLoadedNotCopied) {
+    using namespace learner_grid_test_detail;
+    LearnerGridModel model;
+    QList<QList<LearnersModal>> pages = {learners(0, 1), learners(1, 50), learners(51, 3)};
+    for (const QList<LearnersModal> &page : pages)
+        model.appendLearners(page); // each page still shared with `pages`
+    model.appendLearners({});
+    ASSERT_EQ(model.rowCount(), 54);
+    EXPECT_EQ(&model.at(0), &pages[0].at(0));
+    EXPECT_EQ(&model.at(1), &pages[1].at(0));
+    EXPECT_EQ(&model.at(50), &pages[1].at(49));
+    EXPECT_EQ(&model.at(53), &pages[2].at(2));
+    QStringList ids;
+    for (const LearnersModal &l : model.rows())
+        ids << l.id;
+    EXPECT_EQ(ids.size(), 54);
+    for (int row : {0, 1, 50, 51, 53}) {
+        EXPECT_EQ(ids[row], QString::number(row));
+        EXPECT_EQ(model.at(row).id, QString::number(row));
+        EXPECT_TRUE(model.data(model.index(row), Qt::DisplayRole).toString().startsWith(QStringLiteral("Learner %1,").arg(row)));
+    }
+    pages[1][0].fullName = QStringLiteral("Changed by the loader");
+    EXPECT_EQ(model.at(1).fullName, "Learner 1");
+    model.setLearners(learners(7, 2));
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.at(1).id, "8");
+    model.setLearners({});
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_TRUE(model.rows().isEmpty());
+}

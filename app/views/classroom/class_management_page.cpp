@@ -132,9 +132,9 @@ ClassManagementPage::ClassManagementPage(QWidget *parent) : QWidget(parent), m_r
     col->addStretch(1);
 
     connect(m_grid, &LearnerGridView::tapped, this, [this](int row) {
-        const QList<LearnersModal> &list = m_grid->gridModel()->rows();
-        if (row >= 0 && row < list.size())
-            ClassRoster::toggleSelection(list[row]);
+        const LearnerGridModel *grid = m_grid->gridModel();
+        if (row >= 0 && row < grid->rowCount())
+            ClassRoster::toggleSelection(grid->at(row));
     });
     connect(m_grid, &LearnerGridView::longPressed, this, [this](int row) { showDialogFor(row); });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
@@ -273,9 +273,9 @@ QCoro::Task<> ClassManagementPage::openClassChat() {
 }
 
 void ClassManagementPage::showDialogFor(int row) {
-    const QList<LearnersModal> &list = m_grid->gridModel()->rows();
-    if (row >= 0 && row < list.size())
-        LearnerDialog::showLearnerDialog(list[row]);
+    const LearnerGridModel *grid = m_grid->gridModel();
+    if (row >= 0 && row < grid->rowCount())
+        LearnerDialog::showLearnerDialog(grid->at(row));
 }
 
 void ClassManagementPage::goBack() {

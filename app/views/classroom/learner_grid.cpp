@@ -8,6 +8,7 @@
 #include <QPixmapCache>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 
 #include "controllers/classroom/class_card_rules.h"
 #include "controllers/classroom/learner_status.h"
@@ -72,33 +73,57 @@ LearnerGridModel::LearnerGridModel(QObject *parent) : QAbstractListModel(parent)
 
 void LearnerGridModel::setLearners(const QList<LearnersModal> &learners) {
     beginResetModel();
-    m_learners = learners;
+    m_pages.clear();
+    m_ends.clear();
+    if (!learners.isEmpty()) {
+        m_pages << learners;
+        m_ends << int(learners.size());
+    }
     endResetModel();
 }
 
 void LearnerGridModel::appendLearners(QList<LearnersModal> more) {
     if (more.isEmpty())
         return;
-    beginInsertRows({}, int(m_learners.size()), int(m_learners.size() + more.size() - 1));
-    m_learners.append(std::move(more)); // moved in when no one else holds them
+    const int count = rowCount();
+    beginInsertRows({}, count, count + int(more.size()) - 1);
+    m_ends << count + int(more.size());
+    m_pages << std::move(more);
     endInsertRows();
 }
 
+const LearnersModal &LearnerGridModel::at(int row) const {
+    const qsizetype page = std::upper_bound(m_ends.cbegin(), m_ends.cend(), row) - m_ends.cbegin();
+    return m_pages[page][row - (page == 0 ? 0 : m_ends[page - 1])];
+}
+
+QList<LearnersModal> LearnerGridModel::rows() const {
+    if (m_pages.size() == 1)
+        return m_pages.first();
+    QList<LearnersModal> all;
+    all.reserve(rowCount());
+    for (const QList<LearnersModal> &page : m_pages)
+        all.append(page);
+    return all;
+}
+
 bool LearnerGridModel::isSelected(int row) const {
-    return m_isSelected && row >= 0 && row < m_learners.size() && m_isSelected(m_learners[row]);
+    return m_isSelected && row >= 0 && row < rowCount() && m_isSelected(at(row));
 }
 
 void LearnerGridModel::refreshSelection() {
-    if (!m_learners.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_learners.size()) - 1));
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1));
 }
 
-int LearnerGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_learners.size()); }
+int LearnerGridModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() || m_ends.isEmpty() ? 0 : m_ends.last();
+}
 
 QVariant LearnerGridModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() >= m_learners.size())
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const LearnersModal &l = m_learners[index.row()];
+    const LearnersModal &l = at(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return (l.fullName.isEmpty() ? QStringLiteral("Unknown Learner") : l.fullName) + QStringLiteral(", ") +
                LearnerStatusOps::getLearnerStatusText(l) + (isSelected(index.row()) ? QStringLiteral(", selected") : QString());
@@ -124,7 +149,7 @@ void LearnerCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     const auto *model = qobject_cast<const LearnerGridModel *>(index.model());
     if (!model)
         return;
-    const LearnersModal &l = model->rows()[index.row()];
+    const LearnersModal &l = model->at(index.row());
     const bool selected = model->isSelected(index.row());
     const quint32 badge = LearnerStatusOps::badgeColor(l);
     p->save();

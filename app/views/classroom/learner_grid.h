@@ -21,8 +21,10 @@ public:
     using Check = std::function<bool(const LearnersModal &)>;
     explicit LearnerGridModel(QObject *parent = nullptr);
     void setLearners(const QList<LearnersModal> &learners);
+    // A page is held as it is given: a list its loader shares with others is never copied.
     void appendLearners(QList<LearnersModal> more);
-    const QList<LearnersModal> &rows() const { return m_learners; }
+    const LearnersModal &at(int row) const; // 0 <= row < rowCount()
+    QList<LearnersModal> rows() const;      // every row, in one list
     void setSelectedCheck(Check isSelected) { m_isSelected = std::move(isSelected); }
     bool isSelected(int row) const;
     void refreshSelection(); // the selection changed: repaint every row
@@ -30,7 +32,8 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    QList<LearnersModal> m_learners;
+    QList<QList<LearnersModal>> m_pages; // none empty
+    QList<int> m_ends;                   // the row after each page's last
     Check m_isSelected;
 };
 

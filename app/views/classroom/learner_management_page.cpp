@@ -369,19 +369,19 @@ QCoro::Task<> LearnerManagementPage::nextPage() {
 void LearnerManagementPage::onTap(int row) {
     if (learner_management_page_detail::busy())
         return;
-    const QList<LearnersModal> &list = m_grid->gridModel()->rows();
-    if (row >= 0 && row < list.size())
-        LearnerManagement::handleSelection(list[row]);
+    const LearnerGridModel *grid = m_grid->gridModel();
+    if (row >= 0 && row < grid->rowCount())
+        LearnerManagement::handleSelection(grid->at(row));
 }
 
 QCoro::Task<> LearnerManagementPage::onLongPress(int row) {
     QPointer<LearnerManagementPage> alive(this);
     if (learner_management_page_detail::busy())
         co_return;
-    const QList<LearnersModal> &list = m_grid->gridModel()->rows();
-    if (row < 0 || row >= list.size())
+    const LearnerGridModel *grid = m_grid->gridModel();
+    if (row < 0 || row >= grid->rowCount())
         co_return;
-    const LearnersModal tapped = list[row];
+    const LearnersModal tapped = grid->at(row);
     const LearnersModal learner = co_await LearnerManagement::prepareSheet(tapped);
     if (!alive)
         co_return;

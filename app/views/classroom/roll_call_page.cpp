@@ -139,9 +139,9 @@ void RollCallPage::buildListMode() {
     QPointer<RollCallSession> session(m_session);
     m_grid->gridModel()->setSelectedCheck([session](const LearnersModal &l) { return session && session->isMarked(l.id); });
     connect(m_grid, &LearnerGridView::tapped, this, [this](int row) {
-        const QList<LearnersModal> &rows = m_grid->gridModel()->rows();
-        if (row >= 0 && row < rows.size())
-            m_session->toggle(rows[row]);
+        const LearnerGridModel *grid = m_grid->gridModel();
+        if (row >= 0 && row < grid->rowCount())
+            m_session->toggle(grid->at(row));
     });
 
     auto *menu = new QToolButton;
