@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QListView>
+#include <QScreen>
 #include <QScrollBar>
 
 #include "views/classroom/learner_grid.h"
@@ -119,4 +121,58 @@ TEST(LearnerGrid, PagesAreHeldAsLoadedNotCopied) {
     model.setLearners({});
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_TRUE(model.rows().isEmpty());
+}
+
+// The scroll bar is painted when a page changes how it looks (the handle shrinks, or the list
+// is scrolled), not when a page only grows a range the bar already shows the same way; what is on
+// screen is always what the bar looks like now.
+TEST(LearnerGrid, ScrollBarIsPaintedOnlyWhenItsLookChanges) {
+    using namespace learner_grid_test_detail;
+    LearnerGridView view;
+    view.resize(420, 320);
+    view.show();
+    QScrollBar *bar = view.verticalScrollBar();
+    PaintCount count;
+    bar->installEventFilter(&count);
+    const auto onScreen = [&] {
+        const QPoint at = bar->mapTo(&view, QPoint(0, 0));
+        return view.screen()->grabWindow(view.winId(), at.x(), at.y(), bar->width(), bar->height()).toImage();
+    };
+    const auto looksRight = [&] { return onScreen() == bar->grab().toImage().convertToFormat(onScreen().format()); };
+
+    view.gridModel()->setLearners(learners(0, 50));
+    settle();
+    ASSERT_TRUE(bar->isVisible());
+    // While the handle still shrinks, pages repaint it.
+    int pagesPainted = 0, page = 1;
+    for (; page < 40; ++page) {
+        count.paints = 0;
+        view.gridModel()->appendLearners(learners(page * 50, 50));
+        settle();
+        ASSERT_TRUE(looksRight()) << "page " << page;
+        pagesPainted += count.paints > 0;
+    }
+    EXPECT_GT(pagesPainted, 0);
+    // By now the handle is at its shortest: more pages change the range, not the look.
+    count.paints = 0;
+    const int maximum = bar->maximum();
+    for (; page < 60; ++page)
+        view.gridModel()->appendLearners(learners(page * 50, 50));
+    settle();
+    EXPECT_GT(bar->maximum(), maximum);
+    EXPECT_EQ(count.paints, 0);
+    EXPECT_TRUE(looksRight());
+    // Scrolling moves the handle: painted.
+    bar->setValue(bar->maximum() / 2);
+    settle();
+    EXPECT_GT(count.paints, 0);
+    EXPECT_TRUE(looksRight());
+    // A page that arrives while the list is at its end moves the handle off the end: painted.
+    bar->setValue(bar->maximum());
+    settle();
+    count.paints = 0;
+    view.gridModel()->appendLearners(learners(page * 50, 50));
+    settle();
+    EXPECT_GT(count.paints, 0);
+    EXPECT_TRUE(looksRight());
 }

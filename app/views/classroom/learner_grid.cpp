@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPixmapCache>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <algorithm>
 
@@ -214,10 +215,32 @@ void LearnerCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     p->restore();
 }
 
+// ---- scroll bar -------------------------------------------------------------------------------
+
+LearnerScrollBar::Look LearnerScrollBar::look() const {
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const auto rect = [&](QStyle::SubControl sc) { return style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, this); };
+    return {rect(QStyle::SC_ScrollBarSlider), rect(QStyle::SC_ScrollBarSubPage), rect(QStyle::SC_ScrollBarAddPage),
+            value() == minimum(), value() == maximum(), minimum() == maximum()};
+}
+
+void LearnerScrollBar::sliderChange(SliderChange change) {
+    if (change == SliderRangeChange && m_painted && *m_painted == look())
+        return; // what is on screen is still right
+    QScrollBar::sliderChange(change);
+}
+
+void LearnerScrollBar::paintEvent(QPaintEvent *e) {
+    QScrollBar::paintEvent(e);
+    m_painted = look();
+}
+
 // ---- view -------------------------------------------------------------------------------------
 
 LearnerGridView::LearnerGridView(QWidget *parent)
     : QListView(parent), m_model(new LearnerGridModel(this)), m_delegate(new LearnerCardDelegate(this)), m_hold(new QTimer(this)) {
+    setVerticalScrollBar(new LearnerScrollBar);
     setModel(m_model);
     setItemDelegate(m_delegate);
     setUniformItemSizes(true);

@@ -8,8 +8,10 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QListView>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <optional>
 
 #include "models/learners/learners_modal.h"
 
@@ -62,6 +64,29 @@ private:
     QColor m_unselectedColor;
     QString m_unknownCard = QStringLiteral("Unknown Learner");
     QString m_unknownRow = QStringLiteral("Unknown");
+};
+
+// The grid's vertical scroll bar. Each page of learners that arrives grows its range, and a
+// range change repaints the whole bar; once the handle is at its shortest and stays where it
+// is, the bar looks the same after the change, so it is not painted again.
+class LearnerScrollBar : public QScrollBar {
+public:
+    explicit LearnerScrollBar(QWidget *parent = nullptr) : QScrollBar(Qt::Vertical, parent) {}
+
+protected:
+    void sliderChange(SliderChange change) override;
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    // What the style draws from the range: the handle and the two page areas, and whether
+    // the value is at either end or there is nothing to scroll.
+    struct Look {
+        QRect handle, subPage, addPage;
+        bool atStart = false, atEnd = false, empty = false;
+        bool operator==(const Look &) const = default;
+    };
+    Look look() const;
+    std::optional<Look> m_painted;
 };
 
 class LearnerGridView : public QListView {
