@@ -72,6 +72,16 @@ protected:
             out << c->title() + ": " + c->actionButton()->text();
         return out;
     }
+    // Titles of the tab pages drawn on the page: only the current tab's page may be, the others
+    // would show through under it.
+    static QStringList shownTabPages(SwitchChannels *p) {
+        QStringList out;
+        const QList<QPair<QString, QWidget *>> pages{{"Switch", p->switchTab()}, {"Join", p->joinView()}, {"Create", p->createView()}};
+        for (const auto &[title, page] : pages)
+            if (page->isVisibleTo(p))
+                out << title;
+        return out;
+    }
     QWidget *dialog() {
         if (!testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }))
             return nullptr;
@@ -93,6 +103,7 @@ TEST_F(ChannelScreensTest, PickerShowsTheSchoolsSortedWithTheirStateAndTabsFollo
     SwitchChannels *p = openPicker();
     ASSERT_TRUE(p);
     EXPECT_EQ(p->tabTitles(), QStringList({"Switch", "Join"}));
+    EXPECT_EQ(shownTabPages(p), QStringList({"Switch"}));
     EXPECT_EQ(actionTexts(p), QStringList({"alpha school: Go >", "Beta Academy: Choose Permission >",
                                            "charlie college: Access Code Needed >"}));
     EXPECT_EQ(p->cards()[2]->actionButton()->fillColor(), QColor::fromRgba(0xFFE0E0E0));
@@ -123,6 +134,7 @@ TEST_F(ChannelScreensTest, WithoutSchoolsJoinComesFirstAndCreatorsGetTheCreateTa
     SwitchChannels *p = openPicker();
     ASSERT_TRUE(p);
     EXPECT_EQ(p->tabTitles(), QStringList({"Join", "Switch", "Create"}));
+    EXPECT_EQ(shownTabPages(p), QStringList({"Join"}));
     auto *empty = p->switchTab()->findChild<QLabel *>("switchEmptyText");
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->text(), "No channels found. Please tap Retry or join a channel.");
@@ -134,6 +146,10 @@ TEST_F(ChannelScreensTest, WithoutSchoolsJoinComesFirstAndCreatorsGetTheCreateTa
     ASSERT_TRUE(testutil::waitUntil([&] { return p->tabTitles().first() == "Switch"; }));
     EXPECT_FALSE(Di::find<MiscellaneousController>().pagesToRefresh.get().contains("Switch"));
     EXPECT_EQ(p->cards().size(), 1);
+    EXPECT_EQ(shownTabPages(p), QStringList({"Switch"}));
+    p->frame()->tabStrip()->setCurrentIndex(2);
+    EXPECT_EQ(shownTabPages(p), QStringList({"Create"}));
+    p->frame()->tabStrip()->setCurrentIndex(0);
 
     // No school selected and nothing below: the back button opens the drawer.
     p->frame()->pressLeftButton();

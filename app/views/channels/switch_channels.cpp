@@ -215,10 +215,10 @@ void SwitchChannels::initPlatform() {
     if (isVisible())
         m_frame->show();
     m_layout->activate();
+    // The frame's page stack shows the current tab's page and keeps the others hidden: showing
+    // them here too left them drawn, unsized, under the current one.
     if (oldController)
         oldController->deleteLater();
-    for (const auto &t : m_tabs)
-        t.second->show();
 }
 
 void SwitchChannels::leftAction() {
