@@ -113,6 +113,24 @@ TEST_F(ImageCacheTest, FadeImageUsesTheAlternativePathAndRetriesAnEmptyPath) {
     EXPECT_EQ(empty.loadCount(), 2);
     EXPECT_EQ(empty.state(), KNetworkFadeImage::State::Failed);
 
+    // A small image keeps what fits of the error display, the words going first; growing brings
+    // them back.
+    empty.show();
+    struct Case {
+        QSize size;
+        bool text, retry;
+    };
+    for (const Case &c : {Case{{40, 40}, false, false}, Case{{80, 120}, false, true}, Case{{300, 200}, true, true},
+                          Case{{40, 40}, false, false}}) {
+        empty.resize(c.size);
+        EXPECT_EQ(!empty.findChild<QLabel *>("imageNotAvailable")->isHidden(), c.text) << c.size.width();
+        EXPECT_EQ(!empty.findChild<QToolButton *>("imageRetry")->isHidden(), c.retry) << c.size.width();
+    }
+    KNetworkFadeImage small("", {}, nullptr);
+    small.resize(40, 40);
+    small.retry(); // a fresh error display fits the present size at once
+    EXPECT_TRUE(small.findChild<QLabel *>("imageNotAvailable")->isHidden());
+
     KNetworkFadeImage::setResolver([](QString) -> QCoro::Task<QString> {
         throw std::runtime_error("socket closed");
         co_return QString();

@@ -72,6 +72,7 @@ void KNetworkFadeImage::setState(State s) {
     }
     if (m_overlay) {
         m_overlay->setGeometry(rect());
+        fitErrorDisplay();
         m_overlay->show();
     }
     update();
@@ -87,6 +88,7 @@ void KNetworkFadeImage::showError(bool withRetry) {
     }
     m_overlay = new QWidget(this);
     auto *lay = new QVBoxLayout(m_overlay);
+    lay->setContentsMargins(0, 0, 0, 0); // centred by the stretches; margins would crowd small images
     lay->addStretch(1);
     lay->addWidget(MaterialIcons::label(withRetry ? MaterialIcons::image : MaterialIcons::errorOutline, 30,
                                         KitColors::grey400, m_overlay),
@@ -109,6 +111,28 @@ void KNetworkFadeImage::showError(bool withRetry) {
         lay->addWidget(retry, 0, Qt::AlignHCenter);
     }
     lay->addStretch(1);
+}
+
+// A small image (a logo, an avatar) cannot hold the whole error display: what does not fit is left
+// out, the words first and then the retry button, rather than drawn clipped over the icon.
+void KNetworkFadeImage::fitErrorDisplay() {
+    if (!m_overlay || m_o.fallback || !m_overlay->layout())
+        return;
+    QLayout *lay = m_overlay->layout();
+    auto *text = m_overlay->findChild<QLabel *>(QStringLiteral("imageNotAvailable"), Qt::FindDirectChildrenOnly);
+    auto *retry = m_overlay->findChild<QToolButton *>(QStringLiteral("imageRetry"), Qt::FindDirectChildrenOnly);
+    const auto fits = [&] {
+        lay->invalidate();
+        const QSize need = lay->minimumSize().expandedTo(lay->sizeHint());
+        return need.width() <= width() && need.height() <= height();
+    };
+    for (QWidget *w : {static_cast<QWidget *>(text), static_cast<QWidget *>(retry)})
+        if (w)
+            w->setVisible(true);
+    for (QWidget *w : {static_cast<QWidget *>(text), static_cast<QWidget *>(retry)})
+        if (w && !fits())
+            w->setVisible(false);
+    m_overlay->setToolTip(text && text->isHidden() ? text->text() : QString());
 }
 
 QCoro::Task<> KNetworkFadeImage::load() {
@@ -173,8 +197,10 @@ QCoro::Task<> KNetworkFadeImage::load() {
 }
 
 void KNetworkFadeImage::resizeEvent(QResizeEvent *) {
-    if (m_overlay)
+    if (m_overlay) {
         m_overlay->setGeometry(rect());
+        fitErrorDisplay();
+    }
 }
 
 void KNetworkFadeImage::paintEvent(QPaintEvent *) {

@@ -54,6 +54,7 @@ private:
     QCoro::Task<> load();
     void setState(State s);
     void showError(bool withRetry);
+    void fitErrorDisplay();
 
     QString m_path;
     KNetworkFadeImageOptions m_o;
