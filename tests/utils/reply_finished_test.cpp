@@ -19,6 +19,7 @@
 #include "utils/http_service.h"
 #include "utils/image_cache/default_cache_manager.h"
 #include "utils/image_cache/disk_image_cache.h"
+#include "utils/map/tile_fetcher.h"
 #include "utils/network/exit_safe_client.h"
 #include "utils/network/reply_finished.h"
 #include "utils/off_thread_reader.h"
@@ -140,6 +141,7 @@ TEST(ProcessWideClientsChild, Run) {
                  {"custom cache", &CustomCacheManager::instance()},
                  {"learner images cache", &LearnerImagesCache::instance()},
                  {"request client", &HttpService::instance().client()},
+                 {"map tile fetcher", TileFetcher::shared()},
                  {"large reply thread", QtConcurrent::run(OffThreadReader::pool(), [] { return QThread::currentThread(); }).result()}};
     std::atexit(reportWhatOutlivedTheApplication);
 }
@@ -157,6 +159,6 @@ TEST(ProcessWideClients, GoBeforeTheApplication) {
     const QByteArray out = child.readAllStandardOutput();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
-    EXPECT_TRUE(out.contains("checked 6")) << out.toStdString();
+    EXPECT_TRUE(out.contains("checked 7")) << out.toStdString();
     EXPECT_FALSE(out.contains("left ")) << out.toStdString();
 }

@@ -3,9 +3,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 
 #include "core/clock.h"
 #include "core/settings.h"
+#include "utils/network/exit_safe_client.h"
 
 TileFetcher::TileFetcher(QString urlTemplate, std::shared_ptr<TileCache> cache, QObject *parent)
     : QObject(parent), m_template(std::move(urlTemplate)), m_cache(std::move(cache)), m_nam(new QNetworkAccessManager(this)),
@@ -27,14 +29,16 @@ QString TileFetcher::settingsAttribution() {
     return Settings::get(QStringLiteral("map_tile_attribution"), QStringLiteral("© OpenStreetMap contributors"));
 }
 
+// Goes before the application does: its network client's thread must not outlive it.
 TileFetcher *TileFetcher::shared() {
-    static TileFetcher *f = [] {
+    static QPointer<TileFetcher> f;
+    if (!f) {
         bool ok = false;
         qint64 mb = Settings::get(QStringLiteral("map_tile_cache_mb"), QStringLiteral("200")).toLongLong(&ok);
         if (!ok || mb < 0)
             mb = 200;
-        return new TileFetcher(settingsTemplate(), std::make_shared<TileCache>(TileCache::defaultFolder(), mb * 1024 * 1024));
-    }();
+        f = exitSafe(new TileFetcher(settingsTemplate(), std::make_shared<TileCache>(TileCache::defaultFolder(), mb * 1024 * 1024)));
+    }
     return f;
 }
 
