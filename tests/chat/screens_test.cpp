@@ -488,7 +488,7 @@ TEST(ChatBubbleText, KeptTextPaintsAsDrawTextDoes) {
     const QStringList texts{
         "Hi",
         "Reminder: the trip forms are due on Friday, signed by a parent or guardian, with the fee of R120.",
-        "Message 41: " + QString(230, u'q'), // a word wider than the box: clipped to it
+        "Message 41: " + QString(230, u'q'), // a word wider than the box
         "Two lines\nthen\n\nan empty one",
         "Carriage\r\nreturn",
         "   spaces before and after   ",
@@ -529,6 +529,45 @@ TEST(ChatBubbleText, KeptTextPaintsAsDrawTextDoes) {
             pb.end();
             EXPECT_EQ(a, b);
         }
+    }
+}
+
+// A word wider than the bubble (an address, a long number) is broken onto as many lines as it
+// needs inside the bubble, measured and painted alike, never cut off at the bubble's edge.
+TEST(ChatBubbleText, AWordWiderThanTheBubbleIsBrokenNotCut) {
+    const QString link = "https://example.org/" + QString(200, u'q') + "/end";
+    for (const QString &text : {link, "See " + link + " before Friday"}) {
+        SCOPED_TRACE(text.left(30).toStdString());
+        ChatMessageModel m = ChatMessageModel::fromJson(Json{{"message_id", 9}, {"sender_id", 1001}, {"message_text", text.toStdString()}}, 1001);
+        const ChatBubbleDelegate::Layout l = ChatBubbleDelegate::layoutFor(m, 600);
+        QFont font;
+        font.setPixelSize(14);
+        const QFontMetrics fm(font);
+        ASSERT_FALSE(l.text.isNull());
+        EXPECT_TRUE(l.bubble.contains(l.text));
+        EXPECT_GE(l.text.height(), 3 * fm.height()); // the word takes several lines
+        // Painted: ink reaches the box's last line and never leaves the box.
+        ChatBubbleDelegate bubbles;
+        QImage image(600, l.text.bottom() + 20, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            bubbles.drawText(&p, m, l.text);
+        }
+        int inkLastLine = 0, inkOutside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) == qRgb(255, 255, 255))
+                    continue;
+                if (!l.text.contains(x, y))
+                    ++inkOutside;
+                else if (y > l.text.bottom() - fm.height())
+                    ++inkLastLine;
+            }
+        EXPECT_GT(inkLastLine, 0);
+        EXPECT_EQ(inkOutside, 0);
     }
 }
 
