@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QListView>
 #include <QScreen>
+#include <QTest>
 #include <QScrollBar>
 
 #include "views/classroom/learner_grid.h"
@@ -121,6 +122,107 @@ TEST(LearnerGrid, PagesAreHeldAsLoadedNotCopied) {
     model.setLearners({});
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_TRUE(model.rows().isEmpty());
+}
+
+// Cards sit where the icon layout puts them: the same cards at the same places, the same scroll
+// range and steps, the same card under every point, the same pixels (the view inside a page with
+// its own background), at widths around where lines wrap and one too narrow for a line of
+// cells, at the top, scrolled and at the end,
+// as pages arrive and the width changes; the arrow keys move as they did.
+TEST(LearnerGrid, CardsSitWhereTheIconLayoutPutsThem) {
+    using namespace learner_grid_test_detail;
+    struct Views {
+        QWidget page, iconPage;
+        LearnerGridView *view = new LearnerGridView(&page);
+        LearnerGridModel model;
+        LearnerCardDelegate delegate;
+        QListView *icons = new QListView(&iconPage);
+        Views(int width, int height) {
+            for (QWidget *p : {&page, &iconPage}) {
+                p->setObjectName(QStringLiteral("page"));
+                p->setStyleSheet(QStringLiteral("#page{background:#F5F7FB;}"));
+                p->resize(width + 20, height + 20);
+            }
+            // Neither shows a focus frame in the pictures compared (keys are sent to each directly).
+            view->setFocusPolicy(Qt::NoFocus);
+            icons->setFocusPolicy(Qt::NoFocus);
+            icons->setModel(&model);
+            icons->setItemDelegate(&delegate);
+            icons->setUniformItemSizes(true);
+            icons->setFrameShape(QFrame::NoFrame);
+            icons->setSpacing(8);
+            icons->setViewMode(QListView::IconMode);
+            icons->setFlow(QListView::LeftToRight);
+            icons->setWrapping(true);
+            icons->setResizeMode(QListView::Adjust);
+            icons->setMovement(QListView::Static);
+            resize(width, height);
+            page.show();
+            iconPage.show();
+        }
+        void resize(int width, int height) {
+            view->setGeometry(10, 10, width, height);
+            icons->setGeometry(10, 10, width, height);
+        }
+        void add(int count) {
+            const int from = view->gridModel()->rowCount();
+            view->gridModel()->appendLearners(learners(from, count));
+            model.appendLearners(learners(from, count));
+        }
+        // Empty when both show the same; else what differs.
+        std::string differences() {
+            settle();
+            std::string out;
+            const int n = model.rowCount();
+            QScrollBar *a = view->verticalScrollBar(), *b = icons->verticalScrollBar();
+            if (a->maximum() != b->maximum() || a->value() != b->value() || a->singleStep() != b->singleStep() ||
+                a->pageStep() != b->pageStep() || a->isVisible() != b->isVisible())
+                out += " scroll bar";
+            int rects = 0, hits = 0;
+            for (int row = 0; row < n; ++row)
+                rects += view->visualRect(view->gridModel()->index(row)) != icons->visualRect(model.index(row));
+            for (int x = 0; x < view->viewport()->width(); x += 6)
+                for (int y = 0; y < view->viewport()->height(); y += 9)
+                    hits += view->indexAt({x, y}).row() != icons->indexAt({x, y}).row();
+            if (rects)
+                out += " " + std::to_string(rects) + " places";
+            if (hits)
+                out += " " + std::to_string(hits) + " points";
+            if (page.grab().toImage() != iconPage.grab().toImage())
+                out += " pixels";
+            return out;
+        }
+    };
+    for (const int width : {170, 300, 324, 325, 333, 482, 483, 620, 1007}) {
+        for (const int count : {1, 7, 250}) {
+            Views v(width, 320);
+            v.add(count);
+            EXPECT_EQ(v.differences(), "") << width << "px, " << count << " at the top";
+            v.view->scrollTo(v.view->gridModel()->index(count - 1));
+            v.icons->scrollTo(v.model.index(count - 1));
+            EXPECT_EQ(v.differences(), "") << width << "px, " << count << " at the end";
+        }
+    }
+    Views v(700, 500);
+    for (const int count : {3, 40, 100}) {
+        v.add(count);
+        for (const int width : {700, 325, 483, 170, 999}) {
+            v.resize(width, 500);
+            EXPECT_EQ(v.differences(), "") << width << "px, " << v.model.rowCount();
+            v.view->verticalScrollBar()->setValue(v.view->verticalScrollBar()->maximum() / 2);
+            v.icons->verticalScrollBar()->setValue(v.icons->verticalScrollBar()->maximum() / 2);
+            EXPECT_EQ(v.differences(), "") << width << "px, " << v.model.rowCount() << " scrolled";
+        }
+    }
+    v.resize(700, 500);
+    settle();
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(v.view), static_cast<QAbstractItemView *>(v.icons)})
+        view->setCurrentIndex(view->model()->index(5, 0));
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up, Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown}) {
+        QTest::keyClick(v.view, key);
+        QTest::keyClick(v.icons, key);
+        EXPECT_EQ(v.view->currentIndex().row(), v.icons->currentIndex().row()) << "key " << key;
+    }
 }
 
 // The scroll bar is painted when a page changes how it looks (the handle shrinks, or the list

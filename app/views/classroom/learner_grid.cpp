@@ -10,6 +10,7 @@
 #include <QStyleOptionSlider>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "controllers/classroom/class_card_rules.h"
 #include "controllers/classroom/learner_status.h"
@@ -273,14 +274,69 @@ LearnerGridView::LearnerGridView(QWidget *parent)
 
 void LearnerGridView::setRows(bool rows) {
     m_delegate->setRows(rows);
-    setViewMode(rows ? QListView::ListMode : QListView::IconMode);
-    setFlow(rows ? QListView::TopToBottom : QListView::LeftToRight);
-    setWrapping(!rows);
+    applyLayout();
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);
     if (m_fit)
         fitToContent();
     doItemsLayout();
+}
+
+// Cards are placed exactly where the icon mode places them: a spacing from the top left, one card
+// plus one spacing apart, a line ending while a spacing is left at the right, and a spacing below
+// the last line. The icon mode makes an item for every row and a spatial index of them all again
+// each time a page is added; the list mode on a grid of cells only steps through the rows. Each
+// cell is a card plus a spacing, the card at its bottom right (visualRect); a spacing kept free at
+// the right of the viewport wraps the lines where the icon mode does, and the contents are made a
+// spacing taller after each layout. A view too narrow for one cell keeps the icon mode.
+bool LearnerGridView::wantsCells() const {
+    if (m_delegate->rows())
+        return false;
+    const int scrollBar = verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded
+                              ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar())
+                              : 0;
+    const int width = maximumViewportSize().width() + viewportMargins().right() - scrollBar;
+    return width - spacing() > LearnerCardDelegate::kCardWidth + spacing();
+}
+
+void LearnerGridView::applyLayout() {
+    const bool rows = m_delegate->rows();
+    m_cells = wantsCells();
+    const int s = spacing();
+    setViewMode(rows || m_cells ? QListView::ListMode : QListView::IconMode);
+    setFlow(rows ? QListView::TopToBottom : QListView::LeftToRight);
+    setWrapping(!rows);
+    setGridSize(m_cells ? QSize(LearnerCardDelegate::kCardWidth + s, LearnerCardDelegate::kCardHeight + s) : QSize());
+    setViewportMargins(0, 0, m_cells ? s : 0, 0);
+    // The strip right of the viewport shows the viewport's colour, as the icon mode's viewport did.
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(m_cells);
+    if (m_cells)
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    else
+        resetVerticalScrollMode();
+}
+
+QRect LearnerGridView::visualRect(const QModelIndex &index) const {
+    const QRect r = QListView::visualRect(index);
+    if (!m_cells || !r.isValid())
+        return r;
+    return {r.topLeft() + QPoint(spacing(), spacing()), QSize(LearnerCardDelegate::kCardWidth, LearnerCardDelegate::kCardHeight)};
+}
+
+QModelIndex LearnerGridView::indexAt(const QPoint &point) const {
+    const QModelIndex i = QListView::indexAt(point);
+    return !m_cells || (i.isValid() && visualRect(i).contains(point)) ? i : QModelIndex();
+}
+
+void LearnerGridView::updateGeometries() {
+    if (m_padContents) {
+        m_padContents = false;
+        const QSize size = contentsSize();
+        if (m_model->rowCount() > 0 && !size.isEmpty())
+            resizeContents(size.width(), size.height() + spacing());
+    }
+    QListView::updateGeometries();
 }
 
 void LearnerGridView::setFitContent(bool fit) {
@@ -292,7 +348,7 @@ void LearnerGridView::setFitContent(bool fit) {
 
 void LearnerGridView::fitToContent() {
     const int n = m_model->rowCount();
-    const int width = qMax(1, viewport()->width());
+    const int width = qMax(1, viewport()->width() + viewportMargins().right());
     int height;
     if (m_delegate->rows()) {
         height = n * (LearnerCardDelegate::kRowHeight + 2 * spacing());
@@ -364,14 +420,19 @@ void LearnerGridView::rowsInserted(const QModelIndex &parent, int start, int end
 void LearnerGridView::doItemsLayout() {
     const int after = m_addedAfter;
     m_addedAfter = -1;
+    m_padContents = m_cells;
     if (after < 0 || after >= m_model->rowCount()) {
         QListView::doItemsLayout();
+        m_padContents = false;
+        if (m_keepScrolled >= 0)
+            verticalScrollBar()->setValue(std::exchange(m_keepScrolled, -1));
         return;
     }
     QWidget *vp = viewport();
     const bool quiet = vp->testAttribute(Qt::WA_UpdatesDisabled);
     vp->setAttribute(Qt::WA_UpdatesDisabled, true);
     QListView::doItemsLayout();
+    m_padContents = false;
     vp->setAttribute(Qt::WA_UpdatesDisabled, quiet);
     // Anything else that changed meanwhile (a resize, a new spacing) moved the rows: repaint.
     if (!(sight(after) == m_sightBefore))
@@ -379,6 +440,12 @@ void LearnerGridView::doItemsLayout() {
 }
 
 void LearnerGridView::resizeEvent(QResizeEvent *e) {
+    if (wantsCells() != m_cells) {
+        // Laid out again in the other mode, at the same scroll position as far as it goes.
+        const int scrolled = verticalScrollBar()->value();
+        applyLayout();
+        m_keepScrolled = scrolled;
+    }
     QListView::resizeEvent(e);
     if (m_fit)
         fitToContent();

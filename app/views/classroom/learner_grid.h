@@ -101,6 +101,8 @@ public:
     void setFitContent(bool fit);
     void fitToContent();
     void doItemsLayout() override;
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &point) const override;
 
 Q_SIGNALS:
     void tapped(int row);
@@ -114,6 +116,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void updateGeometries() override;
 
 private:
     // Where the rows in sight were when rows were added below them, to tell whether the layout
@@ -126,6 +129,9 @@ private:
         bool operator==(const Sight &) const = default;
     };
     Sight sight(int lastBefore) const;
+    // Cards are laid out on a grid of cells unless the view is too narrow for one cell.
+    bool wantsCells() const;
+    void applyLayout();
 
     LearnerGridModel *m_model;
     LearnerCardDelegate *m_delegate;
@@ -133,6 +139,9 @@ private:
     int m_pressedRow = -1;
     bool m_holdFired = false;
     bool m_fit = false;
+    bool m_cells = false;       // cards on the grid of cells
+    bool m_padContents = false; // the layout under way leaves the contents a spacing short
+    int m_keepScrolled = -1;    // the scroll position to keep through a change of mode
     int m_addedAfter = -1; // the pending layout only adds rows after this one, which lies out of sight
     Sight m_sightBefore;
 };
