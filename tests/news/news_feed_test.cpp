@@ -295,6 +295,17 @@ TEST_F(NewsFeedTest, ContactPageShowsNotAvailableForBlankValues) {
     none.SchoolName.clear();
     channels.selectedChannel.set(none);
     EXPECT_EQ(page.schoolName(), QStringLiteral("School Name Not Available"));
+
+    // The card is as tall as its details where the page has room, and scrolls where it has not.
+    auto *card = page.findChild<QScrollArea *>(QStringLiteral("contactCard"));
+    ASSERT_TRUE(card);
+    for (const auto &[height, scrolls] : {std::pair{600, false}, std::pair{200, true}, std::pair{900, false}}) {
+        page.resize(800, height);
+        page.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(card->verticalScrollBar()->isVisible(), scrolls) << height;
+        EXPECT_LE(card->geometry().bottom(), page.height()) << height;
+    }
 }
 
 TEST_F(NewsFeedTest, AddButtonFollowsTheTeacherRecordThatArrivesLater) {

@@ -42,9 +42,10 @@ ContactUsPage::ContactUsPage(QWidget *parent) : QWidget(parent) {
     m_card = new QWidget(area);
     m_cardLayout = new QVBoxLayout(m_card);
     area->setWidget(m_card);
-    // 40 % of the screen's height, 90 % of its width.
+    // As tall as its details (scrolling only when the page is shorter than they are), at most 90 %
+    // of the screen's width.
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize() : QSize(1280, 800);
-    area->setFixedHeight(screen.height() * 40 / 100);
+    area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     area->setMaximumWidth(screen.width() * 90 / 100);
     col->addWidget(area, 0, Qt::AlignHCenter | Qt::AlignTop);
     col->addStretch(1);
@@ -116,4 +117,6 @@ void ContactUsPage::rebuild() {
     m_cardLayout->addWidget(detail(KitEnv::localized(QStringLiteral("Telephone"), QStringLiteral("Telefoon"), QStringLiteral("Ifoni")), info.Tel, m_card));
     m_cardLayout->addWidget(detail(KitEnv::localized(QStringLiteral("Website"), QStringLiteral("Webwerf"), QStringLiteral("Iwebusayithi")), info.Website, m_card));
     m_cardLayout->addStretch(1);
+    if (auto *area = findChild<QScrollArea *>(QStringLiteral("contactCard")))
+        area->updateGeometry(); // its height follows the new details
 }
