@@ -16,7 +16,7 @@
 #include "models/learners/learners_modal.h"
 #include "services/channels/channel_services.h"
 #include "bench_support.h"
-#include "stand_in_backend.h"
+#include "stand_in_thread.h"
 #include "stores/kv_store.h"
 #include "utils/http_service.h"
 #include "utils/off_thread_reader.h"
@@ -104,12 +104,6 @@ int main(int argc, char **argv) {
     const int n = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 10000;
     QTemporaryDir dir;
     KvStore::setFolder(dir.path());
-    StandInBackend backend;
-    backend.setRecording(false);
-    if (!backend.start())
-        return 1;
-    for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
-        Settings::setOverride(QString::fromLatin1(k), backend.origin());
     Console::setSink([](const QString &) {});
 
     Json schools = Json::array(), learners = Json::array();
@@ -122,13 +116,20 @@ int main(int argc, char **argv) {
                                 {"RegKlas", "8A"}, {"Graad", "8"}, {"Status", "1"}, {"Foto", ""},
                                 {"Notes", std::string(860, char('a' + i % 26))}});
     }
-    // The bodies are printed once beforehand: the stand-in server shares the window's thread.
+    // The bodies are printed once beforehand, and the stand-in server sends them from a thread of
+    // its own: neither the printing nor the sending is the client's work on the window's thread.
     const QByteArray schoolBody = dumpJson(Json{{"success", true}, {"data", schools}});
     const QByteArray learnerBody = dumpJson(Json{{"success", true}, {"data", learners}});
     schools = Json();
     learners = Json();
-    backend.replyRaw("getUserChannelV2", 200, schoolBody);
-    backend.replyRaw("getLearners", 200, learnerBody);
+    bench_support::StandInThread backend([&](StandInBackend &b) {
+        b.replyRaw("getUserChannelV2", 200, schoolBody);
+        b.replyRaw("getLearners", 200, learnerBody);
+    });
+    if (!backend.listening())
+        return 1;
+    for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
+        Settings::setOverride(QString::fromLatin1(k), backend.origin());
     runSync(ChannelServices::fetchChannels(QStringLiteral("u1"))); // warm-up
     bench_support::warmUpFirstList();
 
