@@ -185,6 +185,9 @@ std::shared_ptr<ReadBody> readBody(const QByteArray &body, bool jsonType, const 
 
 // Bodies from this size on are read on a worker thread.
 constexpr qsizetype kLargeReplyBytes = 256 * 1024;
+// Room for a reply body is made up front only up to this size; a longer announced length is
+// not taken on trust, and the body grows as it arrives instead.
+constexpr qint64 kMaxReservedBody = 64 * 1024 * 1024;
 } // namespace http_service_detail
 
 struct HttpService::Call {
@@ -479,6 +482,21 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
                      [&] { arm(QStringLiteral("Receive timeout"), m_options.receiveTimeoutMs); });
     watchdog.start(phaseMs);
 
+    // The body is taken a piece at a time as it arrives: copied out in one go at the end, a reply
+    // of megabytes held the window's thread for tens of milliseconds. The bytes are the same.
+    QByteArray received;
+    QObject receiving; // the pieces' connection ends with this frame
+    QObject::connect(raw, &QNetworkReply::readyRead, &receiving, [&received, raw] {
+        QByteArray piece = raw->readAll();
+        if (received.isEmpty()) {
+            // Room for the whole body at once when its length is known (and believable).
+            const qint64 expected = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (expected > piece.size() && expected <= http_service_detail::kMaxReservedBody)
+                received.reserve(qsizetype(expected));
+        }
+        received += piece; // an empty array shares the piece rather than copying it
+    });
+
     QPointer<HttpService> alive(this);
     co_await raw;
     watchdog.stop();
@@ -495,7 +513,8 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     if (!statusAttr.isValid())
         throw http_service_detail::TransferError(maskSecrets(raw->errorString()).toStdString());
     const int status = statusAttr.toInt();
-    const QByteArray body = raw->readAll();
+    received += raw->readAll();
+    const QByteArray body = std::move(received);
     if (raw->error() != QNetworkReply::NoError && raw->error() < QNetworkReply::ContentAccessDenied) {
         // A connection broken mid-reply (a truncated body) is a transfer error, not a reply.
         throw http_service_detail::TransferError(maskSecrets(raw->errorString()).toStdString());

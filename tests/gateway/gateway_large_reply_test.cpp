@@ -78,3 +78,24 @@ TEST_F(LargeReplyTest, MalformedLargeReplyFailsAsASmallOneDoes) {
         EXPECT_EQ(replies[i].value["message"], cases[i].body.toStdString()) << cases[i].name;
     }
 }
+
+TEST_F(LargeReplyTest, BodyOfMegabytesArrivesWholeAndInOrder) {
+    // Lines that differ from each other, so a piece lost, doubled or swapped on the way shows.
+    QByteArray text = "<html>";
+    for (int i = 0; text.size() < 6 * 1024 * 1024; ++i)
+        text += "line " + QByteArray::number(i) + ' ' + QByteArray(i % 97, char('a' + i % 26)) + '\n';
+    text += "</html>";
+    backend.replyRaw("getV", 200, text, "text/html");
+    const GatewayReply refused = send(Json{{"a", 1}}, "getV");
+    EXPECT_EQ(refused.kind, GatewayReply::Kind::Refused);
+    EXPECT_TRUE(refused.value["message"] == text.toStdString()) << "the text came back changed";
+
+    Json items = Json::array();
+    for (int i = 0; i < 40000; ++i)
+        items.push_back(Json{{"n", i}, {"text", std::string(i % 131, char('A' + i % 26))}});
+    const Json reply{{"success", true}, {"data", items}};
+    backend.replyRaw("getV", 200, dumpJson(reply), "application/json");
+    const GatewayReply confirmed = send(Json{{"a", 1}}, "getV");
+    EXPECT_EQ(confirmed.kind, GatewayReply::Kind::Confirmed);
+    EXPECT_TRUE(confirmed.value == items) << "the list came back changed"; // the reply's "data"
+}
