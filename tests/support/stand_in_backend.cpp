@@ -500,7 +500,6 @@ struct StandInBackend::Impl {
             return;
         }
         QByteArray out;
-        out.reserve(r.body.size() + 256);
         out += "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonPhrase(r.status) + "\r\n";
         bool hasType = false;
         for (const auto &h : r.headers) {
@@ -512,14 +511,17 @@ struct StandInBackend::Impl {
             out += "Content-Type: " + r.contentType + "\r\n";
         // A broken transfer sends at least one body byte, so the client sees a failure rather
         // than silently resending on a fresh connection.
-        const QByteArray partial = r.body.isEmpty() ? QByteArray("{") : r.body.left(std::max<qsizetype>(1, r.body.size() / 2));
+        // (Cut only then: a copy of half of every large body delayed each reply for nothing.)
+        const QByteArray partial = !r.truncate ? QByteArray()
+                                   : r.body.isEmpty() ? QByteArray("{")
+                                                      : r.body.left(std::max<qsizetype>(1, r.body.size() / 2));
         const qsizetype length = r.truncate ? partial.size() + 64 : r.body.size();
         out += "Content-Length: " + QByteArray::number(length) + "\r\n";
         out += keepAlive && !r.truncate ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
         out += "\r\n";
-        if (!head)
-            out += r.truncate ? partial : r.body;
         s->write(out);
+        if (!head) // written as it is: the socket keeps a share of the body rather than a copy
+            s->write(r.truncate ? partial : r.body);
         if (r.truncate || !keepAlive) {
             conns.erase(it);
             s->disconnectFromHost();
