@@ -130,23 +130,28 @@ int main(int argc, char **argv) {
         return 1;
     for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
         Settings::setOverride(QString::fromLatin1(k), backend.origin());
-    runSync(ChannelServices::fetchChannels(QStringLiteral("u1"))); // warm-up
-    bench_support::warmUpFirstList();
-
-    const Figures s = measure(
-        schoolBody, [] { return ChannelServices::fetchChannels(QStringLiteral("u1")); },
-        [](const std::optional<QList<ChannelsModel>> &list) {
-            QList<KPersonRow> rows;
-            for (const ChannelsModel &c : list.value_or(QList<ChannelsModel>{}))
-                rows.append(KPersonRow{c.SchoolName, {}, c.roleDesc});
-            return rows;
-        });
-    const Figures l = measure(learnerBody, [] { return fetchLearners(); }, [](const QList<LearnersModal> &list) {
+    auto schoolRows = [](const std::optional<QList<ChannelsModel>> &list) {
+        QList<KPersonRow> rows;
+        for (const ChannelsModel &c : list.value_or(QList<ChannelsModel>{}))
+            rows.append(KPersonRow{c.SchoolName, {}, c.roleDesc});
+        return rows;
+    };
+    auto learnerRows = [](const QList<LearnersModal> &list) {
         QList<KPersonRow> rows;
         for (const LearnersModal &m : list)
             rows.append(KPersonRow{m.name + QLatin1Char(' ') + m.surname, {}, m.regKlas});
         return rows;
-    });
+    };
+    auto fetchSchools = [] { return ChannelServices::fetchChannels(QStringLiteral("u1")); };
+    // One untimed turn of each first: the one-time costs of a first reply of each kind and of a
+    // first long list (the worker's heap, the style's scroll bar, the glyphs) are paid by the
+    // running program long before, and would otherwise land on whichever turn comes first.
+    bench_support::warmUpFirstList();
+    (void)measure(schoolBody, fetchSchools, schoolRows);
+    (void)measure(learnerBody, [] { return fetchLearners(); }, learnerRows);
+
+    const Figures s = measure(schoolBody, fetchSchools, schoolRows);
+    const Figures l = measure(learnerBody, [] { return fetchLearners(); }, learnerRows);
     Console::setSink({});
     print("schools", s);
     print("learners", l);
