@@ -12,6 +12,7 @@
 #include "core/toaster.h"
 #include "ui/navigator.h"
 #include "utils/k_toasties.h"
+#include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/buttons/k_outlined_button.h"
 #include "widgets/buttons/k_small_button.h"
@@ -159,6 +160,30 @@ TEST_F(KeyboardTest, TabStaysInTheDialogAndTheFocusComesBackAfterIt) {
     testutil::await(std::move(task));
     settle();
     EXPECT_EQ(QApplication::focusWidget(), behind);
+}
+
+TEST_F(KeyboardTest, TheOpenDrawerKeepsTheKeyboardAndGivesItBackWhenClosed) {
+    auto *frame = new CustomAppBar("Home", {.topTabs = QList<KTabEntry>{{"One", new KButton("In the page", {.onTap = [] {}})},
+                                                                         {"Two", new QLabel("two")}},
+                                            .showOptionsMenu = true});
+    showPage({frame});
+    QWidget *menu = frame->leftButton();
+    menu->setFocus(Qt::TabFocusReason);
+    frame->pressLeftButton();
+    settle();
+    ASSERT_TRUE(frame->isDrawerOpen());
+    EXPECT_TRUE(frame->drawer()->isAncestorOf(QApplication::focusWidget())) << "the focus moved into the drawer";
+    QSet<QWidget *> seen;
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), i % 3 == 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+        seen << QApplication::focusWidget();
+        EXPECT_TRUE(frame->drawer()->isAncestorOf(QApplication::focusWidget())) << i;
+    }
+    EXPECT_GE(seen.size(), 2); // "Close" and "Logout" at least
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(frame->isDrawerOpen());
+    EXPECT_EQ(QApplication::focusWidget(), menu);
 }
 
 TEST_F(KeyboardTest, TheFocusRingMarksKeyboardFocusOnly) {

@@ -1,5 +1,6 @@
 #include "widgets/builders/custom_app_bar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -470,11 +471,44 @@ void CustomAppBar::openDrawer() {
     m_drawerBarrier->raise();
     m_drawer->show();
     m_drawer->raise();
+    // The keyboard goes with the drawer: the page behind its barrier cannot be pressed either.
+    QWidget *had = QApplication::focusWidget();
+    if (!m_drawer->isAncestorOf(had))
+        m_focusBeforeDrawer = had;
+    if (const QList<QWidget *> in = drawerFocusables(); !in.isEmpty() && !in.contains(had))
+        in.first()->setFocus(Qt::PopupFocusReason);
 }
 
 void CustomAppBar::closeDrawer() {
+    const bool hadFocus = m_drawer->isAncestorOf(QApplication::focusWidget());
     m_drawer->hide();
     m_drawerBarrier->hide();
+    QWidget *back = m_focusBeforeDrawer ? m_focusBeforeDrawer.data() : m_left;
+    m_focusBeforeDrawer = nullptr;
+    if (hadFocus && back && back->isVisible() && back->isEnabled())
+        back->setFocus(Qt::PopupFocusReason);
+}
+
+QList<QWidget *> CustomAppBar::drawerFocusables() const {
+    QList<QWidget *> out;
+    for (QWidget *w = m_drawer->nextInFocusChain(); w && w != m_drawer; w = w->nextInFocusChain())
+        if (m_drawer->isAncestorOf(w) && w->isVisibleTo(m_drawer) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !out.contains(w))
+            out.append(w);
+    return out;
+}
+
+bool CustomAppBar::focusNextPrevChild(bool next) {
+    if (!isDrawerOpen())
+        return QWidget::focusNextPrevChild(next);
+    const QList<QWidget *> in = drawerFocusables();
+    if (in.isEmpty())
+        return true;
+    const qsizetype at = in.indexOf(QApplication::focusWidget());
+    const qsizetype n = in.size();
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    in[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool CustomAppBar::isDrawerOpen() const { return m_drawer->isVisible(); }

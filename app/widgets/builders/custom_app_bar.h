@@ -75,6 +75,7 @@ protected:
     void resizeEvent(QResizeEvent *) override;
     void paintEvent(QPaintEvent *) override;
     void keyPressEvent(QKeyEvent *e) override; // Escape closes the open drawer
+    bool focusNextPrevChild(bool next) override; // Tab stays in the open drawer
 
 private:
     void buildHeader();
@@ -82,6 +83,7 @@ private:
     void buildDrawer();
     void applyWidth();
     void menuAction();
+    QList<QWidget *> drawerFocusables() const;
     void addDrawerEntry(QVBoxLayout *lay, const QString &text, const QString &subtitle, char16_t icon,
                         std::function<void()> onTap);
 
@@ -103,6 +105,7 @@ private:
     QStackedWidget *m_pages = nullptr;
     QWidget *m_drawer = nullptr;
     QWidget *m_drawerBarrier = nullptr;
+    QPointer<QWidget> m_focusBeforeDrawer;
     QList<QPair<QString, std::function<void()>>> m_drawerEntries;
     QList<KTabEntry> m_tabEntries;
     bool m_lastNarrow = false;
