@@ -126,8 +126,9 @@ TEST_F(NewsRecordsTest, FeedReplyShapes) {
         for (const NewsModel &m : list)
             ids << m.id;
         EXPECT_EQ(ids.join(QLatin1Char(',')), QString::fromLatin1(c.ids)) << c.reply;
-        if (*c.console)
+        if (*c.console) {
             EXPECT_TRUE(consoleHas(QString::fromUtf8(c.console))) << c.reply;
+        }
     }
 }
 
