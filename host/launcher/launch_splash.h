@@ -1,8 +1,8 @@
 #pragma once
 // The window's first frame: the splash picture (the product's name and logo on the brand blue with a
 // turning progress ring), drawn by the executable before the heavy libraries are loaded. It is the
-// picture the application module shows while it starts, built the same way, so the two look alike
-// to the pixel; the module may take this one over as its own.
+// picture the application module shows while it starts, built from the same parts (SplashPicture)
+// with the logo read without the widget kit; the module may take this one over as its own.
 #include <QWidget>
 
 class LaunchSplash : public QWidget {
