@@ -292,6 +292,9 @@ struct StandInBackend::Impl {
     void accept() {
         while (QTcpSocket *s = server.nextPendingConnection()) {
             s->setParent(q);
+            // A reply goes out as two writes (head, then the body as it is); without this the body
+            // waited for the client's delayed acknowledgement of the head, about 40 ms a reply.
+            s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             conns[s];
             QObject::connect(s, &QTcpSocket::readyRead, q, [this, s] { read(s); });
             QObject::connect(s, &QTcpSocket::disconnected, q, [this, s] {
