@@ -18,6 +18,8 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "core/settings.h"
+#include "bare_client.h"
+#include "utils/urls.h"
 #include "stand_in_thread.h"
 #include "stores/kv_store.h"
 #include "utils/http_service.h"
@@ -103,6 +105,11 @@ int main(int argc, char **argv) {
         (void)j.size();
     }
     const double parseMs = double(parse.nsecsElapsed()) / 1e6;
+    // The same pages fetched by a bare client, newest first.
+    std::vector<bench_support::FormFields> bareRequests;
+    for (int before = total + 1; before > 1; before -= 50)
+        bareRequests.push_back({{"path", "chat_getMessages"}, {"room_id", "1"}, {"before_message_id", QString::number(before)}});
+    const double bareMs = bench_support::bareFetchAll(QUrl(URLS::keyControllerUrl()), bareRequests);
 
     ChatRoomModel room = ChatRoomModel::fromJson(Json{{"room_id", 1}, {"room_name", "Bench room"}, {"room_type", "class"}});
     auto *screen = new ChatViewPage(room);
@@ -151,6 +158,9 @@ int main(int argc, char **argv) {
     const double scrollStall = meter.stop();
     const double ratio = loadMs / parseMs;
     const double worst = std::max(loadStall, scrollStall);
+    std::printf("chat: bare client fetching and parsing the same %zu pages %.1f ms (%.2f times the parse); the load is %.2f times "
+                "that\n",
+                bareRequests.size(), bareMs, bareMs / parseMs, loadMs / bareMs);
     std::printf("chat: %d messages in %d pages held %lld, shown rows %d; Json::parse alone %.1f ms; gateway + records + screen "
                 "%.1f ms (ratio %.2f, goal < 3: %s; window thread busy %.1f ms, %.2f times the parse); scrolled both ways in %.1f ms "
                 "(busy %.1f ms); longest window-thread stall %.1f ms "

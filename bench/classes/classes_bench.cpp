@@ -20,6 +20,8 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "core/settings.h"
+#include "bare_client.h"
+#include "utils/urls.h"
 #include "stand_in_thread.h"
 #include "stores/kv_store.h"
 #include "utils/http_service.h"
@@ -56,8 +58,11 @@ double parseAlone(const std::vector<QByteArray> &bodies) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-void print(const char *what, int shown, double mb, double parseMs, double totalMs, double busyMs, double stallMs) {
+void print(const char *what, int shown, double mb, double parseMs, double totalMs, double busyMs, double stallMs, double bareMs) {
     const double ratio = totalMs / parseMs;
+    std::printf("classes %s: bare client fetching and parsing the same replies %.1f ms (%.2f times the parse); the page is %.2f "
+                "times that\n",
+                what, bareMs, bareMs / parseMs, totalMs / bareMs);
     std::printf("classes %s: %d learners shown, replies %.1f MB; Json::parse alone %.1f ms; page (gateway + records + grid) "
                 "%.1f ms (ratio %.2f, goal < 3: %s; window thread busy %.1f ms, %.2f times the parse); longest window-thread "
                 "stall %.1f ms (goal < 100: %s)\n",
@@ -109,6 +114,10 @@ int main(int argc, char **argv) {
     for (const QByteArray &b : *pages)
         schoolMb += b.size() / 1048576.0;
     const double schoolParse = parseAlone(*pages);
+    std::vector<bench_support::FormFields> schoolRequests;
+    for (size_t i = 0; i < pages->size(); ++i)
+        schoolRequests.push_back({{"path", "getAllLearners"}, {"pageIndex", QString::number(i)}});
+    const double schoolBare = bench_support::bareFetchAll(QUrl(URLS::keyControllerUrl()), schoolRequests);
     StallMeter meter;
     meter.start();
     QElapsedTimer t;
@@ -133,6 +142,7 @@ int main(int argc, char **argv) {
     c.vakPrefix = QStringLiteral("10A");
     classes.selectedClass.set(c);
     const double classParse = parseAlone({cls});
+    const double classBare = bench_support::bareFetchAll(QUrl(URLS::keyControllerUrl()), {{{"path", "getChildrenDetails"}}});
     meter.start();
     t.restart();
     cpu0 = bench_support::threadCpuMs();
@@ -153,7 +163,7 @@ int main(int argc, char **argv) {
     page->deleteLater();
 
     Console::setSink({});
-    print("learner management (page by page)", schoolShown, schoolMb, schoolParse, schoolMs, schoolBusy, schoolStall);
-    print("class management grid", classShown, cls.size() / 1048576.0, classParse, classMs, classBusy, classStall);
+    print("learner management (page by page)", schoolShown, schoolMb, schoolParse, schoolMs, schoolBusy, schoolStall, schoolBare);
+    print("class management grid", classShown, cls.size() / 1048576.0, classParse, classMs, classBusy, classStall, classBare);
     return 0;
 }
