@@ -35,6 +35,43 @@ TEST_F(AccountingControllersTest, PostCountsOnlyATrueSuccessAndReloadsAllStatuse
     EXPECT_FALSE(c.isLoading.get());
 }
 
+TEST_F(AccountingControllersTest, AccountWritesReloadOnlyAfterAConfirmedReply) {
+    AccountingController books;
+    AccountingBankingController banking;
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[{"id":4,"account_name":"Cash"}]})"));
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[{"id":1,"account_name":"Main"}]})"));
+    struct Case {
+        const char *path, *reload;
+        std::function<bool()> write;
+        std::function<bool()> loading;
+    };
+    const Case cases[] = {
+        {"acc_createAccount", "acc_getAccounts", [&] { return await(books.createAccount(Json{{"account_name", "Cash"}})); },
+         [&] { return books.isLoading.get(); }},
+        {"acc_updateAccount", "acc_getAccounts", [&] { return await(books.updateAccount(Json{{"id", 4}})); },
+         [&] { return books.isLoading.get(); }},
+        {"acc_createBankAccount", "acc_getBankAccounts",
+         [&] { return await(banking.createBankAccountRecord(Json{{"account_name", "Main"}})); },
+         [&] { return banking.isLoading.get(); }},
+        {"acc_updateBankAccount", "acc_getBankAccounts", [&] { return await(banking.updateBankAccountRecord(Json{{"id", 1}})); },
+         [&] { return banking.isLoading.get(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const int reloads = backend.count(c.reload);
+        backend.reply(c.path, js(R"({"success":false,"desc":"Refused"})"));
+        EXPECT_FALSE(c.write());
+        EXPECT_EQ(backend.count(c.reload), reloads);
+        EXPECT_FALSE(c.loading());
+        backend.reply(c.path, js(R"({"success":true,"data":{"id":4}})"));
+        EXPECT_TRUE(c.write());
+        EXPECT_EQ(backend.count(c.reload), reloads + 1);
+        EXPECT_FALSE(c.loading());
+    }
+    EXPECT_EQ(books.accounts.get().size(), 1u);
+    EXPECT_EQ(banking.bankAccounts.get().size(), 1u);
+}
+
 TEST_F(AccountingControllersTest, CreateAnswersTheNewEntryOnlyWithData) {
     AccountingController c;
     backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[]})"));

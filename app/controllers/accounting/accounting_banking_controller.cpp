@@ -38,45 +38,13 @@ QCoro::Task<> AccountingBankingController::loadChartOfAccounts() {
 }
 
 QCoro::Task<bool> AccountingBankingController::createBankAccountRecord(Json fields) {
-    QPointer alive(this);
-    isLoading.set(true);
-    bool ok = false;
-    try {
-        const Json reply = co_await accounting_banking_controller_detail::service().createBankAccount(std::move(fields));
-        if (!alive)
-            co_return false;
-        if (AccountingReplies::succeeded(reply)) {
-            co_await loadBankAccounts();
-            if (!alive)
-                co_return false;
-            ok = true;
-        }
-    } catch (const std::exception &) {
-    }
-    if (alive)
-        isLoading.set(false);
-    co_return ok;
+    return AccountingReplies::writeThenReload(this, accounting_banking_controller_detail::service().createBankAccount(std::move(fields)),
+                                              &AccountingBankingController::loadBankAccounts);
 }
 
 QCoro::Task<bool> AccountingBankingController::updateBankAccountRecord(Json fields) {
-    QPointer alive(this);
-    isLoading.set(true);
-    bool ok = false;
-    try {
-        const Json reply = co_await accounting_banking_controller_detail::service().updateBankAccount(std::move(fields));
-        if (!alive)
-            co_return false;
-        if (AccountingReplies::succeeded(reply)) {
-            co_await loadBankAccounts();
-            if (!alive)
-                co_return false;
-            ok = true;
-        }
-    } catch (const std::exception &) {
-    }
-    if (alive)
-        isLoading.set(false);
-    co_return ok;
+    return AccountingReplies::writeThenReload(this, accounting_banking_controller_detail::service().updateBankAccount(std::move(fields)),
+                                              &AccountingBankingController::loadBankAccounts);
 }
 
 QCoro::Task<> AccountingBankingController::loadBankTransactions(qint64 bankAccountId, std::optional<QString> fromDate,

@@ -64,24 +64,8 @@ QCoro::Task<Json> AccountingController::getJournalLines(qint64 journalEntryId) {
 }
 
 QCoro::Task<bool> AccountingController::postJournalEntry(qint64 journalEntryId) {
-    QPointer alive(this);
-    isLoading.set(true);
-    bool ok = false;
-    try {
-        const Json reply = co_await accounting_controller_detail::service().postJournalEntry(journalEntryId);
-        if (!alive)
-            co_return false;
-        if (AccountingReplies::succeeded(reply)) {
-            co_await loadJournalEntries();
-            if (!alive)
-                co_return false;
-            ok = true;
-        }
-    } catch (const std::exception &) {
-    }
-    if (alive)
-        isLoading.set(false);
-    co_return ok;
+    return AccountingReplies::writeThenReload(this, accounting_controller_detail::service().postJournalEntry(journalEntryId),
+                                              [](AccountingController *c) { return c->loadJournalEntries(); });
 }
 
 QCoro::Task<std::optional<Json>> AccountingController::createJournalEntry(Json fields) {
@@ -134,43 +118,11 @@ QCoro::Task<> AccountingController::loadGLTransactions(Json accountId, std::opti
 }
 
 QCoro::Task<bool> AccountingController::createAccount(Json fields) {
-    QPointer alive(this);
-    isLoading.set(true);
-    bool ok = false;
-    try {
-        const Json reply = co_await accounting_controller_detail::service().createAccount(std::move(fields));
-        if (!alive)
-            co_return false;
-        if (AccountingReplies::succeeded(reply)) {
-            co_await loadChartOfAccounts();
-            if (!alive)
-                co_return false;
-            ok = true;
-        }
-    } catch (const std::exception &) {
-    }
-    if (alive)
-        isLoading.set(false);
-    co_return ok;
+    return AccountingReplies::writeThenReload(this, accounting_controller_detail::service().createAccount(std::move(fields)),
+                                              &AccountingController::loadChartOfAccounts);
 }
 
 QCoro::Task<bool> AccountingController::updateAccount(Json fields) {
-    QPointer alive(this);
-    isLoading.set(true);
-    bool ok = false;
-    try {
-        const Json reply = co_await accounting_controller_detail::service().updateAccount(std::move(fields));
-        if (!alive)
-            co_return false;
-        if (AccountingReplies::succeeded(reply)) {
-            co_await loadChartOfAccounts();
-            if (!alive)
-                co_return false;
-            ok = true;
-        }
-    } catch (const std::exception &) {
-    }
-    if (alive)
-        isLoading.set(false);
-    co_return ok;
+    return AccountingReplies::writeThenReload(this, accounting_controller_detail::service().updateAccount(std::move(fields)),
+                                              &AccountingController::loadChartOfAccounts);
 }

@@ -2,7 +2,10 @@
 // How the accounting controllers read the service's replies: a reply succeeds only when its
 // "success" is the truth value true; rows are a list whose every item is a map (else an error,
 // so a field is never filled from half a list); a map key must hold a map.
+#include <QPointer>
 #include <QString>
+#include <functional>
+#include <qcoro/qcorotask.h>
 
 #include "core/json.h"
 
@@ -16,4 +19,29 @@ Json map(const Json &value);
 const Json &at(const Json &object, const char *key);
 // The text of an error caught by a controller.
 QString errorText(const std::exception &error);
+
+// A write that, once the backend confirms it, is followed by the owner's reload that shows it; the
+// owner's loading flag is up meanwhile. True only for a confirmed reply; a failed send is false.
+// `reload` is called with the owner: a member function or a lambda without captures.
+template <class Owner, class Reload>
+QCoro::Task<bool> writeThenReload(Owner *owner, QCoro::Task<Json> write, Reload reload) {
+    QPointer<Owner> alive(owner);
+    owner->isLoading.set(true);
+    bool ok = false;
+    try {
+        const Json reply = co_await std::move(write);
+        if (!alive)
+            co_return false;
+        if (succeeded(reply)) {
+            co_await std::invoke(reload, owner);
+            if (!alive)
+                co_return false;
+            ok = true;
+        }
+    } catch (const std::exception &) {
+    }
+    if (alive)
+        owner->isLoading.set(false);
+    co_return ok;
+}
 } // namespace AccountingReplies
