@@ -450,26 +450,9 @@ void FeesBankImportPage::back() {
 
 QCoro::Task<> FeesBankImportPage::pickFile() {
     QPointer<FeesBankImportPage> alive(this);
-    auto picker = Plugins::get<IFilePicker>();
-    if (!picker) {
-        ImportWizard::snack(QStringLiteral("Error selecting file"), true);
-        co_return;
-    }
-    QList<PickedFile> files;
-    try {
-        FilePickRequest request;
-        request.allowedExtensions = {QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("xls")};
-        request.withData = false;
-        request.dialogTitle = QStringLiteral("Select bank statement");
-        files = co_await picker->pickFiles(std::move(request));
-    } catch (const std::exception &) {
-        if (alive)
-            ImportWizard::snack(QStringLiteral("Error selecting file"), true);
-        co_return;
-    }
-    if (!alive || files.isEmpty())
-        co_return;
-    co_await readFile(files.first().path, files.first().size);
+    const std::optional<PickedFile> file = co_await ImportWizard::pickSpreadsheet(QStringLiteral("Select bank statement"), this);
+    if (alive && file)
+        co_await readFile(file->path, file->size);
 }
 
 QCoro::Task<> FeesBankImportPage::readFile(QString path, qint64 size) {

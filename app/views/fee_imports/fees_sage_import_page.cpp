@@ -277,26 +277,9 @@ void FeesSageImportPage::back() {
 
 QCoro::Task<> FeesSageImportPage::pickFile() {
     QPointer<FeesSageImportPage> alive(this);
-    auto picker = Plugins::get<IFilePicker>();
-    if (!picker) {
-        ImportWizard::snack(QStringLiteral("Error selecting file"), true);
-        co_return;
-    }
-    QList<PickedFile> files;
-    try {
-        FilePickRequest request;
-        request.allowedExtensions = {QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("xls")};
-        request.withData = false;
-        request.dialogTitle = QStringLiteral("Select Sage Pastel export");
-        files = co_await picker->pickFiles(std::move(request));
-    } catch (const std::exception &) {
-        if (alive)
-            ImportWizard::snack(QStringLiteral("Error selecting file"), true);
-        co_return;
-    }
-    if (!alive || files.isEmpty())
-        co_return;
-    co_await readFile(files.first().path, files.first().size);
+    const std::optional<PickedFile> file = co_await ImportWizard::pickSpreadsheet(QStringLiteral("Select Sage Pastel export"), this);
+    if (alive && file)
+        co_await readFile(file->path, file->size);
 }
 
 QCoro::Task<> FeesSageImportPage::readFile(QString path, qint64 size) {

@@ -8,6 +8,7 @@
 
 #include "core/async.h"
 #include "core/toaster.h"
+#include "plugins/plugins.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 
@@ -240,4 +241,27 @@ void ImportErrorPanel::setLog(const QStringList &log) {
     m_more->setText(log.size() > 5 ? QStringLiteral("... and %1 more errors").arg(log.size() - 5) : QString());
     m_more->setVisible(log.size() > 5);
     setVisible(!log.isEmpty());
+}
+
+QCoro::Task<std::optional<PickedFile>> ImportWizard::pickSpreadsheet(QString dialogTitle, QPointer<QObject> owner) {
+    auto picker = Plugins::get<IFilePicker>();
+    if (!picker) {
+        snack(QStringLiteral("Error selecting file"), true);
+        co_return std::nullopt;
+    }
+    QList<PickedFile> files;
+    try {
+        FilePickRequest request;
+        request.allowedExtensions = {QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("xls")};
+        request.withData = false;
+        request.dialogTitle = std::move(dialogTitle);
+        files = co_await picker->pickFiles(std::move(request));
+    } catch (const std::exception &) {
+        if (owner)
+            snack(QStringLiteral("Error selecting file"), true);
+        co_return std::nullopt;
+    }
+    if (files.isEmpty())
+        co_return std::nullopt;
+    co_return files.first();
 }

@@ -3,9 +3,14 @@
 // file drop zone, the error panel with its "Import Errors" dialog, and the pages' snack bars.
 #include <QColor>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "plugins/i_file_picker.h"
 
 class QLabel;
 class QPushButton;
@@ -23,6 +28,9 @@ QString rand(qint64 cents);
 // "2.00 KB" for 2048 bytes.
 QString kilobytes(qint64 bytes);
 void showErrorLog(const QStringList &log);
+// One spreadsheet (csv, xlsx or xls) asked for under the dialog's title; nothing when cancelled or
+// when picking failed ("Error selecting file" is shown then, unless `owner` has gone meanwhile).
+QCoro::Task<std::optional<PickedFile>> pickSpreadsheet(QString dialogTitle, QPointer<QObject> owner);
 } // namespace ImportWizard
 
 // Four numbered circles joined by lines; circle n is active from step n on.
