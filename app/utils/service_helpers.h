@@ -2,8 +2,10 @@
 // Ready-made success callbacks for the gateway.
 #include <QList>
 #include <QString>
+#include <algorithm>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <type_traits>
 
 #include "core/console.h"
@@ -13,6 +15,13 @@
 namespace ServiceHelpers {
 void logListHandlerError(const QString &label, const QString &error);
 
+// A list whose items are all maps is what TypeUtil::toMapList would give back item for item, so
+// it is read where it is instead of copied first (a reply of thousands of records held the
+// reading thread for as long again as the records themselves).
+inline bool isListOfMaps(const Json &value) {
+    return value.is_array() && std::all_of(value.begin(), value.end(), [](const Json &item) { return item.is_object(); });
+}
+
 // A success callback that turns a reply value into a list of records read by `reader`
 // (a callable taking `const Json &`). Any failure, a reader's included, gives an empty list.
 template <class Reader>
@@ -21,7 +30,10 @@ auto listHandler(Reader reader, QString label) {
     return [reader = std::move(reader), label = std::move(label)](const Json &value) -> QList<T> {
         QList<T> out;
         try {
-            const Json maps = TypeUtil::toMapList(value, label);
+            std::optional<Json> copied;
+            if (!isListOfMaps(value))
+                copied = TypeUtil::toMapList(value, label);
+            const Json &maps = copied ? *copied : value;
             out.reserve(qsizetype(maps.size()));
             for (const auto &m : maps)
                 out.append(reader(m));
@@ -41,6 +53,8 @@ auto listHandler(Reader reader, QString label) {
 template <class T>
 QList<T> readReplyList(const Json &value, const QString &label) {
     try {
+        if (isListOfMaps(value))
+            return readList<T>(value, label, OnBadItem::Fail);
         return readList<T>(TypeUtil::toMapList(value, label), label, OnBadItem::Fail);
     } catch (const std::exception &e) {
         logListHandlerError(label, QString::fromUtf8(e.what()));

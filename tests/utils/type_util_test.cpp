@@ -149,6 +149,40 @@ TEST(ServiceHelpersTest, ListHandler) {
     EXPECT_TRUE(cap.contains("ServiceHelpers.listHandler error in getThings: no id"));
 }
 
+// A list of maps is read in place; anything else goes through toMapList first. Both roads give
+// the records toMapList's items give, in order, with one bad record emptying the list.
+TEST(ServiceHelpersTest, ListsAreReadAsToMapListGivesThem) {
+    struct Case {
+        const char *reply;
+        QList<int> ids;
+    };
+    const Case cases[] = {
+        {"[{\"id\":1},{\"id\":\"2\"},{\"id\":3}]", {1, 2, 3}},
+        {"[{\"id\":1},null,{\"id\":2}]", {1, 2}}, // nulls are left out
+        {"[null]", {}},
+        {"[]", {}},
+        {"[{\"id\":1},5]", {}},         // 5 becomes {"data":5}, which has no id
+        {"[{\"id\":1},{\"x\":2}]", {}}, // a record that cannot be read
+        {"{\"id\":1}", {}},
+        {"0", {}},
+        {"null", {}},
+    };
+    auto ids = [](const QList<Rec> &list) {
+        QList<int> out;
+        for (const Rec &r : list)
+            out << r.id;
+        return out;
+    };
+    Console::Capture cap;
+    auto handler = ServiceHelpers::listHandler(&Rec::fromJson, "getThings");
+    for (const Case &c : cases) {
+        const Json reply = J(c.reply);
+        EXPECT_EQ(ids(ServiceHelpers::readReplyList<Rec>(reply, "getThings")), c.ids) << c.reply;
+        EXPECT_EQ(ids(handler(reply)), c.ids) << c.reply;
+        EXPECT_EQ(reply, J(c.reply)) << c.reply; // the reply itself is left as it was
+    }
+}
+
 TEST(ApiErrorTest, TextForm) {
     ApiError e{"saveScore", "timeout", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))};
     EXPECT_EQ(e.toString(), "[2024-01-02 03:04:05.000] saveScore: timeout");
