@@ -119,6 +119,29 @@ TEST(LearnerRecord, StatusFlagsReadTruthValuesOneZeroAndTheirTexts) {
     EXPECT_THROW(LearnersModal::fromJson(parse(R"({"_isAbsent":"1","startTime":"yesterday"})")), RecordError);
 }
 
+// The defaults of missing keys are shared by every record read; reading one record must not
+// change what the next one gets.
+TEST(LearnerRecord, MissingKeysTakeTheirDefaultsRecordAfterRecord) {
+    for (const char *text : {R"({})", R"({"Surname":"Dlamini"})", R"({})", R"({"Name":null,"_isAbsent":null})"}) {
+        const LearnersModal l = LearnersModal::fromJson(parse(text));
+        EXPECT_EQ(l.id, "") << text;
+        EXPECT_FALSE(l.id.isNull()) << text;
+        EXPECT_EQ(l.name, "") << text;
+        EXPECT_FALSE(l.fullName.isNull()) << text;
+        EXPECT_EQ(l.regKlas, "None") << text;
+        EXPECT_EQ(l.absent, "0") << text;
+        EXPECT_TRUE(l.status.isNull()) << text; // no default: stays unset
+        EXPECT_EQ(l.isAbsent, false) << text;
+        EXPECT_EQ(l.isOnBus, false) << text;
+    }
+    try {
+        LearnersModal::fromJson(parse(R"({"_isPresent":"maybe"})"));
+        ADD_FAILURE() << "a flag that is no truth value refuses the record";
+    } catch (const RecordError &e) {
+        EXPECT_STREQ(e.what(), R"(LearnersModal: "_isPresent" is not a truth value)");
+    }
+}
+
 TEST(AbsenceReasonRecord, ReadsNumbersAsTextAndKeepsTheIdUnsetWhenMissing) {
     const auto r = SasamsAbsentReasonsModel::fromJson(parse(R"({"ID":4,"ReasonID":11,"Reason":"Doctor Appointment"})"));
     EXPECT_EQ(r.id, "4");

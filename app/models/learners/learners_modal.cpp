@@ -5,7 +5,8 @@
 
 const RecordFields<LearnersModal> &LearnersModal::fields() {
     using M = LearnersModal;
-    const Json none = "";
+    // Made once: the table is asked for again by each flag read, several times a record.
+    static const Json none = "";
     static const RecordFields<M> table("LearnersModal", NotAMap::ReadAsEmpty, {
         {"ID", &M::id, As::Text, {.absent = none}},
         {"UID", &M::uid, As::Text, {.absent = none}},
