@@ -1,6 +1,10 @@
 // The chat screens through their widgets: who sees what, the composer's attachment limit and
 // moderation routing, the rooms list, the moderation queue, class chats, reports and quiet hours.
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QContextMenuEvent>
+#include <QSignalSpy>
+#include <QTest>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -375,6 +379,204 @@ TEST(ChatMessageListView, OlderPagesArriveAboveTheRowsInSightWithoutRepaintingTh
     }
 }
 
+namespace chat_screens_test_detail {
+// What the view shows: every row in sight measured, as tall as its bubble, starting where the
+// row above it ends (nothing clipped, nothing overlapping).
+void expectSightExact(const ChatMessageListView &view) {
+    const int rows = view.messages()->rowCount();
+    const QModelIndex first = view.indexAt(QPoint(1, 0));
+    ASSERT_TRUE(first.isValid());
+    for (int r = first.row(); r < rows; ++r) {
+        const QRect rect = view.visualRect(view.messages()->index(r));
+        if (rect.top() >= view.viewport()->height())
+            break;
+        EXPECT_TRUE(view.isMeasured(r)) << r;
+        EXPECT_EQ(rect.height(), ChatBubbleDelegate::layoutFor(view.messages()->messageAt(r), view.bubbles()->rowWidth()).height) << r;
+        if (r + 1 < rows) {
+            EXPECT_EQ(view.visualRect(view.messages()->index(r + 1)).top(), rect.bottom() + 1) << r;
+        }
+    }
+}
+
+int measuredRows(const ChatMessageListView &view) {
+    int n = 0;
+    for (int r = 0; r < view.messages()->rowCount(); ++r)
+        n += view.isMeasured(r) ? 1 : 0;
+    return n;
+}
+
+// Texts whose wrapped height an estimate from their length gets wrong: narrow or wide letters,
+// many short lines.
+QList<ChatMessageModel> unevenFrom(int newest, int oldest) {
+    QList<ChatMessageModel> out = messagesFrom(newest, oldest);
+    for (ChatMessageModel &m : out) {
+        switch (m.messageId % 4) {
+        case 0:
+            m.messageText = QString(200, u'i');
+            break;
+        case 1:
+            m.messageText = QString(120, u'W');
+            break;
+        case 2:
+            m.messageText = QStringLiteral("a\nb\nc\nd\ne\nf");
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+} // namespace chat_screens_test_detail
+
+// Rows are measured as they come into sight, and only then: older pages landing above are never
+// measured, scrolling up keeps what was being read where the scroll put it, and both ends are
+// reached exactly.
+TEST(ChatMessageListView, RowsAreMeasuredOnlyWhenInSight) {
+    using namespace chat_screens_test_detail;
+    ChatMessageListView view;
+    view.resize(500, 400);
+    view.show();
+    auto settle = [] { testutil::waitUntil([] { return false; }, 30); };
+    view.messages()->sync(unevenFrom(1000, 801));
+    settle();
+    for (int oldest = 751; oldest >= 651; oldest -= 50) {
+        view.messages()->sync(unevenFrom(1000, oldest));
+        settle();
+    }
+    ASSERT_EQ(view.messages()->rowCount(), 350);
+    EXPECT_TRUE(view.isAtBottom());
+    expectSightExact(view);
+    EXPECT_LT(measuredRows(view), 30);
+    EXPECT_FALSE(view.isMeasured(0));
+    EXPECT_FALSE(view.isMeasured(200));
+    // Up from the newest in steps of 150 pixels: the row read at the top moves down by 150.
+    QScrollBar *bar = view.verticalScrollBar();
+    int steps = 0;
+    while (bar->value() > 0 && steps < 1000) {
+        ++steps;
+        const QModelIndex read = view.indexAt(QPoint(1, 0));
+        const int readY = view.visualRect(read).top();
+        bar->setValue(bar->value() - 150);
+        if (bar->value() > 0) {
+            ASSERT_EQ(view.visualRect(read).top(), readY + 150) << "step " << steps;
+        }
+        expectSightExact(view);
+        if (HasFailure())
+            return;
+    }
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(view.visualRect(view.messages()->index(0)).top(), 0);
+    EXPECT_EQ(view.messages()->messageAt(view.indexAt(QPoint(1, 0)).row()).messageId, 651);
+    // A jump far into rows never shown, then the newest end.
+    bar->setValue(bar->maximum() / 2);
+    expectSightExact(view);
+    view.scrollToBottom();
+    settle();
+    expectSightExact(view);
+    EXPECT_TRUE(view.isAtBottom());
+    EXPECT_EQ(view.visualRect(view.messages()->index(349)).bottom(), view.viewport()->height() - 1);
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// A message's height changes (edited, or its state) above, at or below the row being read: that
+// row stays where it is, and what is in sight is measured again.
+TEST(ChatMessageListView, CorrectedHeightsKeepTheRowBeingRead) {
+    using namespace chat_screens_test_detail;
+    struct Case {
+        const char *what;
+        int from, to; // rows changed, relative to the row read at the top of the viewport
+    };
+    for (const Case &c : {Case{"just above it, in the margin", -2, -1}, Case{"far above it", -60, -40}, Case{"it and below it", 0, 3},
+                          Case{"above and below", -3, 3}}) {
+        SCOPED_TRACE(c.what);
+        ChatMessageListView view;
+        view.resize(500, 400);
+        view.show();
+        QList<ChatMessageModel> list = unevenFrom(1000, 701);
+        view.messages()->sync(list);
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+        testutil::waitUntil([] { return false; }, 30);
+        const QModelIndex read = view.indexAt(QPoint(1, 0));
+        ASSERT_TRUE(read.isValid());
+        const int readY = view.visualRect(read).top();
+        const qint64 readId = view.messages()->messageAt(read.row()).messageId;
+        for (int r = read.row() + c.from; r <= read.row() + c.to; ++r)
+            list[list.size() - 1 - r].messageText = QString(15, u'\n') + QStringLiteral("longer now");
+        const int heightBefore = view.visualRect(view.messages()->index(read.row() + c.to)).height();
+        view.messages()->sync(list);
+        testutil::waitUntil([] { return false; }, 30);
+        // Changed rows in sight or in the margin are measured again at once, the others later.
+        const int nearest = read.row() + c.to;
+        if (c.to >= -1) {
+            EXPECT_GT(view.visualRect(view.messages()->index(nearest)).height(), heightBefore + 100);
+        } else {
+            EXPECT_FALSE(view.isMeasured(nearest));
+        }
+        EXPECT_EQ(view.messages()->messageAt(read.row()).messageId, readId);
+        EXPECT_EQ(view.visualRect(read).top(), readY);
+        expectSightExact(view);
+    }
+}
+
+// The rows are still reached by keys, clicks and screen readers.
+TEST(ChatMessageListView, KeysClicksAndScreenReadersReachTheRows) {
+    using namespace chat_screens_test_detail;
+    ChatMessageListView view;
+    view.resize(500, 400);
+    view.show();
+    view.messages()->sync(unevenFrom(1000, 801));
+    testutil::waitUntil([] { return false; }, 30);
+    view.setFocus();
+    const auto fullyShown = [&view](int row) {
+        const QRect r = view.visualRect(view.messages()->index(row));
+        return view.isMeasured(row) && r.top() >= 0 && r.bottom() < view.viewport()->height();
+    };
+    struct Key {
+        Qt::Key key;
+        int row; // -1: below the row before
+    };
+    int row = -1;
+    for (const Key &k : {Key{Qt::Key_End, 199}, Key{Qt::Key_Home, 0}, Key{Qt::Key_Down, 1}, Key{Qt::Key_Down, 2},
+                         Key{Qt::Key_PageDown, -1}, Key{Qt::Key_End, 199}, Key{Qt::Key_Up, 198}, Key{Qt::Key_PageUp, -2}}) {
+        const int before = row;
+        QTest::keyClick(&view, k.key);
+        row = view.currentIndex().row();
+        SCOPED_TRACE(row);
+        if (k.row == -1)
+            EXPECT_GT(row, before + 1);
+        else if (k.row == -2)
+            EXPECT_LT(row, before - 1);
+        else
+            EXPECT_EQ(row, k.row);
+        EXPECT_TRUE(fullyShown(row));
+        expectSightExact(view);
+    }
+    QSignalSpy options(&view, &ChatMessageListView::optionsRequested);
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_EQ(options.size(), 1);
+    EXPECT_EQ(options.at(0).at(0).value<ChatMessageModel>().messageId, view.messages()->messageAt(row).messageId);
+    // A click selects the row under it; a right click asks for that message's actions.
+    const QModelIndex clicked = view.indexAt(QPoint(250, view.viewport()->height() / 2));
+    ASSERT_TRUE(clicked.isValid());
+    const QPoint at = view.visualRect(clicked).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(view.currentIndex(), clicked);
+    EXPECT_TRUE(view.selectionModel()->isSelected(clicked));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, view.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view.viewport(), &menu);
+    ASSERT_EQ(options.size(), 2);
+    EXPECT_EQ(options.at(1).at(0).value<ChatMessageModel>().messageId, view.messages()->messageAt(clicked.row()).messageId);
+    // Screen readers: the list's name and each row's text.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_TRUE(list && list->tableInterface());
+    EXPECT_EQ(list->text(QAccessible::Name), "Messages");
+    EXPECT_EQ(list->tableInterface()->rowCount(), 200);
+    QAccessibleInterface *cell = list->tableInterface()->cellAt(clicked.row(), 0);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->text(QAccessible::Name), ChatMessageListModel::accessibleText(view.messages()->messageAt(clicked.row())));
+    EXPECT_EQ(cell->rect(), QRect(view.viewport()->mapToGlobal(view.visualRect(clicked).topLeft()), view.visualRect(clicked).size()));
+}
+
 // Through the screen: scrolling near the oldest message loads the page before it, shows the
 // "loading older" bar meanwhile, and leaves the message being read where it was.
 TEST_F(ChatViewScreen, OlderPagesKeepTheReadingPosition) {
@@ -408,9 +610,14 @@ TEST_F(ChatViewScreen, OlderPagesKeepTheReadingPosition) {
         const QModelIndex top = list->indexAt(QPoint(0, 0));
         ASSERT_TRUE(top.isValid());
         const qint64 topId = list->messages()->messageAt(top.row()).messageId;
-        const int topY = list->visualRect(top).top() + 150; // where it shows once scrolled up by 150
         const int rows = list->messages()->rowCount();
+        const int readY = list->visualRect(top).top();
         list->verticalScrollBar()->setValue(100);
+        // Where it shows once scrolled up (rows measured as they come into sight may have moved
+        // the scroll bar's value a little, never the rows in sight); the older page is on its way.
+        ASSERT_EQ(list->messages()->rowCount(), rows);
+        const int topY = list->visualRect(top).top();
+        EXPECT_GT(topY, readY + 50);
         barShown = barShown || loadingOlder->isVisible();
         ASSERT_TRUE(testutil::waitUntil([&] { return list->messages()->rowCount() == rows + 50 && !loadingOlder->isVisible(); }));
         settle();

@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QTimer>
@@ -307,6 +308,42 @@ ChatBubbleDelegate::Layout ChatBubbleDelegate::layoutFor(const ChatMessageModel 
     return l;
 }
 
+int ChatBubbleDelegate::estimatedHeight(const ChatMessageModel &m, int width) {
+    using namespace chat_message_list_detail;
+    // The same sum as layoutFor, with the text's lines counted from its length.
+    static const QFontMetrics fm(textFont());
+    static const int average = std::max(1, fm.averageCharWidth());
+    static const int spacing = fm.lineSpacing();
+    static const int leading = fm.leading();
+    const int maxInner = std::max(120, std::min(int(width * 0.75), 560)) - 2 * kPad;
+    int y = 8;
+    if (!m.isMine)
+        y += 22;
+    if (showsAttachment(m))
+        y += (ChatAttachments::isImageType(m.attachmentType) ? kImageH : kFileH) + 6;
+    if (!m.messageText.isEmpty()) {
+        const int perLine = std::max(1, maxInner / average);
+        int lines = 0, run = 0;
+        for (const QChar c : m.messageText) {
+            if (c == u'\n') {
+                lines += std::max(1, (run + perLine - 1) / perLine);
+                run = 0;
+            } else {
+                ++run;
+            }
+        }
+        lines += std::max(1, (run + perLine - 1) / perLine);
+        y += lines * spacing - leading + 4;
+    }
+    y += 16;
+    if (m.isMine && (m.isPending() || m.isRejected()))
+        y += 15;
+    if (m.isFailed)
+        y += 18;
+    y += 8;
+    return std::max(y, kAvatar) + 8;
+}
+
 void ChatBubbleDelegate::setRowWidth(int width) {
     if (width <= 0 || width == m_width)
         return;
@@ -574,17 +611,15 @@ ChatMessageListView::ChatMessageListView(QWidget *parent) : QListView(parent) {
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(false);
-    setLayoutMode(QListView::SinglePass);
-    setResizeMode(QListView::Adjust);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusPolicy(Qt::StrongFocus);
     verticalScrollBar()->setSingleStep(24);
     m_model = new ChatMessageListModel(this);
     m_delegate = new ChatBubbleDelegate(this);
+    m_delegate->setRowWidth(viewport()->width());
     setModel(m_model);
     setItemDelegate(m_delegate);
-    m_delegate->setRowWidth(viewport()->width());
     m_longPress = new QTimer(this);
     m_longPress->setSingleShot(true);
     m_longPress->setInterval(500);
@@ -593,57 +628,32 @@ ChatMessageListView::ChatMessageListView(QWidget *parent) : QListView(parent) {
         if (row >= 0)
             Q_EMIT optionsRequested(m_model->messageAt(row));
     });
-    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex &, int first, int) {
-        m_sightBefore = {};
-        if (first == 0 && m_model->rowCount() > 0) {
-            m_keepFromBottom = verticalScrollBar()->maximum() - verticalScrollBar()->value();
-            m_followBottom = false;
-            if (const QModelIndex top = indexAt(QPoint(0, 0)); top.isValid())
-                m_sightBefore = sightOf(top.row());
-        } else {
-            m_keepFromBottom = -1;
-            m_followBottom = isAtBottom();
-        }
-    });
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
-        // Older rows arrive above the rows in sight, which the kept distance from the bottom
-        // leaves where they were: the list is laid out and scrolled without repainting them, and
-        // painted again only if anything in sight moved after all.
-        QWidget *vp = viewport();
-        const bool quiet = m_sightBefore.row >= 0 && isVisible() && vp->updatesEnabled();
-        if (quiet)
-            vp->setAttribute(Qt::WA_UpdatesDisabled, true);
-        doItemsLayout();
-        if (m_keepFromBottom >= 0)
-            verticalScrollBar()->setValue(verticalScrollBar()->maximum() - m_keepFromBottom);
-        else if (m_followBottom)
-            scrollToBottom();
-        if (quiet) {
-            vp->setAttribute(Qt::WA_UpdatesDisabled, false);
-            // The row that was at the top of the viewport is where it was, and every added row
-            // lies above the viewport.
-            const int added = last - first + 1;
-            Sight expected = m_sightBefore;
-            expected.row += added;
-            if (first != 0 || visualRect(m_model->index(last)).bottom() >= 0 || !(sightOf(expected.row) == expected))
-                vp->update();
-        }
-        m_keepFromBottom = -1;
-        m_sightBefore = {};
-    });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        doItemsLayout();
-        scrollToBottom();
+    const auto before = [this] {
+        m_anchorBefore = anchor();
+        m_sightBefore = sight();
+    };
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, before);
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, before);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &parent, int first, int last) {
+        if (parent.isValid() || last >= int(m_heights.size()))
+            return;
+        m_heights.erase(m_heights.begin() + first, m_heights.begin() + last + 1);
+        m_exact.erase(m_exact.begin() + first, m_exact.begin() + last + 1);
+        retop(size_t(first));
+        Anchor a = m_anchorBefore;
+        if (a.row > last)
+            a.row -= last - first + 1;
+        else if (a.row >= first)
+            a = Anchor{std::min(first, int(m_heights.size()) - 1), 0, a.bottom};
+        keep(a);
+        settle();
+        viewport()->update();
     });
     connect(&ChatImageCache::instance(), &ChatImageCache::changed, viewport(), [this] { viewport()->update(); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (m_model->rowCount() > 0 && m_keepFromBottom < 0 && value <= 200)
+        if (m_model->rowCount() > 0 && !m_inserting && value <= 200)
             Q_EMIT nearOldestEnd();
     });
-}
-
-ChatMessageListView::Sight ChatMessageListView::sightOf(int row) const {
-    return {row, visualRect(m_model->index(row)), viewport()->size()};
 }
 
 bool ChatMessageListView::isAtBottom() const { return verticalScrollBar()->value() >= verticalScrollBar()->maximum() - 4; }
@@ -653,23 +663,379 @@ int ChatMessageListView::rowAt(const QPoint &viewportPos) const {
     return i.isValid() ? i.row() : -1;
 }
 
+int ChatMessageListView::verticalOffset() const { return verticalScrollBar()->value(); }
+
+int ChatMessageListView::rowAtY(int y) const {
+    const int n = int(m_heights.size());
+    if (n == 0)
+        return -1;
+    const auto it = std::upper_bound(m_tops.begin(), m_tops.begin() + n, y);
+    return std::clamp(int(it - m_tops.begin()) - 1, 0, n - 1);
+}
+
+void ChatMessageListView::retop(size_t from) {
+    m_tops.resize(m_heights.size() + 1);
+    m_tops[0] = 0;
+    for (size_t r = std::min(from, m_heights.size()); r < m_heights.size(); ++r)
+        m_tops[r + 1] = m_tops[r] + m_heights[r];
+}
+
+void ChatMessageListView::rebuild() {
+    const int n = m_model->rowCount();
+    m_heights.resize(size_t(n));
+    m_exact.assign(size_t(n), 0);
+    const int width = m_delegate->rowWidth();
+    for (int r = 0; r < n; ++r)
+        m_heights[size_t(r)] = ChatBubbleDelegate::estimatedHeight(m_model->messageAt(r), width);
+    retop();
+}
+
+ChatMessageListView::Anchor ChatMessageListView::anchor() const {
+    Anchor a;
+    if (m_heights.empty() || isAtBottom()) {
+        a.bottom = true;
+        return a;
+    }
+    // The topmost measured row in sight: what was read stays put when rows above it change.
+    const int offset = verticalOffset();
+    const int first = rowAtY(offset), last = rowAtY(offset + viewport()->height() - 1);
+    a.row = first;
+    for (int r = first; r <= last; ++r)
+        if (m_exact[size_t(r)]) {
+            a.row = r;
+            break;
+        }
+    a.into = offset - m_tops[size_t(a.row)];
+    return a;
+}
+
+ChatMessageListView::Sight ChatMessageListView::sight() const {
+    Sight s;
+    s.viewport = viewport()->size();
+    if (m_heights.empty())
+        return s;
+    const int offset = verticalOffset();
+    const int first = rowAtY(offset), last = rowAtY(offset + viewport()->height() - 1);
+    s.first = m_model->messageAt(first).messageId;
+    s.last = m_model->messageAt(last).messageId;
+    s.top = m_tops[size_t(first)] - offset;
+    return s;
+}
+
+void ChatMessageListView::setOffset(int offset) {
+    QScrollBar *bar = verticalScrollBar();
+    const QScopedValueRollback<bool> adjusting(m_adjusting, true);
+    const int max = maxOffset();
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, max);
+    bar->setValue(std::clamp(offset, 0, max));
+}
+
+void ChatMessageListView::keep(const Anchor &a) {
+    if (a.bottom || a.row < 0 || a.row >= int(m_heights.size()))
+        setOffset(maxOffset());
+    else
+        setOffset(m_tops[size_t(a.row)] + a.into);
+}
+
+int ChatMessageListView::measure(int row) {
+    m_exact[size_t(row)] = 1;
+    const int h = m_delegate->measuredHeight(m_model->messageAt(row));
+    const int change = h - m_heights[size_t(row)];
+    m_heights[size_t(row)] = h;
+    return change;
+}
+
+bool ChatMessageListView::settle() { return settle(anchor()); }
+
+bool ChatMessageListView::settle(const Anchor &start) {
+    if (m_heights.empty())
+        return false;
+    bool changed = false;
+    Anchor a = start;
+    // Each round measures at least one row, so this ends; usually one round does.
+    for (;;) {
+        const int margin = std::max(100, viewport()->height() / 4);
+        const int offset = verticalOffset();
+        const int first = rowAtY(offset - margin), last = rowAtY(offset + viewport()->height() + margin);
+        int lowest = -1;
+        for (int r = first; r <= last; ++r)
+            if (!m_exact[size_t(r)] && measure(r) != 0 && lowest < 0)
+                lowest = r;
+        if (lowest < 0)
+            break;
+        changed = true;
+        retop(size_t(lowest));
+        keep(a);
+        a = anchor();
+    }
+    return changed;
+}
+
+QRect ChatMessageListView::visualRect(const QModelIndex &index) const {
+    if (!index.isValid() || index.model() != m_model || index.row() >= int(m_heights.size()))
+        return {};
+    const size_t r = size_t(index.row());
+    return QRect(0, m_tops[r] - verticalOffset(), viewport()->width(), m_heights[r]);
+}
+
+QModelIndex ChatMessageListView::indexAt(const QPoint &p) const {
+    const int y = p.y() + verticalOffset();
+    if (m_heights.empty() || y < 0 || y >= contentHeight() || p.x() < 0 || p.x() >= viewport()->width())
+        return {};
+    return m_model->index(rowAtY(y));
+}
+
+void ChatMessageListView::scrollTo(const QModelIndex &index, ScrollHint hint) {
+    if (!index.isValid() || index.model() != m_model || index.row() >= int(m_heights.size()))
+        return;
+    const int r = index.row();
+    for (int round = 0; round < 3; ++round) {
+        if (!m_exact[size_t(r)]) {
+            const Anchor a = anchor();
+            if (measure(r) != 0) {
+                retop(size_t(r));
+                keep(a);
+            }
+        }
+        const int vh = viewport()->height(), top = m_tops[size_t(r)], bottom = m_tops[size_t(r) + 1];
+        const int offset = verticalOffset();
+        int target = offset;
+        switch (hint) {
+        case PositionAtTop:
+            target = top;
+            break;
+        case PositionAtBottom:
+            target = bottom - vh;
+            break;
+        case PositionAtCenter:
+            target = top - (vh - (bottom - top)) / 2;
+            break;
+        case EnsureVisible:
+            if (top < offset)
+                target = top;
+            else if (bottom > offset + vh)
+                target = std::min(top, bottom - vh);
+            break;
+        }
+        target = std::clamp(target, 0, maxOffset());
+        if (target == offset)
+            break;
+        // Measuring what comes into sight may move the row again: a second round puts it right.
+        verticalScrollBar()->setValue(target);
+    }
+}
+
+QModelIndex ChatMessageListView::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
+    const int n = int(m_heights.size());
+    if (n == 0)
+        return {};
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return m_model->index(0);
+    const int r = current.row();
+    const int vh = viewport()->height();
+    int to = r;
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+        to = r - 1;
+        break;
+    case MoveDown:
+    case MoveNext:
+        to = r + 1;
+        break;
+    case MoveHome:
+        to = 0;
+        break;
+    case MoveEnd:
+        to = n - 1;
+        break;
+    case MovePageUp:
+        to = std::min(r - 1, rowAtY(m_tops[size_t(r)] - vh));
+        break;
+    case MovePageDown:
+        to = std::max(r + 1, rowAtY(m_tops[size_t(r)] + vh));
+        break;
+    case MoveLeft:
+    case MoveRight:
+        break;
+    }
+    return m_model->index(std::clamp(to, 0, n - 1));
+}
+
+void ChatMessageListView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags flags) {
+    if (!selectionModel())
+        return;
+    const QRect area = rect.normalized();
+    const int offset = verticalOffset();
+    if (m_heights.empty() || area.bottom() + offset < 0 || area.top() + offset >= contentHeight()) {
+        selectionModel()->select(QItemSelection(), flags);
+        return;
+    }
+    const int first = rowAtY(area.top() + offset), last = rowAtY(area.bottom() + offset);
+    selectionModel()->select(QItemSelection(m_model->index(first), m_model->index(last)), flags);
+}
+
+QRegion ChatMessageListView::visualRegionForSelection(const QItemSelection &selection) const {
+    QRegion region;
+    if (m_heights.empty())
+        return region;
+    const int offset = verticalOffset();
+    const int first = rowAtY(offset), last = rowAtY(offset + viewport()->height() - 1);
+    for (const QItemSelectionRange &range : selection) {
+        if (!range.isValid() || range.parent().isValid())
+            continue;
+        for (int r = std::max(first, range.top()); r <= std::min(last, range.bottom()); ++r)
+            region += visualRect(m_model->index(r));
+    }
+    return region;
+}
+
+void ChatMessageListView::updateGeometries() {
+    setOffset(verticalOffset());
+    verticalScrollBar()->setSingleStep(24);
+    QAbstractItemView::updateGeometries();
+}
+
+QSize ChatMessageListView::viewportSizeHint() const { return QSize(m_delegate ? m_delegate->rowWidth() : 0, contentHeight()); }
+
+void ChatMessageListView::doItemsLayout() {
+    // A new model, root or reset: every row is estimated again and the view goes to the newest.
+    if (!m_delegate || !m_model)
+        return QAbstractItemView::doItemsLayout();
+    const bool fresh = m_heights.size() != size_t(m_model->rowCount());
+    const Anchor a = fresh ? Anchor{-1, 0, true} : anchor();
+    if (fresh)
+        rebuild();
+    QAbstractItemView::doItemsLayout();
+    keep(a);
+    settle();
+}
+
+void ChatMessageListView::reset() {
+    QListView::reset();
+    if (!m_delegate || !m_model)
+        return;
+    rebuild();
+    keep(Anchor{-1, 0, true});
+    settle();
+    viewport()->update();
+}
+
+void ChatMessageListView::scrollContentsBy(int dx, int dy) {
+    if (m_adjusting)
+        return;
+    // Rows brought into sight are measured: if that changed heights, everything is painted anew
+    // where it now lies; otherwise what was shown is moved.
+    if (settle())
+        viewport()->update();
+    else
+        viewport()->scroll(dx, dy);
+}
+
+void ChatMessageListView::rowsInserted(const QModelIndex &parent, int first, int last) {
+    QAbstractItemView::rowsInserted(parent, first, last);
+    const int added = last - first + 1;
+    if (parent.isValid() || m_heights.size() + size_t(added) != size_t(m_model->rowCount())) {
+        rebuild();
+        keep(Anchor{-1, 0, true});
+        settle();
+        viewport()->update();
+        return;
+    }
+    // New rows get estimated heights; the anchor (the row read at the top, or the bottom when
+    // the view is there) stays where it was, so older rows arriving above move nothing in sight.
+    const int width = m_delegate->rowWidth();
+    m_heights.insert(m_heights.begin() + first, size_t(added), 0);
+    m_exact.insert(m_exact.begin() + first, size_t(added), 0);
+    for (int r = first; r <= last; ++r)
+        m_heights[size_t(r)] = ChatBubbleDelegate::estimatedHeight(m_model->messageAt(r), width);
+    retop(size_t(first));
+    Anchor a = m_anchorBefore;
+    if (!a.bottom && a.row >= first)
+        a.row += added;
+    {
+        const QScopedValueRollback<bool> inserting(m_inserting, true);
+        keep(a);
+        settle(a);
+    }
+    if (!(sight() == m_sightBefore))
+        viewport()->update();
+}
+
+void ChatMessageListView::rowsAboutToBeRemoved(const QModelIndex &parent, int first, int last) {
+    QAbstractItemView::rowsAboutToBeRemoved(parent, first, last);
+}
+
+void ChatMessageListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    if (!topLeft.isValid() || !bottomRight.isValid() || m_heights.empty())
+        return;
+    // A changed message may change height: it is measured again when in sight; meanwhile its
+    // last height is its estimate.
+    const Anchor a = anchor();
+    const int last = std::min(bottomRight.row(), int(m_heights.size()) - 1);
+    for (int r = std::max(0, topLeft.row()); r <= last; ++r)
+        m_exact[size_t(r)] = 0;
+    if (settle(a))
+        viewport()->update();
+}
+
 void ChatMessageListView::resizeEvent(QResizeEvent *e) {
-    const bool atBottom = isAtBottom();
-    const int before = m_delegate->rowWidth();
-    m_delegate->setRowWidth(viewport()->width());
-    QListView::resizeEvent(e);
-    if (m_delegate->rowWidth() != before)
-        doItemsLayout();
-    if (atBottom)
-        scrollToBottom();
+    const Anchor a = anchor();
+    QAbstractItemView::resizeEvent(e);
+    if (m_delegate->rowWidth() != viewport()->width() && viewport()->width() > 0) {
+        m_delegate->setRowWidth(viewport()->width());
+        rebuild();
+    }
+    keep(a);
+    settle();
+    viewport()->update();
 }
 
 void ChatMessageListView::paintEvent(QPaintEvent *e) {
-    m_delegate->setExposed(e->rect());
-    QListView::paintEvent(e);
+    const QRect area = e->rect();
+    if (m_heights.size() != size_t(m_model->rowCount()))
+        doItemsLayout();
+    if (m_heights.empty())
+        return;
+    // Rows are measured as they come into sight; one still estimated is measured before it is
+    // painted (and the whole view painted again if that moved anything).
+    {
+        const int offset = verticalOffset();
+        const int first = rowAtY(offset), last = rowAtY(offset + viewport()->height() - 1);
+        for (int r = first; r <= last; ++r)
+            if (!m_exact[size_t(r)]) {
+                if (settle())
+                    viewport()->update();
+                break;
+            }
+    }
+    const int offset = verticalOffset();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State state = option.state;
+    const QModelIndex current = currentIndex();
+    const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    QItemSelectionModel *selections = selectionModel();
+    QPainter painter(viewport());
+    m_delegate->setExposed(area);
+    const int width = viewport()->width();
+    for (int r = rowAtY(offset + area.top()), last = rowAtY(offset + area.bottom()); r <= last; ++r) {
+        option.rect = QRect(0, m_tops[size_t(r)] - offset, width, m_heights[size_t(r)]);
+        if (!option.rect.intersects(area))
+            continue;
+        const QModelIndex index = m_model->index(r);
+        option.state = state;
+        if (selections && selections->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        if (focus && index == current)
+            option.state |= QStyle::State_HasFocus;
+        m_delegate->paint(&painter, option, index);
+    }
     m_delegate->setExposed(QRect());
 }
-
 void ChatMessageListView::keyPressEvent(QKeyEvent *e) {
     const QModelIndex i = currentIndex();
     if (i.isValid() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space ||

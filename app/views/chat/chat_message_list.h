@@ -2,7 +2,8 @@
 // The conversation's message list: a model over the chat controller's messages (held newest
 // first, shown oldest at the top so the newest sits at the bottom), a delegate that paints each
 // message as a bubble with cached heights, and the view that keeps its place while older pages
-// arrive at the top and follows new messages at the bottom when it is there.
+// arrive at the top and follows new messages at the bottom when it is there. The view measures
+// only the messages it shows: the others keep a height estimated from their text's length.
 #include <QAbstractListModel>
 #include <QCache>
 #include <QHash>
@@ -11,7 +12,9 @@
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "models/chat/chat_message_model.h"
 
@@ -72,6 +75,11 @@ public:
     };
     // Where every part of a message goes in a row of this width (row origin at 0, 0).
     static Layout layoutFor(const ChatMessageModel &m, int width);
+    // A row's height guessed without shaping its text (from its length and the font's average
+    // character width): for rows not yet shown.
+    static int estimatedHeight(const ChatMessageModel &m, int width);
+    // The row's exact height at rowWidth(), kept once measured.
+    int measuredHeight(const ChatMessageModel &m) const { return keptLayout(m).height; }
     static bool showsAttachment(const ChatMessageModel &m) { return m.hasAttachment && !m.attachmentUrl.isNull(); }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -113,6 +121,11 @@ private:
     QRect m_exposed;
 };
 
+// QListView lays out every row at each change (measuring each one's text); this view keeps the
+// rows' heights and tops itself instead: rows added are given an estimated height and rows
+// brought into sight (with a margin) are measured before they are painted. A correction moves
+// the rows above the row at the top of the viewport (or keeps the bottom when the view is
+// there), so what is being read stays put.
 class ChatMessageListView : public QListView {
     Q_OBJECT
 public:
@@ -122,6 +135,14 @@ public:
     bool isAtBottom() const;
     // Row of the message under a point of the viewport, -1 for none.
     int rowAt(const QPoint &viewportPos) const;
+    // Whether the row's height is its measured one (not an estimate).
+    bool isMeasured(int row) const { return row >= 0 && row < int(m_exact.size()) && m_exact[size_t(row)]; }
+
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &p) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    void doItemsLayout() override;
+    void reset() override;
 
 Q_SIGNALS:
     void optionsRequested(const ChatMessageModel &m); // long press, right click, Enter, Menu key
@@ -132,23 +153,56 @@ protected:
     void paintEvent(QPaintEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     bool viewportEvent(QEvent *e) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override { return 0; }
+    int verticalOffset() const override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags flags) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    QSize viewportSizeHint() const override;
+    void rowsInserted(const QModelIndex &parent, int first, int last) override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int first, int last) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles = {}) override;
 
 private:
-    // A row, where it lies in the viewport and the viewport's size: the rows in sight have not
-    // moved when the row that was at the top is where it was.
-    struct Sight {
+    // Where reading is: a row and how far the viewport's top is into it, or the bottom.
+    struct Anchor {
         int row = -1;
-        QRect rect;
+        int into = 0;
+        bool bottom = false;
+    };
+    // What the viewport shows: the rows in sight, where, and its size.
+    struct Sight {
+        qint64 first = -1, last = -1; // message ids
+        int top = 0;
         QSize viewport;
         bool operator==(const Sight &) const = default;
     };
-    Sight sightOf(int row) const;
+    int rowAtY(int contentY) const; // the row covering a content y, clamped to the rows
+    int contentHeight() const { return m_tops.empty() ? 0 : m_tops.back(); }
+    int maxOffset() const { return std::max(0, contentHeight() - viewport()->height()); }
+    Anchor anchor() const;
+    Sight sight() const;
+    void retop(size_t from = 0);
+    void rebuild();      // every row estimated again (new rows, a new width)
+    void setOffset(int offset); // the scroll bar's range and value, moving nothing on screen
+    void keep(const Anchor &a); // scrolls so the anchor is where it was
+    // Measures the rows in sight (and a margin) that hold an estimate, keeping the anchor where it
+    // is; true if any height changed.
+    bool settle();
+    bool settle(const Anchor &first);
+    int measure(int row); // the row's exact height, kept; returns the change
 
     ChatMessageListModel *m_model = nullptr;
     ChatBubbleDelegate *m_delegate = nullptr;
     QTimer *m_longPress = nullptr;
     QPoint m_pressAt;
-    int m_keepFromBottom = -1; // distance from the bottom kept while rows arrive at the top
-    Sight m_sightBefore;       // the top row in sight before rows arrived above it
-    bool m_followBottom = true;
+    std::vector<int> m_heights; // per row, oldest first
+    std::vector<char> m_exact;  // whether the height was measured
+    std::vector<int> m_tops;    // m_tops[row] is the row's top; one more entry: the content's height
+    bool m_adjusting = false;   // the scroll bar is being set to what the rows already show
+    bool m_inserting = false;
+    Anchor m_anchorBefore; // before rows are inserted or removed
+    Sight m_sightBefore;
 };
