@@ -722,9 +722,50 @@ TEST(ChatBubbleText, KeptTextPaintsAsDrawTextDoes) {
                 EXPECT_EQ(paint([&](QPainter &p) { bubbles.drawText(&p, m, box); }), expected);
                 EXPECT_EQ(paint([&](QPainter &p) { bubbles.drawText(&p, m, box); }), expected); // from what was kept
             }
-            ChatMessageModel m = ChatMessageModel::fromJson(Json{{"message_id", 7}, {"message_text", "edited"}}, 1001);
+        }
+    }
+    // A bubble's text measured for its row (wrapped at the widest a bubble may be), then painted
+    // in its narrower box from that measuring: as tall as QFontMetrics measures it and painted
+    // as drawText paints it.
+    QFont bubbleText;
+    bubbleText.setPixelSize(14);
+    for (int rowWidth : {200, 333, 520, 900}) {
+        ChatBubbleDelegate bubbles;
+        bubbles.setRowWidth(rowWidth);
+        const int maxInner = std::max(120, std::min(int(rowWidth * 0.75), 560)) - 20;
+        for (const QString &text : texts) {
+            SCOPED_TRACE(QString("%1 %2").arg(rowWidth).arg(text.left(20)).toStdString());
+            ChatMessageModel m = ChatMessageModel::fromJson(Json{{"message_id", 7}, {"message_text", text.toStdString()}}, 1001);
+            const auto layout = ChatBubbleDelegate::layoutFor(m, rowWidth);
+            const QRect measured = QFontMetrics(bubbleText).boundingRect(QRect(0, 0, maxInner, 100000), Qt::TextWordWrap, text);
+            EXPECT_EQ(layout.text.height(), measured.height());
+            EXPECT_EQ(bubbles.measuredHeight(m), layout.height);
+            auto paint = [&](auto &&draw) {
+                QImage image(rowWidth, layout.height, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::white);
+                QPainter p(&image);
+                p.setFont(bubbleText);
+                p.setPen(QColor(33, 33, 33));
+                draw(p);
+                return image;
+            };
+            EXPECT_EQ(paint([&](QPainter &p) { bubbles.drawText(&p, m, layout.text); }),
+                      paint([&](QPainter &p) { p.drawText(layout.text, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text); }));
+        }
+    }
+    // An edited text is laid out anew.
+    for (const QFont &font : {bubbleFont, fractional}) {
+        ChatBubbleDelegate bubbles;
+        for (int width : {120, 233, 370}) {
+            ChatMessageModel m = ChatMessageModel::fromJson(Json{{"message_id", 7}, {"message_text", "before the edit"}}, 1001);
             const QRect box(11, 7, width, 40);
             QImage a(width + 40, 60, QImage::Format_ARGB32_Premultiplied), b = a;
+            {
+                QPainter kept(&b);
+                kept.setFont(font);
+                bubbles.drawText(&kept, m, box);
+            }
+            m.messageText = "edited";
             a.fill(Qt::white);
             b.fill(Qt::white);
             QPainter pa(&a), pb(&b);

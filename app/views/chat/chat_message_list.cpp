@@ -235,17 +235,24 @@ void ChatImageCache::clearForTests() {
 
 ChatBubbleDelegate::ChatBubbleDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
-ChatBubbleDelegate::Layout ChatBubbleDelegate::layoutFor(const ChatMessageModel &m, int width) {
+ChatBubbleDelegate::Layout ChatBubbleDelegate::layoutFor(const ChatMessageModel &m, int width) { return layoutFor(m, width, nullptr); }
+
+ChatBubbleDelegate::Layout ChatBubbleDelegate::layoutFor(const ChatMessageModel &m, int width, Wrapped *text) {
     using namespace chat_message_list_detail;
     Layout l;
     const bool own = m.isMine;
     const int maxBubble = std::max(120, std::min(int(width * 0.75), 560));
     const int maxInner = maxBubble - 2 * kPad;
     int inner = 60;
-    const QFontMetrics textFm(textFont());
     QRect textBox;
     if (!m.messageText.isEmpty()) {
-        textBox = textFm.boundingRect(QRect(0, 0, maxInner, 100000), Qt::TextWordWrap, m.messageText);
+        // The text's lines as drawText wraps them, measured as QFontMetrics::boundingRect does.
+        Wrapped kept;
+        Wrapped &w = text ? *text : kept;
+        if (wrap(w, m.messageText, maxInner, textFont()))
+            textBox = QRect(0, 0, int(std::ceil(w.size.width())), int(std::ceil(w.size.height())));
+        else
+            textBox = QFontMetrics(textFont()).boundingRect(QRect(0, 0, maxInner, 100000), Qt::TextWordWrap, m.messageText);
         inner = std::max(inner, std::min(textBox.width() + 2, maxInner));
     }
     if (!own) {
@@ -354,11 +361,51 @@ void ChatBubbleDelegate::setRowWidth(int width) {
 const ChatBubbleDelegate::Layout &ChatBubbleDelegate::keptLayout(const ChatMessageModel &m) const {
     const qint64 key = chat_message_list_detail::heightKey(m);
     auto it = m_layouts.find(key);
+    if (it != m_layouts.end() && it->text == m.messageText)
+        return it->layout;
+    auto *w = new Wrapped;
+    const Layout l = layoutFor(m, m_width, w);
+    if (w->width > 0)
+        m_texts.insert(key, w);
+    else
+        delete w;
     if (it == m_layouts.end())
-        it = m_layouts.insert(key, Kept{layoutFor(m, m_width), m.messageText});
-    else if (it->text != m.messageText)
-        *it = Kept{layoutFor(m, m_width), m.messageText};
+        it = m_layouts.insert(key, Kept{l, m.messageText});
+    else
+        *it = Kept{l, m.messageText};
     return it->layout;
+}
+
+bool ChatBubbleDelegate::wrap(Wrapped &w, const QString &text, int width, const QFont &font) {
+    if (text.contains(u'\t') || text.contains(QChar(0x9c)))
+        return false;
+    w.text = text;
+    w.width = std::max(0, width);
+    QString shown = text;
+    for (QChar &c : shown)
+        if (c == u'\r')
+            c = u' ';
+        else if (c == u'\n')
+            c = QChar::LineSeparator;
+    w.layout.setText(shown);
+    w.layout.setFont(font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    w.layout.setTextOption(option);
+    w.layout.setCacheEnabled(true);
+    const qreal leading = QFontMetricsF(font).leading();
+    qreal height = -leading, widest = 0;
+    w.layout.beginLayout();
+    for (QTextLine line = w.layout.createLine(); line.isValid(); line = w.layout.createLine()) {
+        line.setLineWidth(w.width);
+        height = std::ceil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.ascent() + line.descent(); // unrounded, as drawText adds them
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    w.layout.endLayout();
+    w.size = QSizeF(widest, std::max<qreal>(height, 0));
+    return true;
 }
 
 // The text is laid out as QPainter::drawText lays out word-wrapped, top-left aligned text:
@@ -372,34 +419,12 @@ void ChatBubbleDelegate::drawText(QPainter *p, const ChatMessageModel &m, const 
     }
     const qint64 key = chat_message_list_detail::heightKey(m);
     Wrapped *w = m_texts.object(key);
-    if (!w || w->width != box.width() || w->text != text || w->layout.font() != p->font()) {
+    // Wrapped wider than the box with every line fitting it, the text breaks where it would in
+    // the box: lines break at the last place that fits, which no narrower width reaches sooner.
+    const bool fits = w && (w->width == box.width() || (w->width > box.width() && w->size.width() <= box.width()));
+    if (!fits || w->text != text || w->layout.font() != p->font()) {
         w = new Wrapped;
-        w->text = text;
-        w->width = box.width();
-        QString shown = text;
-        for (QChar &c : shown)
-            if (c == u'\r')
-                c = u' ';
-            else if (c == u'\n')
-                c = QChar::LineSeparator;
-        w->layout.setText(shown);
-        w->layout.setFont(p->font());
-        QTextOption option;
-        option.setTextDirection(Qt::LeftToRight);
-        w->layout.setTextOption(option);
-        w->layout.setCacheEnabled(true);
-        const qreal leading = QFontMetricsF(p->font()).leading();
-        qreal height = -leading, width = 0;
-        w->layout.beginLayout();
-        for (QTextLine line = w->layout.createLine(); line.isValid(); line = w->layout.createLine()) {
-            line.setLineWidth(std::max(0, box.width()));
-            height = std::ceil(height + leading);
-            line.setPosition(QPointF(0, height));
-            height += line.ascent() + line.descent(); // unrounded, as drawText adds them
-            width = std::max(width, line.naturalTextWidth());
-        }
-        w->layout.endLayout();
-        w->size = QSizeF(width, height);
+        wrap(*w, text, box.width(), p->font());
         m_texts.insert(key, w);
     }
     const bool clip = !QRectF(box).contains(QRectF(box.topLeft(), w->size));

@@ -109,13 +109,18 @@ private:
     };
     const Layout &keptLayout(const ChatMessageModel &m) const;
     mutable QHash<qint64, Kept> m_layouts;
-    // Message texts as last painted, shaped and wrapped, for the rows painted most recently.
+    // Message texts shaped and wrapped, for the rows measured or painted most recently: a row
+    // measured as it comes into sight is painted from the shaping its measuring did.
     struct Wrapped {
         QString text; // shared with the message: checking it is one comparison of two pointers
-        int width = 0;
+        int width = 0; // the width it was wrapped at
         QTextLayout layout;
         QSizeF size;
     };
+    // Lays the text out as QPainter::drawText does word-wrapped, top-left aligned text; false
+    // for texts drawText lays out otherwise (tabs, U+009C), which are left to it.
+    static bool wrap(Wrapped &w, const QString &text, int width, const QFont &font);
+    static Layout layoutFor(const ChatMessageModel &m, int width, Wrapped *text);
     mutable QCache<qint64, Wrapped> m_texts{96};
     int m_width = 400;
     QRect m_exposed;
