@@ -467,9 +467,18 @@ TEST(ChatMessageListView, RowsAreMeasuredOnlyWhenInSight) {
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(view.visualRect(view.messages()->index(0)).top(), 0);
     EXPECT_EQ(view.messages()->messageAt(view.indexAt(QPoint(1, 0)).row()).messageId, 651);
-    // A jump far into rows never shown, then the newest end.
+    // A jump far into rows never shown (only what shows is measured), small steps from there,
+    // then the newest end.
     bar->setValue(bar->maximum() / 2);
     expectSightExact(view);
+    for (int step : {-60, -60, 60, 200, -300}) {
+        SCOPED_TRACE(step);
+        const QModelIndex read = view.indexAt(QPoint(1, 0));
+        const int readY = view.visualRect(read).top();
+        bar->setValue(bar->value() + step);
+        EXPECT_EQ(view.visualRect(read).top(), readY - step);
+        expectSightExact(view);
+    }
     view.scrollToBottom();
     settle();
     expectSightExact(view);

@@ -773,14 +773,14 @@ int ChatMessageListView::measure(int row) {
 
 bool ChatMessageListView::settle() { return settle(anchor()); }
 
-bool ChatMessageListView::settle(const Anchor &start) {
+bool ChatMessageListView::settle(const Anchor &start, bool withMargin) {
     if (m_heights.empty())
         return false;
     bool changed = false;
     Anchor a = start;
     // Each round measures at least one row, so this ends; usually one round does.
     for (;;) {
-        const int margin = std::max(100, viewport()->height() / 4);
+        const int margin = withMargin ? std::max(100, viewport()->height() / 4) : 0;
         const int offset = verticalOffset();
         const int first = rowAtY(offset - margin), last = rowAtY(offset + viewport()->height() + margin);
         int lowest = -1;
@@ -952,8 +952,10 @@ void ChatMessageListView::scrollContentsBy(int dx, int dy) {
     if (m_adjusting)
         return;
     // Rows brought into sight are measured: if that changed heights, everything is painted anew
-    // where it now lies; otherwise what was shown is moved.
-    if (settle())
+    // where it now lies; otherwise what was shown is moved. The rows just outside the viewport
+    // are measured ahead for small steps (a wheel, the arrows), not for a jump farther than the
+    // viewport, which seldom lands next to where it landed before.
+    if (settle(anchor(), std::abs(dy) <= viewport()->height()))
         viewport()->update();
     else
         viewport()->scroll(dx, dy);
@@ -983,7 +985,7 @@ void ChatMessageListView::rowsInserted(const QModelIndex &parent, int first, int
     {
         const QScopedValueRollback<bool> inserting(m_inserting, true);
         keep(a);
-        settle(a);
+        settle(a, false); // only what shows: the rows around it are measured when scrolled to
     }
     if (!(sight() == m_sightBefore))
         viewport()->update();

@@ -196,7 +196,7 @@ private:
     // Measures the rows in sight (and a margin) that hold an estimate, keeping the anchor where it
     // is; true if any height changed.
     bool settle();
-    bool settle(const Anchor &first);
+    bool settle(const Anchor &first, bool margin = true);
     int measure(int row); // the row's exact height, kept; returns the change
 
     ChatMessageListModel *m_model = nullptr;
