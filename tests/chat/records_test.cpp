@@ -13,6 +13,7 @@
 #include "models/chat/pending_message_model.h"
 #include "models/chat/report_model.h"
 #include "models/record_fields.h"
+#include "utils/type_util.h"
 
 namespace chat_records_test_detail {
 Json parse(const char *text) { return parseJson(QByteArray(text)); }
@@ -47,6 +48,28 @@ TEST_F(ChatRecords, RepliesReadIntoTheStoredForms) {
     written["reports"] = readAndWrite(moderation["reports"], [](const Json &j) { return ReportModel::fromJson(j).toJson(); });
     written["block"] = BlockDetailsModel::fromJson(moderation["block"]).toJson();
     EXPECT_TRUE(testutil::goldenCompare("chat/chat_moderation.expected.json", written));
+}
+
+// Message times: the backend's usual form is read as the general date reader reads it, and so
+// is everything near it.
+TEST_F(ChatRecords, TimesReadAsTheGeneralDateReaderReadsThem) {
+    for (const char *text : {"2026-03-02 08:00:00", "1999-12-31 23:59:59", "2024-02-29 12:30:45", "2026-02-29 08:00:00",
+                             "2026-13-02 08:00:00", "2026-03-02 24:00:00", "2026-03-02 23:60:00", "2026-03-02 08:00:61",
+                             "2026-03-02T08:00:00", "2026-03-02 08:00:00Z", "2026-03-02 08:00", "2026-3-02 08:00:00 ",
+                             "+026-03-02 08:00:00", "2026-03-02 08:0a:00", "0000-01-01 00:00:00", ""}) {
+        SCOPED_TRACE(text);
+        const ChatMessageModel m = ChatMessageModel::fromJson(Json{{"message_id", 1}, {"created_at", text}}, 1001);
+        const std::optional<QDateTime> general = TypeUtil::parseDateTime(Json(text));
+        if (general) {
+            EXPECT_EQ(m.createdAt, *general);
+            EXPECT_EQ(m.createdAt.timeSpec(), general->timeSpec());
+        } else { // what any unreadable time becomes
+            const QDateTime unread = ChatMessageModel::fromJson(Json{{"message_id", 1}, {"created_at", "not a time"}}, 1001).createdAt;
+            EXPECT_LE(std::abs(m.createdAt.secsTo(unread)), 5);
+        }
+    }
+    EXPECT_EQ(ChatMessageModel::fromJson(Json{{"message_id", 1}, {"created_at", "2026-03-02 08:04:05"}}, 1001).createdAt,
+              QDateTime(QDate(2026, 3, 2), QTime(8, 4, 5), Qt::LocalTime));
 }
 
 TEST_F(ChatRecords, FlagsAreTrueOnlyForTrueOneAndTheTextOne) {

@@ -20,5 +20,30 @@ int ChatRecordRules::strictWhole(const Json &v, const char *key) {
 }
 
 std::optional<QDateTime> ChatRecordRules::parseDate(const Json &v) {
+    // The form the backend sends, "yyyy-MM-dd HH:mm:ss", read directly: the general reader's
+    // pattern match is most of reading a message. Anything else (and hour 24) goes to it.
+    if (v.is_string()) {
+        const std::string &s = v.get_ref<const std::string &>();
+        if (s.size() == 19 && s[4] == '-' && s[7] == '-' && s[10] == ' ' && s[13] == ':' && s[16] == ':') {
+            const auto digits = [&s](size_t at, size_t n) {
+                int x = 0;
+                for (size_t i = at; i < at + n; ++i) {
+                    if (s[i] < '0' || s[i] > '9')
+                        return -1;
+                    x = x * 10 + (s[i] - '0');
+                }
+                return x;
+            };
+            const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+            const int hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
+            if (year >= 0 && month >= 0 && day >= 0 && hour >= 0 && hour < 24 && minute >= 0 && second >= 0) {
+                const QDate date(year, month, day);
+                const QTime time(hour, minute, second);
+                if (!date.isValid() || !time.isValid())
+                    return std::nullopt;
+                return QDateTime(date, time, Qt::LocalTime);
+            }
+        }
+    }
     return TypeUtil::parseDateTime(Json(TypeUtil::textOrNull(v)));
 }
