@@ -157,6 +157,16 @@ TEST_F(ChatControllerTest, OlderPagesAppendWhatIsNotHeld) {
     await(chat->loadMessages(9));
     EXPECT_EQ(sent("chat_getMessages", "before_message_id"), "9");
     EXPECT_EQ(ids(), (QList<qint64>{10, 9, 8, 7}));
+    // Wholly older, one id twice; then older ids around one already held; then a newer one.
+    backend.reply("chat_getMessages", page({6, 6, 5}));
+    await(chat->loadMessages(7));
+    EXPECT_EQ(ids(), (QList<qint64>{10, 9, 8, 7, 6, 5}));
+    backend.reply("chat_getMessages", page({4, 8, 3}));
+    await(chat->loadMessages(5));
+    EXPECT_EQ(ids(), (QList<qint64>{10, 9, 8, 7, 6, 5, 4, 3}));
+    backend.reply("chat_getMessages", page({2, 11, 2}));
+    await(chat->loadMessages(3));
+    EXPECT_EQ(ids(), (QList<qint64>{10, 9, 8, 7, 6, 5, 4, 3, 2, 11}));
 }
 
 TEST_F(ChatControllerTest, SendsShowAtOnceAndAreReplacedByTheConfirmedMessage) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
@@ -30,10 +31,17 @@ bool hasId(const QList<ChatMessageModel> &list, qint64 id) {
 // The messages of `page` whose ids are in neither `held` nor earlier in the page, in order:
 // one pass over the held list, however long it grows.
 QList<ChatMessageModel> unseen(const QList<ChatMessageModel> &held, const QList<ChatMessageModel> &page) {
-    QSet<qint64> ids;
-    ids.reserve(held.size() + page.size());
+    // A page wholly older than every held message (the usual older page) holds none of them:
+    // only its own ids are looked up, not thousands held.
+    qint64 oldestHeld = std::numeric_limits<qint64>::max();
     for (const ChatMessageModel &m : held)
-        ids.insert(m.messageId);
+        oldestHeld = std::min(oldestHeld, m.messageId);
+    const bool older = std::all_of(page.cbegin(), page.cend(), [oldestHeld](const ChatMessageModel &m) { return m.messageId < oldestHeld; });
+    QSet<qint64> ids;
+    ids.reserve((older ? 0 : held.size()) + page.size());
+    if (!older)
+        for (const ChatMessageModel &m : held)
+            ids.insert(m.messageId);
     QList<ChatMessageModel> out;
     for (const ChatMessageModel &m : page) {
         if (ids.contains(m.messageId))
