@@ -485,6 +485,19 @@ TEST(ChatMessageListView, RowsAreMeasuredOnlyWhenInSight) {
     EXPECT_TRUE(view.isAtBottom());
     EXPECT_EQ(view.visualRect(view.messages()->index(349)).bottom(), view.viewport()->height() - 1);
     EXPECT_EQ(bar->value(), bar->maximum());
+    // A narrower window: rows wrap anew; the newest stays at the bottom, and a row read in the
+    // middle stays at the top.
+    view.resize(380, 400);
+    settle();
+    expectSightExact(view);
+    EXPECT_EQ(view.visualRect(view.messages()->index(349)).bottom(), view.viewport()->height() - 1);
+    bar->setValue(bar->maximum() / 3);
+    const QModelIndex read = view.indexAt(QPoint(1, 0));
+    const int readY = view.visualRect(read).top();
+    view.resize(600, 400);
+    settle();
+    expectSightExact(view);
+    EXPECT_EQ(view.visualRect(read).top(), readY);
 }
 
 // A message's height changes (edited, or its state) above, at or below the row being read: that
