@@ -992,6 +992,7 @@ void ChatMessageListView::rowsInserted(const QModelIndex &parent, int first, int
 }
 
 void ChatMessageListView::rowsAboutToBeRemoved(const QModelIndex &parent, int first, int last) {
+    // Not QListView's: it would lay every row out again; the rows' heights follow in rowsRemoved.
     QAbstractItemView::rowsAboutToBeRemoved(parent, first, last);
 }
 

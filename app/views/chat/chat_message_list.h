@@ -129,7 +129,7 @@ private:
 // QListView lays out every row at each change (measuring each one's text); this view keeps the
 // rows' heights and tops itself instead: rows added are given an estimated height and rows
 // brought into sight (with a margin) are measured before they are painted. A correction moves
-// the rows above the row at the top of the viewport (or keeps the bottom when the view is
+// the rows above the topmost measured row in sight (or keeps the bottom when the view is
 // there), so what is being read stays put.
 class ChatMessageListView : public QListView {
     Q_OBJECT
