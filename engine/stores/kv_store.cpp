@@ -360,6 +360,25 @@ bool KvStore::setValue(const QString &key, const Json &value) {
     return ok && storable && !pending;
 }
 
+bool KvStore::setPrintedValue(const QString &key, Json &&value, QByteArray printed) {
+    if (value.is_null() || isSecretKey(key))
+        return setValue(key, value);
+    const std::string k = key.toStdString();
+    const auto it = m_data.find(k);
+    if (it != m_data.end() && *it == value && it->type() == value.type())
+        return true;
+    m_data[k] = std::move(value);
+    m_sealed.erase(k);
+    KvChange change;
+    change.kind = KvChange::Kind::Put;
+    change.key = k;
+    const bool large = printed.size() > kLargeValueBytes;
+    change.bytes = std::move(printed);
+    const bool ok = write({std::move(change)}, large);
+    Q_EMIT changed(key);
+    return ok;
+}
+
 bool KvStore::setStringList(const QString &key, const QStringList &value) {
     Json list = Json::array();
     for (const QString &s : value)

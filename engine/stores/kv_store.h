@@ -86,6 +86,10 @@ public:
 
     // Writing. Each answers whether the change reached the disk. Setting null removes the key.
     bool setValue(const QString &key, const Json &value);
+    // The same for a value printed elsewhere (a worker): `printed` must be dumpJson(value). The
+    // value is moved in and its text handed to the writer as it is, so storing a large value
+    // neither copies nor prints it here. A secret key takes setValue's way (it is sealed here).
+    bool setPrintedValue(const QString &key, Json &&value, QByteArray printed);
     bool setString(const QString &key, const QString &value) { return setValue(key, Json(value)); }
     bool setBool(const QString &key, bool value) { return setValue(key, Json(value)); }
     bool setInt(const QString &key, qint64 value) { return setValue(key, Json(value)); }

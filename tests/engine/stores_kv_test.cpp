@@ -103,3 +103,43 @@ TEST_F(KvStoreTest, NamedStoresAreSeparateAndNamesAreChecked) {
     EXPECT_THROW(KvStore::named("../evil"), std::invalid_argument);
     EXPECT_THROW(KvStore::named(""), std::invalid_argument);
 }
+
+TEST_F(KvStoreTest, PrintedValuesAreStoredAsSetValueStoresThem) {
+    // Each value goes in once through setValue and once with its printed form made elsewhere:
+    // memory, signal, file and what a reload reads must be the same.
+    const std::string big(3 * KvStore::kLargeValueBytes, 'x');
+    const Json cases[] = {Json("short text"), Json(big + "\"quoted\\\" and \n"), Json{{"data", Json::array({1, "two", big})}},
+                          Json(7), Json::array()};
+    auto &kv = KvStore::instance();
+    QSignalSpy spy(&kv, &KvStore::changed);
+    int i = 0;
+    for (const Json &value : cases) {
+        const QString plain = QStringLiteral("plain%1").arg(i), printed = QStringLiteral("printed%1").arg(i);
+        ++i;
+        ASSERT_TRUE(kv.setValue(plain, value));
+        Json moved = value;
+        ASSERT_TRUE(kv.setPrintedValue(printed, std::move(moved), dumpJson(value)));
+        EXPECT_EQ(kv.value(printed), value) << i;
+        EXPECT_EQ(kv.value(printed).type(), value.type()) << i;
+        // The same value again changes nothing and says nothing.
+        const int before = int(spy.count());
+        Json again = value;
+        EXPECT_TRUE(kv.setPrintedValue(printed, std::move(again), dumpJson(value)));
+        EXPECT_EQ(spy.count(), before) << i;
+    }
+    EXPECT_EQ(spy.count(), 2 * i);
+    kv.flush();
+    const auto rows = kvtest::storedRows(kv.filePath());
+    ASSERT_EQ(rows.size(), size_t(2 * i));
+    for (size_t r = 0; r < rows.size(); r += 2)
+        EXPECT_EQ(rows[r].second, rows[r + 1].second) << rows[r].first.toStdString();
+    kv.reload();
+    i = 0;
+    for (const Json &value : cases) {
+        EXPECT_EQ(kv.value(QStringLiteral("printed%1").arg(i)), value) << i;
+        ++i;
+    }
+    // Null removes the key, as setValue does.
+    ASSERT_TRUE(kv.setPrintedValue(QStringLiteral("printed0"), Json(), "null"));
+    EXPECT_FALSE(kv.contains(QStringLiteral("printed0")));
+}
