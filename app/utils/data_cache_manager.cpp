@@ -11,34 +11,54 @@
 #include "utils/type_util.h"
 
 namespace data_cache_manager_detail {
+Json entryOf(Json data, const QDateTime &cachedAt, const QString &schoolId, int ttlMinutes, const std::optional<QString> &userId) {
+    Json entry = Json::object();
+    // Room for all five keys first: a growing ordered map copies its entries, "data" included.
+    entry.get_ref<Json::object_t &>().reserve(5);
+    entry["data"] = std::move(data);
+    entry["cached_at"] = cachedAt.toString(Qt::ISODateWithMs);
+    entry["ttl_minutes"] = ttlMinutes;
+    entry["school_id"] = schoolId;
+    entry["user_id"] = userId ? Json(*userId) : Json();
+    return entry;
+}
+
 QCoro::Task<> cache(std::shared_ptr<Json> data, QString key, QString schoolId, int ttlMinutes, std::optional<QString> userId) {
+    const QDateTime cachedAt = Clock::now();
+    if (OffThreadReader::isLarge(*data)) {
+        // A large list is printed off the window's thread; this thread only takes the text over.
+        auto print = [data, cachedAt, schoolId, ttlMinutes, userId] {
+            return DataCacheManager::printEntry(std::move(*data), cachedAt, schoolId, ttlMinutes, userId);
+        };
+        QFuture<std::shared_ptr<PrintedCacheEntry>> printing = QtConcurrent::run(std::move(print));
+        co_await DataCacheManager::storeWhenPrinted(std::move(printing), key);
+        co_return;
+    }
     try {
-        Json entry = Json::object();
-        // Room for all five keys first: a growing ordered map copies its entries, "data" included.
-        entry.get_ref<Json::object_t &>().reserve(5);
-        entry["data"] = std::move(*data);
-        entry["cached_at"] = Clock::now().toString(Qt::ISODateWithMs);
-        entry["ttl_minutes"] = ttlMinutes;
-        entry["school_id"] = schoolId;
-        entry["user_id"] = userId ? Json(*userId) : Json();
-        Json text;
-        if (OffThreadReader::isLarge(entry["data"])) {
-            // A large list is printed off the window's thread.
-            QFuture<Json> printing = QtConcurrent::run([e = std::move(entry)] {
-                const QByteArray bytes = dumpJson(e);
-                return Json(std::string(bytes.constData(), size_t(bytes.size())));
-            });
-            text = co_await printing;
-        } else {
-            text = dumpJsonText(entry);
-        }
-        KvStore::instance().setValue(key, text);
+        KvStore::instance().setValue(key, dumpJsonText(entryOf(std::move(*data), cachedAt, schoolId, ttlMinutes, userId)));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("⚠️ Could not cache ") + key + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
-    co_return;
 }
 } // namespace data_cache_manager_detail
+
+std::shared_ptr<PrintedCacheEntry> DataCacheManager::printEntry(Json data, const QDateTime &cachedAt, const QString &schoolId,
+                                                                int ttlMinutes, const std::optional<QString> &userId) {
+    const QByteArray bytes = dumpJson(data_cache_manager_detail::entryOf(std::move(data), cachedAt, schoolId, ttlMinutes, userId));
+    auto out = std::make_shared<PrintedCacheEntry>();
+    out->text = Json(std::string(bytes.constData(), size_t(bytes.size())));
+    out->stored = dumpJson(out->text);
+    return out;
+}
+
+QCoro::Task<> DataCacheManager::storeWhenPrinted(QFuture<std::shared_ptr<PrintedCacheEntry>> printing, QString key) {
+    try {
+        const std::shared_ptr<PrintedCacheEntry> entry = co_await printing;
+        KvStore::instance().setPrintedValue(key, std::move(entry->text), std::move(entry->stored));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("⚠️ Could not cache ") + key + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
+}
 
 // Not itself a coroutine: GCC 12 copies a coroutine's by-value parameters into its frame, and a
 // large list must not be copied on the window's thread.

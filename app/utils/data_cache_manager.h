@@ -1,8 +1,11 @@
 #pragma once
 // The last good reply of a list or record, kept in the key-value store so a feature can show
 // it (with its age) when the backend cannot be reached.
+#include <QByteArray>
 #include <QDateTime>
+#include <QFuture>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -18,11 +21,24 @@ struct CachedDataResult {
     std::optional<QString> stalenessWarning() const;
 };
 
+// An entry printed ahead of storing (on a worker): the stored text and that text as the store
+// writes it.
+struct PrintedCacheEntry {
+    Json text;
+    QByteArray stored;
+};
+
 // Stateless: the entries live in the key-value store.
 class DataCacheManager {
 public:
     static QCoro::Task<> cacheData(Json data, QString key, QString schoolId, int ttlMinutes,
                                    std::optional<QString> userId = std::nullopt);
+    // The entry cacheData stores, printed; touches no store or clock, so any thread may call it.
+    static std::shared_ptr<PrintedCacheEntry> printEntry(Json data, const QDateTime &cachedAt, const QString &schoolId,
+                                                         int ttlMinutes, const std::optional<QString> &userId);
+    // Stores the entry once it is printed (window's thread; the text is moved, not copied). A
+    // failed printing is a console line and leaves the last copy.
+    static QCoro::Task<> storeWhenPrinted(QFuture<std::shared_ptr<PrintedCacheEntry>> printing, QString key);
     static std::optional<CachedDataResult> getCachedData(const QString &key);
     static QCoro::Task<> clearCachesByPrefix(QString prefix);
 };

@@ -294,4 +294,36 @@ TEST_F(ConnectivityTest, CacheAgesAndWarnings) {
     KvStore::instance().setString("bad", "{not json");
     EXPECT_FALSE(DataCacheManager::getCachedData("bad"));
 }
+
+TEST_F(ConnectivityTest, LargeListsAreCachedAsSmallOnesAre) {
+    // A large list's entry is printed on a worker and taken over by the store; a small one is
+    // printed here. Both read back the same way, with the same fields, age and user.
+    Clock::setManual(QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
+    Json large = Json::array();
+    for (int i = 0; i < 600; ++i)
+        large.push_back(Json{{"id", i}, {"text", "line \"" + std::to_string(i) + "\"\n"}});
+    const std::tuple<const char *, Json, std::optional<QString>> cases[] = {
+        {"small_1", Json::array({Json{{"id", 1}}}), std::nullopt},
+        {"large_1", large, std::nullopt},
+        {"large_2", Json{{"data", large}}, QStringLiteral("1001")},
+    };
+    for (const auto &[key, data, user] : cases)
+        testutil::await(DataCacheManager::cacheData(data, key, "77", 45, user));
+    ASSERT_TRUE(testutil::waitUntil([] { return DataCacheManager::getCachedData("large_2").has_value(); }));
+    KvStore::instance().flush();
+    KvStore::instance().reload(); // as the file holds them
+    Clock::advance(25 * 60000);
+    for (const auto &[key, data, user] : cases) {
+        const auto r = DataCacheManager::getCachedData(key);
+        ASSERT_TRUE(r) << key;
+        EXPECT_EQ(r->data, data) << key;
+        EXPECT_EQ(r->ttlMinutes, 45) << key;
+        EXPECT_EQ(r->ageMinutes, 25) << key;
+        EXPECT_EQ(r->stalenessWarning().value_or(""), "This data may be outdated (cached 25 min ago)") << key;
+        const Json entry = parseJson(QByteArray::fromStdString(KvStore::instance().value(key).get<std::string>()));
+        EXPECT_EQ(entry["school_id"], "77") << key;
+        EXPECT_EQ(entry["user_id"], user ? Json(*user) : Json()) << key;
+        EXPECT_EQ(entry["cached_at"], "2026-12-17T09:00:00.000") << key;
+    }
+}
 } // namespace gateway_offline_tracker_test
