@@ -154,7 +154,8 @@ TEST_F(NewsControllerTest, SchoolWithoutCategoriesGetsWholeSchoolOnlyWhenConfirm
 }
 
 TEST_F(NewsControllerTest, LargeFeedIsKeptWholeForOfflineUse) {
-    // From this size on the copy is written out on a worker.
+    Clock::setManual(QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
+    // From this size on the copy is written out and printed on a worker.
     const int n = int(OffThreadReader::kLargeListItems);
     Json list = Json::array();
     for (int i = 0; i < n; ++i)
@@ -169,10 +170,31 @@ TEST_F(NewsControllerTest, LargeFeedIsKeptWholeForOfflineUse) {
         return cached && cached->data.is_array() && int(cached->data.size()) == n;
     }));
     const QList<NewsModel> online = news->gNewsChannels.get();
+    // The entry is the one a small list gets: the shown articles, when, for how long, which school.
+    KvStore &store = KvStore::instance();
+    const Json stored = store.value(key);
+    ASSERT_TRUE(stored.is_string());
+    const Json entry = parseJson(QByteArray::fromStdString(stored.get<std::string>()));
+    QStringList fields;
+    for (auto it = entry.begin(); it != entry.end(); ++it)
+        fields << QString::fromStdString(it.key());
+    EXPECT_EQ(fields, (QStringList{"data", "cached_at", "ttl_minutes", "school_id", "user_id"}));
+    EXPECT_EQ(entry["data"], writeList(online));
+    EXPECT_EQ(entry["cached_at"], "2026-12-17T09:00:00.000");
+    EXPECT_EQ(entry["ttl_minutes"], NewsController::kCacheMinutes);
+    EXPECT_EQ(entry["school_id"], "77");
+    EXPECT_TRUE(entry["user_id"].is_null());
+    // The file holds the same text.
+    store.flush();
+    store.reload();
+    EXPECT_EQ(store.value(key), stored);
+    // Read back offline, with its age.
     news->gNewsChannels.set({});
     setOnline(false);
+    Clock::advance(20 * 60 * 1000);
     await(news->fetchNews(QStringLiteral("77"), sport, true));
     EXPECT_EQ(news->gNewsChannels.get(), online);
+    EXPECT_EQ(news->newsNotice.get(), std::optional<QString>(QStringLiteral("This data may be outdated (cached 20 min ago)")));
 }
 
 TEST_F(NewsControllerTest, OfflineShowsTheCachedCopyWithItsAge) {

@@ -37,13 +37,6 @@ QCoro::Task<> nextTurn() {
     co_await t; // QCoro's timer wait: a signal wait on QTimer::timeout binds its private tag to null
 }
 
-// The list comes back behind a pointer: a future hands out copies of its result, and a copy of
-// a whole feed is what the worker was there to spare the window's thread.
-QCoro::Task<> cacheWritten(QFuture<std::shared_ptr<Json>> writing, QString key, QString schoolId) {
-    const std::shared_ptr<Json> list = co_await writing;
-    co_await DataCacheManager::cacheData(std::move(*list), key, schoolId, NewsController::kCacheMinutes);
-}
-
 QCoro::Task<> waitFor(std::shared_ptr<NewsController::Run> run) {
     if (!run->done.done)
         co_await qCoro(&run->done, &async_detail::Latch::fired);
@@ -218,10 +211,14 @@ void NewsController::writeCache(const QList<NewsModel> &articles, const QString 
         fireAndForget(DataCacheManager::cacheData(writeList(articles), key, schoolId, kCacheMinutes), QStringLiteral("News cache"));
         return;
     }
-    // A large feed is written out as JSON on the worker that reads large replies.
-    QFuture<std::shared_ptr<Json>> writing =
-        QtConcurrent::run(OffThreadReader::pool(), [articles] { return std::make_shared<Json>(writeList(articles)); });
-    fireAndForget(news_controller_detail::cacheWritten(std::move(writing), key, schoolId), QStringLiteral("News cache"));
+    // A large feed's copy is written out and printed on the worker that reads large replies; the
+    // window's thread only takes the finished text over (the entry comes back behind a pointer:
+    // a future hands out copies of its result).
+    const QDateTime cachedAt = Clock::now();
+    QFuture<std::shared_ptr<PrintedCacheEntry>> printing = QtConcurrent::run(OffThreadReader::pool(), [articles, cachedAt, schoolId] {
+        return DataCacheManager::printEntry(writeList(articles), cachedAt, schoolId, kCacheMinutes, std::nullopt);
+    });
+    fireAndForget(DataCacheManager::storeWhenPrinted(std::move(printing), key), QStringLiteral("News cache"));
 }
 
 void NewsController::loadNewsFromCache(const QString &key) {
