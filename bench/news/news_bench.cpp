@@ -4,7 +4,8 @@
 // window's thread measures the longest stretch it was blocked. The stand-in server runs on a thread
 // of its own.
 // The first view counts until the cards of the first screen are built and drawn; it starts once
-// the warm-up's offline copy has been written.
+// the warm-up's offline copy has been written, and the measured load's copy is waited for (with
+// the longest stall meanwhile) before scrolling.
 // "transport" compares, in alternate rounds, the same request sent by a bare QNetworkAccessManager
 // (transfer, read, parse) with the gateway's send → reply and with the whole read into records.
 // Usage: bench_news [articles=500] [first|transport] ("first": stop after the first view, for profiling)
@@ -217,9 +218,22 @@ int main(int argc, char **argv) {
     const double shownMs = double(t.nsecsElapsed()) / 1e6;
     const int built = int(feed->builtCards().size());
     const double worstShown = meter.stop();
+    // The load's offline copy is printed on a worker and stored on the window's thread: the
+    // longest stall until it is stored.
+    meter.start();
+    copied = false;
+    const auto storing = QObject::connect(&KvStore::instance(), &KvStore::changed, [&](const QString &key) { copied |= key == copyKey; });
+    for (waited.restart(); !copied && waited.elapsed() < 5000;)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QObject::disconnect(storing);
+    const double storedMs = double(t.nsecsElapsed()) / 1e6;
+    const double worstStoring = meter.stop();
+    if (!copied)
+        std::fprintf(stderr, "the offline copy was not written\n");
     if (argc > 2 && QByteArray(argv[2]) == "first") {
-        std::printf("news first view: %.1f ms, parse %.1f ms (ratio %.2f), %d cards, longest stall %.1f ms\n", shownMs, parseMs,
-                    shownMs / parseMs, built, worstShown);
+        std::printf("news first view: %.1f ms, parse %.1f ms (ratio %.2f), %d cards, longest stall %.1f ms; offline copy stored at "
+                    "%.1f ms, longest stall meanwhile %.1f ms\n",
+                    shownMs, parseMs, shownMs / parseMs, built, worstShown, storedMs, worstStoring);
         return 0;
     }
     meter.start();
@@ -237,10 +251,11 @@ int main(int argc, char **argv) {
     const double ratio = shownMs / parseMs;
     std::printf("news feed: %d articles, reply %.2f MB; Json::parse alone %.1f ms; gateway + records + shown feed %.1f ms "
                 "(ratio %.2f, goal < 3: %s); %d cards built for the first view; scrolled to the end in %.0f ms with %d cards; "
-                "longest window-thread stall %.1f ms while showing, %.1f ms while scrolling (goal < 100: %s)\n",
+                "longest window-thread stall %.1f ms while showing, %.1f ms while the offline copy was stored, %.1f ms while scrolling "
+                "(goal < 100: %s)\n",
                 int(news.gNewsChannels.get().size()), bytes.size() / 1048576.0, parseMs, shownMs, ratio,
-                ratio < 3 ? "met" : "NOT met", built, scrollMs, int(feed->builtCards().size()), worstShown, worst,
-                std::max(worstShown, worst) < 100 ? "met" : "NOT met");
+                ratio < 3 ? "met" : "NOT met", built, scrollMs, int(feed->builtCards().size()), worstShown, worstStoring, worst,
+                std::max({worstShown, worstStoring, worst}) < 100 ? "met" : "NOT met");
     delete feed;
     return 0;
 }
