@@ -128,12 +128,52 @@ TEST_F(NewsFeedTest, FirstScreenGetsExactlyTheCardsInView) {
         EXPECT_LT(card->parentWidget()->y(), bottom + NewsDetailsImproved::kPlaceholderHeight) << card->article().id.toStdString();
     EXPECT_LE(f->builtCards().size(), 4);
     // Every row that starts inside the view has its card; the rest wait for scrolling.
-    for (int i = 0; i < f->rowCount(); ++i) {
-        const QWidget *row = f->list()->widget()->layout()->itemAt(i)->widget();
+    QLayout *rows = f->list()->widget()->layout();
+    for (int i = 0; i < rows->count(); ++i) {
+        const QWidget *row = rows->itemAt(i)->widget();
         if (row && row->y() < bottom && row->height() > 1) {
             EXPECT_EQ(row->objectName(), QStringLiteral("newsRow")) << i;
         }
     }
+}
+
+TEST_F(NewsFeedTest, RowsOutOfSightAreNotMadeUntilTheyComeIntoView) {
+    auto &c = enter(false);
+    c.gNewsChannels.set(news_feed_test_detail::articles(300));
+    NewsDetailsImproved *f = open();
+    ASSERT_TRUE(testutil::waitUntil([f] { return f->builtCards().size() > 1; }));
+    QWidget *rows = f->list()->widget();
+    auto madeRows = [rows] {
+        int n = 0;
+        for (QWidget *w : rows->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            n += w->objectName() == QLatin1String("newsRow") || w->objectName() == QLatin1String("newsRowPlaceholder");
+        return n;
+    };
+    EXPECT_EQ(f->rowCount(), 301);
+    const int made = madeRows();
+    EXPECT_LT(made, 10);
+    // The rows not made yet hold the height of their placeholders, so the scroll range is the
+    // whole feed's.
+    const int ahead = 300 - made;
+    const QWidget *rest = rows->findChild<QWidget *>(QStringLiteral("newsRowsAhead"));
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(rest->height(), ahead * NewsDetailsImproved::kPlaceholderHeight + (ahead - 1) * 12);
+    // (less the view and what the built cards are shorter than placeholders)
+    EXPECT_GT(f->list()->verticalScrollBar()->maximum(), 300 * (NewsDetailsImproved::kPlaceholderHeight + 12) - 1500);
+    // A jump to the end makes the rows down to it and builds the cards in view there.
+    f->list()->verticalScrollBar()->setValue(f->list()->verticalScrollBar()->maximum());
+    ASSERT_TRUE(testutil::waitUntil([f] {
+        const auto cards = f->builtCards();
+        return !cards.isEmpty() && cards.last()->article().id == QStringLiteral("300");
+    }));
+    EXPECT_EQ(madeRows(), 300);
+    EXPECT_TRUE(rest->isHidden());
+    const int top = f->list()->verticalScrollBar()->value();
+    const NewsCard *last = f->builtCards().last();
+    EXPECT_GE(last->parentWidget()->y(), top);
+    EXPECT_LE(last->parentWidget()->y() + last->height(), top + f->list()->viewport()->height());
+    // Only the cards in view at the two places were built.
+    EXPECT_LT(f->builtCards().size(), 12);
 }
 
 TEST_F(NewsFeedTest, ArticlesThatArriveWhileTheFeedIsHiddenAreBuiltWhenItIsShown) {

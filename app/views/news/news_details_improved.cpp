@@ -610,16 +610,21 @@ void NewsDetailsImproved::rebuildRows() {
     auto *c = news();
     QWidget *rows = m_list->widget();
     // The rows are made and shown while their parent is hidden: a child shown inside a visible
-    // parent lays out that parent's whole list there and then, which for every row of a long feed
-    // grows with the square of its length.
+    // parent lays out that parent's whole list there and then.
     const bool rowsShown = !rows->isHidden();
     rows->hide();
-    for (QWidget *row : std::as_const(m_rows)) {
+    QList<QWidget *> old = m_rows;
+    old << m_rest << m_lastRow;
+    for (QWidget *row : std::as_const(old)) {
+        if (!row)
+            continue;
         m_rowsLayout->removeWidget(row);
         row->hide();
         row->deleteLater();
     }
     m_rows.clear();
+    m_rest = nullptr;
+    m_lastRow = nullptr;
     m_rowArticles = c ? c->gNewsChannels.get() : QList<NewsModel>{};
     m_layoutNarrow = isNarrow();
     m_layoutMedium = isMedium();
@@ -631,28 +636,70 @@ void NewsDetailsImproved::rebuildRows() {
         m_rows.append(legend);
         m_firstArticleRow = 1;
     }
-    // Each article starts as a placeholder; its card is built when it scrolls into view.
-    for (qsizetype i = 0; i < m_rowArticles.size(); ++i) {
-        auto *slot = new news_details_improved_detail::NewsRowSlot(rows);
-        m_rowsLayout->insertWidget(at++, slot);
-        m_rows.append(slot);
-    }
+    // The articles' rows are made as they come into view; until then one widget holds the height
+    // their placeholders would, so the list's length and scroll range are the whole feed's.
+    m_rest = new QWidget(rows);
+    m_rest->setObjectName(QStringLiteral("newsRowsAhead"));
+    m_rowsLayout->insertWidget(at++, m_rest);
+    setRowsAhead(int(m_rowArticles.size()));
     if (!Home::isTeacher) {
-        auto *last = new QWidget(rows);
-        last->setFixedHeight(1);
-        m_rowsLayout->insertWidget(at++, last);
-        m_rows.append(last);
+        m_lastRow = new QWidget(rows);
+        m_lastRow->setFixedHeight(1);
+        m_rowsLayout->insertWidget(at++, m_lastRow);
     }
     for (QWidget *row : std::as_const(m_rows))
         row->show();
+    m_rest->setVisible(!m_rowArticles.isEmpty());
+    if (m_lastRow)
+        m_lastRow->show();
     rows->setVisible(rowsShown);
     afterFrame(this, [this] { materializeVisible(); });
     materializeVisible();
 }
 
+int NewsDetailsImproved::rowCount() const {
+    if (!m_rest)
+        return 0;
+    return m_firstArticleRow + int(m_rowArticles.size()) + (m_lastRow ? 1 : 0);
+}
+
+int NewsDetailsImproved::madeArticleRows() const { return int(m_rows.size()) - m_firstArticleRow; }
+
+void NewsDetailsImproved::setRowsAhead(int count) {
+    // As tall as `count` placeholders with the list's spacing between them.
+    if (count > 0)
+        m_rest->setFixedHeight(count * kPlaceholderHeight + (count - 1) * m_rowsLayout->spacing());
+    else
+        m_rest->hide();
+}
+
+void NewsDetailsImproved::makeRowsUpTo(int bottom) {
+    const int made = madeArticleRows();
+    const int total = int(m_rowArticles.size());
+    if (made >= total || m_rest->isHidden() || m_rest->y() > bottom)
+        return;
+    // Every row whose placeholder would start above `bottom`.
+    const int step = kPlaceholderHeight + m_rowsLayout->spacing();
+    const int more = std::min(total - made, (bottom - m_rest->y()) / step + 1);
+    // Shown with the layout off, then laid out once: each row shown inside the visible list would
+    // lay the whole list out.
+    m_rowsLayout->setEnabled(false);
+    const int at = m_rowsLayout->indexOf(m_rest);
+    QWidget *rows = m_list->widget();
+    for (int i = 0; i < more; ++i) {
+        auto *slot = new news_details_improved_detail::NewsRowSlot(rows);
+        m_rowsLayout->insertWidget(at + i, slot);
+        m_rows.append(slot);
+        slot->show();
+    }
+    setRowsAhead(total - made - more);
+    m_rowsLayout->setEnabled(true);
+    m_rowsLayout->activate();
+}
+
 void NewsDetailsImproved::materializeVisible() {
     // Positions are known only once the list is shown and laid out.
-    if (!m_list->isVisible())
+    if (!m_list->isVisible() || !m_rest)
         return;
     QWidget *rows = m_list->widget();
     rows->layout()->activate();
@@ -665,6 +712,7 @@ void NewsDetailsImproved::materializeVisible() {
     }
     const int top = m_list->verticalScrollBar()->value();
     const int bottom = top + qMax(m_list->viewport()->height(), 400) + kPlaceholderHeight;
+    makeRowsUpTo(bottom);
     auto *c = news();
     const QList<NewsCategory> categories = c ? c->newsCategories.get() : QList<NewsCategory>{};
     NewsMediaActions actions;
@@ -684,7 +732,7 @@ void NewsDetailsImproved::materializeVisible() {
     // Positions are those of the last layout pass: a card built here pushes the rows below it down
     // by its height beyond the placeholder's, before the next pass shows it.
     int pushed = 0;
-    for (qsizetype i = 0; i < m_rowArticles.size(); ++i) {
+    for (qsizetype i = 0; i < madeArticleRows(); ++i) {
         QWidget *slot = m_rows.value(m_firstArticleRow + i);
         if (!slot || slot->objectName() != QLatin1String("newsRowPlaceholder"))
             continue;

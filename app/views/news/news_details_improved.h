@@ -49,7 +49,9 @@ public:
     bool isMedium() const { return width() >= kNarrowBelow && width() < kWideFrom; }
     // The cards built so far (rows scrolled into view).
     QList<NewsCard *> builtCards() const;
-    int rowCount() const { return int(m_rows.size()); }
+    // The list's rows: the legend (staff), one per article, the empty last row (others). An
+    // article's row is made when it first comes into view.
+    int rowCount() const;
     QScrollArea *list() const { return m_list; }
 
     // Actions (also reached through the controls).
@@ -85,6 +87,9 @@ private:
     void rebuildBody();
     void rebuildRows();
     void materializeVisible();
+    int madeArticleRows() const;
+    void makeRowsUpTo(int bottom);
+    void setRowsAhead(int count);
     void onScroll(int value);
     void handleEmptyNews();
     void applyDefaultCategory();
@@ -121,7 +126,9 @@ private:
     QLabel *m_loadingDetail = nullptr;
     QScrollArea *m_list = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
-    QList<QWidget *> m_rows;       // one per row: placeholders become cards
+    QList<QWidget *> m_rows;       // the legend, then the articles' rows made so far: placeholders become cards
+    QWidget *m_rest = nullptr;     // the height of the articles' rows not made yet
+    QWidget *m_lastRow = nullptr;
     QList<NewsModel> m_rowArticles; // the article of each article row
     int m_firstArticleRow = 0;
     QWidget *m_addButton = nullptr;
