@@ -202,10 +202,38 @@ void read(const Json &v, QDateTime &out, const FieldSpec &f, const char *record)
     QString iso = s.trimmed();
     if (iso.size() > 10 && iso.at(10) == QLatin1Char(' '))
         iso[10] = QLatin1Char('T');
+    DateTimeMemo *memo = DateTimeMemo::current();
+    if (const QDateTime *seen = memo ? memo->find(iso) : nullptr) {
+        out = *seen;
+        return;
+    }
     QDateTime dt = QDateTime::fromString(iso, Qt::ISODateWithMs);
     if (!dt.isValid())
         record_fields_detail::fail(record, f, "a date-time");
     out = dt.timeSpec() == Qt::LocalTime ? dt : dt.toUTC();
+    if (memo)
+        memo->keep(iso, out);
+}
+
+DateTimeMemo *&DateTimeMemo::innermost() {
+    static thread_local DateTimeMemo *memo = nullptr;
+    return memo;
+}
+
+DateTimeMemo::DateTimeMemo() : m_outer(innermost()) { innermost() = this; }
+
+DateTimeMemo::~DateTimeMemo() { innermost() = m_outer; }
+
+DateTimeMemo *DateTimeMemo::current() { return innermost(); }
+
+const QDateTime *DateTimeMemo::find(const QString &text) const {
+    const auto it = m_seen.constFind(text);
+    return it == m_seen.constEnd() ? nullptr : &*it;
+}
+
+void DateTimeMemo::keep(const QString &text, const QDateTime &value) {
+    if (m_seen.size() < kMaxTexts)
+        m_seen.insert(text, value);
 }
 
 void read(const Json &v, std::optional<QDateTime> &out, const FieldSpec &, const char *) {

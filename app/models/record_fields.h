@@ -15,6 +15,7 @@
 // names a key read first when present. Writing: every field in table order.
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -217,10 +218,33 @@ namespace record_rules {
 void skippedItem(const QString &label, const char *error);
 [[noreturn]] void notAList(const QString &label);
 [[noreturn]] void itemNotAMap(const QString &label);
+
+// While one is alive on a thread, the date-times read there are kept by their text. Reading a
+// local date-time makes the C library look at the system's time zone file each time, and the
+// items of a list repeat a few dates. It lives for one list, so a time zone changed meanwhile
+// is seen by the next.
+class DateTimeMemo {
+public:
+    DateTimeMemo();
+    ~DateTimeMemo();
+    DateTimeMemo(const DateTimeMemo &) = delete;
+    DateTimeMemo &operator=(const DateTimeMemo &) = delete;
+    // The innermost memo of the calling thread, or null.
+    static DateTimeMemo *current();
+    const QDateTime *find(const QString &text) const;
+    void keep(const QString &text, const QDateTime &value);
+
+private:
+    static DateTimeMemo *&innermost();
+    static constexpr int kMaxTexts = 256;
+    DateTimeMemo *m_outer;
+    QHash<QString, QDateTime> m_seen;
+};
 } // namespace record_rules
 
 template <class T>
 QList<T> readList(const Json &list, const QString &label, OnBadItem onBadItem) {
+    record_rules::DateTimeMemo dates;
     QList<T> out;
     if (!list.is_array()) {
         if (onBadItem == OnBadItem::Fail)

@@ -132,6 +132,38 @@ TEST_F(NewsRecordsTest, FeedReplyShapes) {
     }
 }
 
+TEST_F(NewsRecordsTest, DatesReadInAListAreTheDatesReadAlone) {
+    // A list keeps the date-times it has read by their text: every article must still get what
+    // reading it alone gives, in every form, repeated or not.
+    const char *texts[] = {"2026-12-17", "2026-12-17 08:00:00", "2026-12-17T08:00:00", "2026-03-29T02:30:00",
+                           "2026-12-17T08:00:00Z", "2026-12-17T08:00:00+02:00", "2026-12-17T08:00:00.250", " 2026-12-17 "};
+    Json list = Json::array();
+    QList<NewsModel> alone;
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < std::size(texts); ++i) {
+            const char *other = texts[(i + size_t(round) + 1) % std::size(texts)];
+            Json a{{"id", std::to_string(list.size())}, {"date", texts[i]}, {"expire_date", texts[i]}, {"publishingDate", other}};
+            alone.append(NewsModel::fromJson(a));
+            list.push_back(a);
+        }
+    ASSERT_EQ(record_rules::DateTimeMemo::current(), nullptr);
+    const QList<NewsModel> read = readList<NewsModel>(list, QStringLiteral("dates"), OnBadItem::Fail);
+    EXPECT_EQ(record_rules::DateTimeMemo::current(), nullptr); // it lives for one list
+    ASSERT_EQ(read.size(), alone.size());
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        for (auto [got, want] : {std::pair{read[i].date, alone[i].date}, std::pair{read[i].expiresOn, alone[i].expiresOn},
+                                 std::pair{read[i].publishingDate, alone[i].publishingDate}}) {
+            EXPECT_EQ(got, want) << i;
+            EXPECT_EQ(got.timeSpec(), want.timeSpec()) << i;
+            EXPECT_EQ(got.toString(Qt::ISODateWithMs), want.toString(Qt::ISODateWithMs)) << i;
+        }
+    }
+    // A date that does not read still fails the list after good ones were kept.
+    list.push_back(Json{{"id", "bad"}, {"date", "2026-12-17T25:00:00"}});
+    EXPECT_THROW(readList<NewsModel>(list, QStringLiteral("dates"), OnBadItem::Fail), std::exception);
+    EXPECT_EQ(record_rules::DateTimeMemo::current(), nullptr);
+}
+
 TEST_F(NewsRecordsTest, CategoryAndSubscriptionRules) {
     EXPECT_EQ(NewsCategory::fromJson(parseJson(R"({"id":"3","name":"Sport"})")), (NewsCategory{3, QStringLiteral("Sport")}));
     EXPECT_EQ(NewsCategory::fromJson(parseJson(R"({"id":4})")).name, QStringLiteral("null"));
