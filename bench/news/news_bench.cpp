@@ -8,7 +8,9 @@
 // the longest stall meanwhile) before scrolling.
 // "transport" compares, in alternate rounds, the same request sent by a bare QNetworkAccessManager
 // (transfer, read, parse) with the gateway's send → reply and with the whole read into records.
-// Usage: bench_news [articles=500] [first|transport] ("first": stop after the first view, for profiling)
+// Usage: bench_news [articles=500] [first|transport|full] [hosted] ("first": stop after the first view,
+// for profiling; "hosted": the feed is shown inside a window already on screen, as the home screen
+// holds it, rather than as a new window that first has to fill its own new picture memory)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHttpMultiPart>
@@ -201,13 +203,30 @@ int main(int argc, char **argv) {
     if (argc > 2 && QByteArray(argv[2]) == "transport")
         return transport(bytes, 9);
 
+    // "hosted": the feed is shown inside a window already on screen (as the home screen holds it)
+    // instead of as a window of its own.
+    const bool hosted = argc > 3 && QByteArray(argv[3]) == "hosted";
+    std::unique_ptr<QWidget> host;
+    if (hosted) {
+        host = std::make_unique<QWidget>();
+        host->resize(1100, 800);
+        host->show();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
     const double parseMs = parseAlone(bytes);
     bench_support::StallMeter meter;
     meter.start();
     QElapsedTimer t;
     t.start();
-    auto *feed = new NewsDetailsImproved();
-    feed->resize(1100, 800);
+    NewsDetailsImproved *feed = nullptr;
+    if (hosted) {
+        feed = new NewsDetailsImproved(std::nullopt, host.get());
+        feed->setGeometry(host->rect());
+    } else {
+        feed = new NewsDetailsImproved();
+        feed->resize(1100, 800);
+    }
     feed->show();
     runSync(news.fetchNews(QStringLiteral("501"), NewsCategory{3, QStringLiteral("Sport")}, true));
     QElapsedTimer waited;
