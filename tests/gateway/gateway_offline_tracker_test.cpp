@@ -5,6 +5,8 @@
 #include "utils/offline_write_queue.h"
 
 #include "core/clock.h"
+#include "core/console.h"
+#include <QtConcurrent/QtConcurrentRun>
 #include "utils/connectivity_service.h"
 #include "utils/data_cache_manager.h"
 #include "utils/failed_api_tracker.h"
@@ -325,5 +327,14 @@ TEST_F(ConnectivityTest, LargeListsAreCachedAsSmallOnesAre) {
         EXPECT_EQ(entry["user_id"], user ? Json(*user) : Json()) << key;
         EXPECT_EQ(entry["cached_at"], "2026-12-17T09:00:00.000") << key;
     }
+    // A printing that fails says so and leaves the copy there was.
+    Console::Capture capture;
+    auto fail = []() -> std::shared_ptr<PrintedCacheEntry> { throw std::runtime_error("no room"); };
+    QFuture<std::shared_ptr<PrintedCacheEntry>> failing = QtConcurrent::run(fail);
+    testutil::await(DataCacheManager::storeWhenPrinted(std::move(failing), QStringLiteral("large_1")));
+    EXPECT_TRUE(capture.contains(QStringLiteral("Could not cache large_1"))) << capture.lines().join('\n').toStdString();
+    const auto kept = DataCacheManager::getCachedData("large_1");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->data, large);
 }
 } // namespace gateway_offline_tracker_test
