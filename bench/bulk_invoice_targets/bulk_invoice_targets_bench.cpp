@@ -68,7 +68,7 @@ int main(int argc, char **argv) {
         (void)tryParseJson(bytes);
     const double parseMs = ms(t) / 3;
 
-    auto &learners = Di::put<LearnerController>();
+    Di::put<LearnerController>();
     bench_support::StallMeter meter;
     meter.start();
     t.restart();

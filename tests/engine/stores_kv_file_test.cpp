@@ -395,8 +395,9 @@ TEST_F(KvFileTest, AWriterKilledMidWriteLeavesEveryKeyOldOrNew) {
         for (const auto &[key, i] : acked) {
             const Json v = kv.value(QString::fromStdString(key));
             EXPECT_TRUE(wholeValue(v, key)) << key << " round " << round;
-            if (wholeValue(v, key))
+            if (wholeValue(v, key)) {
                 EXPECT_GE(v["i"].get<int>(), i) << key; // nothing acknowledged is lost
+            }
         }
         for (const QString &k : kv.keys())
             EXPECT_TRUE(wholeValue(kv.value(k), k.toStdString())) << k.toStdString();
