@@ -231,6 +231,33 @@ TEST_F(ChatViewScreen, ModeratorsAllowAndReportHeldMessages) {
     EXPECT_FALSE(page->isProcessingModeration.get());
 }
 
+TEST_F(ChatViewScreen, HeldMessagesFoldAndUnfoldFromTheirHeader) {
+    backend.reply("chat_getPendingMessages",
+                  ok({{"pending_messages", Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Hi"}}})}}));
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingMessages.get().size() == 1; }));
+    auto cards = [page] {
+        int n = 0;
+        for (QWidget *w : page->findChildren<QWidget *>("pendingMessageCard"))
+            n += w->isVisibleTo(page) ? 1 : 0;
+        return n;
+    };
+    auto header = [page] {
+        for (QWidget *w : page->findChildren<QWidget *>("pendingHeader"))
+            if (w->isVisibleTo(page))
+                return w;
+        return static_cast<QWidget *>(nullptr);
+    };
+    const bool expanded = cards() == 1;
+    for (bool fold : {expanded, !expanded}) {
+        SCOPED_TRACE(fold ? "fold" : "unfold");
+        ASSERT_TRUE(header());
+        QTest::mouseClick(header(), Qt::LeftButton); // a click on the header, not only Enter or Space
+        ASSERT_TRUE(testutil::waitUntil([&] { return header() && cards() == (fold ? 0 : 1); }));
+        EXPECT_TRUE(header()->accessibleName().endsWith(fold ? ", collapsed" : ", expanded"));
+    }
+}
+
 TEST_F(ChatViewScreen, BubblesPlaceFailedRetryAndAttachmentsOnlyWhenBothAreSet) {
     ChatMessageModel m = ChatMessageModel::createOptimistic(std::nullopt, "Hi", std::nullopt, 1001, "T", "parent").copyWith();
     const auto failed = ChatBubbleDelegate::layoutFor(m, 600);

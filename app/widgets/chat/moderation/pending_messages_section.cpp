@@ -67,6 +67,7 @@ PendingMessagesSection::PendingMessagesSection(QList<PendingMessageModel> pendin
         if (onToggleExpanded)
             onToggleExpanded();
     });
+    KitAccessibility::pressOnClick(header);
     header->setAccessibleName(QStringLiteral("Pending Messages, ") + QString::number(pendingMessages.size()) +
                               (isExpanded ? QStringLiteral(", expanded") : QStringLiteral(", collapsed")));
     l->addWidget(header);
