@@ -113,6 +113,29 @@ TEST(KButton, WidthIncludesMarginAndNeverGoesBelow100) {
     EXPECT_EQ(narrow.height(), 50);
 }
 
+TEST(KButton, ALabelFitsWholeAtTheSizeTheButtonAsksFor) {
+    struct Case {
+        const char *text;
+        char16_t icon;
+        QMargins margin;
+    };
+    const Case cases[] = {{"Help & Support", 0, {}},
+                          {"Help & Support", 0xe8fd, {}},
+                          {"Download the whole statement", 0, {8, 4, 8, 4}},
+                          {"Hulp & Ondersteuning", 0, {}},
+                          {"OK", 0, {}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        KButton b(QString::fromUtf8(c.text), {.onTap = [] {}, .icon = c.icon, .margin = c.margin});
+        b.resize(b.sizeHint());
+        EXPECT_EQ(b.shownLabel(), b.text());
+        b.resize(b.sizeHint().width() - 40, b.sizeHint().height()); // squeezed: elided, never cut
+        if (b.width() < b.sizeHint().width() && b.text().size() > 10) {
+            EXPECT_TRUE(b.shownLabel().endsWith(QChar(0x2026)));
+        }
+    }
+}
+
 TEST(KButtonRows, LabelsFollowTheLanguage) {
     struct Case {
         KitEnv::Language lang;

@@ -111,11 +111,22 @@ QColor KButton::labelColor() const {
     return Qt::white;
 }
 
+QRectF KButton::labelBox() const { return QRectF(contentsRect()).adjusted(1 + 12, 1, -1 - 12, -1); }
+
+QString KButton::shownLabel() const {
+    QFont f = font();
+    f.setPixelSize(14);
+    f.setWeight(QFont::DemiBold);
+    const int iconW = m_o.icon ? k_button_detail::kIconSize + 8 : 0;
+    return QFontMetrics(f).elidedText(text(), Qt::ElideRight, qMax(0, int(labelBox().width()) - iconW));
+}
+
 QSize KButton::sizeHint() const {
     QFont f = font();
     f.setPixelSize(14);
     f.setWeight(QFont::DemiBold);
-    int content = QFontMetrics(f).horizontalAdvance(text()) + 24;
+    // The label's box is 12 px in from each side of the outline, which is itself 1 px inside.
+    int content = QFontMetrics(f).horizontalAdvance(text()) + 2 * 12 + 2;
     if (m_o.icon)
         content += k_button_detail::kIconSize + 8;
     const int lr = m_o.margin.left() + m_o.margin.right();
@@ -157,10 +168,10 @@ void KButton::paintEvent(QPaintEvent *) {
     f.setPixelSize(14);
     f.setWeight(QFont::DemiBold);
     const QColor fg = labelColor();
-    const QRectF inner = box.adjusted(12, 0, -12, 0);
+    const QRectF inner = labelBox();
     const QFontMetrics fm(f);
     const int iconW = m_o.icon ? k_button_detail::kIconSize + 8 : 0;
-    const QString label = fm.elidedText(text(), Qt::ElideRight, qMax(0, int(inner.width()) - iconW));
+    const QString label = shownLabel();
     const qreal contentW = iconW + fm.horizontalAdvance(label);
     qreal x = inner.center().x() - contentW / 2;
     if (m_o.icon) {

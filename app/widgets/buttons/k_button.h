@@ -41,6 +41,7 @@ public:
     QColor labelColor() const;
     int cornerRadius() const { return m_o.onTap ? 10 : 20; }
     bool showsBusy() const; // the loading dots stand in place of the label (own or app-wide busy)
+    QString shownLabel() const; // the label as painted at the present size (elided when it does not fit)
 
     // Runs the tap rules (debounce, disabled, busy) and the action when accepted.
     void handleTap();
@@ -55,6 +56,7 @@ protected:
 
 private:
     bool isDebouncing() const;
+    QRectF labelBox() const; // where the icon and label are painted
     void applyGeometry();
     void updateCursor();
 
