@@ -1,10 +1,16 @@
 #pragma once
 // Icons of the Material Icons face (Debian fonts-material-design-icons-iconfont), by code point.
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
 
 class QLabel;
 class QWidget;
@@ -59,3 +65,30 @@ QIcon icon(char16_t codepoint, const QColor &color, int pixelSize = 24);
 // A label showing one glyph at the given size and colour.
 QLabel *label(char16_t codepoint, int pixelSize, const QColor &color, QWidget *parent = nullptr);
 } // namespace MaterialIcons
+
+namespace material_icons_detail {
+// The published name-to-code-point list (lines of `"name": hex,`) read with a plain scan of its bytes. The
+// names stay in the text they came in; a lookup is a binary search. Taken as an entry: a name of a-z, 0-9
+// and _ in quotes, a colon, blanks, four or five lower-case hex digits and a comma; a code point above FFFF
+// is left out. A name given twice keeps its last code point; a code point's spoken name is its first name.
+class IconNameTable {
+public:
+    explicit IconNameTable(QByteArray text);
+    char16_t codepoint(QStringView name) const; // 0 when unknown
+    QString spokenName(char16_t codepoint) const; // "Qr code"; empty when unknown
+    qsizetype size() const { return qsizetype(m_byName.size()); } // names, each counted once
+
+private:
+    struct Entry {
+        std::uint32_t offset;
+        std::uint32_t length;
+        char16_t codepoint;
+    };
+    std::string_view nameOf(std::uint32_t index) const {
+        return std::string_view(m_text.constData() + m_entries[index].offset, m_entries[index].length);
+    }
+    QByteArray m_text;
+    std::vector<Entry> m_entries; // in the text's order
+    std::vector<std::uint32_t> m_byName; // indices into m_entries by name, one per name
+};
+} // namespace material_icons_detail
