@@ -8,8 +8,10 @@
 // the longest stall meanwhile) before scrolling.
 // "transport" compares, in alternate rounds, the same request sent by a bare QNetworkAccessManager
 // (transfer, read, parse) with the gateway's send → reply and with the whole read into records.
-// Usage: bench_news [articles=500] [first|transport|full] [hosted] ("first": stop after the first view,
-// for profiling; "hosted": the feed is shown inside a window already on screen, as the home screen
+// "Opened again": the feed closed and a new one opened with the same load, as the home tab is left and
+// shown again; the one-off costs of a process's first view (fonts, icon names, painter threads) are paid.
+// Usage: bench_news [articles=500] [first|transport|full] [hosted] ("first": stop after the first view
+// and its opening again, for profiling; "hosted": the feed is shown inside a window already on screen, as the home screen
 // holds it, rather than as a new window that first has to fill its own new picture memory)
 #include <QApplication>
 #include <QElapsedTimer>
@@ -216,43 +218,76 @@ int main(int argc, char **argv) {
     }
     const double parseMs = parseAlone(bytes);
     bench_support::StallMeter meter;
-    meter.start();
-    QElapsedTimer t;
-    t.start();
-    NewsDetailsImproved *feed = nullptr;
-    if (hosted) {
-        feed = new NewsDetailsImproved(std::nullopt, host.get());
-        feed->setGeometry(host->rect());
-    } else {
-        feed = new NewsDetailsImproved();
-        feed->resize(1100, 800);
-    }
-    feed->show();
-    runSync(news.fetchNews(QStringLiteral("501"), NewsCategory{3, QStringLiteral("Sport")}, true));
-    QElapsedTimer waited;
-    waited.start();
-    while (feed->builtCards().isEmpty() && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    QCoreApplication::processEvents(); // the first paint of the cards
+    // Opens the feed and loads it: the time until the cards of the first screen are built and drawn.
+    const auto openFeed = [&]() {
+        meter.start();
+        QElapsedTimer t;
+        t.start();
+        NewsDetailsImproved *shown = nullptr;
+        if (hosted) {
+            shown = new NewsDetailsImproved(std::nullopt, host.get());
+            shown->setGeometry(host->rect());
+        } else {
+            shown = new NewsDetailsImproved();
+            shown->resize(1100, 800);
+        }
+        shown->show();
+        runSync(news.fetchNews(QStringLiteral("501"), NewsCategory{3, QStringLiteral("Sport")}, true));
+        QElapsedTimer waited;
+        waited.start();
+        while (shown->builtCards().isEmpty() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(); // the first paint of the cards
+        return std::make_pair(shown, t);
+    };
+    auto opened = openFeed();
+    NewsDetailsImproved *feed = opened.first;
+    const QElapsedTimer t = opened.second;
     const double shownMs = double(t.nsecsElapsed()) / 1e6;
     const int built = int(feed->builtCards().size());
     const double worstShown = meter.stop();
     // The load's offline copy is printed on a worker and stored on the window's thread: the
     // longest stall until it is stored.
+    const auto waitForCopy = [&] {
+        copied = false;
+        const auto storing = QObject::connect(&KvStore::instance(), &KvStore::changed, [&](const QString &key) { copied |= key == copyKey; });
+        for (QElapsedTimer waited; !waited.isValid() || (!copied && waited.elapsed() < 5000);) {
+            if (!waited.isValid())
+                waited.start();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        QObject::disconnect(storing);
+        if (!copied)
+            std::fprintf(stderr, "the offline copy was not written\n");
+    };
     meter.start();
-    copied = false;
-    const auto storing = QObject::connect(&KvStore::instance(), &KvStore::changed, [&](const QString &key) { copied |= key == copyKey; });
-    for (waited.restart(); !copied && waited.elapsed() < 5000;)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    QObject::disconnect(storing);
+    waitForCopy();
     const double storedMs = double(t.nsecsElapsed()) / 1e6;
     const double worstStoring = meter.stop();
-    if (!copied)
-        std::fprintf(stderr, "the offline copy was not written\n");
+    // The feed closed and opened again in the same process, as the home tab is left and shown again:
+    // the fonts, icon names and painter threads a first view starts are there already.
+    const auto openAgain = [&] {
+        delete feed;
+        feed = nullptr;
+        news.gNewsChannels.set({});
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const auto reopened = openFeed();
+        const double againMs = double(reopened.second.nsecsElapsed()) / 1e6;
+        const double worstAgain = meter.stop();
+        feed = reopened.first;
+        if (feed->builtCards().isEmpty())
+            std::fprintf(stderr, "the feed opened again shows no card\n");
+        waitForCopy();
+        return std::make_pair(againMs, worstAgain);
+    };
     if (argc > 2 && QByteArray(argv[2]) == "first") {
+        const auto [againMs, worstAgain] = openAgain();
         std::printf("news first view: %.1f ms, parse %.1f ms (ratio %.2f), %d cards, longest stall %.1f ms; offline copy stored at "
-                    "%.1f ms, longest stall meanwhile %.1f ms\n",
-                    shownMs, parseMs, shownMs / parseMs, built, worstShown, storedMs, worstStoring);
+                    "%.1f ms, longest stall meanwhile %.1f ms; opened again: %.1f ms (ratio %.2f), longest stall %.1f ms\n",
+                    shownMs, parseMs, shownMs / parseMs, built, worstShown, storedMs, worstStoring, againMs, againMs / parseMs,
+                    worstAgain);
+        delete feed;
         return 0;
     }
     meter.start();
@@ -266,15 +301,17 @@ int main(int argc, char **argv) {
     }
     const double scrollMs = double(scroll.nsecsElapsed()) / 1e6;
     const double worst = meter.stop();
+    const int scrolledCards = int(feed->builtCards().size());
+    const auto [againMs, worstAgain] = openAgain();
     Console::setSink({});
     const double ratio = shownMs / parseMs;
     std::printf("news feed: %d articles, reply %.2f MB; Json::parse alone %.1f ms; gateway + records + shown feed %.1f ms "
-                "(ratio %.2f, goal < 3: %s); %d cards built for the first view; scrolled to the end in %.0f ms with %d cards; "
+                "(ratio %.2f, goal < 3: %s); opened again %.1f ms (ratio %.2f); %d cards built for the first view; scrolled to the end in %.0f ms with %d cards; "
                 "longest window-thread stall %.1f ms while showing, %.1f ms while the offline copy was stored, %.1f ms while scrolling "
                 "(goal < 100: %s)\n",
                 int(news.gNewsChannels.get().size()), bytes.size() / 1048576.0, parseMs, shownMs, ratio,
-                ratio < 3 ? "met" : "NOT met", built, scrollMs, int(feed->builtCards().size()), worstShown, worstStoring, worst,
-                std::max({worstShown, worstStoring, worst}) < 100 ? "met" : "NOT met");
+                ratio < 3 ? "met" : "NOT met", againMs, againMs / parseMs, built, scrollMs, scrolledCards, worstShown, worstStoring,
+                worst, std::max({worstShown, worstStoring, worst, worstAgain}) < 100 ? "met" : "NOT met");
     delete feed;
     return 0;
 }
