@@ -11,9 +11,12 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPainter>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
+#include <functional>
 
 #include "chat_screen_world.h"
 #include "golden.h"
@@ -403,6 +406,82 @@ TEST(ChatMessageListView, OlderPagesArriveAboveTheRowsInSightWithoutRepaintingTh
         settle();
         EXPECT_GT(counter.paints, 0);
         EXPECT_EQ(view.messages()->messageAt(view.indexAt(QPoint(0, 0)).row()).messageId, 1000 - c.held + 1 - 50);
+    }
+}
+
+namespace chat_screens_test_detail {
+// What the window shows of a widget, as last painted (not painted anew as QWidget::grab does).
+QImage onScreen(QWidget &w) { return w.screen()->grabWindow(w.winId()).toImage(); }
+
+struct PaintAreas : QObject {
+    QRegion painted;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(e)->region();
+        return false;
+    }
+};
+} // namespace chat_screens_test_detail
+
+// The "loading older" bar over the list's top: showing and hiding it paints nothing but its own
+// rect, and what the rows show beneath it once hidden is what they show painted anew, however
+// they changed meanwhile (scrolled, a message edited, an older page landed, a narrower window).
+TEST(ChatMessageListView, TheLoadingOlderBarLeavesTheRowsBeneathAsTheyAre) {
+    using chat_screens_test_detail::messagesFrom;
+    using chat_screens_test_detail::onScreen;
+    struct Case {
+        const char *what;
+        std::function<void(ChatMessageListView &)> meanwhile;
+    };
+    const QList<Case> cases{
+        {"nothing", {}},
+        {"scrolled up a little", [](ChatMessageListView &v) { v.verticalScrollBar()->setValue(v.verticalScrollBar()->value() - 30); }},
+        {"scrolled far", [](ChatMessageListView &v) { v.verticalScrollBar()->setValue(200); }},
+        {"the message beneath edited",
+         [](ChatMessageListView &v) {
+             QList<ChatMessageModel> held = messagesFrom(1000, 941);
+             const int row = v.indexAt(QPoint(v.viewport()->width() / 2, 12)).row();
+             ChatMessageModel &m = held[qsizetype(held.size() - 1 - row)];
+             m.messageText = QStringLiteral("Edited");
+             v.messages()->sync(held);
+         }},
+        {"an older page arrived", [](ChatMessageListView &v) { v.messages()->sync(messagesFrom(1000, 891)); }},
+        {"narrower", [](ChatMessageListView &v) { v.resize(420, 400); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ChatMessageListView view;
+        view.resize(500, 400);
+        view.show();
+        auto settle = [] { testutil::waitUntil([] { return false; }, 60); };
+        view.messages()->sync(messagesFrom(1000, 941));
+        settle();
+        QWidget *bar = view.olderBar();
+        ASSERT_TRUE(bar && bar->isHidden());
+        EXPECT_EQ(bar->objectName(), "loadingOlder");
+        EXPECT_EQ(bar->accessibleName(), "Loading");
+        const QImage before = onScreen(view);
+        chat_screens_test_detail::PaintAreas areas;
+        view.viewport()->installEventFilter(&areas);
+        bar->show();
+        settle();
+        EXPECT_EQ(bar->geometry(), QRect((view.width() - 160) / 2, 11, 160, 6));
+        EXPECT_TRUE(QRegion(QRect(view.viewport()->mapFrom(&view, bar->geometry().topLeft()), bar->size())).contains(areas.painted.boundingRect()));
+        EXPECT_NE(onScreen(view), before); // the bar shows
+        if (c.meanwhile)
+            c.meanwhile(view);
+        settle();
+        areas.painted = QRegion();
+        bar->hide();
+        settle();
+        const QImage hidden = onScreen(view);
+        if (!c.meanwhile) {
+            EXPECT_EQ(hidden, before);
+            EXPECT_TRUE(QRegion(QRect(view.viewport()->mapFrom(&view, bar->geometry().topLeft()), bar->size())).contains(areas.painted.boundingRect()));
+        }
+        view.viewport()->update();
+        settle();
+        EXPECT_EQ(hidden, onScreen(view));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -675,6 +676,11 @@ ChatMessageListView::ChatMessageListView(QWidget *parent) : QListView(parent) {
         viewport()->update();
     });
     connect(&ChatImageCache::instance(), &ChatImageCache::changed, viewport(), [this] { viewport()->update(); });
+    // Above the viewport (made after it), not in it: scrolling the rows never moves the bar.
+    m_olderBar = ChatUi::busyBar(this);
+    m_olderBar->setObjectName(QStringLiteral("loadingOlder"));
+    m_olderBar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_olderBar->hide();
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (m_model->rowCount() > 0 && !m_inserting && value <= 200)
             Q_EMIT nearOldestEnd();
@@ -951,14 +957,19 @@ void ChatMessageListView::reset() {
 void ChatMessageListView::scrollContentsBy(int dx, int dy) {
     if (m_adjusting)
         return;
+    m_beneath.valid = false;
     // Rows brought into sight are measured: if that changed heights, everything is painted anew
     // where it now lies; otherwise what was shown is moved. The rows just outside the viewport
     // are measured ahead for small steps (a wheel, the arrows), not for a jump farther than the
     // viewport, which seldom lands next to where it landed before.
-    if (settle(anchor(), std::abs(dy) <= viewport()->height()))
+    if (settle(anchor(), std::abs(dy) <= viewport()->height())) {
         viewport()->update();
-    else
+    } else {
         viewport()->scroll(dx, dy);
+        // What was shown beneath the bar moved with the rows: painted again there.
+        if (const QRect bar = olderBarArea(); !bar.isEmpty())
+            viewport()->update(QRegion(bar) + bar.translated(dx, dy));
+    }
 }
 
 void ChatMessageListView::rowsInserted(const QModelIndex &parent, int first, int last) {
@@ -1013,6 +1024,9 @@ void ChatMessageListView::dataChanged(const QModelIndex &topLeft, const QModelIn
 void ChatMessageListView::resizeEvent(QResizeEvent *e) {
     const Anchor a = anchor();
     QAbstractItemView::resizeEvent(e);
+    // Centred over the list's whole width, a little below its top edge.
+    m_olderBar->move((width() - m_olderBar->width()) / 2, 11);
+    m_beneath.valid = false;
     if (m_delegate->rowWidth() != viewport()->width() && viewport()->width() > 0) {
         m_delegate->setRowWidth(viewport()->width());
         rebuild();
@@ -1022,12 +1036,20 @@ void ChatMessageListView::resizeEvent(QResizeEvent *e) {
     viewport()->update();
 }
 
+QRect ChatMessageListView::olderBarArea() const {
+    if (m_olderBar->isHidden())
+        return {};
+    return QRect(viewport()->mapFrom(this, m_olderBar->pos()), m_olderBar->size()).intersected(viewport()->rect());
+}
+
 void ChatMessageListView::paintEvent(QPaintEvent *e) {
     const QRect area = e->rect();
     if (m_heights.size() != size_t(m_model->rowCount()))
         doItemsLayout();
-    if (m_heights.empty())
+    if (m_heights.empty()) {
+        m_beneath.valid = false;
         return;
+    }
     // Rows are measured as they come into sight; one still estimated is measured before it is
     // painted (and the whole view painted again if that moved anything).
     {
@@ -1035,11 +1057,43 @@ void ChatMessageListView::paintEvent(QPaintEvent *e) {
         const int first = rowAtY(offset), last = rowAtY(offset + viewport()->height() - 1);
         for (int r = first; r <= last; ++r)
             if (!m_exact[size_t(r)]) {
-                if (settle())
+                if (settle()) {
+                    m_beneath.valid = false;
                     viewport()->update();
+                }
                 break;
             }
     }
+    QPainter painter(viewport());
+    // The "loading older" bar shown, moving or hidden: only its rect is painted, from the rows
+    // kept beneath it when they are still what the view shows there.
+    const Sight now = sight();
+    if (m_beneath.valid && m_beneath.area.contains(area) && m_beneath.sight == now) {
+        painter.drawPixmap(m_beneath.area.topLeft(), m_beneath.picture);
+        return;
+    }
+    const QRect bar = olderBarArea();
+    if (!bar.isEmpty() && bar.contains(area)) {
+        const qreal ratio = viewport()->devicePixelRatioF();
+        QPixmap picture(bar.size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(viewport()->palette().color(viewport()->backgroundRole()));
+        {
+            QPainter beneath(&picture);
+            beneath.translate(-bar.topLeft());
+            beneath.setClipRect(bar);
+            paintRows(beneath, bar);
+        }
+        m_beneath = Beneath{picture, bar, now, true};
+        painter.drawPixmap(bar.topLeft(), picture);
+        return;
+    }
+    if (area.intersects(m_beneath.area))
+        m_beneath.valid = false;
+    paintRows(painter, area);
+}
+
+void ChatMessageListView::paintRows(QPainter &painter, const QRect &area) {
     const int offset = verticalOffset();
     QStyleOptionViewItem option;
     initViewItemOption(&option);
@@ -1047,7 +1101,6 @@ void ChatMessageListView::paintEvent(QPaintEvent *e) {
     const QModelIndex current = currentIndex();
     const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
     QItemSelectionModel *selections = selectionModel();
-    QPainter painter(viewport());
     m_delegate->setExposed(area);
     const int width = viewport()->width();
     for (int r = rowAtY(offset + area.top()), last = rowAtY(offset + area.bottom()); r <= last; ++r) {
@@ -1064,6 +1117,7 @@ void ChatMessageListView::paintEvent(QPaintEvent *e) {
     }
     m_delegate->setExposed(QRect());
 }
+
 void ChatMessageListView::keyPressEvent(QKeyEvent *e) {
     const QModelIndex i = currentIndex();
     if (i.isValid() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space ||

@@ -19,6 +19,7 @@
 #include "models/chat/chat_message_model.h"
 
 class QNetworkReply;
+class QPainter;
 class QTimer;
 
 class ChatMessageListModel : public QAbstractListModel {
@@ -142,6 +143,10 @@ public:
     int rowAt(const QPoint &viewportPos) const;
     // Whether the row's height is its measured one (not an estimate).
     bool isMeasured(int row) const { return row >= 0 && row < int(m_exact.size()) && m_exact[size_t(row)]; }
+    // The "loading older" bar over the list's top edge, hidden until shown. The rows beneath it
+    // are painted once into a picture kept while they stay as they are: showing, animating and
+    // hiding the bar then repaint no row.
+    QWidget *olderBar() const { return m_olderBar; }
 
     QRect visualRect(const QModelIndex &index) const override;
     QModelIndex indexAt(const QPoint &p) const override;
@@ -198,6 +203,8 @@ private:
     bool settle();
     bool settle(const Anchor &first, bool margin = true);
     int measure(int row); // the row's exact height, kept; returns the change
+    QRect olderBarArea() const; // the bar's rect in the viewport, empty while hidden
+    void paintRows(QPainter &painter, const QRect &area);
 
     ChatMessageListModel *m_model = nullptr;
     ChatBubbleDelegate *m_delegate = nullptr;
@@ -210,4 +217,13 @@ private:
     bool m_inserting = false;
     Anchor m_anchorBefore; // before rows are inserted or removed
     Sight m_sightBefore;
+    QWidget *m_olderBar = nullptr;
+    // The rows beneath the bar as last painted there; valid while no paint, scroll or resize
+    // has touched them since.
+    struct Beneath {
+        QPixmap picture;
+        QRect area;
+        Sight sight;
+        bool valid = false;
+    } m_beneath;
 };

@@ -65,16 +65,21 @@ QLabel *ChatUi::label(const QString &text, int pixelSize, const QColor &color, i
     return l;
 }
 
-QWidget *ChatUi::spinner(QWidget *parent) {
-    auto *box = new QWidget(parent);
-    auto *l = new QVBoxLayout(box);
-    auto *bar = new QProgressBar(box);
+QProgressBar *ChatUi::busyBar(QWidget *parent) {
+    auto *bar = new QProgressBar(parent);
     bar->setRange(0, 0);
     bar->setTextVisible(false);
     bar->setFixedSize(160, 6);
     bar->setAccessibleName(QStringLiteral("Loading"));
     bar->setStyleSheet(QStringLiteral("QProgressBar{border:none;background:#E3F2FD;border-radius:3px}"
                                       "QProgressBar::chunk{background:#3279B6;border-radius:3px}"));
+    return bar;
+}
+
+QWidget *ChatUi::spinner(QWidget *parent) {
+    auto *box = new QWidget(parent);
+    auto *l = new QVBoxLayout(box);
+    auto *bar = busyBar(box);
     l->addStretch();
     l->addWidget(bar, 0, Qt::AlignCenter);
     l->addStretch();

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 class QLabel;
+class QProgressBar;
 class QToolButton;
 class QWidget;
 
@@ -33,6 +34,8 @@ QToolButton *iconButton(char16_t icon, const QString &name, const QColor &color,
 QLabel *label(const QString &text, int pixelSize, const QColor &color, int weight = 400, QWidget *parent = nullptr);
 // A centred spinner in the app's blue, read as "Loading".
 QWidget *spinner(QWidget *parent = nullptr);
+// The spinner's bar alone (160 by 6), read as "Loading".
+QProgressBar *busyBar(QWidget *parent = nullptr);
 // A centred large icon, a heading and an optional line under it.
 QWidget *emptyState(char16_t icon, const QColor &iconColor, const QString &heading, const QString &line,
                     QWidget *parent = nullptr);

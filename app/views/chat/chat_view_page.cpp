@@ -1,6 +1,5 @@
 #include "views/chat/chat_view_page.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
@@ -147,22 +146,11 @@ ChatViewPage::ChatViewPage(ChatRoomModel room, QWidget *parent) : QWidget(parent
     m_listStack->addWidget(ChatUi::spinner());
     m_listStack->addWidget(ChatUi::emptyState(0xe0cb, ChatUi::grey, QStringLiteral("No messages yet"),
                                               QStringLiteral("Be the first to send a message!")));
-    auto *listBox = new QWidget;
-    auto *ll = new QGridLayout(listBox);
-    ll->setContentsMargins(0, 0, 0, 0);
-    ll->setSpacing(0);
     m_list = new ChatMessageListView;
-    ll->addWidget(m_list, 0, 0);
-    // Over the list's top edge: showing it while an older page loads never resizes the list,
-    // which would lay every row out again. Only as wide as its bar, so showing and hiding it
-    // repaints no more of the list than the bar covers, and never the scroll bar.
-    m_loadingMore = ChatUi::spinner();
-    m_loadingMore->setObjectName(QStringLiteral("loadingOlder"));
-    m_loadingMore->setFixedSize(180, 28);
-    m_loadingMore->hide();
-    m_loadingMore->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ll->addWidget(m_loadingMore, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
-    m_listStack->addWidget(listBox);
+    // Over the list's top edge, shown while an older page loads: it never resizes the list,
+    // which would lay every row out again, and the list keeps the rows beneath it painted.
+    m_loadingMore = m_list->olderBar();
+    m_listStack->addWidget(m_list);
     l->addWidget(m_listStack, 1);
 
     // Composer area
