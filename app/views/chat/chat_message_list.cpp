@@ -1079,9 +1079,12 @@ void ChatMessageListView::paintEvent(QPaintEvent *e) {
         picture.setDevicePixelRatio(ratio);
         picture.fill(viewport()->palette().color(viewport()->backgroundRole()));
         {
+            // As the viewport's own painter: its font and direction (a painter on a picture
+            // takes its direction from each text).
             QPainter beneath(&picture);
+            beneath.setFont(viewport()->font());
+            beneath.setLayoutDirection(viewport()->layoutDirection());
             beneath.translate(-bar.topLeft());
-            beneath.setClipRect(bar);
             paintRows(beneath, bar);
         }
         m_beneath = Beneath{picture, bar, now, true};
