@@ -278,3 +278,69 @@ TEST(LearnerGrid, ScrollBarIsPaintedOnlyWhenItsLookChanges) {
     EXPECT_GT(count.paints, 0);
     EXPECT_TRUE(looksRight());
 }
+
+// The cards' own layout answers keys and scrolling as the icon layout does: from every card, each
+// key (PageUp and PageDown with viewports shorter than a card, about a card and several cards
+// tall, and a last line part full) moves to the same card, and scrolling to a card with each
+// hint leaves the same scroll position; a press on a card makes it current.
+TEST(LearnerGrid, KeysAndScrollingFromEveryCardGoWhereTheIconLayoutGoes) {
+    using namespace learner_grid_test_detail;
+    // Both views' cursor moves (every action: up, down, left, right, home, end, page up and down,
+    // next, previous), made reachable.
+    struct Grid : LearnerGridView {
+        static int actions() { return MovePrevious + 1; }
+        int move(int action) { return moveCursor(CursorAction(action), Qt::NoModifier).row(); }
+    };
+    struct Icons : QListView {
+        int move(int action) { return moveCursor(CursorAction(action), Qt::NoModifier).row(); }
+    };
+    const int actions = Grid::actions();
+    struct Case {
+        int width, height, count;
+    };
+    for (const Case c : {Case{483, 60, 23}, Case{483, 150, 23}, Case{483, 200, 23}, Case{700, 380, 41}, Case{1007, 900, 61}, Case{325, 560, 9}}) {
+        Grid view;
+        LearnerGridModel model;
+        LearnerCardDelegate delegate;
+        Icons icons;
+        icons.setModel(&model);
+        icons.setItemDelegate(&delegate);
+        icons.setUniformItemSizes(true);
+        icons.setFrameShape(QFrame::NoFrame);
+        icons.setSpacing(8);
+        icons.setViewMode(QListView::IconMode);
+        icons.setFlow(QListView::LeftToRight);
+        icons.setWrapping(true);
+        icons.setResizeMode(QListView::Adjust);
+        icons.setMovement(QListView::Static);
+        for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(&view), static_cast<QAbstractItemView *>(&icons)}) {
+            v->resize(c.width, c.height);
+            v->show();
+        }
+        view.gridModel()->appendLearners(learners(0, c.count));
+        model.appendLearners(learners(0, c.count));
+        settle();
+        const std::string at = std::to_string(c.width) + "x" + std::to_string(c.height) + ", " + std::to_string(c.count);
+        ASSERT_EQ(view.verticalScrollBar()->maximum(), icons.verticalScrollBar()->maximum()) << at;
+        for (int row = 0; row < c.count; ++row) {
+            view.setCurrentIndex(view.model()->index(row, 0));
+            icons.setCurrentIndex(model.index(row, 0));
+            for (int action = 0; action < actions; ++action)
+                EXPECT_EQ(view.move(action), icons.move(action)) << at << ", from " << row << ", move " << action;
+            for (const QAbstractItemView::ScrollHint hint : {QAbstractItemView::EnsureVisible, QAbstractItemView::PositionAtTop,
+                                                             QAbstractItemView::PositionAtBottom, QAbstractItemView::PositionAtCenter}) {
+                view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 3);
+                icons.verticalScrollBar()->setValue(icons.verticalScrollBar()->maximum() / 3);
+                view.scrollTo(view.model()->index(row, 0), hint);
+                icons.scrollTo(model.index(row, 0), hint);
+                EXPECT_EQ(view.verticalScrollBar()->value(), icons.verticalScrollBar()->value()) << at << ", to " << row << ", hint " << int(hint);
+            }
+            const QRect card = view.visualRect(view.model()->index(row, 0));
+            if (view.viewport()->rect().contains(card.center())) {
+                view.setCurrentIndex({});
+                QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, card.center());
+                EXPECT_EQ(view.currentIndex().row(), row) << at;
+            }
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
@@ -285,18 +286,20 @@ void LearnerGridView::setRows(bool rows) {
 // Cards are placed exactly where the icon mode places them: a spacing from the top left, one card
 // plus one spacing apart, a line ending while a spacing is left at the right, and a spacing below
 // the last line. The icon mode makes an item for every row and a spatial index of them all again
-// each time a page is added; the list mode on a grid of cells only steps through the rows. Each
-// cell is a card plus a spacing, the card at its bottom right (visualRect); a spacing kept free at
-// the right of the viewport wraps the lines where the icon mode does, and the contents are made a
-// spacing taller after each layout. A view too narrow for one cell keeps the icon mode.
-bool LearnerGridView::wantsCells() const {
-    if (m_delegate->rows())
-        return false;
+// each time a page is added, and the list mode steps through every row again; on the grid of cells
+// this view places the cards itself (cardRect), so a page added costs what its own cards cost.
+// A spacing kept free at the right of the viewport gives the strip the icon mode leaves there.
+// A view too narrow for one cell keeps the icon mode, and rows keep the list mode.
+int LearnerGridView::layoutWidth() const {
+    // Lines are wrapped as if the scroll bar were shown when it may be, as the list view does.
     const int scrollBar = verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded
                               ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar())
                               : 0;
-    const int width = maximumViewportSize().width() + viewportMargins().right() - scrollBar;
-    return width - spacing() > LearnerCardDelegate::kCardWidth + spacing();
+    return maximumViewportSize().width() + viewportMargins().right() - scrollBar;
+}
+
+bool LearnerGridView::wantsCells() const {
+    return !m_delegate->rows() && layoutWidth() - spacing() > LearnerCardDelegate::kCardWidth + spacing();
 }
 
 void LearnerGridView::applyLayout() {
@@ -317,26 +320,214 @@ void LearnerGridView::applyLayout() {
         resetVerticalScrollMode();
 }
 
+QRect LearnerGridView::cardRect(int row) const {
+    const int s = spacing();
+    const int line = row / m_perLine, column = row % m_perLine;
+    return {s + column * (LearnerCardDelegate::kCardWidth + s), s + line * (LearnerCardDelegate::kCardHeight + s),
+            LearnerCardDelegate::kCardWidth, LearnerCardDelegate::kCardHeight};
+}
+
+int LearnerGridView::cardRowAt(const QPoint &p) const {
+    const int s = spacing();
+    const int stepX = LearnerCardDelegate::kCardWidth + s, stepY = LearnerCardDelegate::kCardHeight + s;
+    if (p.x() < s || p.y() < s)
+        return -1;
+    const int column = (p.x() - s) / stepX, line = (p.y() - s) / stepY;
+    if (column >= m_perLine || (p.x() - s) % stepX >= LearnerCardDelegate::kCardWidth ||
+        (p.y() - s) % stepY >= LearnerCardDelegate::kCardHeight)
+        return -1;
+    const qint64 row = qint64(line) * m_perLine + column;
+    return row < m_model->rowCount() ? int(row) : -1;
+}
+
+int LearnerGridView::lineCount() const { return (m_model->rowCount() + m_perLine - 1) / m_perLine; }
+
+// A layout still waiting (after a resize, a reset) is done before a place is answered, as the
+// list view does.
+void LearnerGridView::refreshPendingLayout() const { const_cast<LearnerGridView *>(this)->executeDelayedItemsLayout(); }
+
 QRect LearnerGridView::visualRect(const QModelIndex &index) const {
-    const QRect r = QListView::visualRect(index);
-    if (!m_cells || !r.isValid())
-        return r;
-    return {r.topLeft() + QPoint(spacing(), spacing()), QSize(LearnerCardDelegate::kCardWidth, LearnerCardDelegate::kCardHeight)};
+    if (!m_cells)
+        return QListView::visualRect(index);
+    if (!index.isValid() || index.model() != m_model || index.parent().isValid() || index.column() != 0 ||
+        index.row() >= m_model->rowCount())
+        return {};
+    refreshPendingLayout();
+    return cardRect(index.row()).translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
 }
 
 QModelIndex LearnerGridView::indexAt(const QPoint &point) const {
-    const QModelIndex i = QListView::indexAt(point);
-    return !m_cells || (i.isValid() && visualRect(i).contains(point)) ? i : QModelIndex();
+    if (!m_cells)
+        return QListView::indexAt(point);
+    refreshPendingLayout();
+    const int row = cardRowAt(point + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
+    return row < 0 ? QModelIndex() : m_model->index(row);
+}
+
+void LearnerGridView::scrollTo(const QModelIndex &index, ScrollHint hint) {
+    if (!m_cells)
+        return QListView::scrollTo(index, hint);
+    const QRect rect = visualRect(index);
+    if (!rect.isValid())
+        return;
+    const QRect area = viewport()->rect();
+    if (hint == EnsureVisible && area.contains(rect)) {
+        viewport()->update(rect);
+        return;
+    }
+    // The card and a spacing round it, as the list view scrolls to an item.
+    const bool above = hint == EnsureVisible && rect.top() < area.top();
+    const bool below = hint == EnsureVisible && rect.bottom() > area.bottom();
+    const QRect room = rect.adjusted(-spacing(), -spacing(), spacing(), spacing());
+    int value = verticalScrollBar()->value();
+    if (hint == PositionAtTop || above)
+        value += room.top();
+    else if (hint == PositionAtBottom || below)
+        value += qMin(room.top(), room.bottom() - area.height() + 1);
+    else if (hint == PositionAtCenter)
+        value += room.top() - (area.height() - room.height()) / 2;
+    verticalScrollBar()->setValue(value);
+}
+
+QModelIndex LearnerGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if (!m_cells)
+        return QListView::moveCursor(action, modifiers);
+    refreshPendingLayout();
+    const int n = m_model->rowCount();
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return n > 0 ? m_model->index(0) : QModelIndex();
+    const int row = current.row(), line = row / m_perLine, column = row % m_perLine;
+    // The card of the same column on another line, else the current one stays.
+    const auto onLine = [&](int to) {
+        const qint64 r = qint64(to) * m_perLine + column;
+        return to >= 0 && r < n ? m_model->index(int(r)) : current;
+    };
+    // A page's step: the whole lines a viewport holds below a card's top, less the card's own;
+    // a viewport shorter than a card steps one line.
+    const int vh = viewport()->height();
+    const int page = vh < LearnerCardDelegate::kCardHeight ? 1 : (vh - LearnerCardDelegate::kCardHeight) / (LearnerCardDelegate::kCardHeight + spacing());
+    switch (action) {
+    case MoveLeft:
+        return row > 0 ? m_model->index(row - 1) : current;
+    case MoveRight:
+        return row + 1 < n ? m_model->index(row + 1) : current;
+    case MoveUp:
+    case MovePrevious:
+        return onLine(line - 1);
+    case MoveDown:
+    case MoveNext:
+        return onLine(line + 1);
+    case MoveHome:
+        return m_model->index(0);
+    case MoveEnd:
+        return m_model->index(n - 1);
+    case MovePageUp:
+        // The topmost card of the column within a viewport above the current card's bottom.
+        return onLine(std::max(0, line - page));
+    case MovePageDown: {
+        // The lowest card of the column within a viewport below the current card's top.
+        const int lastInColumn = (n - 1 - column) / m_perLine;
+        return onLine(std::min(line + page, lastInColumn));
+    }
+    }
+    return current;
+}
+
+void LearnerGridView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags flags) {
+    if (!m_cells)
+        return QListView::setSelection(rect, flags);
+    if (!selectionModel())
+        return;
+    refreshPendingLayout();
+    const int s = spacing(), stepY = LearnerCardDelegate::kCardHeight + s;
+    const QRect area = rect.normalized().translated(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    QItemSelection selection;
+    const int n = m_model->rowCount();
+    for (int line = std::max(0, (area.top() - s) / stepY), last = std::min(lineCount() - 1, area.bottom() / stepY); line <= last; ++line)
+        for (int row = line * m_perLine; row < std::min(n, (line + 1) * m_perLine); ++row)
+            if (cardRect(row).intersects(area))
+                selection.select(m_model->index(row), m_model->index(row));
+    selectionModel()->select(selection, flags);
+}
+
+QRegion LearnerGridView::visualRegionForSelection(const QItemSelection &selection) const {
+    if (!m_cells)
+        return QListView::visualRegionForSelection(selection);
+    QRegion region;
+    const int s = spacing(), stepY = LearnerCardDelegate::kCardHeight + s, offset = verticalScrollBar()->value();
+    const int first = std::max(0, (offset - s) / stepY) * m_perLine;
+    const int last = std::min(m_model->rowCount() - 1, ((offset + viewport()->height()) / stepY + 1) * m_perLine - 1);
+    for (const QItemSelectionRange &range : selection) {
+        if (!range.isValid() || range.parent().isValid() || range.model() != m_model)
+            continue;
+        for (int row = std::max(first, range.top()); row <= std::min(last, range.bottom()); ++row)
+            region += visualRect(m_model->index(row));
+    }
+    return region;
 }
 
 void LearnerGridView::updateGeometries() {
-    if (m_padContents) {
-        m_padContents = false;
-        const QSize size = contentsSize();
-        if (m_model->rowCount() > 0 && !size.isEmpty())
-            resizeContents(size.width(), size.height() + spacing());
+    if (m_cells) {
+        // A spacing below the last line, as the icon mode leaves.
+        const int lines = lineCount();
+        const int s = spacing();
+        if (lines > 0)
+            resizeContents(m_perLine * (LearnerCardDelegate::kCardWidth + s), lines * (LearnerCardDelegate::kCardHeight + s) + s);
+        else
+            resizeContents(0, 0);
     }
     QListView::updateGeometries();
+}
+
+void LearnerGridView::scrollContentsBy(int dx, int dy) {
+    if (!m_cells)
+        return QListView::scrollContentsBy(dx, dy);
+    QAbstractItemView::scrollContentsBy(isRightToLeft() ? -dx : dx, dy);
+}
+
+void LearnerGridView::paintEvent(QPaintEvent *e) {
+    if (!m_cells)
+        return QListView::paintEvent(e);
+    // As the list view paints its items: each card that meets the area, with its state.
+    const int n = m_model->rowCount();
+    if (n == 0)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State state = option.state;
+    const bool enabled = state & QStyle::State_Enabled;
+    const QModelIndex current = currentIndex();
+    const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    const QItemSelectionModel *selections = selectionModel();
+    const int s = spacing(), stepY = LearnerCardDelegate::kCardHeight + s;
+    const int maxHeight = std::max(viewport()->height(), contentsSize().height()) - 2 * s;
+    const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRect area = e->rect();
+    const QRect contentsArea = area.translated(offset);
+    QPainter painter(viewport());
+    for (int line = std::max(0, (contentsArea.top() - s) / stepY), last = std::min(lineCount() - 1, contentsArea.bottom() / stepY);
+         line <= last; ++line) {
+        for (int row = line * m_perLine; row < std::min(n, (line + 1) * m_perLine); ++row) {
+            QRect rect = cardRect(row).translated(-offset);
+            if (!rect.intersects(area))
+                continue;
+            rect.setHeight(std::min(maxHeight, rect.height()));
+            const QModelIndex index = m_model->index(row);
+            option.rect = rect;
+            option.state = state;
+            if (selections && selections->isSelected(index))
+                option.state |= QStyle::State_Selected;
+            if (enabled) {
+                const bool itemEnabled = m_model->flags(index) & Qt::ItemIsEnabled;
+                option.state.setFlag(QStyle::State_Enabled, itemEnabled);
+                option.palette.setCurrentColorGroup(itemEnabled ? QPalette::Normal : QPalette::Disabled);
+            }
+            if (focus && index == current)
+                option.state |= QStyle::State_HasFocus;
+            m_delegate->paint(&painter, option, index);
+        }
+    }
 }
 
 void LearnerGridView::setFitContent(bool fit) {
@@ -402,6 +593,21 @@ LearnerGridView::Sight LearnerGridView::sight(int lastBefore) const {
 }
 
 void LearnerGridView::rowsInserted(const QModelIndex &parent, int start, int end) {
+    if (m_cells && !parent.isValid()) {
+        // The cards already placed stay where they are: the contents grow, and only the added
+        // cards in sight are painted.
+        QAbstractItemView::rowsInserted(parent, start, end);
+        const State before = state();
+        setState(ExpandingState); // a scroll bar shown now does not lay the cards out again
+        updateGeometries();
+        setState(before);
+        const int s = spacing(), stepY = LearnerCardDelegate::kCardHeight + s;
+        const int top = s + (start / m_perLine) * stepY, bottom = s + (end / m_perLine) * stepY + LearnerCardDelegate::kCardHeight;
+        const QRect added = QRect(0, top - verticalScrollBar()->value(), viewport()->width(), bottom - top) & viewport()->rect();
+        if (!added.isEmpty())
+            viewport()->update(added);
+        return;
+    }
     // Rows added after a row whose line starts below the viewport cannot be in sight, and the
     // rows in sight keep their places: their layout need not repaint them. (Asking for a rect
     // first runs any layout still pending, with its repaint.)
@@ -420,10 +626,22 @@ void LearnerGridView::rowsInserted(const QModelIndex &parent, int start, int end
 void LearnerGridView::doItemsLayout() {
     const int after = m_addedAfter;
     m_addedAfter = -1;
-    m_padContents = m_cells;
+    if (m_cells) {
+        // As the list view lays out: a scroll bar shown or hidden meanwhile is placed first (setting
+        // the margins lays the scroll area out), and showing one now does not start another layout.
+        const State before = state();
+        setState(ExpandingState);
+        setViewportMargins(viewportMargins());
+        const int s = spacing();
+        m_perLine = std::max(1, (layoutWidth() - s - 1) / (LearnerCardDelegate::kCardWidth + s));
+        QAbstractItemView::doItemsLayout();
+        setState(before);
+        if (m_keepScrolled >= 0)
+            verticalScrollBar()->setValue(std::exchange(m_keepScrolled, -1));
+        return;
+    }
     if (after < 0 || after >= m_model->rowCount()) {
         QListView::doItemsLayout();
-        m_padContents = false;
         if (m_keepScrolled >= 0)
             verticalScrollBar()->setValue(std::exchange(m_keepScrolled, -1));
         return;
@@ -432,7 +650,6 @@ void LearnerGridView::doItemsLayout() {
     const bool quiet = vp->testAttribute(Qt::WA_UpdatesDisabled);
     vp->setAttribute(Qt::WA_UpdatesDisabled, true);
     QListView::doItemsLayout();
-    m_padContents = false;
     vp->setAttribute(Qt::WA_UpdatesDisabled, quiet);
     // Anything else that changed meanwhile (a resize, a new spacing) moved the rows: repaint.
     if (!(sight(after) == m_sightBefore))
@@ -447,6 +664,10 @@ void LearnerGridView::resizeEvent(QResizeEvent *e) {
         m_keepScrolled = scrolled;
     }
     QListView::resizeEvent(e);
+    // The cards are placed again at once (the list view waits a tenth of a second, laying out
+    // every row), so a scroll bar shown or hidden after this finds no layout pending.
+    if (m_cells)
+        executeDelayedItemsLayout();
     if (m_fit)
         fitToContent();
 }

@@ -103,6 +103,7 @@ public:
     void doItemsLayout() override;
     QRect visualRect(const QModelIndex &index) const override;
     QModelIndex indexAt(const QPoint &point) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 Q_SIGNALS:
     void tapped(int row);
@@ -117,6 +118,11 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
     void updateGeometries() override;
+    void paintEvent(QPaintEvent *e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags flags) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
 
 private:
     // Where the rows in sight were when rows were added below them, to tell whether the layout
@@ -131,7 +137,14 @@ private:
     Sight sight(int lastBefore) const;
     // Cards are laid out on a grid of cells unless the view is too narrow for one cell.
     bool wantsCells() const;
+    int layoutWidth() const; // the width lines of cards are wrapped in
     void applyLayout();
+    // On the grid of cells every card's place is arithmetic: the rows' layout is kept here, not
+    // in QListView's, which places every row again for each page added.
+    QRect cardRect(int row) const; // in the contents' coordinates
+    int cardRowAt(const QPoint &contentsPoint) const; // -1 for none
+    int lineCount() const;
+    void refreshPendingLayout() const;
 
     LearnerGridModel *m_model;
     LearnerCardDelegate *m_delegate;
@@ -140,7 +153,7 @@ private:
     bool m_holdFired = false;
     bool m_fit = false;
     bool m_cells = false;       // cards on the grid of cells
-    bool m_padContents = false; // the layout under way leaves the contents a spacing short
+    int m_perLine = 1;          // cards on a line of the grid of cells, as last laid out
     int m_keepScrolled = -1;    // the scroll position to keep through a change of mode
     int m_addedAfter = -1; // the pending layout only adds rows after this one, which lies out of sight
     Sight m_sightBefore;
