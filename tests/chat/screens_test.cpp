@@ -814,7 +814,8 @@ TEST_F(ChatViewScreen, BubblesPaintedInPartLookAsPaintedWhole) {
 }
 
 // Bubble text kept shaped between paints looks exactly as QPainter::drawText draws it, the first
-// time and from what was kept, and follows an edited text.
+// time and from what was kept, and follows an edited text. (A word wider than the box is the one
+// difference: drawText lets it run past the box; see the next test.)
 TEST(ChatBubbleText, KeptTextPaintsAsDrawTextDoes) {
     QFont bubbleFont;
     bubbleFont.setPixelSize(14);
@@ -823,7 +824,6 @@ TEST(ChatBubbleText, KeptTextPaintsAsDrawTextDoes) {
     const QStringList texts{
         "Hi",
         "Reminder: the trip forms are due on Friday, signed by a parent or guardian, with the fee of R120.",
-        "Message 41: " + QString(230, u'q'), // a word wider than the box
         "Two lines\nthen\n\nan empty one",
         "Carriage\r\nreturn",
         "   spaces before and after   ",
@@ -841,6 +841,7 @@ TEST(ChatBubbleText, KeptTextPaintsAsDrawTextDoes) {
                     QImage image(width + 40, measured.height() + 30, QImage::Format_ARGB32_Premultiplied);
                     image.fill(Qt::white);
                     QPainter p(&image);
+                    p.setLayoutDirection(Qt::LeftToRight); // as on a widget: the kept shaping is used
                     p.setFont(font);
                     p.setPen(QColor(33, 33, 33));
                     draw(p);
@@ -872,6 +873,7 @@ TEST(ChatBubbleText, KeptTextPaintsAsDrawTextDoes) {
                 QImage image(rowWidth, layout.height, QImage::Format_ARGB32_Premultiplied);
                 image.fill(Qt::white);
                 QPainter p(&image);
+                p.setLayoutDirection(Qt::LeftToRight);
                 p.setFont(bubbleText);
                 p.setPen(QColor(33, 33, 33));
                 draw(p);
@@ -890,6 +892,7 @@ TEST(ChatBubbleText, KeptTextPaintsAsDrawTextDoes) {
             QImage a(width + 40, 60, QImage::Format_ARGB32_Premultiplied), b = a;
             {
                 QPainter kept(&b);
+                kept.setLayoutDirection(Qt::LeftToRight);
                 kept.setFont(font);
                 bubbles.drawText(&kept, m, box);
             }
@@ -897,6 +900,8 @@ TEST(ChatBubbleText, KeptTextPaintsAsDrawTextDoes) {
             a.fill(Qt::white);
             b.fill(Qt::white);
             QPainter pa(&a), pb(&b);
+            pa.setLayoutDirection(Qt::LeftToRight);
+            pb.setLayoutDirection(Qt::LeftToRight);
             pa.setFont(font);
             pb.setFont(font);
             pa.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, "edited");
@@ -912,7 +917,8 @@ TEST(ChatBubbleText, KeptTextPaintsAsDrawTextDoes) {
 // needs inside the bubble, measured and painted alike, never cut off at the bubble's edge.
 TEST(ChatBubbleText, AWordWiderThanTheBubbleIsBrokenNotCut) {
     const QString link = "https://example.org/" + QString(200, u'q') + "/end";
-    for (const QString &text : {link, "See " + link + " before Friday"}) {
+    const QString word = QString(230, u'q'); // no place to break at all
+    for (const QString &text : {link, "See " + link + " before Friday", word, "Note 396" + QString(72, u'x') + " and more"}) {
         SCOPED_TRACE(text.left(30).toStdString());
         ChatMessageModel m = ChatMessageModel::fromJson(Json{{"message_id", 9}, {"sender_id", 1001}, {"message_text", text.toStdString()}}, 1001);
         const ChatBubbleDelegate::Layout l = ChatBubbleDelegate::layoutFor(m, 600);
@@ -922,12 +928,15 @@ TEST(ChatBubbleText, AWordWiderThanTheBubbleIsBrokenNotCut) {
         ASSERT_FALSE(l.text.isNull());
         EXPECT_TRUE(l.bubble.contains(l.text));
         EXPECT_GE(l.text.height(), 3 * fm.height()); // the word takes several lines
+        // Every letter is on a line within the box: the lines hold at least the text's width.
+        EXPECT_GE(l.text.height() / fm.lineSpacing() * l.text.width(), fm.horizontalAdvance(text));
         // Painted: ink reaches the box's last line and never leaves the box.
         ChatBubbleDelegate bubbles;
         QImage image(600, l.text.bottom() + 20, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         {
             QPainter p(&image);
+            p.setLayoutDirection(Qt::LeftToRight); // as on a widget; on an image it follows each text
             p.setFont(font);
             p.setPen(Qt::black);
             bubbles.drawText(&p, m, l.text);

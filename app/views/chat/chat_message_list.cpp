@@ -392,6 +392,9 @@ bool ChatBubbleDelegate::wrap(Wrapped &w, const QString &text, int width, const 
     w.layout.setFont(font);
     QTextOption option;
     option.setTextDirection(Qt::LeftToRight);
+    // A word wider than the box (an address, a long number) is broken where the box ends
+    // rather than running past the bubble's edge and being cut off there.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     w.layout.setTextOption(option);
     w.layout.setCacheEnabled(true);
     const qreal leading = QFontMetricsF(font).leading();
@@ -410,8 +413,8 @@ bool ChatBubbleDelegate::wrap(Wrapped &w, const QString &text, int width, const 
 }
 
 // The text is laid out as QPainter::drawText lays out word-wrapped, top-left aligned text:
-// each line starts on a whole pixel, the font's leading apart; a line too wide for the box (a
-// long word) stays whole and is clipped to the box.
+// each line starts on a whole pixel, the font's leading apart; a word too wide for the box is
+// broken where the box ends. Only texts left to drawText (tabs) may still need the clip.
 void ChatBubbleDelegate::drawText(QPainter *p, const ChatMessageModel &m, const QRect &box) const {
     const QString &text = m.messageText;
     if (p->layoutDirection() != Qt::LeftToRight || text.contains(u'\t') || text.contains(QChar(0x9c))) {

@@ -91,7 +91,9 @@ public:
     void setRowWidth(int width);
     int rowWidth() const { return m_width; }
     // Paints a message's text in its box as QPainter::drawText paints word-wrapped text aligned
-    // to the top left, reusing the text's shaping from the last time the message was painted.
+    // to the top left, except that a word wider than the box is broken onto further lines
+    // instead of being cut at the box's edge; reuses the text's shaping from the last time the
+    // message was measured or painted.
     void drawText(QPainter *p, const ChatMessageModel &m, const QRect &box) const;
     // The part of the view being painted (in the coordinates of the rows' rects; null: all):
     // parts of a bubble outside it are not drawn.
@@ -118,8 +120,9 @@ private:
         QTextLayout layout;
         QSizeF size;
     };
-    // Lays the text out as QPainter::drawText does word-wrapped, top-left aligned text; false
-    // for texts drawText lays out otherwise (tabs, U+009C), which are left to it.
+    // Lays the text out as QPainter::drawText does word-wrapped, top-left aligned text, a word
+    // wider than the box broken where the box ends; false for texts drawText lays out otherwise
+    // (tabs, U+009C), which are left to it.
     static bool wrap(Wrapped &w, const QString &text, int width, const QFont &font);
     static Layout layoutFor(const ChatMessageModel &m, int width, Wrapped *text);
     mutable QCache<qint64, Wrapped> m_texts{96};
