@@ -1,6 +1,7 @@
 #include "models/record_fields.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <limits>
 #include <type_traits>
 
@@ -75,6 +76,75 @@ const Json &valueOf(const Json &object, const FieldSpec &f) {
     const Json &v = TypeUtil::field(object, f.key);
     if (v.is_null() && f.options.fallback) {
         const Json &second = TypeUtil::field(object, f.options.fallback);
+        if (!second.is_null())
+            return second;
+    }
+    return v.is_null() ? f.options.absent : v;
+}
+
+namespace {
+// Below these, walking the map's keys for each field costs less than sorting them.
+constexpr size_t kIndexedKeys = 8;
+constexpr size_t kIndexedFields = 8;
+const Json &noValue() {
+    static const Json none;
+    return none;
+}
+} // namespace
+
+KeyIndex::KeyIndex(const Json &object, size_t fields) {
+    if (!object.is_object() || object.size() < kIndexedKeys || fields < kIndexedFields)
+        return;
+    int bits = 4;
+    while ((size_t(1) << bits) < 2 * object.size())
+        ++bits;
+    m_shift = 32 - bits;
+    m_slots.resize(qsizetype(1) << bits);
+    const quint32 mask = quint32(m_slots.size() - 1);
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const std::string_view name = it.key();
+        for (quint32 i = hash(name) >> m_shift;; i = (i + 1) & mask) {
+            Slot &slot = m_slots[qsizetype(i)];
+            if (!slot.value) {
+                slot = {name, &it.value()};
+                break;
+            }
+            if (slot.name == name)
+                break; // the first occurrence stays
+        }
+    }
+}
+
+// From the length and three letters: field names differ in those, and a collision only costs a
+// comparison more.
+quint32 KeyIndex::hash(std::string_view name) {
+    const size_t n = name.size();
+    if (n == 0)
+        return 0;
+    const auto at = [&](size_t i) { return quint32(static_cast<unsigned char>(name[i])); };
+    return quint32(n) * 0x9E3779B1u ^ at(0) * 0x85EBCA77u ^ at(n / 2) * 0xC2B2AE3Du ^ at(n - 1) * 0x27D4EB2Fu;
+}
+
+const Json &KeyIndex::operator[](std::string_view key) const {
+    const quint32 mask = quint32(m_slots.size() - 1);
+    for (quint32 i = hash(key) >> m_shift;; i = (i + 1) & mask) {
+        const Slot &slot = m_slots[qsizetype(i)];
+        if (!slot.value)
+            return noValue();
+        if (slot.name == key)
+            return *slot.value;
+    }
+}
+
+const Json &KeyIndex::valueOf(const FieldSpec &f) const {
+    if (f.options.prefer) {
+        const Json &preferred = (*this)[f.options.prefer];
+        if (!preferred.is_null())
+            return preferred;
+    }
+    const Json &v = (*this)[f.key];
+    if (v.is_null() && f.options.fallback) {
+        const Json &second = (*this)[f.options.fallback];
         if (!second.is_null())
             return second;
     }

@@ -19,7 +19,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <initializer_list>
+#include <string_view>
 #include <optional>
 #include <stdexcept>
 #include <variant>
@@ -134,6 +136,28 @@ Json write(const std::optional<QList<qint64>> &v, As rule);
 // The value of a field in an object: the preferred key when present and not null, else the key,
 // else the field's absent value (null when it has none).
 const Json &valueOf(const Json &object, const FieldSpec &f);
+
+// The keys of one map in a small hash table, built once, so that reading many fields from a map
+// with many keys looks each key up directly instead of walking every key. A map with few keys (or
+// a value that is not a map) is not indexed: reading it walks its keys as before.
+class KeyIndex {
+public:
+    KeyIndex(const Json &object, size_t fields);
+    bool indexed() const { return !m_slots.isEmpty(); }
+    // The value of a key (its first occurrence), or null when the map has no such key.
+    const Json &operator[](std::string_view key) const;
+    // valueOf(object, f), read from the index.
+    const Json &valueOf(const FieldSpec &f) const;
+
+private:
+    struct Slot {
+        std::string_view name;
+        const Json *value = nullptr; // null: an empty slot
+    };
+    static quint32 hash(std::string_view name);
+    QVarLengthArray<Slot, 128> m_slots; // a power of two, at least twice the keys
+    int m_shift = 32;                   // a hash's slot is its top bits
+};
 [[noreturn]] void notAMap(const char *record);
 } // namespace record_rules
 
@@ -185,8 +209,9 @@ public:
             if (m_notAMap == NotAMap::Empty)
                 return out;
         }
+        const record_rules::KeyIndex keys(j, m_fields.size());
         for (const Field<T> &f : m_fields) {
-            const Json &v = record_rules::valueOf(j, f);
+            const Json &v = keys.indexed() ? keys.valueOf(f) : record_rules::valueOf(j, f);
             if (!v.is_null())
                 f.readInto(v, out, m_record);
         }

@@ -1,0 +1,82 @@
+// Reading a record's fields from a map with many keys through its key index gives what walking
+// the map's keys gives, field by field: the same value (the very same one), or null for none.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "models/record_fields.h"
+#include "utils/type_util.h"
+
+namespace record_fields_test_detail {
+// Keys that share their length and first, middle and last letters (they meet in the index).
+std::vector<std::string> alike(int count) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back("k" + std::string(1, char('a' + i % 26)) + std::to_string(100 + i) + "m" + std::to_string(100 + i) + "z");
+    return out;
+}
+
+Json withFiller(Json j, int filler) {
+    for (int i = 0; i < filler; ++i)
+        j["filler" + std::to_string(i)] = i;
+    return j;
+}
+} // namespace record_fields_test_detail
+
+TEST(RecordKeyIndex, FieldsReadAsWalkingTheKeysReadsThem) {
+    using namespace record_fields_test_detail;
+    const std::vector<FieldSpec> fields = {
+        {"ID", As::Text, {}},
+        {"id", As::Text, {}},
+        {"Name", As::Text, {.prefer = "FullName"}},
+        {"Race", As::Text, {.prefer = "SAMS_Race"}},
+        {"Grade", As::Text, {.fallback = "Graad"}},
+        {"Missing", As::Text, {.absent = "none"}},
+        {"", As::Text, {}},
+        {"Nulled", As::Text, {.absent = 0}},
+        {"kx100m100z", As::Text, {}},
+        {"kb101m101z", As::Text, {}},
+        {"kz125m125z", As::Text, {}},
+    };
+    Json dup = withFiller(Json{{"ID", "first"}}, 10);
+    // A map holding a key twice (a map can be made so): the first one is the key's value.
+    static_cast<std::vector<std::pair<const std::string, Json>> &>(dup.get_ref<Json::object_t &>()).emplace_back("ID", "second");
+    Json colliding = Json::object();
+    for (const std::string &k : alike(40))
+        colliding[k] = k;
+    Json big = withFiller(Json{{"ID", 7}, {"FullName", "Big"}}, 200); // more keys than the index holds inline
+    const std::vector<std::pair<const char *, Json>> cases = {
+        {"plain", withFiller(Json{{"ID", "1"}, {"id", "2"}, {"Name", "Ann"}, {"Race", "R"}, {"Grade", "9"}}, 4)},
+        {"preferred keys present", withFiller(Json{{"Name", "Ann"}, {"FullName", "Ann Lee"}, {"Race", "R"}, {"SAMS_Race", "S"}}, 6)},
+        {"preferred keys null", withFiller(Json{{"Name", "Ann"}, {"FullName", nullptr}, {"SAMS_Race", nullptr}}, 6)},
+        {"preferred only", withFiller(Json{{"FullName", "Ann Lee"}, {"SAMS_Race", "S"}}, 6)},
+        {"fallback", withFiller(Json{{"Graad", "10"}}, 8)},
+        {"fallback under a null key", withFiller(Json{{"Grade", nullptr}, {"Graad", "10"}}, 8)},
+        {"keys differing in case only", withFiller(Json{{"iD", "x"}, {"Id", "y"}, {"NAME", "z"}}, 8)},
+        {"empty key and nulls", withFiller(Json{{"", "blank"}, {"Nulled", nullptr}, {"Missing", nullptr}}, 8)},
+        {"a key twice", dup},
+        {"keys alike", colliding},
+        {"many keys", big},
+        {"parsed with a key twice", parseJson(R"({"ID":"a","f1":1,"f2":2,"f3":3,"f4":4,"f5":5,"f6":6,"f7":7,"ID":"b"})")},
+    };
+    for (const auto &[name, object] : cases) {
+        const record_rules::KeyIndex keys(object, fields.size());
+        ASSERT_TRUE(keys.indexed()) << name;
+        for (const FieldSpec &f : fields) {
+            const Json &walked = record_rules::valueOf(object, f);
+            const Json &indexed = keys.valueOf(f);
+            if (walked.is_null())
+                EXPECT_TRUE(indexed.is_null()) << name << ", " << f.key;
+            else
+                EXPECT_EQ(&indexed, &walked) << name << ", " << f.key;
+        }
+        for (const auto &[key, value] : object.items())
+            EXPECT_EQ(&keys[key], &TypeUtil::field(object, key)) << name << ", " << key;
+    }
+    // Few keys, few fields or no map: not indexed (reading walks the keys).
+    EXPECT_FALSE(record_rules::KeyIndex(Json{{"ID", 1}, {"Name", "A"}}, fields.size()).indexed());
+    EXPECT_FALSE(record_rules::KeyIndex(withFiller(Json::object(), 20), 3).indexed());
+    EXPECT_FALSE(record_rules::KeyIndex(Json::array({1, 2, 3, 4, 5, 6, 7, 8, 9}), fields.size()).indexed());
+    EXPECT_FALSE(record_rules::KeyIndex(Json(), fields.size()).indexed());
+}
