@@ -13,6 +13,7 @@
 
 #include "core/console.h"
 #include "core/settings.h"
+#include "bare_client.h"
 #include "bench_support.h"
 #include "stand_in_backend.h"
 #include "stores/kv_store.h"
@@ -25,13 +26,7 @@ qint64 bareRun(QNetworkAccessManager &nam, const QString &url, const QList<QPair
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < n; ++i) {
-        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        for (const auto &[k, v] : fields) {
-            QHttpPart part;
-            part.setRawHeader("Content-Disposition", "form-data; name=\"" + k.toUtf8() + "\"");
-            part.setBody(v.toUtf8());
-            multi->append(part);
-        }
+        QHttpMultiPart *multi = bench_support::bareForm(fields);
         QNetworkRequest req{QUrl(url)};
         req.setRawHeader("Connection", "keep-alive");
         QNetworkReply *reply = nam.post(req, multi);

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "bare_client.h"
 #include "bench_support.h"
 #include "controllers/news/news_controller.h"
 #include "core/console.h"
@@ -95,13 +96,7 @@ BareTimes bareRound(QNetworkAccessManager &nam, const QList<QPair<QString, QStri
     BareTimes out;
     QElapsedTimer t;
     t.start();
-    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (const auto &[k, v] : fields) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=\"" + k.toUtf8() + "\"");
-        part.setBody(v.toUtf8());
-        multi->append(part);
-    }
+    QHttpMultiPart *multi = bench_support::bareForm(fields);
     QNetworkRequest req{QUrl(URLS::keyControllerUrl())};
     QNetworkReply *reply = nam.post(req, multi);
     multi->setParent(reply);

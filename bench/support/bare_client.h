@@ -16,17 +16,23 @@
 namespace bench_support {
 using FormFields = QList<QPair<QString, QString>>;
 
+// The fields as the multipart form the gateway sends (the caller owns it; parent it to the reply).
+inline QHttpMultiPart *bareForm(const FormFields &fields) {
+    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto &[k, v] : fields) {
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", "form-data; name=\"" + k.toUtf8() + "\"");
+        part.setBody(v.toUtf8());
+        multi->append(part);
+    }
+    return multi;
+}
+
 // Wall time in ms for sending every request in turn; one untimed request first opens the connection.
 inline double bareFetchAll(const QUrl &url, const std::vector<FormFields> &requests) {
     QNetworkAccessManager nam;
     auto round = [&](const FormFields &fields) {
-        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        for (const auto &[k, v] : fields) {
-            QHttpPart part;
-            part.setRawHeader("Content-Disposition", "form-data; name=\"" + k.toUtf8() + "\"");
-            part.setBody(v.toUtf8());
-            multi->append(part);
-        }
+        QHttpMultiPart *multi = bareForm(fields);
         QNetworkReply *reply = nam.post(QNetworkRequest(url), multi);
         multi->setParent(reply);
         QEventLoop loop;
