@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 
 #include "bare_client.h"
 #include "bench_support.h"
@@ -182,18 +183,24 @@ int main(int argc, char **argv) {
     news.newsCategories.set({NewsCategory{3, QStringLiteral("Sport")}});
     // Warm-up. Its offline copy is written after the list is shown (a worker prints it, the
     // window's thread stores it): that is waited for, so it does not land inside the measure.
-    bool copied = false;
     const QString copyKey = NewsController::categoryCacheKey(QStringLiteral("501"), QStringLiteral("3"));
-    const auto copying = QObject::connect(&KvStore::instance(), &KvStore::changed, [&](const QString &key) { copied |= key == copyKey; });
-    runSync(news.fetchNews(QStringLiteral("501"), NewsCategory{3, QStringLiteral("Sport")}, true));
-    for (QElapsedTimer waited; !waited.isValid() || (!copied && waited.elapsed() < 5000);) {
-        if (!waited.isValid())
-            waited.start();
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    QObject::disconnect(copying);
-    if (!copied)
-        std::fprintf(stderr, "the warm-up's offline copy was not written\n");
+    // Runs `start` and serves events until the feed's offline copy is stored (at most 5 s).
+    const auto untilCopyStored = [&copyKey](const std::function<void()> &start, const char *what) {
+        bool copied = false;
+        const auto storing = QObject::connect(&KvStore::instance(), &KvStore::changed, [&](const QString &key) { copied |= key == copyKey; });
+        if (start)
+            start();
+        for (QElapsedTimer waited; !waited.isValid() || (!copied && waited.elapsed() < 5000);) {
+            if (!waited.isValid())
+                waited.start();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        QObject::disconnect(storing);
+        if (!copied)
+            std::fprintf(stderr, "%s was not written\n", what);
+    };
+    untilCopyStored([&] { runSync(news.fetchNews(QStringLiteral("501"), NewsCategory{3, QStringLiteral("Sport")}, true)); },
+                    "the warm-up's offline copy");
     bench_support::warmUpFirstList();
     news.gNewsChannels.set({});
 
@@ -243,18 +250,7 @@ int main(int argc, char **argv) {
     const double worstShown = meter.stop();
     // The load's offline copy is printed on a worker and stored on the window's thread: the
     // longest stall until it is stored.
-    const auto waitForCopy = [&] {
-        copied = false;
-        const auto storing = QObject::connect(&KvStore::instance(), &KvStore::changed, [&](const QString &key) { copied |= key == copyKey; });
-        for (QElapsedTimer waited; !waited.isValid() || (!copied && waited.elapsed() < 5000);) {
-            if (!waited.isValid())
-                waited.start();
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        }
-        QObject::disconnect(storing);
-        if (!copied)
-            std::fprintf(stderr, "the offline copy was not written\n");
-    };
+    const auto waitForCopy = [&] { untilCopyStored({}, "the offline copy"); };
     meter.start();
     waitForCopy();
     const double storedMs = double(t.nsecsElapsed()) / 1e6;
