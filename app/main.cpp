@@ -9,6 +9,7 @@
 #include "startup/app_startup.h"
 #include "widgets/gallery/kit_gallery.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/style/widget_style.h"
 #include "widgets/toasts/toast_host.h"
 
 // The module's entry: starts the start-up sequence and returns; the sequence runs on in the
@@ -18,6 +19,7 @@ int quorvale_app_main(AppHostContext *context) {
         return 1;
     // Before any widget is built: the kit's accessibility factory decides how every widget reads.
     KitAccessibility::ensureInstalled();
+    WidgetStyle::ensureInstalled();
     // Developers review the shared components by eye with --kit-gallery; no start-up, no backend.
     if (context->arguments.contains(QStringLiteral("--kit-gallery"))) {
         auto *layout = new QVBoxLayout(context->window);

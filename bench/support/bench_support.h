@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "widgets/input/person_list_view.h"
+#include "widgets/style/widget_style.h"
 
 namespace bench_support {
 // Runs the task to its end, serving events meanwhile.
@@ -75,9 +76,10 @@ private:
     double m_worst = 0;
 };
 
-// The running program has loaded its fonts and shown its window long before a list opens; a first
-// list shown here pays that once, outside any measured stretch.
+// The running program has its widget style, has loaded its fonts and shown its window long before a
+// list opens; a first list shown here pays that once, outside any measured stretch.
 inline void warmUpFirstList() {
+    WidgetStyle::ensureInstalled();
     PersonListView warm;
     warm.setRows({KPersonRow{QStringLiteral("Warm-up")}});
     warm.show();

@@ -6,6 +6,7 @@
 
 #include "plugins/plugins.h"
 #include "utils/network/exit_safe_client.h"
+#include "widgets/style/widget_style.h"
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
@@ -13,6 +14,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("QuorvaleTests");
     QCoreApplication::setApplicationName("QuorvaleTests");
+    WidgetStyle::ensureInstalled(); // the program's look
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // Requests the last test left running end first (their backend has gone, so they fail soon):
