@@ -11,10 +11,13 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "startup/local_time_zone.h"
 #include "widgets/input/person_list_view.h"
 #include "widgets/style/widget_style.h"
 
 namespace bench_support {
+// Each benchmark's process is set up as the program's is, before its main runs.
+inline const bool kLocalTimeZonePinned = (pinLocalTimeZone(), true);
 // Runs the task to its end, serving events meanwhile.
 inline void runSync(QCoro::Task<> task) {
     QEventLoop loop;

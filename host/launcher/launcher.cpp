@@ -9,6 +9,7 @@
 #include "host_window.h"
 #include "launch_splash.h"
 #include "module_loader.h"
+#include "startup/local_time_zone.h"
 
 namespace launcher_detail {
 // The engine's console is in the host module; the launcher's few lines take the same form.
@@ -37,6 +38,7 @@ int runLauncher(int argc, char **argv) {
     launch.bench = qEnvironmentVariable("QUORVALE_BENCH_FIRST_FRAME") == QLatin1String("1");
     launch.msSinceStart = [&sinceStart] { return sinceStart.elapsed(); };
 
+    pinLocalTimeZone();
     QApplication::setApplicationName(QStringLiteral("Quorvale"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVALE_VERSION "+%1").arg(QUORVALE_BUILD_NUMBER));
     QApplication::setDesktopFileName(QStringLiteral("quorvale"));

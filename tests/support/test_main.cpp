@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "plugins/plugins.h"
+#include "startup/local_time_zone.h"
 #include "utils/network/exit_safe_client.h"
 #include "widgets/style/widget_style.h"
 
 int main(int argc, char **argv) {
+    pinLocalTimeZone(); // as the program does
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
