@@ -1,6 +1,7 @@
 #include "news_details_improved.h"
 
 #include <QCheckBox>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -289,6 +290,12 @@ NewsDetailsImproved::NewsDetailsImproved(std::optional<QString> selectedNewsCate
     sports->setIconSize(QSize(28, 28));
     sports->setStyleSheet(QStringLiteral("QToolButton { background: white; border-radius: 22px; } QToolButton:focus { border: 2px solid #3279B6; }"));
     sports->setFixedSize(44, 44);
+    // Lifted off the white cards it floats over, as the add button is.
+    auto *lift = new QGraphicsDropShadowEffect(sports);
+    lift->setBlurRadius(10);
+    lift->setOffset(0, 2);
+    lift->setColor(QColor(0, 0, 0, 90));
+    sports->setGraphicsEffect(lift);
     connect(sports, &QToolButton::clicked, this,
             [] { fireAndForget(AppNavigation::toNamed(QStringLiteral("/sports-hub")), QStringLiteral("/sports-hub")); });
     m_sportsButton = sports;
