@@ -3,7 +3,9 @@
 // and the class management page showing a class of 2 000 in its grid; each beside parsing the
 // same reply bytes with the JSON parser alone. A 5 ms timer on the window's thread measures the
 // longest stretch it was blocked, and that thread's CPU time is given beside the wall time (which
-// includes waiting for the replies). The stand-in server runs on a thread of its own.
+// includes waiting for the replies). The stand-in server runs on a thread of its own. Both pages
+// open inside a window already on screen, as the navigator shows every page in the program's one
+// window (whose picture memory is there long before a page opens).
 // Usage: bench_classes [school=10000] [class=2000]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -108,6 +110,11 @@ int main(int argc, char **argv) {
     Di::put<UserController>();
     auto &classes = Di::put<ClassController>();
     bench_support::warmUpFirstList();
+    QWidget window;
+    window.resize(1200, 900);
+    window.show();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
 
     // The learner management page, page after page until the backend has no more.
     double schoolMb = 0;
@@ -124,7 +131,8 @@ int main(int argc, char **argv) {
     t.start();
     double cpu0 = bench_support::threadCpuMs();
     auto *lm = new LearnerManagementPage();
-    lm->resize(1000, 800);
+    lm->setParent(&window);
+    lm->setGeometry(0, 0, 1000, 800);
     lm->show();
     runSync(lm->firstPage());
     while (lm->hasMore())
@@ -146,8 +154,8 @@ int main(int argc, char **argv) {
     meter.start();
     t.restart();
     cpu0 = bench_support::threadCpuMs();
-    auto *page = new ClassManagementPage();
-    page->resize(1200, 900);
+    auto *page = new ClassManagementPage(&window);
+    page->setGeometry(window.rect());
     page->show();
     while (page->roster()->loading())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
