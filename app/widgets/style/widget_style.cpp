@@ -21,7 +21,7 @@ int bandScale(const QStyleOptionComplex *option, const QPainter *painter) {
     if (painter->opacity() < 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
         return 0;
     const int scale = int(std::lround(t.m11()));
-    if (scale < 1 || std::abs(t.m11() - scale) > 1e-9)
+    if (scale < 1 || scale > WidgetStyle::kBandLines || std::abs(t.m11() - scale) > 1e-9)
         return 0;
     if (option->rect.height() * scale <= WidgetStyle::kBandLines || option->rect.width() <= 0)
         return 0;
