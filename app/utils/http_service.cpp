@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
@@ -113,34 +114,58 @@ QString safeHeaderText(const QString &text) {
     return safe;
 }
 
-QHttpMultiPart *buildMultipart(const QList<QPair<QString, QString>> &fields, const FormFile *file = nullptr) {
+// A form whose file is read from disk while it is sent (it may be large): Qt streams the parts.
+QHttpMultiPart *buildStreamedForm(const QList<QPair<QString, QString>> &fields, const FormFile &file) {
     auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const auto &[name, value] : fields) {
-        if (file && name == file->field)
+        if (name == file.field)
             continue;
         QHttpPart part;
         part.setRawHeader("Content-Disposition", "form-data; name=\"" + safeHeaderText(name).toUtf8() + "\"");
         part.setBody(value.toUtf8());
         multi->append(part);
     }
-    if (file) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=\"" + safeHeaderText(file->field).toUtf8() +
-                                                     "\"; filename=\"" + safeHeaderText(file->fileName).toUtf8() + "\"");
-        part.setHeader(QNetworkRequest::ContentTypeHeader, file->contentType);
-        if (!file->path.isEmpty()) {
-            auto *device = new QFile(file->path, multi);
-            if (!device->open(QIODevice::ReadOnly)) {
-                delete multi;
-                throw std::runtime_error("Cannot read " + file->fileName.toStdString());
-            }
-            part.setBodyDevice(device);
-        } else {
-            part.setBody(file->bytes);
-        }
-        multi->append(part);
+    QHttpPart part;
+    part.setRawHeader("Content-Disposition", "form-data; name=\"" + safeHeaderText(file.field).toUtf8() +
+                                                 "\"; filename=\"" + safeHeaderText(file.fileName).toUtf8() + "\"");
+    part.setHeader(QNetworkRequest::ContentTypeHeader, file.contentType);
+    auto *device = new QFile(file.path, multi);
+    if (!device->open(QIODevice::ReadOnly)) {
+        delete multi;
+        throw std::runtime_error("Cannot read " + file.fileName.toStdString());
     }
+    part.setBodyDevice(device);
+    multi->append(part);
     return multi;
+}
+
+// Any other form as the bytes of a multipart body. Posted from memory, it leaves with the request:
+// a streamed form makes Qt's network thread ask the window's thread for the body, which waits
+// behind whatever that thread is doing (a page's first paint) and costs two thread wake-ups.
+struct EncodedForm {
+    QByteArray contentType;
+    QByteArray body;
+};
+EncodedForm encodeMultipart(const QList<QPair<QString, QString>> &fields, const FormFile *file = nullptr) {
+    const QByteArray boundary = "boundary_.oOo._" + QUuid::createUuid().toRfc4122().toBase64(QByteArray::OmitTrailingEquals);
+    EncodedForm out;
+    out.contentType = "multipart/form-data; boundary=\"" + boundary + '"';
+    auto part = [&](const QByteArray &disposition, const QByteArray &type, const QByteArray &body) {
+        out.body += "--" + boundary + "\r\nContent-Disposition: " + disposition + "\r\n";
+        if (!type.isEmpty())
+            out.body += "Content-Type: " + type + "\r\n";
+        out.body += "\r\n" + body + "\r\n";
+    };
+    for (const auto &[name, value] : fields) {
+        if (file && name == file->field)
+            continue;
+        part("form-data; name=\"" + safeHeaderText(name).toUtf8() + '"', {}, value.toUtf8());
+    }
+    if (file)
+        part("form-data; name=\"" + safeHeaderText(file->field).toUtf8() + "\"; filename=\"" + safeHeaderText(file->fileName).toUtf8() + '"',
+             file->contentType, file->bytes);
+    out.body += "--" + boundary + "--\r\n";
+    return out;
 }
 
 QByteArray encodeQuery(const QList<QPair<QString, QString>> &fields) {
@@ -447,9 +472,15 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     } else if (!skipForm) {
         logFormData(fields, o.file ? QStringList{o.file->field} : QStringList{});
         req.setUrl(QUrl(url));
-        QHttpMultiPart *multi = http_service_detail::buildMultipart(fields, o.file ? &*o.file : nullptr);
-        raw = client().post(req, multi);
-        multi->setParent(raw);
+        if (o.file && !o.file->path.isEmpty()) {
+            QHttpMultiPart *multi = http_service_detail::buildStreamedForm(fields, *o.file);
+            raw = client().post(req, multi);
+            multi->setParent(raw);
+        } else {
+            const auto form = http_service_detail::encodeMultipart(fields, o.file ? &*o.file : nullptr);
+            req.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
+            raw = client().post(req, form.body);
+        }
     } else {
         req.setUrl(QUrl(url));
         raw = client().post(req, dumpJson(params));
@@ -716,9 +747,9 @@ void HttpService::reportError(const Json &params) {
         {QStringLiteral("path"), QStringLiteral("errorsAdd")}};
     QNetworkRequest req{QUrl(URLS::keyControllerUrl())};
     req.setTransferTimeout(m_options.receiveTimeoutMs);
-    QHttpMultiPart *multi = http_service_detail::buildMultipart(fields);
-    QNetworkReply *reply = client().post(req, multi);
-    multi->setParent(reply);
+    const auto form = http_service_detail::encodeMultipart(fields);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
+    QNetworkReply *reply = client().post(req, form.body);
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }
 

@@ -1,10 +1,9 @@
-// Gateway overhead: N sequential calls through HttpService beside the same multipart posts
+// Gateway overhead: N sequential calls through HttpService beside the same multipart forms
 // sent by a bare QNetworkAccessManager to the same loopback server, in one run.
 // Usage: bench_gateway [calls=1000]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
@@ -26,11 +25,9 @@ qint64 bareRun(QNetworkAccessManager &nam, const QString &url, const QList<QPair
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < n; ++i) {
-        QHttpMultiPart *multi = bench_support::bareForm(fields);
         QNetworkRequest req{QUrl(url)};
         req.setRawHeader("Connection", "keep-alive");
-        QNetworkReply *reply = nam.post(req, multi);
-        multi->setParent(reply);
+        QNetworkReply *reply = bench_support::barePost(nam, req, fields);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();

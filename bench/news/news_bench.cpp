@@ -15,7 +15,6 @@
 // holds it, rather than as a new window that first has to fill its own new picture memory)
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QScrollArea>
@@ -97,10 +96,7 @@ BareTimes bareRound(QNetworkAccessManager &nam, const QList<QPair<QString, QStri
     BareTimes out;
     QElapsedTimer t;
     t.start();
-    QHttpMultiPart *multi = bench_support::bareForm(fields);
-    QNetworkRequest req{QUrl(URLS::keyControllerUrl())};
-    QNetworkReply *reply = nam.post(req, multi);
-    multi->setParent(reply);
+    QNetworkReply *reply = bench_support::barePost(nam, QNetworkRequest(QUrl(URLS::keyControllerUrl())), fields);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();

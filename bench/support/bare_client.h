@@ -4,7 +4,6 @@
 // and nothing else. A page-by-page load can be no faster than this on the same machine.
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUrl>
@@ -16,25 +15,22 @@
 namespace bench_support {
 using FormFields = QList<QPair<QString, QString>>;
 
-// The fields as the multipart form the gateway sends (the caller owns it; parent it to the reply).
-inline QHttpMultiPart *bareForm(const FormFields &fields) {
-    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (const auto &[k, v] : fields) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=\"" + k.toUtf8() + "\"");
-        part.setBody(v.toUtf8());
-        multi->append(part);
-    }
-    return multi;
+// The fields as the multipart form the gateway sends, posted from memory as it does.
+inline QNetworkReply *barePost(QNetworkAccessManager &nam, QNetworkRequest req, const FormFields &fields) {
+    const QByteArray boundary = "boundary_.oOo._bench";
+    QByteArray body;
+    for (const auto &[k, v] : fields)
+        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + k.toUtf8() + "\"\r\n\r\n" + v.toUtf8() + "\r\n";
+    body += "--" + boundary + "--\r\n";
+    req.setHeader(QNetworkRequest::ContentTypeHeader, "multipart/form-data; boundary=\"" + boundary + '"');
+    return nam.post(req, body);
 }
 
 // Wall time in ms for sending every request in turn; one untimed request first opens the connection.
 inline double bareFetchAll(const QUrl &url, const std::vector<FormFields> &requests) {
     QNetworkAccessManager nam;
     auto round = [&](const FormFields &fields) {
-        QHttpMultiPart *multi = bareForm(fields);
-        QNetworkReply *reply = nam.post(QNetworkRequest(url), multi);
-        multi->setParent(reply);
+        QNetworkReply *reply = barePost(nam, QNetworkRequest(url), fields);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();

@@ -1,3 +1,6 @@
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "backend_test.h"
 #include "utils/backend_actions.h"
 #include "utils/offline_write_queue.h"
@@ -77,6 +80,45 @@ TEST_F(GatewayFields, FileSentAsBase64) {
     ASSERT_TRUE(r);
     EXPECT_EQ(QByteArray::fromBase64(r->field("imageBytes").toLatin1()), QByteArray("\x89PNG\x00\x01", 6));
     EXPECT_EQ(r->field("fileExtention"), "png");
+}
+
+// Text that could be taken for the form's own structure arrives as sent, and a file part arrives
+// with its name, type and bytes whether it comes from memory or is streamed from disk.
+TEST_F(GatewayFields, FormPartsArriveWhole) {
+    const QByteArray bytes("%PDF-1.4\r\n--boundary\r\n\x00\xff", 22);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.pdf");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    backend.reply("sendForm", Json{{"success", true}});
+    for (const bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "streamed from disk" : "from memory");
+        FormFile file;
+        file.field = "File";
+        file.fileName = "term \"1\".pdf";
+        file.contentType = "application/pdf";
+        if (streamed)
+            file.path = path;
+        else
+            file.bytes = bytes;
+        CallOptions o;
+        o.file = file;
+        const Json params = {{"note", "line one\r\n--\r\n\r\nline \"two\""}, {"empty", ""}, {"naïve", "ünï"}, {"File", "ignored"}};
+        EXPECT_TRUE(send(params, "sendForm", o).confirmed());
+        auto r = backend.last("sendForm");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->field("note"), "line one\r\n--\r\n\r\nline \"two\"");
+        EXPECT_TRUE(r->hasField("empty"));
+        EXPECT_EQ(r->field("naïve"), "ünï");
+        EXPECT_FALSE(r->hasField("File"));
+        ASSERT_EQ(r->files.size(), 1);
+        EXPECT_EQ(r->files[0].field, "File");
+        EXPECT_EQ(r->files[0].fileName, "term %221%22.pdf");
+        EXPECT_EQ(r->files[0].contentType, "application/pdf");
+        EXPECT_EQ(r->files[0].data, bytes);
+    }
 }
 
 TEST_F(GatewayFields, ActionClassesAndPriorities) {
