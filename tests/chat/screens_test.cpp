@@ -918,7 +918,9 @@ TEST(ChatBubbleText, KeptTextPaintsAsDrawTextDoes) {
 TEST(ChatBubbleText, AWordWiderThanTheBubbleIsBrokenNotCut) {
     const QString link = "https://example.org/" + QString(200, u'q') + "/end";
     const QString word = QString(230, u'q'); // no place to break at all
-    for (const QString &text : {link, "See " + link + " before Friday", word, "Note 396" + QString(72, u'x') + " and more"}) {
+    // With a tab, or U+009C (which drawText would take for a separator of text variants).
+    for (const QString &text : {link, "See " + link + " before Friday", word, "Note 396" + QString(72, u'x') + " and more",
+                                "Item\t" + link, link + QChar(0x9c) + "tail"}) {
         SCOPED_TRACE(text.left(30).toStdString());
         ChatMessageModel m = ChatMessageModel::fromJson(Json{{"message_id", 9}, {"sender_id", 1001}, {"message_text", text.toStdString()}}, 1001);
         const ChatBubbleDelegate::Layout l = ChatBubbleDelegate::layoutFor(m, 600);

@@ -250,10 +250,8 @@ ChatBubbleDelegate::Layout ChatBubbleDelegate::layoutFor(const ChatMessageModel 
         // The text's lines as drawText wraps them, measured as QFontMetrics::boundingRect does.
         Wrapped kept;
         Wrapped &w = text ? *text : kept;
-        if (wrap(w, m.messageText, maxInner, textFont()))
-            textBox = QRect(0, 0, int(std::ceil(w.size.width())), int(std::ceil(w.size.height())));
-        else
-            textBox = QFontMetrics(textFont()).boundingRect(QRect(0, 0, maxInner, 100000), Qt::TextWordWrap, m.messageText);
+        wrap(w, m.messageText, maxInner, textFont());
+        textBox = QRect(0, 0, int(std::ceil(w.size.width())), int(std::ceil(w.size.height())));
         inner = std::max(inner, std::min(textBox.width() + 2, maxInner));
     }
     if (!own) {
@@ -377,9 +375,7 @@ const ChatBubbleDelegate::Layout &ChatBubbleDelegate::keptLayout(const ChatMessa
     return it->layout;
 }
 
-bool ChatBubbleDelegate::wrap(Wrapped &w, const QString &text, int width, const QFont &font) {
-    if (text.contains(u'\t') || text.contains(QChar(0x9c)))
-        return false;
+void ChatBubbleDelegate::wrap(Wrapped &w, const QString &text, int width, const QFont &font) {
     w.text = text;
     w.width = std::max(0, width);
     QString shown = text;
@@ -409,15 +405,15 @@ bool ChatBubbleDelegate::wrap(Wrapped &w, const QString &text, int width, const 
     }
     w.layout.endLayout();
     w.size = QSizeF(widest, std::max<qreal>(height, 0));
-    return true;
 }
 
 // The text is laid out as QPainter::drawText lays out word-wrapped, top-left aligned text:
 // each line starts on a whole pixel, the font's leading apart; a word too wide for the box is
-// broken where the box ends. Only texts left to drawText (tabs) may still need the clip.
+// broken where the box ends; tabs stop every 80 pixels. A painter laying out right to left is
+// left to drawText.
 void ChatBubbleDelegate::drawText(QPainter *p, const ChatMessageModel &m, const QRect &box) const {
     const QString &text = m.messageText;
-    if (p->layoutDirection() != Qt::LeftToRight || text.contains(u'\t') || text.contains(QChar(0x9c))) {
+    if (p->layoutDirection() != Qt::LeftToRight) {
         p->drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
         return;
     }

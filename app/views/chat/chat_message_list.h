@@ -121,9 +121,8 @@ private:
         QSizeF size;
     };
     // Lays the text out as QPainter::drawText does word-wrapped, top-left aligned text, a word
-    // wider than the box broken where the box ends; false for texts drawText lays out otherwise
-    // (tabs, U+009C), which are left to it.
-    static bool wrap(Wrapped &w, const QString &text, int width, const QFont &font);
+    // wider than the box broken where the box ends.
+    static void wrap(Wrapped &w, const QString &text, int width, const QFont &font);
     static Layout layoutFor(const ChatMessageModel &m, int width, Wrapped *text);
     mutable QCache<qint64, Wrapped> m_texts{96};
     int m_width = 400;
