@@ -14,7 +14,7 @@ TEST(WidgetStyle, ScrollBarsInBandsPaintTheSamePixels) {
     auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
     std::unique_ptr<QStyle> plain(QStyleFactory::create((proxy ? proxy->baseStyle() : QApplication::style())->name()));
     ASSERT_TRUE(plain);
-    auto *banded = new WidgetStyle(); // owned by the bar
+    const auto banded = std::make_unique<WidgetStyle>(); // a widget does not own its style: outlives the bar
     QScrollBar bar(Qt::Vertical);
     struct Case {
         Qt::Orientation orientation;
@@ -43,7 +43,7 @@ TEST(WidgetStyle, ScrollBarsInBandsPaintTheSamePixels) {
         bar.setSliderDown(c.pressed);
         QImage expected[2];
         int i = 0;
-        for (QStyle *style : {plain.get(), static_cast<QStyle *>(banded)}) {
+        for (QStyle *style : {plain.get(), static_cast<QStyle *>(banded.get())}) {
             bar.setStyle(style);
             QImage &image = expected[i++];
             image = QImage((c.size + QSize(c.offset.x(), c.offset.y()) + QSize(4, 4)) * c.ratio, QImage::Format_ARGB32_Premultiplied);
