@@ -33,6 +33,40 @@ QString timeAgo(const QString &at) {
     return QString::number(minutes / (24 * 60)) + QStringLiteral("d");
 }
 
+// The stored conversations are moved forward by whole days so the newest message is from today (or
+// yesterday, if its time of day is still to come): the sample school's chats look current.
+constexpr const char *kStampFormat = "yyyy-MM-dd HH:mm:ss";
+void latestStamp(const Json &v, QDateTime &latest) {
+    if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (it.key() == "created_at" && it.value().is_string()) {
+                const QDateTime t = QDateTime::fromString(jsonString(it.value()), QLatin1String(kStampFormat));
+                if (t.isValid() && (!latest.isValid() || t > latest))
+                    latest = t;
+            } else {
+                latestStamp(it.value(), latest);
+            }
+    } else if (v.is_array()) {
+        for (const Json &e : v)
+            latestStamp(e, latest);
+    }
+}
+void shiftStamps(Json &v, int days) {
+    if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if ((it.key() == "created_at" || it.key() == "resolved_at") && it.value().is_string()) {
+                const QDateTime t = QDateTime::fromString(jsonString(it.value()), QLatin1String(kStampFormat));
+                if (t.isValid())
+                    it.value() = t.addDays(days).toString(QLatin1String(kStampFormat)).toStdString();
+            } else {
+                shiftStamps(it.value(), days);
+            }
+    } else if (v.is_array()) {
+        for (Json &e : v)
+            shiftStamps(e, days);
+    }
+}
+
 // A file name the uploads keep: its own name only, letters, digits, ".", "-" and "_".
 QString safeName(const QString &name) {
     QString base = name.mid(std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
@@ -61,6 +95,14 @@ bool SampleChat::load(const QString &fixturesDir, QString *error) {
         m_held = j.value("held", Json::object());
         m_reports = j.value("reports", Json::array());
         m_dnd = j.value("dnd", Json::object());
+        QDateTime latest;
+        latestStamp(m_messages, latest);
+        latestStamp(m_held, latest);
+        if (latest.isValid()) {
+            const int days = int(latest.secsTo(QDateTime::currentDateTime()) / 86400);
+            for (Json *part : {&m_rooms, &m_messages, &m_held, &m_reports})
+                shiftStamps(*part, days);
+        }
         const Json files = j.value("files", Json::object());
         for (auto it = files.begin(); it != files.end(); ++it)
             m_files.insert(QString::fromStdString(it.key()),
