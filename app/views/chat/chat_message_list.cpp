@@ -555,7 +555,7 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
             p->setBrush(own ? QColor(255, 255, 255, 45) : QColor(255, 255, 255, 200));
             p->drawRoundedRect(l.attachment, 8, 8);
             p->setPen(textColor);
-            p->setFont(font(24));
+            p->setFont(AppFonts::emojiFont(24));
             p->drawText(QRect(l.attachment.left() + 6, l.attachment.top(), 34, l.attachment.height()), Qt::AlignCenter,
                         m.getAttachmentIcon());
             const QRect nameBox(l.attachment.left() + 44, l.attachment.top() + 6, l.attachment.width() - 44 - 30, 30);

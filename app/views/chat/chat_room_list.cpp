@@ -147,7 +147,7 @@ void ChatRoomDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     p->setBrush(ChatRoomListModel::roomColor(room.roomType));
     p->drawEllipse(avatar);
     p->setPen(Qt::black);
-    p->setFont(font(22, 400));
+    p->setFont(AppFonts::emojiFont(22));
     p->drawText(avatar, Qt::AlignCenter, room.getRoomIcon());
     const int x = avatar.right() + 12;
     int right = r.right();

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QPalette>
 #include <QWidget>
 #include <cmath>
@@ -76,6 +77,12 @@ QFont titleFont(qreal pixelSize) {
     f.setPixelSize(int(std::lround(pixelSize)));
     f.setWeight(QFont::Bold);
     f.setCapitalization(QFont::AllUppercase);
+    return f;
+}
+QFont emojiFont(int pixelSize) {
+    QFont f;
+    f.setFamilies({QStringLiteral("Noto Color Emoji"), QFontInfo(QFont()).family()});
+    f.setPixelSize(std::max(1, pixelSize));
     return f;
 }
 } // namespace AppFonts

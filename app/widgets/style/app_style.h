@@ -59,6 +59,10 @@ QString textFamily();    // default text face
 QString poppinsFamily(); // the face used where Poppins is named
 QString titleFamily();   // the face used where Bebas Neue (or Anton) is named
 QFont titleFont(qreal pixelSize);
+// For a text that is an emoji alone (an icon drawn as one): the colour emoji face first, then the
+// default one. The default face has no emoji, and finding the face that has one among the
+// system's fallbacks cost ~10 ms per font the first time.
+QFont emojiFont(int pixelSize);
 } // namespace AppFonts
 
 // A text style: an empty family means the default face, an invalid colour means "inherit".
