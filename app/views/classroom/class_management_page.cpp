@@ -26,6 +26,7 @@
 #include "views/classroom/learner_dialog.h"
 #include "views/classroom/learner_grid.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/style/app_style.h"
 
 namespace class_management_page_detail {
 const PageRegistry::Add page(QStringLiteral("/ClassManagementPage"), [](const RouteCtx &) { return new ClassManagementPage(); });
@@ -79,6 +80,7 @@ ClassManagementPage::ClassManagementPage(QWidget *parent) : QWidget(parent), m_r
     top->addWidget(ClassroomUi::label(QStringLiteral("MY CLASSES"), 10, Qt::white, 600));
     top->addStretch(1);
     m_pill = ClassroomUi::label(QString(), 10, Qt::white);
+    m_pill->setFont(AppFonts::withEmoji(m_pill->font())); // it starts with an emoji
     m_pill->setObjectName(QStringLiteral("termPill"));
     top->addWidget(m_pill);
     QPushButton *options = roundButton(QStringLiteral("⋯"), QStringLiteral("optionsButton"), QStringLiteral("Options"));

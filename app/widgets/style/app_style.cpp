@@ -85,6 +85,10 @@ QFont emojiFont(int pixelSize) {
     f.setPixelSize(std::max(1, pixelSize));
     return f;
 }
+QFont withEmoji(QFont font) {
+    font.setFamilies({QFontInfo(font).family(), QStringLiteral("Noto Color Emoji")});
+    return font;
+}
 } // namespace AppFonts
 
 QFont::Weight kitFontWeight(int cssWeight) {

@@ -63,6 +63,9 @@ QFont titleFont(qreal pixelSize);
 // default one. The default face has no emoji, and finding the face that has one among the
 // system's fallbacks cost ~10 ms per font the first time.
 QFont emojiFont(int pixelSize);
+// The same font with the colour emoji face as the first to look in for what it lacks, for a text
+// that mixes words with an emoji.
+QFont withEmoji(QFont font);
 } // namespace AppFonts
 
 // A text style: an empty family means the default face, an invalid colour means "inherit".
