@@ -2,7 +2,11 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -56,4 +60,29 @@ TEST(KitStyle, PackagedFacesAreUsable) {
     EXPECT_EQ(QFontInfo(MaterialIcons::font(24)).family(), MaterialIcons::family());
     EXPECT_EQ(MaterialIcons::byName("arrow_back"), MaterialIcons::arrowBack);
     EXPECT_EQ(MaterialIcons::byName("no_such_icon"), 0);
+}
+
+// Which face draws each part of a text: words stay in the font's own face, emoji come from the
+// colour emoji face (an emoji font first in line would otherwise take digits and symbols too).
+TEST(KitStyle, EmojiComeFromTheColourFaceAndWordsFromTheirOwn) {
+    if (!QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji")))
+        GTEST_SKIP() << "no colour emoji face installed";
+    auto faces = [](const QFont &font, const QString &text) {
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine().setLineWidth(1000);
+        layout.endLayout();
+        QStringList out;
+        for (const QGlyphRun &run : layout.glyphRuns())
+            out << run.rawFont().familyName();
+        out.sort();
+        return out;
+    };
+    QFont plain;
+    plain.setPixelSize(14);
+    const QString own = QFontInfo(plain).family();
+    EXPECT_EQ(faces(AppFonts::withEmoji(plain), QString::fromUtf8("📅 2026 · T1")), (QStringList{"Noto Color Emoji", own}));
+    EXPECT_EQ(faces(AppFonts::withEmoji(plain), QStringLiteral("Term 1, 2026")), QStringList{own});
+    EXPECT_EQ(QFontInfo(AppFonts::withEmoji(plain)).pixelSize(), 14);
+    EXPECT_EQ(faces(AppFonts::emojiFont(22), QString::fromUtf8("🏫")), QStringList{"Noto Color Emoji"});
 }
