@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "controllers/home/panel_config_controller.h"
 #include "controllers/identity/parents_controller.h"
@@ -337,4 +338,32 @@ TEST_F(HomeScreensTest, PanelSwitchSavesAndAFailedSaveTurnsBack) {
     page->setItemVisible(2, "Marks", false);
     EXPECT_TRUE(testutil::waitUntil([page] { return page->isVisible(2, "Marks"); }));
     EXPECT_TRUE(toastTexts().contains("Error: Failed to save: Locked"));
+}
+
+// A section with fewer tiles than columns places them in the same columns as a full section.
+TEST(MenuGridTest, TilesLineUpWithAFullSection) {
+    QWidget window;
+    window.resize(1000, 400);
+    auto *column = new QVBoxLayout(&window);
+    auto *full = new MenuGrid, *few = new MenuGrid;
+    column->addWidget(full);
+    column->addWidget(few);
+    for (int i = 0; i < 5; ++i) {
+        auto *tile = new QLabel(QString(i + 1, u'x'));
+        tile->setMinimumSize(80, 60);
+        full->addTile(tile);
+        if (i < 3) {
+            auto *other = new QLabel(QStringLiteral("label %1").arg(i));
+            other->setMinimumSize(80, 60);
+            few->addTile(other);
+        }
+    }
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(full->columns(), 5);
+    ASSERT_EQ(few->columns(), 5);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(few->tiles()[i]->geometry().left(), full->tiles()[i]->geometry().left()) << i;
+        EXPECT_EQ(few->tiles()[i]->width(), full->tiles()[i]->width()) << i;
+    }
 }

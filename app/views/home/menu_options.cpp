@@ -396,13 +396,25 @@ void MenuGrid::showEvent(QShowEvent *e) {
 
 void MenuGrid::relayout() {
     const int columns = MenuAccess::menuColumns(window() ? window()->width() : width());
-    if (columns == m_columns && m_grid->count() == m_tiles.size())
+    const int empty = std::max(0, columns - int(m_tiles.size()));
+    if (columns == m_columns && m_grid->count() == m_tiles.size() + empty)
         return;
     m_columns = columns;
     for (QWidget *t : m_tiles)
         m_grid->removeWidget(t);
+    for (QWidget *f : m_fillers)
+        m_grid->removeWidget(f);
     for (int i = 0; i < m_tiles.size(); ++i)
         m_grid->addWidget(m_tiles[i], i / columns, i % columns);
+    // A grid has spacing only between columns that hold something: a section with fewer tiles
+    // than columns fills the rest with empty cells, so its tiles line up with the other sections'.
+    while (m_fillers.size() < empty)
+        m_fillers.append(new QWidget(this));
+    for (int i = 0; i < m_fillers.size(); ++i) {
+        m_fillers[i]->setVisible(i < empty);
+        if (i < empty)
+            m_grid->addWidget(m_fillers[i], 0, int(m_tiles.size()) + i);
+    }
     for (int c = 0; c < columns; ++c)
         m_grid->setColumnStretch(c, 1);
 }

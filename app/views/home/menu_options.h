@@ -75,5 +75,6 @@ private:
     void relayout();
     QGridLayout *m_grid;
     QList<QWidget *> m_tiles;
+    QList<QWidget *> m_fillers; // empty cells of a grid with fewer tiles than columns
     int m_columns = 0;
 };
