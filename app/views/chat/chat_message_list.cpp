@@ -38,6 +38,7 @@ const QFont &textFont() { static const QFont f = font(14); return f; }
 const QFont &timeFont() { static const QFont f = font(11); return f; }
 const QFont &noteFont() { static const QFont f = font(11, 400, true); return f; }
 const QFont &retryFont() { static const QFont f = font(11, 700); return f; }
+const QFont &iconFont() { static const QFont f = AppFonts::emojiFont(24); return f; }
 
 constexpr int kAvatar = 32;
 constexpr int kPad = 10;
@@ -555,7 +556,7 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
             p->setBrush(own ? QColor(255, 255, 255, 45) : QColor(255, 255, 255, 200));
             p->drawRoundedRect(l.attachment, 8, 8);
             p->setPen(textColor);
-            p->setFont(AppFonts::emojiFont(24));
+            p->setFont(iconFont());
             p->drawText(QRect(l.attachment.left() + 6, l.attachment.top(), 34, l.attachment.height()), Qt::AlignCenter,
                         m.getAttachmentIcon());
             const QRect nameBox(l.attachment.left() + 44, l.attachment.top() + 6, l.attachment.width() - 44 - 30, 30);

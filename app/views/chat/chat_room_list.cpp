@@ -147,7 +147,8 @@ void ChatRoomDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     p->setBrush(ChatRoomListModel::roomColor(room.roomType));
     p->drawEllipse(avatar);
     p->setPen(Qt::black);
-    p->setFont(AppFonts::emojiFont(22));
+    static const QFont iconFont = AppFonts::emojiFont(22);
+    p->setFont(iconFont);
     p->drawText(avatar, Qt::AlignCenter, room.getRoomIcon());
     const int x = avatar.right() + 12;
     int right = r.right();
