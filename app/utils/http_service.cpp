@@ -114,6 +114,12 @@ QString safeHeaderText(const QString &text) {
     return safe;
 }
 
+// A form part's Content-Disposition, for a field and for a file.
+QByteArray disposition(const QString &name) { return "form-data; name=\"" + safeHeaderText(name).toUtf8() + '"'; }
+QByteArray disposition(const FormFile &file) {
+    return disposition(file.field) + "; filename=\"" + safeHeaderText(file.fileName).toUtf8() + '"';
+}
+
 // A form whose file is read from disk while it is sent (it may be large): Qt streams the parts.
 QHttpMultiPart *buildStreamedForm(const QList<QPair<QString, QString>> &fields, const FormFile &file) {
     auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
@@ -121,13 +127,12 @@ QHttpMultiPart *buildStreamedForm(const QList<QPair<QString, QString>> &fields, 
         if (name == file.field)
             continue;
         QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=\"" + safeHeaderText(name).toUtf8() + "\"");
+        part.setRawHeader("Content-Disposition", disposition(name));
         part.setBody(value.toUtf8());
         multi->append(part);
     }
     QHttpPart part;
-    part.setRawHeader("Content-Disposition", "form-data; name=\"" + safeHeaderText(file.field).toUtf8() +
-                                                 "\"; filename=\"" + safeHeaderText(file.fileName).toUtf8() + "\"");
+    part.setRawHeader("Content-Disposition", disposition(file));
     part.setHeader(QNetworkRequest::ContentTypeHeader, file.contentType);
     auto *device = new QFile(file.path, multi);
     if (!device->open(QIODevice::ReadOnly)) {
@@ -159,11 +164,10 @@ EncodedForm encodeMultipart(const QList<QPair<QString, QString>> &fields, const 
     for (const auto &[name, value] : fields) {
         if (file && name == file->field)
             continue;
-        part("form-data; name=\"" + safeHeaderText(name).toUtf8() + '"', {}, value.toUtf8());
+        part(disposition(name), {}, value.toUtf8());
     }
     if (file)
-        part("form-data; name=\"" + safeHeaderText(file->field).toUtf8() + "\"; filename=\"" + safeHeaderText(file->fileName).toUtf8() + '"',
-             file->contentType, file->bytes);
+        part(disposition(*file), file->contentType, file->bytes);
     out.body += "--" + boundary + "--\r\n";
     return out;
 }
