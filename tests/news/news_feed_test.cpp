@@ -288,32 +288,34 @@ TEST_F(NewsFeedTest, DeleteOutcomes) {
     c.gNewsChannels.set(news_feed_test_detail::articles(2));
     NewsDetailsImproved *f = open();
     const NewsModel article = c.gNewsChannels.get().first();
+    StandInReply dropped;
+    dropped.dropConnection = true;
     struct Case {
         const char *name;
-        Json reply;
-        int status;
+        std::function<void(StandInBackend &)> script;
         const char *toast;
         bool reloads;
     } cases[] = {
-        {"confirmed", Json{{"success", true}, {"data", Json::object()}}, 200, "Success: News article deleted successfully", true},
-        {"refused", Json{{"success", false}, {"desc", "Only the author may delete it"}}, 200, "Error: Only the author may delete it", false},
-        {"failed", Json(), 500, "Error: ", false},
+        {"confirmed", [](StandInBackend &b) { b.reply(QStringLiteral("deleteNews"), Json{{"success", true}, {"data", Json::object()}}); },
+         "Success: News article deleted successfully", true},
+        {"refused", [](StandInBackend &b) { b.reply(QStringLiteral("deleteNews"), Json{{"success", false}, {"desc", "Only the author may delete it"}}); },
+         "Error: Only the author may delete it", false},
+        // The gateway's own failure text (status, body, address) is never shown.
+        {"server error", [](StandInBackend &b) { b.replyRaw(QStringLiteral("deleteNews"), 500, "Fatal error in /srv/api.php", "text/plain"); },
+         "Error: Failed to delete news article", false},
+        {"dropped connection", [dropped](StandInBackend &b) { b.replyWith(QStringLiteral("deleteNews"), [dropped](const StandInRequest &) { return dropped; }); },
+         "Error: Failed to delete news article", false},
     };
     for (const Case &k : cases) {
         toaster.shown.clear();
         backend.clearRequests();
-        if (k.status == 200)
-            backend.reply(QStringLiteral("deleteNews"), k.reply);
-        else
-            backend.replyRaw(QStringLiteral("deleteNews"), 500, "down", "text/plain");
+        k.script(backend);
         await(f->confirmDelete(article));
         EXPECT_EQ(backend.last(QStringLiteral("deleteNews"))->field(QStringLiteral("newsID")), QStringLiteral("1")) << k.name;
-        ASSERT_FALSE(toastTexts().isEmpty()) << k.name;
-        EXPECT_TRUE(toastTexts().last().startsWith(QString::fromUtf8(k.toast))) << k.name << toastTexts().join("|").toStdString();
+        ASSERT_EQ(toastTexts().size(), 1) << k.name << toastTexts().join("|").toStdString();
+        EXPECT_EQ(toastTexts().last(), QString::fromUtf8(k.toast)) << k.name;
         EXPECT_EQ(backend.count(QStringLiteral("getNewsV5")) > 0 || backend.count(QStringLiteral("getNewsSubscriptions")) > 0,
                   k.reloads) << k.name;
-        for (const QString &t : toastTexts())
-            EXPECT_FALSE(k.status != 200 && t.startsWith(QStringLiteral("Success"))) << k.name;
     }
 }
 

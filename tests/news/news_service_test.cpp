@@ -157,5 +157,8 @@ TEST_F(NewsServiceTest, WritesAreDoneOnlyWhenConfirmed) {
     // A refused delete hands back the backend's own text.
     backend.reply(QStringLiteral("deleteNews"), refused("Only the author may delete this article"));
     EXPECT_EQ(await(NewsService::deleteNews(QStringLiteral("1"))).message, QStringLiteral("Only the author may delete this article"));
+    // A failed call hands back no text: the gateway's (status, body, backend address) is not for the user.
+    backend.replyRaw(QStringLiteral("deleteNews"), 500, "Fatal error in /srv/api.php", "text/plain");
+    EXPECT_EQ(await(NewsService::deleteNews(QStringLiteral("1"))).message, QString());
     EXPECT_TRUE(toastTexts().contains(QStringLiteral("Error: Failed to delete category: Not yours")));
 }

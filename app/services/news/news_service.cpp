@@ -220,8 +220,12 @@ QCoro::Task<WriteOutcome> NewsService::deleteNews(QString articleId) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteNews"), o);
     WriteOutcome out;
     out.ok = r.confirmed();
-    if (!out.ok)
-        out.message = news_service_detail::failureText(r);
+    // Only a refusal carries words meant for the user; a transport or HTTP failure is logged and the
+    // feed shows its own text instead of the gateway's.
+    if (r.refused())
+        out.message = r.refusal;
+    else if (!out.ok)
+        Console::line(QStringLiteral("deleteNews error: ") + r.error);
     co_return out;
 }
 

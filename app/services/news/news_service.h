@@ -52,7 +52,7 @@ public:
     // "updateNewsV5": the attachments as "image", the expiry date as "date" and "expire_date".
     static QCoro::Task<bool> updateNews(NewsDraft draft, QString articleId);
     // "deleteNews" with "newsID": ok only when confirmed; the message is the backend's text of a
-    // refusal, or the failure's.
+    // refusal, and empty when the call itself failed.
     static QCoro::Task<WriteOutcome> deleteNews(QString articleId);
 
     // "getNewsCategory": the school's categories; nothing when the call failed or was refused,
