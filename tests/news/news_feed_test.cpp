@@ -14,6 +14,7 @@
 #include "plugins/plugins.h"
 #include "ui/navigator.h"
 #include "views/home/home.h"
+#include "views/media/teacher_video_player_widget.h"
 #include "views/news/contact_us_page.h"
 #include "views/news/news_card.h"
 #include "views/news/news_content_view.h"
@@ -261,6 +262,31 @@ TEST_F(NewsFeedTest, CardShowsTitleChipDatesStatusAndMedia) {
     EXPECT_TRUE(card.compactHeader());
     card.resize(600, 300);
     EXPECT_FALSE(card.compactHeader());
+}
+
+TEST_F(NewsFeedTest, MediaBlockPutsEachKindInItsTile) {
+    enter(true);
+    struct Case {
+        const char *entry, *tile;
+    } cases[] = {{"a.jpg", "newsImageTile"}, {"Report.PDF", "newsPdfTile"}, {"note.AAC", "newsVoiceTile"},
+                 {"clip.WEBM", "newsTeacherVideo"}};
+    for (const Case &c : cases) {
+        NewsModel a;
+        a.images = QStringList{QString::fromUtf8(c.entry)};
+        NewsMediaBlock block(a, false, false, {});
+        ASSERT_EQ(block.gridEntries(), 1) << c.entry;
+        EXPECT_NE(block.findChild<QWidget *>(QString::fromUtf8(c.tile)), nullptr) << c.entry;
+    }
+    // A teacher video plays in place, in the 200-pixel player, from the school's video folder;
+    // nothing is handed to an outside program.
+    NewsModel a;
+    a.videos = QStringList{QStringLiteral("teacher_video_1700000000000_5.mp4")};
+    NewsMediaBlock block(a, false, false, {});
+    auto *player = block.findChild<TeacherVideoPlayerWidget *>();
+    ASSERT_NE(player, nullptr);
+    EXPECT_FALSE(player->hasError()) << player->errorText().toStdString();
+    EXPECT_TRUE(player->videoUrl().endsWith(QStringLiteral("/Videos/teacher_video_1700000000000_5.mp4"))) << player->videoUrl().toStdString();
+    EXPECT_TRUE(launcher->opened.isEmpty());
 }
 
 TEST_F(NewsFeedTest, ContentLinksOpenOnlyWebAndMailAddresses) {

@@ -7,11 +7,10 @@
 #include <QVBoxLayout>
 
 #include "controllers/channels/channel_controller.h"
-#include "core/async.h"
 #include "core/di.h"
-#include "utils/platform_utils.h"
 #include "models/media/media_attachment.h"
 #include "utils/news/news_media.h"
+#include "views/media/teacher_video_player_widget.h"
 #include "views/media/you_tube_embed_widget.h"
 #include "views/news/news_card_parts.h"
 #include "widgets/safe_image.h"
@@ -131,28 +130,14 @@ QWidget *NewsMediaBlock::tile(const QString &entry) {
         return box;
     }
     case MediaType::video: {
-        // Teacher-made videos: the attachment with its file name, 120 seconds, played from the
-        // school's video folder in the desktop's player.
-        const MediaAttachment video = MediaAttachment::createVideoAttachment(entry, 120, 0);
-        auto *b = new NewsTileButton(QStringLiteral("Video ") + entry, this);
-        b->setObjectName(QStringLiteral("newsVideoTile"));
-        auto *l = new QVBoxLayout(b);
-        auto *glyph = icon("play_circle", 40, QColor(0x32, 0x79, 0xB6));
-        glyph->setAlignment(Qt::AlignCenter);
-        l->addWidget(glyph, 1);
-        auto *name = new QLabel(entry, b);
-        name->setAlignment(Qt::AlignCenter);
-        name->setWordWrap(true);
-        l->addWidget(name);
-        const QString url = entry.startsWith(QLatin1String("http"))
-                                ? entry
-                                : NewsMedia::serverMediaUrl(entry, sid).replace(QStringLiteral("/News/"), QStringLiteral("/Videos/"));
-        connect(b, &QPushButton::clicked, this, [url] {
-            fireAndForget(PlatformUtils::openUrl(url), QStringLiteral("Teacher video"));
-        });
-        b->setProperty("address", url);
-        b->setProperty("fileName", video.filename.value_or(QString()));
-        return b;
+        // A teacher-made video plays in place from the school's video folder; the stored entry is
+        // its file name.
+        auto *item = new QWidget(this);
+        item->setObjectName(QStringLiteral("newsTeacherVideo"));
+        auto *l = new QVBoxLayout(item);
+        l->setContentsMargins(0, 8, 0, 8);
+        l->addWidget(new TeacherVideoPlayerWidget(MediaAttachment::createVideoAttachment(entry, 120, 0), 200, item));
+        return item;
     }
     case MediaType::image:
     case MediaType::audio:

@@ -1,7 +1,8 @@
 #pragma once
 // The media block that ends an article card: "Attachments", a grid of square tiles (pictures,
 // PDFs, voice notes, teacher videos) and the YouTube previews below it. Tiles open the picture
-// viewer or the PDF page, or play the voice note through the feed's one player.
+// viewer or the PDF page, or play the voice note through the feed's one player; a teacher video
+// plays in its own player inside the grid.
 #include <QString>
 #include <QWidget>
 #include <functional>
