@@ -2,10 +2,12 @@
 // bar, card contents, delete outcomes, link schemes and the contact page.
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextBrowser>
+#include <QToolButton>
 
 #include "controllers/news/news_controller.h"
 #include "core/async.h"
@@ -217,6 +219,31 @@ TEST_F(NewsFeedTest, ChoosingACategoryLoadsItAndAllFollowedComesBack) {
     EXPECT_TRUE(f->showAllFollowed());
     EXPECT_TRUE(testutil::waitUntil([this] { return backend.count(QStringLiteral("getNewsV5")) == 2; }));
     EXPECT_EQ(backend.last(QStringLiteral("getNewsV5"))->field(QStringLiteral("category")), QStringLiteral("1"));
+}
+
+TEST_F(NewsFeedTest, CompactBarChipFollowsTheModeChosenFromIt) {
+    auto &c = enter(true);
+    c.gNewsChannels.set(news_feed_test_detail::articles(60));
+    NewsDetailsImproved *f = open();
+    f->list()->verticalScrollBar()->setValue(f->list()->verticalScrollBar()->maximum());
+    ASSERT_TRUE(f->isScrolled());
+    QWidget *bar = f->findChild<QWidget *>(QStringLiteral("newsMiniBar"));
+    auto chip = [bar] { return bar->findChild<QLabel *>(QStringLiteral("newsModeChip"))->text(); };
+    auto choose = [bar](const QString &item) {
+        QMenu *menu = bar->findChild<QToolButton *>(QStringLiteral("newsMiniCategoryMenu"))->menu();
+        emit menu->aboutToShow();
+        for (QAction *a : menu->actions())
+            if (a->text() == item)
+                return a->trigger(), true;
+        return false;
+    };
+    EXPECT_EQ(chip(), QStringLiteral("All Followed"));
+    ASSERT_TRUE(choose(QStringLiteral("Sport")));
+    EXPECT_EQ(chip(), QStringLiteral("Sport"));
+    EXPECT_EQ(bar->findChild<QLabel *>(QStringLiteral("newsModeChip"))->accessibleName(), QStringLiteral("Sport"));
+    ASSERT_TRUE(choose(NewsDetailsImproved::allFollowed()));
+    EXPECT_EQ(chip(), QStringLiteral("All Followed"));
+    EXPECT_TRUE(f->isScrolled()) << "the choice is shown without scrolling back up";
 }
 
 TEST_F(NewsFeedTest, WidthFlags) {

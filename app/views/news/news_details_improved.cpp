@@ -280,7 +280,8 @@ NewsDetailsImproved::NewsDetailsImproved(std::optional<QString> selectedNewsCate
     m_miniBar->setStyleSheet(QStringLiteral("QWidget#newsMiniBar { background: white; border-radius: 12px; }"));
     auto *mb = new QHBoxLayout(m_miniBar);
     mb->setContentsMargins(12, 4, 4, 4);
-    mb->addWidget(modeChip());
+    m_miniChip = static_cast<QLabel *>(modeChip());
+    mb->addWidget(m_miniChip);
     mb->addStretch(1);
     mb->addWidget(categoryMenuButton(true));
     mb->addWidget(optionsButton());
@@ -366,9 +367,11 @@ void NewsDetailsImproved::rebuildHeaderContent() {
     auto *c = news();
     if (!c || c->newsCategories.get().isEmpty()) {
         m_headerBox->setMinimumHeight(16);
+        refreshMiniBarChip();
         return;
     }
     applyDefaultCategory();
+    refreshMiniBarChip();
     m_headerContent = new QWidget(m_headerBox);
     auto *h = new QHBoxLayout(m_headerContent);
     h->setContentsMargins(0, 0, 0, 0);
@@ -421,6 +424,13 @@ QWidget *NewsDetailsImproved::modeChip() {
     chip->setStyleSheet(QStringLiteral("background: #E8F0F8; border-radius: 10px; padding: 2px 10px;"));
     chip->setAccessibleName(modeLabel());
     return chip;
+}
+
+void NewsDetailsImproved::refreshMiniBarChip() {
+    if (!m_miniChip)
+        return;
+    m_miniChip->setText(modeLabel());
+    m_miniChip->setAccessibleName(modeLabel());
 }
 
 QWidget *NewsDetailsImproved::optionsButton() {
@@ -768,11 +778,6 @@ void NewsDetailsImproved::onScroll(int value) {
     if (scrolled != m_isScrolled) {
         m_isScrolled = m_showMiniBar = scrolled;
         m_headerBox->setVisible(!scrolled);
-        if (scrolled) {
-            // The bar's chip shows the current mode.
-            delete m_miniBar->layout()->itemAt(0)->widget();
-            static_cast<QHBoxLayout *>(m_miniBar->layout())->insertWidget(0, modeChip());
-        }
         m_miniBar->setVisible(scrolled);
         placeOverlays();
     }

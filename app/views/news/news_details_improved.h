@@ -95,6 +95,8 @@ private:
     void applyDefaultCategory();
     QWidget *categoryMenuButton(bool withAllFollowed);
     QWidget *modeChip();
+    // The compact bar's chip follows the mode; the header's chip is rebuilt with the header.
+    void refreshMiniBarChip();
     QWidget *optionsButton();
     QCoro::Task<> reloadCurrentView(bool overrideCategory);
     void startLoadForChoice();
@@ -119,6 +121,7 @@ private:
     QWidget *m_headerBox = nullptr;
     QWidget *m_headerContent = nullptr;
     QWidget *m_miniBar = nullptr;
+    QLabel *m_miniChip = nullptr;
     QStackedWidget *m_area = nullptr; // list area or calendar notice
     QProgressBar *m_refreshLine = nullptr;
     QStackedWidget *m_body = nullptr; // loading, list, empty
