@@ -246,6 +246,37 @@ TEST_F(NewsFeedTest, CompactBarChipFollowsTheModeChosenFromIt) {
     EXPECT_TRUE(f->isScrolled()) << "the choice is shown without scrolling back up";
 }
 
+TEST_F(NewsFeedTest, CardChipsFollowTheCategoryList) {
+    auto &c = enter(true);
+    c.newsCategories.set({NewsCategory{1, QStringLiteral("Whole School")}}); // "Sport" not known yet
+    c.gNewsChannels.set(news_feed_test_detail::articles(3));
+    NewsDetailsImproved *f = open();
+    ASSERT_FALSE(f->builtCards().isEmpty());
+    auto chips = [f] {
+        QStringList out;
+        for (NewsCard *card : f->builtCards())
+            for (QLabel *chip : card->findChildren<QLabel *>(QStringLiteral("newsCategoryChip")))
+                out << chip->text();
+        return out;
+    };
+    struct Step {
+        const char *name;
+        QList<NewsCategory> categories;
+        const char *chip;
+    } steps[] = {
+        {"categories arrive after the articles", {NewsCategory{1, QStringLiteral("Whole School")}, NewsCategory{3, QStringLiteral("Sport")}}, "Sport"},
+        {"category renamed", {NewsCategory{1, QStringLiteral("Whole School")}, NewsCategory{3, QStringLiteral("Athletics")}}, "Athletics"},
+        {"category deleted", {NewsCategory{1, QStringLiteral("Whole School")}}, "General"},
+    };
+    EXPECT_TRUE(chips().size() >= 1 && chips().count(QStringLiteral("General")) == chips().size()) << chips().join("|").toStdString();
+    for (const Step &s : steps) {
+        c.newsCategories.set(s.categories);
+        const QStringList shown = chips();
+        ASSERT_FALSE(shown.isEmpty()) << s.name;
+        EXPECT_EQ(shown.count(QString::fromUtf8(s.chip)), shown.size()) << s.name << ": " << shown.join("|").toStdString();
+    }
+}
+
 TEST_F(NewsFeedTest, WidthFlags) {
     enter(true);
     struct Case {

@@ -139,6 +139,15 @@ QColor NewsCard::statusColor(const std::optional<NewsStatus> &status) {
     return *status == NewsStatus::Editor ? QColor(0xFF, 0x98, 0x00) : QColor(0x4C, 0xAF, 0x50);
 }
 
+void NewsCard::setCategories(const QList<NewsCategory> &categories) {
+    const QString name = categoryName(m_article, categories);
+    if (name == m_categoryName)
+        return;
+    m_categoryName = name;
+    for (QLabel *chip : findChildren<QLabel *>(QStringLiteral("newsCategoryChip")))
+        chip->setText(name);
+}
+
 QString NewsCard::categoryName(const NewsModel &article, const QList<NewsCategory> &categories) {
     if (article.category.isNull())
         return QStringLiteral("General");

@@ -23,6 +23,9 @@ public:
     NewsCard(const NewsModel &article, const QList<NewsCategory> &categories, bool isTeacher, bool narrow, bool medium,
              NewsMediaActions actions, QWidget *parent = nullptr);
     const NewsModel &article() const { return m_article; }
+    // A new category list (a renamed category, or the list arriving after the articles): the chip
+    // shows the article's category by its current name.
+    void setCategories(const QList<NewsCategory> &categories);
     bool compactHeader() const;
 
     static QColor statusColor(const std::optional<NewsStatus> &status);

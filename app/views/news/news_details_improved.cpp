@@ -307,7 +307,12 @@ NewsDetailsImproved::NewsDetailsImproved(std::optional<QString> selectedNewsCate
 
     if (auto *c = news()) {
         connect(c, &Notifier::changed, this, [this] { rebuildBody(); });
-        connect(&c->newsCategories, &Notifier::changed, this, [this] { rebuildHeaderContent(); });
+        connect(&c->newsCategories, &Notifier::changed, this, [this] {
+            rebuildHeaderContent();
+            if (auto *now = news())
+                for (NewsCard *card : builtCards())
+                    card->setCategories(now->newsCategories.get());
+        });
     }
     rebuildHeaderContent();
     rebuildBody();
