@@ -4,6 +4,7 @@
 
 #include "plugins/i_audio_player.h"
 #include "plugins/i_url_launcher.h"
+#include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 
 QCoro::Task<> PlatformUtils::openUrl(QString text) {
@@ -19,15 +20,28 @@ QCoro::Task<> PlatformUtils::openUrl(QString text) {
     }
 }
 
-QCoro::Task<std::shared_ptr<IAudioPlayer>> PlatformUtils::playAudioUrl(QUrl url) {
+QCoro::Task<PlatformUtils::AudioStart> PlatformUtils::startAudioUrl(QUrl url) {
+    AudioStart out;
     std::shared_ptr<IAudioPlayer> player = Plugins::get<IAudioPlayer>();
-    std::shared_ptr<IAudioPlayer> none;
     try {
         if (!player || !player->isAvailable() || !url.isValid())
-            co_return none;
+            co_return out;
         co_await player->play(url, 1.0);
+        out.player = std::move(player);
+    } catch (const PluginError &e) {
+        // The reason without the kind ("failed: ...") in front of it.
+        QString text = QString::fromUtf8(e.what());
+        const QString kind = e.code() + QStringLiteral(": ");
+        if (text.startsWith(kind))
+            text.remove(0, kind.size());
+        out.error = text;
+    } catch (const std::exception &e) {
+        out.error = QString::fromUtf8(e.what());
     } catch (...) {
-        co_return none;
     }
-    co_return player;
+    co_return out;
+}
+
+QCoro::Task<std::shared_ptr<IAudioPlayer>> PlatformUtils::playAudioUrl(QUrl url) {
+    co_return (co_await startAudioUrl(std::move(url))).player;
 }

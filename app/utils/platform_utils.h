@@ -1,6 +1,6 @@
 #pragma once
-// Opening addresses and playing sounds through the platform plug-ins. Failures are swallowed:
-// callers only learn whether something happened.
+// Opening addresses and playing sounds through the platform plug-ins. Failures never throw:
+// callers learn whether something happened (and, for sounds, the player's reason when it gave one).
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -14,4 +14,11 @@ namespace PlatformUtils {
 QCoro::Task<> openUrl(QString text);
 // Starts playing the address and hands back the player that plays it; null on any failure.
 QCoro::Task<std::shared_ptr<IAudioPlayer>> playAudioUrl(QUrl url);
+// The same, for callers that tell the user why: `error` is the player's reason when starting
+// failed with one, empty when it played or when there was simply nothing to play with.
+struct AudioStart {
+    std::shared_ptr<IAudioPlayer> player;
+    QString error;
+};
+QCoro::Task<AudioStart> startAudioUrl(QUrl url);
 } // namespace PlatformUtils

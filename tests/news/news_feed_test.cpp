@@ -12,7 +12,9 @@
 #include "controllers/news/news_controller.h"
 #include "core/async.h"
 #include "news_fixture.h"
+#include "plugins/i_audio_player.h"
 #include "plugins/i_url_launcher.h"
+#include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "ui/navigator.h"
 #include "views/home/home.h"
@@ -32,6 +34,23 @@ public:
         co_return true;
     }
     QStringList opened;
+};
+// Plays nothing; `failure` makes starting fail the way the desktop player does.
+class FakeAudio : public IAudioPlayer {
+public:
+    bool isAvailable() const override { return available; }
+    QCoro::Task<> play(QUrl source, double) override {
+        if (!failure.isEmpty())
+            throw PluginError(PluginError::kFailed, failure);
+        played << source;
+        co_return;
+    }
+    QCoro::Task<> pause() override { co_return; }
+    QCoro::Task<> resume() override { co_return; }
+    QCoro::Task<> stop() override { co_return; }
+    bool available = true;
+    QString failure;
+    QList<QUrl> played;
 };
 QList<NewsModel> articles(int n) {
     QList<NewsModel> out;
@@ -345,6 +364,42 @@ TEST_F(NewsFeedTest, MediaBlockPutsEachKindInItsTile) {
     EXPECT_FALSE(player->hasError()) << player->errorText().toStdString();
     EXPECT_TRUE(player->videoUrl().endsWith(QStringLiteral("/Videos/teacher_video_1700000000000_5.mp4"))) << player->videoUrl().toStdString();
     EXPECT_TRUE(launcher->opened.isEmpty());
+}
+
+TEST_F(NewsFeedTest, VoiceNotePlaybackTellsWhyItFailed) {
+    enter(true);
+    NewsDetailsImproved *f = open();
+    const QString url = QStringLiteral("https://sample.school/media/77/VoiceNotes/note.m4a");
+    auto audio = std::make_shared<news_feed_test_detail::FakeAudio>();
+    struct Case {
+        const char *name;
+        bool plugin, available;
+        const char *failure, *toast, *consoleLine;
+    } cases[] = {
+        {"plays", true, true, "", "Voice Note: Playing voice note...", nullptr},
+        {"player error", true, true, "the sound could not be read", "Error: Failed to play voice note: the sound could not be read",
+         "Error playing voice note: the sound could not be read"},
+        {"no audio device", true, false, "", "Error: Failed to play voice note", nullptr},
+        {"no player", false, true, "", "Error: Failed to play voice note", nullptr},
+    };
+    for (const Case &c : cases) {
+        Plugins::resetForTests();
+        if (c.plugin)
+            Plugins::registerPlugin<IAudioPlayer>(audio);
+        audio->available = c.available;
+        audio->failure = QString::fromUtf8(c.failure);
+        toaster.shown.clear();
+        capture->clear();
+        testutil::await(f->playVoiceNote(url));
+        ASSERT_EQ(toastTexts().size(), 1) << c.name;
+        EXPECT_EQ(toastTexts().first(), QString::fromUtf8(c.toast)) << c.name;
+        EXPECT_EQ(toaster.shown.first().position, ToastRequest::Position::Bottom) << c.name;
+        if (c.consoleLine)
+            EXPECT_TRUE(capture->lines().contains(QString::fromUtf8(c.consoleLine))) << c.name << capture->lines().join("|").toStdString();
+        else
+            EXPECT_FALSE(capture->lines().join("|").contains(QStringLiteral("Error playing"))) << c.name;
+    }
+    EXPECT_EQ(audio->played, QList<QUrl>{QUrl(url)});
 }
 
 TEST_F(NewsFeedTest, ContentLinksOpenOnlyWebAndMailAddresses) {

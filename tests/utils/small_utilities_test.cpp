@@ -262,9 +262,14 @@ TEST_F(PlatformUtilsTest, PlayAudioUrlHandsBackThePlayerOrNothing) {
     EXPECT_EQ(audio->played, QList<QUrl>{sound});
     audio->fail = true;
     EXPECT_EQ(testutil::await(PlatformUtils::playAudioUrl(sound)), nullptr);
+    // The variant that explains: the player's reason, without the failure kind in front.
+    const PlatformUtils::AudioStart failed = testutil::await(PlatformUtils::startAudioUrl(sound));
+    EXPECT_EQ(failed.player, nullptr);
+    EXPECT_EQ(failed.error, QStringLiteral("no output"));
     audio->fail = false;
     audio->available = false;
     EXPECT_EQ(testutil::await(PlatformUtils::playAudioUrl(sound)), nullptr);
+    EXPECT_EQ(testutil::await(PlatformUtils::startAudioUrl(sound)).error, QString()) << "nothing to play with: no reason";
 }
 
 TEST(DocumentDownloadTest, DesktopDownloadFailsWithConsoleLinesAndRedTopBar) {

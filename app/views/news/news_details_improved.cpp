@@ -1081,7 +1081,10 @@ void NewsDetailsImproved::openMedia(const QString &url, bool pdf) {
 QCoro::Task<> NewsDetailsImproved::playVoiceNote(QString url) {
     QPointer alive(this);
     Console::line(QStringLiteral("Voice note: ") + url);
-    auto player = co_await PlatformUtils::playAudioUrl(QUrl(url));
+    const PlatformUtils::AudioStart started = co_await PlatformUtils::startAudioUrl(QUrl(url));
+    const std::shared_ptr<IAudioPlayer> &player = started.player;
+    if (!started.error.isEmpty())
+        Console::line(QStringLiteral("Error playing voice note: ") + started.error);
     if (!alive) {
         if (player)
             fireAndForget(player->stop(), QStringLiteral("Stop voice note"));
@@ -1093,6 +1096,8 @@ QCoro::Task<> NewsDetailsImproved::playVoiceNote(QString url) {
     if (!player) {
         t.title = QStringLiteral("Error");
         t.message = QStringLiteral("Failed to play voice note");
+        if (!started.error.isEmpty())
+            t.message += QStringLiteral(": ") + started.error;
         t.argb = 0xFFD32F2F;
         t.durationMs = 3000;
     } else {
