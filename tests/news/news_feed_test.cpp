@@ -422,6 +422,26 @@ TEST_F(NewsFeedTest, ContentLinksOpenOnlyWebAndMailAddresses) {
     EXPECT_TRUE(plain.toHtml().contains(QStringLiteral("mailto:office@sample.school")));
 }
 
+TEST_F(NewsFeedTest, PlainTextIsShownAsWritten) {
+    // Spacing, indentation, tabs and line breaks of a plain message survive; links stay links.
+    const char *messages[] = {
+        "Times:  08:00   assembly\n    then classes",
+        "Menu\n\n\tSoup\n\tBread  (R5)",
+        "  leading and trailing  ",
+        "Visit www.sample.school/events  or mail  office@sample.school",
+        "<b>not bold</b>  & done",
+    };
+    for (const char *m : messages) {
+        const QString text = QString::fromUtf8(m);
+        NewsContentView view(text);
+        ASSERT_FALSE(view.isRichDocument()) << m;
+        EXPECT_EQ(view.toPlainText().replace(QChar::Nbsp, QLatin1Char(' ')), text) << m << " | " << view.toPlainText().toStdString();
+    }
+    NewsContentView linked(QStringLiteral("Visit www.sample.school/events  or mail  office@sample.school"));
+    EXPECT_TRUE(linked.toHtml().contains(QStringLiteral("href=\"https://www.sample.school/events\"")));
+    EXPECT_TRUE(linked.toHtml().contains(QStringLiteral("href=\"mailto:office@sample.school\"")));
+}
+
 TEST_F(NewsFeedTest, DeleteOutcomes) {
     auto &c = enter(true);
     c.gNewsChannels.set(news_feed_test_detail::articles(2));

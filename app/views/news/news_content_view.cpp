@@ -54,7 +54,9 @@ NewsContentView::NewsContentView(const QString &message, QWidget *parent, int te
         QString text = message;
         if (text.size() > kMaxPlainChars)
             text = text.left(kMaxPlainChars) + QStringLiteral("…");
-        setHtml(NewsRichText::plainTextToLinkedHtml(text));
+        // The message as it was written: runs of spaces, indentation and tabs are kept.
+        setHtml(QStringLiteral("<div style=\"white-space: pre-wrap\">") + NewsRichText::plainTextToLinkedHtml(text) +
+                QStringLiteral("</div>"));
     }
     fitHeight();
 }
