@@ -130,7 +130,7 @@ void DashboardService::distributeData(const Json &bundle) {
             channels->channelMenu.set(*p.menu);
         // The menu loader's offline copy.
         KvStore::instance().setString(ChannelController::menuCacheKey(w.sid, w.roleId), dumpJsonText(writeList(*p.menu)));
-        Console::line(QStringLiteral("📦 Distributed menu: ") + QString::number(p.menu->size()) + QStringLiteral(" items"));
+        dashboardDebug(QStringLiteral("📦 Distributed menu: ") + QString::number(p.menu->size()) + QStringLiteral(" items"));
     }
     if (classes && p.classTypes)
         classes->classTypesList.set(*p.classTypes);
@@ -149,7 +149,7 @@ void DashboardService::distributeData(const Json &bundle) {
                 if (followed.isEmpty() || followed.contains(a.category))
                     shown.append(a);
             news->gNewsChannels.set(shown);
-            Console::line(QStringLiteral("📦 Distributed news: ") + QString::number(shown.size()) + QStringLiteral(" items"));
+            dashboardDebug(QStringLiteral("📦 Distributed news: ") + QString::number(shown.size()) + QStringLiteral(" items"));
         }
     }
     if (p.parent)
@@ -208,12 +208,12 @@ QCoro::Task<bool> DashboardService::fetchAndDistributeParentDashboard(bool force
             cachedShown = true;
             const Json &version = TypeUtil::field(cached->data, "version");
             cachedVersion = version.is_number_integer() ? version.get<qint64>() : 0;
-            Console::line(QStringLiteral("📦 Showing cached parent dashboard (version ") + QString::number(cachedVersion) +
+            dashboardDebug(QStringLiteral("📦 Showing cached parent dashboard (version ") + QString::number(cachedVersion) +
                           QStringLiteral(", cached ") + cached->ageString() + QLatin1Char(')'));
         }
         isRefreshing().set(true);
         const qint64 sent = forceRefresh ? 0 : cachedVersion;
-        Console::line(QStringLiteral("📦 Asking the server (cache_version ") + QString::number(sent) +
+        dashboardDebug(QStringLiteral("📦 Asking the server (cache_version ") + QString::number(sent) +
                       QStringLiteral(", forceRefresh ") + (forceRefresh ? QStringLiteral("true") : QStringLiteral("false")) +
                       QLatin1Char(')'));
         Json result = co_await getParentDashboard(sent);
@@ -226,7 +226,7 @@ QCoro::Task<bool> DashboardService::fetchAndDistributeParentDashboard(bool force
             co_return cachedVersion > 0;
         }
         if (result.value("unchanged", Json()) == Json(true)) {
-            Console::line(QStringLiteral("📦 Parent dashboard unchanged"));
+            dashboardDebug(QStringLiteral("📦 Parent dashboard unchanged"));
             aggregatedFetchInProgress = false;
             if (news)
                 news->isLoading.set(false);
@@ -236,7 +236,7 @@ QCoro::Task<bool> DashboardService::fetchAndDistributeParentDashboard(bool force
         distributeData(result);
         result["_cacheFormatVersion"] = kBundleCacheFormatVersion;
         const Json &version = TypeUtil::field(result, "version");
-        Console::line(QStringLiteral("📦 Distributed parent dashboard version ") +
+        dashboardDebug(QStringLiteral("📦 Distributed parent dashboard version ") +
                       QString::number(version.is_number_integer() ? version.get<qint64>() : 0));
         fireAndForget(DataCacheManager::cacheData(std::move(result), key, w.sid, kBundleCacheMinutes, orZero(w.userId)),
                       QStringLiteral("Parent dashboard cache"));
