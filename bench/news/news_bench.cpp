@@ -10,9 +10,10 @@
 // (transfer, read, parse) with the gateway's send → reply and with the whole read into records.
 // "Opened again": the feed closed and a new one opened with the same load, as the home tab is left and
 // shown again; the one-off costs of a process's first view (fonts, icon names, painter threads) are paid.
-// Usage: bench_news [articles=500] [first|transport|full] [hosted] ("first": stop after the first view
-// and its opening again, for profiling; "hosted": the feed is shown inside a window already on screen, as the home screen
-// holds it, rather than as a new window that first has to fill its own new picture memory)
+// Usage: bench_news [articles=500] [first|transport|refresh|full] [hosted] ("first": stop after the first view
+// and its opening again, for profiling; "refresh": the feed opened and drawn empty first, then refreshed three times
+// (F5), each timed until its first cards are drawn; "hosted": the feed is shown inside a window already on screen,
+// as the home screen holds it, rather than as a new window that first has to fill its own new picture memory)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -216,6 +217,34 @@ int main(int argc, char **argv) {
     }
     const double parseMs = parseAlone(bytes);
     bench_support::StallMeter meter;
+    if (argc > 2 && QByteArray(argv[2]) == "refresh") {
+        // The reply's cost alone: the page's own construction and first paint are outside the measure.
+        std::unique_ptr<NewsDetailsImproved> open(hosted ? new NewsDetailsImproved(std::nullopt, host.get()) : new NewsDetailsImproved());
+        if (hosted)
+            open->setGeometry(host->rect());
+        else
+            open->resize(1100, 800);
+        open->show();
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        std::printf("news refreshed in an open feed (parse %.1f ms):", parseMs);
+        for (int round = 0; round < 3; ++round) {
+            meter.start();
+            QElapsedTimer t;
+            t.start();
+            runSync(open->refreshNews());
+            for (QElapsedTimer waited; !waited.isValid() || (open->builtCards().isEmpty() && waited.elapsed() < 5000);) {
+                if (!waited.isValid())
+                    waited.start();
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            }
+            QCoreApplication::processEvents(); // the first paint of the cards
+            const double ms = msSince(t);
+            std::printf(" %.1f ms (ratio %.2f, stall %.1f ms)%s", ms, ms / parseMs, meter.stop(), round < 2 ? ";" : "\n");
+            untilCopyStored({}, "the offline copy");
+        }
+        return 0;
+    }
     // Opens the feed and loads it: the time until the cards of the first screen are built and drawn.
     const auto openFeed = [&]() {
         meter.start();
