@@ -133,6 +133,51 @@ TEST_F(LearnerActionsTest, RemoveLearnerRestoresWhenTheBackendRefuses) {
     EXPECT_EQ(toastTexts().last(), "Error: Failed to remove learner - restored");
 }
 
+TEST_F(LearnerActionsTest, RemoveLearnerTakesOnlyThatLearnerAndNeedsAnAdmissionNumber) {
+    // 12 shares 11's admission number; 14 and 15 have none.
+    classes->gLearnesList.set({learner("11", "Zoe", "Steyn", "1101"), learner("12", "Kagiso", "Radebe", "1101"),
+                               learner("14", "Lindi", "Nkosi", ""), learner("15", "Musa", "Zulu", "  ")});
+    const auto ids = [this] {
+        QStringList out;
+        for (const LearnersModal &l : classes->gLearnesList.get())
+            out << l.id;
+        return out.join(' ').toStdString();
+    };
+    struct Case {
+        const char *name;
+        Json reply;
+        std::string whileWaiting, after;
+    } cases[] = {{"refused", refused("Not your class"), "12 14 15", "12 14 15 11"}, {"confirmed", ok(), "12 14 15", "12 14 15"}};
+    for (const Case &c : cases) {
+        backend.reply("deleteLearnerFromClass", c.reply);
+        auto task = LearnerActions::removeFromClass(inList("11"));
+        EXPECT_EQ(ids(), c.whileWaiting) << c.name;
+        bool done = false;
+        fireAndForget([](QCoro::Task<bool> t, bool *d) -> QCoro::Task<> { co_await std::move(t); *d = true; }(std::move(task), &done),
+                      "remove");
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            Clock::advance(50); // the reload 100 ms after a confirmation
+            return done;
+        })) << c.name;
+        EXPECT_EQ(backend.last("deleteLearnerFromClass")->field("Toelatingsnommer"), "1101") << c.name;
+        EXPECT_EQ(ids(), c.after) << c.name;
+        EXPECT_EQ(classes->refreshRequested.get(), QString(c.name) == "confirmed") << c.name;
+        if (QString(c.name) == "refused")
+            classes->gLearnesList.mutate([](QList<LearnersModal> &l) { l.move(3, 0); }); // back in order for the next case
+    }
+
+    // Without an admission number nothing is sent and nobody leaves the list.
+    toaster.shown.clear();
+    const int sent = backend.count("deleteLearnerFromClass");
+    for (const char *id : {"14", "15"}) {
+        EXPECT_FALSE(await(LearnerActions::removeFromClass(inList(id)))) << id;
+        EXPECT_EQ(ids(), "12 14 15") << id;
+    }
+    EXPECT_EQ(backend.count("deleteLearnerFromClass"), sent);
+    EXPECT_EQ(toastTexts().count("Error: This learner has no admission number and cannot be removed from the class"), 2);
+    EXPECT_FALSE(toastTexts().contains("Success: Learner removed from class"));
+}
+
 TEST_F(LearnerActionsTest, AtSchoolAndBackInClassMarkAtOnceAndSend) {
     backend.reply("addLearnersRollCall", ok());
     backend.reply("getChildrenDetails", ok(Json::array()));

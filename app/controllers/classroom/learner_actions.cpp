@@ -147,9 +147,24 @@ QCoro::Task<bool> LearnerActions::removeFromClass(LearnersModal learner) {
     if (!c)
         co_return false;
     const QString number = learner.toelatingsnommer;
+    // The backend removes by admission number: without one the request would name nobody.
+    if (number.trimmed().isEmpty()) {
+        KToasties::error(QStringLiteral("This learner has no admission number and cannot be removed from the class"));
+        co_return false;
+    }
     const QString classId = c->selectedClass.get().id;
+    // Only this learner's entries leave the list (others may share an admission number or have none).
+    const auto isThisLearner = [&learner](const LearnersModal &l) {
+        return learner.id.isEmpty() ? l.id.isEmpty() && l.toelatingsnommer == learner.toelatingsnommer : l.id == learner.id;
+    };
+    QList<LearnersModal> removed;
     c->gLearnesList.mutate([&](QList<LearnersModal> &list) {
-        list.removeIf([&](const LearnersModal &l) { return l.toelatingsnommer == number; });
+        list.removeIf([&](const LearnersModal &l) {
+            if (!isThisLearner(l))
+                return false;
+            removed.append(l);
+            return true;
+        });
     });
     c->update();
     KToasties::successful(QStringLiteral("Learner removed from class"));
@@ -164,7 +179,7 @@ QCoro::Task<bool> LearnerActions::removeFromClass(LearnersModal learner) {
             later->refreshRequested.set(true);
         co_return true;
     }
-    again->gLearnesList.mutate([&](QList<LearnersModal> &list) { list.append(learner); });
+    again->gLearnesList.mutate([&](QList<LearnersModal> &list) { list.append(removed); });
     again->update();
     KToasties::error(QStringLiteral("Failed to remove learner - restored"));
     co_return false;

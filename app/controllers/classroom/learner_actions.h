@@ -52,8 +52,9 @@ struct BackToSchoolTexts {
 };
 QCoro::Task<bool> backToSchool(QString learnerId, BackToSchoolTexts texts);
 
-// Remove Learner: out of the list at once; restored with "Failed to remove learner - restored"
-// when the backend does not confirm; a reload 100 ms after a confirmation.
+// Remove Learner: this learner's entries (same id) out of the list at once; restored with
+// "Failed to remove learner - restored" when the backend does not confirm; a reload 100 ms after
+// a confirmation. A learner without an admission number is refused with a message, unsent.
 QCoro::Task<bool> removeFromClass(LearnersModal learner);
 
 // The absence forms. The check's message, or none when the form may be sent.
