@@ -31,6 +31,7 @@
 #include "views/notes/class_notes_page.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/k_text_field.h"
 
 class ClassroomScreensTest : public ClassroomWorld {
 protected:
@@ -210,6 +211,52 @@ TEST_F(ClassroomScreensTest, AbsentWithoutReasonFormAsksForPeriodAndDayThenMarks
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == 1; }));
     EXPECT_EQ(backend.last("addDailyActivity")->field("periode"), "Register");
     EXPECT_EQ(backend.last("addDailyActivity")->field("day"), "Day 2");
+}
+
+TEST_F(ClassroomScreensTest, AbsenceDatePickersOfferNoEndBeforeTheStart) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 9), QTime(10, 15)));
+    QList<QDate> answers, offeredFirst; // the picker's next answers (none: cancelled) and each first day offered
+    KTextField::setDatePicker([&](QDate first, QDate, QDate) -> QCoro::Task<std::optional<QDate>> {
+        offeredFirst << first;
+        if (answers.isEmpty())
+            co_return std::nullopt;
+        co_return answers.takeFirst();
+    });
+    classes->startDateController.setText("2026-03-09");
+    classes->endDateController.setText("2026-03-09");
+    AbsenceForm form("12", true);
+    auto *start = form.findChild<KTextField *>("startDateField");
+    auto *end = form.findChild<KTextField *>("endDateField");
+    ASSERT_TRUE(start && end);
+    const auto tap = [&](KTextField *field, std::optional<QDate> answer) {
+        answers.clear();
+        if (answer)
+            answers << *answer;
+        const qsizetype before = offeredFirst.size();
+        await(field->handleTap());
+        EXPECT_TRUE(testutil::waitUntil([&] { return offeredFirst.size() == before + 1 && answers.isEmpty(); }));
+    };
+    const auto dates = [&] { return (classes->startDateController.text() + " / " + classes->endDateController.text()).toStdString(); };
+    const auto lastFirst = [&] { return offeredFirst.last().toString(Qt::ISODate).toStdString(); };
+
+    // No start date picked yet: the end picker starts at today.
+    tap(end, QDate(2026, 3, 12));
+    EXPECT_EQ(lastFirst(), "2026-03-09");
+    EXPECT_EQ(dates(), "2026-03-09 / 2026-03-12");
+    // The start picker offers from the first of last month; picking the date already shown still
+    // clears the end date.
+    tap(start, QDate(2026, 3, 9));
+    EXPECT_EQ(lastFirst(), "2026-02-01");
+    EXPECT_EQ(dates(), "2026-03-09 / ");
+    // A later start date is the end picker's first day.
+    tap(start, QDate(2026, 3, 16));
+    tap(end, QDate(2026, 3, 18));
+    EXPECT_EQ(lastFirst(), "2026-03-16");
+    EXPECT_EQ(dates(), "2026-03-16 / 2026-03-18");
+    // Cancelling either picker changes nothing.
+    tap(start, std::nullopt);
+    tap(end, std::nullopt);
+    EXPECT_EQ(dates(), "2026-03-16 / 2026-03-18");
 }
 
 TEST_F(ClassroomScreensTest, ContactParentsShowsTheParentsAndTheirActions) {

@@ -432,7 +432,7 @@ QWidget *LearnerDialog::contactParentsContent(const QList<ParentsDetailsModel> &
 // ---- absence forms ------------------------------------------------------------------------------
 
 AbsenceForm::AbsenceForm(QString learnerId, bool withReason, QWidget *parent)
-    : QWidget(parent), m_learnerId(std::move(learnerId)), m_withReason(withReason) {
+    : QWidget(parent), m_learnerId(std::move(learnerId)), m_withReason(withReason), m_endFirst(Clock::now().date()) {
     setObjectName(withReason ? QStringLiteral("absentWithReasonForm") : QStringLiteral("absentWithoutReasonForm"));
     auto *col = new QVBoxLayout(this);
     m_period = new KDropDown(LearnerActions::periodes(), [this](const QString &v) { m_periodValue = v; }, QString(), QStringLiteral("Periode"));
@@ -445,22 +445,23 @@ AbsenceForm::AbsenceForm(QString learnerId, bool withReason, QWidget *parent)
         auto *c = learner_dialog_detail::classes();
         col->addWidget(ClassroomUi::label(QStringLiteral("Please include the dates, explanation for any absences of students."), 12));
         auto *dates = new QHBoxLayout;
+        QPointer<AbsenceForm> self(this);
         auto *start = new KTextField(QStringLiteral("Start Date"), {.controller = c ? &c->startDateController : nullptr,
+                                                                    .onClick = [self] {
+                                                                        if (self)
+                                                                            fireAndForget(self->pickStartDate(), "start date");
+                                                                    },
                                                                     .removePrefix = true,
-                                                                    .disbaleEditing = true,
-                                                                    .selectDate = true});
+                                                                    .disbaleEditing = true});
         start->setObjectName(QStringLiteral("startDateField"));
         auto *end = new KTextField(QStringLiteral("End Date"), {.controller = c ? &c->endDateController : nullptr,
+                                                                .onClick = [self] {
+                                                                    if (self)
+                                                                        fireAndForget(self->pickEndDate(), "end date");
+                                                                },
                                                                 .removePrefix = true,
-                                                                .disbaleEditing = true,
-                                                                .selectDate = true});
+                                                                .disbaleEditing = true});
         end->setObjectName(QStringLiteral("endDateField"));
-        if (c)
-            // A new start date asks for the end date again.
-            connect(&c->startDateController, &KTextController::textChanged, this, [c] {
-                c->endDateController.clear();
-                c->update();
-            });
         dates->addWidget(start);
         dates->addWidget(end);
         col->addLayout(dates);
@@ -482,6 +483,32 @@ KTextController *AbsenceForm::startDate() const {
 KTextController *AbsenceForm::endDate() const {
     auto *c = learner_dialog_detail::classes();
     return c ? &c->endDateController : nullptr;
+}
+
+QCoro::Task<> AbsenceForm::pickStartDate() {
+    QPointer<AbsenceForm> alive(this);
+    const std::optional<QDate> day = co_await KTextField::selectDateTime();
+    if (!alive || !day)
+        co_return;
+    m_endFirst = *day;
+    auto *c = learner_dialog_detail::classes();
+    if (!c)
+        co_return;
+    // A new start date asks for the end date again, even when it is the date already shown.
+    c->endDateController.clear();
+    c->startDateController.setText(day->toString(QStringLiteral("yyyy-MM-dd")));
+    c->update();
+}
+
+QCoro::Task<> AbsenceForm::pickEndDate() {
+    QPointer<AbsenceForm> alive(this);
+    const std::optional<QDate> day = co_await KTextField::selectDateTime(m_endFirst);
+    if (!alive || !day)
+        co_return;
+    if (auto *c = learner_dialog_detail::classes()) {
+        c->endDateController.setText(day->toString(QStringLiteral("yyyy-MM-dd")));
+        c->update();
+    }
 }
 
 void AbsenceForm::fillReasons() {

@@ -3,9 +3,11 @@
 // learner's status and register class, then three sections: the roll-call actions, the options
 // and the links about the learner. Also the sheets and pop-ups it opens: back in class, the two
 // absence forms, the discipline question and the parents' contacts.
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include "models/identity/parents_details_model.h"
 #include "models/learners/learners_modal.h"
@@ -59,11 +61,17 @@ public:
     void chooseReason(const QString &reason);
     // "Add": checks, marks and sends (the sheet closes when the form may be sent).
     void add();
+    // The date pickers of the form with a reason (a tap on the date fields). A picked start date
+    // clears the end date and becomes the end picker's first day; the end picker offers no day
+    // before it (before the day the form opened while no start date was picked).
+    QCoro::Task<> pickStartDate();
+    QCoro::Task<> pickEndDate();
 
 private:
     void fillReasons();
     QString m_learnerId;
     bool m_withReason;
+    QDate m_endFirst;
     QString m_periodValue, m_dayValue;
     KDropDown *m_period = nullptr;
     KDropDown *m_day = nullptr;
