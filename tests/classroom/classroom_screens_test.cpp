@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
 #include "classroom_world.h"
@@ -28,6 +29,7 @@
 #include "views/classroom/learner_management_page.h"
 #include "views/classroom/merit_dialog.h"
 #include "views/classroom/merits_page.h"
+#include "views/media/qr_scanner.h"
 #include "views/notes/class_notes_page.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
@@ -310,6 +312,27 @@ TEST_F(ClassroomScreensTest, ClassMenuEntriesAndTheirChecks) {
     EXPECT_EQ(KClassMenuPopUp::classIdForNotes("x1"), std::nullopt);
     KClassMenuPopUp::openAllClassNotes();
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<ClassNotesPage *>(Navigator::instance().currentPage()); }));
+}
+
+TEST_F(ClassroomScreensTest, AddLearnerSheetOpensTheScannerFromTheQrFieldAndItsIcon) {
+    std::function<QWidget *()> blank = [] { return new QWidget; };
+    fireAndForget(Navigator::instance().push(blank), "page under the scanner");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentPage() != nullptr; }));
+    AddLearnerSheet sheet;
+    sheet.show();
+    auto *field = sheet.findChild<QLineEdit *>("qrCodeField");
+    auto *icon = sheet.findChild<QToolButton *>("qrScanButton");
+    ASSERT_TRUE(field && icon);
+    const auto scannerOpen = [] { return qobject_cast<QRScanner *>(Navigator::instance().currentPage()) != nullptr; };
+    for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(icon)}) {
+        QTest::mouseClick(w, Qt::LeftButton);
+        EXPECT_TRUE(testutil::waitUntil(scannerOpen)) << w->objectName().toStdString();
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !scannerOpen(); }));
+    }
+    // The field still takes a typed code, kept in the shared scan text.
+    QTest::keyClicks(field, "1101");
+    EXPECT_EQ(Di::find<MiscellaneousController>().codeScanEditing->text(), "1101");
 }
 
 TEST_F(ClassroomScreensTest, MeritDialogChecksThenSendsOnceInTheBackground) {

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -63,6 +64,24 @@ QCoro::Task<> askAdmissionNumber(QPointer<AddLearnerSheet> sheet, LearnersModal 
 }
 
 QCoro::Task<> rename(QString name) { co_await LearnerActions::renameSelectedClass(name); }
+
+// The learner QR scanner; its code is not used here (the sheet adds learners from the search).
+void openScanner() {
+    if (qobject_cast<QRScanner *>(Navigator::instance().currentPage()))
+        return; // already open (a double click)
+    fireAndForget(Navigator::instance().push([] { return new QRScanner(QStringLiteral("QR Scanner"), false); }), QStringLiteral("qr"));
+}
+
+// A click on the QR code field opens the scanner; the field still takes typed text.
+class ScanOnClick : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            openScanner();
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QCoro::Task<> pushNotes(std::optional<int> classId) {
     std::function<QWidget *()> build = [classId] { return new ClassNotesPage(std::nullopt, classId, QStringLiteral("All Class Notes")); };
@@ -242,15 +261,14 @@ AddLearnerSheet::AddLearnerSheet(QWidget *parent) : QWidget(parent) {
         KTextController *shared = misc->codeScanEditing;
         connect(qr, &QLineEdit::textEdited, shared, [shared](const QString &t) { shared->setText(t); });
     }
+    qr->installEventFilter(new class_menu_popup_detail::ScanOnClick(qr));
     qrRow->addWidget(qr, 1);
     auto *qrIcon = new QToolButton;
     qrIcon->setText(QStringLiteral("▦"));
     qrIcon->setObjectName(QStringLiteral("qrScanButton"));
     qrIcon->setAccessibleName(QStringLiteral("QR Scanner"));
     qrIcon->setFocusPolicy(Qt::StrongFocus);
-    connect(qrIcon, &QToolButton::clicked, this, [] {
-        fireAndForget(Navigator::instance().push([] { return new QRScanner(QStringLiteral("QR Scanner"), false); }), QStringLiteral("qr"));
-    });
+    connect(qrIcon, &QToolButton::clicked, this, [] { class_menu_popup_detail::openScanner(); });
     qrRow->addWidget(qrIcon);
     col->addLayout(qrRow);
     col->addWidget(ClassroomUi::button(tr("Add"), QStringLiteral("addChosenButton"), ClassroomUi::kBrand,
