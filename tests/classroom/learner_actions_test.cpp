@@ -102,6 +102,19 @@ TEST_F(LearnerActionsTest, BackToSchoolWaitsAndRollsBackWhenRefused) {
     EXPECT_EQ(inList("12").isPresent, false);
     EXPECT_TRUE(toastTexts().contains("Success: Learner marked back at school"));
     EXPECT_TRUE(toastTexts().contains("Error: Failed to mark learner back at school - status reverted"));
+    // Both bars at the top, dark text on light green (2 s) and on light red (3 s).
+    int bars = 0;
+    for (const ToastRequest &t : toaster.shown) {
+        if (!t.message.startsWith("Learner marked") && !t.message.startsWith("Failed to mark"))
+            continue;
+        ++bars;
+        const bool success = t.title == "Success";
+        EXPECT_EQ(t.argb, success ? 0xFFC8E6C9u : 0xFFFFCDD2u) << t.title.toStdString();
+        EXPECT_EQ(t.textArgb, success ? 0xFF1B5E20u : 0xFFB71C1Cu) << t.title.toStdString();
+        EXPECT_EQ(t.position, ToastRequest::Position::Top);
+        EXPECT_EQ(t.durationMs, success ? 2000 : 3000);
+    }
+    EXPECT_EQ(bars, 2);
 
     // Confirmed: the mark stays and the class page reloads 1.5 s later.
     backend.reply("backAtSchool", ok());

@@ -18,7 +18,6 @@
 #include "services/learners/learner_service.h"
 #include "services/learners/school_directory.h"
 #include "utils/k_toasties.h"
-#include "utils/top_snack_bar.h"
 
 namespace learner_actions_detail {
 // The titled bar at the bottom of the chat road: white on dark red.
@@ -29,6 +28,18 @@ void chatError(const QString &text) {
     t.argb = 0xFFA51A10;
     t.textArgb = 0xFFFFFFFF;
     t.durationMs = 3000;
+    Toaster::post(t);
+}
+
+// The titled bars of the back-to-school steps, at the top: dark text on light green or light red.
+void backToSchoolBar(const QString &title, const QString &text, bool success) {
+    ToastRequest t;
+    t.title = title;
+    t.message = text;
+    t.argb = success ? 0xFFC8E6C9 : 0xFFFFCDD2;
+    t.textArgb = success ? 0xFF1B5E20 : 0xFFB71C1C;
+    t.position = ToastRequest::Position::Top;
+    t.durationMs = success ? 2000 : 3000;
     Toaster::post(t);
 }
 
@@ -123,7 +134,7 @@ LearnerActions::BackToSchoolTexts LearnerActions::BackToSchoolTexts::backAtSchoo
 
 QCoro::Task<bool> LearnerActions::backToSchool(QString learnerId, BackToSchoolTexts texts) {
     const StatusSnapshot snapshot = LearnerStatusOps::optimisticallyUpdateLearnerStatus(learnerId, StatusChange::backInClass());
-    TopSnackBar::success(texts.title, texts.success, 2000);
+    learner_actions_detail::backToSchoolBar(texts.title, texts.success, true);
     bool ok = false;
     if (auto *c = learner_actions_detail::classes()) {
         const QString endTime = getCurretnTimeDateString();
@@ -138,7 +149,7 @@ QCoro::Task<bool> LearnerActions::backToSchool(QString learnerId, BackToSchoolTe
         co_return true;
     }
     LearnerStatusOps::rollbackLearnerStatus(learnerId, snapshot);
-    TopSnackBar::error(QStringLiteral("Error"), texts.failure, 3000);
+    learner_actions_detail::backToSchoolBar(QStringLiteral("Error"), texts.failure, false);
     co_return false;
 }
 
