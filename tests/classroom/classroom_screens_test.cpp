@@ -16,6 +16,7 @@
 #include "controllers/classroom/class_roster.h"
 #include "controllers/classroom/learner_management.h"
 #include "controllers/classroom/learner_status.h"
+#include "controllers/settings/localization_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "nav/auth_middleware.h"
@@ -186,6 +187,12 @@ TEST_F(ClassroomScreensTest, DialogSectionsFollowTheStatus) {
         for (const QString &n : c.hidden)
             EXPECT_FALSE(content->findChild<QAbstractButton *>(n)) << c.name << " " << n.toStdString();
     }
+    // In Afrikaans only the options speak it: the roll-call section's "Back In Class" stays English.
+    Di::putPermanent<LocalizationController>().appliedLocale.set(QLocale(QLocale::Afrikaans));
+    std::unique_ptr<QWidget> outOfClass(LearnerDialog::buildContent(
+        LearnersModal::fromJson(Json{{"ID", "11"}, {"_isHasRollCall", true}, {"_isPresent", true}, {"_isNotInClass", true}})));
+    EXPECT_EQ(outOfClass->findChild<QAbstractButton *>("backInClassSheetButton")->text(), "Back In Class");
+    EXPECT_EQ(outOfClass->findChild<QAbstractButton *>("backInClassButton")->text(), "Terug In Klas");
     LearnersModal slip = LearnersModal::fromJson(Json{{"ID", "1"}, {"_isPermissionSlipOngoing", true}, {"description", "Sick bay"}});
     EXPECT_EQ(LearnerDialog::statusLines(slip), (QStringList{"Permission Slip", "Sick bay", "", "Start : Unknown"}));
     EXPECT_EQ(LearnerDialog::formatTime(QDateTime(QDate(2026, 3, 9), QTime(0, 5))), "12:05 AM");

@@ -197,7 +197,8 @@ QList<QWidget *> LearnerDialog::rollCallButtons(const LearnersModal &l) {
         });
     }
     if (!on(l.isPresent) || on(l.isPermissionSlipOngoing) || on(l.isNotInClass)) {
-        out << ClassroomUi::option(tr("Back In Class"), QStringLiteral("backInClassSheetButton"),
+        // English only, like the rest of the roll-call section (the option of the same name is localised).
+        out << ClassroomUi::option(QStringLiteral("Back In Class"), QStringLiteral("backInClassSheetButton"),
                                    [] { openBackInClassSheet(current().id); });
     } else {
         out << ClassroomUi::button(QStringLiteral("Absent with a reason"), QStringLiteral("absentWithReasonButton"), ClassroomUi::kBrand,
