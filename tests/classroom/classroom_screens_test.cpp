@@ -281,6 +281,12 @@ TEST_F(ClassroomScreensTest, ContactParentsShowsTheParentsAndTheirActions) {
     EXPECT_TRUE(call->text().endsWith("Call -"));
     call->click();
     EXPECT_TRUE(toasted(": No phone number available"));
+    // No parents (or none loaded): the pop-up says so instead of showing an empty box.
+    std::unique_ptr<QWidget> none(LearnerDialog::contactParentsContent({}));
+    QStringList texts;
+    for (QLabel *l : none->findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_EQ(texts, QStringList{"No parents linked"});
 }
 
 TEST_F(ClassroomScreensTest, ClassMenuEntriesAndTheirChecks) {
