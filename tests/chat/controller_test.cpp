@@ -5,7 +5,21 @@
 #include "golden.h"
 #include "controllers/chat/chat_controller.h"
 #include "stores/kv_store.h"
+#include "utils/feature_flags.h"
+#include "utils/offline_write_queue.h"
 #include "utils/polling/app_activity_service.h"
+
+namespace controller_test_detail {
+// An offline queue that keeps only what it was asked to store.
+class RecordingQueue : public IOfflineWriteQueue {
+public:
+    QCoro::Task<QString> queueOperation(QString endpoint, QString, Json, int, QString, QString) override {
+        endpoints << endpoint;
+        co_return QStringLiteral("op-1");
+    }
+    QStringList endpoints;
+};
+} // namespace controller_test_detail
 
 class ChatControllerTest : public ChatTest {
 protected:
@@ -226,6 +240,46 @@ TEST_F(ChatControllerTest, AFailedUploadRemovesTheMessageAndSendsNothing) {
     EXPECT_EQ(sent("chat_sendMessage", "attachment_data"), "chat/12/list.pdf");
     EXPECT_EQ(sent("chat_sendMessage", "attachment_type"), "pdf");
     EXPECT_EQ(sent("chat_sendMessage", "attachment_name"), "list.pdf");
+}
+
+TEST_F(ChatControllerTest, OfflineSendsFailForRetryAndAreNeverQueued) {
+    backend.reply("chat_getMessages", page({10}));
+    await(chat->openRoom(room()));
+    controller_test_detail::RecordingQueue queue;
+    IOfflineWriteQueue::setInstance(&queue);
+    FeatureFlags::setReader([](const QString &) { return true; });
+    setOnline(false);
+    // No network either: the connection breaks.
+    for (const char *action : {"chat_sendMessage", "chat_uploadAttachment"})
+        backend.replyWith(action, [](const StandInRequest &) {
+            StandInReply cut;
+            cut.dropConnection = true;
+            return cut;
+        });
+
+    EXPECT_FALSE(await(chat->sendMessage("Hi")));
+    ASSERT_EQ(chat->messages.get().size(), 2);
+    const ChatMessageModel failed = chat->messages.get().at(0);
+    EXPECT_TRUE(failed.isFailed);
+    EXPECT_EQ(chat->lastMessageId, 10);
+    EXPECT_EQ(parseJson(KvStore::instance().getString(ChatController::cacheKey(12)).toUtf8())[0]["message_id"], 10);
+    // With a file: the upload fails, the message goes, no send follows.
+    Clock::advance(1); // a temporary id of its own
+    const int sends = backend.count("chat_sendMessage");
+    PickedFile file{"list.pdf", "/tmp/list.pdf", 3, QByteArray("pdf")};
+    EXPECT_FALSE(await(chat->sendMessage("See list", file)));
+    EXPECT_EQ(ids(), (QList<qint64>{failed.messageId, 10}));
+    EXPECT_EQ(backend.count("chat_sendMessage"), sends);
+    EXPECT_GE(backend.count("chat_uploadAttachment"), 1);
+    EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
+
+    // Back online the failed message is retried.
+    setOnline(true);
+    backend.reply("chat_sendMessage", ok({{"message_id", 11}, {"moderation_status", "approved"}}));
+    EXPECT_TRUE(await(chat->retryMessage(failed)));
+    EXPECT_EQ(ids(), (QList<qint64>{11, 10}));
+    EXPECT_EQ(chat->lastMessageId, 11);
+    IOfflineWriteQueue::setInstance(nullptr);
 }
 
 TEST_F(ChatControllerTest, SenderTypesFollowThePermission) {

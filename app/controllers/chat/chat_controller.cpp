@@ -437,7 +437,8 @@ QCoro::Task<bool> ChatController::sendMessage(QString messageText, std::optional
                 list.removeIf([&optimistic](const ChatMessageModel &m) { return m.messageId == optimistic.messageId; });
                 list.prepend(message);
             });
-            if (message.messageId > lastMessageId)
+            // Only a backend id moves the poll's starting point; the temporary one would stop polls.
+            if (!id.is_null() && message.messageId > lastMessageId)
                 lastMessageId = message.messageId;
             saveMessagesToCache();
         }

@@ -14,6 +14,14 @@ CallOptions wholeReply() {
     return o;
 }
 
+// A message and its attachment count as sent only when the backend took them: a copy kept by the
+// offline queue would show as delivered with a made-up id, so these calls are never queued and
+// fail offline, leaving the message to be retried.
+CallOptions sendingCall(CallOptions o) {
+    o.bypassOfflineQueue = true;
+    return o;
+}
+
 bool isTrue(const Json &v) { return v.is_boolean() && v.get<bool>(); }
 
 QString failureText(const GatewayReply &r) {
@@ -114,9 +122,9 @@ QCoro::Task<std::optional<Json>> ChatService::sendMessage(ChatSendRequest q) {
         params["recipient_learners"] = joinIds(*q.recipientLearners);
     if (q.schoolId)
         params["school_id"] = QString::number(*q.schoolId);
-    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_sendMessage"),
-                                                                 chat_service_detail::wholeReply());
-    if (!r.confirmedOrQueued() || !r.value.is_object()) {
+    const GatewayReply r = co_await HttpService::instance().send(
+        std::move(params), QStringLiteral("chat_sendMessage"), chat_service_detail::sendingCall(chat_service_detail::wholeReply()));
+    if (!r.confirmed() || !r.value.is_object()) {
         Console::line(QStringLiteral("❌ sendMessage: ") + chat_service_detail::failureText(r));
         co_return std::nullopt;
     }
@@ -135,11 +143,9 @@ QCoro::Task<Json> ChatService::uploadAttachment(PickedFile file, int roomId) {
     file.bytes.clear();
     CallOptions options;
     options.kind = ValueKind::Map;
-    const GatewayReply r =
-        co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_uploadAttachment"), options);
-    if (!r.delivered())
-        co_return Json{{"success", false}, {"message", r.error}};
-    if (r.refused())
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_uploadAttachment"),
+                                                                 chat_service_detail::sendingCall(options));
+    if (!r.confirmed())
         co_return Json{{"success", false}, {"message", chat_service_detail::failureText(r)}};
     if (r.value.is_object() && chat_service_detail::isTrue(TypeUtil::field(r.value, "success"))) {
         Console::line(QStringLiteral("✅ uploadAttachment: ") + TypeUtil::textForm(TypeUtil::field(r.value, "file_url")));
