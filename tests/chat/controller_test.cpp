@@ -282,6 +282,21 @@ TEST_F(ChatControllerTest, OfflineSendsFailForRetryAndAreNeverQueued) {
     IOfflineWriteQueue::setInstance(nullptr);
 }
 
+TEST_F(ChatControllerTest, AnUploadWithoutAnAddressIsAFailedUpload) {
+    backend.reply("chat_getMessages", page({10}));
+    await(chat->openRoom(room()));
+    PickedFile file{"list.pdf", "/tmp/list.pdf", 3, QByteArray("pdf")};
+    for (const Json &data :
+         {Json{{"success", true}}, Json{{"success", true}, {"file_url", ""}}, Json{{"success", true}, {"file_url", nullptr}}}) {
+        backend.reply("chat_uploadAttachment", ok({{"data", data}}));
+        EXPECT_FALSE(await(chat->sendMessage("See list", file))) << data.dump();
+        EXPECT_EQ(ids(), (QList<qint64>{10})) << data.dump();
+    }
+    EXPECT_EQ(backend.count("chat_uploadAttachment"), 3);
+    EXPECT_EQ(backend.count("chat_sendMessage"), 0);
+    EXPECT_FALSE(chat->isSendingMessage.get());
+}
+
 TEST_F(ChatControllerTest, SenderTypesFollowThePermission) {
     for (const auto &[permission, type] : std::vector<std::pair<const char *, const char *>>{
              {"1", "admin"}, {" 2 ", "teacher"}, {"3", "parent"}, {"4", "parent"}, {"Hoof", "admin"}, {"Onderwyser", "teacher"},

@@ -391,13 +391,18 @@ QCoro::Task<bool> ChatController::sendMessage(QString messageText, std::optional
             if (!alive)
                 co_return false;
             const Json &success = upload.is_object() ? upload.value("success", Json()) : Json();
-            if (!(success.is_boolean() && success.get<bool>())) {
+            const bool uploaded = success.is_boolean() && success.get<bool>();
+            const QString fileUrl = upload.is_object() ? TypeUtil::textOrNull(upload.value("file_url", Json())) : QString();
+            // Without the file's address the message would go out linked to no file.
+            if (!uploaded || fileUrl.isEmpty()) {
+                if (uploaded)
+                    Console::line(QStringLiteral("❌ uploadAttachment: the reply has no file_url"));
                 if (sameOpening(opening))
                     removeMessage(optimistic.messageId);
                 isSendingMessage.set(false);
                 co_return false;
             }
-            request.attachmentData = TypeUtil::textOrNull(upload.value("file_url", Json()));
+            request.attachmentData = fileUrl;
             request.attachmentName = attachmentFile->name;
             request.attachmentType = ChatService::fileExtension(attachmentFile->name);
         }
