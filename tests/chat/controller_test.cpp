@@ -297,6 +297,31 @@ TEST_F(ChatControllerTest, AnUploadWithoutAnAddressIsAFailedUpload) {
     EXPECT_FALSE(chat->isSendingMessage.get());
 }
 
+TEST_F(ChatControllerTest, AMessageBroughtByAPollBeforeTheSendReplyIsShownOnce) {
+    backend.reply("chat_getMessages", page({10}));
+    await(chat->openRoom(room()));
+    // The backend stores the message at once; its reply to the send comes late.
+    backend.reply("chat_sendMessage", ok({{"message_id", 11}, {"moderation_status", "approved"}}));
+    backend.delay("chat_sendMessage", 400);
+    auto sending = chat->sendMessage("Hello");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_sendMessage") == 1; }));
+    backend.reply("chat_getMessages", Json{{"success", true}, {"messages", Json::array({msg(12), msg(11, 1001)})}});
+    tick();
+    ASSERT_TRUE(ids().contains(11));
+    EXPECT_TRUE(await(std::move(sending)));
+    EXPECT_EQ(ids(), (QList<qint64>{12, 11, 10}));
+    EXPECT_EQ(chat->lastMessageId, 12);
+    // The same when a first-page load crossed the send.
+    backend.reply("chat_sendMessage", ok({{"message_id", 13}}));
+    backend.delay("chat_sendMessage", 400);
+    auto again = chat->sendMessage("Again");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_sendMessage") == 2; }));
+    backend.reply("chat_getMessages", page({13, 12, 11, 10}));
+    await(chat->loadMessages());
+    EXPECT_TRUE(await(std::move(again)));
+    EXPECT_EQ(ids(), (QList<qint64>{13, 12, 11, 10}));
+}
+
 TEST_F(ChatControllerTest, SenderTypesFollowThePermission) {
     for (const auto &[permission, type] : std::vector<std::pair<const char *, const char *>>{
              {"1", "admin"}, {" 2 ", "teacher"}, {"3", "parent"}, {"4", "parent"}, {"Hoof", "admin"}, {"Onderwyser", "teacher"},

@@ -440,7 +440,10 @@ QCoro::Task<bool> ChatController::sendMessage(QString messageText, std::optional
             const ChatMessageModel message = ChatMessageModel::fromJson(confirmed, *userId);
             messages.mutate([&optimistic, &message](QList<ChatMessageModel> &list) {
                 list.removeIf([&optimistic](const ChatMessageModel &m) { return m.messageId == optimistic.messageId; });
-                list.prepend(message);
+                // A poll or page load that crossed the send may have brought the message already:
+                // the backend's copy stays where it is.
+                if (!chat_controller_detail::hasId(list, message.messageId))
+                    list.prepend(message);
             });
             // Only a backend id moves the poll's starting point; the temporary one would stop polls.
             if (!id.is_null() && message.messageId > lastMessageId)
