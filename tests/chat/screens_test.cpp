@@ -1136,6 +1136,38 @@ TEST_F(ModerationQueueScreen, ApproveAndRejectWithRefusals) {
     EXPECT_TRUE(toasted("Rejected: Message has been rejected"));
 }
 
+TEST_F(ModerationQueueScreen, F5AndTheRefreshButtonReloadTheListAndTheTotals) {
+    setUser("Class Teacher");
+    backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
+    auto *rooms = openRoute<ChatRoomsPage>("/chat-rooms");
+    ASSERT_TRUE(rooms && rooms->queue());
+    ModerationQueuePage *page = rooms->queue();
+    ASSERT_TRUE(testutil::waitUntil([&] { return chat->roomModerationStats.get().size() == 1; }));
+    page->chooseRoom(QStringLiteral("12"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getPendingMessages") == 3; }));
+    auto total = [&] { return page->findChild<QWidget *>("statTotal")->findChild<QLabel *>("statValue")->text(); };
+    ASSERT_TRUE(testutil::waitUntil([&] { return total() == "1"; }));
+
+    Json more = testutil::readFixture("chat/chat_pending_queue.json");
+    more["room_stats"][0]["pending_count"] = 4;
+    backend.reply("chat_getPendingMessages", more);
+    QTest::keyClick(page, Qt::Key_F5);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getPendingMessages") == 5; }));
+    const auto sent = backend.requests("chat_getPendingMessages").mid(3);
+    EXPECT_EQ(sent[0].field("room_id"), "12"); // the list of the chosen room
+    EXPECT_FALSE(sent[1].hasField("room_id"));  // the totals of every room
+    EXPECT_TRUE(testutil::waitUntil([&] { return total() == "4"; }));
+
+    // The bar's refresh reloads the queue only while its tab is shown.
+    rooms->refreshAll();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getRooms") == 2; }));
+    settle(100);
+    EXPECT_EQ(backend.count("chat_getPendingMessages"), 5);
+    rooms->tabs()->setIndex(ChatRoomsPage::kPendingTab);
+    rooms->refreshAll();
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getPendingMessages") == 7; }));
+}
+
 TEST(ModerationQueueTimes, UrgencyAndDurations) {
     for (const auto &[minutes, urgency, text] : std::vector<std::tuple<int, const char *, const char *>>{
              {0, "low", "0 mins"}, {14, "low", "14 mins"}, {15, "medium", "15 mins"}, {59, "medium", "59 mins"}, {60, "high", "1 hour"},

@@ -58,8 +58,10 @@ ChatRoomsPage::ChatRoomsPage(QWidget *parent) : QWidget(parent) {
 
     m_classes = new ClassChatsTab;
     QList<KTabEntry> tabs{{QStringLiteral("Chats"), m_chats}, {QStringLiteral("Classes"), m_classes}};
-    if (m_staff)
-        tabs.append({QStringLiteral("Pending"), new ModerationQueuePage});
+    if (m_staff) {
+        m_queue = new ModerationQueuePage;
+        tabs.append({QStringLiteral("Pending"), m_queue});
+    }
 
     auto *menu = new QWidget;
     auto *ml = new QHBoxLayout(menu);
@@ -118,6 +120,9 @@ QCoro::Task<> ChatRoomsPage::handleRefresh() { co_await ChatController::to().ref
 void ChatRoomsPage::refreshAll() {
     fireAndForget(handleRefresh(), QStringLiteral("chat rooms refresh"));
     fireAndForget(m_classes->loadClasses(), QStringLiteral("chat classes refresh"));
+    // The queue has no bar of its own: while it is shown this button refreshes it too.
+    if (m_queue && m_tabs->index() == kPendingTab)
+        fireAndForget(m_queue->handleRefresh(), QStringLiteral("moderation queue refresh"));
 }
 
 void ChatRoomsPage::openRoom(int row) {

@@ -1,7 +1,7 @@
 #pragma once
 // "/chat-rooms", titled "Messages": the user's rooms (Chats), the class chats (Classes) and, for
 // staff, the moderation queue (Pending); the moon opens the quiet hours, refresh reloads rooms
-// and classes together.
+// and classes together (and the queue while its tab is shown).
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -9,6 +9,7 @@ class ChatRoomListModel;
 class ClassChatsTab;
 class CustomAppBar;
 class KTabController;
+class ModerationQueuePage;
 class QListView;
 class QStackedWidget;
 
@@ -23,9 +24,11 @@ public:
     QListView *roomList() const { return m_list; }
     ChatRoomListModel *roomModel() const { return m_model; }
     ClassChatsTab *classesTab() const { return m_classes; }
+    ModerationQueuePage *queue() const { return m_queue; } // staff only
+    static constexpr int kPendingTab = 2;
 
     QCoro::Task<> handleRefresh();
-    void refreshAll(); // the refresh button: rooms and classes, neither awaited
+    void refreshAll(); // the refresh button: rooms, classes (and the shown queue), none awaited
     void openRoom(int row);
 
 private:
@@ -39,4 +42,5 @@ private:
     QListView *m_list = nullptr;
     ChatRoomListModel *m_model = nullptr;
     ClassChatsTab *m_classes = nullptr;
+    ModerationQueuePage *m_queue = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <algorithm>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -73,6 +74,7 @@ QString ModerationQueuePage::formatDuration(int m) {
 
 ModerationQueuePage::ModerationQueuePage(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("moderationQueue"));
+    setFocusPolicy(Qt::ClickFocus); // a click anywhere on the queue lets F5 reach it
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     m_stats = new QWidget;
@@ -148,6 +150,15 @@ QCoro::Task<> ModerationQueuePage::handleRefresh() {
     auto stats = ChatController::to().loadModerationStats();
     co_await std::move(pending);
     co_await std::move(stats);
+}
+
+// Pull-to-refresh on a desktop.
+void ModerationQueuePage::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_F5) {
+        fireAndForget(handleRefresh(), QStringLiteral("moderation queue refresh"));
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void ModerationQueuePage::chooseRoom(std::optional<QString> roomId) {

@@ -11,6 +11,7 @@
 #include "models/chat/chat_pending_message_model.h"
 
 class QComboBox;
+class QKeyEvent;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -30,9 +31,12 @@ public:
     void chooseRoom(std::optional<QString> roomId);
 
     QCoro::Task<> initializeData();
-    QCoro::Task<> handleRefresh();
+    QCoro::Task<> handleRefresh(); // the list and the totals; F5 on the page
     QCoro::Task<> approveMessage(ChatPendingMessageModel m);
     QCoro::Task<> rejectMessage(ChatPendingMessageModel m);
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     void rebuildStats();
