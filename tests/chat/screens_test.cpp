@@ -1009,6 +1009,24 @@ TEST_F(ChatRoomsScreen, StaffSeeThePendingTabAndRowsShowTheirBadges) {
     EXPECT_EQ(qobject_cast<ChatViewPage *>(Navigator::instance().currentPage())->room().roomId, 2);
 }
 
+TEST_F(ChatRoomsScreen, OneClickOpensOneConversation) {
+    setUser("Parent");
+    backend.reply("chat_getRooms", ok({{"rooms", Json::array({{{"room_id", 1}, {"room_name", "4A"}, {"room_type", "class"}},
+                                                              {{"room_id", 2}, {"room_name", "Maths"}, {"room_type", "subject"}}})}}));
+    auto *page = openRoute<ChatRoomsPage>("/chat-rooms");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->roomModel()->rowCount() == 2; }));
+    const int depth = Navigator::instance().depth();
+    // A style that opens items on a single click reports the click twice.
+    const QModelIndex second = page->roomModel()->index(1);
+    Q_EMIT page->roomList()->clicked(second);
+    Q_EMIT page->roomList()->activated(second);
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<ChatViewPage *>(Navigator::instance().currentPage()); }));
+    settle(100);
+    EXPECT_EQ(Navigator::instance().depth(), depth + 1);
+    EXPECT_EQ(qobject_cast<ChatViewPage *>(Navigator::instance().currentPage())->room().roomId, 2);
+}
+
 TEST_F(ChatRoomsScreen, OthersSeeTwoTabsAndRefreshReloadsRoomsAndClasses) {
     setUser("Parent");
     auto *page = openRoute<ChatRoomsPage>("/chat-rooms");

@@ -23,6 +23,7 @@
 #include "views/chat/moderation_queue_page.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_tab_controller.h"
+#include "widgets/utils/cell_press.h"
 
 namespace chat_rooms_page_detail {
 const PageRegistry::Add page(QStringLiteral("/chat-rooms"), [](const RouteCtx &) { return new ChatRoomsPage(); });
@@ -52,8 +53,11 @@ ChatRoomsPage::ChatRoomsPage(QWidget *parent) : QWidget(parent) {
     m_model = new ChatRoomListModel(m_list);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ChatRoomDelegate(m_list));
-    connect(m_list, &QListView::activated, this, [this](const QModelIndex &i) { openRoom(i.row()); });
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &i) { openRoom(i.row()); });
+    // A click, or Enter on the current row; one screen even where a style reports both.
+    CellPress::connect(m_list, [self = QPointer<ChatRoomsPage>(this)](const QModelIndex &i) {
+        if (self)
+            self->openRoom(i.row());
+    });
     m_chats->addWidget(m_list);
 
     m_classes = new ClassChatsTab;

@@ -21,7 +21,7 @@
 #include "ui/after_frame.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
-#include "views/accounting/cell_press.h"
+#include "widgets/utils/cell_press.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/buttons/k_floating_action_button.h"

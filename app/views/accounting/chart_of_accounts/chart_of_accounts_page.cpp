@@ -19,7 +19,7 @@
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
 #include "widgets/utils/layout_reset.h"
-#include "views/accounting/cell_press.h"
+#include "widgets/utils/cell_press.h"
 #include "views/accounting/chart_of_accounts/account_form_dialog.h"
 #include "views/accounting/help/accounting_help_text.h"
 #include "views/accounting/help/contextual_help_button.h"

@@ -14,7 +14,7 @@
 #include "routes/page_registry.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
-#include "views/accounting/cell_press.h"
+#include "widgets/utils/cell_press.h"
 
 namespace income_statement_page_detail {
 const PageRegistry::Add page(QStringLiteral("/accounting_income_statement"), [](const RouteCtx &) { return new IncomeStatementPage(); });

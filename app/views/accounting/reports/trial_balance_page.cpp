@@ -13,7 +13,7 @@
 #include "routes/page_registry.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
-#include "views/accounting/cell_press.h"
+#include "widgets/utils/cell_press.h"
 
 namespace trial_balance_page_detail {
 const PageRegistry::Add page(QStringLiteral("/accounting_trial_balance"), [](const RouteCtx &) { return new TrialBalancePage(); });

@@ -1,5 +1,5 @@
 #pragma once
-// A press on a table cell, by the mouse (a click) or the keyboard (Enter on the current cell):
+// A press on a table cell or list row, by the mouse (a click) or the keyboard (Enter on the current cell):
 // `f` runs once per press, even where a style also reports the click as an activation or a
 // double click reports both.
 #include <QModelIndex>

@@ -1,4 +1,4 @@
-#include "views/accounting/cell_press.h"
+#include "widgets/utils/cell_press.h"
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>
