@@ -1087,6 +1087,24 @@ TEST_F(ClassChatsScreen, TheTeacherRoadWithAndWithoutATeacher) {
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
 }
 
+TEST_F(ClassChatsScreen, AReplyWithoutAUsableRoomIdOpensNothing) {
+    backend.reply("getLearnerClasses", ok({{"classes", Json::array({klass(44, 2001, 12, true)})}}));
+    ClassChatsTab tab;
+    await(tab.loadClasses());
+    backend.reply("chat_mergeDuplicateRooms", ok({{"data", {{"duplicate_groups_found", 0}}}}));
+    const int depth = Navigator::instance().depth();
+    for (const Json &data : {Json{{"room_name", "Mrs Khumalo"}}, Json{{"room_id", nullptr}}, Json{{"room_id", "31"}},
+                             Json{{"room_id", 0}}, Json{{"room_id", 31.5}}}) {
+        toaster.shown.clear();
+        backend.reply("chat_createDirectChat", ok({{"data", data}}));
+        await(tab.chatWithTeacher(tab.learnerClassGroups.get().at(0).classes.at(0)));
+        EXPECT_TRUE(toasted("Error: Failed to start chat: the reply has no room id")) << data.dump();
+        EXPECT_EQ(Navigator::instance().depth(), depth) << data.dump();
+        EXPECT_FALSE(Navigator::instance().isOverlayOpen()) << data.dump();
+    }
+    EXPECT_FALSE(chat->currentRoom.has_value());
+}
+
 TEST_F(ClassChatsScreen, DuplicatesAreMergedWhenTheUserAgrees) {
     backend.reply("getLearnerClasses", ok({{"classes", Json::array({klass(44, 2001, 12, true)})}}));
     ClassChatsTab tab;

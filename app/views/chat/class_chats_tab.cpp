@@ -14,6 +14,7 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "models/record_fields.h"
 #include "services/chat/chat_service.h"
 #include "services/learners/learner_service.h"
 #include "ui/navigator.h"
@@ -295,73 +296,87 @@ QCoro::Task<> ClassChatsTab::chatWithTeacher(LearnerClassModel c) {
         co_return;
     }
     m_busy.open();
-    const int userId = whole(user().id).value_or(0);
-    const int schoolId = whole(school().ChannelID).value_or(0);
-    std::optional<int> learnerId;
-    for (const LearnerClassGroup &g : learnerClassGroups.get()) {
-        bool holds = false;
-        for (const LearnerClassModel &k : g.classes)
-            holds = holds || k.classId == c.classId;
-        if (holds) {
-            learnerId = whole(g.learnerId);
-            break;
+    std::optional<QString> error;
+    try {
+        const int userId = whole(user().id).value_or(0);
+        const int schoolId = whole(school().ChannelID).value_or(0);
+        std::optional<int> learnerId;
+        for (const LearnerClassGroup &g : learnerClassGroups.get()) {
+            bool holds = false;
+            for (const LearnerClassModel &k : g.classes)
+                holds = holds || k.classId == c.classId;
+            if (holds) {
+                learnerId = whole(g.learnerId);
+                break;
+            }
         }
-    }
-    // A failed or absent dry run never blocks the chat.
-    const auto dryRun = co_await ChatService::mergeDuplicateRooms(true, schoolId);
-    if (!alive)
-        co_return;
-    int duplicates = 0;
-    if (dryRun && dryRun->value("success", Json()) == Json(true)) {
-        const Json found = TypeUtil::field(dryRun->value("data", Json()), "duplicate_groups_found");
-        duplicates = found.is_number() ? int(TypeUtil::toInt(found)) : 0;
-    }
-    if (duplicates > 0) {
-        m_busy.close();
-        auto *text = ChatUi::label(QStringLiteral("Found ") + QString::number(duplicates) +
-                                       QStringLiteral(" duplicate chat room(s) with this teacher.\n"
-                                                      "Would you like to merge them into one conversation?"),
-                                   14, QColor::fromRgba(0xFF212121));
-        auto *small = ChatUi::label(QStringLiteral("All messages will be combined into one room."), 12, ChatUi::grey);
-        QList<QWidget *> content;
-        content << text << small;
-        QList<ChatUi::DialogButton> buttons;
-        buttons.append(ChatUi::DialogButton{QStringLiteral("Skip"), QColor(), {}, QStringLiteral("skipMerge")});
-        buttons.append(ChatUi::DialogButton{QStringLiteral("Merge Rooms"), ChatUi::blue, {}, QStringLiteral("mergeRooms")});
-        const auto answer = co_await ChatUi::ask(QStringLiteral("Duplicate Rooms Found"), content, buttons);
+        // A failed or absent dry run never blocks the chat.
+        const auto dryRun = co_await ChatService::mergeDuplicateRooms(true, schoolId);
         if (!alive)
             co_return;
-        m_busy.open();
-        if (answer == 1) {
-            co_await ChatService::mergeDuplicateRooms(false, schoolId);
+        int duplicates = 0;
+        if (dryRun && dryRun->value("success", Json()) == Json(true)) {
+            const Json found = TypeUtil::field(dryRun->value("data", Json()), "duplicate_groups_found");
+            duplicates = found.is_number() ? int(TypeUtil::toInt(found)) : 0;
+        }
+        if (duplicates > 0) {
+            m_busy.close();
+            auto *text = ChatUi::label(QStringLiteral("Found ") + QString::number(duplicates) +
+                                           QStringLiteral(" duplicate chat room(s) with this teacher.\n"
+                                                          "Would you like to merge them into one conversation?"),
+                                       14, QColor::fromRgba(0xFF212121));
+            auto *small = ChatUi::label(QStringLiteral("All messages will be combined into one room."), 12, ChatUi::grey);
+            QList<QWidget *> content;
+            content << text << small;
+            QList<ChatUi::DialogButton> buttons;
+            buttons.append(ChatUi::DialogButton{QStringLiteral("Skip"), QColor(), {}, QStringLiteral("skipMerge")});
+            buttons.append(ChatUi::DialogButton{QStringLiteral("Merge Rooms"), ChatUi::blue, {}, QStringLiteral("mergeRooms")});
+            const auto answer = co_await ChatUi::ask(QStringLiteral("Duplicate Rooms Found"), content, buttons);
             if (!alive)
                 co_return;
+            m_busy.open();
+            if (answer == 1) {
+                co_await ChatService::mergeDuplicateRooms(false, schoolId);
+                if (!alive)
+                    co_return;
+            }
         }
+        // The teacher is named by the class's teacher_id, as the backend's contract for this caller says.
+        const auto result = co_await ChatService::createDirectChat(userId, *c.teacherId, schoolId, learnerId);
+        if (!alive)
+            co_return;
+        m_busy.close();
+        if (result && result->value("success", Json()) == Json(true)) {
+            const Json roomData = result->value("room", Json::object());
+            const Json roomId = roomData.is_object() ? roomData.value("room_id", Json()) : Json();
+            // Without the room's whole-number id there is no room to open.
+            if (!roomId.is_number_integer() || roomId.get<qint64>() <= 0)
+                throw RecordError("the reply has no room id");
+            Json room{{"room_id", roomId},
+                      {"room_name", roomData.value("room_name", Json())},
+                      {"room_description", QStringLiteral("Direct chat with ") + c.teacherName},
+                      {"room_type", "direct"},
+                      {"school_id", schoolId},
+                      {"is_private", true},
+                      {"is_moderator", false},
+                      {"requires_moderation", false},
+                      {"notifications_enabled", true},
+                      {"unread_count", 0},
+                      {"has_unread", false},
+                      {"created_at", Clock::now().toString(Qt::ISODateWithMs)}};
+            log(QStringLiteral("direct chat is_new: ") + TypeUtil::textForm(result->value("is_new", Json())));
+            openConversation(ChatRoomModel::fromJson(room));
+            co_return;
+        }
+        const Json message = result ? result->value("message", Json()) : Json();
+        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                      message.is_string() ? TypeUtil::textForm(message) : QStringLiteral("Failed to create chat with teacher"));
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
     }
-    // The teacher is named by the class's teacher_id, as the backend's contract for this caller says.
-    const auto result = co_await ChatService::createDirectChat(userId, *c.teacherId, schoolId, learnerId);
-    if (!alive)
+    if (!alive || !error)
         co_return;
+    log(QStringLiteral("chat with teacher failed: ") + *error);
     m_busy.close();
-    if (result && result->value("success", Json()) == Json(true)) {
-        const Json roomData = result->value("room", Json::object());
-        Json room{{"room_id", roomData.value("room_id", Json())},
-                  {"room_name", roomData.value("room_name", Json())},
-                  {"room_description", QStringLiteral("Direct chat with ") + c.teacherName},
-                  {"room_type", "direct"},
-                  {"school_id", schoolId},
-                  {"is_private", true},
-                  {"is_moderator", false},
-                  {"requires_moderation", false},
-                  {"notifications_enabled", true},
-                  {"unread_count", 0},
-                  {"has_unread", false},
-                  {"created_at", Clock::now().toString(Qt::ISODateWithMs)}};
-        log(QStringLiteral("direct chat is_new: ") + TypeUtil::textForm(result->value("is_new", Json())));
-        openConversation(ChatRoomModel::fromJson(room));
-        co_return;
-    }
-    const Json message = result ? result->value("message", Json()) : Json();
-    ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
-                  message.is_string() ? TypeUtil::textForm(message) : QStringLiteral("Failed to create chat with teacher"));
+    ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to start chat: ") + *error);
 }
