@@ -14,6 +14,7 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <functional>
@@ -259,6 +260,31 @@ TEST_F(ChatViewScreen, HeldMessagesFoldAndUnfoldFromTheirHeader) {
         ASSERT_TRUE(testutil::waitUntil([&] { return header() && cards() == (fold ? 0 : 1); }));
         EXPECT_TRUE(header()->accessibleName().endsWith(fold ? ", collapsed" : ", expanded"));
     }
+}
+
+TEST_F(ChatViewScreen, ManyHeldMessagesScrollAndTheComposerStaysReachable) {
+    Json held = Json::array();
+    for (int i = 0; i < 6; ++i)
+        held.push_back({{"pending_id", 17 + i}, {"sender_id", 3001 + i}, {"sender_name", "Pieter"}, {"message_text", "Hi"}});
+    backend.reply("chat_getPendingMessages", ok({{"pending_messages", held}}));
+    host.resize(800, 600);
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingMessages.get().size() == 6; }));
+    settle(100);
+    // The composer lies wholly inside the page, with room left for the conversation.
+    const QRect composer(page->composer()->mapTo(page, QPoint(0, 0)), page->composer()->size());
+    EXPECT_TRUE(page->rect().contains(composer)) << composer.y() << "+" << composer.height() << " of " << page->height();
+    EXPECT_GE(page->messageList()->height(), 100);
+    // The held cards scroll inside their section, down to the last one.
+    auto *cards = page->findChild<QScrollArea *>("pendingCards");
+    ASSERT_TRUE(cards);
+    EXPECT_LT(cards->viewport()->height(), cards->widget()->height());
+    cards->verticalScrollBar()->setValue(cards->verticalScrollBar()->maximum());
+    const QList<QWidget *> all = cards->widget()->findChildren<QWidget *>("pendingMessageCard");
+    ASSERT_EQ(all.size(), 6);
+    EXPECT_GE(all.first()->height(), all.first()->sizeHint().height()); // whole cards, not squeezed ones
+    const QRect last(all.last()->mapTo(cards->viewport(), QPoint(0, 0)), all.last()->size());
+    EXPECT_TRUE(cards->viewport()->rect().contains(last.bottomLeft()));
 }
 
 TEST_F(ChatViewScreen, BubblesPlaceFailedRetryAndAttachmentsOnlyWhenBothAreSet) {

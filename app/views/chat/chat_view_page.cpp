@@ -1,11 +1,13 @@
 #include "views/chat/chat_view_page.h"
 
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QUrl>
@@ -374,7 +376,17 @@ void ChatViewPage::rebuildPendingSection() {
                 self->showPendingMessages.set(!self->showPendingMessages.get());
         },
         isProcessingModeration.get());
+    m_pendingSection->setCardsMaximumHeight(pendingCardsHeight());
     m_pendingHolder->addWidget(m_pendingSection);
+}
+
+// A third of the screen for the held cards, so the conversation and the composer stay in view.
+int ChatViewPage::pendingCardsHeight() const { return std::max(120, height() / 3); }
+
+void ChatViewPage::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    if (m_pendingSection)
+        m_pendingSection->setCardsMaximumHeight(pendingCardsHeight());
 }
 
 // ---- opening -------------------------------------------------------------------------------

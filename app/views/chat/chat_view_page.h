@@ -14,8 +14,10 @@
 #include "plugins/i_file_picker.h"
 
 class ChatMessageListView;
+class PendingMessagesSection;
 class QLabel;
 class QPlainTextEdit;
+class QResizeEvent;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -64,8 +66,12 @@ public:
     // One label and value row of the info dialogs.
     static QWidget *infoRow(const QString &label, const QString &value);
 
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
 private:
     void open();
+    int pendingCardsHeight() const;
     void rebuildComposerArea();
     void rebuildPendingSection();
     void rebuildRecipients();
@@ -79,7 +85,7 @@ private:
     bool m_opened = false;
 
     QVBoxLayout *m_pendingHolder = nullptr;
-    QWidget *m_pendingSection = nullptr;
+    PendingMessagesSection *m_pendingSection = nullptr;
     QStackedWidget *m_listStack = nullptr;
     ChatMessageListView *m_list = nullptr;
     QWidget *m_loadingMore = nullptr;

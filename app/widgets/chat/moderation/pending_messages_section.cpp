@@ -1,14 +1,30 @@
 #include "widgets/chat/moderation/pending_messages_section.h"
 
 #include <QFrame>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "views/chat/chat_ui.h"
 #include "widgets/chat/moderation/moderation_action_buttons.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/style/material_icons.h"
+
+namespace pending_messages_section_detail {
+// The cards' scroll area: as tall as its cards, up to its maximum height, then it scrolls.
+class CardsArea : public QScrollArea {
+public:
+    QSize sizeHint() const override {
+        const QSize content = widget() ? widget()->sizeHint() : QSize();
+        return {QScrollArea::sizeHint().width(), std::min(content.height() + 2 * frameWidth(), maximumHeight())};
+    }
+    QSize minimumSizeHint() const override {
+        return {QScrollArea::minimumSizeHint().width(), std::min(sizeHint().height(), 120)};
+    }
+};
+} // namespace pending_messages_section_detail
 
 QColor PendingMessagesSection::roleColor(const QString &role) {
     const QString r = role.toLower();
@@ -81,6 +97,24 @@ PendingMessagesSection::PendingMessagesSection(QList<PendingMessageModel> pendin
         l->addWidget(ChatUi::spinner());
         return;
     }
+    // The cards scroll on their own, so that many of them never push the conversation and the
+    // composer out of the window.
+    m_cardsArea = new pending_messages_section_detail::CardsArea;
+    m_cardsArea->setObjectName(QStringLiteral("pendingCards"));
+    m_cardsArea->setFrameShape(QFrame::NoFrame);
+    m_cardsArea->setWidgetResizable(true);
+    m_cardsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_cardsArea->setMaximumHeight(kDefaultCardsHeight);
+    m_cardsArea->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    auto *cardsBody = new QWidget;
+    cardsBody->setObjectName(QStringLiteral("pendingCardsBody"));
+    cardsBody->setAttribute(Qt::WA_StyledBackground, true);
+    cardsBody->setStyleSheet(QStringLiteral("#pendingCardsBody{background:#FFF8E1;}"));
+    auto *cardsLayout = new QVBoxLayout(cardsBody);
+    cardsLayout->setContentsMargins(0, 0, 0, 0);
+    m_cardsArea->setWidget(cardsBody);
+    m_cardsArea->viewport()->setAutoFillBackground(false);
+    l->addWidget(m_cardsArea);
     for (int i = 0; i < pendingMessages.size(); ++i) {
         const PendingMessageModel m = pendingMessages.at(i);
         auto *card = new QWidget;
@@ -123,12 +157,19 @@ PendingMessagesSection::PendingMessagesSection(QList<PendingMessageModel> pendin
                     onModerate(m, action, reason);
             },
             isLoading));
-        l->addWidget(card);
+        cardsLayout->addWidget(card);
         if (i + 1 < pendingMessages.size()) {
             auto *sep = new QFrame;
             sep->setFrameShape(QFrame::HLine);
             sep->setStyleSheet(QStringLiteral("color:#F0E0C0;"));
-            l->addWidget(sep);
+            cardsLayout->addWidget(sep);
         }
     }
+}
+
+void PendingMessagesSection::setCardsMaximumHeight(int height) {
+    if (!m_cardsArea)
+        return;
+    m_cardsArea->setMaximumHeight(height);
+    m_cardsArea->updateGeometry();
 }

@@ -9,6 +9,8 @@
 
 #include "models/chat/pending_message_model.h"
 
+class QScrollArea;
+
 class PendingMessagesSection : public QWidget {
     Q_OBJECT
 public:
@@ -18,4 +20,11 @@ public:
 
     static QColor roleColor(const QString &role);
     static char16_t mediaIcon(const QString &mediaType);
+
+    // The cards scroll beyond this height (the screen gives a share of its own height).
+    void setCardsMaximumHeight(int height);
+    static constexpr int kDefaultCardsHeight = 240;
+
+private:
+    QScrollArea *m_cardsArea = nullptr;
 };
