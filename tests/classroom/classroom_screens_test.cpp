@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -118,6 +120,59 @@ TEST_F(ClassroomScreensTest, ClassPagePagesTwentyAtATimeAndSaysWhenAllAreLoaded)
     EXPECT_TRUE(page->cards().first()->isSelectedCard());
     EXPECT_EQ(page->cards().first()->countText(), "25 learners");
     EXPECT_EQ(page->cards().first()->avatars().first(), "MA"); // no name and surname: the subject's fallback
+}
+
+TEST_F(ClassroomScreensTest, ClassPageKeepsAskingForPagesWhileTheCardsFitTheWindow) {
+    // 30 learners in pages of 20 and 10: on a tall window nothing can be scrolled, yet all show.
+    host.resize(1300, 2400);
+    std::shared_ptr<QStringList> asked = std::make_shared<QStringList>();
+    std::shared_ptr<int> firstPageDelay = std::make_shared<int>(0);
+    backend.replyWith("getChildrenDetails", [asked, firstPageDelay](const StandInRequest &r) {
+        const int page = r.field("pageIndex").toInt();
+        *asked << r.field("pageIndex");
+        StandInReply reply = StandInReply::json(
+            Json{{"success", true}, {"data", page == 0 ? learnersJson(1, 20) : page == 1 ? learnersJson(21, 10) : Json::array()}});
+        reply.delayMs = page == 0 ? *firstPageDelay : 0;
+        return reply;
+    });
+    auto *page = openRoute<ClassManagementPage>("/ClassManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->footerText() == "All learners loaded"; }));
+    EXPECT_EQ(page->grid()->gridModel()->rowCount(), 30);
+    EXPECT_EQ(page->rosterCountText(), "30 learners");
+    EXPECT_EQ(*asked, QStringList({"0", "1"})); // a short page ends the paging
+    EXPECT_EQ(page->findChild<QScrollArea *>()->verticalScrollBar()->maximum(), 0);
+
+    // A reload that brings a full first page again pages on by itself as well, once. No next page
+    // is asked for while the reload's first page is on its way (it would be added to the old list).
+    asked->clear();
+    *firstPageDelay = 300;
+    classes->refreshRequested.set(true);
+    ASSERT_TRUE(page->roster()->reloading());
+    await(page->roster()->loadMore());
+    ASSERT_TRUE(testutil::waitUntil([&] { return asked->size() == 2 && !page->roster()->loadingMore(); }));
+    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(*asked, QStringList({"0", "1"}));
+    EXPECT_EQ(page->grid()->gridModel()->rowCount(), 30);
+}
+
+TEST_F(ClassroomScreensTest, ClassPageOnASmallWindowWaitsForTheScroll) {
+    host.resize(900, 500);
+    backend.replyWith("getChildrenDetails", [](const StandInRequest &r) {
+        const int page = r.field("pageIndex").toInt();
+        return StandInReply::json(Json{{"success", true}, {"data", page == 0 ? learnersJson(1, 20) : learnersJson(21, 20)}});
+    });
+    auto *page = openRoute<ClassManagementPage>("/ClassManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 20; }));
+    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(backend.count("getChildrenDetails"), 1); // the view is full: no page until it is scrolled
+    QScrollBar *bar = page->findChild<QScrollArea *>()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 40; }));
+    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(backend.count("getChildrenDetails"), 2); // the new page fills the view again
+    EXPECT_EQ(backend.last("getChildrenDetails")->field("pageIndex"), "1");
 }
 
 TEST_F(ClassroomScreensTest, OnlyTheNewestLoadReplacesTheList) {

@@ -53,8 +53,10 @@ QCoro::Task<> ClassRoster::firstLoad(bool showSpinner) {
     }
     m_pageIndex = 0;
     auto *c = class_roster_detail::classes();
-    if (!c)
+    if (!c) {
+        m_settledGeneration = generation;
         co_return;
+    }
     const ClassesModel cls = c->selectedClass.get();
     const QString classId = class_roster_detail::orEmpty(cls.id), typeId = class_roster_detail::orEmpty(cls.typeId);
     const auto reply = co_await ClassService::fetchChildrenPerClass(classId, 0, typeId);
@@ -69,12 +71,14 @@ QCoro::Task<> ClassRoster::firstLoad(bool showSpinner) {
         again->gLearnesList.set(list);
     m_hasMore = list.size() >= kPageSize;
     m_loading = false;
+    m_settledGeneration = generation;
     changed();
 }
 
 QCoro::Task<> ClassRoster::loadMore() {
     QPointer<ClassRoster> alive(this);
-    if (m_loading || m_loadingMore || !m_hasMore)
+    // While a reload runs the next page would be added to the list the reload is about to replace.
+    if (m_loading || m_loadingMore || !m_hasMore || reloading())
         co_return;
     auto *c = class_roster_detail::classes();
     if (!c)

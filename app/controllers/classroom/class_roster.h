@@ -29,6 +29,8 @@ public:
     bool hasMore() const { return m_hasMore; }
     bool loading() const { return m_loading; }
     bool loadingMore() const { return m_loadingMore; }
+    // A first load (shown or in the background) whose reply has not arrived yet.
+    bool reloading() const { return m_settledGeneration != m_generation; }
     ClassFilter filter() const { return m_filter; }
     void setFilter(ClassFilter f);
 
@@ -71,4 +73,5 @@ private:
     bool m_loadingMore = false;
     ClassFilter m_filter = ClassFilter::All;
     int m_generation = 0; // bumped by every first load
+    int m_settledGeneration = 0; // the generation whose reply replaced the list last
 };

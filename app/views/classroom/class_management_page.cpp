@@ -139,10 +139,15 @@ ClassManagementPage::ClassManagementPage(QWidget *parent) : QWidget(parent), m_r
             ClassRoster::toggleSelection(grid->at(row));
     });
     connect(m_grid, &LearnerGridView::longPressed, this, [this](int row) { showDialogFor(row); });
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
-        if (m_scroll->verticalScrollBar()->maximum() - v < 300)
-            fireAndForget(m_roster->loadMore(), QStringLiteral("next page"));
-    });
+    // The next page is asked for when less than 300 px of content is left below the view: on a
+    // scroll, and also when the loaded cards do not fill the view, where no scroll can happen
+    // (checked once the change that may have grown or shrunk the content has been handled).
+    m_fillCheck = new QTimer(this);
+    m_fillCheck->setSingleShot(true);
+    m_fillCheck->setInterval(0);
+    connect(m_fillCheck, &QTimer::timeout, this, [this] { loadMoreIfNearEnd(); });
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { loadMoreIfNearEnd(); });
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, m_fillCheck, qOverload<>(&QTimer::start));
 
     // The floating filter bar.
     m_filterBar = new QWidget(this);
@@ -177,6 +182,7 @@ ClassManagementPage::ClassManagementPage(QWidget *parent) : QWidget(parent), m_r
         rebuildCards();
         // A reload asked for while the page was busy is served once it is idle.
         QTimer::singleShot(0, m_roster, [r = m_roster] { r->serveReloadRequest(); });
+        m_fillCheck->start();
     });
     m_roster->open();
     refreshGrid();
@@ -237,6 +243,23 @@ void ClassManagementPage::resizeEvent(QResizeEvent *e) {
     placeFilterBar();
     if ((m_cardsBox->width() >= 640 ? 2 : 1) != m_columns)
         rebuildCards();
+    m_fillCheck->start();
+}
+
+void ClassManagementPage::showEvent(QShowEvent *e) {
+    QWidget::showEvent(e);
+    m_fillCheck->start();
+}
+
+void ClassManagementPage::loadMoreIfNearEnd() {
+    if (!isVisible() || !m_roster->hasMore() || m_roster->loading() || m_roster->loadingMore() || m_roster->reloading())
+        return;
+    // The content's height from its layout: a page just added counts before the scroll area has
+    // caught up with it.
+    const int view = m_scroll->viewport()->height();
+    const int content = qMax(m_scroll->widget()->minimumSizeHint().height(), view);
+    if (content - view - m_scroll->verticalScrollBar()->value() < 300)
+        fireAndForget(m_roster->loadMore(), QStringLiteral("next page"));
 }
 
 void ClassManagementPage::placeFilterBar() {

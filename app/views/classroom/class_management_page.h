@@ -14,6 +14,7 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class ClassSummaryCard;
 
 class ClassManagementPage : public QWidget {
@@ -33,12 +34,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     void rebuildCards();
     void refreshGrid();
     void refreshTexts();
     void placeFilterBar();
+    void loadMoreIfNearEnd();
     QCoro::Task<> openClassChat();
     void showDialogFor(int row);
 
@@ -57,5 +60,6 @@ private:
     QLabel *m_footer = nullptr;
     QWidget *m_filterBar = nullptr;
     QList<QPushButton *> m_filterTabs;
+    QTimer *m_fillCheck = nullptr;
     int m_columns = 0;
 };
