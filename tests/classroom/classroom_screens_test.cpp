@@ -555,6 +555,31 @@ TEST_F(ClassroomScreensTest, AddRemoveAndCreateRequests) {
     EXPECT_TRUE(toasted("Error: Invalid teacher ID"));
 }
 
+TEST_F(ClassroomScreensTest, ClassCreationErrorsAreInTheUsersLanguage) {
+    auto &loc = Di::putPermanent<LocalizationController>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    loc.appliedLocale.set(QLocale(QLocale::Afrikaans));
+    LearnerManagement work;
+    TeachersModel none;
+    await(work.chooseTeacher(none, "3"));
+    EXPECT_TRUE(toasted("Fout: Ongeldige onderwyser ID"));
+    struct Case {
+        const char *name, *teacherId, *typeId, *shown;
+    } cases[] = {
+        {"", "2001", "3", "Fout: Voer asseblief 'n klas naam in"},
+        {"7C", "", "3", "Fout: Kies asseblief eers 'n onderwyser"},
+        {"7C", "2001", "", "Fout: Ongeldige klas tipe"},
+    };
+    for (const Case &c : cases) {
+        TeachersModel t;
+        t.id = c.teacherId;
+        classes->selectedTeacher.set(t);
+        EXPECT_FALSE(await(work.createClass(c.name, c.typeId, ""))) << c.shown;
+        EXPECT_TRUE(toasted(QString::fromUtf8(c.shown))) << c.shown;
+    }
+    EXPECT_EQ(backend.count("addClassesV2"), 0);
+}
+
 TEST_F(ClassroomScreensTest, OddLearnerRecordsAreShownAsTheyRead) {
     backend.reply("getChildrenDetails", ok(Json::array({Json{{"ID", 77}, {"Surname", "Mokoena"}, {"_isAbsent", nullptr}},
                                                         Json{{"ID", "78"}, {"FullName", "Thabo Nkosi"}}})));

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "controllers/channels/channel_controller.h"
+#include "controllers/classroom/classroom_texts.h"
 #include "controllers/classroom/learner_status.h"
 #include "controllers/learners/class_controller.h"
 #include "core/console.h"
@@ -248,7 +249,7 @@ QCoro::Task<> LearnerManagement::chooseTeacher(TeachersModel teacher, QString ty
     c->selectedTeacher.set(teacher);
     learner_management_detail::log(QStringLiteral("Teacher chosen: ") + teacher.fullName);
     if (teacher.id.isEmpty()) {
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Invalid teacher ID"));
+        TopSnackBar::error(ClassroomTexts::tr("Error"), ClassroomTexts::tr("Invalid teacher ID"));
         co_return;
     }
     const int load = ++m_teacherLoad;
@@ -296,7 +297,7 @@ std::optional<QString> LearnerManagement::checkCreate(const QString &name, const
 QCoro::Task<bool> LearnerManagement::createClass(QString name, QString typeId, QString duplicateFromId) {
     QPointer<LearnerManagement> alive(this);
     if (const auto problem = checkCreate(name, typeId)) {
-        TopSnackBar::error(QStringLiteral("Error"), *problem);
+        TopSnackBar::error(ClassroomTexts::tr("Error"), ClassroomTexts::tr(problem->toUtf8().constData()));
         co_return false;
     }
     auto *c = learner_management_detail::classes();

@@ -69,7 +69,7 @@ public:
     QCoro::Task<> chooseTeacher(TeachersModel teacher, QString typeId);
     static void chooseClass(const QString &name);
     static QStringList doneChecks(); // "Please select a teacher", "Please select a class"
-    // "Create": the first failing check's message, else none.
+    // "Create": the first failing check's message (in English; shown in the user's language), else none.
     static std::optional<QString> checkCreate(const QString &name, const QString &typeId);
     // Creates the class; when created, the teacher's classes are read again and the class whose
     // name holds the new name becomes the selected class.
