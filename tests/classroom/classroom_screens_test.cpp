@@ -37,6 +37,9 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/input/teacher_auto_complete_modal.h"
+#include "widgets/input/teacher_search_modal.h"
+#include "widgets/kit_modal.h"
 
 class ClassroomScreensTest : public ClassroomWorld {
 protected:
@@ -483,6 +486,37 @@ TEST_F(ClassroomScreensTest, LearnerManagementPagesTabsAndSelection) {
     EXPECT_EQ(classes->selectedLearners.get().first().id, "2");
     page->onTap(1);
     EXPECT_TRUE(classes->selectedLearners.get().isEmpty());
+}
+
+TEST_F(ClassroomScreensTest, ChangingTabsEmptiesTheTeacherPickerAndTheClassList) {
+    backend.reply("getAllLearners", ok(Json::array()));
+    backend.reply("getTeachersChannel", ok(Json::array({Json{{"ID", "2001"}, {"Title", "Mr"}, {"Name", "Sipho"}, {"Surname", "Dube"},
+                                                            {"FullName", "Mr Sipho Dube"}}})));
+    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "420"}, {"VakPrefix", "7C"}}})));
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->tabs()->count() == 3; }));
+    page->tabs()->setCurrentIndex(1);
+    const auto picker = [&] { return page->findChild<QWidget *>("typeTab0")->findChild<TeacherAutoCompleteModal *>("teacherPicker"); };
+    ASSERT_TRUE(picker());
+    fireAndForget(picker()->openSearchModal(), "teacher");
+    ASSERT_TRUE(testutil::waitUntil([] {
+        auto *s = KitModal::top<TeacherSearchModal>();
+        return s && s->resultState() == "list";
+    }));
+    KitModal::top<TeacherSearchModal>()->list()->activateRow(0);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->management()->teacherClasses().size() == 2; }));
+    EXPECT_EQ(picker()->boxText(), "Mr Sipho Dube");
+
+    for (int other : {2, 0}) { // to another type's tab and to "All Learners"
+        page->tabs()->setCurrentIndex(other);
+        page->tabs()->setCurrentIndex(1);
+        EXPECT_EQ(picker()->boxText(), "Tap to search teachers...") << other;
+        EXPECT_FALSE(picker()->chosenTeacher().has_value());
+        EXPECT_TRUE(page->management()->teacherClasses().isEmpty());
+        EXPECT_TRUE(page->findChild<QWidget *>("typeTab0")->findChild<QLabel *>("selectTeacherHint")->isVisibleTo(page));
+        EXPECT_EQ(classes->selectedTeacher.get().id, "2001"); // the chosen teacher stays selected
+    }
 }
 
 TEST_F(ClassroomScreensTest, ScannedCodeLookup) {

@@ -219,6 +219,8 @@ LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : 
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) {
         m_stack->setCurrentIndex(qMax(0, i));
         m_work->clearTab();
+        for (const auto &reset : std::as_const(m_teacherPickerResets))
+            reset();
     });
     m_searchTimer = Clock::createTimer(this, 1000, true);
     connect(m_searchTimer, &ClockTimer::timeout, this, [this] {
@@ -284,14 +286,30 @@ QWidget *LearnerManagementPage::typeTab(int index) {
     w->setObjectName(QStringLiteral("typeTab%1").arg(index));
     auto *col = new QVBoxLayout(w);
     auto *teacherText = new KTextController(QString(), w);
-    auto *picker = new TeacherAutoCompleteModal({.controller = teacherText,
-                                                 .onSelected = [this, type](const TeachersModel &t) {
-                                                     fireAndForget(m_work->chooseTeacher(t, type.id.isNull() ? QStringLiteral("") : type.id),
-                                                                   QStringLiteral("teacher"));
-                                                 },
-                                                 .label = tr("Teachers")});
-    picker->setObjectName(QStringLiteral("teacherPicker"));
-    col->addWidget(picker);
+    const auto newPicker = [this, type, teacherText] {
+        auto *picker = new TeacherAutoCompleteModal({.controller = teacherText,
+                                                     .onSelected = [this, type](const TeachersModel &t) {
+                                                         fireAndForget(m_work->chooseTeacher(t, type.id.isNull() ? QStringLiteral("") : type.id),
+                                                                       QStringLiteral("teacher"));
+                                                     },
+                                                     .label = tr("Teachers")});
+        picker->setObjectName(QStringLiteral("teacherPicker"));
+        return picker;
+    };
+    auto *slot = new QVBoxLayout;
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->addWidget(newPicker());
+    col->addLayout(slot);
+    // A tab change empties the picker: its text, and the teacher it shows (a fresh picker, as
+    // the field itself keeps a chosen teacher for good). The selected teacher stays chosen.
+    m_teacherPickerResets << [teacherText, slot, newPicker] {
+        teacherText->clear();
+        if (QLayoutItem *old = slot->takeAt(0)) {
+            delete old->widget();
+            delete old;
+        }
+        slot->addWidget(newPicker());
+    };
     QLabel *hint = ClassroomUi::label(tr("Please select a teacher with classes"), 13, QColor(0x61, 0x61, 0x61));
     hint->setAlignment(Qt::AlignCenter);
     hint->setObjectName(QStringLiteral("selectTeacherHint"));

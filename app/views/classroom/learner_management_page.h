@@ -80,4 +80,5 @@ private:
     int m_generation = 0;
     QString m_className;
     QList<QPointer<KDropDown>> m_classDrops;
+    QList<std::function<void()>> m_teacherPickerResets; // one per class-type tab
 };
