@@ -519,6 +519,58 @@ TEST_F(ClassroomScreensTest, ChangingTabsEmptiesTheTeacherPickerAndTheClassList)
     }
 }
 
+TEST_F(ClassroomScreensTest, AddingOrRemovingALearnerReadsTheFirstPageOnce) {
+    backend.replyWith("getAllLearners", [](const StandInRequest &r) {
+        const bool searched = !r.field("search").isEmpty();
+        return StandInReply::json(Json{{"success", true}, {"data", searched ? learnersJson(7, 1) : learnersJson(1, 3)}});
+    });
+    backend.reply("addLearner", ok());
+    backend.reply("deleteLearner", ok());
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage", Json{{"searchTerm", "Learner 7"}});
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") == 1 && page->grid()->gridModel()->rowCount() == 1; }));
+
+    struct Case {
+        const char *name;
+        std::function<void()> start;
+        const char *done;
+    } cases[] = {
+        {"add",
+         [&] {
+             page->openAddLearnerDialog();
+             inOverlay<QLineEdit>("firstNameField")->setText("Sipho");
+             inOverlay<QLineEdit>("surnameField")->setText("Dube");
+             inOverlay<QLineEdit>("admissionField")->setText("4567");
+             press("addLearnerConfirm");
+         },
+         "Success: Learner added successfully"},
+        {"remove",
+         [&] {
+             page->onTap(0);
+             page->openRemoveLearnerDialog();
+             press("removeConfirm");
+         },
+         "Success: Learner removed successfully"},
+    };
+    for (const Case &c : cases) {
+        page->searchField()->setText("Learner 7");
+        const int before = backend.count("getAllLearners");
+        c.start();
+        ASSERT_TRUE(toasted(c.done)) << c.name;
+        testutil::waitUntil([] { return false; }, 300);
+        EXPECT_EQ(backend.count("getAllLearners"), before + 1) << c.name;
+        EXPECT_EQ(backend.last("getAllLearners")->field("search"), "") << c.name;
+        EXPECT_EQ(backend.last("getAllLearners")->field("pageIndex"), "0") << c.name;
+        // The list shows that page, and the search field no longer claims a search.
+        EXPECT_EQ(page->grid()->gridModel()->rowCount(), 3) << c.name;
+        EXPECT_EQ(page->searchField()->text(), "") << c.name;
+        EXPECT_TRUE(page->hasMore()) << c.name;
+        toaster.shown.clear();
+    }
+    testutil::waitUntil([] { return false; }, 1200); // the emptied search starts no search of its own
+    EXPECT_EQ(backend.count("getAllLearners"), 3);
+}
+
 TEST_F(ClassroomScreensTest, ScannedCodeLookup) {
     classes->gLearnesList.set({learner("11", "Zoe", "Steyn", "1101")});
     backend.reply("getLeerdersSpecific", ok(Json::array()));

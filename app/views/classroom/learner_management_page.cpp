@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -98,18 +99,20 @@ QCoro::Task<> scanAndLookUp(QPointer<LearnerManagementPage> page) {
         co_await page->lookupCode(*kept);
 }
 
+// After a confirmed add or removal the school's first page has been read again (no search):
+// the page shows that page.
 QCoro::Task<> addLearner(QPointer<LearnerManagementPage> page, NewSchoolLearner l) {
     progress(QStringLiteral("Adding Learner"));
     const bool ok = co_await LearnerManagement::addLearner(l);
-    if (ok && page)
-        co_await page->firstPage();
+    if (ok && page && classes())
+        page->showFirstPage(classes()->gLearnesList.get());
 }
 
 QCoro::Task<> removeLearner(QPointer<LearnerManagementPage> page) {
     progress(QStringLiteral("Removing Learner"));
     const bool ok = co_await LearnerManagement::removeSelected();
-    if (ok && page)
-        co_await page->firstPage();
+    if (ok && page && classes())
+        page->showFirstPage(classes()->gLearnesList.get());
 }
 
 QCoro::Task<> openClassPage() {
@@ -358,6 +361,22 @@ QCoro::Task<> LearnerManagementPage::firstPage() {
     const QList<LearnersModal> page = co_await LearnerManagement::loadPage(0, m_search);
     if (!alive || generation != m_generation)
         co_return;
+    applyFirstPage(page);
+}
+
+void LearnerManagementPage::showFirstPage(const QList<LearnersModal> &page) {
+    ++m_generation; // a page load still on its way is dropped
+    m_page = 0;
+    m_searchTimer->stop();
+    m_search = QStringLiteral("");
+    {
+        QSignalBlocker quiet(m_searchField);
+        m_searchField->clear();
+    }
+    applyFirstPage(page);
+}
+
+void LearnerManagementPage::applyFirstPage(const QList<LearnersModal> &page) {
     m_grid->gridModel()->setLearners(page);
     m_hasMore = !page.isEmpty();
     m_loadingPage = false;

@@ -44,6 +44,9 @@ public:
     QString endText() const;
 
     QCoro::Task<> firstPage();
+    // A first page read elsewhere (after adding or removing a learner, without a search): shown
+    // in place of the list, the search emptied.
+    void showFirstPage(const QList<LearnersModal> &page);
     QCoro::Task<> nextPage();
     void onTap(int row);
     QCoro::Task<> onLongPress(int row);
@@ -61,6 +64,7 @@ private:
     void rebuildTabs();
     QWidget *typeTab(int index);
     void refreshMenu();
+    void applyFirstPage(const QList<LearnersModal> &page);
 
     LearnerManagement *m_work;
     QVBoxLayout *m_main = nullptr;
