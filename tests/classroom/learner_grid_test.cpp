@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QEvent>
 #include <QListView>
 #include <QScreen>
 #include <QTest>
 #include <QScrollBar>
 
+#include "classroom_world.h"
+#include "utils/image_cache/default_cache_manager.h"
+#include "utils/image_cache/disk_image_cache.h"
 #include "views/classroom/learner_grid.h"
+#include "views/classroom/learner_photos.h"
 
 namespace learner_grid_test_detail {
 QList<LearnersModal> learners(int from, int count) {
@@ -343,4 +349,81 @@ TEST(LearnerGrid, KeysAndScrollingFromEveryCardGoWhereTheIconLayoutGoes) {
             }
         }
     }
+}
+
+// ---- photos -----------------------------------------------------------------------------------
+
+class LearnerGridPhotosTest : public ClassroomWorld {
+protected:
+    static constexpr const char *kPhotoPath = "/api_web/services/proxy/learnerPhoto.php";
+    void SetUp() override {
+        ClassroomWorld::SetUp();
+        DefaultCacheManager::instance().emptyCache();
+        LearnerPhotos::instance().clear();
+        // A photo for admission number 1101 only; the server has none for anyone else.
+        QImage red(120, 90, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QBuffer buffer(&m_png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+        backend.replyWith(kPhotoPath, [png = m_png](const StandInRequest &r) {
+            if (r.field("id") == "1101")
+                return StandInReply{.status = 200, .body = png, .contentType = "image/png"};
+            return StandInReply{.status = 404, .body = "no photo", .contentType = "text/plain"};
+        });
+    }
+    void TearDown() override {
+        LearnerPhotos::instance().clear();
+        ClassroomWorld::TearDown();
+    }
+    int asked(const QString &number) const {
+        int n = 0;
+        for (const StandInRequest &r : backend.requests(kPhotoPath))
+            n += r.field("id") == number;
+        return n;
+    }
+    // The middle of a card's photo, away from the badge and the border.
+    static QImage photoMiddle(LearnerGridView &view, int row) {
+        const QRect card = view.visualRect(view.gridModel()->index(row));
+        const int side = LearnerCardDelegate::kPhotoSide;
+        const QPoint centre(card.left() + card.width() / 2, card.top() + 4 + 14 + side / 2);
+        return view.viewport()->grab(QRect(centre - QPoint(20, 20), QSize(40, 40))).toImage();
+    }
+    QByteArray m_png;
+};
+
+TEST_F(LearnerGridPhotosTest, CardsInViewAskForTheirPhotoOnceAndAMissingOneShowsTheLogo) {
+    QList<LearnersModal> list{learner("11", "Zoe", "Steyn", "1101"), learner("12", "Kagiso", "Radebe", "1102"),
+                              learner("13", "Anele", "Mthembu", "")};
+    for (int i = 0; i < 60; ++i)
+        list << learner(QString::number(100 + i), "Learner", QString::number(i), QString::number(5000 + i));
+    LearnerGridView view;
+    view.resize(520, 400);
+    view.gridModel()->setLearners(list);
+    view.show();
+    LearnerPhotos &photos = LearnerPhotos::instance();
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        return photos.state(LearnerPhotos::addressFor("1101")) == LearnerPhotos::State::Ready &&
+               photos.state(LearnerPhotos::addressFor("1102")) == LearnerPhotos::State::Missing;
+    }));
+    for (int i = 0; i < 3; ++i) { // painted again and again: asked once all the same
+        view.viewport()->repaint();
+        testutil::waitUntil([] { return false; }, 50);
+    }
+    EXPECT_EQ(asked("1101"), 1);
+    EXPECT_EQ(asked("1102"), 1);
+    EXPECT_EQ(asked("5059"), 0); // out of view
+    EXPECT_LT(backend.count(kPhotoPath), 20);
+
+    // The photo shows; the missing one shows the logo, as the card without an admission number does.
+    const QImage photo = photoMiddle(view, 0), missing = photoMiddle(view, 1), none = photoMiddle(view, 2);
+    EXPECT_EQ(photo.pixelColor(20, 20), QColor(Qt::red));
+    EXPECT_EQ(missing, none);
+    EXPECT_NE(missing, photo);
+    EXPECT_NE(missing.pixelColor(20, 20), QColor(Qt::red));
+
+    // Scrolled to the end: the cards now in view ask for theirs.
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    EXPECT_TRUE(testutil::waitUntil([&] { return asked("5059") == 1; }));
+    EXPECT_EQ(asked("1101"), 1);
 }

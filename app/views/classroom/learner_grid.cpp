@@ -13,21 +13,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "controllers/classroom/class_card_rules.h"
 #include "controllers/classroom/learner_status.h"
+#include "views/classroom/learner_photos.h"
 
 namespace learner_grid_detail {
-QString initialsOf(const LearnersModal &l) {
-    const QString mine = ClassCardRules::learnerInitials(l);
-    if (!mine.isEmpty())
-        return mine;
-    const QStringList parts = l.fullName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QString out;
-    for (int i = 0; i < parts.size() && i < 2; ++i)
-        out += parts[i].at(0);
-    return out.isEmpty() ? QStringLiteral("?") : out.toUpper();
-}
-
 // An antialiased shape drawn once into a picture and copied from then on: a screen of cards
 // paints dozens of the same frames and circles at every update. `draw` paints into `area`'s
 // size with its top left at the origin.
@@ -188,18 +177,15 @@ void LearnerCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
                                            l.toelatingsnommer.isEmpty() ? m_unknownRow : l.toelatingsnommer);
         learner_grid_detail::drawBadge(p, QRect(r.right() - 8 - 18, r.top() + 8, 18, 18), badge);
     } else {
-        const QRect photo(r.left() + (r.width() - 84) / 2, r.top() + 14, 84, 84);
-        learner_grid_detail::drawCached(p, photo, QStringLiteral("learnerPhoto:%1").arg(photo.width()), [&](QPainter &q) {
-            q.setPen(Qt::NoPen);
-            q.setBrush(QColor(0x60, 0xA5, 0xFA));
-            q.drawEllipse(photo.translated(-photo.left(), -photo.top()));
-        });
+        // The learner's photo; the logo while it loads and when there is none.
+        const QRect photo(r.left() + (r.width() - kPhotoSide) / 2, r.top() + 14, kPhotoSide, kPhotoSide);
+        const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+        LearnerPhotos &photos = LearnerPhotos::instance();
+        QPixmap picture = photos.photo(LearnerPhotos::addressFor(l.toelatingsnommer), kPhotoSide, dpr);
+        if (picture.isNull())
+            picture = LearnerPhotos::fallback(kPhotoSide, dpr);
+        p->drawPixmap(photo, picture);
         QFont f = p->font();
-        f.setPointSize(20);
-        f.setBold(true);
-        p->setFont(f);
-        p->setPen(Qt::white);
-        p->drawText(photo, Qt::AlignCenter, learner_grid_detail::initialsOf(l));
         f.setPointSize(8);
         f.setBold(false);
         p->setFont(f);
@@ -271,6 +257,11 @@ LearnerGridView::LearnerGridView(QWidget *parent)
             fitToContent();
     });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { if (m_fit) fitToContent(); });
+    // A photo that arrived (or turned out missing) is painted; cards out of view are not.
+    connect(&LearnerPhotos::instance(), &LearnerPhotos::settled, viewport(), [this] {
+        if (!m_delegate->rows())
+            viewport()->update();
+    });
 }
 
 void LearnerGridView::setRows(bool rows) {

@@ -2,7 +2,8 @@
 // The learners of a class or of the school as one view over a model (never a widget per
 // learner): photo cards in a grid or list rows with "Nr", "Name" and "Student Code", each with
 // its attendance badge; a click (Space) toggles the selection and a long press (Enter, or the
-// context menu) opens the learner's dialog. Thousands of learners scroll without delay.
+// context menu) opens the learner's dialog. Thousands of learners scroll without delay. A card's
+// photo is asked for when the card is painted, that is in view (LearnerPhotos).
 #include <QAbstractListModel>
 #include <QColor>
 #include <QElapsedTimer>
@@ -57,6 +58,7 @@ public:
     static constexpr int kCardWidth = 150;
     static constexpr int kCardHeight = 170;
     static constexpr int kRowHeight = 72;
+    static constexpr int kPhotoSide = 84; // the round photo of a card
 
 private:
     bool m_rows = false;
