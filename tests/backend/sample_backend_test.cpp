@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHttpMultiPart>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -642,5 +643,26 @@ TEST_F(SampleBackendTest, SchedulingCreatesAnswer201AndAClashIsReportedNotBooked
     auto late = booking;
     late[5].second = "04:30"; // ends before it starts
     EXPECT_EQ(rest("POST", "/activity-schedules", late).status, 422);
+}
+TEST_F(SampleBackendTest, SomeOfTheSampleClassHavePhotos) {
+    const Answer cls = call({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "404"}, {"pageSize", "1000"}, {"pageIndex", "0"}});
+    ASSERT_GE(cls.body["data"].size(), 12u);
+    const auto photo = [this](const QString &sid, const Json &learner) {
+        QUrl url(origin + "/api_web/services/proxy/learnerPhoto.php");
+        url.setQuery("sid=" + sid + "&id=" + QUrl::toPercentEncoding(learner["Toelatingsnommer"].get<QString>()) + "&token=t");
+        QNetworkReply *reply = nam.get(QNetworkRequest(url));
+        EXPECT_TRUE(testutil::waitUntil([&] { return reply->isFinished(); }));
+        reply->deleteLater();
+        return std::make_pair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll());
+    };
+    const auto [status, png] = photo("501", cls.body["data"][0]);
+    EXPECT_EQ(status, 200);
+    const QImage picture = QImage::fromData(png, "PNG");
+    EXPECT_EQ(picture.size(), QSize(96, 96));
+    EXPECT_NE(picture.pixelColor(2, 2), picture.pixelColor(48, 38)); // a face on a background
+    EXPECT_EQ(photo("501", cls.body["data"][2]).first, 200);
+    EXPECT_EQ(photo("501", cls.body["data"][1]).first, 404); // the rest have none: the app shows its fallback
+    EXPECT_EQ(photo("501", cls.body["data"][12]).first, 404);
+    EXPECT_EQ(photo("999", cls.body["data"][0]).first, 404); // another school's
 }
 } // namespace sample_backend_test
