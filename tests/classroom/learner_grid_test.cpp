@@ -13,6 +13,7 @@
 #include <QScrollBar>
 
 #include "classroom_world.h"
+#include "core/clock.h"
 #include "utils/image_cache/default_cache_manager.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "views/classroom/learner_grid.h"
@@ -358,6 +359,7 @@ protected:
     static constexpr const char *kPhotoPath = "/api_web/services/proxy/learnerPhoto.php";
     void SetUp() override {
         ClassroomWorld::SetUp();
+        Clock::setManual(QDateTime(QDate(2026, 3, 11), QTime(10, 15, 30)));
         DefaultCacheManager::instance().emptyCache();
         LearnerPhotos::instance().clear();
         // A photo for admission number 1101 only; the server has none for anyone else.
@@ -374,6 +376,7 @@ protected:
     }
     void TearDown() override {
         LearnerPhotos::instance().clear();
+        Clock::reset();
         ClassroomWorld::TearDown();
     }
     int asked(const QString &number) const {
@@ -421,6 +424,15 @@ TEST_F(LearnerGridPhotosTest, CardsInViewAskForTheirPhotoOnceAndAMissingOneShows
     EXPECT_EQ(missing, none);
     EXPECT_NE(missing, photo);
     EXPECT_NE(missing.pixelColor(20, 20), QColor(Qt::red));
+
+    // A missing photo is asked for again only after a while (it may have been added meanwhile).
+    Clock::advance(LearnerPhotos::kMissingForMs - 1);
+    view.viewport()->repaint();
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(asked("1102"), 1);
+    Clock::advance(1);
+    view.viewport()->repaint();
+    EXPECT_TRUE(testutil::waitUntil([&] { return asked("1102") == 2; }));
 
     // Scrolled to the end: the cards now in view ask for theirs.
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());

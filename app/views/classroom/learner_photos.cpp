@@ -15,6 +15,7 @@
 
 #include "controllers/learners/learner_photo.h"
 #include "core/async.h"
+#include "core/clock.h"
 #include "utils/image_cache/default_cache_manager.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "widgets/safe_image.h"
@@ -86,8 +87,13 @@ LearnerPhotos::State LearnerPhotos::state(const QString &address) const {
 }
 
 QPixmap LearnerPhotos::photo(const QString &address, int side, qreal dpr) {
-    if (address.isEmpty() || m_missing.contains(address))
+    if (address.isEmpty())
         return {};
+    if (const auto missing = m_missing.constFind(address); missing != m_missing.cend()) {
+        if (Clock::nowMs() - *missing < kMissingForMs)
+            return {};
+        m_missing.erase(missing); // asked again: it may have been added, or the connection is back
+    }
     if (const QPixmap *ready = m_ready.object(address))
         return *ready;
     if (m_running.contains(address))
@@ -133,7 +139,7 @@ QCoro::Task<> LearnerPhotos::fetch(QString address, int pixels) {
     m_running.remove(address);
     if (generation == m_generation) {
         if (round.isNull()) {
-            m_missing.insert(address);
+            m_missing.insert(address, Clock::nowMs());
         } else {
             auto *pm = new QPixmap(QPixmap::fromImage(round));
             pm->setDevicePixelRatio(1.0);

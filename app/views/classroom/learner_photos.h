@@ -3,8 +3,9 @@
 // ask; the picture comes through the default disk image cache (shared with the other screens'
 // photos), is decoded and cut round on a worker thread at the size the card shows it, and is kept
 // in memory. A photo that cannot be had (none on the server, no school or admission number, an
-// undecodable reply) is remembered as missing for this run: the card shows the logo and does not
-// ask again. At most a few downloads run at once; the cards painted last are served first.
+// undecodable reply, no connection) is remembered as missing for ten minutes: the card shows the
+// logo and does not ask again meanwhile. At most a few downloads run at once; the cards painted
+// last are served first.
 #include <QCache>
 #include <QHash>
 #include <QObject>
@@ -20,6 +21,7 @@ public:
     enum class State { NotAsked, Loading, Ready, Missing };
     static constexpr int kMaxRunning = 6;
     static constexpr int kMaxWaiting = 64; // older waiting requests are dropped (asked again when painted again)
+    static constexpr qint64 kMissingForMs = 10 * 60 * 1000;
 
     static LearnerPhotos &instance();
 
@@ -50,7 +52,7 @@ private:
     QCoro::Task<> fetch(QString address, int pixels);
 
     QCache<QString, QPixmap> m_ready{24 * 1024}; // cost: kilobytes
-    QSet<QString> m_missing;
+    QHash<QString, qint64> m_missing; // address -> when it was found missing
     QSet<QString> m_running;
     QList<Wanted> m_waiting; // most recently painted first
     int m_generation = 0;    // bumped by clear(): fetches of before are not stored
