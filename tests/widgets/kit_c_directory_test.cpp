@@ -1,5 +1,6 @@
 // The pickers' default directory: the learner search and the teacher page through the gateway.
 #include "backend_test.h"
+#include "core/clock.h"
 #include "services/learners/school_directory.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "widgets/input/person_list_view.h"
@@ -95,4 +96,25 @@ TEST_F(KitCDirectory, LearnerPhotoComesThroughTheDiskCacheOnce) {
     ASSERT_TRUE(testutil::waitUntil([&] { return ready == 2; }));
     EXPECT_EQ(PersonListView::photoFor(url, {}).size(), QSize(8, 8));
     EXPECT_EQ(backend.count("/media/77/Learners/p.png"), 1);
+}
+
+TEST_F(KitCDirectory, MissingLearnerPhotoIsNotAskedForAtEveryPaint) {
+    QTemporaryDir cacheDir;
+    DiskImageCache::setRootFolder(cacheDir.path());
+    Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+    backend.replyRaw("/media/77/Learners/gone.png", 404, "no photo", "text/plain");
+    const QString url = SchoolDirectory::learnerImageUrl(LearnersModal::fromJson(Json{{"Foto", "gone.png"}}));
+    EXPECT_TRUE(PersonListView::photoFor(url, {}).isNull());
+    // Painted over and over for a while after the failure: no second download.
+    EXPECT_FALSE(testutil::waitUntil(
+        [&] {
+            EXPECT_TRUE(PersonListView::photoFor(url, {}).isNull());
+            return backend.count("/media/77/Learners/gone.png") > 1;
+        },
+        600));
+    EXPECT_EQ(backend.count("/media/77/Learners/gone.png"), 1);
+    // Later it is asked for again: it may have been added, or the connection is back.
+    Clock::advance(10 * 60 * 1000);
+    EXPECT_TRUE(PersonListView::photoFor(url, {}).isNull());
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("/media/77/Learners/gone.png") == 2; }));
 }

@@ -13,6 +13,7 @@
 #include <QStyledItemDelegate>
 
 #include "core/async.h"
+#include "core/clock.h"
 #include "utils/image_cache/default_cache_manager.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "widgets/style/app_style.h"
@@ -26,14 +27,23 @@ constexpr int kChevron = 24;
 constexpr int kBadgeGapX = 6;
 constexpr int kBadgeGapY = 4;
 
+// A photo that could not be had is not asked for again before this (rows repaint often).
+constexpr qint64 kMissingPhotoMs = 10 * 60 * 1000;
+
 // Photos through the default disk cache: decoded pixmaps kept in memory, each address fetched
-// once at a time; a failed fetch leaves the placeholder.
+// once at a time; a failed fetch leaves the placeholder and is remembered for a while.
 QPixmap defaultPhoto(const QString &url, std::function<void()> ready) {
     // Kept for the whole run (pixmaps must not outlive the application object at exit).
     static auto &decoded = *new QCache<QString, QPixmap>(200);
     static auto &waiting = *new QHash<QString, QList<std::function<void()>>>();
+    static auto &missing = *new QHash<QString, qint64>(); // address -> when its fetch failed
     if (QPixmap *px = decoded.object(url))
         return *px;
+    if (const auto failed = missing.constFind(url); failed != missing.cend()) {
+        if (Clock::nowMs() - *failed < kMissingPhotoMs)
+            return QPixmap();
+        missing.erase(failed);
+    }
     DiskImageCache &cache = DefaultCacheManager::instance();
     const QByteArray bytes = cache.cachedFile(QUrl(url));
     if (!bytes.isEmpty()) {
@@ -56,7 +66,9 @@ QPixmap defaultPhoto(const QString &url, std::function<void()> ready) {
             if (!data.isEmpty() && px.loadFromData(data))
                 decoded.insert(u, new QPixmap(px));
             const auto callbacks = waiting.take(u);
-            if (!px.isNull())
+            if (px.isNull())
+                missing.insert(u, Clock::nowMs());
+            else
                 for (const auto &cb : callbacks)
                     if (cb)
                         cb();
