@@ -265,6 +265,28 @@ TEST_F(NewsFeedTest, CompactBarChipFollowsTheModeChosenFromIt) {
     EXPECT_TRUE(f->isScrolled()) << "the choice is shown without scrolling back up";
 }
 
+TEST_F(NewsFeedTest, RenamedChosenCategoryStaysChosenUnderItsNewName) {
+    auto &c = enter(true);
+    NewsDetailsImproved *f = open();
+    QMenu *menu = f->findChild<QToolButton *>(QStringLiteral("newsMiniCategoryMenu"))->menu();
+    emit menu->aboutToShow();
+    for (QAction *a : menu->actions())
+        if (a->text() == QStringLiteral("Sport"))
+            a->trigger();
+    ASSERT_EQ(f->modeLabel(), QStringLiteral("Sport"));
+    const int sport = f->selectedCategory()->id;
+    QList<NewsCategory> renamed = c.newsCategories.get();
+    for (NewsCategory &cat : renamed)
+        if (cat.id == sport)
+            cat.name = QStringLiteral("Athletics");
+    c.newsCategories.set(renamed);
+    EXPECT_EQ(f->selectedCategory()->id, sport);
+    EXPECT_EQ(f->modeLabel(), QStringLiteral("Athletics"));
+    // A chosen category that is gone gives way to the default one.
+    c.newsCategories.set({NewsCategory{1, QStringLiteral("Whole School")}});
+    EXPECT_EQ(f->modeLabel(), QStringLiteral("Whole School"));
+}
+
 TEST_F(NewsFeedTest, CardChipsFollowTheCategoryList) {
     auto &c = enter(true);
     c.newsCategories.set({NewsCategory{1, QStringLiteral("Whole School")}}); // "Sport" not known yet

@@ -357,8 +357,14 @@ void NewsDetailsImproved::applyDefaultCategory() {
     if (!c)
         return;
     const QList<NewsCategory> &cats = c->newsCategories.get();
-    if (!m_selectedCategory || !cats.contains(*m_selectedCategory))
-        m_selectedCategory = NewsController::defaultCategoryOf(cats);
+    // The same category by its id, under its current name (a renamed category stays chosen).
+    if (m_selectedCategory)
+        for (const NewsCategory &cat : cats)
+            if (cat.id == m_selectedCategory->id) {
+                m_selectedCategory = cat;
+                return;
+            }
+    m_selectedCategory = NewsController::defaultCategoryOf(cats);
 }
 
 void NewsDetailsImproved::rebuildHeaderContent() {
