@@ -12,6 +12,7 @@
 #include "controllers/news/news_controller.h"
 #include "core/async.h"
 #include "news_fixture.h"
+#include "fake_audio_player.h"
 #include "plugins/i_audio_player.h"
 #include "plugins/i_url_launcher.h"
 #include "plugins/plugin_error.h"
@@ -34,23 +35,6 @@ public:
         co_return true;
     }
     QStringList opened;
-};
-// Plays nothing; `failure` makes starting fail the way the desktop player does.
-class FakeAudio : public IAudioPlayer {
-public:
-    bool isAvailable() const override { return available; }
-    QCoro::Task<> play(QUrl source, double) override {
-        if (!failure.isEmpty())
-            throw PluginError(PluginError::kFailed, failure);
-        played << source;
-        co_return;
-    }
-    QCoro::Task<> pause() override { co_return; }
-    QCoro::Task<> resume() override { co_return; }
-    QCoro::Task<> stop() override { co_return; }
-    bool available = true;
-    QString failure;
-    QList<QUrl> played;
 };
 QList<NewsModel> articles(int n) {
     QList<NewsModel> out;
@@ -392,7 +376,7 @@ TEST_F(NewsFeedTest, VoiceNotePlaybackTellsWhyItFailed) {
     enter(true);
     NewsDetailsImproved *f = open();
     const QString url = QStringLiteral("https://sample.school/media/77/VoiceNotes/note.m4a");
-    auto audio = std::make_shared<news_feed_test_detail::FakeAudio>();
+    auto audio = std::make_shared<FakeAudioPlayer>();
     struct Case {
         const char *name;
         bool plugin, available;

@@ -12,6 +12,8 @@
 #include <QTextEdit>
 
 #include "core/clock.h"
+#include "fake_audio_player.h"
+#include "plugins/plugins.h"
 #include "routes/page_registry.h"
 #include "accessibility_audit.h"
 #include "notes_screen_world.h"
@@ -25,6 +27,7 @@
 #include "views/notes/edit_learner_notes_page.h"
 #include "views/notes/fallback_media.h"
 #include "views/notes/learner_notes_page.h"
+#include "views/notes/note_card_parts.h"
 #include "views/notes/rich_text_box.h"
 #include "widgets/dropdowns/k_drop_down.h"
 
@@ -386,4 +389,21 @@ TEST_F(NotePagesTest, EveryNoteScreenNamesItsControls) {
     ASSERT_TRUE(testutil::waitUntil([cls] { return !cls->isLoading(); }));
     audit(cls, "class notes");
     audit(push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); }), "edit note");
+}
+
+TEST_F(NotePagesTest, VoiceNoteSaysWhyItCouldNotPlay) {
+    auto audio = std::make_shared<FakeAudioPlayer>();
+    Plugins::registerPlugin<IAudioPlayer>(audio);
+    struct Case {
+        const char *failure, *toast;
+    } cases[] = {{"", "Voice Note: Playing voice note..."},
+                 {"the sound could not be read", "Error: Failed to play voice note: the sound could not be read"}};
+    for (const Case &c : cases) {
+        audio->failure = QString::fromUtf8(c.failure);
+        testutil::await(NoteCardParts::playVoiceNote(QStringLiteral("note.m4a")));
+        EXPECT_EQ(toastTexts().last(), QString::fromUtf8(c.toast)) << c.failure;
+    }
+    audio->available = false; // nothing to play with: no reason to give
+    testutil::await(NoteCardParts::playVoiceNote(QStringLiteral("note.m4a")));
+    EXPECT_EQ(toastTexts().last(), QStringLiteral("Error: Failed to play voice note"));
 }

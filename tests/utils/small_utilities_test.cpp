@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "core/toaster.h"
+#include "fake_audio_player.h"
 #include "plugins/i_audio_player.h"
 #include "plugins/i_permissions.h"
 #include "plugins/i_url_launcher.h"
@@ -219,21 +220,6 @@ struct FakeLauncher : IUrlLauncher {
     }
 };
 
-struct FakeAudio : IAudioPlayer {
-    bool available = true;
-    bool fail = false;
-    QList<QUrl> played;
-    bool isAvailable() const override { return available; }
-    QCoro::Task<> play(QUrl source, double) override {
-        if (fail)
-            throw PluginError(PluginError::kFailed, QStringLiteral("no output"));
-        played << source;
-        co_return;
-    }
-    QCoro::Task<> pause() override { co_return; }
-    QCoro::Task<> resume() override { co_return; }
-    QCoro::Task<> stop() override { co_return; }
-};
 
 struct PlatformUtilsTest : BackendTest {};
 
@@ -256,17 +242,17 @@ TEST_F(PlatformUtilsTest, OpenUrlLaunchesOnlyWhatCanBeOpenedAndSwallowsFailures)
 TEST_F(PlatformUtilsTest, PlayAudioUrlHandsBackThePlayerOrNothing) {
     const QUrl sound("https://cdn.example/beep.mp3");
     EXPECT_EQ(testutil::await(PlatformUtils::playAudioUrl(sound)), nullptr);
-    auto audio = std::make_shared<FakeAudio>();
+    auto audio = std::make_shared<FakeAudioPlayer>();
     Plugins::registerPlugin<IAudioPlayer>(audio);
     EXPECT_EQ(testutil::await(PlatformUtils::playAudioUrl(sound)), audio);
     EXPECT_EQ(audio->played, QList<QUrl>{sound});
-    audio->fail = true;
+    audio->failure = QStringLiteral("no output");
     EXPECT_EQ(testutil::await(PlatformUtils::playAudioUrl(sound)), nullptr);
     // The variant that explains: the player's reason, without the failure kind in front.
     const PlatformUtils::AudioStart failed = testutil::await(PlatformUtils::startAudioUrl(sound));
     EXPECT_EQ(failed.player, nullptr);
     EXPECT_EQ(failed.error, QStringLiteral("no output"));
-    audio->fail = false;
+    audio->failure.clear();
     audio->available = false;
     EXPECT_EQ(testutil::await(PlatformUtils::playAudioUrl(sound)), nullptr);
     EXPECT_EQ(testutil::await(PlatformUtils::startAudioUrl(sound)).error, QString()) << "nothing to play with: no reason";

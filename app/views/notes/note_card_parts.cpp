@@ -103,8 +103,11 @@ QWidget *NoteCardParts::fileTiles(const QStringList &names, QSize tile, bool pdf
 QCoro::Task<> NoteCardParts::playVoiceNote(QString name) {
     const QString url = NoteRules::mediaUrl(QStringLiteral("VoiceNotes"), name);
     Console::line(QStringLiteral("🎵 Playing voice note from URL: ") + url);
-    const auto player = co_await PlatformUtils::playAudioUrl(QUrl(url));
-    if (!player)
+    const PlatformUtils::AudioStart started = co_await PlatformUtils::startAudioUrl(QUrl(url));
+    if (!started.error.isEmpty()) {
+        Console::line(QStringLiteral("❌ Error playing voice note: ") + started.error);
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to play voice note: ") + started.error);
+    } else if (!started.player)
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to play voice note"));
     else
         TopSnackBar::info(QStringLiteral("Voice Note"), QStringLiteral("Playing voice note..."), 2000);
