@@ -228,6 +228,7 @@ TEST_F(NewsFeedTest, CompactBarChipFollowsTheModeChosenFromIt) {
     auto &c = enter(true);
     c.gNewsChannels.set(news_feed_test_detail::articles(60));
     NewsDetailsImproved *f = open();
+    ASSERT_TRUE(testutil::waitUntil([f] { return !f->builtCards().isEmpty(); }));
     f->list()->verticalScrollBar()->setValue(f->list()->verticalScrollBar()->maximum());
     ASSERT_TRUE(f->isScrolled());
     QWidget *bar = f->findChild<QWidget *>(QStringLiteral("newsMiniBar"));
@@ -276,7 +277,7 @@ TEST_F(NewsFeedTest, CardChipsFollowTheCategoryList) {
     c.newsCategories.set({NewsCategory{1, QStringLiteral("Whole School")}}); // "Sport" not known yet
     c.gNewsChannels.set(news_feed_test_detail::articles(3));
     NewsDetailsImproved *f = open();
-    ASSERT_FALSE(f->builtCards().isEmpty());
+    ASSERT_TRUE(testutil::waitUntil([f] { return !f->builtCards().isEmpty(); }));
     auto chips = [f] {
         QStringList out;
         for (NewsCard *card : f->builtCards())
