@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -301,6 +302,32 @@ TEST_F(NewsFeedTest, CardChipsFollowTheCategoryList) {
         ASSERT_FALSE(shown.isEmpty()) << s.name;
         EXPECT_EQ(shown.count(QString::fromUtf8(s.chip)), shown.size()) << s.name << ": " << shown.join("|").toStdString();
     }
+}
+
+TEST_F(NewsFeedTest, HeaderIsBuiltAgainOnlyWhenWhatItShowsChanges) {
+    auto &c = enter(true);
+    NewsDetailsImproved *f = open();
+    QWidget *header = f->findChild<QWidget *>(QStringLiteral("newsHeader"));
+    auto chip = [header] { return header->findChild<QLabel *>(QStringLiteral("newsModeChip")); };
+    QLabel *before = chip();
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->text(), QStringLiteral("All Followed"));
+    // A category list that changes nothing the header shows keeps its widgets.
+    c.newsCategories.set({NewsCategory{1, QStringLiteral("Whole School")}, NewsCategory{3, QStringLiteral("Sport")},
+                          NewsCategory{4, QStringLiteral("Drama")}});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(chip(), before);
+    // A click on the toggle already selected leaves it selected.
+    auto *newsToggle = header->findChild<QPushButton *>(QStringLiteral("newsToggleNews"));
+    ASSERT_NE(newsToggle, nullptr);
+    newsToggle->click();
+    EXPECT_TRUE(newsToggle->isChecked());
+    EXPECT_FALSE(header->findChild<QPushButton *>(QStringLiteral("newsToggleCalendar"))->isChecked());
+    // A new mode is shown.
+    f->chooseCategory(QStringLiteral("Sport"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(chip(), nullptr);
+    EXPECT_EQ(chip()->text(), QStringLiteral("Sport"));
 }
 
 TEST_F(NewsFeedTest, WidthFlags) {

@@ -370,23 +370,39 @@ void NewsDetailsImproved::applyDefaultCategory() {
 void NewsDetailsImproved::rebuildHeaderContent() {
     using namespace news_details_improved_detail;
     auto *l = static_cast<QHBoxLayout *>(m_headerBox->layout());
+    auto *c = news();
+    const bool shown = c && !c->newsCategories.get().isEmpty();
+    if (shown)
+        applyDefaultCategory();
+    refreshMiniBarChip();
+    const bool narrow = isNarrow();
+    // Built anew (style sheets, icons, polish: about a millisecond) only when what it shows changed.
+    const QString key = QStringList{QString::number(int(narrow)), QString::number(int(m_showCalendar)),
+                                    QString::number(int(!m_docsUrl.isEmpty())), modeLabel(),
+                                    QString::number(int(KitEnv::language()))}
+                            .join(QLatin1Char('\n'));
+    if (shown && m_headerContent && key == m_headerKey) {
+        // A click on the toggle already selected unchecks it: the selection is put back.
+        if (auto *news = m_headerContent->findChild<QPushButton *>(QStringLiteral("newsToggleNews")))
+            news->setChecked(!m_showCalendar);
+        if (auto *calendar = m_headerContent->findChild<QPushButton *>(QStringLiteral("newsToggleCalendar")))
+            calendar->setChecked(m_showCalendar);
+        return;
+    }
     if (m_headerContent) {
         l->removeWidget(m_headerContent);
         m_headerContent->deleteLater();
         m_headerContent = nullptr;
     }
-    auto *c = news();
-    if (!c || c->newsCategories.get().isEmpty()) {
+    m_headerKey.clear();
+    if (!shown) {
         m_headerBox->setMinimumHeight(16);
-        refreshMiniBarChip();
         return;
     }
-    applyDefaultCategory();
-    refreshMiniBarChip();
+    m_headerKey = key;
     m_headerContent = new QWidget(m_headerBox);
     auto *h = new QHBoxLayout(m_headerContent);
     h->setContentsMargins(0, 0, 0, 0);
-    const bool narrow = isNarrow();
 
     auto *toggle = new QWidget(m_headerContent);
     toggle->setObjectName(QStringLiteral("newsToggle"));

@@ -120,6 +120,8 @@ private:
 
     QWidget *m_headerBox = nullptr;
     QWidget *m_headerContent = nullptr;
+    // What the header content was built from: it is built again only when that changes.
+    QString m_headerKey;
     QWidget *m_miniBar = nullptr;
     QLabel *m_miniChip = nullptr;
     QStackedWidget *m_area = nullptr; // list area or calendar notice
