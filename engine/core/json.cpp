@@ -1,5 +1,7 @@
 #include "json.h"
 
+#include <memory>
+#include <simdjson.h>
 #include <stdexcept>
 
 namespace json_detail {
@@ -41,8 +43,9 @@ private:
     int m_depth = 0;
 };
 
-// Parses into `out`; returns an error text, empty on success.
-std::string parseBounded(const QByteArray &bytes, Json &out) {
+// The library's own parser, with the bound: what every text goes through when the fast reader
+// below does not take it, so errors and their texts are always this parser's.
+std::string parseWithLibrary(const QByteArray &bytes, Json &out) {
     BoundedDomBuilder builder(out, true);
     try {
         const bool ok = Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &builder);
@@ -59,6 +62,107 @@ std::string parseBounded(const QByteArray &bytes, Json &out) {
         out = Json();
         return e.what();
     }
+}
+
+// The fast reader: a validating SIMD parser, its tree then copied into a Json. It takes only
+// documents it reads without any complaint (well formed, valid UTF-8, numbers in range) and no
+// deeper than the bound; everything else goes to the library's parser, which then decides.
+// The copy gives what the library would: integers without a sign are unsigned, negative ones
+// signed, a key met twice keeps its first place and its last value.
+class FastReader {
+public:
+    static bool read(const QByteArray &bytes, Json &out) {
+        // A parser keeps memory of about ten times the largest text it has read: one is kept per
+        // thread for replies of ordinary size, a larger text gets one of its own.
+        constexpr qsizetype kKeptParserBytes = 4 * 1024 * 1024;
+        if (bytes.size() > kKeptParserBytes) {
+            simdjson::dom::parser own(simdjson::SIMDJSON_MAXSIZE_BYTES);
+            return read(own, bytes, out);
+        }
+        thread_local simdjson::dom::parser kept(simdjson::SIMDJSON_MAXSIZE_BYTES);
+        return read(kept, bytes, out);
+    }
+
+private:
+    static bool read(simdjson::dom::parser &parser, const QByteArray &bytes, Json &out) {
+        simdjson::dom::element root;
+        // The text is copied into the parser's padded buffer (it reads past the end in blocks).
+        if (parser.parse(bytes.constData(), size_t(bytes.size()), true).get(root) != simdjson::SUCCESS)
+            return false;
+        Json value;
+        if (!copy(root, value, 0))
+            return false;
+        out = std::move(value);
+        return true;
+    }
+
+    static bool copy(simdjson::dom::element e, Json &out, int depth) {
+        using Type = simdjson::dom::element_type;
+        switch (e.type()) {
+        case Type::ARRAY: {
+            if (depth >= kMaxJsonDepth)
+                return false;
+            const simdjson::dom::array a = e.get_array().value_unsafe();
+            out = Json::array();
+            Json::array_t &items = out.get_ref<Json::array_t &>();
+            items.reserve(a.size());
+            for (simdjson::dom::element item : a) {
+                items.emplace_back();
+                if (!copy(item, items.back(), depth + 1))
+                    return false;
+            }
+            return true;
+        }
+        case Type::OBJECT: {
+            if (depth >= kMaxJsonDepth)
+                return false;
+            const simdjson::dom::object o = e.get_object().value_unsafe();
+            out = Json::object();
+            Json::object_t &members = out.get_ref<Json::object_t &>();
+            members.reserve(o.size());
+            for (const simdjson::dom::key_value_pair field : o) {
+                // ordered_map's emplace finds a key held already: its value is replaced.
+                auto placed = members.emplace(std::string(field.key), Json());
+                if (!copy(field.value, placed.first->second, depth + 1))
+                    return false;
+            }
+            return true;
+        }
+        case Type::STRING:
+            out = std::string(e.get_string().value_unsafe());
+            return true;
+        case Type::INT64: {
+            const int64_t v = e.get_int64().value_unsafe();
+            if (v < 0)
+                out = Json::number_integer_t(v);
+            else
+                out = Json::number_unsigned_t(v);
+            return true;
+        }
+        case Type::UINT64:
+            out = Json::number_unsigned_t(e.get_uint64().value_unsafe());
+            return true;
+        case Type::DOUBLE:
+            out = Json::number_float_t(e.get_double().value_unsafe());
+            return true;
+        case Type::BOOL:
+            out = e.get_bool().value_unsafe();
+            return true;
+        case Type::NULL_VALUE:
+            out = nullptr;
+            return true;
+        }
+        return false;
+    }
+};
+
+bool readFast(const QByteArray &bytes, Json &out) { return FastReader::read(bytes, out); }
+
+// Parses into `out`; returns an error text, empty on success.
+std::string parseBounded(const QByteArray &bytes, Json &out) {
+    if (FastReader::read(bytes, out))
+        return {};
+    return parseWithLibrary(bytes, out);
 }
 } // namespace json_detail
 

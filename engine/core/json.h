@@ -27,6 +27,10 @@ struct adl_serializer<QString> {
 inline constexpr int kMaxJsonDepth = 256;
 Json parseJson(const QByteArray &bytes);
 std::optional<Json> tryParseJson(const QByteArray &bytes);
+namespace json_detail {
+// The fast reader alone (tests): true when it took the text, which then needs no other parser.
+bool readFast(const QByteArray &bytes, Json &out);
+} // namespace json_detail
 // Compact by default; invalid UTF-8 in strings is replaced rather than throwing.
 QByteArray dumpJson(const Json &value, int indent = -1);
 QString dumpJsonText(const Json &value, int indent = -1);
