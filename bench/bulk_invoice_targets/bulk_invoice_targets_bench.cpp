@@ -65,7 +65,7 @@ int main(int argc, char **argv) {
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < 3; ++i)
-        (void)tryParseJson(bytes);
+        bench_support::libraryParse(bytes);
     const double parseMs = ms(t) / 3;
 
     Di::put<LearnerController>();

@@ -98,13 +98,16 @@ int main(int argc, char **argv) {
     ChatController &chat = Di::putPermanent<ChatController>();
     bench_support::warmUpFirstList();
 
+    // The yardstick is the JSON library's parse (`Json::parse`); the engine's own is given beside it.
     QElapsedTimer parse;
     parse.start();
-    for (auto it = pages->cbegin(); it != pages->cend(); ++it) {
-        const Json j = parseJson(it.value());
-        (void)j.size();
-    }
+    for (auto it = pages->cbegin(); it != pages->cend(); ++it)
+        bench_support::libraryParse(it.value());
     const double parseMs = double(parse.nsecsElapsed()) / 1e6;
+    parse.restart();
+    for (auto it = pages->cbegin(); it != pages->cend(); ++it)
+        (void)tryParseJson(it.value());
+    const double engineParseMs = double(parse.nsecsElapsed()) / 1e6;
     // The same pages fetched by a bare client, newest first.
     std::vector<bench_support::FormFields> bareRequests;
     for (int before = total + 1; before > 1; before -= 50)
@@ -158,6 +161,7 @@ int main(int argc, char **argv) {
     const double scrollStall = meter.stop();
     const double ratio = loadMs / parseMs;
     const double worst = std::max(loadStall, scrollStall);
+    std::printf("chat: Json::parse of the %zu pages %.1f ms; the engine's parse %.1f ms\n", pages->size(), parseMs, engineParseMs);
     std::printf("chat: bare client fetching and parsing the same %zu pages %.1f ms (%.2f times the parse); the load is %.2f times "
                 "that\n",
                 bareRequests.size(), bareMs, bareMs / parseMs, loadMs / bareMs);

@@ -52,11 +52,16 @@ QByteArray body(int from, int count) {
     return dumpJson(Json{{"success", true}, {"data", list}});
 }
 
-double parseAlone(const std::vector<QByteArray> &bodies) {
+// `Json::parse` of every reply, the goal's yardstick; `engine`: the program's own parse instead.
+double parseAlone(const std::vector<QByteArray> &bodies, bool engine = false) {
     QElapsedTimer t;
     t.start();
-    for (const QByteArray &b : bodies)
-        (void)tryParseJson(b);
+    for (const QByteArray &b : bodies) {
+        if (engine)
+            (void)tryParseJson(b);
+        else
+            bench_support::libraryParse(b);
+    }
     return double(t.nsecsElapsed()) / 1e6;
 }
 
@@ -121,6 +126,7 @@ int main(int argc, char **argv) {
     for (const QByteArray &b : *pages)
         schoolMb += b.size() / 1048576.0;
     const double schoolParse = parseAlone(*pages);
+    const double schoolEngineParse = parseAlone(*pages, true);
     std::vector<bench_support::FormFields> schoolRequests;
     for (size_t i = 0; i < pages->size(); ++i)
         schoolRequests.push_back({{"path", "getAllLearners"}, {"pageIndex", QString::number(i)}});
@@ -150,6 +156,7 @@ int main(int argc, char **argv) {
     c.vakPrefix = QStringLiteral("10A");
     classes.selectedClass.set(c);
     const double classParse = parseAlone({cls});
+    const double classEngineParse = parseAlone({cls}, true);
     const double classBare = bench_support::bareFetchAll(QUrl(URLS::keyControllerUrl()), {{{"path", "getChildrenDetails"}}});
     meter.start();
     t.restart();
@@ -171,6 +178,8 @@ int main(int argc, char **argv) {
     page->deleteLater();
 
     Console::setSink({});
+    std::printf("classes: Json::parse of the school's pages %.1f ms, of the class %.1f ms; the engine's parse %.1f and %.1f ms\n",
+                schoolParse, classParse, schoolEngineParse, classEngineParse);
     print("learner management (page by page)", schoolShown, schoolMb, schoolParse, schoolMs, schoolBusy, schoolStall, schoolBare);
     print("class management grid", classShown, cls.size() / 1048576.0, classParse, classMs, classBusy, classStall, classBare);
     return 0;

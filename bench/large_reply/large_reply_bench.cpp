@@ -63,7 +63,7 @@ Figures measure(const QByteArray &body, Fetch fetch, ToRows toRows) {
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < 3; ++i)
-        (void)tryParseJson(body);
+        bench_support::libraryParse(body);
     f.parseMs = double(t.nsecsElapsed()) / 3e6;
 
     const double before = residentMb();

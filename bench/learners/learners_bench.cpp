@@ -71,7 +71,7 @@ double parseAlone(const QByteArray &bytes) {
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < 3; ++i)
-        (void)tryParseJson(bytes);
+        bench_support::libraryParse(bytes);
     return double(t.nsecsElapsed()) / 3e6;
 }
 

@@ -74,11 +74,16 @@ QByteArray body(int n) {
     return dumpJson(Json{{"success", true}, {"data", list}});
 }
 
-double parseAlone(const QByteArray &bytes) {
+// `Json::parse` of the bytes, the goal's yardstick; `engine`: the program's own parse instead.
+double parseAlone(const QByteArray &bytes, bool engine = false) {
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < 3; ++i)
-        (void)tryParseJson(bytes);
+    for (int i = 0; i < 3; ++i) {
+        if (engine)
+            (void)tryParseJson(bytes);
+        else
+            bench_support::libraryParse(bytes);
+    }
     return double(t.nsecsElapsed()) / 3e6;
 }
 
@@ -119,7 +124,7 @@ int transport(const QByteArray &bytes, int rounds) {
     const auto fields = HttpService::flattenFields(params);
     QNetworkAccessManager nam;
     bareRound(nam, fields);
-    QList<double> bareDone, bareRead, bareParsed, gateway, records, parse;
+    QList<double> bareDone, bareRead, bareParsed, gateway, records, parse, engineParse;
     for (int i = 0; i < rounds; ++i) {
         const BareTimes b = bareRound(nam, fields);
         bareDone << b.finished;
@@ -138,6 +143,7 @@ int transport(const QByteArray &bytes, int rounds) {
         if (!list || list->size() != 500)
             std::fprintf(stderr, "records: %d\n", list ? int(list->size()) : -1);
         parse << parseAlone(bytes);
+        engineParse << parseAlone(bytes, true);
     }
     std::printf("news transport, %d rounds, medians (min-max): reply %.2f MB\n", rounds, bytes.size() / 1048576.0);
     auto line = [](const char *what, const QList<double> &v) {
@@ -145,6 +151,7 @@ int transport(const QByteArray &bytes, int rounds) {
                     *std::max_element(v.begin(), v.end()));
     };
     line("Json::parse alone", parse);
+    line("the engine's parse alone (parseJson)", engineParse);
     line("bare client: send -> finished", bareDone);
     line("bare client: + readAll", bareRead);
     line("bare client: + parse", bareParsed);
@@ -216,6 +223,7 @@ int main(int argc, char **argv) {
             QCoreApplication::processEvents();
     }
     const double parseMs = parseAlone(bytes);
+    std::printf("news: Json::parse of the reply %.1f ms; the engine's parse %.1f ms\n", parseMs, parseAlone(bytes, true));
     bench_support::StallMeter meter;
     if (argc > 2 && QByteArray(argv[2]) == "refresh") {
         // The reply's cost alone: the page's own construction and first paint are outside the measure.

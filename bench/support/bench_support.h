@@ -11,6 +11,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "core/json.h"
 #include "startup/local_time_zone.h"
 #include "widgets/input/person_list_view.h"
 #include "widgets/style/widget_style.h"
@@ -39,6 +40,11 @@ T runSync(QCoro::Task<T> task) {
     runSync(wrap(std::move(task)));
     return std::move(*out);
 }
+
+// The JSON library's own parse of the bytes (`Json::parse`, exceptions off): the yardstick the
+// "times the parse" goals are set against. The program reads replies through the engine's
+// parseJson/tryParseJson, whose fast reader is several times quicker on well-formed replies.
+inline void libraryParse(const QByteArray &bytes) { (void)Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false); }
 
 // CPU time the calling thread has used so far, in milliseconds (0 where there is no such clock):
 // beside a wall time it tells work on the window's thread from waiting for replies.
