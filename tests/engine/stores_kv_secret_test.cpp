@@ -55,7 +55,7 @@ TEST_F(KvSecretTest, SecretValuesAreSealedOnDiskAndReadBackPlain) {
 
     const QByteArray file = kvtest::storedText(kv);
     EXPECT_FALSE(file.contains(kToken.toUtf8()));
-    EXPECT_FALSE(file.contains("Ann"));
+    EXPECT_FALSE(file.contains(R"("Ann")")); // quoted: Base64 has no quotes, but may spell Ann by chance
     EXPECT_TRUE(file.contains(R"("TOKEN":{"$sealed":")"));
     EXPECT_TRUE(file.contains(R"("lang":"en")")); // other keys stay plain
 
