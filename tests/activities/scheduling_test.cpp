@@ -77,6 +77,21 @@ TEST_F(Scheduling, SchedulesBecomeFilteredCalendarEntries) {
     EXPECT_EQ(scheduling->meetings.get().size(), 2);
 }
 
+TEST_F(Scheduling, AnOlderRangeAnsweredLateDoesNotReplaceTheNewerOnesEntries) {
+    // The day view's range is asked first and answered last; the week asked next decides.
+    StandInReply day = StandInReply::json(ok(Json::array()));
+    day.delayMs = 400;
+    StandInReply week = StandInReply::json(ok(Json::array({schedule(1, "2026-03-04", "10:30:00", "11:30:00", 3, 1)})));
+    backend.replySequence(rest("/activity/valid/schedules"), {day, week});
+    auto first = scheduling->fetchActivitiesPerLocation(QDate(2026, 3, 7), QDate(2026, 3, 7));
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count(rest("/activity/valid/schedules")) == 1; }, 5000));
+    EXPECT_EQ(await(scheduling->fetchActivitiesPerLocation(QDate(2026, 3, 2), QDate(2026, 3, 8))).size(), 1);
+    EXPECT_TRUE(await(std::move(first)).isEmpty());
+    ASSERT_EQ(scheduling->meetings.get().size(), 1);
+    EXPECT_EQ(scheduling->validSchedules.get().size(), 1);
+    EXPECT_EQ(scheduling->rangeFrom, QDate(2026, 3, 2));
+}
+
 TEST_F(Scheduling, ABookingIsAddedOnlyWhenStoredAndConflictsAreShown) {
     LocationModel fieldA;
     fieldA.locId = 3;

@@ -161,9 +161,12 @@ QCoro::Task<QList<ValidSchedule>> LaravelActivitiesController::fetchActivitiesPe
         co_return QList<ValidSchedule>{};
     const QString fmt = QStringLiteral("yyyy-MM-dd");
     Json params{{"date_to", rangeTo->toString(fmt)}, {"school_id", schoolId()}, {"date_from", rangeFrom->toString(fmt)}};
+    const quint64 asked = ++m_schedulesAsked;
     const std::optional<QList<ValidSchedule>> loaded = co_await ActivitiesService::fetchActivitiesPerLocation(std::move(params));
     if (!alive || !loaded)
         co_return QList<ValidSchedule>{};
+    if (asked != m_schedulesAsked)
+        co_return *loaded; // a newer range was asked for meanwhile: its reply decides
     validSchedules.set(*loaded);
     QList<Meeting> built;
     for (const ValidSchedule &s : *loaded) {

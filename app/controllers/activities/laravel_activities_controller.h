@@ -45,6 +45,7 @@ public:
     // The school's locations with an "All" entry first; a failed load leaves them as they were.
     QCoro::Task<QList<LocationModel>> fetchLocations();
     // The schedules of a date range (missing ends: the last range) and their calendar entries.
+    // Only the newest call's reply changes them: an older range answered late is not shown.
     QCoro::Task<QList<ValidSchedule>> fetchActivitiesPerLocation(std::optional<QDate> dateFrom = std::nullopt,
                                                                  std::optional<QDate> dateTo = std::nullopt);
 
@@ -69,4 +70,5 @@ Q_SIGNALS:
 
 private:
     static QString schoolId();
+    quint64 m_schedulesAsked = 0; // calls of fetchActivitiesPerLocation so far
 };
