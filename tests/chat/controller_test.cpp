@@ -358,6 +358,20 @@ TEST_F(ChatControllerTest, ApprovingReloadsTheOpenRoomAndRejectingDoesNot) {
     EXPECT_EQ(sent("chat_moderateMessage", "reason"), "Spam");
 }
 
+TEST_F(ChatControllerTest, AnotherRoomsHeldMessagesAnsweredLateAreNotShown) {
+    // Room 12's queue is asked first and answered last; room 13's, asked next, decides.
+    StandInReply room12 = StandInReply::json(testutil::readFixture("chat/chat_pending_queue.json"));
+    room12.delayMs = 400;
+    backend.replySequence("chat_getPendingMessages", {room12, StandInReply::json(ok({{"pending_messages", Json::array()}}))});
+    auto first = chat->loadPendingMessages(12);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getPendingMessages") == 1; }));
+    await(chat->loadPendingMessages(13));
+    await(std::move(first));
+    EXPECT_EQ(sent("chat_getPendingMessages", "room_id"), "13");
+    EXPECT_TRUE(chat->pendingMessages.get().isEmpty());
+    EXPECT_FALSE(chat->isLoadingPending.get());
+}
+
 TEST_F(ChatControllerTest, ClassRoomsNeedAWholeNumberIdAndAFlag) {
     for (const Json &bad : {ok({{"room_id", "15"}, {"room_existed", true}}), ok({{"room_id", 15}})}) {
         backend.reply("chat_getOrCreateClassRoom", bad);

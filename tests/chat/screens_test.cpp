@@ -1287,6 +1287,23 @@ TEST_F(ReportsScreen, AdministratorsDismissWithNotesAndSeeRefusals) {
     EXPECT_EQ(page->findChild<QLabel *>("emptyHeading")->text(), "No all reports");
 }
 
+TEST_F(ReportsScreen, AStatusAnsweredLateDoesNotReplaceTheChosenOnesReports) {
+    setSchool("501", "1", "Admin");
+    // The opening "pending" list is answered after the "resolved" one chosen next.
+    const Json report{{"report_id", 7}, {"room_id", 12}, {"reported_user_id", 3005}, {"reported_by", 2001},
+                      {"school_id", 501}, {"status", "pending"}};
+    StandInReply pending = StandInReply::json(ok({{"reports", Json::array({report})}}));
+    pending.delayMs = 400;
+    backend.replySequence("chat_getReports", {pending, StandInReply::json(ok({{"reports", Json::array()}}))});
+    auto *page = openRoute<ReportsAdminPage>("/admin/reports");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getReports") == 1; }));
+    page->chooseStatus("resolved");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getReports") == 2; }));
+    settle(600);
+    EXPECT_TRUE(page->reports.get().isEmpty());
+    EXPECT_FALSE(page->isLoading.get());
+}
+
 class QuietHoursScreen : public ChatScreenTest {
 protected:
     void TearDown() override {

@@ -487,11 +487,12 @@ QCoro::Task<bool> ChatController::reportMessage(qint64 messageId) {
 QCoro::Task<> ChatController::loadPendingMessages(std::optional<int> roomId) {
     QPointer<ChatController> alive(this);
     const quint64 session = m_session;
+    const quint64 asked = ++m_pendingAsked;
     isLoadingPending.set(true);
     if (const auto userId = currentUserId()) {
         const auto answer = co_await ChatService::getPendingMessages(*userId, roomId);
-        if (!alive)
-            co_return;
+        if (!alive || asked != m_pendingAsked)
+            co_return; // another room's list was asked for meanwhile: its reply decides
         if (session == m_session)
             pendingMessages.set(answer.value_or(QList<ChatPendingMessageModel>()));
     }

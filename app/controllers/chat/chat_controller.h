@@ -67,6 +67,7 @@ public:
     void startPolling();
     void stopPolling();
     bool isPolling() const;
+    // The held messages of one room or of all; only the newest call's reply changes the list.
     QCoro::Task<> loadPendingMessages(std::optional<int> roomId = std::nullopt);
     QCoro::Task<> loadModerationStats();
     QCoro::Task<bool> approveMessage(qint64 messageId);
@@ -99,4 +100,5 @@ private:
     int m_pollTick = 0;
     quint64 m_opening = 0; // one per opening of a room
     quint64 m_session = 0; // one per signed-in user
+    quint64 m_pendingAsked = 0; // calls of loadPendingMessages so far
 };

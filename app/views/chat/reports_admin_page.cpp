@@ -144,19 +144,21 @@ QCoro::Task<> ReportsAdminPage::loadReports() {
     QPointer<ReportsAdminPage> alive(this);
     if (!m_allowed)
         co_return;
+    const quint64 asked = ++m_reportsAsked;
     isLoading.set(true);
     try {
         const auto list = co_await ChatModerationService::getReports(reports_admin_page_detail::schoolId(), selectedStatus.get());
-        if (!alive)
-            co_return;
+        if (!alive || asked != m_reportsAsked)
+            co_return; // another status was chosen meanwhile: its reply decides
         reports.set(list.value_or(QList<ReportModel>()));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error loading reports: ") + QString::fromUtf8(e.what()));
-        if (alive)
-            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to load reports: ") + QString::fromUtf8(e.what()));
+        if (!alive || asked != m_reportsAsked)
+            co_return;
+        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to load reports: ") + QString::fromUtf8(e.what()));
     }
-    if (alive)
-        isLoading.set(false);
+    m_reportsAnswered = asked;
+    isLoading.set(false);
 }
 
 void ReportsAdminPage::rebuildList() {
@@ -297,6 +299,7 @@ QCoro::Task<> ReportsAdminPage::resolveReport(ReportModel report, QString action
         if (alive)
             ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
     }
-    if (alive)
+    // A list asked for meanwhile (another status) keeps the spinner until it is answered.
+    if (alive && m_reportsAnswered == m_reportsAsked)
         isLoading.set(false);
 }

@@ -33,6 +33,8 @@ private:
     QWidget *reportCard(const ReportModel &r);
 
     bool m_allowed = false;
+    quint64 m_reportsAsked = 0;    // calls of loadReports so far: only the newest one's reply is shown
+    quint64 m_reportsAnswered = 0; // the newest call answered so far
     QButtonGroup *m_filter = nullptr;
     QStackedWidget *m_stack = nullptr;
     QVBoxLayout *m_cards = nullptr;
