@@ -151,6 +151,48 @@ TEST_F(AccountingControllersTest, BankingReadsInsideData) {
     EXPECT_FALSE(await(c.reconcileTransaction(QStringLiteral("unmatch"), 8)));
 }
 
+TEST_F(AccountingControllersTest, AnOlderChoiceAnsweredLateDoesNotReplaceTheNewerOnesData) {
+    // Each load is asked for one status or account, then for another; the first is answered last.
+    AccountingController books;
+    AccountingBankingController banking;
+    struct Case {
+        const char *action, *older, *newer;
+        std::function<QCoro::Task<>(int)> load; // 1: the older choice, 2: the newer
+        std::function<std::string()> shown;
+        std::string newerShown;
+    };
+    const Case cases[] = {
+        {"acc_getJournalEntries", R"({"success":true,"data":[{"id":1,"status":"draft"}]})",
+         R"({"success":true,"data":[{"id":2,"status":"posted"}]})",
+         [&](int n) { return books.loadJournalEntries(QString::fromLatin1(n == 1 ? "draft" : "posted")); },
+         [&] { return books.journalEntries.get().dump(); }, R"([{"id":2,"status":"posted"}])"},
+        {"acc_getGLTransactions", R"({"success":true,"transactions":[{"id":1}],"total":1})",
+         R"({"success":true,"transactions":[{"id":2}],"total":1})",
+         [&](int n) { return books.loadGLTransactions(Json(n), std::nullopt, 50, 0, std::nullopt); },
+         [&] { return books.glTransactions.get().dump(); }, R"([{"id":2}])"},
+        {"acc_getBankTransactions", R"({"success":true,"data":{"transactions":[{"id":1}]}})",
+         R"({"success":true,"data":{"transactions":[{"id":2}]}})",
+         [&](int n) { return banking.loadBankTransactions(n, std::nullopt, 0, QStringLiteral("unreconciled"), std::nullopt); },
+         [&] { return banking.bankTransactions.get().dump(); }, R"([{"id":2}])"},
+        {"acc_getReconciliationSummary", R"({"success":true,"data":{"id":1}})", R"({"success":true,"data":{"id":2}})",
+         [&](int n) { return banking.loadReconciliationSummary(n); }, [&] { return banking.reconciliationSummary.get().dump(); },
+         R"({"id":2})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        StandInReply late = StandInReply::json(js(c.older));
+        late.delayMs = 400;
+        backend.replySequence(c.action, {late, StandInReply::json(js(c.newer))});
+        auto first = c.load(1);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == 1; }));
+        await(c.load(2));
+        await(std::move(first));
+        EXPECT_EQ(c.shown(), c.newerShown);
+    }
+    EXPECT_FALSE(books.isLoading.get());
+    EXPECT_FALSE(banking.isLoading.get());
+}
+
 TEST_F(AccountingControllersTest, VatReportMapping) {
     AccountingReportsController c;
     backend.reply("acc_getVatReport", js(R"({"success":true,"vat_settings":{"is_vat_registered":1,"vat_number":4123},

@@ -183,6 +183,31 @@ TEST_F(BillingPagesTest, UninvoicedSelectAllHandsTheLearnersToTheWizard) {
     EXPECT_TRUE(testutil::waitUntil([&] { return routes.join(" ").contains("/fees_bulk_invoice_wizard"); })) << routes.join(", ").toStdString();
 }
 
+TEST_F(BillingPagesTest, UninvoicedLearnersOfAnOlderPeriodAnsweredLateAreNotShownUnderTheNewerOne) {
+    auto learners = [](int id) {
+        return ok(Json{{"count", 1}, {"learners", Json::array({Json{{"learner_id", id}, {"full_name", "L"}, {"parent_ids", "9"}}})}});
+    };
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", 0}, {"learners", Json::array()}}));
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    auto page = open<FeesUninvoicedLearnersPage>();
+
+    // This month's learners are asked first and answered last; the term, asked next, decides.
+    StandInReply month = StandInReply::json(learners(201));
+    month.delayMs = 400;
+    backend.replySequence("fees_getUninvoicedLearners", {month, StandInReply::json(learners(301))});
+    auto first = page->loadData();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getUninvoicedLearners") == 2; }));
+    page->setPeriod("term");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getUninvoicedLearners") == 3 && !page->isLoading(); }));
+    page->selectAllBox()->click();
+    await(std::move(first));
+    EXPECT_EQ(page->bannerLine(), "Select learners below to create invoices");
+    ASSERT_EQ(page->rows().size(), 1u);
+    EXPECT_EQ(page->rows()[0]["learner_id"], 301);
+    EXPECT_EQ(page->selection(), QList<qint64>{301}); // what the bulk wizard is handed
+    EXPECT_FALSE(page->isLoading());
+}
+
 TEST_F(BillingPagesTest, StatementRunsSendThePeriodAndOpenOnlyWebLinks) {
     setNow(2024, 3, 31, 15);
     backend.reply("fees_generateStatementPdf",

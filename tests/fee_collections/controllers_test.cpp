@@ -388,3 +388,47 @@ TEST_F(CasesTest, FiltersAndTheNoteActivity) {
                                                                {"activity_type", "note"}, {"description", "Called the parent"}}));
     EXPECT_EQ(lastToast(), ": Activity added successfully");
 }
+
+TEST_F(CasesTest, AnOlderChipAnsweredLateDoesNotReplaceTheNewerChipsList) {
+    // The cases and the plans are each asked for one chip, then another; the first is answered last.
+    CollectionsController cc;
+    PaymentPlansController plans;
+    const Json older = Json::array({Json{{"case_id", 1}, {"plan_id", 1}, {"status", "open"}, {"balance_due", 100}},
+                                    Json{{"case_id", 2}, {"plan_id", 2}, {"status", "open"}, {"balance_due", 100}}});
+    const Json newer = Json::array({Json{{"case_id", 3}, {"plan_id", 3}, {"status", "defaulted"}, {"balance_due", 20}}});
+    struct Case {
+        const char *action;
+        std::function<QCoro::Task<>(const char *)> load; // with this chip chosen
+        std::function<qsizetype()> shown;
+        std::function<bool()> loading;
+    };
+    const Case cases[] = {
+        {"fees_getCollectionCases",
+         [&](const char *chip) {
+             cc.setStatus(QString::fromLatin1(chip));
+             return cc.loadCollectionCases();
+         },
+         [&] { return cc.countWithStatus("defaulted"); }, [&] { return cc.isLoading(); }},
+        {"fees_getPaymentPlans",
+         [&](const char *chip) {
+             plans.setFilter(QString::fromLatin1(chip));
+             return plans.loadPaymentPlans();
+         },
+         [&] { return plans.countWithStatus("defaulted"); }, [&] { return plans.isLoading(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        StandInReply late = StandInReply::json(ok(older));
+        late.delayMs = 400;
+        backend.replySequence(c.action, {late, StandInReply::json(ok(newer))});
+        auto first = c.load("open");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == 1; }));
+        await(c.load("defaulted"));
+        await(std::move(first));
+        EXPECT_EQ(c.shown(), 1);
+        EXPECT_FALSE(c.loading());
+    }
+    EXPECT_EQ(cc.cases().size(), 1);
+    EXPECT_EQ(cc.totalBalance(), Money::fromCents(2000));
+    EXPECT_EQ(plans.plans().size(), 1);
+}

@@ -125,6 +125,42 @@ TEST_F(ReportPagesTest, ReportsLoadTheLastThirtyDaysAndSwitchTypesWithoutLoading
     EXPECT_EQ(lastToast(), "Error: Failed to load report: Exception: Invalid response format");
 }
 
+TEST_F(ReportPagesTest, AReportAnsweredAfterTheTypeChangedIsNotShownUnderTheNewType) {
+    const Json payments = ok(Json::array({Json{{"student", "Ann Oak"}, {"amount", 250.0}}}));
+    backend.reply("fees_getFeeReport", payments);
+    auto page = open<FeesAdminReports>();
+    toaster.shown.clear();
+
+    // The payments report is asked first and answered last; the outstanding one, asked next, decides.
+    StandInReply late = StandInReply::json(payments);
+    late.delayMs = 400;
+    const Json outstanding = Json::array({Json{{"student", "Ben"}, {"days_overdue", 12}}, Json{{"student", "Cas"}}});
+    backend.replySequence("fees_getFeeReport", {late, StandInReply::json(ok(outstanding))});
+    auto first = page->generateReport();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeReport") == 2; }));
+    page->setReportType("outstanding");
+    await(page->generateReport());
+    await(std::move(first));
+    EXPECT_EQ(page->reportTitle()->text(), "Outstanding Fees Report");
+    ASSERT_EQ(page->rows().size(), 2);
+    EXPECT_EQ(page->rows()[0], outstanding[0]);
+    EXPECT_EQ(page->rows()[1], outstanding[1]);
+    EXPECT_EQ(toastTexts(), QStringList{"Success: Report generated successfully"}); // the superseded one says nothing
+
+    // Another type picked while a report loads: its rows are not filled in when they come.
+    backend.reply("fees_getFeeReport", payments);
+    backend.delay("fees_getFeeReport", 300);
+    auto dropped = page->loadReportData();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeReport") == 4; }));
+    page->setReportType("summary");
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_FALSE(await(std::move(dropped)));
+    EXPECT_EQ(page->reportTitle()->text(), "Collection Summary Report");
+    EXPECT_TRUE(page->rows().isEmpty());
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_FALSE(page->exportButton()->isVisibleTo(page.get()));
+}
+
 TEST_F(ReportPagesTest, ExportSavesTheCsvWhereTheUserChose) {
     backend.reply("fees_getFeeReport", ok(Json::array({Json{{"category", "=SUM(A1)"}, {"amount", 250.0}, {"percentage", "25%"}},
                                                         Json{{"category", "Sport \"A\""}, {"percentage", 75}}})));

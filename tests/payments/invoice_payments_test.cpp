@@ -238,6 +238,37 @@ TEST_F(InvoicePaymentsTest, ControllerPagesAndKeepsThePreviousPageOnEveryBadRepl
     EXPECT_TRUE(controller->invoices.get().isEmpty());
 }
 
+TEST_F(InvoicePaymentsTest, OnlyTheNewestFiltersReplyChangesTheInvoicesAndEndsTheLoading) {
+    // The opening load is answered after the status chosen meanwhile: the status's page stays.
+    StandInReply opening = StandInReply::json(ip::page(1, 40, 400, 10));
+    opening.delayMs = 400;
+    backend.replySequence(ip::kInvoices, {opening, StandInReply::json(ip::page(1, 1, 2, 2))});
+    auto first = controller->fetchInvoices();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ip::kInvoices) == 1; }));
+    await(controller->fetchInvoices(1, InvoiceFilters{QStringLiteral("paid"), std::nullopt, std::nullopt}));
+    await(std::move(first));
+    EXPECT_EQ(controller->invoices.get().size(), 2);
+    EXPECT_EQ(controller->totalPages.get(), 1);
+    EXPECT_EQ(controller->totalRecords.get(), 2);
+    EXPECT_FALSE(controller->isLoading.get());
+
+    // An older date answered while the newer one is still out neither shows nor ends the loading.
+    StandInReply older = StandInReply::json(ip::page(1, 3, 30, 10));
+    older.delayMs = 200;
+    StandInReply newer = StandInReply::json(ip::page(1, 5, 50, 10));
+    newer.delayMs = 900;
+    backend.replySequence(ip::kInvoices, {older, newer});
+    auto before = controller->fetchInvoices(1, InvoiceFilters{std::nullopt, QStringLiteral("2026-01-01"), std::nullopt});
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ip::kInvoices) == 3; }));
+    auto after = controller->fetchInvoices(1, InvoiceFilters{std::nullopt, QStringLiteral("2026-02-01"), std::nullopt});
+    await(std::move(before));
+    EXPECT_TRUE(controller->isLoading.get());
+    EXPECT_EQ(controller->totalRecords.get(), 2);
+    await(std::move(after));
+    EXPECT_EQ(controller->totalRecords.get(), 50);
+    EXPECT_FALSE(controller->isLoading.get());
+}
+
 TEST_F(InvoicePaymentsTest, FourHundredInvoicesArePagedTenAtATime) {
     backend.replyWith(ip::kInvoices, [](const StandInRequest &r) {
         const int asked = r.field("page").toInt();

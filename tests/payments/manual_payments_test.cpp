@@ -106,6 +106,26 @@ TEST_F(ManualPaymentsTest, ListsPaymentsWithTheirFallBacksAndFilters) {
     EXPECT_TRUE(mp::texts(page, "showingLine").isEmpty());
 }
 
+TEST_F(ManualPaymentsTest, AnOlderFilterAnsweredLateDoesNotReplaceTheNewerOnesList) {
+    // The awaiting payments are asked first and answered last; "All", asked next, decides.
+    backend.reply(mp::kList, mp::listReply("[]"));
+    ManualPaymentsAdminPage *page = open();
+    ASSERT_TRUE(page);
+    StandInReply awaiting = StandInReply::json(mp::listReply(R"([{"invoice_id":81,"status":"awaiting_payment"}])", "1"));
+    awaiting.delayMs = 400;
+    backend.replySequence(mp::kList, {awaiting, StandInReply::json(mp::listReply(mp::kTwo, "35"))});
+    auto first = page->loadPayments();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == 2; }));
+    page->findChild<QPushButton *>("allChip")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == 3; }));
+    EXPECT_EQ(backend.last(mp::kList)->field("status"), "all");
+    await(std::move(first));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+    EXPECT_EQ(page->payments().size(), 2);
+    EXPECT_EQ(page->total(), 35);
+    EXPECT_EQ(mp::texts(page, "paymentBadge"), (QStringList{"AWAITING", "PAID"}));
+}
+
 TEST_F(ManualPaymentsTest, ConfirmingSendsTheFieldsAndReloads) {
     backend.reply(mp::kList, mp::listReply(mp::kTwo));
     ManualPaymentsAdminPage *page = open();

@@ -51,12 +51,15 @@ QCoro::Task<> AccountingBankingController::loadBankTransactions(qint64 bankAccou
                                                                 qint64 offset, QString status,
                                                                 std::optional<QString> toDate) {
     QPointer alive(this);
+    const quint64 asked = ++m_transactionsAsked;
     isLoading.set(true);
     try {
         const Json reply = co_await accounting_banking_controller_detail::service().getBankTransactions(
             bankAccountId, fromDate, offset, status, toDate);
         if (!alive)
             co_return;
+        if (asked != m_transactionsAsked)
+            co_return; // a newer account, filter or page was asked for meanwhile: its reply decides
         const Json &data = AccountingReplies::at(reply, "data");
         const Json &rows = AccountingReplies::at(data, "transactions");
         if (!rows.is_null()) {
@@ -71,16 +74,17 @@ QCoro::Task<> AccountingBankingController::loadBankTransactions(qint64 bankAccou
         }
     } catch (const std::exception &) {
     }
-    if (alive)
+    if (alive && asked == m_transactionsAsked)
         isLoading.set(false);
 }
 
 QCoro::Task<> AccountingBankingController::loadReconciliationSummary(qint64 bankAccountId) {
     QPointer alive(this);
+    const quint64 asked = ++m_summariesAsked;
     try {
         const Json reply = co_await accounting_banking_controller_detail::service().getReconciliationSummary(bankAccountId);
-        if (!alive)
-            co_return;
+        if (!alive || asked != m_summariesAsked)
+            co_return; // gone, or a newer account's summary was asked for: its reply decides
         const Json &data = AccountingReplies::at(reply, "data");
         if (AccountingReplies::succeeded(reply) && !data.is_null())
             reconciliationSummary.set(AccountingReplies::map(data));

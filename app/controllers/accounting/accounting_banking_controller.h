@@ -25,9 +25,15 @@ public:
     QCoro::Task<bool> createBankAccountRecord(Json fields);
     QCoro::Task<bool> updateBankAccountRecord(Json fields);
     // "data"."transactions" into bankTransactions, "data"."total" (0 when absent) into transactionsTotal.
+    // Only the newest call's reply changes them: another account's lines answered late are not shown.
     QCoro::Task<> loadBankTransactions(qint64 bankAccountId, std::optional<QString> fromDate, qint64 offset,
                                        QString status, std::optional<QString> toDate);
+    // Only the newest call's reply changes the summary, as for the lines.
     QCoro::Task<> loadReconciliationSummary(qint64 bankAccountId);
     // Whether the backend confirmed it; reloads nothing.
     QCoro::Task<bool> reconcileTransaction(QString action, qint64 bankTransactionId);
+
+private:
+    quint64 m_transactionsAsked = 0; // calls of loadBankTransactions so far
+    quint64 m_summariesAsked = 0;    // calls of loadReconciliationSummary so far
 };

@@ -39,15 +39,18 @@ QCoro::Task<> AccountingController::loadAccountTypes() {
 
 QCoro::Task<> AccountingController::loadJournalEntries(std::optional<QString> status) {
     QPointer alive(this);
+    const quint64 asked = ++m_journalEntriesAsked;
     isLoading.set(true);
     try {
         const Json list = co_await accounting_controller_detail::service().getJournalEntries(status);
         if (!alive)
             co_return;
+        if (asked != m_journalEntriesAsked)
+            co_return; // a newer status was asked for meanwhile: its reply decides
         journalEntries.set(AccountingReplies::rows(list));
     } catch (const std::exception &) {
     }
-    if (alive)
+    if (alive && asked == m_journalEntriesAsked)
         isLoading.set(false);
 }
 
@@ -95,11 +98,14 @@ QCoro::Task<std::optional<Json>> AccountingController::createJournalEntry(Json f
 QCoro::Task<> AccountingController::loadGLTransactions(Json accountId, std::optional<QString> fromDate, qint64 limit,
                                                        qint64 offset, std::optional<QString> toDate) {
     QPointer alive(this);
+    const quint64 asked = ++m_glTransactionsAsked;
     isLoading.set(true);
     try {
         const Json reply = co_await accounting_controller_detail::service().getGLTransactions(std::move(accountId), fromDate, limit, offset, toDate);
         if (!alive)
             co_return;
+        if (asked != m_glTransactionsAsked)
+            co_return; // a newer account or page was asked for meanwhile: its reply decides
         const Json &rows = AccountingReplies::at(reply, "transactions");
         if (!rows.is_null()) {
             glTransactions.set(AccountingReplies::rows(rows));
@@ -113,7 +119,7 @@ QCoro::Task<> AccountingController::loadGLTransactions(Json accountId, std::opti
         }
     } catch (const std::exception &) {
     }
-    if (alive)
+    if (alive && asked == m_glTransactionsAsked)
         isLoading.set(false);
 }
 

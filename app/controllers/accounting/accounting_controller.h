@@ -23,6 +23,7 @@ public:
     QCoro::Task<> loadChartOfAccounts();
     // No busy flag; a failure is logged and leaves the list.
     QCoro::Task<> loadAccountTypes();
+    // Only the newest call's reply changes the entries: an older status answered late is not shown.
     QCoro::Task<> loadJournalEntries(std::optional<QString> status = std::nullopt);
     // The entry's lines; an empty list after any error. No busy flag.
     QCoro::Task<Json> getJournalLines(qint64 journalEntryId);
@@ -30,9 +31,14 @@ public:
     QCoro::Task<bool> postJournalEntry(qint64 journalEntryId);
     // The reply's "data" map (the new entry) once confirmed and reloaded; none otherwise.
     QCoro::Task<std::optional<Json>> createJournalEntry(Json fields);
-    // Top-level "transactions" into glTransactions, "total" (0 when absent) into glTotal.
+    // Top-level "transactions" into glTransactions, "total" (0 when absent) into glTotal. Only the
+    // newest call's reply changes them: another account's lines answered late are not shown.
     QCoro::Task<> loadGLTransactions(Json accountId, std::optional<QString> fromDate, qint64 limit, qint64 offset,
                                      std::optional<QString> toDate);
     QCoro::Task<bool> createAccount(Json fields);
     QCoro::Task<bool> updateAccount(Json fields);
+
+private:
+    quint64 m_journalEntriesAsked = 0; // calls of loadJournalEntries so far
+    quint64 m_glTransactionsAsked = 0; // calls of loadGLTransactions so far
 };

@@ -43,6 +43,7 @@ bool CollectionsController::setStatus(const QString &status) {
 
 QCoro::Task<> CollectionsController::loadCollectionCases() {
     QPointer alive(this);
+    const quint64 asked = ++m_casesAsked;
     m_loading = true;
     update();
     Json filters = Json::object();
@@ -67,6 +68,8 @@ QCoro::Task<> CollectionsController::loadCollectionCases() {
     }
     if (!alive)
         co_return;
+    if (asked != m_casesAsked)
+        co_return; // a newer filter was asked for meanwhile: its reply decides
     if (loaded)
         m_cases = std::move(*loaded);
     else

@@ -23,7 +23,8 @@ public:
     Money totalBalance() const;
 
     // "fees_getCollectionCases" with "stage", then "status", each unless "all"; a failure keeps
-    // the list and shows "Failed to load collection cases".
+    // the list and shows "Failed to load collection cases". Only the newest call's reply changes
+    // the list: an older filter answered late is not shown.
     QCoro::Task<> loadCollectionCases();
     // Store the filter; false when it is already the chosen one (nothing to reload).
     bool setStage(const QString &stage);
@@ -37,6 +38,7 @@ public:
 
 private:
     bool m_loading = false;
+    quint64 m_casesAsked = 0; // calls of loadCollectionCases so far
     QList<CollectionCase> m_cases;
     QString m_stage = QStringLiteral("all");
     QString m_status = QStringLiteral("all");

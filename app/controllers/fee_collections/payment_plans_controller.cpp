@@ -26,6 +26,7 @@ void PaymentPlansController::setFilter(const QString &filter) {
 
 QCoro::Task<> PaymentPlansController::loadPaymentPlans() {
     QPointer alive(this);
+    const quint64 asked = ++m_plansAsked;
     m_loading = true;
     update();
     Json filters = Json::object();
@@ -44,6 +45,8 @@ QCoro::Task<> PaymentPlansController::loadPaymentPlans() {
     }
     if (!alive)
         co_return;
+    if (asked != m_plansAsked)
+        co_return; // a newer filter was asked for meanwhile: its reply decides
     if (loaded)
         m_plans = std::move(*loaded);
     else

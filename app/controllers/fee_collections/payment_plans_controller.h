@@ -23,13 +23,15 @@ public:
     qsizetype countWithStatus(const QString &status) const;
 
     // "fees_getPaymentPlans" with "status" unless the filter is "all"; a failure keeps the list
-    // and shows "Failed to load payment plans".
+    // and shows "Failed to load payment plans". Only the newest call's reply changes the list: an
+    // older filter answered late is not shown.
     QCoro::Task<> loadPaymentPlans();
     // "all", "active", "completed" or "defaulted"; stores it and reloads.
     void setFilter(const QString &filter);
 
 private:
     bool m_loading = false;
+    quint64 m_plansAsked = 0; // calls of loadPaymentPlans so far
     QList<PaymentPlan> m_plans;
     QString m_filter = QStringLiteral("all");
 };

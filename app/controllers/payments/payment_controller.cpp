@@ -25,6 +25,7 @@ std::optional<qint64> signedInUserId() { return TypeUtil::parseInt(Json(PaymentS
 QCoro::Task<> PaymentController::fetchInvoices(int page, InvoiceFilters filters) {
     using namespace payment_controller_detail;
     QPointer alive(this);
+    const quint64 asked = ++m_invoicesAsked;
     isLoading.set(true);
     error.set(QStringLiteral(""));
     try {
@@ -36,8 +37,8 @@ QCoro::Task<> PaymentController::fetchInvoices(int page, InvoiceFilters filters)
             co_return;
         }
         const InvoicePageResult result = co_await PaymentService::getInvoices(*userId, page, schoolId, std::move(filters));
-        if (!alive)
-            co_return;
+        if (!alive || asked != m_invoicesAsked)
+            co_return; // gone, or newer filters were asked for meanwhile: their reply decides
         if (result.success) {
             const int current = pagingNumber(result.pagination, "current_page");
             const int pages = pagingNumber(result.pagination, "total_pages");
@@ -51,7 +52,7 @@ QCoro::Task<> PaymentController::fetchInvoices(int page, InvoiceFilters filters)
             error.set(result.message);
         }
     } catch (const std::exception &e) {
-        if (!alive)
+        if (!alive || asked != m_invoicesAsked)
             co_return;
         error.set(QStringLiteral("Error fetching invoices: ") + what(e));
     }

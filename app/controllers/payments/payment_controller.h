@@ -29,7 +29,8 @@ public:
     Rx<int> totalRecords{0};
 
     // Loads one page for the signed-in parent and the selected school. A successful load replaces
-    // the list and the paging together; a failed one keeps both and sets the error text.
+    // the list and the paging together; a failed one keeps both and sets the error text. Only the
+    // newest call's reply changes them: an older status or date answered late is not shown.
     QCoro::Task<> fetchInvoices(int page = 1, InvoiceFilters filters = {});
 
     // {"success": true, "paymentUrl"?, "status"?, "demo_mode"?} or {"success": false, "message"}.
@@ -48,4 +49,7 @@ public:
     static QString formatCurrency(Money amount);
     // The error notice at the top of the window: "Error" and the message, light red, 3 seconds.
     static void showError(const QString &message);
+
+private:
+    quint64 m_invoicesAsked = 0; // calls of fetchInvoices so far
 };

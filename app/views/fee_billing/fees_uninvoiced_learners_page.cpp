@@ -336,6 +336,7 @@ void FeesUninvoicedLearnersPage::setPeriod(const QString &period) {
 
 QCoro::Task<> FeesUninvoicedLearnersPage::loadData() {
     QPointer alive(this);
+    const quint64 asked = ++m_loadsAsked;
     m_loading = true;
     refresh();
     QString failure;
@@ -362,6 +363,8 @@ QCoro::Task<> FeesUninvoicedLearnersPage::loadData() {
     }
     if (!alive)
         co_return;
+    if (asked != m_loadsAsked)
+        co_return; // a newer period was asked for meanwhile: its reply decides
     if (failure.isNull()) {
         m_summary = summary;
         const Json &learners = TypeUtil::field(summary, "learners");

@@ -61,6 +61,8 @@ class FeesUninvoicedLearnersPage : public QWidget {
 public:
     explicit FeesUninvoicedLearnersPage(QWidget *parent = nullptr);
 
+    // The period's learners and the fee structures. Only the newest call's reply changes them: an
+    // older period answered late is not shown.
     QCoro::Task<> loadData();
     void setPeriod(const QString &period);
     // Opens the invoice dialog for a row; null when the learner has no parent (the error shown).
@@ -87,6 +89,7 @@ private:
 
     QString m_period = QStringLiteral("month");
     bool m_loading = false;
+    quint64 m_loadsAsked = 0; // calls of loadData so far
     Json m_summary = Json::object();
     Json m_rows = Json::array();
     QList<qint64> m_selection;

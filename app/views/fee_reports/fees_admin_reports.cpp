@@ -197,12 +197,15 @@ void FeesAdminReports::setReportType(const QString &key) {
     if (!FeeReports::type(key))
         return;
     m_type = key;
+    ++m_generation;
+    m_loading = false; // nothing is loading for the new type yet
     m_rows.clear();
     refresh();
 }
 
 QCoro::Task<bool> FeesAdminReports::loadReportData() {
     QPointer<FeesAdminReports> alive(this);
+    const quint64 generation = ++m_generation;
     m_loading = true;
     m_rows.clear();
     refresh();
@@ -226,6 +229,8 @@ QCoro::Task<bool> FeesAdminReports::loadReportData() {
     }
     if (!alive)
         co_return false;
+    if (generation != m_generation)
+        co_return false; // a newer load or another type came meanwhile: this reply is not shown
     m_loading = false;
     if (failure.isEmpty())
         m_rows = rows;

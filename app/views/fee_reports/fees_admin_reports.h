@@ -21,10 +21,12 @@ class FeesAdminReports : public QWidget {
 public:
     explicit FeesAdminReports(QWidget *parent = nullptr);
 
-    // Loads the selected report; true when it loaded.
+    // Loads the selected report; true when it loaded. Only the newest call's reply changes the
+    // rows, and only while the type is still the one asked for: a superseded call answers false.
     QCoro::Task<bool> loadReportData();
     QCoro::Task<> generateReport();
     QCoro::Task<> exportReport();
+    // Selects another type and clears the rows; a load still out for the old type is dropped.
     void setReportType(const QString &key);
 
     bool isLoading() const { return m_loading; }
@@ -48,6 +50,7 @@ private:
     QDateTime m_end;
     QList<Json> m_rows;
     bool m_loading = false;
+    quint64 m_generation = 0; // loads and type changes so far; a reply of an older one is dropped
     bool m_exporting = false;
 
     QComboBox *m_typeBox = nullptr;

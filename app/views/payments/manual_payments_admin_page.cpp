@@ -143,6 +143,7 @@ void ManualPaymentsAdminPage::selectFilter(const QString &filter) {
 
 QCoro::Task<> ManualPaymentsAdminPage::loadPayments() {
     QPointer alive(this);
+    const quint64 asked = ++m_paymentsAsked;
     m_loading = true;
     render();
     std::optional<ManualPaymentService::Page> page;
@@ -153,6 +154,8 @@ QCoro::Task<> ManualPaymentsAdminPage::loadPayments() {
     }
     if (!alive)
         co_return;
+    if (asked != m_paymentsAsked)
+        co_return; // a newer filter was asked for meanwhile: its reply decides
     if (page) {
         m_payments = page->payments;
         m_total = page->total;

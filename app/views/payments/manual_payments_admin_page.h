@@ -23,6 +23,8 @@ public:
 
     explicit ManualPaymentsAdminPage(QWidget *parent = nullptr);
 
+    // The payments under the selected filter. Only the newest call's reply changes them: an older
+    // filter answered late is not shown.
     QCoro::Task<> loadPayments();
     // Selecting a chip: a new filter loads; the selected one again changes nothing.
     void selectFilter(const QString &filter);
@@ -40,6 +42,7 @@ private:
     QWidget *buildCard(const Json &payment);
 
     bool m_loading = false;
+    quint64 m_paymentsAsked = 0; // calls of loadPayments so far
     QString m_filter = QString::fromLatin1(kAwaiting);
     QList<Json> m_payments;
     qint64 m_total = 0;
