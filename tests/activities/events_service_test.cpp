@@ -89,6 +89,20 @@ TEST_F(EventsService, EventsAndTasksLoad) {
     EXPECT_EQ(events->completedTaskCount, 1);
 }
 
+TEST_F(EventsService, TasksOfAnEventOpenedBeforeAndAnsweredLateAreNotShown) {
+    // Event 12's tasks are asked first and answered last; event 13's, asked next, decide.
+    StandInReply first = StandInReply::json(ok(Json::array({Json{{"ID", "1"}, {"status", "1"}}, Json{{"ID", "2"}, {"status", "1"}}})));
+    first.delayMs = 400;
+    backend.replySequence("getActivitiesTasks", {first, StandInReply::json(ok(Json::array({Json{{"ID", "7"}, {"status", "0"}}})))});
+    auto older = events->fetchActivitiesTask("12");
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getActivitiesTasks") == 1; }, 5000));
+    EXPECT_EQ(await(events->fetchActivitiesTask("13")).size(), 1);
+    EXPECT_EQ(await(std::move(older)).size(), 2); // its caller still gets what it asked for
+    ASSERT_EQ(events->activityTasks.get().size(), 1);
+    EXPECT_EQ(events->activityTasks.get().first().ID, "7");
+    EXPECT_EQ(events->completedTaskCount, 0);
+}
+
 TEST_F(EventsService, ARefusedTaskToggleDoesNotReloadTheTasks) {
     backend.reply("completeActivitiesTasks", refused("No"));
     backend.reply("getActivitiesTasks", ok(Json::array()));

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <memory>
 
 #include "activities_world.h"
 #include "controllers/activities/activity_check_in.h"
@@ -15,6 +16,7 @@
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "services/media/form_data_storage.h"
+#include "views/activities/access_control_admin_page.h"
 #include "views/activities/access_control_page.h"
 #include "views/activities/act_attendance.h"
 #include "views/activities/act_events.h"
@@ -116,6 +118,46 @@ TEST_F(ActivityPages, EventsListOpensEditOnlyForCompleteEvents) {
     EXPECT_EQ(in.allowedTeachers[0].id, "7");
     EXPECT_EQ(in.allowedTeachers[1].id, "0");
     EXPECT_EQ(in.allowedTeachers[2].id, "7");
+}
+
+TEST_F(ActivityPages, EventCardsFollowTheNewestSearchWhenAnOlderOneIsAnsweredLate) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0))); // the list's own first load waits
+    const Json school = Json::array({pages_test_detail::event("1", "Gala", "2026-03-05 14:00:00", "2026-03-05 16:00:00"),
+                                     pages_test_detail::event("2", "Swim meet", "2026-03-06 14:00:00", "2026-03-06 16:00:00")});
+    StandInReply slow = StandInReply::json(ok(school));
+    slow.delayMs = 400;
+    backend.replySequence("getActivities", {slow, StandInReply::json(ok(school))});
+    ActEvents page;
+    auto gala = page.loadPage(20, 0, QStringLiteral("gala"), 0);
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getActivities") == 1; }, 5000));
+    const QVariantList swim = await(page.loadPage(20, 0, QStringLiteral("swim"), 0));
+    ASSERT_EQ(swim.size(), 1);
+    EXPECT_EQ(await(std::move(gala)).size(), 1);
+    // The list shows the rows of "swim"; their card is drawn from the events that came with them.
+    std::unique_ptr<QWidget> card(page.buildItem(0, swim));
+    QStringList texts;
+    for (const QLabel *l : card->findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains("Swim meet")) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.contains("Gala"));
+}
+
+TEST_F(ActivityPages, TheMemberPopupHoldsTheLastPickedMembersRecord) {
+    // Sipho is picked and his membership answered late, after Anna, picked next: Anna's record stays.
+    gym->members.set({UserModel::fromJson(Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}}),
+                      UserModel::fromJson(Json{{"ID", "6"}, {"FullName", "Anna Smit"}})});
+    StandInReply sipho = StandInReply::json(ok(Json{{"ID", "17"}, {"Status", "1"}, {"pdfs_signed_path", "sipho.pdf"}}));
+    sipho.delayMs = 400;
+    backend.replySequence("gymMember",
+                          {sipho, StandInReply::json(ok(Json{{"ID", "18"}, {"Status", "1"}, {"pdfs_signed_path", "anna.pdf"}}))});
+    AccessControlAdminPage page;
+    auto first = page.pickMember(QStringLiteral("Sipho Dlamini"));
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("gymMember") == 1; }, 5000));
+    await(page.pickMember(QStringLiteral("Anna Smit")));
+    await(std::move(first));
+    EXPECT_EQ(page.selectedUser().id, "6");
+    EXPECT_EQ(page.selectedMembership().ID, "18"); // "Add Visit" records Anna's visit
+    EXPECT_EQ(page.selectedMembership().pdfsSignedPath, "anna.pdf");
 }
 
 TEST_F(ActivityPages, AnEmptySchoolShowsThePlaceholderOnce) {

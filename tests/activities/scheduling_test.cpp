@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <functional>
 
 #include "activities_world.h"
 #include "services/activities/activities_service.h"
@@ -90,6 +91,56 @@ TEST_F(Scheduling, AnOlderRangeAnsweredLateDoesNotReplaceTheNewerOnesEntries) {
     ASSERT_EQ(scheduling->meetings.get().size(), 1);
     EXPECT_EQ(scheduling->validSchedules.get().size(), 1);
     EXPECT_EQ(scheduling->rangeFrom, QDate(2026, 3, 2));
+}
+
+TEST_F(Scheduling, APickersListKeepsTheNewestTextsReply) {
+    // Each list is asked for "s" (answered last) and then for "an"; a tapped suggestion is looked
+    // up in the kept list, so it must be the one of "an", while each call still answers its own.
+    struct Case {
+        QString action;
+        Json older, newer;
+        std::function<QCoro::Task<QStringList>(QString)> search;
+        std::function<QStringList()> kept;
+    };
+    const Case cases[] = {
+        {"gymMembers", Json::array({Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}}}),
+         Json::array({Json{{"ID", "6"}, {"FullName", "Anna Smit"}}}), [this](QString t) { return gym->fetchGymMembers(std::move(t)); },
+         [this] {
+             QStringList names;
+             for (const UserModel &u : gym->members.get())
+                 names << u.fullName;
+             return names;
+         }},
+        {rest("/activity-types"), Json::array({Json{{"act_type_id", 1}, {"act_type_name", "Swimming"}}}),
+         Json::array({Json{{"act_type_id", 2}, {"act_type_name", "Athletics"}}}),
+         [this](QString t) { return scheduling->getActivityTypesList(std::move(t)); },
+         [this] {
+             QStringList names;
+             for (const ActivityType &a : scheduling->foundActivityTypes.get())
+                 names << a.actTypeName;
+             return names;
+         }},
+        {rest("/activities"), Json::array({Json{{"act_id", 1}, {"act_name", "Swim squad"}}}),
+         Json::array({Json{{"act_id", 2}, {"act_name", "Anchor relay"}}}),
+         [this](QString t) { return scheduling->getActivitiesList(std::move(t)); },
+         [this] {
+             QStringList names;
+             for (const Activity &a : scheduling->activities.get())
+                 names << a.actName;
+             return names;
+         }},
+    };
+    for (const Case &c : cases) {
+        StandInReply older = StandInReply::json(ok(c.older));
+        older.delayMs = 400;
+        backend.replySequence(c.action, {older, StandInReply::json(ok(c.newer))});
+        auto first = c.search(QStringLiteral("s"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == 1; }, 5000)) << c.action.toStdString();
+        const QStringList newest = await(c.search(QStringLiteral("an")));
+        ASSERT_EQ(newest.size(), 1) << c.action.toStdString();
+        EXPECT_EQ(await(std::move(first)).size(), 1) << c.action.toStdString();
+        EXPECT_EQ(c.kept(), newest) << c.action.toStdString();
+    }
 }
 
 TEST_F(Scheduling, ABookingIsAddedOnlyWhenStoredAndConflictsAreShown) {

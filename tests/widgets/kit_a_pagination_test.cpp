@@ -8,9 +8,11 @@
 #include "controllers/forms/k_text_controller.h"
 
 #include <QLabel>
+#include <QMap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kit_a_pagination_test {
@@ -20,11 +22,14 @@ struct Call {
     int list;
 };
 
-// A backend list of `total` records; records the calls.
+// A backend list of `total` records (named from the search text, or `prefix` without one);
+// records the calls. `delayMs` answers a call after that long on the test clock.
 struct FakeList {
     int total = 50;
+    QString prefix = QStringLiteral("r");
     QList<Call> calls;
     bool fail = false;
+    std::function<int(const Call &)> delayMs;
     KPageLoader loader() {
         return [this](int size, int page, QString search, int list) -> QCoro::Task<QVariantList> {
             calls.append({size, page, search, list});
@@ -32,11 +37,21 @@ struct FakeList {
                 throw std::runtime_error("backend down");
             QVariantList out;
             for (int i = page * size; i < std::min(total, (page + 1) * size); ++i)
-                out << QStringLiteral("%1%2").arg(search.isEmpty() ? "r" : search).arg(i);
+                out << QStringLiteral("%1%2").arg(search.isEmpty() ? prefix : search).arg(i);
+            const int wait = delayMs ? delayMs(calls.last()) : 0;
+            if (wait > 0)
+                co_await Clock::delay(wait);
             co_return out;
         };
     }
 };
+
+QVariantList named(const QString &prefix, int from, int to) {
+    QVariantList out;
+    for (int i = from; i < to; ++i)
+        out << QStringLiteral("%1%2").arg(prefix).arg(i);
+    return out;
+}
 
 KPageItemBuilder labels() {
     return [](int i, const QVariantList &records) {
@@ -191,4 +206,81 @@ TEST_F(PaginationTest, ListTabComesFirstWithTopTabs) {
     const auto *records = noList.findChild<QWidget *>(QStringLiteral("paginationRecords"));
     ASSERT_NE(records, nullptr);
     EXPECT_FALSE(records->isVisibleTo(&noList));
+}
+
+TEST_F(PaginationTest, AnEarlierSearchAnsweredLateIsNotAddedToTheNewOne) {
+    FakeList list;
+    const QMap<QString, int> delays{{"ann", 700}, {"anne", 500}, {"annel", 1500}, {"annelie", 1000}};
+    list.delayMs = [delays](const Call &c) { return delays.value(c.search); };
+    KPagiantionWithCustomAppBar page({list.loader()}, {labels()}, "Users");
+    advance(1000);
+    KTextController &search = KPagiantionWithCustomAppBar::onSearchEditing();
+
+    // "ann" is answered in the pause after "anne" was typed, before "anne" is asked for.
+    search.setText("ann");
+    advance(1000);
+    ASSERT_EQ(list.calls.size(), 2);
+    search.setText("anne");
+    advance(700);
+    EXPECT_TRUE(page.records().isEmpty());
+    advance(300 + 500);
+    ASSERT_EQ(list.calls.size(), 3);
+    EXPECT_EQ(page.records(), named("anne", 0, 20));
+
+    // "annel" is answered while "annelie" is on its way: the busy state stays until "annelie".
+    search.setText("annel");
+    advance(1000);
+    search.setText("annelie");
+    advance(1000 + 500);
+    ASSERT_EQ(list.calls.size(), 5);
+    EXPECT_TRUE(page.records().isEmpty());
+    EXPECT_TRUE(page.isNextPageLoading());
+    advance(500);
+    EXPECT_FALSE(page.isNextPageLoading());
+    EXPECT_EQ(page.records(), named("annelie", 0, 20));
+    EXPECT_TRUE(page.hasMore());
+}
+
+TEST_F(PaginationTest, ASwitchOrReloadWhileAPageLoadsKeepsOnlyTheNewListsPages) {
+    FakeList teachers, users;
+    teachers.prefix = "t";
+    users.prefix = "u";
+    teachers.delayMs = [](const Call &) { return 500; };
+    std::function<int(const Call &)> usersDelay = [](const Call &) { return 1000; };
+    users.delayMs = [&usersDelay](const Call &c) { return usersDelay(c); };
+    Notifier requests;
+    bool refreshList = false;
+    auto &h = PageFrameEnv::hooks();
+    h.refreshRequests = &requests;
+    h.takeRefreshList = [&] { return std::exchange(refreshList, false); };
+    KPagiantionWithCustomAppBar page({teachers.loader(), users.loader()}, {labels(), labels()}, "All Roles",
+                                     {.tabsUnderSearch = {"Teachers", "Users"}});
+    advance(1000); // the teachers are asked for
+    page.switchList(1);
+    advance(500); // the teachers arrive while the users are on their way
+    EXPECT_TRUE(page.isFirstLoadRunning());
+    EXPECT_TRUE(page.records().isEmpty());
+    advance(500);
+    EXPECT_FALSE(page.isFirstLoadRunning());
+    EXPECT_EQ(page.records(), named("u", 0, 20));
+
+    // Page two of the 20 users is asked for (empty, answered late), then the list is reloaded with
+    // 50: the empty page of before neither ends the reloaded list nor changes its records.
+    users.total = 20;
+    usersDelay = [](const Call &c) { return c.page == 1 ? 800 : 0; };
+    page.onScrolled();
+    ASSERT_EQ(users.calls.size(), 2);
+    users.total = 50;
+    refreshList = true;
+    requests.notify();
+    advance(0);
+    ASSERT_EQ(users.calls.size(), 3);
+    EXPECT_EQ(page.records(), named("u", 0, 20));
+    advance(800);
+    EXPECT_TRUE(page.hasMore());
+    EXPECT_TRUE(page.endNotice().isEmpty());
+    EXPECT_FALSE(page.isNextPageLoading());
+    page.onScrolled();
+    advance(800);
+    EXPECT_EQ(page.records(), named("u", 0, 40));
 }

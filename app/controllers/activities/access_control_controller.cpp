@@ -75,14 +75,17 @@ QCoro::Task<WriteOutcome> AccessControlController::addPdfsToMember(QString membe
 QCoro::Task<QStringList> AccessControlController::fetchGymMembers(QString search, QString mid, QString uid) {
     QPointer<AccessControlController> alive(this);
     Json params{{"search", search}, {"UID", uid}, {"MID", mid}};
+    const quint64 asked = ++m_membersAsked;
     const std::optional<QList<UserModel>> loaded = co_await AccessControlService::gymMembers(std::move(params));
     if (!alive || !loaded)
         co_return QStringList{};
-    members.set(*loaded);
-    update();
     QStringList names;
     for (const UserModel &u : *loaded)
         names << u.fullName;
+    if (asked != m_membersAsked)
+        co_return names; // a newer text was asked for meanwhile: its reply decides
+    members.set(*loaded);
+    update();
     co_return names;
 }
 

@@ -31,7 +31,8 @@ public:
     QCoro::Task<WriteOutcome> applyGymMember(QString packageId, QDateTime endDate, QDateTime startDate);
     // Sends one signed document; refused at once without bytes or member id.
     QCoro::Task<WriteOutcome> addPdfsToMember(QString memberId, QString name, QByteArray pdf);
-    // The full names of the users matching `search` (kept in members).
+    // The full names of the users matching `search` (kept in members). Only the newest call's
+    // reply is kept: a pick is looked up among the suggestions shown.
     QCoro::Task<QStringList> fetchGymMembers(QString search, QString mid = {}, QString uid = {});
     // Records a visit for a member code ("GYM_" + membership id).
     QCoro::Task<WriteOutcome> addVisitIn(QString memberCode, QDateTime dateIn);
@@ -43,4 +44,6 @@ public:
 
 private:
     static QString userId();
+
+    quint64 m_membersAsked = 0; // calls of fetchGymMembers so far
 };

@@ -24,9 +24,12 @@ QCoro::Task<QStringList> ActivitiesController::fetchActivities() {
 QCoro::Task<QList<ActivitiesTaskModel>> ActivitiesController::fetchActivitiesTask(QString aID) {
     QPointer<ActivitiesController> alive(this);
     Json params{{"aID", aID}};
+    const quint64 asked = ++m_tasksAsked;
     const std::optional<QList<ActivitiesTaskModel>> loaded = co_await ActivitiesService::fetchActivitiesTask(std::move(params));
     if (!alive || !loaded)
         co_return QList<ActivitiesTaskModel>{};
+    if (asked != m_tasksAsked)
+        co_return *loaded; // another event's tasks were asked for meanwhile: its reply decides
     int done = 0;
     for (const ActivitiesTaskModel &t : *loaded)
         done += t.isDone() ? 1 : 0;

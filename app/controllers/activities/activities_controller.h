@@ -30,6 +30,7 @@ public:
     // as it was and answers one empty name.
     QCoro::Task<QStringList> fetchActivities();
     // The event's tasks, counting the done ones; a failed load leaves the tasks as they were.
+    // Only the newest call's reply changes them: an event opened before answers too late.
     QCoro::Task<QList<ActivitiesTaskModel>> fetchActivitiesTask(QString aID);
     QCoro::Task<bool> addActivity(QString eventName, QString dateStart, QString dateEnd, QString responsibleTID,
                                   QString place, QString allowedTID, QString allowedRID);
@@ -44,4 +45,6 @@ public:
 
 private:
     void markForRefresh();
+
+    quint64 m_tasksAsked = 0; // calls of fetchActivitiesTask so far
 };

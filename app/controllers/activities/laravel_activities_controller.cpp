@@ -66,14 +66,17 @@ QCoro::Task<QList<ActivityType>> LaravelActivitiesController::fetchActivityTypes
 QCoro::Task<QStringList> LaravelActivitiesController::getActivityTypesList(QString search) {
     QPointer<LaravelActivitiesController> alive(this);
     Json params{{"search", search}};
+    const quint64 asked = ++m_typesAsked;
     const std::optional<QList<ActivityType>> loaded = co_await ActivitiesService::getActivitiesType(std::move(params));
     if (!alive)
         co_return QStringList{};
     const QList<ActivityType> list = loaded.value_or(QList<ActivityType>{});
-    foundActivityTypes.set(list);
     QStringList names;
     for (const ActivityType &t : list)
         names << (t.actTypeName.isNull() ? QStringLiteral("null") : t.actTypeName);
+    if (asked != m_typesAsked)
+        co_return names; // a newer text was asked for meanwhile: its reply decides
+    foundActivityTypes.set(list);
     co_return names;
 }
 
@@ -99,15 +102,18 @@ QCoro::Task<bool> LaravelActivitiesController::storeActivityType(QString colour,
 QCoro::Task<QStringList> LaravelActivitiesController::getActivitiesList(QString search) {
     QPointer<LaravelActivitiesController> alive(this);
     Json params{{"search", search}};
+    const quint64 asked = ++m_activitiesAsked;
     const std::optional<QList<Activity>> loaded = co_await ActivitiesService::getActivities(std::move(params));
     if (!alive)
         co_return QStringList{};
     const QList<Activity> list = loaded.value_or(QList<Activity>{});
-    activities.set(list);
-    update();
     QStringList names;
     for (const Activity &a : list)
         names << (a.actName.isNull() ? QStringLiteral("null") : a.actName);
+    if (asked != m_activitiesAsked)
+        co_return names; // a newer text was asked for meanwhile: its reply decides
+    activities.set(list);
+    update();
     co_return names;
 }
 

@@ -34,11 +34,13 @@ public:
 
     // The school's types with an "All" entry first.
     QCoro::Task<QList<ActivityType>> fetchActivityTypes();
-    // The names of the types matching `search` (kept in foundActivityTypes).
+    // The names of the types matching `search` (kept in foundActivityTypes). Only the newest
+    // call's reply is kept: a pick is looked up among the suggestions shown.
     QCoro::Task<QStringList> getActivityTypesList(QString search);
     // Adds a type; the colour goes out as eight hexadecimal digits (alpha first). True when stored.
     QCoro::Task<bool> storeActivityType(QString colour, QString name);
-    // The names of the activities matching `search` (kept in activities).
+    // The names of the activities matching `search` (kept in activities). Only the newest call's
+    // reply is kept: a pick is looked up among the suggestions shown.
     QCoro::Task<QStringList> getActivitiesList(QString search);
     // Adds an activity of a type for the signed-in user's record at the school. True when stored.
     QCoro::Task<bool> storeActivity(QString name, QString typeId, QString typeName);
@@ -71,4 +73,6 @@ Q_SIGNALS:
 private:
     static QString schoolId();
     quint64 m_schedulesAsked = 0; // calls of fetchActivitiesPerLocation so far
+    quint64 m_typesAsked = 0;      // calls of getActivityTypesList so far
+    quint64 m_activitiesAsked = 0; // calls of getActivitiesList so far
 };

@@ -128,9 +128,12 @@ QCoro::Task<> AccessControlAdminPage::pickMember(QString fullName) {
     if (!user)
         co_return;
     m_user = *user;
+    const quint64 asked = ++m_picksAsked;
     const AccessControlModel membership = co_await c->fetchGymMember(m_user.id);
     if (!alive)
         co_return;
+    if (asked != m_picksAsked)
+        co_return; // another member was picked meanwhile: the pop-up is theirs, with their record
     m_membership = membership;
     gymUserPopup();
 }

@@ -22,6 +22,7 @@ public:
     int mode() const { return m_mode; }
     QString searchText() const;
     // A suggestion picked: the member's membership is loaded and the member pop-up shown.
+    // Only the newest pick's reply is kept and shown: a member picked before answers too late.
     QCoro::Task<> pickMember(QString fullName);
     const UserModel &selectedUser() const { return m_user; }
     const AccessControlModel &selectedMembership() const { return m_membership; }
@@ -38,4 +39,5 @@ private:
     KTextController *m_search = nullptr;
     UserModel m_user;
     AccessControlModel m_membership;
+    quint64 m_picksAsked = 0; // membership loads of pickMember so far
 };

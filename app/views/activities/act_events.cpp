@@ -93,23 +93,29 @@ QCoro::Task<QVariantList> ActEvents::loadPage(int, int pageIndex, QString search
         co_return QVariantList{};
     auto *channels = Di::tryFind<ChannelController>();
     Json params{{"SID", channels ? channels->selectedChannel.get().ChannelID : QString()}};
+    const quint64 asked = ++m_loadSerial;
     const std::optional<QList<ActivitiesModel>> loaded = co_await ActivitiesService::fetchActivities(std::move(params));
     if (!alive)
         co_return QVariantList{};
     const QList<ActivitiesModel> events = loaded.value_or(QList<ActivitiesModel>{});
-    if (auto *c = Di::tryFind<ActivitiesController>())
-        c->activityList.set(events);
-    m_events.clear();
+    QList<ActivitiesModel> shown;
     const QString needle = search.trimmed();
     for (const ActivitiesModel &e : events)
         if (needle.isEmpty() || e.name.contains(needle, Qt::CaseInsensitive))
-            m_events << e;
-    if (m_events.isEmpty() && !m_loadedOnce && needle.isEmpty())
-        m_events << ActivitiesModel{}; // the placeholder that carries "Create New Event"
-    m_loadedOnce = true;
+            shown << e;
+    if (shown.isEmpty() && !m_loadedOnce && needle.isEmpty())
+        shown << ActivitiesModel{}; // the placeholder that carries "Create New Event"
     QVariantList out;
-    for (int i = 0; i < m_events.size(); ++i)
+    for (int i = 0; i < shown.size(); ++i)
         out << i;
+    // A newer search or reload was asked for meanwhile: its reply decides what the cards show
+    // (the list drops this older page).
+    if (asked != m_loadSerial)
+        co_return out;
+    if (auto *c = Di::tryFind<ActivitiesController>())
+        c->activityList.set(events);
+    m_events = shown;
+    m_loadedOnce = true;
     co_return out;
 }
 

@@ -23,6 +23,7 @@ public:
     explicit ActEvents(QWidget *parent = nullptr);
 
     // The list loader: the school's events, the first page only (the search filters by name).
+    // Only the newest first-page call's reply changes the events the cards are drawn from.
     QCoro::Task<QVariantList> loadPage(int pageSize, int pageIndex, QString search, int listIndex);
     QWidget *buildItem(int index, const QVariantList &records);
     // Opens the event in the edit form; false for an event that lacks a name, dates or place.
@@ -48,4 +49,5 @@ private:
     QPointer<NewEvent> m_form;
     QList<ActivitiesModel> m_events;
     bool m_loadedOnce = false;
+    quint64 m_loadSerial = 0; // first-page calls of loadPage so far
 };

@@ -297,7 +297,9 @@ void KPagiantionWithCustomAppBar::onTimer() {
 
 QCoro::Task<> KPagiantionWithCustomAppBar::firstLoad() {
     QPointer<KPagiantionWithCustomAppBar> alive(this);
+    const quint64 generation = ++m_generation;
     m_firstLoad = true;
+    m_nextLoading = false; // a page of the list before still on its way no longer counts
     render();
     const int list = m_list;
     try {
@@ -307,13 +309,15 @@ QCoro::Task<> KPagiantionWithCustomAppBar::firstLoad() {
         QVariantList page = co_await load(pageSize, 0, m_search, list);
         if (!alive)
             co_return;
+        if (generation != m_generation)
+            co_return; // restarted meanwhile: the newer load decides, and ends the busy state
         m_records = std::move(page);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Something went wrong pagination : ") + QString::fromUtf8(e.what()));
     } catch (...) {
         Console::line(QStringLiteral("Something went wrong pagination : unknown error"));
     }
-    if (!alive)
+    if (!alive || generation != m_generation)
         co_return;
     m_firstLoad = false;
     render();
@@ -334,6 +338,7 @@ QCoro::Task<> KPagiantionWithCustomAppBar::nextPage(bool override) {
             co_return;
     }
     QPointer<KPagiantionWithCustomAppBar> alive(this);
+    const quint64 generation = m_generation;
     m_nextLoading = true;
     m_pageIndex += 1;
     const int list = m_list;
@@ -346,6 +351,8 @@ QCoro::Task<> KPagiantionWithCustomAppBar::nextPage(bool override) {
         QVariantList page = co_await load(pageSize, index, m_search, list);
         if (!alive)
             co_return;
+        if (generation != m_generation)
+            co_return; // a page of an earlier search or list: not added, and it does not end the list
         // Only an empty page ends the list; a short page does not.
         if (page.isEmpty())
             m_hasMore = false;
@@ -356,7 +363,7 @@ QCoro::Task<> KPagiantionWithCustomAppBar::nextPage(bool override) {
     } catch (...) {
         Console::line(QStringLiteral("Something went wrong pagination : unknown error"));
     }
-    if (!alive)
+    if (!alive || generation != m_generation)
         co_return;
     m_nextLoading = false;
     render();
@@ -365,6 +372,7 @@ QCoro::Task<> KPagiantionWithCustomAppBar::nextPage(bool override) {
 void KPagiantionWithCustomAppBar::onSearchChanged(const QString &text) {
     if (text == m_search)
         return;
+    ++m_generation; // the pages asked for the text before are no longer wanted
     m_hasMore = true;
     m_timer->start(searchDelayMs);
     if (text.isEmpty()) {

@@ -87,6 +87,8 @@ protected:
     void showEvent(QShowEvent *) override;
 
 private:
+    // Page 0 into the records, and the next page onto them. A reply counts only while no newer
+    // search, list switch or reload has started since its call: an older one changes nothing.
     QCoro::Task<> firstLoad();
     QCoro::Task<> nextPage(bool override);
     void onTimer();
@@ -113,6 +115,7 @@ private:
     bool m_hasMore = true;
     bool m_nextLoading = false;
     bool m_searchPending = false;
+    quint64 m_generation = 0; // restarts of the list so far (each search, list switch or reload)
     QString m_search;
     QList<QPointer<QWidget>> m_tabButtons;
 };
