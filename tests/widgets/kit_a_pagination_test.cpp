@@ -284,3 +284,23 @@ TEST_F(PaginationTest, ASwitchOrReloadWhileAPageLoadsKeepsOnlyTheNewListsPages) 
     advance(800);
     EXPECT_EQ(page.records(), named("u", 0, 40));
 }
+
+TEST_F(PaginationTest, ASearchTypedWhileTheFirstPageLoadsGoesOnFromPageOne) {
+    FakeList list;
+    list.delayMs = [](const Call &c) { return c.search.isEmpty() ? 1500 : 0; };
+    KPagiantionWithCustomAppBar page({list.loader()}, {labels()}, "Users");
+    page.resize(700, 600);
+    page.show();
+    advance(1000); // the first page is asked for
+    KPagiantionWithCustomAppBar::onSearchEditing().setText("ann");
+    advance(1500); // "ann" is asked for after the pause; the first page then arrives, not shown
+    ASSERT_EQ(list.calls.size(), 2);
+    EXPECT_EQ(page.records(), named("ann", 0, 20));
+    advance(0);
+    QScrollBar *bar = page.recordsScrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum()); // the scroll listener asks for the next page
+    advance(0);
+    ASSERT_EQ(list.calls.size(), 3);
+    EXPECT_EQ(list.calls[2].page, 1);
+    EXPECT_EQ(page.records(), named("ann", 0, 40));
+}

@@ -299,6 +299,7 @@ QCoro::Task<> KPagiantionWithCustomAppBar::firstLoad() {
     QPointer<KPagiantionWithCustomAppBar> alive(this);
     const quint64 generation = ++m_generation;
     m_firstLoad = true;
+    m_pageIndex = 0;       // this load is page 0 (a search typed meanwhile may have left -1)
     m_nextLoading = false; // a page of the list before still on its way no longer counts
     render();
     const int list = m_list;
