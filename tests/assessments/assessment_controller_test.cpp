@@ -63,6 +63,69 @@ TEST_F(AssessmentsTest, AcceptIsOptimisticAndRollsBackWhenRefused) {
     EXPECT_TRUE(toastTexts().contains("Error: No AI suggestion selected"));
 }
 
+TEST_F(AssessmentsTest, SuggestionsForALearnerLeftMeanwhileAreNotMergedIntoTheNextOnesScript) {
+    AssessmentController &c = controller();
+    Assessment assessment;
+    assessment.id = 12;
+    c.currentAssessment.set(assessment);
+    c.learners.set({AssessmentLearner::fromJson(Json{{"ID", 5}, {"LearnerID", 77}}),
+                    AssessmentLearner::fromJson(Json{{"ID", 6}, {"LearnerID", 78}})});
+    c.currentLearnerScript.set(AssessmentLearner::fromJson(
+        Json{{"ID", 5}, {"LearnerID", 77}, {"Sections", Json::array({Json{{"ID", 1}, {"MarksAwarded", 2}}})}}));
+    backend.reply("requestAIMarking", ok(Json{{"Sections", Json::array({Json{{"ID", 1}, {"AISuggestedMark", 4}}})}}));
+    backend.delay("requestAIMarking", 400);
+    backend.reply("getLearnerScript", ok(Json{{"ID", 6}, {"LearnerID", 78}, {"Sections", Json::array({Json{{"ID", 1}}})}}));
+    auto suggestions = c.requestAISuggestions(5);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestAIMarking") == 1; }));
+    await(c.goToNextLearner());
+    ASSERT_EQ(c.currentLearnerScript.get()->id, 6);
+    await(std::move(suggestions));
+    const AssessmentSection &next = (*c.currentLearnerScript.get()->sections)[0];
+    EXPECT_FALSE(next.aiSuggestedMark);
+    EXPECT_FALSE(c.isRequestingAI.get());
+}
+
+TEST_F(AssessmentsTest, AnOlderAssessmentsLearnersAndAnOlderScriptAnsweredLateAreNotShown) {
+    AssessmentController &c = controller();
+    // Assessment 11's learners and progress asked first, answered last; assessment 12 decides.
+    StandInReply oldLearners = StandInReply::json(ok(Json::array({Json{{"ID", 1}, {"LearnerID", 70}}})));
+    oldLearners.delayMs = 400;
+    StandInReply oldProgress = StandInReply::json(ok(Json{{"TotalLearners", 30}}));
+    oldProgress.delayMs = 400;
+    backend.replySequence("getLearnersForMarking",
+                          {oldLearners, StandInReply::json(ok(Json::array({Json{{"ID", 5}, {"LearnerID", 77}}, Json{{"ID", 6}, {"LearnerID", 78}}})))});
+    backend.replySequence("getMarkingProgress", {oldProgress, StandInReply::json(ok(Json{{"TotalLearners", 2}}))});
+    auto learners = c.fetchLearnersForMarking(11);
+    auto progress = c.fetchMarkingProgress(11);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersForMarking") == 1 && backend.count("getMarkingProgress") == 1; }));
+    await(c.fetchLearnersForMarking(12));
+    await(c.fetchMarkingProgress(12));
+    await(std::move(learners));
+    await(std::move(progress));
+    ASSERT_EQ(c.learners.get().size(), 2);
+    EXPECT_EQ(c.learners.get()[0].learnerId, 77);
+    ASSERT_TRUE(c.markingProgress.get());
+    EXPECT_EQ(c.markingProgress.get()->totalLearners, 2);
+
+    // Learner 77's script asked first, answered last; learner 78's decides, and the loading flag
+    // is not cleared while the newer script is still out.
+    StandInReply first = StandInReply::json(ok(Json{{"ID", 5}, {"LearnerID", 77}}));
+    first.delayMs = 400;
+    StandInReply second = StandInReply::json(ok(Json{{"ID", 6}, {"LearnerID", 78}}));
+    second.delayMs = 800;
+    backend.replySequence("getLearnerScript", {first, second});
+    auto older = c.loadLearnerScript(12, 77);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerScript") == 1; }));
+    auto newer = c.loadLearnerScript(12, 78);
+    await(std::move(older));
+    EXPECT_TRUE(c.isLoading.get());
+    EXPECT_FALSE(c.currentLearnerScript.get());
+    await(std::move(newer));
+    ASSERT_TRUE(c.currentLearnerScript.get());
+    EXPECT_EQ(c.currentLearnerScript.get()->learnerId, 78);
+    EXPECT_FALSE(c.isLoading.get());
+}
+
 TEST_F(AssessmentsTest, RunProgressMathsAndStopRule) {
     struct Case {
         Json progress;

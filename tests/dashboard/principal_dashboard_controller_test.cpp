@@ -166,6 +166,35 @@ TEST_F(PrincipalDashboardControllerTest, AcademicAndYearChoicesReachTheirRequest
     EXPECT_EQ(PrincipalDashboardController::yearChoices(), QStringList({"2023", "2022", "2021", "2020", "2019"}));
 }
 
+TEST_F(PrincipalDashboardControllerTest, AnOlderLoadOfASectionAnsweredLateChangesNeitherItsFiguresNorItsState) {
+    // Term 1 asked first and answered last; the full load for Term 2 decides.
+    StandInReply term1 = StandInReply::json(ok(j(R"({"average":51})")));
+    term1.delayMs = 400;
+    backend.replySequence("getAcademicStats", {term1, StandInReply::json(ok(j(R"({"average":74})")))});
+    ctrl->selectedTerm = QStringLiteral("Term 1");
+    auto first = ctrl->loadSection(QStringLiteral("academic"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAcademicStats") == 1; }));
+    ctrl->setSelectedTerm(QStringLiteral("Term 2"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(backend.last("getAcademicStats")->field("term"), QStringLiteral("Term 2"));
+    await(std::move(first));
+    EXPECT_EQ(ctrl->academicStats["average"], 74);
+    EXPECT_EQ(status("academic"), LoadStatus::loaded);
+
+    // The week answered while the month picked after it is still out: the section stays loading.
+    StandInReply week = StandInReply::json(ok(j(R"({"active_teachers":3})")));
+    week.delayMs = 100;
+    StandInReply month = StandInReply::json(ok(j(R"({"active_teachers":9})")));
+    month.delayMs = 600;
+    backend.replySequence("getTeacherStats", {week, month});
+    auto weekLoad = ctrl->loadSection(QStringLiteral("teacher"));
+    ctrl->onSectionTimePeriodChanged(QStringLiteral("teacher"), QStringLiteral("month"));
+    await(std::move(weekLoad));
+    EXPECT_EQ(status("teacher"), LoadStatus::loading);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(ctrl->teacherStats["active_teachers"], 9);
+}
+
 TEST_F(PrincipalDashboardControllerTest, DrillDownPlans) {
     const DrillDownPlan fee = ctrl->feePlan(QStringLiteral("grade_8"));
     EXPECT_EQ(fee.title, QStringLiteral("grade_8 Fees"));

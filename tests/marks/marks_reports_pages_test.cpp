@@ -237,6 +237,28 @@ TEST_F(MarksReportsPagesTest, OverviewGroupsClassesAndOpensSetupOrCapture) {
     EXPECT_EQ(page.bodyText(), "No classes assigned to you for Term 1 " + MarksController::currentYear() + ".");
 }
 
+TEST_F(MarksReportsPagesTest, OverviewOfAnOlderTermAnsweredLateDoesNotReplaceTheNewerTermsClasses) {
+    auto classesOf = [](const char *name) {
+        return ok(Json{{"classes", Json::array({Json{{"klasId", "411"}, {"className", name}, {"hasSubjectLinked", true}}})}});
+    };
+    backend.reply("getClassMarksStatus", classesOf("Maths 10A"));
+    MarksOverviewPage page;
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.shownClasses().size() == 1 && page.termBox()->count() == 3; }));
+    // Term 1 asked again and answered last; Term 2, picked meanwhile, decides.
+    StandInReply term1 = StandInReply::json(classesOf("Term 1 class"));
+    term1.delayMs = 400;
+    backend.replySequence("getClassMarksStatus", {term1, StandInReply::json(classesOf("Term 2 class"))});
+    auto first = page.fetchClassesData();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getClassMarksStatus") == 2; }));
+    page.termBox()->setCurrentIndex(1);
+    emit page.termBox()->activated(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.shownClasses().value(0).className == "Term 2 class"; }));
+    EXPECT_EQ(sent("getClassMarksStatus", "Term"), "Term2");
+    await(std::move(first));
+    ASSERT_EQ(page.shownClasses().size(), 1);
+    EXPECT_EQ(page.shownClasses()[0].className, "Term 2 class");
+}
+
 TEST_F(MarksReportsPagesTest, AuditLogSearchesLoadsMoreAndReportsARefusedUndo) {
     auto entries = [](int from, int n) {
         Json list = Json::array();
@@ -332,6 +354,36 @@ TEST_F(MarksReportsPagesTest, AnalyticsShowsFiguresWithoutInventedTrends) {
     QApplication::processEvents();
     ASSERT_TRUE(page.isWide());
     EXPECT_NE(card("analyticsFilters"), nullptr);
+}
+
+TEST_F(MarksReportsPagesTest, AnalyticsOfAnOlderTermAnsweredLateAreNotShown) {
+    auto overview = [](const char *subject) {
+        const Json learner{{"name", "Ann"}, {"subjects", {{"7", {{"hasMarks", true}, {"weightedPercent", 80}}}}}};
+        return ok(Json{{"subjects", Json::array({Json{{"SubjectId", 7}, {"SubjectName", subject}}})}, {"learners", Json::array({learner})}});
+    };
+    auto classesWith = [](int withMarks) {
+        return ok(Json{{"classes", Json::array({Json{{"grade", "7"}, {"learnerCount", 10}, {"learnersWithMarks", withMarks}}})}});
+    };
+    backend.reply("getMarksOverview", overview("Mathematics"));
+    backend.reply("getClassMarksStatus", classesWith(4));
+    MarksAnalyticsDashboard page;
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.rankedNames().size() == 1 && page.gradeRows().size() == 1; }));
+    // Term 1 asked again and answered last (both reads); term 2, chosen meanwhile, decides.
+    StandInReply oldFigures = StandInReply::json(overview("Term 1 subject"));
+    oldFigures.delayMs = 400;
+    StandInReply oldClasses = StandInReply::json(classesWith(1));
+    oldClasses.delayMs = 400;
+    backend.replySequence("getMarksOverview", {oldFigures, StandInReply::json(overview("Physics"))});
+    backend.replySequence("getClassMarksStatus", {oldClasses, StandInReply::json(classesWith(8))});
+    auto first = page.reloadAll();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksOverview") == 2 && backend.count("getClassMarksStatus") == 2; }));
+    page.selectTerm(2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.rankedNames() == QStringList({"Physics"}) && page.gradeRows() == QStringList({"Gr 7 80%"}); }));
+    EXPECT_EQ(sent("getMarksOverview", "Term"), "Term2");
+    await(std::move(first));
+    EXPECT_EQ(page.rankedNames(), QStringList({"Physics"}));
+    EXPECT_EQ(page.gradeRows(), QStringList({"Gr 7 80%"}));
+    EXPECT_EQ(page.findChild<QWidget *>("analyticsLoading"), nullptr);
 }
 
 TEST_F(MarksReportsPagesTest, ReportCardPageShowsReleasedTermsAndSavesAndSharesTheTermPdf) {

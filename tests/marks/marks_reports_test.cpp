@@ -285,6 +285,39 @@ TEST_F(MarksReportsTest, AuditPagesAppendWithTheirFiltersAndTheTeacherOfATeacher
     }
 }
 
+TEST_F(MarksReportsTest, AuditPagesAskedBeforeTheListStartedAgainAreNotAdded) {
+    auto page = [](int from, int n, bool more) {
+        Json entries = Json::array();
+        for (int i = from; i < from + n; ++i)
+            entries.push_back(Json{{"id", i}, {"learnerName", "Ben Botha"}, {"teacherId", "2001"}});
+        return StandInReply::json(Json{{"success", true}, {"data", {{"entries", entries}, {"totalCount", from + n}, {"hasMore", more}}}});
+    };
+    StandInReply nextPage = page(50, 50, true), fromOnly = page(500, 50, false);
+    nextPage.delayMs = 400;
+    fromOnly.delayMs = 400;
+    backend.replySequence("getMarksAuditLog", {page(0, 50, true), nextPage, fromOnly, page(900, 10, false)});
+    MarksAuditLogController c;
+    await(c.fetchPage(true));
+    ASSERT_EQ(c.entries.get().size(), 50);
+    // "Load More", then "From" and "To" picked while the earlier loads are still out: the range
+    // asked for last is the one listed, once.
+    auto more = c.loadMore();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksAuditLog") == 2; }));
+    auto from = c.pickFrom(QDate(2026, 3, 1));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksAuditLog") == 3; }));
+    await(c.pickTo(QDate(2026, 3, 9)));
+    EXPECT_EQ(backend.last("getMarksAuditLog")->field("DateTo"), "2026-03-09");
+    await(std::move(more));
+    await(std::move(from));
+    ASSERT_EQ(c.entries.get().size(), 10);
+    EXPECT_EQ(c.entries.get().first()["id"], 900);
+    EXPECT_EQ(c.shownEntries.get().size(), 10);
+    EXPECT_EQ(c.totalCount.get(), 910);
+    EXPECT_FALSE(c.hasMore.get());
+    EXPECT_FALSE(c.loading.get());
+    EXPECT_FALSE(c.loadingMore.get());
+}
+
 TEST_F(MarksReportsTest, UndoRulesAndARefusedUndoLeavesTheLogAsItWas) {
     struct Case {
         const char *role;

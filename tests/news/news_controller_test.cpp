@@ -2,6 +2,8 @@
 // with its progressive updates, the default category, the offline copy and its notice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "controllers/news/news_controller.h"
 #include "core/clock.h"
 #include "models/record_fields.h"
@@ -111,6 +113,37 @@ TEST_F(NewsControllerTest, SecondCallerWaitsForTheRunningLoad) {
     EXPECT_EQ(news->gNewsChannels.get().size(), 2); // the second caller returns after the first finished
     await(std::move(first));
     EXPECT_EQ(backend.count(QStringLiteral("getNewsV5")), 2);
+}
+
+TEST_F(NewsControllerTest, AFeedLoadAnsweredAfterANewerChoiceDoesNotReplaceItsArticles) {
+    auto ids = [this] {
+        QStringList out;
+        for (const NewsModel &a : news->gNewsChannels.get())
+            out << a.id;
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    // "All followed" still answering when a category is picked: the category's articles stay,
+    // and the followed load still finishes for whoever waits on it.
+    followCategories({300, 300});
+    auto followed = news->fetchNewsFromFollowedCategories(QStringLiteral("77"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QStringLiteral("getNewsV5")) == 2; }));
+    const NewsCategory music{9, QStringLiteral("Music")};
+    await(news->fetchNews(QStringLiteral("77"), music));
+    EXPECT_EQ(ids(), QStringList({"9"}));
+    await(std::move(followed));
+    EXPECT_EQ(ids(), QStringList({"9"}));
+    EXPECT_FALSE(news->isLoading.get());
+
+    // "All followed" picked again while its earlier load is still out: that load's articles are shown.
+    followed = news->fetchNewsFromFollowedCategories(QStringLiteral("77"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QStringLiteral("getNewsV5")) == 5; }));
+    await(news->fetchNews(QStringLiteral("77"), music));
+    EXPECT_EQ(backend.count(QStringLiteral("getNewsV5")), 6); // asked again: the feed was meant for "All followed" since
+    auto again = news->fetchNewsFromFollowedCategories(QStringLiteral("77"));
+    await(std::move(again));
+    await(std::move(followed));
+    EXPECT_EQ(ids(), QStringList({"3", "4"}));
 }
 
 TEST_F(NewsControllerTest, FollowingNothingShowsTheDefaultCategory) {

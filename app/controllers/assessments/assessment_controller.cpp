@@ -163,13 +163,16 @@ QCoro::Task<> AssessmentController::fetchLearnersForMarking(int assessmentId) {
     QPointer<AssessmentController> alive(this);
     isLoading.set(true);
     QList<AssessmentLearner> list;
+    const quint64 asked = ++m_learnersAsked;
     try {
         const auto result = co_await AssessmentService::fetchLearnersForMarking(assessmentId);
         if (!alive)
             co_return;
+        if (asked != m_learnersAsked)
+            co_return; // another assessment's learners were asked for meanwhile: its reply decides
         list = result.value_or(QList<AssessmentLearner>{});
     } catch (const std::exception &e) {
-        if (!alive)
+        if (!alive || asked != m_learnersAsked)
             co_return;
         assessment_controller_detail::logError("fetchLearnersForMarking", e);
         KToasties::error(QStringLiteral("Failed to fetch learners"));
@@ -182,10 +185,11 @@ QCoro::Task<> AssessmentController::fetchLearnersForMarking(int assessmentId) {
 
 QCoro::Task<> AssessmentController::fetchMarkingProgress(int assessmentId) {
     QPointer<AssessmentController> alive(this);
+    const quint64 asked = ++m_progressAsked;
     try {
         const auto result = co_await AssessmentService::fetchMarkingProgress(assessmentId);
-        if (!alive)
-            co_return;
+        if (!alive || asked != m_progressAsked)
+            co_return; // gone, or another assessment's progress was asked for meanwhile
         if (result)
             markingProgress.set(*result);
     } catch (const std::exception &e) {
@@ -197,10 +201,13 @@ QCoro::Task<> AssessmentController::fetchMarkingProgress(int assessmentId) {
 QCoro::Task<> AssessmentController::loadLearnerScript(int assessmentId, int learnerId) {
     QPointer<AssessmentController> alive(this);
     isLoading.set(true);
+    const quint64 asked = ++m_scriptAsked;
     try {
         const auto result = co_await AssessmentService::fetchLearnerScript(assessmentId, learnerId);
         if (!alive)
             co_return;
+        if (asked != m_scriptAsked)
+            co_return; // another learner's script was asked for meanwhile: its reply decides
         if (!result) {
             KToasties::error(QStringLiteral("Failed to load learner script"));
         } else {
@@ -209,7 +216,7 @@ QCoro::Task<> AssessmentController::loadLearnerScript(int assessmentId, int lear
             Console::line(QStringLiteral("AssessmentController: Loaded script for learner ID ") + QString::number(learnerId));
         }
     } catch (const std::exception &e) {
-        if (!alive)
+        if (!alive || asked != m_scriptAsked)
             co_return;
         assessment_controller_detail::logError("loadLearnerScript", e);
         KToasties::error(QStringLiteral("Error loading learner script"));
@@ -407,20 +414,24 @@ void AssessmentController::syncAcceptedSections(const QList<AssessmentSection> &
 QCoro::Task<> AssessmentController::requestAISuggestions(int assessmentLearnerId) {
     QPointer<AssessmentController> alive(this);
     isRequestingAI.set(true);
+    const quint64 asked = ++m_suggestionsAsked;
     try {
         const auto suggested = co_await AssessmentService::requestAISuggestions(assessmentLearnerId);
         if (!alive)
             co_return;
+        if (asked != m_suggestionsAsked)
+            co_return; // suggestions were asked for again meanwhile: that reply decides
         if (!suggested) {
             KToasties::error(QStringLiteral("Failed to get AI suggestions"));
-        } else if (currentLearnerScript.get()) {
+        } else if (currentLearnerScript.get() && currentLearnerScript.get()->id == assessmentLearnerId) {
+            // Merged only into the script they were asked for, never into the next learner's.
             const QList<AssessmentSection> merged =
                 mergeSectionsWithAISuggestions(currentLearnerScript.get()->sections.value_or(QList<AssessmentSection>{}), *suggested);
             currentLearnerScript.mutate([&](std::optional<AssessmentLearner> &s) { s->sections = merged; });
             syncAcceptedSections(merged);
         }
     } catch (const std::exception &e) {
-        if (!alive)
+        if (!alive || asked != m_suggestionsAsked)
             co_return;
         assessment_controller_detail::logError("requestAISuggestions", e);
         KToasties::error(QStringLiteral("Error getting AI suggestions"));

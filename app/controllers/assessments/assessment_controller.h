@@ -72,7 +72,8 @@ public:
     bool hasAnyCloudStorage() const { return hasGoogleDrive() || hasOneDrive(); }
     QList<StorageChoice> availableStorageTypes() const;
 
-    // Learners and scripts.
+    // Learners and scripts. Only the newest call of each changes its state: another assessment's
+    // learners or progress, or another learner's script, answered late is not shown.
     QCoro::Task<> fetchLearnersForMarking(int assessmentId);
     QCoro::Task<> fetchMarkingProgress(int assessmentId);
     QCoro::Task<> loadLearnerScript(int assessmentId, int learnerId);
@@ -85,7 +86,8 @@ public:
     QCoro::Task<> saveMarksWithCorrection(QList<QPair<int, QString>> correctedTexts, QString overallComments = {});
     QCoro::Task<bool> saveAnnotatedPDF(int assessmentLearnerId, QString markerRole, QByteArray pdf);
 
-    // AI suggestions of the current script.
+    // AI suggestions of the current script, merged only while that script is still shown and
+    // only from the newest request.
     QCoro::Task<> requestAISuggestions(int assessmentLearnerId);
     QCoro::Task<bool> acceptAISuggestion(int sectionId);
 
@@ -110,4 +112,8 @@ private:
 
     ClockTimer *m_runTimer = nullptr;
     int m_runAssessmentId = 0;
+    quint64 m_learnersAsked = 0;    // calls of fetchLearnersForMarking so far
+    quint64 m_progressAsked = 0;    // calls of fetchMarkingProgress so far
+    quint64 m_scriptAsked = 0;      // calls of loadLearnerScript so far
+    quint64 m_suggestionsAsked = 0; // calls of requestAISuggestions so far
 };

@@ -213,11 +213,14 @@ QCoro::Task<> PrincipalDashboardController::loadSectionData(QString key) {
     QPointer alive(this);
     m_states[key] = SectionLoadState::loadingState();
     update();
+    const quint64 asked = ++m_sectionLoadsAsked[key];
     try {
         QCoro::Task<Json> fetch = fetchFor(key);
         const Json map = co_await std::move(fetch);
         if (!alive)
             co_return;
+        if (asked != m_sectionLoadsAsked.value(key))
+            co_return; // the section was asked for again meanwhile (other year, term or period): its reply decides
         if (map.is_object() && !map.empty()) {
             apply(key, map);
             m_states[key] = SectionLoadState::loaded();
@@ -228,7 +231,7 @@ QCoro::Task<> PrincipalDashboardController::loadSectionData(QString key) {
     } catch (const std::exception &e) {
         const QString text = QString::fromUtf8(e.what());
         dashboardDebug(QStringLiteral("❌ Error loading ") + key + QStringLiteral(": ") + text);
-        if (!alive)
+        if (!alive || asked != m_sectionLoadsAsked.value(key))
             co_return;
         m_states[key] = SectionLoadState::error(text);
         update();

@@ -61,7 +61,8 @@ public:
     void loadAllStatistics();
     // Starts all twelve loads and completes when they are over (pull to refresh).
     QCoro::Task<> refreshAllSections();
-    // One section's load through the shared routine ("students", "attendance", ...).
+    // One section's load through the shared routine ("students", "attendance", ...). Only the
+    // newest load of a section changes its data and state: an older one answered late is not shown.
     QCoro::Task<> loadSection(QString key);
     // Stores the period, saves the map and reloads that section alone.
     void onSectionTimePeriodChanged(const QString &sectionKey, const QString &period);
@@ -88,4 +89,5 @@ private:
     void apply(const QString &key, const Json &map);
 
     QHash<QString, SectionLoadState> m_states;
+    QHash<QString, quint64> m_sectionLoadsAsked; // section key -> loads of that section so far
 };

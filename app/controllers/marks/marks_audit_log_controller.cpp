@@ -24,6 +24,7 @@ QString MarksAuditLogController::ownTeacherId() {
 QCoro::Task<> MarksAuditLogController::fetchPage(bool reset) {
     QPointer<MarksAuditLogController> alive(this);
     if (reset) {
+        ++m_generation;
         loading.set(true);
         message.set(std::nullopt);
         pageIndex.set(0);
@@ -41,10 +42,13 @@ QCoro::Task<> MarksAuditLogController::fetchPage(bool reset) {
         from = dateFrom.get()->toString(format);
     if (dateTo.get())
         to = dateTo.get()->toString(format);
+    const quint64 generation = m_generation;
     try {
         const Json reply = co_await MarksReportsService::fetchMarksAuditLog(from, to, pageIndex.get(), subjectId, teacher);
         if (!alive)
             co_return;
+        if (generation != m_generation)
+            co_return; // the list was started again meanwhile (other dates, or after an undo): its load decides
         const AuditPage page = MarksAudit::readPage(reply);
         if (!page.ok) {
             message.set(page.message);
@@ -59,7 +63,7 @@ QCoro::Task<> MarksAuditLogController::fetchPage(bool reset) {
             applyClientFilter();
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("MarksAuditLogPage: fetch error: ") + QString::fromUtf8(e.what()));
-        if (!alive)
+        if (!alive || generation != m_generation)
             co_return;
         message.set(QStringLiteral("An error occurred while loading the audit log."));
         loading.set(false);

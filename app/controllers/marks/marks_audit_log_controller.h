@@ -36,6 +36,8 @@ public:
     std::optional<QString> subjectId;
     std::optional<QString> subjectName;
 
+    // One page appended (reset: the list emptied and its first page loaded). A reset starts the
+    // list again: a page asked for before it is not added when it answers late.
     QCoro::Task<> fetchPage(bool reset);
     QCoro::Task<> loadMore();
     void applyClientFilter();
@@ -51,4 +53,7 @@ public:
     static QString roleId();
     // The signed-in teacher's record id ("" when none).
     static QString ownTeacherId();
+
+private:
+    quint64 m_generation = 0; // resets of the list so far
 };

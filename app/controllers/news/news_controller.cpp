@@ -26,6 +26,7 @@ struct NewsController::Run {
     async_detail::Latch done;
     bool result = false;
     std::exception_ptr error;
+    quint64 feedLoad = 0; // the feed load it stands for; renewed when a caller joins it
 };
 
 namespace news_controller_detail {
@@ -49,6 +50,7 @@ struct FanOut {
     int total = 0;
     bool allAnswered = true;
     async_detail::Latch finished;
+    std::shared_ptr<NewsController::Run> run;
 };
 
 QCoro::Task<> fetchOne(QPointer<NewsController> owner, std::shared_ptr<FanOut> fan, QString schoolId,
@@ -259,10 +261,11 @@ QCoro::Task<> NewsController::fetchNews(QString schoolId, std::optional<NewsCate
     }
     currentNewsSid = schoolId;
     currentCategoryId = categoryId;
+    const quint64 asked = ++m_feedLoads;
     try {
         const bool online = co_await HttpService::isInternetConneced();
-        if (!alive)
-            co_return;
+        if (!alive || asked != m_feedLoads)
+            co_return; // gone, or the feed was asked for something else meanwhile: that load decides
         if (!online) {
             loadNewsFromCache(key);
             co_return;
@@ -270,11 +273,11 @@ QCoro::Task<> NewsController::fetchNews(QString schoolId, std::optional<NewsCate
         const auto flag = publishingDateFlag();
         const bool publisher = caller().isPublisher();
         const auto reply = co_await NewsService::fetchNews(schoolId, categoryId, flag, publisher);
-        if (!alive)
+        if (!alive || asked != m_feedLoads)
             co_return;
         const QList<NewsModel> active = activeOnly(reply.value_or(QList<NewsModel>{}), Clock::now().date(), true);
         co_await news_controller_detail::nextTurn();
-        if (!alive)
+        if (!alive || asked != m_feedLoads)
             co_return;
         gNewsChannels.set(active);
         isLoading.set(false);
@@ -283,7 +286,7 @@ QCoro::Task<> NewsController::fetchNews(QString schoolId, std::optional<NewsCate
         if (reply)
             writeCache(active, key, schoolId);
     } catch (const std::exception &e) {
-        if (!alive)
+        if (!alive || asked != m_feedLoads)
             co_return;
         isLoading.set(false);
         Console::line(QStringLiteral("fetchNews exception: ") + QString::fromUtf8(e.what()));
@@ -315,7 +318,7 @@ QCoro::Task<> news_controller_detail::fetchOne(QPointer<NewsController> owner, s
     if (reply)
         fan->collected.append(*reply);
     ++fan->done;
-    if (!failed && owner && (fan->done % 2 == 0 || fan->done == fan->total))
+    if (!failed && owner && owner->isNewestFeedLoad(fan->run->feedLoad) && (fan->done % 2 == 0 || fan->done == fan->total))
         owner->publishProgress(fan->collected);
     if (fan->done == fan->total)
         fan->finished.fire();
@@ -325,12 +328,16 @@ QCoro::Task<> NewsController::fetchNewsFromFollowedCategories(QString schoolId) 
     QPointer alive(this);
     if (m_followedRun) {
         auto running = m_followedRun;
+        running->feedLoad = ++m_feedLoads; // asked for again: the running load's articles are shown
+        currentCategoryId.reset();
         co_await news_controller_detail::waitFor(running);
         if (running->error)
             std::rethrow_exception(running->error);
         co_return;
     }
     auto run = std::make_shared<Run>();
+    run->feedLoad = ++m_feedLoads;
+    currentCategoryId.reset(); // the feed no longer shows one category: picking one loads it
     m_followedRun = run;
     co_await runFollowed(schoolId, run);
     if (alive && m_followedRun == run)
@@ -345,18 +352,18 @@ QCoro::Task<> NewsController::runFollowed(QString schoolId, std::shared_ptr<Run>
     newsNotice.set(std::nullopt);
     try {
         const bool online = co_await HttpService::isInternetConneced();
-        if (!alive)
-            co_return;
+        if (!alive || !isNewestFeedLoad(run->feedLoad))
+            co_return; // gone, or the feed was asked for something else meanwhile: that load decides
         if (!online) {
             loadNewsFromCache(key);
             co_return;
         }
         if (newsSubscriptions.get().isEmpty()) {
             const bool loaded = co_await fetchNewsSubscriptions();
-            if (!alive)
+            if (!alive || !isNewestFeedLoad(run->feedLoad))
                 co_return;
             if (!loaded) {
-                co_await fallbackToDefaultCategory(schoolId);
+                co_await fallbackToDefaultCategory(schoolId, run);
                 co_return;
             }
         }
@@ -366,12 +373,13 @@ QCoro::Task<> NewsController::runFollowed(QString schoolId, std::shared_ptr<Run>
         if (!followed.isEmpty()) {
             auto fan = std::make_shared<news_controller_detail::FanOut>();
             fan->total = int(followed.size());
+            fan->run = run;
             for (const NewsCategory &c : followed)
                 fireAndForget(news_controller_detail::fetchOne(QPointer<NewsController>(this), fan, schoolId, c, flag, publisher),
                               QStringLiteral("News category"));
             if (!fan->finished.done)
                 co_await qCoro(&fan->finished, &async_detail::Latch::fired);
-            if (!alive)
+            if (!alive || !isNewestFeedLoad(run->feedLoad))
                 co_return;
             QList<NewsModel> list = activeOnly(fan->collected, Clock::now().date(), true);
             sortFeed(list, Clock::now());
@@ -383,10 +391,10 @@ QCoro::Task<> NewsController::runFollowed(QString schoolId, std::shared_ptr<Run>
                 writeCache(list, key, schoolId);
             co_return;
         }
-        co_await fallbackToDefaultCategory(schoolId);
+        co_await fallbackToDefaultCategory(schoolId, run);
     } catch (const std::exception &e) {
         run->error = std::current_exception();
-        if (!alive)
+        if (!alive || !isNewestFeedLoad(run->feedLoad))
             co_return;
         isLoading.set(false);
         Console::line(QStringLiteral("❌ fetchNewsFromFollowedCategories exception: ") + QString::fromUtf8(e.what()));
@@ -394,7 +402,7 @@ QCoro::Task<> NewsController::runFollowed(QString schoolId, std::shared_ptr<Run>
     }
 }
 
-QCoro::Task<> NewsController::fallbackToDefaultCategory(QString schoolId) {
+QCoro::Task<> NewsController::fallbackToDefaultCategory(QString schoolId, std::shared_ptr<Run> run) {
     QPointer alive(this);
     try {
         const auto category = defaultCategoryOf(newsCategories.get());
@@ -403,13 +411,13 @@ QCoro::Task<> NewsController::fallbackToDefaultCategory(QString schoolId) {
         const auto flag = publishingDateFlag();
         const bool publisher = caller().isPublisher();
         const auto reply = co_await NewsService::fetchNews(schoolId, QString::number(category->id), flag, publisher);
-        if (!alive)
+        if (!alive || !isNewestFeedLoad(run->feedLoad))
             co_return;
         gNewsChannels.set(activeOnly(reply.value_or(QList<NewsModel>{}), Clock::now().date(), true));
         isLoading.set(false);
         update();
     } catch (const std::exception &e) {
-        if (!alive)
+        if (!alive || !isNewestFeedLoad(run->feedLoad))
             co_return;
         Console::line(QStringLiteral("❌ Error with fallback category: ") + QString::fromUtf8(e.what()));
         gNewsChannels.set({});
@@ -422,18 +430,20 @@ QCoro::Task<> NewsController::fetchNewsArchived(std::optional<NewsCategory> cate
     if (!category)
         co_return;
     isLoading.set(true);
+    const quint64 asked = ++m_feedLoads;
+    currentCategoryId.reset(); // the archive is shown: picking the category's current articles loads them
     try {
         const auto reply = co_await NewsService::fetchNewsArchived(QString::number(category->id), caller().isPublisher());
-        if (!alive)
-            co_return;
+        if (!alive || asked != m_feedLoads)
+            co_return; // gone, or the feed was asked for something else meanwhile: that load decides
         co_await news_controller_detail::nextTurn();
-        if (!alive)
+        if (!alive || asked != m_feedLoads)
             co_return;
         gNewsChannels.set(reply.value_or(QList<NewsModel>{}));
         isLoading.set(false);
         update();
     } catch (const std::exception &e) {
-        if (!alive)
+        if (!alive || asked != m_feedLoads)
             co_return;
         isLoading.set(false);
         Console::line(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));

@@ -46,10 +46,13 @@ public:
     QCoro::Task<bool> fetchNewsSubscriptions();
     QStringList followedCategoryIds() const;
     QList<NewsCategory> followedCategories() const;
+    // The feed's articles from one category, every followed one or a category's archive. Only
+    // the newest of these loads changes the feed: one asked for before it and answered late is
+    // not shown.
     // One category's current articles; the same category again is a no-op unless `override`.
     QCoro::Task<> fetchNews(QString schoolId, std::optional<NewsCategory> category, bool override = false);
     // Every followed category at once, the list filled as the answers arrive. One run at a time:
-    // a second caller waits for the running one.
+    // a second caller waits for the running one (whose articles are then shown again).
     QCoro::Task<> fetchNewsFromFollowedCategories(QString schoolId);
     QCoro::Task<> fetchNewsArchived(std::optional<NewsCategory> category);
     // The school's categories; a school the backend confirms has none gets "Whole School".
@@ -77,6 +80,8 @@ public:
     // A progressive update of the followed-categories load: what has arrived so far, active
     // and in feed order.
     void publishProgress(const QList<NewsModel> &collected);
+    // Whether the feed load numbered `load` is still the newest one.
+    bool isNewestFeedLoad(quint64 load) const { return load == m_feedLoads; }
 
     // A running load that later callers wait for.
     struct Run;
@@ -84,10 +89,11 @@ public:
 private:
     void loadNewsFromCache(const QString &key);
     QCoro::Task<> loadInitialData();
-    QCoro::Task<> fallbackToDefaultCategory(QString schoolId);
+    QCoro::Task<> fallbackToDefaultCategory(QString schoolId, std::shared_ptr<Run> run);
     QCoro::Task<> runFollowed(QString schoolId, std::shared_ptr<Run> run);
     void writeCache(const QList<NewsModel> &articles, const QString &key, const QString &schoolId);
 
     std::shared_ptr<Run> m_followedRun;
     std::shared_ptr<Run> m_categoriesRun;
+    quint64 m_feedLoads = 0; // loads of the feed's articles so far (category, followed, archive)
 };

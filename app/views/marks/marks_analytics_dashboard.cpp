@@ -161,9 +161,12 @@ QCoro::Task<> MarksAnalyticsDashboard::fetchData() {
             teacher = id;
     }
     const QString term = QStringLiteral("Term") + QString::number(m_term);
+    const quint64 asked = ++m_analyticsAsked;
     const Json reply = co_await MarksReportsService::fetchMarksAnalytics(m_year, QString::number(m_grade), teacher, term);
     if (!alive)
         co_return;
+    if (asked != m_analyticsAsked)
+        co_return; // a newer grade, term or year was asked for meanwhile: its reply decides
     m_loadingAnalytics = false;
     const Json &success = reply.contains("success") ? reply["success"] : Json();
     const Json data = reply.contains("data") ? reply["data"] : Json();
@@ -184,9 +187,12 @@ QCoro::Task<> MarksAnalyticsDashboard::fetchClassesData() {
     m_loadingClasses = true;
     render();
     const QString term = QStringLiteral("Term") + QString::number(m_term);
+    const quint64 asked = ++m_classesAsked;
     const Json reply = co_await MarksReportsService::fetchClassMarksStatus(m_year, m_excludeRegister, std::nullopt, term);
     if (!alive)
         co_return;
+    if (asked != m_classesAsked)
+        co_return; // a newer term, year or register choice was asked for meanwhile: its reply decides
     m_loadingClasses = false;
     const Json &success = reply.contains("success") ? reply["success"] : Json();
     const Json data = reply.contains("data") ? reply["data"] : Json();

@@ -25,6 +25,8 @@ public:
     explicit MarksAnalyticsDashboard(QWidget *parent = nullptr);
 
     QCoro::Task<> loadConfig();
+    // The figures of the chosen grade, term and year, and the capture state of the classes.
+    // Only the newest call's reply changes them: an older choice answered late is not shown.
     QCoro::Task<> fetchData();
     QCoro::Task<> fetchClassesData();
     QCoro::Task<> reloadAll();
@@ -69,6 +71,8 @@ private:
     Json m_learners = Json::array();
     Json m_analytics = Json::object();
     Json m_classes = Json::array();
+    quint64 m_analyticsAsked = 0; // calls of fetchData so far
+    quint64 m_classesAsked = 0;   // calls of fetchClassesData so far
 
     QVBoxLayout *m_body = nullptr;
     KBarChart *m_bars = nullptr;

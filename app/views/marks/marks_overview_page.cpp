@@ -150,9 +150,12 @@ QCoro::Task<> MarksOverviewPage::fetchClassesData() {
     if (!tid.isEmpty())
         teacher = tid;
     const QString term = QStringLiteral("Term") + QString::number(m_selectedTerm);
+    const quint64 asked = ++m_classesAsked;
     const Json reply = co_await MarksReportsService::fetchClassMarksStatus(m_selectedYear, true, teacher, term);
     if (!alive)
         co_return;
+    if (asked != m_classesAsked)
+        co_return; // a newer term or year was asked for meanwhile: its reply decides
     m_loading = false;
     const Json &success = reply.contains("success") ? reply["success"] : Json();
     if (success.is_boolean() && success.get<bool>() && reply.contains("data") && !reply["data"].is_null())

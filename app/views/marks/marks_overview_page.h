@@ -22,6 +22,8 @@ public:
     explicit MarksOverviewPage(QWidget *parent = nullptr);
 
     QCoro::Task<> loadConfig();
+    // The teacher's classes for the chosen year and term.
+    // Only the newest call's reply changes them: an older term or year answered late is not shown.
     QCoro::Task<> fetchClassesData();
     QCoro::Task<> openClass(ClassMarksStatus klas);
     void setFilter(const QString &filter);
@@ -48,6 +50,7 @@ private:
     QStringList m_termNames;
     QString m_selectedYear;
     QList<ClassMarksStatus> m_shown;
+    quint64 m_classesAsked = 0; // calls of fetchClassesData so far
     QString m_filter = QStringLiteral("all");
     QComboBox *m_year = nullptr;
     QComboBox *m_term = nullptr;
