@@ -63,7 +63,7 @@ TEST_F(AssessmentsTest, AcceptIsOptimisticAndRollsBackWhenRefused) {
     EXPECT_TRUE(toastTexts().contains("Error: No AI suggestion selected"));
 }
 
-TEST_F(AssessmentsTest, SuggestionsForALearnerLeftMeanwhileAreNotMergedIntoTheNextOnesScript) {
+TEST_F(AssessmentsTest, ALearnerLeftMeanwhileGetsNeitherTheSuggestionsNorTheSaveOfTheOneBefore) {
     AssessmentController &c = controller();
     Assessment assessment;
     assessment.id = 12;
@@ -83,6 +83,19 @@ TEST_F(AssessmentsTest, SuggestionsForALearnerLeftMeanwhileAreNotMergedIntoTheNe
     const AssessmentSection &next = (*c.currentLearnerScript.get()->sections)[0];
     EXPECT_FALSE(next.aiSuggestedMark);
     EXPECT_FALSE(c.isRequestingAI.get());
+
+    // Learner 6's marks saved and answered after Previous loaded learner 5's script: 5's stays unmarked.
+    backend.reply("saveMarks", ok(Json{{"total_score", 9}, {"max_marks", 10}, {"percentage", 90}}));
+    backend.delay("saveMarks", 400);
+    backend.reply("getLearnerScript", ok(Json{{"ID", 5}, {"LearnerID", 77}, {"Status", "uploaded"}}));
+    backend.reply("getLearnersForMarking", ok(Json::array()));
+    auto save = c.saveMarks(6, QString(), {});
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("saveMarks") == 1; }));
+    await(c.goToPreviousLearner());
+    ASSERT_EQ(c.currentLearnerScript.get()->id, 5);
+    EXPECT_TRUE(await(std::move(save)));
+    EXPECT_FALSE(c.currentLearnerScript.get()->totalScore);
+    EXPECT_EQ(c.currentLearnerScript.get()->status, "uploaded");
 }
 
 TEST_F(AssessmentsTest, AnOlderAssessmentsLearnersAndAnOlderScriptAnsweredLateAreNotShown) {

@@ -276,7 +276,8 @@ QCoro::Task<bool> AssessmentController::saveMarks(int assessmentLearnerId, QStri
             KToasties::successful(QStringLiteral("Marks saved: ") + d::printed(*reply, "total_score") + QStringLiteral("/") +
                                   d::printed(*reply, "max_marks") + QStringLiteral(" (") + d::printed(*reply, "percentage") +
                                   QStringLiteral("%)"));
-            if (currentLearnerScript.get()) {
+            // Onto the saved script only: Next may have loaded another learner's meanwhile.
+            if (currentLearnerScript.get() && currentLearnerScript.get()->id == assessmentLearnerId) {
                 const auto total = d::real(*reply, "total_score");
                 const auto pct = d::real(*reply, "percentage");
                 currentLearnerScript.mutate([&](std::optional<AssessmentLearner> &s) {
@@ -354,7 +355,7 @@ QCoro::Task<bool> AssessmentController::saveAnnotatedPDF(int assessmentLearnerId
             KToasties::error(QStringLiteral("Failed to save annotated PDF"));
         } else {
             KToasties::successful(QStringLiteral("Annotated PDF saved successfully"));
-            if (currentLearnerScript.get())
+            if (currentLearnerScript.get() && currentLearnerScript.get()->id == assessmentLearnerId)
                 currentLearnerScript.mutate([](std::optional<AssessmentLearner> &s) { s->status = QStringLiteral("marked"); });
             saved = true;
             if (const auto a = currentAssessment.get(); a && a->id) {
