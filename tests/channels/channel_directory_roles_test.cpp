@@ -76,6 +76,27 @@ TEST_F(ChannelDirectoryTest, LearnerLabelsLookUpsAndTheBlankTeacherRow) {
     EXPECT_EQ(channels.channelTeachers.get().size(), 1);
 }
 
+TEST_F(ChannelDirectoryTest, AnEarlierSearchAnsweredLateDoesNotReplaceTheNewerOnesLearners) {
+    // "Jo" is typed, then "Johnson"; the broader search is answered last and holds no Johnson.
+    auto &channels = startAt("501");
+    StandInReply broad = StandInReply::json(Json{{"success", true},
+                                                 {"data", Json::array({Json{{"ID", "11"}, {"Name", "Joseph"}, {"Surname", "Mabena"}},
+                                                                       Json{{"ID", "12"}, {"Name", "Joanna"}, {"Surname", "Zulu"}}})}});
+    broad.delayMs = 400;
+    backend.replySequence("getLearnersChannel",
+                          {broad, StandInReply::json(Json{{"success", true},
+                                                          {"data", Json::array({Json{{"ID", "13"}, {"Name", "Lwazi"}, {"Surname", "Johnson"},
+                                                                                     {"Toelatingsnommer", "A300"}}})}})});
+    auto jo = channels.getLearnersList("Jo");
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getLearnersChannel") == 1; }));
+    const QStringList suggestions = await(channels.getLearnersList("Johnson"));
+    EXPECT_EQ(await(std::move(jo)).size(), 2);
+    // The suggestion shown for "Johnson" is found among the held learners.
+    ASSERT_EQ(suggestions.size(), 1);
+    ASSERT_EQ(channels.channelLearners.get().size(), 1);
+    EXPECT_EQ(ChannelController::learnerLabel(channels.channelLearners.get().first()), suggestions.first());
+}
+
 TEST_F(ChannelDirectoryTest, RoleCatalogueLoadsOnceUntilALoadCompletes) {
     auto &channels = startAt("501");
     backend.reply("getPermCategories", Json{{"success", true}, {"data", Json::array({Json{{"ID", "7"}, {"RolDesc", "Parent"}, {"RoleID", "3"}}})}});

@@ -314,6 +314,76 @@ TEST_F(HomeScreensTest, RoleGrantPreselectsGrantedEntriesAndSendsTheSelection) {
     EXPECT_EQ(sent.field("SID"), QStringLiteral("501"));
 }
 
+TEST_F(HomeScreensTest, AnEarlierUsersCatalogueAnsweredLateIsNotPreselectedForTheNextUser) {
+    // User A holds "Elections", user B "Help". A's page is left before its catalogue came; it comes
+    // while B's page waits for B's.
+    auto &c = enter("1");
+    Json forA = home_screens_test_detail::sampleMenu();
+    forA[2]["mStatus"] = "1";
+    Json forB = home_screens_test_detail::sampleMenu();
+    forB[1]["mStatus"] = "1";
+    StandInReply a = StandInReply::json(Json{{"success", true}, {"data", forA}});
+    a.delayMs = 300;
+    StandInReply b = StandInReply::json(Json{{"success", true}, {"data", forB}});
+    b.delayMs = 800;
+    backend.replySequence("getAllMenus", {a, a, b, b});
+    UserModel userA;
+    userA.id = "1002";
+    c.selectedUser.set(userA);
+    QPointer<MenuAssign> pageA = open<MenuAssign>("/menuAssign");
+    ASSERT_TRUE(pageA);
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getAllMenus") == 2; }));
+    UserModel userB;
+    userB.id = "1003";
+    c.selectedUser.set(userB);
+    fireAndForget(Navigator::instance().offAllNamed("/menuAssign"), "open");
+    // A's page is gone, as it is once the event loop deletes it.
+    ASSERT_TRUE(testutil::waitUntil([&pageA] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !pageA;
+    }));
+    auto *page = qobject_cast<MenuAssign *>(Navigator::instance().currentPage());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedMenuIds().contains("70"); }));
+    EXPECT_EQ(backend.requests("getAllMenus").last().field("UID"), QStringLiteral("1003"));
+    EXPECT_EQ(page->selectedMenuIds(), QStringList{"70"});
+    EXPECT_EQ(page->grantedList(), QStringLiteral("70,"));
+}
+
+TEST_F(HomeScreensTest, ACatalogueAnsweredAfterItsPageClosedIsNotPreselectedOnTheNextPage) {
+    // User A ("Elections") leaves the page before the catalogue comes; it comes before B's page
+    // ("Help") opens, which shows it until B's own catalogue replaces it.
+    auto &c = enter("1");
+    Json forA = home_screens_test_detail::sampleMenu();
+    forA[2]["mStatus"] = "1";
+    Json forB = home_screens_test_detail::sampleMenu();
+    forB[1]["mStatus"] = "1";
+    StandInReply a = StandInReply::json(Json{{"success", true}, {"data", forA}});
+    a.delayMs = 300;
+    StandInReply b = StandInReply::json(Json{{"success", true}, {"data", forB}});
+    b.delayMs = 300;
+    backend.replySequence("getAllMenus", {a, a, b, b});
+    UserModel userA;
+    userA.id = "1002";
+    c.selectedUser.set(userA);
+    QPointer<MenuAssign> pageA = open<MenuAssign>("/menuAssign");
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getAllMenus") == 2; }));
+    ASSERT_TRUE(open<Home>("/homeSR"));
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !pageA && !c.allMenuList.get().isEmpty() && !c.adminPortalMenuList.get().isEmpty();
+    }));
+    UserModel userB;
+    userB.id = "1003";
+    c.selectedUser.set(userB);
+    auto *page = open<MenuAssign>("/menuAssign");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedMenuIds().contains("70"); }));
+    testutil::waitUntil([] { return false; }, 400); // both of B's catalogues answered
+    EXPECT_EQ(backend.count("getAllMenus"), 4);
+    EXPECT_EQ(page->selectedMenuIds(), QStringList{"70"});
+}
+
 TEST_F(HomeScreensTest, PanelSwitchSavesAndAFailedSaveTurnsBack) {
     enter("1");
     auto &panels = Di::putPermanent<PanelConfigController>();

@@ -135,3 +135,57 @@ TEST_F(ClassControllerTest, ClassActivitiesNeedTheTeacherRecord) {
     EXPECT_FALSE(await(classes->addClassActivities("406")));
     EXPECT_EQ(backend.count("addClassActivities"), 1);
 }
+
+TEST_F(ClassControllerTest, AnEarlierLookUpAnsweredLateDoesNotReplaceTheNewerOnesList) {
+    // Each list is asked for twice; the first call is answered last. The second call's reply stays,
+    // and the first still returns what it got.
+    auto late = [](const Json &body) {
+        StandInReply r = StandInReply::json(body);
+        r.delayMs = 400;
+        return r;
+    };
+    auto asked = [this](const char *action, int times = 1) {
+        return testutil::waitUntil([this, action, times] { return backend.count(action) == times; }, 5000);
+    };
+
+    // A teacher's classes: Academic asked first, Sport next.
+    backend.replySequence("getClassesTeacher", {late(ok(Json::array({Json{{"ID", "411"}, {"VakPrefix", "Maths 10A"}}}))),
+                                                StandInReply::json(ok(Json::array({Json{{"ID", "520"}, {"VakPrefix", "Rugby U14"}}})))});
+    auto academic = classes->getClassPerTeacherList("2001", "2");
+    ASSERT_TRUE(asked("getClassesTeacher"));
+    EXPECT_EQ(await(classes->getClassPerTeacherList("2001", "1")), QStringList{"Rugby U14"});
+    EXPECT_EQ(await(std::move(academic)), QStringList{"Maths 10A"});
+    ASSERT_EQ(classes->classesList.get().size(), 1);
+    EXPECT_EQ(classes->classesList.get().first().id, "520");
+    // Nor does a reply asked for at the school the user has since left.
+    backend.replySequence("getClassesTeacher", {late(ok(Json::array({Json{{"ID", "411"}, {"VakPrefix", "Maths 10A"}}})))});
+    auto previousSchool = classes->getClassPerTeacherList("2001", "2");
+    ASSERT_TRUE(asked("getClassesTeacher", 3));
+    classes->forgetSchool();
+    await(std::move(previousSchool));
+    EXPECT_TRUE(classes->classesList.get().isEmpty());
+
+    // Merit types: "Ne" typed first, "Neat" next.
+    backend.replySequence("getAllDiscipline", {late(ok(Json::array({Json{{"ID", "1"}, {"Beskrywing", "Helpful"}},
+                                                                     Json{{"ID", "2"}, {"Beskrywing", "Neat work"}}}))),
+                                               StandInReply::json(ok(Json::array({Json{{"ID", "2"}, {"Beskrywing", "Neat work"}}})))});
+    auto broad = classes->getDiscipline(true, "Ne");
+    ASSERT_TRUE(asked("getAllDiscipline"));
+    EXPECT_EQ(await(classes->getDiscipline(true, "Neat")).size(), 1);
+    EXPECT_EQ(await(std::move(broad)).size(), 2);
+    ASSERT_EQ(classes->disciplineList.get().size(), 1);
+    EXPECT_EQ(classes->disciplineList.get().first().id, "2");
+
+    // A learner's activities: the year so far asked first, a later start date next.
+    backend.replySequence("getDailyActivitiesRange",
+                          {late(ok(Json::array({Json{{"description", "Doctor"}, {"startTime", "2026-01-12 08:00:00"}},
+                                                Json{{"description", "Signed out"}, {"startTime", "2026-03-03 11:00:00"}}}))),
+                           StandInReply::json(ok(Json::array({Json{{"description", "Signed out"}, {"startTime", "2026-03-03 11:00:00"}}})))});
+    auto yearSoFar = classes->fetchDailyActivitiesRange("5001", "2026-01-01", "2026-03-07");
+    ASSERT_TRUE(asked("getDailyActivitiesRange"));
+    EXPECT_EQ(await(classes->fetchDailyActivitiesRange("5001", "2026-03-01", "2026-03-07")).size(), 1);
+    EXPECT_EQ(await(std::move(yearSoFar)).size(), 2);
+    EXPECT_EQ(classes->dailyActivitiesList.get().size(), 1);
+    ASSERT_EQ(classes->calendarEntries.get().size(), 1);
+    EXPECT_EQ(classes->calendarEntries.get().first().eventName, "Signed out");
+}

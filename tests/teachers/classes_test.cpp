@@ -40,6 +40,26 @@ TEST_F(ClassesTest, ClassTypeTilesSendTheirCodes) {
     }
 }
 
+TEST_F(ClassesTest, ATypeLeftWhileItsClassesLoadedDoesNotFillTheNewTypesList) {
+    // Back from a class, Academic reloads; Sport is tapped before that reply comes, and answered first.
+    const Json academic = ok(Json::array({cls("301", "10a maths"), cls("302", "10b maths")}));
+    StandInReply lateAcademic = StandInReply::json(academic);
+    lateAcademic.delayMs = 400;
+    backend.replySequence("getClassesTeacher", {StandInReply::json(academic), lateAcademic,
+                                                StandInReply::json(ok(Json::array({cls("401", "u14 rugby", "1")})))});
+    TeacherClassesPage page;
+    ASSERT_TRUE(testutil::waitUntil([this, &page] { return backend.count("getClassesTeacher") == 1 && !page.isLoading(); }));
+    auto reload = page.loadTeacherClasses();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getClassesTeacher") == 2; }));
+    page.onClassTypeChanged(1);
+    ASSERT_TRUE(testutil::waitUntil([this, &page] { return backend.count("getClassesTeacher") == 3 && !page.isLoading(); }));
+    await(std::move(reload));
+    EXPECT_EQ(page.selectedType(), 1);
+    EXPECT_FALSE(page.isLoading());
+    ASSERT_EQ(page.classes().size(), 1);
+    EXPECT_EQ(page.classes().first().id, "401");
+}
+
 TEST_F(ClassesTest, DeleteAndMergeWithRefusals) {
     backend.reply("getClassesTeacher", ok(Json::array({cls("301", "10a maths"), cls("302", "10b maths"), cls("", "nameless")})));
     TeacherClassesPage page;

@@ -797,9 +797,13 @@ QCoro::Task<> ChannelController::fetchAllMenu(bool forAdminPortal) {
             params["UserPerms"] = role.RoleID;
             params["UID"] = "0";
         }
+        const QString assignee = params["UserPerms"].get<QString>() + QLatin1Char('/') + params["UID"].get<QString>();
+        m_menusAskedFor = assignee;
         auto r = co_await ChannelServices::fetchAllMenus(std::move(params));
         if (!alive)
             co_return;
+        if (assignee != m_menusAskedFor)
+            co_return; // another role or user was chosen meanwhile: this one's grants must not be marked for them
         const QList<MenuModel> list = r.value_or(QList<MenuModel>{});
         if (forAdminPortal)
             allAdminPortalMenus.set(list);
@@ -886,6 +890,7 @@ QCoro::Task<QStringList> ChannelController::getLearnersList(QString search) {
         if (sid.isEmpty())
             co_return QStringList{};
         const QString key = learnersCacheKey(sid, search);
+        const quint64 asked = ++m_learnersAsked;
         const bool online = co_await HttpService::isInternetConneced();
         if (!alive)
             co_return QStringList{};
@@ -894,14 +899,17 @@ QCoro::Task<QStringList> ChannelController::getLearnersList(QString search) {
                 co_await ChannelServices::fetchLearnersChannels(sid, channel_controller_detail::kChanLearnerPage, search);
             if (!alive)
                 co_return QStringList{};
-            channelLearners.set(list);
+            if (asked == m_learnersAsked) // else a newer search was made meanwhile: its reply decides
+                channelLearners.set(list);
             fireAndForget(DataCacheManager::cacheData(writeList(list), key, sid, channel_controller_detail::kChanDirectoryTtlMinutes),
                           QStringLiteral("learner list cache"));
             co_return labels(list);
         }
         if (auto cached = DataCacheManager::getCachedData(key); cached && cached->data.is_array()) {
-            channelLearners.set(readList<LearnersModal>(cached->data, key, OnBadItem::Skip));
-            co_return labels(channelLearners.get());
+            const QList<LearnersModal> list = readList<LearnersModal>(cached->data, key, OnBadItem::Skip);
+            if (asked == m_learnersAsked)
+                channelLearners.set(list);
+            co_return labels(list);
         }
         co_return labels(channelLearners.get());
     } catch (const std::exception &e) {

@@ -111,6 +111,8 @@ public:
 
     // ---- menu catalogue ----------------------------------------------------------------------
     // The whole menu catalogue of the chosen role (or of the chosen user) for menu assignment.
+    // Only replies for the role or user of the newest call change the catalogue: one asked for
+    // an earlier assignee and answered late is dropped.
     QCoro::Task<> fetchAllMenu(bool forAdminPortal = false);
 
     // ---- school directory ----------------------------------------------------------------------
@@ -118,6 +120,8 @@ public:
     QString directorySchoolId() const;
     QCoro::Task<QStringList> getTeacherList(QString search);
     QCoro::Task<QList<TeachersModel>> fetchTeachersChannels(int pageIndex, QString search);
+    // The learners matching a search into channelLearners; their labels. Only the newest call's
+    // reply changes channelLearners: an earlier search answered late is not kept.
     QCoro::Task<QStringList> getLearnersList(QString search);
     QCoro::Task<QList<LearnersModal>> fetchLearnersForAutocomplete(QString search);
     QCoro::Task<LearnersModal> fetchLeerdersSpecific(QString code);
@@ -181,4 +185,6 @@ private:
     QMap<int, SwitchStep> m_switchSteps;
     QPointer<QObject> m_parentCheckOwner;
     ParentDetailsCheck m_parentCheck;
+    QString m_menusAskedFor;    // "UserPerms/UID" of the newest fetchAllMenu call
+    quint64 m_learnersAsked = 0; // calls of getLearnersList so far
 };

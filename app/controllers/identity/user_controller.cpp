@@ -753,10 +753,11 @@ QCoro::Task<QList<RolesModel>> UserController::requestRoleExisting(int pageSize,
         auto orEmpty = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
         Json params{{"SID", selectedSchoolId()}, {"UID", orEmpty(uID)},       {"Role", orEmpty(role)},
                     {"pageIndex", pageIndex},    {"pageSize", pageSize},      {"search", orEmpty(search)}};
+        const quint64 asked = ++m_roleRequestsAsked;
         const auto reply = co_await UserService::requestRoleExisting(std::move(params));
         QList<RolesModel> list = reply.value_or(QList<RolesModel>());
-        if (!alive)
-            co_return list;
+        if (!alive || asked != m_roleRequestsAsked)
+            co_return list; // a newer role or page was asked for meanwhile: its reply decides
         roleRequests.set(list);
         update();
         co_return list;

@@ -83,7 +83,8 @@ public:
     // the backend took it, reloads the user's own requests.
     QCoro::Task<> requestRole(QString roleId);
     // One page of the school's requests and roles; replaces roleRequests. Empty on an error, which
-    // leaves roleRequests as it was.
+    // leaves roleRequests as it was. Only the newest call's reply changes roleRequests: another
+    // role's page asked for earlier and answered late is not shown.
     QCoro::Task<QList<RolesModel>> requestRoleExisting(int pageSize, int pageIndex, QString search, QString role = {},
                                                        QString uID = {});
     // Approve or remove a request; when the backend took it, page 0 of that role (or user) reloads.
@@ -148,4 +149,5 @@ private:
     QString selectedLinkToUser() const;
 
     int m_restoreEpoch = 0;
+    quint64 m_roleRequestsAsked = 0; // calls of requestRoleExisting so far
 };

@@ -39,6 +39,7 @@ void ClassController::onClose() {
 }
 
 void ClassController::forgetSchool() {
+    ++m_classesAsked; // a teacher's classes asked for at the previous school are not kept
     classesList.set({});
     gLearnesList.set({});
     selectedLearners.set({});
@@ -101,12 +102,20 @@ QCoro::Task<QList<ClassTypesModel>> ClassController::fetchClassesTypes() {
     co_return types;
 }
 
+QCoro::Task<QList<ClassesModel>> ClassController::fetchTeacherClasses(QString teacherId, QString classType) {
+    QPointer<ClassController> alive(this);
+    const quint64 asked = ++m_classesAsked;
+    const auto reply = co_await ClassService::fetchClassPerTeacherList(teacherId, classType);
+    QList<ClassesModel> classes = reply.value_or(QList<ClassesModel>());
+    if (!alive || asked != m_classesAsked)
+        co_return classes; // a newer teacher or type was asked for meanwhile: its reply decides
+    classesList.set(classes);
+    co_return classes;
+}
+
 QCoro::Task<QStringList> ClassController::getClassPerTeacherList(QString teacherId, QString classType) {
     QPointer<ClassController> alive(this);
-    const auto reply = co_await ClassService::fetchClassPerTeacherList(teacherId, classType);
-    const QList<ClassesModel> classes = reply.value_or(QList<ClassesModel>());
-    if (alive)
-        classesList.set(classes);
+    const QList<ClassesModel> classes = co_await fetchTeacherClasses(teacherId, classType);
     QStringList names;
     for (const ClassesModel &c : classes)
         names << class_controller_detail::orEmpty(c.vakPrefix);
@@ -244,9 +253,10 @@ QCoro::Task<bool> ClassController::deleteLearnerFromClass(QString admissionNumbe
 QCoro::Task<QList<DisciplineModel>> ClassController::getDiscipline(bool positive, QString search) {
     QPointer<ClassController> alive(this);
     const QString classType = selectedClassTypeId();
+    const quint64 asked = ++m_disciplineAsked;
     const auto reply = co_await ClassService::fetchDiscipline(positive, search, classType);
     QList<DisciplineModel> types = reply.value_or(QList<DisciplineModel>());
-    if (alive)
+    if (alive && asked == m_disciplineAsked) // else a newer search was made meanwhile: its reply decides
         disciplineList.set(types);
     co_return types;
 }
@@ -356,10 +366,11 @@ QCoro::Task<bool> ClassController::backinClass(QString learnerIds, QString endTi
 QCoro::Task<QList<DailyActivitiesModel>> ClassController::fetchDailyActivitiesRange(QString learnerId, QString startDate,
                                                                                     QString endDate) {
     QPointer<ClassController> alive(this);
+    const quint64 asked = ++m_activitiesAsked;
     const auto reply = co_await ClassService::fetchDailyActivitiesRange(learnerId, startDate, endDate);
     QList<DailyActivitiesModel> activities = reply.value_or(QList<DailyActivitiesModel>());
-    if (!alive)
-        co_return activities;
+    if (!alive || asked != m_activitiesAsked)
+        co_return activities; // a newer range was asked for meanwhile: its reply decides
     calendarEntries.set({});
     dailyActivitiesList.set(activities);
     for (const DailyActivitiesModel &a : activities) {

@@ -65,7 +65,11 @@ public:
     QCoro::Task<QList<LearnersModal>> getAllLearners(int pageIndex, QString searchVal = {});
     // The school's class types, sorted by name; from the cache when it holds any.
     QCoro::Task<QList<ClassTypesModel>> fetchClassesTypes();
-    // A teacher's classes into classesList; their names in reply order.
+    // A teacher's classes (of one class type when given) into classesList, in reply order; none when
+    // the request failed. Only the newest call's reply changes classesList: a teacher or type asked
+    // for earlier and answered late (or before a school switch) is not kept.
+    QCoro::Task<QList<ClassesModel>> fetchTeacherClasses(QString teacherId, QString classType = {});
+    // The same; the classes' names in reply order.
     QCoro::Task<QStringList> getClassPerTeacherList(QString teacherId, QString classType = {});
     // The first 10 rooms into classLokaalList; their names in reply order.
     QCoro::Task<QStringList> getClassLokaalList(QString search);
@@ -84,6 +88,8 @@ public:
     QCoro::Task<bool> deleteLearnerFromClass(QString admissionNumber, QString classId);
 
     // Discipline: the merit (isMerit) or demerit types and one award for several learners.
+    // Only the newest getDiscipline call's reply changes disciplineList: an earlier search answered
+    // late is not kept.
     QCoro::Task<QList<DisciplineModel>> getDiscipline(bool positive, QString search);
     QCoro::Task<QStringList> getDisciplineList(QString search);
     QCoro::Task<bool> addDiscipline(QString admissionNumbers, QString disciplineId, QString notes, QString signatureEncoded,
@@ -105,6 +111,8 @@ public:
     QCoro::Task<bool> addDailyActivity(DailyActivity activity);
     QCoro::Task<bool> backinClass(QString learnerIds, QString endTime, QString descriptionEnd = QStringLiteral(""),
                                   QString reason = QStringLiteral("Was late for class"));
+    // One learner's activities of a date range into dailyActivitiesList and calendarEntries. Only the
+    // newest call's reply changes them: a range asked for earlier and answered late is not shown.
     QCoro::Task<QList<DailyActivitiesModel>> fetchDailyActivitiesRange(QString learnerId, QString startDate, QString endDate);
 
     // The "Add" button of the absence form: all three fields filled.
@@ -120,4 +128,8 @@ public:
 private:
     QString signedInTeacherId() const;
     QString selectedClassTypeId() const;
+
+    quint64 m_classesAsked = 0;    // calls of fetchTeacherClasses so far (a school switch counts too)
+    quint64 m_disciplineAsked = 0; // calls of getDiscipline so far
+    quint64 m_activitiesAsked = 0; // calls of fetchDailyActivitiesRange so far
 };

@@ -124,7 +124,10 @@ void MenuAssign::rebuild() {
     std::stable_sort(menu.begin(), menu.end(),
                      [](const MenuModel &a, const MenuModel &b) { return a.displayMenu.size() > b.displayMenu.size(); });
     if (!c->menusPreselected.get()) {
+        // The selection is what the catalogues now held grant: one held before them (another
+        // user's or role's, answered after its page closed) must not stay selected.
         c->menusPreselected.set(true);
+        m_selected.clear();
         preselect(c->adminPortalMenuList.get(), m_selected);
         preselect(menu, m_selected);
     }

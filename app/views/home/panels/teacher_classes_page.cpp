@@ -197,21 +197,25 @@ QCoro::Task<> TeacherClassesPage::loadTeacherClasses() {
     const TeachersModel me = teacher_classes_page_detail::teacher();
     if (me.id.isEmpty())
         co_return;
+    // Only the newest call's reply is shown: a type tapped away from while its classes were
+    // loading neither fills the list nor ends the spinner of the newer one.
+    const int type = m_type;
+    const quint64 asked = ++m_loadsAsked;
     m_loading = true;
     renderClasses();
     try {
-        const QString code = classTypes().value(m_type).code;
-        co_await teacher_classes_page_detail::classes().getClassPerTeacherList(me.id, code);
-        if (!alive)
+        const QString code = classTypes().value(type).code;
+        const QList<ClassesModel> loaded = co_await teacher_classes_page_detail::classes().fetchTeacherClasses(me.id, code);
+        if (!alive || asked != m_loadsAsked)
             co_return;
-        m_classes = teacher_classes_page_detail::classes().classesList.get();
+        m_classes = loaded;
         Console::line(QStringLiteral("🎓 Loaded ") + QString::number(m_classes.size()) + QStringLiteral(" classes for teacher ") + me.fullName);
     } catch (const std::exception &e) {
         const QString error = QString::fromUtf8(e.what());
         Console::line(QStringLiteral("❌ Error loading teacher classes: ") + error);
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to load classes: ") + error);
     }
-    if (!alive)
+    if (!alive || asked != m_loadsAsked)
         co_return;
     m_loading = false;
     renderClasses();

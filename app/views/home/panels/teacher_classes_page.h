@@ -48,6 +48,7 @@ private:
 
     int m_type = 0;
     bool m_loading = false;
+    quint64 m_loadsAsked = 0; // calls of loadTeacherClasses so far
     QList<ClassesModel> m_classes;
     QHBoxLayout *m_types = nullptr;
     QVBoxLayout *m_list = nullptr;
