@@ -43,6 +43,20 @@ Json sampleMenu() {
                         menuEntry("70", "Help", "/help", ""),
                         menuEntry("80", "Elections", "/elections", "1,2")});
 }
+// The menu catalogue granting the sample menu's entry at `granted` (1 "Help", 2 "Elections"),
+// answered after `delayMs`.
+StandInReply catalogueGranting(int granted, int delayMs) {
+    Json menu = sampleMenu();
+    menu[granted]["mStatus"] = "1";
+    StandInReply r = StandInReply::json(Json{{"success", true}, {"data", menu}});
+    r.delayMs = delayMs;
+    return r;
+}
+UserModel userWithId(const char *id) {
+    UserModel u;
+    u.id = QString::fromLatin1(id);
+    return u;
+}
 // Notifications refused, so the daily reminder has something to say.
 class NoNotifications : public IPermissions {
 public:
@@ -318,24 +332,14 @@ TEST_F(HomeScreensTest, AnEarlierUsersCatalogueAnsweredLateIsNotPreselectedForTh
     // User A holds "Elections", user B "Help". A's page is left before its catalogue came; it comes
     // while B's page waits for B's.
     auto &c = enter("1");
-    Json forA = home_screens_test_detail::sampleMenu();
-    forA[2]["mStatus"] = "1";
-    Json forB = home_screens_test_detail::sampleMenu();
-    forB[1]["mStatus"] = "1";
-    StandInReply a = StandInReply::json(Json{{"success", true}, {"data", forA}});
-    a.delayMs = 300;
-    StandInReply b = StandInReply::json(Json{{"success", true}, {"data", forB}});
-    b.delayMs = 800;
+    const StandInReply a = home_screens_test_detail::catalogueGranting(2, 300);
+    const StandInReply b = home_screens_test_detail::catalogueGranting(1, 800);
     backend.replySequence("getAllMenus", {a, a, b, b});
-    UserModel userA;
-    userA.id = "1002";
-    c.selectedUser.set(userA);
+    c.selectedUser.set(home_screens_test_detail::userWithId("1002"));
     QPointer<MenuAssign> pageA = open<MenuAssign>("/menuAssign");
     ASSERT_TRUE(pageA);
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getAllMenus") == 2; }));
-    UserModel userB;
-    userB.id = "1003";
-    c.selectedUser.set(userB);
+    c.selectedUser.set(home_screens_test_detail::userWithId("1003"));
     fireAndForget(Navigator::instance().offAllNamed("/menuAssign"), "open");
     // A's page is gone, as it is once the event loop deletes it.
     ASSERT_TRUE(testutil::waitUntil([&pageA] {
@@ -354,18 +358,10 @@ TEST_F(HomeScreensTest, ACatalogueAnsweredAfterItsPageClosedIsNotPreselectedOnTh
     // User A ("Elections") leaves the page before the catalogue comes; it comes before B's page
     // ("Help") opens, which shows it until B's own catalogue replaces it.
     auto &c = enter("1");
-    Json forA = home_screens_test_detail::sampleMenu();
-    forA[2]["mStatus"] = "1";
-    Json forB = home_screens_test_detail::sampleMenu();
-    forB[1]["mStatus"] = "1";
-    StandInReply a = StandInReply::json(Json{{"success", true}, {"data", forA}});
-    a.delayMs = 300;
-    StandInReply b = StandInReply::json(Json{{"success", true}, {"data", forB}});
-    b.delayMs = 300;
+    const StandInReply a = home_screens_test_detail::catalogueGranting(2, 300);
+    const StandInReply b = home_screens_test_detail::catalogueGranting(1, 300);
     backend.replySequence("getAllMenus", {a, a, b, b});
-    UserModel userA;
-    userA.id = "1002";
-    c.selectedUser.set(userA);
+    c.selectedUser.set(home_screens_test_detail::userWithId("1002"));
     QPointer<MenuAssign> pageA = open<MenuAssign>("/menuAssign");
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getAllMenus") == 2; }));
     ASSERT_TRUE(open<Home>("/homeSR"));
@@ -373,9 +369,7 @@ TEST_F(HomeScreensTest, ACatalogueAnsweredAfterItsPageClosedIsNotPreselectedOnTh
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return !pageA && !c.allMenuList.get().isEmpty() && !c.adminPortalMenuList.get().isEmpty();
     }));
-    UserModel userB;
-    userB.id = "1003";
-    c.selectedUser.set(userB);
+    c.selectedUser.set(home_screens_test_detail::userWithId("1003"));
     auto *page = open<MenuAssign>("/menuAssign");
     ASSERT_TRUE(page);
     ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedMenuIds().contains("70"); }));
