@@ -10,6 +10,13 @@
 
 class Scheduling : public ActivitiesWorld {
 protected:
+    template <class Record>
+    static QStringList namesOf(const QList<Record> &list, QString Record::*name) {
+        QStringList out;
+        for (const Record &r : list)
+            out << r.*name;
+        return out;
+    }
     static Json schedule(int id, const char *date, const char *from, const char *to, int location, int type,
                          bool conflicting = false) {
         return Json{{"act_sched_id", id},
@@ -105,30 +112,15 @@ TEST_F(Scheduling, APickersListKeepsTheNewestTextsReply) {
     const Case cases[] = {
         {"gymMembers", Json::array({Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}}}),
          Json::array({Json{{"ID", "6"}, {"FullName", "Anna Smit"}}}), [this](QString t) { return gym->fetchGymMembers(std::move(t)); },
-         [this] {
-             QStringList names;
-             for (const UserModel &u : gym->members.get())
-                 names << u.fullName;
-             return names;
-         }},
+         [this] { return namesOf(gym->members.get(), &UserModel::fullName); }},
         {rest("/activity-types"), Json::array({Json{{"act_type_id", 1}, {"act_type_name", "Swimming"}}}),
          Json::array({Json{{"act_type_id", 2}, {"act_type_name", "Athletics"}}}),
          [this](QString t) { return scheduling->getActivityTypesList(std::move(t)); },
-         [this] {
-             QStringList names;
-             for (const ActivityType &a : scheduling->foundActivityTypes.get())
-                 names << a.actTypeName;
-             return names;
-         }},
+         [this] { return namesOf(scheduling->foundActivityTypes.get(), &ActivityType::actTypeName); }},
         {rest("/activities"), Json::array({Json{{"act_id", 1}, {"act_name", "Swim squad"}}}),
          Json::array({Json{{"act_id", 2}, {"act_name", "Anchor relay"}}}),
          [this](QString t) { return scheduling->getActivitiesList(std::move(t)); },
-         [this] {
-             QStringList names;
-             for (const Activity &a : scheduling->activities.get())
-                 names << a.actName;
-             return names;
-         }},
+         [this] { return namesOf(scheduling->activities.get(), &Activity::actName); }},
     };
     for (const Case &c : cases) {
         StandInReply older = StandInReply::json(ok(c.older));
