@@ -84,6 +84,18 @@ TEST_F(FixedAutoCompleteTest, NewestQueryWinsAndTheSpinnerStopsOnlyWithIt) {
     EXPECT_FALSE(f->isLoading());
     advance(1000); // the late "ab" answer is dropped
     EXPECT_EQ(f->suggestions(), QStringList({"abc one", "abc two"}));
+
+    // Nor does an older query that fails late empty the newer one's list.
+    loader.delays = {{"boom", 1000}};
+    edit->clear();
+    QTest::keyClicks(edit, "boom");
+    advance(300);
+    QTest::keyClicks(edit, "er");
+    advance(300);
+    EXPECT_EQ(f->suggestions(), QStringList({"boomer one", "boomer two"}));
+    advance(1000);
+    EXPECT_EQ(f->suggestions(), QStringList({"boomer one", "boomer two"}));
+    EXPECT_FALSE(f->isLoading());
 }
 
 TEST_F(FixedAutoCompleteTest, FailingLoaderEmptiesTheListQuietly) {

@@ -430,6 +430,19 @@ TEST(KitCLearnerSearchPicker, StaleReplyIgnoredAndResultReturnedThroughTheDialog
     dir.release.notify();
     QCoreApplication::processEvents();
     EXPECT_EQ(picker->results().first().name, "Bee");
+    // An older query that fails late does not empty the newer one's results either.
+    dir.throwFor = "c";
+    dir.held << "c";
+    picker->queryController()->setText("c");
+    Clock::advance(300);
+    ASSERT_TRUE(testutil::waitUntil([&] { return picker->isLoading(); }));
+    picker->queryController()->setText("b");
+    Clock::advance(300);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !picker->isLoading(); }));
+    dir.release.notify();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(picker->results().isEmpty());
+    EXPECT_EQ(picker->results().first().name, "Bee");
 
     picker->list()->activateRow(0);
     ASSERT_TRUE(testutil::waitUntil([&] { return result.has_value(); }));

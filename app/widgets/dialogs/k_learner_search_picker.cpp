@@ -152,15 +152,14 @@ QCoro::Task<> KLearnerSearchPicker::runSearch(QString query) {
     if (m_results.isEmpty())
         m_body->setCurrentIndex(0);
     QList<LearnersModal> reply;
-    bool failed = false;
     try {
         const auto search = m_o.search; // a copy: the picker may close while the search runs
         reply = co_await search(query);
     } catch (...) {
-        failed = true; // a failing search leaves an empty list
+        // a failing search leaves an empty list
     }
-    if (!alive || (!failed && m_lastQuery != query))
-        co_return; // closed, or the reply to an older query
+    if (!alive || m_lastQuery != query)
+        co_return; // closed, or the reply (or failure) of an older query
     m_results = reply;
     m_loading = false;
     m_cornerSpinner->hide();

@@ -145,8 +145,8 @@ QCoro::Task<> FixedAutoComplete::getSuggestions(QString query) {
         m_loading = false;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error getting suggestions: ") + QString::fromUtf8(e.what()));
-        if (!alive)
-            co_return;
+        if (!alive || m_lastQuery != query)
+            co_return; // an older query's failure: the newest one settles the list
         m_suggestions.clear();
         m_loading = false;
     }

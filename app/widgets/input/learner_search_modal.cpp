@@ -50,8 +50,8 @@ QCoro::Task<> LearnerSearchModal::fetchLearners(QString query) {
         setLoading(false);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error fetching learners: ") + QString::fromUtf8(e.what()));
-        if (!alive)
-            co_return;
+        if (!alive || m_latest != query)
+            co_return; // an older query's failure: the newest one settles the list
         m_learners.clear();
         showRows({});
         setLoading(false);

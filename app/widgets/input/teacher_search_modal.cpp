@@ -52,8 +52,8 @@ QCoro::Task<> TeacherSearchModal::fetchTeachers(QString query) {
         setLoading(false);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error fetching teachers: ") + QString::fromUtf8(e.what()));
-        if (!alive)
-            co_return;
+        if (!alive || m_latest != query)
+            co_return; // an older query's failure: the newest one settles the list
         m_teachers.clear();
         showRows({});
         setLoading(false);
