@@ -146,6 +146,20 @@ TEST_F(NewsControllerTest, AFeedLoadAnsweredAfterANewerChoiceDoesNotReplaceItsAr
     EXPECT_EQ(ids(), QStringList({"3", "4"}));
 }
 
+TEST_F(NewsControllerTest, TheCategoryPickedAgainWhileItLoadsAsksNothingAndKeepsLoading) {
+    followCategories({300});
+    ASSERT_TRUE(testutil::waitUntil([&] { return !news->isLoading.get(); })); // the opening load is over
+    const NewsCategory cat3{3, QStringLiteral("Cat 3")};
+    auto load = news->fetchNews(QStringLiteral("77"), cat3);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QStringLiteral("getNewsV5")) == 1; }));
+    await(news->fetchNews(QStringLiteral("77"), cat3));
+    EXPECT_TRUE(news->isLoading.get());
+    await(std::move(load));
+    EXPECT_FALSE(news->isLoading.get());
+    EXPECT_EQ(backend.count(QStringLiteral("getNewsV5")), 1);
+    EXPECT_EQ(news->gNewsChannels.get().size(), 1);
+}
+
 TEST_F(NewsControllerTest, FollowingNothingShowsTheDefaultCategory) {
     backend.reply(QStringLiteral("getNewsV5"), ok(Json::array({article("1", "9")})));
     struct Case {

@@ -249,13 +249,13 @@ QCoro::Task<> NewsController::fetchNews(QString schoolId, std::optional<NewsCate
     QPointer alive(this);
     const QString categoryId = category ? QString::number(category->id) : QString();
     const QString key = categoryCacheKey(schoolId, categoryId);
+    // The category already shown, or on its way: nothing to ask, and its own load (if one is
+    // still out) ends the loading state.
+    if (category && currentCategoryId == categoryId && !override)
+        co_return;
     isLoading.set(true);
     newsNotice.set(std::nullopt);
     if (!category) {
-        isLoading.set(false);
-        co_return;
-    }
-    if (currentCategoryId == categoryId && !override) {
         isLoading.set(false);
         co_return;
     }
