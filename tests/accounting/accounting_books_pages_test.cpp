@@ -307,6 +307,27 @@ TEST_F(AccountingBooksPagesTest, ReconciliationLoadsSelectsAndReconcilesInBulk) 
     Clock::reset();
 }
 
+TEST_F(AccountingBooksPagesTest, TheReconciliationSpinnerWaitsForTheNewestLoad) {
+    // Unreconciled: one line; all: two, answered soon; reconciled: three, answered last.
+    backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{}})"));
+    backend.replyWith("acc_getBankTransactions", [](const StandInRequest &req) {
+        const QString status = req.field("status");
+        const int lines = status == QLatin1String("all") ? 2 : status == QLatin1String("reconciled") ? 3 : 1;
+        StandInReply r = StandInReply::json(Json{
+            {"success", true}, {"data", Json{{"total", lines}, {"transactions", Json(std::size_t(lines), Json{{"amount", 1}})}}}});
+        r.delayMs = lines == 2 ? 100 : lines == 3 ? 700 : 0;
+        return r;
+    });
+    BankReconciliationPage page(js(R"({"id":5,"account_name":"Main"})"));
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getBankTransactions") == 1 && !page.isLoading(); }));
+    page.setStatusFilter(QStringLiteral("all"));
+    page.setStatusFilter(QStringLiteral("reconciled"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    EXPECT_EQ(backend.count("acc_getBankTransactions"), 3);
+    EXPECT_EQ(page.table()->model()->rowCount(), 3);
+}
+
 TEST_F(AccountingBooksPagesTest, ReconciliationWithoutAnAccountSendsNothing) {
     BankReconciliationPage none;
     EXPECT_TRUE(find<QWidget>(&none, "noBankAccount"));

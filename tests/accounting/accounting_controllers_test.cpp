@@ -193,6 +193,51 @@ TEST_F(AccountingControllersTest, AnOlderChoiceAnsweredLateDoesNotReplaceTheNewe
     EXPECT_FALSE(banking.isLoading.get());
 }
 
+template <class T>
+QCoro::Task<> ended(QCoro::Task<T> call) {
+    co_await std::move(call);
+}
+
+TEST_F(AccountingControllersTest, TheBusyFlagStaysUpWhileAnotherCallThatRaisedItIsOut) {
+    // A slow call is started, then a quick one runs to its end: the flag waits for the slow one.
+    AccountingController c;
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getGLTransactions", js(R"({"success":true,"transactions":[],"total":0})"));
+    backend.reply("acc_createJournalEntry", js(R"({"success":true,"data":{"id":9}})"));
+    backend.reply("acc_updateAccount", js(R"({"success":true})"));
+    using Call = std::function<QCoro::Task<>()>;
+    const Call chart = [&] { return c.loadChartOfAccounts(); };
+    const Call journal = [&] { return c.loadJournalEntries(); };
+    const Call ledger = [&] { return c.loadGLTransactions(Json(), std::nullopt, 50, 0, std::nullopt); };
+    const Call create = [&] { return ended(c.createJournalEntry(Json{{"description", "x"}})); };
+    const Call update = [&] { return ended(c.updateAccount(Json{{"id", 4}})); };
+    struct Case {
+        const char *slowAction;
+        Call slow, quick;
+    };
+    const Case cases[] = {
+        {"acc_getJournalEntries", journal, chart}, // the journal page's pair, either way round
+        {"acc_getAccounts", chart, journal},
+        {"acc_getGLTransactions", ledger, chart}, // the ledger page's pair
+        {"acc_getAccounts", chart, ledger},
+        {"acc_createJournalEntry", create, chart}, // the editor's save waits for its create
+        {"acc_updateAccount", update, ledger},     // the account dialog's save for its update
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.slowAction);
+        const int before = backend.count(k.slowAction);
+        backend.delay(k.slowAction, 500);
+        auto slow = k.slow();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(k.slowAction) == before + 1; }));
+        backend.delay(k.slowAction, 0);
+        await(k.quick());
+        EXPECT_TRUE(c.isLoading.get());
+        await(std::move(slow));
+        EXPECT_FALSE(c.isLoading.get());
+    }
+}
+
 TEST_F(AccountingControllersTest, VatReportMapping) {
     AccountingReportsController c;
     backend.reply("acc_getVatReport", js(R"({"success":true,"vat_settings":{"is_vat_registered":1,"vat_number":4123},

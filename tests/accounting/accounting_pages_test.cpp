@@ -272,6 +272,27 @@ TEST_F(AccountingPagesTest, LedgerPagingSumsAndArguments) {
     GLTransactionsPage all(js(R"({"account_id":"12a"})"));
     EXPECT_EQ(all.accountId(), std::nullopt);
 }
+
+TEST_F(AccountingPagesTest, TheLedgerSpinnerWaitsForTheNewestLoad) {
+    // All accounts: one line; account 1: two lines, answered soon; account 2: three, answered last.
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.replyWith("acc_getGLTransactions", [](const StandInRequest &req) {
+        const QString id = req.field("account_id");
+        const int lines = id == QLatin1String("1") ? 2 : id == QLatin1String("2") ? 3 : 1;
+        StandInReply r = StandInReply::json(Json{{"success", true}, {"total", lines},
+                                                 {"transactions", Json(std::size_t(lines), Json{{"description", "Line"}})}});
+        r.delayMs = lines == 2 ? 100 : lines == 3 ? 700 : 0;
+        return r;
+    });
+    GLTransactionsPage page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getGLTransactions") == 1 && !page.isLoading(); }));
+    page.setAccount(1);
+    page.setAccount(2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    EXPECT_EQ(backend.count("acc_getGLTransactions"), 3);
+    EXPECT_EQ(page.table()->model()->rowCount(), 3);
+}
 TEST_F(AccountingPagesTest, VatPeriodAndAFailedGeneration) {
     const std::pair<QDate, std::pair<QDate, QDate>> periods[] = {
         {QDate(2025, 1, 9), {QDate(2025, 1, 1), QDate(2025, 2, 28)}},

@@ -10,10 +10,22 @@ namespace accounting_controller_detail {
 AccountingService &service() { return AccountingService::instance(); }
 } // namespace accounting_controller_detail
 
+void AccountingController::beginBusy() {
+    ++m_busyCalls;
+    showBusy();
+}
+
+void AccountingController::endBusy() {
+    if (m_busyCalls > 0)
+        --m_busyCalls;
+    showBusy();
+}
+
+void AccountingController::showBusy() { isLoading.set(m_busyCalls > 0 || m_journalEntriesOut || m_glTransactionsOut); }
 
 QCoro::Task<> AccountingController::loadChartOfAccounts() {
     QPointer alive(this);
-    isLoading.set(true);
+    beginBusy();
     try {
         const Json list = co_await accounting_controller_detail::service().getChartOfAccounts();
         if (!alive)
@@ -22,7 +34,7 @@ QCoro::Task<> AccountingController::loadChartOfAccounts() {
     } catch (const std::exception &) {
     }
     if (alive)
-        isLoading.set(false);
+        endBusy();
 }
 
 QCoro::Task<> AccountingController::loadAccountTypes() {
@@ -40,7 +52,8 @@ QCoro::Task<> AccountingController::loadAccountTypes() {
 QCoro::Task<> AccountingController::loadJournalEntries(std::optional<QString> status) {
     QPointer alive(this);
     const quint64 asked = ++m_journalEntriesAsked;
-    isLoading.set(true);
+    m_journalEntriesOut = true;
+    showBusy();
     try {
         const Json list = co_await accounting_controller_detail::service().getJournalEntries(status);
         if (!alive)
@@ -50,8 +63,10 @@ QCoro::Task<> AccountingController::loadJournalEntries(std::optional<QString> st
         journalEntries.set(AccountingReplies::rows(list));
     } catch (const std::exception &) {
     }
-    if (alive && asked == m_journalEntriesAsked)
-        isLoading.set(false);
+    if (alive && asked == m_journalEntriesAsked) {
+        m_journalEntriesOut = false;
+        showBusy();
+    }
 }
 
 QCoro::Task<Json> AccountingController::getJournalLines(qint64 journalEntryId) {
@@ -73,7 +88,7 @@ QCoro::Task<bool> AccountingController::postJournalEntry(qint64 journalEntryId) 
 
 QCoro::Task<std::optional<Json>> AccountingController::createJournalEntry(Json fields) {
     QPointer alive(this);
-    isLoading.set(true);
+    beginBusy();
     std::optional<Json> created;
     try {
         const Json reply = co_await accounting_controller_detail::service().createJournalEntry(std::move(fields));
@@ -91,7 +106,7 @@ QCoro::Task<std::optional<Json>> AccountingController::createJournalEntry(Json f
         created.reset();
     }
     if (alive)
-        isLoading.set(false);
+        endBusy();
     co_return created;
 }
 
@@ -99,7 +114,8 @@ QCoro::Task<> AccountingController::loadGLTransactions(Json accountId, std::opti
                                                        qint64 offset, std::optional<QString> toDate) {
     QPointer alive(this);
     const quint64 asked = ++m_glTransactionsAsked;
-    isLoading.set(true);
+    m_glTransactionsOut = true;
+    showBusy();
     try {
         const Json reply = co_await accounting_controller_detail::service().getGLTransactions(std::move(accountId), fromDate, limit, offset, toDate);
         if (!alive)
@@ -119,8 +135,10 @@ QCoro::Task<> AccountingController::loadGLTransactions(Json accountId, std::opti
         }
     } catch (const std::exception &) {
     }
-    if (alive && asked == m_glTransactionsAsked)
-        isLoading.set(false);
+    if (alive && asked == m_glTransactionsAsked) {
+        m_glTransactionsOut = false;
+        showBusy();
+    }
 }
 
 QCoro::Task<bool> AccountingController::createAccount(Json fields) {

@@ -1,7 +1,8 @@
 #pragma once
 // The chart of accounts, account types, journal entries and general-ledger lines of the selected
 // school, as observable lists of reply maps. Loads keep the previous data on any failure and
-// never raise; writes answer whether the backend confirmed them.
+// never raise; writes answer whether the backend confirmed them. isLoading stays up while any
+// call that raises it is still out (for journal entries and GL lines, only the newest call).
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -38,7 +39,16 @@ public:
     QCoro::Task<bool> createAccount(Json fields);
     QCoro::Task<bool> updateAccount(Json fields);
 
+    // A call that raises isLoading begins and ends here, so the first to end does not lower it
+    // while another is still out. Used by the shared write routine as well.
+    void beginBusy();
+    void endBusy();
+
 private:
+    void showBusy();
+    int m_busyCalls = 0;               // chart-of-accounts loads and writes still out
     quint64 m_journalEntriesAsked = 0; // calls of loadJournalEntries so far
     quint64 m_glTransactionsAsked = 0; // calls of loadGLTransactions so far
+    bool m_journalEntriesOut = false;  // the newest loadJournalEntries has not ended yet
+    bool m_glTransactionsOut = false;  // the newest loadGLTransactions has not ended yet
 };

@@ -20,13 +20,27 @@ const Json &at(const Json &object, const char *key);
 // The text of an error caught by a controller.
 QString errorText(const std::exception &error);
 
+// Raises or lowers the owner's loading flag; an owner that counts its calls still out
+// (beginBusy/endBusy) lowers it only when the last one ends.
+template <class Owner>
+void setBusy(Owner *owner, bool on) {
+    if constexpr (requires { owner->beginBusy(); owner->endBusy(); }) {
+        if (on)
+            owner->beginBusy();
+        else
+            owner->endBusy();
+    } else {
+        owner->isLoading.set(on);
+    }
+}
+
 // A write that, once the backend confirms it, is followed by the owner's reload that shows it; the
 // owner's loading flag is up meanwhile. True only for a confirmed reply; a failed send is false.
 // `reload` is called with the owner: a member function or a lambda without captures.
 template <class Owner, class Reload>
 QCoro::Task<bool> writeThenReload(Owner *owner, QCoro::Task<Json> write, Reload reload) {
     QPointer<Owner> alive(owner);
-    owner->isLoading.set(true);
+    setBusy(owner, true);
     bool ok = false;
     try {
         const Json reply = co_await std::move(write);
@@ -41,7 +55,7 @@ QCoro::Task<bool> writeThenReload(Owner *owner, QCoro::Task<Json> write, Reload 
     } catch (const std::exception &) {
     }
     if (alive)
-        owner->isLoading.set(false);
+        setBusy(owner, false);
     co_return ok;
 }
 } // namespace AccountingReplies

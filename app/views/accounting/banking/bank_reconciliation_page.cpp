@@ -284,6 +284,7 @@ QCoro::Task<> BankReconciliationPage::loadData() {
     auto *c = Di::tryFind<AccountingBankingController>();
     if (!c)
         co_return;
+    const quint64 asked = ++m_loadsAsked;
     m_loading = true;
     rebuild();
     auto lines = c->loadBankTransactions(*id, bank_reconciliation_page_detail::day(m_from), qint64(m_page) * kPageSize, m_status,
@@ -291,8 +292,8 @@ QCoro::Task<> BankReconciliationPage::loadData() {
     auto summary = c->loadReconciliationSummary(*id);
     co_await std::move(lines);
     co_await std::move(summary);
-    if (!alive)
-        co_return;
+    if (!alive || asked != m_loadsAsked)
+        co_return; // gone, or a newer filter or page is loading: its end clears the flag
     m_loading = false;
     rebuild();
 }

@@ -63,6 +63,7 @@ private:
     QPointer<AccountingBankingController> m_controller;
     std::optional<Json> m_account;
     bool m_loading = true;
+    quint64 m_loadsAsked = 0; // calls of loadData with an account so far
     QString m_status = QStringLiteral("unreconciled");
     std::optional<QDate> m_from, m_to;
     int m_page = 0;

@@ -222,6 +222,7 @@ Money GLTransactionsPage::pageCredit(const Json &rows) { return gl_transactions_
 
 QCoro::Task<> GLTransactionsPage::loadData() {
     QPointer alive(this);
+    const quint64 asked = ++m_loadsAsked;
     m_loading = true;
     rebuild();
     auto *c = Di::tryFind<AccountingController>();
@@ -233,8 +234,8 @@ QCoro::Task<> GLTransactionsPage::loadData() {
     auto accounts = c->loadChartOfAccounts();
     co_await std::move(lines);
     co_await std::move(accounts);
-    if (!alive)
-        co_return;
+    if (!alive || asked != m_loadsAsked)
+        co_return; // gone, or a newer filter or page is loading: its end clears the flag
     m_loading = false;
     rebuild();
 }

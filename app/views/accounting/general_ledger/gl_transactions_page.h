@@ -57,6 +57,7 @@ private:
     int m_page = 0;
     int m_pageSize = 50;
     bool m_loading = true;
+    quint64 m_loadsAsked = 0; // calls of loadData so far
     QStackedWidget *m_stack = nullptr;
     QComboBox *m_account = nullptr;
     QPushButton *m_fromButton = nullptr, *m_toButton = nullptr;
