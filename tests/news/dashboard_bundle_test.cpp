@@ -151,3 +151,22 @@ TEST_F(DashboardBundleTest, MalformedBundleLeavesControllersAsTheyWere) {
     EXPECT_EQ(news->newsCategories.get(), QList<NewsCategory>{NewsCategory::defaultCategory()});
     EXPECT_EQ(news->gNewsChannels.get().size(), 2); // following nothing: every unexpired article
 }
+
+TEST_F(DashboardBundleTest, TheNewsOpeningLoadAnsweredAfterTheBundleKeepsItsArticles) {
+    ASSERT_TRUE(testutil::waitUntil([this] { return !news->isLoading.get(); }));
+    KvStore::instance().setString("NEWS_MODEL", dumpJsonText(Json::array({article("stored", "4")})));
+    backend.replyWith(QStringLiteral("getNewsSubscriptions"), [](const StandInRequest &) {
+        StandInReply reply = StandInReply::json(ok(Json::array({Json{{"id", 2}, {"News_cat_id", "9"}, {"Following", "1"}}})));
+        reply.delayMs = 300;
+        return reply;
+    });
+    Di::remove<NewsController>();
+    news = &Di::putPermanent<NewsController>(); // its opening load starts
+    backend.reply(QStringLiteral("getParentDashboard"), ok(bundle(7)));
+    EXPECT_TRUE(await(DashboardService::fetchAndDistributeParentDashboard(false)));
+    ASSERT_TRUE(testutil::waitUntil([this] { return news->followedCategoryIds() == QStringList{"9"} && !news->isLoading.get(); }));
+    QStringList ids;
+    for (const NewsModel &a : news->gNewsChannels.get())
+        ids << a.id;
+    EXPECT_EQ(ids, QStringList{"1"});
+}

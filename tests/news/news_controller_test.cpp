@@ -1,7 +1,9 @@
 // The news controller: the expiry rule, single-category loads, the followed-categories fan-out
-// with its progressive updates, the default category, the offline copy and its notice.
+// with its progressive updates, the default category, the offline copy and its notice, and the
+// loading state while loads overlap.
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <algorithm>
 
 #include "controllers/news/news_controller.h"
@@ -35,6 +37,36 @@ protected:
             reply.delayMs = delays.value(cat.toInt() - 3);
             return reply;
         });
+    }
+    // Each asked category answers one article, its id the category's, after that category's delay.
+    void answerCategoriesAfter(const QHash<QString, int> &delays) {
+        backend.replyWith(QStringLiteral("getNewsV5"), [delays](const StandInRequest &r) {
+            const std::string cat = r.field(QStringLiteral("category")).toStdString();
+            StandInReply reply = StandInReply::json(ok(Json::array({article(cat.c_str(), cat.c_str())})));
+            reply.delayMs = delays.value(QString::fromStdString(cat));
+            return reply;
+        });
+    }
+    // The user follows category 3.
+    void answerSubscriptionsAfter(int ms) {
+        backend.replyWith(QStringLiteral("getNewsSubscriptions"), [ms](const StandInRequest &) {
+            StandInReply reply = StandInReply::json(ok(Json::array({Json{{"id", 1}, {"News_cat_id", "3"}, {"Following", "1"}}})));
+            reply.delayMs = ms;
+            return reply;
+        });
+    }
+    void waitForTheOpeningLoad() { ASSERT_TRUE(testutil::waitUntil([this] { return !news->isLoading.get(); })); }
+    // A new controller, whose opening load starts now.
+    void restart() {
+        waitForTheOpeningLoad();
+        Di::remove<NewsController>();
+        news = &Di::putPermanent<NewsController>();
+    }
+    QStringList feedIds() const {
+        QStringList out;
+        for (const NewsModel &a : news->gNewsChannels.get())
+            out << a.id;
+        return out;
     }
     NewsController *news = nullptr;
 };
@@ -158,6 +190,68 @@ TEST_F(NewsControllerTest, TheCategoryPickedAgainWhileItLoadsAsksNothingAndKeeps
     EXPECT_FALSE(news->isLoading.get());
     EXPECT_EQ(backend.count(QStringLiteral("getNewsV5")), 1);
     EXPECT_EQ(news->gNewsChannels.get().size(), 1);
+}
+
+TEST_F(NewsControllerTest, AQuickerLoadBesideTheFeedLeavesItLoading) {
+    answerCategoriesAfter({{QStringLiteral("3"), 300}});
+    answerSubscriptionsAfter(0);
+    backend.reply(QStringLiteral("getNewsCategory"), ok(Json::array({Json{{"id", "3"}, {"name", "Sport"}}})));
+    backend.reply(QStringLiteral("addNewsCategory"), Json{{"success", true}});
+    waitForTheOpeningLoad();
+    const NewsCategory sport{3, QStringLiteral("Sport")};
+    struct Case {
+        const char *name;
+        QCoro::Task<bool> (*load)(NewsController *);
+    } cases[] = {
+        {"subscriptions", [](NewsController *n) { return n->fetchNewsSubscriptions(); }},
+        {"categories", [](NewsController *n) { return n->fetchNewsCategory(QStringLiteral("77")); }},
+        {"category write", [](NewsController *n) { return n->createNewsCategory(NewsCategory{5, QStringLiteral("Drama")}); }},
+    };
+    for (const Case &c : cases) {
+        auto feed = news->fetchNews(QStringLiteral("77"), sport, true);
+        await(c.load(news));
+        EXPECT_TRUE(news->isLoading.get()) << c.name << " ended while the feed was still out";
+        await(std::move(feed));
+        EXPECT_FALSE(news->isLoading.get()) << c.name;
+    }
+
+    // The followed load that first fetches the subscriptions is still loading while its articles are out.
+    news->newsCategories.set({sport});
+    news->newsSubscriptions.set({});
+    backend.clearRequests();
+    auto followed = news->fetchNewsFromFollowedCategories(QStringLiteral("77"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QStringLiteral("getNewsV5")) == 1; }));
+    EXPECT_TRUE(news->isLoading.get());
+    await(std::move(followed));
+    EXPECT_FALSE(news->isLoading.get());
+    EXPECT_EQ(feedIds(), QStringList{"3"});
+
+    // A load the feed no longer waits for holds nothing: the newer choice's answer ends the loading state.
+    auto older = news->fetchNews(QStringLiteral("77"), sport, true);
+    await(news->fetchNews(QStringLiteral("77"), NewsCategory{9, QStringLiteral("Music")}));
+    EXPECT_FALSE(news->isLoading.get());
+    await(std::move(older));
+    EXPECT_EQ(feedIds(), QStringList{"9"});
+}
+
+TEST_F(NewsControllerTest, TheOpeningLoadAnsweredLateKeepsTheNewerFeed) {
+    KvStore::instance().setString("NEWS_MODEL", dumpJsonText(Json::array({article("stored", "3")})));
+    struct Case {
+        const char *first;
+        int subscriptionsMs;
+        int feedMs;
+    } cases[] = {{"the feed", 300, 0}, {"the opening load", 0, 300}};
+    for (const Case &c : cases) {
+        answerSubscriptionsAfter(c.subscriptionsMs);
+        answerCategoriesAfter({{QStringLiteral("9"), c.feedMs}});
+        restart();
+        auto feed = news->fetchNews(QStringLiteral("77"), NewsCategory{9, QStringLiteral("Music")});
+        ASSERT_TRUE(testutil::waitUntil([&] { return feed.isReady() || !news->newsSubscriptions.get().isEmpty(); }));
+        EXPECT_TRUE(news->isLoading.get()) << c.first << " answered: the other is still out";
+        await(std::move(feed));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !news->newsSubscriptions.get().isEmpty() && !news->isLoading.get(); }));
+        EXPECT_EQ(feedIds(), QStringList{"9"}) << c.first << " answered first";
+    }
 }
 
 TEST_F(NewsControllerTest, FollowingNothingShowsTheDefaultCategory) {

@@ -61,6 +61,7 @@ NewsController::~NewsController() = default;
 
 void NewsController::onInit() {
     connect(&isLoading, &Notifier::changed, this, [this] { update(); });
+    connect(&gNewsChannels, &Notifier::changed, this, [this] { ++m_feedChanges; });
     try {
         auto *users = Di::tryFind<UserController>();
         if (users && users->isLoggedIn.get())
@@ -72,18 +73,47 @@ void NewsController::onInit() {
 
 QCoro::Task<> NewsController::loadInitialData() {
     QPointer alive(this);
-    isLoading.set(true);
+    beginLoad();
+    // The stored copy only stands in for a feed nobody has asked for or shown since.
+    const quint64 feedLoadsAtStart = m_feedLoads;
+    const quint64 feedChangesAtStart = m_feedChanges;
     try {
         co_await fetchNewsSubscriptions();
         if (!alive)
             co_return;
         const QList<NewsModel> stored = sNewsChannels();
-        if (!stored.isEmpty())
+        if (!stored.isEmpty() && m_feedLoads == feedLoadsAtStart && m_feedChanges == feedChangesAtStart)
             gNewsChannels.set(activeOnly(stored, Clock::now().date(), false));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error loading initial news data: ") + QString::fromUtf8(e.what()));
     }
     if (alive)
+        endLoad();
+}
+
+void NewsController::beginLoad() {
+    ++m_loadsOut;
+    isLoading.set(true);
+}
+
+void NewsController::endLoad() {
+    if (m_loadsOut > 0)
+        --m_loadsOut;
+    if (m_loadsOut == 0 && !m_feedLoadOut)
+        isLoading.set(false);
+}
+
+quint64 NewsController::beginFeedLoad() {
+    m_feedLoadOut = true;
+    isLoading.set(true);
+    return ++m_feedLoads;
+}
+
+void NewsController::endFeedLoad(quint64 load) {
+    if (!isNewestFeedLoad(load))
+        return; // the newer load ends the loading state
+    m_feedLoadOut = false;
+    if (m_loadsOut == 0)
         isLoading.set(false);
 }
 
@@ -101,7 +131,7 @@ QList<NewsModel> NewsController::sNewsChannels() const {
 
 QCoro::Task<bool> NewsController::fetchNewsSubscriptions() {
     QPointer alive(this);
-    isLoading.set(true);
+    beginLoad();
     bool ok = false;
     try {
         const NewsCaller who = caller();
@@ -116,7 +146,7 @@ QCoro::Task<bool> NewsController::fetchNewsSubscriptions() {
         Console::line(QStringLiteral("❌ Error in fetchNewsSubscriptions: ") + QString::fromUtf8(e.what()));
     }
     if (alive)
-        isLoading.set(false);
+        endLoad();
     co_return ok;
 }
 
@@ -223,7 +253,7 @@ void NewsController::writeCache(const QList<NewsModel> &articles, const QString 
     fireAndForget(DataCacheManager::storeWhenPrinted(std::move(printing), key), QStringLiteral("News cache"));
 }
 
-void NewsController::loadNewsFromCache(const QString &key) {
+void NewsController::loadNewsFromCache(const QString &key, quint64 load) {
     try {
         const auto entry = DataCacheManager::getCachedData(key);
         if (!entry || !entry->data.is_array()) {
@@ -241,7 +271,7 @@ void NewsController::loadNewsFromCache(const QString &key) {
         gNewsChannels.set({});
         newsNotice.set(QStringLiteral("Error loading cached news"));
     }
-    isLoading.set(false);
+    endFeedLoad(load);
     update();
 }
 
@@ -253,21 +283,18 @@ QCoro::Task<> NewsController::fetchNews(QString schoolId, std::optional<NewsCate
     // still out) ends the loading state.
     if (category && currentCategoryId == categoryId && !override)
         co_return;
-    isLoading.set(true);
     newsNotice.set(std::nullopt);
-    if (!category) {
-        isLoading.set(false);
-        co_return;
-    }
+    if (!category)
+        co_return; // nothing asked: the loading state is the other loads' to end
     currentNewsSid = schoolId;
     currentCategoryId = categoryId;
-    const quint64 asked = ++m_feedLoads;
+    const quint64 asked = beginFeedLoad();
     try {
         const bool online = co_await HttpService::isInternetConneced();
         if (!alive || asked != m_feedLoads)
             co_return; // gone, or the feed was asked for something else meanwhile: that load decides
         if (!online) {
-            loadNewsFromCache(key);
+            loadNewsFromCache(key, asked);
             co_return;
         }
         const auto flag = publishingDateFlag();
@@ -280,7 +307,7 @@ QCoro::Task<> NewsController::fetchNews(QString schoolId, std::optional<NewsCate
         if (!alive || asked != m_feedLoads)
             co_return;
         gNewsChannels.set(active);
-        isLoading.set(false);
+        endFeedLoad(asked);
         update();
         // A failed read keeps the last good copy for offline use.
         if (reply)
@@ -288,9 +315,9 @@ QCoro::Task<> NewsController::fetchNews(QString schoolId, std::optional<NewsCate
     } catch (const std::exception &e) {
         if (!alive || asked != m_feedLoads)
             co_return;
-        isLoading.set(false);
+        endFeedLoad(asked);
         Console::line(QStringLiteral("fetchNews exception: ") + QString::fromUtf8(e.what()));
-        loadNewsFromCache(key);
+        loadNewsFromCache(key, asked);
     }
 }
 
@@ -328,7 +355,7 @@ QCoro::Task<> NewsController::fetchNewsFromFollowedCategories(QString schoolId) 
     QPointer alive(this);
     if (m_followedRun) {
         auto running = m_followedRun;
-        running->feedLoad = ++m_feedLoads; // asked for again: the running load's articles are shown
+        running->feedLoad = beginFeedLoad(); // asked for again: the running load's articles are shown
         currentCategoryId.reset();
         co_await news_controller_detail::waitFor(running);
         if (running->error)
@@ -336,26 +363,28 @@ QCoro::Task<> NewsController::fetchNewsFromFollowedCategories(QString schoolId) 
         co_return;
     }
     auto run = std::make_shared<Run>();
-    run->feedLoad = ++m_feedLoads;
+    run->feedLoad = beginFeedLoad();
     currentCategoryId.reset(); // the feed no longer shows one category: picking one loads it
     m_followedRun = run;
     co_await runFollowed(schoolId, run);
-    if (alive && m_followedRun == run)
-        m_followedRun.reset();
+    if (alive) {
+        endFeedLoad(run->feedLoad); // also when a caller joined it after it had shown its articles
+        if (m_followedRun == run)
+            m_followedRun.reset();
+    }
     run->done.fire();
 }
 
 QCoro::Task<> NewsController::runFollowed(QString schoolId, std::shared_ptr<Run> run) {
     QPointer alive(this);
     const QString key = cacheKey(schoolId);
-    isLoading.set(true);
     newsNotice.set(std::nullopt);
     try {
         const bool online = co_await HttpService::isInternetConneced();
         if (!alive || !isNewestFeedLoad(run->feedLoad))
             co_return; // gone, or the feed was asked for something else meanwhile: that load decides
         if (!online) {
-            loadNewsFromCache(key);
+            loadNewsFromCache(key, run->feedLoad);
             co_return;
         }
         if (newsSubscriptions.get().isEmpty()) {
@@ -384,7 +413,7 @@ QCoro::Task<> NewsController::runFollowed(QString schoolId, std::shared_ptr<Run>
             QList<NewsModel> list = activeOnly(fan->collected, Clock::now().date(), true);
             sortFeed(list, Clock::now());
             gNewsChannels.set(list);
-            isLoading.set(false);
+            endFeedLoad(run->feedLoad);
             update();
             // Cached only when every category answered, so a failure never shrinks the copy.
             if (fan->allAnswered)
@@ -396,9 +425,9 @@ QCoro::Task<> NewsController::runFollowed(QString schoolId, std::shared_ptr<Run>
         run->error = std::current_exception();
         if (!alive || !isNewestFeedLoad(run->feedLoad))
             co_return;
-        isLoading.set(false);
+        endFeedLoad(run->feedLoad);
         Console::line(QStringLiteral("❌ fetchNewsFromFollowedCategories exception: ") + QString::fromUtf8(e.what()));
-        loadNewsFromCache(key);
+        loadNewsFromCache(key, run->feedLoad);
     }
 }
 
@@ -414,14 +443,14 @@ QCoro::Task<> NewsController::fallbackToDefaultCategory(QString schoolId, std::s
         if (!alive || !isNewestFeedLoad(run->feedLoad))
             co_return;
         gNewsChannels.set(activeOnly(reply.value_or(QList<NewsModel>{}), Clock::now().date(), true));
-        isLoading.set(false);
+        endFeedLoad(run->feedLoad);
         update();
     } catch (const std::exception &e) {
         if (!alive || !isNewestFeedLoad(run->feedLoad))
             co_return;
         Console::line(QStringLiteral("❌ Error with fallback category: ") + QString::fromUtf8(e.what()));
         gNewsChannels.set({});
-        isLoading.set(false);
+        endFeedLoad(run->feedLoad);
     }
 }
 
@@ -429,8 +458,7 @@ QCoro::Task<> NewsController::fetchNewsArchived(std::optional<NewsCategory> cate
     QPointer alive(this);
     if (!category)
         co_return;
-    isLoading.set(true);
-    const quint64 asked = ++m_feedLoads;
+    const quint64 asked = beginFeedLoad();
     currentCategoryId.reset(); // the archive is shown: picking the category's current articles loads them
     try {
         const auto reply = co_await NewsService::fetchNewsArchived(QString::number(category->id), caller().isPublisher());
@@ -440,12 +468,12 @@ QCoro::Task<> NewsController::fetchNewsArchived(std::optional<NewsCategory> cate
         if (!alive || asked != m_feedLoads)
             co_return;
         gNewsChannels.set(reply.value_or(QList<NewsModel>{}));
-        isLoading.set(false);
+        endFeedLoad(asked);
         update();
     } catch (const std::exception &e) {
         if (!alive || asked != m_feedLoads)
             co_return;
-        isLoading.set(false);
+        endFeedLoad(asked);
         Console::line(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
     }
 }
@@ -459,7 +487,7 @@ QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId) {
     }
     auto run = std::make_shared<Run>();
     m_categoriesRun = run;
-    isLoading.set(true);
+    beginLoad();
     isCategoriesLoading.set(true);
     try {
         auto reply = co_await NewsService::fetchNewsCategory(schoolId);
@@ -488,7 +516,7 @@ QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId) {
         run->result = false;
     }
     if (alive) {
-        isLoading.set(false);
+        endLoad();
         isCategoriesLoading.set(false);
         if (m_categoriesRun == run)
             m_categoriesRun.reset();
@@ -499,7 +527,7 @@ QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId) {
 
 QCoro::Task<bool> NewsController::createNewsCategory(NewsCategory category) {
     QPointer alive(this);
-    isLoading.set(true);
+    beginLoad();
     bool ok = false;
     try {
         ok = co_await NewsService::createNewsCategory(category, caller());
@@ -507,13 +535,13 @@ QCoro::Task<bool> NewsController::createNewsCategory(NewsCategory category) {
         Console::line(QStringLiteral("❌ Error in createNewsCategory: ") + QString::fromUtf8(e.what()));
     }
     if (alive)
-        isLoading.set(false);
+        endLoad();
     co_return ok;
 }
 
 QCoro::Task<bool> NewsController::updateNewsCategory(NewsCategory category) {
     QPointer alive(this);
-    isLoading.set(true);
+    beginLoad();
     bool ok = false;
     try {
         ok = co_await NewsService::updateNewsCategory(category, caller());
@@ -525,13 +553,13 @@ QCoro::Task<bool> NewsController::updateNewsCategory(NewsCategory category) {
         Console::line(QStringLiteral("updateNewsCategory error: ") + QString::fromUtf8(e.what()));
     }
     if (alive)
-        isLoading.set(false);
+        endLoad();
     co_return ok;
 }
 
 QCoro::Task<bool> NewsController::deleteNewsCategory(NewsCategory category) {
     QPointer alive(this);
-    isLoading.set(true);
+    beginLoad();
     bool ok = false;
     try {
         ok = co_await NewsService::deleteNewsCategory(category, caller());
@@ -543,6 +571,6 @@ QCoro::Task<bool> NewsController::deleteNewsCategory(NewsCategory category) {
         Console::line(QStringLiteral("deleteNewsCategory error: ") + QString::fromUtf8(e.what()));
     }
     if (alive)
-        isLoading.set(false);
+        endLoad();
     co_return ok;
 }

@@ -29,6 +29,8 @@ public:
     Rx<QList<NewsModel>> gNewsChannels;
     Rx<QList<NewsCategory>> newsCategories;
     Rx<QList<NewsSubscriptionModel>> newsSubscriptions;
+    // On while a load the feed waits for is out: the newest load of the feed's articles, and
+    // every opening, subscription and category load or write.
     Rx<bool> isLoading{false};
     Rx<bool> isCategoriesLoading{false};
     Rx<std::optional<QString>> newsNotice;
@@ -87,7 +89,14 @@ public:
     struct Run;
 
 private:
-    void loadNewsFromCache(const QString &key);
+    // A load other than the feed's articles: the loading state lasts until every one has ended.
+    void beginLoad();
+    void endLoad();
+    // A load of the feed's articles: takes the next number and holds the loading state until it,
+    // or a newer one, ends. Ending an older one changes nothing.
+    quint64 beginFeedLoad();
+    void endFeedLoad(quint64 load);
+    void loadNewsFromCache(const QString &key, quint64 load);
     QCoro::Task<> loadInitialData();
     QCoro::Task<> fallbackToDefaultCategory(QString schoolId, std::shared_ptr<Run> run);
     QCoro::Task<> runFollowed(QString schoolId, std::shared_ptr<Run> run);
@@ -96,4 +105,7 @@ private:
     std::shared_ptr<Run> m_followedRun;
     std::shared_ptr<Run> m_categoriesRun;
     quint64 m_feedLoads = 0; // loads of the feed's articles so far (category, followed, archive)
+    bool m_feedLoadOut = false; // the newest of them is still out
+    int m_loadsOut = 0;         // other loads still out
+    quint64 m_feedChanges = 0;  // changes of the shown articles, by whoever made them
 };
