@@ -198,6 +198,44 @@ TEST_F(ClassroomScreensTest, OnlyTheNewestLoadReplacesTheList) {
     EXPECT_EQ(*calls, 2); // the reload flag drove exactly one reload
 }
 
+TEST_F(ClassroomScreensTest, ARollCallReloadAnsweredAfterAnotherClassWasOpenedIsNotShown) {
+    ClassesModel other;
+    other.id = QStringLiteral("402");
+    other.vakPrefix = QStringLiteral("Grade 7B Science");
+    other.typeId = QStringLiteral("2");
+    classes->classesList.set({classes->selectedClass.get(), other});
+    std::shared_ptr<int> slow = std::make_shared<int>(0);
+    backend.replyWith("getChildrenDetails", [slow](const StandInRequest &r) {
+        const bool first = r.field("KlasID") == "401";
+        StandInReply reply = StandInReply::json(Json{{"success", true}, {"data", first ? learnersJson(1, 3) : learnersJson(50, 2)}});
+        reply.delayMs = first ? *slow : 0;
+        return reply;
+    });
+    backend.reply("addLearnersRollCall", ok());
+    auto *page = openRoute<ClassManagementPage>("/ClassManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 3; }));
+
+    // The roll call of 401 is taken; its reload of 401 is slow, and meanwhile 402's card is tapped.
+    *slow = 600;
+    auto rollCall = classes->addLearnersRollCall("1,2,3,", "", "");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") == 2; }));
+    EXPECT_EQ(backend.last("getChildrenDetails")->field("KlasID"), "401");
+    ClassSummaryCard *card = nullptr;
+    for (ClassSummaryCard *c : page->cards())
+        if (!c->isSelectedCard())
+            card = c;
+    ASSERT_TRUE(card);
+    card->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 2 && !page->roster()->loading(); }));
+    EXPECT_EQ(classes->selectedClass.get().id, "402");
+
+    EXPECT_TRUE(await(std::move(rollCall))); // 401's reload has been answered
+    EXPECT_EQ(page->grid()->gridModel()->rowCount(), 2);
+    EXPECT_EQ(classes->gLearnesList.get().first().id, "50");
+    EXPECT_EQ(page->rosterCountText(), "2 learners");
+}
+
 TEST_F(ClassroomScreensTest, TapSelectsAndLongPressOpensTheLearnerDialog) {
     backend.reply("getChildrenDetails", ok(learnersJson(1, 3)));
     auto *page = openRoute<ClassManagementPage>("/ClassManagementPage");

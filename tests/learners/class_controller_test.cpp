@@ -189,3 +189,35 @@ TEST_F(ClassControllerTest, AnEarlierLookUpAnsweredLateDoesNotReplaceTheNewerOne
     ASSERT_EQ(classes->calendarEntries.get().size(), 1);
     EXPECT_EQ(classes->calendarEntries.get().first().eventName, "Signed out");
 }
+
+TEST_F(ClassControllerTest, AClassAskedForEarlierAndAnsweredLateDoesNotReplaceTheLearnersShown) {
+    // Class 406 is answered last, after whatever came next; the list shows the newer load, and the
+    // late call still returns its own learners.
+    backend.replyWith("getChildrenDetails", [](const StandInRequest &r) {
+        const bool late = r.field("KlasID") == "406";
+        StandInReply reply = StandInReply::json(ok(Json::array({late ? learner("5001", "Thabo") : learner("5101", "Ayanda")})));
+        reply.delayMs = late ? 400 : 0;
+        return reply;
+    });
+    backend.reply("getAllLearners", ok(Json::array({learner("9001", "Zanele"), learner("9002", "Sizwe")})));
+    struct Case {
+        const char *name;
+        std::function<void()> next;
+        QStringList shown;
+    } cases[] = {{"another class", [this] { await(classes->getChildrenPerClass("411", 0)); }, {"5101"}},
+                 {"a page of the school", [this] { await(classes->getAllLearners(0)); }, {"9001", "9002"}},
+                 {"a school switch", [this] { classes->forgetSchool(); }, {}}};
+    for (const Case &c : cases) {
+        backend.clearRequests();
+        auto earlier = classes->getChildrenPerClass("406", 0);
+        ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getChildrenDetails") == 1; }, 5000)) << c.name;
+        c.next();
+        const QList<LearnersModal> late = await(std::move(earlier));
+        ASSERT_EQ(late.size(), 1) << c.name;
+        EXPECT_EQ(late.first().id, "5001") << c.name;
+        QStringList shown;
+        for (const LearnersModal &l : classes->gLearnesList.get())
+            shown << l.id;
+        EXPECT_EQ(shown, c.shown) << c.name;
+    }
+}

@@ -57,18 +57,16 @@ QCoro::Task<> ClassRoster::firstLoad(bool showSpinner) {
         m_settledGeneration = generation;
         co_return;
     }
-    const ClassesModel cls = c->selectedClass.get();
-    const QString classId = class_roster_detail::orEmpty(cls.id), typeId = class_roster_detail::orEmpty(cls.typeId);
-    const auto reply = co_await ClassService::fetchChildrenPerClass(classId, 0, typeId);
+    const QString classId = class_roster_detail::orEmpty(c->selectedClass.get().id);
+    // Through the controller, so that this load and any other of the class list (a roll call's
+    // reload, say) count alike: the newest one asked for fills gLearnesList.
+    const QList<LearnersModal> list = co_await c->getChildrenPerClass(classId, 0);
     if (!alive)
         co_return;
     if (generation != m_generation) {
         Console::line(QStringLiteral("Class roster: an earlier load's reply was dropped"));
         co_return;
     }
-    const QList<LearnersModal> list = reply.value_or(QList<LearnersModal>());
-    if (auto *again = class_roster_detail::classes())
-        again->gLearnesList.set(list);
     m_hasMore = list.size() >= kPageSize;
     m_loading = false;
     m_settledGeneration = generation;

@@ -5,7 +5,9 @@
 // holds the shared selection.
 //
 // Only the newest first load's reply replaces the list: a slower earlier reply (or a next page
-// asked before it) is dropped when it arrives.
+// asked before it) is dropped when it arrives. The first load goes through the classroom
+// controller, so a load of the list asked for elsewhere before it (a roll call's reload of the
+// class shown before) is dropped as well.
 #include <QList>
 #include <QObject>
 #include <QString>

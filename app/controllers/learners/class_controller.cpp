@@ -40,6 +40,7 @@ void ClassController::onClose() {
 
 void ClassController::forgetSchool() {
     ++m_classesAsked; // a teacher's classes asked for at the previous school are not kept
+    ++m_learnersAsked; // nor its learners
     classesList.set({});
     gLearnesList.set({});
     selectedLearners.set({});
@@ -64,18 +65,20 @@ QString ClassController::selectedClassTypeId() const { return class_controller_d
 QCoro::Task<QList<LearnersModal>> ClassController::getChildrenPerClass(QString classId, int pageIndex) {
     QPointer<ClassController> alive(this);
     const QString classType = selectedClassTypeId();
+    const quint64 asked = ++m_learnersAsked;
     const auto list = co_await ClassService::fetchChildrenPerClass(classId, pageIndex, classType);
     QList<LearnersModal> out = list.value_or(QList<LearnersModal>());
-    if (alive)
+    if (alive && asked == m_learnersAsked) // else a newer load (another class, say) was asked for: its reply decides
         gLearnesList.set(out);
     co_return out;
 }
 
 QCoro::Task<QList<LearnersModal>> ClassController::getAllLearners(int pageIndex, QString searchVal) {
     QPointer<ClassController> alive(this);
+    const quint64 asked = ++m_learnersAsked;
     const auto list = co_await ClassService::fetchAllLearners(QString::number(pageIndex), searchVal);
     QList<LearnersModal> out = list.value_or(QList<LearnersModal>());
-    if (alive)
+    if (alive && asked == m_learnersAsked)
         gLearnesList.set(out);
     co_return out;
 }

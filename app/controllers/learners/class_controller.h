@@ -61,6 +61,9 @@ public:
     void onClose() override;
 
     // Rosters and lookups: each replaces its list (an empty one when the request failed).
+    // Only the newest getChildrenPerClass or getAllLearners call's reply changes gLearnesList: a class
+    // asked for before the user switched to another (or before a school switch) and answered late is
+    // not shown; every call still returns its own reply.
     QCoro::Task<QList<LearnersModal>> getChildrenPerClass(QString classId, int pageIndex);
     QCoro::Task<QList<LearnersModal>> getAllLearners(int pageIndex, QString searchVal = {});
     // The school's class types, sorted by name; from the cache when it holds any.
@@ -132,4 +135,5 @@ private:
     quint64 m_classesAsked = 0;    // calls of fetchTeacherClasses so far (a school switch counts too)
     quint64 m_disciplineAsked = 0; // calls of getDiscipline so far
     quint64 m_activitiesAsked = 0; // calls of fetchDailyActivitiesRange so far
+    quint64 m_learnersAsked = 0;   // calls of getChildrenPerClass and getAllLearners so far (a school switch counts too)
 };
