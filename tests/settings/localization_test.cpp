@@ -167,6 +167,32 @@ TEST_F(LocalizationControllerTest, DailyLanguageCheckAsksAtMostOnceADay) {
               24 * 3600);
 }
 
+TEST_F(LocalizationControllerTest, AChoiceMadeWhileTheStoredLanguageLoadsIsKept) {
+    // The stored isiZulu is applied 100 ms into start-up and made current 200 ms later; Afrikaans
+    // is chosen before either step, or between them.
+    struct Case {
+        const char *name;
+        bool afterApplied;
+    } cases[] = {{"before isiZulu is applied", false}, {"once isiZulu is applied", true}};
+    for (const Case &k : cases) {
+        Di::resetForTests();
+        toaster.shown.clear();
+        KvStore::instance().setString("SELECTED_LANGUAGE", "zu");
+        auto &c = Di::putPermanent<LocalizationController>();
+        if (k.afterApplied) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return c.appliedLocale.get().language() == QLocale::Zulu; }, 3000)) << k.name;
+        }
+        ASSERT_EQ(c.currentLanguageCode(), "en") << k.name; // the start-up load is still under way
+        testutil::await(c.changeLanguage("af"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return c.startupDone() && !c.isChangingLanguage.get(); }, 8000)) << k.name;
+        EXPECT_EQ(c.currentLanguageCode(), "af") << k.name;
+        EXPECT_EQ(c.appliedLocale.get().language(), QLocale::Afrikaans) << k.name;
+        EXPECT_EQ(L::of().selectLanguage(), "Kies Taal") << k.name;
+        EXPECT_EQ(KvStore::instance().getString("SELECTED_LANGUAGE"), "af") << k.name;
+        EXPECT_TRUE(toastTitled("✅ Afrikaans")) << k.name;
+    }
+}
+
 class LanguageDownloadTest : public SettingsFixture {
 protected:
     LanguageDownloadService service;

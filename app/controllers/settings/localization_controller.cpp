@@ -121,6 +121,7 @@ void LocalizationController::setDefaultLanguage() {
 
 QCoro::Task<> LocalizationController::loadSavedLanguage() {
     QPointer alive(this);
+    const quint64 asked = ++m_languageAsked;
     try {
         KvStore &store = KvStore::instance();
         const QString key = QString::fromLatin1(kLanguageKey);
@@ -134,24 +135,24 @@ QCoro::Task<> LocalizationController::loadSavedLanguage() {
             const auto device = deviceLocale();
             code = device ? device->name().section(QLatin1Char('_'), 0, 0) : QStringLiteral("en");
         }
-        co_await safeLoadLanguage(code);
+        co_await safeLoadLanguage(code, asked);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error loading saved language: ") + localization_controller_detail::what(e));
-        if (alive)
+        if (alive && !superseded(asked))
             setDefaultLanguage();
     }
     if (alive)
         m_loadDone = true;
 }
 
-QCoro::Task<> LocalizationController::safeLoadLanguage(QString code) {
+QCoro::Task<> LocalizationController::safeLoadLanguage(QString code, quint64 asked) {
     QPointer alive(this);
     using namespace localization_controller_detail;
     try {
         if (isOffered(code)) {
             const QLocale locale(code);
-            const bool ok = co_await safeUpdateLocale(locale, code);
-            if (alive && ok)
+            const bool ok = co_await safeUpdateLocale(locale, code, asked);
+            if (alive && ok && !superseded(asked)) // else the user has chosen meanwhile: that choice stays
                 currentLocale.set(locale);
             co_return;
         }
@@ -165,31 +166,31 @@ QCoro::Task<> LocalizationController::safeLoadLanguage(QString code) {
             });
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error loading language: ") + what(e));
-        if (alive)
+        if (alive && !superseded(asked))
             setDefaultLanguage();
     }
 }
 
-QCoro::Task<> LocalizationController::performLocaleUpdate(QLocale locale, QString code) {
+QCoro::Task<> LocalizationController::performLocaleUpdate(QLocale locale, QString code, quint64 asked) {
     QPointer alive(this);
     if (code != QLatin1String("en") && !(co_await m_downloads->isLanguageDownloaded(code)))
         throw std::runtime_error("Language data not available");
     co_await Clock::delay(100);
-    if (!alive)
+    if (!alive || superseded(asked)) // a newer choice applies its own language (also after a time-out)
         co_return;
     applyLocale(locale);
     co_await Clock::delay(200);
     Console::line(QStringLiteral("Locale updated to ") + code);
 }
 
-QCoro::Task<bool> LocalizationController::safeUpdateLocale(QLocale locale, QString code) {
+QCoro::Task<bool> LocalizationController::safeUpdateLocale(QLocale locale, QString code, quint64 asked) {
     QPointer alive(this);
     using namespace localization_controller_detail;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         Console::line(QStringLiteral("Updating locale to %1 (attempt %2/3)").arg(code).arg(attempt));
         try {
-            const bool inTime = co_await withTimeout(performLocaleUpdate(locale, code), (attempt + 1) * 1000);
-            if (!alive)
+            const bool inTime = co_await withTimeout(performLocaleUpdate(locale, code, asked), (attempt + 1) * 1000);
+            if (!alive || superseded(asked))
                 co_return false;
             if (inTime)
                 co_return true;
@@ -197,11 +198,12 @@ QCoro::Task<bool> LocalizationController::safeUpdateLocale(QLocale locale, QStri
         } catch (const std::exception &e) {
             Console::line(QStringLiteral("Locale update attempt %1 failed: %2").arg(attempt).arg(what(e)));
         }
-        if (!alive)
+        // Superseded: no retry, and no fall-back to English over the newer choice.
+        if (!alive || superseded(asked))
             co_return false;
         if (attempt < 3)
             co_await Clock::delay(attempt * 300);
-        if (!alive)
+        if (!alive || superseded(asked))
             co_return false;
     }
     try {
@@ -282,7 +284,10 @@ QCoro::Task<> LocalizationController::changeLanguage(QString code) {
         }
         isChangingLanguage.set(true);
         currentLocale.set(QLocale(code));
-        Clock::singleShot(0, this, [this, code] { fireAndForget(completeChange(code), QStringLiteral("Language change")); });
+        const quint64 asked = ++m_languageAsked; // a start-up load still running no longer applies its language
+        Clock::singleShot(0, this, [this, code, asked] {
+            fireAndForget(completeChange(code, asked), QStringLiteral("Language change"));
+        });
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error changing language: ") + what(e));
         if (alive) {
@@ -293,7 +298,7 @@ QCoro::Task<> LocalizationController::changeLanguage(QString code) {
     }
 }
 
-QCoro::Task<> LocalizationController::completeChange(QString code) {
+QCoro::Task<> LocalizationController::completeChange(QString code, quint64 asked) {
     QPointer alive(this);
     using namespace localization_controller_detail;
     bool failed = false;
@@ -301,7 +306,7 @@ QCoro::Task<> LocalizationController::completeChange(QString code) {
         co_await Clock::delay(200);
         if (!alive)
             co_return;
-        const bool ok = co_await safeUpdateLocale(QLocale(code), code);
+        const bool ok = co_await safeUpdateLocale(QLocale(code), code, asked);
         if (!alive || !ok)
             co_return;
         if (!KvStore::instance().setString(QString::fromLatin1(kLanguageKey), code))

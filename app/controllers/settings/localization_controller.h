@@ -73,13 +73,17 @@ public:
     void onInit() override;
 
 private:
+    // Each load of the stored language and each change the user makes takes the next ticket; only
+    // the newest ticket's work applies a language, makes it current or falls back to English, so a
+    // choice made while the start-up load runs is never overwritten by it.
     QCoro::Task<> loadSavedLanguage();
-    QCoro::Task<> safeLoadLanguage(QString code);
+    QCoro::Task<> safeLoadLanguage(QString code, quint64 asked);
     void setDefaultLanguage();
     void applyLocale(const QLocale &locale);
-    QCoro::Task<> performLocaleUpdate(QLocale locale, QString code);
-    QCoro::Task<bool> safeUpdateLocale(QLocale locale, QString code);
-    QCoro::Task<> completeChange(QString code);
+    QCoro::Task<> performLocaleUpdate(QLocale locale, QString code, quint64 asked);
+    QCoro::Task<bool> safeUpdateLocale(QLocale locale, QString code, quint64 asked);
+    QCoro::Task<> completeChange(QString code, quint64 asked);
+    bool superseded(quint64 asked) const { return asked != m_languageAsked; }
     QCoro::Task<> checkForLanguageUpdates();
     static QString languageName(const QString &code);
     static QString confirmationText(const QString &code);
@@ -87,4 +91,5 @@ private:
     std::unique_ptr<LanguageDownloadService> m_downloads;
     bool m_loadDone = false;
     bool m_checkDone = false;
+    quint64 m_languageAsked = 0; // loads of the stored language and changes made so far
 };
