@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,18 +19,14 @@
 
 #include "core/async.h"
 #include "core/clock.h"
-#include "plugins/i_file_picker.h"
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "routes/page_registry.h"
 #include "services/fees/fees_service.h"
 #include "utils/tables/table_values.h"
-#include "ui/navigator.h"
 #include "views/fee_imports/import_wizard_frame.h"
 #include "views/fee_reports/fee_card_list.h"
 #include "widgets/buttons/k_button.h"
-#include "widgets/builders/custom_app_bar.h"
-#include "widgets/cards/k_rounded_container.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 
@@ -140,18 +135,6 @@ MatchOutcome matchAll(const Json &rows, const BankStatement &file, const QList<i
         out.unmatchedCards << unmatchedCard(r);
     return out;
 }
-
-QWidget *stepBox(const QString &heading, const QString &hint, QVBoxLayout **body) {
-    auto *inner = new QWidget();
-    auto *col = new QVBoxLayout(inner);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(10);
-    col->addWidget(ImportWizard::text(heading, 20, kDark, true));
-    if (!hint.isEmpty())
-        col->addWidget(ImportWizard::text(hint, 14, kGrey));
-    *body = col;
-    return new KRoundedContainer(inner);
-}
 } // namespace fees_bank_import_page_detail
 
 class BankRowsModel : public QAbstractTableModel {
@@ -230,18 +213,15 @@ FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
     m_to = Clock::now().date();
     m_from = Clock::now().addSecs(-30 * 24 * 3600).date();
 
-    auto *body = new QWidget();
-    auto *col = new QVBoxLayout(body);
-    col->setContentsMargins(16, 16, 16, 16);
-    col->setSpacing(12);
-    m_indicator = new ImportStepIndicator({QStringLiteral("Upload"), QStringLiteral("Review"), QStringLiteral("Match"), QStringLiteral("Confirm")});
-    col->addWidget(m_indicator);
-    m_steps = new QStackedWidget();
-    col->addWidget(m_steps);
+    const ImportWizard::Frame frame =
+        ImportWizard::frame({QStringLiteral("Upload"), QStringLiteral("Review"), QStringLiteral("Match"), QStringLiteral("Confirm")});
+    m_indicator = frame.indicator;
+    m_steps = frame.steps;
+    QVBoxLayout *col = frame.column;
 
     // Step 1.
     QVBoxLayout *s1 = nullptr;
-    m_steps->addWidget(stepBox(QStringLiteral("Step 1: Upload Bank Statement"), QStringLiteral("Select your bank and upload the bank statement file"), &s1));
+    m_steps->addWidget(ImportWizard::stepBox(QStringLiteral("Step 1: Upload Bank Statement"), QStringLiteral("Select your bank and upload the bank statement file"), &s1));
     s1->addWidget(ImportWizard::text(QStringLiteral("Bank"), 14, kDark, true));
     m_bankBox = new QComboBox();
     m_bankBox->setObjectName(QStringLiteral("bankImportBank"));
@@ -268,12 +248,8 @@ FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
         (i == 0 ? m_fromEdit : m_toEdit) = edit;
     }
     s1->addLayout(dates);
-    m_drop = new ImportDropZone(QStringLiteral("Click to select CSV or Excel file"));
-    connect(m_drop, &ImportDropZone::pressed, this, [this] { fireAndForget(pickFile(), QStringLiteral("Bank Statement Import")); });
-    s1->addWidget(m_drop);
-    m_fileError = ImportWizard::text(QString(), 13, kRed);
-    m_fileError->setObjectName(QStringLiteral("bankImportFileError"));
-    s1->addWidget(m_fileError);
+    m_chooser.build(s1, QStringLiteral("Click to select CSV or Excel file"), QStringLiteral("bankImportFileError"));
+    connect(m_chooser.drop, &ImportDropZone::pressed, this, [this] { fireAndForget(pickFile(), QStringLiteral("Bank Statement Import")); });
     s1->addWidget(ImportWizard::infoBox(QStringLiteral("Supported Formats"),
                                         {QStringLiteral("• CSV files (.csv)"), QStringLiteral("• Excel files (.xlsx, .xls)"),
                                          QStringLiteral("• File must have headers in the first row"),
@@ -281,7 +257,7 @@ FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
 
     // Step 2.
     QVBoxLayout *s2 = nullptr;
-    m_steps->addWidget(stepBox(QStringLiteral("Step 2: Review Transactions"), QStringLiteral("Review and select the transactions to process"), &s2));
+    m_steps->addWidget(ImportWizard::stepBox(QStringLiteral("Step 2: Review Transactions"), QStringLiteral("Review and select the transactions to process"), &s2));
     m_creditsOnly = new QCheckBox(QStringLiteral("Show Credits Only (Incoming Payments)"));
     m_creditsOnly->setObjectName(QStringLiteral("bankImportCreditsOnly"));
     m_creditsOnly->setAccessibleName(m_creditsOnly->text());
@@ -316,7 +292,7 @@ FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
 
     // Step 3.
     QVBoxLayout *s3 = nullptr;
-    m_steps->addWidget(stepBox(QStringLiteral("Step 3: Match Payments"), QStringLiteral("Review automatic matches and manually match remaining transactions"), &s3));
+    m_steps->addWidget(ImportWizard::stepBox(QStringLiteral("Step 3: Match Payments"), QStringLiteral("Review automatic matches and manually match remaining transactions"), &s3));
     m_matchStatus = ImportWizard::text(QString(), 14, kGrey);
     m_matchStatus->setObjectName(QStringLiteral("bankImportMatchStatus"));
     s3->addWidget(m_matchStatus);
@@ -362,7 +338,7 @@ FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
 
     // Step 4.
     QVBoxLayout *s4 = nullptr;
-    m_steps->addWidget(stepBox(QStringLiteral("Step 4: Confirm & Import"), QString(), &s4));
+    m_steps->addWidget(ImportWizard::stepBox(QStringLiteral("Step 4: Confirm & Import"), QString(), &s4));
     m_note = ImportWizard::text(QStringLiteral("Nothing was recorded. Record these payments in the payments register or your accounting package."), 15,
                                 QColor(0xB2, 0x6A, 0x00), true);
     m_note->setObjectName(QStringLiteral("bankImportNote"));
@@ -382,45 +358,20 @@ FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
     s4->addWidget(m_confirmList);
 
     // Navigation.
-    auto *nav = new QHBoxLayout();
-    KButtonOptions bo;
-    bo.color = QColor(0x9E, 0x9E, 0x9E);
-    bo.icon = MaterialIcons::arrowBack;
-    bo.onTap = [this] { back(); };
-    m_back = new KButton(QStringLiteral("Back"), bo);
-    m_back->setObjectName(QStringLiteral("bankImportBack"));
-    nav->addWidget(m_back);
-    nav->addStretch(1);
-    KButtonOptions no;
-    no.color = kBlue;
-    no.icon = MaterialIcons::byName(QStringLiteral("arrow_forward"));
-    no.onTap = [this] { next(); };
-    m_next = new KButton(QStringLiteral("Next"), no);
-    m_next->setObjectName(QStringLiteral("bankImportNext"));
-    nav->addWidget(m_next);
-    KButtonOptions dno;
-    dno.color = kBlue;
-    dno.icon = MaterialIcons::byName(QStringLiteral("check"));
-    dno.onTap = [] { Navigator::instance().back(); };
-    m_done = new KButton(QStringLiteral("Done"), dno);
-    m_done->setObjectName(QStringLiteral("bankImportDone"));
-    nav->addWidget(m_done);
-    col->addLayout(nav);
-    col->addStretch(1);
-
-    auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    CustomAppBarOptions o;
-    o.children = QList<QWidget *>{body};
-    l->addWidget(new CustomAppBar(QStringLiteral("Bank Statement Import"), o, this));
+    const ImportWizard::Navigation nav =
+        ImportWizard::navigation([this] { back(); }, QStringLiteral("bankImportBack"), [this] { next(); }, QStringLiteral("bankImportNext"));
+    m_back = nav.back;
+    m_next = nav.next;
+    m_done = ImportWizard::endNavigation(col, nav.row, QStringLiteral("bankImportDone"));
+    ImportWizard::underAppBar(this, frame.body, QStringLiteral("Bank Statement Import"));
     refresh();
 }
 
 bool FeesBankImportPage::canProceed() const {
-    if (m_reading || m_matching)
+    if (m_chooser.reading || m_matching)
         return false;
     switch (m_step) {
-    case 1: return !m_fileName.isEmpty() && m_statement.ok() && !m_statement.lines.isEmpty();
+    case 1: return !m_chooser.name.isEmpty() && m_statement.ok() && !m_statement.lines.isEmpty();
     case 2: return !m_selection.isEmpty();
     case 3: return true;
     default: return false;
@@ -448,28 +399,18 @@ void FeesBankImportPage::back() {
     refresh();
 }
 
-QCoro::Task<> FeesBankImportPage::pickFile() {
-    QPointer<FeesBankImportPage> alive(this);
-    const std::optional<PickedFile> file = co_await ImportWizard::pickSpreadsheet(QStringLiteral("Select bank statement"), this);
-    if (alive && file)
-        co_await readFile(file->path, file->size);
-}
+QCoro::Task<> FeesBankImportPage::pickFile() { return ImportWizard::pickAndRead(this, QStringLiteral("Select bank statement")); }
 
 QCoro::Task<> FeesBankImportPage::readFile(QString path, qint64 size) {
     QPointer<FeesBankImportPage> alive(this);
-    const int generation = ++m_readGeneration;
-    m_fileName = QFileInfo(path).fileName();
-    m_fileSize = size;
-    m_reading = true;
-    m_fileError->setText(QStringLiteral("Reading ") + m_fileName + QStringLiteral("..."));
+    const int generation = m_chooser.begin(path, size);
     refresh();
     // Moved out of a pointer, for the reason given in matchSelection().
     QFuture<std::shared_ptr<BankStatement>> reading =
         QtConcurrent::run([path] { return std::make_shared<BankStatement>(BankStatements::readFile(path)); });
     const std::shared_ptr<BankStatement> s = co_await reading;
-    if (!alive || generation != m_readGeneration)
+    if (!alive || !m_chooser.isLatest(generation))
         co_return;
-    m_reading = false;
     m_statement = std::move(*s);
     m_selection.clear();
     m_selected.clear();
@@ -478,9 +419,7 @@ QCoro::Task<> FeesBankImportPage::readFile(QString path, qint64 size) {
     m_matchedCards.clear();
     m_unmatchedCards.clear();
     m_cardsStale = true;
-    m_fileError->setText(m_statement.error);
-    if (!m_statement.ok())
-        ImportWizard::snack(m_statement.error, true);
+    m_chooser.end(m_statement.error, m_statement.ok());
     refilter();
     refresh();
 }
@@ -699,8 +638,7 @@ void FeesBankImportPage::refresh() {
     using namespace fees_bank_import_page_detail;
     m_indicator->setStep(m_step);
     m_steps->setCurrentIndex(m_step - 1);
-    m_drop->setFile(m_fileName, m_fileSize);
-    m_fileError->setVisible(!m_fileError->text().isEmpty());
+    m_chooser.refresh();
 
     // Step 2.
     m_figures->setText(QStringLiteral("Total Transactions: %1    Selected: %2    Total Amount: %3")
@@ -711,13 +649,8 @@ void FeesBankImportPage::refresh() {
     m_table->setVisible(!m_shown.isEmpty());
     m_all->setVisible(!m_shown.isEmpty());
     m_noRows->setVisible(m_shown.isEmpty());
-    QString problems;
-    if (!m_statement.problems.isEmpty()) {
-        problems = QStringLiteral("%1 row(s) of %2 were left out:\n").arg(m_statement.problems.size()).arg(m_statement.fileName);
-        problems += QStringList(m_statement.problems.mid(0, 5)).join(QLatin1Char('\n'));
-        if (m_statement.problems.size() > 5)
-            problems += QStringLiteral("\n... and %1 more").arg(m_statement.problems.size() - 5);
-    }
+    const QString problems = ImportWizard::problemList(
+        QStringLiteral("%1 row(s) of %2 were left out:\n").arg(m_statement.problems.size()).arg(m_statement.fileName), m_statement.problems);
     m_problems->setText(problems);
     m_problems->setVisible(!problems.isEmpty());
 

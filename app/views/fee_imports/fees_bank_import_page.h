@@ -17,6 +17,7 @@
 #include "models/fees/bank_transaction.h"
 #include "utils/fee_imports/bank_statement.h"
 #include "utils/fee_imports/payment_matcher.h"
+#include "views/fee_imports/import_wizard_frame.h"
 #include "views/fee_reports/fee_card_list.h"
 
 class QCheckBox;
@@ -26,8 +27,6 @@ class QLabel;
 class QStackedWidget;
 class QTableView;
 class KButton;
-class ImportDropZone;
-class ImportStepIndicator;
 class BankRowsModel;
 
 struct BankMatchRow {
@@ -67,7 +66,7 @@ public:
     const QList<BankMatchRow> &matched() const { return m_matched; }
     const QList<BankMatchRow> &unmatched() const { return m_unmatched; }
     int matchRate() const; // whole percent
-    bool isBusy() const { return m_reading || m_matching; }
+    bool isBusy() const { return m_chooser.reading || m_matching; }
     const PaymentMatcher *matcher() const { return m_matcher.get(); }
 
     // The manual-match dialog for a row of the matched (true) or unmatched list.
@@ -78,7 +77,7 @@ public:
     KButton *nextButton() const { return m_next; }
     KButton *backButton() const { return m_back; }
     KButton *doneButton() const { return m_done; }
-    QLabel *fileError() const { return m_fileError; }
+    QLabel *fileError() const { return m_chooser.status; }
     QLabel *stepFourNote() const { return m_note; }
     FeeCardList *matchedList() const { return m_matchedList; }
     FeeCardList *unmatchedList() const { return m_unmatchedList; }
@@ -92,8 +91,7 @@ private:
     void refresh();
 
     int m_step = 1;
-    QString m_fileName;
-    qint64 m_fileSize = 0;
+    ImportFileChooser m_chooser;
     QString m_bank = QStringLiteral("FNB");
     QDate m_from;
     QDate m_to;
@@ -107,10 +105,8 @@ private:
     QList<BankMatchRow> m_unmatched;
     QList<FeeCard> m_matchedCards; // the cards of m_matched and m_unmatched, row for row
     QList<FeeCard> m_unmatchedCards;
-    bool m_reading = false;
     bool m_matching = false;
     QString m_matchError;
-    int m_readGeneration = 0;
     bool m_cardsStale = true; // the card lists no longer show m_matched / m_unmatched
     bool m_confirmStale = true; // the same for the confirmation list
 
@@ -119,8 +115,6 @@ private:
     QComboBox *m_bankBox = nullptr;
     QDateEdit *m_fromEdit = nullptr;
     QDateEdit *m_toEdit = nullptr;
-    ImportDropZone *m_drop = nullptr;
-    QLabel *m_fileError = nullptr;
     QCheckBox *m_creditsOnly = nullptr;
     QCheckBox *m_all = nullptr;
     QLabel *m_figures = nullptr;

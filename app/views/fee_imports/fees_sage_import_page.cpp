@@ -1,7 +1,6 @@
 #include "views/fee_imports/fees_sage_import_page.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,16 +14,12 @@
 #include <qcoro/qcorofuture.h>
 
 #include "core/async.h"
-#include "plugins/i_file_picker.h"
 #include "plugins/plugins.h"
 #include "routes/page_registry.h"
 #include "services/fees/fees/fees_service.h"
-#include "ui/navigator.h"
 #include "views/fee_imports/import_wizard_frame.h"
 #include "views/fee_reports/fee_card_list.h"
 #include "widgets/buttons/k_button.h"
-#include "widgets/builders/custom_app_bar.h"
-#include "widgets/cards/k_rounded_container.h"
 #include "widgets/style/material_icons.h"
 
 namespace fees_sage_import_page_detail {
@@ -36,18 +31,6 @@ const QColor kBlue = QColor::fromRgba(0xFF3279B6);
 const QColor kGreen = QColor::fromRgba(0xFF5CB75C);
 const QColor kAmber = QColor::fromRgba(0xFFEEAD4D);
 const QColor kRed = QColor::fromRgba(0xFFA51A10);
-
-QWidget *stepBox(const QString &heading, const QString &hint, QVBoxLayout **body) {
-    auto *inner = new QWidget();
-    auto *col = new QVBoxLayout(inner);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(10);
-    col->addWidget(ImportWizard::text(heading, 20, kDark, true));
-    if (!hint.isEmpty())
-        col->addWidget(ImportWizard::text(hint, 14, kGrey));
-    *body = col;
-    return new KRoundedContainer(inner);
-}
 
 void clear(QLayout *l) {
     while (QLayoutItem *i = l->takeAt(0)) {
@@ -77,24 +60,17 @@ bool sendsFamilies(const QString &type) { return type == QLatin1String("accounts
 FeesSageImportPage::FeesSageImportPage(QWidget *parent) : QWidget(parent) {
     using namespace fees_sage_import_page_detail;
     setObjectName(QStringLiteral("feesSageImportPage"));
-    auto *body = new QWidget();
-    auto *col = new QVBoxLayout(body);
-    col->setContentsMargins(16, 16, 16, 16);
-    col->setSpacing(12);
-    m_indicator = new ImportStepIndicator({QStringLiteral("Upload"), QStringLiteral("Map"), QStringLiteral("Preview"), QStringLiteral("Import")});
-    col->addWidget(m_indicator);
-    m_steps = new QStackedWidget();
-    col->addWidget(m_steps);
+    const ImportWizard::Frame frame =
+        ImportWizard::frame({QStringLiteral("Upload"), QStringLiteral("Map"), QStringLiteral("Preview"), QStringLiteral("Import")});
+    m_indicator = frame.indicator;
+    m_steps = frame.steps;
+    QVBoxLayout *col = frame.column;
 
     // Step 1.
     QVBoxLayout *s1 = nullptr;
-    m_steps->addWidget(stepBox(QStringLiteral("Step 1: Upload File"), QStringLiteral("Select a CSV or Excel file exported from Sage Pastel"), &s1));
-    m_drop = new ImportDropZone(QStringLiteral("Click to select file"));
-    connect(m_drop, &ImportDropZone::pressed, this, [this] { fireAndForget(pickFile(), QStringLiteral("Sage Pastel Import")); });
-    s1->addWidget(m_drop);
-    m_fileError = ImportWizard::text(QString(), 13, kRed);
-    m_fileError->setObjectName(QStringLiteral("sageImportFileError"));
-    s1->addWidget(m_fileError);
+    m_steps->addWidget(ImportWizard::stepBox(QStringLiteral("Step 1: Upload File"), QStringLiteral("Select a CSV or Excel file exported from Sage Pastel"), &s1));
+    m_chooser.build(s1, QStringLiteral("Click to select file"), QStringLiteral("sageImportFileError"));
+    connect(m_chooser.drop, &ImportDropZone::pressed, this, [this] { fireAndForget(pickFile(), QStringLiteral("Sage Pastel Import")); });
     s1->addWidget(ImportWizard::text(QStringLiteral("Import Type"), 14, kDark, true));
     m_typeBox = new QComboBox();
     m_typeBox->setObjectName(QStringLiteral("sageImportType"));
@@ -109,7 +85,7 @@ FeesSageImportPage::FeesSageImportPage(QWidget *parent) : QWidget(parent) {
 
     // Step 2.
     QVBoxLayout *s2 = nullptr;
-    m_steps->addWidget(stepBox(QStringLiteral("Step 2: Map Columns"), QStringLiteral("Map the columns from your file to Quorvale fields"), &s2));
+    m_steps->addWidget(ImportWizard::stepBox(QStringLiteral("Step 2: Map Columns"), QStringLiteral("Map the columns from your file to Quorvale fields"), &s2));
     m_mappingRows = new QWidget();
     new QVBoxLayout(m_mappingRows);
     m_mappingRows->layout()->setContentsMargins(0, 0, 0, 0);
@@ -128,7 +104,7 @@ FeesSageImportPage::FeesSageImportPage(QWidget *parent) : QWidget(parent) {
 
     // Step 3.
     QVBoxLayout *s3 = nullptr;
-    m_steps->addWidget(stepBox(QStringLiteral("Step 3: Preview & Match"), QStringLiteral("Review the families and records to be imported"), &s3));
+    m_steps->addWidget(ImportWizard::stepBox(QStringLiteral("Step 3: Preview & Match"), QStringLiteral("Review the families and records to be imported"), &s3));
     m_familiesState = ImportWizard::text(QString(), 14, kGrey);
     m_familiesState->setObjectName(QStringLiteral("sageFamiliesState"));
     s3->addWidget(m_familiesState);
@@ -164,7 +140,7 @@ FeesSageImportPage::FeesSageImportPage(QWidget *parent) : QWidget(parent) {
 
     // Step 4.
     QVBoxLayout *s4 = nullptr;
-    m_steps->addWidget(stepBox(QStringLiteral("Step 4: Import Progress"), QString(), &s4));
+    m_steps->addWidget(ImportWizard::stepBox(QStringLiteral("Step 4: Import Progress"), QString(), &s4));
     m_status = ImportWizard::text(QString(), 14, kGrey);
     m_status->setObjectName(QStringLiteral("sageStatus"));
     s4->addWidget(m_status);
@@ -202,52 +178,23 @@ FeesSageImportPage::FeesSageImportPage(QWidget *parent) : QWidget(parent) {
     s4->addWidget(m_notRecorded);
 
     // Navigation.
-    auto *nav = new QHBoxLayout();
-    KButtonOptions bo;
-    bo.color = QColor(0x9E, 0x9E, 0x9E);
-    bo.icon = MaterialIcons::arrowBack;
-    bo.onTap = [this] { back(); };
-    m_back = new KButton(QStringLiteral("Back"), bo);
-    m_back->setObjectName(QStringLiteral("sageImportBack"));
-    nav->addWidget(m_back);
-    nav->addStretch(1);
-    KButtonOptions no;
-    no.color = kBlue;
-    no.icon = MaterialIcons::byName(QStringLiteral("arrow_forward"));
-    no.onTap = [this] { next(); };
-    m_next = new KButton(QStringLiteral("Next"), no);
-    m_next->setObjectName(QStringLiteral("sageImportNext"));
-    nav->addWidget(m_next);
-    KButtonOptions so;
-    so.color = kGreen;
-    so.icon = MaterialIcons::byName(QStringLiteral("play_arrow"));
-    so.onTap = [this] { startImport(); };
-    m_start = new KButton(QStringLiteral("Start Import"), so);
-    m_start->setObjectName(QStringLiteral("sageImportStart"));
-    nav->addWidget(m_start);
-    KButtonOptions dno;
-    dno.color = kBlue;
-    dno.icon = MaterialIcons::byName(QStringLiteral("check"));
-    dno.onTap = [] { Navigator::instance().back(); };
-    m_done = new KButton(QStringLiteral("Done"), dno);
-    m_done->setObjectName(QStringLiteral("sageImportDone"));
-    nav->addWidget(m_done);
-    col->addLayout(nav);
-    col->addStretch(1);
-
-    auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    CustomAppBarOptions o;
-    o.children = QList<QWidget *>{body};
-    l->addWidget(new CustomAppBar(QStringLiteral("Sage Pastel Import"), o, this));
+    const ImportWizard::Navigation nav =
+        ImportWizard::navigation([this] { back(); }, QStringLiteral("sageImportBack"), [this] { next(); }, QStringLiteral("sageImportNext"));
+    m_back = nav.back;
+    m_next = nav.next;
+    m_start = ImportWizard::navButton(QStringLiteral("Start Import"), kGreen, MaterialIcons::byName(QStringLiteral("play_arrow")), [this] { startImport(); },
+                                      QStringLiteral("sageImportStart"));
+    nav.row->addWidget(m_start);
+    m_done = ImportWizard::endNavigation(col, nav.row, QStringLiteral("sageImportDone"));
+    ImportWizard::underAppBar(this, frame.body, QStringLiteral("Sage Pastel Import"));
     refresh();
 }
 
 bool FeesSageImportPage::canProceed() const {
-    if (m_reading || m_loadingFamilies || m_importing)
+    if (m_chooser.reading || m_loadingFamilies || m_importing)
         return false;
     switch (m_step) {
-    case 1: return !m_fileName.isEmpty() && m_file.ok() && !m_file.columns.isEmpty();
+    case 1: return !m_chooser.name.isEmpty() && m_file.ok() && !m_file.columns.isEmpty();
     case 2: return !m_mapping.isEmpty();
     case 3: return m_familiesLoaded && (!m_preview.families.isEmpty() || !fees_sage_import_page_detail::sendsFamilies(m_type));
     default: return false;
@@ -275,34 +222,22 @@ void FeesSageImportPage::back() {
     refresh();
 }
 
-QCoro::Task<> FeesSageImportPage::pickFile() {
-    QPointer<FeesSageImportPage> alive(this);
-    const std::optional<PickedFile> file = co_await ImportWizard::pickSpreadsheet(QStringLiteral("Select Sage Pastel export"), this);
-    if (alive && file)
-        co_await readFile(file->path, file->size);
-}
+QCoro::Task<> FeesSageImportPage::pickFile() { return ImportWizard::pickAndRead(this, QStringLiteral("Select Sage Pastel export")); }
 
 QCoro::Task<> FeesSageImportPage::readFile(QString path, qint64 size) {
     QPointer<FeesSageImportPage> alive(this);
-    const int generation = ++m_readGeneration;
-    m_fileName = QFileInfo(path).fileName();
-    m_fileSize = size;
-    m_reading = true;
-    m_fileError->setText(QStringLiteral("Reading ") + m_fileName + QStringLiteral("..."));
+    const int generation = m_chooser.begin(path, size);
     refresh();
     // The file comes back behind a pointer and is moved out of it: a copy of the future's result
     // would share its lists with the future, and the first change to a shared list copies it.
     QFuture<std::shared_ptr<AccountImportFile>> reading =
         QtConcurrent::run([path] { return std::make_shared<AccountImportFile>(AccountImport::readFile(path)); });
     const std::shared_ptr<AccountImportFile> f = co_await reading;
-    if (!alive || generation != m_readGeneration)
+    if (!alive || !m_chooser.isLatest(generation))
         co_return;
-    m_reading = false;
     m_file = std::move(*f);
     m_mapping.clear();
-    m_fileError->setText(m_file.error);
-    if (!m_file.ok())
-        ImportWizard::snack(m_file.error, true);
+    m_chooser.end(m_file.error, m_file.ok());
     refresh();
 }
 
@@ -460,8 +395,7 @@ void FeesSageImportPage::refresh() {
     using namespace fees_sage_import_page_detail;
     m_indicator->setStep(m_step);
     m_steps->setCurrentIndex(m_step - 1);
-    m_drop->setFile(m_fileName, m_fileSize);
-    m_fileError->setVisible(!m_fileError->text().isEmpty());
+    m_chooser.refresh();
     m_typeBox->setCurrentIndex(m_typeBox->findData(m_type));
 
     // Step 2.
@@ -506,13 +440,8 @@ void FeesSageImportPage::refresh() {
     m_more->setText(p.families.size() > 10 ? QStringLiteral("... and %1 more").arg(p.families.size() - 10) : QString());
     m_more->setVisible(ready && p.families.size() > 10);
     m_noFamilies->setVisible(ready && p.families.isEmpty());
-    QString problems;
-    if (!p.problems.isEmpty()) {
-        problems = QStringLiteral("%1 row(s) could not be read fully and are left out where they are unreadable:\n").arg(p.problems.size());
-        problems += QStringList(p.problems.mid(0, 5)).join(QLatin1Char('\n'));
-        if (p.problems.size() > 5)
-            problems += QStringLiteral("\n... and %1 more").arg(p.problems.size() - 5);
-    }
+    const QString problems = ImportWizard::problemList(
+        QStringLiteral("%1 row(s) could not be read fully and are left out where they are unreadable:\n").arg(p.problems.size()), p.problems);
     m_problems->setText(problems);
     m_problems->setVisible(ready && !problems.isEmpty());
 

@@ -14,6 +14,7 @@
 
 #include "core/json.h"
 #include "utils/fee_imports/account_import.h"
+#include "views/fee_imports/import_wizard_frame.h"
 
 class QComboBox;
 class QLabel;
@@ -23,9 +24,6 @@ class QTableWidget;
 class QVBoxLayout;
 class KButton;
 class FeeCardList;
-class ImportDropZone;
-class ImportErrorPanel;
-class ImportStepIndicator;
 
 class FeesSageImportPage : public QWidget {
     Q_OBJECT
@@ -47,7 +45,7 @@ public:
     const AccountImportFile &file() const { return m_file; }
     const QMap<int, QString> &mapping() const { return m_mapping; }
     const AccountImportPreview &preview() const { return m_preview; }
-    bool isBusy() const { return m_reading || m_loadingFamilies || m_importing; }
+    bool isBusy() const { return m_chooser.reading || m_loadingFamilies || m_importing; }
     bool isImporting() const { return m_importing; }
     int processed() const { return m_processed; }
     int total() const { return m_total; }
@@ -62,7 +60,7 @@ public:
     FeeCardList *familyList() const { return m_familyList; }
     QLabel *statusLine() const { return m_status; }
     QLabel *notRecordedNote() const { return m_notRecorded; }
-    QLabel *fileError() const { return m_fileError; }
+    QLabel *fileError() const { return m_chooser.status; }
 
 private:
     void loadFamilies();
@@ -72,8 +70,7 @@ private:
     void refresh();
 
     int m_step = 1;
-    QString m_fileName;
-    qint64 m_fileSize = 0;
+    ImportFileChooser m_chooser;
     QString m_type = QStringLiteral("full");
     AccountImportFile m_file;
     QMap<int, QString> m_mapping;
@@ -81,19 +78,15 @@ private:
     bool m_familiesLoaded = false;
     QString m_familiesError;
     AccountImportPreview m_preview;
-    bool m_reading = false;
     bool m_loadingFamilies = false;
     bool m_importing = false;
     bool m_passDone = false;
     int m_processed = 0, m_total = 0, m_succeeded = 0, m_failed = 0;
     QStringList m_log;
     QString m_stopped;
-    int m_readGeneration = 0;
 
     ImportStepIndicator *m_indicator = nullptr;
     QStackedWidget *m_steps = nullptr;
-    ImportDropZone *m_drop = nullptr;
-    QLabel *m_fileError = nullptr;
     QComboBox *m_typeBox = nullptr;
     QWidget *m_mappingRows = nullptr;
     QList<QComboBox *> m_mappingBoxes;

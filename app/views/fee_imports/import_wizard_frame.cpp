@@ -1,14 +1,20 @@
 #include "views/fee_imports/import_wizard_frame.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "core/async.h"
 #include "core/toaster.h"
 #include "plugins/plugins.h"
+#include "ui/navigator.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/cards/k_rounded_container.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 
@@ -17,6 +23,7 @@ const QColor kBlue = QColor::fromRgba(0xFF3279B6);
 const QColor kLight = QColor::fromRgba(0xFFF2F2F2);
 const QColor kRed = QColor::fromRgba(0xFFA51A10);
 const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kDark(0x21, 0x21, 0x21);
 
 QString rgba(const QColor &c, int alpha) { return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha); }
 } // namespace import_wizard_frame_detail
@@ -124,6 +131,81 @@ void showErrorLog(const QStringList &log) {
     KitModal::Options o;
     o.maxWidth = 640;
     fireAndForget(KitModal::show(w, o), QStringLiteral("Import Errors"));
+}
+
+Frame frame(const QStringList &stepLabels) {
+    Frame f;
+    f.body = new QWidget();
+    f.column = new QVBoxLayout(f.body);
+    f.column->setContentsMargins(16, 16, 16, 16);
+    f.column->setSpacing(12);
+    f.indicator = new ImportStepIndicator(stepLabels);
+    f.column->addWidget(f.indicator);
+    f.steps = new QStackedWidget();
+    f.column->addWidget(f.steps);
+    return f;
+}
+
+void underAppBar(QWidget *page, QWidget *body, const QString &title) {
+    auto *l = new QVBoxLayout(page);
+    l->setContentsMargins(0, 0, 0, 0);
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{body};
+    l->addWidget(new CustomAppBar(title, o, page));
+}
+
+QWidget *stepBox(const QString &heading, const QString &hint, QVBoxLayout **body) {
+    auto *inner = new QWidget();
+    auto *col = new QVBoxLayout(inner);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(10);
+    col->addWidget(text(heading, 20, import_wizard_frame_detail::kDark, true));
+    if (!hint.isEmpty())
+        col->addWidget(text(hint, 14, import_wizard_frame_detail::kGrey));
+    *body = col;
+    return new KRoundedContainer(inner);
+}
+
+KButton *navButton(const QString &label, const QColor &color, char16_t icon, std::function<void()> onTap, const QString &objectName) {
+    KButtonOptions o;
+    o.color = color;
+    o.icon = icon;
+    o.onTap = std::move(onTap);
+    auto *b = new KButton(label, o);
+    b->setObjectName(objectName);
+    return b;
+}
+
+Navigation navigation(std::function<void()> onBack, const QString &backObjectName, std::function<void()> onNext, const QString &nextObjectName) {
+    Navigation n;
+    n.row = new QHBoxLayout();
+    n.back = navButton(QStringLiteral("Back"), QColor(0x9E, 0x9E, 0x9E), MaterialIcons::arrowBack, std::move(onBack), backObjectName);
+    n.row->addWidget(n.back);
+    n.row->addStretch(1);
+    n.next = navButton(QStringLiteral("Next"), import_wizard_frame_detail::kBlue, MaterialIcons::byName(QStringLiteral("arrow_forward")), std::move(onNext),
+                       nextObjectName);
+    n.row->addWidget(n.next);
+    return n;
+}
+
+KButton *endNavigation(QVBoxLayout *column, QHBoxLayout *row, const QString &doneObjectName) {
+    auto *done = navButton(QStringLiteral("Done"), import_wizard_frame_detail::kBlue, MaterialIcons::byName(QStringLiteral("check")),
+                           [] { Navigator::instance().back(); }, doneObjectName);
+    row->addWidget(done);
+    column->addLayout(row);
+    column->addStretch(1);
+    return done;
+}
+
+QString problemList(const QString &heading, const QStringList &problems) {
+    QString out;
+    if (!problems.isEmpty()) {
+        out = heading;
+        out += QStringList(problems.mid(0, 5)).join(QLatin1Char('\n'));
+        if (problems.size() > 5)
+            out += QStringLiteral("\n... and %1 more").arg(problems.size() - 5);
+    }
+    return out;
 }
 } // namespace ImportWizard
 
@@ -264,4 +346,33 @@ QCoro::Task<std::optional<PickedFile>> ImportWizard::pickSpreadsheet(QString dia
     if (files.isEmpty())
         co_return std::nullopt;
     co_return files.first();
+}
+
+void ImportFileChooser::build(QVBoxLayout *step, const QString &prompt, const QString &statusObjectName) {
+    drop = new ImportDropZone(prompt);
+    step->addWidget(drop);
+    status = ImportWizard::text(QString(), 13, import_wizard_frame_detail::kRed);
+    status->setObjectName(statusObjectName);
+    step->addWidget(status);
+}
+
+int ImportFileChooser::begin(const QString &path, qint64 bytes) {
+    const int readingNumber = ++generation;
+    name = QFileInfo(path).fileName();
+    size = bytes;
+    reading = true;
+    status->setText(QStringLiteral("Reading ") + name + QStringLiteral("..."));
+    return readingNumber;
+}
+
+void ImportFileChooser::end(const QString &error, bool ok) {
+    reading = false;
+    status->setText(error);
+    if (!ok)
+        ImportWizard::snack(error, true);
+}
+
+void ImportFileChooser::refresh() {
+    drop->setFile(name, size);
+    status->setVisible(!status->text().isEmpty());
 }

@@ -1,19 +1,27 @@
 #pragma once
-// The pieces the two guided import pages share: the four-step indicator, summary cards, the
-// file drop zone, the error panel with its "Import Errors" dialog, and the pages' snack bars.
+// The pieces the two guided import pages share: the page's frame (the four-step indicator over
+// the steps, the buttons under them, the app bar), the step boxes, summary cards, the file drop
+// zone with the reading of the file chosen, the error panel with its "Import Errors" dialog, and
+// the pages' snack bars.
 #include <QColor>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "plugins/i_file_picker.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+class KButton;
+class ImportStepIndicator;
 
 namespace ImportWizard {
 // Red (0xFFA51A10) for an error, else green (0xFF5CB75C).
@@ -31,6 +39,43 @@ void showErrorLog(const QStringList &log);
 // One spreadsheet (csv, xlsx or xls) asked for under the dialog's title; nothing when cancelled or
 // when picking failed ("Error selecting file" is shown then, unless `owner` has gone meanwhile).
 QCoro::Task<std::optional<PickedFile>> pickSpreadsheet(QString dialogTitle, QPointer<QObject> owner);
+// Asks for a spreadsheet and reads it with the page's own readFile(path, size), unless the page
+// has gone meanwhile.
+template <class Page>
+QCoro::Task<> pickAndRead(Page *page, QString dialogTitle) {
+    QPointer<Page> alive(page);
+    const std::optional<PickedFile> file = co_await pickSpreadsheet(std::move(dialogTitle), page);
+    if (alive && file)
+        co_await page->readFile(file->path, file->size);
+}
+
+// The page's column: the step indicator over the stack of the steps. The page adds its steps to
+// `steps` and its buttons under them, then puts `body` under its app bar with underAppBar().
+struct Frame {
+    QWidget *body = nullptr;
+    QVBoxLayout *column = nullptr;
+    ImportStepIndicator *indicator = nullptr;
+    QStackedWidget *steps = nullptr;
+};
+Frame frame(const QStringList &stepLabels);
+void underAppBar(QWidget *page, QWidget *body, const QString &title);
+// A step of the stack: its heading and hint (none when empty) in a rounded box; `body` is the
+// column the step adds its widgets to.
+QWidget *stepBox(const QString &heading, const QString &hint, QVBoxLayout **body);
+// A button of the row under the steps (Back, Next, Done and the page's own).
+KButton *navButton(const QString &label, const QColor &color, char16_t icon, std::function<void()> onTap, const QString &objectName);
+// The row under the steps: Back, a stretch and Next. The page adds its own buttons to `row`, then
+// ends it with endNavigation().
+struct Navigation {
+    QHBoxLayout *row = nullptr;
+    KButton *back = nullptr;
+    KButton *next = nullptr;
+};
+Navigation navigation(std::function<void()> onBack, const QString &backObjectName, std::function<void()> onNext, const QString &nextObjectName);
+// Done (it leaves the page) ends the row, and the row goes under the steps with a stretch below.
+KButton *endNavigation(QVBoxLayout *column, QHBoxLayout *row, const QString &doneObjectName);
+// `heading` over the first five problems and "... and N more"; empty when there are none.
+QString problemList(const QString &heading, const QStringList &problems);
 } // namespace ImportWizard
 
 // Four numbered circles joined by lines; circle n is active from step n on.
@@ -68,4 +113,26 @@ private:
     QStringList m_log;
     QWidget *m_lines = nullptr;
     QLabel *m_more = nullptr;
+};
+
+// The file a page reads: the drop zone that chooses it, the line under it ("Reading <file>..."
+// while it is read, then the reading's error) and which of the page's readings is the latest.
+struct ImportFileChooser {
+    ImportDropZone *drop = nullptr;
+    QLabel *status = nullptr;
+    QString name;
+    qint64 size = 0;
+    bool reading = false;
+    int generation = 0;
+
+    // Adds the drop zone and the line under it to a step.
+    void build(QVBoxLayout *step, const QString &prompt, const QString &statusObjectName);
+    // A reading of the file at `path` begins; what it returns tells afterwards whether it is still the latest.
+    int begin(const QString &path, qint64 bytes);
+    bool isLatest(int readingNumber) const { return readingNumber == generation; }
+    // The reading is over: its error (empty when none) goes under the drop zone, and into a red
+    // snack bar when the file could not be used.
+    void end(const QString &error, bool ok);
+    // Shows the file chosen, and the line under the drop zone when it says something.
+    void refresh();
 };
