@@ -36,12 +36,35 @@ TEST_F(Identity2Test, RequestListIsLoadedForTheSelectedSchoolAndReplaced) {
     EXPECT_EQ(req->field("pageSize"), "10");
     EXPECT_EQ(req->field("search"), "sip");
 
-    // A role ID sent as a number makes the whole reply unreadable: the list comes out empty.
+    // A role ID sent as a number makes the whole reply unreadable: the list comes out empty and
+    // the held one stays.
     Json bad = request("72", "2", "0");
     bad["RoleID"] = 2;
     backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array({request("71", "2", "0"), bad})}});
     EXPECT_TRUE(await(users->requestRoleExisting(10, 0, "")).isEmpty());
-    EXPECT_TRUE(users->roleRequests.get().isEmpty());
+    EXPECT_EQ(users->roleRequests.get(), list);
+}
+
+TEST_F(Identity2Test, OnlyAConfirmedRequestListReplacesTheHeldOne) {
+    struct Case {
+        const char *name;
+        Json reply;
+        int status;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"refused", Json{{"success", false}, {"desc", "No access"}}, 200, true},
+        {"server error", Json{{"success", true}, {"data", Json::array()}}, 500, true},
+        {"confirmed none", Json{{"success", true}, {"data", Json::array()}}, 200, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<RolesModel> held{RolesModel::fromJson(request("71", "2", "0"))};
+        users->roleRequests.set(held);
+        backend.reply("requestRoleExisting", c.reply, c.status);
+        EXPECT_TRUE(await(users->requestRoleExisting(10, 0, "", "2")).isEmpty());
+        EXPECT_EQ(users->roleRequests.get(), c.kept ? held : QList<RolesModel>{});
+    }
 }
 
 TEST_F(Identity2Test, AnotherRolesRequestsAnsweredLateDoNotReplaceTheChosenRolesList) {

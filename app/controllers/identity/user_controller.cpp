@@ -674,6 +674,7 @@ QCoro::Task<> UserController::updateOnboarding() {
 
 QCoro::Task<TeachersModel> UserController::getTeacherDetails() {
     QPointer<UserController> alive(this);
+    const quint64 asked = ++m_teacherAsked;
     try {
         if (!teacherRecord.get().id.isEmpty()) {
             teacherRecord.notify();
@@ -688,8 +689,8 @@ QCoro::Task<TeachersModel> UserController::getTeacherDetails() {
         }
         const std::optional<TeachersModel> reply = co_await UserService::getTeacherDetails(link);
         TeachersModel t = reply ? *reply : TeachersModel::fromJson(Json::object()); // none: the blank record
-        if (!alive)
-            co_return t;
+        if (!alive || asked != m_teacherAsked)
+            co_return t; // a newer call (another school chosen meanwhile) decides
         teacherRecord.set(t);
         update();
         co_return t;
@@ -755,7 +756,9 @@ QCoro::Task<QList<RolesModel>> UserController::requestRoleExisting(int pageSize,
                     {"pageIndex", pageIndex},    {"pageSize", pageSize},      {"search", orEmpty(search)}};
         const quint64 asked = ++m_roleRequestsAsked;
         const auto reply = co_await UserService::requestRoleExisting(std::move(params));
-        QList<RolesModel> list = reply.value_or(QList<RolesModel>());
+        if (!reply)
+            co_return QList<RolesModel>{}; // failed or refused: the held list stays
+        QList<RolesModel> list = *reply;
         if (!alive || asked != m_roleRequestsAsked)
             co_return list; // a newer role or page was asked for meanwhile: its reply decides
         roleRequests.set(list);

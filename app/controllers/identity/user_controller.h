@@ -76,6 +76,7 @@ public:
     void updateUserInStorage();
     void updateUserModel(UserModel user);
     QCoro::Task<> updateOnboarding();
+    // The teacher record of the selected school's link; only the newest call's reply is kept.
     QCoro::Task<TeachersModel> getTeacherDetails();
     QCoro::Task<LearnersModal> getLearnerDetails();
 
@@ -150,4 +151,5 @@ private:
 
     int m_restoreEpoch = 0;
     quint64 m_roleRequestsAsked = 0; // calls of requestRoleExisting so far
+    quint64 m_teacherAsked = 0;      // calls of getTeacherDetails so far
 };

@@ -231,8 +231,8 @@ QCoro::Task<bool> UserService::addCPTDOptions(Json params) { return postWrite(st
 QCoro::Task<std::optional<QList<RolesModel>>> UserService::requestRoleExisting(Json params) {
     const QString action = QStringLiteral("requestRoleExisting");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
-    if (!r.delivered())
-        co_return std::nullopt;
+    if (!r.accepted())
+        co_return std::nullopt; // a refusal's empty value is not an empty list
     const Json &list = r.value.is_object() ? TypeUtil::field(r.value, "data") : r.value;
     if (!list.is_array())
         co_return QList<RolesModel>();

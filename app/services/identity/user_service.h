@@ -56,7 +56,7 @@ public:
     // Role requests. "requestRole" {"SID", "Role", "UID"}: true when the backend took the request.
     static QCoro::Task<bool> requestRole(Json params);
     // "requestRoleExisting" {"SID", "UID", "Role", "pageIndex", "pageSize", "search"}: the requests
-    // and roles of the school; none on failure or when an item cannot be read.
+    // and roles of the school; none on failure, on a refusal or when an item cannot be read.
     static QCoro::Task<std::optional<QList<RolesModel>>> requestRoleExisting(Json params);
     // "requestRoleApprove" / "requestRoleDelete" {"uPermissionID"}: true when the backend took it.
     static QCoro::Task<bool> requestRoleApprove(Json params);
