@@ -2,6 +2,8 @@
 // included.
 #include "channels_fixture.h"
 
+#include <utility>
+
 class ChannelMembershipTest : public ChannelsFixture {
 protected:
     static Json hit(int i) {
@@ -55,6 +57,46 @@ TEST_F(ChannelMembershipTest, SearchSendsTheFiltersOnceAndPagesOnToTheTotal) {
     backend.reply("searchChannels", Json{{"success", true}, {"data", Json{{"channels", "oops"}, {"total", 9}}}});
     await(channels.searchChannels());
     EXPECT_EQ(channels.searchTotal.get(), 0);
+}
+
+TEST_F(ChannelMembershipTest, SearchAskedForWhileOneRunsIsMadeAfterItAndOnlyItsHitsAreShown) {
+    auto &channels = start();
+    // Each hit names the text and page it answers; the request made while `hold` is set is slow.
+    bool hold = false;
+    backend.replyWith("searchChannels", [&hold](const StandInRequest &req) {
+        const Json hits = Json::array({Json{{"ID", "900"}, {"SchoolName", req.field("search") + " p" + req.field("page")}}});
+        StandInReply r = StandInReply::json(Json{{"success", true}, {"data", Json{{"channels", hits}, {"total", 40}}}});
+        r.delayMs = std::exchange(hold, false) ? 300 : 0;
+        return r;
+    });
+    auto shown = [&channels] {
+        QStringList names;
+        for (const auto &hit : channels.searchResults.get())
+            names << hit.SchoolName;
+        return names;
+    };
+    for (const bool nextPage : {false, true}) {
+        SCOPED_TRACE(nextPage ? "typed while a next page loads" : "typed while a search runs");
+        channels.searchText.set("old");
+        if (nextPage)
+            await(channels.searchChannels());
+        backend.clearRequests();
+        hold = true;
+        auto running = nextPage ? channels.loadMoreSearchResults() : channels.searchChannels();
+        ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("searchChannels") == 1; }));
+        channels.searchText.set("ne");
+        auto typed = channels.searchChannels();
+        channels.searchText.set("new");
+        auto typedMore = channels.searchChannels();
+        await(std::move(running));
+        await(std::move(typed));
+        await(std::move(typedMore));
+        EXPECT_EQ(backend.count("searchChannels"), 2); // the keystrokes in between ask once, for the newest text
+        EXPECT_EQ(backend.last("searchChannels")->field("search"), "new");
+        EXPECT_EQ(backend.last("searchChannels")->field("page"), "1");
+        EXPECT_EQ(shown(), QStringList{"new p1"});
+        EXPECT_FALSE(channels.isSearching.get());
+    }
 }
 
 TEST_F(ChannelMembershipTest, JoiningEntersTheSchoolOrOpensThePickerAndRefusalIsAFailure) {

@@ -179,6 +179,60 @@ TEST_F(ChannelScreensTest, LeavingAsksFirstAndTheCardGoesWhenTheBackendTookIt) {
     EXPECT_EQ(backend.last("unfollowChannel")->field("ChannelID"), "502");
 }
 
+TEST_F(ChannelScreensTest, SchoolEnteredWhileAnotherLoadsKeepsOnlyItsOwnData) {
+    Json alpha = school("501", "1");
+    alpha["SchoolName"] = "Alpha";
+    Json beta = school("502", "1");
+    beta["SchoolName"] = "Beta";
+    beta["linkToUser"] = "2002";
+    backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({alpha, beta})}});
+    // Every reply names its school (the teacher record its link); Alpha's replies to the held
+    // actions come late.
+    QStringList held;
+    auto answer = [&held](QString action, QString key, QString alphaKey, QString field) {
+        return [&held, action, key, alphaKey, field](const StandInRequest &req) {
+            Json data{{"ID", req.field(key)}, {field.toStdString(), req.field(key)}};
+            StandInReply r = StandInReply::json(Json{{"success", true}, {"data", action == "getUserMenu" ? Json::array({data}) : data}});
+            r.delayMs = held.contains(action) && req.field(key) == alphaKey ? 500 : 0;
+            return r;
+        };
+    };
+    backend.replyWith("getChannelInfo", answer("getChannelInfo", "SID", "501", "SchoolName"));
+    backend.replyWith("getUserMenu", answer("getUserMenu", "SID", "501", "Naam"));
+    backend.replyWith("getTeacherDetails", answer("getTeacherDetails", "TID", "2001", "Name"));
+    start();
+    auto &channels = Di::find<ChannelController>();
+    auto &users = Di::find<UserController>();
+    struct Case {
+        QStringList slow;
+        const char *lastAsked, *key, *alphaKey; // Alpha's last held request
+    };
+    const Case cases[] = {{{"getChannelInfo", "getUserMenu"}, "getUserMenu", "SID", "501"},
+                          {{"getTeacherDetails"}, "getTeacherDetails", "TID", "2001"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.slow.join(", ").toStdString());
+        held = c.slow;
+        SwitchChannels *p = openPicker();
+        ASSERT_TRUE(p);
+        ASSERT_EQ(p->cards().size(), 2);
+        backend.clearRequests();
+        p->cards()[0]->actionButton()->handleTap(); // Alpha
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            const auto asked = backend.last(c.lastAsked);
+            return asked && asked->field(c.key) == c.alphaKey;
+        }));
+        p->cards()[1]->actionButton()->handleTap(); // Beta, before Alpha's replies are in
+        ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentRoute() == "/homeSR"; }, 8000));
+        settle(800); // Alpha's late replies land
+        EXPECT_EQ(channels.selectedChannel.get().ChannelID, "502");
+        EXPECT_EQ(channels.channelInfo.get().ID, "502");
+        ASSERT_EQ(channels.channelMenu.get().size(), 1);
+        EXPECT_EQ(channels.channelMenu.get().first().ID, "502");
+        EXPECT_EQ(users.teacherRecord.get().id, "2002");
+        EXPECT_EQ(Navigator::instance().currentRoute(), "/homeSR");
+    }
+}
+
 TEST_F(ChannelScreensTest, SearchWaitsForTwoCharactersFiltersByTypeAndJoins) {
     start();
     SwitchChannels *p = openPicker();

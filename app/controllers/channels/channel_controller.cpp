@@ -419,10 +419,11 @@ QCoro::Task<> ChannelController::fetchLocal() {
 
 QCoro::Task<> ChannelController::fetchChannelInfo() {
     QPointer<ChannelController> alive(this);
+    const quint64 asked = ++m_infoAsked;
     try {
         auto r = co_await ChannelServices::fetchChannelsInfo(selectedChannel.get().ChannelID);
-        if (!alive)
-            co_return;
+        if (!alive || asked != m_infoAsked)
+            co_return; // a newer call (another school chosen meanwhile) decides
         channelInfo.set(r ? *r : ChannelInfoModel{});
         update();
     } catch (...) {
@@ -441,6 +442,8 @@ void ChannelController::setSchoolSwitchStep(SchoolSwitchStep step, QObject *owne
 
 QCoro::Task<> ChannelController::addSelectedChannel(ChannelsModel channel) {
     QPointer<ChannelController> alive(this);
+    // Once another school is chosen, this switch stops: the newer one loads, forgets and navigates.
+    const quint64 asked = ++m_switchesAsked;
     try {
         // A school entered without a chosen role takes the first of the user's roles there, or
         // the guest role.
@@ -466,7 +469,7 @@ QCoro::Task<> ChannelController::addSelectedChannel(ChannelsModel channel) {
         QCoro::Task<> menu = fetchMenu();
         co_await info;
         co_await menu;
-        if (!alive)
+        if (!alive || asked != m_switchesAsked)
             co_return;
 
         const QList<int> order = m_switchSteps.keys();
@@ -476,7 +479,7 @@ QCoro::Task<> ChannelController::addSelectedChannel(ChannelsModel channel) {
                 continue;
             SchoolSwitchWork work = step.work;
             co_await work(channel);
-            if (!alive)
+            if (!alive || asked != m_switchesAsked)
                 co_return;
         }
 
@@ -487,7 +490,7 @@ QCoro::Task<> ChannelController::addSelectedChannel(ChannelsModel channel) {
             } catch (const std::exception &e) {
                 Console::line(QStringLiteral("addSelectedChannel: teacher record not loaded: ") + QString::fromUtf8(e.what()));
             }
-            if (!alive)
+            if (!alive || asked != m_switchesAsked)
                 co_return;
         }
 
@@ -504,6 +507,7 @@ QCoro::Task<> ChannelController::addSelectedChannel(ChannelsModel channel) {
 
 QCoro::Task<> ChannelController::fetchMenu() {
     QPointer<ChannelController> alive(this);
+    const quint64 asked = ++m_menuAsked;
     const QString sid = channel_controller_detail::chanOrEmpty(selectedChannel.get().ChannelID);
     const QString role = channel_controller_detail::chanOrEmpty(selectedChannel.get().roleId);
     const QString uid = signedInUserId();
@@ -515,8 +519,8 @@ QCoro::Task<> ChannelController::fetchMenu() {
         }
         registerMenuRetryHandler();
         auto r = co_await ChannelServices::fetchMenus(sid, role, uid);
-        if (!alive)
-            co_return;
+        if (!alive || asked != m_menuAsked)
+            co_return; // a newer call (another school or role chosen meanwhile) decides
         const QList<MenuModel> list = r.value_or(QList<MenuModel>{});
         if (!list.isEmpty()) {
             channelMenu.set(list);
@@ -528,7 +532,7 @@ QCoro::Task<> ChannelController::fetchMenu() {
         loadMenuFromCache(sid, role);
         trackMenuFailure(QStringLiteral("Server fetch failed, using cache"));
     } catch (const std::exception &e) {
-        if (!alive)
+        if (!alive || asked != m_menuAsked)
             co_return;
         loadMenuFromCache(channel_controller_detail::chanOrEmpty(selectedChannel.get().ChannelID), channel_controller_detail::chanOrEmpty(selectedChannel.get().roleId));
         trackMenuFailure(QString::fromUtf8(e.what()));
@@ -600,35 +604,53 @@ QCoro::Task<bool> ChannelController::retryMenu() {
 
 QCoro::Task<> ChannelController::searchChannels(bool resetPage) {
     QPointer<ChannelController> alive(this);
-    if (isSearching.get())
+    if (isSearching.get()) {
+        // The running search may be for older input: a new one asked for meanwhile follows it.
+        if (resetPage)
+            m_searchAgain = true;
         co_return;
-    isSearching.set(true);
-    try {
-        if (resetPage) {
-            searchPage.set(1);
-            searchResults.set({});
-        }
-        QString uid = signedInUserId();
-        if (uid.isEmpty())
-            uid = userId;
-        const QString country = searchCountry.get(), orgType = searchOrgType.get(), text = searchText.get();
-        const int page = searchPage.get();
-        auto r = co_await ChannelServices::searchChannels(country, orgType, page, text, uid);
-        if (!alive)
-            co_return;
-        if (r) {
-            searchTotal.set(r->total);
-            if (resetPage)
-                searchResults.set(r->channels);
-            else
-                searchResults.mutate([&r](QList<JoinChannelsModal> &l) { l.append(r->channels); });
-            hasSearched.set(true);
-        }
-    } catch (const std::exception &e) {
-        Console::line(QStringLiteral("searchChannels failed: ") + channel_controller_detail::chanError(e));
     }
-    if (!alive)
-        co_return;
+    isSearching.set(true);
+    bool fresh = resetPage;
+    for (bool again = true; again;) {
+        again = false;
+        m_searchAgain = false;
+        try {
+            if (fresh) {
+                searchPage.set(1);
+                searchResults.set({});
+            }
+            QString uid = signedInUserId();
+            if (uid.isEmpty())
+                uid = userId;
+            const QString country = searchCountry.get(), orgType = searchOrgType.get(), text = searchText.get();
+            const int page = searchPage.get();
+            auto r = co_await ChannelServices::searchChannels(country, orgType, page, text, uid);
+            if (!alive)
+                co_return;
+            // A new search asked for while this one ran replaces its reply, unless it asks for
+            // the same first page.
+            if (m_searchAgain && (!fresh || country != searchCountry.get() || orgType != searchOrgType.get() ||
+                                  text != searchText.get())) {
+                again = fresh = true;
+                continue;
+            }
+            if (r) {
+                searchTotal.set(r->total);
+                if (fresh)
+                    searchResults.set(r->channels);
+                else
+                    searchResults.mutate([&r](QList<JoinChannelsModal> &l) { l.append(r->channels); });
+                hasSearched.set(true);
+            }
+        } catch (const std::exception &e) {
+            Console::line(QStringLiteral("searchChannels failed: ") + channel_controller_detail::chanError(e));
+            if (!alive)
+                co_return;
+            again = fresh = m_searchAgain;
+        }
+    }
+    m_searchAgain = false;
     isSearching.set(false);
     refreshGroups({QStringLiteral("search_channels")});
 }

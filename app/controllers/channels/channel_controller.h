@@ -84,7 +84,8 @@ public:
     // Makes `channel` the selected school (its first role when it has none chosen, else the guest
     // role), stores it, loads its profile and menu, lets the other areas forget the previous
     // school, reloads the teacher record and opens "/homeSR" (or the picker when the user still
-    // has to choose a role). A failure is logged and stops it; what was done stays done.
+    // has to choose a role). A failure is logged and stops it; what was done stays done. Another
+    // school chosen before it ends stops it too: only the newest choice's replies are kept.
     QCoro::Task<> addSelectedChannel(ChannelsModel channel);
 
     // Work other areas do when the user switches school, run by addSelectedChannel in this order
@@ -96,7 +97,9 @@ public:
 
     // ---- search, join, create, leave ------------------------------------------------------
     // One page of school search hits for the search fields above; a new search (resetPage)
-    // starts again at page 1. Does nothing while a search runs.
+    // starts again at page 1. A new search asked for while one runs is made once that one ends
+    // (whose reply is then dropped, unless it was for the same input); a next page asked for
+    // meanwhile is not.
     QCoro::Task<> searchChannels(bool resetPage = true);
     // The next page, when fewer hits are held than the backend's total.
     QCoro::Task<> loadMoreSearchResults();
@@ -187,4 +190,8 @@ private:
     ParentDetailsCheck m_parentCheck;
     QString m_menusAskedFor;    // "UserPerms/UID" of the newest fetchAllMenu call
     quint64 m_learnersAsked = 0; // calls of getLearnersList so far
+    bool m_searchAgain = false;  // a new search was asked for while one ran
+    quint64 m_switchesAsked = 0; // calls of addSelectedChannel so far
+    quint64 m_infoAsked = 0;     // calls of fetchChannelInfo so far
+    quint64 m_menuAsked = 0;     // calls of fetchMenu so far
 };
