@@ -209,6 +209,28 @@ TEST_F(PanelConfigTest, FailedReadGivesNoRulesAndIsCached) {
     EXPECT_EQ(KvStore::instance().value("panel_config_501"), Json::array());
 }
 
+// A school switched away from before its rules arrive: its late rules are cached for it but never
+// shown under the school chosen after it.
+TEST_F(PanelConfigTest, LateRulesOfTheSchoolLeftAreNotShownUnderTheNewOne) {
+    backend.replyWith("getPanelConfig", [](const StandInRequest &r) {
+        StandInReply reply;
+        const bool first = r.field("SID") == QLatin1String("501");
+        reply.delayMs = first ? 300 : 0;
+        reply.body = dumpJson(Json{{"success", true},
+                                   {"config", Json::array({Json{{"role_id", "4"}, {"item_type", first ? "Marks" : "Merits"}, {"is_visible", "0"}}})}});
+        return reply;
+    });
+    auto &c = panels();
+    auto slow = c.loadConfig("501");
+    c.clearConfig();
+    await(c.loadConfig("502"));
+    await(std::move(slow));
+    EXPECT_EQ(c.currentSid, QStringLiteral("502"));
+    EXPECT_TRUE(c.isItemVisible(4, "Marks"));
+    EXPECT_FALSE(c.isItemVisible(4, "Merits"));
+    EXPECT_EQ(KvStore::instance().value("panel_config_501").size(), 1u);
+}
+
 class RecentActionsTest : public ChannelsFixture {
 protected:
     RecentActionsController &recent(const char *sid = "501") {

@@ -57,7 +57,9 @@ QCoro::Task<> PanelConfigController::loadConfig(QString sid) {
         const QList<Json> rules = co_await PanelConfigService::fetchPanelConfig(isNumber ? std::optional<int>(n) : std::nullopt);
         if (!alive)
             co_return;
-        configList.set(rules);
+        // Another school chosen meanwhile shows its own rules; these are still kept for this one.
+        if (sid == currentSid)
+            configList.set(rules);
         Json list = Json::array();
         for (const Json &rule : rules)
             list.push_back(rule);
