@@ -1,6 +1,7 @@
 #include "widgets/kit_accessibility.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QTextDocumentFragment>
+#include <QToolButton>
 #include <QWidget>
 
 #include "ui/page_stack.h"
@@ -215,7 +217,9 @@ public:
 //   follows the focus), unless a screen keeps one in with the "kitScrollFocus" property;
 // - a button showing only an icon, without a name, is read by its tool tip, else by the icon's
 //   published name;
-// - a text field without a name is read by the label it is the buddy of, else by its placeholder.
+// - a text field without a name is read by the label it is the buddy of, else by its placeholder;
+// - a text field's clear button is read as "Clear"; an icon the field shows for an action without a
+//   text (a search glass in front) only decorates.
 class PolishRules : public QObject {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override {
@@ -224,6 +228,8 @@ public:
         if (auto *area = qobject_cast<QScrollArea *>(watched)) {
             if (area->focusPolicy() == Qt::StrongFocus && !area->property("kitScrollFocus").toBool())
                 area->setFocusPolicy(Qt::NoFocus);
+        } else if (auto *button = qobject_cast<QToolButton *>(watched); button && button->inherits("QLineEditIconButton")) {
+            nameFieldIcon(button);
         } else if (auto *button = qobject_cast<QAbstractButton *>(watched)) {
             nameIconButton(button);
         } else if (auto *field = qobject_cast<QLineEdit *>(watched)) {
@@ -246,6 +252,18 @@ private:
             if (!name.isEmpty())
                 b->setAccessibleName(name);
         }
+    }
+
+    // The buttons a line edit makes for its actions take the action's text; without one they show
+    // only its icon.
+    static void nameFieldIcon(QToolButton *b) {
+        const QAction *action = b->defaultAction();
+        if (!b->accessibleName().isEmpty() || !action || !action->text().isEmpty())
+            return;
+        if (action->objectName() == QLatin1String("_q_qlineeditclearaction"))
+            b->setAccessibleName(QStringLiteral("Clear"));
+        else
+            KitAccessibility::setDecorative(b);
     }
 
     static void nameField(QLineEdit *e) {

@@ -11,7 +11,8 @@
 // - a plain top-level window is a frame named after its title;
 // - when first shown: scroll areas leave the Tab order (the "kitScrollFocus" property keeps one in),
 //   an unnamed icon button is named by its tool tip or its icon, an unnamed text field by its buddy
-//   label or its placeholder.
+//   label or its placeholder, a text field's clear button "Clear"; an icon a text field shows for an
+//   action without a text only decorates (give an action that does something a text).
 // One accessibility factory serves the plain widgets, frames and labels of the whole program;
 // ensureInstalled() installs it once (kit widgets call it through KitKeyboard::ensureInstalled(), the
 // application entry before it builds anything). It must run after the QApplication is created.

@@ -223,6 +223,14 @@ TEST_F(AccessibilityTest, TheKitsControlsSayWhatTheyAre) {
              return e;
          },
          {"EditableText: Search by surname"}},
+        {"search field with a glass in front",
+         [] {
+             auto *e = new QLineEdit;
+             e->setAccessibleName("Search learners");
+             e->addAction(MaterialIcons::icon(MaterialIcons::search, Qt::gray), QLineEdit::LeadingPosition);
+             return e;
+         },
+         {"EditableText: Search learners"}},
     };
     for (const Row &r : rows) {
         QWidget *w = place(r.build());

@@ -70,6 +70,7 @@ DailyActivitiesView::DailyActivitiesView(qint64 learnerId, QWidget *parent) : QW
     start.disbaleEditing = true;
     start.keyboardType = KInputKind::Text;
     start.suffixIcon = MaterialIcons::label(MaterialIcons::byName(QStringLiteral("calendar_today")), 20, QColor(0x75, 0x75, 0x75));
+    start.suffixIcon->setAccessibleName(QStringLiteral("Pick the start date"));
     start.onSuffixTap = [self] {
         if (self)
             fireAndForget(self->pickStart(), QStringLiteral("Start date"));
@@ -82,6 +83,7 @@ DailyActivitiesView::DailyActivitiesView(qint64 learnerId, QWidget *parent) : QW
     KTextFieldOptions end = start;
     end.controller = &c.rangeEndController;
     end.suffixIcon = MaterialIcons::label(MaterialIcons::byName(QStringLiteral("calendar_today")), 20, QColor(0x75, 0x75, 0x75));
+    end.suffixIcon->setAccessibleName(QStringLiteral("Pick the end date"));
     end.onSuffixTap = [self] {
         if (self)
             fireAndForget(self->pickEnd(), QStringLiteral("End date"));
