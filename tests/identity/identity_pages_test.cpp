@@ -27,6 +27,7 @@
 #include "views/identity/request_role_screen.h"
 #include "views/identity/role_list.h"
 #include "views/identity/role_select.h"
+#include "views/identity/users_pages.h"
 #include "views/identity/teacher_invitation_qr_dialog.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dropdowns/k_drop_down.h"
@@ -208,6 +209,25 @@ TEST_F(IdentityPagesTest, RequestSendsTheChosenRoleAndTheLearnerSheetLinksByIdNu
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SwitchChannels"; }));
 }
 
+TEST_F(IdentityPagesTest, LeavingTheSchoolGoesBackOnlyOnceTheSchoolLetTheUserGo) {
+    auto *page = open<OnboardingRequestRole>("/OnboardingRequestRole");
+    ASSERT_TRUE(page);
+    auto *leave = page->findChild<KButton *>("leaveSchool");
+    ASSERT_TRUE(leave);
+
+    backend.reply("unfollowChannel", Json{{"success", false}});
+    leave->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Could not leave this school. Please try again."); }))
+        << toastTexts().join(" | ").toStdString();
+    EXPECT_EQ(backend.last("unfollowChannel")->field("ChannelID"), "501");
+    EXPECT_EQ(Navigator::instance().currentRoute(), "/OnboardingRequestRole");
+
+    backend.reply("unfollowChannel", Json{{"success", true}});
+    leave->handleTap();
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SwitchChannels"; }));
+    EXPECT_EQ(backend.count("unfollowChannel"), 2);
+}
+
 TEST_F(IdentityPagesTest, TeacherInvitationCountsDownAndExpires) {
     Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
     backend.reply("generateTeacherInvitation",
@@ -364,6 +384,60 @@ TEST_F(IdentityPagesTest, UserEditorKeepsWhatWasTypedWhenTheSaveFails) {
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }))
         << Navigator::instance().currentRoute().toStdString() << " " << toastTexts().join(" | ").toStdString();
     EXPECT_TRUE(toastTexts().contains("Success: User updated successfully"));
+}
+
+TEST_F(IdentityPagesTest, UserPhotoThatWasNotStoredSaysSo) {
+    Plugins::registerPlugin<IFilePicker>(std::make_shared<identity_pages_test_detail::OnePhoto>());
+    Di::put<MiscellaneousController>();
+    users->editedUser.set(UserModel::fromJson(Json{{"ID", "1002"}, {"Name", "Sipho"}, {"Surname", "Dube"}}));
+    auto *page = open<EditUser>("/EditUser");
+    ASSERT_TRUE(page);
+    const QString failed = "Upload Failed: Failed to upload photo. Please try again.";
+    const struct {
+        const char *what;
+        Json body;
+        int status;
+        bool stored;
+    } cases[] = {{"refused without a reason", Json{{"success", false}}, 200, false},
+                 {"server error", Json{{"error", "down"}}, 500, false},
+                 {"stored", Json{{"success", true}, {"data", Json{{"filename", "1002.png"}}}}, 200, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.reply("UPLOAD_IMAGE", c.body, c.status);
+        const int sent = backend.count("UPLOAD_IMAGE");
+        const qsizetype told = toastTexts().count(failed);
+        await(page->changePhoto());
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("UPLOAD_IMAGE") == sent + 1; }));
+        const bool said = testutil::waitUntil([&] { return toastTexts().count(failed) > told; }, c.stored ? 300 : 5000);
+        EXPECT_EQ(said, !c.stored) << toastTexts().join("|").toStdString();
+    }
+}
+
+TEST_F(IdentityPagesTest, TeacherDialogKeepsWhatWasTypedUntilTheTeacherIsSaved) {
+    fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }));
+    RoleManagement::onTeachersEC(dumpJsonText(Json::object()), false);
+    QWidget *dialog = overlay();
+    ASSERT_TRUE(dialog);
+    auto field = [dialog](const char *label) { return dialog->findChild<KTextField *>(QString("formField_") + label)->controller(); };
+    field("Email")->setText("n@x");
+    field("Name")->setText("Nomsa");
+    field("Surname")->setText("Zulu");
+    auto *save = dialog->findChild<KButton *>("saveTeacher");
+    ASSERT_TRUE(save);
+
+    backend.reply("addTeacher", Json{{"success", false}});
+    save->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: The teacher was not saved. Please try again."); }))
+        << toastTexts().join("|").toStdString();
+    EXPECT_EQ(backend.last("addTeacher")->field("Name"), "Nomsa");
+    ASSERT_TRUE(Navigator::instance().isOverlayOpen());
+    EXPECT_EQ(field("Name")->text(), "Nomsa");
+
+    backend.reply("addTeacher", Json{{"success", true}});
+    save->handleTap();
+    EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    EXPECT_EQ(backend.count("addTeacher"), 2);
 }
 
 TEST_F(IdentityPagesTest, AdminPortalAsksForTheListsToReload) {

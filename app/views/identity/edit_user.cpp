@@ -127,10 +127,16 @@ QCoro::Task<> EditUser::changePhoto() {
     if (!alive)
         co_return;
     edit_user_detail::showBytes(m_photo, prepared);
-    if (auto *m = Di::tryFind<MiscellaneousController>())
-        fireAndForget(m->uploadImage(m_userId, prepared, m_userId + QStringLiteral(".") + QFileInfo(picked->name).suffix(),
-                                     QStringLiteral("users")),
-                      "user photo upload");
+    auto *m = Di::tryFind<MiscellaneousController>();
+    if (!m)
+        co_return;
+    const bool ok = co_await m->uploadImage(m_userId, prepared, m_userId + QStringLiteral(".") + QFileInfo(picked->name).suffix(),
+                                            QStringLiteral("users"));
+    if (!alive)
+        co_return;
+    // The picked photo stays on the card, but the user is told it was not stored.
+    if (!ok)
+        IdentitySnacks::show(false, QStringLiteral("Upload Failed"), QStringLiteral("Failed to upload photo. Please try again."), true);
 }
 
 QCoro::Task<> EditUser::save() {

@@ -65,10 +65,15 @@ void pauseThenStep2(QPointer<RequestRoleBlock> block) {
             block->openEmailStep2();
     });
 }
+// Back to the school list once the school let the user go; a refused or failed leave stays here.
 QCoro::Task<> leaveSchool(QString id) {
-    if (!id.isEmpty())
-        if (auto *ch = Di::tryFind<ChannelController>())
-            co_await ch->unfollowChannel(id);
+    if (auto *ch = id.isEmpty() ? nullptr : Di::tryFind<ChannelController>()) {
+        const bool left = co_await ch->unfollowChannel(id);
+        if (!left) {
+            IdentitySnacks::show(false, QStringLiteral("Error"), QStringLiteral("Could not leave this school. Please try again."));
+            co_return;
+        }
+    }
     AppNavigation::offAllNamed(QStringLiteral("/SwitchChannels"));
 }
 } // namespace request_role_screen_detail

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "controllers/channels/channel_controller.h"
@@ -11,6 +12,8 @@
 #include "core/di.h"
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
+#include "ui/navigator.h"
+#include "views/identity/identity_snacks.h"
 #include "widgets/builders/k_pagination_with_custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
@@ -118,12 +121,27 @@ QWidget *roleUserCard(int index, const QVariantList &records) {
                 QStringLiteral("roleUserCard"));
 }
 
-QCoro::Task<> saveTeacher(Json params, bool isEdit) {
+// The dialog closes once the backend took the teacher; otherwise it stays with what was typed.
+QCoro::Task<> saveTeacher(Json params, bool isEdit, QPointer<QWidget> dialog) {
     auto *c = Di::tryFind<ChannelController>();
     if (!c)
         co_return;
-    QCoro::Task<bool> save = isEdit ? c->updateTeacher(std::move(params)) : c->createTeacher(std::move(params));
-    co_await std::move(save);
+    QPointer<KButton> save = dialog ? dialog->findChild<KButton *>(QStringLiteral("saveTeacher")) : nullptr;
+    if (save)
+        save->setBusy(true);
+    QCoro::Task<bool> sent = isEdit ? c->updateTeacher(std::move(params)) : c->createTeacher(std::move(params));
+    const bool ok = co_await std::move(sent);
+    if (!dialog)
+        co_return; // closed meanwhile
+    if (save)
+        save->setBusy(false);
+    if (!ok) {
+        IdentitySnacks::show(false, QStringLiteral("Error"), QStringLiteral("The teacher was not saved. Please try again."));
+        co_return;
+    }
+    QWidget *top = Navigator::instance().topWidget();
+    if (top && (top == dialog || top->isAncestorOf(dialog)))
+        KPopup::closeTop();
 }
 } // namespace users_pages_detail
 
@@ -170,8 +188,9 @@ void RoleManagement::onTeachersEC(const QString &teacherJson, bool isEdit) {
         l->addWidget(field);
     const QList<KTextController *> c = f.controllers;
     const QString id = t.id;
+    const QPointer<QWidget> dialog(box);
     l->addWidget(button(isEdit ? QStringLiteral("Update") : QStringLiteral("Create"), 0xFF3279B6, QStringLiteral("saveTeacher"),
-                        [c, id, isEdit] {
+                        [c, id, isEdit, dialog] {
                             QStringList missing;
                             if (c[1]->text().isEmpty())
                                 missing << QStringLiteral("Email required");
@@ -192,8 +211,7 @@ void RoleManagement::onTeachersEC(const QString &teacherJson, bool isEdit) {
                             params["Surname"] = c[3]->text();
                             params["Afkorting"] = c[4]->text();
                             params["RegKlas"] = c[5]->text();
-                            KPopup::closeTop();
-                            fireAndForget(saveTeacher(std::move(params), isEdit), "save teacher");
+                            fireAndForget(saveTeacher(std::move(params), isEdit, dialog), "save teacher");
                         }));
     DialogStaticOptions o;
     o.height = 600;
