@@ -193,6 +193,32 @@ TEST_F(NewsEditorTest, CategoryWritesShowRefusalsAndTheStoredList) {
     EXPECT_TRUE(testutil::waitUntil([c] { return c->newsCategories.get().size() == 2; })); // the stored list
 }
 
+// A refused category leaves its dialog open with the name typed; a stored one closes it.
+TEST_F(NewsEditorTest, CategoryDialogKeepsTheNameUntilTheCategoryIsStored) {
+    start();
+    NewsController *c = news();
+    ManageCategoriesPage *page = open<ManageCategoriesPage>("/ManageCategoriesPage");
+    ASSERT_TRUE(testutil::waitUntil([c] { return c->newsCategories.get().size() == 2; }));
+    backend.reply("addNewsCategory", refused("Duplicate"));
+    fireAndForget(page->showCategoryDialog(), "add");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    QPointer<QWidget> dialog = Navigator::instance().topWidget();
+    dialog->findChild<QLineEdit *>("categoryNameField")->setText("Trips");
+    QPointer<QPushButton> save = dialog->findChild<QPushButton *>("categorySave");
+    save->click();
+    ASSERT_TRUE(toasted("Error: Failed to save category: it was refused"));
+    ASSERT_TRUE(Navigator::instance().isOverlayOpen());
+    ASSERT_TRUE(save);
+    EXPECT_EQ(dialog->findChild<QLineEdit *>("categoryNameField")->text(), "Trips");
+
+    backend.reply("addNewsCategory", ok(Json::object()));
+    ASSERT_TRUE(testutil::waitUntil([save] { return save && save->isEnabled(); }));
+    save->click();
+    EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    EXPECT_EQ(backend.count("addNewsCategory"), 2);
+    EXPECT_EQ(backend.last("addNewsCategory")->field("category_name"), "Trips");
+}
+
 TEST_F(NewsEditorTest, FollowSwitchesSaveAtOnceAndTurnBackWhenRefused) {
     start();
     NewsController *c = news();

@@ -311,6 +311,31 @@ TEST_F(NotePagesTest, LearnerNotesOpenedByKeyEditingForStaffOnly) {
     }
 }
 
+// A refused personalised note leaves its dialog open with the text typed; a saved one closes it.
+TEST_F(NotePagesTest, PersonalisedNoteDialogStaysOpenUntilTheNoteIsSaved) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"dueDate", "2026-02-01"}}})));
+    backend.reply("updateLearnerNotesV3", refused("Locked"));
+    LearnerNotesPage *page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->shownNotes().size() == 1; }));
+    page->findChild<QPushButton *>("addCommentButton")->click();
+    QWidget *dialog = overlay();
+    ASSERT_TRUE(dialog);
+    dialog->findChild<QLineEdit *>("personalNoteField")->setText("Well done");
+    ASSERT_TRUE(press("personalNoteAdd"));
+    ASSERT_TRUE(toasted("Error: Failed to add note. Please try again."));
+    EXPECT_EQ(backend.last("updateLearnerNotesV3")->field("notes"), "Well done");
+    ASSERT_TRUE(Navigator::instance().isOverlayOpen());
+    auto *add = Navigator::instance().topWidget()->findChild<QPushButton *>("personalNoteAdd");
+    ASSERT_TRUE(add);
+    EXPECT_EQ(Navigator::instance().topWidget()->findChild<QLineEdit *>("personalNoteField")->text(), "Well done");
+
+    backend.reply("updateLearnerNotesV3", ok(true));
+    ASSERT_TRUE(testutil::waitUntil([add] { return add->isEnabled(); }));
+    add->click();
+    EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    EXPECT_EQ(backend.count("updateLearnerNotesV3"), 2);
+}
+
 TEST_F(NotePagesTest, ClassNotesRightsAndMediaItems) {
     EXPECT_EQ(ClassNotesPage::mediaItems(" a.jpg, b.pdf,,0"), (QStringList{"a.jpg", "b.pdf"}));
     LearnerNotesModel mine, other;

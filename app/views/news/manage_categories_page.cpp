@@ -141,15 +141,28 @@ QCoro::Task<> ManageCategoriesPage::showCategoryDialog(std::optional<NewsCategor
     row->addWidget(save);
     l->addLayout(row);
     connect(cancel, &QPushButton::clicked, box, [] { Navigator::instance().back(); });
-    connect(save, &QPushButton::clicked, box, [field] { Navigator::instance().back(field->text()); });
+    QPointer<QPushButton> saveGuard(save);
+    connect(save, &QPushButton::clicked, box, [alive, field, saveGuard] {
+        if (!alive)
+            return;
+        saveGuard->setEnabled(false);
+        // The dialog closes once the category is stored; otherwise it stays with the name typed.
+        fireAndForget(
+            [](QPointer<ManageCategoriesPage> page, QString name, QPointer<QPushButton> guard) -> QCoro::Task<> {
+                const bool ok = co_await page->saveCategory(name);
+                if (!guard)
+                    co_return; // the dialog was closed meanwhile
+                guard->setEnabled(true);
+                if (ok)
+                    Navigator::instance().back(QVariant(true));
+            }(alive, field->text(), saveGuard),
+            QStringLiteral("Save category"));
+    });
     const QVariant answer = co_await Navigator::instance().showDialog(box);
     if (!alive)
         co_return;
-    if (!answer.isValid()) {
+    if (!answer.isValid())
         m_editing.reset();
-        co_return;
-    }
-    co_await saveCategory(answer.toString());
 }
 
 QCoro::Task<bool> ManageCategoriesPage::saveCategory(QString name) {

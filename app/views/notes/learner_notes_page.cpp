@@ -222,15 +222,30 @@ QCoro::Task<> LearnerNotesPage::addPersonalisedNote(LearnerNotesModel note) {
     l->addWidget(field);
     QPushButton *add = NoteUi::button(QStringLiteral("Add"), QStringLiteral("personalNoteAdd"));
     l->addWidget(add);
-    connect(add, &QPushButton::clicked, box, [field] {
-        if (field->text().isEmpty())
+    const QString noteId = note.id;
+    const QString tag = LearnerNotesController::tagOf(m_learnerId);
+    QPointer<QPushButton> addGuard(add);
+    connect(add, &QPushButton::clicked, box, [field, noteId, tag, addGuard] {
+        const QString text = field->text();
+        if (text.isEmpty())
             return; // nothing is sent for an empty note
-        Navigator::instance().back(field->text());
+        if (!Di::tryFind<LearnerNotesController>(tag))
+            return;
+        addGuard->setEnabled(false);
+        // The dialog closes only once the note is saved; a refusal leaves it open with the text.
+        fireAndForget(
+            [](QString tag, QString id, QString t, QPointer<QPushButton> guard) -> QCoro::Task<> {
+                auto *c = Di::tryFind<LearnerNotesController>(tag);
+                if (!c)
+                    co_return;
+                const bool ok = co_await c->addNote(id, t);
+                if (!guard)
+                    co_return; // the dialog was closed meanwhile
+                guard->setEnabled(true);
+                if (ok)
+                    Navigator::instance().back();
+            }(tag, noteId, text, addGuard),
+            QStringLiteral("Personalised note"));
     });
-    const QVariant text = co_await Navigator::instance().showDialog(box);
-    if (!alive || !text.isValid() || text.toString().isEmpty())
-        co_return;
-    auto *c = Di::tryFind<LearnerNotesController>(LearnerNotesController::tagOf(m_learnerId));
-    if (c)
-        fireAndForget(c->addNote(note.id, text.toString()), QStringLiteral("Personalised note"));
+    co_await Navigator::instance().showDialog(box);
 }
