@@ -609,6 +609,65 @@ TEST_F(ClassroomScreensTest, AddingOrRemovingALearnerReadsTheFirstPageOnce) {
     EXPECT_EQ(backend.count("getAllLearners"), 3);
 }
 
+TEST_F(ClassroomScreensTest, ARefusedWriteKeepsItsDialogAndWhatWasTyped) {
+    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}})));
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(page);
+    struct Case {
+        const char *name;
+        const char *action;
+        std::function<void()> open;
+        std::function<void()> confirm;
+        std::function<bool()> kept; // the typed or chosen values are still in the dialog
+        const char *refusal;
+    } cases[] = {
+        {"add learner", "addLearner",
+         [&] {
+             page->openAddLearnerDialog();
+             inOverlay<QLineEdit>("firstNameField")->setText("Sipho");
+             inOverlay<QLineEdit>("surnameField")->setText("Dube");
+             inOverlay<QLineEdit>("admissionField")->setText("4567");
+         },
+         [&] { press("addLearnerConfirm"); },
+         [&] { return inOverlay<QLineEdit>("admissionField") && inOverlay<QLineEdit>("admissionField")->text() == "4567"; },
+         "Error: Admission number in use"},
+        {"rename class", "updateClasses",
+         [&] {
+             KClassMenuPopUp::openRenameDialog();
+             inOverlay<QLineEdit>("renameField")->setText("7A Maths");
+         },
+         [&] { press("renameConfirm"); },
+         [&] { return inOverlay<QLineEdit>("renameField") && inOverlay<QLineEdit>("renameField")->text() == "7A Maths"; },
+         "Error: The class was not renamed"},
+        {"add learners to the class", "addLearnerToClass",
+         [&] {
+             KClassMenuPopUp::openAddLearnerSheet();
+             auto *sheet = inOverlay<AddLearnerSheet>("addLearnerSheet");
+             ASSERT_TRUE(sheet);
+             sheet->append(learner("21", "Has", "Number", "1001"));
+         },
+         [&] { press("addChosenButton"); },
+         [&] { return inOverlay<AddLearnerSheet>("addLearnerSheet") && inOverlay<AddLearnerSheet>("addLearnerSheet")->chosen().size() == 1; },
+         "Error: The learners were not added to the class"},
+    };
+    for (const Case &c : cases) {
+        toaster.shown.clear();
+        backend.reply(c.action, refused("Admission number in use"));
+        c.open();
+        c.confirm();
+        ASSERT_TRUE(toasted(c.refusal)) << c.name;
+        EXPECT_TRUE(Navigator::instance().isOverlayOpen()) << c.name;
+        EXPECT_TRUE(c.kept()) << c.name;
+        // Confirmed the second time: the dialog closes.
+        backend.reply(c.action, ok());
+        const int sent = backend.count(c.action);
+        c.confirm();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); })) << c.name;
+        EXPECT_EQ(backend.count(c.action), sent + 1) << c.name;
+    }
+}
+
 TEST_F(ClassroomScreensTest, ScannedCodeLookup) {
     classes->gLearnesList.set({learner("11", "Zoe", "Steyn", "1101")});
     backend.reply("getLeerdersSpecific", ok(Json::array()));
@@ -723,3 +782,4 @@ TEST_F(ClassroomScreensTest, OddLearnerRecordsAreShownAsTheyRead) {
     }
     emit page->grid()->tapped(5); // no such row: nothing happens
 }
+

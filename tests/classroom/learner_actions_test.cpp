@@ -217,6 +217,40 @@ TEST_F(LearnerActionsTest, AtSchoolAndBackInClassMarkAtOnceAndSend) {
     EXPECT_EQ(backend.last("backAtSchool")->field("Reason"), "");
 }
 
+TEST_F(LearnerActionsTest, AtSchoolAndBackInClassRollBackWhenNotConfirmed) {
+    struct Case {
+        const char *name;
+        const char *action;
+        std::function<void()> start;
+        std::function<bool(const LearnersModal &)> marked;
+        const char *failure;
+    } cases[] = {
+        {"at school", "addLearnersRollCall", [] { LearnerActions::atSchool("13"); },
+         [](const LearnersModal &l) { return l.isPresent == true; }, "Error: Failed to mark as present - status reverted"},
+        {"back in class", "backAtSchool", [] { LearnerActions::backInClassFromSheet("13", false); },
+         [](const LearnersModal &l) { return l.isSignedOutAtOffice == false; }, "Error: Failed to mark back in class - status reverted"},
+        {"late for class", "backAtSchool", [] { LearnerActions::backInClassFromSheet("13", true); },
+         [](const LearnersModal &l) { return l.isSignedOutAtOffice == false; }, "Error: Failed to mark late for class - status reverted"},
+    };
+    for (const Case &c : cases) {
+        for (const int status : {200, 500}) {
+            backend.reply(c.action, status == 200 ? refused("Term closed") : Json{{"x", 1}}, status);
+            classes->gLearnesList.mutate([](QList<LearnersModal> &l) {
+                l[2].isPresent = false;
+                l[2].isSignedOutAtOffice = true;
+            });
+            toaster.shown.clear();
+            const int before = backend.count(c.action);
+            c.start();
+            EXPECT_TRUE(c.marked(inList("13"))) << c.name << " " << status; // marked at once
+            ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.failure); })) << c.name << " " << status;
+            EXPECT_EQ(backend.count(c.action), before + 1) << c.name;
+            EXPECT_FALSE(c.marked(inList("13"))) << c.name << " " << status;
+            EXPECT_EQ(inList("13").isPresent, false) << c.name << " " << status;
+        }
+    }
+}
+
 TEST_F(LearnerActionsTest, ChatWithLearnerChecksAndOpens) {
     LearnersModal l = inList("11");
     EXPECT_EQ(await(LearnerActions::chatWithLearner(l)), std::nullopt);

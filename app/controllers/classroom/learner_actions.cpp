@@ -51,20 +51,28 @@ std::optional<int> wholeNumber(const QString &text) {
 
 ClassController *classes() { return Di::tryFind<ClassController>(); }
 
-QCoro::Task<> sendRollCallAtSchool(QString learnerId) {
-    auto *c = classes();
-    if (!c)
+// The mark made at once stays only when the backend confirms it; otherwise it is rolled back.
+QCoro::Task<> sendRollCallAtSchool(QString learnerId, StatusSnapshot snapshot) {
+    bool ok = false;
+    if (auto *c = classes())
+        ok = co_await c->addLearnersRollCall(learnerId + QLatin1Char(','), QStringLiteral("At School"), QStringLiteral("At School"));
+    if (ok)
         co_return;
-    co_await c->addLearnersRollCall(learnerId + QLatin1Char(','), QStringLiteral("At School"), QStringLiteral("At School"));
+    Console::line(QStringLiteral("❌ At School roll call was not confirmed for learner ") + learnerId);
+    LearnerStatusOps::rollbackLearnerStatus(learnerId, snapshot);
+    KToasties::error(QStringLiteral("Failed to mark as present - status reverted"));
 }
 
-QCoro::Task<> sendBackInClass(QString learnerId, QString endTime, QString description) {
-    auto *c = classes();
-    if (!c)
+QCoro::Task<> sendBackInClass(QString learnerId, QString endTime, QString description, StatusSnapshot snapshot, bool late) {
+    bool ok = false;
+    if (auto *c = classes())
+        ok = co_await c->backinClass(learnerId, endTime, description, QStringLiteral(""));
+    if (ok)
         co_return;
-    const bool ok = co_await c->backinClass(learnerId, endTime, description, QStringLiteral(""));
-    if (!ok)
-        Console::line(QStringLiteral("❌ backAtSchool was not confirmed for learner ") + learnerId);
+    Console::line(QStringLiteral("❌ backAtSchool was not confirmed for learner ") + learnerId);
+    LearnerStatusOps::rollbackLearnerStatus(learnerId, snapshot);
+    KToasties::error(late ? QStringLiteral("Failed to mark late for class - status reverted")
+                          : QStringLiteral("Failed to mark back in class - status reverted"));
 }
 } // namespace learner_actions_detail
 
@@ -102,17 +110,17 @@ QString LearnerActions::teacherId() {
 }
 
 void LearnerActions::atSchool(const QString &learnerId) {
-    LearnerStatusOps::optimisticallyUpdateLearnerStatus(learnerId, StatusChange::atSchool());
-    fireAndForget(learner_actions_detail::sendRollCallAtSchool(learnerId), QStringLiteral("at school"));
+    const StatusSnapshot snapshot = LearnerStatusOps::optimisticallyUpdateLearnerStatus(learnerId, StatusChange::atSchool());
+    fireAndForget(learner_actions_detail::sendRollCallAtSchool(learnerId, snapshot), QStringLiteral("at school"));
 }
 
 void LearnerActions::backInClassFromSheet(const QString &learnerId, bool late) {
-    LearnerStatusOps::optimisticallyUpdateLearnerStatus(learnerId, StatusChange::allCleared());
+    const StatusSnapshot snapshot = LearnerStatusOps::optimisticallyUpdateLearnerStatus(learnerId, StatusChange::allCleared());
     if (late)
         KToasties::successful(QStringLiteral("Marked late for class"));
     const QString description = teacherFullName() + (late ? QStringLiteral(" marked learner late for class")
                                                            : QStringLiteral(" assigned learner back in class"));
-    fireAndForget(learner_actions_detail::sendBackInClass(learnerId, getCurretnTimeDateString(), description),
+    fireAndForget(learner_actions_detail::sendBackInClass(learnerId, getCurretnTimeDateString(), description, snapshot, late),
                   QStringLiteral("back in class"));
 }
 

@@ -30,11 +30,12 @@ QString getFormattedDateTime(const QString &date, const QDateTime &now);
 QString teacherFullName();
 QString teacherId();
 
-// At School (before any roll call): present at once, then the roll call "At School" (not awaited).
+// At School (before any roll call): present at once, then the roll call "At School" (not awaited);
+// the learner is rolled back when the backend does not confirm it.
 void atSchool(const QString &learnerId);
 
 // Back In Class / Late For Class from the back-in-class sheet: everything cleared at once, then
-// "backAtSchool" (not awaited). Late also says "Marked late for class".
+// "backAtSchool" (not awaited), rolled back when not confirmed. Late also says "Marked late for class".
 void backInClassFromSheet(const QString &learnerId, bool late);
 
 // Back In Class / Back At School of the options: back-in-class at once, the success bar, then

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/classroom/classroom_texts.h"
@@ -63,7 +64,19 @@ QCoro::Task<> askAdmissionNumber(QPointer<AddLearnerSheet> sheet, LearnersModal 
     }
 }
 
-QCoro::Task<> rename(QString name) { co_await LearnerActions::renameSelectedClass(name); }
+// The rename dialog stays open with the typed name until the backend confirms it.
+QCoro::Task<> rename(QString name, QPointer<QWidget> dialog, std::shared_ptr<bool> busy) {
+    *busy = true;
+    const bool ok = co_await LearnerActions::renameSelectedClass(name);
+    *busy = false;
+    if (!dialog)
+        co_return;
+    if (!ok) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The class was not renamed"));
+        co_return;
+    }
+    KPopup::closeTop();
+}
 
 // The learner QR scanner; its code is not used here (the sheet adds learners from the search).
 void openScanner() {
@@ -212,14 +225,17 @@ void KClassMenuPopUp::openRenameDialog() {
     auto *row = new QHBoxLayout;
     row->addWidget(ClassroomUi::button(QStringLiteral("Cancel"), QStringLiteral("renameCancel"), QColor(0xE0, 0xE0, 0xE0),
                                        [] { KPopup::closeTop(); }, QColor(0x21, 0x21, 0x21)));
-    auto rename = [field] {
+    QPointer<QWidget> dialog(w);
+    auto busy = std::make_shared<bool>(false);
+    auto rename = [field, dialog, busy] {
+        if (*busy)
+            return;
         const QString name = field->text().trimmed();
         if (name.isEmpty()) {
             TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Please enter a class name"));
             return;
         }
-        KPopup::closeTop();
-        fireAndForget(class_menu_popup_detail::rename(name), QStringLiteral("rename class"));
+        fireAndForget(class_menu_popup_detail::rename(name, dialog, busy), QStringLiteral("rename class"));
     };
     row->addWidget(ClassroomUi::button(QStringLiteral("Rename"), QStringLiteral("renameConfirm"), ClassroomUi::kBrand, rename));
     QObject::connect(field, &QLineEdit::returnPressed, field, rename);
@@ -341,11 +357,18 @@ QCoro::Task<> AddLearnerSheet::add() {
         co_return;
     }
     auto *c = class_menu_popup_detail::classes();
+    bool added = false;
     if (c)
-        co_await c->addLearnerToClass(*numbers, c->selectedClass.get().id);
+        added = co_await c->addLearnerToClass(*numbers, c->selectedClass.get().id);
     LearnerStatusOps::reloadClassManagement();
-    if (alive)
-        KPopup::closeTop();
+    if (!alive)
+        co_return;
+    if (!added) {
+        // The chosen learners stay for another try.
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The learners were not added to the class"));
+        co_return;
+    }
+    KPopup::closeTop();
 }
 
 // ---- admission number prompt ----------------------------------------------------------------------

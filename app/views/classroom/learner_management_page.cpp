@@ -13,6 +13,7 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "controllers/classroom/classroom_texts.h"
 #include "controllers/classroom/learner_management.h"
@@ -101,10 +102,18 @@ QCoro::Task<> scanAndLookUp(QPointer<LearnerManagementPage> page) {
 
 // After a confirmed add or removal the school's first page has been read again (no search):
 // the page shows that page.
-QCoro::Task<> addLearner(QPointer<LearnerManagementPage> page, NewSchoolLearner l) {
+// The add dialog stays open with what was typed until the backend has taken the learner.
+QCoro::Task<> addLearner(QPointer<LearnerManagementPage> page, NewSchoolLearner l, QPointer<QWidget> dialog,
+                         std::shared_ptr<bool> busy) {
+    *busy = true;
     progress(QStringLiteral("Adding Learner"));
     const bool ok = co_await LearnerManagement::addLearner(l);
-    if (ok && page && classes())
+    *busy = false;
+    if (!ok)
+        co_return;
+    if (dialog)
+        KPopup::closeTop();
+    if (page && classes())
         page->showFirstPage(classes()->gLearnesList.get());
 }
 
@@ -504,7 +513,11 @@ void LearnerManagementPage::openAddLearnerDialog() {
     row->addWidget(ClassroomUi::button(QStringLiteral("Cancel"), QStringLiteral("addLearnerCancel"), QColor(0xE0, 0xE0, 0xE0),
                                        [] { KPopup::closeTop(); }, QColor(0x21, 0x21, 0x21)));
     QPointer<LearnerManagementPage> self(this);
+    QPointer<QWidget> dialog(w);
+    auto busy = std::make_shared<bool>(false);
     row->addWidget(ClassroomUi::button(QStringLiteral("Add Learner"), QStringLiteral("addLearnerConfirm"), QColor(0x5C, 0xB7, 0x5C), [=] {
+        if (*busy)
+            return;
         NewSchoolLearner l;
         l.name = name->text();
         l.surname = surname->text();
@@ -518,8 +531,7 @@ void LearnerManagementPage::openAddLearnerDialog() {
             TopSnackBar::error(QStringLiteral("Error"), *problem);
             return;
         }
-        KPopup::closeTop();
-        fireAndForget(addLearner(self, l), QStringLiteral("add learner"));
+        fireAndForget(addLearner(self, l, dialog, busy), QStringLiteral("add learner"));
     }));
     form->addRow(row);
     fireAndForget(KPopup::popUp(QStringLiteral("Add New Learner"), {w}), QStringLiteral("add learner dialog"));
