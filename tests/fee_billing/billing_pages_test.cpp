@@ -161,6 +161,39 @@ TEST_F(BillingPagesTest, UninvoicedInvoiceDialogPreviewsVatInCentsAndSendsTheIte
     EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Success: Invoice created successfully!"); }));
 }
 
+TEST_F(BillingPagesTest, AnInvoiceNotCreatedKeepsTheDialogAndItsChoices) {
+    backend.reply("fees_getUninvoicedLearners",
+                  ok(Json{{"count", 1}, {"learners", Json::array({Json{{"learner_id", 5003}, {"full_name", "Zoe"}, {"parent_ids", "12"}}})}}));
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(1, "Tuition", 1000)})));
+    auto page = open<FeesUninvoicedLearnersPage>();
+    auto *dialog = page->openInvoiceDialog(0);
+    ASSERT_TRUE(dialog);
+    QPointer<UninvoicedInvoiceDialog> shown(dialog);
+    dialog->findChild<QCheckBox *>("invoiceStructure_1")->click();
+    struct Case {
+        const char *name;
+        Json reply;
+        int status;
+    } cases[] = {{"refused", Json{{"success", false}, {"message", "Learner has no account"}}, 200},
+                 {"server error", Json{{"x", 1}}, 500}};
+    for (const Case &c : cases) {
+        backend.reply("fees_createInvoice", c.reply, c.status);
+        const int before = backend.count("fees_createInvoice");
+        toaster.shown.clear();
+        dialog->createButton()->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty() && !dialog->createButton()->isBusy(); })) << c.name;
+        EXPECT_TRUE(lastToast().startsWith("Error: Error creating invoice: ")) << c.name << ": " << lastToast().toStdString();
+        EXPECT_EQ(backend.count("fees_createInvoice"), before + 1) << c.name;
+        ASSERT_TRUE(shown) << c.name;
+        ASSERT_TRUE(KitModal::openContents().contains(dialog)) << c.name;
+        EXPECT_EQ(dialog->chosen(), QList<qint64>{1}) << c.name;
+    }
+    backend.reply("fees_createInvoice", ok(Json{{"success", true}, {"message", "Invoice created"}}));
+    dialog->createButton()->click();
+    EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Success: Invoice created successfully!"); }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return !KitModal::openContents().contains(shown.data()); }));
+}
+
 TEST_F(BillingPagesTest, UninvoicedSelectAllHandsTheLearnersToTheWizard) {
     Json rows = Json::array();
     for (int i = 1; i <= 3; ++i)

@@ -478,8 +478,21 @@ UninvoicedInvoiceDialog *FeesUninvoicedLearnersPage::openInvoiceDialog(int row) 
         const qint64 learner = d->learnerId(), parent = d->parentId();
         const QString due = d->dueDate(), notes = d->notes();
         const bool vat = d->includeVat();
-        KitModal::close(d);
-        fireAndForget(self->createInvoice(learner, parent, due, vat, items, notes), QStringLiteral("Create invoice"));
+        // The dialog keeps its choices until the invoice is created.
+        auto run = [](QPointer<FeesUninvoicedLearnersPage> page, QPointer<UninvoicedInvoiceDialog> dlg, qint64 learnerId, qint64 parentId,
+                      QString dueDate, bool includeVat, Json lines, QString text) -> QCoro::Task<> {
+            if (dlg)
+                dlg->createButton()->setBusy(true);
+            bool created = false;
+            if (page)
+                created = co_await page->createInvoice(learnerId, parentId, dueDate, includeVat, std::move(lines), text);
+            if (!dlg)
+                co_return;
+            dlg->createButton()->setBusy(false);
+            if (created)
+                KitModal::close(dlg);
+        };
+        fireAndForget(run(self, d, learner, parent, due, vat, items, notes), QStringLiteral("Create invoice"));
     });
     KitModal::Options o;
     o.escapeCloses = true;
@@ -488,25 +501,26 @@ UninvoicedInvoiceDialog *FeesUninvoicedLearnersPage::openInvoiceDialog(int row) 
     return dialog;
 }
 
-QCoro::Task<> FeesUninvoicedLearnersPage::createInvoice(qint64 learnerId, qint64 parentId, QString dueDate, bool includeVat, Json items,
-                                                        QString notes) {
+QCoro::Task<bool> FeesUninvoicedLearnersPage::createInvoice(qint64 learnerId, qint64 parentId, QString dueDate, bool includeVat, Json items,
+                                                            QString notes) {
     QPointer alive(this);
     try {
         const Json reply = co_await services::FeesService::instance().createManualInvoice(dueDate, includeVat, std::move(items), learnerId,
                                                                                           notes, parentId);
         if (!alive)
-            co_return;
+            co_return false;
         if (TypeUtil::field(reply, "success") == Json(true)) {
             BillingNotice::show(QStringLiteral("Invoice created successfully!"), false);
             fireAndForget(loadData(), QStringLiteral("Uninvoiced learners"));
-        } else {
-            const Json &message = TypeUtil::field(reply, "message");
-            BillingNotice::show(message.is_null() ? QStringLiteral("Failed to create invoice") : TypeUtil::textForm(message), true);
+            co_return true;
         }
+        const Json &message = TypeUtil::field(reply, "message");
+        BillingNotice::show(message.is_null() ? QStringLiteral("Failed to create invoice") : TypeUtil::textForm(message), true);
     } catch (const std::exception &e) {
         if (alive)
             BillingNotice::show(QStringLiteral("Error creating invoice: ") + QString::fromUtf8(e.what()), true);
     }
+    co_return false;
 }
 
 void FeesUninvoicedLearnersPage::openBulkWizard() {

@@ -67,7 +67,8 @@ public:
     void setPeriod(const QString &period);
     // Opens the invoice dialog for a row; null when the learner has no parent (the error shown).
     UninvoicedInvoiceDialog *openInvoiceDialog(int row);
-    QCoro::Task<> createInvoice(qint64 learnerId, qint64 parentId, QString dueDate, bool includeVat, Json items, QString notes);
+    // True once the backend has created the invoice.
+    QCoro::Task<bool> createInvoice(qint64 learnerId, qint64 parentId, QString dueDate, bool includeVat, Json items, QString notes);
     void openBulkWizard();
 
     // State for tests.
