@@ -174,6 +174,28 @@ TEST_F(ChatViewScreen, EmptyComposerSendsNothingAndAFileAloneIsAnAttachment) {
     EXPECT_FALSE(page->selectedFile().has_value());
 }
 
+TEST_F(ChatViewScreen, AMessageWithAFileThatWasNotSentGivesTheComposerItsFileBack) {
+    struct Case {
+        const char *name;
+        Json upload;
+        const char *composer; // the failed upload keeps no copy of the text in the list
+    } cases[] = {{"upload refused", refusal("Too big"), "See the list"},
+                 {"send refused", ok({{"data", {{"success", true}, {"file_url", "chat/12/list.pdf"}}}}), ""}};
+    for (const Case &c : cases) {
+        backend.reply("chat_uploadAttachment", c.upload);
+        backend.reply("chat_sendMessage", refusal("Room closed"));
+        toaster.shown.clear();
+        auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+        page->composer()->setPlainText("See the list");
+        page->attachFile(file(3));
+        await(page->sendMessage());
+        EXPECT_TRUE(toasted("Error: Failed to send message. Please try again.")) << c.name;
+        ASSERT_TRUE(page->selectedFile().has_value()) << c.name;
+        EXPECT_EQ(page->selectedFile()->name, "list.pdf") << c.name;
+        EXPECT_EQ(page->composer()->toPlainText(), c.composer) << c.name;
+    }
+}
+
 TEST_F(ChatViewScreen, ARefusedSendShowsFailedAndTheBlockedCannotSend) {
     backend.reply("chat_sendMessage", refusal("Room closed"));
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });

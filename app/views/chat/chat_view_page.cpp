@@ -508,8 +508,23 @@ QCoro::Task<> ChatViewPage::sendMessage() {
         const bool ok = co_await ChatController::to().sendMessage(body, file, std::nullopt, recipients);
         if (!alive)
             co_return;
-        if (!ok)
+        if (!ok) {
+            // A failed copy in the list is sent again without its file: the composer gets the file
+            // back, and the text too when no failed copy kept it (a failed upload), unless a new
+            // message was begun meanwhile.
+            if (file) {
+                const QList<ChatMessageModel> held = ChatController::to().messages.get();
+                const bool kept = std::any_of(held.cbegin(), held.cend(),
+                                              [&body](const ChatMessageModel &m) { return m.isFailed && m.messageText == body; });
+                const bool untouched = m_input->toPlainText().trimmed().isEmpty() && !m_selectedFile;
+                if (untouched) {
+                    attachFile(*file);
+                    if (!kept)
+                        m_input->setPlainText(text);
+                }
+            }
             ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to send message. Please try again."));
+        }
         co_return;
     }
     const bool submitted = co_await submitPendingMessage(text);
