@@ -1298,6 +1298,8 @@ TEST_F(ReportsScreen, AdministratorsDismissWithNotesAndSeeRefusals) {
     backend.reply("chat_getReports", ok({{"reports", Json::array()}}));
     fireAndForget(page->resolveReport(page->reports.get().at(0), "dismiss"), "dismiss");
     ASSERT_TRUE(overlay());
+    // The notes of the refused try are offered again.
+    EXPECT_EQ(overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->toPlainText(), "Spoke to the parent");
     overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("Done");
     overlay()->findChild<QCheckBox *>("unblockUser")->setChecked(false);
     press("confirmResolve");

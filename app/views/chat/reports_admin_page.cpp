@@ -251,6 +251,7 @@ QCoro::Task<> ReportsAdminPage::resolveReport(ReportModel report, QString action
     notes->setPlaceholderText(QStringLiteral("Explain your decision..."));
     notes->setFixedHeight(76);
     notes->setTabChangesFocus(true);
+    notes->setPlainText(m_unsentNotes.value(report.reportId)); // what was typed for a try that failed
     auto *unblock = new QCheckBox(QStringLiteral("Unblock user"));
     unblock->setObjectName(QStringLiteral("unblockUser"));
     unblock->setChecked(true);
@@ -281,11 +282,14 @@ QCoro::Task<> ReportsAdminPage::resolveReport(ReportModel report, QString action
     if (!alive || answer != 1)
         co_return;
     isLoading.set(true);
+    // Kept until the backend confirms, so a failed try does not lose the notes.
+    m_unsentNotes.insert(report.reportId, *typed);
     try {
         const bool ok = co_await ChatModerationService::resolveReport(action, userId(), report.reportId, *typed, schoolId(), *unblockChosen);
         if (!alive)
             co_return;
         if (ok) {
+            m_unsentNotes.remove(report.reportId);
             ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Success"),
                           QStringLiteral("Report ") + (resolving ? QStringLiteral("resolved") : QStringLiteral("dismissed")) +
                               QStringLiteral(" successfully"));

@@ -2,6 +2,7 @@
 // "/admin/reports", titled "Chat Reports": the selected school's chat reports by status, each
 // resolved or dismissed with notes and the choice to unblock the user. Only administrators of
 // the selected school see and load reports; others get the permission notice.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -35,6 +36,7 @@ private:
     bool m_allowed = false;
     quint64 m_reportsAsked = 0;    // calls of loadReports so far: only the newest one's reply is shown
     quint64 m_reportsAnswered = 0; // the newest call answered so far
+    QHash<int, QString> m_unsentNotes; // by report id: notes of a resolve or dismiss that failed, offered again
     QButtonGroup *m_filter = nullptr;
     QStackedWidget *m_stack = nullptr;
     QVBoxLayout *m_cards = nullptr;
