@@ -338,10 +338,11 @@ TEST_F(MarksPagesTest, DialogsCheckTheirFieldsAndReportRefusals) {
     d->fieldEdit(2)->setText("");
     backend.reply("addSubjectCriteriaActivity", Json{{"success", false}, {"desc", "Subtask exists"}});
     ASSERT_TRUE(press("marksDialogConfirm"));
-    await(std::move(adding));
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Subtask exists"); }));
     EXPECT_FALSE(sentField("addSubjectCriteriaActivity", "Weight"));
     EXPECT_EQ(sent("addSubjectCriteriaActivity", "CriterionId"), "9");
-    EXPECT_EQ(toastTexts().last(), "Error: Subtask exists");
+    ASSERT_TRUE(press("marksDialogCancel")); // the refused dialog stays open
+    await(std::move(adding));
 
     // Edit Criterion: letters in the weighting ask for a number; 40 goes as 40.0; confirmed reloads.
     auto editing = page->showEditCriterionDialog(row);
@@ -464,10 +465,11 @@ TEST_F(MarksPagesTest, TaskManagementAddsEditsAndDeletesWithRefusals) {
     d->fieldEdit(1)->setText("forty");
     backend.reply("addSubjectCriterion", Json{{"success", false}, {"desc", "Weighting over 100"}});
     ASSERT_TRUE(press("marksDialogConfirm"));
-    await(std::move(adding));
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Weighting over 100"); }));
     EXPECT_EQ(sent("addSubjectCriterion", "Term"), "Term3");
     EXPECT_EQ(sent("addSubjectCriterion", "Weighting"), "forty");
-    EXPECT_EQ(toastTexts().last(), "Error: Weighting over 100");
+    ASSERT_TRUE(press("marksDialogCancel")); // the refused dialog stays open
+    await(std::move(adding));
 
     auto deleting = page.confirmDeleteTask(page.tasks()[0]);
     backend.reply("deleteSubjectCriterion", Json{{"success", true}});
@@ -486,9 +488,116 @@ TEST_F(MarksPagesTest, TaskManagementAddsEditsAndDeletesWithRefusals) {
     EXPECT_EQ(d->fieldEdit(2)->text(), "100");
     backend.reply("updateSubjectCriterion", Json{{"success", false}});
     ASSERT_TRUE(press("marksDialogConfirm"));
-    await(std::move(editing));
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Failed to update task"); }));
     EXPECT_EQ(sent("updateSubjectCriterion", "id"), "2");
-    EXPECT_EQ(toastTexts().last(), "Error: Failed to update task");
+    ASSERT_TRUE(press("marksDialogCancel")); // the refused dialog stays open
+    await(std::move(editing));
+}
+
+TEST_F(MarksPagesTest, DialogsKeepWhatWasTypedUntilTheirWriteIsConfirmed) {
+    auto capture = openCapture();
+    const SubjectCriterionModel research = capture->state().entries()[0].rows[0];
+    const SubjectCriterionModel exam = capture->state().entries()[2].row;
+    SubjectModal maths;
+    maths.subjectId = 7;
+    maths.name = "Mathematics";
+    TaskManagementPage tasks(maths, "Grade 10");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !tasks.isLoading() && !tasks.tasks().isEmpty(); }));
+    backend.reply("getSubjectsPerSchool", ok(Json::array({subject(1, 7, "Mathematics")})));
+    auto *setup = new MarkSetupPage(Json{{"grade", "10"}, {"className", "10A"}});
+    Navigator::instance().push([setup] { return setup; });
+    ASSERT_TRUE(testutil::waitUntil([&] { return !setup->isLoading() && !setup->subjects().isEmpty(); }));
+
+    struct Dialog {
+        const char *name;
+        std::function<QCoro::Task<>()> open;
+        const char *write;
+        QStringList typed;
+        const char *reload;  // what a confirmed write reloads
+        const char *success; // its toast, if any
+    };
+    const Dialog dialogs[] = {
+        {"add criterion", [&] { return capture->showAddCriterionDialog(); }, "addSubjectCriterion", {"Oral", "12.5", "20"},
+         "getSubjectCriteriaV2", nullptr},
+        {"add subtask", [&] { return capture->showAddActivityDialog(exam); }, "addSubjectCriteriaActivity", {"Test 2", "40", "25"},
+         "getSubjectCriteriaV2", nullptr},
+        {"edit subtask", [&] { return capture->showEditActivityDialog(research); }, "updateSubjectCriteriaActivity",
+         {"Research 2", "30", "60"}, "getSubjectCriteriaV2", nullptr},
+        {"edit criterion", [&] { return capture->showEditCriterionDialog(exam); }, "updateSubjectCriterion", {"Final", "45", "120"},
+         "getSubjectCriteriaV2", nullptr},
+        {"add task", [&] { return tasks.showAddTaskDialog(); }, "addSubjectCriterion", {"Project", "20", "50"}, "getSubjectCriteriaV2",
+         "Success: Task added"},
+        {"edit task", [&] { return tasks.showEditTaskDialog(tasks.tasks()[0]); }, "updateSubjectCriterion", {"Test 1b", "35", "60"},
+         "getSubjectCriteriaV2", "Success: Task updated"},
+        {"add custom subject", [&] { return setup->showAddCustomSubjectDialog(); }, "addCustomSubject", {"robotics club"},
+         "getSubjectsPerSchool", "Success: Custom subject \"Robotics Club\" added"},
+    };
+    // Each reply in turn to the same open dialog: a refusal and a server error keep it open with
+    // the texts and show the error; the confirmed write closes it.
+    struct Reply {
+        StandInReply reply;
+        const char *error; // the toast's start; none: confirmed
+    };
+    const Reply replies[] = {
+        {StandInReply::json(Json{{"success", false}, {"desc", "No"}}), "Error: No"},
+        {StandInReply::json(Json{{"success", true}}, 500), "Error: "},
+        {StandInReply::json(Json{{"success", true}}), nullptr},
+    };
+    for (const Dialog &dialog : dialogs) {
+        SCOPED_TRACE(dialog.name);
+        auto shown = dialog.open();
+        QPointer<MarksDialog> d = openDialog();
+        ASSERT_TRUE(d);
+        for (int i = 0; i < dialog.typed.size(); ++i)
+            d->fieldEdit(i)->setText(dialog.typed[i]);
+        QPointer<QPushButton> confirm = d->findChild<QPushButton *>("marksDialogConfirm");
+        for (const Reply &r : replies) {
+            SCOPED_TRACE(r.error ? r.error : "confirmed");
+            backend.replySequence(dialog.write, {r.reply});
+            toaster.shown.clear();
+            const int writes = backend.count(dialog.write), reloads = backend.count(dialog.reload);
+            ASSERT_TRUE(confirm);
+            confirm->click();
+            if (confirm)
+                confirm->click(); // a second press while the write runs sends nothing
+            if (!r.error) {
+                await(std::move(shown));
+                EXPECT_FALSE(KitModal::top<MarksDialog>());
+                EXPECT_EQ(backend.count(dialog.write), writes + 1);
+                EXPECT_GT(backend.count(dialog.reload), reloads);
+                if (dialog.success) {
+                    EXPECT_TRUE(toastTexts().contains(dialog.success)) << toastTexts().join('|').toStdString();
+                }
+                break;
+            }
+            ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty() && backend.count(dialog.write) > writes; }));
+            EXPECT_TRUE(toastTexts().last().startsWith(r.error)) << toastTexts().join('|').toStdString();
+            ASSERT_EQ(KitModal::top<MarksDialog>(), d.data());
+            EXPECT_EQ(d->values(), dialog.typed);
+            EXPECT_TRUE(testutil::waitUntil([&] { return confirm && confirm->isEnabled(); }));
+            EXPECT_EQ(backend.count(dialog.write), writes + 1);
+        }
+    }
+}
+
+TEST_F(MarksPagesTest, ADialogDismissedWhileItsWriteRunsStillReloadsWhenItIsConfirmed) {
+    SubjectModal maths;
+    maths.subjectId = 7;
+    TaskManagementPage page(maths, "Grade 10");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    auto adding = page.showAddTaskDialog();
+    MarksDialog *d = openDialog();
+    ASSERT_TRUE(d);
+    d->fieldEdit(0)->setText("Project");
+    backend.reply("addSubjectCriterion", Json{{"success", true}});
+    backend.delay("addSubjectCriterion", 200);
+    const int loads = backend.count("getSubjectCriteriaV2");
+    ASSERT_TRUE(press("marksDialogConfirm"));
+    KitModal::close(d); // Escape or a tap outside
+    await(std::move(adding));
+    EXPECT_EQ(backend.count("addSubjectCriterion"), 1);
+    EXPECT_TRUE(toastTexts().contains("Success: Task added"));
+    EXPECT_GT(backend.count("getSubjectCriteriaV2"), loads);
 }
 
 TEST_F(MarksPagesTest, ClassMarksPdfRepeatsItsHeaderOnLaterPages) {

@@ -44,6 +44,14 @@ QString argText(const Json &args, const char *key) {
         return QString::number(v.get<qint64>());
     return {};
 }
+// Each word capitalised, as the field does while typing on a phone.
+QString subjectName(const QString &typed) {
+    QStringList words = typed.trimmed().split(QLatin1Char(' '));
+    for (QString &w : words)
+        if (!w.isEmpty())
+            w[0] = w[0].toUpper();
+    return words.join(QLatin1Char(' '));
+}
 } // namespace mark_setup_page_detail
 
 MarkSetupPage::MarkSetupPage(Json args, QWidget *parent) : QWidget(parent), m_args(std::move(args)) {
@@ -290,6 +298,7 @@ QCoro::Task<> MarkSetupPage::showAddCustomSubjectDialog() {
             return QString();
         return std::nullopt;
     };
+    add.confirmWrite = [alive](QStringList v) { return addCustomSubject(alive, std::move(v)); };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, add};
     const QString title = QStringLiteral("Add Custom Subject");
     const QString subtitleText = QStringLiteral("Grade: ") + m_grade;
@@ -297,23 +306,20 @@ QCoro::Task<> MarkSetupPage::showAddCustomSubjectDialog() {
         co_await MarksDialog::ask(title, subtitleText, fields, buttons);
     if (!alive || a.button != 1)
         co_return;
-    QString name = a.values[0].trimmed();
-    // Each word capitalised, as the field does while typing on a phone.
-    QStringList words = name.split(QLatin1Char(' '));
-    for (QString &w : words)
-        if (!w.isEmpty())
-            w[0] = w[0].toUpper();
-    name = words.join(QLatin1Char(' '));
-    const QString grade = MarkRules::gradeNumber(m_grade);
+    const QString name = mark_setup_page_detail::subjectName(a.values[0]);
+    TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Custom subject \"") + name + QStringLiteral("\" added"));
+    co_await loadSubjects();
+}
+
+QCoro::Task<bool> MarkSetupPage::addCustomSubject(QPointer<MarkSetupPage> page, QStringList values) {
+    if (!page)
+        co_return false;
+    const QString name = mark_setup_page_detail::subjectName(values[0]);
+    const QString grade = MarkRules::gradeNumber(page->m_grade);
     const WriteOutcome o = co_await MarksController::ensure().addCustomSubject(grade, name);
-    if (!alive)
-        co_return;
-    if (o.ok) {
-        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Custom subject \"") + name + QStringLiteral("\" added"));
-        co_await loadSubjects();
-    } else {
+    if (page && !o.ok)
         TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to add subject") : o.message);
-    }
+    co_return o.ok;
 }
 
 QCoro::Task<> MarkSetupPage::confirmDeleteCustomSubject(SubjectModal s) {

@@ -5,6 +5,7 @@
 // mark capture opens. The class's current subjects start ticked, so "Done" keeps them unless the
 // teacher unticks them.
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -46,6 +47,9 @@ public:
 
 private:
     QCoro::Task<> loadClassSubjects();
+    // "Add Custom Subject"'s write, run while the dialog stays open: true once confirmed; a refusal
+    // or failure shows its error.
+    static QCoro::Task<bool> addCustomSubject(QPointer<MarkSetupPage> page, QStringList values);
     void renderSubjects();
     QWidget *subjectTile(const SubjectModal &s);
     bool isTicked(const SubjectModal &s) const;

@@ -8,10 +8,20 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "core/async.h"
+#include "core/rx.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 
 namespace marks_dialog_detail {
+// What outlives the dialog's content: the texts it closed with and the write still running.
+struct Pending {
+    QStringList values;
+    int writing = -1;   // the button whose write runs
+    int confirmed = -1; // the button whose write was confirmed
+    Notifier finished;  // each write's end
+};
+
 QString buttonStyle(bool red, bool filled) {
     if (filled)
         return QStringLiteral("QPushButton { background: #3279B6; color: white; border: none; border-radius: 6px; padding: 6px 14px;"
@@ -23,7 +33,8 @@ QString buttonStyle(bool red, bool filled) {
 } // namespace marks_dialog_detail
 
 MarksDialog::MarksDialog(const QString &title, const QString &subtitle, QList<MarksDialogField> fields,
-                         QList<MarksDialogButton> buttons) {
+                         QList<MarksDialogButton> buttons)
+    : m_pending(std::make_shared<marks_dialog_detail::Pending>()) {
     setObjectName(QStringLiteral("marksDialog"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#marksDialog { background: white; border-radius: 12px; }"));
@@ -78,9 +89,10 @@ MarksDialog::MarksDialog(const QString &title, const QString &subtitle, QList<Ma
         b->setAutoDefault(true);
         QPointer<MarksDialog> self(this);
         auto accept = button.accept;
-        auto kept = m_answer;
-        connect(b, &QPushButton::clicked, this, [self, i, accept, kept] {
-            if (!self)
+        auto write = button.confirmWrite;
+        auto pending = m_pending;
+        connect(b, &QPushButton::clicked, this, [self, i, accept, write, pending] {
+            if (!self || pending->writing >= 0)
                 return;
             const QStringList values = self->values();
             if (accept) {
@@ -90,7 +102,14 @@ MarksDialog::MarksDialog(const QString &title, const QString &subtitle, QList<Ma
                     return;
                 }
             }
-            *kept = values;
+            if (write) {
+                self->m_error->hide();
+                pending->writing = i;
+                self->setWriting(true);
+                fireAndForget(runWrite(self, pending, i, write, values), QStringLiteral("marks dialog write"));
+                return;
+            }
+            pending->values = values;
             KitModal::close(self, i);
         });
         row->addWidget(b);
@@ -108,6 +127,35 @@ QPushButton *MarksDialog::button(const QString &label) const {
     return nullptr;
 }
 
+void MarksDialog::setWriting(bool writing) {
+    for (QPushButton *b : m_buttons)
+        b->setEnabled(!writing);
+}
+
+QCoro::Task<> MarksDialog::runWrite(QPointer<MarksDialog> dialog, std::shared_ptr<marks_dialog_detail::Pending> pending, int button,
+                                    std::function<QCoro::Task<bool>(QStringList)> write, QStringList values) {
+    bool ok = false;
+    std::exception_ptr failure;
+    try {
+        ok = co_await write(values);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    pending->writing = -1;
+    if (ok) {
+        pending->values = values;
+        pending->confirmed = button;
+    }
+    if (dialog) {
+        dialog->setWriting(false);
+        if (ok)
+            KitModal::close(dialog, button);
+    }
+    pending->finished.notify();
+    if (failure)
+        std::rethrow_exception(failure); // written to the console by fireAndForget
+}
+
 QString MarksDialog::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
 
 QStringList MarksDialog::values() const {
@@ -121,14 +169,19 @@ QCoro::Task<MarksDialogAnswer> MarksDialog::ask(QString title, QString subtitle,
                                                 QList<MarksDialogButton> buttons) {
     auto *d = new MarksDialog(title, subtitle, std::move(fields), std::move(buttons));
     // The texts are kept when a button closes the dialog; the content is gone afterwards.
-    const auto values = d->m_answer;
+    const auto pending = d->m_pending;
     KitModal::Options o;
     o.escapeCloses = true;
     o.maxWidth = 480;
     const QVariant answer = co_await KitModal::show(d, o);
     MarksDialogAnswer out;
     out.button = answer.isValid() ? answer.toInt() : -1;
-    out.values = *values;
+    if (out.button < 0 && pending->writing >= 0) {
+        // Dismissed while a write ran: the write decides the answer, so its success is not lost.
+        co_await qCoro(&pending->finished, &Notifier::changed);
+        out.button = pending->confirmed;
+    }
+    out.values = pending->values;
     co_return out;
 }
 

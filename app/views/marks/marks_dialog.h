@@ -2,7 +2,10 @@
 // The marks screens' dialogs: a titled form of labelled fields with a row of buttons, a
 // confirmation, and the criterion options sheet. Each is a modal entry of the navigator; a tap
 // outside (or Escape) closes it without an answer. Tests find them with KitModal::top<MarksDialog>().
+// A button may carry the write it stands for: the dialog stays open with what was typed until
+// the write is confirmed.
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -14,6 +17,9 @@
 
 class QLineEdit;
 class QPushButton;
+namespace marks_dialog_detail {
+struct Pending;
+}
 
 struct MarksDialogField {
     QString label;
@@ -31,9 +37,15 @@ struct MarksDialogButton {
     // Asked before the dialog closes on this button: none lets it close; a text keeps it open
     // and is shown under the fields (an empty text: nothing happens).
     std::function<std::optional<QString>(const QStringList &values)> accept;
+    // The write behind this button, run once `accept` lets the texts through. While it runs the
+    // buttons are disabled; true closes the dialog on this button, false keeps it open as typed
+    // (the write shows its own error).
+    std::function<QCoro::Task<bool>(QStringList values)> confirmWrite;
 };
 
 // What the dialog answered: the button pressed (-1 when dismissed) and the fields' texts as typed.
+// A button with a write answers only once its write was confirmed, also when the dialog was
+// dismissed while the write ran.
 struct MarksDialogAnswer {
     int button = -1;
     QStringList values;
@@ -58,8 +70,12 @@ public:
     QString errorText() const;
 
 private:
+    static QCoro::Task<> runWrite(QPointer<MarksDialog> dialog, std::shared_ptr<marks_dialog_detail::Pending> pending, int button,
+                                  std::function<QCoro::Task<bool>(QStringList)> write, QStringList values);
+    void setWriting(bool writing);
+
     QList<QLineEdit *> m_edits;
     QList<QPushButton *> m_buttons;
     class QLabel *m_error = nullptr;
-    std::shared_ptr<QStringList> m_answer = std::make_shared<QStringList>();
+    std::shared_ptr<marks_dialog_detail::Pending> m_pending; // outlives the dialog: its answer and a write still running
 };

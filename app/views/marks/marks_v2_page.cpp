@@ -88,6 +88,10 @@ void chainAfter(QWidget *anchor, const QList<QPushButton *> &controls) {
 }
 // Weighting on a card or chip: 40% or 12.5%; nothing when 0 or less.
 QString percentText(double w) { return w > 0 ? MarkRules::wholeOrOneDecimal(w) + QLatin1Char('%') : QString(); }
+// A dialog's write that was refused or failed: the backend's text, else what failed.
+void editFailed(const WriteOutcome &outcome, const char *failedText) {
+    TopSnackBar::error(QStringLiteral("Error"), outcome.message.isEmpty() ? QString::fromUtf8(failedText) : outcome.message);
+}
 } // namespace marks_v2_page_detail
 
 // The grid and the criteria bar read the capture state, a member that dies before the base class
@@ -777,7 +781,7 @@ QCoro::Task<> MarksV2Page::afterEdit(WriteOutcome outcome, const char *failedTex
         co_return;
     }
     if (alive)
-        TopSnackBar::error(QStringLiteral("Error"), outcome.message.isEmpty() ? QString::fromUtf8(failedText) : outcome.message);
+        marks_v2_page_detail::editFailed(outcome, failedText);
 }
 
 QCoro::Task<> MarksV2Page::showAddCriterionDialog() {
@@ -794,23 +798,32 @@ QCoro::Task<> MarksV2Page::showAddCriterionDialog() {
             return QStringLiteral("Weighting must be a number, e.g. 40 or 12.5");
         return std::nullopt;
     };
+    add.confirmWrite = [alive](QStringList v) { return addCriterion(alive, std::move(v)); };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, add};
     const QString title = QStringLiteral("Add Criterion");
     const QString subtitleText = QString();
     const MarksDialogAnswer a = co_await MarksDialog::ask(title, subtitleText, fields, buttons);
     if (!alive || a.button != 1 || m_subjects.isEmpty())
         co_return;
-    const SubjectModal s = m_subjects.value(m_subject);
-    const QString score = a.values[2].trimmed(), year = MarksController::currentYear(), description = a.values[0].trimmed();
+    co_await getSubjectCriteria();
+}
+
+QCoro::Task<bool> MarksV2Page::addCriterion(QPointer<MarksV2Page> page, QStringList values) {
+    if (!page)
+        co_return false;
+    if (page->m_subjects.isEmpty())
+        co_return true; // nothing to add it to: the dialog closes without a write
+    const SubjectModal s = page->m_subjects.value(page->m_subject);
+    const QString score = values[2].trimmed(), year = MarksController::currentYear(), description = values[0].trimmed();
     const QString grade = s.subjectGrade ? QString::number(*s.subjectGrade) : QString();
     const QString subjectId = s.subjectId ? QString::number(*s.subjectId) : QString();
-    const QString term = QStringLiteral("Term") + QString::number(m_state.selectedTerm + 1);
-    const QString weighting = MarkRules::realText(a.values[1]).value_or(QStringLiteral("0.0"));
+    const QString term = QStringLiteral("Term") + QString::number(page->m_state.selectedTerm + 1);
+    const QString weighting = MarkRules::realText(values[1]).value_or(QStringLiteral("0.0"));
     const WriteOutcome o =
         co_await MarksController::ensure().addSubjectCriterion(score, year, description, grade, subjectId, term, weighting);
-    if (!alive)
-        co_return;
-    co_await afterEdit(o, "Failed to add criterion");
+    if (page && !o.ok)
+        marks_v2_page_detail::editFailed(o, "Failed to add criterion");
+    co_return o.ok;
 }
 
 QCoro::Task<> MarksV2Page::showAddActivityDialog(SubjectCriterionModel row) {
@@ -825,6 +838,7 @@ QCoro::Task<> MarksV2Page::showAddActivityDialog(SubjectCriterionModel row) {
             return QString();
         return std::nullopt;
     };
+    add.confirmWrite = [alive, row](QStringList v) { return addActivity(alive, row, std::move(v)); };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, add};
     const QString subtitle = QStringLiteral("Adding subtask under \"") + row.description.value_or(QString()) + QLatin1Char('"');
     const QString title = QStringLiteral("Add Subtask");
@@ -832,12 +846,20 @@ QCoro::Task<> MarksV2Page::showAddActivityDialog(SubjectCriterionModel row) {
     const MarksDialogAnswer a = co_await MarksDialog::ask(title, subtitleText, fields, buttons);
     if (!alive || a.button != 1 || !row.criterionId)
         co_return;
-    const std::optional<QString> weight = a.values[2].isEmpty() ? std::nullopt : std::optional<QString>(a.values[2].trimmed());
-    const QString name = a.values[0].trimmed(), criterionId = QString::number(*row.criterionId), raw = a.values[1].trimmed();
+    co_await getSubjectCriteria();
+}
+
+QCoro::Task<bool> MarksV2Page::addActivity(QPointer<MarksV2Page> page, SubjectCriterionModel row, QStringList values) {
+    if (!page)
+        co_return false;
+    if (!row.criterionId)
+        co_return true; // no criterion to add it under: the dialog closes without a write
+    const std::optional<QString> weight = values[2].isEmpty() ? std::nullopt : std::optional<QString>(values[2].trimmed());
+    const QString name = values[0].trimmed(), criterionId = QString::number(*row.criterionId), raw = values[1].trimmed();
     const WriteOutcome o = co_await MarksController::ensure().addSubjectCriteriaActivity(name, criterionId, raw, weight);
-    if (!alive)
-        co_return;
-    co_await afterEdit(o, "Failed to add subtask");
+    if (page && !o.ok)
+        marks_v2_page_detail::editFailed(o, "Failed to add subtask");
+    co_return o.ok;
 }
 
 QCoro::Task<> MarksV2Page::showEditActivityDialog(SubjectCriterionModel row) {
@@ -846,9 +868,10 @@ QCoro::Task<> MarksV2Page::showEditActivityDialog(SubjectCriterionModel row) {
         {QStringLiteral("Subtask Name"), {}, row.activityName(), false, QStringLiteral("marksSubtaskName")},
         {QStringLiteral("Max Score"), {}, row.rawMark.value_or(QStringLiteral("100")), true, QStringLiteral("marksSubtaskMax")},
         {QStringLiteral("Weight"), {}, row.weight.value_or(QString()), true, QStringLiteral("marksSubtaskWeight")}};
+    MarksDialogButton save{QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true};
+    save.confirmWrite = [alive, row](QStringList v) { return updateActivity(alive, row, std::move(v)); };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")},
-                                     {QStringLiteral("Delete"), QStringLiteral("marksDialogDelete"), true},
-                                     {QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true}};
+                                     {QStringLiteral("Delete"), QStringLiteral("marksDialogDelete"), true}, save};
     const QString title = QStringLiteral("Edit Subtask");
     const QString subtitleText = QString();
     const MarksDialogAnswer a = co_await MarksDialog::ask(title, subtitleText, fields, buttons);
@@ -856,11 +879,7 @@ QCoro::Task<> MarksV2Page::showEditActivityDialog(SubjectCriterionModel row) {
         co_return;
     const QString activityId = QString::number(*row.activityId);
     if (a.button == 2) {
-        const std::optional<QString> weight = a.values[2].isEmpty() ? std::nullopt : std::optional<QString>(a.values[2].trimmed());
-        const QString name = a.values[0].trimmed(), raw = a.values[1].trimmed();
-        const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriteriaActivity(name, activityId, raw, weight);
-        if (alive)
-            co_await afterEdit(o, "Failed to update subtask");
+        co_await getSubjectCriteria();
     } else if (a.button == 1) {
         const QString deleteTitle = QStringLiteral("Delete Subtask");
         const QString deleteText = QStringLiteral("Delete \"") + row.activityName() + QStringLiteral("\"? This cannot be undone if marks exist.");
@@ -872,6 +891,19 @@ QCoro::Task<> MarksV2Page::showEditActivityDialog(SubjectCriterionModel row) {
         if (alive)
             co_await afterEdit(o, "Failed to delete subtask");
     }
+}
+
+QCoro::Task<bool> MarksV2Page::updateActivity(QPointer<MarksV2Page> page, SubjectCriterionModel row, QStringList values) {
+    if (!page)
+        co_return false;
+    if (!row.activityId)
+        co_return true; // nothing to update: the dialog closes without a write
+    const std::optional<QString> weight = values[2].isEmpty() ? std::nullopt : std::optional<QString>(values[2].trimmed());
+    const QString name = values[0].trimmed(), activityId = QString::number(*row.activityId), raw = values[1].trimmed();
+    const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriteriaActivity(name, activityId, raw, weight);
+    if (page && !o.ok)
+        marks_v2_page_detail::editFailed(o, "Failed to update subtask");
+    co_return o.ok;
 }
 
 QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
@@ -888,6 +920,7 @@ QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
             return QStringLiteral("Weighting must be a number, e.g. 40 or 12.5");
         return std::nullopt;
     };
+    save.confirmWrite = [alive, row](QStringList v) { return updateCriterion(alive, row, std::move(v)); };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")},
                                      {QStringLiteral("Delete"), QStringLiteral("marksDialogDelete"), true}, save};
     const QString title = QStringLiteral("Edit Criterion");
@@ -897,11 +930,7 @@ QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
         co_return;
     const QString id = QString::number(*row.id);
     if (a.button == 2) {
-        const QString score = a.values[2].trimmed(), description = a.values[0].trimmed();
-        const QString weighting = MarkRules::realText(a.values[1]).value_or(QStringLiteral("0.0"));
-        const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriterion(score, description, id, weighting);
-        if (alive)
-            co_await afterEdit(o, "Failed to update");
+        co_await getSubjectCriteria();
     } else if (a.button == 1) {
         const QString deleteTitle = QStringLiteral("Delete Criterion");
         const QString deleteText = QStringLiteral("Delete \"") + row.description.value_or(QString()) + QStringLiteral("\"? This cannot be undone if marks exist.");
@@ -913,6 +942,19 @@ QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
         if (alive)
             co_await afterEdit(o, "Failed to delete");
     }
+}
+
+QCoro::Task<bool> MarksV2Page::updateCriterion(QPointer<MarksV2Page> page, SubjectCriterionModel row, QStringList values) {
+    if (!page)
+        co_return false;
+    if (!row.id)
+        co_return true; // nothing to update: the dialog closes without a write
+    const QString score = values[2].trimmed(), description = values[0].trimmed(), id = QString::number(*row.id);
+    const QString weighting = MarkRules::realText(values[1]).value_or(QStringLiteral("0.0"));
+    const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriterion(score, description, id, weighting);
+    if (page && !o.ok)
+        marks_v2_page_detail::editFailed(o, "Failed to update");
+    co_return o.ok;
 }
 
 QCoro::Task<> MarksV2Page::showCriterionOptions(SubjectCriterionModel row) {

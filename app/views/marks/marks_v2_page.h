@@ -51,7 +51,8 @@ public:
     QCoro::Task<> selectSubTask(int index);
     void setDrillDown(bool on);
 
-    // Dialogs (each runs to its end, the backend call and reload included).
+    // Dialogs (each runs to its end, the backend call and reload included; the dialog stays open
+    // until its write is confirmed).
     QCoro::Task<> showAddCriterionDialog();
     QCoro::Task<> showAddActivityDialog(SubjectCriterionModel row);
     QCoro::Task<> showEditActivityDialog(SubjectCriterionModel row);
@@ -95,6 +96,12 @@ private:
     QCoro::Task<> loadAllGroupedMarks(QList<SubjectCriterionModel> rows, int generation);
     QCoro::Task<> getMarksSubAssignment(SubjectCriterionModel subTask, int generation);
     QCoro::Task<> afterEdit(WriteOutcome outcome, const char *failedText); // failedText: a literal
+    // The dialogs' writes, run while their dialog stays open: true once confirmed; a refusal or
+    // failure shows its error.
+    static QCoro::Task<bool> addCriterion(QPointer<MarksV2Page> page, QStringList values);
+    static QCoro::Task<bool> addActivity(QPointer<MarksV2Page> page, SubjectCriterionModel row, QStringList values);
+    static QCoro::Task<bool> updateActivity(QPointer<MarksV2Page> page, SubjectCriterionModel row, QStringList values);
+    static QCoro::Task<bool> updateCriterion(QPointer<MarksV2Page> page, SubjectCriterionModel row, QStringList values);
     QCoro::Task<> askTermChange(int index);
 
     void build();

@@ -187,25 +187,28 @@ QCoro::Task<> TaskManagementPage::showAddTaskDialog() {
             return QString();
         return std::nullopt;
     };
+    add.confirmWrite = [alive](QStringList v) { return addTask(alive, std::move(v)); };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, add};
     const QString title = QStringLiteral("Add Assessment Task");
     const QString subtitleText = QString();
     const MarksDialogAnswer a = co_await MarksDialog::ask(title, subtitleText, fields, buttons);
     if (!alive || a.button != 1)
         co_return;
-    const QString subjectId = m_subject.subjectId ? QString::number(*m_subject.subjectId) : QString();
-    const QString score = a.values[2].trimmed(), description = a.values[0].trimmed(), weighting = a.values[1].trimmed();
-    const QString grade = gradeNum(), term = QStringLiteral("Term") + termNumber(), year = m_dataYear;
+    TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task added"));
+    co_await loadCriteria();
+}
+
+QCoro::Task<bool> TaskManagementPage::addTask(QPointer<TaskManagementPage> page, QStringList values) {
+    if (!page)
+        co_return false;
+    const QString subjectId = page->m_subject.subjectId ? QString::number(*page->m_subject.subjectId) : QString();
+    const QString score = values[2].trimmed(), description = values[0].trimmed(), weighting = values[1].trimmed();
+    const QString grade = page->gradeNum(), term = QStringLiteral("Term") + page->termNumber(), year = page->m_dataYear;
     const WriteOutcome o =
         co_await MarksController::ensure().addSubjectCriterion(score, year, description, grade, subjectId, term, weighting);
-    if (!alive)
-        co_return;
-    if (o.ok) {
-        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task added"));
-        co_await loadCriteria();
-    } else {
+    if (page && !o.ok)
         TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to add task") : o.message);
-    }
+    co_return o.ok;
 }
 
 QCoro::Task<> TaskManagementPage::showEditTaskDialog(SubjectCriterionModel task) {
@@ -216,24 +219,27 @@ QCoro::Task<> TaskManagementPage::showEditTaskDialog(SubjectCriterionModel task)
          QStringLiteral("taskWeighting")},
         {QStringLiteral("Max Score"), {}, task.criterionScore ? QString::number(*task.criterionScore) : QStringLiteral("100"), true,
          QStringLiteral("taskScore")}};
-    QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")},
-                                     {QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true}};
+    MarksDialogButton save{QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true};
+    save.confirmWrite = [alive, task](QStringList v) { return updateTask(alive, task, std::move(v)); };
+    QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, save};
     const QString title = QStringLiteral("Edit Assessment Task");
     const QString subtitleText = QString();
     const MarksDialogAnswer a = co_await MarksDialog::ask(title, subtitleText, fields, buttons);
     if (!alive || a.button != 1)
         co_return;
-    const QString score = a.values[2].trimmed(), description = a.values[0].trimmed(), weighting = a.values[1].trimmed();
+    TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task updated"));
+    co_await loadCriteria();
+}
+
+QCoro::Task<bool> TaskManagementPage::updateTask(QPointer<TaskManagementPage> page, SubjectCriterionModel task, QStringList values) {
+    if (!page)
+        co_return false;
+    const QString score = values[2].trimmed(), description = values[0].trimmed(), weighting = values[1].trimmed();
     const QString id = task.id ? QString::number(*task.id) : QString();
     const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriterion(score, description, id, weighting);
-    if (!alive)
-        co_return;
-    if (o.ok) {
-        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task updated"));
-        co_await loadCriteria();
-    } else {
+    if (page && !o.ok)
         TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to update task") : o.message);
-    }
+    co_return o.ok;
 }
 
 QCoro::Task<> TaskManagementPage::confirmDeleteTask(SubjectCriterionModel task) {

@@ -2,7 +2,9 @@
 // The tasks (assessment criteria) of one subject of one grade for a term of the current year:
 // listed as cards, added, edited and deleted. Pushed by the mark setup page's "Manage Tasks".
 #include <QList>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -32,6 +34,10 @@ public:
 
 private:
     void render();
+    // The dialogs' writes, run while their dialog stays open: true once confirmed; a refusal or
+    // failure shows its error.
+    static QCoro::Task<bool> addTask(QPointer<TaskManagementPage> page, QStringList values);
+    static QCoro::Task<bool> updateTask(QPointer<TaskManagementPage> page, SubjectCriterionModel task, QStringList values);
 
     SubjectModal m_subject;
     QString m_grade;
