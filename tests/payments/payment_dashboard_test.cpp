@@ -245,6 +245,51 @@ TEST_F(PaymentDashboardTest, EmailDialogKeepsBlanksOutAndReportsTheReply) {
     EXPECT_TRUE(toastTexts().contains("Success: Queued"));
 }
 
+TEST_F(PaymentDashboardTest, EmailDialogKeepsTheAddressUntilTheInvoiceIsSent) {
+    ParentPaymentDashboard *page = open();
+    const PaymentInvoiceModel inv = PaymentInvoiceModel::fromJson(pd::invoice(1, "PENDING", "1", "2026-06-01"));
+    auto task = page->handleEmailInvoice(inv);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<InvoiceEmailDialog>() != nullptr; }));
+    QPointer<InvoiceEmailDialog> dialog = KitModal::top<InvoiceEmailDialog>();
+    dialog->field()->setText("pat@ex.test");
+    // Each reply in turn to the same dialog: a refusal and a server error keep it open with the
+    // address and show the error; the confirmed send closes it.
+    struct Case {
+        StandInReply reply;
+        const char *notice;
+        bool sent;
+    };
+    const Case cases[] = {
+        {StandInReply::json(Json{{"success", false}, {"desc", "Mailbox full"}}), "Error: Failed to email invoice: ", false},
+        {StandInReply::json(Json{{"success", true}}, 500), "Error: Failed to email invoice: ", false},
+        {StandInReply::json(pd::parse(R"({"success":true,"data":{"message":"Queued"}})")), "Success: Queued", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.notice);
+        backend.replySequence("fees_emailInvoicePdf", {c.reply});
+        toaster.shown.clear();
+        const int calls = backend.count("fees_emailInvoicePdf");
+        ASSERT_TRUE(dialog);
+        dialog->sendButton()->handleTap();
+        if (dialog)
+            dialog->sendButton()->handleTap(); // a second press while it is sent sends nothing
+        if (c.sent) {
+            await(std::move(task));
+            EXPECT_TRUE(toastTexts().contains(c.notice)) << toastTexts().join("|").toStdString();
+            EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+            EXPECT_EQ(backend.count("fees_emailInvoicePdf"), calls + 1);
+            break;
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
+        EXPECT_TRUE(toastTexts().last().startsWith(c.notice)) << toastTexts().join("|").toStdString();
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().size() == 1; })); // the progress is closed
+        ASSERT_EQ(KitModal::top<InvoiceEmailDialog>(), dialog.data());
+        EXPECT_EQ(dialog->field()->text(), "pat@ex.test");
+        EXPECT_FALSE(dialog->sendButton()->isBusy());
+        EXPECT_EQ(backend.count("fees_emailInvoicePdf"), calls + 1);
+    }
+}
+
 TEST_F(PaymentDashboardTest, HistoryLoadsOnceByTabAndShowsItsCards) {
     ParentPaymentDashboard *page = open();
     backend.reply("fees_getPaymentHistory", pd::parse(R"({"success":true,"data":[

@@ -550,16 +550,21 @@ QCoro::Task<> ParentPaymentDashboard::handleDownloadPdf(PaymentInvoiceModel invo
 
 QCoro::Task<> ParentPaymentDashboard::handleEmailInvoice(PaymentInvoiceModel invoice) {
     QPointer alive(this);
-    const std::optional<QString> address = co_await InvoiceEmailDialog::ask();
-    if (!alive || !address)
-        co_return;
+    // The dialog stays open with the address until the invoice is sent.
+    const auto send = [alive, invoice](QString address) { return emailInvoice(alive, invoice, std::move(address)); };
+    co_await InvoiceEmailDialog::ask(send);
+}
+
+QCoro::Task<bool> ParentPaymentDashboard::emailInvoice(QPointer<ParentPaymentDashboard> page, PaymentInvoiceModel invoice, QString address) {
+    if (!page)
+        co_return false;
     QPointer<QWidget> progress = PaymentUi::showProgress();
     QString failure;
     QString message;
     try {
         if (!invoice.invoiceId)
             throw FeesException(QStringLiteral("Invoice ID is missing"));
-        const Json reply = co_await services::FeesService::instance().emailInvoicePdf(*invoice.invoiceId, *address);
+        const Json reply = co_await services::FeesService::instance().emailInvoicePdf(*invoice.invoiceId, address);
         const Json &m = TypeUtil::field(reply, "message");
         if (!m.is_null() && !m.is_string())
             throw FeesException(QStringLiteral("Invalid response format"));
@@ -568,12 +573,13 @@ QCoro::Task<> ParentPaymentDashboard::handleEmailInvoice(PaymentInvoiceModel inv
         failure = QString::fromUtf8(e.what());
     }
     PaymentUi::closeProgress(progress);
-    if (!alive)
-        co_return;
-    if (failure.isNull())
-        PaymentUi::notice(PaymentTexts::text(PayText::Success), message, true, 3000);
-    else
-        PaymentUi::notice(PaymentTexts::text(PayText::Error), PaymentTexts::text(PayText::EmailFailed) + QStringLiteral(": ") + failure, false, 3000);
+    if (page) {
+        if (failure.isNull())
+            PaymentUi::notice(PaymentTexts::text(PayText::Success), message, true, 3000);
+        else
+            PaymentUi::notice(PaymentTexts::text(PayText::Error), PaymentTexts::text(PayText::EmailFailed) + QStringLiteral(": ") + failure, false, 3000);
+    }
+    co_return failure.isNull();
 }
 
 QCoro::Task<> ParentPaymentDashboard::fetchPaymentHistory() {

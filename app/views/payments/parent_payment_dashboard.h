@@ -59,6 +59,8 @@ public:
 
 private:
     static PaymentController *controller();
+    // "Email Invoice"'s write, run while its dialog stays open: true once the invoice was sent.
+    static QCoro::Task<bool> emailInvoice(QPointer<ParentPaymentDashboard> page, PaymentInvoiceModel invoice, QString address);
     QWidget *invoicesTab();
     QWidget *historyTab();
     QWidget *filterSection();
