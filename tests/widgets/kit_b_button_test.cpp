@@ -1,4 +1,5 @@
 // KButton tap rules (debounce, disabled, busy), its look rules, and the smaller buttons.
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "widgets/buttons/k_outlined_button.h"
 #include "widgets/buttons/custom_button.h"
 #include "widgets/kit_env.h"
+#include "widgets/utils/checked_label_room.h"
 #include "test_util.h"
 
 namespace kit_b_button_test {
@@ -123,7 +125,8 @@ TEST(KButton, ALabelFitsWholeAtTheSizeTheButtonAsksFor) {
                           {"Help & Support", 0xe8fd, {}},
                           {"Download the whole statement", 0, {8, 4, 8, 4}},
                           {"Hulp & Ondersteuning", 0, {}},
-                          {"OK", 0, {}}};
+                          {"OK", 0, {}},
+                          {"Generate PDF", 0xe415, {}}}; // a label whose width is not a whole pixel
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         KButton b(QString::fromUtf8(c.text), {.onTap = [] {}, .icon = c.icon, .margin = c.margin});
@@ -205,5 +208,27 @@ TEST(KExpandableFabClass, FansChildrenFromTheCorner) {
     EXPECT_EQ(last->y(), 64);
     three.closeButton()->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return three.progress() <= 0.0; }));
+}
+
+TEST(CheckedLabelRoom, AChipDrawnBoldWhenCheckedHasRoomForItsBoldLabel) {
+    QWidget page; // outlives the buttons placed on it below
+    const QString sheet = QStringLiteral("QPushButton { padding: 4px 14px; } QPushButton:checked { font-weight: 600; }");
+    QPushButton bold(QStringLiteral("Year to Date")); // the label as the checked chip draws it
+    bold.setStyleSheet(QStringLiteral("QPushButton { padding: 4px 14px; font-weight: 600; }"));
+    QPushButton chip(QStringLiteral("Year to Date"));
+    chip.setCheckable(true);
+    chip.setChecked(true);
+    chip.setStyleSheet(sheet);
+    ASSERT_LT(chip.sizeHint().width(), bold.sizeHint().width()); // what cuts the label
+    CheckedLabelRoom::keep(&chip);
+    EXPECT_GE(chip.minimumWidth(), bold.sizeHint().width());
+
+    // A larger font from the page it is placed on: the room grows with it.
+    QFont big = page.font();
+    big.setPixelSize(22);
+    page.setFont(big);
+    bold.setParent(&page);
+    chip.setParent(&page);
+    EXPECT_GE(chip.minimumWidth(), bold.sizeHint().width());
 }
 } // namespace kit_b_button_test

@@ -1,7 +1,9 @@
 #include "widgets/buttons/k_button.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 #include "core/clock.h"
 #include "widgets/kit_env.h"
@@ -126,7 +128,8 @@ QSize KButton::sizeHint() const {
     f.setPixelSize(14);
     f.setWeight(QFont::DemiBold);
     // The label's box is 12 px in from each side of the outline, which is itself 1 px inside.
-    int content = QFontMetrics(f).horizontalAdvance(text()) + 2 * 12 + 2;
+    // Rounded up: the label is elided against its exact (fractional) width.
+    int content = qCeil(QFontMetricsF(f).horizontalAdvance(text())) + 2 * 12 + 2;
     if (m_o.icon)
         content += k_button_detail::kIconSize + 8;
     const int lr = m_o.margin.left() + m_o.margin.right();

@@ -1,0 +1,210 @@
+#pragma once
+// Opens every page of the route table the way the program opens it (by name, through the navigator,
+// its binding run) for a signed-in staff member of a selected school, then the pages other pages
+// open by builder key, and hands each page, settled, to a check.
+#include "backend_test.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSet>
+#include <QTextEdit>
+#include <functional>
+
+#include "bindings/init_controllers.h"
+#include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
+#include "controllers/learners/class_controller.h"
+#include "core/async.h"
+#include "core/di.h"
+#include "nav/auth_middleware.h"
+#include "routes/app_pages.h"
+#include "routes/page_registry.h"
+#include "stores/kv_store.h"
+#include "ui/navigator.h"
+#include "widgets/kit_accessibility.h"
+
+namespace page_tour {
+// Routes not opened, with the reason.
+struct Skip {
+    const char *route;
+    const char *why;
+};
+inline constexpr Skip kSkipped[] = {
+    {"/", "the start-up root: opens the sign-in or the home page at once"},
+    {"/SplashScreen", "restores the session and navigates away at once"},
+};
+
+inline bool skipped(const QString &route) {
+    for (const Skip &s : kSkipped)
+        if (route == QLatin1String(s.route))
+            return true;
+    return false;
+}
+
+// The parts of composite controls belong to their control (a spin box's field, a combo box's
+// editor, a tab bar's scroll arrows).
+inline bool partOfAControl(const QWidget *w) {
+    const QWidget *p = w->parentWidget();
+    return w->objectName().startsWith(QLatin1String("qt_")) || qobject_cast<const QAbstractSpinBox *>(p) ||
+           qobject_cast<const QComboBox *>(p) || (p && p->inherits("QTabBar"));
+}
+
+// Something a person presses or types into.
+inline bool isControl(const QWidget *w) {
+    if (qobject_cast<const QScrollBar *>(w))
+        return false;
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w) ||
+           qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
+           qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
+           qobject_cast<const QAbstractSlider *>(w) || KitAccessibility::isPressable(w);
+}
+
+// "name/Class (parent < grandparent < ...)", enough to find the widget in the page's code.
+inline QString describe(const QWidget *w) {
+    auto one = [](const QWidget *x) {
+        const QString cls = QString::fromLatin1(x->metaObject()->className());
+        return x->objectName().isEmpty() ? cls : x->objectName() + QLatin1Char('/') + cls;
+    };
+    QStringList chain;
+    for (const QWidget *p = w->parentWidget(); p && chain.size() < 4; p = p->parentWidget())
+        chain << one(p);
+    return one(w) + QStringLiteral(" (") + chain.join(QStringLiteral(" < ")) + QLatin1Char(')');
+}
+
+// The arguments a route's own page needs (a map holding the keys its fallback asks for).
+inline RouteArgs argsFor(const RouteEntry &e) {
+    using Need = RouteFallback::Need;
+    if (e.fallback.need != Need::Arguments && e.fallback.need != Need::ArgKeys)
+        return {};
+    Json args = Json::object();
+    for (const QString &k : e.fallback.keys)
+        args[k.toStdString()] = 1;
+    return RouteArgs(args);
+}
+
+class PageTourTest : public BackendTest {
+protected:
+    // The host's size while pages are opened; a fixture sets it before SetUp.
+    QSize hostSize{1100, 800};
+
+    void SetUp() override {
+        BackendTest::SetUp();
+        KitAccessibility::ensureInstalled(); // as the application entry does before it builds anything
+        // Unscripted actions succeed with nothing, so pages show their empty state.
+        backend.setDefaultReply(StandInReply::json(Json{{"success", true}, {"desc", ""}, {"data", Json::array()}}));
+        // The school's books are set up and the class has a subject, so those pages stay.
+        backend.reply("acc_getSetupStatus", Json{{"success", true}, {"setup_completed", true}});
+        backend.reply("getSubjectsFromKlas", Json{{"success", true}, {"data", Json::array({Json{{"Id", 1}, {"Name", "Mathematics"}}})}});
+        HttpService::instance().hooks().token = [] { return KvStore::instance().getString(QStringLiteral("TOKEN")); };
+        setOnline(true);
+        KvStore::instance().setString("TOKEN", kToken);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        initControllers();
+        auto &users = Di::find<UserController>();
+        users.sessionUser.set(UserModel::fromJson(Json{{"ID", "1001"}, {"Name", "Thandi"}, {"Surname", "Mokoena"}}));
+        users.isLoggedIn.set(true);
+        TeachersModel t;
+        t.id = QStringLiteral("2001");
+        t.sid = QStringLiteral("77");
+        t.isNewsEditor = 1;
+        users.teacherRecord.set(t);
+        ChannelsModel school;
+        school.ChannelID = QStringLiteral("77");
+        school.SchoolName = QStringLiteral("Sample School");
+        school.roleId = QStringLiteral("1");
+        school.roleDesc = QStringLiteral("Administrator");
+        school.linkToUser = QStringLiteral("2001");
+        Di::find<ChannelController>().selectedChannel.set(school);
+        ClassesModel cls;
+        cls.id = QStringLiteral("401");
+        Di::find<ClassController>().selectedClass.set(cls);
+
+        useRealNavigator();
+        Navigator::setAnimationsEnabled(false);
+        host.resize(hostSize);
+        Navigator::instance().setHost(&host);
+        installAppRoutes();
+        AuthMiddleware::redirect(QString()); // the start-up redirect has happened
+        host.show();
+    }
+
+    struct Tour {
+        int visited = 0;
+        QStringList notVisited; // "label (why)"
+    };
+
+    // Opens each page once and calls visit(label, page) while it is the current page. A route whose
+    // page falls back to one seen already is not visited twice.
+    Tour visitEveryPage(const std::function<void(const QString &label, QWidget *page)> &visit) {
+        Navigator &nav = Navigator::instance();
+        const QString base = QStringLiteral("/tourBase");
+        // A page below each one, so that pages show their back buttons.
+        fireAndForget(nav.push([] {
+            auto *w = new QWidget;
+            w->setObjectName(QStringLiteral("tourBase"));
+            return w;
+        }), "base");
+        Tour tour;
+        if (!testutil::waitUntil([&] { return nav.currentRoute() == base; })) {
+            tour.notVisited << QStringLiteral("the base page (never shown)");
+            return tour;
+        }
+        QSet<QString> names, tableKeys, seen;
+        const auto open = [&](const QString &label, const std::function<void()> &go) {
+            go();
+            testutil::waitUntil([&] { return nav.currentRoute() != base; }, 500);
+            const RouteCtx *ctx = nav.currentCtx();
+            const QString key = ctx && ctx->entry ? ctx->builderKey : label; // pushed pages have no entry
+            QPointer<QWidget> page = nav.currentPage();
+            if (!seen.contains(key)) {
+                testutil::waitUntil([] { return false; }, 30); // replies come back, the page settles
+                if (!page || page != nav.currentPage())
+                    tour.notVisited << label + QStringLiteral(" (left for ") + nav.currentRoute() + QLatin1Char(')');
+                else if (page->objectName() == QLatin1String("notAvailablePage"))
+                    tour.notVisited << label + QStringLiteral(" (its builder failed)");
+                else {
+                    seen.insert(key);
+                    visit(label, page);
+                }
+            }
+            nav.backUntil(base);
+            QCoreApplication::processEvents();
+        };
+        // Named routes first, then the pages other pages open by builder key.
+        for (const RouteEntry &e : appPages().entries()) {
+            tableKeys.insert(e.builderKey);
+            tableKeys.insert(e.fallback.builderKey);
+            if (names.contains(e.name) || !PageRegistry::has(e.builderKey) || skipped(e.name))
+                continue;
+            names.insert(e.name);
+            QString path = e.name;
+            path.replace(QRegularExpression(QStringLiteral(":[A-Za-z]+")), QStringLiteral("1"));
+            open(e.name, [&] { fireAndForget(nav.toNamed(path, argsFor(e), false), "open"); });
+        }
+        for (const auto &[key, builder] : PageRegistry::snapshotForTests()) {
+            if (tableKeys.contains(key) || skipped(key))
+                continue;
+            open(key, [&, key = key] {
+                fireAndForget(nav.push([key] {
+                    RouteCtx ctx;
+                    ctx.name = key;
+                    ctx.builderKey = key;
+                    ctx.arguments = Json{{"learnerId", "1"}};
+                    return PageRegistry::build(key, ctx);
+                }), "open");
+            });
+        }
+        tour.visited = seen.size();
+        return tour;
+    }
+
+    QWidget host;
+};
+} // namespace page_tour
