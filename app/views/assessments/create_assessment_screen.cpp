@@ -25,6 +25,7 @@
 #include "views/assessments/assessment_ui.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace create_assessment_screen_detail {
@@ -58,7 +59,10 @@ CreateAssessmentScreen::CreateAssessmentScreen(QWidget *parent) : QWidget(parent
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // A page column in a wide window, not fields across it.
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     auto *body = new QWidget();
+    body->setMaximumWidth(KitLayout::maxPageWidth);
     auto *form = new QVBoxLayout(body);
     form->setContentsMargins(16, 16, 16, 16);
     form->setSpacing(8);
@@ -181,6 +185,7 @@ CreateAssessmentScreen::CreateAssessmentScreen(QWidget *parent) : QWidget(parent
     m_create->setAccessibleName(QStringLiteral("Create Assessment"));
     auto *bottom = new QHBoxLayout();
     bottom->setContentsMargins(16, 8, 16, 16);
+    m_create->setMaximumWidth(KitLayout::maxPageWidth - 2 * 16); // as wide as the fields above it
     bottom->addWidget(m_create, 1);
     outer->addLayout(bottom);
 

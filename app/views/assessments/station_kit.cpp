@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "views/assessments/assessment_ui.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace station_kit_detail {
@@ -81,7 +82,9 @@ QScrollArea *StationKit::scrollBody(QVBoxLayout **column, int margin, int spacin
     auto *scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     auto *body = new QWidget;
+    body->setMaximumWidth(KitLayout::maxPageWidth); // a page column in a wide window, not buttons across it
     auto *col = new QVBoxLayout(body);
     col->setContentsMargins(margin, margin, margin, margin);
     col->setSpacing(spacing);

@@ -32,6 +32,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_env.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace teacher_presence_screen_detail {
@@ -179,6 +180,9 @@ TeacherPresenceScreen::TeacherPresenceScreen(Kind kind, QWidget *parent) : QWidg
         auto *scroll = new QScrollArea(this);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
+        // A page column in a wide window, as the teachers' own presence page has.
+        scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        body->setMaximumWidth(KitLayout::maxPageWidth);
         scroll->setWidget(body);
         outer->addWidget(scroll);
     }

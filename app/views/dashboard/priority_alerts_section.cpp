@@ -87,6 +87,7 @@ void PriorityAlertsSection::rebuild() {
         auto *icon = MaterialIcons::label(groupIcon(gi), 22, level.color, card);
         icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px; padding: 4px;")
                                 .arg(KitColors::css(KitColors::withAlpha(level.color, 0.15))));
+        icon->setFixedSize(22 + 2 * 4, 22 + 2 * 4); // the glyph inside its padding, not cut by it
         head->addWidget(icon);
         auto *titles = new QVBoxLayout;
         auto *title = new QLabel(QString::fromUtf8(group.title), card);

@@ -29,6 +29,7 @@
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/checked_label_room.h"
 
 namespace fees_admin_exemptions_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_exemptions"), [](const RouteCtx &) { return new FeesAdminExemptions(); });
@@ -95,6 +96,7 @@ QPushButton *filterChip(const QString &label, const QString &value) {
     b->setStyleSheet(QStringLiteral("QPushButton { background: #EEEEEE; color: #424242; border-radius: 14px; padding: 4px 12px; }"
                                     "QPushButton:checked { background: #BBDEFB; color: #0D47A1; font-weight: 600; }"
                                     "QPushButton:focus { border: 2px solid #0D47A1; }"));
+    CheckedLabelRoom::keep(b); // its label turns bold when checked
     return b;
 }
 } // namespace fees_admin_exemptions_detail

@@ -30,6 +30,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/checked_label_room.h"
 
 namespace fees_bulk_invoice_wizard_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_bulk_invoice_wizard"),
@@ -54,6 +55,7 @@ QPushButton *chipButton(const QString &label) {
     b->setStyleSheet(QStringLiteral("QPushButton { background: #EEEEEE; color: #424242; border-radius: 14px; padding: 4px 14px; }"
                                     "QPushButton:checked { background: #BBDEFB; color: #0D47A1; font-weight: 600; }"
                                     "QPushButton:focus { border: 2px solid #0D47A1; }"));
+    CheckedLabelRoom::keep(b); // its label turns bold when checked
     return b;
 }
 

@@ -21,6 +21,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/checked_label_room.h"
 
 namespace fees_family_accounts_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_family_accounts"), [](const RouteCtx &) { return new FeesFamilyAccountsPage(); });
@@ -97,6 +98,7 @@ FeesFamilyAccountsPage::FeesFamilyAccountsPage(QWidget *parent) : QWidget(parent
         b->setStyleSheet(QStringLiteral("QPushButton { background: #EEEEEE; color: #424242; border-radius: 14px; padding: 4px 14px; }"
                                         "QPushButton:checked { background: #BBDEFB; color: #0D47A1; font-weight: 600; }"
                                         "QPushButton:focus { border: 2px solid #0D47A1; }"));
+        CheckedLabelRoom::keep(b); // its label turns bold when checked
         const QString v = QString::fromLatin1(value);
         connect(b, &QPushButton::clicked, this, [this, v] { setFilter(v); });
         chips->addWidget(b);

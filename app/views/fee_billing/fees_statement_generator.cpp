@@ -21,6 +21,7 @@
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/checked_label_room.h"
 
 namespace fees_statement_generator_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_statement_generator"), [](const RouteCtx &) { return new FeesStatementGenerator(); });
@@ -103,6 +104,7 @@ FeesStatementGenerator::FeesStatementGenerator(QWidget *parent) : QWidget(parent
         b->setStyleSheet(QStringLiteral("QPushButton { background: #EEEEEE; color: #424242; border-radius: 14px; padding: 4px 14px; }"
                                         "QPushButton:checked { background: #BBDEFB; color: #0D47A1; font-weight: 600; }"
                                         "QPushButton:focus { border: 2px solid #0D47A1; }"));
+        CheckedLabelRoom::keep(b); // its label turns bold when checked
         const QString key = QString::fromLatin1(p.key);
         connect(b, &QPushButton::clicked, this, [this, key] { applyPreset(key); });
         flow->addWidget(b);

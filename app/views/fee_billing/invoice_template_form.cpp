@@ -22,6 +22,7 @@
 #include "widgets/input/k_switch.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
+#include "widgets/utils/checked_label_room.h"
 
 namespace invoice_template_form_detail {
 KTextField *field(const QString &label, const QString &hint, KInputKind kind, const QString &text, const QString &objectName,
@@ -95,6 +96,7 @@ InvoiceTemplateForm::InvoiceTemplateForm(std::optional<InvoiceTemplate> editing,
         b->setStyleSheet(QStringLiteral("QPushButton { background: #EEEEEE; color: #424242; border-radius: 14px; padding: 4px 12px; }"
                                         "QPushButton:checked { background: #BBDEFB; color: #0D47A1; font-weight: 600; }"
                                         "QPushButton:focus { border: 2px solid #0D47A1; }"));
+        CheckedLabelRoom::keep(b); // its label turns bold when checked
         connect(b, &QPushButton::clicked, this, [this, label](bool on) { setGradeSelected(label, on); });
         flow->addWidget(b);
         m_gradeChips << b;

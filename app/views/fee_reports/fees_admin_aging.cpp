@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@
 #include "views/fee_reports/fee_card_list.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace fees_admin_aging_detail {
@@ -141,7 +143,19 @@ FeesAdminAging::FeesAdminAging(QWidget *parent) : QWidget(parent) {
         col->addWidget(b);
     }
     col->addStretch(1);
-    m_stack->addWidget(summary);
+    // The summary scrolls in a small window and keeps to the page column in a wide one.
+    summary->setMaximumWidth(KitLayout::maxPageWidth);
+    auto *summaryScroll = new QScrollArea();
+    summaryScroll->setObjectName(QStringLiteral("agingSummaryScroll"));
+    summaryScroll->setFrameShape(QFrame::NoFrame);
+    summaryScroll->setWidgetResizable(true);
+    summaryScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *summaryHolder = new QWidget();
+    auto *sh = new QHBoxLayout(summaryHolder);
+    sh->setContentsMargins(0, 0, 0, 0);
+    sh->addWidget(summary);
+    summaryScroll->setWidget(summaryHolder);
+    m_stack->addWidget(summaryScroll);
 
     // The bucket view.
     auto *bucket = new QWidget();

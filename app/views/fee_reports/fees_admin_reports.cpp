@@ -168,7 +168,8 @@ FeesAdminReports::FeesAdminReports(QWidget *parent) : QWidget(parent) {
     QFont italic = m_empty->font();
     italic.setItalic(true);
     m_empty->setFont(italic);
-    el->addWidget(m_empty, 0, Qt::AlignCenter);
+    m_empty->setAlignment(Qt::AlignCenter);
+    el->addWidget(m_empty); // across the card: centred by the layout, its wrapped second line was cut
     m_content->addWidget(empty);
     m_list = new FeeCardList();
     m_list->setObjectName(QStringLiteral("reportRows"));

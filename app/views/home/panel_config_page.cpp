@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <exception>
@@ -79,11 +80,19 @@ PanelConfigPage::PanelConfigPage(QWidget *parent) : QWidget(parent) {
     m_tabs = new KTabController(int(panelRoles().size()), 0, this);
     QList<KTabEntry> entries;
     for (const auto &role : panelRoles()) {
+        // Twenty switches are taller than a small window: each tab's list scrolls.
+        auto *scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("panelScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         auto *page = new QWidget;
         auto *l = new QVBoxLayout(page);
         l->setContentsMargins(8, 8, 8, 8);
         m_lists.append(l);
-        entries.append(KTabEntry{role.second, page});
+        scroll->setWidget(page);
+        entries.append(KTabEntry{role.second, scroll});
     }
     CustomAppBarOptions o;
     o.topTabs = entries;
@@ -202,7 +211,8 @@ void PanelConfigPage::rebuild() {
                                    QString::fromLatin1(it.text));
             sw->setObjectName(QStringLiteral("panelSwitch_%1_%2").arg(role).arg(itemName));
             sw->setAccessibleName(QString::fromLatin1(it.text));
-            row->addWidget(sw, 1);
+            row->addWidget(sw);
+            row->addStretch(1); // the switch beside its icon, not adrift in a wide row
             card->addLayout(row);
         }
         closeGroup();

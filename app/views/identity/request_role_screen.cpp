@@ -1,5 +1,6 @@
 #include "request_role_screen.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -23,6 +24,8 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
 
 namespace request_role_screen_detail {
 const PageRegistry::Add requestPage(QStringLiteral("/requestRole"), [](const RouteCtx &) { return new RequestRolePage(); });
@@ -305,7 +308,13 @@ OnboardingRequestRole::OnboardingRequestRole(QWidget *parent) : QWidget(parent) 
         u->isFromOnboarding.set(true);
     auto *c = channels();
     const auto school = c ? c->selectedChannel.get() : ChannelsModel();
-    auto *l = new QVBoxLayout(this);
+    // A page column in a wide window, not buttons across the whole screen.
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *column = new QWidget(this);
+    column->setMaximumWidth(KitLayout::maxPageWidth);
+    outer->addWidget(column);
+    auto *l = new QVBoxLayout(column);
     l->setContentsMargins(24, 24, 24, 24);
     l->addWidget(text(QStringLiteral("Welcome to ") + school.SchoolName, QStringLiteral("font-weight: 700; font-size: 24px;")));
     l->addWidget(text(QStringLiteral("Complete you account setup with your role selection")));
@@ -318,9 +327,16 @@ OnboardingRequestRole::OnboardingRequestRole(QWidget *parent) : QWidget(parent) 
     l->addWidget(m_block);
     l->addWidget(text(QStringLiteral("WRONG SCHOOL?"), QStringLiteral("font-weight: 600; qproperty-alignment: AlignCenter;")));
     const QString sid = school.ChannelID;
-    auto *leave = button(QStringLiteral("Leave this school and go back"), 0x00000000, QStringLiteral("leaveSchool"), [sid] {
-        fireAndForget(request_role_screen_detail::leaveSchool(sid), "leave school");
-    });
-    l->addWidget(leave);
+    // A small red text button with a back arrow.
+    KButtonOptions leaveLook;
+    leaveLook.color = Qt::transparent;
+    leaveLook.textColor = QColor::fromRgba(0xFFD32F2F);
+    leaveLook.icon = MaterialIcons::arrowBack;
+    leaveLook.height = 32;
+    leaveLook.onTap = [sid] { fireAndForget(request_role_screen_detail::leaveSchool(sid), "leave school"); };
+    auto *leave = new KButton(QStringLiteral("Leave this school and go back"), leaveLook);
+    leave->setObjectName(QStringLiteral("leaveSchool"));
+    leave->setAccessibleName(leave->text());
+    l->addWidget(leave, 0, Qt::AlignHCenter);
     l->addStretch();
 }

@@ -39,6 +39,12 @@ QLabel *label(const QString &text, const QString &style, const char *name = null
         l->setObjectName(QString::fromLatin1(name));
     return l;
 }
+// A sentence across the body, centred. Word-wrapped labels placed by the layout's own centring get
+// the height of one line for the width of two, and the second line is cut.
+QLabel *centred(QLabel *l) {
+    l->setAlignment(Qt::AlignHCenter);
+    return l;
+}
 
 QString orDash(const std::optional<QString> &v) { return v && !v->isEmpty() ? *v : QStringLiteral("-"); }
 
@@ -271,7 +277,7 @@ void MarksAuditLogPage::render() {
     if (m_c.message.get()) {
         m_contentText = *m_c.message.get();
         m_contentLayout->addWidget(MaterialIcons::label(0xe000, 40, QColor(0xC6, 0x28, 0x28)), 0, Qt::AlignHCenter);
-        m_contentLayout->addWidget(label(m_contentText, QStringLiteral("color: #C62828;"), "auditMessage"), 0, Qt::AlignHCenter);
+        m_contentLayout->addWidget(centred(label(m_contentText, QStringLiteral("color: #C62828;"), "auditMessage")));
         auto *retry = new QPushButton(QStringLiteral("Retry"));
         retry->setObjectName(QStringLiteral("auditRetry"));
         retry->setAccessibleName(QStringLiteral("Retry"));
@@ -284,11 +290,10 @@ void MarksAuditLogPage::render() {
     if (shown.isEmpty()) {
         m_contentText = QStringLiteral("No audit entries found");
         m_contentLayout->addWidget(MaterialIcons::label(0xe889, 40, QColor(0x9E, 0x9E, 0x9E)), 0, Qt::AlignHCenter);
-        m_contentLayout->addWidget(label(m_contentText, QStringLiteral("color: #616161;"), "auditEmpty"), 0, Qt::AlignHCenter);
+        m_contentLayout->addWidget(centred(label(m_contentText, QStringLiteral("color: #616161;"), "auditEmpty")));
         if (m_c.hasActiveFilters()) {
             m_contentText += QStringLiteral("\nTry adjusting your filters");
-            m_contentLayout->addWidget(label(QStringLiteral("Try adjusting your filters"), QStringLiteral("color: #9E9E9E;")), 0,
-                                       Qt::AlignHCenter);
+            m_contentLayout->addWidget(centred(label(QStringLiteral("Try adjusting your filters"), QStringLiteral("color: #9E9E9E;"))));
         }
         return;
     }
@@ -303,7 +308,7 @@ void MarksAuditLogPage::render() {
     if (m_c.hasMore.get() || m_c.loadingMore.get()) {
         if (m_c.loadingMore.get()) {
             m_pagingText = QStringLiteral("Loading more...");
-            m_contentLayout->addWidget(label(m_pagingText, QStringLiteral("color: #616161;")), 0, Qt::AlignHCenter);
+            m_contentLayout->addWidget(centred(label(m_pagingText, QStringLiteral("color: #616161;"))));
         } else {
             m_pagingText = QStringLiteral("Load More  (%1 of %2)").arg(loaded).arg(total);
             auto *more = new QPushButton(m_pagingText);
@@ -315,8 +320,7 @@ void MarksAuditLogPage::render() {
         }
     } else if (loaded > 0) {
         m_pagingText = QStringLiteral("All %1 entries loaded").arg(total);
-        m_contentLayout->addWidget(label(m_pagingText, QStringLiteral("font-style: italic; color: #9E9E9E; font-size: 12px;")), 0,
-                                   Qt::AlignHCenter);
+        m_contentLayout->addWidget(centred(label(m_pagingText, QStringLiteral("font-style: italic; color: #9E9E9E; font-size: 12px;"))));
     }
 }
 

@@ -48,6 +48,12 @@ QLabel *label(const QString &text, const QString &style, const char *name = null
         l->setObjectName(QString::fromLatin1(name));
     return l;
 }
+// A sentence across the body, centred. Word-wrapped labels placed by the layout's own centring get
+// the height of one line for the width of two, and the second line is cut.
+QLabel *centred(QLabel *l) {
+    l->setAlignment(Qt::AlignHCenter);
+    return l;
+}
 QString hex(const QColor &c) { return c.name(QColor::HexRgb); }
 QWidget *card(const char *name, const QString &background = QStringLiteral("white")) {
     auto *w = new QWidget();
@@ -166,8 +172,7 @@ void ReportCardPage::render() {
         m_state = QStringLiteral("empty");
         m_body->addStretch(1);
         m_body->addWidget(MaterialIcons::label(0xe80c, 48, QColor(0x94A3B8)), 0, Qt::AlignHCenter);
-        m_body->addWidget(label(QStringLiteral("No report card data found."), QStringLiteral("color: #475569;"), "reportCardEmpty"), 0,
-                          Qt::AlignHCenter);
+        m_body->addWidget(centred(label(QStringLiteral("No report card data found."), QStringLiteral("color: #475569;"), "reportCardEmpty")));
         m_body->addWidget(tryAgain(m_c), 0, Qt::AlignHCenter);
         m_body->addStretch(2);
         return;
@@ -233,9 +238,8 @@ void ReportCardPage::render() {
     if (!report || report->terms.isEmpty()) {
         m_state = QStringLiteral("noData");
         m_body->addWidget(MaterialIcons::label(0xe878, 44, QColor(0x94A3B8)), 0, Qt::AlignHCenter);
-        m_body->addWidget(label(QStringLiteral("No report card data for ") + m_c->selectedYear.get() + QLatin1Char('.'),
-                                QStringLiteral("color: #475569;"), "reportCardNoData"),
-                          0, Qt::AlignHCenter);
+        m_body->addWidget(centred(label(QStringLiteral("No report card data for ") + m_c->selectedYear.get() + QLatin1Char('.'),
+                                        QStringLiteral("color: #475569;"), "reportCardNoData")));
         m_body->addWidget(tryAgain(m_c), 0, Qt::AlignHCenter);
         m_body->addStretch(1);
         return;
@@ -244,10 +248,8 @@ void ReportCardPage::render() {
     if (released.isEmpty()) {
         m_state = QStringLiteral("notReleased");
         m_body->addWidget(MaterialIcons::label(0xe897, 44, QColor(0x94A3B8)), 0, Qt::AlignHCenter);
-        m_body->addWidget(label(QStringLiteral("Not yet released"), QStringLiteral("font-weight: 700; color: #0F172A;"), "reportCardNotReleased"), 0,
-                          Qt::AlignHCenter);
-        m_body->addWidget(label(QStringLiteral("The school hasn't released this term's report card yet."), QStringLiteral("color: #475569;")), 0,
-                          Qt::AlignHCenter);
+        m_body->addWidget(centred(label(QStringLiteral("Not yet released"), QStringLiteral("font-weight: 700; color: #0F172A;"), "reportCardNotReleased")));
+        m_body->addWidget(centred(label(QStringLiteral("The school hasn't released this term's report card yet."), QStringLiteral("color: #475569;"))));
         m_body->addStretch(1);
         return;
     }

@@ -61,7 +61,9 @@ AddNotesPageImproved::AddNotesPageImproved(QWidget *parent) : QWidget(parent) {
 
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     auto *body = new QWidget;
+    body->setMaximumWidth(1200); // as the note editor: fields no wider than a page column
     auto *bl = new QVBoxLayout(body);
     bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Category")));
     m_categoryBox = new KDropDown(NoteRules::categories(), [this](const QString &v) { m_category = v; }, m_category);

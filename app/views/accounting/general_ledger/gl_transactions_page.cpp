@@ -67,7 +67,9 @@ GLTransactionsPage::GLTransactionsPage(const Json &arguments, QWidget *parent) :
     m_account = new QComboBox();
     m_account->setObjectName(QStringLiteral("glAccount"));
     m_account->setAccessibleName(QStringLiteral("Account"));
-    m_account->setMinimumWidth(300);
+    // 300 wide where there is room, narrower before the filter row runs off a small window.
+    m_account->setMinimumWidth(200);
+    m_account->setMaximumWidth(300);
     connect(m_account, &QComboBox::activated, this, [self](int index) {
         if (!self)
             return;
@@ -77,7 +79,7 @@ GLTransactionsPage::GLTransactionsPage(const Json &arguments, QWidget *parent) :
     auto *accountCol = new QVBoxLayout();
     accountCol->addWidget(AccountingUi::text(QStringLiteral("Account"), 12, 500, QColor(0xFF616161)));
     accountCol->addWidget(m_account);
-    row->addLayout(accountCol);
+    row->addLayout(accountCol, 1);
     m_fromButton = AccountingUi::dateButton(QStringLiteral("From Date"), QStringLiteral("glFromDate"));
     m_toButton = AccountingUi::dateButton(QStringLiteral("To Date"), QStringLiteral("glToDate"));
     const auto pickInto = [](QPointer<GLTransactionsPage> page, bool from) -> QCoro::Task<> {
