@@ -1,12 +1,15 @@
 // Every page of the route table, opened the way the program opens it (by name, through the
 // navigator, its binding run) for a signed-in staff member of a selected school: each control a
-// person can press or type into that a screen reader would reach without a name is listed.
+// person can press or type into that a screen reader would reach without a name is listed, with
+// what the shared audit finds (an icon read out, a tappable part the keyboard cannot reach, a
+// container in the Tab order).
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <iostream>
 
+#include "accessibility_audit.h"
 #include "page_tour.h"
 
 namespace page_accessibility_test {
@@ -41,6 +44,8 @@ TEST_F(PageAccessibilityTest, EveryControlOfEveryPageHasAName) {
     const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
         for (const QString &o : unnamedControls(page))
             offenders << label + QStringLiteral(": ") + o;
+        for (const QString &o : testutil::accessibilityProblems(page))
+            offenders << label + QStringLiteral(" (audit): ") + o;
     });
     std::cout << "Pages audited: " << tour.visited << " in " << clock.elapsed() << " ms; skipped: "
               << std::size(page_tour::kSkipped) << "\n";

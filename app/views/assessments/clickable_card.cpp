@@ -3,11 +3,16 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "widgets/kit_accessibility.h"
+
 ClickableCard::ClickableCard(std::function<void()> onPress, QWidget *parent) : QFrame(parent), m_onPress(std::move(onPress)) {
     setAttribute(Qt::WA_StyledBackground, true);
     setFocusPolicy(m_onPress ? Qt::StrongFocus : Qt::NoFocus);
-    if (m_onPress)
+    if (m_onPress) {
         setCursor(Qt::PointingHandCursor);
+        // A button to assistive technology, with its press action (Enter and Space run it too).
+        KitAccessibility::setPressable(this, [this] { press(); });
+    }
 }
 
 void ClickableCard::press() {

@@ -1,6 +1,7 @@
 #include "widgets/colors/k_color_picker.h"
 
 #include <QColorDialog>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace k_color_picker_detail {
@@ -37,6 +38,10 @@ KColorPicker::KColorPicker(const QColor &initial, QWidget *parent) : QWidget(par
     m_dialog->setOptions(QColorDialog::ShowAlphaChannel | QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
     m_dialog->setObjectName(QStringLiteral("colorPicker"));
     m_dialog->setAccessibleName(QStringLiteral("Colour"));
+    // The dialog's colour grids are named by the labels over them ("Basic colors", "Custom colors").
+    for (QLabel *label : m_dialog->findChildren<QLabel *>())
+        if (QWidget *grid = label->buddy(); grid && grid->inherits("QWellArray") && grid->accessibleName().isEmpty())
+            grid->setAccessibleName(label->text().remove(QLatin1Char('&')));
     l->addWidget(m_dialog);
     connect(m_dialog, &QColorDialog::currentColorChanged, this, &KColorPicker::colorChanged);
 }

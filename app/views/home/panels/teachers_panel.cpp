@@ -37,6 +37,7 @@
 #include "views/notes/class_notes_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/k_network_fade_image.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_env.h"
 #include "widgets/style/material_icons.h"
 
@@ -419,7 +420,9 @@ void TeachersPanel::rebuildDetails() {
     if (m_defaultPhoto) {
         auto *badge = new QToolButton(photoBox);
         badge->setObjectName(QStringLiteral("teacherPhotoBadge"));
-        badge->setAccessibleName(QStringLiteral("Replace the profile photo"));
+        // The whole header is the control (below); the badge only shows where to tap.
+        KitAccessibility::setDecorative(badge);
+        badge->setFocusPolicy(Qt::NoFocus);
         badge->setFont(MaterialIcons::font(14));
         badge->setText(MaterialIcons::glyph(MaterialIcons::byName(QStringLiteral("camera_alt"))));
         badge->setFixedSize(22, 22);
@@ -428,6 +431,8 @@ void TeachersPanel::rebuildDetails() {
         connect(badge, &QToolButton::clicked, this, &TeachersPanel::onPhotoTapped);
         head->setCursor(Qt::PointingHandCursor);
         head->installEventFilter(this);
+        head->setAccessibleName(QStringLiteral("Replace the profile photo"));
+        KitAccessibility::setPressable(head, [this] { onPhotoTapped(); });
     }
     m_detailsLayout->addWidget(head);
     m_presence->setText(PresenceController::ensure().getPresenceMessage());
