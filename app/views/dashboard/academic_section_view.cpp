@@ -176,8 +176,6 @@ QWidget *AcademicSectionView::categories() {
                                                               QStringLiteral("category learners"));
                                             })
                                                    : nullptr);
-        if (!active)
-            card->setFocusPolicy(Qt::NoFocus);
         card->setProperty("tappable", active);
         card->setProperty("category", title);
         card->setStyleSheet(QStringLiteral("QPushButton#categoryCard { background: %1; border: 1px solid %2; border-radius: 10px; }"
@@ -186,11 +184,14 @@ QWidget *AcademicSectionView::categories() {
                                      color.name()));
         delete card->layout();
         auto *v = new QVBoxLayout(card);
-        v->addWidget(DashboardParts::passive(MaterialIcons::label(DashboardParts::icon(cat.icon), 24, color, card)), 0, Qt::AlignHCenter);
+        // Colours named outright, so a card that leads nowhere (disabled) is not greyed out.
+        auto *glyph = DashboardParts::passive(MaterialIcons::label(DashboardParts::icon(cat.icon), 24, color, card));
+        glyph->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+        v->addWidget(glyph, 0, Qt::AlignHCenter);
         auto *n = DashboardParts::passive(DashboardParts::bigNumber(QString::number(count), color, card, QStringLiteral("categoryCount")));
         n->setAlignment(Qt::AlignCenter);
         v->addWidget(n);
-        auto *t = DashboardParts::passive(DashboardParts::text(title, card, QStringLiteral("font-weight: 600;")));
+        auto *t = DashboardParts::passive(DashboardParts::text(title, card, QStringLiteral("font-weight: 600; color: #212121;")));
         t->setAlignment(Qt::AlignCenter);
         v->addWidget(t);
         auto *cap = DashboardParts::passive(DashboardParts::text(QString::fromUtf8(cat.caption), card, QStringLiteral("color: #757575; font-size: 11px;")));
@@ -204,6 +205,8 @@ QWidget *AcademicSectionView::categories() {
             v->addWidget(hint);
         }
         card->setMinimumHeight(v->sizeHint().height());
+        if (!active)
+            DashboardParts::leadsNowhere(card); // once styled and filled, so its parts keep their colours
         h->addWidget(card, 1);
     }
     return row;

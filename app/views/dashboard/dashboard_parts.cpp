@@ -84,14 +84,22 @@ QPushButton *tapRow(QWidget *parent, const QString &objectName, const QString &a
     return row;
 }
 
+void leadsNowhere(QPushButton *row) {
+    QPalette p = row->palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role)
+        p.setColor(QPalette::Disabled, QPalette::ColorRole(role), p.color(QPalette::Active, QPalette::ColorRole(role)));
+    row->setPalette(p);
+    row->setEnabled(false);
+    row->setFocusPolicy(Qt::NoFocus);
+    row->setCursor(Qt::ArrowCursor);
+}
+
 QPushButton *dotRow(QWidget *parent, const QString &objectName, const QString &label, const QString &value,
                     const QColor &color, bool tappable, std::function<void()> onTap) {
     // A row that leads nowhere keeps its colours (it is not greyed out) but takes no focus or tap.
     auto *row = tapRow(parent, objectName, label + QStringLiteral(": ") + value, true, tappable ? std::move(onTap) : nullptr);
-    if (!tappable) {
-        row->setFocusPolicy(Qt::NoFocus);
-        row->setCursor(Qt::ArrowCursor);
-    }
+    if (!tappable)
+        leadsNowhere(row);
     auto *layout = static_cast<QHBoxLayout *>(row->layout());
     auto *dot = passive(new QLabel(row));
     dot->setFixedSize(10, 10);

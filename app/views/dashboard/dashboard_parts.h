@@ -30,6 +30,9 @@ char16_t icon(const char *name);
 // horizontal layout and should be passive.
 QPushButton *tapRow(QWidget *parent, const QString &objectName, const QString &accessibleName, bool active,
                     std::function<void()> onTap);
+// A row or card that leads nowhere: it takes no tap or focus and is no button to a screen reader,
+// yet keeps its colours (it is not greyed out).
+void leadsNowhere(QPushButton *row);
 // Dot, label, value in bold in the colour, and a chevron when tappable.
 QPushButton *dotRow(QWidget *parent, const QString &objectName, const QString &label, const QString &value,
                     const QColor &color, bool tappable = false, std::function<void()> onTap = {});
