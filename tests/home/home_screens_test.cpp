@@ -27,6 +27,7 @@
 #include "views/home/menu_options.h"
 #include "views/home/panel_config_page.h"
 #include "views/home/take_picture_screen.h"
+#include "widgets/builders/custom_app_bar.h"
 #include "widgets/cards/k_menu_icons.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/input/k_switch.h"
@@ -293,6 +294,27 @@ TEST_F(HomeScreensTest, DrawerListsEntriesByNameAndOpensGroups) {
     c.menuList.set({});
     c.update();
     EXPECT_TRUE(testutil::waitUntil([&list] { return list.entryTexts().isEmpty(); }));
+}
+
+TEST_F(HomeScreensTest, MenuPageOfAnEntryWithoutANameKeepsItsTitleRowAndBackButton) {
+    auto &c = enter("1");
+    auto *all = open<MenuOptions>("/MenuOptionsIcons");
+    ASSERT_TRUE(all);
+    auto *named = all->findChild<CustomAppBar *>();
+    ASSERT_TRUE(named && named->headerBlock());
+    const int usual = named->headerBlock()->height();
+
+    MenuModel unnamed = c.menuList.get()[0];
+    unnamed.Naam = QString();
+    c.currentMenu.set(unnamed);
+    auto *page = open<MenuOptions>("/MenuOptions");
+    ASSERT_TRUE(page);
+    auto *frame = page->findChild<CustomAppBar *>();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(frame->titleRow());
+    ASSERT_TRUE(frame->leftButton());
+    EXPECT_TRUE(frame->leftButton()->isVisible());
+    EXPECT_EQ(frame->headerBlock()->height(), usual);
 }
 
 TEST_F(HomeScreensTest, CameraPageSaysItIsNotAvailable) {

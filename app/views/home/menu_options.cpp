@@ -257,6 +257,7 @@ MenuOptions::MenuOptions(bool allMenus, bool embedded, QWidget *parent)
         if (!m_allMenus) {
             auto *c = channels();
             title = c ? c->currentMenu.get().Naam : QString();
+            o.keepTitleRow = true; // an entry without a name still leaves a way back
         }
         outer->addWidget(new CustomAppBar(title, std::move(o), this));
     }

@@ -188,7 +188,7 @@ void CustomAppBar::buildHeader() {
     if (auto *updates = PageFrameEnv::hooks().frameUpdates)
         connect(updates, &Notifier::changed, this, [this] { m_busy->setActive(KitEnv::busyFlag().get()); });
 
-    if (!m_titleText.isEmpty()) {
+    if (!m_titleText.isEmpty() || m_o.keepTitleRow) {
         m_titleRow = new QWidget(header);
         m_titleRow->setObjectName(QStringLiteral("appBarTitleRow"));
         auto *row = new QHBoxLayout(m_titleRow);

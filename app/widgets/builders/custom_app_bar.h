@@ -33,6 +33,7 @@ struct CustomAppBarOptions {
     QWidget *floatingActionButton = nullptr;
     Qt::Alignment alignBody = Qt::AlignTop | Qt::AlignHCenter;
     bool compactMode = false;
+    bool keepTitleRow = false;                 // an empty title still gets the title row (back button, settings menu)
 };
 
 class CustomAppBar : public QWidget {
