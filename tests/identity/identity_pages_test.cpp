@@ -19,6 +19,7 @@
 #include "core/async.h"
 #include "nav/auth_middleware.h"
 #include "routes/app_pages.h"
+#include "services/settings/version_manager.h"
 #include "ui/navigator.h"
 #include "views/identity/complete_parent_profile.h"
 #include "views/identity/edit_user.h"
@@ -340,6 +341,16 @@ TEST_F(IdentityPagesTest, ProfileShowsTheParentTabOnlyToParentsAndChecksTheField
     EXPECT_EQ(backend.last("parentSelfUpdate")->field("Cell"), "0831234567");
     EXPECT_TRUE(toastTexts().contains("Success: Your changes have been submitted for review"));
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/home"; }));
+}
+
+TEST_F(IdentityPagesTest, ProfileVersionLineShowsTheAppVersion) {
+    auto *page = open<MyProfile>("/myProfile");
+    ASSERT_TRUE(page);
+    const QString version = await(VersionManager::getVersion());
+    ASSERT_FALSE(version.isEmpty());
+    auto *line = page->findChild<QLabel *>("versionLine");
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(testutil::waitUntil([&] { return line->text() == "V " + version; })) << line->text().toStdString();
 }
 
 TEST_F(IdentityPagesTest, LinkCodePopUpShowsTheUserIdAsQr) {

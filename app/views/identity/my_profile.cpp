@@ -1,7 +1,6 @@
 #include "my_profile.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +20,7 @@
 #include "plugins/plugins.h"
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
+#include "services/settings/version_manager.h"
 #include "views/identity/identity_snacks.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_tab_controller.h"
@@ -54,6 +54,12 @@ KButton *button(const QString &text, quint32 argb, const QString &name, std::fun
 QString roleId() {
     auto *c = Di::tryFind<ChannelController>();
     return c ? c->selectedChannel.get().roleId : QString();
+}
+// The version line: "V " and the app version once it is known, nothing before.
+QCoro::Task<> showVersion(QPointer<QLabel> line) {
+    const QString version = co_await VersionManager::getVersion();
+    if (line)
+        line->setText(QStringLiteral("V ") + version);
 }
 QWidget *row(const QString &title, const QString &subtitle, QWidget *trailing) {
     auto *w = new QWidget;
@@ -186,9 +192,10 @@ QWidget *MyProfile::accountTab() {
     msl->addLayout(mst, 1);
     msl->addWidget(m_msButton);
     l->addWidget(ms);
-    auto *version = new QLabel(QStringLiteral("V ") + QCoreApplication::applicationVersion());
+    auto *version = new QLabel;
     version->setObjectName(QStringLiteral("versionLine"));
     l->addWidget(version);
+    fireAndForget(showVersion(version), "versionLine");
     l->addWidget(button(QStringLiteral("Check for Updates"), 0xFF57607A, QStringLiteral("checkUpdates"),
                         [this] { fireAndForget(checkForUpdates(), "checkForUpdates"); }));
     const bool learner = roleId() == QLatin1String("4");
