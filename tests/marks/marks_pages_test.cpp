@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <cstdlib>
 #include <functional>
 
 #include "accessibility_audit.h"
@@ -29,6 +30,7 @@
 #include "views/marks/task_management_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 
 namespace marks_pages_test_detail {
 Json subject(int id, int subjectId, const char *name, int grade = 10, int custom = 0) {
@@ -440,6 +442,29 @@ TEST_F(MarksPagesTest, MarkSetupTicksTheClassSubjectsAndDoneKeepsThem) {
     backend.reply("addSubjectToVak", Json{{"success", true}});
     await(page->done());
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<MarksPage *>(Navigator::instance().currentPage()) != nullptr; }));
+}
+
+// In a wide window the controls keep to the page column, centred, instead of spanning the window.
+TEST_F(MarksPagesTest, CaptureAndSetupKeepToThePageColumnInAWideWindow) {
+    const auto inColumn = [](QWidget *page, const char *name) {
+        page->resize(1920, 1080);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        auto *w = page->findChild<QWidget *>(QString::fromLatin1(name));
+        if (!w || !w->isVisible())
+            return testing::AssertionFailure() << name << " not shown";
+        const int left = w->mapTo(page, QPoint(0, 0)).x(), right = page->width() - left - w->width();
+        if (w->width() > KitLayout::maxPageWidth || std::abs(left - right) > 1)
+            return testing::AssertionFailure() << name << " spans x " << left << "+" << w->width();
+        return testing::AssertionSuccess();
+    };
+    auto capture = openCapture();
+    EXPECT_TRUE(inColumn(capture.get(), "marksSave"));
+    EXPECT_TRUE(inColumn(capture.get(), "marksList"));
+    MarkSetupPage setup(Json{{"className", "10A"}});
+    setup.show();
+    EXPECT_TRUE(inColumn(&setup, "markSetupDone"));
+    EXPECT_TRUE(inColumn(&setup, "markSetupGrade"));
 }
 
 TEST_F(MarksPagesTest, TaskManagementAddsEditsAndDeletesWithRefusals) {

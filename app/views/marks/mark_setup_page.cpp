@@ -23,6 +23,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace mark_setup_page_detail {
@@ -64,7 +65,10 @@ MarkSetupPage::MarkSetupPage(Json args, QWidget *parent) : QWidget(parent), m_ar
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // A page column in a wide window, not fields across it.
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     auto *body = new QWidget();
+    body->setMaximumWidth(KitLayout::maxPageWidth);
     auto *col = new QVBoxLayout(body);
     col->setContentsMargins(16, 12, 16, 12);
     col->setSpacing(10);
@@ -130,6 +134,7 @@ MarkSetupPage::MarkSetupPage(Json args, QWidget *parent) : QWidget(parent), m_ar
     m_done->setAccessibleName(QStringLiteral("Done"));
     auto *bottom = new QHBoxLayout();
     bottom->setContentsMargins(16, 8, 16, 12);
+    m_done->setMaximumWidth(KitLayout::maxPageWidth - 2 * 16); // as wide as the fields above it
     bottom->addWidget(m_done, 1);
     outer->addLayout(bottom);
 

@@ -37,6 +37,7 @@
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace marks_v2_page_detail {
@@ -126,6 +127,16 @@ void MarksV2Page::build() {
     connect(history, &QToolButton::clicked, this, [this] { openHistory(); });
     m_bar = new PlainAppBar(MarksTexts::loading(), true, {history}, this);
     outer->addWidget(m_bar);
+    // Below the bar, a page column in a wide window, not the grid and the button across it.
+    auto *column = new QWidget(this);
+    column->setMaximumWidth(KitLayout::maxPageWidth);
+    auto *centre = new QHBoxLayout();
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(column);
+    outer->addLayout(centre, 1);
+    auto *body = new QVBoxLayout(column);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
 
     m_tabs = new QTabBar(this);
     m_tabs->setObjectName(QStringLiteral("marksSubjectTabs"));
@@ -140,14 +151,14 @@ void MarksV2Page::build() {
         if (i >= 0 && i != m_subject && !m_loading) // keyboard moves
             fireAndForget(getSubjectCriteria(i), QStringLiteral("marks subject tab"));
     });
-    outer->addWidget(m_tabs);
+    body->addWidget(m_tabs);
 
     m_loadingBox = new QWidget(this);
     auto *lb = new QVBoxLayout(m_loadingBox);
     lb->addStretch();
     lb->addWidget(new LoadingIndicator(36), 0, Qt::AlignCenter);
     lb->addStretch();
-    outer->addWidget(m_loadingBox, 1);
+    body->addWidget(m_loadingBox, 1);
 
     m_content = new QWidget(this);
     auto *cl = new QVBoxLayout(m_content);
@@ -167,7 +178,7 @@ void MarksV2Page::build() {
     m_grid->setGridModel(m_model);
     connect(m_model, &MarksGridModel::markEdited, this, [this] { updateSelectedCard(); });
     cl->addWidget(m_grid, 1);
-    outer->addWidget(m_content, 1);
+    body->addWidget(m_content, 1);
 
     KButtonOptions o;
     o.onTap = [this] {
@@ -182,7 +193,7 @@ void MarksV2Page::build() {
     auto *bottom = new QHBoxLayout();
     bottom->setContentsMargins(12, 8, 12, 12);
     bottom->addWidget(m_save, 1);
-    outer->addLayout(bottom);
+    body->addLayout(bottom);
 }
 
 QString MarksV2Page::termLabel(int index) const {

@@ -14,6 +14,7 @@
 #include "views/marks/marks_dialog.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/checked_label_room.h"
 
 namespace task_management_page_detail {
 QLabel *text(const QString &s, const QString &style, const char *name = nullptr) {
@@ -120,6 +121,7 @@ void TaskManagementPage::render() {
         b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #90A4AE; padding: 4px 10px; background: white; }"
                                         "QPushButton:checked { background: #BBDEFB; font-weight: 600; }"
                                         "QPushButton:focus { border: 2px solid #424242; }"));
+        CheckedLabelRoom::keep(b); // its label turns bold when checked
         connect(b, &QPushButton::clicked, this, [this, i] { selectTerm(i); });
         row->addWidget(b);
     }
