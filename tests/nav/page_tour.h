@@ -99,8 +99,15 @@ protected:
         KitAccessibility::ensureInstalled(); // as the application entry does before it builds anything
         // Unscripted actions succeed with nothing, so pages show their empty state.
         backend.setDefaultReply(StandInReply::json(Json{{"success", true}, {"desc", ""}, {"data", Json::array()}}));
-        // The school's books are set up and the class has a subject, so those pages stay.
+        // The school's books are set up, the class has a subject and the terms are accepted, so
+        // those pages stay.
         backend.reply("acc_getSetupStatus", Json{{"success", true}, {"setup_completed", true}});
+        // A page that refreshes the user's schools finds this one: an empty list sends the app to the picker.
+        backend.reply("getUserChannelV2",
+                      Json{{"success", true},
+                           {"data", Json::array({Json{{"ChannelID", "77"}, {"SchoolName", "Sample School"}, {"linkToUser", "2001"}, {"count", 1},
+                                                      {"roleId", "1"}, {"roleDesc", "Administrator"}, {"Active", "1"}, {"Logo", ""}}})}});
+        backend.reply("checkTermsAcceptanceStatus", Json{{"success", true}, {"data", Json{{"hasAcceptedTerms", "1"}}}});
         backend.reply("getSubjectsFromKlas", Json{{"success", true}, {"data", Json::array({Json{{"Id", 1}, {"Name", "Mathematics"}}})}});
         HttpService::instance().hooks().token = [] { return KvStore::instance().getString(QStringLiteral("TOKEN")); };
         setOnline(true);
@@ -108,7 +115,9 @@ protected:
         signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
         initControllers();
         auto &users = Di::find<UserController>();
-        users.sessionUser.set(UserModel::fromJson(Json{{"ID", "1001"}, {"Name", "Thandi"}, {"Surname", "Mokoena"}}));
+        // Terms accepted: a background session check would otherwise send the tour to the terms page.
+        users.sessionUser.set(
+            UserModel::fromJson(Json{{"ID", "1001"}, {"Name", "Thandi"}, {"Surname", "Mokoena"}, {"hasAcceptedTerms", true}}));
         users.isLoggedIn.set(true);
         TeachersModel t;
         t.id = QStringLiteral("2001");
