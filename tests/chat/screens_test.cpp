@@ -19,6 +19,7 @@
 #include <QTabBar>
 #include <functional>
 
+#include "accessibility_audit.h"
 #include "chat_screen_world.h"
 #include "golden.h"
 #include "controllers/chat/chat_roles.h"
@@ -1024,6 +1025,33 @@ TEST_F(ChatViewScreen, AttachmentsOpenInTheViewerOrOutside) {
     Settings::clearOverrides();
 }
 
+// The conversation of a moderator, with its held messages, a picture and a file, and the dialogs
+// it opens, as a screen reader and the keyboard meet them.
+TEST_F(ChatViewScreen, TheConversationAndItsDialogsReadWell) {
+    Settings::setOverride("chat_uploads_base", "http://127.0.0.1:9/api/uploads/");
+    backend.reply("chat_getMessages",
+                  ok({{"messages", Json::array({{{"message_id", 2}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Hi"},
+                                                 {"has_attachment", true}, {"attachment_url", "chat/12/a.png"},
+                                                 {"attachment_type", "image"}, {"attachment_name", "a.png"}},
+                                                {{"message_id", 1}, {"sender_id", 1001}, {"sender_name", "Thandi"}, {"message_text", "Morning"},
+                                                 {"has_attachment", true}, {"attachment_url", "chat/12/list.pdf"},
+                                                 {"attachment_type", "pdf"}, {"attachment_name", "list.pdf"}}})}}));
+    backend.reply("chat_getPendingMessages",
+                  ok({{"pending_messages", Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Held"}}})}}));
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingMessages.get().size() == 1; }));
+    page->attachFile(file(1024));
+    settle(50);
+    EXPECT_EQ(testutil::accessibilityProblems(page).join("\n").toStdString(), "");
+
+    fireAndForget(page->openAttachment(ChatAttachments::addressOf("chat/12/a.png"), "a.png"), "viewer");
+    QWidget *viewer = overlay();
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(testutil::accessibilityProblems(viewer).join("\n").toStdString(), "") << "image viewer";
+    Navigator::instance().back();
+    Settings::clearOverrides();
+}
+
 class ChatRoomsScreen : public ChatScreenTest {};
 
 TEST_F(ChatRoomsScreen, StaffSeeThePendingTabAndRowsShowTheirBadges) {
@@ -1210,6 +1238,7 @@ TEST_F(ModerationQueueScreen, ApproveAndRejectWithRefusals) {
     backend.reply("chat_moderateMessage", ok());
     fireAndForget(page.rejectMessage(m), "reject");
     ASSERT_TRUE(overlay());
+    EXPECT_EQ(testutil::accessibilityProblems(overlay()).join("\n").toStdString(), "") << "the reject dialog";
     auto *reason = overlay()->findChild<QComboBox *>("rejectReason");
     reason->setCurrentText("Other");
     press("confirmReject");
@@ -1285,6 +1314,7 @@ TEST_F(ReportsScreen, AdministratorsDismissWithNotesAndSeeRefusals) {
     backend.reply("chat_resolveReport", refusal("No"));
     fireAndForget(page->resolveReport(page->reports.get().at(0), "dismiss"), "dismiss");
     ASSERT_TRUE(overlay());
+    EXPECT_EQ(testutil::accessibilityProblems(overlay()).join("\n").toStdString(), "") << "the dismiss dialog";
     overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("   ");
     press("confirmResolve");
     EXPECT_TRUE(toasted("Error: Please provide resolution notes"));

@@ -248,6 +248,7 @@ QWidget *ChatViewPage::buildMessageInput() {
     m_fileChip->setStyleSheet(QStringLiteral("#fileChip{background:#E3F2FD;border-radius:8px;}"));
     auto *cl = new QHBoxLayout(m_fileChip);
     m_fileIcon = MaterialIcons::label(0xe226, 22, ChatUi::blue);
+    KitAccessibility::setDecorative(m_fileIcon); // the file's name and size say it
     cl->addWidget(m_fileIcon);
     auto *names = new QVBoxLayout;
     m_fileName = ChatUi::label(QString(), 13, QColor::fromRgba(0xFF212121), 600);
@@ -307,7 +308,9 @@ void ChatViewPage::rebuildRecipients() {
     chat_view_page_detail::clearLayout(l);
     auto *row = static_cast<QHBoxLayout *>(l);
     row->setContentsMargins(12, 6, 12, 6);
-    row->addWidget(MaterialIcons::label(0xe1b1 /* send_to_mobile */, 18, ChatUi::grey));
+    QLabel *sendIcon = MaterialIcons::label(0xe1b1 /* send_to_mobile */, 18, ChatUi::grey);
+    KitAccessibility::setDecorative(sendIcon); // "Send to: " says it
+    row->addWidget(sendIcon);
     row->addWidget(ChatUi::label(QStringLiteral("Send to: "), 13, ChatUi::grey));
     const QList<int> selected = ChatController::to().selectedRecipients.get();
     if (selected.isEmpty()) {
