@@ -1,7 +1,9 @@
 #include "widgets/kit_modal.h"
 
 #include <QPointer>
+#include <exception>
 
+#include "core/async.h"
 #include "ui/navigator.h"
 
 namespace kit_modal_detail {
@@ -57,5 +59,33 @@ QList<QWidget *> openContents() {
         if (w)
             out.append(w);
     return out;
+}
+QCoro::Task<> runConfirmedWrite(std::shared_ptr<ConfirmedWrite> state, QPointer<QWidget> content, QCoro::Task<bool> write,
+                                QVariant answer, std::function<void(bool ok)> settled) {
+    state->running = true;
+    bool ok = false;
+    std::exception_ptr failure;
+    try {
+        ok = co_await std::move(write);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    state->running = false;
+    if (ok)
+        state->confirmed = answer;
+    if (settled)
+        settled(ok);
+    if (ok && content)
+        close(content, answer);
+    state->finished.notify();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<QVariant> answerAfterWrite(std::shared_ptr<ConfirmedWrite> state, QVariant shown) {
+    if (shown.isValid() || !state->running)
+        co_return shown;
+    co_await qCoro(&state->finished, &Notifier::changed);
+    co_return state->confirmed;
 }
 } // namespace KitModal

@@ -3,10 +3,15 @@
 // "close the top route" closes them, each resolving with the value it was closed with (null when
 // dismissed).
 #include <QList>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+
+#include "core/rx.h"
 
 namespace KitModal {
 struct Options {
@@ -23,6 +28,21 @@ struct Options {
 QCoro::Task<QVariant> show(QWidget *content, Options o = {});
 // Closes the entry holding the content with a result.
 void close(QWidget *content, const QVariant &result = {});
+// A write a dialog runs while it stays open, so that a refusal leaves what was typed. Shared
+// between the content and whoever awaits show(): the content may be dismissed while it runs.
+struct ConfirmedWrite {
+    bool running = false;
+    QVariant confirmed; // the answer of the write that was confirmed; null until then
+    Notifier finished;  // each write's end
+};
+// Awaits `write`; `settled(ok)` runs after it, then a confirmed write closes `content` (when it is
+// still open) with `answer`. An exception is passed on after the state is settled.
+QCoro::Task<> runConfirmedWrite(std::shared_ptr<ConfirmedWrite> state, QPointer<QWidget> content, QCoro::Task<bool> write,
+                                QVariant answer, std::function<void(bool ok)> settled);
+// What show() gave, or when the content was dismissed while a write ran, that write's confirmed
+// answer (null when it failed): a success is not lost because the dialog went away first.
+QCoro::Task<QVariant> answerAfterWrite(std::shared_ptr<ConfirmedWrite> state, QVariant shown);
+
 // The contents open now, oldest first (tests find and drive them here).
 QList<QWidget *> openContents();
 // The newest open content of type T, or null.

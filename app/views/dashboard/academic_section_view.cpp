@@ -206,7 +206,7 @@ QWidget *AcademicSectionView::categories() {
         }
         card->setMinimumHeight(v->sizeHint().height());
         if (!active)
-            DashboardParts::leadsNowhere(card); // once styled and filled, so its parts keep their colours
+            DashboardParts::leadsNowhere(card);
         h->addWidget(card, 1);
     }
     return row;

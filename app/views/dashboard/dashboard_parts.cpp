@@ -85,10 +85,6 @@ QPushButton *tapRow(QWidget *parent, const QString &objectName, const QString &a
 }
 
 void leadsNowhere(QPushButton *row) {
-    QPalette p = row->palette();
-    for (int role = 0; role < QPalette::NColorRoles; ++role)
-        p.setColor(QPalette::Disabled, QPalette::ColorRole(role), p.color(QPalette::Active, QPalette::ColorRole(role)));
-    row->setPalette(p);
     row->setEnabled(false);
     row->setFocusPolicy(Qt::NoFocus);
     row->setCursor(Qt::ArrowCursor);

@@ -30,8 +30,8 @@ char16_t icon(const char *name);
 // horizontal layout and should be passive.
 QPushButton *tapRow(QWidget *parent, const QString &objectName, const QString &accessibleName, bool active,
                     std::function<void()> onTap);
-// A row or card that leads nowhere: it takes no tap or focus and is no button to a screen reader,
-// yet keeps its colours (it is not greyed out).
+// A row or card that leads nowhere: disabled, so it takes no tap or focus and is no button to a
+// screen reader. Its parts keep their colours only where their style sheets name them.
 void leadsNowhere(QPushButton *row);
 // Dot, label, value in bold in the colour, and a chevron when tappable.
 QPushButton *dotRow(QWidget *parent, const QString &objectName, const QString &label, const QString &value,

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "core/async.h"
-#include "core/rx.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 
@@ -17,9 +16,7 @@ namespace marks_dialog_detail {
 // What outlives the dialog's content: the texts it closed with and the write still running.
 struct Pending {
     QStringList values;
-    int writing = -1;   // the button whose write runs
-    int confirmed = -1; // the button whose write was confirmed
-    Notifier finished;  // each write's end
+    std::shared_ptr<KitModal::ConfirmedWrite> write = std::make_shared<KitModal::ConfirmedWrite>();
 };
 
 QString buttonStyle(bool red, bool filled) {
@@ -92,7 +89,7 @@ MarksDialog::MarksDialog(const QString &title, const QString &subtitle, QList<Ma
         auto write = button.confirmWrite;
         auto pending = m_pending;
         connect(b, &QPushButton::clicked, this, [self, i, accept, write, pending] {
-            if (!self || pending->writing >= 0)
+            if (!self || pending->write->running)
                 return;
             const QStringList values = self->values();
             if (accept) {
@@ -104,9 +101,15 @@ MarksDialog::MarksDialog(const QString &title, const QString &subtitle, QList<Ma
             }
             if (write) {
                 self->m_error->hide();
-                pending->writing = i;
                 self->setWriting(true);
-                fireAndForget(runWrite(self, pending, i, write, values), QStringLiteral("marks dialog write"));
+                const auto settled = [self, pending, values](bool ok) {
+                    if (ok)
+                        pending->values = values;
+                    if (self)
+                        self->setWriting(false);
+                };
+                fireAndForget(KitModal::runConfirmedWrite(pending->write, self.data(), write(values), i, settled),
+                              QStringLiteral("marks dialog write"));
                 return;
             }
             pending->values = values;
@@ -132,30 +135,6 @@ void MarksDialog::setWriting(bool writing) {
         b->setEnabled(!writing);
 }
 
-QCoro::Task<> MarksDialog::runWrite(QPointer<MarksDialog> dialog, std::shared_ptr<marks_dialog_detail::Pending> pending, int button,
-                                    std::function<QCoro::Task<bool>(QStringList)> write, QStringList values) {
-    bool ok = false;
-    std::exception_ptr failure;
-    try {
-        ok = co_await write(values);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    pending->writing = -1;
-    if (ok) {
-        pending->values = values;
-        pending->confirmed = button;
-    }
-    if (dialog) {
-        dialog->setWriting(false);
-        if (ok)
-            KitModal::close(dialog, button);
-    }
-    pending->finished.notify();
-    if (failure)
-        std::rethrow_exception(failure); // written to the console by fireAndForget
-}
-
 QString MarksDialog::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
 
 QStringList MarksDialog::values() const {
@@ -173,14 +152,10 @@ QCoro::Task<MarksDialogAnswer> MarksDialog::ask(QString title, QString subtitle,
     KitModal::Options o;
     o.escapeCloses = true;
     o.maxWidth = 480;
-    const QVariant answer = co_await KitModal::show(d, o);
+    const QVariant shown = co_await KitModal::show(d, o);
+    const QVariant answer = co_await KitModal::answerAfterWrite(pending->write, shown);
     MarksDialogAnswer out;
     out.button = answer.isValid() ? answer.toInt() : -1;
-    if (out.button < 0 && pending->writing >= 0) {
-        // Dismissed while a write ran: the write decides the answer, so its success is not lost.
-        co_await qCoro(&pending->finished, &Notifier::changed);
-        out.button = pending->confirmed;
-    }
     out.values = pending->values;
     co_return out;
 }

@@ -70,8 +70,6 @@ public:
     QString errorText() const;
 
 private:
-    static QCoro::Task<> runWrite(QPointer<MarksDialog> dialog, std::shared_ptr<marks_dialog_detail::Pending> pending, int button,
-                                  std::function<QCoro::Task<bool>(QStringList)> write, QStringList values);
     void setWriting(bool writing);
 
     QList<QLineEdit *> m_edits;

@@ -6,24 +6,13 @@
 #include <QVBoxLayout>
 
 #include "core/async.h"
-#include "core/rx.h"
 #include "views/payments/payment_texts.h"
 #include "views/payments/payment_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 
-namespace invoice_email_dialog_detail {
-// What outlives the dialog's content: the write still running and how it went.
-struct Pending {
-    bool writing = false;
-    std::optional<QString> confirmed;
-    Notifier finished; // each write's end
-};
-} // namespace invoice_email_dialog_detail
-
-InvoiceEmailDialog::InvoiceEmailDialog(QWidget *parent)
-    : QWidget(parent), m_pending(std::make_shared<invoice_email_dialog_detail::Pending>()) {
+InvoiceEmailDialog::InvoiceEmailDialog(QWidget *parent) : QWidget(parent), m_write(std::make_shared<KitModal::ConfirmedWrite>()) {
     setObjectName(QStringLiteral("invoiceEmailDialog"));
     const QString title = PaymentTexts::text(PayText::EmailTitle);
     KitAccessibility::setDialogTitle(this, title);
@@ -58,7 +47,7 @@ InvoiceEmailDialog::InvoiceEmailDialog(QWidget *parent)
 }
 
 void InvoiceEmailDialog::send() {
-    if (m_pending->writing)
+    if (m_write->running)
         return;
     const QString address = m_field->text().trimmed();
     if (address.isEmpty()) {
@@ -69,48 +58,25 @@ void InvoiceEmailDialog::send() {
         KitModal::close(this, address);
         return;
     }
-    m_pending->writing = true;
     m_send->setBusy(true);
-    fireAndForget(runWrite(QPointer<InvoiceEmailDialog>(this), m_pending, m_confirmWrite, address), QStringLiteral("email invoice"));
-}
-
-QCoro::Task<> InvoiceEmailDialog::runWrite(QPointer<InvoiceEmailDialog> dialog,
-                                           std::shared_ptr<invoice_email_dialog_detail::Pending> pending, Write write,
-                                           QString address) {
-    bool ok = false;
-    std::exception_ptr failure;
-    try {
-        ok = co_await write(address);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    pending->writing = false;
-    if (ok)
-        pending->confirmed = address;
-    if (dialog) {
-        dialog->m_send->setBusy(false);
-        if (ok)
-            KitModal::close(dialog, address);
-    }
-    pending->finished.notify();
-    if (failure)
-        std::rethrow_exception(failure); // written to the console by fireAndForget
+    QPointer<KButton> sendButton(m_send);
+    fireAndForget(KitModal::runConfirmedWrite(m_write, this, m_confirmWrite(address), address,
+                                              [sendButton](bool) {
+                                                  if (sendButton)
+                                                      sendButton->setBusy(false);
+                                              }),
+                  QStringLiteral("email invoice"));
 }
 
 QCoro::Task<std::optional<QString>> InvoiceEmailDialog::ask(Write confirmWrite) {
     auto *dialog = new InvoiceEmailDialog;
     dialog->m_confirmWrite = std::move(confirmWrite);
-    const auto pending = dialog->m_pending;
+    const auto write = dialog->m_write;
     KitModal::Options o;
     o.escapeCloses = true;
     o.maxWidth = 440;
-    const QVariant result = co_await KitModal::show(dialog, o);
-    const QString address = result.toString();
-    if (address.isEmpty() && pending->writing) {
-        // Dismissed while the address was being sent: the write decides the answer.
-        co_await qCoro(&pending->finished, &Notifier::changed);
-        co_return pending->confirmed;
-    }
+    const QVariant shown = co_await KitModal::show(dialog, o);
+    const QString address = (co_await KitModal::answerAfterWrite(write, shown)).toString();
     if (address.isEmpty())
         co_return std::nullopt;
     co_return address;

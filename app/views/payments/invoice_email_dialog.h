@@ -4,7 +4,6 @@
 // address (its form is the backend's to check). Given the write that sends it, the dialog stays
 // open with the address (Send busy) until the write is confirmed. "Cancel", Escape or a click
 // outside give nothing.
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -14,8 +13,8 @@
 
 class QLineEdit;
 class KButton;
-namespace invoice_email_dialog_detail {
-struct Pending;
+namespace KitModal {
+struct ConfirmedWrite;
 }
 
 class InvoiceEmailDialog : public QWidget {
@@ -34,12 +33,9 @@ public:
     void send();
 
 private:
-    static QCoro::Task<> runWrite(QPointer<InvoiceEmailDialog> dialog, std::shared_ptr<invoice_email_dialog_detail::Pending> pending,
-                                  Write write, QString address);
-
     QLineEdit *m_field = nullptr;
     KButton *m_send = nullptr;
     KButton *m_cancel = nullptr;
     Write m_confirmWrite;
-    std::shared_ptr<invoice_email_dialog_detail::Pending> m_pending; // outlives the dialog: a write still running
+    std::shared_ptr<KitModal::ConfirmedWrite> m_write; // outlives the dialog: a write still running
 };
