@@ -518,6 +518,7 @@ TEST_F(ClassroomScreensTest, LearnerManagementPagesTabsAndSelection) {
     EXPECT_EQ(page->tabs()->tabText(2), "Hostel");
 
     // A tap selects that learner alone; again, nothing.
+    ASSERT_TRUE(waitForQuietLoads());
     page->onTap(0);
     page->onTap(1);
     ASSERT_EQ(classes->selectedLearners.get().size(), 1);
@@ -584,6 +585,7 @@ TEST_F(ClassroomScreensTest, AddingOrRemovingALearnerReadsTheFirstPageOnce) {
          "Success: Learner added successfully"},
         {"remove",
          [&] {
+             ASSERT_TRUE(waitForQuietLoads());
              page->onTap(0);
              page->openRemoveLearnerDialog();
              press("removeConfirm");

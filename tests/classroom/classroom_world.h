@@ -2,7 +2,10 @@
 // The classroom world: a signed-in teacher (teacher record 2001, "Mr Sipho Dube") of school 77
 // with the session, school, class, learner, SA-SAMS and miscellaneous controllers registered,
 // the gateway online, a class 401 with three learners and a URL launcher that answers as told.
+#include <QElapsedTimer>
 #include <QStringList>
+
+#include <memory>
 
 #include "backend_test.h"
 #include "controllers/channels/channel_controller.h"
@@ -28,6 +31,12 @@ public:
 };
 
 class ClassroomWorld : public BackendTest {
+    struct Loads {
+        int out = 0;
+        QElapsedTimer sinceChange;
+    };
+    std::shared_ptr<Loads> m_loads;
+
 protected:
     void SetUp() override {
         BackendTest::SetUp();
@@ -36,6 +45,7 @@ protected:
         KvStore::instance().setString("TOKEN", kToken);
         signIn();
         Di::putPermanent<MiscellaneousController>();
+        watchLoads();
         auto &users = Di::putPermanent<UserController>();
         users.sessionUser.set(UserModel::fromJson(Json{{"ID", "1001"}, {"Name", "Sipho"}}));
         users.isLoggedIn.set(true);
@@ -65,6 +75,24 @@ protected:
         classes->selectedClass.set(cls);
         classes->gLearnesList.set({learner("11", "Zoe", "Steyn", "1101"), learner("12", "Kagiso", "Radebe", "1102"),
                                    learner("13", "Anele", "Mthembu", "1103")});
+    }
+
+    // The learner pages ignore taps while any load runs, and their busy flag is one flag that a
+    // call ending clears while others still run (and one load starts another). A test presses once
+    // every call that raised it has ended and none has started for a while.
+    bool waitForQuietLoads(int quietMs = 250) {
+        return testutil::waitUntil([this, quietMs] { return m_loads->out <= 0 && m_loads->sinceChange.elapsed() > quietMs; });
+    }
+    void watchLoads() {
+        m_loads = std::make_shared<Loads>();
+        m_loads->sinceChange.start();
+        auto &hooks = HttpService::instance().hooks();
+        hooks.setLoading = [loads = m_loads, forward = hooks.setLoading](bool on) {
+            loads->out += on ? 1 : -1;
+            loads->sinceChange.restart();
+            if (forward)
+                forward(on);
+        };
     }
 
     static LearnersModal learner(const QString &id, const QString &name, const QString &surname, const QString &number) {

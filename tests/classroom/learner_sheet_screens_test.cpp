@@ -93,6 +93,7 @@ TEST_F(LearnerSheetScreensTest, LongPressOnTheManagementPageOpensTheSheetWithThe
     ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<LearnerManagementPage *>(Navigator::instance().currentPage()); }));
     auto *page = qobject_cast<LearnerManagementPage *>(Navigator::instance().currentPage());
     ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 2; }));
+    ASSERT_TRUE(waitForQuietLoads());
     fireAndForget(page->onLongPress(0), "long press");
     auto *sheet = inOverlay<LearnerSheetView>("learnerSheet");
     ASSERT_TRUE(sheet);
