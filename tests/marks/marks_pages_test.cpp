@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTabBar>
 #include <QTest>
 #include <cstdlib>
 #include <functional>
@@ -375,10 +376,17 @@ TEST_F(MarksPagesTest, DialogsCheckTheirFieldsAndReportRefusals) {
 }
 
 TEST_F(MarksPagesTest, FirstMarksPageCollectsEveryFieldAndClosesOnlyWhenConfirmed) {
+    backend.delay("getSubjectsFromKlas", 200);
     auto *page = new MarksPage();
     Navigator::instance().push([page] { return page; });
     QPointer<MarksPage> alive(page);
+    // The subject tabs stay out of sight (and out of a screen reader's reach: an empty tab bar has
+    // no name) until the subjects arrive.
+    auto *tabs = page->findChild<QTabBar *>("marksPageTabs");
+    ASSERT_TRUE(tabs);
+    EXPECT_FALSE(tabs->isVisibleTo(page));
     ASSERT_TRUE(testutil::waitUntil([&] { return alive && !page->isLoading() && !page->tileTitles().isEmpty(); }));
+    EXPECT_TRUE(tabs->isVisibleTo(page));
     // The two-row criterion is one grouped tile, first.
     EXPECT_EQ(page->tileTitles(), (QStringList{"Project", "Test", "Exam"}));
     page->toggleTile(0);

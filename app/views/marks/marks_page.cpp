@@ -73,6 +73,7 @@ MarksPage::MarksPage(QWidget *parent) : QWidget(parent) {
     m_tabs->setObjectName(QStringLiteral("marksPageTabs"));
     m_tabs->setAccessibleName(QStringLiteral("Subjects"));
     m_tabs->setExpanding(false);
+    m_tabs->hide(); // an empty tab bar has nothing to show or say until the subjects arrive
     connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int i) {
         if (i >= 0)
             tapSubject(i);
@@ -130,6 +131,7 @@ QCoro::Task<> MarksPage::getSubjects() {
             m_tabs->addTab(s.name);
         m_tabs->setCurrentIndex(0);
     }
+    m_tabs->show();
     co_await getSubjectCriteria(0);
 }
 
