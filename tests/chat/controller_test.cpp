@@ -1,6 +1,8 @@
 // The chat controller: rooms and their cache, opening a room (cache first, then the backend),
 // polling with the activity multiplier, merging by id, optimistic sends with retry, the
 // moderator's queue, class rooms and the sign-out clean-up.
+#include <functional>
+
 #include "chat_test_world.h"
 #include "golden.h"
 #include "controllers/chat/chat_controller.h"
@@ -48,12 +50,17 @@ protected:
         return out;
     }
     // Moves the clock by one poll interval and lets the poll it started finish.
-    void tick() {
+    // One timer tick; `handled` tells when its poll's reply has been taken in (a loaded machine
+    // may take far longer than the usual few milliseconds).
+    void tick(const std::function<bool()> &handled = {}) {
         const qsizetype before = backend.requests("chat_getMessages").size();
         Clock::advance(ChatController::kPollIntervalMs);
         testutil::waitUntil([&] { return backend.requests("chat_getMessages").size() > before; }, 300);
         QCoreApplication::processEvents();
-        testutil::waitUntil([] { return false; }, 50);
+        if (handled)
+            testutil::waitUntil(handled, 5000);
+        else
+            testutil::waitUntil([] { return false; }, 50);
     }
     qsizetype polls() const {
         qsizetype n = 0;
@@ -116,7 +123,7 @@ TEST_F(ChatControllerTest, PollsMergeNewMessagesByIdAndFollowTheMultiplier) {
     auto &activity = Di::putPermanent<AppActivityService>();
 
     backend.reply("chat_getMessages", page({12, 11}));
-    tick();
+    tick([&] { return ids().size() == 4; });
     EXPECT_EQ(polls(), 1);
     EXPECT_EQ(sent("chat_getMessages", "since_message_id"), "10");
     EXPECT_EQ(ids(), (QList<qint64>{12, 11, 10, 9}));
@@ -306,7 +313,7 @@ TEST_F(ChatControllerTest, AMessageBroughtByAPollBeforeTheSendReplyIsShownOnce) 
     auto sending = chat->sendMessage("Hello");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_sendMessage") == 1; }));
     backend.reply("chat_getMessages", Json{{"success", true}, {"messages", Json::array({msg(12), msg(11, 1001)})}});
-    tick();
+    tick([&] { return ids().contains(11); });
     ASSERT_TRUE(ids().contains(11));
     EXPECT_TRUE(await(std::move(sending)));
     EXPECT_EQ(ids(), (QList<qint64>{12, 11, 10}));
