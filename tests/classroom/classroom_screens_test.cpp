@@ -597,7 +597,9 @@ TEST_F(ClassroomScreensTest, AddingOrRemovingALearnerReadsTheFirstPageOnce) {
         const int before = backend.count("getAllLearners");
         c.start();
         ASSERT_TRUE(toasted(c.done)) << c.name;
-        testutil::waitUntil([] { return false; }, 300);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") > before && page->grid()->gridModel()->rowCount() == 3; }))
+            << c.name;
+        testutil::waitUntil([] { return false; }, 300); // and only once
         EXPECT_EQ(backend.count("getAllLearners"), before + 1) << c.name;
         EXPECT_EQ(backend.last("getAllLearners")->field("search"), "") << c.name;
         EXPECT_EQ(backend.last("getAllLearners")->field("pageIndex"), "0") << c.name;
