@@ -479,6 +479,51 @@ TEST_F(ClassroomScreensTest, MeritDialogChecksThenSendsOnceInTheBackground) {
     EXPECT_TRUE(testutil::waitUntil([&] { return !misc.isLoading.get(); }));
 }
 
+TEST_F(ClassroomScreensTest, AnAwardNobodyReceivedOpensAgainAsItWasForTheSameLearners) {
+    backend.reply("addDiscipline", refused("Closed"));
+    classes->isMerit.set(false);
+    await(classes->getDiscipline(false, ""));
+    const QList<LearnersModal> both{inList("11"), inList("12")};
+    auto openDialog = [&](const QList<LearnersModal> &learners) {
+        MeritDialog::voidAddMertis("Demerit", learners, {});
+        return qobject_cast<MeritDialogContent *>(inOverlay<QWidget>("meritDialog"));
+    };
+    MeritDialogContent *content = openDialog(both);
+    ASSERT_TRUE(content);
+    content->pickType("Late for class");
+    content->setNotes("Arrived at 09:10");
+    content->takeSignatures({"S1", "S2"}, {0, 1}, {0, 1});
+    content->done();
+    ASSERT_TRUE(toasted("Error: The demerit was not added. Not added for: Zoe Steyn, Kagiso Radebe."));
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+
+    struct Case {
+        const char *name;
+        QList<LearnersModal> learners;
+        bool kept;
+    } cases[] = {{"other learners", {inList("11")}, false}, {"the same learners", both, true}};
+    for (const Case &c : cases) {
+        content = openDialog(c.learners);
+        ASSERT_TRUE(content) << c.name;
+        EXPECT_EQ(content->award().notes, c.kept ? "Arrived at 09:10" : "") << c.name;
+        EXPECT_EQ(content->award().chosen.id, c.kept ? "21" : "") << c.name;
+        EXPECT_EQ(content->award().hasSignatures(), c.kept) << c.name;
+        if (!c.kept) {
+            KPopup::closeTop();
+            ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        }
+    }
+    // Sent again as it was; once received, it is not kept.
+    backend.reply("addDiscipline", ok(Json{{"isDuplicate", false}}));
+    content->done();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDiscipline") == 4; }));
+    EXPECT_EQ(backend.last("addDiscipline")->field("Notas"), "Arrived at 09:10");
+    EXPECT_TRUE(toasted("Demerit Added: Demerit added for 2 learners"));
+    content = openDialog(both);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->award().notes, "");
+}
+
 TEST_F(ClassroomScreensTest, MeritsPageTotals) {
     backend.reply("getLearnerMerits", ok(Json::array({Json{{"Punte", "5"}, {"Beskrywing", "Helpful"}, {"TFullName", "Mr Dube"}},
                                                       Json{{"Punte", "-3"}, {"Beskrywing", "Late"}}, Json{{"Punte", "abc"}}})));

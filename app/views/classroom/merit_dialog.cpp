@@ -9,6 +9,7 @@
 #include "controllers/classroom/learner_actions.h"
 #include "controllers/forms/k_text_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -29,13 +30,54 @@ QCoro::Task<QStringList> loadTypes(QString search) {
     co_return co_await c->getDisciplineList(search);
 }
 
+// An award nobody received is kept, with its type, notes and signatures, for the next time the
+// same user opens the dialog for the same learners: the dialog closed before the sending failed.
+// Held in memory only, for the user who typed it.
+struct Draft {
+    QString userId, title;
+    bool isMerit = false;
+    QStringList learnerIds;
+    std::shared_ptr<MeritAward> award;
+};
+std::optional<Draft> &draft() {
+    static std::optional<Draft> d;
+    return d;
+}
+QString userId() {
+    auto *users = Di::tryFind<UserController>();
+    return users ? users->sessionUser.get().id : QString();
+}
+bool isMerit() {
+    auto *c = Di::tryFind<ClassController>();
+    return c && c->isMerit.get();
+}
+QStringList idsOf(const QList<LearnersModal> &learners) {
+    QStringList ids;
+    for (const LearnersModal &l : learners)
+        ids << l.id;
+    return ids;
+}
+std::shared_ptr<MeritAward> takeDraft(const QString &title, const QList<LearnersModal> &learners) {
+    std::optional<Draft> &d = draft();
+    if (!d || d->userId != userId() || d->userId.isEmpty() || d->title != title || d->isMerit != isMerit() ||
+        d->learnerIds != idsOf(learners))
+        return nullptr;
+    std::shared_ptr<MeritAward> award = std::move(d->award);
+    d.reset();
+    award->submitting = false;
+    return award;
+}
+
 // The background submission: the award, then the caller's action and the rating prompt.
 QCoro::Task<> submit(std::shared_ptr<MeritAward> award, MeritDialogContent::OnRecorded onRecorded) {
     try {
         auto *c = Di::tryFind<ClassController>();
         const QString classId = c ? c->selectedClass.get().id : QString();
-        const bool isMerit = c ? c->isMerit.get() : false;
-        const MeritAwardOutcome out = co_await award->submit(classId, LearnerActions::teacherId(), isMerit);
+        const bool merit = c ? c->isMerit.get() : false;
+        const QString user = userId();
+        const MeritAwardOutcome out = co_await award->submit(classId, LearnerActions::teacherId(), merit);
+        if (!out.ok)
+            draft() = Draft{user, award->title(), merit, idsOf(award->awardedLearners()), award};
         if (out.ok) {
             if (onRecorded)
                 onRecorded(award->chosen, award->notes, {});
@@ -53,7 +95,11 @@ QCoro::Task<> submit(std::shared_ptr<MeritAward> award, MeritDialogContent::OnRe
 
 MeritDialogContent::MeritDialogContent(QString title, const QList<LearnersModal> &learners, OnRecorded onRecorded,
                                        QString defaultNotes, QWidget *parent)
-    : QWidget(parent), m_award(std::make_shared<MeritAward>(title, learners, defaultNotes)), m_onRecorded(std::move(onRecorded)) {
+    : QWidget(parent), m_onRecorded(std::move(onRecorded)) {
+    m_award = std::make_shared<MeritAward>(title, learners, defaultNotes);
+    const std::shared_ptr<MeritAward> kept = merit_dialog_detail::takeDraft(title, m_award->awardedLearners());
+    if (kept)
+        m_award = kept;
     setObjectName(QStringLiteral("meritDialog"));
     auto *col = new QVBoxLayout(this);
     QLabel *info = ClassroomUi::label(QStringLiteral("Please select a ") + title + QStringLiteral(" to assign learners"), 13);
@@ -78,6 +124,15 @@ MeritDialogContent::MeritDialogContent(QString title, const QList<LearnersModal>
     row->addWidget(m_signature);
     row->addWidget(ClassroomUi::button(QStringLiteral("Done"), QStringLiteral("meritDone"), QColor(0x4C, 0xAF, 0x50), [this] { done(); }));
     col->addLayout(row);
+    if (kept) {
+        m_search->setText(m_award->chosen.beskrywing);
+        if (m_award->hasSignatures())
+            markSigned();
+    }
+}
+
+void MeritDialogContent::markSigned() {
+    m_signature->setStyleSheet(m_signature->styleSheet().replace(QStringLiteral("#ff9e9e9e"), QStringLiteral("#ff3279b6")));
 }
 
 void MeritDialogContent::pickType(const QString &description) {
@@ -103,7 +158,7 @@ void MeritDialogContent::openSignature() {
 
 void MeritDialogContent::takeSignatures(const QStringList &sigs, const QList<int> &refuse, const QList<int> &witness) {
     m_award->setSignatures(sigs, refuse, witness);
-    m_signature->setStyleSheet(m_signature->styleSheet().replace(QStringLiteral("#ff9e9e9e"), QStringLiteral("#ff3279b6")));
+    markSigned();
 }
 
 QString MeritDialogContent::validationText(const QStringList &messages) {
@@ -130,11 +185,11 @@ void MeritDialogContent::done() {
         Toaster::post(s);
         return;
     }
-    m_award->submitting = true;
     if (m_award->chosen.id.isEmpty()) {
         Console::line(QStringLiteral("❌ Missing discipline ID, cannot proceed"));
         return;
     }
+    m_award->submitting = true;
     KPopup::closeTop();
     Console::line(QStringLiteral("🔄 DEMERIT DONE: Scheduling selected learners clearing"));
     Clock::singleShot(100, Di::tryFind<ClassController>(), [] {

@@ -1,7 +1,8 @@
 #pragma once
 // The merit and demerit dialog: pick a type by searching its description, add notes, collect one
 // signature (or a witnessed refusal) per learner and press "Done"; the dialog closes and the
-// award is sent in the background, one request per learner, with one outcome message.
+// award is sent in the background, one request per learner, with one outcome message. An award
+// nobody received opens again, as it was, the next time the dialog is opened for those learners.
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -36,6 +37,8 @@ public:
     static QString validationText(const QStringList &messages);
 
 private:
+    void markSigned();
+
     std::shared_ptr<MeritAward> m_award;
     OnRecorded m_onRecorded;
     KTextController *m_search = nullptr;
