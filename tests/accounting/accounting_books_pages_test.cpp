@@ -20,6 +20,7 @@
 #include "core/clock.h"
 #include "core/di.h"
 #include "models/accounting/accounting_values.h"
+#include "views/accounting/accounting_ui.h"
 #include "views/accounting/banking/bank_account_form_dialog.h"
 #include "views/accounting/banking/bank_accounts_page.h"
 #include "views/accounting/banking/bank_reconciliation_page.h"
@@ -281,9 +282,19 @@ TEST_F(AccountingBooksPagesTest, ReconciliationLoadsSelectsAndReconcilesInBulk) 
     });
     await(page.reconcileSelected());
     EXPECT_EQ(lastSnack(), "2 transactions reconciled");
+    EXPECT_EQ(toaster.shown.last().argb, AccountingUi::kOrange); // one of three was not
     EXPECT_TRUE(page.selection().isEmpty());
     EXPECT_EQ(backend.count("acc_reconcileTransaction"), 3);
     EXPECT_EQ(backend.last("acc_reconcileTransaction")->field("action"), "manual_reconcile");
+    for (const bool accepted : {false, true}) {
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+        backend.reply("acc_reconcileTransaction", Json{{"success", accepted}});
+        page.setSelected(11, true);
+        page.setSelected(14, true);
+        await(page.reconcileSelected());
+        EXPECT_EQ(lastSnack(), accepted ? "2 transactions reconciled" : "0 transactions reconciled");
+        EXPECT_EQ(toaster.shown.last().argb, accepted ? AccountingUi::kGreen : AccountingUi::kRed);
+    }
 
     // Single actions: a failed reconcile says so; an unmatch sends "unmatch".
     backend.reply("acc_reconcileTransaction", js(R"({"success":false})"));

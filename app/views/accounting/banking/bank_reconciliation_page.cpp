@@ -364,7 +364,10 @@ QCoro::Task<> BankReconciliationPage::reconcileSelected() {
     }
     m_selected.clear();
     start();
-    AccountingUi::snack(QString::number(done) + QStringLiteral(" transactions reconciled"), AccountingUi::kGreen, 4000);
+    // Green only when every selected line was reconciled: a count short of the selection is a
+    // failure for the lines left over.
+    const quint32 colour = done == ids.size() ? AccountingUi::kGreen : done == 0 ? AccountingUi::kRed : AccountingUi::kOrange;
+    AccountingUi::snack(QString::number(done) + QStringLiteral(" transactions reconciled"), colour, 4000);
 }
 
 QCoro::Task<> BankReconciliationPage::reconcileLine(qint64 id) {
