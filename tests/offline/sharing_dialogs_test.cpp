@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "plugins/i_share.h"
+#include "plugins/i_url_launcher.h"
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "ui/navigator.h"
@@ -31,6 +32,18 @@ public:
     QStringList shared;
 };
 
+class FakeLauncher : public IUrlLauncher {
+public:
+    QCoro::Task<bool> canLaunch(QUrl) override { co_return opens; }
+    QCoro::Task<bool> launch(QUrl url, LaunchMode) override {
+        if (opens)
+            launched << url.scheme();
+        co_return opens;
+    }
+    bool opens = true;
+    QStringList launched;
+};
+
 class Dialogs : public OfflineFixture {
 protected:
     void SetUp() override {
@@ -41,6 +54,7 @@ protected:
         Navigator::instance().push([] { return new QLabel("page"); });
         window.show();
         Plugins::registerPlugin<IShare>(share);
+        Plugins::registerPlugin<IUrlLauncher>(launcher);
         backend.reply("share_log", Json{{"success", true}});
     }
     void TearDown() override {
@@ -68,6 +82,7 @@ protected:
     }
     QWidget window;
     std::shared_ptr<FakeShare> share = std::make_shared<FakeShare>();
+    std::shared_ptr<FakeLauncher> launcher = std::make_shared<FakeLauncher>();
 };
 
 TEST_F(Dialogs, PersonalContentAsksConsentOnceAndLogsEveryShare) {
@@ -121,12 +136,23 @@ TEST_F(Dialogs, PlainContentAndTheWebFallback) {
     testutil::await(std::move(t));
     ASSERT_EQ(logs().size(), 2);
     EXPECT_EQ(logs()[1].field("share_method"), "unavailable");
+    // Through an application: logged as shared only when it opened.
+    for (const bool opens : {false, true}) {
+        launcher->opens = opens;
+        auto viaMail = PopiaShareHelper::share({false, "Derby day", "e1", "sports_event", "Derby", "x"});
+        ASSERT_TRUE(find("webShare_email"));
+        find("webShare_email")->click();
+        testutil::await(std::move(viaMail));
+        EXPECT_EQ(logs().last().field("share_method"), opens ? "success" : "unavailable") << opens;
+    }
+    EXPECT_EQ(launcher->launched, QStringList{"mailto"});
+    const qsizetype logged = logs().size();
 
     // No school selected: shared, not logged.
     share->fail = false;
     HttpService::instance().hooks().schoolId = [] { return QString(); };
     testutil::await(PopiaShareHelper::share({false, "Derby day", "e1", "sports_event", "Derby", "x"}));
-    EXPECT_EQ(logs().size(), 2);
+    EXPECT_EQ(logs().size(), logged);
 }
 
 TEST_F(Dialogs, FailedOperationsDialogRetryAndDiscard) {

@@ -72,25 +72,29 @@ QCoro::Task<bool> open(QUrl url, LaunchMode mode) {
     co_return co_await launcher->launch(url, mode);
 }
 
-QCoro::Task<> openWhatsApp(QString text) {
+// Each says whether the text reached an application (false: the user was told it did not).
+QCoro::Task<bool> openWhatsApp(QString text) {
     QUrlQuery q;
     q.addQueryItem(QStringLiteral("text"), text);
     QUrl chat(QStringLiteral("https://") + QString::fromLatin1(PopiaShareHelper::kWhatsAppChatHost) + QStringLiteral("/"));
     chat.setQuery(q);
     if (co_await open(chat, LaunchMode::ExternalApplication))
-        co_return;
+        co_return true;
     QUrl web(QStringLiteral("https://") + QString::fromLatin1(PopiaShareHelper::kWhatsAppWebHost) + QStringLiteral("/send"));
     web.setQuery(q);
     if (co_await open(web, LaunchMode::PlatformDefault))
-        co_return;
+        co_return true;
     snack(QStringLiteral("Error"), QStringLiteral("Could not open WhatsApp"), 0xFFF44336);
+    co_return false;
 }
 
-QCoro::Task<> openEmail(QString subject, QString text) {
+QCoro::Task<bool> openEmail(QString subject, QString text) {
     const QUrl mail(QStringLiteral("mailto:?subject=") + QString::fromLatin1(QUrl::toPercentEncoding(subject)) +
                     QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(text)));
-    if (!co_await open(mail, LaunchMode::PlatformDefault))
-        snack(QStringLiteral("Error"), QStringLiteral("Could not open email client"), 0xFFF44336);
+    if (co_await open(mail, LaunchMode::PlatformDefault))
+        co_return true;
+    snack(QStringLiteral("Error"), QStringLiteral("Could not open email client"), 0xFFF44336);
+    co_return false;
 }
 } // namespace popia_share_helper_detail
 
@@ -202,10 +206,11 @@ QCoro::Task<QString> PopiaShareHelper::showWebShareDialog(QString text, QString 
         if (auto clip = Plugins::get<IClipboard>())
             clip->setText(text);
         snack(QStringLiteral("Copied"), QStringLiteral("Team list copied to clipboard"), 0xFF4CAF50);
-    } else if (choice == QLatin1String("whatsapp")) {
-        co_await openWhatsApp(text);
-    } else if (choice == QLatin1String("email")) {
-        co_await openEmail(subject, text);
+    } else if (choice == QLatin1String("whatsapp") || choice == QLatin1String("email")) {
+        // The audit log records a share only when an application took the text.
+        const bool opened = choice == QLatin1String("whatsapp") ? co_await openWhatsApp(text) : co_await openEmail(subject, text);
+        if (!opened)
+            co_return QStringLiteral("unavailable");
     } else {
         co_return QStringLiteral("unavailable");
     }
