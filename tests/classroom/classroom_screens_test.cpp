@@ -480,6 +480,7 @@ TEST_F(ClassroomScreensTest, MeritDialogChecksThenSendsOnceInTheBackground) {
 }
 
 TEST_F(ClassroomScreensTest, AnAwardNobodyReceivedOpensAgainAsItWasForTheSameLearners) {
+    Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0))); // a received award's last step waits a minute
     backend.reply("addDiscipline", refused("Closed"));
     classes->isMerit.set(false);
     await(classes->getDiscipline(false, ""));
@@ -522,6 +523,7 @@ TEST_F(ClassroomScreensTest, AnAwardNobodyReceivedOpensAgainAsItWasForTheSameLea
     content = openDialog(both);
     ASSERT_TRUE(content);
     EXPECT_EQ(content->award().notes, "");
+    Clock::advance(60000);
 }
 
 TEST_F(ClassroomScreensTest, MeritsPageTotals) {

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,8 +33,10 @@ QCoro::Task<QStringList> loadTypes(QString search) {
 
 // An award nobody received is kept, with its type, notes and signatures, for the next time the
 // same user opens the dialog for the same learners: the dialog closed before the sending failed.
-// Held in memory only, for the user who typed it.
+// Held in memory only, for the user who typed it, while the class controller it was made under
+// lives.
 struct Draft {
+    QPointer<ClassController> classes;
     QString userId, title;
     bool isMerit = false;
     QStringList learnerIds;
@@ -59,8 +62,8 @@ QStringList idsOf(const QList<LearnersModal> &learners) {
 }
 std::shared_ptr<MeritAward> takeDraft(const QString &title, const QList<LearnersModal> &learners) {
     std::optional<Draft> &d = draft();
-    if (!d || d->userId != userId() || d->userId.isEmpty() || d->title != title || d->isMerit != isMerit() ||
-        d->learnerIds != idsOf(learners))
+    if (!d || !d->classes || d->classes != Di::tryFind<ClassController>() || d->userId != userId() || d->userId.isEmpty() ||
+        d->title != title || d->isMerit != isMerit() || d->learnerIds != idsOf(learners))
         return nullptr;
     std::shared_ptr<MeritAward> award = std::move(d->award);
     d.reset();
@@ -75,10 +78,11 @@ QCoro::Task<> submit(std::shared_ptr<MeritAward> award, MeritDialogContent::OnRe
         const QString classId = c ? c->selectedClass.get().id : QString();
         const bool merit = c ? c->isMerit.get() : false;
         const QString user = userId();
+        const QPointer<ClassController> owner(c);
         const MeritAwardOutcome out = co_await award->submit(classId, LearnerActions::teacherId(), merit);
-        if (!out.ok)
-            draft() = Draft{user, award->title(), merit, idsOf(award->awardedLearners()), award};
-        if (out.ok) {
+        if (!out.ok) {
+            draft() = Draft{owner, user, award->title(), merit, idsOf(award->awardedLearners()), award};
+        } else {
             if (onRecorded)
                 onRecorded(award->chosen, award->notes, {});
             co_await Clock::delay(60000);
