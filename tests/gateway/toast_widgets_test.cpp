@@ -28,6 +28,16 @@ TEST(ToastWidgets, ToastsQueueOverTheWindow) {
     EXPECT_EQ(host.current()->width(), 784);
     EXPECT_EQ(host.current()->geometry().bottom(), 600 - 8 - 1);
     EXPECT_EQ(host.queued(), 1);
+    // The same words right after themselves are shown once; after another toast, again.
+    KToasties::successful("Saved");
+    EXPECT_EQ(host.queued(), 1);
+    KToasties::error("Could not save");
+    EXPECT_EQ(host.queued(), 2);
+    host.cancelAll();
+    KToasties::error("Could not save");
+    KToasties::error("Could not save");
+    EXPECT_EQ(host.queued(), 0);
+    KToasties::successful("Saved");
     // The second shows when the first's 2 s are over.
     ASSERT_TRUE(testutil::waitUntil([&] { return host.current() && host.current()->titleLabel()->text() == "Success"; }, 4000));
     EXPECT_EQ(host.current()->toast().argb, 0xE666BB6Au);

@@ -128,6 +128,13 @@ void ToastHost::show(const ToastRequest &toast) {
         m_queue.clear();
         dismissCurrent();
     }
+    // The same words again right after themselves say nothing new (a refusal's text is often
+    // posted by the gateway and again by the screen that asked): shown once.
+    const auto same = [&toast](const ToastRequest &o) {
+        return o.title == toast.title && o.message == toast.message && o.actionLabel.isEmpty() && toast.actionLabel.isEmpty();
+    };
+    if (m_queue.isEmpty() ? m_current && same(m_current->toast()) : same(m_queue.last()))
+        return;
     m_queue.append(toast);
     if (!m_current)
         showNext();
