@@ -150,6 +150,20 @@ TEST_F(PermissionSlipTest, RefusedRecordPutsTheLearnersBack) {
     ASSERT_TRUE(toasted("Error: Failed to process permission slip - status reverted"));
     flagsOn("12", false, true, false);
     EXPECT_EQ(inList("12").absentReason, QString());
+    // Opened again for the same learner, the page has what was typed; once only, and only for them.
+    classes->selectedLearners.set({inList("11")});
+    page = openPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->whereField()->text(), "");
+    classes->selectedLearners.set({inList("12")});
+    page = openPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->reasonField()->text(), "Need To Go");
+    EXPECT_EQ(page->whereField()->text(), "Bathroom");
+    EXPECT_TRUE(page->findChild<QCheckBox *>("preset Bathroom")->isChecked());
+    page = openPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->whereField()->text(), "");
 
     // The class form: the same rollback, its own wording.
     const bool ok = await(ClassPermissionSlipForm::process({inList("11")}, "Sick", QTime(9, 5), "Office"));
