@@ -94,13 +94,23 @@ public:
 
 QString stdText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
+// Fields kept out of console lines and error reports: the secrets by name, and the one-time
+// codes and PINs a verification or payment sends ("Code", "otp", "pin", "pin_code").
+bool isLoggedSecret(const QString &name) {
+    if (SecretMask::isSecretKey(name))
+        return true;
+    const QString l = name.toLower();
+    return l == QLatin1String("code") || l == QLatin1String("pin") || l.contains(QLatin1String("otp")) ||
+           l.contains(QLatin1String("pin_code")) || l.contains(QLatin1String("verification_code"));
+}
+
 // The text form of the parameters for the error report: secret entries left out, nested
 // secrets masked.
 QString reportBody(const Json &params) {
     QStringList parts;
     for (auto it = params.begin(); it != params.end(); ++it) {
         const QString key = QString::fromStdString(it.key());
-        if (SecretMask::isSecretKey(key))
+        if (isLoggedSecret(key))
             continue;
         parts << key + QStringLiteral(": ") + TypeUtil::textForm(SecretMask::maskValues(it.value()));
     }
@@ -307,7 +317,7 @@ QString HttpService::maskSecrets(const QString &text) {
 void HttpService::logFormData(const QList<QPair<QString, QString>> &fields, const QStringList &fileFields) {
     QStringList parts;
     for (const auto &[name, value] : fields)
-        parts << name + QStringLiteral(": ") + (SecretMask::isSecretKey(name) ? QStringLiteral("***") : value);
+        parts << name + QStringLiteral(": ") + (http_service_detail::isLoggedSecret(name) ? QStringLiteral("***") : value);
     QString line = QStringLiteral("📤 Form fields: {") + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
     // Secret fields are masked by name above; the session token may still sit in another value.
     const QString token = instance().m_hooks.token ? instance().m_hooks.token() : QString();

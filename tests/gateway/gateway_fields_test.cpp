@@ -175,12 +175,15 @@ TEST_F(GatewayFields, WritesThatReadLikeReadsComeFromTheTable) {
 
 TEST_F(GatewayFields, SecretsMaskedInFormLogAndLines) {
     backend.reply("loginUserV2", Json{{"success", true}});
+    backend.reply("linkAccVerify", Json{{"success", true}});
     send(Json{{"email", "a@b.c"}, {"password", "hunter2"}}, "loginUserV2");
+    // One-time codes and PINs are as secret as a password while they are valid.
+    send(Json{{"Email", "a@b.c"}, {"Code", "482913"}, {"pin", "7788"}, {"RID", 3}}, "linkAccVerify");
     EXPECT_TRUE(capture->contains("📤 Form fields: {"));
-    for (const auto &l : capture->lines()) {
-        EXPECT_FALSE(l.contains("hunter2")) << l.toStdString();
-        EXPECT_FALSE(l.contains(kToken)) << l.toStdString();
-    }
+    EXPECT_TRUE(capture->contains("Email: a@b.c"));
+    for (const auto &l : capture->lines())
+        for (const char *secret : {"hunter2", kToken, "482913", "7788"})
+            EXPECT_FALSE(l.contains(secret)) << l.toStdString();
     EXPECT_EQ(HttpService::maskSecrets("GET http://h/x?path=a&token=abc123&user_password=pw&b=1"),
               "GET http://h/x?path=a&token=***&user_password=***&b=1");
 }
