@@ -123,6 +123,24 @@ TEST_F(NetcashPaymentServiceTest, ZeroBaseAndARefusedSaveStillGiveTheAddress) {
     EXPECT_TRUE(consoleHas("Error saving payment to backend - HTTP 500"));
 }
 
+TEST_F(NetcashPaymentServiceTest, ASaveReplyEchoingThePaymentPageLogsItMasked) {
+    const QString page = QString::fromLatin1(kPayNowPage) + QStringLiteral("?m1=") + QString::fromLatin1(kServiceKey) +
+                         QStringLiteral("&m2=") + QString::fromLatin1(kVendorKey);
+    Json echoed = Json::object();
+    echoed["success"] = true;
+    echoed["payment"] = Json{{"payment_url", page}, {"invoice_number", "A1"}};
+    backend.reply("savePayment", echoed);
+    ASSERT_EQ(pay(QStringLiteral("A1"), QStringLiteral("p@ex.test"), 10000).value("success", false), true);
+    EXPECT_TRUE(consoleHas("SavePayment response body: "));
+    EXPECT_TRUE(consoleHas("A1"));
+    expectNoSecretsLogged();
+
+    backend.replyRaw("savePayment", 500, ("Warning: could not store " + page).toUtf8(), "text/plain");
+    ASSERT_EQ(pay(QStringLiteral("A2"), QStringLiteral("p@ex.test"), 10000).value("success", false), true);
+    EXPECT_TRUE(consoleHas("Warning: could not store"));
+    expectNoSecretsLogged();
+}
+
 TEST_F(NetcashPaymentServiceTest, WithoutPaymentSettingsThereIsNoPayment) {
     struct Case {
         const char *name;

@@ -157,10 +157,10 @@ QCoro::Task<> NetcashPaymentService::savePaymentToBackend(QString email, QString
         if (!reply.answered())
             throw std::runtime_error(reply.error.toStdString());
         log(QStringLiteral("SavePayment response status: ") + QString::number(reply.status));
-        log(QStringLiteral("SavePayment response body: ") + QString::fromUtf8(reply.body));
+        log(QStringLiteral("SavePayment response body: ") + FormPost::bodyForLog(reply.body));
         if (!reply.statusOk()) {
             log(QStringLiteral("Error saving payment to backend - HTTP ") + QString::number(reply.status));
-            log(QStringLiteral("Response body: ") + QString::fromUtf8(reply.body));
+            log(QStringLiteral("Response body: ") + FormPost::bodyForLog(reply.body));
             co_return;
         }
         const auto parsed = tryParseJson(reply.body);
@@ -192,7 +192,7 @@ QCoro::Task<Json> NetcashPaymentService::checkPaymentStatus(QString invoiceNumbe
         if (!reply.answered())
             throw std::runtime_error(reply.error.toStdString());
         log(QStringLiteral("Status check response code: ") + QString::number(reply.status));
-        log(QStringLiteral("Status check response body: ") + QString::fromUtf8(reply.body));
+        log(QStringLiteral("Status check response body: ") + FormPost::bodyForLog(reply.body));
         if (!reply.statusOk()) {
             log(QStringLiteral("HTTP error: ") + QString::number(reply.status));
             out["success"] = false;

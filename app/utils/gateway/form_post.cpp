@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QUrl>
 #include <qcoro/qcoronetworkreply.h>
 
@@ -86,6 +87,14 @@ QCoro::Task<FormPostReply> FormPost::get(QString url) {
 }
 
 Json FormPost::maskedForLog(const Json &data) { return form_post_detail::maskAddresses(SecretMask::maskValues(data)); }
+
+QString FormPost::bodyForLog(const QByteArray &body) {
+    if (const auto parsed = tryParseJson(body); parsed && (parsed->is_object() || parsed->is_array()))
+        return HttpService::maskSecrets(dumpJsonText(maskedForLog(*parsed)));
+    // Text (an error page, a warning before the JSON): any address in it may be a signed page.
+    static const QRegularExpression address(QStringLiteral(R"(https?://[^\s"'<>]+)"), QRegularExpression::CaseInsensitiveOption);
+    return HttpService::maskSecrets(QString::fromUtf8(body).replace(address, QString::fromLatin1(SecretMask::kMask)));
+}
 
 Json FormPost::fieldsAsJson(const FormFields &fields) {
     Json out = Json::object();

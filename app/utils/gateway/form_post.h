@@ -37,6 +37,9 @@ QCoro::Task<FormPostReply> get(QString url);
 void log(const QString &prefix, const QString &message, const Json &data = Json());
 // The data as `log` writes it.
 Json maskedForLog(const Json &data);
+// A reply body as it may be logged or shown: a JSON body with its secrets and payment page
+// addresses masked, any other text with its secrets masked.
+QString bodyForLog(const QByteArray &body);
 // A field list as a JSON object for `log`.
 Json fieldsAsJson(const FormFields &fields);
 } // namespace FormPost

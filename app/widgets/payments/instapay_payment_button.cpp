@@ -101,7 +101,8 @@ QCoro::Task<> InstapayPaymentButton::handlePayment() {
             co_return;
         if (!reply.answered())
             throw std::runtime_error(reply.error.toStdString());
-        const QString body = QString::fromUtf8(reply.body);
+        // The reply carries the payment page's signed address: it is shown and logged masked.
+        const QString body = FormPost::bodyForLog(reply.body);
         log(QStringLiteral("📦 Response status code: ") + QString::number(reply.status));
         log(QStringLiteral("📦 Response body: ") + body);
         if (reply.status != 200)
