@@ -176,11 +176,13 @@ TEST_F(SessionTest, SignOutRemovesTheTokenFromEveryStoredRecord) {
     auto &users = startControllers();
     ASSERT_TRUE(await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
     KvStore::instance().setString("menu_501_1", "[]");
+    KvStore::instance().setValue("IMAGE_URL_CACHE", Json{{"/learners/5.png", "https://h/learners/5.png?v=1"}});
     routes.clear();
     await(users.logOutUser());
     KvStore &s = KvStore::instance();
     for (const char *k : {"TOKEN", "LOGIN_EXPIRATION", "LAST_ACTIVITY", "menu_501_1"})
         EXPECT_FALSE(s.contains(k)) << k;
+    EXPECT_EQ(s.value("IMAGE_URL_CACHE"), Json::object()) << "the pictures looked up in the session go with it";
     EXPECT_TRUE(s.contains("USER_MODEL"));
     EXPECT_TRUE(s.contains("SELECTED_CHANNEL"));
     EXPECT_FALSE(QString::fromUtf8(dumpJson(s.value("USER_MODEL"))).contains(kToken));

@@ -39,6 +39,17 @@ protected:
     }
 };
 
+TEST_F(ImageCache, AnAddressCarryingACredentialIsNeverStored) {
+    backend.replyWith("/api_web/assets/images/learners/6.png", [&](const StandInRequest &) { return head(200); });
+    for (const QString path : {QStringLiteral("/learners/6.png?sig=s3cr3t"), QStringLiteral("/learners/6.png?access_token=s3cr3t")}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(url(path).contains("s3cr3t")); // the picture still loads
+        EXPECT_FALSE(AppImageCache::getCachedUrl(path));
+    }
+    for (const char *key : {AppImageCache::kUrlKey, AppImageCache::kMetaKey})
+        EXPECT_FALSE(QString::fromUtf8(dumpJson(KvStore::instance().value(key))).contains("s3cr3t")) << key;
+}
+
 TEST_F(ImageCache, VersionParameterRules) {
     const QString base = backend.origin() + "/api_web/assets/images";
     backend.replyWith("/api_web/assets/images/learners/5.png", [&](const StandInRequest &) { return head(200); });

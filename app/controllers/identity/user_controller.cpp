@@ -1,5 +1,6 @@
 #include "user_controller.h"
 
+#include "utils/image_cache/app_image_cache.h"
 #include "utils/image_cache/disk_image_cache.h"
 
 #include <QPointer>
@@ -575,6 +576,7 @@ QCoro::Task<> UserController::logOutUser() {
             tracker->clearAll();
         // Pictures fetched under this session stay with it.
         DiskImageCache::emptyAll();
+        AppImageCache::clearCache();
         for (const char *prefix : {"parentDashboard_", "menu_", "news_"})
             co_await DataCacheManager::clearCachesByPrefix(QString::fromLatin1(prefix));
         if (wasGoogle)

@@ -14,6 +14,7 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "stores/kv_store.h"
+#include "utils/image_cache/disk_image_cache.h"
 #include "utils/urls.h"
 #include "utils/network/exit_safe_client.h"
 
@@ -282,6 +283,9 @@ std::optional<QString> AppImageCache::getCachedUrl(const QString &path) {
 
 void AppImageCache::cacheUrl(const QString &path, const QString &url, const Json &metadata) {
     using namespace app_image_cache_detail;
+    // The map is stored in the clear: an address signed for one user is resolved afresh instead.
+    if (DiskImageCache::carriesCredentials(QUrl(path)) || DiskImageCache::carriesCredentials(QUrl(url)))
+        return;
     Json urls = readMap(kUrlKey);
     Json metas = readMap(kMetaKey);
     const std::string key = path.toStdString();

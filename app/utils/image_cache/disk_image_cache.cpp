@@ -81,6 +81,16 @@ QString DiskImageCache::cacheKeyFor(const QUrl &url) {
     return u.toString(QUrl::FullyEncoded);
 }
 
+bool DiskImageCache::carriesCredentials(const QUrl &url) {
+    if (!url.userInfo().isEmpty())
+        return true;
+    const QUrlQuery q(url);
+    for (const auto &item : q.queryItems(QUrl::FullyDecoded))
+        if (disk_image_cache_detail::isCredentialParamName(item.first))
+            return true;
+    return false;
+}
+
 void DiskImageCache::loadIndex() {
     if (m_loaded)
         return;

@@ -34,6 +34,8 @@ public:
     // The key an address is cached under: the address without credentials (user info, and query
     // items named like tokens, passwords or keys) and without fragment.
     static QString cacheKeyFor(const QUrl &url);
+    // Whether the address carries user info or a query item named like a credential.
+    static bool carriesCredentials(const QUrl &url);
 
     void emptyCache();
     // Forgets one picture (by its key, so an address with or without its token is the same).
