@@ -183,6 +183,10 @@ TEST_F(SessionTest, SignOutRemovesTheTokenFromEveryStoredRecord) {
     for (const char *k : {"TOKEN", "LOGIN_EXPIRATION", "LAST_ACTIVITY", "menu_501_1"})
         EXPECT_FALSE(s.contains(k)) << k;
     EXPECT_EQ(s.value("IMAGE_URL_CACHE"), Json::object()) << "the pictures looked up in the session go with it";
+    // A record that holds the token only under its lower-case name loses it as well.
+    s.setValue("USER_MODEL", Json{{"ID", "7"}, {"token", kToken}});
+    users.clearLoginData();
+    EXPECT_FALSE(QString::fromUtf8(dumpJson(s.value("USER_MODEL"))).contains(kToken));
     EXPECT_TRUE(s.contains("USER_MODEL"));
     EXPECT_TRUE(s.contains("SELECTED_CHANNEL"));
     EXPECT_FALSE(QString::fromUtf8(dumpJson(s.value("USER_MODEL"))).contains(kToken));

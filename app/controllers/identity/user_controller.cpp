@@ -143,7 +143,7 @@ void UserController::clearLoginData() {
     // The token must not outlive the session anywhere: the stored user record loses it too.
     const Json raw = store.value(user_controller_detail::kUcUserModel);
     Json j = user_controller_detail::storedUserJson(store);
-    if (j.is_object() && !j.value("Token", Json()).is_null()) {
+    if (j.is_object() && (!j.value("Token", Json()).is_null() || j.contains("token"))) {
         j["Token"] = nullptr;
         if (j.contains("token"))
             j.erase("token");
