@@ -104,6 +104,29 @@ TEST_F(SettingsPageTest, FailedLoadKeepsSavingOffUntilARetryLoads) {
     EXPECT_FALSE(page->retryButton()->isVisibleTo(page.get()));
 }
 
+// A body that is not JSON is a refusal too, never a map of blank settings to save over the real ones.
+TEST_F(SettingsPageTest, TextBodyOnLoadIsAFailedLoad) {
+    struct Case {
+        const char *name, *body, *type;
+    } cases[] = {
+        {"warning before the JSON", R"(<b>Warning</b>: Undefined index {"success":true,"data":{"bank_details":"Real bank"}})",
+         "text/html"},
+        {"plain error", "Internal error", "text/plain"},
+    };
+    for (const Case &c : cases) {
+        backend.reset();
+        toaster.shown.clear();
+        backend.replyRaw("fees_getSettings", 200, QByteArray(c.body), QByteArray(c.type));
+        auto page = open<FeesAdminSettings>();
+        EXPECT_FALSE(page->isLoaded()) << c.name;
+        EXPECT_TRUE(toastTexts().contains("Error: Failed to load settings")) << c.name;
+        EXPECT_FALSE(page->saveButton()->isEnabled()) << c.name;
+        EXPECT_TRUE(page->retryButton()->isVisibleTo(page.get())) << c.name;
+        await(page->saveSettings());
+        EXPECT_EQ(backend.count("fees_updateSettings"), 0) << c.name;
+    }
+}
+
 TEST_F(SettingsPageTest, FailedSaveKeepsTheValuesAndSaysSo) {
     backend.reply("fees_getSettings", ok(Json{{"bank_details", "Bank"}}));
     backend.reply("fees_updateSettings", refusal("Not allowed"));

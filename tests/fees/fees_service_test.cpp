@@ -317,7 +317,7 @@ TEST_F(FeesServiceTest, EveryGatewayOutcomeByKindOfOperation) {
         {"JSON list", json("[1,2]"), "[1,2]", "raise: Invalid response format", "raise: Invalid response format",
          "raise: Invalid response format", R"({"success":false,"message":"Invalid response format"})"},
         {"text body", raw(200, "<b>oops</b>", "text/html"), "raise: Invalid response format",
-         R"({"success":false,"message":"<b>oops</b>"})", "raise: Failed to create category",
+         "raise: Invalid response format", "raise: Failed to create category",
          "raise: PDF URL not found in response", R"({"success":false,"message":"<b>oops</b>"})"},
         {"database down", raw(200, "Could not connect database", "text/html"), "raise: Failed to load statements",
          "raise: Failed to load dashboard stats", "raise: Failed to create category", "raise: Failed to get invoice PDF URL",

@@ -35,7 +35,7 @@ std::variant<Json, QString> outcome(const Operation &op, const GatewayReply &rep
         return failure;
     const Json &value = reply.value;
     // A text body stands in for a refusal as {"success": false, "message": body}; a write does
-    // not take it (or any refusal) for its result.
+    // not take it (or any refusal) for its result, and a read does not take it for its map.
     const bool textBody = reply.kind == K::Refused && reply.refusedReply.is_null();
     if (op.write && textBody)
         return failure;
@@ -45,7 +45,7 @@ std::variant<Json, QString> outcome(const Operation &op, const GatewayReply &rep
             return value;
         return invalid;
     case Shape::Map:
-        if (value.is_object())
+        if (value.is_object() && !textBody)
             return value;
         return invalid;
     case Shape::PdfUrl: {
