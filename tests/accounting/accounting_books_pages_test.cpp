@@ -233,6 +233,57 @@ TEST_F(AccountingBooksPagesTest, BankDialogsReadTypedBalancesAndKeepRefusedInput
     }
 }
 
+// An edit keeps the account's ledger link when the chart failed to load or does not list it; only
+// a choice in the drop-down changes it.
+TEST_F(AccountingBooksPagesTest, BankEditKeepsAGlLinkTheChartDoesNotList) {
+    auto &c = Di::put<AccountingBankingController>();
+    const Json chart = js(R"([{"id":2,"account_code":"1100","account_name":"Bank","category":"asset"},
+        {"id":1,"account_code":"1000","account_name":"Assets","category":"asset","is_header":1}])");
+    struct Case {
+        const char *name;
+        bool chartLoaded;
+        const char *link; // the account's own link fields
+        const char *shown, *sent;
+        int count;
+    } cases[] = {
+        {"chart not loaded", false, R"("gl_account_id":9,"gl_account_code":"1110","gl_account_name":"Savings")", "1110 - Savings", "9", 2},
+        {"not in the chart, sent as text", true, R"("gl_account_id":"9")", "GL account 9", "9", 3},
+        {"a header the list leaves out", true, R"("gl_account_id":1,"gl_account_name":"Assets")", "Assets", "1", 3},
+        {"in the chart", true, R"("gl_account_id":2,"gl_account_code":"1100","gl_account_name":"Bank")", "1100 - Bank", "2", 2},
+        {"no link", false, R"("gl_account_id":null)", "Select GL Account (optional)", "", 1},
+        {"link 0", true, R"("gl_account_id":0)", "Select GL Account (optional)", "", 2},
+    };
+    backend.reply("acc_updateBankAccount", js(R"({"success":true})"));
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[]})"));
+    const auto openEdit = [&](const Case &k) {
+        c.chartOfAccounts.set(k.chartLoaded ? chart : Json::array());
+        const QByteArray text = QByteArray(R"({"id":3,"account_name":"Main","bank_name":"FNB",)") + k.link + "}";
+        fireAndForget(BankAccountFormDialog::open(js(text.constData())), QStringLiteral("edit bank"));
+        return waitDialog<BankAccountFormDialog>();
+    };
+    const auto save = [&](BankAccountFormDialog *edit) {
+        await(edit->submit());
+        EXPECT_TRUE(testutil::waitUntil([] { return KitModal::top<BankAccountFormDialog>() == nullptr; }));
+        return backend.last("acc_updateBankAccount")->field("gl_account_id");
+    };
+    for (const Case &k : cases) {
+        auto *edit = openEdit(k);
+        ASSERT_TRUE(edit) << k.name;
+        auto *gl = find<QComboBox>(edit, "bankGlAccount");
+        EXPECT_EQ(gl->currentText().toStdString(), k.shown) << k.name;
+        EXPECT_EQ(gl->count(), k.count) << k.name;
+        EXPECT_EQ(save(edit).toStdString(), k.sent) << k.name;
+    }
+
+    // Choosing no link, or another account, is what is sent.
+    for (const auto &[pick, sent] : {std::pair<int, const char *>{0, ""}, {1, "2"}}) {
+        auto *edit = openEdit(cases[1]);
+        ASSERT_TRUE(edit);
+        find<QComboBox>(edit, "bankGlAccount")->setCurrentIndex(pick);
+        EXPECT_EQ(save(edit).toStdString(), sent) << pick;
+    }
+}
+
 TEST_F(AccountingBooksPagesTest, ReconciliationLoadsSelectsAndReconcilesInBulk) {
     Clock::setManual(QDateTime(QDate(2025, 6, 30), QTime(10, 0)));
     backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":51,"transactions":[

@@ -31,6 +31,29 @@ bool required(QLineEdit *field, QLabel *error) {
     error->setVisible(!ok);
     return ok;
 }
+// The account's linked ledger id: an integer, or one sent as digits; 0 or less is no link.
+std::optional<qint64> linkedGlId(const Json &account) {
+    const Json &id = TypeUtil::field(account, "gl_account_id");
+    bool ok = id.is_number_integer();
+    qint64 n = ok ? id.get<qint64>() : 0;
+    if (id.is_string())
+        n = TypeUtil::textForm(id).trimmed().toLongLong(&ok);
+    return ok && n > 0 ? std::optional<qint64>(n) : std::nullopt;
+}
+// The link as the account's own record names it, for when the chart does not list it.
+QString linkedGlLabel(const Json &account, qint64 id) {
+    const auto text = [&account](const char *key) {
+        const Json &v = TypeUtil::field(account, key);
+        return v.is_null() ? QString() : TypeUtil::textForm(v);
+    };
+    const QString code = text("gl_account_code");
+    const QString name = text("gl_account_name");
+    if (!code.isEmpty() && !name.isEmpty())
+        return code + QStringLiteral(" - ") + name;
+    if (!code.isEmpty() || !name.isEmpty())
+        return code + name;
+    return QStringLiteral("GL account ") + QString::number(id);
+}
 } // namespace bank_account_form_dialog_detail
 
 QLineEdit *BankAccountFormDialog::addField(const QString &label, const QString &hint, const QString &name,
@@ -124,11 +147,15 @@ BankAccountFormDialog::BankAccountFormDialog(std::optional<Json> account, QWidge
                 continue;
             m_gl->addItem(AccountingValues::accountLabel(g), QVariant(id.get<qint64>()));
         }
-    const Json &glId = TypeUtil::field(a, "gl_account_id");
-    if (glId.is_number_integer()) {
-        const int at = m_gl->findData(QVariant(glId.get<qint64>()));
-        if (at > 0)
-            m_gl->setCurrentIndex(at);
+    // A stored link stays a choice even when the chart failed to load or does not list it, so
+    // saving an edit never unlinks the account unless someone chooses so.
+    if (const std::optional<qint64> glId = edit ? linkedGlId(a) : std::nullopt) {
+        int at = m_gl->findData(QVariant(*glId));
+        if (at <= 0) {
+            m_gl->addItem(linkedGlLabel(a, *glId), QVariant(*glId));
+            at = m_gl->count() - 1;
+        }
+        m_gl->setCurrentIndex(at);
     }
     l->addWidget(m_gl);
 
