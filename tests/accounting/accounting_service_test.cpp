@@ -197,7 +197,7 @@ TEST_F(AccountingServiceTest, ReplyShapes) {
          R"({"success":true,"data":{"id":1}})", "raise: Invalid response format"},
         {"no data", json(R"({"success":true})"), R"({"success":true})", "[]", R"({"success":true})", "[]"},
         {"refused", json(R"({"success":false,"desc":"No access"})"), "raise: Invalid response format", "[]",
-         R"({"transactions":[],"total":0})", "[]"},
+         R"({"transactions":[],"total":0})", "raise: Failed to load bank accounts"},
         {"bare list", json(R"([{"id":2}])"), "raise: Invalid response format", R"([{"id":2}])", R"({"transactions":[],"total":0})",
          R"([{"id":2}])"},
         {"http 500", [](StandInBackend &b, const QString &a) { b.replyRaw(a, 500, "boom", "text/plain"); },

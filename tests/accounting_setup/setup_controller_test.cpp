@@ -160,6 +160,31 @@ TEST_F(SetupControllerTest, BankAccountsTemplateAndCompletion) {
     EXPECT_FALSE(c.isLoading.get());
 }
 
+TEST_F(SetupControllerTest, AListThatDidNotLoadNeitherReplacesNorSpeaksForStepFour) {
+    // Accounts the user added but has not saved yet: step 4 holds no stored values so far.
+    const char *kept = R"([{"account_name":"Unsaved"}])";
+    c.setupBankAccounts.set(js(kept));
+    const StandInReply failures[] = {StandInReply::json(js(R"({"success":false,"desc":"No access"})")),
+                                     StandInReply{200, "Warning: database busy", "text/plain"},
+                                     StandInReply::json(js(R"({"success":true,"data":{"id":1}})")),
+                                     StandInReply::json(js(R"({"success":true,"data":[{"id":1},2]})")),
+                                     StandInReply{500, "down", "text/plain"}};
+    for (const StandInReply &f : failures) {
+        SCOPED_TRACE(f.body.toStdString());
+        backend.replySequence("acc_getBankAccounts", {f});
+        await(c.loadBankAccounts());
+        EXPECT_EQ(c.setupBankAccounts.get().dump(), kept);
+        EXPECT_FALSE(c.stepHasValues(4)); // so a reconfigure never sends "bank_accounts": [] over the stored ones
+        EXPECT_FALSE(c.isLoading.get());
+    }
+    EXPECT_TRUE(consoleHas("AccountingSetupController: Error loading bank accounts: "));
+    // A list the backend confirms, even an empty one, is the school's.
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[]})"));
+    await(c.loadBankAccounts());
+    EXPECT_EQ(c.setupBankAccounts.get().dump(), "[]");
+    EXPECT_TRUE(c.stepHasValues(4));
+}
+
 TEST_F(SetupControllerTest, CredentialsLeaveOnlyWithStepEight) {
     backend.reply("acc_saveSetupStep", js(R"({"success":true})"));
     c.gatewayApiKey.set("API-KEY-SECRET-1");

@@ -152,6 +152,65 @@ TEST_F(SetupWizardTest, ReconfigureSendsOnlyStepsHoldingTheSchoolsValues) {
     EXPECT_EQ(backend.last("acc_saveSetupStep")->field("data"), R"({"default_vat_rate":15.0})");
 }
 
+TEST_F(SetupWizardTest, AStatusThatCannotBeReadShowsAnErrorAndSavesNothingUntilARetryLoads) {
+    // A lost connection, a refusal and replies that are no status: the stored settings are unknown,
+    // so even an edited step (a gateway choice, one payment term) must not be sent with defaults.
+    struct Case {
+        StandInReply reply;
+        Json args;
+    };
+    const Case cases[] = {
+        {StandInReply::json(js(R"({"success":false,"desc":"Try later"})")), Json{{"startStep", 7}}},
+        {StandInReply{200, "<b>Warning</b>: busy", "text/html"}, Json()},
+        {StandInReply::json(js("[]")), Json{{"startStep", 10}}},
+        {StandInReply{500, "down", "text/plain"}, Json{{"startStep", 6}}},
+    };
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    std::unique_ptr<AccountingSetupWizard> w;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.reply.body.toStdString());
+        backend.replySequence("acc_getSetupStatus", {k.reply});
+        const int before = backend.count("acc_getSetupStatus");
+        w.reset(); // the new page's first frame is its own
+        w = std::make_unique<AccountingSetupWizard>(k.args);
+        w->resize(900, 800);
+        w->show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getSetupStatus") > before && !w->isLoading(); }));
+        EXPECT_FALSE(w->isLoaded());
+        ASSERT_TRUE(find<QWidget>(w.get(), "setupWizardLoadFailed"));
+        EXPECT_TRUE(find<QWidget>(w.get(), "setupWizardLoadFailed")->isVisible());
+        EXPECT_EQ(text(w.get(), "setupWizardLoadFailedText"), "Failed to load setup settings");
+        EXPECT_TRUE(find<QPushButton>(w.get(), "setupWizardRetry")->isVisible());
+        EXPECT_FALSE(find<QPushButton>(w.get(), "setupWizardBack")->isHidden()); // a way out in either mode
+        EXPECT_FALSE(mainButton(w.get()) && mainButton(w.get())->isVisible());
+        EXPECT_EQ(testutil::accessibilityProblems(w.get()).join("\n").toStdString(), "");
+        c.markStepEdited(w->currentStep() + 1);
+        await(w->_saveAndReturn());
+        await(w->_nextStep());
+        EXPECT_EQ(backend.count("acc_saveSetupStep"), 0);
+        EXPECT_FALSE(snacks().contains("Settings saved successfully!"));
+    }
+    // Retry reads the status: the step opens with the school's values and sends those.
+    backend.reply("acc_getSetupStatus", js(R"({"success":true,"data":{"setup_completed":true,"setup_step_completed":12,
+                                                "invoice_prefix":"SCH/","statement_prefix":"ST/","payment_terms_days":45}})"));
+    find<QPushButton>(w.get(), "setupWizardRetry")->click();
+    ASSERT_TRUE(stepShown(*w, 6, "Step07InvoiceSettings"));
+    EXPECT_TRUE(w->isLoaded());
+    EXPECT_TRUE(find<QPushButton>(w.get(), "setupSaveReturn")->isVisible());
+    find<QPushButton>(w.get(), "setupSaveReturn")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("back"); }));
+    ASSERT_EQ(backend.count("acc_saveSetupStep"), 1);
+    const Json sent = parseJson(backend.last("acc_saveSetupStep")->field("data").toUtf8());
+    EXPECT_EQ(sent["invoice_prefix"], "SCH/");
+    EXPECT_EQ(sent["statement_prefix"], "ST/");
+    EXPECT_EQ(sent["payment_terms_days"], 45);
+    // A school without a setup record yet is a status, not a failure: the wizard starts at step 1.
+    auto fresh = open(R"({"success":true})");
+    EXPECT_TRUE(fresh->isLoaded());
+    ASSERT_TRUE(stepShown(*fresh, 0, "Step01SchoolDetails"));
+    EXPECT_FALSE(find<QWidget>(fresh.get(), "setupWizardLoadFailed")->isVisible());
+}
+
 TEST_F(SetupWizardTest, VatNumberRuleAndRefusedSaves) {
     auto w = open(R"({"success":true,"setup_completed":false,"setup_step_completed":0})");
     ASSERT_TRUE(stepShown(*w, 0, "Step01SchoolDetails"));

@@ -379,8 +379,9 @@ QCoro::Task<> AccountingSetupController::loadBankAccounts() {
         const Json list = co_await AccountingService::instance().getBankAccounts();
         if (!alive)
             co_return;
+        // Only a list the backend gave gets here (a failed or refused load raises): the school's own.
         setupBankAccounts.set(AccountingReplies::rows(list));
-        m_readBack.insert(4); // the list is the school's own now
+        m_readBack.insert(4);
     } catch (const std::exception &e) {
         if (!alive)
             co_return;

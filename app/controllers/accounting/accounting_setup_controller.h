@@ -91,6 +91,8 @@ public:
     QCoro::Task<bool> completeSetup();
     QCoro::Task<> loadChartTemplate();
     QCoro::Task<bool> applyChartTemplate();
+    // Replaces the step 4 list with the school's stored accounts; a failed, refused or unreadable
+    // load keeps the list (and whether step 4 holds the school's values) as it was.
     QCoro::Task<> loadBankAccounts();
     void addBankAccount(const Json &record);
 

@@ -12,7 +12,7 @@ enum class Shape {
     Map,          // the whole reply, which must be a map
     List,         // the reply's "data" when it is a list, else an empty list
     Transactions, // the whole reply map, else {"transactions": [], "total": 0}
-    BankAccounts, // the reply's "data" list, a bare list reply, else an empty list
+    BankAccounts, // the reply's "data" list, a bare list reply, else an empty list; a refusal raises
 };
 
 struct Op {
@@ -57,8 +57,9 @@ std::variant<Json, QString> outcome(const Op &op, const GatewayReply &reply) {
             return value;
         return emptyTransactions();
     case Shape::BankAccounts: {
+        // A refused list is not the school's list: an empty stand-in would read as "no accounts".
         if (refused)
-            return Json::array();
+            return failure;
         if (value.is_object()) {
             const auto it = value.find("data");
             if (it == value.end() || it->is_null())

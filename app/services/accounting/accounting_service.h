@@ -8,9 +8,10 @@
 //
 // Results: map operations give a copy of the whole reply and raise "Invalid response format"
 // when the reply is not a map (a refusal included); list operations give the reply's "data"
-// when it is a list, else an empty list. A failed call raises AccountingException with the
-// operation's fixed message. getSetupStatus never raises; getGLTransactions and
-// getBankTransactions give {"transactions": [], "total": 0} instead of a bad shape.
+// when it is a list, else an empty list (getBankAccounts raises on a refusal instead). A failed
+// call raises AccountingException with the operation's fixed message. getSetupStatus never
+// raises; getGLTransactions and getBankTransactions give {"transactions": [], "total": 0}
+// instead of a bad shape.
 //
 // Accounting writes are never queued offline: the gateway refuses them with its financial text
 // (utils/offline_write_queue), so a write that returns was taken by the backend.

@@ -21,6 +21,7 @@
 #include "views/accounting/setup_wizard/setup_step.h"
 #include "views/accounting/setup_wizard/setup_steps.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/kit_keyboard.h"
 
 namespace accounting_setup_wizard_detail {
 const PageRegistry::Add page(QStringLiteral("/accounting_setup_wizard"),
@@ -73,6 +74,9 @@ const QStringList &AccountingSetupWizard::stepSubtitles() {
 
 AccountingSetupWizard::AccountingSetupWizard(const Json &arguments, QWidget *parent) : QWidget(parent) {
     using namespace accounting_setup_wizard_detail;
+    // Before any widget: the busy and error states hold only plain buttons and icons, and the
+    // kit's keyboard and accessibility rules must cover them as well as the steps.
+    KitKeyboard::ensureInstalled();
     setObjectName(QStringLiteral("AccountingSetupWizard"));
     m_controller = &sharedAccountingController<AccountingSetupController>();
     if (const auto start = startStep(arguments)) {
@@ -101,7 +105,8 @@ AccountingSetupWizard::AccountingSetupWizard(const Json &arguments, QWidget *par
     m_counter->setObjectName(QStringLiteral("setupWizardCounter"));
     bl->addWidget(m_counter);
 
-    // Body: 0 the progress indicator while the status loads, 1 the indicator, step and buttons.
+    // Body: 0 the progress indicator while the status loads, 1 the indicator, step and buttons,
+    // 2 the status could not be read.
     m_body = new QStackedWidget();
     m_body->addWidget(AccountingUi::busy());
     auto *content = new QWidget();
@@ -155,6 +160,23 @@ AccountingSetupWizard::AccountingSetupWizard(const Json &arguments, QWidget *par
     cl->addWidget(m_navBar);
     m_body->addWidget(content);
 
+    auto *failed = new QWidget();
+    failed->setObjectName(QStringLiteral("setupWizardLoadFailed"));
+    auto *fl = new QVBoxLayout(failed);
+    fl->addStretch();
+    fl->addWidget(AccountingUi::icon(0xe001, 56, QColor(AccountingUi::kRed)), 0, Qt::AlignCenter);
+    auto *failedText = AccountingUi::text(QStringLiteral("Failed to load setup settings"), 15, 500);
+    failedText->setObjectName(QStringLiteral("setupWizardLoadFailedText"));
+    failedText->setWordWrap(true);
+    failedText->setAlignment(Qt::AlignCenter);
+    fl->addWidget(failedText);
+    fl->addWidget(AccountingUi::textButton(QStringLiteral("Retry"), 0xe5d5, [self] {
+        if (self && !self->m_isLoading)
+            fireAndForget(self->_loadExistingProgress(), QStringLiteral("accounting setup progress"));
+    }, QStringLiteral("setupWizardRetry")), 0, Qt::AlignCenter);
+    fl->addStretch();
+    m_body->addWidget(failed);
+
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -171,11 +193,12 @@ AccountingSetupWizard::AccountingSetupWizard(const Json &arguments, QWidget *par
 void AccountingSetupWizard::rebuild() {
     const int n = m_currentStep + 1;
     m_title->setText(m_isReconfiguring ? QStringLiteral("Reconfigure Settings") : QStringLiteral("Accounting Setup Wizard"));
-    m_backArrow->setVisible(m_isReconfiguring);
+    const bool failed = !m_isLoading && !m_loaded;
+    m_backArrow->setVisible(m_isReconfiguring || failed);
     m_counter->setText(QStringLiteral("Step ") + QString::number(n) + QStringLiteral(" of ") +
                        QString::number(AccountingSetupController::kSteps));
-    if (m_isLoading) {
-        m_body->setCurrentIndex(0);
+    if (m_isLoading || failed) {
+        m_body->setCurrentIndex(failed ? 2 : 0);
         return;
     }
     m_body->setCurrentIndex(1);
@@ -310,14 +333,20 @@ QCoro::Task<> AccountingSetupWizard::_loadExistingProgress() {
     m_isLoading = true;
     rebuild();
     QPointer<AccountingSetupController> c = m_controller;
+    bool loaded = false;
     if (c) {
-        co_await c->loadSetupStatus();
+        // False only when the status could not be read; a school without a setup record yet is
+        // a status too (nothing completed).
+        loaded = co_await c->loadSetupStatus();
         if (!alive)
             co_return;
         c = m_controller;
-        if (c && c->setupCompleted.get())
+    }
+    m_loaded = loaded && c;
+    if (m_loaded) {
+        if (c->setupCompleted.get())
             m_isReconfiguring = true;
-        if (c && !m_isReconfiguring && c->setupStepCompleted.get() > 0)
+        if (!m_isReconfiguring && c->setupStepCompleted.get() > 0)
             m_currentStep = int(std::min<qint64>(c->setupStepCompleted.get(), accounting_setup_wizard_detail::kLast));
     }
     m_isLoading = false;
@@ -327,6 +356,8 @@ QCoro::Task<> AccountingSetupWizard::_loadExistingProgress() {
 
 QCoro::Task<> AccountingSetupWizard::_nextStep() {
     QPointer alive(this);
+    if (!m_loaded)
+        co_return; // the fields hold defaults, not the school's settings
     if (!_validateCurrentStep()) {
         showSnackBar(QStringLiteral("Please complete all required fields"), true);
         co_return;
@@ -360,6 +391,8 @@ void AccountingSetupWizard::_previousStep() {
 
 QCoro::Task<> AccountingSetupWizard::_saveAndReturn() {
     QPointer alive(this);
+    if (!m_loaded)
+        co_return;
     if (!_validateCurrentStep()) {
         showSnackBar(QStringLiteral("Please complete all required fields"), true);
         co_return;
@@ -394,6 +427,8 @@ QCoro::Task<> AccountingSetupWizard::_saveAndReturn() {
 
 QCoro::Task<> AccountingSetupWizard::_completeSetup() {
     QPointer alive(this);
+    if (!m_loaded)
+        co_return;
     m_isSaving = true;
     rebuild();
     QPointer<AccountingSetupController> c = m_controller;

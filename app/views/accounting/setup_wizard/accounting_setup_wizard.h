@@ -3,7 +3,8 @@
 // setup controller. First-time mode resumes after the highest step saved; reconfigure mode (a
 // start step from the route, or a setup that is already complete) opens the chosen step, offers
 // "Save & Return" and a back arrow, and sends a step only when it holds the school's values
-// (read back or edited), so stored settings are never overwritten with defaults.
+// (read back or edited), so stored settings are never overwritten with defaults. Until a status
+// load has succeeded no step is shown or saved: a failed load shows an error and a retry.
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
@@ -30,6 +31,8 @@ public:
     int currentStep() const { return m_currentStep; }
     bool isReconfiguring() const { return m_isReconfiguring; }
     bool isLoading() const { return m_isLoading; }
+    // A status load has succeeded (a first-time setup without a record included).
+    bool isLoaded() const { return m_loaded; }
     bool isSaving() const { return m_isSaving; }
     QWidget *stepScreen() const { return m_stepScreen; }
 
@@ -54,7 +57,8 @@ private:
 
     QPointer<AccountingSetupController> m_controller;
     int m_currentStep = 0;
-    bool m_isLoading = false;
+    bool m_isLoading = true; // until the first status load ends
+    bool m_loaded = false;
     bool m_isSaving = false;
     bool m_isReconfiguring = false;
     QMap<int, bool> m_stepValidation;
