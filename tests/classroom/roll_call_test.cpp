@@ -170,6 +170,56 @@ TEST_F(RollCallTest, AllPresentClosesThePageAndSaysSoOnlyWhenTheBackendHasIt) {
     }
 }
 
+// A class that did not load is not a class without learners: the page says so and offers another
+// try, "Done" reports nothing (least of all "all present") and stays, and the class page behind
+// keeps the learners it shows.
+TEST_F(RollCallTest, AFailedClassLoadIsShownAndDoneNeitherReportsNorCloses) {
+    backend.reply("addLearnersRollCall", ok());
+    const Json loaded = ok(Json::array({row("11", "Zoe Steyn"), row("12", "Kagiso Radebe"), row("15", "Thabo Khumalo")}));
+    struct Case {
+        const char *name;
+        std::function<void()> fail;
+    } cases[] = {{"refused", [this] { backend.reply("getChildrenDetails", refused("No access")); }},
+                 {"server error", [this] { backend.replyRaw("getChildrenDetails", 500, "Internal Server Error", "text/plain"); }}};
+    for (const Case &c : cases) {
+        backend.reply("getChildrenDetails", loaded);
+        fireAndForget(Navigator::instance().offAllNamed("/ClassManagementPage"), "class page");
+        ASSERT_TRUE(testutil::waitUntil([this] { return inList("15").id == "15"; })) << c.name;
+        ASSERT_TRUE(waitForQuietLoads()) << c.name;
+        c.fail();
+        backend.clearRequests();
+        toaster.shown.clear();
+        fireAndForget(Navigator::instance().toNamed("/rollCallPage"), "open");
+        RollCallPage *page = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            page = qobject_cast<RollCallPage *>(Navigator::instance().currentPage());
+            return page && page->session()->loadFailed();
+        })) << c.name;
+        EXPECT_FALSE(page->session()->loaded()) << c.name;
+        EXPECT_EQ(page->findChild<QLabel *>("rollCallNotice")->text(), "Failed to load learners") << c.name;
+        QAbstractButton *retry = page->findChild<QAbstractButton *>("rollCallRetry");
+        ASSERT_TRUE(retry) << c.name;
+        EXPECT_FALSE(retry->isHidden()) << c.name;
+        EXPECT_FALSE(retry->accessibleName().isEmpty()) << c.name;
+        EXPECT_EQ(ids(classes->gLearnesList.get()), QStringList({"11", "12", "15"})) << c.name; // the class page's list
+
+        page->findChild<QAbstractButton *>("rollCallDone")->click();
+        EXPECT_TRUE(toasted("Error: Failed to load learners")) << c.name;
+        testutil::waitUntil([] { return false; }, 200);
+        EXPECT_EQ(Navigator::instance().currentPage(), page) << c.name;
+        EXPECT_FALSE(toastTexts().contains("Success: Roll call completed - all present")) << c.name;
+        EXPECT_EQ(backend.count("addLearnersRollCall") + backend.count("addClassActivities"), 0) << c.name;
+
+        // Another try that loads: the class is shown and marked as usual.
+        backend.reply("getChildrenDetails", loaded);
+        retry->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->session()->loaded(); })) << c.name;
+        EXPECT_FALSE(page->session()->loadFailed()) << c.name;
+        EXPECT_TRUE(retry->isHidden()) << c.name;
+        EXPECT_EQ(page->session()->markedCount(), 3) << c.name;
+    }
+}
+
 TEST_F(RollCallTest, ASasamsSignOutTheBackendRefusesIsReportedWithTheLearnersNames) {
     ClassesModel cls = classes->selectedClass.get();
     cls.sid = RollCallReporting::kSasamsSchoolId;

@@ -10,7 +10,7 @@ Json learner(const char *id, const char *name) { return Json{{"ID", id}, {"Name"
 using class_controller_test_detail::learner;
 using ClassControllerTest = LearnersTest;
 
-TEST_F(ClassControllerTest, ClassLearnersReplaceTheListAndAFailedLoadEmptiesIt) {
+TEST_F(ClassControllerTest, ClassLearnersReplaceTheListAndAFailedLoadEmptiesItUnlessItIsThatClasss) {
     backend.reply("getChildrenDetails", ok(Json::array({learner("5001", "Thabo"), learner("5002", "Lerato")})));
     const QList<LearnersModal> first = await(classes->getChildrenPerClass("406", 0));
     ASSERT_EQ(first.size(), 2);
@@ -20,12 +20,29 @@ TEST_F(ClassControllerTest, ClassLearnersReplaceTheListAndAFailedLoadEmptiesIt) 
     EXPECT_EQ(sent("getChildrenDetails", "KlasID"), "406");
     EXPECT_EQ(sent("getChildrenDetails", "pageSize"), "1000");
 
+    // A refusal returns no learners and tells itself apart. The list loaded for that same class
+    // stays (a screen may be showing it); another class's learners go, so they never pass for the
+    // class asked for, and so does a list nobody loaded.
+    backend.reply("getChildrenDetails", refusal("No access"));
+    EXPECT_TRUE(await(classes->getChildrenPerClass("406", 0)).isEmpty());
+    EXPECT_EQ(classes->gLearnesList.get(), first);
+    EXPECT_EQ(await(classes->loadChildrenPerClass("406", 0)), std::nullopt);
+    EXPECT_EQ(classes->gLearnesList.get(), first);
+    EXPECT_EQ(await(classes->loadChildrenPerClass("411", 0)), std::nullopt);
+    EXPECT_TRUE(classes->gLearnesList.get().isEmpty());
+    classes->gLearnesList.set(first);
+    EXPECT_TRUE(await(classes->getChildrenPerClass("406", 0)).isEmpty());
+    EXPECT_TRUE(classes->gLearnesList.get().isEmpty());
+
     for (const Json &reply : {refusal("No access"), Json{{"success", true}, {"data", Json::array({Json{{"_isAbsent", "maybe"}}})}}}) {
         classes->gLearnesList.set(first);
         backend.reply("getChildrenDetails", reply);
         EXPECT_TRUE(await(classes->getChildrenPerClass("406", 0)).isEmpty());
         EXPECT_TRUE(classes->gLearnesList.get().isEmpty()) << dumpJsonText(reply).toStdString();
     }
+    // A confirmed class without learners is no failure.
+    backend.reply("getChildrenDetails", ok(Json::array()));
+    EXPECT_EQ(await(classes->loadChildrenPerClass("406", 0)), std::optional<QList<LearnersModal>>(QList<LearnersModal>()));
     ClassesModel cls;
     cls.typeId = QStringLiteral("2");
     classes->selectedClass.set(cls);

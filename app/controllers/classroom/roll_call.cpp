@@ -111,7 +111,7 @@ bool RollCallSession::reportedAbsent(const LearnersModal &l) {
 QCoro::Task<> RollCallSession::load() {
     QPointer<RollCallSession> alive(this);
     auto *c = roll_call_detail::classes();
-    if (!c)
+    if (!c || m_loading)
         co_return;
     const QString classId = c->selectedClass.get().id;
     if (classId.isEmpty()) {
@@ -119,10 +119,27 @@ QCoro::Task<> RollCallSession::load() {
         applyLoaded({});
         co_return;
     }
-    const QList<LearnersModal> loaded = co_await c->getChildrenPerClass(classId, 0);
+    m_loading = true;
+    if (m_loadFailed) {
+        m_loadFailed = false; // loading again
+        notify();
+    }
+    std::optional<QList<LearnersModal>> loaded;
+    try {
+        loaded = co_await c->loadChildrenPerClass(classId, 0);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error loading the class for roll call: ") + QString::fromUtf8(e.what()));
+    }
     if (!alive)
         co_return;
-    applyLoaded(loaded);
+    m_loading = false;
+    if (!loaded) {
+        // Not "no learners": the class is unknown, so nobody can be reported present or absent.
+        m_loadFailed = true;
+        notify();
+        co_return;
+    }
+    applyLoaded(*loaded);
 }
 
 void RollCallSession::applyLoaded(const QList<LearnersModal> &loaded) {
@@ -144,6 +161,7 @@ void RollCallSession::applyLoaded(const QList<LearnersModal> &loaded) {
     }
     m_rollcall = kept;
     m_loaded = true;
+    m_loadFailed = false;
     notify();
 }
 

@@ -31,8 +31,10 @@ public:
     int markedCount() const { return int(m_rollcall.size()); }
     int totalCount() const { return int(m_classLearners.size()); }
     bool loaded() const { return m_loaded; }
+    // The last load failed or was refused (the class as last loaded, if ever, is kept).
+    bool loadFailed() const { return m_loadFailed; }
 
-    // Loads the class's learners (page 0) and merges them (applyLoaded).
+    // Loads the class's learners (page 0) and merges them (applyLoaded); nothing while a load runs.
     QCoro::Task<> load();
     // The first load marks every learner the backend does not report absent; later loads keep the
     // marks and mark only learners that are new to the page (again unless reported absent).
@@ -61,6 +63,8 @@ private:
     QList<LearnersModal> m_rollcall;
     QString m_search;
     bool m_loaded = false;
+    bool m_loading = false;
+    bool m_loadFailed = false;
 };
 
 namespace RollCallReporting {

@@ -43,6 +43,7 @@ void ClassController::forgetSchool() {
     ++m_learnersAsked; // nor its learners
     classesList.set({});
     gLearnesList.set({});
+    m_learnersOfClass.clear();
     selectedLearners.set({});
 }
 
@@ -64,13 +65,26 @@ QString ClassController::selectedClassTypeId() const { return class_controller_d
 
 QCoro::Task<QList<LearnersModal>> ClassController::getChildrenPerClass(QString classId, int pageIndex) {
     QPointer<ClassController> alive(this);
+    const std::optional<QList<LearnersModal>> list = co_await loadChildrenPerClass(std::move(classId), pageIndex);
+    co_return list.value_or(QList<LearnersModal>());
+}
+
+QCoro::Task<std::optional<QList<LearnersModal>>> ClassController::loadChildrenPerClass(QString classId, int pageIndex) {
+    QPointer<ClassController> alive(this);
     const QString classType = selectedClassTypeId();
     const quint64 asked = ++m_learnersAsked;
-    const auto list = co_await ClassService::fetchChildrenPerClass(classId, pageIndex, classType);
-    QList<LearnersModal> out = list.value_or(QList<LearnersModal>());
-    if (alive && asked == m_learnersAsked) // else a newer load (another class, say) was asked for: its reply decides
-        gLearnesList.set(out);
-    co_return out;
+    std::optional<QList<LearnersModal>> list = co_await ClassService::fetchChildrenPerClass(classId, pageIndex, classType);
+    if (!alive || asked != m_learnersAsked) // a newer load (another class, say) was asked for: its reply decides
+        co_return list;
+    if (list) {
+        gLearnesList.set(*list);
+        m_learnersOfClass = classId;
+    } else if (classId.isEmpty() || classId != m_learnersOfClass) {
+        // The list holds another class's learners (or none): they must not pass for this class's.
+        gLearnesList.set({});
+        m_learnersOfClass.clear();
+    }
+    co_return list;
 }
 
 QCoro::Task<QList<LearnersModal>> ClassController::getAllLearners(int pageIndex, QString searchVal) {
@@ -78,8 +92,10 @@ QCoro::Task<QList<LearnersModal>> ClassController::getAllLearners(int pageIndex,
     const quint64 asked = ++m_learnersAsked;
     const auto list = co_await ClassService::fetchAllLearners(QString::number(pageIndex), searchVal);
     QList<LearnersModal> out = list.value_or(QList<LearnersModal>());
-    if (alive && asked == m_learnersAsked)
+    if (alive && asked == m_learnersAsked) {
         gLearnesList.set(out);
+        m_learnersOfClass.clear();
+    }
     co_return out;
 }
 

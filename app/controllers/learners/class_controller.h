@@ -60,11 +60,16 @@ public:
     void onInit() override;
     void onClose() override;
 
-    // Rosters and lookups: each replaces its list (an empty one when the request failed).
+    // Rosters and lookups: each replaces its list (an empty one when the request failed, except as
+    // loadChildrenPerClass says).
     // Only the newest getChildrenPerClass or getAllLearners call's reply changes gLearnesList: a class
     // asked for before the user switched to another (or before a school switch) and answered late is
     // not shown; every call still returns its own reply.
     QCoro::Task<QList<LearnersModal>> getChildrenPerClass(QString classId, int pageIndex);
+    // The same, telling a failed or refused load (nullopt) from a class without learners. A failed
+    // load leaves gLearnesList as it was when it holds this class's learners from an earlier load
+    // (the class page may be showing them); otherwise it empties it.
+    QCoro::Task<std::optional<QList<LearnersModal>>> loadChildrenPerClass(QString classId, int pageIndex);
     QCoro::Task<QList<LearnersModal>> getAllLearners(int pageIndex, QString searchVal = {});
     // The school's class types, sorted by name; from the cache when it holds any.
     QCoro::Task<QList<ClassTypesModel>> fetchClassesTypes();
@@ -136,4 +141,5 @@ private:
     quint64 m_disciplineAsked = 0; // calls of getDiscipline so far
     quint64 m_activitiesAsked = 0; // calls of fetchDailyActivitiesRange so far
     quint64 m_learnersAsked = 0;   // calls of getChildrenPerClass and getAllLearners so far (a school switch counts too)
+    QString m_learnersOfClass;     // the class whose loaded learners gLearnesList holds ("" for none)
 };

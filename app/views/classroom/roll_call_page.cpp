@@ -131,6 +131,11 @@ void RollCallPage::buildListMode() {
     m_empty->setObjectName(QStringLiteral("rollCallNotice"));
     m_empty->setAlignment(Qt::AlignCenter);
 
+    // A failed load offers another try; the page stays until the class is known.
+    m_retry = ClassroomUi::button(QStringLiteral("Retry"), QStringLiteral("rollCallRetry"), ClassroomUi::kBrand,
+                                  [this] { fireAndForget(m_session->load(), QStringLiteral("roll call class retry")); });
+    m_retry->setVisible(false);
+
     m_grid = new LearnerGridView;
     m_grid->setObjectName(QStringLiteral("rollCallGrid"));
     m_grid->setAccessibleName(QStringLiteral("Learners: Space marks present or removes the mark"));
@@ -158,7 +163,7 @@ void RollCallPage::buildListMode() {
     const QString className = c ? c->selectedClass.get().vakPrefix : QString();
     CustomAppBarOptions o;
     o.childrenFixed = {{m_search, summary}};
-    o.children = QList<QWidget *>{m_empty, m_grid};
+    o.children = QList<QWidget *>{m_empty, m_retry, m_grid};
     o.optionMenu = menu;
     outer->addWidget(new CustomAppBar(ClassroomTexts::tr("Roll Call") + QStringLiteral(" | ") + className, std::move(o), this));
 
@@ -177,10 +182,13 @@ void RollCallPage::refreshList() {
     m_empty->setVisible(!m_session->loaded() || shown.isEmpty());
     auto *c = roll_call_page_detail::classes();
     const bool noClass = !c || c->selectedClass.get().id.isEmpty();
+    const bool failed = !noClass && !m_session->loaded() && m_session->loadFailed();
     m_empty->setText(noClass                 ? ClassroomTexts::tr("Please select a class")
+                     : failed               ? QStringLiteral("Failed to load learners")
                      : !m_session->loaded() ? QStringLiteral("Loading...")
                                           : (m_session->searchText().isEmpty() ? QStringLiteral("No learners in this class")
                                                                            : QStringLiteral("No learner matches the search")));
+    m_retry->setVisible(failed);
 }
 
 void RollCallPage::openMenu() {
@@ -196,6 +204,12 @@ void RollCallPage::openMenu() {
 
 void RollCallPage::done() {
     using namespace roll_call_page_detail;
+    if (!m_session->loaded()) {
+        // The class's learners are not known yet: nothing may be reported, least of all "all present".
+        if (m_session->loadFailed())
+            KToasties::error(QStringLiteral("Failed to load learners"));
+        return;
+    }
     m_unselected = m_session->learnersToReport();
     m_toReport = m_unselected;
     const QString ids = m_session->presentIds();

@@ -55,5 +55,6 @@ private:
     QLabel *m_marked = nullptr;
     QLabel *m_unmarked = nullptr;
     QLabel *m_empty = nullptr;
+    QPushButton *m_retry = nullptr;
     QVBoxLayout *m_reportCards = nullptr;
 };
