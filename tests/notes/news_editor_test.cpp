@@ -22,6 +22,7 @@
 #include "views/news/manage_categories_page.h"
 #include "views/news/news_notification_settings.h"
 #include "views/notes/attachment_slots_panel.h"
+#include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_switch.h"
 
 class NewsEditorTest : public NewsFixture {
@@ -152,6 +153,48 @@ TEST_F(NewsEditorTest, UpdatesTheSelectedArticleAndNamesItsVoiceNote) {
     EXPECT_EQ(uploads(), QStringList{"VoiceNotes/77_fail_news42.m4a"});
     EXPECT_TRUE(toasted("Error: Error uploading files: Failed to upload fail.m4a"));
     EXPECT_EQ(backend.count("updateNewsV5"), 0);
+}
+
+// The categories arrive after the editor opened: the article keeps its own category, and one that
+// is not listed (or a list that failed to load) never moves it to another category.
+TEST_F(NewsEditorTest, AnEditedArticleKeepsItsCategoryWhenTheCategoriesArriveLater) {
+    start();
+    NewsController *c = news();
+    struct Case {
+        const char *name;
+        Json categories;
+        const char *stored;
+        std::optional<int> selected;
+        QString shown;
+    } cases[] = {{"listed", ok(Json::array({Json{{"id", 3}, {"name", "Sport"}}, Json{{"id", 4}, {"name", "Academics"}}})), "4", 4, "Academics"},
+                 {"not listed", ok(Json::array({Json{{"id", 3}, {"name", "Sport"}}, Json{{"id", 4}, {"name", "Academics"}}})), "9",
+                  std::nullopt, KDropDown::placeholder},
+                 {"list refused", refused("Down"), "4", std::nullopt, KDropDown::placeholder}};
+    for (const Case &k : cases) {
+        c->newsCategories.set({});
+        backend.reply("getNewsCategory", k.categories);
+        backend.delay("getNewsCategory", 200);
+        NewsModel article;
+        article.id = "42";
+        article.title = "Old";
+        article.category = k.stored;
+        article.message = "[{\"insert\":\"Hello\\\\n\"}]";
+        article.date = QDateTime(QDate(2027, 1, 31), QTime(0, 0));
+        article.publishingDate = QDateTime(QDate(2026, 12, 1), QTime(0, 0));
+        c->gNewsSelected.set(article);
+        AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+        ASSERT_TRUE(page && page->isEditMode()) << k.name;
+        EXPECT_FALSE(page->selectedCategory().has_value()) << k.name; // the list is still on its way
+        ASSERT_TRUE(testutil::waitUntil([c] { return !c->newsCategories.get().isEmpty(); })) << k.name;
+        EXPECT_EQ(page->selectedCategory() ? std::optional<int>(page->selectedCategory()->id) : std::nullopt, k.selected) << k.name;
+        EXPECT_EQ(page->findChild<KDropDown *>("categoryDropDown")->shownValue(), k.shown) << k.name;
+        EXPECT_EQ(page->validateForm(), "") << k.name;
+        backend.reply("updateNewsV5", refused("Locked")); // the page stays: the request is what counts
+        backend.clearRequests();
+        await(page->saveNews());
+        ASSERT_EQ(backend.count("updateNewsV5"), 1) << k.name;
+        EXPECT_EQ(backend.last("updateNewsV5")->field("category"), k.stored) << k.name;
+    }
 }
 
 TEST_F(NewsEditorTest, OnlyNewsEditorsMayWriteOrManage) {

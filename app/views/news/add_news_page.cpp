@@ -387,16 +387,8 @@ void AddNewsPageImproved::populateFieldsForEdit(const NewsModel &article) {
     m_description->clear();
     m_expiryText = article.date.isValid() ? article.date.date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
     m_publishingText = article.publishingDate.isValid() ? article.publishingDate.date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
-    auto *news = Di::tryFind<NewsController>();
-    const QList<NewsCategory> cats = news ? news->newsCategories.get() : QList<NewsCategory>{};
-    if (!article.category.isEmpty() && !cats.isEmpty()) {
-        m_selected = cats.first();
-        for (const NewsCategory &c : cats)
-            if (QString::number(c.id) == article.category) {
-                m_selected = c;
-                break;
-            }
-    }
+    // The category is chosen from the list by refreshCategories, now or when the list arrives.
+    m_articleCategory = article.category.trimmed();
     m_statusText = article.status ? NewsStatusText::name(*article.status) : QString();
     m_content->setPlainText(NewsRichText::extractContentFromMessage(article.message));
     m_contentSelectionValid = false; // the program replaced the text
@@ -419,18 +411,27 @@ void AddNewsPageImproved::refreshCategories() {
     QStringList names;
     for (const NewsCategory &c : cats)
         names << c.name;
-    if (!cats.isEmpty() && !m_selected)
-        m_selected = cats.first();
-    if (m_selected) {
-        bool still = false;
-        for (const NewsCategory &c : cats)
-            still = still || c.id == m_selected->id;
-        if (!still && !cats.isEmpty())
-            m_selected = cats.first();
-    }
+    bool listed = false;
+    for (const NewsCategory &c : cats)
+        listed = listed || (m_selected && c.id == m_selected->id);
+    if (!cats.isEmpty() && !listed)
+        m_selected = initialCategory(cats);
     m_categoryBox->setItems(names);
-    if (m_selected)
-        m_categoryBox->setValue(m_selected->name);
+    m_categoryBox->setValue(m_selected ? m_selected->name : QString());
+}
+
+std::optional<NewsCategory> AddNewsPageImproved::initialCategory(const QList<NewsCategory> &cats) const {
+    // An article being edited keeps its own category: the listed one with its id, or none shown
+    // when it is not listed (the update then sends the stored id rather than another category).
+    if (!m_articleCategory.isEmpty()) {
+        for (const NewsCategory &c : cats)
+            if (QString::number(c.id) == m_articleCategory)
+                return c;
+        return std::nullopt;
+    }
+    if (cats.isEmpty())
+        return std::nullopt;
+    return cats.first();
 }
 
 void AddNewsPageImproved::selectCategory(const QString &name) {
@@ -467,7 +468,7 @@ QCoro::Task<> AddNewsPageImproved::pickDate(bool publishing) {
 }
 
 QString AddNewsPageImproved::validateForm() const {
-    if (!m_selected)
+    if (!m_selected && m_articleCategory.isEmpty())
         return QStringLiteral("Please select a category");
     if (m_title->text().trimmed().isEmpty())
         return QStringLiteral("Please add a title");
@@ -536,7 +537,7 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
             TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("All files uploaded successfully"));
     }
     NewsDraft draft;
-    draft.categoryId = QString::number(m_selected->id);
+    draft.categoryId = m_selected ? QString::number(m_selected->id) : m_articleCategory;
     draft.expiryDate = m_expiryText;
     draft.attachments = m_runner->media.mediaText().value_or(QString());
     draft.message = NewsRichText::convertToSimpleRichTextFormat(m_content->toPlainText().trimmed());
@@ -548,7 +549,11 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
     Console::line(QStringLiteral("NewsDebug: media text: ") + draft.attachments);
     const bool edit = isEditMode();
     const QString newsId = m_newsId;
-    const std::optional<NewsCategory> category = m_selected;
+    std::optional<NewsCategory> category = m_selected;
+    bool storedId = false;
+    const int stored = m_articleCategory.toInt(&storedId);
+    if (!category && storedId)
+        category = NewsCategory{stored, QString()}; // the feed reloads the category the article kept
     bool ok = false;
     if (edit)
         ok = co_await NewsService::updateNews(draft, newsId);

@@ -62,6 +62,9 @@ private:
     void arrange(int width);
     void replaceContentSelection(const QString &text, int caretAfter);
     void refreshCategories();
+    // The category to select when the list holds none selected: the edited article's own (none
+    // when it is not listed), else the first.
+    std::optional<NewsCategory> initialCategory(const QList<NewsCategory> &cats) const;
     void populateFieldsForEdit(const NewsModel &article);
     static QCoro::Task<> afterSave(QString schoolId, std::optional<NewsCategory> category);
 
@@ -70,6 +73,7 @@ private:
     QString m_statusText;
     bool m_saving = false;
     std::optional<NewsCategory> m_selected;
+    QString m_articleCategory; // the edited article's stored category id ("" when adding)
     UploadRunner *m_runner = nullptr;
     KDropDown *m_categoryBox = nullptr;
     QLabel *m_categoryLoading = nullptr;
