@@ -276,4 +276,11 @@ TEST_F(RollCallTest, WithoutASelectedClassThePageAsksForOneAndLoadsNothing) {
     }));
     EXPECT_EQ(page->findChild<QLabel *>("rollCallNotice")->text(), "Please select a class");
     EXPECT_EQ(backend.count("getChildrenDetails"), 0);
+    // Done takes no roll call of nobody: no "all present", the page stays.
+    page->findChild<QAbstractButton *>("rollCallDone")->click();
+    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(Navigator::instance().currentPage(), page);
+    EXPECT_FALSE(toastTexts().contains("Success: Roll call completed - all present"));
+    EXPECT_TRUE(toasted("Error: Please select a class"));
+    EXPECT_EQ(backend.count("addLearnersRollCall") + backend.count("addClassActivities"), 0);
 }

@@ -210,6 +210,11 @@ void RollCallPage::done() {
             KToasties::error(QStringLiteral("Failed to load learners"));
         return;
     }
+    if (auto *c = classes(); !c || c->selectedClass.get().id.isEmpty()) {
+        // No class, no roll call: nothing was taken, so nothing is reported as done.
+        KToasties::error(ClassroomTexts::tr("Please select a class"));
+        return;
+    }
     m_unselected = m_session->learnersToReport();
     m_toReport = m_unselected;
     const QString ids = m_session->presentIds();
