@@ -1,6 +1,7 @@
 // The school's directory look-ups, the role catalogue, special permissions and account linking.
 #include "channels_fixture.h"
 
+#include "services/channels/channel_services.h"
 #include "utils/data_cache_manager.h"
 
 class ChannelDirectoryTest : public ChannelsFixture {
@@ -212,4 +213,30 @@ TEST_F(ChannelDirectoryTest, MenuCatalogueAsksForTheChosenRoleOrTheChosenUser) {
     EXPECT_EQ(req->field("UID"), "1002");
     EXPECT_EQ(req->field("adminPortal"), "0");
     EXPECT_EQ(channels.allMenus.get().size(), 1);
+}
+
+TEST_F(ChannelDirectoryTest, ARefusedMenuCatalogueIsAFailedLoadNotAnEmptyOne) {
+    auto &c = startAt("501");
+    struct Case {
+        const char *name;
+        Json reply;
+        std::optional<qsizetype> entries; // none: a failed load
+    };
+    const Json menu = Json::array({Json{{"ID", "1"}, {"Naam", "Home"}}, Json{{"ID", "2"}, {"Naam", "Help"}}});
+    const QList<Case> cases{{"confirmed", Json{{"success", true}, {"data", menu}}, 2},
+                            {"confirmed empty", Json{{"success", true}, {"data", Json::array()}}, 0},
+                            {"bare list", menu, 2},
+                            {"refused", Json{{"success", false}, {"desc", "No access"}}, std::nullopt}};
+    for (const Case &k : cases) {
+        backend.reply("getAllMenus", k.reply);
+        Json params{{"adminPortal", "1"}, {"UserPerms", "2"}, {"UID", "0"}};
+        const auto got = await(ChannelServices::fetchAllMenus(std::move(params)));
+        ASSERT_EQ(got.has_value(), k.entries.has_value()) << k.name;
+        if (got) {
+            EXPECT_EQ(got->size(), *k.entries) << k.name;
+        }
+        await(c.fetchAllMenu(true));
+        EXPECT_EQ(c.adminPortalMenusLoad.get(), k.entries ? ChannelController::MenuLoad::Loaded : ChannelController::MenuLoad::Failed)
+            << k.name;
+    }
 }

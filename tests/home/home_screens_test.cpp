@@ -28,6 +28,7 @@
 #include "views/home/panel_config_page.h"
 #include "views/home/take_picture_screen.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/buttons/k_button.h"
 #include "widgets/cards/k_menu_icons.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/input/k_switch.h"
@@ -348,6 +349,82 @@ TEST_F(HomeScreensTest, RoleGrantPreselectsGrantedEntriesAndSendsTheSelection) {
     EXPECT_EQ(sent.field("Granted"), QStringLiteral("11,12,"));
     EXPECT_EQ(sent.field("rID"), QStringLiteral("2"));
     EXPECT_EQ(sent.field("SID"), QStringLiteral("501"));
+}
+
+TEST_F(HomeScreensTest, AddWaitsForBothCataloguesAndAFailedOneSaysSoUntilRetried) {
+    // The teacher role holds "Help" and, in the admin portal's catalogue (never shown), "Portal".
+    // Without either catalogue the grants sent back would lack what the role holds.
+    using home_screens_test_detail::menuEntry;
+    auto &c = enter("1");
+    Json main = home_screens_test_detail::sampleMenu();
+    main[1]["mStatus"] = "1";
+    Json portal = Json::array({menuEntry("90", "Portal", "/portal", "")});
+    portal[0]["mStatus"] = "1";
+    const StandInReply mainOk = StandInReply::json(Json{{"success", true}, {"data", main}});
+    const StandInReply portalOk = StandInReply::json(Json{{"success", true}, {"data", portal}});
+    StandInReply text;
+    text.body = "Warning: database unavailable";
+    text.contentType = "text/html";
+    struct Case {
+        const char *name;
+        StandInReply main, portal;
+    };
+    const QList<Case> cases{
+        {"portal refused", mainOk, StandInReply::json(Json{{"success", false}, {"desc", "No access"}})},
+        {"portal text body", mainOk, text},
+        {"main server error", StandInReply::json(Json{{"success", false}}, 500), portalOk},
+    };
+    backend.reply("addGroupPerm", Json{{"success", true}});
+    RolesModel teacher;
+    teacher.RoleID = "2";
+    teacher.RolDesc = "Teacher";
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        StandInReply mainReply = k.main, portalReply = k.portal;
+        mainReply.delayMs = portalReply.delayMs = 200;
+        backend.replyWith("getAllMenus", [mainReply, portalReply](const StandInRequest &r) {
+            return r.field("adminPortal") == QLatin1String("1") ? portalReply : mainReply;
+        });
+        c.selectedRole.set(teacher);
+        auto *page = open<MenuAssign>("/menuAssign");
+        ASSERT_TRUE(page);
+        auto *add = page->findChild<KButton *>("assignAdd");
+        auto *error = page->findChild<QLabel *>("menusLoadError");
+        auto *retry = page->findChild<KButton *>("menusRetry");
+        ASSERT_TRUE(add && error && retry);
+        // Pressed while the catalogues are still coming: nothing goes out.
+        ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getAllMenus") >= 2; }));
+        EXPECT_TRUE(add->options().disabled);
+        add->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([page] { return page->menusFailed(); }));
+        EXPECT_TRUE(error->isVisibleTo(page));
+        EXPECT_EQ(error->text(), QStringLiteral("Failed to load menus"));
+        EXPECT_TRUE(retry->isVisibleTo(page));
+        EXPECT_EQ(retry->accessibleName(), QStringLiteral("Retry"));
+        EXPECT_TRUE(add->options().disabled);
+        page->add();
+        testutil::waitUntil([] { return false; }, 100);
+        EXPECT_EQ(backend.count("addGroupPerm"), 0);
+
+        // Retry asks again for the failed one only, for the same role.
+        const int asked = backend.count("getAllMenus");
+        backend.replyWith("getAllMenus", [mainOk, portalOk](const StandInRequest &r) {
+            return r.field("adminPortal") == QLatin1String("1") ? portalOk : mainOk;
+        });
+        retry->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([page] { return page->menusReady(); }));
+        EXPECT_EQ(backend.count("getAllMenus"), asked + 1);
+        EXPECT_EQ(backend.requests("getAllMenus").last().field("UserPerms"), QStringLiteral("2"));
+        EXPECT_FALSE(error->isVisibleTo(page));
+        EXPECT_FALSE(retry->isVisibleTo(page));
+        EXPECT_FALSE(add->options().disabled);
+        add->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("addGroupPerm") == 1; }));
+        EXPECT_EQ(backend.requests("addGroupPerm").first().field("Granted"), QStringLiteral("90,70,"));
+        // The page hands back to the assignment pages; the next case opens a page of its own.
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == QLatin1String("/chooseAssignGroup"); }));
+        backend.clearRequests();
+    }
 }
 
 TEST_F(HomeScreensTest, AnEarlierUsersCatalogueAnsweredLateIsNotPreselectedForTheNextUser) {

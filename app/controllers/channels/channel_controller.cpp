@@ -808,6 +808,8 @@ QCoro::Task<bool> ChannelController::unfollowChannel(QString schoolId) {
 
 QCoro::Task<> ChannelController::fetchAllMenu(bool forAdminPortal) {
     QPointer<ChannelController> alive(this);
+    Rx<MenuLoad> &load = forAdminPortal ? adminPortalMenusLoad : allMenusLoad;
+    QString assignee;
     try {
         const RolesModel role = selectedRole.get();
         Json params = Json::object();
@@ -819,8 +821,11 @@ QCoro::Task<> ChannelController::fetchAllMenu(bool forAdminPortal) {
             params["UserPerms"] = role.RoleID;
             params["UID"] = "0";
         }
-        const QString assignee = params["UserPerms"].get<QString>() + QLatin1Char('/') + params["UID"].get<QString>();
+        assignee = params["UserPerms"].get<QString>() + QLatin1Char('/') + params["UID"].get<QString>();
+        if (assignee != m_menusAskedFor)
+            (forAdminPortal ? allMenusLoad : adminPortalMenusLoad).set(MenuLoad::Idle);
         m_menusAskedFor = assignee;
+        load.set(MenuLoad::Loading);
         auto r = co_await ChannelServices::fetchAllMenus(std::move(params));
         if (!alive)
             co_return;
@@ -831,10 +836,13 @@ QCoro::Task<> ChannelController::fetchAllMenu(bool forAdminPortal) {
             allAdminPortalMenus.set(list);
         else
             allMenus.set(list);
+        load.set(r ? MenuLoad::Loaded : MenuLoad::Failed);
         menuSelectionApplied.set(false);
         update();
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("fetchAllMenu failed: ") + channel_controller_detail::chanError(e));
+        if (alive && assignee == m_menusAskedFor)
+            load.set(MenuLoad::Failed);
     }
 }
 

@@ -42,6 +42,11 @@ public:
     Rx<QList<MenuModel>> &adminPortalMenuList = allAdminPortalMenus;
     Rx<bool> menuSelectionApplied{false};
     Rx<bool> &menusPreselected = menuSelectionApplied;
+    // Where each catalogue's load for the newest assignee stands. Failed: the call failed or was
+    // refused (the catalogue is then empty but is not the assignee's).
+    enum class MenuLoad { Idle, Loading, Loaded, Failed };
+    Rx<MenuLoad> allMenusLoad{MenuLoad::Idle};
+    Rx<MenuLoad> adminPortalMenusLoad{MenuLoad::Idle};
     Rx<MenuModel> selectedMenu;
     Rx<MenuModel> &currentMenu = selectedMenu;
     Rx<UserModel> selectedUser;
@@ -115,7 +120,9 @@ public:
     // ---- menu catalogue ----------------------------------------------------------------------
     // The whole menu catalogue of the chosen role (or of the chosen user) for menu assignment.
     // Only replies for the role or user of the newest call change the catalogue: one asked for
-    // an earlier assignee and answered late is dropped.
+    // an earlier assignee and answered late is dropped. Its load state (allMenusLoad or
+    // adminPortalMenusLoad) follows the call; asking for another assignee also sets the other
+    // catalogue's state back to Idle, since what it holds is no longer theirs.
     QCoro::Task<> fetchAllMenu(bool forAdminPortal = false);
 
     // ---- school directory ----------------------------------------------------------------------

@@ -119,7 +119,9 @@ QCoro::Task<std::optional<QList<MenuModel>>> ChannelServices::fetchMenus(QString
 QCoro::Task<std::optional<QList<MenuModel>>> ChannelServices::fetchAllMenus(Json params) {
     const QString action = QStringLiteral("getAllMenus");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
-    if (!r.delivered())
+    // A refusal's stand-in is an empty list; it must not pass for an empty catalogue, or the
+    // grants sent back would lack every entry the assignee holds.
+    if (!r.delivered() || r.refused())
         co_return std::nullopt;
     co_return ServiceHelpers::readReplyList<MenuModel>(r.value, action);
 }

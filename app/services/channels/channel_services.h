@@ -40,7 +40,7 @@ public:
     static QCoro::Task<std::optional<ChannelInfoModel>> fetchChannelsInfo(QString schoolId);
     // "getUserMenu" {"SID", "UserPerms", "UID", "adminPortal" "0"}: the menu, or none on failure.
     static QCoro::Task<std::optional<QList<MenuModel>>> fetchMenus(QString schoolId, QString roleId, QString userId);
-    // "getAllMenus" with the given parameters: the whole catalogue, or none on failure.
+    // "getAllMenus" with the given parameters: the whole catalogue, or none on failure or refusal.
     static QCoro::Task<std::optional<QList<MenuModel>>> fetchAllMenus(Json params);
 
     // "searchChannels" {"country", "UID", "search", "org_type", "page", "limit" "20"}: one page of

@@ -49,6 +49,7 @@ MenuAssign::MenuAssign(QWidget *parent) : QWidget(parent) {
         const RolesModel role = c->selectedRole.get();
         m_isRole = !role.RolDesc.isEmpty();
         if (m_isRole) {
+            m_role = role;
             m_assigneeRoleId = role.RoleID.isNull() ? QStringLiteral("") : role.RoleID;
             m_assigneeName = role.RolDesc;
         } else {
@@ -69,11 +70,21 @@ MenuAssign::MenuAssign(QWidget *parent) : QWidget(parent) {
     m_menu = new QVBoxLayout(menu);
     m_menu->setContentsMargins(0, 0, 0, 0);
     m_menu->setSpacing(8);
+    m_loadError = new QLabel(QStringLiteral("Failed to load menus"), body);
+    m_loadError->setObjectName(QStringLiteral("menusLoadError"));
+    m_loadError->setAlignment(Qt::AlignCenter);
+    m_loadError->setStyleSheet(QStringLiteral("color: #E53935;"));
+    col->addWidget(m_loadError);
+    m_retry = new KButton(QStringLiteral("Retry"), KButtonOptions{[this] { retry(); }}, body);
+    m_retry->setObjectName(QStringLiteral("menusRetry"));
+    m_retry->setAccessibleName(QStringLiteral("Retry"));
+    col->addWidget(m_retry, 0, Qt::AlignHCenter);
     col->addWidget(menu);
-    auto *add = new KButton(QStringLiteral("Add"), KButtonOptions{[this] { this->add(); }}, body);
-    add->setObjectName(QStringLiteral("assignAdd"));
-    add->setFixedHeight(40);
-    col->addWidget(add);
+    m_add = new KButton(QStringLiteral("Add"), KButtonOptions{[this] { this->add(); }}, body);
+    m_add->setObjectName(QStringLiteral("assignAdd"));
+    m_add->setAccessibleName(QStringLiteral("Add"));
+    m_add->setFixedHeight(40);
+    col->addWidget(m_add);
     col->addStretch(1);
 
     CustomAppBarOptions o;
@@ -85,18 +96,57 @@ MenuAssign::MenuAssign(QWidget *parent) : QWidget(parent) {
 
     if (c) {
         connect(c, &Notifier::changed, this, [this] { rebuild(); });
-        const bool role = m_isRole;
-        Clock::singleShot(0, this, [role] {
-            auto *cc = channels();
-            if (!cc)
-                return;
-            fireAndForget(cc->fetchAllMenu(false), QStringLiteral("All menus"));
-            fireAndForget(cc->fetchAllMenu(true), QStringLiteral("Admin portal menus"));
-            if (role)
-                cc->selectedRole.set(RolesModel{});
-        });
+        connect(&c->allMenusLoad, &Notifier::changed, this, [this] { showLoadState(); });
+        connect(&c->adminPortalMenusLoad, &Notifier::changed, this, [this] { showLoadState(); });
+        Clock::singleShot(0, this, [this] { fetchMenus(true, true); });
     }
     rebuild();
+    showLoadState();
+}
+
+void MenuAssign::fetchMenus(bool main, bool adminPortal) {
+    auto *c = menu_assign_detail::channels();
+    if (!c)
+        return;
+    // The catalogues are asked for the role while it is selected; it is cleared again after.
+    if (m_isRole)
+        c->selectedRole.set(m_role);
+    m_fetchStarted = true;
+    if (main)
+        fireAndForget(c->fetchAllMenu(false), QStringLiteral("All menus"));
+    if (adminPortal)
+        fireAndForget(c->fetchAllMenu(true), QStringLiteral("Admin portal menus"));
+    if (m_isRole)
+        c->selectedRole.set(RolesModel{});
+    showLoadState();
+}
+
+void MenuAssign::retry() {
+    auto *c = menu_assign_detail::channels();
+    if (!c)
+        return;
+    using Load = ChannelController::MenuLoad;
+    fetchMenus(c->allMenusLoad.get() == Load::Failed, c->adminPortalMenusLoad.get() == Load::Failed);
+}
+
+bool MenuAssign::menusReady() const {
+    auto *c = menu_assign_detail::channels();
+    using Load = ChannelController::MenuLoad;
+    return c && m_fetchStarted && c->allMenusLoad.get() == Load::Loaded && c->adminPortalMenusLoad.get() == Load::Loaded;
+}
+
+bool MenuAssign::menusFailed() const {
+    auto *c = menu_assign_detail::channels();
+    using Load = ChannelController::MenuLoad;
+    return c && m_fetchStarted &&
+           (c->allMenusLoad.get() == Load::Failed || c->adminPortalMenusLoad.get() == Load::Failed);
+}
+
+void MenuAssign::showLoadState() {
+    const bool failed = menusFailed();
+    m_loadError->setVisible(failed);
+    m_retry->setVisible(failed);
+    m_add->setDisabledState(!menusReady());
 }
 
 QColor MenuAssign::colorFor(const MenuModel &entry) const {
@@ -183,7 +233,8 @@ QString MenuAssign::grantedList() const {
 
 void MenuAssign::add() {
     auto *c = menu_assign_detail::channels();
-    if (!c || m_sending)
+    // Until both catalogues of this assignee are in, the selection lacks grants they hold.
+    if (!c || m_sending || !menusReady())
         return;
     m_sending = true;
     QPointer<MenuAssign> self(this);

@@ -1,10 +1,16 @@
 #pragma once
 // "Assign Permissions | <role or user>": the school's whole menu as cards; the administrator marks
-// the entries to grant (granted ones come marked) and sends the selection with "Add".
+// the entries to grant (granted ones come marked) and sends the selection with "Add". The
+// selection also carries the admin-portal grants, which are not shown, so "Add" waits until both
+// catalogues are in; when either fails the page says "Failed to load menus" and offers "Retry".
 #include <QList>
 #include <QStringList>
 #include <QWidget>
 
+#include "models/identity/roles_model.h"
+
+class KButton;
+class QLabel;
 class QVBoxLayout;
 class MenuCard;
 
@@ -23,17 +29,31 @@ public:
     void toggleExpanded(int index);
     // The granted list: each selected ID followed by ",".
     QString grantedList() const;
+    // Both catalogues of this assignee have loaded for this page: "Add" may send.
+    bool menusReady() const;
+    // One of them failed or was refused.
+    bool menusFailed() const;
+    // Sends the selection; nothing until menusReady().
     void add();
+    // Asks again for the catalogues that failed.
+    void retry();
     QList<MenuCard *> cards() const;
 
 private:
     void rebuild();
+    void fetchMenus(bool main, bool adminPortal);
+    void showLoadState();
     QColor colorFor(const class MenuModel &entry) const;
 
     QStringList m_selected;
     QList<int> m_expanded;
     bool m_isRole = false;
+    RolesModel m_role;
+    bool m_fetchStarted = false; // the catalogues were asked for by this page
     QString m_assigneeName, m_assigneeUserId, m_assigneeRoleId;
     QVBoxLayout *m_menu = nullptr;
+    QLabel *m_loadError = nullptr;
+    KButton *m_retry = nullptr;
+    KButton *m_add = nullptr;
     bool m_sending = false;
 };
