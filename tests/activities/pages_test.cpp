@@ -120,6 +120,39 @@ TEST_F(ActivityPages, EventsListOpensEditOnlyForCompleteEvents) {
     EXPECT_EQ(in.allowedTeachers[2].id, "7");
 }
 
+TEST_F(ActivityPages, EditingAnEventSendsItsStoredRolesBackWhateverTheRoleCatalogueHolds) {
+    // Each event is opened straight after the one before, without leaving the edit form.
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0))); // the list's own first load waits
+    backend.reply("updateActivities", ok(Json::array()));
+    RolesModel parent;
+    parent.RoleID = "3";
+    parent.RolDesc = "Parent";
+    struct Case {
+        QList<RolesModel> catalogue;
+        const char *stored; // nullptr: the event has no "allowedRID"
+        const char *sent;
+    };
+    const QList<Case> cases{{{}, "3,4", "3,4"},        // the catalogue was never loaded
+                            {{parent}, "4,3", "4,3"},  // it names only some of the roles
+                            {{parent}, nullptr, ""},   // none: the event before lends none
+                            {{}, ",4,", "4"}};
+    auto &channels = Di::find<ChannelController>();
+    ActEvents page;
+    int id = 0;
+    for (const Case &c : cases) {
+        channels.gAllRoles.set(c.catalogue);
+        Json e = pages_test_detail::event(std::to_string(++id).c_str(), "Gala", "2026-03-05 14:00:00", "2026-03-05 16:00:00");
+        if (c.stored)
+            e["allowedRID"] = c.stored;
+        ASSERT_TRUE(page.openEdit(ActivitiesModel::fromJson(e)));
+        ASSERT_TRUE(page.editForm());
+        EXPECT_TRUE(await(page.editForm()->save()));
+        const auto sent = backend.last("updateActivities");
+        EXPECT_EQ(sent->field("aID"), QString::number(id));
+        EXPECT_EQ(sent->field("allowedRID"), c.sent) << (c.stored ? c.stored : "(none)");
+    }
+}
+
 TEST_F(ActivityPages, EventCardsFollowTheNewestSearchWhenAnOlderOneIsAnsweredLate) {
     Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0))); // the list's own first load waits
     const Json school = Json::array({pages_test_detail::event("1", "Gala", "2026-03-05 14:00:00", "2026-03-05 16:00:00"),

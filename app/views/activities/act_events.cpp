@@ -162,10 +162,22 @@ NewEventInput ActEvents::editInputOf(const ActivitiesModel &e) {
     in.dateStart = e.dateStart;
     in.dateEnd = e.dateEnd;
     in.place = e.place;
-    if (auto *channels = Di::tryFind<ChannelController>())
-        for (const RolesModel &r : channels->gAllRoles.get())
-            if (e.allowedRID.contains(r.RoleID))
-                in.allowedRoles << r;
+    // The stored roles go back as they are: the form has no roles control, and the school's role
+    // catalogue (only a source of names here) may not be loaded.
+    const QList<RolesModel> known = [] {
+        auto *channels = Di::tryFind<ChannelController>();
+        return channels ? channels->gAllRoles.get() : QList<RolesModel>{};
+    }();
+    for (const QString &id : e.allowedRID) {
+        if (id.isEmpty())
+            continue;
+        RolesModel role;
+        role.RoleID = id;
+        for (const RolesModel &r : known)
+            if (r.RoleID == id)
+                role = r;
+        in.allowedRoles << role;
+    }
     in.allowedTeachers = act_events_detail::teachersOf(e.allowedTDetails, e.allowedTID);
     in.responsibleTeachers = act_events_detail::teachersOf(e.responsibleTDetails, e.responsibleTID);
     return in;

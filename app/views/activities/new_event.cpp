@@ -113,13 +113,12 @@ NewEvent::NewEvent(NewEventInput input, QWidget *parent) : QWidget(parent), m_in
     l->addWidget(m_button);
     l->addStretch(1);
 
+    // This event's selections replace whatever the controller still holds, empty ones included:
+    // an event edited before must not lend its roles or teachers to this one.
     if (auto *events = Di::tryFind<ActivitiesController>()) {
-        if (!m_in.allowedRoles.isEmpty())
-            events->allowedRoles = m_in.allowedRoles;
-        if (!m_in.allowedTeachers.isEmpty())
-            events->allowedTeachers = m_in.allowedTeachers;
-        if (!m_in.responsibleTeachers.isEmpty())
-            events->responsibleTeachers = m_in.responsibleTeachers;
+        events->allowedRoles = m_in.allowedRoles;
+        events->allowedTeachers = m_in.allowedTeachers;
+        events->responsibleTeachers = m_in.responsibleTeachers;
     }
     showDates();
 }
