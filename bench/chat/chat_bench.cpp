@@ -161,7 +161,7 @@ int main(int argc, char **argv) {
     const double scrollStall = meter.stop();
     const double ratio = loadMs / parseMs;
     const double worst = std::max(loadStall, scrollStall);
-    std::printf("chat: Json::parse of the %zu pages %.1f ms; the engine's parse %.1f ms\n", pages->size(), parseMs, engineParseMs);
+    std::printf("chat: Json::parse of the %lld pages %.1f ms; the engine's parse %.1f ms\n", (long long)pages->size(), parseMs, engineParseMs);
     std::printf("chat: bare client fetching and parsing the same %zu pages %.1f ms (%.2f times the parse); the load is %.2f times "
                 "that\n",
                 bareRequests.size(), bareMs, bareMs / parseMs, loadMs / bareMs);

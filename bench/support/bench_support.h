@@ -44,7 +44,11 @@ T runSync(QCoro::Task<T> task) {
 // The JSON library's own parse of the bytes (`Json::parse`, exceptions off): the yardstick the
 // "times the parse" goals are set against. The program reads replies through the engine's
 // parseJson/tryParseJson, whose fast reader is several times quicker on well-formed replies.
-inline void libraryParse(const QByteArray &bytes) { (void)Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false); }
+// The result is kept (and dropped) so the parse is neither skipped nor warned about.
+inline void libraryParse(const QByteArray &bytes) {
+    const Json parsed = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    static_cast<void>(parsed.is_discarded());
+}
 
 // CPU time the calling thread has used so far, in milliseconds (0 where there is no such clock):
 // beside a wall time it tells work on the window's thread from waiting for replies.
