@@ -200,6 +200,41 @@ TEST_F(SessionTest, SignOutRemovesTheTokenFromEveryStoredRecord) {
     EXPECT_EQ(routes, QStringList{"/loginScreen"});
 }
 
+TEST_F(SessionTest, TheNextUserOfTheComputerGetsNeitherTheSchoolRoleNorTheTeacherRecordOfTheLast) {
+    auto &users = startControllers();
+    auto &channels = Di::find<ChannelController>();
+    ASSERT_TRUE(await(users.loginUser("principal@sample.school", Json{{"GooglePassword", "pw"}})));
+    ASSERT_EQ(channels.selectedChannel.get().roleId, "1");
+    TeachersModel teacher;
+    teacher.id = "3001";
+    users.teacherRecord.set(teacher);
+    await(users.logOutUser());
+    EXPECT_TRUE(users.teacherRecord.get().id.isEmpty());
+
+    // A parent of the same school signs in: the school is theirs with their own role and link.
+    Json parentsSchool = channel("501", "3");
+    parentsSchool["roleDesc"] = "Parent";
+    parentsSchool["linkToUser"] = "4107";
+    backend.reply("loginUserV2", Json{{"success", true}, {"data", userRecord({{"ID", "1002"}, {"Name", "Sipho"}})}});
+    backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({parentsSchool})}});
+    routes.clear();
+    ASSERT_TRUE(await(users.loginUser("parent@sample.school", Json{{"GooglePassword", "pw"}})));
+    EXPECT_EQ(routes, QStringList{"/home"});
+    EXPECT_EQ(channels.selectedChannel.get().ChannelID, "501");
+    EXPECT_EQ(channels.selectedChannel.get().roleId, "3");
+    EXPECT_EQ(channels.selectedChannel.get().linkToUser, "4107");
+    EXPECT_EQ(channels.sSelectedChannels().roleId, "3");
+    EXPECT_EQ(backend.last("getUserMenu")->field("UserPerms"), "3");
+
+    // The same user signing in again keeps the school as they left it (a role they chose included).
+    ChannelsModel chosen = channels.selectedChannel.get();
+    chosen.roleDesc = "Chosen";
+    channels.saveSelectedChannel(chosen);
+    await(users.logOutUser());
+    ASSERT_TRUE(await(users.loginUser("parent@sample.school", Json{{"GooglePassword", "pw"}})));
+    EXPECT_EQ(channels.selectedChannel.get().roleDesc, "Chosen");
+}
+
 TEST_F(SessionTest, FreshSignInResetsTheRestoreCount) {
     auto &users = startControllers();
     await(users.checkLocal(false));

@@ -28,6 +28,8 @@
 
 namespace channel_controller_detail {
 const QString kChanSelected = QStringLiteral("SELECTED_CHANNEL");
+// Who chose the stored school: its role and links are that user's, never the next one's.
+const QString kChanSelectedUser = QStringLiteral("SELECTED_CHANNEL_USER");
 const QString kChanUserChannels = QStringLiteral("user_channels");
 const QString kChanJoinChannels = QStringLiteral("JOIN_CHANNELS");
 const QString kChanUserModel = QStringLiteral("USER_MODEL");
@@ -200,6 +202,17 @@ ChannelsModel ChannelController::sSelectedChannels() const {
 
 void ChannelController::saveSelectedChannel(const ChannelsModel &channel) {
     KvStore::instance().setString(channel_controller_detail::kChanSelected, channel.toRawJson());
+    const QString owner = signedInUserId().isEmpty() ? userId : signedInUserId();
+    if (owner.isEmpty())
+        KvStore::instance().remove(channel_controller_detail::kChanSelectedUser);
+    else
+        KvStore::instance().setString(channel_controller_detail::kChanSelectedUser, owner);
+}
+
+bool ChannelController::storedSelectionIsFor(const QString &uid) const {
+    // A school stored before its chooser was recorded is taken as the user's own.
+    const QString owner = KvStore::instance().getString(channel_controller_detail::kChanSelectedUser);
+    return owner.isEmpty() || owner == uid;
 }
 
 QString ChannelController::signedInUserId() const {
@@ -240,7 +253,13 @@ QCoro::Task<> ChannelController::onUserLogin(UserModel user, std::function<bool(
     };
     try {
         userId = channel_controller_detail::chanOrEmpty(user.id);
-        const ChannelsModel stored = sSelectedChannels();
+        ChannelsModel stored = sSelectedChannels();
+        if (stored.hasChannelId() && !storedSelectionIsFor(userId)) {
+            // Another user's school on this computer: neither its role nor its links carry over.
+            KvStore::instance().removeKeys({channel_controller_detail::kChanSelected, channel_controller_detail::kChanSelectedUser});
+            stored = ChannelsModel();
+            selectedChannel.set(ChannelsModel());
+        }
         if (stored.hasChannelId())
             selectedChannel.set(stored);
         co_await refreshChannels();

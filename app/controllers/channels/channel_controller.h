@@ -74,7 +74,10 @@ public:
 
     // The stored selected school ("SELECTED_CHANNEL"); an empty record when missing or unreadable.
     ChannelsModel sSelectedChannels() const;
+    // Stores the school with the signed-in user who chose it.
     void saveSelectedChannel(const ChannelsModel &channel);
+    // Whether the stored school may stand for `uid`: stored by that user (or by nobody recorded).
+    bool storedSelectionIsFor(const QString &uid) const;
 
     // The sign-in hand-off: restores the stored school, reloads the lists and opens "/home",
     // "/SwitchChannels" or "/termsAcceptance". `mayNavigate` (when given) is asked before it

@@ -154,6 +154,9 @@ void UserController::clearLoginData() {
     }
     if (!sessionUser.get().token.isNull())
         sessionUser.mutate([](UserModel &u) { u.token = QString(); });
+    // The teacher record speaks for this user's rights and is sent with their writes.
+    if (!teacherRecord.get().id.isEmpty())
+        teacherRecord.set(TeachersModel());
     isLoggedIn.set(false);
     emit loginDataCleared();
 }
