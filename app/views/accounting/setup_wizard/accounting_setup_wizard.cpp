@@ -22,6 +22,7 @@
 #include "views/accounting/setup_wizard/setup_steps.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/style/material_icons.h"
 
 namespace accounting_setup_wizard_detail {
 const PageRegistry::Add page(QStringLiteral("/accounting_setup_wizard"),
@@ -95,6 +96,9 @@ AccountingSetupWizard::AccountingSetupWizard(const Json &arguments, QWidget *par
     m_backArrow = AccountingUi::textButton(QString(), 0xe5c4, [] { AppNavigation::back(); },
                                            QStringLiteral("setupWizardBack"));
     m_backArrow->setAccessibleName(QStringLiteral("Back"));
+    // The text button draws no icon of its own: the arrow is its icon.
+    m_backArrow->setIcon(MaterialIcons::icon(MaterialIcons::arrowBack, Qt::white, 24));
+    m_backArrow->setIconSize(QSize(24, 24));
     m_backArrow->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; font-size: 22px; padding: 4px; }"
                                               "QPushButton:focus { border: 2px solid white; border-radius: 6px; }"));
     bl->addWidget(m_backArrow);

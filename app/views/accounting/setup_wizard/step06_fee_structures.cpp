@@ -14,6 +14,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/material_icons.h"
 
 namespace step06_fee_structures_detail {
 QString textOf(const Json &record, const char *key) {
@@ -108,6 +109,8 @@ void Step06FeeStructures::rebuildList() {
                 self->_removeFeeStructure(i);
         }, QStringLiteral("removeFee_%1").arg(i));
         remove->setAccessibleName(QStringLiteral("Delete ") + name);
+        remove->setIcon(MaterialIcons::icon(0xe872, QColor(0xF4, 0x43, 0x36), 20)); // the bin: the button has no text
+        remove->setIconSize(QSize(20, 20));
         remove->setStyleSheet(QStringLiteral("QPushButton { color: #F44336; border: none; font-size: 20px; }"
                                              "QPushButton:focus { border: 2px solid #F44336; border-radius: 6px; }"));
         auto *subtitle = SetupUi::grey(d::textOf(s, "category") + QStringLiteral(" - ") + _formatFrequency(d::textOf(s, "frequency")));
