@@ -189,6 +189,7 @@ void RollCallPage::refreshList() {
                                           : (m_session->searchText().isEmpty() ? QStringLiteral("No learners in this class")
                                                                            : QStringLiteral("No learner matches the search")));
     m_retry->setVisible(failed);
+    m_grid->setVisible(m_session->loaded() && !shown.isEmpty()); // no empty white panel under the notice
 }
 
 void RollCallPage::openMenu() {
