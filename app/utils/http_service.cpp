@@ -243,6 +243,7 @@ struct HttpService::Call {
     bool hadContext = false;
     bool loadingRaised = false;
     QString token; // for masking it wherever it might surface
+    bool outcomeUnknown = false; // see GatewayReply::outcomeUnknown
     std::shared_ptr<http_service_detail::ReadBody> body; // read off the window's thread (large replies)
 
     bool callbacksAllowed() const { return !hadContext || !opts.context.isNull(); }
@@ -516,20 +517,28 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
         timedOut = phase + QStringLiteral(": no progress within ") + QString::number(phaseMs / 1000.0) + QStringLiteral(" s");
         raw->abort();
     });
+    // Once the whole request has gone out the backend may act on it, whatever happens next.
+    bool sentInFull = false;
     QObject::connect(raw, &QNetworkReply::uploadProgress, &watchdog, [&](qint64 sent, qint64 total) {
-        if (sent < total)
+        if (sent < total) {
             arm(QStringLiteral("Send timeout"), m_options.sendTimeoutMs);
-        else
+        } else {
+            sentInFull = sentInFull || total > 0;
             arm(QStringLiteral("Receive timeout"), m_options.receiveTimeoutMs);
+        }
     });
     if (o.onUploadProgress) {
         auto progress = o.onUploadProgress;
         QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [progress](qint64 sent, qint64 total) { progress(sent, total); });
     }
-    QObject::connect(raw, &QNetworkReply::requestSent, &watchdog,
-                     [&] { arm(QStringLiteral("Receive timeout"), m_options.receiveTimeoutMs); });
-    QObject::connect(raw, &QNetworkReply::downloadProgress, &watchdog,
-                     [&] { arm(QStringLiteral("Receive timeout"), m_options.receiveTimeoutMs); });
+    QObject::connect(raw, &QNetworkReply::requestSent, &watchdog, [&] {
+        sentInFull = true;
+        arm(QStringLiteral("Receive timeout"), m_options.receiveTimeoutMs);
+    });
+    QObject::connect(raw, &QNetworkReply::downloadProgress, &watchdog, [&](qint64 received, qint64) {
+        sentInFull = sentInFull || received > 0; // a failed transfer ends with a (0, 0) report
+        arm(QStringLiteral("Receive timeout"), m_options.receiveTimeoutMs);
+    });
     watchdog.start(phaseMs);
 
     // The body is taken as it arrives, at most a piece a turn, straight into room made for the
@@ -576,11 +585,14 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
         m_hooks.clearUploading();
 
     const QVariant statusAttr = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Until a status arrives, a failure after the request went out leaves its outcome unknown.
+    call->outcomeUnknown = sentInFull;
     if (!timedOut.isEmpty())
         throw http_service_detail::TransferError(timedOut.toStdString());
     if (!statusAttr.isValid())
         throw http_service_detail::TransferError(maskSecrets(raw->errorString()).toStdString());
     const int status = statusAttr.toInt();
+    call->outcomeUnknown = false;
     // What is still waiting is taken the same way, a turn at a time.
     receiving.reset();
     while (takePiece())
@@ -588,6 +600,7 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     const QByteArray body = std::move(received);
     if (raw->error() != QNetworkReply::NoError && raw->error() < QNetworkReply::ContentAccessDenied) {
         // A connection broken mid-reply (a truncated body) is a transfer error, not a reply.
+        call->outcomeUnknown = true;
         throw http_service_detail::TransferError(maskSecrets(raw->errorString()).toStdString());
     }
     if (status >= 500)
@@ -717,8 +730,10 @@ ReplyVerdict HttpService::judgeReply(int status, const QByteArray &body, const Q
 GatewayReply HttpService::judge(Call &call, int status, const QByteArray &body, const QByteArray &contentType) {
     using namespace http_service_detail;
     ReplyVerdict v = judgeReply(status, body, contentType, pathOf(call.params, call.action), call.opts, std::move(call.body));
-    if (!v.malformed.isEmpty())
+    if (!v.malformed.isEmpty()) {
+        call.outcomeUnknown = status == 200; // the backend answered, but what it did cannot be read
         throw std::runtime_error(v.malformed.toStdString());
+    }
     if (!v.consoleLine.isEmpty())
         Console::line(v.consoleLine);
     if (v.toast == ReplyVerdict::Toast::Success)
@@ -749,7 +764,9 @@ GatewayReply HttpService::failWithException(Call &call, const QString &error) {
     if (!call.params.empty())
         reportError(call.params);
     trackFailure(call, s);
-    return http_service_detail::failed(call.onFail, call.callbacksAllowed(), s);
+    GatewayReply r = http_service_detail::failed(call.onFail, call.callbacksAllowed(), s);
+    r.outcomeUnknown = call.outcomeUnknown;
+    return r;
 }
 
 void HttpService::reportError(const Json &params) {

@@ -171,6 +171,40 @@ TEST_F(GatewayReplies, TransportFailures) {
     EXPECT_EQ(tracker->failedCount(), 3);
 }
 
+// Whether a failed call may have been carried out: only when the request went out in full and no
+// readable reply came back.
+TEST_F(GatewayReplies, FailureSaysWhetherTheOutcomeIsUnknown) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("addSlow", Json{{"success", true}});
+    backend.delay("addSlow", 3000);
+    backend.replyWith("addCut", [](const StandInRequest &) {
+        StandInReply r = StandInReply::json(Json{{"success", true}, {"data", std::string(5000, 'x')}});
+        r.truncate = true;
+        return r;
+    });
+    backend.replyRaw("addGarbled", 200, "{\"success\": tr", "application/json");
+    backend.replyRaw("addBroken", 500, "oops", "text/plain");
+    backend.replyRaw("addMissing", 404, "", "text/plain");
+    const struct {
+        const char *action;
+        const char *host; // null: the stand-in
+        bool unknown;
+    } cases[] = {{"addSlow", nullptr, true},     {"addCut", nullptr, true},      {"addGarbled", nullptr, true},
+                 {"addBroken", nullptr, false},  {"addMissing", nullptr, false}, {"addGone", "http://127.0.0.1:1", false}};
+    CallOptions o;
+    o.bypassOfflineQueue = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        Settings::setOverride("primary_host", c.host ? QString::fromLatin1(c.host) : backend.origin());
+        const GatewayReply r = send(Json{{"n", 1}}, c.action, o);
+        EXPECT_EQ(r.kind, K::Failed);
+        EXPECT_EQ(r.outcomeUnknown, c.unknown) << r.error.toStdString();
+    }
+    Settings::setOverride("primary_host", backend.origin());
+    backend.reply("addFine", Json{{"success", true}});
+    EXPECT_FALSE(send(Json{{"n", 1}}, "addFine", o).outcomeUnknown);
+}
+
 TEST_F(GatewayReplies, HugeReply) {
     Json big = Json::array();
     for (int i = 0; i < 100000; ++i)

@@ -1,7 +1,8 @@
 // Reliability: the queue is killed (SIGKILL, a real child process) while it stores writes and
 // while it replays them; after restarts every write acknowledged as queued reaches the backend,
-// none is stored twice, and a write is sent again only when a kill interrupted its own delivery
-// (it then carries the same idempotency key, by which the backend recognises it).
+// none is stored twice, and a write whose delivery a kill interrupted is not sent again by itself:
+// it waits in the failed box until the user retries it, with the same idempotency key, by which
+// the backend recognises it.
 #include <gtest/gtest.h>
 
 #include <QMap>
@@ -106,10 +107,21 @@ TEST(OfflineQueueKill, NothingLostNothingDuplicatedAcrossKills) {
         ASSERT_TRUE(c.finished());
         EXPECT_TRUE(c.lines().contains("REPLAYED")) << c.lines().join("|").toStdString() << c.errors().toStdString();
     }
+    // Nothing went out twice by itself.
+    for (auto it = deliveries.begin(); it != deliveries.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << "resent without the user: " << it.key().toStdString();
+    const int beforeRetry = int(backend.requests().size());
+    {
+        Child c(dir.path(), backend.origin(), {"retry"}); // the user retries what was cut off
+        ASSERT_TRUE(c.finished());
+        EXPECT_TRUE(c.lines().contains("FAILED 0")) << c.lines().join("|").toStdString() << c.errors().toStdString();
+    }
+    EXPECT_LE(int(backend.requests().size()) - beforeRetry, kills);
     {
         Child c(dir.path(), backend.origin(), {"count"});
         ASSERT_TRUE(c.finished());
         EXPECT_TRUE(c.lines().contains("PENDING 0")) << c.lines().join("|").toStdString();
+        EXPECT_TRUE(c.lines().contains("FAILED 0")) << c.lines().join("|").toStdString();
     }
 
     // Every acknowledged write arrived; none was stored twice (one key per write).
@@ -120,7 +132,7 @@ TEST(OfflineQueueKill, NothingLostNothingDuplicatedAcrossKills) {
         EXPECT_EQ(it.value().size(), 1) << "stored twice: " << it.key().toStdString();
     for (int n : deliveries)
         resent += n - 1;
-    // Only a delivery cut off by a kill is sent again, under its own key.
+    // Only a delivery cut off by a kill is sent again (by the user's retry), under its own key.
     EXPECT_LE(resent, kills);
     EXPECT_GE(int(acknowledged.size()), 100);
     RecordProperty("acknowledged", int(acknowledged.size()));

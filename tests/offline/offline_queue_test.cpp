@@ -276,6 +276,162 @@ TEST_F(OfflineQueue, ReplaysOnlyForTheOwningUserAndSchool) {
     EXPECT_EQ(process()["succeeded"], 1);
 }
 
+// The owner as the app has it: sign-out removes the session token and keeps the stored user record.
+TEST_F(OfflineQueue, SignedOutOwnsNothingAndSignedInOwnsAgain) {
+    OfflineQueueManager::setOwnerProvider({});
+    KvStore &store = KvStore::instance();
+    store.setString("USER_MODEL", R"({"ID":"u1","Name":"Ann","Token":null})");
+    store.setString("TOKEN", kToken);
+    HttpService::instance().hooks().token = [] { return KvStore::instance().getString("TOKEN"); };
+    EXPECT_EQ(OfflineQueueManager::currentOwner().userId, "u1");
+    EXPECT_EQ(OfflineQueueManager::currentOwner().schoolId, "77");
+    enqueue("addClass", Json{{"n", 1}});
+    backend.replyRaw("addClass", 404, "", "text/plain");
+    for (int run = 0; run < 3; ++run)
+        process();
+    ASSERT_EQ(queue->getFailedOperations().size(), 1);
+    const QString failedId = queue->getFailedOperations()[0].id;
+    enqueue("addMerit", Json{{"n", 2}});
+    ASSERT_EQ(queue->getPendingOperations().size(), 1);
+    EXPECT_EQ(queue->getPendingOperations()[0].userId, "u1");
+    backend.reset();
+
+    store.remove("TOKEN"); // signed out
+    EXPECT_TRUE(OfflineQueueManager::currentOwner().userId.isEmpty());
+    EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+    EXPECT_TRUE(queue->getFailedOperations().isEmpty());
+    EXPECT_EQ(queue->getSyncStatus()["pendingCount"], 0);
+    EXPECT_EQ(process()["processed"], 0);
+    EXPECT_EQ(testutil::await(queue->retryFailedOperations())["message"], "No failed operations to retry");
+    queue->clearFailedOperations();
+    EXPECT_FALSE(queue->discardOperation(failedId));
+    EXPECT_EQ(backend.count("addMerit") + backend.count("addClass"), 0);
+    // Nobody to own a write made now: the caller hears so rather than a record nobody can send.
+    setOnline(false);
+    const GatewayReply r = send(Json{{"note", "x"}}, "addNote");
+    EXPECT_EQ(r.kind, GatewayReply::Kind::Failed);
+    EXPECT_EQ(r.error, "Failed to save offline: nobody is signed in");
+
+    store.setString("TOKEN", "next-token"); // u1 again
+    EXPECT_EQ(queue->getPendingOperations().size(), 1);
+    ASSERT_EQ(queue->getFailedOperations().size(), 1);
+    EXPECT_EQ(queue->getFailedOperations()[0].id, failedId);
+}
+
+// A replay run outlasting its session: each write goes out only while its owner is still current.
+TEST_F(OfflineQueue, RunStopsWhenTheUserOrSchoolChanges) {
+    const std::pair<const char *, QueueOwner> cases[] = {
+        {"another user signed in", {"u2", "77"}}, {"another school chosen", {"u1", "88"}}, {"signed out", {"", ""}}};
+    for (const auto &[name, next] : cases) {
+        SCOPED_TRACE(name);
+        owner = {"u1", "77"};
+        enqueue("addMerit", Json{{"n", 1}});
+        enqueue("addMerit", Json{{"n", 2}});
+        backend.clearRequests();
+        const QueueOwner changed = next;
+        backend.replyWith("addMerit", [this, changed](const StandInRequest &) {
+            owner = changed; // while the first write is on its way
+            return StandInReply::json(Json{{"success", true}});
+        });
+        const Json r = process();
+        EXPECT_EQ(r["succeeded"], 1);
+        ASSERT_EQ(backend.requests().size(), 1);
+        EXPECT_EQ(backend.requests()[0].field("n"), "1");
+        owner = {"u1", "77"};
+        ASSERT_EQ(queue->getPendingOperations().size(), 1);
+        EXPECT_EQ(queue->getPendingOperations()[0].status, "pending");
+        backend.reply("addMerit", Json{{"success", true}});
+        EXPECT_EQ(process()["succeeded"], 1); // later, for u1 at 77
+    }
+}
+
+// A write that may have reached the backend is not sent again by itself: it waits in the failed
+// list for the user, with its idempotency key. One that never left is retried as before.
+TEST_F(OfflineQueue, SentWithoutReplyWaitsForTheUser) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    struct Case {
+        const char *name;
+        std::function<void()> script; // makes addHomework end this way
+        bool reachedBackend;
+    };
+    const Case cases[] = {
+        {"no reply in time", [this] { backend.reply("addHomework", Json{{"success", true}}); backend.delay("addHomework", 3000); }, true},
+        {"connection cut mid-reply", [this] {
+             backend.replyWith("addHomework", [](const StandInRequest &) {
+                 StandInReply r = StandInReply::json(Json{{"success", true}, {"data", std::string(5000, 'x')}});
+                 r.truncate = true;
+                 return r;
+             });
+         }, true},
+        {"unreadable reply", [this] { backend.replyRaw("addHomework", 200, "{\"success\": tr", "application/json"); }, true},
+        {"connection refused", [] { Settings::setOverride("primary_host", "http://127.0.0.1:1"); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reset();
+        Settings::setOverride("primary_host", backend.origin());
+        toaster.shown.clear();
+        const QString id = enqueue("addHomework", Json{{"title", "Ch 3"}});
+        c.script();
+        const Json r = process();
+        EXPECT_EQ(r["failed"], 1);
+        if (!c.reachedBackend) {
+            ASSERT_EQ(queue->getPendingOperations().size(), 1);
+            EXPECT_EQ(queue->getPendingOperations()[0].retryCount, 1);
+            EXPECT_TRUE(queue->getFailedOperations().isEmpty());
+            EXPECT_EQ(process()["failed"], 1); // tried again by the next run
+            EXPECT_EQ(queue->getPendingOperations()[0].retryCount, 2);
+            Settings::setOverride("primary_host", backend.origin());
+            backend.reply("addHomework", Json{{"success", true}});
+            EXPECT_EQ(process()["succeeded"], 1);
+            continue;
+        }
+        EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+        const auto failed = queue->getFailedOperations();
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_EQ(failed[0].id, id);
+        EXPECT_EQ(failed[0].errorMessage, "No reply from the server; this change may already be saved");
+        ASSERT_FALSE(toaster.shown.isEmpty());
+        EXPECT_EQ(toaster.shown.last().title, "Action Failed");
+        EXPECT_EQ(toaster.shown.last().message, "New Homework was sent but not confirmed. Tap to review.");
+        EXPECT_EQ(toaster.shown.last().actionLabel, "VIEW");
+        const int sent = int(backend.count("addHomework"));
+        EXPECT_EQ(process()["processed"], 0); // the next run leaves it alone
+        EXPECT_EQ(backend.count("addHomework"), sent);
+        // The user's retry sends it again under the same key.
+        backend.reset();
+        backend.reply("addHomework", Json{{"success", true}});
+        EXPECT_EQ(testutil::await(queue->retryFailedOperations(), 20000)["succeeded"], 1);
+        const auto resent = backend.requests("addHomework");
+        ASSERT_EQ(resent.size(), 1);
+        EXPECT_EQ(resent[0].field("idempotency_key"), jsonString(failed[0].params["idempotency_key"]));
+        EXPECT_EQ(resent[0].field("operation_id"), id);
+        EXPECT_TRUE(queue->getFailedOperations().isEmpty());
+    }
+}
+
+// The app closed while a record was being sent: at the next start it waits for the user too.
+TEST_F(OfflineQueue, InterruptedSendWaitsForTheUserAfterRestart) {
+    const QString sending = enqueue("addNote", Json{{"n", 1}});
+    enqueue("addNote", Json{{"n", 2}});
+    auto box = BoxDb::box(OfflineQueueManager::kPendingBox);
+    for (auto [key, op] : box->entriesAs<QueuedOperation>())
+        if (op.id == sending) {
+            op.status = "processing";
+            box->putAs(key, op);
+        }
+    backend.reply("addNote", Json{{"success", true}});
+    restart(); // starts a replay of its own
+    EXPECT_TRUE(testutil::waitUntil([&] { return !queue->isSyncing() && queue->getPendingOperations().isEmpty(); }));
+    ASSERT_EQ(backend.requests("addNote").size(), 1);
+    EXPECT_EQ(backend.requests("addNote")[0].field("n"), "2");
+    const auto failed = queue->getFailedOperations();
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed[0].id, sending);
+    EXPECT_EQ(failed[0].status, "failed");
+    EXPECT_EQ(failed[0].errorMessage, "The app closed while this was being sent; this change may already be saved");
+}
+
 TEST_F(OfflineQueue, UnreachableReplayChangesNothing) {
     enqueue("addMerit", Json{{"n", 1}});
     setOnline(false);

@@ -1,6 +1,7 @@
 // A child process for the offline queue's kill tests. Over the box folder it is given it either
 // queues writes while offline ("queue FIRST COUNT": prints "QUEUED n" once write n is stored) or
-// replays the queue against the backend ("replay": prints "REPLAYED" when nothing is pending).
+// replays the queue against the backend ("replay": prints "REPLAYED" when nothing is pending),
+// or retries the failed records as the user would ("retry": prints "FAILED n" after).
 // The test kills it with SIGKILL at any moment.
 #include <QCoreApplication>
 #include <QTimer>
@@ -52,9 +53,19 @@ QCoro::Task<int> run(QStringList args) {
         say(queue.getPendingOperations().isEmpty() ? "REPLAYED" : "LEFT");
         co_return 0;
     }
+    if (mode == QLatin1String("retry")) {
+        HttpService::instance().hooks().connected = []() -> QCoro::Task<bool> { co_return true; };
+        co_await queue.initialize();
+        while (queue.isSyncing())
+            co_await Clock::delay(20);
+        co_await queue.retryFailedOperations();
+        say("FAILED " + QByteArray::number(queue.getFailedOperations().size()));
+        co_return 0;
+    }
     if (mode == QLatin1String("count")) {
         co_await queue.initialize();
         say("PENDING " + QByteArray::number(queue.getPendingOperations().size()));
+        say("FAILED " + QByteArray::number(queue.getFailedOperations().size()));
         co_return 0;
     }
     co_return 2;

@@ -105,6 +105,13 @@ QString refusalText(const Json &value) {
     return QStringLiteral("The server refused the change");
 }
 
+bool sameOwner(const QueueOwner &a, const QueueOwner &b) { return a.userId == b.userId && a.schoolId == b.schoolId; }
+
+// What the failed list shows for a write that may have reached the backend: it is never resent
+// without the user.
+constexpr const char *kUnansweredText = "No reply from the server; this change may already be saved";
+constexpr const char *kInterruptedText = "The app closed while this was being sent; this change may already be saved";
+
 void snack(const QString &title, const QString &message, quint32 argb, int ms,
            ToastRequest::Position pos = ToastRequest::Position::Bottom) {
     Toaster::post({title, message, argb, pos, ms});
@@ -127,6 +134,9 @@ QueueOwner OfflineQueueManager::currentOwner() {
     if (offline_queue_manager_detail::ownerProvider())
         return offline_queue_manager_detail::ownerProvider()();
     const auto &hooks = HttpService::instance().hooks();
+    // Signed in means a session token: sign-out removes it but keeps the stored user record.
+    if (!hooks.token || hooks.token().isEmpty())
+        return {};
     return {offline_queue_manager_detail::defaultUserId(), hooks.schoolId ? hooks.schoolId() : QString()};
 }
 
@@ -153,6 +163,8 @@ QCoro::Task<> OfflineQueueManager::initialize() {
         if (!alive)
             co_return;
         reconcileInterruptedMoves();
+        if (!m_syncing)
+            settleInterruptedSends();
         Console::line(QStringLiteral("📊 Pending operations: ") + QString::number(m_pending->length()));
         Console::line(QStringLiteral("❌ Failed operations: ") + QString::number(m_failed->length()));
         Console::line(QStringLiteral("💾 Cached responses: ") + QString::number(m_cached->length()));
@@ -175,6 +187,20 @@ void OfflineQueueManager::reconcileInterruptedMoves() {
             doubled.append(BoxKey(key));
     if (!doubled.isEmpty())
         m_pending->removeAll(doubled);
+}
+
+// A record still marked "processing" was being sent when the app closed: the backend may have
+// done it, so it waits in the failed box for the user instead of going out again by itself.
+void OfflineQueueManager::settleInterruptedSends() {
+    for (auto &[key, op] : pendingEntries()) {
+        if (op.status != QLatin1String("processing"))
+            continue;
+        Console::line(QStringLiteral("⚠️ Interrupted while sending: ") + op.endpoint + QStringLiteral(" (") + op.id + QLatin1Char(')'));
+        op.status = QStringLiteral("failed");
+        op.errorMessage = QString::fromLatin1(offline_queue_manager_detail::kInterruptedText);
+        m_failed->putAs(BoxKey(op.id), op); // copy first, then leave the pending box
+        m_pending->remove(BoxKey(key));
+    }
 }
 
 QCoro::Task<> OfflineQueueManager::checkCacheVersion() {
@@ -261,6 +287,9 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
     QString ownerUser = session.userId;
     if (ownerUser.isEmpty())
         ownerUser = !userId.isEmpty() ? userId : textOf(params, "user_id");
+    // A record of nobody could never be replayed (see ownedByCurrent): the caller is told instead.
+    if (ownerUser.isEmpty())
+        throw std::runtime_error("nobody is signed in");
     QString ownerSchool = schoolId;
     if (ownerSchool.isEmpty())
         ownerSchool = textOf(params, "SID");
@@ -335,8 +364,11 @@ QList<std::pair<QString, QueuedOperation>> OfflineQueueManager::failedEntries() 
 }
 
 bool OfflineQueueManager::ownedByCurrent(const QueuedOperation &op, const QueueOwner &owner) const {
-    if (op.userId != owner.userId)
+    // Nobody signed in owns nothing.
+    if (owner.userId.isEmpty() || op.userId != owner.userId)
         return false;
+    // A record without a school was made with none selected; its stored SID and school_id are
+    // empty and go out as they are, so it is the user's alone.
     return op.schoolId.isEmpty() || op.schoolId == owner.schoolId;
 }
 
@@ -403,6 +435,11 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
                 Console::line(QStringLiteral("⏳ Processing: ") + op.endpoint + QStringLiteral(" (") + op.id + QLatin1Char(')'));
                 if (!m_pending->contains(BoxKey(key)))
                     continue; // discarded meanwhile
+                // A run can outlast a session: each write goes out only while its owner is current.
+                if (!sameOwner(currentOwner(), owner)) {
+                    Console::line(QStringLiteral("⏹ Sync stopped: the signed-in user or school changed"));
+                    break;
+                }
                 op.status = QStringLiteral("processing");
                 op.lastAttemptAt = Clock::now();
                 m_pending->putAs(BoxKey(key), op);
@@ -417,14 +454,17 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
                     const Json &err = TypeUtil::field(result, "error");
                     const QString error = err.is_null() ? QStringLiteral("Unknown error") : TypeUtil::textForm(err);
                     Console::line(QStringLiteral("❌ Failed: ") + op.endpoint + QStringLiteral(" - ") + error);
-                    op.errorMessage = error;
+                    // Sent with no reply: the backend may have done it, so no automatic resend.
+                    const bool unanswered = TypeUtil::field(result, "outcomeUnknown") == Json(true);
+                    op.errorMessage = unanswered ? QString::fromLatin1(kUnansweredText) : error;
                     op.status = QStringLiteral("failed");
                     op.retryCount += 1;
                     op.lastAttemptAt = Clock::now();
-                    if (op.retryCount >= kMaxRetries) {
+                    if (unanswered || op.retryCount >= kMaxRetries) {
                         m_failed->putAs(BoxKey(op.id), op); // copy first, then leave the pending box
                         m_pending->remove(BoxKey(key));
-                        notifyPermanentFailure(op);
+                        if (sameOwner(currentOwner(), owner))
+                            notifyPermanentFailure(op, unanswered);
                     } else {
                         m_pending->putAs(BoxKey(key), op);
                     }
@@ -489,7 +529,9 @@ QCoro::Task<Json> OfflineQueueManager::executeOperation(QueuedOperation op) {
         case GatewayReply::Kind::Failed:
             break;
         }
-        co_return Json{{"success", false}, {"error", r.error.isEmpty() ? QStringLiteral("No response") : r.error}};
+        co_return Json{{"success", false},
+                       {"error", r.error.isEmpty() ? QStringLiteral("No response") : r.error},
+                       {"outcomeUnknown", r.outcomeUnknown}};
     } catch (const std::exception &e) {
         co_return Json{{"success", false}, {"error", what(e)}};
     }
@@ -581,9 +623,11 @@ void OfflineQueueManager::forceClearCache() {
     }
 }
 
-void OfflineQueueManager::notifyPermanentFailure(const QueuedOperation &op) {
+void OfflineQueueManager::notifyPermanentFailure(const QueuedOperation &op, bool unanswered) {
     Console::line(QStringLiteral("🚨 Operation permanently failed: ") + op.endpoint);
-    ToastRequest t{QStringLiteral("Action Failed"), operationDescription(op.endpoint) + QStringLiteral(" could not be saved. Tap to retry."),
+    const QString message = unanswered ? QStringLiteral(" was sent but not confirmed. Tap to review.")
+                                       : QStringLiteral(" could not be saved. Tap to retry.");
+    ToastRequest t{QStringLiteral("Action Failed"), operationDescription(op.endpoint) + message,
                    offline_queue_manager_detail::kRed90, ToastRequest::Position::Bottom, 5000};
     QPointer<OfflineQueueManager> self(this);
     t.actionLabel = QStringLiteral("VIEW");

@@ -1,10 +1,14 @@
 #pragma once
 // The offline write queue: backend writes made while the backend cannot be reached are kept in
 // the box "pendingOperations" and replayed through the gateway, by priority and age, at start and
-// whenever the network comes back. A write that failed three runs moves to "failedOperations".
+// whenever the network comes back. A write that failed three runs moves to "failedOperations",
+// and so does at once a write that may have reached the backend (sent with no reply, or cut off
+// by the app closing): those go out again only when the user retries them, with the same
+// idempotency key.
 //
 // Every record belongs to the signed-in user and the school that made it and is replayed, listed
-// and discarded only while that user (and school) is current. Stored records never hold the
+// and discarded only while that user (and school) is current; with nobody signed in nothing is.
+// A run stops when the user or school changes under it. Stored records never hold the
 // session token, a password or a key: the gateway adds the current token at replay. The queue
 // survives app updates and is emptied only when its stored format version changes, with a
 // notice to the user.
@@ -74,7 +78,8 @@ public:
     // Parameter names whose values never reach a stored record (token, password, keys, secrets).
     static bool isSecretParam(const QString &name);
 
-    // Who is signed in now (defaults: the stored user record and the gateway's school).
+    // Who is signed in now (defaults: nobody without a session token, else the stored user
+    // record and the gateway's school).
     static void setOwnerProvider(std::function<QueueOwner()> provider);
     static QueueOwner currentOwner();
     // The running app version (default: the application's version).
@@ -91,8 +96,9 @@ private:
     QCoro::Task<Json> executeOperation(QueuedOperation op);
     QCoro::Task<> tryAutoSync();
     void setupConnectivityListener();
-    void notifyPermanentFailure(const QueuedOperation &op);
+    void notifyPermanentFailure(const QueuedOperation &op, bool unanswered);
     void reconcileInterruptedMoves();
+    void settleInterruptedSends();
     bool ownedByCurrent(const QueuedOperation &op, const QueueOwner &owner) const;
     QList<std::pair<qint64, QueuedOperation>> pendingEntries() const;
     QList<std::pair<QString, QueuedOperation>> failedEntries() const;
