@@ -1,5 +1,5 @@
 // The gym controller: the membership life cycle by status, applications and documents counted
-// only when taken, member search and visits.
+// only when taken, member search and visits, and what sign-out leaves of them.
 #include <gtest/gtest.h>
 
 #include "activities_world.h"
@@ -98,4 +98,32 @@ TEST_F(Gym, MemberSearchAndVisits) {
     const auto visits = backend.last("gymVisits");
     EXPECT_EQ(visits->field("month"), "3");
     EXPECT_EQ(visits->field("UID"), "1001");
+}
+
+TEST_F(Gym, SignOutForgetsTheMembershipAndVisitsAndLateRepliesChangeNothing) {
+    backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}, {"member_code", "GYM_17"}}));
+    backend.reply("gymVisits", ok(Json::array({Json{{"ID", "1"}, {"date_in", "2026-03-02"}, {"time_in", "07:10"}}})));
+    backend.reply("gymMembers", ok(Json::array({Json{{"ID", "5"}, {"Name", "Sipho"}, {"Surname", "Dlamini"}}})));
+    await(gym->fetchGymMember());
+    await(gym->fetchGymVisits(Json{{"pageIndex", 0}}));
+    await(gym->fetchGymMembers("s"));
+    ASSERT_EQ(gym->member.get().ID, "17");
+    ASSERT_EQ(gym->visits.get().size(), 1);
+    ASSERT_EQ(gym->members.get().size(), 1);
+    for (const char *action : {"gymMember", "gymVisits", "gymMembers"})
+        backend.delay(action, 200);
+    auto member = gym->fetchGymMember();
+    auto visits = gym->fetchGymVisits(Json{{"pageIndex", 0}});
+    auto search = gym->fetchGymMembers("s");
+    Di::find<UserController>().clearLoginData();
+    EXPECT_TRUE(gym->member.get().ID.isNull());
+    EXPECT_TRUE(gym->visits.get().isEmpty());
+    EXPECT_TRUE(gym->members.get().isEmpty());
+    await(std::move(member));
+    await(std::move(visits));
+    await(std::move(search));
+    EXPECT_TRUE(gym->member.get().ID.isNull());
+    EXPECT_TRUE(gym->visits.get().isEmpty());
+    EXPECT_TRUE(gym->members.get().isEmpty());
+    EXPECT_EQ(backend.count("gymPackages"), 0);
 }

@@ -256,6 +256,27 @@ TEST_F(AssessmentsTest, ParentsResultsAreKeptApartFromTheStaffList) {
     EXPECT_TRUE(c.learnerAssessments.get().contains(56));
 }
 
+TEST_F(AssessmentsTest, SignOutForgetsTheListsAndFiltersAndLateRepliesChangeNothing) {
+    AssessmentController &c = controller(Json::array({Json{{"ID", 1}, {"Title", "Grade 5 test"}}}));
+    backend.reply("getLearnerAssessments", ok(Json::array({Json{{"ID", 7}, {"Title", "Mine"}}})));
+    await(c.fetchLearnerAssessments(55));
+    c.classFilter = 12;
+    c.subjectFilter = 4;
+    c.statusFilter = QStringLiteral("marked");
+    ASSERT_EQ(c.assessments.get().size(), 1);
+    backend.delay("getAssessments", 200);
+    backend.delay("getLearnerAssessments", 200);
+    auto staff = c.fetchAssessments();
+    auto mine = c.fetchLearnerAssessments(55);
+    users->clearLoginData();
+    await(std::move(staff));
+    EXPECT_TRUE(await(std::move(mine)).isEmpty());
+    EXPECT_TRUE(c.assessments.get().isEmpty());
+    EXPECT_TRUE(c.learnerAssessments.get().isEmpty());
+    EXPECT_FALSE(c.classFilter || c.subjectFilter || c.statusFilter);
+    EXPECT_FALSE(c.isLoading.get());
+}
+
 TEST_F(AssessmentsTest, StorageChoicesFollowConnectedDrives) {
     AssessmentController &c = controller();
     backend.reply("getCloudAccountStatus",

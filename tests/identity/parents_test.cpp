@@ -156,6 +156,36 @@ TEST_F(ParentsTest, DetailUpdateTakesOnlyAConfirmedReplyAsSaved) {
     EXPECT_EQ(backend.count("updateParentDetails"), 0);
 }
 
+TEST_F(ParentsTest, SignOutForgetsTheRecordWhicheverControllerWasBuiltFirst) {
+    for (const bool parentsFirst : {false, true}) {
+        SCOPED_TRACE(parentsFirst ? "parents controller first" : "user controller first");
+        if (parentsFirst) {
+            Di::remove<ParentsController>();
+            Di::remove<UserController>();
+            parents = &Di::put<ParentsController>();
+            users = &Di::putPermanent<UserController>();
+        }
+        replyParent(parent());
+        await(parents->fetchParentDetails());
+        ASSERT_EQ(parents->parentRecord.get().name, "Pieter");
+        users->clearLoginData();
+        EXPECT_EQ(parents->parentRecord.get().ID, "");
+        EXPECT_EQ(parents->parentRecord.get().name, "");
+        EXPECT_EQ(parents->parentRecord.get().learnerNames, QStringList());
+        // Loads asked for before sign-out and answered after it leave the record empty.
+        backend.delay("getParentDetailsWithMedical", 200);
+        auto late = parents->fetchParentDetails();
+        auto lateQuiet = parents->fetchParentDetailsWithoutRedirect();
+        users->clearLoginData();
+        await(std::move(late));
+        await(std::move(lateQuiet));
+        EXPECT_EQ(parents->parentRecord.get().name, "");
+        EXPECT_TRUE(linkDialogs.isEmpty());
+        EXPECT_EQ(nagPages, 0);
+        backend.delay("getParentDetailsWithMedical", 0);
+    }
+}
+
 TEST_F(ParentsTest, TeacherInvitationReplyAndCountdown) {
     EXPECT_FALSE(await(TeacherInvitationService::generateInvitation("")));
     EXPECT_EQ(backend.count("generateTeacherInvitation"), 0);

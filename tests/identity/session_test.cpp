@@ -235,6 +235,41 @@ TEST_F(SessionTest, TheNextUserOfTheComputerGetsNeitherTheSchoolRoleNorTheTeache
     EXPECT_EQ(channels.selectedChannel.get().roleDesc, "Chosen");
 }
 
+TEST_F(SessionTest, SignOutEmptiesTheRoleRecordsAndTheirRepliesInFlightComeTooLate) {
+    auto &users = startControllers();
+    Json school = channel("501", "2");
+    school["linkToUser"] = "2001";
+    Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(school));
+    backend.reply("getTeacherDetails", Json{{"success", true}, {"data", Json{{"ID", "2001"}, {"Name", "Lindi"}}}});
+    backend.reply("getLearnerDetails", Json{{"success", true}, {"data", Json{{"ID", "2001"}, {"Name", "Anna"}}}});
+    struct Case {
+        const char *name;
+        const char *action;
+        std::function<QCoro::Task<>(UserController &)> load;
+        std::function<QString(const UserController &)> heldId;
+    };
+    const Case cases[] = {
+        {"teacher", "getTeacherDetails", [](UserController &u) -> QCoro::Task<> { co_await u.getTeacherDetails(); },
+         [](const UserController &u) { return u.teacherRecord.get().id; }},
+        {"learner", "getLearnerDetails", [](UserController &u) -> QCoro::Task<> { co_await u.getLearnerDetails(); },
+         [](const UserController &u) { return u.learnerRecord.get().id; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        await(c.load(users));
+        ASSERT_EQ(c.heldId(users), "2001");
+        users.clearLoginData();
+        EXPECT_TRUE(c.heldId(users).isEmpty());
+        // A load asked for before sign-out and answered after it leaves the record empty.
+        backend.delay(QString::fromLatin1(c.action), 200);
+        auto late = c.load(users);
+        users.clearLoginData();
+        await(std::move(late));
+        EXPECT_TRUE(c.heldId(users).isEmpty());
+        backend.delay(QString::fromLatin1(c.action), 0);
+    }
+}
+
 TEST_F(SessionTest, FreshSignInResetsTheRestoreCount) {
     auto &users = startControllers();
     await(users.checkLocal(false));

@@ -269,6 +269,27 @@ TEST_F(InvoicePaymentsTest, OnlyTheNewestFiltersReplyChangesTheInvoicesAndEndsTh
     EXPECT_FALSE(controller->isLoading.get());
 }
 
+TEST_F(InvoicePaymentsTest, SignOutForgetsTheInvoicesAndALateReplyChangesNothing) {
+    auto &users = Di::find<UserController>();
+    backend.reply(ip::kInvoices, ip::page(2, 3, 30, 10));
+    await(controller->fetchInvoices(2));
+    ASSERT_EQ(controller->invoices.get().size(), 10);
+    StandInReply late = StandInReply::json(ip::page(1, 3, 30, 10));
+    late.delayMs = 200;
+    backend.replySequence(ip::kInvoices, {late});
+    auto loading = controller->fetchInvoices();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ip::kInvoices) == 2; }));
+    users.clearLoginData();
+    EXPECT_TRUE(controller->invoices.get().isEmpty());
+    EXPECT_FALSE(controller->isLoading.get());
+    await(std::move(loading));
+    EXPECT_TRUE(controller->invoices.get().isEmpty());
+    EXPECT_EQ(controller->currentPage.get(), 1);
+    EXPECT_EQ(controller->totalPages.get(), 1);
+    EXPECT_EQ(controller->totalRecords.get(), 0);
+    EXPECT_FALSE(controller->isLoading.get());
+}
+
 TEST_F(InvoicePaymentsTest, FourHundredInvoicesArePagedTenAtATime) {
     backend.replyWith(ip::kInvoices, [](const StandInRequest &r) {
         const int asked = r.field("page").toInt();

@@ -209,6 +209,57 @@ TEST_F(PresenceControllerTest, NoFixMeansNoSheetAndNothingSent) {
     EXPECT_EQ(backend.count("teacherPresent"), 0);
 }
 
+TEST_F(PresenceControllerTest, ThePresenceKeptIsOnlyShownToTheTeacherWhoseItIs) {
+    auto &users = Di::find<UserController>();
+    auto signInAs = [&users](const char *id) {
+        users.clearLoginData();
+        if (*id == '\0')
+            return;
+        users.sessionUser.set(UserModel::fromJson(Json{{"ID", id}, {"Name", "Teacher"}}));
+        users.isLoggedIn.set(true);
+    };
+    await(presence->markTeacherPresence("2001"));
+    completeSignature();
+    testutil::waitUntil([this] { return saved("presence_reason") == "PresenceReason.isPresent"; });
+    ASSERT_EQ(presence->getSavedPresenceReason(), PresenceReason::isPresent);
+    EXPECT_EQ(saved("presence_user"), "1001");
+
+    struct Case {
+        const char *name;
+        const char *user; // signed in next; empty: nobody
+        bool withoutItsUser;
+        std::optional<PresenceReason> seen;
+    };
+    const Case cases[] = {
+        {"another teacher", "1002", false, std::nullopt},
+        {"nobody signed in", "", false, std::nullopt},
+        {"the same teacher again", "1001", false, PresenceReason::isPresent},
+        {"a presence kept without its user", "1001", true, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        signInAs(c.user);
+        if (c.withoutItsUser)
+            KvStore::instance().remove(QString::fromLatin1(PresenceController::kUserKey));
+        EXPECT_EQ(presence->getSavedPresenceReason(), c.seen);
+        EXPECT_EQ(presence->getPresenceMessage().isEmpty(), !c.seen);
+    }
+
+    // The record answered after its teacher signed out: kept as theirs, no page opened for the next.
+    signInAs("1001");
+    routes.clear();
+    backend.delay("teacherPresent", 200);
+    await(presence->markTeacherSignedOut("2001"));
+    completeSignature();
+    signInAs("1002");
+    testutil::waitUntil([this] { return saved("presence_reason") == "PresenceReason.signOut"; });
+    EXPECT_EQ(saved("presence_user"), "1001");
+    EXPECT_EQ(presence->getSavedPresenceReason(), std::nullopt);
+    EXPECT_FALSE(routes.contains("replace /homeSR")) << routes.join(", ").toStdString();
+    signInAs("1001");
+    EXPECT_EQ(presence->getSavedPresenceReason(), PresenceReason::signOut);
+}
+
 TEST_F(PresenceControllerTest, SentenceOfTheSavedPresenceAcrossMidnight) {
     EXPECT_EQ(presence->getSavedPresenceReason(), std::nullopt);
     EXPECT_EQ(presence->getPresenceMessage(), "");

@@ -8,6 +8,19 @@
 #include "core/async.h"
 #include "services/activities/access_control_service.h"
 
+void AccessControlController::onInit() {
+    UserController::clearOnSignOut(this, &AccessControlController::clearForSignOut, {&member, &packages, &visits, &members});
+}
+
+void AccessControlController::clearForSignOut() {
+    ++m_session;
+    ++m_membersAsked;
+    member.set(AccessControlModel::fromJson(Json::object()));
+    packages.set({});
+    visits.set({});
+    members.set({});
+}
+
 QString AccessControlController::userId() {
     auto *users = Di::tryFind<UserController>();
     return users ? users->sessionUser.get().id : QString();
@@ -22,10 +35,11 @@ QCoro::Task<AccessControlModel> AccessControlController::fetchGymMember(QString 
     const bool own = uid.isEmpty();
     Json params{{"addTotalVisits", getTotalVisits ? "1" : "0"}};
     const QString who = own ? userId() : uid;
+    const quint64 session = m_session;
     const std::optional<AccessControlModel> loaded = co_await AccessControlService::fetchGymMember(who, std::move(params));
     const AccessControlModel record = loaded.value_or(AccessControlModel::fromJson(Json::object()));
-    if (!alive)
-        co_return record;
+    if (!alive || session != m_session)
+        co_return record; // signed out meanwhile
     if (own) {
         member.set(record);
         if (!record.isActive() && !record.isPending())
@@ -39,8 +53,9 @@ QCoro::Task<QList<GymPackagesModel>> AccessControlController::gymPackages() {
     QPointer<AccessControlController> alive(this);
     auto *channels = Di::tryFind<ChannelController>();
     const QString role = channels ? channels->selectedChannel.get().roleId : QString();
+    const quint64 session = m_session;
     const std::optional<QList<GymPackagesModel>> loaded = co_await AccessControlService::gymPackages(role);
-    if (!alive || !loaded)
+    if (!alive || session != m_session || !loaded)
         co_return QList<GymPackagesModel>{};
     packages.set(*loaded);
     update();
@@ -101,8 +116,9 @@ QCoro::Task<WriteOutcome> AccessControlController::addVisitIn(QString memberCode
 QCoro::Task<QList<GymVisitsModel>> AccessControlController::fetchGymVisits(Json params) {
     QPointer<AccessControlController> alive(this);
     params["UID"] = userId();
+    const quint64 session = m_session;
     const std::optional<QList<GymVisitsModel>> loaded = co_await AccessControlService::gymVisits(std::move(params));
-    if (!alive || !loaded)
+    if (!alive || session != m_session || !loaded)
         co_return QList<GymVisitsModel>{};
     visits.set(*loaded);
     update();

@@ -23,6 +23,11 @@ public:
     Rx<QList<GymVisitsModel>> visits;
     Rx<QList<UserModel>> members;
 
+    void onInit() override;
+    // At sign-out: the user's membership, packages, visits and last search go, and replies still
+    // in flight change nothing.
+    void clearForSignOut();
+
     // A membership: without `uid` the user's own, which is kept (and, when the user has none, the
     // packages are loaded). A failed load answers the no-membership record.
     QCoro::Task<AccessControlModel> fetchGymMember(QString uid = {}, bool getTotalVisits = false);
@@ -45,5 +50,6 @@ public:
 private:
     static QString userId();
 
-    quint64 m_membersAsked = 0; // calls of fetchGymMembers so far
+    quint64 m_membersAsked = 0; // calls of fetchGymMembers so far, and sign-outs
+    quint64 m_session = 0;      // sign-outs so far
 };

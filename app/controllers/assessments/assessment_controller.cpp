@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <cmath>
 
+#include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -63,22 +64,34 @@ AssessmentController &AssessmentController::ensure() {
 
 void AssessmentController::onInit() {
     Controller::onInit();
+    UserController::clearOnSignOut(this, &AssessmentController::clearForSignOut, {&assessments, &learnerAssessments});
     fireAndForget(fetchAssessments(), QStringLiteral("AssessmentController.fetchAssessments"));
+}
+
+void AssessmentController::clearForSignOut() {
+    ++m_session;
+    classFilter.reset();
+    subjectFilter.reset();
+    statusFilter.reset();
+    assessments.set({});
+    learnerAssessments.set({});
+    isLoading.set(false);
 }
 
 // ---- list and creation ----
 
 QCoro::Task<> AssessmentController::fetchAssessments() {
     QPointer<AssessmentController> alive(this);
+    const quint64 session = m_session;
     isLoading.set(true);
     QList<Assessment> list;
     try {
         const auto result = co_await AssessmentService::fetchAssessments(classFilter, subjectFilter, statusFilter);
-        if (!alive)
-            co_return;
+        if (!alive || session != m_session)
+            co_return; // signed out meanwhile
         list = result.value_or(QList<Assessment>{});
     } catch (const std::exception &e) {
-        if (!alive)
+        if (!alive || session != m_session)
             co_return;
         assessment_controller_detail::logError("fetchAssessments", e);
         KToasties::error(QStringLiteral("Failed to fetch assessments"));
@@ -595,16 +608,17 @@ QCoro::Task<> AssessmentController::pollAIMarkingProgress(int assessmentId) {
 
 QCoro::Task<QList<Assessment>> AssessmentController::fetchLearnerAssessments(int learnerId) {
     QPointer<AssessmentController> alive(this);
+    const quint64 session = m_session;
     isLoading.set(true);
     QList<Assessment> list;
     try {
         const auto result = co_await AssessmentService::fetchLearnerAssessments(learnerId);
-        if (!alive)
-            co_return list;
+        if (!alive || session != m_session)
+            co_return {}; // signed out meanwhile
         list = result.value_or(QList<Assessment>{});
     } catch (const std::exception &e) {
-        if (!alive)
-            co_return list;
+        if (!alive || session != m_session)
+            co_return {};
         assessment_controller_detail::logError("fetchLearnerAssessments", e);
         KToasties::error(QStringLiteral("Failed to load assessments"));
     }

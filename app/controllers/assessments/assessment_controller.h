@@ -58,6 +58,8 @@ public:
     // The registered controller, registered now (for the whole run) when there is none.
     static AssessmentController &ensure();
     void onInit() override;
+    // At sign-out: the lists and filters of the user go, and list replies still in flight change nothing.
+    void clearForSignOut();
 
     // Assessment list and creation.
     QCoro::Task<> fetchAssessments();
@@ -116,4 +118,5 @@ private:
     quint64 m_progressAsked = 0;    // calls of fetchMarkingProgress so far
     quint64 m_scriptAsked = 0;      // calls of loadLearnerScript so far
     quint64 m_suggestionsAsked = 0; // calls of requestAISuggestions so far
+    quint64 m_session = 0;          // sign-outs so far
 };

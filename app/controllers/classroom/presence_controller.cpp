@@ -8,6 +8,7 @@
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -54,6 +55,12 @@ ChannelInfoModel schoolProfile() {
 }
 
 QString orZero(const QString &text) { return text.trimmed().isEmpty() ? QStringLiteral("0") : text; }
+
+// Empty while nobody is signed in.
+QString signedInUserId() {
+    auto *users = Di::tryFind<UserController>();
+    return users && users->isLoggedIn.get() ? users->sessionUser.get().id : QString();
+}
 TeacherPresenceService::Record record(const PresenceController::Pending &pending, const PresenceController::Signature &signature);
 } // namespace presence_controller_detail
 
@@ -161,6 +168,7 @@ TeacherPresenceService::Record presence_controller_detail::record(const Presence
 QCoro::Task<bool> PresenceController::completePresence(Pending pending, Signature signature) {
     QPointer alive(this);
     const TeacherPresenceService::Record record = presence_controller_detail::record(pending, signature);
+    const QString owner = presence_controller_detail::signedInUserId();
     bool taken = false;
     QString error;
     try {
@@ -170,16 +178,23 @@ QCoro::Task<bool> PresenceController::completePresence(Pending pending, Signatur
     }
     if (!alive)
         co_return taken;
+    // Signed out meanwhile: the presence is still kept as the teacher's, but no message or page
+    // reaches the screens of whoever comes next.
+    const bool signedOut = owner.isEmpty() || owner != presence_controller_detail::signedInUserId();
     if (!taken) {
         Console::line(QStringLiteral("Failed to mark teacher presence: ") +
                       (error.isEmpty() ? QStringLiteral("the school did not record it") : error));
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Your presence was not recorded. Please try again."), 4000);
+        if (!signedOut)
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Your presence was not recorded. Please try again."), 4000);
         co_return false;
     }
     setPresenceTime(pending.time);
     setPresenceReason(pending.reason);
+    KvStore::instance().setString(QString::fromLatin1(kUserKey), owner);
     setPresenceDate(getCurrentDate());
     update();
+    if (signedOut)
+        co_return true;
     Console::line(QStringLiteral("Teacher presence marked successfully."));
     fireAndForget(AppNavigation::offNamed(QStringLiteral("/homeSR")), QStringLiteral("/homeSR"));
     co_return true;
@@ -193,9 +208,14 @@ void PresenceController::setPresenceTime(const QString &time) { KvStore::instanc
 
 void PresenceController::setPresenceReason(PresenceReason reason) {
     KvStore::instance().setString(QString::fromLatin1(kReasonKey), PresenceReasons::storedText(reason));
+    KvStore::instance().setString(QString::fromLatin1(kUserKey), presence_controller_detail::signedInUserId());
 }
 
 std::optional<PresenceReason> PresenceController::getSavedPresenceReason() const {
+    const QString user = presence_controller_detail::signedInUserId();
+    const std::optional<QString> owner = KvStore::instance().string(QString::fromLatin1(kUserKey));
+    if (user.isEmpty() || !owner || *owner != user)
+        return std::nullopt;
     const std::optional<QString> saved = KvStore::instance().string(QString::fromLatin1(kReasonKey));
     if (!saved)
         return std::nullopt;

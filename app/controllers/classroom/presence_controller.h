@@ -1,8 +1,8 @@
 #pragma once
 // A teacher's own presence at school: one position fix, the teacher's signature, the record posted
 // with "teacherPresent" and the last presence kept on the device ("presence_reason",
-// "presence_date", "presence_time") for the teachers panel's sentence. Registered for the whole
-// run; found with PresenceController::ensure().
+// "presence_date", "presence_time", and the user it belongs to in "presence_user") for the
+// teachers panel's sentence. Registered for the whole run; found with PresenceController::ensure().
 //
 // A step has two halves: the first takes the fix and opens the signature sheet; the second runs
 // when the signature is completed. The device keeps the presence only once the backend has taken
@@ -25,6 +25,7 @@ public:
     static constexpr const char *kReasonKey = "presence_reason";
     static constexpr const char *kDateKey = "presence_date";
     static constexpr const char *kTimeKey = "presence_time";
+    static constexpr const char *kUserKey = "presence_user";
 
     // What the signature capture hands back: the images and the refusal and witness flags of the
     // pages it used.
@@ -68,9 +69,12 @@ public:
     static QString getCurrentDate();
     void setPresenceDate(const QString &date);
     void setPresenceTime(const QString &time);
+    // Kept as the signed-in user's.
     void setPresenceReason(PresenceReason reason);
+    // The saved presence of the signed-in user: none when the device keeps another user's, or one
+    // saved without its user (it cannot be told apart from another user's).
     std::optional<PresenceReason> getSavedPresenceReason() const;
-    // The saved presence as the panel's sentence; empty when none is saved.
+    // The saved presence as the panel's sentence; empty when none of the signed-in user is saved.
     QString getPresenceMessage() const;
 
     // The step of the early departure sheet's note.

@@ -47,6 +47,13 @@ ParentsDetailsModel ParentsController::emptyRecord() {
 void ParentsController::onInit() {
     if (auto *c = Di::tryFind<ChannelController>())
         c->setParentDetailsCheck(this, [] { return parents_controller_detail::incompleteAfterReload(); });
+    UserController::clearOnSignOut(this, &ParentsController::clearForSignOut, {&parentRecord});
+}
+
+void ParentsController::clearForSignOut() {
+    ++m_fetchAsked;
+    ++m_session;
+    parentRecord.set(emptyRecord());
 }
 
 void ParentsController::onClose() {}
@@ -90,10 +97,11 @@ bool ParentsController::needsToCompleteDetails() const { return needsToCompleteD
 
 QCoro::Task<> ParentsController::fetchParentDetails() {
     QPointer<ParentsController> alive(this);
+    const quint64 asked = ++m_fetchAsked;
     try {
         const QList<ParentsDetailsModel> list = co_await ParentsService::getParentDetails(parentId());
-        if (!alive || list.isEmpty())
-            co_return;
+        if (!alive || asked != m_fetchAsked || list.isEmpty())
+            co_return; // a newer load or a sign-out meanwhile decides
         parentRecord.set(list.first());
         if (needsToCompleteDetails()) {
             if (parentRecord.get().is_verified == QLatin1String("0")) {
@@ -113,10 +121,11 @@ QCoro::Task<> ParentsController::fetchParentDetails() {
 
 QCoro::Task<> ParentsController::fetchParentDetailsWithoutRedirect() {
     QPointer<ParentsController> alive(this);
+    const quint64 asked = ++m_fetchAsked;
     try {
         const QList<ParentsDetailsModel> list = co_await ParentsService::getParentDetails(parentId());
-        if (!alive || list.isEmpty())
-            co_return;
+        if (!alive || asked != m_fetchAsked || list.isEmpty())
+            co_return; // a newer load or a sign-out meanwhile decides
         parentRecord.set(list.first());
         update();
     } catch (const std::exception &e) {
@@ -135,9 +144,10 @@ QCoro::Task<bool> ParentsController::checkAndShowNagScreen() {
         const QString pid = parentId();
         if (pid.isEmpty() || pid == QLatin1String("null") || pid == QLatin1String("0"))
             co_return false;
+        const quint64 session = m_session;
         const Json reply = co_await ParentsService::getParentCompleteness(pid, schoolId());
-        if (!alive)
-            co_return false;
+        if (!alive || session != m_session)
+            co_return false; // signed out meanwhile
         const Json &success = TypeUtil::field(reply, "success");
         const Json &data = TypeUtil::field(reply, "data");
         if (success.is_boolean() && success.get<bool>() && data.is_object() && !completenessSaysComplete(reply)) {
@@ -168,9 +178,10 @@ QCoro::Task<bool> ParentsController::parentSelfUpdate(QString cell, QString emai
                     {"Title", title},    {"Surname", surname}, {"Cell", cell}, {"Name", name}, {"Email", email}};
         if (!idNum.isEmpty())
             params["idNum"] = idNum;
+        const quint64 session = m_session;
         const Json result = co_await ParentsService::parentSelfUpdate(std::move(params));
-        if (!alive)
-            co_return false;
+        if (!alive || session != m_session)
+            co_return false; // signed out meanwhile: the record is no longer this parent's
         Console::line(QStringLiteral("ParentsController: parentSelfUpdate result: ") + dumpJsonText(result));
         const Json &success = TypeUtil::field(result, "success");
         if (success.is_boolean() && success.get<bool>()) {
@@ -210,9 +221,10 @@ QCoro::Task<bool> ParentsController::updateParentDetails(QString title, QString 
         }
         Json params{{"PID", pid},   {"Title", title}, {"Surname", surname}, {"Cell", cell},
                     {"Name", name}, {"Email", email}, {"SID", schoolId().isNull() ? QString(QStringLiteral("")) : schoolId()}};
+        const quint64 session = m_session;
         const Json answer = co_await ParentsService::updateParentDetails(std::move(params));
-        if (!alive)
-            co_return false;
+        if (!alive || session != m_session)
+            co_return false; // signed out meanwhile
         const Json &success = TypeUtil::field(answer, "success");
         const QString desc = TypeUtil::toStr(TypeUtil::field(answer, "desc"));
         if (!(success.is_boolean() && success.get<bool>())) {
@@ -221,7 +233,7 @@ QCoro::Task<bool> ParentsController::updateParentDetails(QString title, QString 
             co_return false;
         }
         const QList<ParentsDetailsModel> list = co_await ParentsService::getParentDetails(pid);
-        if (!alive)
+        if (!alive || session != m_session)
             co_return false;
         if (!list.isEmpty()) {
             parentRecord.set(list.first());

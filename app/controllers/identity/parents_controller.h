@@ -54,6 +54,12 @@ public:
     QString parentId() const;
     QString schoolId() const;
 
+    // At sign-out: the record goes and replies still in flight change nothing.
+    void clearForSignOut();
+
 private:
     static void snack(bool success, const QString &title, const QString &message);
+
+    quint64 m_fetchAsked = 0; // loads of the record so far, and sign-outs
+    quint64 m_session = 0;    // sign-outs so far
 };

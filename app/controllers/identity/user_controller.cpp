@@ -154,9 +154,14 @@ void UserController::clearLoginData() {
     }
     if (!sessionUser.get().token.isNull())
         sessionUser.mutate([](UserModel &u) { u.token = QString(); });
-    // The teacher record speaks for this user's rights and is sent with their writes.
+    // The teacher and learner records speak for this user and are sent with their writes; a reply
+    // still in flight must not bring them back.
+    ++m_teacherAsked;
+    ++m_learnerAsked;
     if (!teacherRecord.get().id.isEmpty())
         teacherRecord.set(TeachersModel());
+    if (!learnerRecord.get().id.isEmpty())
+        learnerRecord.set(LearnersModal());
     isLoggedIn.set(false);
     emit loginDataCleared();
 }
@@ -706,6 +711,7 @@ QCoro::Task<TeachersModel> UserController::getTeacherDetails() {
 
 QCoro::Task<LearnersModal> UserController::getLearnerDetails() {
     QPointer<UserController> alive(this);
+    const quint64 asked = ++m_learnerAsked;
     try {
         auto *channels = Di::tryFind<ChannelController>();
         const QString link = channels ? channels->selectedChannel.get().linkToUser : QString();
@@ -713,8 +719,8 @@ QCoro::Task<LearnersModal> UserController::getLearnerDetails() {
             co_return LearnersModal{};
         const std::optional<LearnersModal> reply = co_await UserService::getLearnersDetails(link);
         LearnersModal l = reply ? *reply : LearnersModal::fromJson(Json::object()); // none: the blank record
-        if (!alive)
-            co_return l;
+        if (!alive || asked != m_learnerAsked)
+            co_return l; // a newer call or a sign-out meanwhile decides
         learnerRecord.set(l);
         update();
         co_return l;

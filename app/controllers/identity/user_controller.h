@@ -8,10 +8,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "core/controller.h"
+#include "core/di.h"
 #include "core/json.h"
 #include "core/rx.h"
 #include "models/identity/cptd_model.h"
@@ -78,6 +80,7 @@ public:
     QCoro::Task<> updateOnboarding();
     // The teacher record of the selected school's link; only the newest call's reply is kept.
     QCoro::Task<TeachersModel> getTeacherDetails();
+    // The learner record of the selected school's link; only the newest call's reply is kept.
     QCoro::Task<LearnersModal> getLearnerDetails();
 
     // Role requests. requestRole asks the selected school for a role (empty: none chosen) and, when
@@ -129,6 +132,21 @@ public:
     std::optional<QDateTime> getLastActivity() const;
     void clearLoginData();
 
+    // Calls (owner->*clear)() on each loginDataCleared, whichever of the two was built first: the
+    // link is made now when this controller exists, else at the first change of one of `watched`
+    // after it does (the owner's per-user state only arrives through those). Never builds this one.
+    template <class C>
+    static void clearOnSignOut(C *owner, void (C::*clear)(), std::initializer_list<const Notifier *> watched = {}) {
+        auto link = [owner, clear] {
+            if (Di::isBuilt<UserController>())
+                QObject::connect(&Di::find<UserController>(), &UserController::loginDataCleared, owner, clear,
+                                 Qt::UniqueConnection);
+        };
+        link();
+        for (const Notifier *n : watched)
+            QObject::connect(n, &Notifier::changed, owner, link);
+    }
+
 signals:
     // The stored session was dropped (sign-out, an expired or refused session, a failed sign-in):
     // whatever belongs to the last user must go, even when nobody was signed in this run.
@@ -151,5 +169,6 @@ private:
 
     int m_restoreEpoch = 0;
     quint64 m_roleRequestsAsked = 0; // calls of requestRoleExisting so far
-    quint64 m_teacherAsked = 0;      // calls of getTeacherDetails so far
+    quint64 m_teacherAsked = 0;      // calls of getTeacherDetails so far, and sign-outs
+    quint64 m_learnerAsked = 0;      // calls of getLearnerDetails so far, and sign-outs
 };

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "controllers/identity/user_controller.h"
 #include "core/toaster.h"
 #include "services/payments/netcash_payment_service.h"
 #include "services/payments/payment_session.h"
@@ -21,6 +22,18 @@ int pagingNumber(const Json &pagination, const char *key) {
 
 std::optional<qint64> signedInUserId() { return TypeUtil::parseInt(Json(PaymentSession::user().id)); }
 } // namespace payment_controller_detail
+
+void PaymentController::onInit() { UserController::clearOnSignOut(this, &PaymentController::clearForSignOut, {&invoices}); }
+
+void PaymentController::clearForSignOut() {
+    ++m_invoicesAsked;
+    invoices.set({});
+    currentPage.set(1);
+    totalPages.set(1);
+    totalRecords.set(0);
+    error.set(QStringLiteral(""));
+    isLoading.set(false);
+}
 
 QCoro::Task<> PaymentController::fetchInvoices(int page, InvoiceFilters filters) {
     using namespace payment_controller_detail;

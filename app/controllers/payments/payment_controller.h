@@ -28,6 +28,10 @@ public:
     Rx<int> totalPages{1};
     Rx<int> totalRecords{0};
 
+    void onInit() override;
+    // At sign-out: the invoices, paging and error go and replies still in flight change nothing.
+    void clearForSignOut();
+
     // Loads one page for the signed-in parent and the selected school. A successful load replaces
     // the list and the paging together; a failed one keeps both and sets the error text. Only the
     // newest call's reply changes them: an older status or date answered late is not shown.
@@ -51,5 +55,5 @@ public:
     static void showError(const QString &message);
 
 private:
-    quint64 m_invoicesAsked = 0; // calls of fetchInvoices so far
+    quint64 m_invoicesAsked = 0; // calls of fetchInvoices so far, and sign-outs
 };
