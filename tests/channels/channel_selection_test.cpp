@@ -195,3 +195,41 @@ TEST_F(ChannelSelectionTest, FailedSchoolFetchKeepsTheHeldAndStoredLists) {
         EXPECT_TRUE(routes.isEmpty()) << routes.join(",").toStdString();
     }
 }
+
+TEST_F(ChannelSelectionTest, TheNextUserNeverGetsTheLastUsersSchoolsEvenWhenTheirOwnFetchFails) {
+    auto &channels = start();
+    auto &users = Di::find<UserController>();
+    await(channels.refreshChannels());
+    ASSERT_EQ(channels.userChannels.get().size(), 1);
+    const QString stored = KvStore::instance().getString("user_channels");
+    // The last user's schools asked for again and answered after they signed out.
+    backend.delay("getUserChannelV2", 300);
+    auto late = channels.fetchChannels();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getUserChannelV2") == 2; }, 5000));
+    users.clearLoginData();
+    EXPECT_TRUE(channels.userChannels.get().isEmpty());
+
+    const UserModel next = UserModel::fromJson(Json{{"ID", "1002"}, {"Name", "Sipho"}, {"hasAcceptedTerms", "1"}});
+    users.sessionUser.set(next);
+    users.isLoggedIn.set(true);
+    KvStore::instance().setString("USER_MODEL", dumpJsonText(next.toJson()));
+    await(std::move(late));
+    EXPECT_TRUE(channels.userChannels.get().isEmpty());
+    backend.reply("getUserChannelV2", Json{{"success", false}}, 500);
+    routes.clear();
+    await(channels.onUserLogin(next));
+    EXPECT_EQ(routes, QStringList{"/SwitchChannels"});
+    EXPECT_FALSE(channels.selectedChannel.get().hasChannelId());
+    EXPECT_EQ(backend.count("getUserMenu"), 0);
+    await(channels.fetchLocal()); // the picker's read of the stored lists
+    EXPECT_TRUE(channels.userChannels.get().isEmpty());
+    EXPECT_EQ(KvStore::instance().getString("user_channels"), stored); // kept for its own user
+
+    // Its own user reads it back at their next offline start.
+    Di::resetForTests();
+    auto &again = start();
+    await(again.fetchLocal());
+    ASSERT_EQ(again.userChannels.get().size(), 1);
+    EXPECT_EQ(again.userChannels.get().first().ChannelID, "501");
+    settle(400);
+}

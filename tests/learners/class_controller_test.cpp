@@ -223,7 +223,8 @@ TEST_F(ClassControllerTest, AClassAskedForEarlierAndAnsweredLateDoesNotReplaceTh
         QStringList shown;
     } cases[] = {{"another class", [this] { await(classes->getChildrenPerClass("411", 0)); }, {"5101"}},
                  {"a page of the school", [this] { await(classes->getAllLearners(0)); }, {"9001", "9002"}},
-                 {"a school switch", [this] { classes->forgetSchool(); }, {}}};
+                 {"a school switch", [this] { classes->forgetSchool(); }, {}},
+                 {"a sign-out", [this] { users->clearLoginData(); }, {}}};
     for (const Case &c : cases) {
         backend.clearRequests();
         auto earlier = classes->getChildrenPerClass("406", 0);
@@ -237,4 +238,36 @@ TEST_F(ClassControllerTest, AClassAskedForEarlierAndAnsweredLateDoesNotReplaceTh
             shown << l.id;
         EXPECT_EQ(shown, c.shown) << c.name;
     }
+}
+
+TEST_F(ClassControllerTest, SignOutForgetsTheLastUsersClassesAndALateReplyOfTheirsIsNotKept) {
+    ClassesModel cls;
+    cls.id = QStringLiteral("406");
+    TeachersModel teacher;
+    teacher.id = QStringLiteral("2001");
+    const LearnersModal thabo = LearnersModal::fromJson(learner("5001", "Thabo"));
+    classes->classesList.set({cls});
+    classes->selectedClass.set(cls);
+    classes->selectedTeacher.set(teacher);
+    classes->selectedLearner.set(thabo);
+    classes->gLearnesList.set({thabo});
+    classes->selectedLearners.set({thabo});
+    classes->disciplineList.set({DisciplineModel::fromJson(Json{{"ID", "2"}, {"Beskrywing", "Neat work"}})});
+    classes->reasonController.setText(QStringLiteral("Doctor"));
+    backend.reply("getParent_v2", ok(Json::array({Json{{"ID", "3001"}, {"Name", "Lindiwe"}}})));
+    backend.delay("getParent_v2", 300);
+    auto parents = classes->fetchParentsList("5001");
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getParent_v2") == 1; }, 5000));
+
+    users->clearLoginData();
+    EXPECT_TRUE(classes->classesList.get().isEmpty());
+    EXPECT_TRUE(classes->selectedClass.get().id.isEmpty());
+    EXPECT_TRUE(classes->selectedTeacher.get().id.isEmpty());
+    EXPECT_TRUE(classes->selectedLearner.get().id.isEmpty());
+    EXPECT_TRUE(classes->gLearnesList.get().isEmpty());
+    EXPECT_TRUE(classes->selectedLearners.get().isEmpty());
+    EXPECT_TRUE(classes->disciplineList.get().isEmpty());
+    EXPECT_TRUE(classes->reasonController.text().isEmpty());
+    EXPECT_EQ(await(std::move(parents)).size(), 1); // the caller still gets its reply
+    EXPECT_TRUE(classes->parentsList.get().isEmpty());
 }

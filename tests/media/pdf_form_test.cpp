@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "pdf_form_world.h"
 #include "plugins/i_url_launcher.h"
@@ -286,6 +287,27 @@ TEST_F(PdfFormTest, AFormWithoutFieldsSubmitsAtOnce) {
     EXPECT_EQ(dialogText(), "Form Submitted: The form has been submitted successfully.");
     EXPECT_TRUE(getFormData("Rules"));
     pressOk();
+}
+
+TEST_F(PdfFormTest, SignOutForgetsTheSubmittedForms) {
+    auto &users = Di::putPermanent<UserController>();
+    backend.replyRaw("/api_web/assets/pdfs/501/Rules.pdf", 200, form(), "application/pdf");
+    FormDataStorage::instance().store("Indemnity", form()); // stored before the screen made the link
+    PdfScreen *screen = open(QStringLiteral("Rules"));
+    ASSERT_TRUE(screen);
+    typeTexts(screen, {{"parent_name_required", "Naledi Mokoena"}});
+    sign(screen, {"parent_signature_required", "guardian_signature_required"});
+    press(screen, "pdfSubmit");
+    EXPECT_EQ(dialogText(), "Form Submitted: The form has been submitted successfully.");
+    pressOk();
+    ASSERT_TRUE(getFormData("Rules"));
+
+    users.clearLoginData();
+    EXPECT_FALSE(getFormData("Rules"));
+    EXPECT_FALSE(getFormData("Indemnity"));
+    // The next user's form is fetched blank, not shown from the last user's copy.
+    ASSERT_TRUE(open(QStringLiteral("Rules")));
+    EXPECT_EQ(backend.count("/api_web/assets/pdfs/501/Rules.pdf"), 2);
 }
 
 TEST_F(PdfFormTest, BytesThatAreNoPdfAreKeptAsTheyCame) {

@@ -376,3 +376,36 @@ TEST_F(NewsControllerTest, PublishingDateFlagFollowsStaffRights) {
             << c.role << "/" << c.editor;
     }
 }
+
+TEST_F(NewsControllerTest, SignOutForgetsTheFeedAndTheLastUsersLateRepliesChangeNothing) {
+    waitForTheOpeningLoad();
+    followCategories({0});
+    await(news->fetchNewsFromFollowedCategories(QStringLiteral("77")));
+    ASSERT_EQ(feedIds(), QStringList({"3"}));
+    news->gNewsSelected.set(news->gNewsChannels.get().first());
+    // The followed feed, the categories and the subscriptions asked for again, answered after sign-out.
+    followCategories({300});
+    answerSubscriptionsAfter(300);
+    backend.reply(QStringLiteral("getNewsCategory"), ok(Json::array({Json{{"id", "3"}, {"name", "Sport"}}})));
+    backend.delay(QStringLiteral("getNewsCategory"), 300);
+    auto feed = news->fetchNewsFromFollowedCategories(QStringLiteral("77"));
+    auto categories = news->fetchNewsCategory(QStringLiteral("77"));
+    auto subscriptions = news->fetchNewsSubscriptions();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QStringLiteral("getNewsV5")) == 2; }));
+
+    Di::find<UserController>().clearLoginData();
+    auto nothingOfTheLastUser = [this] {
+        EXPECT_TRUE(news->gNewsChannels.get().isEmpty());
+        EXPECT_TRUE(news->newsCategories.get().isEmpty());
+        EXPECT_TRUE(news->newsSubscriptions.get().isEmpty());
+        EXPECT_TRUE(news->gNewsSelected.get().id.isEmpty());
+        EXPECT_FALSE(news->currentCategoryId.has_value());
+    };
+    nothingOfTheLastUser();
+    await(std::move(feed));
+    EXPECT_FALSE(await(std::move(categories)));
+    EXPECT_FALSE(await(std::move(subscriptions)));
+    nothingOfTheLastUser();
+    EXPECT_FALSE(news->isLoading.get());
+    EXPECT_FALSE(news->isCategoriesLoading.get());
+}

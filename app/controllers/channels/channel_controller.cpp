@@ -32,6 +32,9 @@ const QString kChanSelected = QStringLiteral("SELECTED_CHANNEL");
 const QString kChanSelectedUser = QStringLiteral("SELECTED_CHANNEL_USER");
 const QString kChanUserChannels = QStringLiteral("user_channels");
 const QString kChanJoinChannels = QStringLiteral("JOIN_CHANNELS");
+// Whose schools each stored list is: another user's is not read back.
+const QString kChanUserChannelsUser = QStringLiteral("user_channels_user");
+const QString kChanJoinChannelsUser = QStringLiteral("JOIN_CHANNELS_USER");
 const QString kChanUserModel = QStringLiteral("USER_MODEL");
 
 QString chanOrEmpty(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
@@ -42,19 +45,36 @@ QHash<QString, quint64> &chanListGenerations() {
     return generations;
 }
 
-// Stores a list as JSON text. A long list (thousands of schools) is printed on a worker thread
-// and stored when done, so the window's thread only hands the text to the store.
+// Stores a list's text and, under ownerKey, whose list it is (none recorded when owner is empty).
+void chanStoreOwnedText(const QString &key, const QString &text, const QString &ownerKey, const QString &owner) {
+    KvStore::instance().setString(key, text);
+    if (owner.isEmpty())
+        KvStore::instance().remove(ownerKey);
+    else
+        KvStore::instance().setString(ownerKey, owner);
+}
+
+// Whether the list stored under ownerKey's stamp may stand for `uid`: stored for that user, or
+// stored before its owner was recorded (taken as the user's own, as the stored school is).
+bool chanStoredListIsFor(const QString &ownerKey, const QString &uid) {
+    const QString owner = KvStore::instance().getString(ownerKey);
+    return owner.isEmpty() || uid.isEmpty() || owner == uid;
+}
+
+// Stores a list as JSON text with its owner. A long list (thousands of schools) is printed on a
+// worker thread and stored when done, so the window's thread only hands the text to the store.
 template <class T>
-void chanStoreListText(const QString &key, const QList<T> &list, Json (*toJson)(const QList<T> &)) {
+void chanStoreListText(const QString &key, const QList<T> &list, Json (*toJson)(const QList<T> &), const QString &ownerKey,
+                       const QString &owner) {
     const quint64 generation = ++chanListGenerations()[key];
     if (list.size() < qsizetype(OffThreadReader::kLargeListItems)) {
-        KvStore::instance().setString(key, dumpJsonText(toJson(list)));
+        chanStoreOwnedText(key, dumpJsonText(toJson(list)), ownerKey, owner);
         return;
     }
     auto *watcher = new QFutureWatcher<QString>();
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, key, generation] {
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, key, generation, ownerKey, owner] {
         if (chanListGenerations().value(key) == generation)
-            KvStore::instance().setString(key, watcher->result());
+            chanStoreOwnedText(key, watcher->result(), ownerKey, owner);
         watcher->deleteLater();
     });
     watcher->setFuture(QtConcurrent::run([list, toJson] { return dumpJsonText(toJson(list)); }));
@@ -154,6 +174,14 @@ void ChannelController::onInit() {
             self->clearDirectory();
         co_return;
     });
+    UserController::clearOnSignOut(this, &ChannelController::forgetUserLists, {&userChannels, &joinChannels});
+}
+
+void ChannelController::forgetUserLists() {
+    m_listsUser.clear();
+    userChannels.set({});
+    joinChannels.set({});
+    refreshGroups({QStringLiteral("user_channels"), QStringLiteral("join_channels"), QStringLiteral("switch_channels")});
 }
 
 void ChannelController::clearDirectory() {
@@ -262,6 +290,9 @@ QCoro::Task<> ChannelController::onUserLogin(UserModel user, std::function<bool(
         }
         if (stored.hasChannelId())
             selectedChannel.set(stored);
+        // Schools held for another user never stand for this one, even when their fetch fails.
+        if (m_listsUser != userId)
+            forgetUserLists();
         co_await refreshChannels();
         if (!alive)
             co_return;
@@ -330,7 +361,7 @@ QCoro::Task<> ChannelController::fetchChannels() {
         if (channel_controller_detail::chanValidId(id)) {
             auto r = co_await ChannelServices::fetchChannels(id);
             if (alive)
-                processFetchedChannels(std::move(r));
+                processFetchedChannels(std::move(r), id);
             co_return;
         }
         if (auto *users = Di::tryFind<UserController>()) {
@@ -343,7 +374,7 @@ QCoro::Task<> ChannelController::fetchChannels() {
                 if (!alive)
                     co_return;
                 if (r && !r->isEmpty()) {
-                    processFetchedChannels(std::move(r));
+                    processFetchedChannels(std::move(r), refreshed);
                     co_return;
                 }
             }
@@ -355,21 +386,30 @@ QCoro::Task<> ChannelController::fetchChannels() {
             users->sessionUser.mutate([stored](UserModel &u) { u.id = stored; });
         auto r = co_await ChannelServices::fetchChannels(stored);
         if (alive)
-            processFetchedChannels(std::move(r));
+            processFetchedChannels(std::move(r), stored);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("fetchChannels failed: ") + QString::fromUtf8(e.what()));
     }
 }
 
-void ChannelController::processFetchedChannels(std::optional<QList<ChannelsModel>> list) {
+void ChannelController::processFetchedChannels(std::optional<QList<ChannelsModel>> list, const QString &forUser) {
     // A failed call keeps the lists as they are: "no answer" is not "no schools".
     if (!list)
         return;
+    const QString now = signedInUserId();
+    if (!now.isEmpty() && forUser != now) {
+        Console::line(QStringLiteral("processFetchedChannels: schools of a user no longer signed in are dropped"));
+        return;
+    }
     try {
         for (auto &c : *list)
             c.Logo = logoUrl(c.Logo);
+        if (m_listsUser != forUser)
+            joinChannels.set({}); // the joinable schools held were another user's
+        m_listsUser = forUser;
         userChannels.set(*list);
-        channel_controller_detail::chanStoreListText(channel_controller_detail::kChanUserChannels, *list, &writeList<ChannelsModel>);
+        channel_controller_detail::chanStoreListText(channel_controller_detail::kChanUserChannels, *list, &writeList<ChannelsModel>,
+                                                     channel_controller_detail::kChanUserChannelsUser, forUser);
         refreshGroups({QStringLiteral("user_channels"), QStringLiteral("switch_channels")});
         QString current = AppNavigation::currentRoute();
         if (current.startsWith(QLatin1Char('/')))
@@ -399,8 +439,12 @@ QCoro::Task<> ChannelController::fetchJoinChannels() {
         auto r = co_await ChannelServices::fetchJoinChannels(id);
         if (!alive || !r)
             co_return;
+        const QString now = signedInUserId();
+        if (!now.isEmpty() && id != now)
+            co_return; // asked for a user no longer signed in
         joinChannels.set(*r);
-        channel_controller_detail::chanStoreListText(channel_controller_detail::kChanJoinChannels, *r, &writeList<JoinChannelsModal>);
+        channel_controller_detail::chanStoreListText(channel_controller_detail::kChanJoinChannels, *r, &writeList<JoinChannelsModal>,
+                                                     channel_controller_detail::kChanJoinChannelsUser, id);
         refreshGroups({QStringLiteral("join_channels"), QStringLiteral("switch_channels")});
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("fetchJoinChannels failed: ") + QString::fromUtf8(e.what()));
@@ -420,14 +464,22 @@ QCoro::Task<> ChannelController::fetchLocal() {
             throw std::runtime_error("not a list");
         return list;
     };
+    // The lists stored for another user than the one signed in (or last known) are not read back.
+    const QString uid = signedInUserId().isEmpty() ? userId : signedInUserId();
     try {
-        if (auto list = storedList(channel_controller_detail::kChanUserChannels))
+        if (!channel_controller_detail::chanStoredListIsFor(channel_controller_detail::kChanUserChannelsUser, uid))
+            Console::line(QStringLiteral("fetchLocal: the stored schools are another user's"));
+        else if (auto list = storedList(channel_controller_detail::kChanUserChannels)) {
             userChannels.set(readList<ChannelsModel>(*list, channel_controller_detail::kChanUserChannels, OnBadItem::Fail));
+            m_listsUser = uid;
+        }
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("fetchLocal: stored schools unreadable: ") + QString::fromUtf8(e.what()));
     }
     try {
-        if (auto list = storedList(channel_controller_detail::kChanJoinChannels))
+        if (!channel_controller_detail::chanStoredListIsFor(channel_controller_detail::kChanJoinChannelsUser, uid))
+            Console::line(QStringLiteral("fetchLocal: the stored joinable schools are another user's"));
+        else if (auto list = storedList(channel_controller_detail::kChanJoinChannels))
             joinChannels.set(readList<JoinChannelsModal>(*list, channel_controller_detail::kChanJoinChannels, OnBadItem::Fail));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("fetchLocal: stored joinable schools unreadable: ") + QString::fromUtf8(e.what()));
@@ -809,7 +861,8 @@ QCoro::Task<bool> ChannelController::unfollowChannel(QString schoolId) {
             QList<ChannelsModel> rest = userChannels.get();
             rest.removeIf([&schoolId](const ChannelsModel &c) { return c.ChannelID == schoolId; });
             userChannels.set(rest);
-            channel_controller_detail::chanStoreListText(channel_controller_detail::kChanUserChannels, rest, &writeList<ChannelsModel>);
+            channel_controller_detail::chanStoreListText(channel_controller_detail::kChanUserChannels, rest, &writeList<ChannelsModel>,
+                                                         channel_controller_detail::kChanUserChannelsUser, uid);
             co_await fetchJoinChannels();
             if (!alive)
                 co_return true;

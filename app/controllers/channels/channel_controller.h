@@ -178,7 +178,10 @@ public:
     static QString menuCacheKey(const QString &sid, const QString &roleId);
 
 private:
-    void processFetchedChannels(std::optional<QList<ChannelsModel>> list);
+    // `forUser`: whose schools the list is; a list of another user than the signed-in one is dropped.
+    void processFetchedChannels(std::optional<QList<ChannelsModel>> list, const QString &forUser);
+    // Sign-out: the school lists held are the last user's.
+    void forgetUserLists();
     void loadMenuFromCache(const QString &sid, const QString &roleId);
     void trackMenuFailure(const QString &error);
     void clearMenuFailure();
@@ -204,4 +207,5 @@ private:
     quint64 m_switchesAsked = 0; // calls of addSelectedChannel so far
     quint64 m_infoAsked = 0;     // calls of fetchChannelInfo so far
     quint64 m_menuAsked = 0;     // calls of fetchMenu so far
+    QString m_listsUser;         // whose schools userChannels and joinChannels hold ("" for none)
 };

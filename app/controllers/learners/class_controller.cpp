@@ -31,6 +31,9 @@ void ClassController::onInit() {
     if (auto *channels = Di::tryFind<ChannelController>())
         channels->setSchoolSwitchStep(ChannelController::SchoolSwitchStep::Classes, this,
                                       &class_controller_detail::forgetSchool);
+    UserController::clearOnSignOut(this, &ClassController::clearForSignOut,
+                                   {&selectedClass, &selectedTeacher, &selectedLearner, &gLearnesList, &classesList,
+                                    &parentsList, &disciplineList, &dailyActivitiesList});
 }
 
 void ClassController::onClose() {
@@ -45,6 +48,25 @@ void ClassController::forgetSchool() {
     gLearnesList.set({});
     m_learnersOfClass.clear();
     selectedLearners.set({});
+}
+
+void ClassController::clearForSignOut() {
+    forgetSchool();
+    ++m_signOuts;
+    ++m_disciplineAsked;
+    ++m_activitiesAsked;
+    selectedClass.set(ClassesModel());
+    selectedTeacher.set(TeachersModel());
+    selectedLearner.set(LearnersModal());
+    classSubjects.set({});
+    classLokaalList.set({});
+    disciplineList.set({});
+    dailyActivitiesList.set({});
+    calendarEntries.set({});
+    parentsList.set({});
+    for (KTextController *field : {&startDateController, &endDateController, &reasonController, &rangeStartController,
+                                   &rangeEndController})
+        field->clear();
 }
 
 void ClassController::updateAddButtonState() {
@@ -143,9 +165,10 @@ QCoro::Task<QStringList> ClassController::getClassPerTeacherList(QString teacher
 
 QCoro::Task<QStringList> ClassController::getClassLokaalList(QString search) {
     QPointer<ClassController> alive(this);
+    const quint64 signOuts = m_signOuts;
     const auto reply = co_await ClassService::fetchLokaalClass(search);
     const QList<ClassLokaal> rooms = reply.value_or(QList<ClassLokaal>()).mid(0, 10);
-    if (alive)
+    if (alive && signOuts == m_signOuts)
         classLokaalList.set(rooms);
     QStringList names;
     for (const ClassLokaal &r : rooms)
@@ -155,9 +178,10 @@ QCoro::Task<QStringList> ClassController::getClassLokaalList(QString search) {
 
 QCoro::Task<QList<ParentsDetailsModel>> ClassController::fetchParentsList(QString learnerId) {
     QPointer<ClassController> alive(this);
+    const quint64 signOuts = m_signOuts;
     const auto reply = co_await ClassService::fetchParentsOfLearner(learnerId);
     QList<ParentsDetailsModel> parents = reply.value_or(QList<ParentsDetailsModel>());
-    if (alive)
+    if (alive && signOuts == m_signOuts)
         parentsList.set(parents);
     co_return parents;
 }
@@ -171,8 +195,9 @@ QCoro::Task<bool> ClassController::addLearnersRollCall(QString learnerIds, QStri
     Console::line(QStringLiteral("addLearnersRollCall\n  learners: ") + learnerIds + QStringLiteral("\n  teacher: ") + teacherId +
                   QStringLiteral("\n  period: ") + periode + QStringLiteral("\n  day: ") + day + QStringLiteral("\n  class: ") + classId);
     Json params{{"LIDs", learnerIds}, {"TID", teacherId}, {"KID", classId}, {"Day", day}, {"Periode", periode}};
+    const quint64 signOuts = m_signOuts;
     const bool ok = co_await ClassService::addLearnersRollCall(std::move(params));
-    if (ok && alive) {
+    if (ok && alive && signOuts == m_signOuts) { // after a sign-out the class is no one's to reload
         const QString reloadId = class_controller_detail::orEmpty(selectedClass.get().id);
         co_await getChildrenPerClass(reloadId, 0);
     }

@@ -127,6 +127,9 @@ public:
     void updateAddButtonState();
     // The school changed: the class and learner lists of the previous school go.
     void forgetSchool();
+    // Sign-out: besides the school's lists, the classes, teacher, learners and forms the last user
+    // chose or loaded go, and a reply of theirs still out changes nothing.
+    void clearForSignOut();
 
     // The parameter maps sent (for the screens' own checks and tests).
     Json noteMap(QString title, QString description, QString dueDate, QString learnerIds, QString teacherId,
@@ -142,4 +145,5 @@ private:
     quint64 m_activitiesAsked = 0; // calls of fetchDailyActivitiesRange so far
     quint64 m_learnersAsked = 0;   // calls of getChildrenPerClass and getAllLearners so far (a school switch counts too)
     QString m_learnersOfClass;     // the class whose loaded learners gLearnesList holds ("" for none)
+    quint64 m_signOuts = 0;        // sign-outs so far: a reply asked for before one is not kept
 };

@@ -62,6 +62,8 @@ NewsController::~NewsController() = default;
 void NewsController::onInit() {
     connect(&isLoading, &Notifier::changed, this, [this] { update(); });
     connect(&gNewsChannels, &Notifier::changed, this, [this] { ++m_feedChanges; });
+    UserController::clearOnSignOut(this, &NewsController::clearForSignOut,
+                                   {&gNewsChannels, &newsCategories, &newsSubscriptions, &gNewsSelected});
     try {
         auto *users = Di::tryFind<UserController>();
         if (users && users->isLoggedIn.get())
@@ -89,6 +91,26 @@ QCoro::Task<> NewsController::loadInitialData() {
     }
     if (alive)
         endLoad();
+}
+
+void NewsController::clearForSignOut() {
+    ++m_signOuts;
+    ++m_feedLoads; // a feed load still out is no longer the newest: it shows nothing
+    m_feedLoadOut = false;
+    // The next user's loads never join one of the last user's.
+    m_followedRun.reset();
+    m_categoriesRun.reset();
+    gNewsSelected.set(NewsModel());
+    gNewsChannels.set({});
+    newsCategories.set({});
+    newsSubscriptions.set({});
+    newsNotice.set(std::nullopt);
+    currentNewsSid.reset();
+    currentCategoryId.reset();
+    isCategoriesLoading.set(false);
+    isLoading.set(m_loadsOut > 0);
+    categoriesListeners.notify();
+    update();
 }
 
 void NewsController::beginLoad() {
@@ -133,12 +155,13 @@ QCoro::Task<bool> NewsController::fetchNewsSubscriptions() {
     QPointer alive(this);
     beginLoad();
     bool ok = false;
+    const quint64 signOuts = m_signOuts;
     try {
         const NewsCaller who = caller();
         auto list = co_await NewsService::fetchNewsSubscriptions(who.userId, who.schoolId);
         if (!alive)
             co_return false;
-        if (list) {
+        if (list && signOuts == m_signOuts) {
             newsSubscriptions.set(*list);
             ok = true;
         }
@@ -487,6 +510,7 @@ QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId) {
     }
     auto run = std::make_shared<Run>();
     m_categoriesRun = run;
+    const quint64 signOuts = m_signOuts;
     beginLoad();
     isCategoriesLoading.set(true);
     try {
@@ -496,7 +520,7 @@ QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId) {
             co_return false;
         }
         QList<NewsCategory> list = reply.value_or(QList<NewsCategory>{});
-        if (list.isEmpty()) {
+        if (list.isEmpty() && signOuts == m_signOuts) {
             // Created on the backend only when it confirmed the school has none; a failed read
             // shows the default category without asking for a new one.
             if (reply) {
@@ -508,18 +532,22 @@ QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId) {
             }
             list = {NewsCategory::defaultCategory()};
         }
-        newsCategories.mutate([&list](QList<NewsCategory> &l) { l = list; });
-        categoriesListeners.notify();
-        run->result = true;
+        // Asked for by the user signed out since: nothing of it is kept.
+        if (signOuts == m_signOuts) {
+            newsCategories.mutate([&list](QList<NewsCategory> &l) { l = list; });
+            categoriesListeners.notify();
+            run->result = true;
+        }
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error in fetchNewsCategory: ") + QString::fromUtf8(e.what()));
         run->result = false;
     }
     if (alive) {
         endLoad();
-        isCategoriesLoading.set(false);
-        if (m_categoriesRun == run)
+        if (m_categoriesRun == run) { // else a sign-out let it go
+            isCategoriesLoading.set(false);
             m_categoriesRun.reset();
+        }
     }
     run->done.fire();
     co_return run->result;

@@ -42,6 +42,9 @@ public:
     NewsController() = default;
     ~NewsController() override;
     void onInit() override;
+    // Sign-out: the feed, categories, subscriptions and choices of the last user go, and a load
+    // of theirs still out changes nothing when it ends.
+    void clearForSignOut();
 
     // The articles kept under "NEWS_MODEL" in the key-value store (never written here).
     QList<NewsModel> sNewsChannels() const;
@@ -108,4 +111,5 @@ private:
     bool m_feedLoadOut = false; // the newest of them is still out
     int m_loadsOut = 0;         // other loads still out
     quint64 m_feedChanges = 0;  // changes of the shown articles, by whoever made them
+    quint64 m_signOuts = 0;     // sign-outs so far: a load started before one keeps nothing
 };

@@ -19,6 +19,7 @@
 
 #include "controllers/activities/access_control_controller.h"
 #include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "core/console.h"
 #include "core/di.h"
@@ -378,6 +379,8 @@ QCoro::Task<> PdfScreen::submitForm() {
         co_await Navigator::instance().showDialog(dialog, o);
         co_return;
     }
+    // The filled copy is this user's: every copy goes when the session ends.
+    UserController::clearOnSignOut(&FormDataStorage::instance(), &FormDataStorage::clear);
     FormDataStorage::instance().store(m_fileName, *m_bytes);
     Console::line(QStringLiteral("Form submitted successfully"));
     o.name = QStringLiteral("Form Submitted");
