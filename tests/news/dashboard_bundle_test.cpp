@@ -111,6 +111,32 @@ TEST_F(DashboardBundleTest, RepliesAndWhatTheyAnswer) {
     }
 }
 
+TEST_F(DashboardBundleTest, ABundleAnsweredAfterTheUserOrSchoolChangedIsDropped) {
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"signed out", [] { Di::find<UserController>().clearLoginData(); }},
+        {"another school", [] {
+             ChannelsModel other = Di::find<ChannelController>().selectedChannel.get();
+             other.ChannelID = QStringLiteral("78");
+             Di::find<ChannelController>().selectedChannel.set(other);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply(QStringLiteral("getParentDashboard"), ok(bundle(7)));
+        auto task = DashboardService::fetchAndDistributeParentDashboard(false);
+        c.change(); // while the bundle is on its way
+        EXPECT_FALSE(await(std::move(task)));
+        EXPECT_TRUE(news->newsCategories.get().isEmpty());
+        EXPECT_TRUE(news->gNewsChannels.get().isEmpty());
+        EXPECT_TRUE(Di::find<ParentsController>().parentRecord.get().ID.isEmpty());
+        EXPECT_FALSE(DataCacheManager::getCachedData(key()).has_value());
+        Di::find<UserController>().isLoggedIn.set(true);
+    }
+}
+
 TEST_F(DashboardBundleTest, CacheMarkerAndForcedRefresh) {
     backend.reply(QStringLiteral("getParentDashboard"), ok(bundle(8)));
     for (const Json &marker : {Json(), Json(2)}) {

@@ -48,6 +48,18 @@ Who who() {
 
 QString orZero(const QString &s) { return s.isEmpty() ? QStringLiteral("0") : s; }
 
+bool signedIn() {
+    auto *users = Di::tryFind<UserController>();
+    return users && users->isLoggedIn.get();
+}
+
+// A bundle asked for one user, school and role is not handed to another, nor after a sign-out.
+bool sameAudience(const Who &a, bool wasSignedIn) {
+    const Who now = who();
+    return now.sid == a.sid && now.roleId == a.roleId && now.userId == a.userId && now.parentId == a.parentId &&
+           (!wasSignedIn || signedIn());
+}
+
 // The parts of a bundle, read before any is handed over.
 struct Parts {
     std::optional<ChannelInfoModel> channelInfo;
@@ -216,9 +228,15 @@ QCoro::Task<bool> DashboardService::fetchAndDistributeParentDashboard(bool force
         dashboardDebug(QStringLiteral("📦 Asking the server (cache_version ") + QString::number(sent) +
                       QStringLiteral(", forceRefresh ") + (forceRefresh ? QStringLiteral("true") : QStringLiteral("false")) +
                       QLatin1Char(')'));
+        const bool wasSignedIn = signedIn();
         Json result = co_await getParentDashboard(sent);
         isRefreshing().set(false);
         auto *news = Di::tryFind<NewsController>();
+        if (!sameAudience(w, wasSignedIn)) {
+            dashboardDebug(QStringLiteral("📦 Parent dashboard dropped: the user, school or role changed meanwhile"));
+            aggregatedFetchInProgress = false;
+            co_return false;
+        }
         if (result.empty()) {
             aggregatedFetchInProgress = false;
             if (news)
