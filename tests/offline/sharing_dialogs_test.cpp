@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "controllers/identity/user_controller.h"
 #include "plugins/i_share.h"
 #include "plugins/i_url_launcher.h"
 #include "plugins/plugin_error.h"
@@ -120,6 +121,15 @@ TEST_F(Dialogs, PersonalContentAsksConsentOnceAndLogsEveryShare) {
     ASSERT_TRUE(find("recipientCancel"));
     find("recipientCancel")->click();
     testutil::await(std::move(third));
+    EXPECT_EQ(logs().size(), 1);
+
+    // Another user of the computer gives their own acknowledgement.
+    auto &users = Di::putPermanent<UserController>();
+    users.sessionUser.set(UserModel::fromJson(Json{{"ID", "2002"}, {"Name", "Sipho"}}));
+    auto fourth = PopiaShareHelper::share(req);
+    ASSERT_TRUE(find("consentCancel"));
+    find("consentCancel")->click();
+    testutil::await(std::move(fourth));
     EXPECT_EQ(logs().size(), 1);
 }
 

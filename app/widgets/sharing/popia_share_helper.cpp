@@ -255,11 +255,16 @@ QCoro::Task<> PopiaShareHelper::share(ShareRequest request) {
     QString recipientNote;
     if (request.hasPersonalInfo) {
         KvStore &kv = KvStore::instance();
-        if (!kv.getBool(QString::fromLatin1(kConsentKey))) {
+        auto *users = Di::tryFind<UserController>();
+        const QString user = users ? users->sessionUser.get().id : QString();
+        // An acknowledgement stored before its user was recorded counts as nobody's: asked once more.
+        const std::optional<QString> acknowledgedBy = kv.string(QString::fromLatin1(kConsentUserKey));
+        if (!kv.getBool(QString::fromLatin1(kConsentKey)) || !acknowledgedBy || *acknowledgedBy != user) {
             if (!co_await showConsentDialog())
                 co_return;
             kv.setBool(QString::fromLatin1(kConsentKey), true);
             kv.setString(QString::fromLatin1(kConsentDateKey), Clock::now().toString(Qt::ISODateWithMs));
+            kv.setString(QString::fromLatin1(kConsentUserKey), user);
         }
         const auto r = co_await showRecipientDialog(request.contentDescription);
         if (!r)

@@ -20,6 +20,8 @@ struct ShareRequest {
 namespace PopiaShareHelper {
 constexpr const char *kConsentKey = "popia_share_consent_ack";
 constexpr const char *kConsentDateKey = "popia_share_consent_date";
+// Whose acknowledgement it is: on a shared computer the next user is asked for their own.
+constexpr const char *kConsentUserKey = "popia_share_consent_user";
 constexpr const char *kWhatsAppChatHost = "wa.me";
 constexpr const char *kWhatsAppWebHost = "web.whatsapp.com";
 
