@@ -85,6 +85,8 @@ std::optional<CachedDataResult> DataCacheManager::getCachedData(const QString &k
         CachedDataResult r;
         r.data = TypeUtil::field(*entry, "data");
         r.ttlMinutes = int(TypeUtil::toInt(TypeUtil::field(*entry, "ttl_minutes")));
+        if (const Json &user = TypeUtil::field(*entry, "user_id"); user.is_string())
+            r.userId = jsonString(user);
         const qint64 ageMs = cachedAt.msecsTo(Clock::now());
         r.ageMinutes = ageMs / 60000; // cut toward zero
         r.isExpired = r.ageMinutes > r.ttlMinutes;

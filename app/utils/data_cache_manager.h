@@ -16,6 +16,7 @@ struct CachedDataResult {
     qint64 ageMinutes = 0;
     bool isExpired = false;
     int ttlMinutes = 0;
+    std::optional<QString> userId; // whose reply it was, when the entry recorded it
 
     QString ageString() const;
     std::optional<QString> stalenessWarning() const;

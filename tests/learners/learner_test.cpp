@@ -185,6 +185,26 @@ TEST_F(LearnerTest, TheSchoolsLearnersAreKeptForOfflineUse) {
     Clock::reset();
 }
 
+TEST_F(LearnerTest, TheOfflineCopyIsShownOnlyToTheUserWhoseItIs) {
+    setOnline(true);
+    users->isLoggedIn.set(true);
+    users->sessionUser.set(UserModel::fromJson(Json{{"ID", "1001"}}));
+    backend.reply("getChannelLearners", ok(learner_test_detail::threeLearners()));
+    await(learners->fetchLearners());
+    ASSERT_EQ(DataCacheManager::getCachedData("learners_501")->userId, QStringLiteral("1001"));
+
+    // Another user whom the backend refuses (or who is offline) is not shown the first one's copy.
+    users->sessionUser.set(UserModel::fromJson(Json{{"ID", "1002"}}));
+    backend.reply("getChannelLearners", refusal("Not allowed"));
+    await(learners->fetchLearners());
+    EXPECT_TRUE(learners->channelLearners.get().isEmpty());
+    EXPECT_EQ(learners->offlineMessage.get(), QStringLiteral("No learner data available offline"));
+
+    users->sessionUser.set(UserModel::fromJson(Json{{"ID", "1001"}}));
+    await(learners->fetchLearners());
+    EXPECT_EQ(learners->channelLearners.get().size(), 3);
+}
+
 TEST_F(LearnerTest, WithoutASchoolNothingLoads) {
     signIn(QString::fromLatin1(kToken), QString());
     learners->channelLearners.set({LearnersModal::fromJson(Json{{"ID", "1"}})});

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "controllers/home/miscellaneous_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
 #include "core/console.h"
 #include "core/di.h"
@@ -15,6 +16,12 @@
 #include "utils/off_thread_reader.h"
 
 namespace learner_controller_detail {
+// Whose the stored school list is: the signed-in user's id, empty while nobody is.
+QString signedInUserId() {
+    auto *users = Di::tryFind<UserController>();
+    return users && users->isLoggedIn.get() ? users->sessionUser.get().id : QString();
+}
+
 // The learners of a list; none when one of them cannot be read.
 std::optional<QList<LearnersModal>> readAll(const Json &list) {
     try {
@@ -78,7 +85,8 @@ QCoro::Task<> LearnerController::fetchLearners() {
                 // Replaced without comparing ten thousand records first.
                 channelLearners.mutate([&read](QList<LearnersModal> &l) { l = std::move(read.learners).value_or(QList<LearnersModal>()); });
                 if (readable)
-                    co_await DataCacheManager::cacheData(std::move(*read.items), key, sid, kCacheTtlMinutes);
+                    co_await DataCacheManager::cacheData(std::move(*read.items), key, sid, kCacheTtlMinutes,
+                                                         learner_controller_detail::signedInUserId());
                 if (!alive)
                     co_return;
             } else {
@@ -91,7 +99,10 @@ QCoro::Task<> LearnerController::fetchLearners() {
     if (!alive)
         co_return;
     if (fromCache) {
-        const std::optional<CachedDataResult> cached = DataCacheManager::getCachedData(key);
+        std::optional<CachedDataResult> cached = DataCacheManager::getCachedData(key);
+        // The school's list as another user was given it is not this user's to see.
+        if (cached && cached->userId && *cached->userId != learner_controller_detail::signedInUserId())
+            cached.reset();
         std::optional<QList<LearnersModal>> read;
         if (cached && cached->data.is_array())
             read = co_await OffThreadReader::read(cached->data, &learner_controller_detail::readAll);
