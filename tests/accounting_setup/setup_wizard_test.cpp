@@ -196,8 +196,15 @@ TEST_F(SetupWizardTest, AStatusThatCannotBeReadShowsAnErrorAndSavesNothingUntilA
     find<QPushButton>(w.get(), "setupWizardRetry")->click();
     ASSERT_TRUE(stepShown(*w, 6, "Step07InvoiceSettings"));
     EXPECT_TRUE(w->isLoaded());
-    EXPECT_TRUE(find<QPushButton>(w.get(), "setupSaveReturn")->isVisible());
-    find<QPushButton>(w.get(), "setupSaveReturn")->click();
+    // The buttons of the rebuilt row (the row shown while loading may still await deletion).
+    QPushButton *save = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        for (QPushButton *b : w->findChildren<QPushButton *>(QStringLiteral("setupSaveReturn")))
+            if (b->isVisible())
+                save = b;
+        return save != nullptr;
+    }));
+    save->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("back"); }));
     ASSERT_EQ(backend.count("acc_saveSetupStep"), 1);
     const Json sent = parseJson(backend.last("acc_saveSetupStep")->field("data").toUtf8());
