@@ -603,8 +603,11 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
         call->outcomeUnknown = true;
         throw http_service_detail::TransferError(maskSecrets(raw->errorString()).toStdString());
     }
-    if (status >= 500)
+    if (status >= 500) {
+        // A proxy's "bad gateway" or "gateway timeout" does not say whether the backend behind it acted.
+        call->outcomeUnknown = status == 502 || status == 504;
         throw http_service_detail::TransferError(("Bad response: status " + QString::number(status)).toStdString());
+    }
     const QByteArray contentType = raw->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     if (status == 200 && body.size() >= http_service_detail::kLargeReplyBytes) {
         const bool jsonType = http_service_detail::isJsonContentType(contentType);

@@ -68,10 +68,10 @@ struct GatewayReply {
     // statusBody (null when it is not JSON) for the few backends that answer a create with 201.
     int status = 0;
     Json statusBody;
-    // A failure after the request went out in full with no readable reply (no reply in time, the
-    // connection closed before or during the reply, a 200 body that cannot be read): the backend
-    // may have acted on it. False when the request never left (offline, no connection, connect or
-    // send time-out) and for a reply with a status.
+    // A failure after which the backend may have acted on the request: it went out in full and no
+    // readable reply came (no reply in time, the connection closed before or during the reply, a
+    // 200 body that cannot be read), or a proxy answered 502 or 504. False when the request never
+    // left (offline, no connection, connect or send time-out) and for a reply with another status.
     bool outcomeUnknown = false;
     bool delivered() const { return kind != Kind::Failed; } // the success callback ran
     bool confirmed() const { return kind == Kind::Confirmed; }

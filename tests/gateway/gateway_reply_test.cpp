@@ -185,12 +185,15 @@ TEST_F(GatewayReplies, FailureSaysWhetherTheOutcomeIsUnknown) {
     backend.replyRaw("addGarbled", 200, "{\"success\": tr", "application/json");
     backend.replyRaw("addBroken", 500, "oops", "text/plain");
     backend.replyRaw("addMissing", 404, "", "text/plain");
+    backend.replyRaw("addBehindProxy", 504, "Gateway Timeout", "text/html");
+    backend.replyRaw("addBadGateway", 502, "Bad Gateway", "text/html");
     const struct {
         const char *action;
         const char *host; // null: the stand-in
         bool unknown;
     } cases[] = {{"addSlow", nullptr, true},     {"addCut", nullptr, true},      {"addGarbled", nullptr, true},
-                 {"addBroken", nullptr, false},  {"addMissing", nullptr, false}, {"addGone", "http://127.0.0.1:1", false}};
+                 {"addBroken", nullptr, false},  {"addMissing", nullptr, false}, {"addGone", "http://127.0.0.1:1", false},
+                 {"addBehindProxy", nullptr, true}, {"addBadGateway", nullptr, true}};
     CallOptions o;
     o.bypassOfflineQueue = true;
     for (const auto &c : cases) {
