@@ -41,7 +41,7 @@ protected:
 
 TEST_F(ImageCache, AnAddressCarryingACredentialIsNeverStored) {
     backend.replyWith("/api_web/assets/images/learners/6.png", [&](const StandInRequest &) { return head(200); });
-    for (const QString path : {QStringLiteral("/learners/6.png?sig=s3cr3t"), QStringLiteral("/learners/6.png?access_token=s3cr3t")}) {
+    for (const QString &path : {QStringLiteral("/learners/6.png?sig=s3cr3t"), QStringLiteral("/learners/6.png?access_token=s3cr3t")}) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_TRUE(url(path).contains("s3cr3t")); // the picture still loads
         EXPECT_FALSE(AppImageCache::getCachedUrl(path));

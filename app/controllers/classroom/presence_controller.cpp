@@ -56,11 +56,6 @@ ChannelInfoModel schoolProfile() {
 
 QString orZero(const QString &text) { return text.trimmed().isEmpty() ? QStringLiteral("0") : text; }
 
-// Empty while nobody is signed in.
-QString signedInUserId() {
-    auto *users = Di::tryFind<UserController>();
-    return users && users->isLoggedIn.get() ? users->sessionUser.get().id : QString();
-}
 TeacherPresenceService::Record record(const PresenceController::Pending &pending, const PresenceController::Signature &signature);
 } // namespace presence_controller_detail
 
@@ -168,7 +163,7 @@ TeacherPresenceService::Record presence_controller_detail::record(const Presence
 QCoro::Task<bool> PresenceController::completePresence(Pending pending, Signature signature) {
     QPointer alive(this);
     const TeacherPresenceService::Record record = presence_controller_detail::record(pending, signature);
-    const QString owner = presence_controller_detail::signedInUserId();
+    const QString owner = UserController::signedInId();
     bool taken = false;
     QString error;
     try {
@@ -180,7 +175,7 @@ QCoro::Task<bool> PresenceController::completePresence(Pending pending, Signatur
         co_return taken;
     // Signed out meanwhile: the presence is still kept as the teacher's, but no message or page
     // reaches the screens of whoever comes next.
-    const bool signedOut = owner.isEmpty() || owner != presence_controller_detail::signedInUserId();
+    const bool signedOut = owner.isEmpty() || owner != UserController::signedInId();
     if (!taken) {
         Console::line(QStringLiteral("Failed to mark teacher presence: ") +
                       (error.isEmpty() ? QStringLiteral("the school did not record it") : error));
@@ -208,11 +203,11 @@ void PresenceController::setPresenceTime(const QString &time) { KvStore::instanc
 
 void PresenceController::setPresenceReason(PresenceReason reason) {
     KvStore::instance().setString(QString::fromLatin1(kReasonKey), PresenceReasons::storedText(reason));
-    KvStore::instance().setString(QString::fromLatin1(kUserKey), presence_controller_detail::signedInUserId());
+    KvStore::instance().setString(QString::fromLatin1(kUserKey), UserController::signedInId());
 }
 
 std::optional<PresenceReason> PresenceController::getSavedPresenceReason() const {
-    const QString user = presence_controller_detail::signedInUserId();
+    const QString user = UserController::signedInId();
     const std::optional<QString> owner = KvStore::instance().string(QString::fromLatin1(kUserKey));
     if (user.isEmpty() || !owner || *owner != user)
         return std::nullopt;

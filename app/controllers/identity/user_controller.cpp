@@ -138,6 +138,11 @@ void UserController::setLoginExpiration(int days) {
 
 void UserController::updateLastActivity() { store.setString(lastActivityKey, formatStamp(Clock::now())); }
 
+QString UserController::signedInId() {
+    auto *users = Di::tryFind<UserController>();
+    return users && users->isLoggedIn.get() ? users->sessionUser.get().id : QString();
+}
+
 void UserController::clearLoginData() {
     store.removeKeys({user_controller_detail::kUcToken, loginExpirationKey, lastActivityKey, user_controller_detail::kUcIsMicrosoft, user_controller_detail::kUcMicrosoftEmail});
     // The token must not outlive the session anywhere: the stored user record loses it too.

@@ -135,6 +135,9 @@ public:
     // Calls (owner->*clear)() on each loginDataCleared, whichever of the two was built first: the
     // link is made now when this controller exists, else at the first change of one of `watched`
     // after it does (the owner's per-user state only arrives through those). Never builds this one.
+    // The signed-in user's id; empty while nobody is signed in (the stored record outlives sign-out).
+    static QString signedInId();
+
     template <class C>
     static void clearOnSignOut(C *owner, void (C::*clear)(), std::initializer_list<const Notifier *> watched = {}) {
         auto link = [owner, clear] {

@@ -16,12 +16,6 @@
 #include "utils/off_thread_reader.h"
 
 namespace learner_controller_detail {
-// Whose the stored school list is: the signed-in user's id, empty while nobody is.
-QString signedInUserId() {
-    auto *users = Di::tryFind<UserController>();
-    return users && users->isLoggedIn.get() ? users->sessionUser.get().id : QString();
-}
-
 // The learners of a list; none when one of them cannot be read.
 std::optional<QList<LearnersModal>> readAll(const Json &list) {
     try {
@@ -86,7 +80,7 @@ QCoro::Task<> LearnerController::fetchLearners() {
                 channelLearners.mutate([&read](QList<LearnersModal> &l) { l = std::move(read.learners).value_or(QList<LearnersModal>()); });
                 if (readable)
                     co_await DataCacheManager::cacheData(std::move(*read.items), key, sid, kCacheTtlMinutes,
-                                                         learner_controller_detail::signedInUserId());
+                                                         UserController::signedInId());
                 if (!alive)
                     co_return;
             } else {
@@ -101,7 +95,7 @@ QCoro::Task<> LearnerController::fetchLearners() {
     if (fromCache) {
         std::optional<CachedDataResult> cached = DataCacheManager::getCachedData(key);
         // The school's list as another user was given it is not this user's to see.
-        if (cached && cached->userId && *cached->userId != learner_controller_detail::signedInUserId())
+        if (cached && cached->userId && *cached->userId != UserController::signedInId())
             cached.reset();
         std::optional<QList<LearnersModal>> read;
         if (cached && cached->data.is_array())
