@@ -7,6 +7,7 @@
 #include "plugins/plugins.h"
 #include "startup/local_time_zone.h"
 #include "utils/network/exit_safe_client.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/style/widget_style.h"
 
 int main(int argc, char **argv) {
@@ -16,7 +17,10 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("QuorvaleTests");
     QCoreApplication::setApplicationName("QuorvaleTests");
-    WidgetStyle::ensureInstalled(); // the program's look
+    // As the program does before any widget is built: how every widget reads, and the look. A test
+    // run alone then reads a page as the whole run does.
+    KitAccessibility::ensureInstalled();
+    WidgetStyle::ensureInstalled();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // Requests the last test left running end first (their backend has gone, so they fail soon):
