@@ -97,6 +97,29 @@ TEST(FeeReportCsv, WritesHeaderQuotedCellsAndLineFeedsExactly) {
               "fee_report_outstanding_2026-01-01_to_2026-01-31.csv");
 }
 
+TEST(FeeReportCsv, FormulaGuardLeavesNumbersAndGuardsEveryFormulaStart) {
+    struct Case {
+        const char *value;
+        const char *cell;
+    } cases[] = {
+        {"=1+1", "\"'=1+1\""},
+        {"+27 82 555 0101", "\"'+27 82 555 0101\""},
+        {"@SUM(A1:A2)", "\"'@SUM(A1:A2)\""},
+        {"-1+1", "\"'-1+1\""},
+        {"-2+3+cmd|' /C calc'!A0", "\"'-2+3+cmd|' /C calc'!A0\""},
+        {"\t=1", "\"'\t=1\""},
+        {"\r=1", "\"'\r=1\""},
+        {"-150", "\"-150\""},
+        {"-0.5", "\"-0.5\""},
+        {"12.5", "\"12.5\""},
+        {"-", "\"-\""},
+        {"", "\"\""},
+        {"Thandi Mokoena", "\"Thandi Mokoena\""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FeeReports::csvCell(QString::fromUtf8(c.value)), c.cell) << c.value;
+}
+
 TEST(FeeReportCsv, DaysOverdueAreWholeNumbersOnly) {
     struct Case {
         Json value;

@@ -19,6 +19,15 @@ void say(const QString &text) {
     t.durationMs = 3000;
     Toaster::post(t);
 }
+
+// Whether the stored text can stand alone as the address of a mailto link: nothing that would
+// start a query or fragment, add a recipient or smuggle in an encoded character.
+bool isPlainEmail(const QString &email) {
+    for (const QChar c : email)
+        if (c.isSpace() || c.category() == QChar::Other_Control || QStringView(u"?&#,;%").contains(c))
+            return false;
+    return true;
+}
 } // namespace contact_links_detail
 
 QString ContactLinks::nameLine(const ParentsDetailsModel &p) { return p.title + QLatin1Char(' ') + p.name + QLatin1Char(' ') + p.surname; }
@@ -66,10 +75,14 @@ std::optional<QUrl> ContactLinks::address(ContactKind kind, const ParentsDetails
                 digits += c;
         return QUrl(host + QLatin1Char('/') + digits);
     }
-    case ContactKind::Email:
-        if (p.email.isEmpty())
+    case ContactKind::Email: {
+        const QString email = p.email.trimmed();
+        if (email.isEmpty())
             return std::nullopt;
-        return QUrl(QStringLiteral("mailto:") + p.email);
+        if (!contact_links_detail::isPlainEmail(email))
+            return QUrl();
+        return QUrl(QStringLiteral("mailto:") + email);
+    }
     }
     return std::nullopt;
 }
@@ -98,6 +111,10 @@ QCoro::Task<bool> ContactLinks::contact(ContactKind kind, ParentsDetailsModel pa
     const std::optional<QUrl> url = address(kind, parent);
     if (!url) {
         contact_links_detail::say(missingText(kind));
+        co_return false;
+    }
+    if (url->isEmpty()) {
+        contact_links_detail::say(cannotOpenText(kind));
         co_return false;
     }
     auto launcher = Plugins::get<IUrlLauncher>();

@@ -21,13 +21,16 @@ QString dialNumber(const QString &cell);
 // A number for WhatsApp: blanks removed, then a leading "0" becomes "27".
 QString whatsAppNumber(const QString &cell);
 // The address of an action, none when the parent has no number or e-mail address. The WhatsApp
-// host is the setting "whatsapp_chat_host" ("https://wa.me" by default).
+// host is the setting "whatsapp_chat_host" ("https://wa.me" by default). The e-mail address is
+// trimmed; one that still holds a blank or any of ? & # , ; % gives an empty address, since it
+// could add recipients, a query or a message.
 std::optional<QUrl> address(ContactKind kind, const ParentsDetailsModel &p);
 // The message when there is no value ("No phone number available", ...).
 QString missingText(ContactKind kind);
 // The message when the desktop cannot open the address ("Unable to launch SMS", ...).
 QString cannotOpenText(ContactKind kind);
-// Asks the launcher and opens the address; the message shown on every road that did not open.
+// Asks the launcher and opens the address (an empty one is not opened); the message shown on
+// every road that did not open.
 // Returns whether it opened.
 QCoro::Task<bool> contact(ContactKind kind, ParentsDetailsModel parent);
 } // namespace ContactLinks

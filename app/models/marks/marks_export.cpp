@@ -204,6 +204,7 @@ QByteArray MarksExport::csv(const QList<QStringList> &rows) {
     CsvOptions o;
     o.byteOrderMark = false;
     o.finalLineEnd = false;
+    o.formulaGuard = true; // learner and activity names come from records
     return Csv::encode(rows, o);
 }
 

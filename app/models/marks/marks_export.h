@@ -71,7 +71,8 @@ QList<QStringList> filterRows(const QList<QStringList> &rows, const Json &column
                               const QStringList &selected, const QHash<QString, QString> &names);
 
 // CSV: "," separated, fields quoted only when needed, CR LF between rows (none after the last),
-// UTF-8 without byte-order mark.
+// UTF-8 without byte-order mark; a cell a spreadsheet would run as a formula gets a leading
+// apostrophe (marks, "A" and totals stay as they are).
 QByteArray csv(const QList<QStringList> &rows);
 
 // Sections of the selected terms' columns, keyed by term and criterion id, in order of first

@@ -3,6 +3,21 @@
 #include <QStringDecoder>
 
 namespace Csv {
+QString guardFormula(const QString &value) {
+    if (value.isEmpty())
+        return value;
+    const QChar c = value[0];
+    bool formula = c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('@') || c == QLatin1Char('\t') ||
+                   c == QLatin1Char('\r');
+    if (c == QLatin1Char('-') && value.size() > 1) {
+        bool number = false;
+        if (value[1].isDigit())
+            value.toDouble(&number);
+        formula = !number;
+    }
+    return formula ? QLatin1Char('\'') + value : value;
+}
+
 QString field(const QString &value, QChar separator) {
     bool quote = false;
     for (QChar c : value)
@@ -25,7 +40,7 @@ QByteArray encode(const QList<QStringList> &rows, const CsvOptions &options) {
         for (int c = 0; c < rows[r].size(); ++c) {
             if (c > 0)
                 text += options.separator;
-            text += field(rows[r][c], options.separator);
+            text += field(options.formulaGuard ? guardFormula(rows[r][c]) : rows[r][c], options.separator);
         }
     }
     if (options.finalLineEnd && !rows.isEmpty())

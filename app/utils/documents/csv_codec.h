@@ -2,6 +2,9 @@
 // CSV text as RFC 4180 writes it: fields quoted only when they hold the separator, a double quote,
 // a carriage return or a line feed, inner quotes doubled. Reading accepts CRLF, LF or CR line ends
 // and an optional UTF-8 byte-order mark, and refuses text that is not UTF-8.
+//
+// Files of record text that people open in a spreadsheet program use the formula guard: a cell
+// the program would run as a formula is written with a leading apostrophe, so it shows as text.
 #include <QByteArray>
 #include <QChar>
 #include <QList>
@@ -13,6 +16,7 @@ struct CsvOptions {
     QString lineEnd = QStringLiteral("\r\n");
     bool byteOrderMark = true;  // spreadsheet programs read the file as UTF-8 only with it
     bool finalLineEnd = false;  // a line end after the last row
+    bool formulaGuard = false;  // every field through Csv::guardFormula before quoting
 };
 
 struct CsvReadResult {
@@ -22,6 +26,10 @@ struct CsvReadResult {
 };
 
 namespace Csv {
+// The value with a leading apostrophe when a spreadsheet would read it as a formula: it starts
+// with "=", "+", "@", a tab or a carriage return, or with "-" followed by more than a plain number
+// ("-150" and "-0.5" stay numbers, a lone "-" stays). Anything else unchanged.
+QString guardFormula(const QString &value);
 QString field(const QString &value, QChar separator = QLatin1Char(','));
 QByteArray encode(const QList<QStringList> &rows, const CsvOptions &options = {});
 CsvReadResult decode(const QByteArray &bytes, QChar separator = QLatin1Char(','));

@@ -1,5 +1,6 @@
 #include "utils/fee_reports/fee_report_csv.h"
 
+#include "utils/documents/csv_codec.h"
 #include "utils/type_util.h"
 
 namespace FeeReports {
@@ -41,14 +42,7 @@ qint64 daysOverdue(const Json &row) {
 }
 
 QString csvCell(const QString &value) {
-    QString t = value;
-    if (!t.isEmpty()) {
-        const QChar c = t[0];
-        const bool formula = c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('@') ||
-                             (c == QLatin1Char('-') && t.size() > 1 && !t[1].isDigit());
-        if (formula)
-            t.prepend(QLatin1Char('\''));
-    }
+    QString t = Csv::guardFormula(value);
     t.replace(QLatin1String("\""), QLatin1String("\"\""));
     return QLatin1Char('"') + t + QLatin1Char('"');
 }

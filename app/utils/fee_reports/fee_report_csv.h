@@ -4,8 +4,8 @@
 //
 // CSV: the header line unquoted, then one line per row with every cell quoted (inner quotes
 // doubled, an empty cell as ""), line feeds only (also after the last line), no byte-order mark.
-// A cell that a spreadsheet would run as a formula ("=", "+", "@", or "-" before anything but a
-// digit) is written with a leading apostrophe.
+// A cell that a spreadsheet would run as a formula is written with a leading apostrophe
+// (Csv::guardFormula).
 #include <QDate>
 #include <QList>
 #include <QString>
