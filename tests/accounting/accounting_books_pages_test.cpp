@@ -196,10 +196,10 @@ TEST_F(AccountingBooksPagesTest, BankDialogsReadTypedBalancesAndKeepRefusedInput
     await(add->submit());
     EXPECT_EQ(backend.count("acc_createBankAccount"), 0);
     EXPECT_TRUE(find<QLabel>(add, "bankOpeningBalanceError")->isVisibleTo(add));
-    const std::pair<const char *, const char *> typed[] = {{"1,500.00", "1500.0"}, {"R 1250.75", "1250.75"}, {"0.00", "0.0"}, {"-20", "-20.0"}};
+    const std::pair<const char *, const char *> typed[] = {{"1,500.00", "1500.0"}, {"1 500", "1500.0"}, {"R 1250.75", "1250.75"}, {"0.00", "0.0"}, {"-20", "-20.0"}};
     for (const auto &[text, wire] : typed)
         EXPECT_EQ(AccountingValues::typedAmount(QString::fromLatin1(text)).value_or(Money::fromCents(1)).wireText(), wire) << text;
-    for (const char *bad : {"1,5", "12a", "", "1.234"})
+    for (const char *bad : {"1,5", "12a", "", "1.234", "1234,50", "1 234,50"})
         EXPECT_FALSE(AccountingValues::typedAmount(QString::fromLatin1(bad))) << bad;
     find<QLineEdit>(add, "bankOpeningBalance")->setText("1,500.00");
     find<QComboBox>(add, "bankGlAccount")->setCurrentIndex(1);
@@ -445,12 +445,30 @@ TEST_F(AccountingBooksPagesTest, DebtorsDashboardAndAgeAnalysis) {
     EXPECT_EQ(age.table()->model()->index(0, 8).data().toString(), "R 0.00");
     EXPECT_EQ(find<QLabel>(&age, "ageTotal_days_120_plus")->text(), "R 0.00");
     int sent = 1;
-    for (const char *text : {"0", "-5", "", "abc"}) {
+    for (const char *text : {"0", "-5", ""}) {
         age.applyMinBalance(QString::fromLatin1(text));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getAgeAnalysis") == sent + 1 && !age.isLoading(); }));
         ++sent;
         EXPECT_FALSE(backend.last("acc_getAgeAnalysis")->hasField("min_balance")) << text;
     }
+    // A grouped amount reads; text that does not read is refused and the filter in force stays.
+    auto *min = find<QLineEdit>(&age, "ageMinBalance");
+    min->setText("1,500");
+    QTest::keyClick(min, Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getAgeAnalysis") == sent + 1 && !age.isLoading(); }));
+    ++sent;
+    EXPECT_EQ(backend.last("acc_getAgeAnalysis")->field("min_balance"), "1500.0");
+    for (const char *bad : {"abc", "1500,50"}) {
+        min->setText(bad);
+        QTest::keyClick(min, Qt::Key_Return);
+        EXPECT_EQ(lastSnack(), "Enter an amount such as 1500.00") << bad;
+        EXPECT_EQ(min->text(), bad);
+        EXPECT_EQ(age.minBalance(), Money::fromCents(150000)) << bad;
+    }
+    find<QPushButton>(&age, "ageRefresh")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getAgeAnalysis") == sent + 1 && !age.isLoading(); }));
+    ++sent;
+    EXPECT_EQ(backend.last("acc_getAgeAnalysis")->field("min_balance"), "1500.0");
     age.setGrade(QStringLiteral("R"));
     age.applyMinBalance(QStringLiteral("100"));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getAgeAnalysis") == sent + 2 && !age.isLoading(); }));

@@ -40,6 +40,10 @@ TEST(OpeningBalanceCsvTest, AmountsInTheirWrittenForms) {
         {"2500", 250000}, {"R 2,500.00", 250000}, {"2,500", 250000}, {"(150.00)", -15000}, {"R (150.00)", -15000},
         {"-150", -15000},  {" 99.5 ", 9950},       {"abc", std::nullopt}, {"--150", std::nullopt}, {"", std::nullopt},
         {"12abc", std::nullopt}, {"1e5", std::nullopt},
+        // "," and blanks only between thousands; a decimal comma is refused, never read as one.
+        {"1 500", 150000}, {"1,234,567.50", 123456750}, {"(1 500)", -150000}, {"1234,50", std::nullopt},
+        {"1 234,50", std::nullopt}, {"1.234,50", std::nullopt}, {"1,5", std::nullopt}, {"1500,50", std::nullopt},
+        {"1,500 000", std::nullopt}, {",500", std::nullopt},
     };
     for (const auto &[text, cents] : cases) {
         SCOPED_TRACE(text);
@@ -64,6 +68,7 @@ TEST(OpeningBalanceCsvTest, ReadsFilesAsWritten) {
         {"quotes.csv", "learner #,learner name,amount\n\"007\",\"Smith, \"\"JJ\"\"\",10\n", Outcome::Loaded,
          "007;Smith, \"JJ\";10.0", 0, ""},
         {"skips.csv", "number,balance\nA,abc\nB,\nC\n,5\nD,7\n", Outcome::Loaded, "D;;7.0", 3, ""},
+        {"comma.csv", "number,balance\nA,\"1 234,50\"\nB,\"1 500\"\nC,\"1500,50\"\n", Outcome::Loaded, "B;;1500.0", 2, ""},
         {"header.csv", "Learner Number,Balance\n", Outcome::Failed, "", 0, "Exception: File is empty or has no data rows"},
         {"noheader.csv", "L001,2500\nL002,100\n", Outcome::Failed, "", 0,
          "Exception: Could not find required columns. The file must contain \"Learner Number\" and \"Opening Balance\" columns."},

@@ -152,6 +152,51 @@ TEST_F(SetupWizardTest, ReconfigureSendsOnlyStepsHoldingTheSchoolsValues) {
     EXPECT_EQ(backend.last("acc_saveSetupStep")->field("data"), R"({"default_vat_rate":15.0})");
 }
 
+// A VAT rate that does not read as 0 to 100 shows the field's message, keeps the last good rate
+// and its worked example, and holds the step back until it is mended.
+TEST_F(SetupWizardTest, VatRateMustReadFrom0To100) {
+    auto w = open(R"({"success":true,"data":{"setup_completed":true,"setup_step_completed":12,"vat_registered":1,
+                      "default_vat_rate":15}})",
+                  Json{{"startStep", 8}});
+    ASSERT_TRUE(stepShown(*w, 8, "Step09VatSettings"));
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    auto *field = find<KTextField>(w.get(), "vatRateField");
+    ASSERT_TRUE(field);
+    auto *error = field->findChild<QLabel *>("error");
+    auto *line = qobject_cast<QLineEdit *>(field->editor());
+    ASSERT_TRUE(error && line);
+    const auto paste = [line](const char *text) {
+        line->selectAll();
+        line->insert(QString::fromLatin1(text));
+    };
+    struct Case {
+        const char *typed;
+        bool ok;
+        double kept;
+        const char *label, *vat;
+    } cases[] = {{"15,5", false, 15, "VAT @ 15.0%", "R 150.00"},  {"-15", false, 15, "VAT @ 15.0%", "R 150.00"},
+                 {"150", false, 15, "VAT @ 15.0%", "R 150.00"},   {"abc", false, 15, "VAT @ 15.0%", "R 150.00"},
+                 {"16.5", true, 16.5, "VAT @ 16.5%", "R 165.00"}, {"1e1", false, 16.5, "VAT @ 16.5%", "R 165.00"}};
+    for (const Case &k : cases) {
+        paste(k.typed);
+        EXPECT_EQ(error->isVisibleTo(field), !k.ok) << k.typed;
+        if (!k.ok)
+            EXPECT_EQ(error->text(), "Enter a rate from 0 to 100, such as 15") << k.typed;
+        EXPECT_DOUBLE_EQ(c.vatRatePercent.get(), k.kept) << k.typed;
+        EXPECT_EQ(text(w.get(), "vatExampleLabel"), k.label) << k.typed;
+        EXPECT_EQ(text(w.get(), "vatExampleAmount"), k.vat) << k.typed;
+    }
+    mainButton(w.get())->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return snacks().contains("Please complete all required fields"); }));
+    EXPECT_EQ(w->currentStep(), 8);
+    EXPECT_EQ(backend.count("acc_saveSetupStep"), 0);
+    paste("16.5");
+    EXPECT_FALSE(error->isVisibleTo(field));
+    mainButton(w.get())->click();
+    ASSERT_TRUE(stepShown(*w, 9, "Step10Compliance"));
+    EXPECT_EQ(backend.last("acc_saveSetupStep")->field("data"), R"({"default_vat_rate":16.5})");
+}
+
 TEST_F(SetupWizardTest, AStatusThatCannotBeReadShowsAnErrorAndSavesNothingUntilARetryLoads) {
     // A lost connection, a refusal and replies that are no status: the stored settings are unknown,
     // so even an edited step (a gateway choice, one payment term) must not be sent with defaults.
@@ -262,9 +307,13 @@ TEST_F(SetupWizardTest, AmountsReadOrAreRefused) {
         type(dialog, "bankAccountName", "Main");
         type(dialog, "bankName", "FNB");
         type(dialog, "bankAccountNumber", "62012345678");
-        type(dialog, "bankOpeningBalance", "abc");
-        EXPECT_FALSE(step._saveBankAccount());
-        EXPECT_TRUE(c.setupBankAccounts.get().empty());
+        // Unreadable, and a decimal comma, which must not read as 123450.00.
+        for (const char *bad : {"abc", "1234,50"}) {
+            type(dialog, "bankOpeningBalance", bad);
+            EXPECT_FALSE(step._saveBankAccount()) << bad;
+            EXPECT_EQ(find<KTextField>(dialog, "bankOpeningBalance")->validate(), "Enter an amount such as 2500.00") << bad;
+            EXPECT_TRUE(c.setupBankAccounts.get().empty());
+        }
         type(dialog, "bankOpeningBalance", "2,500");
         EXPECT_TRUE(step._saveBankAccount());
         EXPECT_EQ(c.setupBankAccounts.get().dump(),
@@ -282,8 +331,10 @@ TEST_F(SetupWizardTest, AmountsReadOrAreRefused) {
     type(dialog, "feeName", "Monthly Tuition");
     type(dialog, "feeAmount", "R 2,500.50");
     EXPECT_TRUE(step._saveFeeStructure());
-    type(dialog, "feeAmount", "two thousand");
-    EXPECT_FALSE(step._saveFeeStructure());
+    for (const char *bad : {"two thousand", "1 234,50"}) {
+        type(dialog, "feeAmount", bad);
+        EXPECT_FALSE(step._saveFeeStructure()) << bad;
+    }
     EXPECT_EQ(c.setupFeeStructures.get().dump(),
               R"([{"name":"Monthly Tuition","amount":2500.5,"frequency":"monthly","category":"Tuition","vat_applicable":false}])");
     KitModal::close(dialog);

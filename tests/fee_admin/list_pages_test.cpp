@@ -4,6 +4,8 @@
 #include "fee_admin_world.h"
 
 #include <QColorDialog>
+#include <QLineEdit>
+#include <QTest>
 
 #include "accessibility_audit.h"
 #include "controllers/forms/k_text_controller.h"
@@ -11,6 +13,7 @@
 #include "views/fee_admin/fees_admin_categories_page.h"
 #include "views/fee_admin/fees_admin_discounts.h"
 #include "views/fee_admin/fees_admin_structures.h"
+#include "widgets/input/k_text_field.h"
 
 namespace list_pages_test_detail {
 Json structure(int id, const char *name, Json amount, Json recurring, Json period, int active = 1) {
@@ -189,6 +192,50 @@ TEST_F(ListPagesTest, DiscountWritesSendTheirMapsAndRefusalsKeepTheForm) {
     EXPECT_EQ(backend.count("fees_getDiscounts"), 2);
     EXPECT_EQ(page->field(0)->text(), "Sibling");
     EXPECT_TRUE(page->editing().has_value());
+}
+
+// A stored value with cents keeps its point while it is edited, and a percentage stops at 100
+// (a fixed amount does not).
+TEST_F(ListPagesTest, DiscountValuesKeepTheirPointAndPercentagesStopAt100) {
+    backend.reply("fees_getDiscounts", ok(Json::array({list_pages_test_detail::discount("5", 12.5, "percentage"),
+                                                       list_pages_test_detail::discount("6", 250.5, "fixed")})));
+    backend.reply("fees_updateDiscount", ok(Json::object(), "Saved"));
+    auto page = open<FeesAdminDiscounts>();
+    page->edit(page->rows()[0]);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
+    auto *line = qobject_cast<QLineEdit *>(page->sheet()->findChild<KTextField *>("feeAdminField2")->editor());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(), "12.5");
+    line->end(false);
+    QTest::keyClick(line, Qt::Key_Backspace);
+    EXPECT_EQ(page->field(2)->text(), "12.");
+    QTest::keyClicks(line, "75");
+    EXPECT_EQ(page->field(2)->text(), "12.75");
+    ASSERT_TRUE(press("feeAdminSheetSave"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getDiscounts") == 2 && !page->isLoading(); }));
+    EXPECT_EQ(sent("fees_updateDiscount", "discount_value"), "12.75");
+
+    struct Case {
+        int row;
+        const char *value, *notice; // no notice: sent
+    } cases[] = {{0, "150", "Error: Please enter a percentage of 100 or less"},
+                 {0, "100.5", "Error: Please enter a percentage of 100 or less"},
+                 {0, "100", nullptr},
+                 {1, "2505.5", nullptr}};
+    for (const Case &c : cases) {
+        const int before = backend.count("fees_updateDiscount");
+        toaster.shown.clear();
+        page->edit(page->rows()[c.row]);
+        page->field(2)->setText(c.value);
+        page->save();
+        if (c.notice) {
+            EXPECT_EQ(lastToast(), c.notice) << c.value;
+            EXPECT_EQ(backend.count("fees_updateDiscount"), before) << c.value;
+        } else {
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateDiscount") == before + 1 && !page->isLoading(); }));
+            EXPECT_EQ(sent("fees_updateDiscount", "discount_value"), c.value);
+        }
+    }
 }
 
 TEST_F(ListPagesTest, CategoryMapKeysOrderFlagsAndIdOnlyOnUpdate) {

@@ -34,6 +34,12 @@ TEST(FeeAdminRules, RatesAndAmountsArePlainDecimals) {
         const auto m = FeeAdminRules::plainAmount(a.text);
         EXPECT_EQ(m ? m->cents() : -1, a.cents) << a.text;
     }
+    struct Percent {
+        const char *text;
+        bool ok;
+    } percents[] = {{"0", true}, {"12.5", true}, {"100", true}, {"100.5", false}, {"150", false}, {"-5", false}, {"abc", false}};
+    for (const Percent &p : percents)
+        EXPECT_EQ(FeeAdminRules::isPercentage(p.text), p.ok) << p.text;
     EXPECT_EQ(FeeAdminRules::shortestDecimal(15), "15.0");
     EXPECT_EQ(FeeAdminRules::shortestDecimal(14.75), "14.75");
 }

@@ -85,6 +85,29 @@ TEST_F(SettingsPageTest, VatNumberRuleOnThePage) {
     EXPECT_EQ(sent("fees_updateSettings", "default_vat_rate"), "15");
 }
 
+TEST_F(SettingsPageTest, VatRateAbove100IsRefused) {
+    backend.reply("fees_getSettings", ok(Json{{"default_vat_rate", 15}}));
+    backend.reply("fees_updateSettings", ok(Json{{"saved", true}}));
+    auto page = open<FeesAdminSettings>();
+    auto *rate = page->vatRateField()->findChild<QLineEdit *>();
+    ASSERT_TRUE(rate);
+    struct Case {
+        const char *typed;
+        bool sent;
+    } cases[] = {{"150", false}, {"100.01", false}, {"100", true}, {"0", true}};
+    for (const Case &c : cases) {
+        const int before = backend.count("fees_updateSettings");
+        rate->clear();
+        rate->insert(QString::fromLatin1(c.typed));
+        await(page->saveSettings());
+        EXPECT_EQ(backend.count("fees_updateSettings"), before + (c.sent ? 1 : 0)) << c.typed;
+        if (c.sent)
+            EXPECT_EQ(sent("fees_updateSettings", "default_vat_rate"), c.typed);
+        else
+            EXPECT_EQ(lastToast(), "Validation Error: Please enter a VAT rate of 100 or less") << c.typed;
+    }
+}
+
 // A failed load must never let a save overwrite the stored details with the form's defaults.
 TEST_F(SettingsPageTest, FailedLoadKeepsSavingOffUntilARetryLoads) {
     backend.reply("fees_getSettings", Json{{"success", false}, {"desc", "Server busy"}});

@@ -3,6 +3,8 @@
 // backend, and paying at school only with the backend's own reference.
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 
 #include "controllers/forms/k_text_controller.h"
 #include "fee_screens_fixture.h"
@@ -10,6 +12,7 @@
 #include "views/fees/fees_dashboard.h"
 #include "views/fees/fees_payment.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
 #include "widgets/payments/manual_payment_instructions.h"
 #include "widgets/payments/payment_method_selector.h"
@@ -87,7 +90,8 @@ TEST_F(FeePaymentTest, AmountsAreCheckedBeforeAnythingIsSent) {
     };
     for (const Case c : {Case{"", "Error: Please enter an amount"}, Case{"0", "Error: Please enter a valid amount"},
                          Case{"-5", "Error: Please enter a valid amount"}, Case{"abc", "Error: Please enter a valid amount"},
-                         Case{"1,500", "Error: Please enter a valid amount"}}) {
+                         Case{"1,500", "Error: Please enter a valid amount"}, Case{"1e3", "Error: Please enter a valid amount"},
+                         Case{"12.345", "Error: Please enter a valid amount"}}) {
         toaster.shown.clear();
         page->amountController()->setText(c.amount);
         await(page->proceedToPayment());
@@ -96,6 +100,25 @@ TEST_F(FeePaymentTest, AmountsAreCheckedBeforeAnythingIsSent) {
     EXPECT_EQ(backend.count("fees_processNetcashPayment"), 0);
     EXPECT_EQ(backend.count("payments_initiatePayment"), 0);
     EXPECT_EQ(FeesPayment::parseAmount(" 99.5 "), Money::fromCents(9950));
+}
+
+// Editing a filled-in amount keeps its decimal point, so the amount sent is the one shown.
+TEST_F(FeePaymentTest, EditingTheFilledAmountKeepsItsCents) {
+    auto *page = openPayment("manual");
+    ASSERT_TRUE(page);
+    page->feeCards()[0]->tap();
+    auto *line = qobject_cast<QLineEdit *>(page->findChild<KTextField *>("paymentAmount")->editor());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(), "2775.00");
+    line->end(false);
+    QTest::keyClick(line, Qt::Key_Backspace);
+    EXPECT_EQ(line->text(), "2775.0");
+    EXPECT_EQ(page->amountController()->text(), "2775.0");
+    QTest::keyClicks(line, "5");
+    EXPECT_EQ(page->amountController()->text(), "2775.05");
+    backend.reply("payments_initiatePayment", Json{{"success", false}, {"desc", "Office closed"}});
+    await(page->proceedToPayment());
+    EXPECT_EQ(backend.last("payments_initiatePayment")->field("total_amount"), "2775.05");
 }
 
 TEST_F(FeePaymentTest, OnlinePaymentOpensThePageAndWaitsForTheBackend) {

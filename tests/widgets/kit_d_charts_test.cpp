@@ -159,6 +159,17 @@ TEST(KitCharts, LineTooltipListsEverySeriesAtTheNearestPoint) {
     EXPECT_EQ(line.tooltipAt(line.pointAt(0, 1) + QPointF(3, 0)), "Points For: 20\nPoints Against: 7");
 }
 
+TEST(KitCharts, ValueTextsNeverEndInABarePoint) {
+    const std::pair<double, const char *> cases[] = {{79.996, "80"}, {0.001, "0"},     {-0.001, "0"},  {-1.999, "-2"},
+                                                     {3.5, "3.5"},   {12.25, "12.25"}, {2.104, "2.1"}, {100, "100"}};
+    for (const auto &[v, text] : cases)
+        EXPECT_EQ(KChart::formatValue(v), text) << v;
+    KLineChart line;
+    line.setModel({.xLabels = {"T1", "T2"}, .series = {{"Average", Qt::green, {62.5, 79.996}}}});
+    render(line);
+    EXPECT_EQ(line.tooltipAt(line.pointAt(0, 1)), "Average: 80");
+}
+
 TEST(KitCharts, MiniLineChartIsHeldTo0To100) {
     KMiniLineChart empty({}, Qt::blue, true);
     EXPECT_EQ(empty.model().series[0].values, QList<double>({0, 0}));

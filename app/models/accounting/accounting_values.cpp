@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
@@ -113,14 +114,49 @@ bool bankAccountActive(const Json &account) {
     return v.is_null() || flagSet(v, true);
 }
 
-std::optional<Money> typedAmount(const QString &text) {
-    static const QRegularExpression form(
-        QStringLiteral(R"(^(?:R\s*)?-?(?:\d{1,3}(?:,\d{3})+|\d+)(?:\.\d{1,2})?$)"));
+std::optional<QString> withoutThousandsSeparators(const QString &text) {
+    const auto isSeparator = [](QChar c) { return c == QLatin1Char(',') || c.isSpace(); };
     const QString t = text.trimmed();
-    if (!form.match(t).hasMatch())
+    qsizetype from = 0;
+    while (from < t.size() && !t[from].isDigit())
+        ++from;
+    // The whole part: digits and separators up to the first other character.
+    qsizetype to = from;
+    while (to < t.size() && (t[to].isDigit() || isSeparator(t[to])))
+        ++to;
+    while (to > from && isSeparator(t[to - 1]))
+        --to;
+    // Blanks may stand before the digits ("R 250"), separators never after them ("1.234,50").
+    if (t.left(from).contains(QLatin1Char(',')) || std::any_of(t.begin() + to, t.end(), isSeparator))
         return std::nullopt;
-    QString digits = t;
-    digits.remove(QLatin1Char(',')).remove(QLatin1Char('R'));
+    QString whole;
+    QChar separator;
+    int group = 0; // digits since the last separator
+    for (qsizetype i = from; i < to; ++i) {
+        const QChar c = t[i];
+        if (c.isDigit()) {
+            whole.append(c);
+            ++group;
+            continue;
+        }
+        const bool first = separator.isNull();
+        if ((!first && c != separator) || (first ? group > 3 : group != 3))
+            return std::nullopt;
+        separator = c;
+        group = 0;
+    }
+    if (!separator.isNull() && group != 3)
+        return std::nullopt;
+    return t.left(from) + whole + t.mid(to);
+}
+
+std::optional<Money> typedAmount(const QString &text) {
+    static const QRegularExpression form(QStringLiteral(R"(^(?:R\s*)?-?\d+(?:\.\d{1,2})?$)"));
+    const std::optional<QString> t = withoutThousandsSeparators(text);
+    if (!t || !form.match(*t).hasMatch())
+        return std::nullopt;
+    QString digits = *t;
+    digits.remove(QLatin1Char('R'));
     try {
         return Money::parseText(digits.trimmed());
     } catch (const MoneyRangeError &) {

@@ -43,8 +43,15 @@ bool flagSet(const Json &value, bool withText = false);
 bool flagCleared(const Json &value, bool withText = false);
 // A bank account's "is_active": missing, true, 1 or "1" is active; anything else is not.
 bool bankAccountActive(const Json &account);
-// A typed amount: digits with an optional minus, thousands commas and up to two decimals, an
-// optional leading "R" ("1,500.00", "R 250", "-20.5"); none when it does not read so.
+// A typed number without its thousands separators: "," or a blank may only stand between groups
+// of three digits of the whole part, the same separator throughout ("2,500" and "1 500" give
+// "2500" and "1500", "R 1,234,567.50" gives "R 1234567.50"; text without them is returned as
+// is). None for any other use of them, so a decimal comma is never read as a thousands
+// separator ("1234,50", "1 234,50", "1.234,50", "1,5").
+std::optional<QString> withoutThousandsSeparators(const QString &text);
+// A typed amount: digits with an optional minus, thousands separators as above and up to two
+// decimals, an optional leading "R" ("1,500.00", "1 500", "R 250", "-20.5"); none when it does
+// not read so.
 std::optional<Money> typedAmount(const QString &text);
 // A real sent as decimal text that always has a fractional part: 15 -> "15.0", 14.5 -> "14.5".
 QString realText(double value);

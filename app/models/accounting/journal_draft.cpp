@@ -2,20 +2,24 @@
 
 #include <QRegularExpression>
 
+#include "models/accounting/accounting_values.h"
+
 TypedAmount TypedAmount::read(const QString &text) {
     TypedAmount out;
     const QString t = text.trimmed();
     if (t.isEmpty())
         return out;
-    // Digits with "," or blanks between thousands and at most one "." ("1,500.00", "1 500").
-    static const QRegularExpression re(QStringLiteral(R"(^(R\s*)?-?[\d][\d, ]*(\.\d*)?$|^(R\s*)?-?\.\d+$)"));
-    if (!re.match(t).hasMatch()) {
+    // Digits with "," or a blank only between thousands and at most one "." ("1,500.00", "1 500");
+    // a decimal comma ("1500,50") is refused, never read as a separator.
+    static const QRegularExpression re(QStringLiteral(R"(^(R\s*)?-?(\d+(\.\d*)?|\.\d+)$)"));
+    const std::optional<QString> digits = AccountingValues::withoutThousandsSeparators(t);
+    if (!digits || !re.match(*digits).hasMatch()) {
         out.error = QStringLiteral("Enter a valid amount");
         return out;
     }
     std::optional<Money> m;
     try {
-        m = Money::parseText(t);
+        m = Money::parseText(*digits);
     } catch (const MoneyRangeError &) {
         out.error = QStringLiteral("Amount is too large");
         return out;

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include "models/accounting/accounting_values.h"
+
 namespace OpeningBalanceCsv {
 const QStringList kLearnerNumberAliases = {QStringLiteral("learner_number"), QStringLiteral("learner number"),
                                            QStringLiteral("learner #"),      QStringLiteral("learner_no"),
@@ -29,8 +31,12 @@ std::optional<Money> readAmount(const QString &text) {
         if (!(c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char(',') || c.isSpace() ||
               c == QLatin1Char('R')))
             return std::nullopt;
+    // "," and blanks only between thousands: "1234,50" is refused, never read as 123450.
+    const std::optional<QString> digits = AccountingValues::withoutThousandsSeparators(t);
+    if (!digits)
+        return std::nullopt;
     try {
-        const auto m = Money::parseText(t);
+        const auto m = Money::parseText(*digits);
         if (!m)
             return std::nullopt;
         return bracketed ? -*m : *m;

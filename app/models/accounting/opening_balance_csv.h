@@ -4,9 +4,10 @@
 // and a readable balance becomes an entry {"learner_number", "learner_name", "balance"}.
 //
 // Cells stay text ("001" stays "001"); a balance is read as an amount ("R 2,500.00" is 2500.00,
-// "(150.00)" is -150.00) and a row whose balance does not read is skipped and counted, never
-// imported as 0. UTF-8 (with or without a byte-order mark) and UTF-16 with a byte-order mark
-// are read; rows may end in CRLF; quoted cells may hold commas, line breaks and doubled quotes.
+// "(150.00)" is -150.00; a decimal comma such as "1 234,50" does not read) and a row whose
+// balance does not read is skipped and counted, never imported as 0. UTF-8 (with or without a
+// byte-order mark) and UTF-16 with a byte-order mark are read; rows may end in CRLF; quoted
+// cells may hold commas, line breaks and doubled quotes.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -26,8 +27,9 @@ struct OpeningBalanceImport {
 };
 
 namespace OpeningBalanceCsv {
-// An amount typed or read from a cell: blanks, "R" and "," are ignored, brackets make it negative.
-// None when nothing readable is left or it is out of range.
+// An amount typed or read from a cell: an "R" and blanks around it are ignored, "," and blanks
+// only between thousands ("2,500", "1 500"), brackets make it negative. None when nothing
+// readable is left, a separator stands elsewhere ("1234,50", "1 234,50") or it is out of range.
 std::optional<Money> readAmount(const QString &text);
 // The position of the first header equal to the first alias found (aliases in their order); -1.
 int findColumnIndex(const QStringList &headers, const QStringList &aliases);

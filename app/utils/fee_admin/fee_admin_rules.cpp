@@ -43,6 +43,8 @@ bool FeeAdminRules::isPlainNumber(const QString &text) {
     return plain.match(text).hasMatch();
 }
 
+bool FeeAdminRules::isPercentage(const QString &text) { return isPlainNumber(text) && text.toDouble() <= 100; }
+
 QString FeeAdminRules::shortestDecimal(double value) {
     QString s = QString::number(value, 'g', QLocale::FloatingPointShortest);
     if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e')) && !s.contains(QLatin1Char('n')) &&

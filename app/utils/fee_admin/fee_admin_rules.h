@@ -22,6 +22,8 @@ QString vatRateFilter(const QString &text);
 std::optional<Money> plainAmount(const QString &text);
 // A whole or decimal number typed into a percentage field ("10", "12.5"); none otherwise.
 bool isPlainNumber(const QString &text);
+// A plain number (as isPlainNumber) no greater than 100, as a percentage or a rate must be.
+bool isPercentage(const QString &text);
 // The shortest decimal text of a number with ".0" after a whole number (15 gives "15.0").
 QString shortestDecimal(double value);
 

@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/di.h"
 #include "services/marketplace/marketplace_admin_service.h"
+#include "utils/fee_admin/fee_admin_rules.h"
 #include "utils/top_snack_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
@@ -26,8 +27,8 @@ QString required(const QString &text, const char *message) { return text.isEmpty
 QString CreateTicketDialog::priceError(const QString &text) {
     if (text.isEmpty())
         return QStringLiteral("Please enter a ticket price");
-    static const QRegularExpression number(QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
-    return number.match(text).hasMatch() ? QString() : QStringLiteral("Please enter a valid price");
+    // Rand and cents as written: no sign, no exponent, at most two decimals.
+    return FeeAdminRules::plainAmount(text.trimmed()) ? QString() : QStringLiteral("Please enter a valid price");
 }
 
 QString CreateTicketDialog::ticketsError(const QString &text) {

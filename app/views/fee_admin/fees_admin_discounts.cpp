@@ -30,7 +30,7 @@ FeeAdminListPage::Texts texts() {
     t.fields = {
         {QStringLiteral("Discount Name*"), QStringLiteral("E.g., Early Payment Discount"), true, KInputKind::Text, false},
         {QStringLiteral("Description"), QStringLiteral("Enter description"), false, KInputKind::Text, false},
-        {QStringLiteral("Percentage (%)*"), QStringLiteral("E.g., 10"), true, KInputKind::Number, true},
+        {QStringLiteral("Percentage (%)*"), QStringLiteral("E.g., 10"), true, KInputKind::DecimalNumber, false},
         {QStringLiteral("Eligibility Criteria*"), QStringLiteral("Enter criteria for this discount"), true, KInputKind::Text, false},
     };
     t.created = QStringLiteral("New discount created successfully");
@@ -49,6 +49,12 @@ FeeAdminListPage::Texts texts() {
 QString textOf(const Json &map, const char *key) {
     const Json &v = TypeUtil::field(map, key);
     return v.is_null() ? QString(QLatin1String("")) : TypeUtil::textForm(v);
+}
+
+// The type a save sends: a discount made elsewhere with another type keeps it, a new one is a
+// percentage.
+QString typeSent(const std::optional<FeeAdminListPage::Row> &editing) {
+    return editing ? editing->value(QStringLiteral("type"), QStringLiteral("percentage")) : QStringLiteral("percentage");
 }
 } // namespace fees_admin_discounts_detail
 
@@ -107,8 +113,8 @@ void FeesAdminDiscounts::requestSave(const std::optional<Row> &editing) {
         map["discount_id"] = editing->value(QStringLiteral("id"));
     map["name"] = field(0)->text();
     map["description"] = field(1)->text();
-    // A discount made elsewhere with another type keeps it: the value edited is its own.
-    map["discount_type"] = editing ? editing->value(QStringLiteral("type"), QStringLiteral("percentage")) : QStringLiteral("percentage");
+    // The value edited is in the discount's own type.
+    map["discount_type"] = fees_admin_discounts_detail::typeSent(editing);
     map["discount_value"] = field(2)->text();
     map["applies_to"] = field(3)->text();
     const bool update = editing.has_value();
@@ -154,8 +160,11 @@ void FeesAdminDiscounts::fillForm(const Row &row) {
 }
 
 QString FeesAdminDiscounts::checkInput() const {
-    if (!FeeAdminRules::isPlainNumber(field(2)->text()))
+    const QString value = field(2)->text();
+    if (!FeeAdminRules::isPlainNumber(value))
         return QStringLiteral("Please enter the percentage as a number, such as 10");
+    if (fees_admin_discounts_detail::typeSent(editing()) == QLatin1String("percentage") && !FeeAdminRules::isPercentage(value))
+        return QStringLiteral("Please enter a percentage of 100 or less");
     return {};
 }
 

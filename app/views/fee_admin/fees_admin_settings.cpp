@@ -267,6 +267,10 @@ QCoro::Task<> FeesAdminSettings::saveSettings() {
         FeeAdminUi::titledNotice(QStringLiteral("Validation Error"), QStringLiteral("Please enter a valid VAT rate, such as 15.0"), true, Top);
         co_return;
     }
+    if (!FeeAdminRules::isPercentage(m_rate->text())) {
+        FeeAdminUi::titledNotice(QStringLiteral("Validation Error"), QStringLiteral("Please enter a VAT rate of 100 or less"), true, Top);
+        co_return;
+    }
     m_saving = true;
     refresh();
     Json map = settingsMap();

@@ -15,6 +15,7 @@
 #include "services/payments/payment_links.h"
 #include "services/payments/payment_session.h"
 #include "ui/navigator.h"
+#include "utils/fee_admin/fee_admin_rules.h"
 #include "utils/type_util.h"
 #include "views/fees/fee_screen_readers.h"
 #include "views/fees/fee_snack.h"
@@ -99,7 +100,7 @@ FeesPayment::FeesPayment(QWidget *parent) : QWidget(parent) {
     f->setContentsMargins(0, 0, 0, 0);
     f->setSpacing(10);
     auto *amount = new KTextField(QStringLiteral("Amount (R)"), {.controller = m_amount, .hintText = QStringLiteral("Enter amount"),
-                                                                 .keyboardType = KInputKind::Number, .inputFormatters = {digitsOnlyFilter()}});
+                                                                 .keyboardType = KInputKind::DecimalNumber});
     amount->setObjectName(QStringLiteral("paymentAmount"));
     f->addWidget(amount);
     auto *reference = new KTextField(QStringLiteral("Reference/Description"),
@@ -153,8 +154,8 @@ QString FeesPayment::amountForField(const QString &shown) {
 }
 
 std::optional<Money> FeesPayment::parseAmount(const QString &text) {
-    const Money m = FeeScreenReaders::amountNoCommas(Json(text));
-    if (m <= Money())
+    const std::optional<Money> m = FeeAdminRules::plainAmount(text.trimmed());
+    if (!m || *m <= Money())
         return std::nullopt;
     return m;
 }

@@ -31,7 +31,8 @@ public:
     // What a card tap puts in the amount field: the amount without "R" (with or without a blank
     // after it) and without thousands commas ("R1,500.00" gives "1500.00").
     static QString amountForField(const QString &shown);
-    // The amount typed, when it is a number above zero.
+    // The amount typed, when it is a plain decimal above zero with at most two decimals ("99.5";
+    // blanks around it allowed; not "1,500", "1e3" or "12.345").
     static std::optional<Money> parseAmount(const QString &text);
 
     bool isBusy() const { return m_busy; }

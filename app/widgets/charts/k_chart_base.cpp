@@ -67,7 +67,10 @@ QString formatValue(double v) {
         return QString::number(v, 'g', 6);
     if (std::abs(v - std::round(v)) < 1e-9)
         return QString::number(qint64(std::llround(v)));
-    return QString::number(v, 'f', 2).remove(QRegularExpression(QStringLiteral("0+$")));
+    // Two decimals without trailing zeros, and without a bare point when both go ("80", not "80.").
+    static const QRegularExpression trailing(QStringLiteral(R"(\.?0+$)"));
+    QString text = QString::number(v, 'f', 2).remove(trailing);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
 QFont labelFont(qreal pixelSize, int weight) {

@@ -180,8 +180,8 @@ QCoro::Task<> AgeAnalysisPage::loadData() {
     rebuild();
     const Json grade = m_grade ? Json(*m_grade) : Json();
     std::optional<Money> min;
-    if (m_minBalance > 0)
-        min = Money::parseText(AccountingValues::realText(m_minBalance)).value_or(Money());
+    if (m_minBalance > Money())
+        min = m_minBalance;
     co_await c->loadAgeAnalysis(m_asAt.toString(QStringLiteral("yyyy-MM-dd")), grade, min);
     if (!alive)
         co_return;
@@ -198,9 +198,12 @@ void AgeAnalysisPage::setGrade(std::optional<QString> grade) {
     start();
 }
 void AgeAnalysisPage::applyMinBalance(const QString &text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    m_minBalance = ok ? v : 0;
+    const std::optional<Money> m = text.trimmed().isEmpty() ? Money() : AccountingValues::typedAmount(text);
+    if (!m) {
+        AccountingUi::snack(QStringLiteral("Enter an amount such as 1500.00"), AccountingUi::kRed, 4000);
+        return;
+    }
+    m_minBalance = *m > Money() ? *m : Money();
     start();
 }
 
@@ -214,7 +217,7 @@ void AgeAnalysisPage::rebuild() {
     AccountingUi::showDate(m_dateButton, m_asAt);
     const int g = m_grade ? m_gradeBox->findData(*m_grade) : 0;
     m_gradeBox->setCurrentIndex(g < 0 ? 0 : g);
-    m_min->setText(m_minBalance > 0 ? AccountingValues::realText(m_minBalance) : QString());
+    m_min->setText(m_minBalance > Money() ? m_minBalance.wireText() : QString());
     const Json totals = m_controller->ageAnalysisTotals.get();
     for (int i = 0; i < m_totals.size(); ++i)
         m_totals[i]->setText(AccountingValues::rand(TypeUtil::field(totals, kAmounts[i].key)));

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "utils/money/money.h"
 
 class AccountingDebtorsController;
 class QComboBox;
@@ -30,9 +31,11 @@ public:
     void setAsAtDate(QDate d);
     // "R", "1" ... "12", or none for all grades.
     void setGrade(std::optional<QString> grade);
-    // The Min Balance field's text, applied as on Enter (0 when it does not read as a number).
+    // The Min Balance field's text, applied as on Enter: an amount as typed in accounting
+    // ("1,500", "1500.50"); empty, zero or negative clears the filter. Text that does not read
+    // shows an error and keeps the filter in force.
     void applyMinBalance(const QString &text);
-    double minBalance() const { return m_minBalance; }
+    Money minBalance() const { return m_minBalance; }
     QTableView *table() const { return m_table; }
 
 private:
@@ -43,7 +46,7 @@ private:
     bool m_loading = true;
     QDate m_asAt;
     std::optional<QString> m_grade;
-    double m_minBalance = 0;
+    Money m_minBalance;
     QStackedWidget *m_stack = nullptr;
     QPushButton *m_dateButton = nullptr;
     QComboBox *m_gradeBox = nullptr;

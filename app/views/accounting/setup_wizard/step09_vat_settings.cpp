@@ -1,18 +1,24 @@
 #include "views/accounting/setup_wizard/step09_vat_settings.h"
 
 #include <QLabel>
-#include <cmath>
 #include <QVBoxLayout>
 
 #include "controllers/forms/k_text_controller.h"
+#include "utils/fee_admin/fee_admin_rules.h"
 #include "views/accounting/accounting_ui.h"
 #include "widgets/input/k_text_field.h"
 
 namespace step09_vat_settings_detail {
+// A rate typed as a plain decimal from 0 to 100 with at most two decimals ("15", "15.5").
 std::optional<double> rateOf(const QString &text) {
-    bool ok = false;
-    const double r = text.trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(r) : std::nullopt;
+    const QString t = text.trimmed();
+    if (!FeeAdminRules::plainAmount(t) || !FeeAdminRules::isPercentage(t))
+        return std::nullopt;
+    return t.toDouble();
+}
+
+QString rateError(const QString &text) {
+    return rateOf(text) ? QString() : QStringLiteral("Enter a rate from 0 to 100, such as 15");
 }
 
 QLabel *mono(const QString &text, bool bold, const QString &name) {
@@ -38,7 +44,7 @@ QString Step09VatSettings::realText(double value) {
 
 std::pair<QString, QString> Step09VatSettings::example(const QString &rateText) {
     const auto r = step09_vat_settings_detail::rateOf(rateText);
-    const Json rate = r && std::isfinite(*r) ? Json(*r) : Json(15);
+    const Json rate = r ? Json(*r) : Json(15);
     const Money base = Money::fromRand(1000);
     std::optional<Money> vat;
     try {
@@ -65,16 +71,14 @@ Step09VatSettings::Step09VatSettings(AccountingSetupController *controller, std:
     o.hintText = QStringLiteral("15");
     o.prefixIcon = 0xeb47;
     o.keyboardType = KInputKind::DecimalNumber;
-    o.onChange = [self](const QString &t) {
-        if (!self || !self->m_c)
-            return;
-        const auto r = d::rateOf(t);
-        self->m_c->vatRatePercent.set(r && std::isfinite(*r) ? *r : 15.0);
-        self->m_c->markStepEdited(9);
-        self->refreshExample();
+    o.validator = &d::rateError;
+    o.onChange = [self](const QString &) {
+        if (self)
+            self->applyRate();
     };
     auto *field = new KTextField(QStringLiteral("VAT Rate (%)"), o);
     field->setObjectName(QStringLiteral("vatRateField"));
+    m_field = field;
     column()->addWidget(AccountingUi::card(SetupUi::stack(
         {AccountingUi::text(QStringLiteral("Default VAT Rate"), 16, 700), SetupUi::grey(QStringLiteral("Standard South African VAT rate")),
          SetupUi::row({field, SetupUi::chip(QStringLiteral("15%"), [self] { if (self) self->setRate(QStringLiteral("15")); },
@@ -121,11 +125,22 @@ Step09VatSettings::Step09VatSettings(AccountingSetupController *controller, std:
 
 void Step09VatSettings::setRate(const QString &text) {
     m_rate->setText(text);
-    if (m_c) {
-        m_c->vatRatePercent.set(text.toDouble());
-        m_c->markStepEdited(9);
+    applyRate();
+}
+
+void Step09VatSettings::applyRate() {
+    // A rate that does not read shows the field's message, keeps the last good rate and holds the
+    // step back, so nothing is saved from it.
+    const std::optional<double> rate = step09_vat_settings_detail::rateOf(m_rate->text());
+    m_field->validate();
+    if (rate) {
+        if (m_c) {
+            m_c->vatRatePercent.set(*rate);
+            m_c->markStepEdited(9);
+        }
+        refreshExample();
     }
-    refreshExample();
+    report(rate.has_value());
 }
 
 void Step09VatSettings::refreshExample() {

@@ -4,6 +4,7 @@
 #include "views/accounting/setup_wizard/setup_step.h"
 
 class KTextController;
+class KTextField;
 
 class Step09VatSettings : public SetupStep {
     Q_OBJECT
@@ -12,14 +13,18 @@ public:
                       QWidget *parent = nullptr);
     // A rate written as a real number: 15 as "15.0", 15.5 as "15.5".
     static QString realText(double value);
-    // The VAT and the total on R1,000 at the rate typed (15 when it is not a number), two decimals.
+    // The VAT and the total on R1,000 at the rate typed (15 when it is not a rate from 0 to 100),
+    // two decimals.
     static std::pair<QString, QString> example(const QString &rateText);
     void setRate(const QString &text);
 
 private:
+    // Takes the typed rate when it reads, else shows the field's message and marks the step invalid.
+    void applyRate();
     void refreshExample();
 
     KTextController *m_rate;
+    KTextField *m_field = nullptr;
     QLabel *m_vatLabel = nullptr;
     QLabel *m_vatAmount = nullptr;
     QLabel *m_total = nullptr;
