@@ -89,6 +89,41 @@ TEST_F(MarkAbsentTest, ReasonsAndDatesFollowThePicks) {
     EXPECT_EQ(form.endDate().date(), QDate(2026, 3, 10));
 }
 
+TEST_F(MarkAbsentTest, AnEndBeforeTheStartIsRefusedAndNothingIsSent) {
+    backend.reply("addDailyActivity", ok());
+    struct Case {
+        bool signOut;
+        QDate start, end;
+        bool sent;
+    } cases[] = {{false, QDate(2026, 3, 12), QDate(2026, 3, 10), false},
+                 {true, QDate(2026, 3, 12), QDate(2026, 3, 11), false},
+                 {false, QDate(2026, 3, 12), QDate(2026, 3, 12), true}}; // one day is a whole absence
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.end.toString(Qt::ISODate).toStdString());
+        backend.clearRequests();
+        toaster.shown.clear();
+        MarkAbsentPage *page = openPage(three(), c.signOut);
+        ASSERT_TRUE(page);
+        page->form()->applyToAll("R01");
+        page->form()->pickStart(c.start);
+        page->form()->pickEnd(c.end);
+        page->findChild<QAbstractButton *>("markAbsentSubmit")->click();
+        if (c.sent) {
+            ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<ClassManagementPage *>(Navigator::instance().currentPage()); }));
+            EXPECT_EQ(backend.count("addDailyActivity"), 2);
+            EXPECT_EQ(backend.last("addDailyActivity")->field("endTime"), "2026-03-12");
+            continue;
+        }
+        ASSERT_TRUE(toasted("Error: End date cannot be before start date"));
+        EXPECT_EQ(backend.count("addDailyActivity"), 0);
+        EXPECT_FALSE(toastTexts().join('\n').contains("Success"));
+        EXPECT_EQ(Navigator::instance().currentPage(), page);
+        EXPECT_EQ(page->form()->learnerList().size(), 3); // the form keeps what was chosen
+        EXPECT_EQ(page->form()->reasonFor("11")->reason, "Illness");
+        EXPECT_FALSE(page->form()->submitting());
+    }
+}
+
 TEST_F(MarkAbsentTest, EveryLearnerWithAnIdGetsItsOwnRecordAndTheClassPageFollows) {
     backend.reply("addDailyActivity", ok());
     QObject::connect(&classes->refreshRequested, &Notifier::changed, &host, [this] { raised = true; });

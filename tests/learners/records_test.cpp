@@ -229,13 +229,16 @@ TEST(LearnerNoteRecord, DueDatesReadLenientlyElseNow) {
         "pdfs":"one.pdf","TFullName":"Mr X"})"));
     EXPECT_EQ(n.id, "17");
     EXPECT_EQ(n.dueDate, QDateTime(QDate(2026, 3, 5), QTime(14, 0)));
+    EXPECT_TRUE(n.dueDateRead);
     EXPECT_EQ(n.images, (QStringList{"a.png", "b.png"}));
     EXPECT_EQ(n.pdfs, std::nullopt);
     const Json written = n.toJson();
     EXPECT_EQ(written["dueDate"], "2026-03-05T14:00:00.000");
     EXPECT_FALSE(written.contains("images"));
     EXPECT_FALSE(written.contains("TFullName"));
-    for (const char *j : {R"({"dueDate":"soon"})", R"({})", R"({"dueDate":5})"})
+    for (const char *j : {R"({"dueDate":"soon"})", R"({})", R"({"dueDate":5})", R"({"dueDate":"0000-00-00 00:00:00"})"}) {
         EXPECT_EQ(LearnerNotesModel::fromJson(parse(j)).dueDate, Clock::now()) << j;
+        EXPECT_FALSE(LearnerNotesModel::fromJson(parse(j)).dueDateRead) << j;
+    }
     Clock::reset();
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/console.h"
 #include "services/learners/learner_service.h"
 #include "utils/http_service.h"
@@ -110,7 +111,7 @@ SchoolCalendarEntry SchoolCalendarSources::fixtureEntry(const Json &f) {
     using namespace school_calendar_sources_detail;
     SchoolCalendarEntry out;
     const std::optional<QDateTime> when = TypeUtil::parseDateTime(TypeUtil::field(f, "fixture_date"));
-    out.start = when.value_or(QDateTime::currentDateTime());
+    out.start = when.value_or(Clock::now());
     out.end = out.start.addSecs(2 * 3600);
     out.id = QStringLiteral("sport_fixture_") + QString::number(TypeUtil::toInt(TypeUtil::field(f, "id")));
     out.subject = QStringLiteral("🏟️ ") + text(TypeUtil::field(f, "home_team_name")) + QStringLiteral(" vs ") +

@@ -73,12 +73,11 @@ quint32 ClassCardRules::statusColor(ClassCardStatus s) {
     return 0xFF94A3B8;
 }
 
-std::optional<QString> ClassCardRules::nextLesson(const ClassesModel &c, const QList<TimeTableModel> &timetable,
-                                                  const QDateTime &now) {
-    if (c.id.isEmpty())
+std::optional<QString> ClassCardRules::nextLesson(const ClassesModel &c, const TimeTableGrid::Meta *week, const QDateTime &now) {
+    if (c.id.isEmpty() || !week || !week->weekdayFormat)
         return std::nullopt;
     std::optional<QDateTime> best;
-    for (const TimeTableModel &e : timetable) {
+    for (const TimeTableModel &e : week->entries) {
         if (e.klasId != c.id || e.isBreak() || !e.dae || *e.dae < 1 || *e.dae > 7)
             continue;
         const QTime start = QTime::fromString(e.periodeStart.trimmed().left(5), QStringLiteral("HH:mm"));

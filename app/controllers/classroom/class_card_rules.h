@@ -1,7 +1,7 @@
 #pragma once
 // What the class cards and the class management page show, derived from the records alone:
 // the subject name, the accent colour (a stable hash of the name, decoration only), the grade
-// chip, the avatar initials, the status dot, the next lesson (only from a loaded timetable),
+// chip, the avatar initials, the status dot, the next lesson (only from a whole week's timetable),
 // the term of the class's date, the cards offered and the filter tabs.
 #include <QDate>
 #include <QDateTime>
@@ -13,7 +13,9 @@
 
 struct ClassesModel;
 struct LearnersModal;
-struct TimeTableModel;
+namespace TimeTableGrid {
+struct Meta;
+}
 
 enum class ClassFilter { All, Active, Mine };
 enum class ClassCardStatus { Green, Amber, Grey };
@@ -30,9 +32,10 @@ QString gradeLabel(const ClassesModel &c);
 // Green for a register class, grey otherwise (attendance state is not known to the card).
 ClassCardStatus statusForClass(const ClassesModel &c);
 quint32 statusColor(ClassCardStatus s);
-// The class's next lesson from a loaded timetable (weekday cycle, day 1 = Monday, "HH:MM" start
-// times): "Today 8:30", "Tomorrow 10:00" or "Wed 9:00"; none without such an entry.
-std::optional<QString> nextLesson(const ClassesModel &c, const QList<TimeTableModel> &timetable, const QDateTime &now);
+// The class's next lesson from a whole week's timetable in the weekday format (day 1 = Monday,
+// "HH:MM" start times): "Today 8:30", "Tomorrow 10:00" or "Wed 9:00". None without such a week
+// (null, or a cycle of numbered days, whose days are no weekdays) or without an entry of the class.
+std::optional<QString> nextLesson(const ClassesModel &c, const TimeTableGrid::Meta *week, const QDateTime &now);
 // Initials of a learner: first letters of name and surname (upper-cased); empty when both are.
 QString learnerInitials(const LearnersModal &l);
 // Fallback initials of avatar slot i from the subject's letters ("CL" without letters).

@@ -138,6 +138,10 @@ QCoro::Task<MarkAbsentForm::Outcome> MarkAbsentForm::submit() {
     const QList<Entry> list = entries();
     if (list.isEmpty())
         co_return out;
+    if (m_end.date() < m_start.date()) {
+        out.refused = QStringLiteral("End date cannot be before start date"); // as the single learner's absence form
+        co_return out;
+    }
     m_submitting = true;
     notify();
     const QString where = this->where();

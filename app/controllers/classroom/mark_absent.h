@@ -55,14 +55,16 @@ public:
     QList<Entry> entries() const;
 
     struct Outcome {
-        bool sent = false; // false: nothing to send (no learner with an id) or already submitting
+        bool sent = false; // false: nothing to send (no learner with an id), already submitting or refused
+        std::optional<QString> refused; // the check's message when the form may not be sent
         int recorded = 0;
         int failed = 0;
         bool allRecorded() const { return sent && failed == 0; }
     };
     // Sends every learner's record together and waits for all. Recorded learners leave the form;
     // the failed ones stay with their reasons. The class page is asked to reload when any was
-    // recorded.
+    // recorded. An end date before the start date is refused ("End date cannot be before start
+    // date") and nothing is sent.
     QCoro::Task<Outcome> submit();
 
     // Texts.

@@ -8,6 +8,7 @@ namespace learner_notes_model_detail {
 void readDue(const Json &v, LearnerNotesModel &m) {
     const std::optional<QDateTime> t = TypeUtil::parseDateTime(v);
     m.dueDate = t ? *t : Clock::now();
+    m.dueDateRead = t.has_value();
 }
 Json writeDue(const LearnerNotesModel &m) {
     return m.dueDate.isValid() ? Json(m.dueDate.toString(Qt::ISODateWithMs)) : Json();

@@ -17,6 +17,7 @@ struct LearnerNotesModel {
     QString description = QStringLiteral("");
     QString notes = QStringLiteral("");             // the personalised note
     QDateTime dueDate;                              // the current time when the text is not a date
+    bool dueDateRead = false;                       // false: dueDate is that stand-in (for sorting only)
     QString status = QStringLiteral("");
     QString category = QStringLiteral("");
     QString LID;
@@ -35,7 +36,8 @@ struct LearnerNotesModel {
     QString learnerFullName;
 
     static const RecordFields<LearnerNotesModel> &fields();
-    // Never fails on a map: a due date that is missing or not a date reads as the current time.
+    // Never fails on a map: a due date that is missing or not a date reads as the current time,
+    // with dueDateRead false.
     static LearnerNotesModel fromJson(const Json &j);
     // "id", "title", "description", "notes", "dueDate" (ISO text), "status", "category", "LID",
     // "TID", "SID", "descriptionJSON", "media"; the lists, author and names are not written.

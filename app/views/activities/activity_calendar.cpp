@@ -58,6 +58,12 @@ QLineEdit *readOnly(const QString &value, const QString &name) {
     e->setAccessibleName(name);
     return e;
 }
+
+// An hour after the start, kept within the start's day (a start at 23:00 ends at 23:59).
+QTime defaultEnd(const QTime &start) {
+    const QTime lastMinute(23, 59);
+    return start.secsTo(lastMinute) < 3600 ? lastMinute : start.addSecs(3600);
+}
 } // namespace activity_calendar_detail
 
 // ---- Following8Dates ----
@@ -328,8 +334,8 @@ void CalendarComponent::showConflicts(const QList<ValidSchedule> &conflicts) {
 // ---- AddActivityDialog ----
 
 AddActivityDialog::AddActivityDialog(QDateTime tapped, QWidget *parent)
-    : QWidget(parent), m_tapped(tapped), m_start(QTime(tapped.time().hour(), tapped.time().minute())), m_end(m_start.addSecs(3600)),
-      m_validUntil(tapped.date()) {
+    : QWidget(parent), m_tapped(tapped), m_start(QTime(tapped.time().hour(), tapped.time().minute())),
+      m_end(activity_calendar_detail::defaultEnd(m_start)), m_validUntil(tapped.date()) {
     using namespace activity_calendar_detail;
     setObjectName(QStringLiteral("addActivityDialog"));
     LaravelActivitiesController *c = ctrl();
@@ -452,6 +458,10 @@ QCoro::Task<bool> AddActivityDialog::reserve() {
     QPointer<AddActivityDialog> alive(this);
     if (!m_chosen.actId || m_saving)
         co_return false;
+    if (m_end <= m_start) {
+        KToasties::error(QStringLiteral("End time must be after start time"));
+        co_return false;
+    }
     m_saving = true;
     refresh();
     const QDate day = m_tapped.date();

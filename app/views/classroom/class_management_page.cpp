@@ -13,7 +13,6 @@
 #include "controllers/classroom/learner_actions.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
-#include "controllers/learners/time_table_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/di.h"
@@ -202,14 +201,13 @@ void ClassManagementPage::rebuildCards() {
     }
     const int columns = m_cardsBox->width() >= 640 ? 2 : 1;
     m_columns = columns;
-    QList<TimeTableModel> timetable;
-    if (auto *tt = Di::tryFind<TimeTableController>())
-        timetable = tt->entries.get();
+    // The timetable controller holds the one day last opened, no whole week: the cards show no
+    // next lesson rather than one worked out from that day.
     const QList<ClassesModel> list = m_roster->filteredCards();
     for (int i = 0; i < list.size(); ++i) {
         const ClassesModel cls = list[i];
         auto *card = new ClassSummaryCard(cls, m_roster->previewFor(cls), m_roster->countFor(cls), m_roster->isSelectedClass(cls),
-                                          ClassCardRules::nextLesson(cls, timetable, Clock::now()));
+                                          ClassCardRules::nextLesson(cls, nullptr, Clock::now()));
         connect(card, &QAbstractButton::clicked, this, [this, cls] { m_roster->selectClass(cls); });
         m_cardsGrid->addWidget(card, i / columns, i % columns);
     }

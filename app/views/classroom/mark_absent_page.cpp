@@ -272,6 +272,10 @@ QCoro::Task<> MarkAbsentPage::submit() {
     QPointer<MarkAbsentPage> alive(this);
     const bool signOut = m_form->signOut();
     const MarkAbsentForm::Outcome out = co_await m_form->submit();
+    if (out.refused) {
+        TopSnackBar::error(QStringLiteral("Error"), *out.refused);
+        co_return;
+    }
     if (!out.sent)
         co_return;
     if (!out.allRecorded()) {

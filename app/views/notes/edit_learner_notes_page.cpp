@@ -45,7 +45,9 @@ EditLearnerNotesPage::EditLearnerNotesPage(LearnerNotesModel note, QWidget *pare
     setObjectName(QStringLiteral("editLearnerNotesPage"));
     m_runner = new UploadRunner(this);
     m_category = m_note.category;
-    m_due = m_note.dueDate.date().toString(QStringLiteral("yyyy-MM-dd"));
+    // A due date that did not read stays empty until one is picked (the note's stand-in date is for sorting).
+    if (m_note.dueDateRead)
+        m_due = m_note.dueDate.date().toString(QStringLiteral("yyyy-MM-dd"));
     for (const auto *list : {&m_note.images, &m_note.pdfs, &m_note.voiceNotes, &m_note.youtubeUrls, &m_note.videos})
         m_existing << (*list ? **list : QStringList());
     Console::line(QStringLiteral("EditLearnerNotes: Received note data:\n  title: ") + m_note.title + QStringLiteral("\n  category: ") +
@@ -85,7 +87,8 @@ EditLearnerNotesPage::EditLearnerNotesPage(LearnerNotesModel note, QWidget *pare
                                   NoteRules::categories().contains(m_note.category) ? m_note.category : QString(), QStringLiteral("Category"));
     m_categoryBox->setObjectName(QStringLiteral("categoryDropDown"));
     row->addWidget(m_categoryBox, 1);
-    m_dueDate = NoteUi::button(m_due, QStringLiteral("dueDateField"), QStringLiteral("Due Date"));
+    m_dueDate = NoteUi::button(m_due.isEmpty() ? QStringLiteral("Select due date") : m_due, QStringLiteral("dueDateField"),
+                               QStringLiteral("Due Date"));
     m_dueDate->setToolTip(QStringLiteral("Select due date"));
     connect(m_dueDate, &QPushButton::clicked, this, [this] { fireAndForget(pickDueDate(), QStringLiteral("Due date")); });
     row->addWidget(m_dueDate, 1);
@@ -287,6 +290,8 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
                 {"dueDate", m_due},
                 {"media", media.isEmpty() ? Json() : Json(media.join(QLatin1Char(',')))},
                 {"SID", NoteRules::schoolId()}};
+    if (m_due.isEmpty()) // no date read and none picked: the backend keeps what it has
+        params.erase("dueDate");
     const bool ok = co_await LearnerService::updateLearnerNotesModel(std::move(params));
     if (!alive)
         co_return;
