@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <memory>
 
 #include "activities_world.h"
@@ -16,11 +17,13 @@
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "services/media/form_data_storage.h"
+#include "utils/type_util.h"
 #include "views/activities/access_control_admin_page.h"
 #include "views/activities/access_control_page.h"
 #include "views/activities/act_attendance.h"
 #include "views/activities/act_events.h"
 #include "views/activities/activity_calendar.h"
+#include "views/activities/activity_qr_scanner_pages.h"
 #include "views/activities/create_activity_screens.h"
 #include "views/activities/create_ticket_dialog.h"
 #include "views/activities/improved_new_event.h"
@@ -234,7 +237,9 @@ TEST_F(ActivityPages, TicketSaleStaysOpenWhenRefusedAndChecksItsFields) {
         const char *text;
         bool ok;
     };
-    for (const Price &p : {Price{"25.50", true}, Price{"25,50", false}, Price{"", false}, Price{"abc", false}})
+    for (const Price &p : {Price{"25.50", true}, Price{"25", true}, Price{"0", true}, Price{"25,50", false}, Price{"", false},
+                           Price{"abc", false}, Price{"-50", false}, Price{"+20", false}, Price{"1e3", false}, Price{"25.505", false},
+                           Price{".5", false}})
         EXPECT_EQ(CreateTicketDialog::priceError(QString::fromLatin1(p.text)).isEmpty(), p.ok) << p.text;
     for (const Price &t : {Price{"3", true}, Price{"0", false}, Price{"2.5", false}, Price{"many", false}})
         EXPECT_EQ(CreateTicketDialog::ticketsError(QString::fromLatin1(t.text)).isEmpty(), t.ok) << t.text;
@@ -294,6 +299,25 @@ TEST_F(ActivityPages, TodaysActivitiesFollowTheDates) {
     EXPECT_FALSE(ActivityCheckIn::codeMatches("HALL", ActivitiesModel::fromJson(Json{{"place", "GYM"}})));
 }
 
+// The venue sits inside the details line's markup; it is shown as written, never read as markup.
+TEST_F(ActivityPages, TheCheckInDetailsShowTheVenueAsWritten) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+    for (const char *place : {"Field <B>", "Hall <!-- x --> 2", "<b>Gym</b>"}) {
+        SCOPED_TRACE(place);
+        backend.reply("getActivities",
+                      ok(Json::array({pages_test_detail::event("1", "Rugby", "2026-03-05 07:00:00", "2026-03-05 10:00:00", place)})));
+        ActivityQRScannerPage page;
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+        ASSERT_TRUE(page.chooseByName("Rugby"));
+        auto *details = page.findChild<QLabel *>("selectedActivityDetails");
+        ASSERT_TRUE(details);
+        QTextDocument shown;
+        shown.setHtml(details->text());
+        EXPECT_TRUE(shown.toPlainText().startsWith(QStringLiteral("📍 ") + QString::fromUtf8(place) + QLatin1Char('\n')))
+            << shown.toPlainText().toStdString();
+    }
+}
+
 TEST_F(ActivityPages, CalendarTabsLoadOnceAndSourcesFailAlone) {
     // Sport: events fail with HTML, fixtures answer, games fail with 500.
     backend.replyRaw("sports_getEvents", 200, "<html>oops</html>", "text/html");
@@ -346,6 +370,14 @@ TEST_F(ActivityPages, CalendarEntryRules) {
                                                            {"start_date", "2026-03-10"}, {"end_date", "2026-03-10"}});
     EXPECT_EQ(rugby.subject, "🏆 Festival (Rugby)");
     EXPECT_EQ(rugby.end, QDateTime(QDate(2026, 3, 10), QTime(23, 59)));
+    // A fixture without a readable date sits at the program's clock.
+    const QDateTime now(QDate(2019, 7, 1), QTime(9, 30));
+    Clock::setManual(now);
+    for (const Json &date : {Json("soon"), Json(), Json("0000-00-00 00:00:00")}) {
+        const SchoolCalendarEntry fixture = fixtureEntry(Json{{"id", 8}, {"fixture_date", date}});
+        EXPECT_EQ(fixture.start, now) << TypeUtil::textForm(date).toStdString();
+        EXPECT_EQ(fixture.end, now.addSecs(2 * 3600));
+    }
     LearnerNotesModel note;
     note.id = "9";
     note.title = "Essay";
@@ -412,6 +444,43 @@ TEST_F(ActivityPages, BookingSlotsAndDialog) {
     EXPECT_EQ(scheduling->locationUsage.get(), 100);
     first.setUsage("0");
     EXPECT_EQ(scheduling->locationUsage.get(), 0);
+}
+
+TEST_F(ActivityPages, AnActivityFromTheLastHourEndsOnItsOwnDay) {
+    LocationModel fieldA;
+    fieldA.locId = 3;
+    scheduling->selectedLocation.set(fieldA);
+    backend.reply(rest("/activity-schedules"), ok(Json()));
+    backend.reply(rest("/activity/valid/schedules"), ok(Json::array()));
+    Activity rugby;
+    rugby.actId = 5;
+    rugby.actName = "Rugby 16/o";
+    scheduling->activities.set({rugby});
+    struct Case {
+        QTime tapped;
+        QTime end;
+        const char *sentEnd; // "" when Reserve is refused
+    } cases[] = {{QTime(22, 0), QTime(23, 0), "23:00:00"}, {QTime(23, 0), QTime(23, 59), "23:59:00"},
+                 {QTime(23, 59), QTime(23, 59), ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tapped.toString().toStdString());
+        backend.clearRequests();
+        toaster.shown.clear();
+        AddActivityDialog dialog(QDateTime(QDate(2026, 3, 4), c.tapped));
+        EXPECT_EQ(dialog.endTime(), c.end);
+        EXPECT_EQ(dialog.findChild<QLineEdit *>("End Time")->text(), c.end.toString("HH:mm"));
+        dialog.chooseActivity("Rugby 16/o");
+        const bool stored = await(dialog.reserve());
+        if (*c.sentEnd) {
+            EXPECT_TRUE(stored);
+            ASSERT_EQ(backend.count(rest("/activity-schedules")), 1);
+            EXPECT_EQ(backend.last(rest("/activity-schedules"))->field("end_time"), c.sentEnd);
+        } else {
+            EXPECT_FALSE(stored);
+            EXPECT_EQ(backend.count(rest("/activity-schedules")), 0);
+            EXPECT_EQ(toastTexts(), QStringList{"Error: End time must be after start time"});
+        }
+    }
 }
 
 TEST_F(ActivityPages, ActivityTypeScreenSendsEightDigitsAndStaysWhenRefused) {

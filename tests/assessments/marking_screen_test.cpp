@@ -161,6 +161,19 @@ TEST_F(MarkingScreenTest, RefusedMarkIsShownAndNothingIsSent) {
     EXPECT_EQ(page->totalText(), "45.0/50");
 }
 
+TEST_F(MarkingScreenTest, RunningTotalShowsNoRemainderOfAddingMarks) {
+    auto page = open();
+    const struct {
+        const char *first, *second, *total;
+    } cases[] = {{"1.1", "2.2", "3.3/50"}, {"0.1", "0.2", "0.3/50"}, {"15", "7.25", "22.25/50"}, {"20", "30", "50.0/50"}};
+    for (const auto &k : cases) {
+        type(page->markField(1), QString::fromLatin1(k.first));
+        type(page->markField(2), QString::fromLatin1(k.second));
+        EXPECT_EQ(page->totalText(), k.total) << k.first << " + " << k.second;
+        EXPECT_EQ(page->markField(2)->text(), k.second);
+    }
+}
+
 TEST_F(MarkingScreenTest, CorrectionRoadCarriesCommentsAndAFailedUploadIsShown) {
     backend.reply("uploadAnnotatedScript", refusal("Disk full"));
     auto page = open();

@@ -1281,6 +1281,19 @@ TEST_F(ModerationQueueScreen, F5AndTheRefreshButtonReloadTheListAndTheTotals) {
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getPendingMessages") == 7; }));
 }
 
+TEST_F(ModerationQueueScreen, AHeldMessageShowsItsTextAsWritten) {
+    // Markup in a held message would hide part of it from the moderator who approves it.
+    Json queue = testutil::readFixture("chat/chat_pending_queue.json");
+    queue["pending_messages"][0]["message_text"] = "<b>Hi</b><!-- x -->";
+    backend.reply("chat_getPendingMessages", queue);
+    ModerationQueuePage page;
+    await(page.initializeData());
+    auto *text = page.findChild<QLabel *>("messageText");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    EXPECT_EQ(text->text(), "<b>Hi</b><!-- x -->");
+}
+
 TEST(ModerationQueueTimes, UrgencyAndDurations) {
     for (const auto &[minutes, urgency, text] : std::vector<std::tuple<int, const char *, const char *>>{
              {0, "low", "0 mins"}, {14, "low", "14 mins"}, {15, "medium", "15 mins"}, {59, "medium", "59 mins"}, {60, "high", "1 hour"},
@@ -1339,6 +1352,35 @@ TEST_F(ReportsScreen, AdministratorsDismissWithNotesAndSeeRefusals) {
     page->chooseStatus("all");
     ASSERT_TRUE(testutil::waitUntil([&] { return sent("chat_getReports", "status") == "all" && !page->isLoading.get(); }));
     EXPECT_EQ(page->findChild<QLabel *>("emptyHeading")->text(), "No all reports");
+}
+
+TEST_F(ReportsScreen, ReportTextsShowAsWritten) {
+    setSchool("501", "1", "Admin");
+    const Json report{{"report_id", 7},
+                      {"room_id", 12},
+                      {"reported_user_id", 3005},
+                      {"reported_user_name", "<i>Kevin</i>"},
+                      {"reported_user_role", "Parent"},
+                      {"reported_by", 2001},
+                      {"reported_by_name", "T"},
+                      {"school_id", 501},
+                      {"status", "resolved"},
+                      {"report_reason", "<b>Rude</b><!-- x -->"},
+                      {"message_text", "Thanks <span style='font-size:1px'>idiot</span>"},
+                      {"resolution_notes", "<p>Spoke</p> to them"}};
+    backend.reply("chat_getReports", ok({{"reports", Json::array({report})}}));
+    auto *page = openRoute<ReportsAdminPage>("/admin/reports");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QLabel *>("reasonBoxText"); }));
+    const std::vector<std::pair<const char *, QString>> shown{{"reasonBoxText", "<b>Rude</b><!-- x -->"},
+                                                              {"messageBoxText", "Thanks <span style='font-size:1px'>idiot</span>"},
+                                                              {"notesBoxText", "<p>Spoke</p> to them"},
+                                                              {"infoValue", "<i>Kevin</i> (Parent)"}};
+    for (const auto &[name, text] : shown) {
+        auto *label = page->findChild<QLabel *>(name);
+        ASSERT_TRUE(label) << name;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+        EXPECT_EQ(label->text(), text) << name;
+    }
 }
 
 TEST_F(ReportsScreen, AStatusAnsweredLateDoesNotReplaceTheChosenOnesReports) {

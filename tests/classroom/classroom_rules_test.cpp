@@ -203,16 +203,39 @@ TEST_F(ClassroomRulesTest, NextLessonComesOnlyFromALoadedTimetable) {
     ClassesModel c;
     c.id = QStringLiteral("401");
     const QDateTime wednesdayMorning(QDate(2026, 3, 11), QTime(9, 0));
-    EXPECT_EQ(ClassCardRules::nextLesson(c, {}, wednesdayMorning), std::nullopt);
     auto slot = [](const char *klas, int day, const char *start) {
         return TimeTableModel::fromJson(Json{{"KlasID", klas}, {"Dae", day}, {"Periode", 1}, {"PeriodeStart", start}});
     };
-    EXPECT_EQ(ClassCardRules::nextLesson(c, {slot("401", 3, "08:00"), slot("401", 3, "10:30"), slot("402", 3, "09:30")},
-                                         wednesdayMorning),
-              QStringLiteral("Today 10:30"));
-    EXPECT_EQ(ClassCardRules::nextLesson(c, {slot("401", 4, "08:00")}, wednesdayMorning), QStringLiteral("Tomorrow 8:00"));
-    EXPECT_EQ(ClassCardRules::nextLesson(c, {slot("401", 1, "07:45")}, wednesdayMorning), QStringLiteral("Mon 7:45"));
-    EXPECT_EQ(ClassCardRules::nextLesson(c, {slot("401", 3, "-1")}, wednesdayMorning), std::nullopt);
+    auto week = [](QList<TimeTableModel> entries, bool weekdays = true) {
+        TimeTableGrid::Meta m;
+        m.weekdayFormat = weekdays;
+        m.days = weekdays ? 5 : 10;
+        m.entries = std::move(entries);
+        return m;
+    };
+    TimeTableGrid::Meta w = week({});
+    EXPECT_EQ(ClassCardRules::nextLesson(c, &w, wednesdayMorning), std::nullopt);
+    w = week({slot("401", 3, "08:00"), slot("401", 3, "10:30"), slot("402", 3, "09:30")});
+    EXPECT_EQ(ClassCardRules::nextLesson(c, &w, wednesdayMorning), QStringLiteral("Today 10:30"));
+    w = week({slot("401", 4, "08:00")});
+    EXPECT_EQ(ClassCardRules::nextLesson(c, &w, wednesdayMorning), QStringLiteral("Tomorrow 8:00"));
+    w = week({slot("401", 1, "07:45")});
+    EXPECT_EQ(ClassCardRules::nextLesson(c, &w, wednesdayMorning), QStringLiteral("Mon 7:45"));
+    w = week({slot("401", 3, "-1")});
+    EXPECT_EQ(ClassCardRules::nextLesson(c, &w, wednesdayMorning), std::nullopt);
+
+    // Without a whole week in weekday form there is no next lesson: no timetable, or a cycle of
+    // numbered days (day 6 is no Saturday, day 8 no day of the week).
+    EXPECT_EQ(ClassCardRules::nextLesson(c, nullptr, wednesdayMorning), std::nullopt);
+    for (int day : {3, 4, 6, 8}) {
+        w = week({slot("401", day, "08:00"), slot("401", 3, "10:30")}, false);
+        EXPECT_EQ(ClassCardRules::nextLesson(c, &w, wednesdayMorning), std::nullopt) << day;
+    }
+    // The whole reply of a teacher's timetable, read as the editors read it.
+    w = TimeTableGrid::readMeta(Json{{"timetableDayFormat", "numbers"}, {"data", Json::array({slot("401", 3, "10:30").toJson()})}});
+    EXPECT_EQ(ClassCardRules::nextLesson(c, &w, wednesdayMorning), std::nullopt);
+    w = TimeTableGrid::readMeta(Json{{"timetableDayFormat", "weekdays"}, {"data", Json::array({slot("401", 3, "10:30").toJson()})}});
+    EXPECT_EQ(ClassCardRules::nextLesson(c, &w, wednesdayMorning), QStringLiteral("Today 10:30"));
 }
 
 TEST_F(ClassroomRulesTest, CardsAndFilters) {
@@ -270,6 +293,38 @@ TEST_F(ClassroomRulesTest, ContactAddressesAndTheRoadsThatCannotOpen) {
     EXPECT_FALSE(await(ContactLinks::contact(ContactKind::Email, p)));
     EXPECT_EQ(toastTexts(), (QStringList{": Unable to launch phone call", ": Unable to launch SMS",
                                          ": No phone number available for WhatsApp", ": No email address available"}));
+}
+
+TEST_F(ClassroomRulesTest, AStoredEmailIsOnlyEverTheAddressOfTheMessage) {
+    struct Case {
+        const char *email;
+        const char *url; // "" when refused
+    } cases[] = {
+        {"lerato@example.org", "mailto:lerato@example.org"},
+        {"  o.brien+school@example.co.za ", "mailto:o.brien+school@example.co.za"},
+        {"p@x.co.za?bcc=other@evil.example&body=Hi", ""},
+        {"p@x.co.za?attach=/etc/passwd", ""},
+        {"a@x.com,b@evil.example", ""},
+        {"a@x.com;b@evil.example", ""},
+        {"p@x.co.za#frag", ""},
+        {"p@x.co.za%3Fbcc=e@evil.example", ""},
+        {"p@x.co.za&subject=Hi", ""},
+        {"p @x.co.za", ""},
+        {"p@x.co.za\nbcc: e@evil.example", ""},
+    };
+    ParentsDetailsModel p;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.email);
+        p.email = QString::fromUtf8(c.email);
+        const std::optional<QUrl> url = ContactLinks::address(ContactKind::Email, p);
+        ASSERT_TRUE(url);
+        EXPECT_EQ(url->toString(), c.url);
+    }
+    // A refused address never reaches the launcher and says it cannot be opened.
+    p.email = QStringLiteral("p@x.co.za?bcc=other@evil.example");
+    EXPECT_FALSE(await(ContactLinks::contact(ContactKind::Email, p)));
+    EXPECT_TRUE(launcher->launched.isEmpty());
+    EXPECT_EQ(toastTexts(), QStringList{": Unable to launch email"});
 }
 
 TEST_F(ClassroomRulesTest, MeritAwardTextsAndChecks) {

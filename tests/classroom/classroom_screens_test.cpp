@@ -18,6 +18,7 @@
 #include "controllers/classroom/class_roster.h"
 #include "controllers/classroom/learner_management.h"
 #include "controllers/classroom/learner_status.h"
+#include "controllers/learners/time_table_controller.h"
 #include "controllers/settings/localization_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -123,6 +124,20 @@ TEST_F(ClassroomScreensTest, ClassPagePagesTwentyAtATimeAndSaysWhenAllAreLoaded)
     EXPECT_TRUE(page->cards().first()->isSelectedCard());
     EXPECT_EQ(page->cards().first()->countText(), "25 learners");
     EXPECT_EQ(page->cards().first()->avatars().first(), "MA"); // no name and surname: the subject's fallback
+}
+
+TEST_F(ClassroomScreensTest, ACardShowsNoNextLessonFromTheOneTimetableDayLastOpened) {
+    // Wednesday 07:00; the timetable page last read Friday, where the class meets at 08:00. One
+    // day is no week (the class may meet today), so the card says nothing rather than "Fri 8:00".
+    Clock::setManual(QDateTime(QDate(2026, 3, 11), QTime(7, 0)));
+    auto &timetables = Di::put<TimeTableController>();
+    timetables.entries.set({TimeTableModel::fromJson(Json{{"KlasID", "401"}, {"Dae", 5}, {"Periode", 1}, {"PeriodeStart", "08:00"}})});
+    backend.reply("getChildrenDetails", ok(learnersJson(1, 3)));
+    auto *page = openRoute<ClassManagementPage>("/ClassManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->roster()->loading() && page->cards().size() == 1; }));
+    EXPECT_EQ(page->cards().first()->nextLessonText(), std::nullopt);
+    Clock::reset();
 }
 
 TEST_F(ClassroomScreensTest, ClassPageKeepsAskingForPagesWhileTheCardsFitTheWindow) {
@@ -383,6 +398,30 @@ TEST_F(ClassroomScreensTest, ContactParentsShowsTheParentsAndTheirActions) {
     for (QLabel *l : none->findChildren<QLabel *>())
         texts << l->text();
     EXPECT_EQ(texts, QStringList{"No parents linked"});
+}
+
+// Parents' details and merits are typed by other people; markup in them is shown, never obeyed.
+TEST_F(ClassroomScreensTest, ParentNamesAndMeritsShowTheirTextAsWritten) {
+    auto shownAsWritten = [](QWidget *w, const QString &text) {
+        for (QLabel *l : w->findChildren<QLabel *>())
+            if (l->text() == text)
+                return l->textFormat() == Qt::PlainText;
+        return false;
+    };
+    ParentsDetailsModel parent;
+    parent.title = QStringLiteral("Mr");
+    parent.name = QStringLiteral("<b>Thabo</b>");
+    parent.surname = QStringLiteral("Radebe<!-- x -->");
+    std::unique_ptr<QWidget> contact(LearnerDialog::contactParentsContent({parent}));
+    backend.reply("getLearnerMerits",
+                  ok(Json::array({Json{{"Punte", "5"}, {"Beskrywing", "Helpful <p> in class"}, {"TFullName", "<i>Mr</i> Dube"}}})));
+    MeritsPage merits("11");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !merits.isLoading(); }));
+    const std::vector<std::pair<QWidget *, QString>> cases{{contact.get(), "Mr <b>Thabo</b> Radebe<!-- x -->"},
+                                                           {&merits, "Helpful <p> in class"},
+                                                           {&merits, "Teacher: <i>Mr</i> Dube"}};
+    for (const auto &[w, text] : cases)
+        EXPECT_TRUE(shownAsWritten(w, text)) << text.toStdString();
 }
 
 TEST_F(ClassroomScreensTest, ClassMenuEntriesAndTheirChecks) {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <ctime>
 
 #include "backend_test.h"
 #include "controllers/identity/user_controller.h"
@@ -38,6 +39,7 @@
 #include "widgets/charts/k_bar_chart.h"
 #include "widgets/charts/k_pie_chart.h"
 #include "widgets/kit_modal.h"
+#include "widgets/text/kit_text.h"
 
 namespace dashboard_sections_test_detail {
 Json j(const char *text) { return parseJson(QByteArray(text)); }
@@ -290,6 +292,23 @@ TEST_F(SectionsTest, CommunicationTrendRateCategoriesAndPosts) {
     EXPECT_EQ(text(&s, "noRecentPosts"), "No recent posts");
 }
 
+TEST_F(SectionsTest, ReplyTextsThatLookLikeMarkupShowAsWritten) {
+    const QString marked = QStringLiteral("<b>x</b><!-- hidden -->");
+    ParentCommunicationSection s;
+    s.setData(j(R"({"posting_rate":2,"categories":[{"name":"<b>x</b><!-- hidden -->","count":"<i>1</i>"}],
+                    "recent_posts":[{"title":"<b>x</b><!-- hidden -->"}]})"));
+    for (const char *name : {"categoryName", "categoryCount", "postTitle"}) {
+        const auto *l = s.findChild<QLabel *>(QString::fromLatin1(name));
+        ASSERT_TRUE(l) << name;
+        EXPECT_EQ(l->textFormat(), Qt::PlainText) << name;
+    }
+    EXPECT_EQ(text(&s, "categoryName"), marked);
+    EXPECT_EQ(text(&s, "postTitle"), marked);
+    EXPECT_EQ(s.findChild<QLabel *>("categoryName")->toolTip(), KitText::plainToolTip(marked));
+    // The posting rate's own markup still renders.
+    EXPECT_EQ(s.findChild<QLabel *>("postingRate")->textFormat(), Qt::RichText);
+}
+
 TEST_F(SectionsTest, TeacherAndEngagementLines) {
     TeacherStatsView teacher;
     teacher.setStats(j(R"({"active_teachers_on_app":41,"total_teachers":46,"teacher_app_adoption_rate":45.5})"));
@@ -519,6 +538,36 @@ TEST_F(SectionsTest, TimelinePlacesMomentsOnTheSchoolDay) {
     EXPECT_FALSE(afterSchool.axis()->nowLineLeft());
     EXPECT_EQ(afterSchool.legendTexts().size(), 4);
     EXPECT_TRUE(WhereaboutsTimelineWidget({}, start, end).isEmptyCard());
+}
+
+TEST_F(SectionsTest, TimelinePlacesZonedTimesAtTheirLocalMoment) {
+    // Local time two hours ahead of UTC, as in South Africa; restored afterwards.
+    struct LocalZone {
+        QByteArray was = qgetenv("TZ");
+        LocalZone() {
+            qputenv("TZ", "Africa/Johannesburg");
+            tzset();
+        }
+        ~LocalZone() {
+            qputenv("TZ", was);
+            tzset();
+        }
+    } zone;
+    ASSERT_EQ(QDateTime(QDate(2026, 3, 15), QTime(7, 45)).toUTC().time(), QTime(5, 45));
+    const auto learner = [](const char *arrival) {
+        return WhereaboutsStatus::fromJson(Json{{"name", "Ann"}, {"status", "present"}, {"arrival_time", arrival}});
+    };
+    // One moment, 07:45 local, written three ways.
+    const QList<Json> events = WhereaboutsSectionView::timelineEvents(
+        {learner("2026-03-15T05:45:00Z"), learner("2026-03-15 07:45:00"), learner("2026-03-15T07:45:00+02:00")});
+    ASSERT_EQ(events.size(), 3);
+    WhereaboutsTimelineWidget timeline(events, WhereaboutsTimelineWidget::defaultSchoolStart(), WhereaboutsTimelineWidget::defaultSchoolEnd());
+    timeline.resize(420 + 24 + 24, 260);
+    timeline.show();
+    QCoreApplication::processEvents();
+    const double w = timeline.axis()->width();
+    const double at = 15.0 / 420.0 * w - 10; // 15 minutes into the 07:30 to 14:30 day
+    EXPECT_EQ(timeline.axis()->markerLefts(), (QList<double>{at, at, at}));
 }
 
 TEST_F(SectionsTest, WhereaboutsEventsFiltersAndCards) {

@@ -203,6 +203,22 @@ TEST_F(HomePanelsScreensTest, CountdownDialogOnTheTestClock) {
     Clock::reset();
 }
 
+// Learners' names come from their records; markup in them is shown, never obeyed.
+TEST_F(HomePanelsScreensTest, CountdownDialogShowsTheNamesAsWritten) {
+    const QString one = QStringLiteral("<b>Anna</b> Botha"), two = QStringLiteral("Ben<!-- x --> Botha");
+    LearnerPickupCountdownDialog single(one);
+    LearnerPickupCountdownDialog both(QStringLiteral("Multiple Learners"), {one, two});
+    const std::vector<std::pair<QWidget *, QString>> cases{{&single, one}, {&both, one}, {&both, two}};
+    for (const auto &[dialog, name] : cases) {
+        const QLabel *shown = nullptr;
+        for (QLabel *l : dialog->findChildren<QLabel *>())
+            if (l->text() == name)
+                shown = l;
+        ASSERT_TRUE(shown) << name.toStdString();
+        EXPECT_EQ(shown->textFormat(), Qt::PlainText) << name.toStdString();
+    }
+}
+
 TEST_F(HomePanelsScreensTest, LearnersPanelItemsAndTheCodeWithTheClipboard) {
     using namespace home_panels_screens_test_detail;
     auto clipboard = std::make_shared<FakeClipboard>();

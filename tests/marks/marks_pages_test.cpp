@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTabBar>
 #include <QTest>
+#include <QTextDocument>
 #include <cstdlib>
 #include <functional>
 
@@ -271,6 +272,28 @@ TEST_F(MarksPagesTest, CaptureGridMovesFieldToFieldAndNamesEveryCell) {
     EXPECT_EQ(page->state().criterionDataString(), R"({"0":{"7":{"S100":"45","T2":"50"}}})");
     const QStringList problems = testutil::accessibilityProblems(page.get());
     EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+}
+
+// The breadcrumb's sub-task chip is markup around the sub-task's name; the name shows as written.
+TEST_F(MarksPagesTest, TheBreadcrumbShowsTheSubTaskNameAsWritten) {
+    const char *names[] = {"Oral <5 min", "Essay <draft> v2", "<b>Research</b><!-- x -->"};
+    backend.reply("getSubjectCriteriaV2", ok(Json::array({criterion(2, 8, "Project", 30, 100, names[0], "50", "50", 31),
+                                                          criterion(3, 8, "Project", 30, 100, names[1], "50", "50", 32),
+                                                          criterion(5, 8, "Project", 30, 100, names[2], "50", "50", 33)})));
+    auto page = openCapture();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        await(page->selectSubTask(i));
+        QCoreApplication::processEvents(); // the new breadcrumb is shown by a queued call
+        QLabel *chip = nullptr;
+        for (QLabel *l : page->findChildren<QLabel *>("marksBreadcrumbActivity"))
+            if (l->isVisibleTo(page.get()))
+                chip = l;
+        ASSERT_TRUE(chip);
+        QTextDocument shown;
+        shown.setHtml(chip->text());
+        EXPECT_EQ(shown.toPlainText(), QString::fromUtf8(names[i]) + QStringLiteral(" /50"));
+    }
 }
 
 TEST_F(MarksPagesTest, SaveKeepsPendingMarksUntilEveryCallIsConfirmed) {

@@ -375,6 +375,22 @@ TEST_F(NewsFeedTest, CardShowsTitleChipDatesStatusAndMedia) {
     EXPECT_FALSE(card.compactHeader());
 }
 
+// Titles and category names come from staff; every parent's feed shows them as written.
+TEST_F(NewsFeedTest, CardTitleAndChipShowTheirTextAsWritten) {
+    const QList<NewsCategory> cats{NewsCategory{3, QStringLiteral("<b>Sport</b>")}};
+    for (const char *title : {"Prize-giving <b>x</b>", "<!-- hidden -->Sports day", "Task for <p> block"}) {
+        NewsCard card(NewsModel::fromJson(Json{{"title", title}, {"category", "3"}}), cats, false, false, false, {});
+        auto *shown = card.findChild<QLabel *>(QStringLiteral("newsTitle"));
+        ASSERT_TRUE(shown) << title;
+        EXPECT_EQ(shown->textFormat(), Qt::PlainText) << title;
+        EXPECT_EQ(shown->text(), QString::fromUtf8(title));
+        auto *chip = card.findChild<QLabel *>(QStringLiteral("newsCategoryChip"));
+        ASSERT_TRUE(chip) << title;
+        EXPECT_EQ(chip->textFormat(), Qt::PlainText) << title;
+        EXPECT_EQ(chip->text(), "<b>Sport</b>");
+    }
+}
+
 TEST_F(NewsFeedTest, MediaBlockPutsEachKindInItsTile) {
     enter(true);
     struct Case {

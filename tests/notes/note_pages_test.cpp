@@ -17,6 +17,7 @@
 #include "routes/page_registry.h"
 #include "accessibility_audit.h"
 #include "notes_screen_world.h"
+#include "utils/formatters.h"
 #include "utils/media/upload_runner.h"
 #include "utils/news/news_rich_text.h"
 #include "utils/notes/note_rules.h"
@@ -218,6 +219,69 @@ TEST_F(NotePagesTest, EditPageLoadsExistingMediaAndSendsTheWholeNote) {
     EXPECT_EQ(Navigator::instance().currentPage(), again);
 }
 
+TEST_F(NotePagesTest, ANoteWhoseDueDateDidNotReadShowsNoneAndKeepsItWhenEdited) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(9, 0)));
+    backend.reply("updateLearnerNotesV3", ok(true));
+    const QString today = Formatters::formatDateV2(Clock::now());
+    const struct {
+        const char *name;
+        Json due; // a discarded value: no "dueDate" key
+        bool edit; // one is enough: the editor sees only the flag
+    } cases[] = {{"zero date", "0000-00-00 00:00:00", true}, {"zero day", "0000-00-00", false}, {"null", nullptr, false},
+                 {"missing", Json::value_t::discarded, false}, {"not a date", "soon", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Json j{{"id", "55"}, {"title", "Essay"}, {"category", "Homework"}, {"LID", "7"}, {"TID", "2001"}};
+        if (!c.due.is_discarded())
+            j["dueDate"] = c.due;
+        const LearnerNotesModel note = LearnerNotesModel::fromJson(j);
+        EXPECT_FALSE(note.dueDateRead);
+        EXPECT_EQ(note.dueDate, Clock::now()); // still sorts, as the newest
+        if (!c.edit)
+            continue;
+
+        // The editor shows no date and, unless one is picked, sends none over the backend's.
+        backend.clearRequests();
+        EditLearnerNotesPage *page = push<EditLearnerNotesPage>([note] { return new EditLearnerNotesPage(note); });
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->findChild<QPushButton *>("dueDateField")->text(), "Select due date");
+        EXPECT_FALSE(page->hasUnsavedChanges());
+        page->findChild<QLineEdit *>("titleField")->setText("Essay, part two");
+        await(page->saveNote());
+        const StandInRequest sent = *backend.last("updateLearnerNotesV3");
+        EXPECT_EQ(sent.field("title"), "Essay, part two");
+        EXPECT_FALSE(sent.hasField("dueDate"));
+    }
+    // A picked date is sent as ever.
+    EditLearnerNotesPage *page =
+        push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(LearnerNotesModel::fromJson(Json{{"id", "55"}, {"title", "Essay"}})); });
+    nextDate = QDate(2026, 3, 9);
+    await(page->pickDueDate());
+    EXPECT_EQ(pickerInitial, QDate(2026, 3, 5));
+    EXPECT_EQ(page->findChild<QPushButton *>("dueDateField")->text(), "2026-03-09");
+    await(page->saveNote());
+    EXPECT_EQ(backend.last("updateLearnerNotesV3")->field("dueDate"), "2026-03-09");
+
+    // The lists give the note no date rather than today's.
+    backend.reply("getLearnerNotesV3",
+                  ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"TID", "2001"}, {"dueDate", "0000-00-00 00:00:00"}},
+                                  Json{{"id", "2"}, {"title", "B"}, {"LID", "7"}, {"TID", "2001"}, {"dueDate", "2026-02-01"}}})));
+    auto labels = [](QWidget *w) {
+        QStringList out;
+        for (QLabel *l : w->findChildren<QLabel *>())
+            out << l->text();
+        return out;
+    };
+    LearnerNotesPage *list = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+    ASSERT_TRUE(testutil::waitUntil([list] { return list->shownNotes().size() == 2; }));
+    EXPECT_TRUE(labels(list).contains("February 1, 2026"));
+    EXPECT_FALSE(labels(list).contains(today));
+    ClassNotesPage *cls = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, QStringLiteral("My Class Notes")); });
+    ASSERT_TRUE(testutil::waitUntil([cls] { return !cls->isLoading(); }));
+    EXPECT_TRUE(labels(cls).contains("Due February 1, 2026"));
+    EXPECT_FALSE(labels(cls).contains("Due " + today));
+}
+
 TEST_F(NotePagesTest, LeaveRuleCountsEveryEditableField) {
     struct Edit {
         const char *what;
@@ -285,6 +349,35 @@ TEST_F(NotePagesTest, LearnerNotesFilterSortAndTheirLearnerOnly) {
     EXPECT_FALSE(page->findChild<QPushButton *>("editNoteButton")); // no card shown under "Exam"
     page->setCategory("All");
     EXPECT_TRUE(page->findChild<QPushButton *>("editNoteButton"));
+}
+
+// A note's texts come from its teacher; markup in them is shown, never obeyed.
+TEST_F(NotePagesTest, LearnerNoteTextsShowAsWritten) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"},
+                                                            {"title", "<b>x</b>"},
+                                                            {"category", "Homework <i>"},
+                                                            {"LID", "7"},
+                                                            {"TFullName", "<span style='font-size:1px'>Mr</span> Dube"},
+                                                            {"notes", "Well done<!-- not really -->"},
+                                                            {"dueDate", "2026-02-01"}}})));
+    LearnerNotesPage *page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->shownNotes().size() == 1; }));
+    const struct {
+        const char *name, *text;
+    } cases[] = {{"noteTitle", "<b>x</b>"},
+                 {"categoryBadge", "Homework <i>"},
+                 {"personalizedNote", "Personalized Note: Well done<!-- not really -->"}};
+    for (const auto &c : cases) {
+        auto *label = page->findChild<QLabel *>(c.name);
+        ASSERT_TRUE(label) << c.name;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << c.name;
+        EXPECT_EQ(label->text(), c.text) << c.name;
+    }
+    bool teacherShown = false;
+    for (QLabel *label : page->findChildren<QLabel *>())
+        teacherShown = teacherShown || (label->text() == "Teacher: <span style='font-size:1px'>Mr</span> Dube" &&
+                                        label->textFormat() == Qt::PlainText);
+    EXPECT_TRUE(teacherShown);
 }
 
 // The home panels open the page by its builder key; only staff see the editing actions.

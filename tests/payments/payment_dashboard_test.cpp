@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
+#include <QTextDocument>
 
 #include "controllers/identity/user_controller.h"
 #include "controllers/payments/payment_controller.h"
@@ -121,6 +122,22 @@ TEST_F(PaymentDashboardTest, OpensOnPageOneWithSummaryCardsAndPaging) {
     button(page, "nextPage")->handleTap();
     waitForRequests(pd::kInvoices, 2);
     EXPECT_EQ(backend.last(pd::kInvoices)->field("page"), "2");
+}
+
+// An invoice's notes are written by the school; the card and its tool tip show them as written.
+TEST_F(PaymentDashboardTest, InvoiceNotesShowAsWritten) {
+    Json marked = pd::invoice(1, "PENDING", "100.00", "2026-06-01");
+    marked["notes"] = "<b>Pay</b> by Friday<!-- x -->";
+    backend.reply(pd::kInvoices, pd::pageReply(Json::array({marked}), 1, 1, 1));
+    ParentPaymentDashboard *page = open();
+    ASSERT_TRUE(page);
+    auto *notes = page->findChild<QLabel *>("invoiceNotes");
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->textFormat(), Qt::PlainText);
+    EXPECT_EQ(notes->text(), "Notes: <b>Pay</b> by Friday<!-- x -->");
+    QTextDocument tip;
+    tip.setHtml(notes->toolTip());
+    EXPECT_EQ(tip.toPlainText(), "Notes: <b>Pay</b> by Friday<!-- x -->");
 }
 
 TEST_F(PaymentDashboardTest, FiltersSendWhatThePartSays) {

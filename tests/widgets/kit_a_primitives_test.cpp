@@ -6,11 +6,14 @@
 #include "widgets/static/k_loading_icon.h"
 #include "widgets/static/no_content_widget.h"
 #include "widgets/text/k_info_text.h"
+#include "widgets/text/kit_text.h"
 
 #include <QLabel>
 #include <QTest>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <memory>
 
 TEST(KitPrimitives, InfoTextTapAndSuffix) {
     int taps = 0;
@@ -25,6 +28,31 @@ TEST(KitPrimitives, InfoTextTapAndSuffix) {
     EXPECT_EQ(plain.shownText(), "Open");
     EXPECT_TRUE(plain.testAttribute(Qt::WA_TransparentForMouseEvents)); // taps reach what lies under it
     EXPECT_GE(plain.minimumSizeHint().height(), 48);
+}
+
+// Record text in a plain label or tool tip reads exactly as written, markup and all.
+TEST(KitPrimitives, PlainTextLabelsAndToolTipsShowTheTextAsWritten) {
+    const char *texts[] = {"Plain & simple", "<b>Thanks</b><!-- hidden -->", "Hi <b>x</b> there", "a < b > c",
+                           "Line one\n<i>two</i>", "&lt;b&gt;", ""};
+    for (const char *raw : texts) {
+        const QString text = QString::fromUtf8(raw);
+        std::unique_ptr<QLabel> label(KitText::plainLabel(text));
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << raw;
+        EXPECT_EQ(label->text(), text) << raw;
+        // A tool tip shows its text as rich text when it looks like markup, as a label left to decide does.
+        const QString tip = KitText::plainToolTip(text);
+        QString read = tip;
+        if (Qt::mightBeRichText(tip)) {
+            QTextDocument doc;
+            doc.setHtml(tip);
+            read = doc.toPlainText();
+        }
+        EXPECT_EQ(read, text) << raw;
+    }
+    EXPECT_EQ(KitText::plainToolTip("Plain & simple"), "Plain & simple"); // ordinary text is left alone
+    QWidget w;
+    KitText::setPlainToolTip(&w, "<b>x</b>");
+    EXPECT_EQ(w.toolTip(), KitText::plainToolTip("<b>x</b>"));
 }
 
 TEST(KitPrimitives, InfoTextCutsToMaxLinesAndStyleWins) {

@@ -25,6 +25,7 @@
 #include "widgets/cards/more_info_cards.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_auto_complete.h"
+#include "widgets/text/kit_text.h"
 
 namespace act_events_detail {
 const PageRegistry::Add page(QStringLiteral("/actEvents"), [](const RouteCtx &) { return new ActEvents(); });
@@ -260,10 +261,10 @@ QWidget *ActEvents::taskPanel(const QString &actId) {
             row->setObjectName(QStringLiteral("taskRow"));
             auto *rl = new QHBoxLayout(row);
             auto *texts = new QVBoxLayout;
-            auto *title = new QLabel(t.title.isEmpty() ? QStringLiteral("Untitled Task") : t.title);
+            auto *title = KitText::plainLabel(t.title.isEmpty() ? QStringLiteral("Untitled Task") : t.title);
             title->setStyleSheet(QStringLiteral("font-weight: 600;"));
             texts->addWidget(title);
-            texts->addWidget(new QLabel(t.description.isEmpty() ? QStringLiteral("No description") : t.description));
+            texts->addWidget(KitText::plainLabel(t.description.isEmpty() ? QStringLiteral("No description") : t.description));
             rl->addLayout(texts, 1);
             auto *toggle = new QToolButton;
             toggle->setObjectName(QStringLiteral("taskToggle"));

@@ -227,10 +227,13 @@ void ActivityQRScannerPageV2::render() {
     m_body->addWidget(card);
     if (!m_recent.isEmpty()) {
         m_body->addWidget(label(QStringLiteral("<b>Recent Check-ins</b>")));
-        for (int i = 0; i < m_recent.size() && i < 3; ++i)
-            m_body->addWidget(label(TypeUtil::textForm(m_recent[i]["activityName"]) + QStringLiteral(" at ") +
-                                        TypeUtil::textForm(m_recent[i]["locationCode"]),
-                                    "recentCheckIn"));
+        for (int i = 0; i < m_recent.size() && i < 3; ++i) {
+            QLabel *line = label(TypeUtil::textForm(m_recent[i]["activityName"]) + QStringLiteral(" at ") +
+                                     TypeUtil::textForm(m_recent[i]["locationCode"]),
+                                 "recentCheckIn");
+            line->setTextFormat(Qt::PlainText);
+            m_body->addWidget(line);
+        }
     }
     m_body->addStretch(1);
 }
@@ -269,7 +272,7 @@ void ActivityQRScannerPageV2::showActivitySelectionDialog() {
         if (detailsGuard) {
             detailsGuard->setVisible(chosen->has_value());
             if (*chosen)
-                detailsGuard->setText(QStringLiteral("📍 ") + placeText(**chosen) + QStringLiteral("<br>🕘 ") + timeText(**chosen));
+                detailsGuard->setText(QStringLiteral("📍 ") + placeText(**chosen).toHtmlEscaped() + QStringLiteral("<br>🕘 ") + timeText(**chosen));
         }
     }, {}, QStringLiteral("Select Activity"));
     drop->setObjectName(QStringLiteral("activityDropDown"));
@@ -389,7 +392,7 @@ void ActivityQRScannerPage::render() {
         cl->addWidget(drop);
     }
     if (m_selected) {
-        cl->addWidget(label(QStringLiteral("📍 ") + placeText(*m_selected) + QStringLiteral("<br>🕘 ") +
+        cl->addWidget(label(QStringLiteral("📍 ") + placeText(*m_selected).toHtmlEscaped() + QStringLiteral("<br>🕘 ") +
                                 (m_selected->dateStart ? Formatters::formatTime(m_selected->dateStart->toLocalTime()) : QStringLiteral("Time TBD")),
                             "selectedActivityDetails"));
     }

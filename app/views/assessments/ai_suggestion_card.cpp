@@ -191,6 +191,7 @@ AISuggestionCard::AISuggestionCard(const AssessmentSection &section, bool isAcce
     auto *right = new QVBoxLayout;
     auto *head = new QHBoxLayout;
     auto *name = new QLabel(section.sectionName.isEmpty() ? QStringLiteral("Section") : section.sectionName, this);
+    name->setTextFormat(Qt::PlainText);
     name->setStyleSheet(QStringLiteral("font-weight:bold;"));
     head->addWidget(name, 1);
     if (isAccepted)
@@ -198,6 +199,7 @@ AISuggestionCard::AISuggestionCard(const AssessmentSection &section, bool isAcce
     right->addLayout(head);
     m_reasoning = new QLabel(this);
     m_reasoning->setObjectName(QStringLiteral("aiReasoning"));
+    m_reasoning->setTextFormat(Qt::PlainText);
     m_reasoning->setWordWrap(true);
     m_reasoning->setCursor(Qt::PointingHandCursor);
     m_reasoning->installEventFilter(this);

@@ -51,6 +51,7 @@ QString AssessmentUi::hex(const QColor &c) { return c.name(QColor::HexRgb); }
 
 QLabel *AssessmentUi::label(const QString &text, const QString &style, QWidget *parent) {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(style);
     return l;
 }
@@ -84,6 +85,7 @@ QWidget *AssessmentUi::iconBadge(char16_t icon, const QColor &color, int alpha, 
 
 QLabel *AssessmentUi::chip(const QString &text, const QColor &background, const QColor &foreground, QWidget *parent) {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 3px 10px; font-size: 11px; "
                                     "font-weight: bold;")
                          .arg(hex(background), hex(foreground)));

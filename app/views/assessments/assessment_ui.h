@@ -67,6 +67,7 @@ int roundHalfUp(double value);
 QColor progressColor(double percent);
 
 // Drawing helpers.
+// A plain-text label: names and messages from records are shown as written, never read as markup.
 QLabel *label(const QString &text, const QString &style, QWidget *parent = nullptr);
 QLabel *iconLabel(char16_t icon, const QColor &color, int size, QWidget *parent = nullptr);
 // An icon on a rounded square (or circle) tinted with its colour at `alpha` (0..255).

@@ -50,6 +50,17 @@ const PageRegistry::Add route(QStringLiteral("/assessments/:assessmentId/mark/:l
 
 int keyOf(const AssessmentSection &s) { return s.id.value_or(-1); }
 
+// "awarded/total" for the running total. The sum is rounded to the hundredth so marks such as
+// 1.1 and 2.2 show as 3.3, not as the binary remainder of adding them (3.3000000000000003).
+QString runningTotal(const AssessmentLearner &script) {
+    double total = 0;
+    if (script.sections)
+        for (const AssessmentSection &s : *script.sections)
+            total += s.marksAwarded.value_or(0);
+    return MarkingScreen::canonicalMark(std::round(total * 100) / 100) + QStringLiteral("/") +
+           QString::number(script.assessmentTotalMarks.value_or(0));
+}
+
 QPushButton *segment(const QString &text, QWidget *parent) {
     auto *b = new QPushButton(text, parent);
     b->setCheckable(true);
@@ -322,10 +333,12 @@ void MarkingScreen::renderPanel() {
     }
     auto *name = new QLabel(script->learnerFullName, m_panel);
     name->setObjectName(QStringLiteral("markingLearnerName"));
+    name->setTextFormat(Qt::PlainText);
     kHeadingStyle().applyTo(name);
     col->addWidget(name);
     col->addWidget(AssessmentUi::label(script->learnerNumber, QStringLiteral("color:grey;"), m_panel));
     auto *title = new QLabel(script->assessmentTitle, m_panel);
+    title->setTextFormat(Qt::PlainText);
     kSubHeadingStyle().withSize(16).applyTo(title);
     title->setWordWrap(true);
     col->addWidget(title);
@@ -426,10 +439,8 @@ void MarkingScreen::syncMarkFields() {
     const auto script = m_controller->currentLearnerScript.get();
     if (!script || !script->sections)
         return;
-    double total = 0;
     for (const AssessmentSection &s : *script->sections) {
         const int key = d::keyOf(s);
-        total += s.marksAwarded.value_or(0);
         QLineEdit *field = m_markFields.value(key);
         QLabel *error = m_markErrors.value(key);
         if (!field || !error)
@@ -443,7 +454,7 @@ void MarkingScreen::syncMarkFields() {
         error->setVisible(m_refused.contains(key));
     }
     if (m_total)
-        m_total->setText(canonicalMark(total) + QStringLiteral("/") + QString::number(script->assessmentTotalMarks.value_or(0)));
+        m_total->setText(d::runningTotal(*script));
 }
 
 void MarkingScreen::onMarkEdited(int key, const QString &text) {
@@ -473,11 +484,8 @@ void MarkingScreen::onMarkEdited(int key, const QString &text) {
         label->setVisible(!error.isEmpty());
     }
     // The running total follows each accepted keystroke; the field keeps what is being typed.
-    double total = 0;
-    for (const AssessmentSection &s : *m_controller->currentLearnerScript.get()->sections)
-        total += s.marksAwarded.value_or(0);
     if (m_total)
-        m_total->setText(canonicalMark(total) + QStringLiteral("/") + QString::number(script->assessmentTotalMarks.value_or(0)));
+        m_total->setText(d::runningTotal(*m_controller->currentLearnerScript.get()));
 }
 
 void MarkingScreen::showDocumentOf(const QString &address) {

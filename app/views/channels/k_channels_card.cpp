@@ -15,6 +15,7 @@
 #include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace k_channels_card_detail {
 const QString kAppLogoAsset = QStringLiteral("assets/images/only_logo_trans.png");
@@ -52,7 +53,7 @@ KChannelsCard::KChannelsCard(const QString &title, KChannelsCardOptions o, QWidg
 
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
-    m_titleLabel = new QLabel(title, this);
+    m_titleLabel = KitText::plainLabel(title, this);
     m_titleLabel->setObjectName(QStringLiteral("channelTitle"));
     m_titleLabel->setWordWrap(true);
     KTextStyle style;

@@ -29,6 +29,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace switch_channels_detail {
 const PageRegistry::Add page(QStringLiteral("/SwitchChannels"), [](const RouteCtx &) { return new SwitchChannels(); });
@@ -354,7 +355,7 @@ QCoro::Task<> SwitchChannels::enterSchool(ChannelsModel school) {
 
 QCoro::Task<> SwitchChannels::unfollow(ChannelsModel school) {
     QPointer<SwitchChannels> alive(this);
-    auto *message = new QLabel(QStringLiteral("Are you sure you want to unfollow ") + school.SchoolName + QStringLiteral("?"));
+    auto *message = KitText::plainLabel(QStringLiteral("Are you sure you want to unfollow ") + school.SchoolName + QStringLiteral("?"));
     message->setObjectName(QStringLiteral("unfollowMessage"));
     message->setWordWrap(true);
     auto *row = new QWidget;

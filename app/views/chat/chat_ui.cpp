@@ -54,6 +54,7 @@ QToolButton *ChatUi::iconButton(char16_t icon, const QString &name, const QColor
 
 QLabel *ChatUi::label(const QString &text, int pixelSize, const QColor &color, int weight, QWidget *parent) {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     QFont f = l->font();
     f.setPixelSize(pixelSize);
     f.setWeight(kitFontWeight(weight));

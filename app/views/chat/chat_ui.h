@@ -31,6 +31,7 @@ void snack(Tone tone, const QString &title, const QString &message, bool top = f
 // An icon button named for assistive technology, with a tool tip.
 QToolButton *iconButton(char16_t icon, const QString &name, const QColor &color, std::function<void()> onPress,
                         QWidget *parent = nullptr, int size = 24);
+// A plain-text label: names and messages from records are shown as written, never read as markup.
 QLabel *label(const QString &text, int pixelSize, const QColor &color, int weight = 400, QWidget *parent = nullptr);
 // A centred spinner in the app's blue, read as "Loading".
 QWidget *spinner(QWidget *parent = nullptr);

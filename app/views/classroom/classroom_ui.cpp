@@ -29,6 +29,7 @@ private:
 
 QLabel *ClassroomUi::label(const QString &text, int pt, const QColor &color, int weight) {
     auto *l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
     QFont f = l->font();
     f.setPointSize(pt);
     f.setWeight(QFont::Weight(weight));

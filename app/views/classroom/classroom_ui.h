@@ -14,6 +14,7 @@ class QWidget;
 namespace ClassroomUi {
 inline const QColor kBrand = QColor::fromRgb(0x32, 0x79, 0xB6);
 
+// A plain-text label: names and messages from records are shown as written, never read as markup.
 QLabel *label(const QString &text, int pt = 13, const QColor &color = QColor(0x21, 0x21, 0x21), int weight = 400);
 // A filled button (white text) with its accessible name and object name.
 QPushButton *button(const QString &text, const QString &objectName, const QColor &fill = kBrand,

@@ -20,6 +20,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace daily_activities_view_detail {
 const PageRegistry::Add view(QStringLiteral("dailyActivities_VIEW"),
@@ -160,10 +161,11 @@ void DailyActivitiesView::renderList() {
         entry->setStyleSheet(QStringLiteral("#activityEntry { background: #FAFAFA; border-radius: 8px; border: 1px solid #EEEEEE; }"));
         auto *el = new QVBoxLayout(entry);
         auto *title = new QLabel(a.description, entry);
+        title->setTextFormat(Qt::PlainText);
         title->setStyleSheet(QStringLiteral("font-weight: 500; font-size: 15px;"));
         title->setWordWrap(true);
         el->addWidget(title);
-        el->addWidget(new QLabel(QStringLiteral("Teacher: ") + a.teacherName + QLatin1Char(' ') + a.teacherSurname, entry));
+        el->addWidget(KitText::plainLabel(QStringLiteral("Teacher: ") + a.teacherName + QLatin1Char(' ') + a.teacherSurname, entry));
         QStringList grey;
         grey << QStringLiteral("Start: ") + (a.startTime ? Formatters::formatDateTime(*a.startTime) : QString());
         if (a.endTime)

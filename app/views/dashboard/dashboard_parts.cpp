@@ -10,6 +10,7 @@
 
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace dashboard_parts_detail {
 double within(double f) { return std::isfinite(f) ? std::clamp(f, 0.0, 1.0) : 0.0; }
@@ -35,7 +36,7 @@ QLabel *passive(QLabel *label) {
 }
 
 QLabel *text(const QString &t, QWidget *parent, const QString &css, const QString &objectName) {
-    auto *l = new QLabel(t, parent);
+    auto *l = KitText::plainLabel(t, parent);
     if (!css.isEmpty())
         l->setStyleSheet(css);
     if (!objectName.isEmpty())
@@ -49,7 +50,7 @@ QWidget *heading(char16_t glyph, const QString &title, const QColor &iconColor, 
     auto *row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(MaterialIcons::label(glyph, pixelSize + 5, iconColor, w));
-    auto *t = new QLabel(title, w);
+    auto *t = KitText::plainLabel(title, w);
     t->setObjectName(QStringLiteral("cardTitle"));
     t->setStyleSheet(QStringLiteral("font-weight: 700; font-size: %1px; color: #212121;").arg(pixelSize));
     row->addWidget(t, 1);
@@ -57,7 +58,7 @@ QWidget *heading(char16_t glyph, const QString &title, const QColor &iconColor, 
 }
 
 QLabel *bigNumber(const QString &t, const QColor &color, QWidget *parent, const QString &objectName) {
-    auto *l = new QLabel(t, parent);
+    auto *l = KitText::plainLabel(t, parent);
     l->setObjectName(objectName);
     l->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 700; color: %1;").arg(color.name()));
     return l;
@@ -122,7 +123,7 @@ QWidget *statLine(QWidget *parent, const QString &label, const QString &value, c
 }
 
 QLabel *badge(const QString &t, const QColor &background, const QColor &foreground, QWidget *parent, const QString &objectName) {
-    auto *l = new QLabel(t, parent);
+    auto *l = KitText::plainLabel(t, parent);
     l->setObjectName(objectName);
     l->setAlignment(Qt::AlignCenter);
     l->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 2px 8px; font-weight: 600;")
@@ -131,7 +132,7 @@ QLabel *badge(const QString &t, const QColor &background, const QColor &foregrou
 }
 
 QLabel *avatar(const QString &t, const QColor &foreground, const QColor &background, QWidget *parent, int size) {
-    auto *l = new QLabel(t, parent);
+    auto *l = KitText::plainLabel(t, parent);
     l->setObjectName(QStringLiteral("avatar"));
     l->setAlignment(Qt::AlignCenter);
     l->setFixedSize(size, size);

@@ -9,10 +9,11 @@
 
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace dashboard_section_detail {
 QLabel *centred(const QString &text, QWidget *parent) {
-    auto *l = new QLabel(text, parent);
+    auto *l = KitText::plainLabel(text, parent);
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
     l->setStyleSheet(QStringLiteral("color: #757575;"));

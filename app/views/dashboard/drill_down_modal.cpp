@@ -21,6 +21,7 @@
 #include "ui/navigator.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace drill_down_modal_detail {
 QString plural(qsizetype n) { return n == 1 ? QStringLiteral("record") : QStringLiteral("records"); }
@@ -93,14 +94,14 @@ DrillDownModal::DrillDownModal(QString title, QString subtitle, QList<Json> data
     auto *headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(20, 14, 12, 14);
     auto *titles = new QVBoxLayout;
-    auto *titleLabel = new QLabel(title, head);
+    auto *titleLabel = KitText::plainLabel(title, head);
     titleLabel->setObjectName(QStringLiteral("drillDownTitle"));
     QFont tf = titleLabel->font();
     tf.setBold(true);
     tf.setPixelSize(20);
     titleLabel->setFont(tf);
     titles->addWidget(titleLabel);
-    auto *subtitleLabel = new QLabel(subtitle, head);
+    auto *subtitleLabel = KitText::plainLabel(subtitle, head);
     subtitleLabel->setObjectName(QStringLiteral("drillDownSubtitle"));
     titles->addWidget(subtitleLabel);
     headRow->addLayout(titles, 1);

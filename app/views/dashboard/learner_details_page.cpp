@@ -27,6 +27,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace learner_details_page_detail {
 using LearnerDetails::part;
@@ -44,7 +45,7 @@ using LearnerDetails::isOpenableBookingUrl;
 QString whole(double v) { return QString::number(qint64(std::trunc(v))); }
 
 QLabel *makeLabel(const QString &t, QWidget *parent, const QString &style = {}) {
-    auto *l = new QLabel(t, parent);
+    auto *l = KitText::plainLabel(t, parent);
     l->setWordWrap(true);
     if (!style.isEmpty())
         l->setStyleSheet(style);
@@ -228,7 +229,7 @@ LearnerDetailsPage::LearnerDetailsPage(QString learnerId, QString year, std::opt
     auto *ev = new QVBoxLayout(errorBox);
     ev->addStretch();
     ev->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 56, QColor(0xF44336), errorBox), 0, Qt::AlignHCenter);
-    m_error = new QLabel(errorBox);
+    m_error = KitText::plainLabel(QString(), errorBox);
     m_error->setObjectName(QStringLiteral("learnerDetailsError"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
@@ -256,10 +257,10 @@ LearnerDetailsPage::LearnerDetailsPage(QString learnerId, QString year, std::opt
     connect(back, &QToolButton::clicked, this, [] { Navigator::instance().back(); });
     barRow->addWidget(back);
     auto *titles = new QVBoxLayout;
-    m_title = new QLabel(bar);
+    m_title = KitText::plainLabel(QString(), bar);
     m_title->setObjectName(QStringLiteral("learnerTitle"));
     m_title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
-    m_subtitle = new QLabel(bar);
+    m_subtitle = KitText::plainLabel(QString(), bar);
     m_subtitle->setObjectName(QStringLiteral("learnerSubtitle"));
     m_subtitle->setStyleSheet(QStringLiteral("font-size: 12px;"));
     titles->addWidget(m_title);

@@ -12,6 +12,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace learner_list_dialog_detail {
 QToolButton *iconButton(const char *icon, const QString &tip, const QColor &color, QWidget *parent, const QString &name) {
@@ -39,7 +40,7 @@ LearnerListDialog::LearnerListDialog(const QString &title, const Json &learners,
     auto *column = new QVBoxLayout(this);
     auto *head = new QHBoxLayout;
     head->addWidget(MaterialIcons::label(DashboardParts::icon("people"), 24, color, this));
-    m_title = new QLabel(title + QStringLiteral(" Learners (") + QString::number(qint64(list.size())) + QLatin1Char(')'), this);
+    m_title = KitText::plainLabel(title + QStringLiteral(" Learners (") + QString::number(qint64(list.size())) + QLatin1Char(')'), this);
     m_title->setObjectName(QStringLiteral("learnerListTitle"));
     m_title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 17px;"));
     head->addWidget(m_title, 1);

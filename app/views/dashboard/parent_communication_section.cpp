@@ -6,6 +6,7 @@
 #include "models/dashboard/section_values.h"
 #include "views/dashboard/dashboard_parts.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 ParentCommunicationSection::ParentCommunicationSection(QWidget *parent) : QWidget(parent), m_column(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("parentCommunication"));
@@ -112,11 +113,11 @@ QWidget *ParentCommunicationSection::categories() {
         row->setObjectName(QStringLiteral("category"));
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 2, 0, 2);
-        auto *name = new QLabel(row);
+        auto *name = KitText::plainLabel(QString(), row);
         name->setObjectName(QStringLiteral("categoryName"));
         const QString nameText = SectionValues::textAt(item, "name", QStringLiteral("Unknown"));
         name->setText(nameText);
-        name->setToolTip(nameText);
+        KitText::setPlainToolTip(name, nameText);
         name->setMinimumWidth(40);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         h->addWidget(name, 1);

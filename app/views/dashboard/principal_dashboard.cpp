@@ -42,6 +42,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace principal_dashboard_detail {
 const PageRegistry::Add page(QStringLiteral("/principal-dashboard"), [](const RouteCtx &) { return new PrincipalDashboard(); });
@@ -229,7 +230,7 @@ QWidget *PrincipalDashboard::buildHeader() {
     f.setPixelSize(20);
     title->setFont(f);
     texts->addWidget(title);
-    m_headerLine = new QLabel(c);
+    m_headerLine = KitText::plainLabel(QString(), c);
     m_headerLine->setObjectName(QStringLiteral("dashboardHeaderLine"));
     m_headerLine->setStyleSheet(QStringLiteral("color: #616161;"));
     m_headerLine->setWordWrap(true);

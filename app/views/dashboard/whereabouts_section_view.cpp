@@ -194,7 +194,8 @@ QList<Json> WhereaboutsSectionView::timelineEvents(const QList<WhereaboutsStatus
         QDateTime time;
     };
     QList<Event> events;
-    const auto iso = [](const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); };
+    // With its zone ("Z" or the offset) when it has one, so that the timeline reads the same moment.
+    const auto iso = [](const QDateTime &t) { return t.toString(Qt::ISODateWithMs); };
     for (const WhereaboutsStatus &l : learners) {
         if (l.arrivalTime)
             events << Event{Json{{"type", l.isLateArrival ? "late_arrival" : "arrival"}, {"time", iso(*l.arrivalTime)}, {"learner_name", l.name}},

@@ -23,12 +23,13 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace fees_invoice_templates_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_invoice_templates"), [](const RouteCtx &) { return new FeesInvoiceTemplatesPage(); });
 
 QLabel *chip(const QString &text, const QColor &background, const QColor &foreground) {
-    auto *l = new QLabel(text);
+    auto *l = KitText::plainLabel(text);
     l->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 8px; font-size: 12px; font-weight: 600;")
                          .arg(background.name(), foreground.name()));
     return l;

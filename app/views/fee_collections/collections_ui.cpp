@@ -9,12 +9,13 @@
 #include <QVBoxLayout>
 
 #include "views/accounting/accounting_ui.h"
+#include "widgets/text/kit_text.h"
 
 namespace CollectionsUi {
 QColor color(quint32 argb) { return QColor::fromRgba(argb); }
 
 QLabel *badge(const QString &text, quint32 argb, bool tinted, int radius) {
-    auto *l = new QLabel(text);
+    auto *l = KitText::plainLabel(text);
     const QColor c = color(argb);
     const QString fill = tinted ? QStringLiteral("rgba(%1,%2,%3,51)").arg(c.red()).arg(c.green()).arg(c.blue()) : c.name();
     const QString ink = tinted ? c.name() : QStringLiteral("white");

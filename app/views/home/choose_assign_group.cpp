@@ -14,12 +14,13 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/text/kit_text.h"
 
 namespace choose_assign_group_detail {
 const PageRegistry::Add page(QStringLiteral("/chooseAssignGroup"), [](const RouteCtx &) { return new ChooseAssignGroup(); });
 
 QLabel *label(const QString &text, QWidget *parent) {
-    auto *l = new QLabel(text, parent);
+    auto *l = KitText::plainLabel(text, parent);
     l->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 16px;"));
     return l;
 }

@@ -32,6 +32,7 @@
 #include "widgets/input/custom_input_bar.h"
 #include "widgets/kit_env.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace menu_options_detail {
 const PageRegistry::Add allPage(QStringLiteral("/MenuOptionsIcons"), [](const RouteCtx &) {
@@ -46,7 +47,7 @@ QString tr3(const char *en, const char *af, const char *zu) {
 }
 
 QLabel *centred(const QString &text) {
-    auto *l = new QLabel(text);
+    auto *l = KitText::plainLabel(text);
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignCenter);
     return l;

@@ -9,6 +9,7 @@
 #include "controllers/home/recent_actions_controller.h"
 #include "core/di.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace recent_actions_widget_detail {
 struct ItemLook {
@@ -109,7 +110,7 @@ void RecentActionsWidget::rebuild() {
         square->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px;")
                                   .arg(QColor::fromRgba(look.background).name(), QColor::fromRgba(look.iconColor).name()));
         cl->addWidget(square, 0, Qt::AlignHCenter);
-        auto *label = new QLabel(chip);
+        auto *label = KitText::plainLabel(QString(), chip);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         label->setFixedWidth(80);

@@ -9,6 +9,7 @@
 namespace splash_picture_detail {
 QLabel *whiteText(const QString &text, int px, int alphaPercent, QFont::Weight weight, QWidget *parent) {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText); // this library links Qt Widgets only, not the kit
     QFont f = l->font();
     f.setPixelSize(px);
     f.setWeight(weight);

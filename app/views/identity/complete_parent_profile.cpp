@@ -22,6 +22,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/text/kit_text.h"
 
 namespace complete_parent_profile_detail {
 // The screen layer opens the parent pages the controller asks for.
@@ -179,7 +180,7 @@ void CompleteParentProfile::rebuild() {
         heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
         m_body->addWidget(heading);
         for (const auto &[id, name] : rowLearners()) {
-            auto *label = new QLabel(name);
+            auto *label = KitText::plainLabel(name);
             label->setStyleSheet(QStringLiteral("font-weight: 600;"));
             m_body->addWidget(label);
             QString current;

@@ -34,6 +34,7 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/toasts/form_checks.h"
 
 namespace edit_user_detail {
@@ -52,7 +53,7 @@ KTextField *field(const QString &label, KTextController *c, const QString &name,
     return f;
 }
 QLabel *photoCard(const QString &name) {
-    auto *l = new QLabel(QStringLiteral("Tap to change the photo"));
+    auto *l = KitText::plainLabel(QStringLiteral("Tap to change the photo"));
     l->setObjectName(name);
     l->setAlignment(Qt::AlignCenter);
     l->setMaximumWidth(300);

@@ -29,6 +29,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_env.h"
 #include "widgets/qr/k_qr_code.h"
+#include "widgets/text/kit_text.h"
 
 namespace my_profile_detail {
 QWidget *build(const RouteCtx &c) {
@@ -84,7 +85,7 @@ QWidget *qrWithCode(const QString &code) {
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("qrWithCode"));
     auto *l = new QVBoxLayout(w);
-    auto *header = new QLabel(code);
+    auto *header = KitText::plainLabel(code);
     header->setObjectName(QStringLiteral("qrCodeText"));
     header->setAlignment(Qt::AlignCenter);
     header->setWordWrap(true);
@@ -180,7 +181,7 @@ QWidget *MyProfile::accountTab() {
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("accountTab"));
     auto *l = new QVBoxLayout(w);
-    m_msLabel = new QLabel;
+    m_msLabel = KitText::plainLabel(QString());
     m_msLabel->setObjectName(QStringLiteral("microsoftEmail"));
     m_msButton = button(QStringLiteral("Link Account"), 0xFF3279B6, QStringLiteral("microsoftLink"),
                         [this] { fireAndForget(linkMicrosoft(), "linkMicrosoftAccount"); });

@@ -16,6 +16,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/text/kit_text.h"
 
 namespace parent_to_learner_sheet_detail {
 KInputFilter thirteenDigits() {
@@ -115,7 +116,7 @@ ParentToLearnerSheet::ParentToLearnerSheet(KTextController *firstLearner, bool d
     l->addWidget(help);
     if (auto *c = Di::tryFind<ChannelController>()) {
         const auto &s = c->selectedChannel.get();
-        auto *school = new QLabel(s.SchoolName);
+        auto *school = KitText::plainLabel(s.SchoolName);
         school->setObjectName(QStringLiteral("linkSchoolContact"));
         l->addWidget(school);
     }

@@ -8,6 +8,7 @@
 #include "views/identity/identity_snacks.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/text/kit_text.h"
 
 namespace permission_prompts_detail {
 KButton *button(const QString &text, quint32 argb, const QString &name, int result) {
@@ -20,7 +21,7 @@ KButton *button(const QString &text, quint32 argb, const QString &name, int resu
     return b;
 }
 QLabel *text(const QString &t, const QString &style = {}) {
-    auto *l = new QLabel(t);
+    auto *l = KitText::plainLabel(t);
     l->setWordWrap(true);
     if (!style.isEmpty())
         l->setStyleSheet(style);

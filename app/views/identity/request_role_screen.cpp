@@ -26,6 +26,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace request_role_screen_detail {
 const PageRegistry::Add requestPage(QStringLiteral("/requestRole"), [](const RouteCtx &) { return new RequestRolePage(); });
@@ -44,7 +45,7 @@ KButton *button(const QString &text, quint32 argb, const QString &name, std::fun
     return b;
 }
 QLabel *text(const QString &t, const QString &style = {}) {
-    auto *l = new QLabel(t);
+    auto *l = KitText::plainLabel(t);
     l->setWordWrap(true);
     if (!style.isEmpty())
         l->setStyleSheet(style);

@@ -10,6 +10,7 @@
 #include "core/di.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/static/content_not_found.h"
+#include "widgets/text/kit_text.h"
 
 namespace role_list_detail {
 void clear(QVBoxLayout *l) {
@@ -74,11 +75,11 @@ void RoleList::rebuild() {
         card->setStyleSheet(QStringLiteral("#roleRequestCard { background: white; border-radius: 12px; }"));
         card->setMinimumHeight(160);
         auto *cl = new QVBoxLayout(card);
-        auto *title = new QLabel(r.RolDesc.isEmpty() ? QStringLiteral("Role") : r.RolDesc);
+        auto *title = KitText::plainLabel(r.RolDesc.isEmpty() ? QStringLiteral("Role") : r.RolDesc);
         title->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 16px;"));
         cl->addWidget(title);
-        cl->addWidget(new QLabel(QStringList{r.Name, r.Surname}.join(QLatin1Char(' ')).trimmed()));
-        cl->addWidget(new QLabel(r.Email));
+        cl->addWidget(KitText::plainLabel(QStringList{r.Name, r.Surname}.join(QLatin1Char(' ')).trimmed()));
+        cl->addWidget(KitText::plainLabel(r.Email));
         auto *row = new QHBoxLayout;
         const QString uPerm = r.uPermissionID;
         const QString role = r.RoleID;

@@ -17,6 +17,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/qr/k_qr_code.h"
+#include "widgets/text/kit_text.h"
 
 namespace teacher_invitation_qr_dialog_detail {
 void clear(QVBoxLayout *l) {
@@ -131,7 +132,7 @@ void TeacherInvitationQRDialog::buildContent() {
         return;
     }
     if (!m_message.isEmpty()) {
-        m_messageLabel = new QLabel(m_message);
+        m_messageLabel = KitText::plainLabel(m_message);
         m_messageLabel->setObjectName(QStringLiteral("invitationMessage"));
         m_messageLabel->setAlignment(Qt::AlignCenter);
         m_messageLabel->setWordWrap(true);

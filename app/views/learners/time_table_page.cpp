@@ -22,13 +22,14 @@
 #include "widgets/static/k_divider.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/kit_text.h"
 
 namespace time_table_page_detail {
 const PageRegistry::Add teacherPage(QStringLiteral("/teacherTimeTablePage"),
                                     [](const RouteCtx &) { return TeacherTimeTablePage::forSignedInTeacher(); });
 
 QLabel *text(const QString &s, const KTextStyle &style, Qt::Alignment align = Qt::AlignCenter) {
-    auto *l = new QLabel(s);
+    auto *l = KitText::plainLabel(s);
     style.applyTo(l);
     l->setAlignment(align);
     return l;

@@ -25,12 +25,13 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace mark_setup_page_detail {
 const PageRegistry::Add route(QStringLiteral("/MarkSetupPage"), [](const RouteCtx &c) { return new MarkSetupPage(c.arguments); });
 
 QLabel *text(const QString &s, const QString &style, const char *name = nullptr) {
-    auto *l = new QLabel(s);
+    auto *l = KitText::plainLabel(s);
     l->setWordWrap(true);
     l->setStyleSheet(style);
     if (name)

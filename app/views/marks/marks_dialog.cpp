@@ -11,6 +11,7 @@
 #include "core/async.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace marks_dialog_detail {
 // What outlives the dialog's content: the texts it closed with and the write still running.
@@ -40,13 +41,13 @@ MarksDialog::MarksDialog(const QString &title, const QString &subtitle, QList<Ma
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(24, 20, 24, 16);
     col->setSpacing(10);
-    auto *t = new QLabel(title);
+    auto *t = KitText::plainLabel(title);
     t->setObjectName(QStringLiteral("marksDialogTitle"));
     t->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600; color: #212121;"));
     t->setWordWrap(true);
     col->addWidget(t);
     if (!subtitle.isEmpty()) {
-        auto *s = new QLabel(subtitle);
+        auto *s = KitText::plainLabel(subtitle);
         s->setObjectName(QStringLiteral("marksDialogText"));
         s->setWordWrap(true);
         s->setStyleSheet(QStringLiteral("font-size: 13px; color: #757575;"));
@@ -67,7 +68,7 @@ MarksDialog::MarksDialog(const QString &title, const QString &subtitle, QList<Ma
         col->addWidget(edit);
         m_edits << edit;
     }
-    m_error = new QLabel();
+    m_error = KitText::plainLabel(QString());
     m_error->setObjectName(QStringLiteral("marksDialogError"));
     m_error->setWordWrap(true);
     m_error->setStyleSheet(QStringLiteral("font-size: 12px; color: #C62828;"));

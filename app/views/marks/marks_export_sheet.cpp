@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace marks_export_sheet_detail {
 constexpr int kPreviewRows = 10;
@@ -39,7 +40,7 @@ MarksExportSheet::MarksExportSheet(MarksExportData data, QHash<QString, QString>
     grab->setFixedSize(40, 4);
     grab->setStyleSheet(QStringLiteral("background: #BDBDBD; border-radius: 2px;"));
     col->addWidget(grab, 0, Qt::AlignHCenter);
-    auto *title = new QLabel(QStringLiteral("Export Marks - ") + m_data.subjectName);
+    auto *title = KitText::plainLabel(QStringLiteral("Export Marks - ") + m_data.subjectName);
     title->setObjectName(QStringLiteral("marksExportTitle"));
     title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
     title->setWordWrap(true);

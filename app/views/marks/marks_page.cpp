@@ -27,12 +27,13 @@
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace marks_page_detail {
 const PageRegistry::Add route(QStringLiteral("/MarksPage"), [](const RouteCtx &) { return new MarksPage(); });
 
 QLabel *text(const QString &s, const QString &style) {
-    auto *l = new QLabel(s);
+    auto *l = KitText::plainLabel(s);
     l->setStyleSheet(style);
     return l;
 }

@@ -39,13 +39,14 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace marks_v2_page_detail {
 constexpr char16_t kAdd = 0xe145, kAddTask = 0xf23a, kDownload = 0xf090, kHistory = 0xe889, kCheck = 0xe86c,
                    kUnfold = 0xe5d7, kEdit = 0xe3c9;
 
 QLabel *label(const QString &text, const QString &style, const char *name = nullptr) {
-    auto *l = new QLabel(text);
+    auto *l = KitText::plainLabel(text);
     l->setStyleSheet(style);
     if (name)
         l->setObjectName(QString::fromLatin1(name));
@@ -494,10 +495,10 @@ QWidget *MarksV2Page::breadcrumb() {
     }
     if (hasActivity) {
         row->addWidget(MaterialIcons::label(MaterialIcons::chevronRight, 18, QColor(0x9E, 0x9E, 0x9E)));
-        QString text = *m_state.selectedSubTask->activity;
+        QString text = m_state.selectedSubTask->activity->toHtmlEscaped();
         if (m_state.selectedSubTask->rawMark)
             text += QStringLiteral(" <small>/") + m_state.selectedSubTask->rawMark->toHtmlEscaped() + QStringLiteral("</small>");
-        auto *chip = label(text.startsWith(QLatin1Char('<')) ? text : text,
+        auto *chip = label(text,
                            QStringLiteral("background: #90CAF9; color: white; border: 1px solid #1E88E5; border-radius: 12px; padding: 3px 10px;"),
                            "marksBreadcrumbActivity");
         chip->setTextFormat(Qt::RichText);

@@ -14,11 +14,12 @@
 #include "views/marks/marks_dialog.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/utils/checked_label_room.h"
 
 namespace task_management_page_detail {
 QLabel *text(const QString &s, const QString &style, const char *name = nullptr) {
-    auto *l = new QLabel(s);
+    auto *l = KitText::plainLabel(s);
     l->setWordWrap(true);
     l->setStyleSheet(style);
     if (name)

@@ -12,6 +12,7 @@
 #include "routes/page_registry.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace face_screens_detail {
 const PageRegistry::Add testPage(QStringLiteral("/debug/face-test"), [](const RouteCtx &) { return new FaceRecognitionTestScreen(); });
@@ -39,10 +40,10 @@ QLabel *panel(const QString &caption, const QColor &colour, QWidget *parent, QVB
     p.setColor(QPalette::Window, colour);
     box->setPalette(p);
     auto *l = new QVBoxLayout(box);
-    auto *c = new QLabel(caption, box);
+    auto *c = KitText::plainLabel(caption, box);
     c->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 11px;"));
     l->addWidget(c);
-    auto *text = new QLabel(box);
+    auto *text = KitText::plainLabel(QString(), box);
     text->setWordWrap(true);
     text->setStyleSheet(QStringLiteral("color: white;"));
     l->addWidget(text);

@@ -10,10 +10,11 @@
 #include "ui/navigator.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace text_input_screen_detail {
 QLabel *heading(const QString &text) {
-    auto *l = new QLabel(text);
+    auto *l = KitText::plainLabel(text);
     QFont f = l->font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.2);
@@ -55,7 +56,7 @@ TextInputScreen::TextInputScreen(FormFieldValues fieldValues, QStringList requir
             if (requiredFields.contains(name) != required)
                 continue;
             const QString label = required ? name + QStringLiteral(" *") : name;
-            auto *caption = new QLabel(label);
+            auto *caption = KitText::plainLabel(label);
             caption->setBuddy(edit);
             edit->setAccessibleName(label);
             edit->setPlaceholderText(label);

@@ -10,6 +10,7 @@
 #include "utils/media/video_links.h"
 #include "utils/platform_utils.h"
 #include "widgets/safe_image.h"
+#include "widgets/text/kit_text.h"
 
 YouTubeEmbedWidget::YouTubeEmbedWidget(MediaAttachment attachment, int height, QWidget *parent)
     : QWidget(parent), m_attachment(std::move(attachment)), m_height(height) {
@@ -98,9 +99,9 @@ void YouTubeEmbedWidget::rebuild() {
     badges->addStretch();
     badges->addWidget(new QLabel(QStringLiteral("YouTube"), box));
     bl->addLayout(badges);
-    auto *title = new QLabel(m_attachment.title && !m_attachment.title->isEmpty() ? *m_attachment.title
-                                                                                  : QStringLiteral("Educational YouTube Video"),
-                             box);
+    auto *title = KitText::plainLabel(m_attachment.title && !m_attachment.title->isEmpty() ? *m_attachment.title
+                                                                                          : QStringLiteral("Educational YouTube Video"),
+                                      box);
     title->setObjectName(QStringLiteral("videoTitle"));
     title->setWordWrap(true);
     title->setStyleSheet(QStringLiteral("font-weight: bold;"));

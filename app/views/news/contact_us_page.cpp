@@ -13,6 +13,7 @@
 #include "ui/after_frame.h"
 #include "widgets/builders/k_network_fade_image.h"
 #include "widgets/kit_env.h"
+#include "widgets/text/kit_text.h"
 
 namespace contact_us_page_detail {
 QWidget *detail(const QString &label, const QString &value, QWidget *parent) {
@@ -24,6 +25,7 @@ QWidget *detail(const QString &label, const QString &value, QWidget *parent) {
     l->addWidget(title);
     auto *shown = new QLabel(ContactUsPage::shownValue(value), w);
     shown->setObjectName(QStringLiteral("contactValue"));
+    shown->setTextFormat(Qt::PlainText);
     shown->setWordWrap(true);
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse); // nothing here opens anything
     l->addWidget(shown);
@@ -96,6 +98,7 @@ void ContactUsPage::rebuild() {
     tl->addWidget(logo);
     auto *name = new QLabel(top);
     name->setObjectName(QStringLiteral("contactSchoolName"));
+    name->setTextFormat(Qt::PlainText);
     name->setWordWrap(true);
     name->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px;"));
     // At most two lines, ended with an ellipsis.
@@ -105,7 +108,7 @@ void ContactUsPage::rebuild() {
     if (fm.horizontalAdvance(full) > 2 * 420)
         shown = fm.elidedText(full, Qt::ElideRight, 2 * 420);
     name->setText(shown);
-    name->setToolTip(full);
+    KitText::setPlainToolTip(name, full);
     name->setMaximumHeight(fm.lineSpacing() * 2 + 8);
     tl->addWidget(name, 1);
     m_cardLayout->addWidget(top);

@@ -41,6 +41,7 @@ QWidget *chip(const QString &name, QWidget *parent) {
 QLabel *title(const NewsModel &a, QWidget *parent) {
     auto *t = new QLabel(NewsCard::shownTitle(a), parent);
     t->setObjectName(QStringLiteral("newsTitle"));
+    t->setTextFormat(Qt::PlainText);
     t->setWordWrap(true);
     QFont f = t->font();
     f.setBold(true);

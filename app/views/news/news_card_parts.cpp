@@ -10,6 +10,7 @@ constexpr int kGlyphGap = 4;
 
 NewsGlyphLabel::NewsGlyphLabel(char16_t glyph, int glyphSize, const QColor &glyphColor, const QString &text, QWidget *parent)
     : QLabel(text, parent), m_glyph(glyph), m_glyphSize(glyphSize), m_glyphColor(glyphColor) {
+    setTextFormat(Qt::PlainText);
     updateMargins();
 }
 

@@ -8,7 +8,7 @@
 #include <QMargins>
 #include <QPushButton>
 
-// A label with an optional glyph of the icon face before its text and an optional rounded
+// A plain-text label with an optional glyph of the icon face before its text and an optional rounded
 // background behind both.
 class NewsGlyphLabel : public QLabel {
 public:

@@ -97,6 +97,7 @@ QWidget *NewsMediaBlock::tile(const QString &entry) {
         panel->setFixedSize(36, 36);
         l->addWidget(panel, 1);
         auto *name = new QLabel(entry, b);
+        name->setTextFormat(Qt::PlainText);
         name->setAlignment(Qt::AlignCenter);
         name->setWordWrap(true);
         name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);

@@ -18,6 +18,7 @@
 #include "views/media/voice_recording_widget.h"
 #include "views/media/you_tube_input_widget.h"
 #include "views/notes/note_ui.h"
+#include "widgets/text/kit_text.h"
 
 namespace attachment_slots_panel_detail {
 QStringList pictureKinds() {
@@ -165,7 +166,7 @@ void AttachmentSlotsPanel::refresh() {
             tile->setText(NoteRules::cutName(img.name, 10, 10));
         }
         tile->setAccessibleName(filled ? QStringLiteral("Image %1: %2").arg(i + 1).arg(img.name) : QStringLiteral("Add image %1").arg(i + 1));
-        tile->setToolTip(img.error.isEmpty() ? img.name : img.error);
+        KitText::setPlainToolTip(tile, img.error.isEmpty() ? img.name : img.error);
         tile->setStyleSheet(img.error.isEmpty() ? QString() : QStringLiteral("QToolButton { border: 2px solid #E53935; }"));
         m_imageRemove[i]->setVisible(filled || !img.error.isEmpty());
         if (!img.error.isEmpty())
@@ -175,7 +176,7 @@ void AttachmentSlotsPanel::refresh() {
         QToolButton *ptile = m_pdfTiles[i];
         ptile->setText(pdf.filled() ? QStringLiteral("PDF\n") + NoteRules::cutName(pdf.name, m_o.pdfNameMax, m_o.pdfNameMax) : QStringLiteral("+"));
         ptile->setAccessibleName(pdf.filled() ? QStringLiteral("PDF %1: %2").arg(i + 1).arg(pdf.name) : QStringLiteral("Add PDF %1").arg(i + 1));
-        ptile->setToolTip(pdf.error.isEmpty() ? pdf.name : pdf.error);
+        KitText::setPlainToolTip(ptile, pdf.error.isEmpty() ? pdf.name : pdf.error);
         ptile->setStyleSheet(pdf.error.isEmpty() ? QString() : QStringLiteral("QToolButton { border: 2px solid #E53935; }"));
         m_pdfRemove[i]->setVisible(pdf.filled() || !pdf.error.isEmpty());
         if (!pdf.error.isEmpty())

@@ -193,7 +193,8 @@ QWidget *ClassNotesPage::card(const LearnerNotesModel &note) {
     }
     head->addStretch();
     auto *right = new QVBoxLayout;
-    right->addWidget(NoteUi::label(QStringLiteral("Due ") + Formatters::formatDateV2(note.dueDate), 12, NoteUi::kGrey));
+    if (note.dueDateRead) // a date that did not read is no due date
+        right->addWidget(NoteUi::label(QStringLiteral("Due ") + Formatters::formatDateV2(note.dueDate), 12, NoteUi::kGrey));
     if (!note.TFullName.isEmpty())
         right->addWidget(NoteUi::label(QStringLiteral("By ") + note.TFullName, 12, NoteUi::kGrey));
     head->addLayout(right);

@@ -166,7 +166,8 @@ QWidget *LearnerNotesPage::card(const LearnerNotesModel &note) {
     }
     titleRow->addStretch();
     titles->addLayout(titleRow);
-    titles->addWidget(NoteUi::label(Formatters::formatDateV2(note.dueDate), 12, NoteUi::kGrey));
+    if (note.dueDateRead) // a date that did not read is no due date
+        titles->addWidget(NoteUi::label(Formatters::formatDateV2(note.dueDate), 12, NoteUi::kGrey));
     head->addLayout(titles, 1);
     if (m_canEdit) {
         QPushButton *edit = NoteUi::button(QStringLiteral("✎"), QStringLiteral("editNoteButton"), QStringLiteral("Edit Note"));

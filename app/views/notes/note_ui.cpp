@@ -12,6 +12,7 @@
 
 QLabel *NoteUi::label(const QString &text, int pt, const QColor &color, int weight) {
     auto *l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
     QFont f = l->font();
     f.setPointSize(pt);
     f.setWeight(QFont::Weight(weight));

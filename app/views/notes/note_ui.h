@@ -16,6 +16,7 @@ inline const QColor kBrand = QColor(0x32, 0x79, 0xB6);
 inline const QColor kGrey = QColor(0x75, 0x75, 0x75);
 inline const QColor kRed = QColor(0xE5, 0x39, 0x35);
 
+// A plain-text label: names and messages from records are shown as written, never read as markup.
 QLabel *label(const QString &text, int pt = 13, const QColor &color = QColor(0x21, 0x21, 0x21), int weight = 400);
 QLabel *sectionTitle(const QString &text);
 // A white rounded card; its column layout is returned through `column`.

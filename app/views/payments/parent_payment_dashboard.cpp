@@ -35,6 +35,7 @@
 #include "widgets/payments/payment_notices.h"
 #include "widgets/payments/payment_polling_dialog.h"
 #include "widgets/static/loading_indicator.h"
+#include "widgets/text/kit_text.h"
 
 namespace parent_payment_dashboard_detail {
 const PageRegistry::Add page(QStringLiteral("/ParentPaymentDashboard"), [](const RouteCtx &) { return new ParentPaymentDashboard(); });
@@ -466,7 +467,7 @@ QWidget *ParentPaymentDashboard::buildInvoiceCard(const PaymentInvoiceModel &inv
         QLabel *notes = PaymentUi::text(QString(), 13, kMuted);
         notes->setObjectName(QStringLiteral("invoiceNotes"));
         notes->setText(notes->fontMetrics().elidedText(QString(full).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideRight, 520));
-        notes->setToolTip(full);
+        KitText::setPlainToolTip(notes, full);
         col->addWidget(notes);
     }
     auto *buttons = new QHBoxLayout;

@@ -20,6 +20,7 @@
 
 QLabel *PaymentUi::text(const QString &s, int px, const QColor &color, int weight) {
     auto *l = new QLabel(s);
+    l->setTextFormat(Qt::PlainText);
     QFont f = l->font();
     f.setPixelSize(px);
     f.setWeight(QFont::Weight(weight));
@@ -32,6 +33,7 @@ QLabel *PaymentUi::text(const QString &s, int px, const QColor &color, int weigh
 
 QLabel *PaymentUi::badge(const QString &s, const QColor &background, const QString &objectName, const QColor &foreground) {
     auto *l = new QLabel(s);
+    l->setTextFormat(Qt::PlainText);
     if (!objectName.isEmpty())
         l->setObjectName(objectName);
     l->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 8px; font-weight: 700; font-size: 11px;")

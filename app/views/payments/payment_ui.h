@@ -16,6 +16,7 @@ class QWidget;
 class KButton;
 
 namespace PaymentUi {
+// A plain-text label: names and messages from records are shown as written, never read as markup.
 QLabel *text(const QString &s, int px, const QColor &color, int weight = 400);
 // White text on a rounded coloured box.
 QLabel *badge(const QString &s, const QColor &background, const QString &objectName = {}, const QColor &foreground = Qt::white);

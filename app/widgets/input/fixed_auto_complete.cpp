@@ -21,6 +21,7 @@
 namespace fixed_auto_complete_detail {
 QLabel *fieldLabel(const QString &label, bool required, QWidget *parent) {
     auto *l = new QLabel(label + (required ? " *" : ""), parent);
+    l->setTextFormat(Qt::PlainText);
     l->setStyleSheet("font-size: 16px; font-weight: 500;");
     l->setVisible(!label.isEmpty());
     return l;
@@ -36,6 +37,7 @@ QWidget *modalTrigger(QLabel *&text, const QColor &border, QWidget *parent) {
     row->setContentsMargins(14, 12, 14, 12);
     text = new QLabel(box);
     text->setObjectName("triggerText");
+    text->setTextFormat(Qt::PlainText); // the chosen value, as written
     row->addWidget(text, 1);
     auto *icon = new QLabel(QString(QChar(char16_t(0xe8b6))), box);
     icon->setFont(KitIcons::font(22));

@@ -32,6 +32,7 @@ constexpr char16_t kSync = 0xe627;
 
 QLabel *text(const QString &t, const QColor &c, int px, bool bold, QWidget *parent) {
     auto *l = new QLabel(t, parent);
+    l->setTextFormat(Qt::PlainText);
     QFont f = l->font();
     f.setPixelSize(px);
     f.setBold(bold);

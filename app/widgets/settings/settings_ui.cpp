@@ -12,6 +12,7 @@
 
 QLabel *SettingsUi::label(const QString &text, int px, const QColor &color, int weight, QWidget *parent) {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     QFont f = l->font();
     f.setPixelSize(px);
     f.setWeight(QFont::Weight(weight));

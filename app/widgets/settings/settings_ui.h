@@ -10,7 +10,7 @@ class QPushButton;
 class QWidget;
 
 namespace SettingsUi {
-// A label; `px` font size in pixels, `weight` a QFont weight.
+// A plain-text label; `px` font size in pixels, `weight` a QFont weight.
 QLabel *label(const QString &text, int px, const QColor &color, int weight = 400, QWidget *parent = nullptr);
 // A Material icon by its published name ("dark_mode").
 QLabel *icon(const char *name, int px, const QColor &color, QWidget *parent = nullptr);

@@ -39,6 +39,7 @@ QWidget *dialogBox(const char *name) {
 
 QLabel *para(const QString &text, QWidget *parent, bool bold = false, bool italic = false, const QString &color = {}) {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     QFont f = l->font();
     f.setBold(bold);

@@ -23,6 +23,7 @@ namespace absence_report_form_detail {
 const QColor kDarkRed = QColor::fromRgba(0xFFA51A10);
 QLabel *caption(const QString &text, QWidget *parent) {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(QStringLiteral("font-weight: bold; margin-top: 8px;"));
     return l;
 }

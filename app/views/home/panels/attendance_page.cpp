@@ -19,6 +19,7 @@
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/kit_env.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace attendance_page_detail {
 const PageRegistry::Add page(QStringLiteral("AttendancePage"), [](const RouteCtx &c) {
@@ -27,6 +28,7 @@ const PageRegistry::Add page(QStringLiteral("AttendancePage"), [](const RouteCtx
 
 QLabel *tag(const QString &text, const char *colour, QWidget *parent) {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 4px; padding: 1px 6px; font-size: 11px;")
                          .arg(QLatin1String(colour)));
     return l;
@@ -64,9 +66,10 @@ QWidget *card(const AttendanceRecord &r, QWidget *parent) {
     auto *texts = new QVBoxLayout;
     auto *title = new QLabel(cardTitle(r), head);
     title->setObjectName(QStringLiteral("attendanceCardTitle"));
+    title->setTextFormat(Qt::PlainText);
     title->setStyleSheet(QStringLiteral("font-weight: 600;"));
     texts->addWidget(title);
-    texts->addWidget(new QLabel(r.status, head));
+    texts->addWidget(KitText::plainLabel(r.status, head));
     auto *tags = new QHBoxLayout;
     tags->addWidget(r.sourceTable == QLatin1String("activities") ? tag(QStringLiteral("Activities"), "#EF6C00", head)
                                                                  : tag(QStringLiteral("Roll Call"), "#00897B", head));
@@ -77,7 +80,7 @@ QWidget *card(const AttendanceRecord &r, QWidget *parent) {
     tags->addStretch(1);
     texts->addLayout(tags);
     hl->addLayout(texts, 1);
-    auto *badge = new QLabel(r.status, head);
+    auto *badge = KitText::plainLabel(r.status, head);
     badge->setStyleSheet(QStringLiteral("color: white; font-weight: bold; border-radius: 10px; padding: 2px 10px; background: %1;")
                              .arg(present ? QStringLiteral("#43A047") : QStringLiteral("#E53935")));
     hl->addWidget(badge);
@@ -99,7 +102,7 @@ QWidget *card(const AttendanceRecord &r, QWidget *parent) {
         k->setFixedWidth(140);
         k->setStyleSheet(QStringLiteral("font-weight: bold; color: #616161;"));
         grid->addWidget(k, row, 0, Qt::AlignTop);
-        auto *v = new QLabel(value, details);
+        auto *v = KitText::plainLabel(value, details);
         v->setWordWrap(true);
         grid->addWidget(v, row, 1);
         ++row;
@@ -155,7 +158,7 @@ QCoro::Task<> AttendanceContent::load() {
     if (!result.ok) {
         m_state = State::Failed;
         m_message = QStringLiteral("Error loading attendance data: ") + result.error;
-        auto *l = new QLabel(m_message, this);
+        auto *l = KitText::plainLabel(m_message, this);
         l->setObjectName(QStringLiteral("attendanceMessage"));
         l->setWordWrap(true);
         l->setAlignment(Qt::AlignCenter);
@@ -194,6 +197,7 @@ void AttendanceContent::showRecords() {
                              : first.LearnerName + QLatin1Char(' ') + first.LearnerSurname;
     auto *heading = new QLabel(name, col);
     heading->setObjectName(QStringLiteral("attendanceName"));
+    heading->setTextFormat(Qt::PlainText);
     heading->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
     l->addWidget(heading);
 

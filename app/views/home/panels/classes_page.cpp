@@ -22,6 +22,7 @@
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace classes_page_detail {
 const PageRegistry::Add page(QStringLiteral("ClassesPage"),
@@ -146,10 +147,11 @@ QWidget *ClassesPage::classCard(const LearnerClassModel &c) {
     auto *names = new QVBoxLayout;
     auto *name = new QLabel(c.className, card);
     name->setObjectName(QStringLiteral("learnerClassName"));
+    name->setTextFormat(Qt::PlainText);
     name->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
     names->addWidget(name);
     if (!c.grade.isEmpty())
-        names->addWidget(new QLabel(QStringLiteral("Grade ") + c.grade, card));
+        names->addWidget(KitText::plainLabel(QStringLiteral("Grade ") + c.grade, card));
     top->addLayout(names, 1);
     l->addLayout(top);
     auto *teacherBox = new QFrame(card);
@@ -163,6 +165,7 @@ QWidget *ClassesPage::classCard(const LearnerClassModel &c) {
     tt->addWidget(tlabel);
     auto *tname = new QLabel(c.teacherName, teacherBox);
     tname->setObjectName(QStringLiteral("learnerClassTeacher"));
+    tname->setTextFormat(Qt::PlainText);
     tt->addWidget(tname);
     tl->addLayout(tt, 1);
     l->addWidget(teacherBox);

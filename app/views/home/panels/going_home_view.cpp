@@ -15,6 +15,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/qr/k_qr_code.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace going_home_view_detail {
 // A code drawn at 200 logical pixels scans from a phone held to the screen; the quiet zone is
@@ -188,7 +189,7 @@ GoingHomeView::GoingHomeView(qint64 learnerId, QWidget *parent) : QWidget(parent
                 rl->addWidget(line);
             }
             auto *row = new QHBoxLayout;
-            row->addWidget(new QLabel(children[i].name, rows), 1);
+            row->addWidget(KitText::plainLabel(children[i].name, rows), 1);
             KButtonOptions o;
             const GoingHomeLearner child = children[i];
             o.onTap = [child, parentId] { showGoingHomeQRCode(child, parentId); };

@@ -42,6 +42,7 @@
 #include "widgets/qr/k_qr_code.h"
 #include "widgets/safe_image.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace learner_info_detail {
 const PageRegistry::Add page(QStringLiteral("/LearnerInfo"), [](const RouteCtx &) { return new LearnerInfo(); });
@@ -533,7 +534,7 @@ QCoro::Task<> LearnerInfo::showMedicalAidInfo() {
                                                {QStringLiteral("Contact Number: "), summary->medicalAidContactNumber},
                                                {QStringLiteral("Schema: "), summary->medicalAidSchema}};
     for (const auto &[label, value] : lines) {
-        auto *line = new QLabel(label + value, box);
+        auto *line = KitText::plainLabel(label + value, box);
         line->setObjectName(QStringLiteral("medicalAidLine"));
         l->addWidget(line);
     }

@@ -36,6 +36,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/safe_image.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace parents_panel_detail {
 struct Option {
@@ -224,7 +225,7 @@ void ParentsPanel::rebuildChildren() {
                                    photo, placeholder, o, m_strip);
         card->setObjectName(QStringLiteral("childCard"));
         card->setAccessibleName(child.name);
-        card->setToolTip(child.name + QStringLiteral(" (press and hold for options)"));
+        KitText::setPlainToolTip(card, child.name + QStringLiteral(" (press and hold for options)"));
         m_stripLayout->addWidget(card);
         m_cards.append(card);
     }

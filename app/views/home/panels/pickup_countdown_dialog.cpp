@@ -14,6 +14,7 @@
 #include "views/home/panels/panel_dialog_box.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace pickup_countdown_dialog_detail {
 const QColor kBlue = QColor::fromRgba(0xff3279b6);
@@ -88,13 +89,14 @@ LearnerPickupCountdownDialog::LearnerPickupCountdownDialog(const QString &learne
         for (const QString &n : learnerNames) {
             auto *row = new QHBoxLayout;
             row->addWidget(MaterialIcons::label(MaterialIcons::person, 18, kBlue, names));
-            row->addWidget(new QLabel(n, names), 1);
+            row->addWidget(KitText::plainLabel(n, names), 1);
             nl->addLayout(row);
         }
         l->addWidget(names);
     } else {
         auto *name = new QLabel(learnerName, this);
         name->setObjectName(QStringLiteral("pickupLearner"));
+    name->setTextFormat(Qt::PlainText);
         name->setAlignment(Qt::AlignCenter);
         name->setStyleSheet(QStringLiteral("font-size: 18px;"));
         l->addWidget(name);

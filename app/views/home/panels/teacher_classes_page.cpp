@@ -24,6 +24,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_env.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace teacher_classes_page_detail {
 const PageRegistry::Add page(TeacherClassesPage::router(), [](const RouteCtx &) { return new TeacherClassesPage(); });
@@ -114,6 +115,7 @@ TeacherClassesPage::TeacherClassesPage(QWidget *parent) : QWidget(parent) {
     const QString fullName = teacher().fullName;
     auto *name = new QLabel(fullName.isEmpty() ? QStringLiteral("Teacher") : fullName, teacherCard);
     name->setObjectName(QStringLiteral("teacherName"));
+    name->setTextFormat(Qt::PlainText);
     name->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
     tc->addWidget(name);
     auto *hint = new QLabel(QStringLiteral("Select a class type and then choose your class to manage"), teacherCard);
@@ -275,7 +277,7 @@ QWidget *TeacherClassesPage::classCard(const ClassesModel &c) {
     square->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,40); border-radius: 8px;").arg(tint.red()).arg(tint.green()).arg(tint.blue()));
     l->addWidget(square);
     auto *texts = new QVBoxLayout;
-    auto *name = new QLabel(nameOf(c, QStringLiteral("Unknown Class")), card);
+    auto *name = KitText::plainLabel(nameOf(c, QStringLiteral("Unknown Class")), card);
     name->setObjectName(QStringLiteral("className"));
     name->setStyleSheet(QStringLiteral("font-weight: 600;"));
     texts->addWidget(name);
@@ -332,7 +334,7 @@ QCoro::Task<> TeacherClassesPage::showDeleteConfirmation(ClassesModel c) {
     frame->setObjectName(QStringLiteral("deleteFrame"));
     frame->setStyleSheet(QStringLiteral("#deleteFrame { background: #FFEBEE; border: 1px solid #EF9A9A; border-radius: 8px; }"));
     auto *fl = new QVBoxLayout(frame);
-    auto *n = new QLabel(nameOf(c, QStringLiteral("Unknown Class")), frame);
+    auto *n = KitText::plainLabel(nameOf(c, QStringLiteral("Unknown Class")), frame);
     n->setStyleSheet(QStringLiteral("font-weight: 600;"));
     fl->addWidget(n);
     auto *warn = new QLabel(QStringLiteral("All learners will be unlinked from this class."), frame);
@@ -384,7 +386,7 @@ QCoro::Task<> TeacherClassesPage::showMergeDialog(ClassesModel source) {
     QWidget *box = dialogBox(QStringLiteral("Merge Class"), QStringLiteral("merge_type"), 0xFF3279B6);
     auto *l = static_cast<QVBoxLayout *>(box->layout());
     const QString sourceName = source.displayName().isEmpty() ? source.vakPrefix : source.displayName();
-    l->addWidget(new QLabel(QStringLiteral("Merge \"") + sourceName + QStringLiteral("\" into:"), box));
+    l->addWidget(KitText::plainLabel(QStringLiteral("Merge \"") + sourceName + QStringLiteral("\" into:"), box));
     auto *scroll = new QScrollArea(box);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -402,7 +404,7 @@ QCoro::Task<> TeacherClassesPage::showMergeDialog(ClassesModel source) {
         rowButton->setAutoRaise(true);
         auto *rl = new QHBoxLayout(rowButton);
         rl->addWidget(icon(type.icon, 20, type.colour, rowButton));
-        rl->addWidget(new QLabel(tname, rowButton), 1);
+        rl->addWidget(KitText::plainLabel(tname, rowButton), 1);
         rl->addWidget(icon(QStringLiteral("arrow_forward_ios"), 14, 0xFF9E9E9E, rowButton));
         connect(rowButton, &QToolButton::clicked, box, [box, i] { closeIfTop(box, i); });
         il->addWidget(rowButton);

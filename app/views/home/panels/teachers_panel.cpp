@@ -40,6 +40,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_env.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace teachers_panel_detail {
 TeachersModel teacher() {
@@ -87,7 +88,7 @@ TeacherMenuTile::TeacherMenuTile(TeacherMenuItem item, int tileSize, QWidget *pa
     : QAbstractButton(parent), m_item(std::move(item)), m_tile(tileSize) {
     setObjectName(QStringLiteral("teacherTile"));
     setAccessibleName(m_item.title);
-    setToolTip(m_item.title);
+    KitText::setPlainToolTip(this, m_item.title);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -411,7 +412,7 @@ void TeachersPanel::rebuildDetails() {
         image->setFixedSize(60, 60);
     }
     hl->addWidget(photoBox, 0, Qt::AlignHCenter);
-    auto *name = new QLabel(me.fullName.isNull() ? QString() : me.fullName, head);
+    auto *name = KitText::plainLabel(me.fullName.isNull() ? QString() : me.fullName, head);
     name->setObjectName(QStringLiteral("teacherName"));
     name->setAlignment(Qt::AlignCenter);
     name->setWordWrap(true);

@@ -1,0 +1,16 @@
+#include "widgets/text/kit_text.h"
+
+#include <QLabel>
+#include <QTextDocument>
+
+QLabel *KitText::plainLabel(const QString &text, QWidget *parent) {
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QString KitText::plainToolTip(const QString &text) {
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
+
+void KitText::setPlainToolTip(QWidget *w, const QString &text) { w->setToolTip(plainToolTip(text)); }

@@ -1,0 +1,16 @@
+#pragma once
+// Record text (names, titles, notes, messages) shown as written. A label left to decide its format,
+// and every tool tip, reads text that looks like markup as rich text: tags vanish or load files.
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace KitText {
+// A label that shows `text` as plain text.
+QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
+// The tool tip that shows `text` literally: unchanged when it would read as plain text anyway, else
+// escaped (line breaks kept).
+QString plainToolTip(const QString &text);
+void setPlainToolTip(QWidget *w, const QString &text);
+} // namespace KitText
