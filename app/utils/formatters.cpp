@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <algorithm>
 #include <cmath>
 
@@ -58,6 +59,10 @@ QString Formatters::kCurrencySymbol(const QString &countryCode) {
 }
 
 QString Formatters::removeLastChar(const QString &text) { return text.isEmpty() ? text : text.left(text.size() - 1); }
+
+QString Formatters::plainToolTip(const QString &text) {
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
 
 QString Formatters::getRandomNumTag() { return QString::number(QRandomGenerator::global()->bounded(100000000)); }
 

@@ -25,6 +25,9 @@ constexpr quint32 kRed06 = 0x4DA51A10;
 
 QString kCurrencySymbol(const QString &countryCode);
 QString removeLastChar(const QString &text);
+// A tool tip (widget or item role) that shows `text` as written: Qt reads a tool tip that looks like
+// markup as rich text. Unchanged when it would read as plain text anyway, else escaped (line breaks kept).
+QString plainToolTip(const QString &text);
 QString getRandomNumTag();
 QString folderImageUrl(int n);
 QString userImageUrl(bool random, bool absoluteURL = true);

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include "fee_screens_fixture.h"
 #include "views/fees/fee_tap_card.h"
@@ -120,6 +121,22 @@ TEST_F(FeeStatementsTest, EmptyStatesAndArrangements) {
     ASSERT_TRUE(plans);
     EXPECT_EQ(plans->target().invoiceId, 6);
     EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+}
+
+// A row's tool tip shows the school's description as written, markup and all.
+TEST_F(FeeStatementsTest, RowToolTipShowsTheDescriptionAsWritten) {
+    const Json invoice{{"invoice_id", 1}, {"invoice_number", "INV-1"}, {"description", "<b>Term</b><!-- hidden --> fees"},
+                       {"issue_date", "2025-01-10"}, {"net_amount", 100}, {"balance_due", 0}};
+    backend.reply("fees_getStatements",
+                  Json{{"success", true}, {"data", Json::array({Json{{"statement_number", "STM-1"}, {"invoices", Json::array({invoice})}}})}});
+    auto *page = open<FeesStatements>("/fees_statements");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->transactions().size() == 1; }));
+    const QModelIndex row = page->list()->transactions()->index(1);
+    const QString shown = row.data().toString();
+    EXPECT_EQ(shown, "<b>Term</b><!-- hidden --> fees, 10 Jan 2025 · INV-1, +R 100");
+    QTextDocument tip;
+    tip.setHtml(row.data(Qt::ToolTipRole).toString());
+    EXPECT_EQ(tip.toPlainText(), shown);
 }
 
 TEST_F(FeeStatementsTest, FiveYearsOfMonthlyStatementsStayQuick) {

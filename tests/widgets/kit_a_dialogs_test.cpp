@@ -120,3 +120,13 @@ TEST_F(DialogTest, SnackBarsStackAndTimeOut) {
     settle();
     EXPECT_TRUE(CustomSnackBar::visibleBars().isEmpty());
 }
+
+// A message is often the backend's text: it shows as written, markup and all.
+TEST_F(DialogTest, SnackBarShowsItsMessageAsWritten) {
+    CustomSnackBar::showError("<b>Refused</b><!-- hidden --> by the school");
+    const auto bars = CustomSnackBar::visibleBars();
+    ASSERT_EQ(bars.size(), 1);
+    for (const char *name : {"snackBarTitle", "snackBarMessage"})
+        EXPECT_EQ(bars[0]->findChild<QLabel *>(name)->textFormat(), Qt::PlainText) << name;
+    EXPECT_EQ(bars[0]->findChild<QLabel *>("snackBarMessage")->text(), "<b>Refused</b><!-- hidden --> by the school");
+}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "utils/formatters.h"
 #include "utils/type_util.h"
 
 namespace drill_down_table_model_detail {
@@ -86,8 +87,10 @@ int DrillDownTableModel::columnCount(const QModelIndex &parent) const {
 QVariant DrillDownTableModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole)
         return shown(index.row(), index.column());
+    if (role == Qt::ToolTipRole)
+        return Formatters::plainToolTip(shown(index.row(), index.column()));
     return {};
 }
 

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include "widgets/text/kit_text.h"
+
 namespace card_list_view_detail {
 class Delegate : public QStyledItemDelegate {
 public:
@@ -36,8 +38,10 @@ int CardListModel::rowCount(const QModelIndex &parent) const {
 QVariant CardListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || !text)
         return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return text(index.row());
+    if (role == Qt::ToolTipRole)
+        return KitText::plainToolTip(text(index.row()));
     return {};
 }
 

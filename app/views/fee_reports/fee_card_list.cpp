@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace fee_card_list_detail {
 constexpr int kPad = 12;
@@ -116,8 +117,10 @@ public:
     QVariant data(const QModelIndex &index, int role) const override {
         if (!index.isValid() || index.row() >= cards.size())
             return {};
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return cards[index.row()].spoken();
+        if (role == Qt::ToolTipRole)
+            return KitText::plainToolTip(cards[index.row()].spoken());
         return {};
     }
 };

@@ -9,6 +9,7 @@
 
 #include "views/fees/fee_screen_readers.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace fee_transaction_list_detail {
 constexpr int kHeaderHeight = 40;
@@ -72,13 +73,16 @@ QVariant FeeTransactionModel::data(const QModelIndex &index, int role) const {
         return it.transaction;
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole)
         return {};
-    if (it.kind == Kind::Header)
-        return FeeScreenReaders::monthHeading(it.month) + QStringLiteral(", ") + headerNetText(it.net);
-    const FeeTransaction &t = (*m_list)[it.transaction];
-    QString text = t.title + QStringLiteral(", ") + subtitleText(t) + QStringLiteral(", ") + amountText(t);
-    if (m_showBalance && t.balance > Money())
-        text += QStringLiteral(", Bal ") + FeeScreenReaders::currency(t.balance, false);
-    return text;
+    QString text;
+    if (it.kind == Kind::Header) {
+        text = FeeScreenReaders::monthHeading(it.month) + QStringLiteral(", ") + headerNetText(it.net);
+    } else {
+        const FeeTransaction &t = (*m_list)[it.transaction];
+        text = t.title + QStringLiteral(", ") + subtitleText(t) + QStringLiteral(", ") + amountText(t);
+        if (m_showBalance && t.balance > Money())
+            text += QStringLiteral(", Bal ") + FeeScreenReaders::currency(t.balance, false);
+    }
+    return role == Qt::ToolTipRole ? KitText::plainToolTip(text) : text;
 }
 
 Qt::ItemFlags FeeTransactionModel::flags(const QModelIndex &index) const {

@@ -97,7 +97,7 @@ void RecentActionsWidget::rebuild() {
         auto *chip = new QPushButton;
         chip->setObjectName(QStringLiteral("recentChip"));
         chip->setAccessibleName(a.label);
-        chip->setToolTip(a.label);
+        KitText::setPlainToolTip(chip, a.label);
         chip->setMinimumWidth(80);
         chip->setMaximumWidth(100);
         chip->setFixedHeight(95);

@@ -1,7 +1,8 @@
 #include "widgets/text/kit_text.h"
 
 #include <QLabel>
-#include <QTextDocument>
+
+#include "utils/formatters.h"
 
 QLabel *KitText::plainLabel(const QString &text, QWidget *parent) {
     auto *l = new QLabel(text, parent);
@@ -9,8 +10,6 @@ QLabel *KitText::plainLabel(const QString &text, QWidget *parent) {
     return l;
 }
 
-QString KitText::plainToolTip(const QString &text) {
-    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
-}
+QString KitText::plainToolTip(const QString &text) { return Formatters::plainToolTip(text); }
 
 void KitText::setPlainToolTip(QWidget *w, const QString &text) { w->setToolTip(plainToolTip(text)); }

@@ -10,7 +10,7 @@ namespace KitText {
 // A label that shows `text` as plain text.
 QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
 // The tool tip that shows `text` literally: unchanged when it would read as plain text anyway, else
-// escaped (line breaks kept).
+// escaped (line breaks kept). Item models of the data layer call Formatters::plainToolTip, the same rule.
 QString plainToolTip(const QString &text);
 void setPlainToolTip(QWidget *w, const QString &text);
 } // namespace KitText

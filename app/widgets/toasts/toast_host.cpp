@@ -30,9 +30,11 @@ public:
         col->setSpacing(2);
         auto *t = new QLabel(toast.title, this);
         t->setObjectName(QStringLiteral("snackBarTitle"));
+        t->setTextFormat(Qt::PlainText);
         KTextStyle{QString(), ink, 15, 700}.applyTo(t);
         auto *m = new QLabel(toast.message, this);
         m->setObjectName(QStringLiteral("snackBarMessage"));
+        m->setTextFormat(Qt::PlainText);
         m->setWordWrap(true);
         KTextStyle{QString(), ink, 14, 400}.applyTo(m);
         col->addWidget(t);
@@ -66,6 +68,7 @@ ToastBar::ToastBar(const ToastRequest &toast, QWidget *parent) : QFrame(parent),
     if (!toast.title.isEmpty()) {
         m_title = new QLabel(toast.title, this);
         m_title->setObjectName(QStringLiteral("toastTitle"));
+        m_title->setTextFormat(Qt::PlainText);
         QFont f = m_title->font();
         f.setBold(true);
         m_title->setFont(f);

@@ -23,6 +23,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/buttons/k_floating_action_button.h"
+#include "widgets/text/kit_text.h"
 
 namespace bank_accounts_page_detail {
 const PageRegistry::Add page(QStringLiteral("/accounting_bank_accounts"), [](const RouteCtx &) { return new BankAccountsPage(); });
@@ -231,7 +232,7 @@ void BankAccountsPage::rebuild() {
         amountItem->setForeground(QColor(balance.isNegative() ? AccountingUi::kRed : AccountingUi::kGreen));
         amountItem->setFont(bold);
         auto *editItem = new QStandardItem(QStringLiteral("Edit"));
-        editItem->setToolTip(QStringLiteral("Edit ") + textOf(a, "account_name"));
+        editItem->setToolTip(KitText::plainToolTip(QStringLiteral("Edit ") + textOf(a, "account_name")));
         m_model->appendRow({nameItem, new QStandardItem(bank), amountItem, editItem});
     }
     m_table->resizeColumnToContents(0);

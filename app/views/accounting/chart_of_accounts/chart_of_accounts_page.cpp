@@ -28,6 +28,7 @@
 #include "widgets/buttons/k_floating_action_button.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace chart_of_accounts_page_detail {
 const PageRegistry::Add page(QStringLiteral("/accounting_chart_of_accounts"),
@@ -287,7 +288,7 @@ void ChartOfAccountsPage::rebuild() {
             const QString description = textOf(a, "description");
             auto *name = new QStandardItem(description.isEmpty() ? textOf(a, "account_name")
                                                                  : textOf(a, "account_name") + QStringLiteral("\n") + description);
-            name->setToolTip(description);
+            name->setToolTip(KitText::plainToolTip(description));
             if (AccountingValues::flagSet(TypeUtil::field(a, "is_header"), true)) {
                 QFont f = name->font();
                 f.setBold(true);

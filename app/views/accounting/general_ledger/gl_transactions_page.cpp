@@ -20,6 +20,7 @@
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/text/kit_text.h"
 
 namespace gl_transactions_page_detail {
 const PageRegistry::Add page(QStringLiteral("/accounting_gl_transactions"),
@@ -295,7 +296,7 @@ void GLTransactionsPage::rebuild() {
             continue;
         const QString label = AccountingValues::accountLabel(a);
         m_account->addItem(m_account->fontMetrics().elidedText(label, Qt::ElideRight, 280), QVariant(*id));
-        m_account->setItemData(m_account->count() - 1, label, Qt::ToolTipRole);
+        m_account->setItemData(m_account->count() - 1, KitText::plainToolTip(label), Qt::ToolTipRole);
     }
     const int at = m_accountId ? m_account->findData(QVariant(*m_accountId)) : 0;
     m_account->setCurrentIndex(at < 0 ? 0 : at);

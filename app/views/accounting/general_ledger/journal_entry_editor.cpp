@@ -21,6 +21,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
+#include "widgets/text/kit_text.h"
 
 namespace journal_entry_editor_detail {
 QString amountText(Money m) { return m > Money() ? AccountingValues::plain(m) : QString(); }
@@ -214,7 +215,7 @@ void JournalEntryEditor::rebuildLines() {
         for (const Json &a : offered) {
             const QString label = AccountingValues::accountLabel(a);
             account->addItem(account->fontMetrics().elidedText(label, Qt::ElideRight, 320), QVariant(*AccountingValues::accountId(a)));
-            account->setItemData(account->count() - 1, label, Qt::ToolTipRole);
+            account->setItemData(account->count() - 1, KitText::plainToolTip(label), Qt::ToolTipRole);
         }
         if (line.accountId) {
             const int at = account->findData(QVariant(*line.accountId));

@@ -18,6 +18,7 @@
 #include "views/accounting/reports/vat_period_bar.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_floating_action_button.h"
+#include "widgets/text/kit_text.h"
 
 namespace vat_report_page_detail {
 const PageRegistry::Add page(QStringLiteral("/accounting_vat_report"), [](const RouteCtx &) { return new VatReportPage(); });
@@ -68,7 +69,7 @@ QWidget *vatSection(const QString &title, char16_t arrow, quint32 color, const Q
         rl->addWidget(date);
         const QString description = TypeUtil::textForm(TypeUtil::field(line, "description"));
         auto *d = AccountingUi::text(description, 13);
-        d->setToolTip(description);
+        KitText::setPlainToolTip(d, description);
         d->setMinimumWidth(40);
         d->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         rl->addWidget(d, 1);
