@@ -5,6 +5,7 @@
 
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/kit_text.h"
 
 LoadingWidget::LoadingWidget(const QString &message, QWidget *parent) : QWidget(parent) {
     auto *col = new QVBoxLayout(this);
@@ -13,7 +14,7 @@ LoadingWidget::LoadingWidget(const QString &message, QWidget *parent) : QWidget(
     auto *spinner = new LoadingIndicator(36, this);
     spinner->setStroke(4);
     col->addWidget(spinner, 0, Qt::AlignHCenter);
-    m_message = new QLabel(message, this);
+    m_message = KitText::plainLabel(message, this);
     m_message->setAlignment(Qt::AlignCenter);
     KTextStyle{QString(), KitColors::withAlpha(KitColors::black, 0.87), 16, 500}.applyTo(m_message);
     col->addWidget(m_message);

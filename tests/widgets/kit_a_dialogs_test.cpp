@@ -2,16 +2,27 @@
 #include "widgets/toasts/toast_host.h"
 #include "core/clock.h"
 #include "ui/navigator.h"
+#include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/buttons/k_button_info_text.h"
 #include "widgets/buttons/k_button_rows.h"
 #include "widgets/custom_snack_bar.h"
+#include "widgets/dialogs/custom_popup.h"
+#include "widgets/dialogs/k_learner_search_picker.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/k_icon_text.h"
+#include "widgets/static/k_label.h"
+#include "widgets/static/no_content_widget.h"
+#include "widgets/static/subtitle_text.h"
+#include "widgets/static/title_text.h"
 #include "widgets/text/k_info_text.h"
 
 #include <QLabel>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "test_util.h"
 
@@ -129,4 +140,43 @@ TEST_F(DialogTest, SnackBarShowsItsMessageAsWritten) {
     for (const char *name : {"snackBarTitle", "snackBarMessage"})
         EXPECT_EQ(bars[0]->findChild<QLabel *>(name)->textFormat(), Qt::PlainText) << name;
     EXPECT_EQ(bars[0]->findChild<QLabel *>("snackBarMessage")->text(), "<b>Refused</b><!-- hidden --> by the school");
+}
+
+// Titles and messages handed to the kit are often record text: each shows as written. A label left
+// to pick its format reads this one as rich text and shows only "x".
+TEST_F(DialogTest, KitTitlesAndMessagesShowRecordTextAsWritten) {
+    const QString text = "<b>x</b><!-- y -->";
+    struct Row {
+        const char *part;
+        std::function<QWidget *()> make;
+    };
+    const QList<Row> rows{
+        {"app bar title", [&] { return new CustomAppBar(text); }},
+        {"dialog title", [&] { return KPopup::dialogStatic(new QLabel("body"), text); }},
+        {"wrapped dialog title", [&] { return KPopup::popupContentWrapper(new QLabel("body"), text); }},
+        {"custom pop-up title", [&] { return new CustomPopup(text, {}, 400); }},
+        {"empty list message", [&] { return new NoContentWidget(text); }},
+        {"icon text", [&] { return new KIconText(nullptr, text); }},
+        {"section label", [&] { return new KLabel(text); }},
+        {"title text", [&] { return new TitleText(text); }},
+        {"subtitle text", [&] { return new SubtitleText(text); }},
+        {"info chip", [&] { return new KButtonInfoText(text); }},
+        {"learner picker title",
+         [&] {
+             return new KLearnerSearchPicker(
+                 {.title = text, .search = [](QString) -> QCoro::Task<QList<LearnersModal>> { co_return QList<LearnersModal>{}; }});
+         }},
+    };
+    for (const Row &r : rows) {
+        std::unique_ptr<QWidget> w(r.make());
+        QList<QLabel *> labels = w->findChildren<QLabel *>();
+        if (auto *self = qobject_cast<QLabel *>(w.get()))
+            labels.prepend(self);
+        const QLabel *shown = nullptr;
+        for (const QLabel *l : labels)
+            if (l->text() == text)
+                shown = l;
+        ASSERT_TRUE(shown) << r.part;
+        EXPECT_EQ(shown->textFormat(), Qt::PlainText) << r.part;
+    }
 }

@@ -22,6 +22,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace custom_app_bar_detail {
 constexpr int kHeaderRadius = 26;
@@ -209,7 +210,7 @@ void CustomAppBar::buildHeader() {
         lc->addWidget(left, 0, Qt::AlignLeft | Qt::AlignVCenter);
         row->addWidget(leftCell, 1);
 
-        m_title = new QLabel(m_titleText, m_titleRow);
+        m_title = KitText::plainLabel(m_titleText, m_titleRow);
         m_title->setObjectName(QStringLiteral("appBarTitle"));
         KitAccessibility::setRole(m_title, QAccessible::Heading); // screen readers jump between headings
         m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -265,7 +266,7 @@ void CustomAppBar::buildHeader() {
     }
 
     if (!m_o.version.isEmpty()) {
-        m_version = new QLabel(QStringLiteral("Version: ") + m_o.version, header);
+        m_version = KitText::plainLabel(QStringLiteral("Version: ") + m_o.version, header);
         m_version->setObjectName(QStringLiteral("appBarVersion"));
         KTextStyle{QString(), Qt::white, 12, 400}.applyTo(m_version);
         m_version->setContentsMargins(16, 0, 16, 0);

@@ -6,12 +6,14 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "widgets/text/kit_text.h"
+
 CustomTextField::CustomTextField(CustomTextFieldOptions options, QWidget *parent) : QWidget(parent), m_o(std::move(options)) {
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 8, 0, 8);
     lay->setSpacing(4);
     if (!m_o.label.isEmpty()) {
-        auto *l = new QLabel(m_o.label, this);
+        auto *l = KitText::plainLabel(m_o.label, this);
         l->setObjectName("label");
         lay->addWidget(l);
     }
@@ -52,7 +54,7 @@ CustomTextField::CustomTextField(CustomTextFieldOptions options, QWidget *parent
         row->addWidget(m_o.suffixIcon);
     }
     lay->addLayout(row);
-    m_error = new QLabel(this);
+    m_error = KitText::plainLabel(QString(), this);
     m_error->setObjectName("error");
     m_error->setStyleSheet("color: #D32F2F; font-size: 12px;");
     lay->addWidget(m_error);

@@ -15,6 +15,7 @@
 #include "widgets/input/k_switch.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
+#include "widgets/text/kit_text.h"
 
 KSignature::KSignature(const QStringList &signers, const QString &message, OnDone onDone, QWidget *parent)
     : QWidget(parent), m_signers(signers), m_onDone(std::move(onDone)) {
@@ -25,7 +26,7 @@ KSignature::KSignature(const QStringList &signers, const QString &message, OnDon
     lay->setContentsMargins(16, 12, 16, 12);
 
     auto *header = new QHBoxLayout;
-    m_titleLabel = new QLabel(this);
+    m_titleLabel = KitText::plainLabel(QString(), this);
     m_titleLabel->setObjectName("title");
     m_titleLabel->setStyleSheet("font-size: 18px; font-weight: 600;");
     header->addWidget(m_titleLabel, 1);
@@ -39,7 +40,7 @@ KSignature::KSignature(const QStringList &signers, const QString &message, OnDon
     header->addWidget(close);
     lay->addLayout(header);
 
-    auto *msg = new QLabel(message, this);
+    auto *msg = KitText::plainLabel(message, this);
     msg->setObjectName("message");
     msg->setWordWrap(true);
     msg->setStyleSheet("color: black;");

@@ -8,6 +8,7 @@
 #include "ui/navigator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 PlainAppBar::PlainAppBar(const QString &title, bool back, QList<QWidget *> actions, QWidget *parent)
     : QWidget(parent), m_backFlag(back) {
@@ -28,7 +29,7 @@ PlainAppBar::PlainAppBar(const QString &title, bool back, QList<QWidget *> actio
             nav.back();
     });
     row->addWidget(m_back);
-    m_title = new QLabel(title, this);
+    m_title = KitText::plainLabel(title, this);
     m_title->setAlignment(Qt::AlignCenter);
     KTextStyle{QString(), Qt::white, 20, 500}.applyTo(m_title);
     row->addWidget(m_title, 1);

@@ -3,6 +3,7 @@
 #include <QGraphicsDropShadowEffect>
 
 KButtonInfoText::KButtonInfoText(const QString &text, QWidget *parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText); // also for later setText: the text as written
     setStyleSheet("QLabel { color: black; background: white; border: 1px solid #3279B6; border-radius: 5px; padding: 4px 8px; }");
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(6);

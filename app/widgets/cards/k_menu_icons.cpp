@@ -8,6 +8,7 @@
 
 #include "widgets/kit_env.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/kit_text.h"
 
 KMenuIcons::KMenuIcons(const QString &label, std::function<void()> onTap, char16_t icon, QColor iconOwnColor,
                        QColor backgroundColor, QColor iconColor, QWidget *parent)
@@ -35,7 +36,7 @@ KMenuIcons::KMenuIcons(const QString &label, std::function<void()> onTap, char16
     shadow->setColor(KitColors::withAlpha(m_effective, 0.15));
     tile->setGraphicsEffect(shadow);
     col->addWidget(tile, 0, Qt::AlignHCenter);
-    auto *l = new QLabel(label, this);
+    auto *l = KitText::plainLabel(label, this);
     l->setObjectName("label");
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);

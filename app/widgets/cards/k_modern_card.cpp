@@ -10,6 +10,7 @@
 #include "widgets/buttons/k_expandable_fab_class.h"
 #include "widgets/kit_env.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/kit_text.h"
 
 namespace k_modern_card_detail {
 QToolButton *smallFab(char16_t icon, const QString &name, const QString &fill, std::function<void()> action, QWidget *parent) {
@@ -38,9 +39,9 @@ QWidget *detailItem(const KCardDetail &d, QWidget *parent) {
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *col = new QVBoxLayout;
     col->setSpacing(0);
-    auto *label = new QLabel(d.label, w);
+    auto *label = KitText::plainLabel(d.label, w);
     label->setStyleSheet("color: grey; font-size: 11px;");
-    auto *value = new QLabel(d.value, w);
+    auto *value = KitText::plainLabel(d.value, w);
     value->setObjectName("detailValue");
     value->setStyleSheet("color: #424242; font-size: 13.5px; font-weight: 600;");
     col->addWidget(label);
@@ -76,13 +77,13 @@ KModernCard::KModernCard(KModernCardOptions options, QWidget *parent) : QWidget(
     header->addWidget(tile);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto *title = new QLabel(m_o.title, card);
+    auto *title = KitText::plainLabel(m_o.title, card);
     title->setObjectName("title");
     title->setWordWrap(true);
     title->setStyleSheet("color: #212121; font-size: 15px; font-weight: 600;");
     titles->addWidget(title);
     if (hasSubtitle()) {
-        auto *sub = new QLabel(m_o.subtitle, card);
+        auto *sub = KitText::plainLabel(m_o.subtitle, card);
         sub->setObjectName("subtitle");
         sub->setStyleSheet("color: grey; font-size: 13px;");
         titles->addWidget(sub);
@@ -90,7 +91,7 @@ KModernCard::KModernCard(KModernCardOptions options, QWidget *parent) : QWidget(
     header->addLayout(titles, 1);
     if (hasBadge()) {
         const QColor bc = m_o.badgeColor.isValid() ? m_o.badgeColor : m_o.accentColor;
-        auto *badge = new QLabel(m_o.badgeText, card);
+        auto *badge = KitText::plainLabel(m_o.badgeText, card);
         badge->setObjectName("badge");
         badge->setStyleSheet("background: " + KitColors::css(KitColors::withAlpha(bc, 0.12)) + "; color: " +
                              KitColors::css(bc) + "; font-size: 12px; font-weight: 600; border-radius: 10px; padding: 3px 10px;");

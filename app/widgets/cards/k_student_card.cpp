@@ -13,6 +13,7 @@
 
 #include "widgets/input/person_list_view.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/kit_text.h"
 
 namespace k_student_card_detail {
 // The 60 x 60 photo, cover fit, nothing drawn until it arrives.
@@ -67,20 +68,20 @@ KStudentCard::KStudentCard(KStudentCardOptions options, QWidget *parent) : QWidg
     row->addWidget(m_photo);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_name = new QLabel(m_o.name, this);
+    m_name = KitText::plainLabel(m_o.name, this);
     m_name->setObjectName(QStringLiteral("studentName"));
     KTextStyle{QString(), KitColors::materialBlue, 16, 600}.applyTo(m_name);
     texts->addWidget(m_name);
-    m_detail = new QLabel(m_o.detail, this);
+    m_detail = KitText::plainLabel(m_o.detail, this);
     m_detail->setObjectName(QStringLiteral("studentDetail"));
     KTextStyle{QString(), QColor(0x75, 0x75, 0x75), 13, 400}.applyTo(m_detail);
     texts->addWidget(m_detail);
-    auto *extra = new QLabel(m_o.extraLine, this);
+    auto *extra = KitText::plainLabel(m_o.extraLine, this);
     KTextStyle{QString(), QColor(0x75, 0x75, 0x75), 13, 400}.applyTo(extra);
     extra->setVisible(!m_o.extraLine.isEmpty());
     texts->addWidget(extra);
     row->addLayout(texts, 1);
-    auto *trailing = new QLabel(m_o.trailing, this);
+    auto *trailing = KitText::plainLabel(m_o.trailing, this);
     KTextStyle{QString(), KitColors::black, 14, 600}.applyTo(trailing);
     trailing->setVisible(!m_o.trailing.isEmpty());
     row->addWidget(trailing);

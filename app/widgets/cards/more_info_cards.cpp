@@ -9,6 +9,7 @@
 #include "widgets/buttons/k_expandable_fab_class.h"
 #include "widgets/kit_env.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/kit_text.h"
 
 namespace more_info_cards_detail {
 QWidget *block(const QMap<QString, QString> &e, QWidget *parent) {
@@ -19,12 +20,12 @@ QWidget *block(const QMap<QString, QString> &e, QWidget *parent) {
     col->setSpacing(4);
     const QString title = e.value("title");
     if (!title.isEmpty()) {
-        auto *t = new QLabel(title, w);
+        auto *t = KitText::plainLabel(title, w);
         t->setObjectName("blockTitle");
         t->setStyleSheet("color: #3279B6; font-size: 12px; font-weight: bold;");
         col->addWidget(t);
     }
-    auto *d = new QLabel(e.value("desc"), w);
+    auto *d = KitText::plainLabel(e.value("desc"), w);
     d->setObjectName("blockDesc");
     d->setWordWrap(e.value("newLine") == "true");
     d->setStyleSheet("color: #212121; font-size: 14px;");

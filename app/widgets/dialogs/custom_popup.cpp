@@ -12,6 +12,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 CustomPopup::CustomPopup(const QString &title, QList<QWidget *> children, int maxWidth, std::optional<int> maxHeight,
                          bool closeButton, QWidget *parent)
@@ -27,7 +28,7 @@ CustomPopup::CustomPopup(const QString &title, QList<QWidget *> children, int ma
     bar->setObjectName(QStringLiteral("customPopupHeader"));
     auto *bl = new QHBoxLayout(bar);
     bl->setContentsMargins(24, 16, 24, 16);
-    auto *t = new QLabel(title, bar);
+    auto *t = KitText::plainLabel(title, bar);
     KTextStyle{QString(), Qt::white, 18, 700}.applyTo(t);
     bl->addWidget(t, 1);
     if (closeButton) {

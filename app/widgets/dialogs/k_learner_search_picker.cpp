@@ -20,6 +20,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 KLearnerSearchPicker::KLearnerSearchPicker(KLearnerSearchPickerOptions options, QWidget *parent)
     : QWidget(parent), m_o(std::move(options)) {
@@ -34,7 +35,7 @@ KLearnerSearchPicker::KLearnerSearchPicker(KLearnerSearchPickerOptions options, 
     root->setContentsMargins(16, 12, 16, 16);
     root->setSpacing(10);
     auto *header = new QHBoxLayout;
-    m_title = new QLabel(m_o.title, this);
+    m_title = KitText::plainLabel(m_o.title, this);
     m_title->setObjectName(QStringLiteral("pickerTitle"));
     kHeadingStyle().withSize(18).applyTo(m_title);
     header->addWidget(m_title, 1);
@@ -84,7 +85,7 @@ void KLearnerSearchPicker::buildBody() {
 
     auto *messagePage = new QWidget(m_body);
     auto *ml = new QVBoxLayout(messagePage);
-    m_message = new QLabel(messagePage);
+    m_message = KitText::plainLabel(QString(), messagePage);
     m_message->setObjectName(QStringLiteral("pickerMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);

@@ -20,6 +20,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/k_info_text.h"
+#include "widgets/text/kit_text.h"
 
 namespace k_popup_detail {
 // A white (or transparent) box with rounded corners.
@@ -161,7 +162,7 @@ QWidget *KPopup::dialogStatic(QWidget *content, const QString &title, DialogStat
     lay->setSpacing(0);
     auto *header = new QHBoxLayout;
     header->setSpacing(0);
-    auto *titleLabel = new QLabel(title, frame);
+    auto *titleLabel = KitText::plainLabel(title, frame);
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));
     KitAccessibility::setRole(titleLabel, QAccessible::Heading);
     titleLabel->setWordWrap(true);
@@ -212,7 +213,7 @@ QWidget *KPopup::popupContentWrapper(QWidget *content, const QString &title) {
     auto *lay = new QVBoxLayout(box);
     lay->setContentsMargins(12, 16, 12, 0);
     auto *header = new QHBoxLayout;
-    auto *titleLabel = new QLabel(title, box);
+    auto *titleLabel = KitText::plainLabel(title, box);
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));
     KitAccessibility::setRole(titleLabel, QAccessible::Heading);
     KTextStyle{QString(), KitColors::primary, 25, 600}.applyTo(titleLabel);

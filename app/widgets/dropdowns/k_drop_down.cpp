@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/style/app_style.h"
+#include "widgets/text/kit_text.h"
 
 KDropDown::KDropDown(QStringList items, std::function<void(const QString &)> onChanged, const QString &value,
                      const QString &title, QWidget *parent)
@@ -21,7 +22,7 @@ KDropDown::KDropDown(QStringList items, std::function<void(const QString &)> onC
     boxLay->setContentsMargins(15, 5, 15, 5);
     boxLay->setSpacing(0);
     if (!title.isEmpty()) {
-        m_title = new QLabel(title, box);
+        m_title = KitText::plainLabel(title, box);
         m_title->setObjectName("title");
         KTextStyle{AppFonts::poppinsFamily(), KitColors::primary, 10, 500}.applyTo(m_title);
         boxLay->addWidget(m_title);

@@ -18,6 +18,7 @@
 #include "utils/network/reply_finished.h"
 #include "widgets/kit_env.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/kit_text.h"
 
 namespace k_address_search_detail {
 // Every value is read as text, so numbers are accepted.
@@ -83,7 +84,7 @@ KAddressSearch::KAddressSearch(const QString &label, KTextController *controller
     row->addSpacing(11);
     auto *col = new QVBoxLayout;
     col->setSpacing(0);
-    auto *l = new QLabel(label, box);
+    auto *l = KitText::plainLabel(label, box);
     l->setStyleSheet("color: #3279B6; font-size: 15px; font-weight: 600;");
     col->addWidget(l);
     m_input = new QLineEdit(box);

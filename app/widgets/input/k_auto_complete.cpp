@@ -16,6 +16,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/kit_text.h"
 
 KAutoComplete::KAutoComplete(const QStringList &options, const QString &label,
                              std::function<void(const QString &)> onSelected, bool required, QWidget *parent)
@@ -29,7 +30,7 @@ KAutoComplete::KAutoComplete(const QStringList &options, const QString &label,
     m_inline->setStyleSheet("#inlineBox { background: white; border: 2px solid " + border + "; border-radius: 12px; }");
     auto *il = new QVBoxLayout(m_inline);
     il->setContentsMargins(12, 8, 12, 8);
-    auto *l1 = new QLabel(label, m_inline);
+    auto *l1 = KitText::plainLabel(label, m_inline);
     kTextFieldStyle().applyTo(l1);
     il->addWidget(l1);
     m_edit = new QLineEdit(m_inline);
@@ -51,11 +52,11 @@ KAutoComplete::KAutoComplete(const QStringList &options, const QString &label,
     m_trigger->setStyleSheet("#trigger { background: white; border: 2px solid " + border + "; border-radius: 12px; }");
     auto *tl = new QVBoxLayout(m_trigger);
     tl->setContentsMargins(12, 8, 12, 8);
-    auto *l2 = new QLabel(label, m_trigger);
+    auto *l2 = KitText::plainLabel(label, m_trigger);
     kTextFieldStyle().applyTo(l2);
     tl->addWidget(l2);
     auto *row = new QHBoxLayout;
-    m_triggerText = new QLabel("Tap to search...", m_trigger);
+    m_triggerText = KitText::plainLabel("Tap to search...", m_trigger);
     m_triggerText->setObjectName("triggerText");
     m_triggerText->setStyleSheet("color: #9E9E9E; font-size: 16px;");
     row->addWidget(m_triggerText, 1);

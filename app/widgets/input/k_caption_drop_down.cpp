@@ -5,6 +5,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "widgets/text/kit_text.h"
+
 KCaptionDropDown::KCaptionDropDown(const QString &label, const QStringList &items, const QString &value,
                                    std::function<void(const QString &)> onChanged, QMargins margin, int height,
                                    QWidget *parent)
@@ -14,7 +16,7 @@ KCaptionDropDown::KCaptionDropDown(const QString &label, const QStringList &item
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(4);
-    auto *caption = new QLabel(label, this);
+    auto *caption = KitText::plainLabel(label, this);
     caption->setObjectName("caption");
     caption->setStyleSheet("color: #616161; font-size: 12px;");
     lay->addWidget(caption);

@@ -12,6 +12,7 @@
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/kit_env.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/kit_text.h"
 
 namespace k_multi_select_chips_detail {
 QString chipStyle(bool selected) {
@@ -53,7 +54,7 @@ KMultiSelectChips::KMultiSelectChips(const QString &title, const QStringList &op
     header->addSpacing(8);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    auto *t = new QLabel(title, this);
+    auto *t = KitText::plainLabel(title, this);
     t->setObjectName("title");
     t->setStyleSheet("color: #3279B6; font-size: 12px; font-weight: 600;");
     titles->addWidget(t);

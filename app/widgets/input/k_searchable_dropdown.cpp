@@ -16,6 +16,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/kit_text.h"
 
 KSearchableDropdown::KSearchableDropdown(const QString &label, const QStringList &items, KTextController *controller,
                                          char16_t icon, QMargins margin, QWidget *parent)
@@ -43,10 +44,10 @@ KSearchableDropdown::KSearchableDropdown(const QString &label, const QStringList
     auto *col = new QVBoxLayout;
     col->setContentsMargins(12, 0, 0, 0);
     col->setSpacing(0);
-    auto *caption = new QLabel(label, box);
+    auto *caption = KitText::plainLabel(label, box);
     caption->setStyleSheet("color: #3279B6; font-size: 12px; font-weight: 600;");
     col->addWidget(caption);
-    m_value = new QLabel(box);
+    m_value = KitText::plainLabel(QString(), box);
     m_value->setObjectName("value");
     col->addWidget(m_value);
     row->addLayout(col, 1);
@@ -97,7 +98,7 @@ SearchableDropdownDialog::SearchableDropdownDialog(const QString &title, const Q
     band->setObjectName("band");
     band->setStyleSheet("#band { background: #3279B6; border-top-left-radius: 12px; border-top-right-radius: 12px; }");
     auto *bl = new QHBoxLayout(band);
-    auto *t = new QLabel(title, band);
+    auto *t = KitText::plainLabel(title, band);
     t->setStyleSheet("color: white; font-size: 16px; font-weight: 600;");
     bl->addWidget(t, 1);
     auto *close = new QToolButton(band);

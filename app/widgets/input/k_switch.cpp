@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "widgets/style/app_style.h"
+#include "widgets/text/kit_text.h"
 
 namespace k_switch_detail {
 class Knob : public QAbstractButton {
@@ -47,7 +48,7 @@ KSwitch::KSwitch(bool value, std::function<void(bool)> onChanged, const QString 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     if (!label.isEmpty()) {
-        auto *l = new QLabel(label, this);
+        auto *l = KitText::plainLabel(label, this);
         l->setObjectName("label");
         kTextFieldStyle().applyTo(l);
         row->addWidget(l);

@@ -19,6 +19,7 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/kit_text.h"
 
 namespace k_text_field_detail {
 KTextField::DatePicker &picker() {
@@ -81,7 +82,7 @@ KTextField::KTextField(const QString &label, KTextFieldOptions options, QWidget 
     m_box = new QFrame(this);
     m_box->setObjectName("box");
     outer->addWidget(m_box);
-    m_error = new QLabel(this);
+    m_error = KitText::plainLabel(QString(), this);
     m_error->setObjectName("error");
     m_error->setStyleSheet("color: " + KitColors::css(KitColors::red) + "; font-size: 12px;");
     m_error->hide();
@@ -113,7 +114,7 @@ KTextField::KTextField(const QString &label, KTextFieldOptions options, QWidget 
     auto *col = new QVBoxLayout;
     col->setContentsMargins(12, 0, 0, 0);
     col->setSpacing(0);
-    m_floatLabel = new QLabel(m_label, m_box);
+    m_floatLabel = KitText::plainLabel(m_label, m_box);
     m_floatLabel->setObjectName("label");
     // The label's line stays reserved while it is hidden, so typing does not grow the field.
     QSizePolicy keep = m_floatLabel->sizePolicy();

@@ -22,6 +22,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace learner_auto_complete_detail {
 // The chosen learner's photo in the modal form's box.
@@ -87,7 +88,7 @@ LearnerAutoComplete::LearnerAutoComplete(LearnerAutoCompleteOptions options, QWi
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(6);
 
-    m_labelLine = new QLabel(this);
+    m_labelLine = KitText::plainLabel(QString(), this);
     m_labelLine->setObjectName(QStringLiteral("learnerLabel"));
     kTFLabelStyle().applyTo(m_labelLine);
     root->addWidget(m_labelLine);
@@ -106,7 +107,7 @@ LearnerAutoComplete::LearnerAutoComplete(LearnerAutoCompleteOptions options, QWi
     row->setSpacing(10);
     m_triggerAvatar = new TriggerAvatar(m_trigger);
     row->addWidget(m_triggerAvatar);
-    m_triggerText = new QLabel(m_trigger);
+    m_triggerText = KitText::plainLabel(QString(), m_trigger);
     m_triggerText->setObjectName(QStringLiteral("learnerTriggerText"));
     m_triggerText->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_triggerText, 1);

@@ -10,6 +10,7 @@
 #include "widgets/input/person_rows.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace learner_suggestion_overlay_detail {
 constexpr int kLoadingMaxHeight = 100;
@@ -52,7 +53,7 @@ LearnerSuggestionOverlay::LearnerSuggestionOverlay(QWidget *window) : QFrame(win
     auto *hl = new QHBoxLayout(headerRow);
     hl->setContentsMargins(12, 8, 12, 8);
     hl->addWidget(MaterialIcons::label(0xe7fb, 18, KitColors::primary, headerRow));
-    m_header = new QLabel(headerRow);
+    m_header = KitText::plainLabel(QString(), headerRow);
     m_header->setObjectName(QStringLiteral("overlayHeader"));
     KTextStyle{QString(), KitColors::primary, 13, 600}.applyTo(m_header);
     hl->addWidget(m_header, 1);

@@ -17,6 +17,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace person_search_sheet_detail {
 QToolButton *iconButton(char16_t code, const QColor &color, int px, QWidget *parent) {
@@ -50,7 +51,7 @@ PersonSearchSheet::PersonSearchSheet(const Texts &texts, const QString &initialQ
     iconTile->setAlignment(Qt::AlignCenter);
     iconTile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(KitColors::css(KitColors::lightBlue)));
     header->addWidget(iconTile);
-    m_title = new QLabel(texts.title, this);
+    m_title = KitText::plainLabel(texts.title, this);
     m_title->setObjectName(QStringLiteral("sheetTitle"));
     KTextStyle{QString(), KitColors::black, 18, 700}.applyTo(m_title);
     header->addWidget(m_title, 1);
@@ -82,7 +83,7 @@ PersonSearchSheet::PersonSearchSheet(const Texts &texts, const QString &initialQ
     auto *statusRow = new QHBoxLayout;
     m_statusSpinner = new KSmallSpinner(14, KitColors::primary, this);
     statusRow->addWidget(m_statusSpinner);
-    m_status = new QLabel(this);
+    m_status = KitText::plainLabel(QString(), this);
     m_status->setObjectName(QStringLiteral("sheetStatus"));
     KTextStyle{QString(), QColor(0x61, 0x61, 0x61), 13, 500}.applyTo(m_status);
     statusRow->addWidget(m_status, 1);
@@ -105,12 +106,12 @@ PersonSearchSheet::PersonSearchSheet(const Texts &texts, const QString &initialQ
     const char16_t personSearch = MaterialIcons::byName(QStringLiteral("person_search"));
     ep->addWidget(MaterialIcons::label(personSearch ? personSearch : MaterialIcons::search, 64, QColor(0xBD, 0xBD, 0xBD), emptyPage),
                   0, Qt::AlignHCenter);
-    m_emptyText = new QLabel(texts.empty, emptyPage);
+    m_emptyText = KitText::plainLabel(texts.empty, emptyPage);
     m_emptyText->setObjectName(QStringLiteral("sheetEmpty"));
     KTextStyle{QString(), QColor(0x75, 0x75, 0x75), 16, 500}.applyTo(m_emptyText);
     ep->addWidget(m_emptyText, 0, Qt::AlignHCenter);
     if (!texts.emptyHint.isEmpty()) {
-        auto *hint = new QLabel(texts.emptyHint, emptyPage);
+        auto *hint = KitText::plainLabel(texts.emptyHint, emptyPage);
         hint->setObjectName(QStringLiteral("sheetEmptyHint"));
         KTextStyle{QString(), QColor(0x9E, 0x9E, 0x9E), 13, 400}.applyTo(hint);
         ep->addWidget(hint, 0, Qt::AlignHCenter);

@@ -16,6 +16,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/kit_text.h"
 
 SearchSheet::SearchSheet(const QString &label, const QString &initialText, KSuggestionsLoader loader, int debounceMs,
                          QWidget *parent)
@@ -52,7 +53,7 @@ void SearchSheet::build(const QString &label) {
     badge->setStyleSheet("background: " + KitColors::css(KitColors::withAlpha(KitColors::primary, 0.1)) +
                          "; color: #3279B6; border-radius: 10px;");
     header->addWidget(badge);
-    auto *title = new QLabel(this->title(), this);
+    auto *title = KitText::plainLabel(this->title(), this);
     title->setObjectName("title");
     title->setStyleSheet("font-size: 18px; font-weight: bold;");
     header->addWidget(title, 1);

@@ -16,6 +16,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 TeacherAutoCompleteModal::TeacherAutoCompleteModal(TeacherAutoCompleteModalOptions options, QWidget *parent)
     : QWidget(parent) {
@@ -23,7 +24,7 @@ TeacherAutoCompleteModal::TeacherAutoCompleteModal(TeacherAutoCompleteModalOptio
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(6);
-    m_labelLine = new QLabel(this);
+    m_labelLine = KitText::plainLabel(QString(), this);
     m_labelLine->setObjectName(QStringLiteral("teacherLabel"));
     kTFLabelStyle().applyTo(m_labelLine);
     root->addWidget(m_labelLine);
@@ -40,7 +41,7 @@ TeacherAutoCompleteModal::TeacherAutoCompleteModal(TeacherAutoCompleteModalOptio
     auto *row = new QHBoxLayout(m_box);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(10);
-    m_initials = new QLabel(m_box);
+    m_initials = KitText::plainLabel(QString(), m_box);
     m_initials->setObjectName(QStringLiteral("teacherInitials"));
     m_initials->setFixedSize(36, 36);
     m_initials->setAlignment(Qt::AlignCenter);
@@ -50,11 +51,11 @@ TeacherAutoCompleteModal::TeacherAutoCompleteModal(TeacherAutoCompleteModalOptio
     row->addWidget(m_initials);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    m_text = new QLabel(m_box);
+    m_text = KitText::plainLabel(QString(), m_box);
     m_text->setObjectName(QStringLiteral("teacherBoxText"));
     m_text->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
     texts->addWidget(m_text);
-    m_code = new QLabel(m_box);
+    m_code = KitText::plainLabel(QString(), m_box);
     m_code->setObjectName(QStringLiteral("teacherBoxCode"));
     m_code->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
     KTextStyle{QString(), QColor(0x75, 0x75, 0x75), 12, 400}.applyTo(m_code);

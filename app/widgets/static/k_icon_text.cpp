@@ -1,6 +1,7 @@
 #include "widgets/static/k_icon_text.h"
 
 #include "widgets/kit_accessibility.h"
+#include "widgets/text/kit_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +17,7 @@ KIconText::KIconText(QWidget *icon, const QString &text, std::optional<KTextStyl
     row->addStretch(1);
     if (icon)
         row->addWidget(icon, 0, Qt::AlignVCenter);
-    m_label = new QLabel(text, this);
+    m_label = KitText::plainLabel(text, this);
     m_label->setWordWrap(true);
     const KTextStyle s = style ? *style : KTextStyle{AppFonts::poppinsFamily(), QColor(), 15, 600};
     s.applyTo(m_label);

@@ -11,6 +11,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
+#include "widgets/text/kit_text.h"
 
 namespace form_checks_detail {
 QPointer<QWidget> g_dialog;
@@ -61,7 +62,7 @@ bool FormChecks::errorsValidate(const RequiredFields &fields, bool showPopup, QW
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *text = new QLabel(lines, body);
+    auto *text = KitText::plainLabel(lines, body);
     text->setObjectName(QStringLiteral("whoopsLines"));
     text->setAlignment(Qt::AlignLeft);
     text->setContentsMargins(24, 0, 24, 0);
