@@ -1,6 +1,7 @@
 // The chart of accounts, bank accounts, reconciliation and debtors pages through their widgets:
 // what each load and write sends, and the mends (a bank account's "is_active", typed opening
 // balances, refused writes keeping their dialog, the header check box, bulk counts).
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <functional>
 
 #include "accessibility_audit.h"
 #include "backend_test.h"
@@ -147,6 +149,62 @@ TEST_F(AccountingBooksPagesTest, AccountDialogsSendTheirFieldsAndKeepInputWhenRe
     EXPECT_TRUE(find<KButton>(edit, "accountSubmit")->options().disabled);
     c.isLoading.set(false);
     EXPECT_FALSE(find<KButton>(edit, "accountSubmit")->options().disabled);
+}
+
+// The create dialogs stay open while their write is out: a second press then sends nothing, and
+// after a refusal the same press sends again.
+TEST_F(AccountingBooksPagesTest, ACreatePressedAgainWhileItIsOutIsSentOnce) {
+    Di::put<AccountingController>().accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));
+    Di::put<AccountingBankingController>();
+    struct Case {
+        const char *action, *submit, *refused;
+        std::function<QWidget *()> open; // with a form that may be sent
+    };
+    const Case cases[] = {
+        {"acc_createBankAccount", "bankSubmit", "Failed to create bank account",
+         [this]() -> QWidget * {
+             fireAndForget(BankAccountFormDialog::open(std::nullopt), QStringLiteral("add bank"));
+             auto *d = waitDialog<BankAccountFormDialog>();
+             if (d) {
+                 find<QLineEdit>(d, "bankAccountName")->setText("FNB Cheque");
+                 find<QLineEdit>(d, "bankName")->setText("FNB");
+                 find<QLineEdit>(d, "bankAccountNumber")->setText("62012345678");
+                 find<QLineEdit>(d, "bankOpeningBalance")->setText("150000.00");
+             }
+             return d;
+         }},
+        {"acc_createAccount", "accountSubmit", "Failed to create account",
+         [this]() -> QWidget * {
+             fireAndForget(AccountFormDialog::open(std::nullopt), QStringLiteral("add account"));
+             auto *d = waitDialog<AccountFormDialog>();
+             if (d) {
+                 find<QComboBox>(d, "accountType")->setCurrentIndex(1);
+                 find<KTextField>(d, "accountCode")->controller()->setText("4200");
+                 find<KTextField>(d, "accountName")->controller()->setText("Donations");
+             }
+             return d;
+         }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.action);
+        QWidget *dialog = k.open();
+        ASSERT_TRUE(dialog);
+        auto *submit = find<QAbstractButton>(dialog, k.submit);
+        backend.reply(k.action, js(R"({"success":false,"desc":"Refused"})"));
+        backend.delay(k.action, 300);
+        toaster.shown.clear();
+        submit->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(k.action) == 1; }));
+        submit->click(); // the reply is still out
+        ASSERT_TRUE(testutil::waitUntil([&] { return lastSnack() == k.refused; }));
+        EXPECT_EQ(backend.count(k.action), 1);
+        EXPECT_EQ(KitModal::top<QWidget>(), dialog);
+        toaster.shown.clear();
+        submit->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return lastSnack() == k.refused; }));
+        EXPECT_EQ(backend.count(k.action), 2);
+        KitModal::close(dialog);
+    }
 }
 
 TEST_F(AccountingBooksPagesTest, BankAccountSummaryAndTheActiveFlag) {
@@ -367,6 +425,39 @@ TEST_F(AccountingBooksPagesTest, ReconciliationLoadsSelectsAndReconcilesInBulk) 
     page.clearFilters();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("acc_getBankTransactions")->field("status") == "unreconciled"; }));
     Clock::reset();
+}
+
+TEST_F(AccountingBooksPagesTest, ReconcileSelectedPressedAgainWhileTheBatchRunsSendsItOnce) {
+    backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":2,"transactions":[
+        {"id":11,"transaction_date":"2025-06-01","amount":-150.5,"is_reconciled":0},
+        {"id":14,"transaction_date":"2025-06-04","amount":10,"is_reconciled":0}]}})"));
+    backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{"summary":{}}})"));
+    BankReconciliationPage page(js(R"({"id":5,"account_name":"Main"})"));
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 2; }));
+    auto *bulk = find<QPushButton>(&page, "reconcileBulk");
+    // Refused, then accepted: each batch goes out once however often it is pressed, and the
+    // button works again after it.
+    for (const bool accepted : {false, true}) {
+        SCOPED_TRACE(accepted);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+        page.selectAll(true);
+        backend.reply("acc_reconcileTransaction", Json{{"success", accepted}});
+        backend.delay("acc_reconcileTransaction", 150);
+        backend.clearRequests();
+        toaster.shown.clear();
+        bulk->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_reconcileTransaction") == 1; }));
+        EXPECT_FALSE(bulk->isEnabled());
+        bulk->click();
+        fireAndForget(page.reconcileSelected(), QStringLiteral("again"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !lastSnack().isEmpty(); }));
+        EXPECT_EQ(lastSnack(), accepted ? "2 transactions reconciled" : "0 transactions reconciled");
+        QTest::qWait(50);
+        EXPECT_EQ(backend.count("acc_reconcileTransaction"), 2);
+        EXPECT_EQ(toaster.shown.size(), 1);
+        EXPECT_TRUE(bulk->isEnabled());
+    }
 }
 
 TEST_F(AccountingBooksPagesTest, TheReconciliationSpinnerWaitsForTheNewestLoad) {

@@ -17,6 +17,7 @@
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "services/media/form_data_storage.h"
+#include "ui/navigator.h"
 #include "utils/type_util.h"
 #include "views/activities/access_control_admin_page.h"
 #include "views/activities/access_control_page.h"
@@ -33,6 +34,7 @@
 #include "widgets/calendar/k_calendar_controller.h"
 #include "widgets/calendar/k_calendar_view.h"
 #include "widgets/calendar/k_date_pickers.h"
+#include "widgets/input/k_auto_complete.h"
 #include "widgets/input/k_text_field.h"
 
 namespace pages_test_detail {
@@ -259,6 +261,44 @@ TEST_F(ActivityPages, TicketSaleStaysOpenWhenRefusedAndChecksItsFields) {
     const auto sent = backend.last("marketplace_admin_createProduct");
     EXPECT_EQ(sent->field("price"), "25.50");
     EXPECT_EQ(sent->field("SID"), "77");
+}
+
+TEST_F(ActivityPages, AddTaskPressedAgainWhileItIsOutAddsItOnce) {
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    TeachersModel teacher;
+    teacher.id = "3001";
+    teacher.fullName = "Thandi Mokoena";
+    Di::find<ChannelController>().channelTeachers.set({teacher});
+    backend.reply("addActivitiesTasks", refused("Not allowed"));
+    backend.delay("addActivitiesTasks", 300);
+    ActEvents page;
+    page.showAddTaskDialog("12");
+    QWidget *dialog = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return (dialog = top ? top->findChild<QWidget *>("addTaskDialog") : nullptr) != nullptr;
+    }));
+    dialog->findChild<QLineEdit *>("taskTitle")->setText("Chairs");
+    dialog->findChild<QLineEdit *>("taskDescription")->setText("Fifty");
+    dialog->findChild<KAutoComplete *>("taskTeacher")->chooseInline("Thandi Mokoena");
+    auto *add = dialog->findChild<KButton *>("addTask");
+    // Pressed again while the first is out: one request; after the refusal, Add sends again.
+    for (const int sent : {1, 2}) {
+        toaster.shown.clear();
+        add->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addActivitiesTasks") == sent; }));
+        EXPECT_TRUE(add->isBusy());
+        add->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains("Failed to add task"); }));
+        EXPECT_EQ(backend.count("addActivitiesTasks"), sent);
+        EXPECT_FALSE(add->isBusy());
+        EXPECT_TRUE(Navigator::instance().isOverlayOpen());
+    }
+    Navigator::instance().resetForTests();
 }
 
 TEST_F(ActivityPages, ScanNfcIsOfferedOnlyWithAReader) {

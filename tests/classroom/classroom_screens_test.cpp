@@ -758,6 +758,62 @@ TEST_F(ClassroomScreensTest, ARefusedWriteKeepsItsDialogAndWhatWasTyped) {
     }
 }
 
+// The class and add-learners popups stay open while their write is out: pressed again then, they
+// send nothing; once the write is refused the same press sends again.
+TEST_F(ClassroomScreensTest, APressWhileTheWriteIsOutSendsNothingAndARefusalFreesIt) {
+    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}})));
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->tabs()->count() == 3; }));
+    ASSERT_TRUE(waitForQuietLoads());
+    TeachersModel teacher;
+    teacher.id = "2001";
+    teacher.fullName = "Mr Sipho Dube";
+    classes->selectedTeacher.set(teacher);
+    struct Case {
+        const char *name, *action, *button;
+        std::function<void()> open;
+        const char *refusal;
+    } cases[] = {
+        {"create class", "addClassesV2", "createClassButton",
+         [&] {
+             page->openAddClassPopup(0);
+             inOverlay<QLineEdit>("classNameField")->setText("9A Maths");
+         },
+         "Error: Failed to add class: Not allowed"},
+        {"add learners to the class", "addLearnerToClass", "addChosenButton",
+         [&] {
+             KClassMenuPopUp::openAddLearnerSheet();
+             auto *sheet = inOverlay<AddLearnerSheet>("addLearnerSheet");
+             ASSERT_TRUE(sheet);
+             sheet->append(learner("21", "Has", "Number", "1001"));
+         },
+         "Error: The learners were not added to the class"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply(c.action, refused("Not allowed"));
+        backend.delay(c.action, 300);
+        c.open();
+        QPointer<QAbstractButton> b = inOverlay(c.button);
+        ASSERT_TRUE(b);
+        for (const int sent : {1, 2}) {
+            toaster.shown.clear();
+            b->click();
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == sent; }));
+            EXPECT_FALSE(b->isEnabled());
+            b->click(); // while the reply is out
+            ASSERT_TRUE(toasted(c.refusal));
+            ASSERT_TRUE(b);
+            EXPECT_TRUE(b->isEnabled());
+            EXPECT_EQ(backend.count(c.action), sent);
+        }
+        KPopup::closeTop();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+}
+
 TEST_F(ClassroomScreensTest, ScannedCodeLookup) {
     classes->gLearnesList.set({learner("11", "Zoe", "Steyn", "1101")});
     backend.reply("getLeerdersSpecific", ok(Json::array()));

@@ -19,6 +19,7 @@
 #include "views/fee_billing/fees_uninvoiced_learners_page.h"
 #include "views/fee_billing/invoice_template_form.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/kit_env.h"
 
 namespace billing_pages_test_detail {
 Json structure(int id, const char *name, Json amount, Json period = Json()) {
@@ -444,4 +445,32 @@ TEST_F(BillingPagesTest, FamilyEditKeepsTheBillingEmailAndTheStoredAddress) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createFamilyAccount") == 1; }));
     EXPECT_FALSE(wasSent("fees_createFamilyAccount", "family_id"));
     EXPECT_EQ(sent("fees_createFamilyAccount", "address_line1"), "");
+}
+
+// The form stays open while its save is out: pressed again then (also once some other request has
+// lowered the app-wide busy flag) it sends nothing; after a refusal it sends again.
+TEST_F(BillingPagesTest, FamilyCreatePressedAgainWhileItIsOutIsSentOnce) {
+    backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
+    backend.reply("fees_createFamilyAccount", Json{{"success", false}, {"desc", "Code in use"}});
+    backend.delay("fees_createFamilyAccount", 300);
+    auto page = open<FeesFamilyAccountsPage>();
+    page->openCreateForm();
+    ASSERT_TRUE(page->form());
+    page->form()->findChild<QLineEdit *>("familyFormCode")->setText("FAM003");
+    page->form()->findChild<QLineEdit *>("familyFormName")->setText("Naidoo Family");
+    auto *save = page->form()->findChild<KButton *>("familyFormSave");
+    save->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createFamilyAccount") == 1; }));
+    EXPECT_TRUE(save->isBusy());
+    KitEnv::busyFlag().set(false);
+    save->click();
+    page->saveFamilyAccount();
+    ASSERT_TRUE(testutil::waitUntil([&] { return lastToast().startsWith("Error: Error saving family account: "); }));
+    EXPECT_EQ(backend.count("fees_createFamilyAccount"), 1);
+    ASSERT_TRUE(page->form());
+    EXPECT_FALSE(save->isBusy());
+    KitEnv::busyFlag().set(false);
+    save->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createFamilyAccount") == 2; }));
+    EXPECT_EQ(sent("fees_createFamilyAccount", "account_code"), "FAM003");
 }

@@ -31,11 +31,13 @@
 #include "views/identity/users_pages.h"
 #include "views/identity/teacher_invitation_qr_dialog.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/qr/k_qr_code.h"
 #include "models/identity/roles_all_model.h"
+#include "models/identity/roles_model.h"
 
 namespace identity_pages_test_detail {
 class OnePhoto : public IFilePicker {
@@ -208,6 +210,45 @@ TEST_F(IdentityPagesTest, RequestSendsTheChosenRoleAndTheLearnerSheetLinksByIdNu
     await(sheet->link());
     EXPECT_TRUE(toastTexts().contains("Success: Linked to Anna Botha")) << toastTexts().join(" | ").toStdString();
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SwitchChannels"; }));
+}
+
+// Each teacher step's sheet stays open while its request is out: pressed again then, nothing is
+// sent (no second code mailed); after a refusal the same press sends again.
+TEST_F(IdentityPagesTest, TeacherStepsPressedAgainWhileTheRequestIsOutSendOnce) {
+    auto *page = open<RequestRolePage>("/requestRole");
+    ASSERT_TRUE(page);
+    channels->selectedRole.set(RolesModel::fromJson(Json{{"RolDesc", "Teacher"}, {"RoleID", "2"}}));
+    struct Case {
+        const char *action, *button, *field;
+        void (RequestRoleBlock::*open)();
+    } cases[] = {
+        {"linkAccSend", "sendCode", "schoolEmail", &RequestRoleBlock::openEmailStep1},
+        {"linkAccVerify", "verifyCode", "verifyCodeField", &RequestRoleBlock::openEmailStep2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        backend.reply(c.action, Json{{"success", false}, {"desc", "Not now"}});
+        backend.delay(c.action, 300);
+        (page->block()->*c.open)();
+        QWidget *sheet = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            sheet = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            return sheet && sheet->findChild<KButton *>(c.button);
+        }));
+        QPointer<KButton> button(sheet->findChild<KButton *>(c.button));
+        sheet->findChild<KTextField *>(c.field)->controller()->setText("teacher@school.example");
+        for (const int sent : {1, 2}) {
+            toaster.shown.clear();
+            button->click();
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == sent; }));
+            EXPECT_TRUE(button->isBusy());
+            button->click();
+            ASSERT_TRUE(testutil::waitUntil([&] { return button && !button->isBusy(); }));
+            EXPECT_EQ(backend.count(c.action), sent);
+        }
+        while (Navigator::instance().isOverlayOpen())
+            KPopup::closeTop();
+    }
 }
 
 TEST_F(IdentityPagesTest, LeavingTheSchoolGoesBackOnlyOnceTheSchoolLetTheUserGo) {

@@ -177,6 +177,29 @@ TEST_F(PaymentButtonsTest, OzowWithASignedAddressAsksForNoCredentials) {
                            {"payment_method", "ozow"}, {"transaction_reference", reference}, {"payment_type", "SCHOOL"}}));
 }
 
+TEST_F(PaymentButtonsTest, OzowTappedAgainWhileThePaymentIsOutStartsNoSecondOne) {
+    backend.reply(pb::kTx, parseJson(QByteArray(R"({"success":false,"desc":"Closed"})")));
+    backend.delay(pb::kTx, 300);
+    OzowPaymentButton::Inputs in;
+    in.bankReference = QStringLiteral("INV15");
+    in.invoiceId = 15;
+    in.amount = Money::fromRand(10);
+    in.schoolId = 77;
+    in.onError = [this](QString m) { errors << m; };
+    OzowPaymentButton button(in);
+    for (const int sent : {1, 2}) {
+        errors.clear();
+        button.button()->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(pb::kTx) == sent; }));
+        EXPECT_TRUE(button.button()->isBusy());
+        emit button.button()->clicked();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !errors.isEmpty(); }));
+        EXPECT_EQ(backend.count(pb::kTx), sent);
+        EXPECT_FALSE(button.button()->isBusy()); // the refusal frees it
+    }
+    EXPECT_TRUE(launcher->opened.isEmpty());
+}
+
 TEST_F(PaymentButtonsTest, OzowCredentialsServeOnePaymentAndAreNeverKept) {
     backend.reply(pb::kTx, parseJson(QByteArray(R"({"success":true,"data":{"transaction_id":42}})")));
     Json creds = Json::object();

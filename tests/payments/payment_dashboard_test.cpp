@@ -219,6 +219,36 @@ TEST_F(PaymentDashboardTest, OfflinePaymentShowsTheRefusalAndQueuesNothing) {
     EXPECT_TRUE(launcher->opened.isEmpty());
 }
 
+TEST_F(PaymentDashboardTest, PayNowWhileAPaymentIsOutStartsNoSecondOneAndARefusalFreesIt) {
+    ParentPaymentDashboard *page = open();
+    backend.reply(pd::kTx, pd::parse(R"({"success":false,"desc":"No Ozow"})"));
+    backend.delay(pd::kTx, 400);
+    backend.reply(pd::kProcess, pd::parse(R"({"success":false,"desc":"Declined"})"));
+    button(page, "payNow")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentConfirmationDialog>() != nullptr; }));
+    KitModal::top<PaymentConfirmationDialog>()->confirmButton()->handleTap();
+    waitForRequests(pd::kTx, 1);
+    // Pressed again, on this invoice or another, while the first is being set up: nothing opens.
+    EXPECT_TRUE(button(page, "payNow")->isBusy());
+    emit button(page, "payNow")->clicked();
+    auto other = page->handlePayment(PaymentInvoiceModel::fromJson(pd::invoice(2, "OVERDUE", "50.00", "2026-04-17")));
+    QTest::qWait(20);
+    EXPECT_EQ(KitModal::top<PaymentConfirmationDialog>(), nullptr);
+    // The refusal shows in place of the cards; after Retry, Pay Now starts a payment again.
+    ASSERT_TRUE(testutil::waitUntil([&] { return button(page, "invoicesRetry") != nullptr; }));
+    EXPECT_EQ(backend.count(pd::kTx), 1);
+    EXPECT_EQ(backend.count(pd::kProcess), 1);
+    EXPECT_TRUE(launcher->opened.isEmpty());
+    button(page, "invoicesRetry")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return button(page, "payNow") != nullptr; }));
+    EXPECT_FALSE(button(page, "payNow")->isBusy());
+    button(page, "payNow")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentConfirmationDialog>() != nullptr; }));
+    KitModal::top<PaymentConfirmationDialog>()->confirmButton()->handleTap();
+    waitForRequests(pd::kProcess, 2);
+    EXPECT_EQ(backend.count(pd::kTx), 2);
+}
+
 TEST_F(PaymentDashboardTest, InvoicePdfOpensOnlyAWebAddress) {
     ParentPaymentDashboard *page = open();
     struct Case {

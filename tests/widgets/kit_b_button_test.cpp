@@ -1,8 +1,12 @@
-// KButton tap rules (debounce, disabled, busy), its look rules, and the smaller buttons.
+// KButton tap rules (debounce, disabled, busy), its look rules, the smaller buttons, and the guard
+// that keeps a button to one write at a time.
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
+#include <qcoro/qcorotimer.h>
+#include <stdexcept>
 
 #include "core/clock.h"
 #include "widgets/buttons/k_button.h"
@@ -12,6 +16,7 @@
 #include "widgets/buttons/custom_button.h"
 #include "widgets/kit_env.h"
 #include "widgets/utils/checked_label_room.h"
+#include "widgets/utils/write_in_flight.h"
 #include "test_util.h"
 
 namespace kit_b_button_test {
@@ -230,5 +235,47 @@ TEST(CheckedLabelRoom, AChipDrawnBoldWhenCheckedHasRoomForItsBoldLabel) {
     bold.setParent(&page);
     chip.setParent(&page);
     EXPECT_GE(chip.minimumWidth(), bold.sizeHint().width());
+}
+
+TEST(WriteInFlight, OneRunAtATimeShownOnItsButtonsAndEndedOnEveryWayOut) {
+    WriteInFlight guard;
+    KButton kit("Save", {.onTap = [] {}});
+    QPushButton plain("Create");
+    QPushButton off("Later");
+    off.setEnabled(false); // disabled for its own reasons
+    for (QAbstractButton *b : {static_cast<QAbstractButton *>(&kit), static_cast<QAbstractButton *>(&plain), static_cast<QAbstractButton *>(&off)})
+        guard.showOn(b);
+    {
+        const auto run = guard.start();
+        ASSERT_TRUE(run);
+        EXPECT_FALSE(guard.start()); // a second press while it is out
+        EXPECT_TRUE(kit.isBusy());
+        EXPECT_FALSE(plain.isEnabled());
+        QPushButton shownLater("Again"); // a button drawn again while the run is out, gone before it ends
+        guard.showOn(&shownLater);
+        EXPECT_FALSE(shownLater.isEnabled());
+    }
+    EXPECT_FALSE(guard.running());
+    EXPECT_FALSE(kit.isBusy());
+    EXPECT_TRUE(plain.isEnabled());
+    EXPECT_FALSE(off.isEnabled());
+
+    // A coroutine that throws after its first wait ends its run too.
+    const auto failing = [](WriteInFlight g) -> QCoro::Task<> {
+        const auto run = g.start();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        throw std::runtime_error("refused");
+    };
+    EXPECT_THROW(testutil::await(failing(guard)), std::runtime_error);
+    EXPECT_FALSE(guard.running());
+    EXPECT_TRUE(plain.isEnabled());
+
+    // A run may outlive the screen that started it.
+    std::optional<WriteInFlight::Run> kept;
+    {
+        WriteInFlight gone;
+        kept = gone.start();
+    }
+    kept.reset();
 }
 } // namespace kit_b_button_test

@@ -339,7 +339,7 @@ void ActEvents::showAddTaskDialog(const QString &actId) {
     row->addWidget(button(QStringLiteral("Cancel"), "cancelTask", [] { KPopup::closeTop(); }, 0xFF57607A));
     QPointer<ActEvents> self(this);
     QPointer<QWidget> dialog(box);
-    row->addWidget(button(QStringLiteral("Add"), "addTask", [self, actId, title, description, teacherId, dialog] {
+    KButton *add = button(QStringLiteral("Add"), "addTask", [self, actId, title, description, teacherId, dialog] {
         if (!self || !dialog)
             return;
         if (title->text().isEmpty() || description->text().isEmpty() || teacherId->isEmpty()) {
@@ -348,13 +348,19 @@ void ActEvents::showAddTaskDialog(const QString &actId) {
             return;
         }
         fireAndForget(self->addTask(actId, title->text(), description->text(), *teacherId, dialog), QStringLiteral("add task"));
-    }));
+    });
+    m_addingTask.showOn(add);
+    row->addWidget(add);
     l->addLayout(row);
     fireAndForget(KPopup::popUp(QStringLiteral("Add Task"), {box}), QStringLiteral("add task dialog"));
 }
 
 QCoro::Task<> ActEvents::addTask(QString actId, QString title, QString description, QString teacherId, QPointer<QWidget> dialog) {
     QPointer<ActEvents> alive(this);
+    // A second press while the task is added would add it twice.
+    const std::optional<WriteInFlight::Run> run = m_addingTask.start();
+    if (!run)
+        co_return;
     auto *c = Di::tryFind<ActivitiesController>();
     if (!c)
         co_return;

@@ -12,6 +12,7 @@
 #include "models/activities/activities_model.h"
 #include "views/activities/new_event.h"
 #include "widgets/builders/k_pagination_with_custom_app_bar.h"
+#include "widgets/utils/write_in_flight.h"
 
 class NewEvent;
 class QStackedLayout;
@@ -50,4 +51,5 @@ private:
     QList<ActivitiesModel> m_events;
     bool m_loadedOnce = false;
     quint64 m_loadSerial = 0; // first-page calls of loadPage so far
+    WriteInFlight m_addingTask; // the Add Task dialog stays open while its task is added
 };

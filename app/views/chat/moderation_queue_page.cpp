@@ -217,6 +217,7 @@ void ModerationQueuePage::rebuildList() {
             item->widget()->deleteLater();
         delete item;
     }
+    m_moderating.removeIf([](QHash<qint64, WriteInFlight>::iterator it) { return !it.value().running(); });
     const QList<ChatPendingMessageModel> &list = chat.pendingMessages.get();
     for (const ChatPendingMessageModel &m : list)
         m_cards->addWidget(card(m));
@@ -297,6 +298,9 @@ QWidget *ModerationQueuePage::card(const ChatPendingMessageModel &m) {
     auto *approve = new KButton(QStringLiteral("Approve"), approveO);
     approve->setObjectName(QStringLiteral("approveButton"));
     approve->setAccessibleName(QStringLiteral("Approve"));
+    WriteInFlight &deciding = m_moderating[m.messageId];
+    deciding.showOn(reject);
+    deciding.showOn(approve);
     actions->addWidget(reject);
     actions->addWidget(approve);
     l->addLayout(actions);
@@ -305,6 +309,9 @@ QWidget *ModerationQueuePage::card(const ChatPendingMessageModel &m) {
 
 QCoro::Task<> ModerationQueuePage::approveMessage(ChatPendingMessageModel m) {
     QPointer<ModerationQueuePage> alive(this);
+    const std::optional<WriteInFlight::Run> run = m_moderating[m.messageId].start();
+    if (!run)
+        co_return;
     const bool ok = co_await ChatController::to().approveMessage(m.messageId);
     if (!alive)
         co_return;
@@ -319,6 +326,9 @@ QCoro::Task<> ModerationQueuePage::approveMessage(ChatPendingMessageModel m) {
 
 QCoro::Task<> ModerationQueuePage::rejectMessage(ChatPendingMessageModel m) {
     QPointer<ModerationQueuePage> alive(this);
+    const std::optional<WriteInFlight::Run> run = m_moderating[m.messageId].start();
+    if (!run)
+        co_return;
     const auto result = co_await RejectMessageDialog::show();
     if (!alive || !result || result->value("confirm", Json()) != Json(true))
         co_return;

@@ -1,6 +1,7 @@
 #pragma once
 // The moderator's queue across rooms (the rooms screen's Pending tab): totals, a room filter and
 // one card per waiting message with its urgency, approved or rejected from the card.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -9,6 +10,7 @@
 
 #include "core/json.h"
 #include "models/chat/chat_pending_message_model.h"
+#include "widgets/utils/write_in_flight.h"
 
 class QComboBox;
 class QKeyEvent;
@@ -51,6 +53,8 @@ private:
     QComboBox *m_filter = nullptr;
     QStackedWidget *m_stack = nullptr;
     QVBoxLayout *m_cards = nullptr;
+    // Per message id: one decision at a time, so Approve twice, or Approve then Reject, sends one.
+    QHash<qint64, WriteInFlight> m_moderating;
 };
 
 // The reject dialog: a reason from the list, or "Other" with free text. Answers {"confirm": false}

@@ -287,8 +287,10 @@ AddLearnerSheet::AddLearnerSheet(QWidget *parent) : QWidget(parent) {
     connect(qrIcon, &QToolButton::clicked, this, [] { class_menu_popup_detail::openScanner(); });
     qrRow->addWidget(qrIcon);
     col->addLayout(qrRow);
-    col->addWidget(ClassroomUi::button(tr("Add"), QStringLiteral("addChosenButton"), ClassroomUi::kBrand,
-                                       [self] { if (self) fireAndForget(self->add(), QStringLiteral("add learners")); }));
+    QPushButton *add = ClassroomUi::button(tr("Add"), QStringLiteral("addChosenButton"), ClassroomUi::kBrand,
+                                           [self] { if (self) fireAndForget(self->add(), QStringLiteral("add learners")); });
+    m_adding.showOn(add);
+    col->addWidget(add);
     renderChips();
 }
 
@@ -351,6 +353,10 @@ QCoro::Task<> AddLearnerSheet::choose(QString suggestion) {
 
 QCoro::Task<> AddLearnerSheet::add() {
     QPointer<AddLearnerSheet> alive(this);
+    // A second press while the learners are being added would send them again.
+    const std::optional<WriteInFlight::Run> run = m_adding.start();
+    if (!run)
+        co_return;
     const std::optional<QString> numbers = LearnerActions::admissionNumbersToAdd(m_chosen);
     if (!numbers) {
         TopSnackBar::warning(QStringLiteral("No Valid Learners"), QStringLiteral("No learners with admission numbers to add."));

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "models/learners/learners_modal.h"
+#include "widgets/utils/write_in_flight.h"
 
 class QHBoxLayout;
 class QLineEdit;
@@ -52,6 +53,7 @@ private:
     QWidget *m_chips = nullptr;
     QHBoxLayout *m_chipRow = nullptr;
     class KTextController *m_search = nullptr;
+    WriteInFlight m_adding; // the sheet stays open while the learners are added
 };
 
 // The missing admission number prompt; closes with true when saved.

@@ -40,6 +40,7 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/input/teacher_auto_complete_modal.h"
+#include "widgets/utils/write_in_flight.h"
 
 namespace learner_management_page_detail {
 using ClassroomTexts::tr;
@@ -640,14 +641,21 @@ void LearnerManagementPage::openAddClassPopup(int tab) {
     }(box, source), QStringLiteral("school classes"));
     QPointer<LearnerManagementPage> self(this);
     const QString typeId = type.type.id.isNull() ? QStringLiteral("") : type.type.id;
-    col->addWidget(ClassroomUi::button(tr("Create"), QStringLiteral("createClassButton"), ClassroomUi::kBrand, [self, name, source, typeId] {
+    // The popup stays open while the class is created: a second press would create it twice.
+    WriteInFlight creating;
+    QPushButton *create = ClassroomUi::button(tr("Create"), QStringLiteral("createClassButton"), ClassroomUi::kBrand,
+                                              [self, name, source, typeId, creating]() mutable {
         if (!self)
             return;
+        std::optional<WriteInFlight::Run> run = creating.start();
+        if (!run)
+            return;
         fireAndForget([](QPointer<LearnerManagementPage> page, QPointer<QLineEdit> nameField, QString className,
-                         QString typeId, QString sourceId) -> QCoro::Task<> {
+                         QString typeId, QString sourceId, WriteInFlight::Run run) -> QCoro::Task<> {
             if (!page)
                 co_return;
             const bool created = co_await page->management()->createClass(className, typeId, sourceId);
+            run.end(); // "Create Another" may create the next one while the success popup is up
             if (!created || !page)
                 co_return;
             auto *ok = new QWidget;
@@ -671,7 +679,9 @@ void LearnerManagementPage::openAddClassPopup(int tab) {
             ol->addLayout(row);
             const QList<QWidget *> kids{ok};
             co_await KPopup::popUp(QStringLiteral("Class Created!"), kids);
-        }(self, QPointer<QLineEdit>(name), name->text(), typeId, source->id), QStringLiteral("create class"));
-    }));
+        }(self, QPointer<QLineEdit>(name), name->text(), typeId, source->id, std::move(*run)), QStringLiteral("create class"));
+    });
+    creating.showOn(create);
+    col->addWidget(create);
     fireAndForget(KPopup::popUp(QStringLiteral("Add New Class - ") + type.title, {w}), QStringLiteral("add class"));
 }

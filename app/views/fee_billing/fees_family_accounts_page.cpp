@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "core/async.h"
 #include "routes/page_registry.h"
@@ -445,6 +446,7 @@ void FeesFamilyAccountsPage::openForm() {
     auto *save = new KButton(m_editing ? QStringLiteral("UPDATE") : QStringLiteral("CREATE"), so);
     save->setObjectName(QStringLiteral("familyFormSave"));
     save->setAccessibleName(save->text());
+    m_saving.showOn(save);
     buttons->addWidget(save);
     col->addLayout(buttons);
     m_form = d;
@@ -455,10 +457,16 @@ void FeesFamilyAccountsPage::openForm() {
 }
 
 void FeesFamilyAccountsPage::saveFamilyAccount() {
+    // A second press while the save is out would create the family account twice.
+    std::optional<WriteInFlight::Run> started = m_saving.start();
+    if (!started)
+        return;
     if (m_formTexts.familyCode.isEmpty() || m_formTexts.familyName.isEmpty()) {
         BillingNotice::show(QStringLiteral("Please fill in required fields"), true);
         return;
     }
+    // Ends with whichever answer comes, or with the callbacks when neither is called.
+    auto run = std::make_shared<WriteInFlight::Run>(std::move(*started));
     m_loading = true;
     const std::optional<FamilyAccount> editing = m_editing ? std::optional<FamilyAccount>(m_accounts[*m_editing]) : std::nullopt;
     const Json row = m_editing ? m_rows[*m_editing] : Json();
@@ -469,13 +477,15 @@ void FeesFamilyAccountsPage::saveFamilyAccount() {
     svc.setContext(this);
     svc.saveFamilyAccount(
         std::move(map),
-        [self](const QString &text) {
+        [self, run](const QString &text) {
+            run->end();
             if (!self)
                 return;
             BillingNotice::show(QStringLiteral("Error saving family account: ") + text, true);
             self->m_loading = false;
         },
-        [self, update](const Json &) {
+        [self, update, run](const Json &) {
+            run->end();
             if (!self)
                 return;
             BillingNotice::show(update ? QStringLiteral("Family account updated successfully") : QStringLiteral("Family account created successfully"),

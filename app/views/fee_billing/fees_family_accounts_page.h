@@ -9,6 +9,7 @@
 #include "core/json.h"
 #include "models/fees/family_account.h"
 #include "utils/fee_billing/family_account_form.h"
+#include "widgets/utils/write_in_flight.h"
 
 class KButton;
 class QLabel;
@@ -57,6 +58,7 @@ private:
     std::optional<int> m_editing;          // index into m_accounts
     FamilyAccountForm m_formTexts, m_started;
     QPointer<QWidget> m_form;
+    WriteInFlight m_saving; // the form stays open while its save is out
 
     QLineEdit *m_searchField = nullptr;
     QList<QPushButton *> m_filterChips;

@@ -151,10 +151,12 @@ void RequestRoleBlock::openEmailStep1() {
     f->setObjectName(QStringLiteral("schoolEmail"));
     l->addWidget(f);
     QPointer<RequestRoleBlock> self(this);
-    l->addWidget(button(QStringLiteral("Send Code"), 0xFF3279B6, QStringLiteral("sendCode"), [self] {
+    KButton *send = button(QStringLiteral("Send Code"), 0xFF3279B6, QStringLiteral("sendCode"), [self] {
         if (self)
             fireAndForget(self->sendCode(), "linkAccSend");
-    }));
+    });
+    m_sending.showOn(send);
+    l->addWidget(send);
     fireAndForget(sheet(w, 1, 2), "teacher step 1");
 }
 
@@ -173,15 +175,21 @@ void RequestRoleBlock::openEmailStep2() {
     f->setObjectName(QStringLiteral("verifyCodeField"));
     l->addWidget(f);
     QPointer<RequestRoleBlock> self(this);
-    l->addWidget(button(QStringLiteral("Verify"), 0xFF3279B6, QStringLiteral("verifyCode"), [self] {
+    KButton *verify = button(QStringLiteral("Verify"), 0xFF3279B6, QStringLiteral("verifyCode"), [self] {
         if (self)
             fireAndForget(self->verifyCode(), "linkAccVerify");
-    }));
+    });
+    m_verifying.showOn(verify);
+    l->addWidget(verify);
     fireAndForget(sheet(w, 2, 2), "teacher step 2");
 }
 
 QCoro::Task<> RequestRoleBlock::sendCode() {
     QPointer<RequestRoleBlock> alive(this);
+    // A second press while the code is sent would mail a second code and close the next step.
+    const std::optional<WriteInFlight::Run> run = m_sending.start();
+    if (!run)
+        co_return;
     const QString email = m_email ? m_email->text().trimmed() : QString();
     if (email.isEmpty()) {
         fireAndForget(KPopup::error(QStringLiteral("Please enter Linked Email")), "field check");
@@ -199,6 +207,9 @@ QCoro::Task<> RequestRoleBlock::sendCode() {
 
 QCoro::Task<> RequestRoleBlock::verifyCode() {
     QPointer<RequestRoleBlock> alive(this);
+    const std::optional<WriteInFlight::Run> run = m_verifying.start();
+    if (!run)
+        co_return;
     const QString code = m_code ? m_code->text().trimmed() : QString();
     if (code.isEmpty()) {
         IdentitySnacks::show(false, QString(), QStringLiteral("Please enter code"));

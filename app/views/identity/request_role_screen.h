@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include "widgets/utils/write_in_flight.h"
+
 class KButton;
 class KTextController;
 class KTextField;
@@ -34,6 +36,8 @@ private:
     QPointer<KTextController> m_email;
     RoleSelect *m_select = nullptr;
     KButton *m_request = nullptr;
+    // Each teacher step's sheet stays open while its request is out.
+    WriteInFlight m_sending, m_verifying;
 };
 
 // The learner self-link sheet: the learner's ID number links the user to their learner record.

@@ -471,10 +471,13 @@ QWidget *ParentPaymentDashboard::buildInvoiceCard(const PaymentInvoiceModel &inv
         col->addWidget(notes);
     }
     auto *buttons = new QHBoxLayout;
-    if (!invoice.hasStatus("PAID"))
-        buttons->addWidget(PaymentUi::button(QStringLiteral("Pay Now"), "payment", kGreen, QStringLiteral("payNow"), [this, invoice] {
+    if (!invoice.hasStatus("PAID")) {
+        KButton *pay = PaymentUi::button(QStringLiteral("Pay Now"), "payment", kGreen, QStringLiteral("payNow"), [this, invoice] {
             fireAndForget(handlePayment(invoice), QStringLiteral("handlePayment"));
-        }));
+        });
+        m_paying.showOn(pay);
+        buttons->addWidget(pay);
+    }
     buttons->addWidget(PaymentUi::button(QStringLiteral("Download PDF"), "download", kBlue, QStringLiteral("downloadPdf"), [this, invoice] {
         fireAndForget(handleDownloadPdf(invoice), QStringLiteral("handleDownloadPdf"));
     }));
@@ -487,6 +490,10 @@ QWidget *ParentPaymentDashboard::buildInvoiceCard(const PaymentInvoiceModel &inv
 
 QCoro::Task<> ParentPaymentDashboard::handlePayment(PaymentInvoiceModel invoice) {
     QPointer alive(this);
+    // A second press while a payment is being set up or checked would record and open a second one.
+    const std::optional<WriteInFlight::Run> run = m_paying.start();
+    if (!run)
+        co_return;
     const bool confirmed = co_await PaymentConfirmationDialog::ask(invoice);
     if (!alive || !confirmed || !invoice.invoiceId)
         co_return;

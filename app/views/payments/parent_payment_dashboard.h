@@ -14,6 +14,7 @@
 #include "models/fees/fee_payment.h"
 #include "models/payments/payment_invoice_model.h"
 #include "services/payments/payment_service.h"
+#include "widgets/utils/write_in_flight.h"
 
 class QComboBox;
 class QLabel;
@@ -86,6 +87,7 @@ private:
     QString m_historyError;
     int m_historyRequests = 0;
     bool m_renderQueued = false;
+    WriteInFlight m_paying; // one payment at a time, from confirmation to the status check
 
     QWidget *m_invoiceArea = nullptr;
     QVBoxLayout *m_invoiceLayout = nullptr;

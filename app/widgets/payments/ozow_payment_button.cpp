@@ -19,11 +19,16 @@ OzowPaymentButton::OzowPaymentButton(Inputs inputs, QWidget *parent) : QWidget(p
                                         .height = 48});
     m_button->setObjectName(QStringLiteral("payWithOzow"));
     m_button->setAccessibleName(m_in.label);
+    m_paying.showOn(m_button);
     l->addWidget(m_button);
 }
 
 QCoro::Task<> OzowPaymentButton::initiatePayment() {
     QPointer<OzowPaymentButton> alive(this);
+    // A second tap while the payment is out would record and open a second one.
+    const std::optional<WriteInFlight::Run> run = m_paying.start();
+    if (!run)
+        co_return;
     const auto onError = m_in.onError;
     const auto onSuccess = m_in.onSuccess;
     OzowPaymentService::log(QStringLiteral("📦 Initiating Ozow payment for ") + m_in.bankReference + QStringLiteral(" with amount R") +

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "utils/money/money.h"
+#include "widgets/utils/write_in_flight.h"
 
 class KButton;
 
@@ -36,4 +37,5 @@ private:
     QCoro::Task<> initiatePayment();
     Inputs m_in;
     KButton *m_button = nullptr;
+    WriteInFlight m_paying; // one payment at a time
 };

@@ -187,6 +187,7 @@ BankAccountFormDialog::BankAccountFormDialog(std::optional<Json> account, QWidge
         if (self)
             fireAndForget(self->submit(), QStringLiteral("bank account form"));
     });
+    m_saving.showOn(submit);
     auto *actions = new QHBoxLayout();
     actions->addStretch();
     actions->addWidget(cancel);
@@ -238,6 +239,10 @@ Json BankAccountFormDialog::fields() const {
 
 QCoro::Task<> BankAccountFormDialog::submit() {
     QPointer alive(this);
+    // A second press while the write is out would create the account (and its opening balance) twice.
+    const std::optional<WriteInFlight::Run> run = m_saving.start();
+    if (!run)
+        co_return;
     if (!validate())
         co_return;
     Json f = fields();

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "widgets/utils/write_in_flight.h"
 
 class KTextController;
 class QCheckBox;
@@ -38,4 +39,5 @@ private:
     QLabel *m_nameError = nullptr, *m_bankError = nullptr, *m_numberError = nullptr, *m_openingError = nullptr;
     QComboBox *m_type = nullptr, *m_gl = nullptr;
     QCheckBox *m_primary = nullptr, *m_active = nullptr;
+    WriteInFlight m_saving; // the dialog stays open while its write is out
 };

@@ -166,7 +166,9 @@ BankReconciliationPage::BankReconciliationPage(const Json &arguments, QWidget *p
         if (self)
             fireAndForget(self->reconcileSelected(), QStringLiteral("bulk reconcile"));
     }, QStringLiteral("reconcileBulk"));
-    m_bulk->setStyleSheet(QStringLiteral("QPushButton { background: #4CAF50; color: white; padding: 6px 14px; border-radius: 6px; }"));
+    m_reconciling.showOn(m_bulk);
+    m_bulk->setStyleSheet(QStringLiteral("QPushButton { background: #4CAF50; color: white; padding: 6px 14px; border-radius: 6px; }"
+                                         "QPushButton:disabled { background: #A5D6A7; }"));
     fl->addWidget(m_bulk);
     cl->addWidget(filters);
 
@@ -351,6 +353,10 @@ void BankReconciliationPage::selectAll(bool on) {
 
 QCoro::Task<> BankReconciliationPage::reconcileSelected() {
     QPointer alive(this);
+    // A second press while the batch runs would send every line again.
+    const std::optional<WriteInFlight::Run> run = m_reconciling.start();
+    if (!run)
+        co_return;
     const QList<qint64> ids = m_selected;
     int done = 0;
     for (qint64 id : ids) {

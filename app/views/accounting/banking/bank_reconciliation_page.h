@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "widgets/utils/write_in_flight.h"
 
 class AccountingBankingController;
 class QCheckBox;
@@ -68,6 +69,7 @@ private:
     std::optional<QDate> m_from, m_to;
     int m_page = 0;
     QList<qint64> m_selected;
+    WriteInFlight m_reconciling; // the selected lines' batch, one at a time
     bool m_filling = false;
 
     QStackedWidget *m_stack = nullptr;

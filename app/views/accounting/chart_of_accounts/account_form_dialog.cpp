@@ -155,6 +155,7 @@ AccountFormDialog::AccountFormDialog(std::optional<Json> account, QWidget *paren
     m_submit = new KButton(edit ? QStringLiteral("Save Changes") : QStringLiteral("Create Account"), bo);
     m_submit->setObjectName(QStringLiteral("accountSubmit"));
     m_submit->setAccessibleName(m_submit->text());
+    m_saving.showOn(m_submit);
     if (edit) {
         // Save Changes waits while the controller is busy.
         if (auto *c = Di::tryFind<AccountingController>()) {
@@ -208,6 +209,10 @@ bool AccountFormDialog::validate() {
 
 QCoro::Task<> AccountFormDialog::submit() {
     QPointer alive(this);
+    // A second press while the write is out would send it again.
+    const std::optional<WriteInFlight::Run> run = m_saving.start();
+    if (!run)
+        co_return;
     if (!validate())
         co_return;
     Json f = fields();

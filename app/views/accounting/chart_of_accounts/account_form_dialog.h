@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "widgets/utils/write_in_flight.h"
 
 class KButton;
 class KTextController;
@@ -48,4 +49,5 @@ private:
     QSlider *m_slider = nullptr;
     QLabel *m_rateText = nullptr;
     KButton *m_submit = nullptr;
+    WriteInFlight m_saving; // the dialog stays open while its write is out
 };
