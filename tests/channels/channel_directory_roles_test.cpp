@@ -1,6 +1,7 @@
 // The school's directory look-ups, the role catalogue, special permissions and account linking.
 #include "channels_fixture.h"
 
+#include "core/clock.h"
 #include "services/channels/channel_services.h"
 #include "utils/data_cache_manager.h"
 
@@ -24,6 +25,15 @@ TEST_F(ChannelDirectoryTest, TeacherNamesComeFromTheBackendOnlineAndTheCacheOffl
     EXPECT_EQ(req->field("pageSize"), "10");
     EXPECT_EQ(req->field("pageIndex"), "0");
     ASSERT_TRUE(testutil::waitUntil([] { return DataCacheManager::getCachedData("teachers_list_501_all").has_value(); }));
+
+    // A read that fails online answers from the stored copy and leaves it as it was.
+    backend.dropConnection("getTeachersChannel");
+    channels.channelTeachers.set({});
+    EXPECT_EQ(await(channels.getTeacherList("")).size(), 2);
+    QCoreApplication::processEvents();
+    const auto kept = DataCacheManager::getCachedData("teachers_list_501_all");
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->data.size(), 2u);
 
     setOnline(false);
     backend.clearRequests();
@@ -96,6 +106,46 @@ TEST_F(ChannelDirectoryTest, AnEarlierSearchAnsweredLateDoesNotReplaceTheNewerOn
     ASSERT_EQ(suggestions.size(), 1);
     ASSERT_EQ(channels.channelLearners.get().size(), 1);
     EXPECT_EQ(ChannelController::learnerLabel(channels.channelLearners.get().first()), suggestions.first());
+}
+
+// Each text looked up is a key of its own: the school's look-ups past their hour go when the next
+// one is stored, and a sign-out takes all of them.
+TEST_F(ChannelDirectoryTest, DirectoryLookUpsArePrunedWhenStaleAndGoAtSignOut) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    auto &channels = startAt("501");
+    backend.reply("getLearnersChannel", Json{{"success", true}, {"data", Json::array({Json{{"ID", "11"}, {"Name", "Ayanda"}}})}});
+    backend.reply("getTeachersChannel", Json{{"success", true}, {"data", Json::array({teacher("1", "Sipho")})}});
+    KvStore &store = KvStore::instance();
+    auto stored = [&store](const char *prefix) {
+        QStringList out;
+        for (const QString &k : store.keys())
+            if (k.startsWith(QLatin1String(prefix)))
+                out << k;
+        out.sort();
+        return out;
+    };
+    auto search = [this, &channels](const char *text) {
+        await(channels.getLearnersList(text));
+        await(channels.getTeacherList(text));
+    };
+    // Another school's look-up is not this school's to prune.
+    store.setString("learners_list_502_a", dumpJsonText(Json{{"data", Json::array()},
+                                                             {"cached_at", "2026-03-01T08:00:00.000"},
+                                                             {"ttl_minutes", 60}, {"school_id", "502"}, {"user_id", nullptr}}));
+    for (const char *text : {"a", "ab"})
+        search(text);
+    Clock::advance(30 * 60 * 1000);
+    search("abc");
+    EXPECT_EQ(stored("learners_list_501_"), QStringList({"learners_list_501_a", "learners_list_501_ab", "learners_list_501_abc"}));
+    Clock::advance(31 * 60 * 1000); // "a" and "ab" are past their hour, "abc" is not
+    search("b");
+    EXPECT_EQ(stored("learners_list_501_"), QStringList({"learners_list_501_abc", "learners_list_501_b"}));
+    EXPECT_EQ(stored("teachers_list_501_"), QStringList({"teachers_list_501_abc", "teachers_list_501_b"}));
+    EXPECT_EQ(stored("learners_list_502_"), QStringList{"learners_list_502_a"});
+
+    await(Di::find<UserController>().logOutUser());
+    EXPECT_EQ(stored("learners_list_"), QStringList{});
+    EXPECT_EQ(stored("teachers_list_"), QStringList{});
 }
 
 TEST_F(ChannelDirectoryTest, RoleCatalogueLoadsOnceUntilALoadCompletes) {

@@ -2,6 +2,9 @@
 // moderation routing, the rooms list, the moderation queue, class chats, reports and quiet hours.
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QBuffer>
+#include <QGraphicsView>
+#include <QUrl>
 #include <QContextMenuEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -32,9 +35,11 @@
 #include "views/chat/chat_rooms_page.h"
 #include "views/chat/chat_view_page.h"
 #include "views/chat/class_chats_tab.h"
+#include "views/chat/image_viewer_dialog.h"
 #include "views/chat/dnd_settings_page.h"
 #include "views/chat/moderation_queue_page.h"
 #include "views/chat/reports_admin_page.h"
+#include "widgets/buttons/k_button.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/calendar/k_date_pickers.h"
 
@@ -1025,6 +1030,137 @@ TEST_F(ChatViewScreen, AttachmentsOpenInTheViewerOrOutside) {
     Settings::clearOverrides();
 }
 
+// Pictures of attachments: held at the size the bubbles show them, within the cache's limit; a
+// failure is not for good; a stalled download ends; the viewer asks for the whole picture.
+class ChatPictures : public ChatTest {
+protected:
+    void SetUp() override {
+        ChatTest::SetUp();
+        ChatImageCache::instance().clear();
+        QImage photo(1600, 1200, QImage::Format_RGB32);
+        photo.fill(Qt::darkCyan);
+        QBuffer buffer(&m_photo);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "PNG");
+    }
+    void TearDown() override {
+        ChatImageCache::instance().clear();
+        ChatTest::TearDown();
+    }
+    QString address(const QString &name) const { return backend.origin() + "/api/uploads/chat/12/" + name; }
+    StandInReply photo() const { return StandInReply{.status = 200, .body = m_photo, .contentType = "image/png"}; }
+    bool settled(const QString &url) const {
+        return testutil::waitUntil([&] { return ChatImageCache::instance().state(url) != ChatImageCache::State::Loading; }, 10000);
+    }
+    QByteArray m_photo;
+};
+
+TEST_F(ChatPictures, ManyLargePicturesStayWithinTheLimitAtTheBubblesSize) {
+    ChatImageCache &images = ChatImageCache::instance();
+    const StandInReply reply = photo();
+    backend.setFallback([reply](const StandInRequest &) { return reply; });
+    const int n = 32; // 1600 x 1200 pixels each: about 7.5 MB apiece decoded whole
+    for (int i = 0; i < n; ++i)
+        images.request(address(QStringLiteral("p%1.png").arg(i)), 2.0);
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(settled(address(QStringLiteral("p%1.png").arg(i)))) << i;
+    EXPECT_LE(images.keptKilobytes(), ChatImageCache::kMaxKilobytes);
+    EXPECT_GT(images.keptKilobytes(), ChatImageCache::kMaxKilobytes / 2);
+    const QString last = address(QStringLiteral("p%1.png").arg(n - 1));
+    ASSERT_EQ(images.state(last), ChatImageCache::State::Ready);
+    // Covering the widest bubble (250 x 200) at twice the pixels, no more.
+    EXPECT_EQ(images.pixmap(last).size(), QSize(533, 400));
+    EXPECT_EQ(images.pixmap(last).devicePixelRatio(), 2.0);
+    // The first ones made room; asked again, they are fetched again.
+    EXPECT_EQ(images.state(address("p0.png")), ChatImageCache::State::Missing);
+
+    // A bubble shows the held picture over the whole of its box.
+    Settings::setOverride("chat_uploads_base", backend.origin() + "/api/uploads/");
+    ChatMessageListModel model;
+    model.sync({ChatMessageModel::fromJson(Json{{"message_id", 5}, {"sender_id", 77}, {"sender_name", "Pieter"}, {"has_attachment", true},
+                                                {"attachment_url", QStringLiteral("chat/12/p%1.png").arg(n - 1)},
+                                                {"attachment_type", "image"}},
+                                           1001)});
+    ChatBubbleDelegate bubbles;
+    bubbles.setRowWidth(520);
+    const ChatBubbleDelegate::Layout l = ChatBubbleDelegate::layoutFor(model.messageAt(0), 520);
+    QImage painted(2 * 520, 2 * l.height, QImage::Format_ARGB32_Premultiplied);
+    painted.setDevicePixelRatio(2.0);
+    painted.fill(Qt::white);
+    {
+        QPainter p(&painted);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 520, l.height);
+        bubbles.paint(&p, option, model.index(0));
+    }
+    const QRect box = l.attachment.adjusted(4, 4, -4, -4); // inside the rounded corners
+    for (const QPoint &at : {box.topLeft(), box.center(), box.bottomRight()})
+        EXPECT_EQ(QColor(painted.pixel(at * 2)), QColor(Qt::darkCyan)) << at.x() << "," << at.y();
+    Settings::clearOverrides();
+
+    // Signing out lets go of them all.
+    users->clearLoginData();
+    EXPECT_EQ(images.keptKilobytes(), 0);
+    EXPECT_EQ(images.state(last), ChatImageCache::State::Missing);
+}
+
+TEST_F(ChatPictures, AFailedPictureIsAskedForAgainLater) {
+    struct Case {
+        const char *name;
+        std::function<void()> reset;
+    };
+    for (const Case &c : {Case{"a minute later", [] { Clock::advance(ChatImageCache::kFailedForMs); }},
+                          Case{"a conversation opened again", [] { ChatMessageListView reopened; }},
+                          Case{"signed out", [this] { users->clearLoginData(); }}}) {
+        SCOPED_TRACE(c.name);
+        ChatImageCache &images = ChatImageCache::instance();
+        images.clear();
+        backend.reset();
+        const QString url = address(QStringLiteral("%1.png").arg(QString::fromLatin1(c.name).replace(' ', '_')));
+        const QString path = QUrl(url).path();
+        backend.replySequence(path, {StandInReply{.status = 500, .body = "down", .contentType = "text/plain"}, photo()});
+        images.request(url);
+        ASSERT_TRUE(settled(url));
+        EXPECT_EQ(images.state(url), ChatImageCache::State::Failed);
+        Clock::advance(ChatImageCache::kFailedForMs - 1000);
+        images.request(url); // a repaint meanwhile does not ask again
+        EXPECT_EQ(images.state(url), ChatImageCache::State::Failed);
+        c.reset();
+        EXPECT_EQ(images.state(url), ChatImageCache::State::Missing);
+        images.request(url);
+        ASSERT_TRUE(settled(url));
+        EXPECT_EQ(images.state(url), ChatImageCache::State::Ready);
+        EXPECT_EQ(backend.count(path), 2);
+    }
+}
+
+TEST_F(ChatPictures, AStalledDownloadEndsAsAFailure) {
+    const int before = HttpService::instance().options().receiveTimeoutMs;
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    const QString url = address("slow.png");
+    StandInReply slow = photo();
+    slow.delayMs = 4000;
+    backend.replySequence(QUrl(url).path(), {slow});
+    ChatImageCache::instance().request(url);
+    EXPECT_TRUE(testutil::waitUntil([&] { return ChatImageCache::instance().state(url) == ChatImageCache::State::Failed; }, 2500));
+    HttpService::instance().options().receiveTimeoutMs = before;
+}
+
+TEST_F(ChatPictures, TheViewerShowsTheWholePicture) {
+    const QString url = address("whole.png");
+    backend.replySequence(QUrl(url).path(), {photo()});
+    ChatImageCache::instance().request(url);
+    ASSERT_TRUE(settled(url));
+    ImageViewerDialog viewer(url, [] {});
+    ASSERT_TRUE(testutil::waitUntil([&] { return viewer.isShowingImage(); }));
+    EXPECT_EQ(viewer.findChild<QGraphicsView *>()->scene()->sceneRect().size(), QSizeF(1600, 1200));
+    ImageViewerDialog broken(address("missing.png"), [] {});
+    broken.show();
+    EXPECT_EQ(broken.stateText(), "Loading");
+    EXPECT_TRUE(testutil::waitUntil([&] { return broken.stateText() == "Failed to load image"; }));
+    EXPECT_FALSE(broken.isShowingImage());
+}
+
 // The conversation of a moderator, with its held messages, a picture and a file, and the dialogs
 // it opens, as a screen reader and the keyboard meet them.
 TEST_F(ChatViewScreen, TheConversationAndItsDialogsReadWell) {
@@ -1247,6 +1383,34 @@ TEST_F(ModerationQueueScreen, ApproveAndRejectWithRefusals) {
     EXPECT_EQ(sent("chat_moderateMessage", "reason"), "");
     EXPECT_TRUE(sentField("chat_moderateMessage", "reason"));
     EXPECT_TRUE(toasted("Rejected: Message has been rejected"));
+}
+
+// One decision per message at a time: Approve pressed again, or Reject pressed, while the approval
+// is out sends nothing; after the refusal the card's buttons work again.
+TEST_F(ModerationQueueScreen, ADecisionPressedAgainWhileOneIsOutIsNotSent) {
+    backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
+    ModerationQueuePage page;
+    await(page.initializeData());
+    ASSERT_EQ(chat->pendingMessages.get().size(), 1);
+    const ChatPendingMessageModel m = chat->pendingMessages.get().at(0);
+    backend.reply("chat_moderateMessage", refusal("Already decided"));
+    backend.delay("chat_moderateMessage", 300);
+    auto *approve = page.findChild<KButton *>("approveButton");
+    auto *reject = page.findChild<KButton *>("rejectButton");
+    for (const int sent : {1, 2}) {
+        toaster.shown.clear();
+        approve->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_moderateMessage") == sent; }));
+        EXPECT_TRUE(approve->isBusy());
+        EXPECT_TRUE(reject->isBusy());
+        approve->click();
+        await(page.rejectMessage(m)); // ends at once: no reason asked, nothing sent
+        EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+        ASSERT_TRUE(toasted("Error: Failed to approve message. Please try again."));
+        EXPECT_EQ(backend.count("chat_moderateMessage"), sent);
+        EXPECT_FALSE(approve->isBusy());
+        EXPECT_FALSE(reject->isBusy());
+    }
 }
 
 TEST_F(ModerationQueueScreen, F5AndTheRefreshButtonReloadTheListAndTheTotals) {

@@ -2,13 +2,16 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/rx.h"
+#include "widgets/builders/column_builder.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_pagination_with_custom_app_bar.h"
 #include "widgets/builders/page_frame_env.h"
+#include "widgets/static/loading_indicator.h"
 #include "controllers/forms/k_text_controller.h"
 
 #include <QLabel>
 #include <QMap>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -303,4 +306,68 @@ TEST_F(PaginationTest, ASearchTypedWhileTheFirstPageLoadsGoesOnFromPageOne) {
     ASSERT_EQ(list.calls.size(), 3);
     EXPECT_EQ(list.calls[2].page, 1);
     EXPECT_EQ(page.records(), named("ann", 0, 40));
+}
+
+// A further page builds only its own rows, and the spinner shown while it loads builds none:
+// the rows already shown stay as they are.
+TEST_F(PaginationTest, AFurtherPageBuildsOnlyItsOwnRows) {
+    FakeList list;
+    list.delayMs = [](const Call &c) { return c.page > 0 ? 500 : 0; };
+    int built = 0;
+    KPageItemBuilder counting = [&built, base = labels()](int i, const QVariantList &records) {
+        ++built;
+        return base(i, records);
+    };
+    auto settle = [](int ms) {
+        advance(ms);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    KPagiantionWithCustomAppBar page({list.loader()}, {counting}, "Users");
+    page.resize(700, 600);
+    page.show();
+    settle(1000);
+    ASSERT_EQ(page.records().size(), 20);
+    EXPECT_EQ(built, 20);
+    QPointer<QLabel> firstRow;
+    for (QLabel *l : page.findChildren<QLabel *>())
+        if (l->text() == "r0")
+            firstRow = l;
+    ASSERT_TRUE(firstRow);
+    QScrollBar *bar = page.recordsScrollArea()->verticalScrollBar();
+    auto scrollToEnd = [&] {
+        if (bar->value() != bar->maximum())
+            bar->setValue(bar->maximum()); // the scroll listener asks
+        else
+            page.onScrolled();
+    };
+
+    scrollToEnd();
+    settle(0);
+    EXPECT_TRUE(page.isNextPageLoading());
+    EXPECT_NE(page.findChild<LoadingIndicator *>(), nullptr);
+    EXPECT_EQ(built, 20); // the spinner alone builds no row
+    settle(500);
+    EXPECT_FALSE(page.isNextPageLoading());
+    EXPECT_EQ(page.records().size(), 40);
+    EXPECT_EQ(built, 40);
+    EXPECT_TRUE(firstRow);
+    EXPECT_EQ(page.findChild<LoadingIndicator *>(), nullptr);
+    ASSERT_EQ(page.findChildren<ColumnBuilder *>().size(), 1);
+    EXPECT_EQ(page.findChild<ColumnBuilder *>("paginationItems")->items().size(), 40);
+
+    // The empty page that ends the list adds the end band, still without building a row.
+    list.total = 40;
+    scrollToEnd();
+    settle(500);
+    EXPECT_EQ(built, 40);
+    EXPECT_EQ(page.endNotice(), "You have fetched all of the content");
+    EXPECT_NE(page.findChild<QLabel *>("paginationEndNotice"), nullptr);
+    EXPECT_EQ(page.findChildren<QLabel *>("paginationEndNotice").size(), 1);
+    // A search replaces the rows: they are built afresh for what it found.
+    built = 0;
+    KPagiantionWithCustomAppBar::onSearchEditing().setText("ann");
+    settle(1000);
+    EXPECT_EQ(built, 20);
+    EXPECT_FALSE(firstRow);
+    EXPECT_EQ(page.records(), named("ann", 0, 20));
 }

@@ -145,6 +145,9 @@ void chanSetLoading(bool on) {
         misc->isLoading.set(on);
 }
 
+// The start of a school's directory look-up keys ("learners_list_<sid>_"); the search text follows.
+QString chanSearchPrefix(const char *kind, const QString &sid) { return QString::fromLatin1(kind) + sid + QLatin1Char('_'); }
+
 const int kChanTeacherPage = 10;
 const int kChanLearnerPage = 100;
 const int kChanDirectoryTtlMinutes = 60;
@@ -928,11 +931,24 @@ QString ChannelController::directorySchoolId() const {
 }
 
 QString ChannelController::teachersCacheKey(const QString &sid, const QString &search) {
-    return QStringLiteral("teachers_list_") + sid + QLatin1Char('_') + (search.isEmpty() ? QStringLiteral("all") : search);
+    return channel_controller_detail::chanSearchPrefix("teachers_list_", sid) + (search.isEmpty() ? QStringLiteral("all") : search);
 }
 
 QString ChannelController::learnersCacheKey(const QString &sid, const QString &search) {
-    return QStringLiteral("learners_list_") + sid + QLatin1Char('_') + (search.isEmpty() ? QStringLiteral("all") : search);
+    return channel_controller_detail::chanSearchPrefix("learners_list_", sid) + (search.isEmpty() ? QStringLiteral("all") : search);
+}
+
+void ChannelController::dropStaleSearches(const QString &prefix) {
+    // Every text typed is a key of its own: without this they would pile up for ever.
+    const qint64 now = Clock::nowMs();
+    if (const auto last = m_searchesSwept.constFind(prefix); last != m_searchesSwept.cend() && now - *last < 60 * 1000)
+        return;
+    m_searchesSwept.insert(prefix, now);
+    KvStore &store = KvStore::instance();
+    for (const QString &k : store.keys())
+        if (k.startsWith(prefix))
+            if (const auto cached = DataCacheManager::getCachedData(k); cached && cached->isExpired)
+                store.remove(k);
 }
 
 QString ChannelController::learnerLabel(const LearnersModal &learner) {
@@ -962,11 +978,14 @@ QCoro::Task<QStringList> ChannelController::getTeacherList(QString search) {
             auto r = co_await ChannelServices::fetchTeachersChannels(sid, channel_controller_detail::kChanTeacherPage, 0, search);
             if (!alive)
                 co_return QStringList{};
-            const QList<TeachersModel> list = r.value_or(QList<TeachersModel>{});
-            channelTeachers.set(list);
-            fireAndForget(DataCacheManager::cacheData(writeList(list), key, sid, channel_controller_detail::kChanDirectoryTtlMinutes),
-                          QStringLiteral("teacher list cache"));
-            co_return names(list);
+            if (r) {
+                channelTeachers.set(*r);
+                dropStaleSearches(channel_controller_detail::chanSearchPrefix("teachers_list_", sid));
+                fireAndForget(DataCacheManager::cacheData(writeList(*r), key, sid, channel_controller_detail::kChanDirectoryTtlMinutes),
+                              QStringLiteral("teacher list cache"));
+                co_return names(*r);
+            }
+            // A failed read is no list: the stored copy is offered as when offline, never replaced by an empty one.
         }
         if (auto cached = DataCacheManager::getCachedData(key); cached && cached->data.is_array()) {
             channelTeachers.set(readList<TeachersModel>(cached->data, key, OnBadItem::Skip));
@@ -1003,6 +1022,7 @@ QCoro::Task<QStringList> ChannelController::getLearnersList(QString search) {
                 co_return QStringList{};
             if (asked == m_learnersAsked) // else a newer search was made meanwhile: its reply decides
                 channelLearners.set(list);
+            dropStaleSearches(channel_controller_detail::chanSearchPrefix("learners_list_", sid));
             fireAndForget(DataCacheManager::cacheData(writeList(list), key, sid, channel_controller_detail::kChanDirectoryTtlMinutes),
                           QStringLiteral("learner list cache"));
             co_return labels(list);

@@ -190,6 +190,10 @@ private:
     QString signedInUserId() const;
     void goAfterDelay(const QString &route);
     void clearDirectory();
+    // Removes the directory look-ups under this key prefix (one school's teachers or learners)
+    // that are past their time-to-live, at most once a minute: the searches kept stay within
+    // about an hour's typing.
+    void dropStaleSearches(const QString &prefix);
     void addPagesToRefresh(const QStringList &titles);
     QCoro::Task<std::optional<QList<RolesAllModel>>> loadRoles();
 
@@ -203,6 +207,7 @@ private:
     ParentDetailsCheck m_parentCheck;
     QString m_menusAskedFor;    // "UserPerms/UID" of the newest fetchAllMenu call
     quint64 m_learnersAsked = 0; // calls of getLearnersList so far
+    QHash<QString, qint64> m_searchesSwept; // key prefix -> when dropStaleSearches last looked
     bool m_searchAgain = false;  // a new search was asked for while one ran
     quint64 m_switchesAsked = 0; // calls of addSelectedChannel so far
     quint64 m_infoAsked = 0;     // calls of fetchChannelInfo so far

@@ -590,7 +590,7 @@ QCoro::Task<> UserController::logOutUser() {
         // Pictures fetched under this session stay with it.
         DiskImageCache::emptyAll();
         AppImageCache::clearCache();
-        for (const char *prefix : {"parentDashboard_", "menu_", "news_"})
+        for (const char *prefix : {"parentDashboard_", "menu_", "news_", "learners_list_", "teachers_list_"})
             co_await DataCacheManager::clearCachesByPrefix(QString::fromLatin1(prefix));
         if (wasGoogle)
             co_await SocialSignInService::provider()->signOut(QString::fromLatin1(IIdentityProvider::kGoogle));

@@ -1,6 +1,8 @@
 #include "views/chat/chat_message_list.h"
 
+#include <QBuffer>
 #include <QContextMenuEvent>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
@@ -17,7 +19,11 @@
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <qcoro/qcoronetworkreply.h>
 
+#include "controllers/identity/user_controller.h"
+#include "core/clock.h"
 #include "services/chat/chat_attachments.h"
 #include "utils/http_service.h"
 #include "views/chat/chat_ui.h"
@@ -189,6 +195,36 @@ QVariant ChatMessageListModel::data(const QModelIndex &index, int role) const {
 
 // ---- pictures ------------------------------------------------------------------------------
 
+namespace chat_message_list_detail {
+// A picture's download, with the gateway's transfer time-out: a stalled one ends as a failure.
+// Null for an address that is not a web address.
+QNetworkReply *getPicture(const QString &url) {
+    const QUrl u(url);
+    if (!u.isValid() || (u.scheme() != QLatin1String("https") && u.scheme() != QLatin1String("http")))
+        return nullptr;
+    QNetworkRequest request(u);
+    request.setTransferTimeout(HttpService::instance().options().receiveTimeoutMs);
+    return HttpService::instance().client().get(request);
+}
+
+// The picture decoded no larger than needed to cover `cover` pixels (a large photo is never
+// decoded whole); null when the bytes are no picture.
+QImage decodeCovering(const QByteArray &bytes, const QSize &cover) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    const QSize natural = reader.size();
+    if (natural.isValid()) {
+        const QSize covering = natural.scaled(cover, Qt::KeepAspectRatioByExpanding);
+        if (covering.width() < natural.width() && covering.height() < natural.height())
+            reader.setScaledSize(covering);
+    }
+    return reader.read();
+}
+} // namespace chat_message_list_detail
+
 ChatImageCache &ChatImageCache::instance() {
     static ChatImageCache *cache = new ChatImageCache;
     return *cache;
@@ -197,37 +233,73 @@ ChatImageCache &ChatImageCache::instance() {
 ChatImageCache::State ChatImageCache::state(const QString &url) const {
     if (m_ready.contains(url))
         return State::Ready;
-    if (m_failed.contains(url))
+    if (const auto failed = m_failed.constFind(url); failed != m_failed.cend() && Clock::nowMs() - *failed < kFailedForMs)
         return State::Failed;
     if (m_loading.contains(url))
         return State::Loading;
     return State::Missing;
 }
 
-void ChatImageCache::request(const QString &url) {
+QPixmap ChatImageCache::pixmap(const QString &url) const {
+    const QPixmap *ready = m_ready.object(url);
+    return ready ? *ready : QPixmap();
+}
+
+void ChatImageCache::request(const QString &url, qreal dpr) {
     if (state(url) != State::Missing)
         return;
-    const QUrl u(url);
-    if (!u.isValid() || (u.scheme() != QLatin1String("https") && u.scheme() != QLatin1String("http"))) {
-        m_failed.insert(url);
+    m_failed.remove(url); // failed a while ago: asked again
+    QNetworkReply *reply = chat_message_list_detail::getPicture(url);
+    if (!reply) {
+        m_failed.insert(url, Clock::nowMs());
         Q_EMIT changed(url);
         return;
     }
+    // What is kept belongs to the session.
+    UserController::clearOnSignOut(this, &ChatImageCache::clear);
     m_loading.insert(url);
-    QNetworkReply *reply = HttpService::instance().client().get(QNetworkRequest(u));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+    const int generation = m_generation;
+    const qreal ratio = std::max<qreal>(1.0, dpr);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, generation, ratio] {
         reply->deleteLater();
+        if (generation != m_generation)
+            return; // cleared meanwhile
         m_loading.remove(url);
-        QPixmap pixmap;
-        if (reply->error() != QNetworkReply::NoError || !pixmap.loadFromData(reply->readAll()))
-            m_failed.insert(url);
-        else
-            m_ready.insert(url, pixmap);
+        const QSize cover(int(std::ceil(chat_message_list_detail::kImageW * ratio)),
+                          int(std::ceil(chat_message_list_detail::kImageH * ratio)));
+        const QImage picture = reply->error() == QNetworkReply::NoError
+                                   ? chat_message_list_detail::decodeCovering(reply->readAll(), cover)
+                                   : QImage();
+        if (picture.isNull()) {
+            m_failed.insert(url, Clock::nowMs());
+        } else {
+            auto *pm = new QPixmap(QPixmap::fromImage(picture));
+            pm->setDevicePixelRatio(ratio);
+            m_ready.insert(url, pm, std::max<qsizetype>(1, picture.sizeInBytes() / 1024));
+        }
         Q_EMIT changed(url);
     });
 }
 
-void ChatImageCache::clearForTests() {
+QCoro::Task<QPixmap> ChatImageCache::whole(QString url) {
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(chat_message_list_detail::getPicture(url),
+                                                                   [](QNetworkReply *r) {
+                                                                       if (r)
+                                                                           r->deleteLater();
+                                                                   });
+    QPixmap picture;
+    if (!reply)
+        co_return picture;
+    co_await reply.get();
+    if (reply->error() == QNetworkReply::NoError)
+        picture.loadFromData(reply->readAll());
+    co_return picture;
+}
+
+void ChatImageCache::retryFailed() { m_failed.clear(); }
+
+void ChatImageCache::clear() {
+    ++m_generation;
     m_ready.clear();
     m_failed.clear();
     m_loading.clear();
@@ -525,17 +597,25 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
             ChatImageCache &images = ChatImageCache::instance();
             const ChatImageCache::State state = address.isEmpty() ? ChatImageCache::State::Failed : images.state(address);
             if (state == ChatImageCache::State::Missing)
-                images.request(address);
+                images.request(address, p->device() ? p->device()->devicePixelRatioF() : 1.0);
             QPainterPath clip;
             clip.addRoundedRect(l.attachment, 8, 8);
             p->save();
             p->setClipPath(clip);
             if (state == ChatImageCache::State::Ready) {
+                // Held at the size that covers the widest bubble: drawn as it is, and scaled only
+                // for a narrower bubble or a small picture.
                 const QPixmap pm = images.pixmap(address);
-                const QPixmap scaled = pm.scaled(l.attachment.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-                const QPoint at(l.attachment.left() - (scaled.width() - l.attachment.width()) / 2,
-                                l.attachment.top() - (scaled.height() - l.attachment.height()) / 2);
-                p->drawPixmap(at, scaled);
+                const QSizeF natural = pm.deviceIndependentSize();
+                const QSizeF covering = natural.scaled(QSizeF(l.attachment.size()), Qt::KeepAspectRatioByExpanding);
+                const QPointF at(l.attachment.left() - (covering.width() - l.attachment.width()) / 2,
+                                 l.attachment.top() - (covering.height() - l.attachment.height()) / 2);
+                if (std::abs(covering.width() - natural.width()) < 0.5 && std::abs(covering.height() - natural.height()) < 0.5) {
+                    p->drawPixmap(at, pm);
+                } else {
+                    p->setRenderHint(QPainter::SmoothPixmapTransform);
+                    p->drawPixmap(QRectF(at, covering), pm, QRectF(pm.rect()));
+                }
             } else {
                 p->fillRect(l.attachment, own ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 20));
                 const QRect mid(l.attachment.left(), l.attachment.center().y() - 30, l.attachment.width(), 60);
@@ -675,6 +755,8 @@ ChatMessageListView::ChatMessageListView(QWidget *parent) : QListView(parent) {
         settle();
         viewport()->update();
     });
+    // A conversation opened again tries the pictures that failed before.
+    ChatImageCache::instance().retryFailed();
     connect(&ChatImageCache::instance(), &ChatImageCache::changed, viewport(), [this] { viewport()->update(); });
     // Above the viewport (made after it), not in it: scrolling the rows never moves the bar.
     m_olderBar = ChatUi::busyBar(this);

@@ -14,6 +14,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <functional>
+#include <qcoro/qcorotask.h>
 #include <vector>
 
 #include "models/chat/chat_message_model.h"
@@ -45,24 +46,39 @@ private:
     QList<ChatMessageModel> m_messages; // newest first, as the controller holds them
 };
 
-// Pictures of image attachments, fetched once per address and kept for the run.
+// Pictures of image attachments as the bubbles show them: fetched once per address, decoded only
+// as large as the largest bubble needs and kept in memory within a limit (the least recently
+// shown go first). An address that failed is tried again after a while, or when a conversation
+// is opened again; everything held goes at sign-out.
 class ChatImageCache : public QObject {
     Q_OBJECT
 public:
     enum class State { Missing, Loading, Ready, Failed };
+    static constexpr int kMaxKilobytes = 24 * 1024;
+    static constexpr qint64 kFailedForMs = 60 * 1000;
     static ChatImageCache &instance();
     State state(const QString &url) const;
-    QPixmap pixmap(const QString &url) const { return m_ready.value(url); }
-    void request(const QString &url);
-    void clearForTests();
+    // The picture covering the largest bubble at the pixel ratio it was asked for; null unless ready.
+    QPixmap pixmap(const QString &url) const;
+    // Fetches the picture unless it is held, on its way or failed a moment ago; `dpr`: the pixel
+    // ratio of the screen it is painted on.
+    void request(const QString &url, qreal dpr = 1.0);
+    // The whole picture at its own size, for the viewer: fetched each time and not kept. Null
+    // when it cannot be had.
+    static QCoro::Task<QPixmap> whole(QString url);
+    // Addresses that failed are tried again when next painted.
+    void retryFailed();
+    int keptKilobytes() const { return int(m_ready.totalCost()); }
+    void clear();
 
 Q_SIGNALS:
     void changed(const QString &url);
 
 private:
-    QHash<QString, QPixmap> m_ready;
+    QCache<QString, QPixmap> m_ready{kMaxKilobytes}; // cost: kilobytes
     QSet<QString> m_loading;
-    QSet<QString> m_failed;
+    QHash<QString, qint64> m_failed; // address -> when it failed
+    int m_generation = 0;            // bumped by clear(): downloads of before are not kept
 };
 
 class ChatBubbleDelegate : public QStyledItemDelegate {

@@ -5,10 +5,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "core/async.h"
 #include "ui/navigator.h"
 #include "views/chat/chat_message_list.h"
 #include "views/chat/chat_ui.h"
@@ -63,36 +65,29 @@ ImageViewerDialog::ImageViewerDialog(const QString &address, std::function<void(
     bl->addWidget(download);
     bl->addWidget(close);
 
-    connect(&ChatImageCache::instance(), &ChatImageCache::changed, this, [this](const QString &url) {
-        if (url == m_address)
-            refresh();
-    });
-    ChatImageCache::instance().request(m_address);
-    refresh();
+    m_state->setText(QStringLiteral("Loading"));
+    fireAndForget(load(), QStringLiteral("image viewer"));
 }
 
 bool ImageViewerDialog::isShowingImage() const { return !m_item->pixmap().isNull(); }
 
 QString ImageViewerDialog::stateText() const { return m_state->isVisible() ? m_state->text() : QString(); }
 
-void ImageViewerDialog::refresh() {
-    const ChatImageCache &images = ChatImageCache::instance();
-    switch (images.state(m_address)) {
-    case ChatImageCache::State::Ready:
-        m_item->setPixmap(images.pixmap(m_address));
-        m_view->scene()->setSceneRect(m_item->boundingRect());
-        m_state->hide();
-        fit();
-        break;
-    case ChatImageCache::State::Failed:
+QCoro::Task<> ImageViewerDialog::load() {
+    QPointer<ImageViewerDialog> alive(this);
+    // The bubbles hold the picture only at their size: the viewer asks for the whole of it.
+    const QPixmap picture = co_await ChatImageCache::whole(m_address);
+    if (!alive)
+        co_return;
+    if (picture.isNull()) {
         m_state->setText(QStringLiteral("Failed to load image"));
         m_state->show();
-        break;
-    default:
-        m_state->setText(QStringLiteral("Loading"));
-        m_state->show();
-        break;
+        co_return;
     }
+    m_item->setPixmap(picture);
+    m_view->scene()->setSceneRect(m_item->boundingRect());
+    m_state->hide();
+    fit();
 }
 
 void ImageViewerDialog::fit() {

@@ -4,6 +4,7 @@
 #include <QGraphicsView>
 #include <QString>
 #include <functional>
+#include <qcoro/qcorotask.h>
 
 class QGraphicsPixmapItem;
 class QLabel;
@@ -20,7 +21,7 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    void refresh();
+    QCoro::Task<> load();
     void fit();
 
     QString m_address;

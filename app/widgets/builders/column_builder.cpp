@@ -20,10 +20,16 @@ void ColumnBuilder::rebuild(int itemCount) {
     for (QWidget *w : std::as_const(m_items))
         delete w;
     m_items.clear();
-    m_count = std::max(0, itemCount);
+    m_count = 0;
+    grow(itemCount);
+}
+
+void ColumnBuilder::grow(int itemCount) {
+    const int from = m_count;
+    m_count = std::max(m_count, itemCount);
     if (!m_builder)
         return;
-    for (int i = 0; i < m_count; ++i) {
+    for (int i = from; i < m_count; ++i) {
         QWidget *w = m_builder(this, i);
         if (!w)
             continue;

@@ -11,6 +11,8 @@ public:
 
     // Builds again: the item builder runs for every index from 0 to itemCount - 1, in order.
     void rebuild(int itemCount);
+    // Builds the items from itemCount() up to itemCount - 1 onto those already built (which stay).
+    void grow(int itemCount);
     int itemCount() const { return m_count; }
     bool displayRows() const { return m_rows; }
     QList<QWidget *> items() const { return m_items; }

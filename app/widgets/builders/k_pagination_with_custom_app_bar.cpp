@@ -56,7 +56,7 @@ KPagiantionWithCustomAppBar::KPagiantionWithCustomAppBar(QList<KPageLoader> load
     : QWidget(parent), m_loaders(std::move(loaders)), m_builders(std::move(itemBuilders)), m_title(title),
       m_o(std::move(options)) {
     setObjectName(QStringLiteral("kPagination"));
-    // The records area: rebuilt on every change of the list.
+    // The records area: the rows and the busy and end states (see render()).
     m_recordsArea = new QWidget;
     m_recordsArea->setObjectName(QStringLiteral("paginationRecords"));
     m_recordsLayout = new QVBoxLayout(m_recordsArea);
@@ -313,6 +313,7 @@ QCoro::Task<> KPagiantionWithCustomAppBar::firstLoad() {
         if (generation != m_generation)
             co_return; // restarted meanwhile: the newer load decides, and ends the busy state
         m_records = std::move(page);
+        ++m_recordsVersion;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Something went wrong pagination : ") + QString::fromUtf8(e.what()));
     } catch (...) {
@@ -386,6 +387,7 @@ void KPagiantionWithCustomAppBar::onSearchChanged(const QString &text) {
         // The timer's expiry asks for page 0 of the results (next page from -1) into emptied records.
         m_pageIndex = -1;
         m_records.clear();
+        ++m_recordsVersion;
         m_search = text;
         m_searchPending = true;
     }
@@ -393,28 +395,43 @@ void KPagiantionWithCustomAppBar::onSearchChanged(const QString &text) {
 }
 
 void KPagiantionWithCustomAppBar::render() {
-    while (QLayoutItem *item = m_recordsLayout->takeAt(0)) {
+    // The records area holds the top spacing, the busy icon or the rows, then the tail (the next
+    // page's spinner, the end band, the bottom spacing). While the rows shown are the start of the
+    // records (pages were only added since), only the new rows are built and the tail replaced.
+    const bool keepRows = !m_firstLoad && m_items && m_itemsList == m_list && m_itemsVersion == m_recordsVersion &&
+                          m_items->itemCount() <= m_records.size();
+    const int keep = keepRows ? 2 : 0;
+    while (m_recordsLayout->count() > keep) {
+        QLayoutItem *item = m_recordsLayout->takeAt(keep);
         if (QWidget *w = item->widget())
             w->deleteLater();
         delete item;
     }
-    m_recordsLayout->addSpacing(16);
-    if (m_firstLoad) {
-        m_recordsLayout->addWidget(new KLoadingIcon(m_recordsArea));
+    if (keepRows) {
+        m_items->grow(int(m_records.size()));
     } else {
-        const KPageItemBuilder builder = m_list < m_builders.size() ? m_builders[m_list] : KPageItemBuilder();
-        const QVariantList records = m_records;
-        auto *items = new ColumnBuilder(
-            [builder, records](QWidget *, int i) -> QWidget * {
-                if (!builder)
-                    return new QLabel(QStringLiteral("Something went wrong"));
-                if (i >= records.size())
-                    return new QWidget;
-                return builder(i, records);
-            },
-            int(m_records.size()), m_o.displayRows, m_recordsArea);
-        items->setObjectName(QStringLiteral("paginationItems"));
-        m_recordsLayout->addWidget(items);
+        m_items = nullptr;
+        m_recordsLayout->addSpacing(16);
+        if (m_firstLoad) {
+            m_recordsLayout->addWidget(new KLoadingIcon(m_recordsArea));
+        } else {
+            const KPageItemBuilder builder = m_list < m_builders.size() ? m_builders[m_list] : KPageItemBuilder();
+            // Rows are built only from render(), while this page (their ancestor) is alive.
+            auto *items = new ColumnBuilder(
+                [this, builder](QWidget *, int i) -> QWidget * {
+                    if (!builder)
+                        return new QLabel(QStringLiteral("Something went wrong"));
+                    if (i >= m_records.size())
+                        return new QWidget;
+                    return builder(i, m_records);
+                },
+                int(m_records.size()), m_o.displayRows, m_recordsArea);
+            items->setObjectName(QStringLiteral("paginationItems"));
+            m_recordsLayout->addWidget(items);
+            m_items = items;
+            m_itemsList = m_list;
+            m_itemsVersion = m_recordsVersion;
+        }
     }
     if (m_nextLoading) {
         m_recordsLayout->addSpacing(10);

@@ -109,6 +109,11 @@ private:
     QWidget *m_details = nullptr;
     ClockTimer *m_timer = nullptr;
     QVariantList m_records;
+    quint64 m_recordsVersion = 0; // bumped when the records are replaced or emptied (not when a page is added)
+    // The rows shown, for which list and records.
+    QPointer<ColumnBuilder> m_items;
+    int m_itemsList = -1;
+    quint64 m_itemsVersion = 0;
     int m_list = 0;
     int m_pageIndex = 0;
     bool m_firstLoad = true;
