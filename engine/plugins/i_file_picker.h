@@ -10,6 +10,9 @@ struct FilePickRequest {
     QStringList allowedExtensions; // without dots, as written; empty = any
     bool allowMultiple = false;
     bool withData = true;          // read the bytes of each chosen file
+    // With withData: a file larger than this on disk is not read (its bytes stay empty, size is
+    // its size on disk), and no more than this plus one byte is read of any file. 0 = no limit.
+    qint64 maxBytes = 0;
     QString dialogTitle;
 };
 
@@ -17,7 +20,7 @@ struct PickedFile {
     QString name;   // base name with extension
     QString path;
     qint64 size = 0;
-    QByteArray bytes; // empty unless withData
+    QByteArray bytes; // empty unless withData, and when the file is over maxBytes
 };
 
 class IFilePicker {

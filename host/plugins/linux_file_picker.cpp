@@ -10,16 +10,17 @@
 
 #include "plugins/plugin_error.h"
 
-QList<PickedFile> LinuxFilePicker::readPicked(const QStringList &paths, bool withData) {
+QList<PickedFile> LinuxFilePicker::readPicked(const QStringList &paths, bool withData, qint64 maxBytes) {
     QList<PickedFile> files;
     for (const auto &path : paths) {
         const QFileInfo info(path);
         PickedFile picked{info.fileName(), info.absoluteFilePath(), info.size(), {}};
-        if (withData) {
+        // A file over the caller's limit is told by its size on disk and left unread.
+        if (withData && (maxBytes <= 0 || info.size() <= maxBytes)) {
             QFile f(path);
             if (!f.open(QIODevice::ReadOnly))
                 throw PluginError(PluginError::kFailed, QStringLiteral("could not read %1: %2").arg(path, f.errorString()));
-            picked.bytes = f.readAll();
+            picked.bytes = maxBytes > 0 ? f.read(maxBytes + 1) : f.readAll(); // one byte over shows a file that grew
             picked.size = picked.bytes.size();
         }
         files << picked;
@@ -43,5 +44,5 @@ QCoro::Task<QList<PickedFile>> LinuxFilePicker::pickFiles(FilePickRequest reques
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     if (result != QDialog::Accepted || !dialog)
         co_return QList<PickedFile>();
-    co_return readPicked(dialog->selectedFiles(), request.withData);
+    co_return readPicked(dialog->selectedFiles(), request.withData, request.maxBytes);
 }

@@ -5,6 +5,7 @@
 class LinuxFilePicker : public IFilePicker {
 public:
     QCoro::Task<QList<PickedFile>> pickFiles(FilePickRequest request) override;
-    // Describes the chosen paths, with their bytes when asked; throws PluginError when one cannot be read.
-    static QList<PickedFile> readPicked(const QStringList &paths, bool withData);
+    // Describes the chosen paths, with their bytes when asked (see FilePickRequest::maxBytes);
+    // throws PluginError when one cannot be read.
+    static QList<PickedFile> readPicked(const QStringList &paths, bool withData, qint64 maxBytes = 0);
 };

@@ -110,6 +110,13 @@ TEST_F(ChatViewScreen, AttachmentsUpToTenMebibytesAreTaken) {
     EXPECT_EQ(page->selectedFile()->name, "plan.docx");
     EXPECT_EQ(page->findChild<QLabel *>("fileSize")->text(), "1.5 KB");
     EXPECT_EQ(picker->last.allowedExtensions, (QStringList{"pdf", "doc", "docx", "jpg", "jpeg", "png", "gif"}));
+    EXPECT_EQ(picker->last.maxBytes, ChatAttachments::kMaxBytes);
+    // The picker leaves a file over the limit unread: it is refused by its size alone.
+    toaster.shown.clear();
+    picker->next = {PickedFile{"scan.pdf", "/tmp/scan.pdf", 400ll * 1024 * 1024, QByteArray()}};
+    await(page->pickAttachment());
+    EXPECT_TRUE(toasted("File Too Large: Maximum file size is 10MB"));
+    EXPECT_EQ(page->selectedFile()->name, "plan.docx");
     picker->fail = true;
     toaster.shown.clear();
     await(page->pickAttachment());

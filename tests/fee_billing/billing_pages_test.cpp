@@ -447,6 +447,46 @@ TEST_F(BillingPagesTest, FamilyEditKeepsTheBillingEmailAndTheStoredAddress) {
     EXPECT_EQ(sent("fees_createFamilyAccount", "address_line1"), "");
 }
 
+// Typing in the search rebuilds nothing per key: the cards stay until the typing pauses, then the
+// list is filtered once.
+TEST_F(BillingPagesTest, FamilySearchFiltersOnceAfterTheTypingPauses) {
+    Json families = Json::array();
+    for (int i = 0; i < 12; ++i)
+        families.push_back(Json{{"family_id", 100 + i},
+                                {"account_code", QStringLiteral("FAM%1").arg(100 + i).toStdString()},
+                                {"account_name", i % 4 == 0 ? "Van der Merwe" : "Naidoo"},
+                                {"current_balance", 0}});
+    backend.reply("fees_getFamilyAccounts", ok(Json{{"families", families}}));
+    auto page = open<FeesFamilyAccountsPage>();
+    ASSERT_EQ(page->shownIndexes().size(), 12);
+    Clock::setManual(QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
+    auto cards = [&] {
+        QList<QPointer<QWidget>> out;
+        for (QWidget *c : page->findChildren<QWidget *>("familyCard"))
+            out << c;
+        return out;
+    };
+    auto allAlive = [](const QList<QPointer<QWidget>> &l) { return std::all_of(l.begin(), l.end(), [](const auto &p) { return !p.isNull(); }); };
+    const auto before = cards();
+    ASSERT_EQ(before.size(), 12);
+
+    QTest::keyClicks(page->findChild<QLineEdit *>("familySearch"), "van d");
+    Clock::advance(FeesFamilyAccountsPage::kSearchDelayMs - 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page->shownIndexes().size(), 12);
+    EXPECT_TRUE(allAlive(before));
+
+    Clock::advance(1);
+    EXPECT_EQ(page->shownIndexes(), (QList<int>{0, 4, 8}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto after = cards();
+    EXPECT_EQ(after.size(), 3);
+    Clock::advance(5 * FeesFamilyAccountsPage::kSearchDelayMs);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(allAlive(after));
+    EXPECT_EQ(cards().size(), 3);
+}
+
 // The form stays open while its save is out: pressed again then (also once some other request has
 // lowered the app-wide busy flag) it sends nothing; after a refusal it sends again.
 TEST_F(BillingPagesTest, FamilyCreatePressedAgainWhileItIsOutIsSentOnce) {

@@ -7,6 +7,7 @@
 #include "devices/linux_audio.h"
 #include "plugins/linux_browser.h"
 #include "plugins/linux_connectivity.h"
+#include "plugins/linux_file_picker.h"
 #include "plugins/linux_file_saver.h"
 #include "plugins/linux_secure_storage.h"
 #include "plugins/linux_share.h"
@@ -112,6 +113,37 @@ TEST(LinuxFileSaver, WritesAtomicallyAndReportsFailure) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "%PDF-1.4");
     EXPECT_THROW(LinuxFileSaver::writeAtomically(dir.filePath("missing/sub/out.pdf"), "x"), PluginError);
+}
+
+// A file over the caller's limit is described by its size on disk and not read: a sparse 400 MB file
+// comes back at once without bytes; one of exactly the limit is read.
+TEST(LinuxFilePicker, AFileOverTheLimitIsNotRead) {
+    QTemporaryDir dir;
+    const qint64 limit = 10 * 1024 * 1024;
+    const auto make = [&](const char *name, qint64 size) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(f.resize(size));
+        return f.fileName();
+    };
+    const QString big = make("scan.pdf", 400ll * 1024 * 1024);
+    const QString small = make("note.pdf", 1536);
+    const QString edge = make("edge.pdf", limit);
+
+    const QList<PickedFile> got = LinuxFilePicker::readPicked({big, small, edge}, true, limit);
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_EQ(got[0].name, "scan.pdf");
+    EXPECT_EQ(got[0].size, 400ll * 1024 * 1024);
+    EXPECT_TRUE(got[0].bytes.isEmpty());
+    EXPECT_EQ(got[1].size, 1536);
+    EXPECT_EQ(got[1].bytes, QByteArray(1536, '\0'));
+    EXPECT_EQ(got[2].size, limit);
+    EXPECT_EQ(got[2].bytes.size(), limit);
+
+    // Without a limit every file is read as before.
+    const QList<PickedFile> all = LinuxFilePicker::readPicked({small}, true);
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].bytes.size(), 1536);
 }
 
 TEST(LinuxUpdater, FindsTheNewestPublishedVersion) {

@@ -442,6 +442,7 @@ QCoro::Task<> ChatViewPage::pickAttachment() {
         request.allowedExtensions = {QStringLiteral("pdf"), QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("jpg"),
                                      QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("gif")};
         request.withData = true;
+        request.maxBytes = ChatAttachments::kMaxBytes;
         files = co_await picker->pickFiles(request);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error picking file: ") + QString::fromUtf8(e.what()));

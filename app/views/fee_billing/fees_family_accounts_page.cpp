@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/async.h"
+#include "core/clock.h"
 #include "routes/page_registry.h"
 #include "services/fees/fees/fees_service.h"
 #include "utils/fee_billing/billing_notice.h"
@@ -85,7 +86,10 @@ FeesFamilyAccountsPage::FeesFamilyAccountsPage(QWidget *parent) : QWidget(parent
     m_searchField->setAccessibleName(QStringLiteral("Search family accounts"));
     m_searchField->setClearButtonEnabled(true);
     m_searchField->addAction(MaterialIcons::icon(MaterialIcons::search, BillingUi::kGrey, 18), QLineEdit::LeadingPosition);
-    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &t) { setSearch(t); });
+    // Every family's card is built again on a search, so the search waits for a pause in typing.
+    m_searchTimer = Clock::createTimer(this, kSearchDelayMs, true);
+    connect(m_searchTimer, &ClockTimer::timeout, this, [this] { setSearch(m_searchField->text()); });
+    connect(m_searchField, &QLineEdit::textChanged, this, [this] { m_searchTimer->start(); });
     pc->addWidget(m_searchField);
     auto *chips = new QHBoxLayout();
     chips->addWidget(BillingUi::text(QStringLiteral("Filter by balance:"), 13, BillingUi::kGrey));
@@ -207,6 +211,7 @@ void FeesFamilyAccountsPage::setSearch(const QString &text) {
     m_search = text;
     if (m_searchField->text() != text)
         m_searchField->setText(text);
+    m_searchTimer->stop();
     filterAccounts();
 }
 

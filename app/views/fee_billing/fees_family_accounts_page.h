@@ -11,6 +11,7 @@
 #include "utils/fee_billing/family_account_form.h"
 #include "widgets/utils/write_in_flight.h"
 
+class ClockTimer;
 class KButton;
 class QLabel;
 class QLineEdit;
@@ -23,9 +24,11 @@ class FeesFamilyAccountsPage : public QWidget {
 public:
     explicit FeesFamilyAccountsPage(QWidget *parent = nullptr);
 
+    static constexpr int kSearchDelayMs = 1000; // typing in the search field filters after this pause
+
     void loadFamilyAccounts();
     void filterAccounts();
-    void setSearch(const QString &text);
+    void setSearch(const QString &text); // filters at once (typed text waits kSearchDelayMs)
     void setFilter(const QString &filter);
     void showFamilyDetails(const FamilyAccount &account);
     // Opens the form for the account at this index of all accounts (none: a new account).
@@ -61,6 +64,7 @@ private:
     WriteInFlight m_saving; // the form stays open while its save is out
 
     QLineEdit *m_searchField = nullptr;
+    ClockTimer *m_searchTimer = nullptr;
     QList<QPushButton *> m_filterChips;
     QLabel *m_total = nullptr, *m_withBalance = nullptr, *m_sage = nullptr;
     QStackedWidget *m_stack = nullptr; // progress, list, empty
