@@ -9,8 +9,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 #include <stdexcept>
 
@@ -257,6 +260,27 @@ QPixmap SafeImage::loadAsset(const QString &path, QSize decodeSize) {
             return pm;
     }
     return {};
+}
+
+QImage SafeImage::decodeCovering(QByteArray bytes, QSize box) {
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize natural = reader.size();
+    if (natural.isValid() && !natural.isEmpty() && !box.isEmpty()) {
+        // The reduced size is set before the picture is turned upright.
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        const QSize reduced = natural.scaled(turned ? box.transposed() : box, Qt::KeepAspectRatioByExpanding);
+        if (reduced.width() < natural.width() && reduced.height() < natural.height())
+            reader.setScaledSize(reduced);
+    }
+    return reader.read();
+}
+
+QCoro::Task<QImage> SafeImage::decodeCoveringOffThread(QByteArray bytes, QSize box) {
+    co_return co_await QtConcurrent::run(QThreadPool::globalInstance(), &SafeImage::decodeCovering, std::move(bytes), box);
 }
 
 SafeImageView *SafeImage::asset(const QString &path, SafeImageOptions options) {

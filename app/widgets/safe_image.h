@@ -3,6 +3,7 @@
 // through a disk cache. Every picture is shown in true colours under the app-wide dark-mode
 // inversion (wrapped by `SafeImage::guard`). A failing or slow picture never blocks the page.
 #include <QColor>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -91,6 +92,12 @@ public:
     // A packed picture: from the application's resources, else beside the program ("data/", ".",
     // ".."). `decodeSize` decodes at that size (one side 0 keeps the ratio). Null when absent.
     static QPixmap loadAsset(const QString &path, QSize decodeSize = {});
+    // Picture bytes decoded to cover `box` (device pixels; the longer side overhangs), its EXIF
+    // orientation applied. A larger picture is reduced while it is read, so a phone photo is never
+    // held whole; a smaller one keeps its size. Safe on any thread; null when the bytes are no picture.
+    static QImage decodeCovering(QByteArray bytes, QSize box);
+    // The same on a worker of the global pool: the window's thread only waits.
+    static QCoro::Task<QImage> decodeCoveringOffThread(QByteArray bytes, QSize box);
     // Where the default disk cache of cachedNetwork comes from (tests may replace it).
     static void setCache(DiskImageCache *cache);
 };

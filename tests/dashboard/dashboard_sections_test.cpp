@@ -2,6 +2,7 @@
 // money formats as tables of cases; each section's figures, charts' data and taps through its
 // widgets; the whereabouts filters and timeline on the test clock; term completion's dialog; and
 // the missing-marks input against the stand-in backend.
+#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QListView>
 #include <QMap>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QToolButton>
 #include <ctime>
@@ -17,6 +19,7 @@
 #include "controllers/identity/user_controller.h"
 #include "core/clock.h"
 #include "core/di.h"
+#include "core/settings.h"
 #include "models/dashboard/section_values.h"
 #include "models/learners/teachers_model.h"
 #include "ui/navigator.h"
@@ -638,6 +641,24 @@ TEST_F(SectionsTest, WhereaboutsEventsFiltersAndCards) {
     for (const char *bad : {"../x.jpg", "x/y.jpg", "http://evil/x.jpg", ""})
         EXPECT_EQ(WhereaboutsSectionView::photoAddress(QString::fromLatin1(bad), QStringLiteral("77")), QString()) << bad;
     EXPECT_EQ(WhereaboutsSectionView::initials(learner(R"({"name":"ann","surname":""})")), "A?");
+}
+
+TEST_F(SectionsTest, WhereaboutsPhotoIsDecodedAfterThePaintAtTheCardSize) {
+    QImage big(4000, 3000, QImage::Format_RGB32);
+    big.fill(Qt::darkBlue);
+    QByteArray jpeg;
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    big.save(&buf, "JPEG", 80);
+    Settings::setOverride(QStringLiteral("dashboard_uploads_base"), backend.origin() + "/uploads/");
+    backend.replyRaw("/uploads/channels/77/Fotos/big.jpg", 200, jpeg, "image/jpeg");
+    WhereaboutsListModel model({WhereaboutsStatus::fromJson(j(R"({"name":"Pat","surname":"Lee","photo":"big.jpg"})"))});
+    QSignalSpy arrived(&model, &WhereaboutsListModel::dataChanged);
+    EXPECT_TRUE(model.photo(0).isNull()); // asked from a paint: nothing read or decoded there
+    ASSERT_TRUE(arrived.wait(5000));
+    EXPECT_EQ(model.photo(0).size(), QSize(106, 80)); // covering the 80 x 80 card photo, not 4000 x 3000
+    EXPECT_EQ(model.photoRequests(), 1);
+    Settings::setOverride(QStringLiteral("dashboard_uploads_base"), QString());
 }
 
 class MissingMarksTest : public SectionsTest {

@@ -4,8 +4,12 @@
 #include "parent_panel_fixture.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "controllers/home/miscellaneous_controller.h"
@@ -282,6 +286,37 @@ TEST_F(HomePanelsScreensTest, MedicalAidCancelKeepsTheRecordAndAbsenceFormFallsB
     EXPECT_TRUE(form.findChild<QLabel *>("absenceReasonsError"));
     EXPECT_EQ(form.report()->reason(), "Sick");
     EXPECT_EQ(form.findChild<QLabel *>("absenceLearner")->text(), "Learner: Anna Botha");
+}
+
+TEST_F(HomePanelsScreensTest, AbsenceFormMakesThePicturePreviewOnceAtItsShownSize) {
+    QImage big(4000, 3000, QImage::Format_RGB32);
+    big.fill(Qt::darkYellow);
+    QByteArray jpeg;
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    big.save(&buf, "JPEG", 80);
+    backend.reply("SAMS_getAbsentReasonsDropdown", refused("No SA-SAMS"));
+    AbsenceReportForm form(7001);
+    ASSERT_TRUE(testutil::waitUntil([&form] { return form.report()->reasonsLoaded(); }));
+    ASSERT_EQ(form.report()->attach(jpeg, "note.jpg"), "");
+    ASSERT_TRUE(testutil::waitUntil([&form] { return !form.preview().isNull(); }));
+    EXPECT_EQ(form.preview().size(), QSize(560, 200));
+    const qint64 shown = form.preview().cacheKey();
+    // Other changes to the form place the same preview again.
+    for (const auto &r : form.report()->reasons())
+        form.report()->chooseReason(r.reason);
+    form.note()->setPlainText("Fever");
+    EXPECT_EQ(form.previewDecodes(), 1);
+    EXPECT_EQ(form.preview().cacheKey(), shown);
+    auto *frame = form.findChild<QLabel *>("absencePicture");
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->pixmap().cacheKey(), shown);
+    // Removed and attached again: a new preview.
+    form.findChild<QPushButton *>("absenceClearPicture")->click();
+    EXPECT_TRUE(form.preview().isNull());
+    ASSERT_EQ(form.report()->attach(jpeg, "note.jpg"), "");
+    ASSERT_TRUE(testutil::waitUntil([&form] { return !form.preview().isNull(); }));
+    EXPECT_EQ(form.previewDecodes(), 2);
 }
 
 TEST_F(HomePanelsScreensTest, AlternatePickupDialogChecksTheIdAndStaysOpenWhenRefused) {

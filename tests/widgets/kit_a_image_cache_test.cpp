@@ -24,6 +24,17 @@ QByteArray pngBytes() {
     return out;
 }
 
+// A phone-sized photo (4000 x 3000).
+QByteArray largeJpeg() {
+    QImage img(4000, 3000, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPEG", 80);
+    return out;
+}
+
 struct ImageCacheTest : ::testing::Test {
     QTemporaryDir dir;
     StandInBackend backend;
@@ -139,4 +150,41 @@ TEST_F(ImageCacheTest, FadeImageUsesTheAlternativePathAndRetriesAnEmptyPath) {
     EXPECT_EQ(broken.state(), KNetworkFadeImage::State::Failed);
     EXPECT_EQ(broken.errorText(), "Failed to load image");
     EXPECT_EQ(broken.findChild<QLabel *>()->text(), "fallback");
+}
+
+TEST_F(ImageCacheTest, FadeImageKeepsALargePhotoAtTheSizeShownAndScalesItOncePerSize) {
+    const QByteArray big = kit_a_image_cache_test::largeJpeg();
+    backend.setFallback([big](const StandInRequest &) {
+        StandInReply r;
+        r.body = big;
+        r.contentType = "image/jpeg";
+        return r;
+    });
+    DiskImageCache cache({"fade_cache", 60, 10, {}});
+    KNetworkFadeImage::setCache(&cache);
+    KNetworkFadeImage::setResolver([this](QString path) -> QCoro::Task<QString> { co_return base() + path; });
+    KNetworkFadeImage img("/card.jpg");
+    img.resize(200, 100);
+    img.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return img.state() == KNetworkFadeImage::State::Shown; }));
+    const qreal dpr = img.devicePixelRatioF();
+    EXPECT_EQ(img.pictureSize(), (QSizeF(200, 150) * dpr).toSize()); // covers the box, not 4000 x 3000
+    // Every frame of the fade, and repaints after it, draw the same scaled copy.
+    EXPECT_FALSE(testutil::waitUntil(
+        [&] {
+            img.repaint();
+            return img.rescaleCount() > 1;
+        },
+        400));
+    EXPECT_EQ(img.rescaleCount(), 1);
+    // Growing decodes more detail from the kept bytes; the fit changes only the copy drawn.
+    img.resize(400, 200);
+    ASSERT_TRUE(testutil::waitUntil([&] { return img.pictureSize() == (QSizeF(400, 300) * dpr).toSize(); }));
+    img.repaint();
+    const int copies = img.rescaleCount();
+    img.setFit(Qt::KeepAspectRatioByExpanding);
+    img.repaint();
+    img.repaint();
+    EXPECT_EQ(img.rescaleCount(), copies + 1);
+    EXPECT_EQ(img.loadCount(), 1);
 }

@@ -2,6 +2,7 @@
 #include "backend_test.h"
 #include "core/clock.h"
 #include "services/learners/school_directory.h"
+#include "utils/image_cache/default_cache_manager.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "widgets/input/person_list_view.h"
 
@@ -117,4 +118,25 @@ TEST_F(KitCDirectory, MissingLearnerPhotoIsNotAskedForAtEveryPaint) {
     Clock::advance(10 * 60 * 1000);
     EXPECT_TRUE(PersonListView::photoFor(url, {}).isNull());
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("/media/77/Learners/gone.png") == 2; }));
+}
+
+TEST_F(KitCDirectory, LargeLearnerPhotoIsDecodedAfterThePaintAtAboutItsShownSize) {
+    QTemporaryDir cacheDir;
+    DiskImageCache::setRootFolder(cacheDir.path());
+    QImage img(4000, 3000, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPEG", 80);
+    backend.replyRaw("/media/77/Learners/big.jpg", 200, jpeg, "image/jpeg");
+    const QString url = SchoolDirectory::learnerImageUrl(LearnersModal::fromJson(Json{{"Foto", "big.jpg"}}));
+    // Already on disk: still neither read nor decoded inside the paint that asks.
+    await(DefaultCacheManager::instance().getFile(QUrl(url)));
+    int ready = 0;
+    EXPECT_TRUE(PersonListView::photoFor(url, [&] { ++ready; }).isNull());
+    ASSERT_TRUE(testutil::waitUntil([&] { return ready == 1; }));
+    // Kept covering the largest place a photo is shown, not at 4000 x 3000.
+    EXPECT_EQ(PersonListView::photoFor(url, {}).size(), QSize(426, 320));
+    EXPECT_EQ(backend.count("/media/77/Learners/big.jpg"), 1);
 }

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGridLayout>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
@@ -23,6 +24,7 @@
 #include "views/dashboard/dashboard_parts.h"
 #include "views/dashboard/whereabouts_timeline_widget.h"
 #include "widgets/kit_modal.h"
+#include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
@@ -146,7 +148,10 @@ QPixmap WhereaboutsListModel::photo(int row) const {
         return it.value();
     if (!m_requested.contains(address)) {
         m_requested.insert(address);
-        fireAndForget(const_cast<WhereaboutsListModel *>(this)->load(address), QStringLiteral("learner photo"));
+        // Asked for from a paint: read and decoded after it.
+        auto *self = const_cast<WhereaboutsListModel *>(this);
+        QMetaObject::invokeMethod(
+            self, [self, address] { fireAndForget(self->load(address), QStringLiteral("learner photo")); }, Qt::QueuedConnection);
     }
     return {};
 }
@@ -161,10 +166,11 @@ QCoro::Task<> WhereaboutsListModel::load(QString address) {
     }
     if (!alive)
         co_return;
-    QPixmap pm;
-    if (!pm.loadFromData(bytes))
+    // Decoded on a worker at the card's size: never a phone photo whole on the window's thread.
+    const QImage picture = co_await SafeImage::decodeCoveringOffThread(bytes, QSize(80, 80));
+    if (!alive || picture.isNull())
         co_return;
-    m_photos.insert(address, pm.scaled(80, 80, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    m_photos.insert(address, QPixmap::fromImage(picture.scaled(80, 80, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
     for (int i = 0; i < m_learners.size(); ++i)
         if (!m_learners[i].photo.isEmpty() && WhereaboutsSectionView::photoAddress(m_learners[i].photo, SchoolDirectory::selectedSid()) == address)
             emit dataChanged(index(i), index(i));

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "core/async.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "widgets/safe_image.h"
 #include "widgets/static/loading_indicator.h"
@@ -141,7 +142,9 @@ QCoro::Task<> KNetworkFadeImage::load() {
     ++m_loads;
     m_error.clear();
     m_url.clear();
-    m_pixmap = QPixmap();
+    m_picture = QImage();
+    m_bytes.clear();
+    m_scaled = QPixmap();
     setState(State::Loading);
     const QString path = !m_o.alternativePath.isEmpty() ? m_o.alternativePath : m_path;
     try {
@@ -173,10 +176,18 @@ QCoro::Task<> KNetworkFadeImage::load() {
         const QByteArray bytes = co_await cache.getFile(QUrl(m_url));
         if (!alive || generation != m_generation)
             co_return;
-        QPixmap pm;
-        if (!pm.loadFromData(bytes))
+        // Decoded on a worker at the size shown: a phone photo decoded whole would stall the window.
+        const QSize box = shownPixels();
+        const QImage picture = co_await SafeImage::decodeCoveringOffThread(bytes, box);
+        if (!alive || generation != m_generation)
+            co_return;
+        if (picture.isNull())
             throw std::runtime_error("undecodable image");
-        m_pixmap = pm;
+        m_picture = picture;
+        m_decodedFor = box;
+        // A picture that does not cover the box is whole already; a larger box would add nothing.
+        const bool reduced = picture.width() >= box.width() && picture.height() >= box.height();
+        m_bytes = reduced ? bytes : QByteArray();
     } catch (const std::exception &) {
         if (!alive || generation != m_generation)
             co_return;
@@ -196,10 +207,36 @@ QCoro::Task<> KNetworkFadeImage::load() {
     anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+QSize KNetworkFadeImage::shownPixels() const {
+    const qreal dpr = devicePixelRatioF();
+    return QSize(qMax(1, qRound(width() * dpr)), qMax(1, qRound(height() * dpr)));
+}
+
+// Grown past the size decoded for: decoded again from the kept bytes, the smaller copy shown meanwhile.
+QCoro::Task<> KNetworkFadeImage::decodeLarger() {
+    QPointer<KNetworkFadeImage> alive(this);
+    const int generation = m_generation;
+    const QSize box = m_decodedFor.expandedTo(shownPixels());
+    m_decodedFor = box;
+    const QImage picture = co_await SafeImage::decodeCoveringOffThread(m_bytes, box);
+    if (!alive || generation != m_generation || picture.isNull())
+        co_return;
+    m_picture = picture;
+    m_scaled = QPixmap();
+    if (picture.width() < box.width() || picture.height() < box.height())
+        m_bytes.clear();
+    update();
+}
+
 void KNetworkFadeImage::resizeEvent(QResizeEvent *) {
     if (m_overlay) {
         m_overlay->setGeometry(rect());
         fitErrorDisplay();
+    }
+    if (m_state == State::Shown && !m_bytes.isEmpty()) {
+        const QSize need = shownPixels();
+        if (need.width() > m_decodedFor.width() || need.height() > m_decodedFor.height())
+            fireAndForget(decodeLarger(), QStringLiteral("network image"));
     }
 }
 
@@ -215,8 +252,17 @@ void KNetworkFadeImage::paintEvent(QPaintEvent *) {
             p.fillRect(rect(), KitColors::greyBox);
         return;
     }
-    const QPixmap scaled = m_pixmap.scaled(size(), m_o.fit, Qt::SmoothTransformation);
+    // Scaled once per size and fit, not on every frame of the fade.
+    const QSize need = shownPixels();
+    const qreal dpr = devicePixelRatioF();
+    if (m_scaled.isNull() || m_scaledFor != need || m_scaledFit != m_o.fit) {
+        m_scaled = QPixmap::fromImage(m_picture.scaled(need, m_o.fit, Qt::SmoothTransformation));
+        m_scaled.setDevicePixelRatio(dpr);
+        m_scaledFor = need;
+        m_scaledFit = m_o.fit;
+        ++m_rescales;
+    }
     p.setOpacity(m_opacity);
-    const QPoint at((width() - scaled.width()) / 2, (height() - scaled.height()) / 2);
-    p.drawPixmap(at, scaled);
+    const QSize shown = (QSizeF(m_scaled.size()) / dpr).toSize();
+    p.drawPixmap(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), m_scaled);
 }

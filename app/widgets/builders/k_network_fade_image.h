@@ -3,6 +3,8 @@
 // address cache, the file comes through the shared disk cache and fades in; a grey box with a
 // spinner while loading, and "Image not available" with a retry button when it cannot be had.
 // Nothing here blocks the page: every step is asynchronous and results for a gone part are dropped.
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -37,6 +39,10 @@ public:
     QString errorText() const { return m_error; }
     QString resolvedUrl() const { return m_url; }
     int loadCount() const { return m_loads; }
+    // The decoded picture kept: about the size shown (in device pixels), never a large photo whole.
+    QSize pictureSize() const { return m_picture.size(); }
+    // How often the copy drawn was made: once per size or fit, not per frame of the fade.
+    int rescaleCount() const { return m_rescales; }
     // Changing either path loads again; changing fit or radius only redraws.
     void setPaths(const QString &path, const QString &alternativePath = {});
     void setFit(Qt::AspectRatioMode fit);
@@ -52,6 +58,8 @@ protected:
 
 private:
     QCoro::Task<> load();
+    QCoro::Task<> decodeLarger();
+    QSize shownPixels() const;
     void setState(State s);
     void showError(bool withRetry);
     void fitErrorDisplay();
@@ -61,7 +69,13 @@ private:
     State m_state = State::Loading;
     QString m_error;
     QString m_url;
-    QPixmap m_pixmap;
+    QImage m_picture;      // decoded to cover m_decodedFor
+    QByteArray m_bytes;    // kept only while a larger size could decode more detail
+    QSize m_decodedFor;
+    QPixmap m_scaled;      // what is drawn, for m_scaledFor and m_scaledFit
+    QSize m_scaledFor;
+    Qt::AspectRatioMode m_scaledFit = Qt::KeepAspectRatio;
+    int m_rescales = 0;
     qreal m_opacity = 1;
     int m_loads = 0;
     int m_generation = 0;

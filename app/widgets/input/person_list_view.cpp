@@ -2,6 +2,8 @@
 
 #include <QAbstractListModel>
 #include <QCache>
+#include <QCoreApplication>
+#include <QImage>
 #include <QHash>
 #include <QUrl>
 #include <QFontMetrics>
@@ -16,6 +18,7 @@
 #include "core/clock.h"
 #include "utils/image_cache/default_cache_manager.h"
 #include "utils/image_cache/disk_image_cache.h"
+#include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
@@ -29,51 +32,58 @@ constexpr int kBadgeGapY = 4;
 
 // A photo that could not be had is not asked for again before this (rows repaint often).
 constexpr qint64 kMissingPhotoMs = 10 * 60 * 1000;
+// Photos are decoded to cover this square: the largest place one is shown (the 156 x 206 name
+// card) and the avatars. A phone photo kept whole would be tens of megabytes.
+constexpr int kPhotoPixels = 320;
+// What the decoded photos may take in memory, in kilobytes.
+constexpr int kPhotoCacheKb = 24 * 1024;
 
-// Photos through the default disk cache: decoded pixmaps kept in memory, each address fetched
-// once at a time; a failed fetch leaves the placeholder and is remembered for a while.
-QPixmap defaultPhoto(const QString &url, std::function<void()> ready) {
+QCache<QString, QPixmap> &decodedPhotos() {
     // Kept for the whole run (pixmaps must not outlive the application object at exit).
-    static auto &decoded = *new QCache<QString, QPixmap>(200);
+    static auto &decoded = *new QCache<QString, QPixmap>(kPhotoCacheKb);
+    return decoded;
+}
+
+QCoro::Task<> fetchPhoto(QString url, QHash<QString, QList<std::function<void()>>> *waiting, QHash<QString, qint64> *missing) {
+    QByteArray data;
+    try {
+        data = co_await DefaultCacheManager::instance().getFile(QUrl(url));
+    } catch (...) {
+    }
+    QImage picture;
+    if (!data.isEmpty())
+        picture = co_await SafeImage::decodeCoveringOffThread(data, QSize(kPhotoPixels, kPhotoPixels));
+    if (!picture.isNull())
+        decodedPhotos().insert(url, new QPixmap(QPixmap::fromImage(picture)), qMax<qsizetype>(1, picture.sizeInBytes() / 1024));
+    const auto callbacks = waiting->take(url);
+    if (picture.isNull())
+        missing->insert(url, Clock::nowMs());
+    else
+        for (const auto &cb : callbacks)
+            if (cb)
+                cb();
+}
+
+// Photos through the default disk cache: each address fetched once at a time, read and decoded
+// after the paint that asked (the decode on a worker, at about the size shown), and kept in
+// memory; a failed fetch leaves the placeholder and is remembered for a while.
+QPixmap defaultPhoto(const QString &url, std::function<void()> ready) {
     static auto &waiting = *new QHash<QString, QList<std::function<void()>>>();
     static auto &missing = *new QHash<QString, qint64>(); // address -> when its fetch failed
-    if (QPixmap *px = decoded.object(url))
+    if (QPixmap *px = decodedPhotos().object(url))
         return *px;
     if (const auto failed = missing.constFind(url); failed != missing.cend()) {
         if (Clock::nowMs() - *failed < kMissingPhotoMs)
             return QPixmap();
         missing.erase(failed);
     }
-    DiskImageCache &cache = DefaultCacheManager::instance();
-    const QByteArray bytes = cache.cachedFile(QUrl(url));
-    if (!bytes.isEmpty()) {
-        QPixmap px;
-        if (px.loadFromData(bytes)) {
-            decoded.insert(url, new QPixmap(px));
-            return px;
-        }
-    }
     const bool started = waiting.contains(url);
     waiting[url].append(std::move(ready));
-    if (!started) {
-        fireAndForget([](QString u) -> QCoro::Task<> {
-            QByteArray data;
-            try {
-                data = co_await DefaultCacheManager::instance().getFile(QUrl(u));
-            } catch (...) {
-            }
-            QPixmap px;
-            if (!data.isEmpty() && px.loadFromData(data))
-                decoded.insert(u, new QPixmap(px));
-            const auto callbacks = waiting.take(u);
-            if (px.isNull())
-                missing.insert(u, Clock::nowMs());
-            else
-                for (const auto &cb : callbacks)
-                    if (cb)
-                        cb();
-        }(url), QStringLiteral("learner photo"));
-    }
+    if (!started) // not from inside the paint: even a disk hit is read after it
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [url] { fireAndForget(fetchPhoto(url, &waiting, &missing), QStringLiteral("learner photo")); },
+            Qt::QueuedConnection);
     return QPixmap();
 }
 

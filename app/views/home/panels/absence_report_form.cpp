@@ -17,10 +17,12 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/help/context_help_button.h"
 #include "widgets/input/k_small_spinner.h"
+#include "widgets/safe_image.h"
 #include "widgets/style/material_icons.h"
 
 namespace absence_report_form_detail {
 const QColor kDarkRed = QColor::fromRgba(0xFFA51A10);
+const QSize kPreviewSize(560, 200);
 QLabel *caption(const QString &text, QWidget *parent) {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
@@ -156,6 +158,8 @@ void AbsenceReportForm::rebuildAttachment() {
         ul->addWidget(t2);
         connect(upload, &QPushButton::clicked, this, [this] { fireAndForget(attachPicture(), QStringLiteral("Sick note picture")); });
         al->addWidget(upload);
+        m_previewOf.clear();
+        m_preview = QPixmap();
         m_selected->clear();
         m_selected->hide();
         return;
@@ -164,9 +168,17 @@ void AbsenceReportForm::rebuildAttachment() {
     frame->setObjectName(QStringLiteral("absencePicture"));
     frame->setFixedHeight(200);
     frame->setAlignment(Qt::AlignCenter);
-    QPixmap pm;
-    pm.loadFromData(m_report->attachment());
-    frame->setPixmap(pm.scaled(QSize(560, 200), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 560, 200));
+    m_pictureFrame = frame;
+    // The preview is made once per attached picture, off the window's thread; choosing a reason
+    // or typing a note only places it again.
+    const QByteArray attached = m_report->attachment();
+    if (attached.constData() != m_previewOf.constData() || attached.size() != m_previewOf.size()) {
+        m_previewOf = attached;
+        m_preview = QPixmap();
+        fireAndForget(makePreview(attached), QStringLiteral("Sick note picture"));
+    }
+    if (!m_preview.isNull())
+        frame->setPixmap(m_preview);
     auto *clear = new QPushButton(frame);
     clear->setObjectName(QStringLiteral("absenceClearPicture"));
     clear->setAccessibleName(QStringLiteral("Remove picture"));
@@ -178,6 +190,19 @@ void AbsenceReportForm::rebuildAttachment() {
     al->addWidget(frame);
     m_selected->setVisible(!m_report->attachmentName().isEmpty());
     m_selected->setText(QStringLiteral("Selected: ") + m_report->attachmentName());
+}
+
+QCoro::Task<> AbsenceReportForm::makePreview(QByteArray bytes) {
+    using namespace absence_report_form_detail;
+    QPointer alive(this);
+    ++m_previewDecodes;
+    const QImage picture = co_await SafeImage::decodeCoveringOffThread(bytes, kPreviewSize);
+    if (!alive || bytes.constData() != m_previewOf.constData())
+        co_return; // removed or replaced meanwhile
+    m_preview = QPixmap::fromImage(picture.scaled(kPreviewSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+                                       .copy(QRect(QPoint(0, 0), kPreviewSize)));
+    if (m_pictureFrame)
+        m_pictureFrame->setPixmap(m_preview);
 }
 
 QCoro::Task<> AbsenceReportForm::attachPicture() {

@@ -2,6 +2,8 @@
 // The absence report form ("Submit Sick Note") for one learner, placed by its caller in a dialog
 // of its own: the reason, an optional note and sick-note picture, and the submit button. A
 // confirmed report closes the caller's dialog; any other outcome keeps everything entered.
+#include <QByteArray>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -25,6 +27,10 @@ public:
     QPlainTextEdit *note() const { return m_note; }
     KButton *submitButton() const { return m_submit; }
     void setOnSubmitted(std::function<void()> f) { m_onSubmitted = std::move(f); }
+    // The shown copy of the attached picture (null while it is being made), and how many times
+    // one was made: once per picture attached, whatever else changes on the form.
+    QPixmap preview() const { return m_preview; }
+    int previewDecodes() const { return m_previewDecodes; }
 
     QCoro::Task<> attachPicture();
     QCoro::Task<> submit();
@@ -32,6 +38,7 @@ public:
 private:
     void rebuildReasons();
     void rebuildAttachment();
+    QCoro::Task<> makePreview(QByteArray bytes);
 
     AbsenceReport *m_report = nullptr;
     std::function<void()> m_onSubmitted;
@@ -40,6 +47,10 @@ private:
     QPlainTextEdit *m_note = nullptr;
     QWidget *m_attachArea = nullptr;
     QLabel *m_selected = nullptr;
+    QPointer<QLabel> m_pictureFrame;
+    QByteArray m_previewOf; // the attachment the preview is made of (shared, so its identity holds)
+    QPixmap m_preview;
+    int m_previewDecodes = 0;
     KButton *m_submit = nullptr;
     bool m_submitting = false;
 };
