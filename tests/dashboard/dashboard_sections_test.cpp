@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "backend_test.h"
+#include "test_pictures.h"
 #include "controllers/identity/user_controller.h"
 #include "core/clock.h"
 #include "core/di.h"
@@ -644,12 +645,7 @@ TEST_F(SectionsTest, WhereaboutsEventsFiltersAndCards) {
 }
 
 TEST_F(SectionsTest, WhereaboutsPhotoIsDecodedAfterThePaintAtTheCardSize) {
-    QImage big(4000, 3000, QImage::Format_RGB32);
-    big.fill(Qt::darkBlue);
-    QByteArray jpeg;
-    QBuffer buf(&jpeg);
-    buf.open(QIODevice::WriteOnly);
-    big.save(&buf, "JPEG", 80);
+    const QByteArray jpeg = testutil::pictureBytes(Qt::darkBlue);
     Settings::setOverride(QStringLiteral("dashboard_uploads_base"), backend.origin() + "/uploads/");
     backend.replyRaw("/uploads/channels/77/Fotos/big.jpg", 200, jpeg, "image/jpeg");
     WhereaboutsListModel model({WhereaboutsStatus::fromJson(j(R"({"name":"Pat","surname":"Lee","photo":"big.jpg"})"))});

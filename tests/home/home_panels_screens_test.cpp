@@ -2,6 +2,7 @@
 // options with their refusals, the pickup countdown on the test clock, the learner's code with the
 // clipboard, the medical aid dialog's "Cancel" and the absence form's default reasons.
 #include "parent_panel_fixture.h"
+#include "test_pictures.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -289,12 +290,7 @@ TEST_F(HomePanelsScreensTest, MedicalAidCancelKeepsTheRecordAndAbsenceFormFallsB
 }
 
 TEST_F(HomePanelsScreensTest, AbsenceFormMakesThePicturePreviewOnceAtItsShownSize) {
-    QImage big(4000, 3000, QImage::Format_RGB32);
-    big.fill(Qt::darkYellow);
-    QByteArray jpeg;
-    QBuffer buf(&jpeg);
-    buf.open(QIODevice::WriteOnly);
-    big.save(&buf, "JPEG", 80);
+    const QByteArray jpeg = testutil::pictureBytes(Qt::darkYellow);
     backend.reply("SAMS_getAbsentReasonsDropdown", refused("No SA-SAMS"));
     AbsenceReportForm form(7001);
     ASSERT_TRUE(testutil::waitUntil([&form] { return form.report()->reasonsLoaded(); }));

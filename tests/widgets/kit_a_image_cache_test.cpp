@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "test_pictures.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "widgets/builders/k_network_fade_image.h"
 
@@ -25,15 +26,7 @@ QByteArray pngBytes() {
 }
 
 // A phone-sized photo (4000 x 3000).
-QByteArray largeJpeg() {
-    QImage img(4000, 3000, QImage::Format_RGB32);
-    img.fill(Qt::darkGreen);
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "JPEG", 80);
-    return out;
-}
+QByteArray largeJpeg() { return testutil::pictureBytes(Qt::darkGreen); }
 
 struct ImageCacheTest : ::testing::Test {
     QTemporaryDir dir;

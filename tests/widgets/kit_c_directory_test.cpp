@@ -1,5 +1,6 @@
 // The pickers' default directory: the learner search and the teacher page through the gateway.
 #include "backend_test.h"
+#include "test_pictures.h"
 #include "core/clock.h"
 #include "services/learners/school_directory.h"
 #include "utils/image_cache/default_cache_manager.h"
@@ -123,12 +124,7 @@ TEST_F(KitCDirectory, MissingLearnerPhotoIsNotAskedForAtEveryPaint) {
 TEST_F(KitCDirectory, LargeLearnerPhotoIsDecodedAfterThePaintAtAboutItsShownSize) {
     QTemporaryDir cacheDir;
     DiskImageCache::setRootFolder(cacheDir.path());
-    QImage img(4000, 3000, QImage::Format_RGB32);
-    img.fill(Qt::darkCyan);
-    QByteArray jpeg;
-    QBuffer buf(&jpeg);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "JPEG", 80);
+    const QByteArray jpeg = testutil::pictureBytes(Qt::darkCyan);
     backend.replyRaw("/media/77/Learners/big.jpg", 200, jpeg, "image/jpeg");
     const QString url = SchoolDirectory::learnerImageUrl(LearnersModal::fromJson(Json{{"Foto", "big.jpg"}}));
     // Already on disk: still neither read nor decoded inside the paint that asks.
