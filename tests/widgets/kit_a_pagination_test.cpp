@@ -370,4 +370,7 @@ TEST_F(PaginationTest, AFurtherPageBuildsOnlyItsOwnRows) {
     EXPECT_EQ(built, 20);
     EXPECT_FALSE(firstRow);
     EXPECT_EQ(page.records(), named("ann", 0, 20));
+    // The shorter list moved the scroll bar to its end, which asks for a further page: it comes in
+    // before the page goes, so no load is left waiting on the test clock.
+    settle(500);
 }
