@@ -104,6 +104,14 @@ QCoro::Task<> DataCacheManager::clearCachesByPrefix(QString prefix) {
     co_return;
 }
 
+void DataCacheManager::removeExpiredByPrefix(const QString &prefix) {
+    KvStore &store = KvStore::instance();
+    for (const QString &k : store.keys())
+        if (k.startsWith(prefix))
+            if (const auto cached = getCachedData(k); cached && cached->isExpired)
+                store.remove(k);
+}
+
 QString CachedDataResult::ageString() const {
     if (ageMinutes < 1)
         return QStringLiteral("Just now");

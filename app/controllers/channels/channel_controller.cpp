@@ -944,11 +944,7 @@ void ChannelController::dropStaleSearches(const QString &prefix) {
     if (const auto last = m_searchesSwept.constFind(prefix); last != m_searchesSwept.cend() && now - *last < 60 * 1000)
         return;
     m_searchesSwept.insert(prefix, now);
-    KvStore &store = KvStore::instance();
-    for (const QString &k : store.keys())
-        if (k.startsWith(prefix))
-            if (const auto cached = DataCacheManager::getCachedData(k); cached && cached->isExpired)
-                store.remove(k);
+    DataCacheManager::removeExpiredByPrefix(prefix);
 }
 
 QString ChannelController::learnerLabel(const LearnersModal &learner) {

@@ -1,8 +1,6 @@
 #include "views/classroom/learner_photos.h"
 
-#include <QBuffer>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
@@ -47,15 +45,7 @@ QImage roundCover(const QImage &picture, int pixels, const QColor &ground = Qt::
 // Runs on a worker: the bytes decoded at about the size shown (a large photo is never decoded
 // whole) and cut round. Null when the bytes are no picture.
 QImage decodeRound(QByteArray bytes, int pixels) {
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize natural = reader.size();
-    if (natural.isValid() && natural.width() > pixels && natural.height() > pixels)
-        reader.setScaledSize(natural.scaled(QSize(pixels, pixels), Qt::KeepAspectRatioByExpanding));
-    const QImage picture = reader.read();
+    const QImage picture = SafeImage::decodeCovering(std::move(bytes), QSize(pixels, pixels));
     if (picture.isNull())
         return {};
     return roundCover(picture, pixels);
