@@ -57,6 +57,79 @@ TEST_F(Scheduling, TypesAndLocationsGetOneAllEntry) {
     EXPECT_EQ(scheduling->locations.get().size(), 2);
 }
 
+TEST_F(Scheduling, TheChosenLocationAndTypeStayOnlyWhileTheirListsStillHaveThem) {
+    backend.reply(rest("/locations"), ok(Json::array({Json{{"loc_id", 12}, {"loc_name", "Hall"}}, Json{{"loc_id", 13}, {"loc_name", "Field"}}})));
+    backend.reply(rest("/activity-types"), ok(Json::array({Json{{"act_type_id", 1}, {"act_type_name", "Rugby"}}})));
+    ASSERT_EQ(await(scheduling->fetchLocations()).size(), 3);
+    ASSERT_EQ(await(scheduling->fetchActivityTypes()).size(), 2);
+    scheduling->selectedLocation.set(scheduling->locations.get()[1]);
+    scheduling->selectedActivityType.set(scheduling->activityTypes.get()[1]);
+    // Loaded again with them: the choices stay, under their own names.
+    await(scheduling->fetchLocations());
+    await(scheduling->fetchActivityTypes());
+    EXPECT_EQ(scheduling->selectedLocation.get().locName, "Hall");
+    EXPECT_EQ(scheduling->selectedLocation.get().locId, 12);
+    EXPECT_EQ(scheduling->selectedActivityType.get().actTypeName, "Rugby");
+    EXPECT_EQ(scheduling->selectedActivityType.get().actTypeId, 1);
+    // Loaded without them: "All" is chosen, and "All" filters nothing.
+    backend.reply(rest("/locations"), ok(Json::array({Json{{"loc_id", 14}, {"loc_name", "Pool"}}})));
+    backend.reply(rest("/activity-types"), ok(Json::array({Json{{"act_type_id", 2}, {"act_type_name", "Hockey"}}})));
+    await(scheduling->fetchLocations());
+    await(scheduling->fetchActivityTypes());
+    EXPECT_EQ(scheduling->selectedLocation.get(), scheduling->locations.get().first());
+    EXPECT_EQ(scheduling->selectedLocation.get().locName, "All");
+    EXPECT_FALSE(scheduling->selectedLocation.get().locId);
+    EXPECT_EQ(scheduling->selectedActivityType.get().actTypeName, "All");
+    EXPECT_FALSE(scheduling->selectedActivityType.get().actTypeId);
+    backend.reply(rest("/activity/valid/schedules"), ok(Json::array({schedule(1, "2026-03-04", "10:30:00", "11:30:00", 14, 2)})));
+    await(scheduling->fetchActivitiesPerLocation(QDate(2026, 3, 2), QDate(2026, 3, 8)));
+    EXPECT_EQ(scheduling->checkValidActivityPerLocation(scheduling->meetings.get()).size(), 1);
+}
+
+TEST_F(Scheduling, ASchoolSwitchOrSignOutForgetsTheChoicesListsAndLateReplies) {
+    struct Case {
+        const char *name;
+        std::function<void()> leave;
+    } cases[] = {
+        {"school switch",
+         [] {
+             auto &channels = Di::find<ChannelController>();
+             ChannelsModel next = channels.selectedChannel.get();
+             next.ChannelID = next.ChannelID == QLatin1String("602") ? QStringLiteral("603") : QStringLiteral("602");
+             channels.selectedChannel.set(next);
+         }},
+        {"sign-out", [] { Di::find<UserController>().clearLoginData(); }},
+    };
+    for (const Case &c : cases) {
+        backend.delay(rest("/locations"), 0);
+        backend.reply(rest("/locations"), ok(Json::array({Json{{"loc_id", 12}, {"loc_name", "Hall"}}})));
+        backend.reply(rest("/activity-types"), ok(Json::array({Json{{"act_type_id", 1}, {"act_type_name", "Rugby"}}})));
+        backend.reply(rest("/activity/valid/schedules"), ok(Json::array({schedule(1, "2026-03-04", "10:30:00", "11:30:00", 12, 1)})));
+        await(scheduling->fetchLocations());
+        await(scheduling->fetchActivityTypes());
+        await(scheduling->fetchActivitiesPerLocation(QDate(2026, 3, 2), QDate(2026, 3, 8)));
+        scheduling->selectedLocation.set(scheduling->locations.get()[1]);
+        scheduling->selectedActivityType.set(scheduling->activityTypes.get()[1]);
+        ASSERT_EQ(scheduling->meetings.get().size(), 1) << c.name;
+        // The locations asked for again, answered after leaving.
+        backend.clearRequests();
+        backend.delay(rest("/locations"), 300);
+        auto late = scheduling->fetchLocations();
+        ASSERT_TRUE(testutil::waitUntil([this] { return backend.count(rest("/locations")) == 1; })) << c.name;
+        c.leave();
+        auto nothingLeft = [this, &c] {
+            EXPECT_EQ(scheduling->selectedLocation.get(), LocationModel{}) << c.name;
+            EXPECT_FALSE(scheduling->selectedActivityType.get().actTypeId) << c.name;
+            EXPECT_EQ(namesOf(scheduling->locations.get(), &LocationModel::locName), QStringList({"All"})) << c.name;
+            EXPECT_EQ(namesOf(scheduling->activityTypes.get(), &ActivityType::actTypeName), QStringList({"All"})) << c.name;
+            EXPECT_TRUE(scheduling->meetings.get().isEmpty()) << c.name;
+        };
+        nothingLeft();
+        EXPECT_TRUE(await(std::move(late)).isEmpty()) << c.name;
+        nothingLeft();
+    }
+}
+
 TEST_F(Scheduling, SchedulesBecomeFilteredCalendarEntries) {
     backend.reply(rest("/activity/valid/schedules"),
                   ok(Json::array({schedule(1, "2026-03-04", "10:30:00", "11:30:00", 3, 1),

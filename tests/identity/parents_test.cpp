@@ -186,6 +186,43 @@ TEST_F(ParentsTest, SignOutForgetsTheRecordWhicheverControllerWasBuiltFirst) {
     }
 }
 
+TEST_F(ParentsTest, AnotherSchoolStartsWithoutTheLastSchoolsRecordAndItsLateRepliesChangeNothing) {
+    replyParent(parent());
+    await(parents->fetchParentDetails());
+    ASSERT_EQ(parents->parentRecord.get().name, "Pieter");
+    // School 501's reload and a confirmed save there, both answered after the switch.
+    backend.delay("getParentDetailsWithMedical", 200);
+    backend.delay("updateParentDetails", 200);
+    backend.reply("updateParentDetails", Json{{"success", true}, {"desc", "Saved"}});
+    auto late = parents->fetchParentDetails();
+    auto save = parents->updateParentDetails("Prof", "p@x.co.za", "Pieter", "Botha", "0821234567");
+    ASSERT_TRUE(testutil::waitUntil([this] {
+        return backend.count("getParentDetailsWithMedical") == 2 && backend.count("updateParentDetails") == 1;
+    }));
+    Json next = channel("502", "3");
+    next["linkToUser"] = "3002";
+    channels->selectedChannel.set(ChannelsModel::fromJson(next));
+    auto nothingOfSchool501 = [this] {
+        EXPECT_EQ(parents->parentRecord.get().ID, "");
+        EXPECT_EQ(parents->parentRecord.get().learnerNames, QStringList());
+        EXPECT_EQ(parents->parentRecord.get().LIDs, QStringList());
+    };
+    nothingOfSchool501();
+    await(std::move(late));
+    EXPECT_TRUE(await(std::move(save)));
+    nothingOfSchool501();
+    EXPECT_EQ(backend.count("getParentDetailsWithMedical"), 2); // no reload of 501's record after the save
+
+    // School 502's own load is refused: the record stays empty.
+    backend.delay("getParentDetailsWithMedical", 0);
+    backend.reply("getParentDetailsWithMedical", Json{{"success", false}, {"desc", "No record"}});
+    await(parents->fetchParentDetails());
+    EXPECT_EQ(backend.last("getParentDetailsWithMedical")->field("PID"), "3002");
+    nothingOfSchool501();
+    EXPECT_TRUE(linkDialogs.isEmpty());
+    EXPECT_EQ(nagPages, 0);
+}
+
 TEST_F(ParentsTest, TeacherInvitationReplyAndCountdown) {
     EXPECT_FALSE(await(TeacherInvitationService::generateInvitation("")));
     EXPECT_EQ(backend.count("generateTeacherInvitation"), 0);

@@ -409,3 +409,63 @@ TEST_F(NewsControllerTest, SignOutForgetsTheFeedAndTheLastUsersLateRepliesChange
     EXPECT_FALSE(news->isLoading.get());
     EXPECT_FALSE(news->isCategoriesLoading.get());
 }
+
+TEST_F(NewsControllerTest, ASchoolSwitchForgetsTheLastSchoolsNewsAndItsLateRepliesChangeNothing) {
+    waitForTheOpeningLoad();
+    followCategories({0});
+    await(news->fetchNewsFromFollowedCategories(QStringLiteral("77")));
+    ASSERT_EQ(feedIds(), QStringList({"3"}));
+    // School 77's feed, categories and subscriptions asked for again, answered after the switch.
+    followCategories({300});
+    answerSubscriptionsAfter(300);
+    backend.reply(QStringLiteral("getNewsCategory"), ok(Json::array({Json{{"id", "3"}, {"name", "Sport"}}})));
+    backend.delay(QStringLiteral("getNewsCategory"), 300);
+    auto feed = news->fetchNewsFromFollowedCategories(QStringLiteral("77"));
+    auto categories = news->fetchNewsCategory(QStringLiteral("77"));
+    auto subscriptions = news->fetchNewsSubscriptions();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QStringLiteral("getNewsV5")) == 2; }));
+
+    ChannelsModel other = Di::find<ChannelController>().selectedChannel.get();
+    other.ChannelID = QStringLiteral("602");
+    await(Di::find<ChannelController>().addSelectedChannel(other));
+    auto nothingOfTheLastSchool = [this] {
+        EXPECT_TRUE(news->gNewsChannels.get().isEmpty());
+        EXPECT_TRUE(news->newsCategories.get().isEmpty());
+        EXPECT_TRUE(news->newsSubscriptions.get().isEmpty());
+        EXPECT_FALSE(news->currentNewsSid.has_value());
+        EXPECT_FALSE(news->currentCategoryId.has_value());
+    };
+    nothingOfTheLastSchool();
+    await(std::move(feed));
+    EXPECT_FALSE(await(std::move(categories)));
+    EXPECT_FALSE(await(std::move(subscriptions)));
+    nothingOfTheLastSchool();
+    EXPECT_FALSE(news->isLoading.get());
+}
+
+TEST_F(NewsControllerTest, ACategoriesReplyOfTheLastSchoolNeitherCreatesNorAnswersForTheNewOne) {
+    waitForTheOpeningLoad();
+    backend.reply(QStringLiteral("addNewsCategory"), Json{{"success", true}});
+    // School 77 has none and answers late; school 602 has "Notices" and answers at once.
+    backend.replyWith(QStringLiteral("getNewsCategory"), [](const StandInRequest &r) {
+        const bool late = r.field(QStringLiteral("SID")) == QLatin1String("77");
+        StandInReply reply = StandInReply::json(
+            ok(late ? Json::array() : Json::array({Json{{"id", "8"}, {"name", "Notices"}}})));
+        reply.delayMs = late ? 300 : 0;
+        return reply;
+    });
+    auto first = news->fetchNewsCategory(QStringLiteral("77"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QStringLiteral("getNewsCategory")) == 1; }));
+    // The switch selects 602 at once; its home asks for 602's categories while 77's are out.
+    ChannelsModel other = Di::find<ChannelController>().selectedChannel.get();
+    other.ChannelID = QStringLiteral("602");
+    Di::find<ChannelController>().selectedChannel.set(other);
+    EXPECT_TRUE(await(news->fetchNewsCategory(QStringLiteral("602"))));
+    EXPECT_EQ(backend.count(QStringLiteral("getNewsCategory")), 2);
+    EXPECT_EQ(news->newsCategories.get(), (QList<NewsCategory>{NewsCategory{8, QStringLiteral("Notices")}}));
+
+    EXPECT_FALSE(await(std::move(first)));
+    EXPECT_EQ(backend.count(QStringLiteral("addNewsCategory")), 0);
+    EXPECT_EQ(news->newsCategories.get(), (QList<NewsCategory>{NewsCategory{8, QStringLiteral("Notices")}}));
+    EXPECT_FALSE(news->isCategoriesLoading.get());
+}

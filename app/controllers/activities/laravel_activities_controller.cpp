@@ -21,15 +21,65 @@ bool hasAll(const QList<T> &list, Name name) {
             return true;
     return false;
 }
+
+// The choice once a list is loaded again: its entry when the list still has the chosen id,
+// else `all`. A renamed choice would still filter by an id the list no longer offers.
+template <class T, class Id>
+T choiceIn(const QList<T> &list, const T &chosen, const T &all, Id id) {
+    if (id(chosen))
+        for (const T &t : list)
+            if (id(t) == id(chosen))
+                return t;
+    return all;
+}
+
+ActivityType allTypes() {
+    ActivityType all;
+    all.actTypeName = kAll;
+    return all;
+}
+
+LocationModel everywhere() {
+    LocationModel all;
+    all.locName = kAll;
+    return all;
+}
 } // namespace laravel_activities_controller_detail
 
 LaravelActivitiesController::LaravelActivitiesController() {
-    ActivityType all;
-    all.actTypeName = laravel_activities_controller_detail::kAll;
-    activityTypes.set({all});
-    LocationModel everywhere;
-    everywhere.locName = laravel_activities_controller_detail::kAll;
-    locations.set({everywhere});
+    activityTypes.set({laravel_activities_controller_detail::allTypes()});
+    locations.set({laravel_activities_controller_detail::everywhere()});
+}
+
+void LaravelActivitiesController::onInit() {
+    m_school = schoolId();
+    if (auto *channels = Di::tryFind<ChannelController>())
+        connect(&channels->selectedChannel, &Notifier::changed, this, &LaravelActivitiesController::forgetIfSchoolChanged);
+    UserController::clearOnSignOut(this, &LaravelActivitiesController::forgetSchool,
+                                   {&locations, &activityTypes, &selectedLocation, &selectedActivityType, &meetings});
+}
+
+void LaravelActivitiesController::forgetIfSchoolChanged() {
+    if (schoolId() == m_school)
+        return;
+    m_school = schoolId();
+    forgetSchool();
+}
+
+void LaravelActivitiesController::forgetSchool() {
+    ++m_forgets;
+    ++m_schedulesAsked;
+    ++m_typesAsked;
+    ++m_activitiesAsked;
+    selectedLocation.set(LocationModel{});
+    selectedActivityType.set(ActivityType{});
+    locations.set({laravel_activities_controller_detail::everywhere()});
+    activityTypes.set({laravel_activities_controller_detail::allTypes()});
+    foundActivityTypes.set({});
+    activities.set({});
+    validSchedules.set({});
+    meetings.set({});
+    update();
 }
 
 QString LaravelActivitiesController::schoolId() {
@@ -48,15 +98,15 @@ QCoro::Task<QList<ActivityType>> LaravelActivitiesController::fetchActivityTypes
     using namespace laravel_activities_controller_detail;
     QPointer<LaravelActivitiesController> alive(this);
     Json none = Json::object();
+    const quint64 forgets = m_forgets;
     const std::optional<QList<ActivityType>> loaded = co_await ActivitiesService::getActivitiesType(std::move(none));
-    if (!alive)
-        co_return QList<ActivityType>{};
+    if (!alive || forgets != m_forgets)
+        co_return QList<ActivityType>{}; // gone, or another school's (or user's) by now
     QList<ActivityType> list = loaded.value_or(QList<ActivityType>{});
     if (!hasAll(list, [](const ActivityType &t) { return t.actTypeName; })) {
-        ActivityType all;
-        all.actTypeName = kAll;
-        list.prepend(all);
-        selectedActivityType.mutate([](ActivityType &t) { t.actTypeName = kAll; });
+        list.prepend(allTypes());
+        selectedActivityType.set(choiceIn(list, selectedActivityType.get(), allTypes(),
+                                          [](const ActivityType &t) { return t.actTypeId; }));
     }
     activityTypes.set(list);
     auto copy = activityTypes.get();
@@ -140,15 +190,15 @@ QCoro::Task<bool> LaravelActivitiesController::storeActivity(QString name, QStri
 QCoro::Task<QList<LocationModel>> LaravelActivitiesController::fetchLocations() {
     using namespace laravel_activities_controller_detail;
     QPointer<LaravelActivitiesController> alive(this);
+    const quint64 forgets = m_forgets;
     const std::optional<QList<LocationModel>> loaded = co_await ActivitiesService::fetchLaravelLocations();
-    if (!alive || !loaded)
-        co_return QList<LocationModel>{};
+    if (!alive || !loaded || forgets != m_forgets)
+        co_return QList<LocationModel>{}; // gone, failed, or another school's (or user's) by now
     QList<LocationModel> list = *loaded;
     if (!hasAll(list, [](const LocationModel &l) { return l.locName; })) {
-        LocationModel everywhere;
-        everywhere.locName = kAll;
-        list.prepend(everywhere);
-        selectedLocation.mutate([](LocationModel &l) { l.locName = kAll; });
+        list.prepend(everywhere());
+        selectedLocation.set(choiceIn(list, selectedLocation.get(), everywhere(),
+                                      [](const LocationModel &l) { return l.locId; }));
     }
     locations.set(list);
     update();

@@ -31,8 +31,14 @@ public:
     std::optional<QDate> rangeTo;
 
     LaravelActivitiesController();
+    void onInit() override;
 
-    // The school's types with an "All" entry first.
+    // At a school switch and at sign-out: the lists, the choices and the calendar go back to
+    // their first state, and replies still out change nothing.
+    void forgetSchool();
+
+    // The school's types with an "All" entry first. When the backend lists no "All", the type
+    // chosen stays chosen if the list still has it, else "All" is chosen.
     QCoro::Task<QList<ActivityType>> fetchActivityTypes();
     // The names of the types matching `search` (kept in foundActivityTypes). Only the newest
     // call's reply is kept: a pick is looked up among the suggestions shown.
@@ -45,6 +51,7 @@ public:
     // Adds an activity of a type for the signed-in user's record at the school. True when stored.
     QCoro::Task<bool> storeActivity(QString name, QString typeId, QString typeName);
     // The school's locations with an "All" entry first; a failed load leaves them as they were.
+    // The location chosen follows the same rule as the type.
     QCoro::Task<QList<LocationModel>> fetchLocations();
     // The schedules of a date range (missing ends: the last range) and their calendar entries.
     // Only the newest call's reply changes them: an older range answered late is not shown.
@@ -72,7 +79,10 @@ Q_SIGNALS:
 
 private:
     static QString schoolId();
-    quint64 m_schedulesAsked = 0; // calls of fetchActivitiesPerLocation so far
+    void forgetIfSchoolChanged();
+    QString m_school;              // the school the lists and choices are for
+    quint64 m_forgets = 0;         // school switches and sign-outs so far
+    quint64 m_schedulesAsked = 0;  // calls of fetchActivitiesPerLocation so far
     quint64 m_typesAsked = 0;      // calls of getActivityTypesList so far
     quint64 m_activitiesAsked = 0; // calls of getActivitiesList so far
 };

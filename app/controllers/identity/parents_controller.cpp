@@ -45,8 +45,11 @@ ParentsDetailsModel ParentsController::emptyRecord() {
 }
 
 void ParentsController::onInit() {
-    if (auto *c = Di::tryFind<ChannelController>())
+    m_school = schoolId();
+    if (auto *c = Di::tryFind<ChannelController>()) {
         c->setParentDetailsCheck(this, [] { return parents_controller_detail::incompleteAfterReload(); });
+        connect(&c->selectedChannel, &Notifier::changed, this, &ParentsController::forgetIfSchoolChanged);
+    }
     UserController::clearOnSignOut(this, &ParentsController::clearForSignOut, {&parentRecord});
 }
 
@@ -54,6 +57,16 @@ void ParentsController::clearForSignOut() {
     ++m_fetchAsked;
     ++m_session;
     parentRecord.set(emptyRecord());
+}
+
+void ParentsController::forgetIfSchoolChanged() {
+    const QString now = schoolId();
+    if (now == m_school)
+        return;
+    m_school = now;
+    ++m_fetchAsked; // a load for the previous school changes nothing when it ends
+    parentRecord.set(emptyRecord());
+    update();
 }
 
 void ParentsController::onClose() {}
@@ -222,6 +235,7 @@ QCoro::Task<bool> ParentsController::updateParentDetails(QString title, QString 
         Json params{{"PID", pid},   {"Title", title}, {"Surname", surname}, {"Cell", cell},
                     {"Name", name}, {"Email", email}, {"SID", schoolId().isNull() ? QString(QStringLiteral("")) : schoolId()}};
         const quint64 session = m_session;
+        const QString whose = schoolId();
         const Json answer = co_await ParentsService::updateParentDetails(std::move(params));
         if (!alive || session != m_session)
             co_return false; // signed out meanwhile
@@ -232,20 +246,27 @@ QCoro::Task<bool> ParentsController::updateParentDetails(QString title, QString 
             snack(false, QStringLiteral("Error"), desc.isEmpty() ? QStringLiteral("Failed to update parent details") : desc);
             co_return false;
         }
-        const QList<ParentsDetailsModel> list = co_await ParentsService::getParentDetails(pid);
-        if (!alive || session != m_session)
-            co_return false;
-        if (!list.isEmpty()) {
-            parentRecord.set(list.first());
-        } else {
-            parentRecord.mutate([&](ParentsDetailsModel &r) {
-                r.title = title;
-                r.email = email;
-                r.name = name;
-                r.surname = surname;
-                r.cell = cell;
-                r.is_verified = QStringLiteral("1");
-            });
+        // Saved. The held record is refreshed only while it is still this school's; a switch or a
+        // newer load during the reload decides what is held.
+        if (whose == schoolId()) {
+            const quint64 asked = ++m_fetchAsked;
+            const QList<ParentsDetailsModel> list = co_await ParentsService::getParentDetails(pid);
+            if (!alive || session != m_session)
+                co_return false;
+            if (asked == m_fetchAsked) {
+                if (!list.isEmpty()) {
+                    parentRecord.set(list.first());
+                } else {
+                    parentRecord.mutate([&](ParentsDetailsModel &r) {
+                        r.title = title;
+                        r.email = email;
+                        r.name = name;
+                        r.surname = surname;
+                        r.cell = cell;
+                        r.is_verified = QStringLiteral("1");
+                    });
+                }
+            }
         }
         update();
         snack(true, QStringLiteral("Success"), desc.isEmpty() ? QStringLiteral("Parent details updated successfully") : desc);

@@ -27,6 +27,7 @@ struct NewsController::Run {
     bool result = false;
     std::exception_ptr error;
     quint64 feedLoad = 0; // the feed load it stands for; renewed when a caller joins it
+    QString schoolId;     // the school it loads for: only callers for the same school join it
 };
 
 namespace news_controller_detail {
@@ -64,6 +65,13 @@ void NewsController::onInit() {
     connect(&gNewsChannels, &Notifier::changed, this, [this] { ++m_feedChanges; });
     UserController::clearOnSignOut(this, &NewsController::clearForSignOut,
                                    {&gNewsChannels, &newsCategories, &newsSubscriptions, &gNewsSelected});
+    // A school switch drops the previous school's news; the new school's home loads its own.
+    if (auto *channels = Di::tryFind<ChannelController>())
+        channels->setSchoolSwitchStep(ChannelController::SchoolSwitchStep::News, this, [](ChannelsModel) -> QCoro::Task<> {
+            if (auto *self = Di::tryFind<NewsController>())
+                self->forgetSchool();
+            co_return;
+        });
     try {
         auto *users = Di::tryFind<UserController>();
         if (users && users->isLoggedIn.get())
@@ -93,11 +101,13 @@ QCoro::Task<> NewsController::loadInitialData() {
         endLoad();
 }
 
-void NewsController::clearForSignOut() {
-    ++m_signOuts;
+void NewsController::clearForSignOut() { forgetSchool(); }
+
+void NewsController::forgetSchool() {
+    ++m_forgets;
     ++m_feedLoads; // a feed load still out is no longer the newest: it shows nothing
     m_feedLoadOut = false;
-    // The next user's loads never join one of the last user's.
+    // Later loads never join one started for the last user or school.
     m_followedRun.reset();
     m_categoriesRun.reset();
     gNewsSelected.set(NewsModel());
@@ -155,13 +165,13 @@ QCoro::Task<bool> NewsController::fetchNewsSubscriptions() {
     QPointer alive(this);
     beginLoad();
     bool ok = false;
-    const quint64 signOuts = m_signOuts;
+    const quint64 forgets = m_forgets;
     try {
         const NewsCaller who = caller();
         auto list = co_await NewsService::fetchNewsSubscriptions(who.userId, who.schoolId);
         if (!alive)
             co_return false;
-        if (list && signOuts == m_signOuts) {
+        if (list && forgets == m_forgets && caller().schoolId == who.schoolId) {
             newsSubscriptions.set(*list);
             ok = true;
         }
@@ -376,7 +386,7 @@ QCoro::Task<> news_controller_detail::fetchOne(QPointer<NewsController> owner, s
 
 QCoro::Task<> NewsController::fetchNewsFromFollowedCategories(QString schoolId) {
     QPointer alive(this);
-    if (m_followedRun) {
+    if (m_followedRun && m_followedRun->schoolId == schoolId) {
         auto running = m_followedRun;
         running->feedLoad = beginFeedLoad(); // asked for again: the running load's articles are shown
         currentCategoryId.reset();
@@ -387,6 +397,7 @@ QCoro::Task<> NewsController::fetchNewsFromFollowedCategories(QString schoolId) 
     }
     auto run = std::make_shared<Run>();
     run->feedLoad = beginFeedLoad();
+    run->schoolId = schoolId;
     currentCategoryId.reset(); // the feed no longer shows one category: picking one loads it
     m_followedRun = run;
     co_await runFollowed(schoolId, run);
@@ -503,14 +514,18 @@ QCoro::Task<> NewsController::fetchNewsArchived(std::optional<NewsCategory> cate
 
 QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId) {
     QPointer alive(this);
-    if (m_categoriesRun) {
+    if (m_categoriesRun && m_categoriesRun->schoolId == schoolId) {
         auto running = m_categoriesRun;
         co_await news_controller_detail::waitFor(running);
         co_return running->result;
     }
     auto run = std::make_shared<Run>();
+    run->schoolId = schoolId;
     m_categoriesRun = run;
-    const quint64 signOuts = m_signOuts;
+    const quint64 forgets = m_forgets;
+    // Who asks, taken now: the default category belongs to the school asked for, not to one
+    // selected while the read was out.
+    const NewsCaller who = caller();
     beginLoad();
     isCategoriesLoading.set(true);
     try {
@@ -519,12 +534,14 @@ QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId) {
             run->done.fire();
             co_return false;
         }
+        // Another school selected meanwhile (or signed out): nothing of this reply is kept.
+        auto current = [&] { return forgets == m_forgets && caller().schoolId == who.schoolId; };
         QList<NewsCategory> list = reply.value_or(QList<NewsCategory>{});
-        if (list.isEmpty() && signOuts == m_signOuts) {
+        if (list.isEmpty() && current()) {
             // Created on the backend only when it confirmed the school has none; a failed read
             // shows the default category without asking for a new one.
-            if (reply) {
-                co_await NewsService::createNewsCategory(NewsCategory::defaultCategory(), caller());
+            if (reply && who.schoolId == schoolId) {
+                co_await NewsService::createNewsCategory(NewsCategory::defaultCategory(), who);
                 if (!alive) {
                     run->done.fire();
                     co_return false;
@@ -532,8 +549,7 @@ QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId) {
             }
             list = {NewsCategory::defaultCategory()};
         }
-        // Asked for by the user signed out since: nothing of it is kept.
-        if (signOuts == m_signOuts) {
+        if (current()) {
             newsCategories.mutate([&list](QList<NewsCategory> &l) { l = list; });
             categoriesListeners.notify();
             run->result = true;
@@ -544,7 +560,7 @@ QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId) {
     }
     if (alive) {
         endLoad();
-        if (m_categoriesRun == run) { // else a sign-out let it go
+        if (m_categoriesRun == run) { // else a sign-out, a switch or another school's load let it go
             isCategoriesLoading.set(false);
             m_categoriesRun.reset();
         }

@@ -45,6 +45,8 @@ public:
     // Sign-out: the feed, categories, subscriptions and choices of the last user go, and a load
     // of theirs still out changes nothing when it ends.
     void clearForSignOut();
+    // The same at a school switch (the previous school's news must not be shown or written to).
+    void forgetSchool();
 
     // The articles kept under "NEWS_MODEL" in the key-value store (never written here).
     QList<NewsModel> sNewsChannels() const;
@@ -57,10 +59,13 @@ public:
     // One category's current articles; the same category again is a no-op unless `override`.
     QCoro::Task<> fetchNews(QString schoolId, std::optional<NewsCategory> category, bool override = false);
     // Every followed category at once, the list filled as the answers arrive. One run at a time:
-    // a second caller waits for the running one (whose articles are then shown again).
+    // a second caller for the same school waits for the running one (whose articles are then
+    // shown again); one for another school starts its own.
     QCoro::Task<> fetchNewsFromFollowedCategories(QString schoolId);
     QCoro::Task<> fetchNewsArchived(std::optional<NewsCategory> category);
-    // The school's categories; a school the backend confirms has none gets "Whole School".
+    // The school's categories; a school the backend confirms has none gets "Whole School" (only
+    // while it is the selected school). A second caller for the same school waits for the
+    // running load. A reply that lands after the selected school changed is not kept.
     QCoro::Task<bool> fetchNewsCategory(QString schoolId);
     QCoro::Task<bool> createNewsCategory(NewsCategory category);
     QCoro::Task<bool> updateNewsCategory(NewsCategory category);
@@ -111,5 +116,5 @@ private:
     bool m_feedLoadOut = false; // the newest of them is still out
     int m_loadsOut = 0;         // other loads still out
     quint64 m_feedChanges = 0;  // changes of the shown articles, by whoever made them
-    quint64 m_signOuts = 0;     // sign-outs so far: a load started before one keeps nothing
+    quint64 m_forgets = 0;      // sign-outs and school switches so far: a load started before one keeps nothing
 };
