@@ -25,6 +25,7 @@
 #include "routes/app_pages.h"
 #include "ui/navigator.h"
 #include "views/home/panels/absence_report_form.h"
+#include "views/home/panels/complete_profile_dialog.h"
 #include "views/home/panels/create_alternate_auth_dialog.h"
 #include "views/home/panels/learners_panel.h"
 #include "views/home/panels/medical_aid_dialog.h"
@@ -32,6 +33,7 @@
 #include "views/home/panels/parents_panel.h"
 #include "views/home/panels/pickup_countdown_dialog.h"
 #include "widgets/cards/k_card_name.h"
+#include "widgets/dropdowns/k_drop_down.h"
 
 namespace home_panels_screens_test_detail {
 class FakeClipboard : public IClipboard {
@@ -160,6 +162,34 @@ TEST_F(HomePanelsScreensTest, PickupCallStartsTheCountdownOnlyAfterAConfirmedCal
     button(Navigator::instance().topWidget(), "completeProfileCancel")->click();
     testutil::waitUntil([] { return false; }, 200);
     EXPECT_EQ(backend.count("parentCallLearner"), calls);
+}
+
+// "Complete Your Profile" starts on the stored title; one outside its five choices is offered
+// too, so saving the other details keeps it.
+TEST_F(HomePanelsScreensTest, CompleteProfileKeepsAStoredTitleOutsideItsChoices) {
+    backend.reply("updateParentDetails", ok());
+    backend.reply("getParentDetailsWithMedical", Json{{"success", true}, {"data", Json::array()}});
+    const QStringList five{"Mr", "Mrs", "Ms", "Dr", "Prof"};
+    const struct {
+        const char *stored, *shown;
+        bool extra; // offered as a sixth choice
+    } cases[] = {{"Mrs", "Mrs", false}, {"Miss", "Miss", true}, {"Rev", "Rev", true}, {"", "Mr", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        ParentsDetailsModel r = ParentsDetailsModel::fromJson(parentJson());
+        r.title = QString::fromUtf8(c.stored);
+        parents->parentRecord.set(r);
+        CompleteProfileDialog dialog(false);
+        auto *title = dialog.findChild<KDropDown *>("completeProfileTitle");
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->shownValue(), c.shown);
+        EXPECT_EQ(title->items().mid(1), c.extra ? five + QStringList{c.shown} : five);
+        const int saves = backend.count("updateParentDetails");
+        await(dialog.saveAndContinue());
+        ASSERT_EQ(backend.count("updateParentDetails"), saves + 1);
+        EXPECT_EQ(sent("updateParentDetails", "Title"), c.shown);
+        EXPECT_EQ(sent("updateParentDetails", "Name"), "Lindiwe");
+    }
 }
 
 TEST_F(HomePanelsScreensTest, ChildOptionsRefusalsAreFailures) {

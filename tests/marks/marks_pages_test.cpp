@@ -350,6 +350,48 @@ TEST_F(MarksPagesTest, TermChangeAsksOnlyForPendingSubTaskMarksAndKeepsCriterion
     EXPECT_EQ(page->state().criterionDataString(), R"({"0":{"7":{"S100":"45","T2":"30"}}})");
 }
 
+// A mark typed and still pending stays on screen when its subject or term is left and shown
+// again, so what Save sends is what the grid shows; a later edit keeps it in the queue.
+TEST_F(MarksPagesTest, PendingCriterionMarksStayShownAfterLeavingTheSubjectOrTermAndComingBack) {
+    const Json physics = ok(Json::array({criterion(5, 70, "Practical", 100, 50)}));
+    const Json maths = ok(Json::array({criterion(1, 7, "Test", 30, 50), criterion(2, 8, "Project", 30, 100, "Research", "20", "50", 31),
+                                       criterion(3, 8, "Project", 30, 100, "Report", "20", "50", 32), criterion(4, 9, "Exam", 39.5, 100)}));
+    backend.replyWith("getSubjectCriteriaV2", [=](const StandInRequest &r) {
+        return StandInReply::json(r.field("SubjectID") == "4" ? physics : maths);
+    });
+    struct Case {
+        const char *name;
+        std::function<void(MarksV2Page *)> leave, back;
+    };
+    const auto clickTab = [](MarksV2Page *page, int i) {
+        QTest::mouseClick(page->subjectTabs(), Qt::LeftButton, {}, page->subjectTabs()->tabRect(i).center());
+    };
+    const Case cases[] = {
+        {"subject", [&](MarksV2Page *p) { clickTab(p, 1); }, [&](MarksV2Page *p) { clickTab(p, 0); }},
+        {"term", [](MarksV2Page *p) { p->tapTerm(1); }, [](MarksV2Page *p) { p->tapTerm(0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = openCapture();
+        await(page->selectEntry(1)); // "Test"
+        type(page->markEditor(1), "30");
+        const int loads = backend.count("getSubjectCriteriaV2");
+        c.leave(page.get());
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectCriteriaV2") > loads && !page->isLoading(); }));
+        c.back(page.get());
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectCriteriaV2") > loads + 1 && !page->isLoading(); }));
+        ASSERT_EQ(page->selectedSubject(), 0);
+        ASSERT_EQ(page->state().selectedTerm, 0);
+        await(page->selectEntry(1));
+        EXPECT_EQ(page->markText(0), "45");
+        EXPECT_EQ(page->markText(1), "30");
+        EXPECT_EQ(page->state().criterionDataString(), R"({"0":{"7":{"S100":"45","T2":"30"}}})");
+        type(page->markEditor(0), "40");
+        EXPECT_EQ(page->state().criterionDataString(), R"({"0":{"7":{"S100":"40","T2":"30"}}})");
+        EXPECT_EQ(page->markText(1), "30");
+    }
+}
+
 TEST_F(MarksPagesTest, DialogsCheckTheirFieldsAndReportRefusals) {
     auto page = openCapture();
     const SubjectCriterionModel row = page->state().entries()[2].row;
@@ -427,6 +469,22 @@ TEST_F(MarksPagesTest, FirstMarksPageCollectsEveryFieldAndClosesOnlyWhenConfirme
     ASSERT_TRUE(alive);
     EXPECT_EQ(sent("addMarks", "dataString"), R"({"0":{"8":{"1":"60"},"7":{"2":"50"}}})");
     EXPECT_EQ(toastTexts().last(), "Error: Closed");
+
+    // A save that did not get through says so in the page's words, never in the gateway's (its
+    // address, a time-out, a proxy's page).
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    StandInReply slow = StandInReply::json(Json{{"success", true}});
+    slow.delayMs = 3000;
+    StandInReply forbidden{403, "<!DOCTYPE html><html><title>403 Forbidden</title></html>", "text/html"};
+    StandInReply portal{200, "<html>Sign in to the Wi-Fi</html>", "text/html"};
+    for (const StandInReply &reply : {slow, forbidden, portal}) {
+        SCOPED_TRACE(reply.body.toStdString());
+        backend.replySequence("addMarks", {reply});
+        toaster.shown.clear();
+        await(page->save());
+        ASSERT_TRUE(alive);
+        EXPECT_EQ(toastTexts(), QStringList{"Error: Marks were not saved"});
+    }
 
     backend.reply("addMarks", Json{{"success", true}});
     await(page->save());
@@ -548,6 +606,44 @@ TEST_F(MarksPagesTest, TaskManagementAddsEditsAndDeletesWithRefusals) {
     EXPECT_EQ(sent("updateSubjectCriterion", "id"), "2");
     ASSERT_TRUE(press("marksDialogCancel")); // the refused dialog stays open
     await(std::move(editing));
+}
+
+// The edit dialogs offer a task's stored weighting as it is, so an edit of something else sends
+// it back unchanged; a task without one stays without one.
+TEST_F(MarksPagesTest, EditingATaskSendsItsWeightingBackUnchanged) {
+    auto capture = openCapture();
+    SubjectModal maths;
+    maths.subjectId = 7;
+    TaskManagementPage tasks(maths, "Grade 10");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !tasks.isLoading() && !tasks.tasks().isEmpty(); }));
+    const SubjectCriterionModel third = SubjectCriterionModel::fromJson(criterion(6, 12, "Quiz", 33.333, 50));
+    const SubjectCriterionModel unweighted = SubjectCriterionModel::fromJson(Json{{"id", 7}, {"CriterionId", 13}, {"Description", "Oral"}});
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<>()> open;
+        const char *shown; // the pre-filled weighting, and what an unchanged save sends
+    };
+    const Case cases[] = {
+        {"task list", [&] { return tasks.showEditTaskDialog(third); }, "33.333"},
+        {"capture page", [&] { return capture->showEditCriterionDialog(third); }, "33.333"},
+        {"task list, no weighting", [&] { return tasks.showEditTaskDialog(unweighted); }, ""},
+        {"capture page, no weighting", [&] { return capture->showEditCriterionDialog(unweighted); }, ""},
+    };
+    backend.reply("updateSubjectCriterion", Json{{"success", true}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clearRequests();
+        auto shown = c.open();
+        MarksDialog *d = openDialog();
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->fieldEdit(1)->text(), c.shown);
+        d->fieldEdit(0)->setText("Renamed");
+        ASSERT_TRUE(press("marksDialogConfirm"));
+        await(std::move(shown));
+        ASSERT_EQ(backend.count("updateSubjectCriterion"), 1);
+        EXPECT_EQ(sent("updateSubjectCriterion", "Description"), "Renamed");
+        EXPECT_EQ(sent("updateSubjectCriterion", "Weighting"), c.shown);
+    }
 }
 
 TEST_F(MarksPagesTest, DialogsKeepWhatWasTypedUntilTheirWriteIsConfirmed) {

@@ -56,6 +56,30 @@ TEST(AttachmentSlots, LoaderSortsStoredEntriesIntoSlots) {
     EXPECT_FALSE(s.hasPendingUploads());    // nothing stored is sent again
 }
 
+// Stored entries past the slots are not shown but stay in the media text a save sends.
+TEST(AttachmentSlots, EntriesWithoutASlotStayInTheMediaText) {
+    const struct {
+        const char *media, *saved;
+    } cases[] = {
+        {"1.png,2.png,3.png,4.png,5.png,6.png,7.png,a.pdf", "1.png,2.png,3.png,4.png,5.png,6.png,7.png,a.pdf"},
+        {"1.pdf,2.pdf,3.pdf,4.pdf,5.pdf,6.pdf", "1.pdf,2.pdf,3.pdf,4.pdf,5.pdf,6.pdf"},
+        {"https://www.youtube.com/watch?v=aaaaaaaaaaa,https://youtu.be/bbbbbbbbbbb,a.mp4,b.mp4",
+         "https://www.youtube.com/watch?v=aaaaaaaaaaa,https://youtu.be/bbbbbbbbbbb,a.mp4,b.mp4"},
+        {"x.m4a,y.m4a,p.png", "p.png,x.m4a,y.m4a"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.media);
+        AttachmentSlots s;
+        s.loadExisting(QString::fromUtf8(c.media), QStringLiteral("1/News"));
+        EXPECT_EQ(s.mediaText(), QString::fromUtf8(c.saved));
+    }
+    // A picture removed from its slot goes; the one kept aside stays.
+    AttachmentSlots s;
+    s.loadExisting(QStringLiteral("1.png,2.png,3.png,4.png,5.png,6.png"), QStringLiteral("1/News"));
+    s.clearImage(0);
+    EXPECT_EQ(s.mediaText(), "2.png,3.png,4.png,5.png,6.png");
+}
+
 TEST(AttachmentSlots, MediaTextKeepsSlotOrderAndKindOrder) {
     AttachmentSlots s;
     EXPECT_EQ(s.mediaText(), std::nullopt);

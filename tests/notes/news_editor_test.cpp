@@ -155,6 +155,37 @@ TEST_F(NewsEditorTest, UpdatesTheSelectedArticleAndNamesItsVoiceNote) {
     EXPECT_EQ(backend.count("updateNewsV5"), 0);
 }
 
+// An article with more attachments than the editor has slots for keeps them all when only its
+// title is edited.
+TEST_F(NewsEditorTest, AnEditedArticleKeepsTheAttachmentsTheSlotsCannotHold) {
+    start();
+    NewsController *c = news();
+    c->newsCategories.set({NewsCategory{4, "Academics"}});
+    const QString stored = "1.jpg,2.jpg,3.jpg,4.jpg,5.jpg,6.jpg,7.jpg,https://www.youtube.com/watch?v=aaaaaaaaaaa,"
+                           "https://www.youtube.com/watch?v=bbbbbbbbbbb";
+    NewsModel article;
+    article.id = "42";
+    article.title = "Old";
+    article.category = "4";
+    article.status = NewsStatus::Done;
+    article.message = "[{\"insert\":\"Hello\\\\n\"}]";
+    article.image = stored;
+    article.date = QDateTime(QDate(2027, 1, 31), QTime(0, 0));
+    article.publishingDate = QDateTime(QDate(2026, 12, 1), QTime(0, 0));
+    c->gNewsSelected.set(article);
+    backend.reply("updateNewsV5", refused("Locked"));
+    AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+    ASSERT_TRUE(page && page->isEditMode());
+    EXPECT_EQ(page->runner()->media.filledImages(), 5);
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("New"));
+    await(page->saveNews());
+    ASSERT_TRUE(backend.last("updateNewsV5"));
+    const StandInRequest r = *backend.last("updateNewsV5");
+    EXPECT_EQ(r.field("title"), "New");
+    EXPECT_EQ(r.field("image"), stored);
+    EXPECT_EQ(uploads(), QStringList{});
+}
+
 // The categories arrive after the editor opened: the article keeps its own category, and one that
 // is not listed (or a list that failed to load) never moves it to another category.
 TEST_F(NewsEditorTest, AnEditedArticleKeepsItsCategoryWhenTheCategoriesArriveLater) {

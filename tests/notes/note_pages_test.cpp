@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -217,6 +218,36 @@ TEST_F(NotePagesTest, EditPageLoadsExistingMediaAndSendsTheWholeNote) {
     await(again->saveNote());
     EXPECT_TRUE(toasted("Error: Failed to update note: Exception: Update failed"));
     EXPECT_EQ(Navigator::instance().currentPage(), again);
+}
+
+// Stored content this editor cannot read shows empty, and an edit of anything else sends it back
+// as stored; typing into the content replaces it.
+TEST_F(NotePagesTest, ContentThatDidNotReadIsKeptUnlessTheContentIsEdited) {
+    backend.reply("updateLearnerNotesV3", ok(true));
+    const struct {
+        const char *stored;
+        const char *typed; // into the content editor; none: only the title changes
+    } cases[] = {{"not json", nullptr}, {"{\"ops\":[{\"insert\":\"Hi\\n\"}]}", nullptr}, {"not json", "New text"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + (c.typed ? " + typing" : ""));
+        const QString stored = QString::fromUtf8(c.stored);
+        EditLearnerNotesPage *page = push<EditLearnerNotesPage>([stored] { return new EditLearnerNotesPage(storedNote(stored)); });
+        ASSERT_TRUE(page);
+        auto *editor = page->findChild<QTextEdit *>("richTextEditor");
+        EXPECT_TRUE(editor->toPlainText().isEmpty());
+        page->findChild<QLineEdit *>("titleField")->setText("Essay, part two");
+        if (c.typed) {
+            editor->setFocus();
+            QTest::keyClicks(editor, QString::fromUtf8(c.typed));
+        }
+        await(page->saveNote());
+        const StandInRequest sent = *backend.last("updateLearnerNotesV3");
+        EXPECT_EQ(sent.field("title"), "Essay, part two");
+        EXPECT_EQ(sent.field("descriptionJSON"), c.typed ? NoteRules::encodeDocument(*editor->document()) : stored);
+        if (c.typed) {
+            EXPECT_TRUE(sent.field("descriptionJSON").contains(QString::fromUtf8(c.typed)));
+        }
+    }
 }
 
 TEST_F(NotePagesTest, ANoteWhoseDueDateDidNotReadShowsNoneAndKeepsItWhenEdited) {

@@ -186,7 +186,11 @@ std::optional<QString> MarkRules::realText(const QString &typed) {
     const auto v = number(t);
     if (!v)
         return std::nullopt;
-    QString out = QString::number(*v, 'g', 15);
+    return weightingText(*v);
+}
+
+QString MarkRules::weightingText(double weighting) {
+    QString out = QString::number(weighting, 'g', 15);
     if (!out.contains(QLatin1Char('.')) && !out.contains(QLatin1Char('e')))
         out += QStringLiteral(".0");
     return out;

@@ -2,6 +2,13 @@
 
 namespace marks_capture_state_detail {
 QString idText(const std::optional<int> &id) { return id ? QString::number(*id) : QStringLiteral("null"); }
+// The value under `key` of an object, or none.
+const Json *member(const Json &object, const QString &key) {
+    if (!object.is_object())
+        return nullptr;
+    const auto it = object.find(key.toStdString());
+    return it == object.end() ? nullptr : &*it;
+}
 bool nonEmptyMap(const Json &j) {
     if (!j.is_object())
         return false;
@@ -91,12 +98,20 @@ void MarksCaptureState::fillCriterionMarks(const QList<LearnerCriterionData> &ma
         if (!first.contains(key))
             first.emplace(std::move(key), m.mark.value_or(QString()));
     }
+    // Marks still pending for this term are what a save sends, so they stay on screen over the
+    // server's (a reload after switching subject or term and back).
+    const Json *pendingTerm = marks_capture_state_detail::member(m_pendingCriterion, termKey());
     for (const SubjectCriterionModel &row : m_single) {
         const QString id = marks_capture_state_detail::idText(row.criterionId);
+        const Json *pending = pendingTerm ? marks_capture_state_detail::member(*pendingTerm, id) : nullptr;
         for (const QString &k : m_keys) {
             QString key = joined(id, k);
             const auto it = first.constFind(key);
-            m_fields.emplace(std::move(key), it == first.cend() ? QString() : *it);
+            const Json *typed = pending && !k.isEmpty() ? marks_capture_state_detail::member(*pending, k) : nullptr;
+            if (typed && typed->is_string())
+                m_fields.insert(std::move(key), typed->get<QString>());
+            else
+                m_fields.insert(std::move(key), it == first.cend() ? QString() : *it);
         }
     }
 }

@@ -53,8 +53,9 @@ public:
     bool hasField(const QString &key) const { return m_fields.contains(key); }
     void setField(const QString &key, const QString &text) { m_fields.insert(key, text); }
 
-    // Filling from the backend: the criterion marks replace the fields of every single criterion;
-    // a sub-task's marks replace its fields (`onlyEmpty`: only fields that are missing or empty).
+    // Filling from the backend: the criterion marks replace the fields of every single criterion,
+    // except marks still pending for the selected term, which stay as typed; a sub-task's marks
+    // replace its fields (`onlyEmpty`: only fields that are missing or empty).
     void fillCriterionMarks(const QList<LearnerCriterionData> &marks);
     void fillSubTaskMarks(const SubjectCriterionModel &subTask, const QList<LearnerMarksAssignment> &marks, bool onlyEmpty);
 

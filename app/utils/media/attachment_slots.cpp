@@ -121,13 +121,17 @@ QStringList AttachmentSlots::entries() const {
     for (const ImageSlot &s : images)
         if (!s.name.isEmpty())
             out << s.name;
+    out << unplaced.images;
     for (const PdfSlot &s : pdfs)
         if (!s.name.isEmpty())
             out << s.name;
+    out << unplaced.pdfs << unplaced.voiceNotes;
     if (hasVoiceNote && voice && voice->filename && !voice->filename->isEmpty())
         out << *voice->filename;
+    out << unplaced.youTube;
     if (hasYouTubeVideo && youTube && !youTube->url.isEmpty())
         out << youTube->url;
+    out << unplaced.videos;
     if (hasTeacherVideo && teacherVideo && teacherVideo->filename && !teacherVideo->filename->isEmpty())
         out << *teacherVideo->filename;
     return out;
@@ -153,10 +157,17 @@ bool AttachmentSlots::hasErrors() const {
 AttachmentSlots::Loaded AttachmentSlots::loadExisting(const QString &mediaText, const QString &imageBase) {
     using namespace attachment_slots_detail;
     Loaded loaded;
+    unplaced = Unplaced{};
     if (mediaText.isEmpty())
         return loaded;
     QStringList pictures, pdfEntries;
     std::optional<QString> voiceEntry, linkEntry, videoEntry;
+    // A later voice note, video link or teacher video takes the one slot; the earlier one is kept aside.
+    const auto take = [](std::optional<QString> &slot, QStringList &aside, const QString &entry) {
+        if (slot)
+            aside << *slot;
+        slot = entry;
+    };
     const QString mainDomain = VideoLinks::mainDomain();
     const QString shortDomain = VideoLinks::shortDomain();
     for (const QString &piece : mediaText.split(QLatin1Char(','))) {
@@ -167,11 +178,11 @@ AttachmentSlots::Loaded AttachmentSlots::loadExisting(const QString &mediaText, 
         if (lower.endsWith(QLatin1String(".pdf")))
             pdfEntries << entry;
         else if (endsWithAny(lower, {".m4a", ".mp3", ".wav", ".aac"}))
-            voiceEntry = entry;
+            take(voiceEntry, unplaced.voiceNotes, entry);
         else if (entry.contains(mainDomain) || entry.contains(shortDomain))
-            linkEntry = entry;
+            take(linkEntry, unplaced.youTube, entry);
         else if (endsWithAny(lower, {".mp4", ".mov", ".avi", ".webm"}))
-            videoEntry = entry;
+            take(videoEntry, unplaced.videos, entry);
         else if (endsWithAny(lower, {".jpg", ".jpeg", ".png", ".gif", ".webp"}))
             pictures << entry;
         else if (containsAny(entry, {"images/", ".jpg", ".jpeg", ".png"}))
@@ -195,6 +206,8 @@ AttachmentSlots::Loaded AttachmentSlots::loadExisting(const QString &mediaText, 
         pdfs[size_t(i)] = s;
         ++loaded.pdfs;
     }
+    unplaced.images = pictures.mid(kSlots);
+    unplaced.pdfs = pdfEntries.mid(kSlots);
     if (voiceEntry) {
         setVoiceNote(MediaAttachment::createVoiceNoteAttachment(*voiceEntry, 0, 0));
         loaded.voiceNotes = 1;

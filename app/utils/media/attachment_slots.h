@@ -45,6 +45,11 @@ struct AttachmentSlots {
     bool hasYouTubeVideo = false;
     std::optional<MediaAttachment> teacherVideo;
     bool hasTeacherVideo = false;
+    // Stored entries the slots have no room for (pictures and PDFs past the fifth, voice notes,
+    // video links and teacher videos before the last), kept as they are so a save does not drop them.
+    struct Unplaced {
+        QStringList images, pdfs, voiceNotes, youTube, videos;
+    } unplaced;
 
     int filledImages() const;
     int filledPdfs() const;
@@ -62,7 +67,8 @@ struct AttachmentSlots {
     bool hasPendingUploads() const;
     // Any newly picked file or a voice note, video link or teacher video attached.
     bool hasNewMedia() const;
-    // The entries in the stored order: pictures, PDFs, voice note, video link, teacher video.
+    // The entries in the stored order: pictures, PDFs, voice note, video link, teacher video, each
+    // kind with its unplaced entries (after the slots' pictures and PDFs, before the others' one).
     QStringList entries() const;
     // The entries joined by ","; nothing when there are none.
     std::optional<QString> mediaText() const;
@@ -70,7 +76,8 @@ struct AttachmentSlots {
     bool hasErrors() const;
 
     // Puts an article's stored entries into the slots (pictures and PDFs at most five each; the
-    // last voice note, video link and teacher video win). Stored pictures are shown from
+    // last voice note, video link and teacher video win; the rest are kept in `unplaced`). The
+    // counts are of the entries placed. Stored pictures are shown from
     // `imageBase` + "/" + entry unless the entry is a full address. Nothing is downloaded.
     struct Loaded {
         int images = 0, pdfs = 0, voiceNotes = 0, youTube = 0, videos = 0;

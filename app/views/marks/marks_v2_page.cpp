@@ -922,7 +922,7 @@ QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
     QPointer<MarksV2Page> alive(this);
     QList<MarksDialogField> fields{
         {QStringLiteral("Description"), {}, row.description.value_or(QString()), false, QStringLiteral("marksCriterionDescription")},
-        {QStringLiteral("Weighting %"), {}, row.weighting ? QString::number(*row.weighting, 'f', 1) : QString(), true,
+        {QStringLiteral("Weighting %"), {}, row.weighting ? MarkRules::weightingText(*row.weighting) : QString(), true,
          QStringLiteral("marksCriterionWeighting")},
         {QStringLiteral("Max Score"), {}, row.criterionScore ? QString::number(*row.criterionScore) : QStringLiteral("100"), true,
          QStringLiteral("marksCriterionScore")}};
@@ -962,7 +962,8 @@ QCoro::Task<bool> MarksV2Page::updateCriterion(QPointer<MarksV2Page> page, Subje
     if (!row.id)
         co_return true; // nothing to update: the dialog closes without a write
     const QString score = values[2].trimmed(), description = values[0].trimmed(), id = QString::number(*row.id);
-    const QString weighting = MarkRules::realText(values[1]).value_or(QStringLiteral("0.0"));
+    // A field left empty is sent empty, as the task list sends it, not as a weighting of 0.
+    const QString weighting = MarkRules::realText(values[1]).value_or(QString());
     const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriterion(score, description, id, weighting);
     if (page && !o.ok)
         marks_v2_page_detail::editFailed(o, "Failed to update");

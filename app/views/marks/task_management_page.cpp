@@ -218,7 +218,7 @@ QCoro::Task<> TaskManagementPage::showEditTaskDialog(SubjectCriterionModel task)
     QPointer<TaskManagementPage> alive(this);
     QList<MarksDialogField> fields{
         {QStringLiteral("Description"), {}, task.description.value_or(QString()), false, QStringLiteral("taskDescription")},
-        {QStringLiteral("Weighting %"), {}, task.weighting ? QString::number(*task.weighting, 'f', 1) : QString(), true,
+        {QStringLiteral("Weighting %"), {}, task.weighting ? MarkRules::weightingText(*task.weighting) : QString(), true,
          QStringLiteral("taskWeighting")},
         {QStringLiteral("Max Score"), {}, task.criterionScore ? QString::number(*task.criterionScore) : QStringLiteral("100"), true,
          QStringLiteral("taskScore")}};

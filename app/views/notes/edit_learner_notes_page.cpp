@@ -108,7 +108,10 @@ EditLearnerNotesPage::EditLearnerNotesPage(LearnerNotesModel note, QWidget *pare
     contentCol->addWidget(NoteUi::label(QStringLiteral("Detailed Content (Rich Text)")));
     m_content = new RichTextBox;
     m_content->setMinimumHeight(300);
-    m_content->setStored(m_note.descriptionJSON);
+    // Content this editor cannot read shows empty; unless the editor is changed, the save sends
+    // it back as stored rather than an empty document.
+    m_contentUnread = !m_content->setStored(m_note.descriptionJSON);
+    m_content->document()->setModified(false);
     contentCol->addWidget(m_content);
 
     m_existingBox = new QWidget;
@@ -266,7 +269,8 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
         m_save->setText(QStringLiteral("Update Note"));
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to update note: ") + error);
     };
-    const QString stored = NoteRules::encodeDocument(*m_content->document());
+    const QString stored = m_contentUnread && !m_content->document()->isModified() ? m_note.descriptionJSON
+                                                                                    : NoteRules::encodeDocument(*m_content->document());
 
     UploadRunnerSettings settings; // new files go to the "Notes" folder; no thumbnails
     settings.fileCategory = UploadCategory::Notes;

@@ -49,6 +49,7 @@ private:
     QString m_category;
     QString m_due;
     QList<QStringList> m_existing;
+    bool m_contentUnread = false; // the stored rich text could not be read into the editor
     Snapshot m_initial;
     bool m_saving = false;
     UploadRunner *m_runner = nullptr;

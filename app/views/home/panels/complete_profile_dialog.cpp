@@ -22,7 +22,16 @@ const QStringList kTitles{QStringLiteral("Mr"), QStringLiteral("Mrs"), QStringLi
 } // namespace complete_profile_dialog_detail
 
 QString CompleteProfileDialog::titleChoice(const QString &stored) {
-    return complete_profile_dialog_detail::kTitles.contains(stored) ? stored : QStringLiteral("Mr");
+    const QString title = stored.trimmed();
+    return title.isEmpty() ? QStringLiteral("Mr") : title;
+}
+
+QStringList CompleteProfileDialog::titleChoices(const QString &stored) {
+    QStringList choices = complete_profile_dialog_detail::kTitles;
+    const QString title = titleChoice(stored);
+    if (!choices.contains(title))
+        choices << title;
+    return choices;
 }
 
 CompleteProfileDialog::CompleteProfileDialog(bool many, QWidget *parent) : QWidget(parent) {
@@ -52,7 +61,7 @@ CompleteProfileDialog::CompleteProfileDialog(bool many, QWidget *parent) : QWidg
     sentence->setWordWrap(true);
     sentence->setStyleSheet(QStringLiteral("color: grey;"));
     l->addWidget(sentence);
-    auto *dropdown = new KDropDown(complete_profile_dialog_detail::kTitles, [this](const QString &t) { m_title = t; }, m_title,
+    auto *dropdown = new KDropDown(titleChoices(r.title), [this](const QString &t) { m_title = t; }, m_title,
                                    QStringLiteral("Title *"), box);
     dropdown->setObjectName(QStringLiteral("completeProfileTitle"));
     dropdown->setAccessibleName(QStringLiteral("Title *"));

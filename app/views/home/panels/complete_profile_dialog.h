@@ -2,6 +2,7 @@
 // "Complete Your Profile": the parent's title, names, e-mail and cell number, asked before a
 // pickup call when the parent record is incomplete or unverified. Resolves true once the details
 // were saved (the caller then makes the call); "Cancel" resolves false and saves nothing.
+#include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -14,8 +15,10 @@ public:
     // `many`: the sentence for calling all children.
     explicit CompleteProfileDialog(bool many, QWidget *parent = nullptr);
     static QCoro::Task<bool> ask(bool many);
-    // The title choice for a stored title ("Mr" unless it is one of the five).
+    // The title chosen at first: the stored one, or "Mr" when none is stored.
     static QString titleChoice(const QString &stored);
+    // The five titles, and a stored title that is not one of them (kept, not changed to "Mr").
+    static QStringList titleChoices(const QString &stored);
 
     QString title() const { return m_title; }
     QLineEdit *field(const QString &label) const;
