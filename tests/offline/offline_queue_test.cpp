@@ -5,6 +5,8 @@
 #include "plugins/i_connectivity.h"
 #include "plugins/plugins.h"
 #include "stores/box_codec.h"
+#include "utils/connectivity_service.h"
+#include "utils/type_util.h"
 
 namespace offline_queue_test {
 
@@ -121,6 +123,12 @@ TEST(QueuedOperationTexts, DescriptionsAndFinancialWords) {
 
 class OfflineQueue : public OfflineFixture {};
 
+class FakeConnectivity : public IConnectivity {
+public:
+    QList<ConnectionKind> current() const override { return {ConnectionKind::Wifi}; }
+    QCoro::Task<QList<ConnectionKind>> checkConnectivity() override { co_return current(); }
+};
+
 TEST_F(OfflineQueue, FinancialRefusedAndNothingStored) {
     setOnline(false);
     const GatewayReply r = send(Json{{"amount", 20}}, "processPayment");
@@ -177,6 +185,8 @@ TEST_F(OfflineQueue, DuplicatesOnlyWhenEveryParameterIsEqual) {
     fewer.erase("KID");                          // a key on one side only: kept
     enqueue("addMerit", fewer);
     EXPECT_EQ(queue->getPendingOperations().size(), 3);
+    enqueue("addMerit", base);                   // equal to the first, but not the last: kept
+    EXPECT_EQ(queue->getPendingOperations().size(), 4);
 
     // Marks: the newer identical write replaces the older one.
     const QString m1 = enqueue("addMarks", Json{{"SID", "77"}, {"mark", 60}});
@@ -189,6 +199,24 @@ TEST_F(OfflineQueue, DuplicatesOnlyWhenEveryParameterIsEqual) {
             ids << op.id;
     EXPECT_EQ(ids.size(), 2);
     EXPECT_FALSE(ids.contains(m1));
+}
+
+// Changed and changed back while offline: the replay ends on the last change made.
+TEST_F(OfflineQueue, RepeatedChangesReplayInTheOrderMade) {
+    const std::pair<const char *, const char *> cases[] = {{"0,1,0", "0,1,0"}, {"0,1,1", "0,1"}, {"0,0,1", "0,1"}};
+    backend.setDefaultReply(StandInReply::json(Json{{"success", true}}));
+    for (const auto &[made, sent] : cases) {
+        SCOPED_TRACE(made);
+        backend.clearRequests();
+        for (const QString &v : QString::fromLatin1(made).split(QLatin1Char(',')))
+            enqueue("savePanelConfig", Json{{"SID", "77"}, {"panel_id", 4}, {"is_visible", v.toInt()}});
+        process();
+        QStringList order;
+        for (const auto &req : backend.requests("savePanelConfig"))
+            order << req.field("is_visible");
+        EXPECT_EQ(order.join(","), QString::fromLatin1(sent));
+        EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+    }
 }
 
 TEST_F(OfflineQueue, ReplayByPriorityThenAge) {
@@ -253,6 +281,61 @@ TEST_F(OfflineQueue, ThreeFailedRunsMoveToFailedWithOneNotice) {
             EXPECT_EQ(op.status, "pending");
         }
     EXPECT_TRUE(found);
+}
+
+// A newer change of an endpoint does not go ahead of an older one that failed for the moment:
+// it waits for the next run, and other endpoints are not held up.
+TEST_F(OfflineQueue, NewerChangeWaitsForAnOlderOneLeftPending) {
+    enqueue("updateLearnerNotes", Json{{"learner_id", 5}, {"note", "v1"}});
+    enqueue("addMerit", Json{{"n", 1}});
+    enqueue("updateLearnerNotes", Json{{"learner_id", 5}, {"note", "v2"}});
+    StandInReply busy;
+    busy.status = 503;
+    busy.body = "busy";
+    busy.contentType = "text/plain";
+    backend.replySequence("updateLearnerNotes", {busy, StandInReply::json(Json{{"success", true}})});
+    backend.reply("addMerit", Json{{"success", true}});
+    const Json first = process();
+    EXPECT_EQ(first["succeeded"], 1);
+    EXPECT_EQ(first["failed"], 1);
+    EXPECT_EQ(backend.count("updateLearnerNotes"), 1);
+    EXPECT_EQ(backend.count("addMerit"), 1);
+    EXPECT_EQ(queue->getPendingOperations().size(), 2);
+    EXPECT_EQ(process()["succeeded"], 2);
+    QStringList notes;
+    for (const auto &req : backend.requests("updateLearnerNotes"))
+        notes << req.field("note");
+    EXPECT_EQ(notes.join(","), "v1,v1,v2");
+    EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+}
+
+// A reply that does not confirm the write is no delivery: the record waits for the user in the
+// failed list, as after a send with no reply, and is not sent again by itself.
+TEST_F(OfflineQueue, UnconfirmedReplyWaitsForTheUser) {
+    const std::tuple<const char *, QByteArray, QByteArray> cases[] = {
+        {"empty body", "", "text/plain"},
+        {"success not a truth value", R"({"success":0,"desc":"Class is closed"})", "application/json"},
+        {"returned zero", R"({"returned":"0"})", "application/json"},
+        {"null", "null", "application/json"},
+    };
+    for (const auto &[name, body, type] : cases) {
+        SCOPED_TRACE(name);
+        queue->clearFailedOperations();
+        backend.clearRequests();
+        const QString id = enqueue("addHomework", Json{{"title", "Ch 3"}});
+        backend.replyRaw("addHomework", 200, body, type);
+        const Json r = process();
+        EXPECT_EQ(r["succeeded"], 0);
+        EXPECT_EQ(r["failed"], 1);
+        EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+        const auto failed = queue->getFailedOperations();
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_EQ(failed[0].id, id);
+        EXPECT_EQ(failed[0].errorMessage, "No reply from the server; this change may already be saved");
+        EXPECT_EQ(toaster.shown.last().message, "New Homework was sent but not confirmed. Tap to review.");
+        EXPECT_EQ(process()["processed"], 0);
+        EXPECT_EQ(backend.count("addHomework"), 1);
+    }
 }
 
 TEST_F(OfflineQueue, ReplaysOnlyForTheOwningUserAndSchool) {
@@ -462,11 +545,6 @@ TEST_F(OfflineQueue, SurvivesAnAppUpdateDroppedOnlyOnFormatChange) {
 }
 
 TEST_F(OfflineQueue, NetworkReturnStartsReplay) {
-    class FakeConnectivity : public IConnectivity {
-    public:
-        QList<ConnectionKind> current() const override { return {ConnectionKind::Wifi}; }
-        QCoro::Task<QList<ConnectionKind>> checkConnectivity() override { co_return current(); }
-    };
     auto net = std::make_shared<FakeConnectivity>();
     Plugins::registerPlugin<IConnectivity>(net);
     restart();
@@ -482,6 +560,88 @@ TEST_F(OfflineQueue, NetworkReturnStartsReplay) {
         actions << r.action;
     EXPECT_TRUE(actions.contains("addMerit"));
     Plugins::resetForTests();
+}
+
+// The network returns before the backend answers: the connectivity service keeps its "offline"
+// answer for a while, so the replay starts when its own ping gets through.
+TEST_F(OfflineQueue, BackendReturnStartsReplay) {
+    auto net = std::make_shared<FakeConnectivity>();
+    Plugins::registerPlugin<IConnectivity>(net);
+    auto &service = Di::putPermanent<ConnectivityService>();
+    restart();
+    const QString probe = "/api_web/middleware/controller.php";
+    backend.replyRaw(probe, 500, "", "text/plain");
+    service.handleNetworkChange({"none"});
+    Clock::advance(ConnectivityService::kDebounceMs);
+    ASSERT_FALSE(testutil::await(service.checkConnectivity())); // kept from now on
+    enqueue("addLearnersRollCall", Json{{"learner_id", 5}, {"present", 1}});
+    backend.reply("addLearnersRollCall", Json{{"success", true}});
+    backend.replyRaw(probe, 200, "", "text/plain");
+
+    Q_EMIT net->changed({ConnectionKind::Wifi}); // the queue asks at once and hears "offline"
+    service.handleNetworkChange({"wifi"});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(backend.count("addLearnersRollCall"), 0);
+    Clock::advance(ConnectivityService::kDebounceMs); // the service pings and finds the backend
+    EXPECT_TRUE(testutil::waitUntil([&] { return queue->getPendingOperations().isEmpty(); }));
+    EXPECT_EQ(backend.count("addLearnersRollCall"), 1);
+    Plugins::resetForTests();
+}
+
+// The owner of waiting records becoming current again starts their replay, as the app stores
+// the owner: the session token, the user record and the selected school.
+TEST_F(OfflineQueue, OwnerBecomingCurrentAgainStartsReplay) {
+    OfflineQueueManager::setOwnerProvider({});
+    KvStore &store = KvStore::instance();
+    auto &hooks = HttpService::instance().hooks();
+    hooks.token = [] { return KvStore::instance().getString("TOKEN"); };
+    hooks.schoolId = [] { return TypeUtil::toStr(TypeUtil::field(KvStore::instance().value("SELECTED_CHANNEL"), "ChannelID")); };
+    store.setString("USER_MODEL", R"({"ID":"u1","Name":"Ann","Token":null})");
+    store.setValue("SELECTED_CHANNEL", Json{{"ChannelID", "77"}});
+    store.setString("TOKEN", kToken);
+    setOnline(true);
+    backend.reply("addMerit", Json{{"success", true}});
+    struct Case {
+        const char *name;
+        std::function<void()> away, back;
+    };
+    const Case cases[] = {
+        {"signed out, then in again", [&] { store.remove("TOKEN"); }, [&] { store.setString("TOKEN", "next-token"); }},
+        {"another user, then this one again", [&] { store.setString("USER_MODEL", R"({"ID":"u2"})"); },
+         [&] { store.setString("USER_MODEL", R"({"ID":"u1"})"); }},
+        {"another school, then this one again", [&] { store.setValue("SELECTED_CHANNEL", Json{{"ChannelID", "88"}}); },
+         [&] { store.setValue("SELECTED_CHANNEL", Json{{"ChannelID", "77"}}); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QCoreApplication::processEvents();
+        backend.clearRequests();
+        enqueue("addMerit", Json{{"n", 1}});
+        c.away();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(backend.count("addMerit"), 0);
+        c.back();
+        EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("addMerit") == 1 && queue->getPendingOperations().isEmpty(); }));
+    }
+
+    // The school changes while a run is sending: the run stops, and that school's records follow.
+    QCoreApplication::processEvents();
+    owner.schoolId = "88";
+    enqueue("addMerit", Json{{"n", 88}});
+    owner.schoolId = "77";
+    enqueue("addMerit", Json{{"n", 1}});
+    enqueue("addMerit", Json{{"n", 2}});
+    backend.clearRequests();
+    backend.replyWith("addMerit", [&store](const StandInRequest &) {
+        store.setValue("SELECTED_CHANNEL", Json{{"ChannelID", "88"}});
+        return StandInReply::json(Json{{"success", true}});
+    });
+    EXPECT_EQ(process()["succeeded"], 1);
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("addMerit") == 2 && !queue->isSyncing(); }));
+    QStringList sent;
+    for (const auto &req : backend.requests("addMerit"))
+        sent << req.field("n");
+    EXPECT_EQ(sent.join(","), "1,88");
 }
 
 TEST_F(OfflineQueue, FailedDiscardAndStatus) {

@@ -9,12 +9,14 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
+#include "core/di.h"
 #include "core/secret_mask.h"
 #include "core/toaster.h"
 #include "plugins/i_connectivity.h"
 #include "plugins/plugins.h"
 #include "stores/box_db.h"
 #include "stores/kv_store.h"
+#include "utils/connectivity_service.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 
@@ -107,6 +109,19 @@ QString refusalText(const Json &value) {
 
 bool sameOwner(const QueueOwner &a, const QueueOwner &b) { return a.userId == b.userId && a.schoolId == b.schoolId; }
 
+// The stored values the current owner is read from: the session token, the user record and the
+// selected school.
+bool isOwnerKey(const QString &key) {
+    return key == QLatin1String("TOKEN") || key == QLatin1String("USER_MODEL") || key == QLatin1String("SELECTED_CHANNEL");
+}
+
+// Replay order: by priority, then by the moment the write was made (ties in key order).
+bool replaysBefore(const QueuedOperation &a, const QueuedOperation &b) {
+    if (a.priority != b.priority)
+        return a.priority < b.priority;
+    return a.clientTimestamp < b.clientTimestamp;
+}
+
 // What the failed list shows for a write that may have reached the backend: it is never resent
 // without the user.
 constexpr const char *kUnansweredText = "No reply from the server; this change may already be saved";
@@ -122,6 +137,8 @@ OfflineQueueManager::OfflineQueueManager(QObject *parent) : QObject(parent) {}
 
 OfflineQueueManager::~OfflineQueueManager() {
     QObject::disconnect(m_network);
+    QObject::disconnect(m_backendBack);
+    QObject::disconnect(m_ownerKeys);
     if (IOfflineWriteQueue::instance() == this)
         IOfflineWriteQueue::setInstance(nullptr);
 }
@@ -329,18 +346,25 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
     co_return op.id;
 }
 
-// A pending record of the same owner, endpoint and parameters (apart from the idempotency and
-// time fields). Writes that differ in any other parameter are never folded together.
+// The owner's last pending record of the endpoint, in replay order, when its parameters are
+// those of the new write (apart from the idempotency and time fields). Writes that differ in any
+// other parameter are never folded together, and neither is a write equal to an older record
+// with another change of the endpoint after it: the replay must end on the newest change.
 std::optional<qint64> OfflineQueueManager::findDuplicateKey(const QString &endpoint, const Json &params,
                                                             const QueueOwner &owner) const {
+    using namespace offline_queue_manager_detail;
     if (!m_pending || m_pending->isEmpty())
         return std::nullopt;
-    for (const auto &[key, op] : pendingEntries()) {
+    std::optional<std::pair<qint64, QueuedOperation>> last;
+    for (auto &entry : pendingEntries()) {
+        const QueuedOperation &op = entry.second;
         if (op.endpoint != endpoint || op.userId != owner.userId || op.schoolId != owner.schoolId)
             continue;
-        if (offline_queue_manager_detail::sameChange(op.params, params))
-            return key;
+        if (!last || !replaysBefore(op, last->second))
+            last = std::move(entry);
     }
+    if (last && sameChange(last->second.params, params))
+        return last->first;
     return std::nullopt;
 }
 
@@ -414,7 +438,7 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
         if (!alive)
             co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
         if (!connected) {
-            m_syncing = false;
+            endRun();
             co_return Json{{"success", false}, {"message", "No internet connection - will retry later"}};
         }
         Json errors = Json::array();
@@ -424,13 +448,18 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
         for (auto &e : pendingEntries())
             if (ownedByCurrent(e.second, owner))
                 snapshot.append(std::move(e));
-        std::stable_sort(snapshot.begin(), snapshot.end(), [](const auto &a, const auto &b) {
-            if (a.second.priority != b.second.priority)
-                return a.second.priority < b.second.priority;
-            return a.second.clientTimestamp < b.second.clientTimestamp;
-        });
+        std::stable_sort(snapshot.begin(), snapshot.end(),
+                         [](const auto &a, const auto &b) { return replaysBefore(a.second, b.second); });
         Console::line(QStringLiteral("📤 Processing ") + QString::number(snapshot.size()) + QStringLiteral(" operations..."));
+        // Endpoints with a record left pending after a failure in this run: their later records
+        // wait for the next run, so that the older change cannot land after the newer one.
+        QSet<QString> held;
         for (auto &[key, op] : snapshot) {
+            if (held.contains(op.endpoint)) {
+                Console::line(QStringLiteral("⏸ Waiting: ") + op.endpoint + QStringLiteral(" (") + op.id +
+                              QStringLiteral(") - an earlier change is still pending"));
+                continue;
+            }
             try {
                 Console::line(QStringLiteral("⏳ Processing: ") + op.endpoint + QStringLiteral(" (") + op.id + QLatin1Char(')'));
                 if (!m_pending->contains(BoxKey(key)))
@@ -467,6 +496,7 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
                             notifyPermanentFailure(op, unanswered);
                     } else {
                         m_pending->putAs(BoxKey(key), op);
+                        held.insert(op.endpoint);
                     }
                     ++failed;
                     errors.push_back(op.endpoint + QStringLiteral(": ") + error);
@@ -479,6 +509,7 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
                 op.errorMessage = what(e);
                 op.retryCount += 1;
                 op.lastAttemptAt = Clock::now();
+                held.insert(op.endpoint);
                 try {
                     if (m_pending->contains(BoxKey(key)))
                         m_pending->putAs(BoxKey(key), op);
@@ -491,7 +522,7 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
         m_lastSyncTime = Clock::now();
         Console::line(QStringLiteral("✅ Sync complete: ") + QString::number(succeeded) + QStringLiteral(" succeeded, ") +
                       QString::number(failed) + QStringLiteral(" failed"));
-        m_syncing = false;
+        endRun();
         Q_EMIT queueChanged();
         co_return Json{{"success", true},         {"message", "Sync complete"}, {"processed", succeeded + failed},
                        {"succeeded", succeeded},  {"failed", failed},           {"errors", errors},
@@ -499,7 +530,7 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Queue processing error: ") + what(e));
         if (alive) {
-            m_syncing = false;
+            endRun();
             Q_EMIT queueChanged();
         }
         co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", what(e)},
@@ -520,8 +551,12 @@ QCoro::Task<Json> OfflineQueueManager::executeOperation(QueuedOperation op) {
         const GatewayReply r = co_await HttpService::instance().send(std::move(params), op.endpoint, options);
         switch (r.kind) {
         case GatewayReply::Kind::Confirmed:
-        case GatewayReply::Kind::Unconfirmed:
             co_return Json{{"success", true}, {"data", r.value}};
+        case GatewayReply::Kind::Unconfirmed:
+            // Answered without a confirmation (an empty body, "success" not a truth value...):
+            // the backend may or may not have done it, so it waits for the user like a send
+            // with no reply.
+            co_return Json{{"success", false}, {"error", "The server did not confirm the change"}, {"outcomeUnknown", true}};
         case GatewayReply::Kind::Refused:
             // A refusal is not a delivery: the record stays for the user to see.
             co_return Json{{"success", false}, {"error", refusalText(r.value)}};
@@ -547,8 +582,54 @@ QCoro::Task<> OfflineQueueManager::tryAutoSync() {
     }
 }
 
+// Starts a replay on the next turn of the event loop, once the change that asked for it is
+// complete (all the stored values of a sign-in written, the connectivity answer settled).
+void OfflineQueueManager::requestAutoSync() {
+    QMetaObject::invokeMethod(
+        this, [this] { fireAndForget(tryAutoSync(), QStringLiteral("OfflineQueueManager auto-sync")); }, Qt::QueuedConnection);
+}
+
+// Another owner became current: that user's records (of that school) go out. A run still going
+// for the previous owner stops at its next record; the replay follows when it has ended.
+void OfflineQueueManager::followOwner() {
+    const QueueOwner now = currentOwner();
+    if (offline_queue_manager_detail::sameOwner(now, m_lastOwner))
+        return;
+    m_lastOwner = now;
+    if (now.userId.isEmpty())
+        return;
+    if (m_syncing)
+        m_syncAgain = true;
+    else
+        fireAndForget(tryAutoSync(), QStringLiteral("OfflineQueueManager auto-sync"));
+}
+
+void OfflineQueueManager::endRun() {
+    m_syncing = false;
+    if (m_syncAgain) {
+        m_syncAgain = false;
+        requestAutoSync();
+    }
+}
+
 void OfflineQueueManager::setupConnectivityListener() {
     QObject::disconnect(m_network);
+    QObject::disconnect(m_backendBack);
+    QObject::disconnect(m_ownerKeys);
+    m_lastOwner = currentOwner();
+    m_ownerKeys = connect(&KvStore::instance(), &KvStore::changed, this, [this](const QString &key) {
+        if (offline_queue_manager_detail::isOwnerKey(key))
+            QMetaObject::invokeMethod(this, [this] { followOwner(); }, Qt::QueuedConnection);
+    });
+    // The network can return before the backend answers again: the connectivity service then
+    // keeps answering "offline" until its own ping gets through, so its return starts a replay too.
+    if (auto *service = Di::tryFind<ConnectivityService>()) {
+        Rx<bool> *online = &service->isOnline;
+        m_backendBack = connect(online, &Notifier::changed, this, [this, online] {
+            if (online->get())
+                requestAutoSync();
+        });
+    }
     auto plugin = Plugins::get<IConnectivity>();
     if (!plugin)
         return;

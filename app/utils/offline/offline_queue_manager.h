@@ -1,17 +1,20 @@
 #pragma once
 // The offline write queue: backend writes made while the backend cannot be reached are kept in
-// the box "pendingOperations" and replayed through the gateway, by priority and age, at start and
-// whenever the network comes back. A write that failed three runs moves to "failedOperations",
-// and so does at once a write that may have reached the backend (sent with no reply, or cut off
-// by the app closing): those go out again only when the user retries them, with the same
-// idempotency key.
+// the box "pendingOperations" and replayed through the gateway, by priority and age, at start,
+// whenever the network or the backend comes back, and when the records' owner becomes current
+// again (signs in again, selects the school again). A write that failed three runs moves to
+// "failedOperations", and so does at once a write that may have reached the backend (sent with
+// no reply, a reply that does not confirm it, or cut off by the app closing): those go out again
+// only when the user retries them, with the same idempotency key.
 //
 // Every record belongs to the signed-in user and the school that made it and is replayed, listed
 // and discarded only while that user (and school) is current; with nobody signed in nothing is.
-// A run stops when the user or school changes under it. Stored records never hold the
-// session token, a password or a key: the gateway adds the current token at replay. The queue
-// survives app updates and is emptied only when its stored format version changes, with a
-// notice to the user.
+// A run stops when the user or school changes under it. An older write of an endpoint is never
+// overtaken by a newer one: a write equal to a pending one is folded into it only when nothing of
+// that endpoint was queued after it, and once a record is left pending after a failure, later
+// records of its endpoint wait for the next run. Stored records never hold the session token, a
+// password or a key: the gateway adds the current token at replay. The queue survives app
+// updates and is emptied only when its stored format version changes, with a notice to the user.
 #include <QDateTime>
 #include <QList>
 #include <QMetaObject>
@@ -95,6 +98,9 @@ private:
     std::optional<qint64> findDuplicateKey(const QString &endpoint, const Json &params, const QueueOwner &owner) const;
     QCoro::Task<Json> executeOperation(QueuedOperation op);
     QCoro::Task<> tryAutoSync();
+    void requestAutoSync();
+    void followOwner();
+    void endRun();
     void setupConnectivityListener();
     void notifyPermanentFailure(const QueuedOperation &op, bool unanswered);
     void reconcileInterruptedMoves();
@@ -107,6 +113,10 @@ private:
     std::shared_ptr<Box> m_failed;
     std::shared_ptr<Box> m_cached;
     bool m_syncing = false;
+    bool m_syncAgain = false; // the owner changed during a run: replay again once it ends
     QDateTime m_lastSyncTime;
+    QueueOwner m_lastOwner;
     QMetaObject::Connection m_network;
+    QMetaObject::Connection m_backendBack;
+    QMetaObject::Connection m_ownerKeys;
 };
