@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -812,6 +813,40 @@ TEST_F(ClassroomScreensTest, APressWhileTheWriteIsOutSendsNothingAndARefusalFree
         KPopup::closeTop();
         ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     }
+}
+
+// Classes with equal names each get their own entry, and the entry picked is the class copied from.
+TEST_F(ClassroomScreensTest, DuplicateFromCopiesTheClassWhoseEntryWasPicked) {
+    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}})));
+    Json same = Json::array(); // thirty names alike, so random numbers from 0 to 99 would clash
+    for (int i = 0; i < 30; ++i)
+        same.push_back(Json{{"ID", QString::number(500 + i)}, {"VakPrefix", "Gr 8A"}});
+    backend.reply("getClasses", ok(same));
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->tabs()->count() == 3; }));
+    ASSERT_TRUE(waitForQuietLoads());
+    TeachersModel teacher;
+    teacher.id = "2001";
+    teacher.fullName = "Mr Sipho Dube";
+    classes->selectedTeacher.set(teacher);
+    page->openAddClassPopup(0);
+    inOverlay<QLineEdit>("classNameField")->setText("9A Maths");
+    auto *drop = inOverlay<KDropDown>("duplicateDrop");
+    ASSERT_TRUE(drop);
+    const QStringList entries = drop->items().mid(1); // after "Please select"
+    ASSERT_EQ(entries.size(), 30);
+    EXPECT_EQ(QSet<QString>(entries.begin(), entries.end()).size(), 30);
+    for (const QString &e : entries)
+        EXPECT_TRUE(e.startsWith("Gr 8A - ")) << e.toStdString();
+    drop->pick(entries.at(17));
+    backend.reply("addClassesV2", ok(Json{{"ID", "620"}}));
+    ASSERT_TRUE(press("createClassButton"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addClassesV2") == 1; }));
+    EXPECT_EQ(backend.last("addClassesV2")->field("duplicateClassId"), "517");
+    ASSERT_TRUE(press("createdClose"));
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
 }
 
 TEST_F(ClassroomScreensTest, ScannedCodeLookup) {

@@ -3,7 +3,9 @@
 #include "channels/channels_fixture.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <algorithm>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -15,6 +17,7 @@
 #include "plugins/plugins.h"
 #include "models/record_fields.h"
 #include "controllers/home/recent_actions_controller.h"
+#include "controllers/settings/localization_controller.h"
 #include "core/async.h"
 #include "core/settings.h"
 #include "nav/auth_middleware.h"
@@ -28,6 +31,7 @@
 #include "views/home/panel_config_page.h"
 #include "views/home/take_picture_screen.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/input/custom_input_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/cards/k_menu_icons.h"
 #include "widgets/builders/k_tab_controller.h"
@@ -130,6 +134,28 @@ TEST_F(HomeScreensTest, RolePanelRecordLoadsWithTheScreen) {
         ASSERT_TRUE(open<Home>("/homeSR"));
         EXPECT_TRUE(testutil::waitUntil([this, action] { return backend.count(action) == 1; })) << role;
     }
+}
+
+TEST_F(HomeScreensTest, ASwitchReloadsThePanelsRecordOnlyForTheSamePanel) {
+    Di::put<ParentsController>();
+    backend.reply("getParentDetailsWithMedical", Json{{"success", true}, {"data", Json::array()}});
+    auto &c = enter("3");
+    ASSERT_TRUE(open<Home>("/homeSR"));
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getParentDetailsWithMedical") == 1; }));
+    // A teacher in the next school: this parent page is about to be replaced, so no parent
+    // record is asked for with the teacher's link. A parent in the one after: it is.
+    Json teacher = school("502", "2");
+    teacher["linkToUser"] = "4002";
+    c.selectedChannel.set(ChannelsModel::fromJson(teacher));
+    Json parent = school("503", "3");
+    parent["linkToUser"] = "3003";
+    c.selectedChannel.set(ChannelsModel::fromJson(parent));
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getParentDetailsWithMedical") >= 2; }));
+    await(c.fetchChannelInfo()); // a later request answered: the earlier ones have arrived
+    QStringList asked;
+    for (const StandInRequest &r : backend.requests("getParentDetailsWithMedical"))
+        asked << r.field("PID");
+    EXPECT_EQ(asked, QStringList({"2001", "3003"}));
 }
 
 TEST_F(HomeScreensTest, GuestGetsThreeTabsAndTheMenuFirst) {
@@ -264,6 +290,37 @@ TEST_F(HomeScreensTest, MenuKeepsItsTilesWhenAChangeNoticeLeavesTheMenuAsItWas) 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(first);
     EXPECT_EQ(page.sectionNames().size(), fewer.size());
+}
+
+// The search finds a section by the name shown in the user's language as well as by its own name.
+TEST_F(HomeScreensTest, MenuSearchFindsSectionsByTheirShownName) {
+    auto &c = enter("1");
+    c.menuList.set(readList<MenuModel>(Json::array({home_screens_test_detail::menuEntry("20", "School Fees", "/fees", ""),
+                                                    home_screens_test_detail::menuEntry("30", "Activities", "/activities", ""),
+                                                    home_screens_test_detail::menuEntry("70", "Help", "/help", "")}),
+                                       "menu", OnBadItem::Fail));
+    auto &loc = Di::putPermanent<LocalizationController>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    loc.appliedLocale.set(QLocale(QLocale::Afrikaans));
+    MenuOptions page(true, false);
+    auto *search = page.findChild<CustomInputBar *>("menuSearch");
+    ASSERT_TRUE(search);
+    const struct {
+        const char *typed;
+        QStringList sections;
+    } cases[] = {
+        {"Skoolgelde", {"School Fees"}},
+        {"aktiwiteit", {"Activities"}},
+        {"fees", {"School Fees"}}, // the backend's name still counts
+        {"Help", {"Help"}},
+        {"Nothing like it", {}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.typed);
+        search->input()->clear();
+        QTest::keyClicks(search->input(), k.typed);
+        EXPECT_EQ(page.sectionNames(), k.sections);
+    }
 }
 
 TEST_F(HomeScreensTest, TappedTilesAreRecordedAndReplayed) {

@@ -153,6 +153,34 @@ TEST_F(FixedAutoCompleteTest, SheetListsTheEmptyQueryAndHandsBackTheChoice) {
     advance(0); // the closed sheet's first load waits on the manual clock: it ends here, not never
 }
 
+// In the sheet too, an older query that fails late neither stops the newer one's spinner nor
+// empties its list.
+TEST_F(FixedAutoCompleteTest, SheetKeepsTheNewestQueryWhenAnOlderOneFails) {
+    ScriptedLoader loader;
+    loader.delays = {{"boom", 1000}, {"boomer", 1500}};
+    KTextController ctrl;
+    QWidget window;
+    window.resize(400, 700);
+    auto *f = new FixedAutoComplete(&ctrl, [](const QString &) {}, loader.fn(), "Supplier", false, 300, &window);
+    auto done = f->openSearchModal();
+    advance(0);
+    auto *sheet = KitModal::top<SearchSheet>();
+    ASSERT_TRUE(sheet);
+    QTest::keyClicks(sheet->searchField(), "boom");
+    advance(300); // "boom" asked, fails in 1000 ms
+    QTest::keyClicks(sheet->searchField(), "er");
+    advance(300); // "boomer" asked, answers in 1500 ms
+    EXPECT_EQ(loader.calls, QStringList({"", "boom", "boomer"}));
+    advance(800); // "boom" has failed
+    EXPECT_TRUE(sheet->isLoading());
+    advance(800);
+    EXPECT_FALSE(sheet->isLoading());
+    EXPECT_EQ(sheet->rows(), QStringList({"boomer one", "boomer two"}));
+    EXPECT_EQ(sheet->statusText(), "2 results");
+    sheet->closeWithoutChoice();
+    testutil::await(std::move(done));
+}
+
 using KAutoCompleteTest = Fixture;
 
 TEST_F(KAutoCompleteTest, InlineAndSheetFiltering) {

@@ -342,6 +342,34 @@ TEST(KitCLearnerAutoComplete, ModalFormSheetSearchesEmptyFirstAndReturnsTheChoic
     closeAllModals();
 }
 
+// The clear button drops the search still waiting for a pause in typing: the list is the empty
+// text's, as the box shows.
+TEST(KitCLearnerSearchModal, ClearButtonDropsTheWaitingSearch) {
+    ManualClock clock;
+    FakeDirectory dir;
+    dir.answers[""] = {learner("Thandi", "Mokoena"), learner("Sipho", "Dlamini")};
+    dir.answers["m"] = {learner("Mandla", "Zulu"), learner("Thandi", "Mokoena")};
+    dir.answers["ma"] = {learner("Mandla", "Zulu")};
+    auto *sheet = new LearnerSearchModal("Learner", "", 300);
+    Host host(900, sheet);
+    sheet->setGeometry(10, 10, 880, 680);
+    ASSERT_TRUE(testutil::waitUntil([&] { return sheet->resultState() == "list"; }));
+    QTest::keyClicks(sheet->searchBox(), "m");
+    Clock::advance(300);
+    ASSERT_TRUE(testutil::waitUntil([&] { return dir.queries.size() == 2 && sheet->resultState() == "list"; }));
+    QTest::keyClicks(sheet->searchBox(), "a");
+    Clock::advance(100); // cleared before the pause is over
+    ASSERT_TRUE(sheet->clearButton()->isVisible());
+    QTest::mouseClick(sheet->clearButton(), Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitUntil([&] { return dir.queries.size() == 3 && sheet->resultState() == "list"; }));
+    Clock::advance(1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dir.queries, QStringList({"", "m", ""}));
+    EXPECT_EQ(sheet->searchBox()->text(), "");
+    EXPECT_EQ(sheet->statusText(), "2 learners found");
+    EXPECT_EQ(sheet->learners().size(), 2);
+}
+
 TEST(KitCLearnerSearchModal, EmptyResultAndNoSchool) {
     FakeDirectory dir;
     dir.sid = "0";

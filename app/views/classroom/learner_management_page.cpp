@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -130,6 +131,25 @@ QCoro::Task<> openClassPage() {
     co_await Clock::delay(100);
     if (auto *c = classes())
         c->refreshRequested.set(true);
+}
+
+// One "<name> - <random number>" entry per class, in the list's order. The number is drawn again
+// while an equal entry exists, so same-named classes give distinct entries and an entry's position
+// is its class's position.
+QStringList duplicateEntries(const QList<ClassesModel> &list) {
+    QStringList entries;
+    QHash<QString, int> sameName;
+    for (const ClassesModel &cls : list) {
+        const QString name = cls.displayName();
+        const int before = sameName[name]++;
+        const int range = qMax(100, before + 1); // always leaves a free number
+        QString entry;
+        do
+            entry = name + QStringLiteral(" - ") + QString::number(QRandomGenerator::global()->bounded(range));
+        while (entries.contains(entry));
+        entries << entry;
+    }
+    return entries;
 }
 } // namespace learner_management_page_detail
 
@@ -623,17 +643,12 @@ void LearnerManagementPage::openAddClassPopup(int tab) {
             l->addWidget(ClassroomUi::label(ClassroomTexts::tr("No classes found"), 12));
             co_return;
         }
-        QStringList entries;
-        for (const ClassesModel &cls : *list)
-            entries << cls.displayName() + QStringLiteral(" - ") + QString::number(QRandomGenerator::global()->bounded(100));
+        const QStringList entries = duplicateEntries(*list);
         const QList<ClassesModel> all = *list;
-        auto *drop = new KDropDown(entries, [all, source](const QString &v) {
-            const QString wanted = v.left(v.lastIndexOf(QLatin1Char('-'))).trimmed();
-            for (const ClassesModel &cls : all)
-                if (cls.displayName() == wanted) {
-                    *source = cls;
-                    return;
-                }
+        auto *drop = new KDropDown(entries, [entries, all, source](const QString &v) {
+            const qsizetype at = entries.indexOf(v);
+            if (at >= 0)
+                *source = all.at(at);
         }, QString(), ClassroomTexts::tr("Select Class to Duplicate From"));
         drop->setObjectName(QStringLiteral("duplicateDrop"));
         drop->setMaximumWidth(400);

@@ -157,12 +157,16 @@ Home::Home(bool skipReload, QWidget *parent) : QWidget(parent), m_skipReload(ski
     outer->addWidget(m_frame);
 
     // The role panel's record loads when the screen opens and again when the school changes,
-    // never on a repaint.
+    // never on a repaint. A school where the user's home has another panel replaces this page,
+    // which then loads that panel's record: this one's would be asked with the new role's link.
     loadRoleRecord();
     if (c)
         connect(&c->selectedChannel, &Notifier::changed, this, [this] {
             setRoleFlags();
-            loadRoleRecord();
+            auto *now = home_detail::channels();
+            const QList<HomeTabs::Tab> tabs = HomeTabs::tabsFor(HomeTabs::rolesOf(now ? now->selectedChannel.get().roleId : QString()));
+            if (tabs.size() > 1 && m_tabs.size() > 1 && tabs[1] == m_tabs[1])
+                loadRoleRecord();
         });
 
     if (m_skipReload) {

@@ -314,7 +314,10 @@ void MenuOptions::rebuild() {
     QList<MenuModel> menu = c->menuList.get();
     MenuAccess::sortByName(menu);
     for (const MenuModel &category : menu) {
-        if (!m_search.isEmpty() && !category.Naam.contains(m_search, Qt::CaseInsensitive))
+        const QString title = DynamicLocalization::translateMenuName(category.Naam);
+        // The shown (translated) name is searched as well as the name the backend gives.
+        if (!m_search.isEmpty() && !category.Naam.contains(m_search, Qt::CaseInsensitive)
+            && !title.contains(m_search, Qt::CaseInsensitive))
             continue;
         auto *section = new QWidget;
         section->setObjectName(QStringLiteral("menuSection"));
@@ -322,7 +325,6 @@ void MenuOptions::rebuild() {
         auto *sl = new QVBoxLayout(section);
         sl->setContentsMargins(0, 0, 0, 0);
         const MenuAccess::Colors colors = MenuAccess::menuItemColors(category.Naam);
-        const QString title = DynamicLocalization::translateMenuName(category.Naam);
         auto *header = new QToolButton(section);
         header->setObjectName(QStringLiteral("menuSectionHeader"));
         header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

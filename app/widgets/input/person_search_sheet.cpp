@@ -132,6 +132,8 @@ PersonSearchSheet::PersonSearchSheet(const Texts &texts, const QString &initialQ
         m_debounce->start();
     });
     connect(m_clear, &QToolButton::clicked, this, [this] {
+        m_debounce->stop(); // the text typed before the clear is no longer wanted
+        m_pending.clear();
         m_search->clear();
         search(QString());
     });

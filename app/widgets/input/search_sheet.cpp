@@ -173,8 +173,8 @@ QCoro::Task<> SearchSheet::fetch(QString query) {
         failed = true;
         Console::line(QStringLiteral("Error fetching suggestions: ") + QString::fromUtf8(e.what()));
     }
-    if (!alive || (m_newest != query && !failed))
-        co_return;
+    if (!alive || m_newest != query)
+        co_return; // an older query's answer or failure: the newest one settles the list
     m_rows = failed ? QStringList{} : answer;
     m_loading = false;
     render();
