@@ -342,6 +342,116 @@ TEST_F(AccountingBooksPagesTest, BankEditKeepsAGlLinkTheChartDoesNotList) {
     }
 }
 
+// A value the stored account does not have starts empty and is sent empty, never as "null".
+TEST_F(AccountingBooksPagesTest, EditDialogsStartMissingValuesEmpty) {
+    Di::put<AccountingController>().accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));
+    Di::put<AccountingBankingController>();
+    backend.reply("acc_updateBankAccount", js(R"({"success":true})"));
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[]})"));
+    for (const char *branch : {"", R"("branch_code":null,)"}) {
+        const QByteArray text = QByteArray(R"({"id":3,)") + branch + R"("account_name":"Main","bank_name":"FNB"})";
+        fireAndForget(BankAccountFormDialog::open(js(text.constData())), QStringLiteral("edit bank"));
+        auto *bank = waitDialog<BankAccountFormDialog>();
+        ASSERT_TRUE(bank) << branch;
+        EXPECT_EQ(find<QLineEdit>(bank, "bankBranchCode")->text(), "") << branch;
+        find<QLineEdit>(bank, "bankName")->setText("Nedbank");
+        await(bank->submit());
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<BankAccountFormDialog>() == nullptr; })) << branch;
+        EXPECT_EQ(backend.last("acc_updateBankAccount")->field("branch_code"), "") << branch;
+        EXPECT_EQ(backend.last("acc_updateBankAccount")->field("bank_name"), "Nedbank") << branch;
+    }
+    // A bank account stored without a name opens with an empty, required name.
+    fireAndForget(BankAccountFormDialog::open(js(R"({"id":3,"account_name":null,"bank_name":"FNB"})")), QStringLiteral("edit bank"));
+    auto *unnamed = waitDialog<BankAccountFormDialog>();
+    ASSERT_TRUE(unnamed);
+    EXPECT_EQ(find<QLineEdit>(unnamed, "bankAccountName")->text(), "");
+    await(unnamed->submit());
+    EXPECT_TRUE(find<QLabel>(unnamed, "bankAccountNameError")->isVisibleTo(unnamed));
+    KitModal::close(unnamed);
+
+    fireAndForget(AccountFormDialog::open(js(R"({"id":7,"account_code":"4100","account_name":"Fundraising","account_type_id":4,
+                                               "description":null})")),
+                  QStringLiteral("edit account"));
+    auto *account = waitDialog<AccountFormDialog>();
+    ASSERT_TRUE(account);
+    EXPECT_EQ(find<KTextField>(account, "accountDescription")->text(), "");
+    EXPECT_EQ(account->fields()["description"], Json(""));
+    KitModal::close(account);
+}
+
+// An edit keeps the stored account type, even one the list does not offer, and the text flag "1"
+// of the primary account; only a choice in the dialog changes them.
+TEST_F(AccountingBooksPagesTest, BankEditKeepsItsTypeAndPrimaryFlag) {
+    Di::put<AccountingBankingController>();
+    backend.reply("acc_updateBankAccount", js(R"({"success":true})"));
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[]})"));
+    struct Case {
+        const char *stored; // the account's own fields
+        const char *shownType;
+        int types;
+        bool primary;
+        const char *sentType, *sentPrimary;
+    } cases[] = {
+        {R"("account_type":"transmission","is_primary":"1")", "transmission", 4, true, "transmission", "1"},
+        {R"("account_type":"savings","is_primary":1)", "Savings", 3, true, "savings", "1"},
+        {R"("account_type":null,"is_primary":"0")", "Cheque", 3, false, "cheque", "0"},
+        {R"("is_primary":true)", "Cheque", 3, true, "cheque", "1"},
+        {R"("account_type":"money_market")", "Money Market", 3, false, "money_market", "0"},
+    };
+    for (const Case &k : cases) {
+        const QByteArray text = QByteArray(R"({"id":3,"account_name":"Main","bank_name":"FNB",)") + k.stored + "}";
+        fireAndForget(BankAccountFormDialog::open(js(text.constData())), QStringLiteral("edit bank"));
+        auto *edit = waitDialog<BankAccountFormDialog>();
+        ASSERT_TRUE(edit) << k.stored;
+        auto *type = find<QComboBox>(edit, "bankAccountType");
+        EXPECT_EQ(type->currentText().toStdString(), k.shownType) << k.stored;
+        EXPECT_EQ(type->count(), k.types) << k.stored;
+        EXPECT_EQ(find<QCheckBox>(edit, "bankIsPrimary")->isChecked(), k.primary) << k.stored;
+        await(edit->submit());
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<BankAccountFormDialog>() == nullptr; })) << k.stored;
+        EXPECT_EQ(backend.last("acc_updateBankAccount")->field("account_type").toStdString(), k.sentType) << k.stored;
+        EXPECT_EQ(backend.last("acc_updateBankAccount")->field("is_primary").toStdString(), k.sentPrimary) << k.stored;
+    }
+    // Another type chosen is what is sent.
+    fireAndForget(BankAccountFormDialog::open(js(R"({"id":3,"account_name":"Main","bank_name":"FNB","account_type":"transmission"})")),
+                  QStringLiteral("edit bank"));
+    auto *edit = waitDialog<BankAccountFormDialog>();
+    ASSERT_TRUE(edit);
+    find<QComboBox>(edit, "bankAccountType")->setCurrentIndex(1);
+    await(edit->submit());
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<BankAccountFormDialog>() == nullptr; }));
+    EXPECT_EQ(backend.last("acc_updateBankAccount")->field("account_type"), "savings");
+}
+
+// Required fields holding only blanks are missing: their messages show and nothing is sent.
+TEST_F(AccountingBooksPagesTest, RequiredAccountFieldsRefuseBlanks) {
+    Di::put<AccountingController>().accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));
+    Di::put<AccountingBankingController>();
+    fireAndForget(AccountFormDialog::open(std::nullopt), QStringLiteral("add"));
+    auto *add = waitDialog<AccountFormDialog>();
+    ASSERT_TRUE(add);
+    find<QComboBox>(add, "accountType")->setCurrentIndex(1);
+    find<KTextField>(add, "accountCode")->controller()->setText("   ");
+    find<KTextField>(add, "accountName")->controller()->setText("\t");
+    await(add->submit());
+    EXPECT_EQ(backend.count("acc_createAccount"), 0);
+    EXPECT_EQ(find<KTextField>(add, "accountCode")->validate(), "Account code is required");
+    EXPECT_EQ(find<KTextField>(add, "accountName")->validate(), "Account name is required");
+    KitModal::close(add);
+
+    fireAndForget(BankAccountFormDialog::open(std::nullopt), QStringLiteral("add bank"));
+    auto *bank = waitDialog<BankAccountFormDialog>();
+    ASSERT_TRUE(bank);
+    find<QLineEdit>(bank, "bankAccountName")->setText("  ");
+    find<QLineEdit>(bank, "bankName")->setText("FNB");
+    find<QLineEdit>(bank, "bankAccountNumber")->setText(" ");
+    await(bank->submit());
+    EXPECT_EQ(backend.count("acc_createBankAccount"), 0);
+    EXPECT_TRUE(find<QLabel>(bank, "bankAccountNameError")->isVisibleTo(bank));
+    EXPECT_FALSE(find<QLabel>(bank, "bankNameError")->isVisibleTo(bank));
+    EXPECT_TRUE(find<QLabel>(bank, "bankAccountNumberError")->isVisibleTo(bank));
+}
+
 TEST_F(AccountingBooksPagesTest, ReconciliationLoadsSelectsAndReconcilesInBulk) {
     Clock::setManual(QDateTime(QDate(2025, 6, 30), QTime(10, 0)));
     backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":51,"transactions":[

@@ -152,6 +152,28 @@ TEST_F(SetupWizardTest, ReconfigureSendsOnlyStepsHoldingTheSchoolsValues) {
     EXPECT_EQ(backend.last("acc_saveSetupStep")->field("data"), R"({"default_vat_rate":15.0})");
 }
 
+// A VAT registration stored as the text "1" reads as registered, so step 1 read back and sent
+// unchanged keeps it.
+TEST_F(SetupWizardTest, ReconfigureKeepsATextVatRegistration) {
+    const std::pair<const char *, bool> cases[] = {{R"("1")", true}, {"1", true}, {"true", true}, {R"("0")", false}, {"0", false}};
+    for (const auto &[stored, registered] : cases) {
+        SCOPED_TRACE(stored);
+        const QByteArray status = QByteArray(R"({"success":true,"data":{"setup_completed":true,"setup_step_completed":12,)"
+                                             R"("vat_number":"4123456789","vat_registered":)") +
+                                  stored + "}}";
+        auto w = open(status.constData());
+        ASSERT_TRUE(stepShown(*w, 0, "Step01SchoolDetails"));
+        EXPECT_EQ(find<KTextField>(w.get(), "vatNumberField")->isVisibleTo(w.get()), registered);
+        const int before = backend.count("acc_saveSetupStep");
+        mainButton(w.get())->click();
+        ASSERT_TRUE(stepShown(*w, 1, "Step02FinancialYear"));
+        ASSERT_EQ(backend.count("acc_saveSetupStep"), before + 1);
+        const Json sent = parseJson(backend.last("acc_saveSetupStep")->field("data").toUtf8());
+        EXPECT_EQ(sent["vat_registered"], registered);
+        EXPECT_EQ(sent["vat_number"], "4123456789");
+    }
+}
+
 // A VAT rate that does not read as 0 to 100 shows the field's message, keeps the last good rate
 // and its worked example, and holds the step back until it is mended.
 TEST_F(SetupWizardTest, VatRateMustReadFrom0To100) {

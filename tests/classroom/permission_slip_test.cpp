@@ -168,7 +168,7 @@ TEST_F(PermissionSlipTest, RefusedRecordPutsTheLearnersBack) {
     // The class form: the same rollback, its own wording.
     const bool ok = await(ClassPermissionSlipForm::process({inList("11")}, "Sick", QTime(9, 5), "Office"));
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(toastTexts().contains("Success: Permission slip processed for 1 learner"));
+    EXPECT_FALSE(toastTexts().contains("Success: Permission slip processed for 1 learner")); // never before the backend holds it
     EXPECT_TRUE(toastTexts().contains("Error: Failed to create permission slip - status reverted"));
     flagsOn("11", false, true, false);
     EXPECT_TRUE(backend.last("addDailyActivity")->field("absentReason").contains("Zoe Steyn has been granted permission to go to Office"));
@@ -183,6 +183,50 @@ TEST_F(PermissionSlipTest, ClassFormReloadsTheClassOnlyOnceTheSlipIsRecorded) {
     EXPECT_EQ(sentAtReload, 1);
     EXPECT_EQ(backend.last("addDailyActivity")->field("LIDs"), "11,12,");
     EXPECT_TRUE(toastTexts().contains("Success: Permission slip processed for 2 learners"));
+}
+
+// The class form had gone when its slip was refused: opened again by the same teacher for the same
+// learners it has the reason and place (once), and "Success" was never shown.
+TEST_F(PermissionSlipTest, ClassFormKeepsARefusedSlipForTheNextOpening) {
+    backend.reply("addDailyActivity", refused("Not allowed"));
+    const auto openForm = [](const QList<LearnersModal> &learners) -> ClassPermissionSlipForm * {
+        ClassPermissionSlipForm *form = nullptr;
+        if (!ClassPermissionSlipForm::open(learners))
+            return nullptr;
+        testutil::waitUntil([&] {
+            QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            return top && (form = top->findChild<ClassPermissionSlipForm *>());
+        });
+        return form;
+    };
+    const auto closeForm = [] {
+        KPopup::closeTop();
+        return testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); });
+    };
+    ClassPermissionSlipForm *form = openForm({inList("11"), inList("12")});
+    ASSERT_TRUE(form);
+    form->reasonField()->setText("Dentist");
+    form->whereField()->setText("Main gate");
+    form->add();
+    ASSERT_TRUE(toasted("Error: Failed to create permission slip - status reverted"));
+    EXPECT_FALSE(toastTexts().join("|").contains("Success"));
+    flagsOn("11", false, true, false);
+    flagsOn("12", false, true, false);
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+
+    form = openForm({inList("11")}); // other learners: an empty form
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->reasonField()->text(), "");
+    ASSERT_TRUE(closeForm());
+    form = openForm({inList("11"), inList("12")});
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->reasonField()->text(), "Dentist");
+    EXPECT_EQ(form->whereField()->text(), "Main gate");
+    ASSERT_TRUE(closeForm());
+    form = openForm({inList("11"), inList("12")});
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->whereField()->text(), "");
+    ASSERT_TRUE(closeForm());
 }
 
 TEST_F(PermissionSlipTest, NobodySelectedIsRefusedAndNothingIsSent) {

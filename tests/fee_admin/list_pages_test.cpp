@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 
 #include "accessibility_audit.h"
 #include "controllers/forms/k_text_controller.h"
@@ -238,6 +239,61 @@ TEST_F(ListPagesTest, DiscountValuesKeepTheirPointAndPercentagesStopAt100) {
     }
 }
 
+// A form its checks refuse stays open with everything typed or chosen, and nothing is sent.
+TEST_F(ListPagesTest, RefusedChecksKeepTheSheetOpenWithTheInput) {
+    backend.reply("fees_getDiscounts", ok(Json::array()));
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    struct Case {
+        const char *what;
+        std::function<std::unique_ptr<FeeAdminListPage>()> open;
+        const char *value, *notice;
+    } cases[] = {
+        {"discount", [this] { return std::unique_ptr<FeeAdminListPage>(open<FeesAdminDiscounts>()); }, "15%",
+         "Error: Please enter the percentage as a number, such as 10"},
+        {"structure", [this] { return std::unique_ptr<FeeAdminListPage>(open<FeesAdminStructures>()); }, "1 500",
+         "Error: Please enter a valid amount, such as 1500 or 1500.00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto page = c.open();
+        page->openAdd();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
+        FeeAdminUi::FormSheet *sheet = page->sheet();
+        const QStringList typed{"Sibling", "Second child", c.value, "Two learners"};
+        for (int i = 0; i < typed.size(); ++i)
+            page->field(i)->setText(typed[i]);
+        ASSERT_TRUE(press("feeAdminSheetSave"));
+        EXPECT_EQ(lastToast(), c.notice);
+        QTest::qWait(20);
+        EXPECT_EQ(page->sheet(), sheet);
+        EXPECT_TRUE(KitModal::openContents().contains(sheet));
+        for (int i = 0; i < typed.size(); ++i)
+            EXPECT_EQ(page->field(i)->text(), typed[i]) << i;
+        ASSERT_TRUE(press("feeAdminSheetCancel"));
+    }
+    EXPECT_EQ(backend.count("fees_createDiscount") + backend.count("fees_createFeeStructure"), 0);
+
+    backend.reply("fees_getCategories", ok(Json::array()));
+    auto categories = open<FeesAdminCategoriesPage>();
+    categories->openAdd();
+    ASSERT_TRUE(testutil::waitUntil([&] { return categories->sheet() != nullptr; }));
+    FeeAdminUi::FormSheet *sheet = categories->sheet();
+    categories->descriptionField()->setText("Buses");
+    categories->selectColor(0xFF4CAF50);
+    categories->selectIcon("directions_bus");
+    categories->toggleGrade("Grade 2");
+    ASSERT_TRUE(press("feeAdminSheetSave"));
+    EXPECT_EQ(lastToast(), "Error: Please enter a category name");
+    QTest::qWait(20);
+    EXPECT_EQ(categories->sheet(), sheet);
+    EXPECT_TRUE(KitModal::openContents().contains(sheet));
+    EXPECT_EQ(categories->descriptionField()->text(), "Buses");
+    EXPECT_EQ(categories->selectedColor(), 0xFF4CAF50u);
+    EXPECT_EQ(categories->selectedIcon(), "directions_bus");
+    EXPECT_EQ(categories->selectedGrades(), QStringList{"Grade 2"});
+    EXPECT_EQ(backend.count("fees_createCategory"), 0);
+}
+
 TEST_F(ListPagesTest, CategoryMapKeysOrderFlagsAndIdOnlyOnUpdate) {
     backend.reply("fees_getCategories",
                   ok(Json::array({Json{{"category_id", 4}, {"name", "Sport"}, {"color", "#4CAF50"}, {"icon", "pool"}, {"is_taxable", 0},
@@ -321,3 +377,4 @@ TEST_F(ListPagesTest, PagesAndSheetsAreUsableWithAScreenReaderAndTheKeyboard) {
     ASSERT_TRUE(testutil::waitUntil([&] { return categories->sheet() != nullptr; }));
     EXPECT_EQ(testutil::accessibilityProblems(categories->sheet()).join("\n").toStdString(), "");
 }
+

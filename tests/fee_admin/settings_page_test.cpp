@@ -46,6 +46,34 @@ TEST_F(SettingsPageTest, EmptyReplyShowsDefaultsAndAbsentNoticeIsTheDefaultSente
     EXPECT_EQ(page->vatRate()->text(), "14.75");
 }
 
+// Saving other settings sends the stored VAT registration back as it was, the text "1" too; only
+// the switch changes it.
+TEST_F(SettingsPageTest, UnchangedSaveKeepsTheStoredVatRegistration) {
+    backend.reply("fees_updateSettings", ok(Json{{"saved", true}}));
+    struct Case {
+        Json stored;
+        const char *sent;
+    } cases[] = {{Json("1"), "1"}, {Json(1), "1"}, {Json(true), "1"}, {Json("0"), "0"}, {Json(0), "0"}, {Json(), "0"}};
+    for (const Case &c : cases) {
+        Json settings{{"invoice_footer", "Thanks"}, {"vat_number", "4123456789"}};
+        if (!c.stored.is_null())
+            settings["vat_registered"] = c.stored;
+        backend.reply("fees_getSettings", ok(settings));
+        auto page = open<FeesAdminSettings>();
+        page->invoiceFooter()->setText("Thank you");
+        await(page->saveSettings());
+        EXPECT_EQ(sent("fees_updateSettings", "vat_registered"), c.sent) << c.stored.dump();
+        EXPECT_EQ(sent("fees_updateSettings", "invoice_footer"), "Thank you") << c.stored.dump();
+    }
+    // The switch used after a load of "1": what it shows is sent.
+    backend.reply("fees_getSettings", ok(Json{{"vat_registered", "1"}, {"vat_number", "4123456789"}}));
+    auto page = open<FeesAdminSettings>();
+    page->setVatRegistered(true);
+    page->setVatRegistered(false);
+    await(page->saveSettings());
+    EXPECT_EQ(sent("fees_updateSettings", "vat_registered"), "0");
+}
+
 TEST_F(SettingsPageTest, VatNumberRuleOnThePage) {
     backend.reply("fees_getSettings", ok(Json{{"vat_registered", true}}));
     auto page = open<FeesAdminSettings>();

@@ -69,6 +69,18 @@ TEST(ToastWidgets, FormChecks) {
     EXPECT_TRUE(FormChecks::errorsValidate(fields));
 }
 
+// A required field holding only blanks is missing too.
+TEST(ToastWidgets, FormChecksCountBlanksAsMissing) {
+    const std::pair<const char *, bool> cases[] = {{"", true}, {"   ", true}, {"\t\n", true}, {" a ", false}, {"0", false}};
+    for (const auto &[text, missing] : cases) {
+        QLineEdit field;
+        field.setText(QString::fromLatin1(text));
+        EXPECT_EQ(FormChecks::isBlank(QString::fromLatin1(text)), missing) << text;
+        EXPECT_EQ(FormChecks::errors(&field), missing) << text;
+        EXPECT_EQ(FormChecks::missingLines({{&field, "name"}}), missing ? QString::fromUtf8("· Name\n") : QString()) << text;
+    }
+}
+
 TEST(ToastWidgets, SnackbarsAndNoToaster) {
     QWidget window;
     {

@@ -4,6 +4,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 
@@ -34,8 +36,10 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/builders/k_pagination_with_custom_app_bar.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/qr/k_qr_code.h"
+#include "widgets/text/k_info_text.h"
 #include "models/identity/roles_all_model.h"
 #include "models/identity/roles_model.h"
 
@@ -438,6 +442,35 @@ TEST_F(IdentityPagesTest, UserEditorKeepsWhatWasTypedWhenTheSaveFails) {
     EXPECT_TRUE(toastTexts().contains("Success: User updated successfully"));
 }
 
+// A name or surname of blanks is missing: the check's dialog names it and nothing is sent.
+TEST_F(IdentityPagesTest, UserAndLearnerEditorsRefuseBlankNames) {
+    const auto dialogText = [this] {
+        QWidget *dialog = overlay();
+        auto *message = dialog ? dialog->findChild<KInfoText *>("dialogMessage") : nullptr;
+        return message ? message->text() : QString();
+    };
+    users->editedUser.set(UserModel::fromJson(Json{{"ID", "1002"}, {"Name", "Sipho"}, {"Surname", "Dube"}, {"Geslag", "Male"}}));
+    auto *user = open<EditUser>("/EditUser");
+    ASSERT_TRUE(user);
+    user->name()->setText("   ");
+    user->surname()->setText("\t");
+    await(user->save());
+    EXPECT_EQ(backend.count("updateUser"), 0);
+    EXPECT_TRUE(dialogText().contains("Please enter 'Name'\nPlease enter 'Surname'")) << dialogText().toStdString();
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+
+    Di::put<LearnerController>().selectedLearner.set(LearnersModal::fromJson(Json{{"ID", "77"}, {"Name", "Lebo"}, {"Surname", "Khumalo"}}));
+    auto *learner = open<EditLearner>("/EditLearner");
+    ASSERT_TRUE(learner);
+    learner->name()->setText("Lebo");
+    learner->surname()->setText("  ");
+    await(learner->save());
+    EXPECT_EQ(backend.count("updateLearner"), 0);
+    EXPECT_TRUE(dialogText().contains("Please enter 'Surname'")) << dialogText().toStdString();
+    EXPECT_FALSE(dialogText().contains("Please enter 'Name'")) << dialogText().toStdString();
+}
+
 TEST_F(IdentityPagesTest, UserPhotoThatWasNotStoredSaysSo) {
     Plugins::registerPlugin<IFilePicker>(std::make_shared<identity_pages_test_detail::OnePhoto>());
     Di::put<MiscellaneousController>();
@@ -490,6 +523,48 @@ TEST_F(IdentityPagesTest, TeacherDialogKeepsWhatWasTypedUntilTheTeacherIsSaved) 
     save->handleTap();
     EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     EXPECT_EQ(backend.count("addTeacher"), 2);
+}
+
+// A further page with no teachers, empty or failed, ends the "All Roles" teachers list: nothing
+// more is asked for however often the list is scrolled to its end.
+TEST_F(IdentityPagesTest, TeachersListEndsOnAnEmptyOrFailedFurtherPage) {
+    const struct {
+        const char *what;
+        Json body;
+        int status;
+    } cases[] = {{"empty page", Json{{"success", true}, {"data", Json::array()}}, 200},
+                 {"failed page", Json{{"error", "down"}}, 500}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.clearRequests();
+        backend.replyWith("getTeachersChannel", [&c](const StandInRequest &r) {
+            if (r.field("pageIndex") != "0")
+                return StandInReply::json(c.body, c.status);
+            Json page = Json::array();
+            for (int i = 1; i <= 10; ++i)
+                page.push_back(Json{{"ID", QString::number(i)}, {"Name", "Teacher"}, {"Surname", QString::number(i)},
+                                    {"Email", "t" + QString::number(i) + "@x"}});
+            return StandInReply::json(Json{{"success", true}, {"data", page}});
+        });
+        auto *page = open<RoleManagement>("/roleManagement");
+        ASSERT_TRUE(page);
+        KPagiantionWithCustomAppBar *list = page->list();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !list->isFirstLoadRunning(); }, 5000));
+        ASSERT_EQ(list->records().size(), 10);
+        QScrollBar *bar = list->recordsScrollArea()->verticalScrollBar();
+        for (int i = 0; i < 3; ++i) {
+            if (bar->value() != bar->maximum())
+                bar->setValue(bar->maximum()); // the scroll listener asks
+            else
+                list->onScrolled();
+            ASSERT_TRUE(testutil::waitUntil([&] { return !list->isNextPageLoading(); }));
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(backend.count("getTeachersChannel"), 2);
+        EXPECT_EQ(list->records().size(), 10);
+        EXPECT_FALSE(list->hasMore());
+        EXPECT_EQ(list->endNotice(), "You have fetched all of the content");
+    }
 }
 
 TEST_F(IdentityPagesTest, AdminPortalAsksForTheListsToReload) {

@@ -146,7 +146,7 @@ bool AccountingSetupController::applyStatus(const Json &reply) {
         throw std::runtime_error("setup_step_completed is not an integer");
     const Json &vat = AccountingReplies::at(data, "vat_registered");
     if (!vat.is_null())
-        vatRegistered.set((vat.is_boolean() && vat.get<bool>()) || (vat.is_number_integer() && vat.get<qint64>() == 1));
+        vatRegistered.set(accounting_setup_controller_detail::flagOf(vat));
     const Json &vatNumber = AccountingReplies::at(data, "vat_number");
     if (!vatNumber.is_null())
         vatRegNumber.set(TypeUtil::textForm(vatNumber));

@@ -2,6 +2,7 @@
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/classroom/learner_actions.h"
+#include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
 #include "core/console.h"
 #include "core/di.h"
@@ -9,6 +10,23 @@
 
 namespace permission_slip_detail {
 bool on(const std::optional<bool> &flag) { return flag.value_or(false); }
+
+QStringList idsWithIds(const QList<LearnersModal> &learners) {
+    QStringList ids;
+    for (const LearnersModal &l : PermissionSlip::withIds(learners))
+        ids << l.id;
+    return ids;
+}
+
+struct KeptSlip {
+    PermissionSlip::Sender sender;
+    QStringList learnerIds;
+    PermissionSlip::Unsent slip;
+};
+std::optional<KeptSlip> &keptSlip() {
+    static std::optional<KeptSlip> k;
+    return k;
+}
 
 QString joinedNames(const QList<LearnersModal> &group) {
     QStringList names;
@@ -127,4 +145,27 @@ QCoro::Task<bool> PermissionSlip::send(Slip slip) {
     a.periode = QStringLiteral("");
     a.notifyParents = true;
     co_return co_await classes->addDailyActivity(std::move(a));
+}
+
+PermissionSlip::Sender PermissionSlip::currentSender() {
+    auto *users = Di::tryFind<UserController>();
+    return Sender{QPointer<ClassController>(Di::tryFind<ClassController>()), users ? users->sessionUser.get().id : QString()};
+}
+
+void PermissionSlip::keepUnsent(const Slip &slip, const Sender &sender) {
+    permission_slip_detail::keptSlip() =
+        permission_slip_detail::KeptSlip{sender, permission_slip_detail::idsWithIds(slip.learners), Unsent{slip.reason, slip.where}};
+}
+
+std::optional<PermissionSlip::Unsent> PermissionSlip::takeUnsent(const QList<LearnersModal> &learners) {
+    std::optional<permission_slip_detail::KeptSlip> &k = permission_slip_detail::keptSlip();
+    if (!k)
+        return std::nullopt;
+    const Sender now = currentSender();
+    if (!k->sender.classes || k->sender.classes != now.classes || k->sender.userId.isEmpty() || k->sender.userId != now.userId ||
+        k->learnerIds != permission_slip_detail::idsWithIds(learners))
+        return std::nullopt;
+    const Unsent kept = k->slip;
+    k.reset();
+    return kept;
 }

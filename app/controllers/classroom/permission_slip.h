@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -14,6 +15,8 @@
 
 #include "controllers/classroom/learner_status.h"
 #include "models/learners/learners_modal.h"
+
+class ClassController;
 
 namespace PermissionSlip {
 // The school whose slip page offers the extra destination preset.
@@ -64,4 +67,21 @@ QMap<QString, StatusSnapshot> markOnSlip(const Slip &slip);
 void rollback(const QMap<QString, StatusSnapshot> &snapshots);
 // The "addDailyActivity" of the slip for the signed-in teacher; true only when confirmed.
 QCoro::Task<bool> send(Slip slip);
+
+// A slip that was not confirmed keeps its reason and place, in memory only, for the next time the
+// same user opens the slip page or the class form for the same learners: the screen had gone
+// before the sending failed. One slip is kept, and it is handed out once.
+struct Sender {
+    QPointer<ClassController> classes; // the class page the slip was made on
+    QString userId;                    // the signed-in user
+};
+// The class page and user of now; taken when the sending starts.
+Sender currentSender();
+void keepUnsent(const Slip &slip, const Sender &sender);
+struct Unsent {
+    QString reason, where;
+};
+// The kept slip when it was made by the signed-in user on the current class page for these
+// learners (those with an id, in order); it is then no longer kept.
+std::optional<Unsent> takeUnsent(const QList<LearnersModal> &learners);
 } // namespace PermissionSlip

@@ -144,6 +144,12 @@ ClassPermissionSlipForm::ClassPermissionSlipForm(QList<LearnersModal> learners, 
     row->addWidget(ClassroomUi::button(l10n.cancel(), QStringLiteral("formCancel"), ClassroomUi::kBrand, [] { KPopup::closeTop(); }));
     row->addWidget(ClassroomUi::button(l10n.add(), QStringLiteral("formAdd"), ClassroomUi::kBrand, [this] { add(); }));
     outer->addLayout(row);
+    if (const auto kept = PermissionSlip::takeUnsent(m_learners)) {
+        m_quickReason = kept->reason;
+        m_reason->setText(kept->reason);
+        m_quickWhere = kept->where;
+        m_where->setText(kept->where);
+    }
     syncBoxes();
 }
 
@@ -213,26 +219,29 @@ QCoro::Task<bool> ClassPermissionSlipForm::process(QList<LearnersModal> learners
     slip.startTime = PermissionSlip::slipTime(Clock::now().date(), start);
     slip.alertTime = Formatters::formatTimeOfDay(start);
     const QMap<QString, StatusSnapshot> snapshots = PermissionSlip::markOnSlip(slip);
-    bar(QStringLiteral("Success"),
-        QStringLiteral("Permission slip processed for ") + QString::number(slip.learners.size()) + learnersWord(slip.learners.size()),
-        0xFF3279B6);
     if (auto *c = Di::tryFind<ClassController>())
         c->update();
+    // Not recorded: the learners go back and the form's next opening has the reason and place.
+    const PermissionSlip::Sender sender = PermissionSlip::currentSender();
     bool ok = false;
     try {
         ok = co_await PermissionSlip::send(slip);
     } catch (const std::exception &e) {
-        // Not recorded: the learners go back as for a refusal.
         Console::line(QStringLiteral("❌ Error in permission slip: ") + QString::fromUtf8(e.what()));
         PermissionSlip::rollback(snapshots);
+        PermissionSlip::keepUnsent(slip, sender);
         bar(QStringLiteral("Error"), QStringLiteral("Error processing permission slip"), 0xFFF44336);
         co_return false;
     }
     if (!ok) {
         PermissionSlip::rollback(snapshots);
+        PermissionSlip::keepUnsent(slip, sender);
         bar(QStringLiteral("Error"), QStringLiteral("Failed to create permission slip - status reverted"), 0xFFF44336);
         co_return false;
     }
+    bar(QStringLiteral("Success"),
+        QStringLiteral("Permission slip processed for ") + QString::number(slip.learners.size()) + learnersWord(slip.learners.size()),
+        0xFF3279B6);
     // The class page reloads once the backend holds the slip (a reload before would show the
     // learners without it).
     if (auto *c = Di::tryFind<ClassController>())

@@ -2,7 +2,8 @@
 // The permission slip form of the learner dialog and the class menu, for one learner or the
 // selected learners: refused (with the names) while a learner is absent or has had no roll call
 // today, or when there is nobody; otherwise a reason, a destination and a start time. "Add" marks
-// the learners at once and sends one record; when it is not confirmed every learner is put back.
+// the learners at once and sends one record; when it is not confirmed every learner is put back
+// and the form's next opening for them has the reason and destination again.
 #include <QList>
 #include <QTime>
 #include <QWidget>
@@ -21,7 +22,8 @@ public:
 
     // Checks the learners and opens the form over the current page; false when refused.
     static bool open(const QList<LearnersModal> &learners);
-    // Records the slip: marks, says so, sends; rolls back when not confirmed. True when confirmed.
+    // Records the slip: marks, sends, and says so once confirmed; otherwise rolls back and keeps
+    // the slip for the next opening. True when confirmed.
     static QCoro::Task<bool> process(QList<LearnersModal> learners, QString reason, QTime start, QString where);
 
     QString titleText() const;

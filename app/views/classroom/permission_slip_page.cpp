@@ -4,13 +4,11 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QMap>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <exception>
 
 #include "controllers/classroom/permission_slip.h"
-#include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -52,44 +50,10 @@ QLineEdit *field(const QString &hint, const QString &name) {
     return f;
 }
 
-QString userId() {
-    auto *users = Di::tryFind<UserController>();
-    return users ? users->sessionUser.get().id : QString();
-}
-QStringList idsOf(const QList<LearnersModal> &learners) {
-    QStringList ids;
-    for (const LearnersModal &l : learners)
-        ids << l.id;
-    return ids;
-}
-
-// A slip that was not confirmed keeps its reason and place, in memory only, for the next time the
-// same user opens the page for the same learners: the page had gone before the sending failed.
-struct KeptSlip {
-    QPointer<ClassController> classes;
-    QString userId;
-    QStringList learnerIds;
-    QString reason, where;
-};
-std::optional<KeptSlip> &keptSlip() {
-    static std::optional<KeptSlip> k;
-    return k;
-}
-void keep(const PermissionSlip::Slip &slip, const QPointer<ClassController> &classes, const QString &user) {
-    keptSlip() = KeptSlip{classes, user, idsOf(slip.learners), slip.reason, slip.where};
-}
-std::optional<KeptSlip> takeKept(const QList<LearnersModal> &learners) {
-    std::optional<KeptSlip> &k = keptSlip();
-    if (!k || !k->classes || k->classes != Di::tryFind<ClassController>() || k->userId.isEmpty() || k->userId != userId() ||
-        k->learnerIds != idsOf(learners))
-        return std::nullopt;
-    return std::exchange(k, std::nullopt);
-}
-
-// The request runs after the page has gone: its outcome is shown over the class page.
+// The request runs after the page has gone: its outcome is shown over the class page. A slip
+// that is not confirmed is kept for the next opening (PermissionSlip::keepUnsent).
 QCoro::Task<> sendSlip(PermissionSlip::Slip slip, QMap<QString, StatusSnapshot> snapshots) {
-    const QPointer<ClassController> classes(Di::tryFind<ClassController>());
-    const QString user = userId();
+    const PermissionSlip::Sender sender = PermissionSlip::currentSender();
     try {
         const bool ok = co_await PermissionSlip::send(slip);
         if (ok) {
@@ -99,12 +63,12 @@ QCoro::Task<> sendSlip(PermissionSlip::Slip slip, QMap<QString, StatusSnapshot> 
             co_return;
         }
         PermissionSlip::rollback(snapshots);
-        keep(slip, classes, user);
+        PermissionSlip::keepUnsent(slip, sender);
         bar(QStringLiteral("Error"), QStringLiteral("Failed to process permission slip - status reverted"), 0xFFB00020);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error in permission slip: ") + QString::fromUtf8(e.what()));
         PermissionSlip::rollback(snapshots);
-        keep(slip, classes, user);
+        PermissionSlip::keepUnsent(slip, sender);
         bar(QStringLiteral("Error"), QStringLiteral("Error processing permission slip - status reverted"), 0xFFB00020);
     }
 }
@@ -149,7 +113,7 @@ PermissionSlipPage::PermissionSlipPage(QWidget *parent) : QWidget(parent) {
     col->addStretch(1);
     connect(m_reason, &QLineEdit::textChanged, this, &PermissionSlipPage::syncBoxes);
     connect(m_where, &QLineEdit::textChanged, this, &PermissionSlipPage::syncBoxes);
-    if (const auto kept = takeKept(classes ? classes->selectedLearners.get() : QList<LearnersModal>())) {
+    if (const auto kept = PermissionSlip::takeUnsent(classes ? classes->selectedLearners.get() : QList<LearnersModal>())) {
         m_reason->setText(kept->reason);
         m_where->setText(kept->where);
     }

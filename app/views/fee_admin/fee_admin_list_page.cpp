@@ -130,6 +130,9 @@ QCoro::Task<> FeeAdminListPage::openSheet() {
         clearForm();
     });
     connect(sheet, &FeeAdminUi::FormSheet::savePressed, this, [this, s] {
+        // A form its checks refuse stays open with what was typed.
+        if (!inputAccepted())
+            return;
         FeeAdminUi::closeSheet(s);
         save();
     });
@@ -140,17 +143,23 @@ QCoro::Task<> FeeAdminListPage::openSheet() {
         m_sheet = nullptr; // closed
 }
 
-void FeeAdminListPage::save() {
+bool FeeAdminListPage::inputAccepted() {
     for (int i = 0; i < m_t.fields.size(); ++i)
         if (m_t.fields[i].required && m_fields[i]->text().isEmpty()) {
             FeeAdminUi::notice(QStringLiteral("Please fill in all required fields"), true);
-            return;
+            return false;
         }
     const QString problem = checkInput();
     if (!problem.isEmpty()) {
         FeeAdminUi::notice(problem, true);
-        return;
+        return false;
     }
+    return true;
+}
+
+void FeeAdminListPage::save() {
+    if (!inputAccepted())
+        return;
     m_loading = true;
     m_panel->showLoading();
     try {

@@ -82,6 +82,8 @@ protected:
 
 private:
     QCoro::Task<> openSheet();
+    // The required fields and checkInput; false (with the notice shown) when the form is refused.
+    bool inputAccepted();
     void showRows();
 
     Texts m_t;

@@ -289,12 +289,18 @@ Json FeesAdminCategoriesPage::categoryMap() const {
     return map;
 }
 
-QCoro::Task<> FeesAdminCategoriesPage::saveCategory() {
-    QPointer<FeesAdminCategoriesPage> alive(this);
+bool FeesAdminCategoriesPage::inputAccepted() {
     if (m_name->text().isEmpty()) {
         FeeAdminUi::notice(QStringLiteral("Please enter a category name"), true);
-        co_return;
+        return false;
     }
+    return true;
+}
+
+QCoro::Task<> FeesAdminCategoriesPage::saveCategory() {
+    QPointer<FeesAdminCategoriesPage> alive(this);
+    if (!inputAccepted())
+        co_return;
     m_loading = true;
     m_panel->showLoading();
     const bool update = m_editing.has_value();
@@ -447,6 +453,9 @@ QCoro::Task<> FeesAdminCategoriesPage::openSheet() {
         clearForm();
     });
     connect(sheet, &FeeAdminUi::FormSheet::savePressed, this, [this, s] {
+        // A form its check refuses stays open with what was chosen.
+        if (!inputAccepted())
+            return;
         FeeAdminUi::closeSheet(s);
         fireAndForget(saveCategory(), QStringLiteral("Save Category"));
     });

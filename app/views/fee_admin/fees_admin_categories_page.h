@@ -66,6 +66,8 @@ public:
 
 private:
     QCoro::Task<> openSheet();
+    // The name check; false (with the notice shown) when the form is refused.
+    bool inputAccepted();
     void showList();
     void refreshPickers();
     QWidget *buildCard(const FeeCategory &c);

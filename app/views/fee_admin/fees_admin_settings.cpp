@@ -205,6 +205,7 @@ bool FeesAdminSettings::validateVatNumber(const QString &text) {
 
 void FeesAdminSettings::setVatRegistered(bool on) {
     m_vatRegistered = on;
+    m_vatChosen = true;
     if (!on)
         m_vatError.clear();
     refresh();
@@ -224,6 +225,8 @@ QCoro::Task<> FeesAdminSettings::loadSettings() {
             m_notice->setText(textOr(map, "payment_terms", defaultPaymentNotice()));
             m_methods->setText(defaultPaymentMethods());
             m_vatRegistered = s.vatRegistered;
+            m_vatStored = TypeUtil::toBool(TypeUtil::field(map, "vat_registered"));
+            m_vatChosen = false;
             m_vatNumber->setText(s.vatNumber);
             m_company->setText(s.companyRegistration);
             m_address->setText(s.physicalAddress);
@@ -244,7 +247,7 @@ QCoro::Task<> FeesAdminSettings::loadSettings() {
 Json FeesAdminSettings::settingsMap() const {
     Json map = Json::object();
     map["payment_terms"] = m_notice->text();
-    map["vat_registered"] = m_vatRegistered ? "1" : "0";
+    map["vat_registered"] = (m_vatChosen ? m_vatRegistered : m_vatStored) ? "1" : "0";
     map["vat_number"] = m_vatNumber->text();
     map["company_registration"] = m_company->text();
     map["physical_address"] = m_address->text();

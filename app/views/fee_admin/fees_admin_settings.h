@@ -60,6 +60,10 @@ private:
     bool m_saving = false;
     bool m_loaded = false;
     bool m_vatRegistered = false;
+    // What a save sends for VAT registration until the switch is used: the school's stored flag,
+    // read loosely (the text "1" too), so saving other settings never clears it.
+    bool m_vatStored = false;
+    bool m_vatChosen = false;
     QString m_vatError;
     KTextController *m_notice, *m_methods, *m_vatNumber, *m_company, *m_address, *m_bank, *m_footer, *m_rate;
 

@@ -145,11 +145,11 @@ QCoro::Task<> EditUser::save() {
     if (m_saving)
         co_return;
     QStringList missing;
-    if (m_name->text().isEmpty())
+    if (FormChecks::isBlank(m_name->text()))
         missing << QStringLiteral("Please enter 'Name'");
-    if (m_surname->text().isEmpty())
+    if (FormChecks::isBlank(m_surname->text()))
         missing << QStringLiteral("Please enter 'Surname'");
-    if (m_gender->text().isEmpty())
+    if (FormChecks::isBlank(m_gender->text()))
         missing << QStringLiteral("Please add 'Gender'");
     if (!missing.isEmpty()) {
         fireAndForget(KPopup::error(missing.join(QLatin1Char('\n'))), "edit user check");
@@ -324,9 +324,9 @@ QCoro::Task<> EditLearner::save() {
     if (m_saving)
         co_return;
     QStringList missing;
-    if (m_name->text().isEmpty())
+    if (FormChecks::isBlank(m_name->text()))
         missing << QStringLiteral("Please enter 'Name'");
-    if (m_surname->text().isEmpty())
+    if (FormChecks::isBlank(m_surname->text()))
         missing << QStringLiteral("Please enter 'Surname'");
     if (!missing.isEmpty()) {
         fireAndForget(KPopup::error(missing.join(QLatin1Char('\n'))), "edit learner check");

@@ -77,8 +77,13 @@ QCoro::Task<QVariantList> loadTeachers(int, int pageIndex, QString search, int) 
     if (!c)
         co_return out;
     const QList<TeachersModel> teachers = co_await c->fetchTeachersChannels(pageIndex, search);
-    for (const TeachersModel &t : teachers)
+    for (const TeachersModel &t : teachers) {
+        // An empty page comes back as one blank teacher. The first page keeps it to carry the "Add"
+        // button; on a further page it is left out, so that the empty page ends the list.
+        if (pageIndex > 0 && t.id.isNull() && t.email.isNull())
+            continue;
         out << QVariant(dumpJsonText(t.toJson()));
+    }
     co_return out;
 }
 Json record(const QVariantList &records, int i) { return parseJson(records.value(i).toString().toUtf8()); }

@@ -25,7 +25,9 @@ KTextField *kitFieldOf(QLineEdit *edit) {
 }
 } // namespace form_checks_detail
 
-bool FormChecks::errors(const QLineEdit *field) { return !field || field->text().isEmpty(); }
+bool FormChecks::isBlank(const QString &text) { return text.trimmed().isEmpty(); }
+
+bool FormChecks::errors(const QLineEdit *field) { return !field || isBlank(field->text()); }
 
 QString FormChecks::missingLines(const RequiredFields &fields) {
     QString lines;

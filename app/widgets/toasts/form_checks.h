@@ -11,7 +11,9 @@ class QWidget;
 namespace FormChecks {
 using RequiredFields = QList<QPair<QLineEdit *, QString>>; // field, label; in form order
 
-bool errors(const QLineEdit *field); // true when empty
+// A required text counts as missing when it is empty or holds only blanks.
+bool isBlank(const QString &text);
+bool errors(const QLineEdit *field); // true when missing (see isBlank)
 // The lines for the empty fields ("· Label\n" each), empty when all are filled.
 QString missingLines(const RequiredFields &fields);
 // True when no listed field is empty; otherwise shows the bar (or, with showPopup, the kit's

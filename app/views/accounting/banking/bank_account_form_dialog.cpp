@@ -15,6 +15,7 @@
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
 #include "widgets/kit_modal.h"
+#include "widgets/toasts/form_checks.h"
 
 namespace bank_account_form_dialog_detail {
 const std::pair<const char *, const char *> kTypes[] = {{"cheque", "Cheque"}, {"savings", "Savings"}, {"money_market", "Money Market"}};
@@ -26,7 +27,7 @@ QLabel *errorLabel(const QString &name) {
     return l;
 }
 bool required(QLineEdit *field, QLabel *error) {
-    const bool ok = !field->text().isEmpty();
+    const bool ok = !FormChecks::isBlank(field->text());
     error->setText(ok ? QString() : QStringLiteral("Required"));
     error->setVisible(!ok);
     return ok;
@@ -82,7 +83,8 @@ BankAccountFormDialog::BankAccountFormDialog(std::optional<Json> account, QWidge
     setMinimumWidth(500);
     const bool edit = isEdit();
     const Json a = m_account.value_or(Json::object());
-    const auto text = [&a, edit](const char *k) { return edit ? TypeUtil::textForm(TypeUtil::field(a, k)) : QString(); };
+    // A value the account does not have starts empty, so a save never stores the word "null".
+    const auto text = [&a, edit](const char *k) { return edit ? TypeUtil::textOrNull(TypeUtil::field(a, k)) : QString(); };
 
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(24, 20, 24, 16);
@@ -118,9 +120,15 @@ BankAccountFormDialog::BankAccountFormDialog(std::optional<Json> account, QWidge
     m_type->setAccessibleName(QStringLiteral("Account Type"));
     for (const auto &[value, label] : kTypes)
         m_type->addItem(QString::fromLatin1(label), QString::fromLatin1(value));
-    const Json &type = TypeUtil::field(a, "account_type");
-    const int typeAt = type.is_null() ? 0 : m_type->findData(TypeUtil::textForm(type));
-    m_type->setCurrentIndex(typeAt < 0 ? 0 : typeAt);
+    // A stored type the list does not offer stays a choice (under its own name), so saving an edit
+    // keeps it unless someone picks another.
+    const QString type = TypeUtil::textOrNull(TypeUtil::field(a, "account_type"));
+    int typeAt = type.isEmpty() ? 0 : m_type->findData(type);
+    if (typeAt < 0) {
+        m_type->addItem(type, type);
+        typeAt = m_type->count() - 1;
+    }
+    m_type->setCurrentIndex(typeAt);
     typeCol->addWidget(m_type);
     typeRow->addLayout(typeCol, 1);
     if (!edit) {
@@ -162,7 +170,7 @@ BankAccountFormDialog::BankAccountFormDialog(std::optional<Json> account, QWidge
     m_primary = new QCheckBox(edit ? QStringLiteral("Primary Account") : QStringLiteral("Primary Account\nUsed as default for payments"));
     m_primary->setObjectName(QStringLiteral("bankIsPrimary"));
     m_primary->setAccessibleName(QStringLiteral("Primary Account"));
-    m_primary->setChecked(edit && AccountingValues::flagSet(TypeUtil::field(a, "is_primary")));
+    m_primary->setChecked(edit && AccountingValues::flagSet(TypeUtil::field(a, "is_primary"), true));
     l->addWidget(m_primary);
     if (edit) {
         m_active = new QCheckBox(QStringLiteral("Active"));

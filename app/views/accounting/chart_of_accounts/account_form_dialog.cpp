@@ -18,6 +18,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
+#include "widgets/toasts/form_checks.h"
 
 namespace account_form_dialog_detail {
 QString rateLabel(double rate) { return QString::number(qRound(rate)) + QStringLiteral("%"); }
@@ -44,7 +45,7 @@ AccountFormDialog::AccountFormDialog(std::optional<Json> account, QWidget *paren
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(24, 20, 24, 16);
     l->setSpacing(12);
-    l->addWidget(AccountingUi::text(isEdit() ? QStringLiteral("Edit Account: ") + TypeUtil::textForm(field("account_code"))
+    l->addWidget(AccountingUi::text(isEdit() ? QStringLiteral("Edit Account: ") + TypeUtil::textOrNull(field("account_code"))
                                              : QStringLiteral("Add New Account"),
                                     18, 600));
 
@@ -73,7 +74,8 @@ AccountFormDialog::AccountFormDialog(std::optional<Json> account, QWidget *paren
     m_typeError->hide();
     l->addWidget(m_typeError);
 
-    const auto text = [&](const char *key) { return isEdit() ? TypeUtil::textForm(field(key)) : QString(); };
+    // A value the account does not have starts empty, so a save never stores the word "null".
+    const auto text = [&](const char *key) { return isEdit() ? TypeUtil::textOrNull(field(key)) : QString(); };
     m_code = new KTextController(text("account_code"), this);
     m_name = new KTextController(text("account_name"), this);
     m_description = new KTextController(text("description"), this);
@@ -84,7 +86,7 @@ AccountFormDialog::AccountFormDialog(std::optional<Json> account, QWidget *paren
         o.keyboardType = KInputKind::Text;
         o.hintText = isEdit() ? QStringLiteral(" ") : hint;
         if (!error.isEmpty())
-            o.validator = [error](const QString &t) { return t.isEmpty() ? error : QString(); };
+            o.validator = [error](const QString &t) { return FormChecks::isBlank(t) ? error : QString(); };
         auto *f = new KTextField(label, o);
         f->setObjectName(name);
         l->addWidget(f);
