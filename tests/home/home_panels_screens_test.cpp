@@ -215,6 +215,65 @@ TEST_F(HomePanelsScreensTest, ChildOptionsRefusalsAreFailures) {
     EXPECT_EQ(backend.count("removeLearnerFromParent"), before);
 }
 
+// After a child is removed the selection stays on the child the parent picked, at its new place,
+// or goes to the first child when that one was removed.
+TEST_F(HomePanelsScreensTest, RemovingAChildKeepsThePickedChildSelected) {
+    using namespace home_panels_screens_test_detail;
+    ParentsPanel *panel = openParents();
+    const QStringList names{"Anna Botha", "Ben Botha", "Cara Botha"};
+    const QStringList numbers{"2024015", "2022031", "2021007"};
+    const QStringList ids{"7001", "7002", "7003"};
+    auto withChildren = [&](const QList<int> &kept) {
+        QStringList n, a, l;
+        for (int i : kept) {
+            n << names[i];
+            a << numbers[i];
+            l << ids[i];
+        }
+        Json j = parentJson();
+        j["learnerNames"] = n.join(',');
+        j["Toelatingsnommers"] = a.join(',');
+        j["LIDs"] = l.join(',');
+        return j;
+    };
+    backend.reply("removeLearnerFromParent", ok());
+    const struct {
+        int selected, removed;
+        QList<int> left;
+        int position; // of the picked child after the reload
+        const char *learnerId;
+    } cases[] = {
+        {2, 2, {0, 1}, 0, "7001"}, // the picked (last) child removed: the first one
+        {1, 0, {1, 2}, 0, "7002"}, // one before it removed: it moves up
+        {2, 0, {1, 2}, 1, "7003"},
+        {0, 1, {0, 2}, 0, "7001"}, // one after it removed: it stays
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "selected " << c.selected << ", removed " << c.removed);
+        parents->parentRecord.set(ParentsDetailsModel::fromJson(withChildren({0, 1, 2})));
+        panel->selectChild(c.selected);
+        backend.reply("getParentDetailsWithMedical", Json{{"success", true}, {"data", Json::array({withChildren(c.left)})}});
+        const qsizetype toasts = toastTexts().size();
+        fireAndForget(panel->deleteLearner(c.removed), "delete");
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                                   Navigator::instance().topWidget()->accessibleName() == "Remove Learner"; }));
+        button(Navigator::instance().topWidget(), "parentsTextDialogAction1")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().size() > toasts; }));
+        EXPECT_EQ(toastTexts().last(), "Learner Removed: " + names[c.removed] + " has been removed from your account");
+        EXPECT_EQ(sent("removeLearnerFromParent", "LID"), ids[c.removed]);
+        ASSERT_EQ(panel->childCards().size(), 2);
+        EXPECT_EQ(panel->learnerSelected(), c.position);
+        // The items open for that child.
+        panel->tapItem(11); // Bus Trips
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/bus-credits"; }));
+        const RouteCtx *ctx = Navigator::instance().currentCtx();
+        ASSERT_TRUE(ctx);
+        EXPECT_EQ(ctx->argString("learnerId"), c.learnerId);
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() != "/bus-credits"; }));
+    }
+}
+
 TEST_F(HomePanelsScreensTest, CountdownDialogOnTheTestClock) {
     using namespace home_panels_screens_test_detail;
     Clock::setManual(QDateTime(QDate(2025, 3, 3), QTime(14, 0)));

@@ -362,6 +362,61 @@ TEST_F(NewsControllerTest, OfflineShowsTheCachedCopyWithItsAge) {
     EXPECT_EQ(news->newsNotice.get(), std::optional<QString>(QStringLiteral("No news data available offline")));
 }
 
+TEST_F(NewsControllerTest, AFailedReadOnlineShowsTheCachedCopyWithItsAge) {
+    waitForTheOpeningLoad();
+    Clock::setManual(QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
+    const Json kept = Json::array({NewsModel::fromJson(article("5", "3")).toJson()});
+    await(DataCacheManager::cacheData(kept, NewsController::cacheKey("77"), QStringLiteral("77"), 30));
+    await(DataCacheManager::cacheData(kept, NewsController::categoryCacheKey("77", "3"), QStringLiteral("77"), 30));
+    Clock::advance(20 * 60 * 1000);
+    const QList<NewsSubscriptionModel> following34{NewsSubscriptionModel{1, 1001, 77, QStringLiteral("3"), true, {}, {}},
+                                                   NewsSubscriptionModel{2, 1001, 77, QStringLiteral("4"), true, {}, {}}};
+    const QList<NewsSubscriptionModel> followingNone{NewsSubscriptionModel{1, 1001, 77, QStringLiteral("4"), false, {}, {}}};
+    struct Failure {
+        const char *name;
+        std::function<void()> script;
+    };
+    const Failure failures[] = {
+        {"server error", [this] { backend.replyRaw(QStringLiteral("getNewsV5"), 500, "down", "text/plain"); }},
+        {"dropped connection", [this] { backend.dropConnection(QStringLiteral("getNewsV5")); }},
+    };
+    struct View {
+        const char *name;
+        std::function<QCoro::Task<>()> load;
+    };
+    const View views[] = {
+        {"one category", [this] { return news->fetchNews(QStringLiteral("77"), NewsCategory{3, QStringLiteral("Sport")}, true); }},
+        {"followed categories, none answering",
+         [this, &following34] {
+             news->newsCategories.set({NewsCategory{3, QStringLiteral("Sport")}, NewsCategory{4, QStringLiteral("Music")}});
+             news->newsSubscriptions.set(following34);
+             return news->fetchNewsFromFollowedCategories(QStringLiteral("77"));
+         }},
+        {"following nothing",
+         [this, &followingNone] {
+             news->newsCategories.set({NewsCategory::defaultCategory()});
+             news->newsSubscriptions.set(followingNone);
+             return news->fetchNewsFromFollowedCategories(QStringLiteral("77"));
+         }},
+    };
+    for (const Failure &f : failures) {
+        for (const View &v : views) {
+            SCOPED_TRACE(std::string(f.name) + ", " + v.name);
+            f.script();
+            news->gNewsChannels.set({NewsModel::fromJson(article("1", "3"))});
+            bool blank = false;
+            auto conn = QObject::connect(&news->gNewsChannels, &Notifier::changed,
+                                         [&] { blank = blank || news->gNewsChannels.get().isEmpty(); });
+            await(v.load());
+            QObject::disconnect(conn);
+            EXPECT_FALSE(blank);
+            EXPECT_EQ(feedIds(), QStringList{"5"});
+            EXPECT_EQ(news->newsNotice.get(), std::optional<QString>(QStringLiteral("This data may be outdated (cached 20 min ago)")));
+            EXPECT_FALSE(news->isLoading.get());
+        }
+    }
+}
+
 TEST_F(NewsControllerTest, PublishingDateFlagFollowsStaffRights) {
     struct Case {
         const char *role;

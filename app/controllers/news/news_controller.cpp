@@ -48,6 +48,7 @@ QCoro::Task<> waitFor(std::shared_ptr<NewsController::Run> run) {
 struct FanOut {
     QList<NewsModel> collected;
     int done = 0;
+    int answered = 0; // categories whose read came back (an empty list counts)
     int total = 0;
     bool allAnswered = true;
     async_detail::Latch finished;
@@ -335,16 +336,19 @@ QCoro::Task<> NewsController::fetchNews(QString schoolId, std::optional<NewsCate
         const auto reply = co_await NewsService::fetchNews(schoolId, categoryId, flag, publisher);
         if (!alive || asked != m_feedLoads)
             co_return;
-        const QList<NewsModel> active = activeOnly(reply.value_or(QList<NewsModel>{}), Clock::now().date(), true);
+        if (!reply) {
+            // A failed read shows the last good copy with its notice, not an empty feed.
+            loadNewsFromCache(key, asked);
+            co_return;
+        }
+        const QList<NewsModel> active = activeOnly(*reply, Clock::now().date(), true);
         co_await news_controller_detail::nextTurn();
         if (!alive || asked != m_feedLoads)
             co_return;
         gNewsChannels.set(active);
         endFeedLoad(asked);
         update();
-        // A failed read keeps the last good copy for offline use.
-        if (reply)
-            writeCache(active, key, schoolId);
+        writeCache(active, key, schoolId);
     } catch (const std::exception &e) {
         if (!alive || asked != m_feedLoads)
             co_return;
@@ -373,12 +377,16 @@ QCoro::Task<> news_controller_detail::fetchOne(QPointer<NewsController> owner, s
                       QString::fromUtf8(e.what()));
         failed = true;
     }
-    if (!reply)
-        fan->allAnswered = false;
-    if (reply)
+    if (reply) {
+        ++fan->answered;
         fan->collected.append(*reply);
+    } else {
+        fan->allAnswered = false;
+    }
     ++fan->done;
-    if (!failed && owner && owner->isNewestFeedLoad(fan->run->feedLoad) && (fan->done % 2 == 0 || fan->done == fan->total))
+    // Nothing is published before a category has answered: the feed shown stays until then.
+    if (!failed && fan->answered > 0 && owner && owner->isNewestFeedLoad(fan->run->feedLoad) &&
+        (fan->done % 2 == 0 || fan->done == fan->total))
         owner->publishProgress(fan->collected);
     if (fan->done == fan->total)
         fan->finished.fire();
@@ -444,6 +452,11 @@ QCoro::Task<> NewsController::runFollowed(QString schoolId, std::shared_ptr<Run>
                 co_await qCoro(&fan->finished, &async_detail::Latch::fired);
             if (!alive || !isNewestFeedLoad(run->feedLoad))
                 co_return;
+            if (fan->answered == 0) {
+                // No category answered: the last good copy with its notice, not an empty feed.
+                loadNewsFromCache(key, run->feedLoad);
+                co_return;
+            }
             QList<NewsModel> list = activeOnly(fan->collected, Clock::now().date(), true);
             sortFeed(list, Clock::now());
             gNewsChannels.set(list);
@@ -476,7 +489,12 @@ QCoro::Task<> NewsController::fallbackToDefaultCategory(QString schoolId, std::s
         const auto reply = co_await NewsService::fetchNews(schoolId, QString::number(category->id), flag, publisher);
         if (!alive || !isNewestFeedLoad(run->feedLoad))
             co_return;
-        gNewsChannels.set(activeOnly(reply.value_or(QList<NewsModel>{}), Clock::now().date(), true));
+        if (!reply) {
+            // A failed read shows the followed feed's last good copy, as offline does.
+            loadNewsFromCache(cacheKey(schoolId), run->feedLoad);
+            co_return;
+        }
+        gNewsChannels.set(activeOnly(*reply, Clock::now().date(), true));
         endFeedLoad(run->feedLoad);
         update();
     } catch (const std::exception &e) {

@@ -752,10 +752,15 @@ QCoro::Task<> ParentsPanel::deleteLearner(int index) {
         HomePanelUi::snackError(QStringLiteral("Error"), r.message.isEmpty() ? QStringLiteral("Failed to remove learner") : r.message);
         co_return;
     }
+    // The selection follows the chosen child, not its place: after the reload it moves to that
+    // child's new position, or to the first child when the chosen one is gone.
+    const QString selectedId = ParentChildOptions::childAt(record(), m_learnerSelected).learnerId;
     if (auto *parents = Di::tryFind<ParentsController>())
         co_await parents->fetchParentDetailsWithoutRedirect();
     if (!alive)
         co_return;
+    const int moved = selectedId.isEmpty() ? -1 : int(record().LIDs.value_or(QStringList{}).indexOf(selectedId));
+    m_learnerSelected = qMax(moved, 0);
     rebuildChildren();
     HomePanelUi::snackSuccess(QStringLiteral("Learner Removed"),
                               r.message.isEmpty() ? child.name + QStringLiteral(" has been removed from your account") : r.message);
