@@ -25,6 +25,7 @@
 #include "utils/connectivity_service.h"
 #include "utils/failed_api_tracker.h"
 #include "utils/feature_flags.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/k_toasties.h"
 #include "utils/network/exit_safe_client.h"
 #include "utils/off_thread_reader.h"
@@ -275,6 +276,8 @@ QNetworkAccessManager &HttpService::client() {
     return *m_client;
 }
 
+void HttpService::limitTransfer(QNetworkRequest &request) const { request.setTransferTimeout(m_options.receiveTimeoutMs); }
+
 bool HttpService::isWriteOperation(const QString &action) { return BackendActions::isWrite(action); }
 
 int HttpService::operationPriority(const QString &action) {
@@ -503,6 +506,7 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
 
     // Time-outs: connecting, then no progress while sending or while waiting for the reply.
+    const int receiveMs = o.receiveTimeoutMs.value_or(m_options.receiveTimeoutMs);
     QString timedOut;
     QTimer watchdog;
     watchdog.setSingleShot(true);
@@ -524,7 +528,7 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
             arm(QStringLiteral("Send timeout"), m_options.sendTimeoutMs);
         } else {
             sentInFull = sentInFull || total > 0;
-            arm(QStringLiteral("Receive timeout"), m_options.receiveTimeoutMs);
+            arm(QStringLiteral("Receive timeout"), receiveMs);
         }
     });
     if (o.onUploadProgress) {
@@ -533,11 +537,11 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     }
     QObject::connect(raw, &QNetworkReply::requestSent, &watchdog, [&] {
         sentInFull = true;
-        arm(QStringLiteral("Receive timeout"), m_options.receiveTimeoutMs);
+        arm(QStringLiteral("Receive timeout"), receiveMs);
     });
     QObject::connect(raw, &QNetworkReply::downloadProgress, &watchdog, [&](qint64 received, qint64) {
         sentInFull = sentInFull || received > 0; // a failed transfer ends with a (0, 0) report
-        arm(QStringLiteral("Receive timeout"), m_options.receiveTimeoutMs);
+        arm(QStringLiteral("Receive timeout"), receiveMs);
     });
     watchdog.start(phaseMs);
 
@@ -802,17 +806,9 @@ void HttpService::trackFailure(Call &call, const QString &error) {
     }
 }
 
-WriteOutcome WriteOutcome::of(const GatewayReply &reply) {
-    WriteOutcome out;
-    out.ok = reply.accepted();
-    if (!reply.delivered()) {
-        out.message = reply.error;
-        return out;
-    }
-    const Json &text = TypeUtil::field(reply.value, {"desc", "message"});
-    if (!text.is_null())
-        out.message = TypeUtil::textForm(text);
-    else if (reply.refused())
-        out.message = reply.refusal;
-    return out;
+QString GatewayReply::stillRunningText(const QString &job) {
+    return QStringLiteral("No reply came in time: ") + job +
+           QStringLiteral(" may still be running. Please check whether it finished before running it again.");
 }
+
+WriteOutcome WriteOutcome::of(const GatewayReply &reply) { return WriteOutcome{reply.accepted(), ReplyText::backendText(reply)}; }

@@ -17,6 +17,7 @@
 #include "utils/type_util.h"
 
 class QNetworkAccessManager;
+class QNetworkRequest;
 class QHttpMultiPart;
 
 enum class HttpMethod { Get, Post };
@@ -43,6 +44,9 @@ struct CallOptions {
     std::optional<QString> fileExtention;
     std::optional<FormFile> file;               // a file part of the posted form
     std::function<void(qint64 sent, qint64 total)> onUploadProgress; // bytes of the request body
+    // How long the reply may keep silent once the request has gone out; unset: the client-wide
+    // limit. For a job the backend answers only when it is done (HttpOptions::longJobReceiveTimeoutMs).
+    std::optional<int> receiveTimeoutMs;
     // When set and destroyed before the reply arrives (its screen closed), no callback runs.
     QPointer<QObject> context;
 };
@@ -73,6 +77,9 @@ struct GatewayReply {
     // 200 body that cannot be read), or a proxy answered 502 or 504. False when the request never
     // left (offline, no connection, connect or send time-out) and for a reply with another status.
     bool outcomeUnknown = false;
+    // What a screen says when a long job ended with outcomeUnknown: `job` ("year-end processing")
+    // may still be running, so the user checks before running it again rather than doing it twice.
+    static QString stillRunningText(const QString &job);
     bool delivered() const { return kind != Kind::Failed; } // the success callback ran
     bool confirmed() const { return kind == Kind::Confirmed; }
     // A write that counts as done: confirmed by the backend, or stored offline for later.
@@ -83,7 +90,8 @@ struct GatewayReply {
 };
 
 // What a write answers where the caller shows the backend's text: `ok` when the write was
-// accepted, `message` the reply's "desc" (or "message"), or the failure's text.
+// accepted, `message` the backend's own words (ReplyText::backendText): empty when the call was
+// not delivered or the reply was not JSON, so the screen shows its own text.
 struct WriteOutcome {
     bool ok = false;
     QString message;
@@ -124,6 +132,8 @@ struct HttpOptions {
     int connectTimeoutMs = 120000;
     int sendTimeoutMs = 30000;
     int receiveTimeoutMs = 30000;
+    // The reply limit of a job done in one request that may take minutes (bulk runs, year-end).
+    int longJobReceiveTimeoutMs = 600000;
     int maxRedirects = 5;
 };
 
@@ -167,6 +177,9 @@ public:
     GatewayHooks &hooks() { return m_hooks; }
     HttpOptions &options() { return m_options; }
     QNetworkAccessManager &client();
+    // A download outside the gateway (pictures, photos) ends as a failure once no data has come for
+    // the client-wide receive limit, rather than waiting for good on a host that stalls.
+    void limitTransfer(QNetworkRequest &request) const;
 
     static constexpr const char *kOfflineFinancialText =
         "This action requires an internet connection. Please connect to the internet and try again.";

@@ -20,6 +20,7 @@
 #include "core/async.h"
 #include "utils/image_cache/default_cache_manager.h"
 #include "utils/image_cache/disk_image_cache.h"
+#include "utils/http_service.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "utils/network/exit_safe_client.h"
@@ -98,7 +99,10 @@ QCoro::Task<> fetchInto(QPointer<SafeImageView> view, QUrl url, bool viaCache) {
                 throw std::runtime_error("unsupported image address");
             QNetworkRequest req(url);
             req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-            std::unique_ptr<QNetworkReply> reply(client().get(req));
+            HttpService::instance().limitTransfer(req); // a stalled host ends as the error display
+            // Deleted later: a reply ended by its time-out finishes inside its own timer's handler.
+            std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(client().get(req),
+                                                                           [](QNetworkReply *r) { r->deleteLater(); });
             co_await reply.get();
             if (reply->error() != QNetworkReply::NoError) {
                 const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

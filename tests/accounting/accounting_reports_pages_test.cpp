@@ -278,6 +278,33 @@ TEST_F(AccountingReportsPagesTest, YearEndConfirmationsAndResults) {
     EXPECT_EQ(text(result, "resultPeriod"), "Period: 2026-01-01 to 2026-12-31");
 }
 
+// The close is answered only when it is done: past the usual reply limit its result still comes;
+// with no reply in time the page says it may still be running, not "Please try again".
+TEST_F(AccountingReportsPagesTest, YearEndOutlastsTheUsualReplyLimitAndNoReplyIsNoFailure) {
+    backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{"financial_year":{"id":"2025","name":"FY 2025"},
+        "summary":{"ready_for_year_end":true}}})"));
+    backend.reply("acc_runYearEnd", js(R"({"success":true,"data":{"closed_year":{"name":"FY 2025"}}})"));
+    backend.delay("acc_runYearEnd", 900);
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    YearEndPage page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return text(&page, "yearName") == "FY 2025"; }));
+    fireAndForget(page.runYearEnd(false), QStringLiteral("run"));
+    QWidget *result = waitDialog("yearEndResultDialog");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(text(result, "resultClosedYear"), "Closed Year: FY 2025");
+    KitModal::close(result);
+
+    HttpService::instance().options().longJobReceiveTimeoutMs = 300;
+    const qsizetype toasts = toaster.shown.size();
+    await(page.runYearEnd(false));
+    EXPECT_EQ(lastSnack(), "No reply came in time: year-end processing may still be running. Please check whether it "
+                           "finished before running it again.");
+    for (qsizetype i = toasts; i < toaster.shown.size(); ++i)
+        EXPECT_NE(toaster.shown[i].message, "Year-end processing failed. Please try again.");
+    EXPECT_TRUE(Di::find<AccountingReportsController>().yearEndOutcomeUnknown.get());
+}
+
 TEST_F(AccountingReportsPagesTest, YearEndWithoutAFinancialYear) {
     backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{"summary":{"ready_for_year_end":true},
         "financial_year":{"status":"closed"}}})"));

@@ -318,6 +318,35 @@ TEST_F(BillingPagesTest, BulkStatementsAskFirstAndListTenResultsAndFiveFailures)
     EXPECT_EQ(page.findChildren<QPushButton *>("bulkResultDownload").size(), 8);
 }
 
+// "This may take a few minutes": past the usual reply limit the run still completes; with no reply
+// in time it may still be running, and a plain failure keeps its words.
+TEST_F(BillingPagesTest, BulkStatementsOutlastTheUsualReplyLimitAndNoReplyIsNoFailure) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("fees_bulkGenerateStatementPdfs", ok(Json{{"generated_count", 1200}, {"failed_count", 0}}));
+    backend.delay("fees_bulkGenerateStatementPdfs", 900);
+    FeesStatementGenerator page;
+    page.show();
+    const struct {
+        int longJobMs;
+        bool broken;
+        const char *status;
+    } cases[] = {{600000, false, "Bulk generation complete: 1200 generated"},
+                 {300, false, "No reply came in time: bulk statement generation may still be running. Please check whether "
+                              "it finished before running it again."},
+                 {600000, true, "Bulk generation failed: Exception: Failed to bulk generate statement PDFs"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        HttpService::instance().options().longJobReceiveTimeoutMs = c.longJobMs;
+        if (c.broken)
+            backend.replyRaw("fees_bulkGenerateStatementPdfs", 500, "down", "text/plain");
+        auto run = page.generateBulkStatements();
+        ASSERT_TRUE(press("billingConfirmOk"));
+        await(std::move(run));
+        EXPECT_EQ(page.statusMessage(), c.status);
+        EXPECT_EQ(page.statusIsError(), c.longJobMs == 300 || c.broken);
+    }
+}
+
 TEST_F(BillingPagesTest, TemplateCardsShowTheirSettingsAndStatistics) {
     setNow(2025, 4, 15, 9);
     backend.reply("fees_getInvoiceTemplates",

@@ -309,6 +309,29 @@ TEST_F(RemindersTest, SendsIdsInSelectionOrderWithTheTone) {
     EXPECT_EQ(lastToast(), ": Reminders sent successfully!");
 }
 
+// Reminders for many invoices are answered when all are sent: past the usual reply limit that
+// is still a success; with no reply in time they may have gone out, so no invitation to resend.
+TEST_F(RemindersTest, ALongSendOutlastsTheUsualReplyLimitAndNoReplyIsNoFailure) {
+    setToday(2025, 6, 30);
+    backend.reply("fees_getFeeReport", ok(Json::array({invoice(10, "2025-01-01", "issued", 1), invoice(20, "2025-02-01", "issued", 1)})));
+    PaymentRemindersController r;
+    await(r.loadOverdueInvoices());
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("fees_sendPaymentReminders", ok(Json::object()));
+    backend.delay("fees_sendPaymentReminders", 900);
+    r.toggle(10);
+    EXPECT_TRUE(await(r.sendReminders()));
+    EXPECT_EQ(lastToast(), ": Reminders sent successfully!");
+
+    HttpService::instance().options().longJobReceiveTimeoutMs = 300;
+    r.toggle(20);
+    EXPECT_FALSE(await(r.sendReminders()));
+    EXPECT_EQ(lastToast(), ": No reply came in time: sending the reminders may still be running. Please check whether it "
+                           "finished before running it again.");
+    EXPECT_EQ(r.selection(), (QList<qint64>{20}));
+    EXPECT_EQ(r.sendLabel(), "Send 1 Reminder");
+}
+
 class PlansTest : public CollectionsTest {};
 
 TEST_F(PlansTest, FilterGoesIntoTheRequestAndCountersFollowTheList) {

@@ -5,6 +5,7 @@
 #include "utils/urls.h"
 
 #include "utils/failed_api_tracker.h"
+#include "utils/gateway/reply_text.h"
 
 namespace gateway_reply_test {
 using K = GatewayReply::Kind;
@@ -208,6 +209,64 @@ TEST_F(GatewayReplies, FailureSaysWhetherTheOutcomeIsUnknown) {
     EXPECT_FALSE(send(Json{{"n", 1}}, "addFine", o).outcomeUnknown);
 }
 
+// What a screen may quote of a failed write is the backend's own JSON: never the gateway's failure
+// text (its address, a time-out, a status line with the whole body) nor a page that is not JSON.
+TEST_F(GatewayReplies, OnlyTheBackendsOwnWordsAreForTheScreen) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    const QByteArray page = "<!DOCTYPE html><html><head><title>403 Forbidden</title></head></html>";
+    backend.reply("saveShown", Json{{"success", false}, {"desc", "Name in use"}});
+    backend.reply("saveSaid", Json{{"success", false}, {"message", "No access"}});
+    backend.replyRaw("savePortal", 200, "<html>Sign in to the Wi-Fi</html>", "text/html");
+    backend.replyRaw("saveForbidden", 403, page, "text/html");
+    backend.replyRaw("saveBroken", 500, "oops", "text/plain");
+    backend.reply("saveSlow", Json{{"success", true}});
+    backend.delay("saveSlow", 3000);
+    const struct {
+        const char *action;
+        const char *text;
+        bool shown; // the gateway has shown the refusal's reason
+    } cases[] = {{"saveShown", "Name in use", true}, {"saveSaid", "No access", false}, {"savePortal", "", false},
+                 {"saveForbidden", "", false},       {"saveBroken", "", false},        {"saveSlow", "", false}};
+    CallOptions o;
+    o.bypassOfflineQueue = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        const GatewayReply r = send(Json{{"n", 1}}, c.action, o);
+        EXPECT_FALSE(r.accepted());
+        EXPECT_EQ(ReplyText::backendText(r), QString::fromLatin1(c.text)) << r.error.toStdString();
+        EXPECT_EQ(WriteOutcome::of(r).message, QString::fromLatin1(c.text));
+        EXPECT_EQ(ReplyText::refusalShown(r), c.shown);
+    }
+    backend.reply("saveFine", Json{{"success", true}, {"desc", "Saved"}});
+    CallOptions whole = o;
+    whole.succeededMappingKey = QString();
+    EXPECT_EQ(WriteOutcome::of(send(Json{{"n", 1}}, "saveFine", whole)).message, "Saved");
+}
+
+// A call's own reply limit replaces the client-wide one, longer or shorter.
+TEST_F(GatewayReplies, PerCallReceiveLimitReplacesTheClientWideOne) {
+    backend.reply("addLongJob", Json{{"success", true}, {"data", 7}});
+    backend.delay("addLongJob", 900);
+    const struct {
+        int clientMs;
+        std::optional<int> callMs;
+        K kind;
+    } cases[] = {{300, std::nullopt, K::Failed}, {300, 10000, K::Confirmed}, {30000, 300, K::Failed}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.callMs.value_or(-1));
+        HttpService::instance().options().receiveTimeoutMs = c.clientMs;
+        CallOptions o;
+        o.bypassOfflineQueue = true;
+        o.receiveTimeoutMs = c.callMs;
+        const GatewayReply r = send(Json{{"n", 1}}, "addLongJob", o);
+        EXPECT_EQ(r.kind, c.kind) << r.error.toStdString();
+        EXPECT_EQ(r.outcomeUnknown, c.kind == K::Failed);
+        if (c.kind == K::Confirmed)
+            EXPECT_EQ(r.value, Json(7));
+    }
+    EXPECT_TRUE(capture->contains("Receive timeout: no progress within 0.3 s"));
+}
+
 TEST_F(GatewayReplies, HugeReply) {
     Json big = Json::array();
     for (int i = 0; i < 100000; ++i)
@@ -281,22 +340,28 @@ TEST(WriteOutcomeTest, AcceptedOnlyWhenNotRefusedOrFailed) {
     struct Case {
         GatewayReply::Kind kind;
         const char *value;
+        const char *refusedReply; // the whole reply of a refusal read from JSON
+        const char *refusal;
         const char *error;
         bool ok;
         const char *message;
     };
     using K = GatewayReply::Kind;
     const Case cases[] = {
-        {K::Confirmed, R"({"desc":"Saved"})", "", true, "Saved"},
-        {K::Unconfirmed, "[1]", "", true, ""},
-        {K::Queued, R"({"queued":true})", "", true, ""},
-        {K::Refused, R"({"success":false,"message":"No access"})", "", false, "No access"},
-        {K::Failed, "null", "Timeout", false, "Timeout"},
+        {K::Confirmed, R"({"desc":"Saved"})", "null", "", "", true, "Saved"},
+        {K::Unconfirmed, "[1]", "null", "", "", true, ""},
+        {K::Queued, R"({"queued":true})", "null", "", "", true, ""},
+        {K::Refused, "[]", R"({"success":false,"message":"No access"})", "No access", "", false, "No access"},
+        // A body that was not JSON comes as a refusal carrying the text: not the backend's words.
+        {K::Refused, R"({"success":false,"message":"<html>login</html>"})", "null", "", "", false, ""},
+        {K::Failed, "null", "null", "", "Exception in request https://host/api_web url => Receive timeout", false, ""},
     };
     for (const Case &c : cases) {
         GatewayReply r;
         r.kind = c.kind;
         r.value = parseJson(QByteArray(c.value));
+        r.refusedReply = parseJson(QByteArray(c.refusedReply));
+        r.refusal = QString::fromLatin1(c.refusal);
         r.error = QString::fromLatin1(c.error);
         const WriteOutcome o = WriteOutcome::of(r);
         EXPECT_EQ(o.ok, c.ok) << c.value;

@@ -120,6 +120,14 @@ TEST_F(FaceEnrollmentTest, FailedDownloadsAndPicturesLeaveTheBoxUnchanged) {
     EXPECT_FALSE(await(service.enrollFromPhoto(7, 77, url("/photos/broken.png"))));
     EXPECT_TRUE(consoleHas("FaceEnrollment: Failed to decode image for learner 7"));
     EXPECT_TRUE(FaceEmbeddingStore::all().isEmpty());
+
+    // A photo host that accepts and then stalls: the download ends at the receive limit, so a
+    // pass over a class moves on instead of waiting for good.
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.delay("/photos/7.png", 5000);
+    EXPECT_FALSE(await(service.enrollFromPhoto(7, 77, url("/photos/7.png")), 3000));
+    EXPECT_TRUE(consoleHas("FaceEnrollment: Failed to download photo for learner 7 (0)"));
+    EXPECT_TRUE(FaceEmbeddingStore::all().isEmpty());
 }
 
 TEST_F(FaceEnrollmentTest, WithoutTheModelEveryEnrolmentFailsWithTheStateError) {

@@ -1,5 +1,9 @@
 #include "offline_fixture.h"
 
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QToolButton>
 #include <vector>
 
@@ -143,6 +147,88 @@ TEST_F(ImageCache, TimeoutAndSharedLookupsAndLimit) {
 }
 
 class UploadTest : public OfflineFixture {};
+
+// A host that takes a request body `perTick` bytes every 10 ms (none: never reads on), as a slow
+// uplink does, then answers success.
+class SlowUplink : public QObject {
+public:
+    explicit SlowUplink(qint64 perTick) : m_perTick(perTick) {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            m_socket = m_server.nextPendingConnection();
+            m_socket->setReadBufferSize(std::max<qint64>(m_perTick, 1));
+            if (m_perTick > 0)
+                m_tick.start(10);
+        });
+        QObject::connect(&m_tick, &QTimer::timeout, this, [this] { take(); });
+    }
+    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+private:
+    void take() {
+        const QByteArray piece = m_socket->read(m_perTick);
+        if (m_bodyLeft < 0) {
+            m_head += piece;
+            const qsizetype end = m_head.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const qsizetype at = m_head.toLower().indexOf("content-length:");
+            m_bodyLeft = m_head.mid(at + 15, m_head.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+            m_bodyLeft -= m_head.size() - (end + 4);
+        } else {
+            m_bodyLeft -= piece.size();
+        }
+        if (m_bodyLeft > 0)
+            return;
+        m_tick.stop();
+        const QByteArray body = R"({"success":true})";
+        m_socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                        QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    }
+    qint64 m_perTick;
+    QTcpServer m_server;
+    QTcpSocket *m_socket = nullptr;
+    QTimer m_tick;
+    QByteArray m_head;
+    qint64 m_bodyLeft = -1;
+};
+
+// Sending a large file takes as long as the uplink needs while it keeps going; the reply limit
+// counts from when the file is out, and a send that stops making progress ends.
+TEST_F(UploadTest, SendingCountsOnlyAgainstNoProgressAndTheReplyLimitStartsOnceTheFileIsOut) {
+    backend.reply("universalUpload", Json{{"success", true}});
+    backend.delay("universalUpload", 3000);
+    SlowUplink steady(128 * 1024), stalled(0);
+    const QByteArray file(24 * 1024 * 1024, 'v');
+    const struct {
+        const char *name;
+        QString host;
+        int sendMs, replyMs;
+        bool stored;
+        const char *line; // the console's reason of a failure
+    } cases[] = {{"slow but steady", steady.origin(), 5000, 400, true, ""},
+                 {"sending stalls", stalled.origin(), 300, 30000, false, "Upload failed: send timeout: no progress within 0.3 s"},
+                 {"no reply", backend.origin(), 30000, 300, false, "Upload failed: no response within 0.3 s"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings::setOverride("primary_host", c.host);
+        HttpService::instance().options().sendTimeoutMs = c.sendMs;
+        HttpService::instance().options().receiveTimeoutMs = c.replyMs;
+        int errors = 0;
+        UploadCallbacks cb;
+        cb.onError = [&] { ++errors; };
+        QElapsedTimer took;
+        took.start();
+        const auto r = testutil::await(Uploads::uploadToServer("talk.mp4", c.host == backend.origin() ? QByteArray("x") : file,
+                                                               UploadCategory::Videos, "77", cb), 20000);
+        EXPECT_EQ(r.has_value(), c.stored);
+        EXPECT_EQ(errors, c.stored ? 0 : 1);
+        if (c.stored)
+            EXPECT_GT(took.elapsed(), 2 * c.replyMs); // the sending itself outlasted the reply limit
+        else
+            EXPECT_TRUE(consoleHas(c.line));
+    }
+}
 
 TEST_F(UploadTest, FieldsProgressAndFailures) {
     QList<double> progress;

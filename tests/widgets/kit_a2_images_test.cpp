@@ -1,4 +1,5 @@
 #include "core/console.h"
+#include "utils/http_service.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "widgets/builders/k_network_fade_image.h"
 #include "widgets/gallery/kit_gallery.h"
@@ -122,6 +123,25 @@ TEST_F(ImagesTest, CachedNetworkComesFromDiskTheSecondTime) {
     ASSERT_TRUE(settled(second.get()));
     EXPECT_EQ(backend.requests().size(), 1);
     EXPECT_TRUE(SafeImage::isGuarded(second.get()));
+}
+
+// A media host that accepts and then stalls: the picture, direct or through the disk cache, ends
+// as the error display at the receive limit instead of loading for good.
+TEST_F(ImagesTest, AStalledHostEndsAsTheErrorDisplay) {
+    DiskImageCache cache({"safe_stalled", 60, 10, {}});
+    SafeImage::setCache(&cache);
+    const int before = HttpService::instance().options().receiveTimeoutMs;
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.delay("/stalled.png", 5000);
+    backend.delay("/stalled-cached.png", 5000);
+    std::unique_ptr<SafeImageView> direct(SafeImage::network(url("/stalled.png"), {}));
+    std::unique_ptr<SafeImageView> cached(
+        SafeImage::cachedNetwork(url("/stalled-cached.png"), Qt::KeepAspectRatio, nullptr, nullptr));
+    for (SafeImageView *img : {direct.get(), cached.get()}) {
+        EXPECT_TRUE(testutil::waitUntil([&] { return img->state() != SafeImageView::State::Loading; }, 3000));
+        EXPECT_EQ(img->state(), SafeImageView::State::Failed);
+    }
+    HttpService::instance().options().receiveTimeoutMs = before;
 }
 
 TEST_F(ImagesTest, LazyImageWithoutAddressShowsTheLogoWithoutARequest) {

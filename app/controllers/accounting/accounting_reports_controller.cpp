@@ -4,6 +4,7 @@
 
 #include "controllers/accounting/accounting_replies.h"
 #include "core/console.h"
+#include "services/accounting/accounting_exception.h"
 #include "services/accounting/accounting_service.h"
 #include "utils/type_util.h"
 
@@ -157,6 +158,7 @@ QCoro::Task<> AccountingReportsController::loadYearEndStatus() {
 QCoro::Task<std::optional<Json>> AccountingReportsController::runYearEndProcess(qint64 financialYearId, bool force) {
     QPointer alive(this);
     isYearEndProcessing.set(true);
+    yearEndOutcomeUnknown.set(false);
     std::optional<Json> result;
     try {
         const Json reply = co_await accounting_reports_controller_detail::service().runYearEnd(financialYearId, force);
@@ -175,6 +177,9 @@ QCoro::Task<std::optional<Json>> AccountingReportsController::runYearEndProcess(
         Console::line(QStringLiteral("AccountingReportsController: Error running year-end: ") +
                       AccountingReplies::errorText(e));
         result.reset();
+        const auto *failure = dynamic_cast<const AccountingException *>(&e);
+        if (alive && failure && failure->outcomeUnknown())
+            yearEndOutcomeUnknown.set(true);
     }
     if (alive)
         isYearEndProcessing.set(false);

@@ -34,6 +34,9 @@ public:
     Rx<Json> yearEndChecklist{Json::array()};
     Rx<Json> yearEndSummary{Json::object()};
     Rx<bool> isYearEndProcessing{false};
+    // The last run ended without a readable reply after it went out: the close may still be
+    // running, or done (GatewayReply::outcomeUnknown).
+    Rx<bool> yearEndOutcomeUnknown{false};
 
     // "data" into dashboardStats when the reply succeeds.
     QCoro::Task<> loadDashboardStats();

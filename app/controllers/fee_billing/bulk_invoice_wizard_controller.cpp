@@ -12,6 +12,7 @@
 #include "services/fees/fees_service.h"
 #include "utils/fee_billing/billing_notice.h"
 #include "utils/fee_billing/billing_rules.h"
+#include "utils/http_service.h"
 #include "utils/type_util.h"
 
 namespace bulk_invoice_wizard_controller_detail {
@@ -343,7 +344,10 @@ QCoro::Task<> BulkInvoiceWizardController::generateInvoices() {
         if (!alive)
             co_return;
         m_generating = false;
-        BillingNotice::show(QStringLiteral("Error generating invoices: ") + bulk_invoice_wizard_controller_detail::errorText(e), true);
+        if (FeesException::outcomeUnknownOf(e))
+            BillingNotice::show(GatewayReply::stillRunningText(QStringLiteral("invoice generation")), true);
+        else
+            BillingNotice::show(QStringLiteral("Error generating invoices: ") + bulk_invoice_wizard_controller_detail::errorText(e), true);
         update();
         co_return;
     }
@@ -397,7 +401,10 @@ QCoro::Task<> BulkInvoiceWizardController::retryFailedLearners() {
         if (!alive)
             co_return;
         m_generating = false;
-        BillingNotice::show(QStringLiteral("Error retrying: ") + bulk_invoice_wizard_controller_detail::errorText(e), true);
+        if (FeesException::outcomeUnknownOf(e))
+            BillingNotice::show(GatewayReply::stillRunningText(QStringLiteral("the retry")), true);
+        else
+            BillingNotice::show(QStringLiteral("Error retrying: ") + bulk_invoice_wizard_controller_detail::errorText(e), true);
         update();
         co_return;
     }

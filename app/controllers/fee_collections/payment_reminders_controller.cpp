@@ -8,6 +8,7 @@
 #include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
 #include "utils/fee_collections/collection_notice.h"
+#include "utils/http_service.h"
 
 PaymentRemindersController::PaymentRemindersController(QObject *parent) : Controller(parent) {}
 
@@ -119,12 +120,14 @@ QCoro::Task<bool> PaymentRemindersController::sendReminders() {
     options["invoice_ids"] = std::move(ids);
     options["reminder_type"] = m_type;
     bool ok = false;
+    bool unknown = false;
     QString error;
     try {
         co_await services::FeesService::instance().sendPaymentReminders(std::move(options));
         ok = true;
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
+        unknown = FeesException::outcomeUnknownOf(e);
     }
     if (!alive)
         co_return ok;
@@ -133,6 +136,8 @@ QCoro::Task<bool> PaymentRemindersController::sendReminders() {
         m_selection.clear();
         m_selected.clear();
         CollectionNotice::show(CollectionNotice::Tone::Success, QStringLiteral("Reminders sent successfully!"));
+    } else if (unknown) {
+        CollectionNotice::show(CollectionNotice::Tone::Error, GatewayReply::stillRunningText(QStringLiteral("sending the reminders")));
     } else {
         CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to send reminders: ") + error);
     }

@@ -20,6 +20,7 @@ struct Op {
     const char *failure;  // the fixed message of a failed call
     Shape shape;
     const char *logName;  // the method named in the console line of a raised error; null: no line
+    bool longJob = false; // answered only when done, minutes later: the long reply limit
 };
 
 const QString &invalidFormat() {
@@ -83,11 +84,13 @@ QCoro::Task<Json> run(Op op, Json params) {
     o.method = HttpMethod::Post;
     if (op.shape != Shape::List)
         o.succeededMappingKey = QString();
+    if (op.longJob)
+        o.receiveTimeoutMs = HttpService::instance().options().longJobReceiveTimeoutMs;
     const QString action = QString::fromLatin1(op.action);
     const GatewayReply reply = co_await HttpService::instance().send(std::move(params), action, o);
     auto result = outcome(op, reply);
     if (auto *message = std::get_if<QString>(&result)) {
-        const AccountingException error(*message);
+        const AccountingException error(*message, reply.outcomeUnknown);
         if (op.logName)
             Console::line(QStringLiteral("Accounting_") + QString::fromLatin1(op.logName) + QStringLiteral(": Exception: ") +
                           error.text());
@@ -281,7 +284,7 @@ QCoro::Task<Json> AccountingService::runYearEnd(qint64 financialYearId, bool for
     p["financial_year_id"] = financialYearId;
     p["force"] = accounting_service_detail::flag(force);
     return accounting_service_detail::run(
-        {"acc_runYearEnd", "Failed to run year-end process", Shape::Map, "runYearEnd"}, std::move(p));
+        {"acc_runYearEnd", "Failed to run year-end process", Shape::Map, "runYearEnd", true}, std::move(p));
 }
 
 QCoro::Task<Json> AccountingService::getDebtorsDashboard() {

@@ -58,6 +58,7 @@ public:
     QCoro::Task<Json> getIncomeStatement(QString fromDate, QString toDate);
     QCoro::Task<Json> getBalanceSheet(QString asAtDate);
     QCoro::Task<Json> getYearEndStatus();
+    // The backend answers when the close is done: the long reply limit.
     QCoro::Task<Json> runYearEnd(qint64 financialYearId, bool force);
     QCoro::Task<Json> getDebtorsDashboard();
     // "acc_getAgeAnalysis": "grade_filter" and "min_balance" only when given.

@@ -10,6 +10,7 @@ using FeesWire::Shape;
 
 constexpr bool kRead = false;
 constexpr bool kWrite = true;
+constexpr bool kLongJob = true; // the backend answers when the whole run is done
 
 // One whole-reply operation: the gateway adds "SID" and "school_id" as text; never raises.
 QCoro::Task<Json> whole(const char *actionName, const char *failure, const char *debugPrefix, Json params) {
@@ -38,6 +39,7 @@ const char *flag(bool on) { return on ? "1" : "0"; }
 namespace services {
 using fees_service_detail::decimal;
 using fees_service_detail::flag;
+using fees_service_detail::kLongJob;
 using fees_service_detail::kRead;
 using fees_service_detail::kWrite;
 using FeesWire::run;
@@ -212,7 +214,7 @@ QCoro::Task<Json> FeesService::previewBulkInvoices(Json options) {
 
 QCoro::Task<Json> FeesService::generateBulkInvoices(Json options) {
     return run({"fees_generateBulkInvoices", "Failed to generate bulk invoices", "Error generating bulk invoices: ",
-                Shape::Map, kWrite},
+                Shape::Map, kWrite, kLongJob},
                with(school(), options));
 }
 
@@ -276,7 +278,7 @@ QCoro::Task<Json> FeesService::bulkGenerateStatementPdfs(QString dateFrom, QStri
     p["date_to"] = dateTo;
     p["force_regenerate"] = "1";
     return run({"fees_bulkGenerateStatementPdfs", "Failed to bulk generate statement PDFs",
-                "Error bulk generating statement PDFs: ", Shape::Map, kWrite},
+                "Error bulk generating statement PDFs: ", Shape::Map, kWrite, kLongJob},
                std::move(p));
 }
 
@@ -327,7 +329,7 @@ QCoro::Task<Json> FeesService::getFeeReport(QString reportType, Json filters) {
 
 QCoro::Task<Json> FeesService::sendPaymentReminders(Json options) {
     return run({"fees_sendPaymentReminders", "Failed to send reminders", "Error sending payment reminders: ",
-                Shape::Map, kWrite},
+                Shape::Map, kWrite, kLongJob},
                with(school(), options));
 }
 

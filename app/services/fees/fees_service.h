@@ -54,7 +54,7 @@ public:
     QCoro::Task<Json> createManualInvoice(QString dueDate, bool includeVat, Json items, qint64 learnerId, QString notes,
                                           qint64 parentId);
     QCoro::Task<Json> previewBulkInvoices(Json options);       // map
-    QCoro::Task<Json> generateBulkInvoices(Json options);      // map
+    QCoro::Task<Json> generateBulkInvoices(Json options);      // map; the long reply limit
     // "fees_addParentToLearner": no "school_id" of its own; e-mail and cell only when not empty.
     QCoro::Task<Json> addParentToLearner(qint64 learnerId, QString name, QString surname, QString email, QString cell);
     QCoro::Task<Json> getInvoiceTemplates();                   // list
@@ -62,7 +62,7 @@ public:
     QCoro::Task<Json> deleteInvoiceTemplate(qint64 templateId);    // map
     QCoro::Task<Json> generateFromTemplate(qint64 templateId);     // map
     QCoro::Task<Json> generateStatementPdf(QString dateFrom, QString dateTo, qint64 parentId); // map
-    QCoro::Task<Json> bulkGenerateStatementPdfs(QString dateFrom, QString dateTo);            // map
+    QCoro::Task<Json> bulkGenerateStatementPdfs(QString dateFrom, QString dateTo);            // map; the long reply limit
     QCoro::Task<Json> getAccountCredits();                     // list ("SID" only)
     // "fees_applyCredit": "notes" only when given (an empty text is sent).
     QCoro::Task<Json> applyCredit(qint64 creditId, qint64 invoiceId, std::optional<QString> notes, Money amount);
@@ -70,7 +70,7 @@ public:
     QCoro::Task<Json> getPaymentPlans(Json filters);           // list
     QCoro::Task<Json> createPaymentPlan(Json plan);            // map
     QCoro::Task<Json> getFeeReport(QString reportType, Json filters); // list
-    QCoro::Task<Json> sendPaymentReminders(Json options);      // map
+    QCoro::Task<Json> sendPaymentReminders(Json options);      // map; the long reply limit
     QCoro::Task<Json> getCollectionCases(Json filters);        // list
     QCoro::Task<Json> addCollectionActivity(Json activity);    // map
 

@@ -74,11 +74,13 @@ QCoro::Task<Json> run(Operation op, Json params) {
     CallOptions o;
     o.kind = ValueKind::Any;
     o.method = HttpMethod::Post;
+    if (op.longJob)
+        o.receiveTimeoutMs = HttpService::instance().options().longJobReceiveTimeoutMs;
     const QString action = QString::fromLatin1(op.action);
     const GatewayReply reply = co_await HttpService::instance().send(std::move(params), action, o);
     auto result = outcome(op, reply);
     if (auto *message = std::get_if<QString>(&result)) {
-        const FeesException error(*message);
+        const FeesException error(*message, reply.outcomeUnknown);
         debug(QString::fromLatin1(op.debugPrefix) + error.text());
         throw error;
     }

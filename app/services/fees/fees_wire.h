@@ -24,11 +24,13 @@ struct Operation {
     const char *debugPrefix; // written before the exception in debug lines
     Shape shape;
     bool write;              // a refusal, a text body or a queued answer never counts as done
+    bool longJob = false;    // answered only when done, minutes later: the long reply limit
 };
 // The result of a reply for the operation, or the message its exception carries.
 std::variant<Json, QString> outcome(const Operation &op, const GatewayReply &reply);
 // Sends the request as a POST and returns the data the operation expects, or raises
-// FeesException with the operation's message (written as a debug line with its prefix first).
+// FeesException with the operation's message (written as a debug line with its prefix first),
+// marked when the backend may have acted on it all the same (GatewayReply::outcomeUnknown).
 QCoro::Task<Json> run(Operation op, Json params);
 // The whole-reply operations: the reply map, or {"success": false, "message": ...}.
 Json wholeOutcome(const char *failure, const GatewayReply &reply);

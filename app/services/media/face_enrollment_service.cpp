@@ -47,6 +47,7 @@ QCoro::Task<bool> FaceEnrollmentService::enrollFromPhoto(qint64 learnerId, qint6
         if (!m_initialized)
             co_await init();
         QNetworkRequest request{QUrl(photoUrl)};
+        HttpService::instance().limitTransfer(request); // a stalled photo ends as a failed download
         QPointer<QNetworkReply> reply = HttpService::instance().client().get(request);
         co_await reply.data();
         if (!reply)

@@ -107,20 +107,47 @@ QCoro::Task<std::optional<QString>> Uploads::uploadToServer(QString fileName, QB
         QNetworkReply *raw = HttpService::instance().client().post(req, multi);
         multi->setParent(raw);
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
-        // The response must begin within 30 seconds of sending.
-        bool timedOut = false;
+        // The gateway's limits: while the body goes out, no progress for the send limit; once it has
+        // gone out, the response must begin within the receive limit. Sending a large file on a slow
+        // uplink takes longer than either, so the time spent sending never counts against the reply.
+        const int sendMs = HttpService::instance().options().sendTimeoutMs;
+        const int responseMs = HttpService::instance().options().receiveTimeoutMs;
+        const QString sending = QStringLiteral("send timeout: no progress within ");
+        const QString waiting = QStringLiteral("no response within ");
+        QString timedOut;
+        QString phase = sending;
+        int phaseMs = sendMs;
+        bool answered = false;
         QTimer watchdog;
         watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, raw, [&timedOut, raw] {
-            timedOut = true;
+        auto arm = [&](const QString &p, int ms) {
+            if (answered)
+                return;
+            phase = p;
+            phaseMs = ms;
+            watchdog.start(ms);
+        };
+        QObject::connect(&watchdog, &QTimer::timeout, raw, [&, raw] {
+            timedOut = phase + QString::number(phaseMs / 1000.0) + QStringLiteral(" s");
             raw->abort();
         });
-        QObject::connect(raw, &QNetworkReply::metaDataChanged, &watchdog, &QTimer::stop);
-        watchdog.start(kResponseTimeoutMs);
+        // The body's own progress says when it has gone out: the client's "request sent" comes once
+        // the head is out, before the body.
+        QObject::connect(raw, &QNetworkReply::uploadProgress, &watchdog, [&](qint64 sent, qint64 total) {
+            if (sent < total)
+                arm(sending, sendMs);
+            else
+                arm(waiting, responseMs);
+        });
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, &watchdog, [&] {
+            answered = true;
+            watchdog.stop();
+        });
+        watchdog.start(phaseMs);
         co_await raw;
         watchdog.stop();
-        if (timedOut)
-            throw UploadFailed("no response within 30 s");
+        if (!timedOut.isEmpty())
+            throw UploadFailed(timedOut.toStdString());
         const QByteArray body = raw->readAll();
         running(90);
         const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -2,7 +2,8 @@
 // Uploads a file's bytes to the backend's media store: a multipart post of "universalUpload"
 // with the school id, the category's folder and the file name. The server keeps the file under
 // "/media/<sid>/<folder>/<file name>". Never queued offline; failures reach the caller through
-// onError and an empty result, never as exceptions.
+// onError and an empty result, never as exceptions. Time limits are the gateway's: no progress
+// while sending for its send limit, then no response for its receive limit once the file is out.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -21,7 +22,6 @@ struct UploadCallbacks {
 };
 
 namespace Uploads {
-constexpr int kResponseTimeoutMs = 30000;
 QString folderOf(UploadCategory category);
 // The stored file name, or nothing when the upload failed.
 QCoro::Task<std::optional<QString>> uploadToServer(QString fileName, QByteArray bytes, UploadCategory category,

@@ -14,6 +14,7 @@
 
 #include "core/clock.h"
 #include "core/json.h"
+#include "utils/http_service.h"
 #include "utils/network/exit_safe_client.h"
 #include "utils/network/reply_finished.h"
 
@@ -158,8 +159,10 @@ QCoro::Task<QByteArray> DiskImageCache::getFile(QUrl url) {
     for (auto it = m_config.headers.cbegin(); it != m_config.headers.cend(); ++it)
         req.setRawHeader(it.key(), it.value());
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    HttpService::instance().limitTransfer(req); // a stalled host ends as a failed download
     QPointer<DiskImageCache> alive(this);
-    std::unique_ptr<QNetworkReply> reply(m_nam->get(req));
+    // Deleted later: a reply ended by its time-out finishes inside its own timer's handler.
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_nam->get(req), [](QNetworkReply *r) { r->deleteLater(); });
     // The cache deleted meanwhile (the process-wide ones go with the application) deletes the reply
     // with its client: the wait ends there instead of never.
     if (!co_await replyFinished(reply.get())) {

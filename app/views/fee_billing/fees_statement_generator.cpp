@@ -11,9 +11,11 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "routes/page_registry.h"
+#include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
 #include "services/payments/payment_links.h"
 #include "utils/fee_billing/billing_rules.h"
+#include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "views/fee_billing/billing_ui.h"
 #include "widgets/buttons/k_button.h"
@@ -285,7 +287,10 @@ QCoro::Task<> FeesStatementGenerator::generateBulkStatements() {
         if (!alive)
             co_return;
         m_bulkRunning = false;
-        showStatus(QStringLiteral("Bulk generation failed: ") + QString::fromUtf8(e.what()), true);
+        if (FeesException::outcomeUnknownOf(e))
+            showStatus(GatewayReply::stillRunningText(QStringLiteral("bulk statement generation")), true);
+        else
+            showStatus(QStringLiteral("Bulk generation failed: ") + QString::fromUtf8(e.what()), true);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
 #include "ui/after_frame.h"
+#include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
 #include "widgets/utils/layout_reset.h"
@@ -208,7 +209,12 @@ QCoro::Task<> YearEndPage::runYearEnd(bool force) {
     if (!alive)
         co_return;
     if (!result) {
-        AccountingUi::snack(QStringLiteral("Year-end processing failed. Please try again."), AccountingUi::kRed, 4000);
+        // No reply in time is not a failure: the close may have gone through.
+        auto *reports = Di::tryFind<AccountingReportsController>();
+        if (reports && reports->yearEndOutcomeUnknown.get())
+            AccountingUi::snack(GatewayReply::stillRunningText(QStringLiteral("year-end processing")), AccountingUi::kRed, 8000);
+        else
+            AccountingUi::snack(QStringLiteral("Year-end processing failed. Please try again."), AccountingUi::kRed, 4000);
         co_return;
     }
     co_await showResult(*result);

@@ -1,0 +1,32 @@
+#include "utils/gateway/reply_text.h"
+
+#include "utils/http_service.h"
+#include "utils/type_util.h"
+
+namespace reply_text_detail {
+const Json &none() {
+    static const Json null;
+    return null;
+}
+} // namespace reply_text_detail
+
+const Json &ReplyText::backendValue(const GatewayReply &reply) {
+    // A refusal read from JSON keeps the whole reply; one that was not JSON has none.
+    if (!reply.delivered() || (reply.refused() && reply.refusedReply.is_null()))
+        return reply_text_detail::none();
+    return reply.value;
+}
+
+QString ReplyText::backendText(const GatewayReply &reply) {
+    const Json &text = TypeUtil::field(backendValue(reply), {"desc", "message"});
+    if (!text.is_null())
+        return TypeUtil::textForm(text);
+    return reply.refused() ? reply.refusal : QString();
+}
+
+bool ReplyText::refusalShown(const GatewayReply &reply) {
+    if (!reply.refused())
+        return false;
+    const Json &desc = TypeUtil::field(reply.refusedReply, "desc");
+    return !desc.is_null() && !TypeUtil::textForm(desc).trimmed().isEmpty();
+}

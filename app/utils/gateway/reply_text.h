@@ -1,0 +1,21 @@
+#pragma once
+// What of a gateway reply a screen may show. Only the backend's own JSON counts: a call that was
+// not delivered carries the gateway's failure text (the API address, "Receive timeout…", a status
+// line followed by the whole body), and a refusal whose body was not JSON is whatever page a proxy
+// or sign-in portal sent instead. Both are for the console; the screen shows its own fixed text.
+#include <QString>
+
+#include "core/json.h"
+
+struct GatewayReply;
+
+namespace ReplyText {
+// The value delivered when it is the backend's JSON; null when the call was not delivered or the
+// reply was not JSON.
+const Json &backendValue(const GatewayReply &reply);
+// The backend's words: that value's "desc" (else "message"), else a refusal's; empty when it gave none.
+QString backendText(const GatewayReply &reply);
+// A refusal carrying a "desc", which the gateway has already shown as a toast (unless the call
+// turned pop-ups off): the screen need not say it again.
+bool refusalShown(const GatewayReply &reply);
+} // namespace ReplyText
