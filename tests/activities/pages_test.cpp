@@ -258,6 +258,10 @@ TEST_F(ActivityPages, TicketSaleStaysOpenWhenRefusedAndChecksItsFields) {
     EXPECT_FALSE(await(dialog.createTicket()));
     EXPECT_TRUE(toastTexts().join('|').contains("Failed to create ticket sale: Marketplace closed"));
     EXPECT_FALSE(dialog.isSaving());
+    backend.replyRaw("marketplace_admin_createProduct", 403, "<html><title>403 Forbidden</title></html>", "text/html");
+    toaster.shown.clear();
+    EXPECT_FALSE(await(dialog.createTicket()));
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Failed to create ticket sale: The product was not created"});
     const auto sent = backend.last("marketplace_admin_createProduct");
     EXPECT_EQ(sent->field("price"), "25.50");
     EXPECT_EQ(sent->field("SID"), "77");
@@ -557,6 +561,11 @@ TEST_F(ActivityPages, GymApplicationViewsAndEndDate) {
     EXPECT_FALSE(await(page.apply()));
     EXPECT_TRUE(toastTexts().join('|').contains("Package full"));
     EXPECT_EQ(backend.count("addPdfsToMember"), 0);
+    // One that did not get through is said in the page's words, never with a proxy's page.
+    backend.replyRaw("applyMember", 403, "<html><title>403 Forbidden</title></html>", "text/html");
+    toaster.shown.clear();
+    EXPECT_FALSE(await(page.apply()));
+    EXPECT_EQ(toastTexts(), QStringList{"Error: The application was not accepted."});
     // Taken: the forms go up named after the membership; a refused upload is named.
     backend.reply("applyMember", ok(Json::array()));
     backend.reply("gymMember", ok(Json{{"ID", "31"}, {"Status", "0"}}));

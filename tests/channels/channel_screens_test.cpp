@@ -331,6 +331,39 @@ TEST_F(ChannelScreensTest, CreateChecksTheFormNeedsALogoAndKeepsTheInputOnRefusa
     EXPECT_EQ(p->tabController()->index(), 0);
 }
 
+// A create that fails says so once: the gateway shows a refusal's reason, the form says the rest.
+TEST_F(ChannelScreensTest, AFailedCreateSaysSoOnceAndKeepsTheForm) {
+    start();
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    ChannelCreateView form;
+    const QStringList values{"Hill School", "0123", "office@hill.org", "hill.org", "PO 1", "1 Road", "0124", "0125"};
+    for (int i = 0; i < values.size(); ++i)
+        form.fields()[i]->controller()->setText(values[i]);
+    form.defaultLogoButton()->handleTap();
+    const QString failed = "Error: Failed to create school. Please try again.";
+    StandInReply slow = StandInReply::json(Json{{"success", true}});
+    slow.delayMs = 3000;
+    const struct {
+        const char *name;
+        StandInReply reply;
+        QStringList toasts;
+    } cases[] = {
+        {"no reply in time", slow, {failed}},
+        {"server error", StandInReply::json(Json{{"success", true}}, 500), {failed}},
+        {"refused without a reason", StandInReply::json(Json{{"success", false}}), {failed}},
+        {"refused with a reason", StandInReply::json(Json{{"success", false}, {"desc", "Name in use"}}), {"Error: Name in use"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.replySequence("createChannel", {c.reply});
+        toaster.shown.clear();
+        await(form.add());
+        EXPECT_EQ(toastTexts(), c.toasts);
+        EXPECT_EQ(form.fields()[0]->text(), "Hill School");
+        EXPECT_EQ(form.chosenLogoPath(), "logos/Default.jpg");
+    }
+}
+
 TEST_F(ChannelScreensTest, DrawerHeaderShowsTheSchoolUserAndRoleInForce) {
     auto &channels = start();
     struct Case {

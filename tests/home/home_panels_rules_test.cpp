@@ -263,6 +263,11 @@ TEST_F(ParentPanelFixture, AlternatePickupRequestAndRefusal) {
     const auto no = await(AlternatePickupService::createAuthorization(q));
     EXPECT_FALSE(no.success);
     EXPECT_EQ(no.message, "Learner not linked");
+    // A call that did not get through carries no text: the dialog says it in its own words.
+    backend.replyRaw("createAlternatePickupAuth", 403, "<html><title>403 Forbidden</title></html>", "text/html");
+    const auto blocked = await(AlternatePickupService::createAuthorization(q));
+    EXPECT_FALSE(blocked.success);
+    EXPECT_TRUE(blocked.message.isEmpty()) << blocked.message.toStdString();
 }
 
 TEST_F(ParentPanelFixture, PhotoReplacementAndUnlinkingAreFailuresUnlessConfirmed) {

@@ -433,6 +433,41 @@ TEST_F(MarksReportsPagesTest, ReportCardPageShowsReleasedTermsAndSavesAndSharesT
     EXPECT_EQ(Di::tryFind<ReportCardController>(), nullptr);
 }
 
+// A term's PDF that cannot be generated is said once: the gateway shows a refusal's reason, the
+// bar the rest.
+TEST_F(MarksReportsPagesTest, ReportCardPdfThatCannotBeGeneratedIsSaidOnce) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("reportCard_getMarksForLearner", testutil::readFixture("marks/reportCard_getMarksForLearner.json"));
+    auto page = std::make_unique<ReportCardPage>(1, "501");
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->stateName() == "report"; }));
+    ReportCardPdfBar *bar = page->pdfBar();
+    const ReportTermModel term = page->controller()->reportCard.get()->terms[1];
+    const QString failed = "Error: PDF generation failed. Please try again.";
+    StandInReply slow = StandInReply::json(Json{{"success", true}, {"data", {{"url", "https://host/r.pdf"}}}});
+    slow.delayMs = 3000;
+    const struct {
+        const char *name;
+        StandInReply reply;
+        QStringList toasts;
+    } cases[] = {
+        {"no reply in time", slow, {failed}},
+        {"server error", StandInReply::json(Json{{"success", true}}, 502), {failed}},
+        {"no address", StandInReply::json(Json{{"success", true}, {"data", Json::object()}}), {failed}},
+        {"refused without a reason", StandInReply::json(Json{{"success", false}}), {failed}},
+        {"refused with a reason", StandInReply::json(Json{{"success", false}, {"desc", "No marks"}}), {"Error: No marks"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.replySequence("reportCard_generateReportPDF", {c.reply});
+        toaster.shown.clear();
+        await(bar->downloadAndSave(term));
+        EXPECT_EQ(toastTexts(), c.toasts);
+        EXPECT_EQ(bar->mainButton()->text(), "Download Term 2 report");
+        EXPECT_TRUE(bar->mainButton()->isEnabled());
+    }
+}
+
 TEST_F(MarksReportsPagesTest, ReportCardWithoutLearnerOrTermsShowsItsStates) {
     auto noIds = std::make_unique<ReportCardPage>(0, "");
     ASSERT_TRUE(testutil::waitUntil([&] { return noIds->stateName() == "empty"; }));

@@ -155,18 +155,22 @@ TEST_F(ManualPaymentsTest, ARefusedOrFailedConfirmationKeepsTheDialogAndWhatWasT
         int status;
         QByteArray body;
         const char *message;
+        QByteArray type = "application/json";
     };
     const Case cases[] = {
         {200, R"({"success":true,"data":{"success":false,"message":"Already confirmed"}})", "Failed: Already confirmed"},
         {200, R"({"success":true,"data":{"message":"Looks fine"}})", "Failed: Looks fine"},
         {200, R"({"success":true,"data":{}})", "Failed: Unknown error"},
         {200, R"({"success":false,"desc":"Not allowed"})", "Failed: Not allowed"},
+        // A proxy's or sign-in portal's page is not the backend's text.
+        {403, "<html><title>403 Forbidden</title></html>", "Failed: Unknown error", "text/html"},
+        {200, "<html>Sign in to the Wi-Fi</html>", "Failed: Unknown error", "text/html"},
     };
     ManualPaymentConfirmDialog *dialog = startConfirm(page);
     ASSERT_TRUE(dialog);
     dialog->receiptField()->setText("REC-9");
     for (const Case &c : cases) {
-        backend.replyRaw(mp::kConfirm, c.status, c.body);
+        backend.replyRaw(mp::kConfirm, c.status, c.body, c.type);
         toaster.shown.clear();
         const int before = backend.count(mp::kConfirm);
         dialog->confirmButton()->handleTap();

@@ -104,6 +104,12 @@ TEST_F(AttendanceTest, ServiceAndPageStates) {
     const AttendanceService::Load refused = await(AttendanceService::fetchLearnerAttendance(7001, "501"));
     EXPECT_FALSE(refused.ok);
     EXPECT_TRUE(refused.error.startsWith("Failed to load attendance data: ")) << refused.error.toStdString();
+    // A call that did not get through names neither the gateway's address nor a proxy's page.
+    backend.replyRaw("getLearnerRollCall", 403, "<html><title>403 Forbidden</title></html>", "text/html");
+    EXPECT_EQ(await(AttendanceService::fetchLearnerAttendance(7001, "501")).error, "Failed to load attendance data: the request failed");
+    backend.replyRaw("getLearnerRollCall", 200, "<html>Sign in to the Wi-Fi</html>", "text/html");
+    EXPECT_EQ(await(AttendanceService::fetchLearnerAttendance(7001, "501")).error,
+              "Failed to load attendance data: the school refused the request");
 
     backend.reply("getLearnerRollCall", Json{{"success", true}, {"data", Json::array()}});
     AttendancePage empty("7001", "Zoe");

@@ -72,17 +72,17 @@ QCoro::Task<> ReportCardController::loadReportCard(std::optional<QString> year) 
 QCoro::Task<> ReportCardController::generatePdf(ReportTermModel term) {
     QPointer<ReportCardController> alive(this);
     const QString s = sid(), l = lid();
+    failureText.set(QString());
     if (!term.released || s.isEmpty() || l.isEmpty())
         co_return;
-    failureText.set(QString());
     isGeneratingPdf.set(true);
     pdfUrl.set(std::nullopt);
     try {
-        std::optional<QString> url = co_await ReportCardService::generateReportPDF(selectedYear.get(), l, s, term.term);
+        const PdfAddress answer = co_await ReportCardService::generateReportPDF(selectedYear.get(), l, s, term.term);
         if (!alive)
             co_return;
-        pdfUrl.set(url);
-        if (!url)
+        pdfUrl.set(answer.url);
+        if (!answer.url && !answer.refusalShown)
             failureText.set(QStringLiteral("PDF generation failed. Please try again."));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("ReportCardController.generatePdf error: ") + QString::fromUtf8(e.what()));
@@ -100,8 +100,10 @@ QCoro::Task<ReportCardSave> ReportCardController::downloadAndSave(ReportTermMode
     if (!alive)
         co_return out;
     const std::optional<QString> url = pdfUrl.get();
-    if (!url)
+    if (!url) {
+        out.error = failureText.get();
         co_return out;
+    }
     out.ran = true;
     const QString year = selectedYear.get();
     const PdfDownload download = co_await ReportCardService::downloadPdf(*url);

@@ -15,7 +15,9 @@ struct ReportCardSave {
     QString path;     // the saved file; empty when nothing was saved
     QString fileName; // its name
     bool ran = false; // false: no document address came back, nothing was fetched
-    QString error;    // why a fetch or write failed
+    // Why a fetch or write failed, or why no address came back (empty when the gateway has
+    // already shown the backend's reason).
+    QString error;
     bool saved() const { return !path.isEmpty(); }
 };
 
@@ -29,7 +31,9 @@ public:
     Rx<std::optional<ReportCardLearnerModel>> learner;
     Rx<int> selectedTermIndex{0};
     Rx<QString> selectedYear;
-    Rx<QString> failureText; // not shown by any page; kept for diagnostics
+    // Why the last load or PDF generation failed; empty when it did not, or when the gateway has
+    // already shown the backend's reason.
+    Rx<QString> failureText;
     std::optional<QString> lidOverride;
     std::optional<QString> sidOverride;
 

@@ -1,6 +1,7 @@
 #include "attendance_service.h"
 
 #include "core/console.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 
@@ -12,10 +13,13 @@ QCoro::Task<AttendanceService::Load> AttendanceService::fetchLearnerAttendance(q
     Json params{{"LID", lid}, {"SID", schoolId.isNull() ? QString() : schoolId}};
     try {
         const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnerRollCall"));
+        // The backend's words only; the gateway's failure text (its address, time-outs) is for the console.
         if (!r.delivered())
-            throw std::runtime_error(r.error.isEmpty() ? std::string("the request failed") : r.error.toStdString());
-        if (r.refused())
-            throw std::runtime_error(r.refusal.isEmpty() ? std::string("the school refused the request") : r.refusal.toStdString());
+            throw std::runtime_error("the request failed");
+        if (r.refused()) {
+            const QString said = ReplyText::backendText(r);
+            throw std::runtime_error(said.isEmpty() ? std::string("the school refused the request") : said.toStdString());
+        }
         Console::line(QStringLiteral("📅 Attendance reply shape: ") + TypeUtil::typeName(r.value));
         if (r.value.is_string() && !tryParseJson(r.value.get<QString>().toUtf8()))
             Console::line(QStringLiteral("Error parsing attendance response: the text is not JSON"));

@@ -20,6 +20,6 @@ QCoro::Task<WriteOutcome> MarketplaceAdminService::createProduct(Json params) {
     WriteOutcome out = WriteOutcome::of(r);
     out.ok = r.confirmed();
     if (!out.ok && out.message.isEmpty())
-        out.message = r.refused() ? QStringLiteral("The product was not created") : r.error;
+        out.message = QStringLiteral("The product was not created");
     co_return out;
 }

@@ -11,6 +11,6 @@ namespace MarketplaceAdminService {
 // Creates a product. A map without a non-empty "name" is refused with "Missing required
 // parameter: name" and nothing is sent; "school_id" and "SID" complete each other; "price" and
 // "stock_quantity" travel as text. `ok` only when the backend confirmed the product; otherwise
-// `message` holds the backend's text or the failure.
+// `message` holds the backend's text, else "The product was not created".
 QCoro::Task<WriteOutcome> createProduct(Json params);
 } // namespace MarketplaceAdminService

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/console.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/type_util.h"
 
 namespace marks_service_detail {
@@ -58,17 +59,9 @@ WriteOutcome MarksService::outcome(const GatewayReply &reply) {
     out.ok = reply.confirmedOrQueued();
     if (out.ok)
         return out;
-    if (!reply.delivered()) {
-        out.message = reply.error;
-        return out;
-    }
-    const Json &error = TypeUtil::field(reply.refusedReply.is_object() ? reply.refusedReply : reply.value, "error");
-    if (!error.is_null())
-        out.message = TypeUtil::textForm(error);
-    else if (!reply.refusal.isEmpty())
-        out.message = reply.refusal;
-    else
-        out.message = WriteOutcome::of(reply).message;
+    // The backend's "error", else its other words; never the gateway's own failure text.
+    const Json &error = TypeUtil::field(reply.refused() ? reply.refusedReply : ReplyText::backendValue(reply), "error");
+    out.message = error.is_null() ? ReplyText::backendText(reply) : TypeUtil::textForm(error);
     return out;
 }
 

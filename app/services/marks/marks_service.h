@@ -7,7 +7,7 @@
 // strictly: one row that cannot be read empties the list, with a console line naming the row.
 // Writes answer a WriteOutcome that is ok only when the backend confirmed the write (or the
 // gateway stored it offline); a refusal is a failure carrying the reply's "error" (else its
-// "desc"), a failed request the gateway's text.
+// "desc"), a failed request or a reply that is not JSON no text (the screen shows its own).
 #include <QList>
 #include <QString>
 #include <optional>

@@ -9,6 +9,7 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include "core/console.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "utils/network/exit_safe_client.h"
@@ -41,22 +42,24 @@ QCoro::Task<std::optional<ReportCardModel>> ReportCardService::getMarksForLearne
     }
 }
 
-QCoro::Task<std::optional<QString>> ReportCardService::generateReportPDF(QString year, QString lid, QString sid, int term) {
+QCoro::Task<PdfAddress> ReportCardService::generateReportPDF(QString year, QString lid, QString sid, int term) {
     Json params{{"SID", sid}, {"LID", lid}, {"Datayear", year}, {"Term", QString::number(term)}};
     CallOptions options;
     options.kind = ValueKind::Any;
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("reportCard_generateReportPDF"), options);
+    PdfAddress out;
     if (r.kind == GatewayReply::Kind::Failed) {
         Console::line(QStringLiteral("generateReportPDF error: ") + r.error);
-        co_return std::nullopt;
+        co_return out;
     }
+    out.refusalShown = ReplyText::refusalShown(r);
     if (!r.confirmed() || !r.value.is_object())
-        co_return std::nullopt;
+        co_return out;
     const Json &url = TypeUtil::field(r.value, "url");
-    if (url.is_null())
-        co_return std::nullopt;
-    co_return TypeUtil::textForm(url);
+    if (!url.is_null())
+        out.url = TypeUtil::textForm(url);
+    co_return out;
 }
 
 QCoro::Task<PdfDownload> ReportCardService::downloadPdf(QString address) {

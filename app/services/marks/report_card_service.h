@@ -15,12 +15,18 @@ struct PdfDownload {
     bool ok() const { return error.isEmpty(); }
 };
 
+// What "reportCard_generateReportPDF" answered.
+struct PdfAddress {
+    std::optional<QString> url; // the "url" of the reply's data; none when none came back
+    bool refusalShown = false;  // refused with a "desc", which the gateway has shown
+};
+
 class ReportCardService {
 public:
     // "SID", "LID", "Datayear". None when refused, failed or unreadable.
     static QCoro::Task<std::optional<ReportCardModel>> getMarksForLearner(QString year, QString lid, QString sid);
-    // "SID", "LID", "Datayear", "Term". The "url" of the reply's data; none otherwise.
-    static QCoro::Task<std::optional<QString>> generateReportPDF(QString year, QString lid, QString sid, int term);
+    // "SID", "LID", "Datayear", "Term".
+    static QCoro::Task<PdfAddress> generateReportPDF(QString year, QString lid, QString sid, int term);
     // The document at an http(s) address, without the gateway's fields or the session token. A
     // status other than 200 or a body that is not a PDF is a failure.
     static QCoro::Task<PdfDownload> downloadPdf(QString address);

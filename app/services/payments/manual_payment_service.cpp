@@ -1,6 +1,7 @@
 #include "services/payments/manual_payment_service.h"
 
 #include "services/payments/payment_session.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 
@@ -36,11 +37,8 @@ QCoro::Task<ManualPaymentService::Outcome> ManualPaymentService::confirmManualPa
     options.shouldShowPopup = false;
     const GatewayReply reply = co_await HttpService::instance().send(std::move(params), QStringLiteral("payments_confirmManualPayment"), options);
     Outcome out;
-    if (!reply.delivered()) {
-        out.message = reply.error;
-        co_return out;
-    }
-    const Json &message = TypeUtil::field(reply.value, "message");
+    // The backend's words only: the dialog has its own text for a call that failed on the way.
+    const Json &message = TypeUtil::field(ReplyText::backendValue(reply), "message");
     out.message = message.is_null() ? reply.refusal : TypeUtil::textForm(message);
     // A refusal, a queued write or data without "success" true is not a confirmation.
     out.confirmed = reply.confirmed() && TypeUtil::field(reply.value, "success") == Json(true);

@@ -34,10 +34,9 @@ QCoro::Task<AlternatePickupOutcome> AlternatePickupService::createAuthorization(
             out.message = TypeUtil::toStr(TypeUtil::field(r.value, "message"), QString());
             out.authId = TypeUtil::toStr(TypeUtil::field(TypeUtil::field(r.value, "data"), "auth_id"), QString());
         } else if (r.refused()) {
-            out.message = r.refusal;
-        } else if (!r.delivered()) {
-            out.message = r.error;
+            out.message = r.refusal; // read from JSON only
         }
+        // A call that failed on the way has no text here: the gateway's is for the console.
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ AlternatePickupService.createAuthorization Exception: ") + QString::fromUtf8(e.what()));
         out = AlternatePickupOutcome{false, QString::fromUtf8(e.what()), {}};

@@ -23,7 +23,7 @@ struct AlternatePickupRequest {
 
 struct AlternatePickupOutcome {
     bool success = false;
-    QString message; // the backend's text, or the failure's
+    QString message; // the backend's text; empty when the call failed on the way
     QString authId;
 };
 

@@ -199,6 +199,7 @@ QCoro::Task<bool> AccessControlAdminPage::addVisit() {
     if (!alive)
         co_return out.ok;
     if (!out.ok)
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The visit was not recorded: ") + out.message);
+        TopSnackBar::error(QStringLiteral("Error"), out.message.isEmpty() ? QStringLiteral("The visit was not recorded.")
+                                                                          : QStringLiteral("The visit was not recorded: ") + out.message);
     co_return out.ok;
 }

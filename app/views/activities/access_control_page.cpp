@@ -284,7 +284,9 @@ QCoro::Task<bool> AccessControlPage::apply() {
     if (!applied.ok) {
         m_applying = false;
         Console::line(QStringLiteral("Error applying gym member: ") + applied.message);
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The application was not accepted: ") + applied.message);
+        TopSnackBar::error(QStringLiteral("Error"), applied.message.isEmpty()
+                                                        ? QStringLiteral("The application was not accepted.")
+                                                        : QStringLiteral("The application was not accepted: ") + applied.message);
         render();
         co_return false;
     }

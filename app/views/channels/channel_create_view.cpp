@@ -210,15 +210,20 @@ QCoro::Task<> ChannelCreateView::add() {
         co_return;
     m_busy = true;
     m_add->setBusy(true);
-    QCoro::Task<bool> creating = channels->createChannel(text(Name), text(Contact), text(Tel), text(Email), text(Website),
-                                                         text(Postal), text(Physical), text(Fax), logo);
-    const bool created = co_await std::move(creating);
+    QCoro::Task<ChannelCreation> creating = channels->createChannel(text(Name), text(Contact), text(Tel), text(Email),
+                                                                    text(Website), text(Postal), text(Physical), text(Fax), logo);
+    const ChannelCreation created = co_await std::move(creating);
     if (!alive)
         co_return;
     m_busy = false;
     m_add->setBusy(false);
-    if (!created)
-        co_return; // the form keeps what was typed; the gateway has shown why
+    if (!created.created) {
+        // The form keeps what was typed. A refusal's reason the gateway has shown already; no
+        // reply in time, a server error or a refusal without a reason is said here.
+        if (!created.refusalShown)
+            KToasties::error(QStringLiteral("Failed to create school. Please try again."));
+        co_return;
+    }
     KToasties::successful(QStringLiteral("School created successfully!"));
     clearForm();
     if (m_onCreated) {

@@ -138,8 +138,13 @@ QCoro::Task<> ReportCardPdfBar::downloadAndSave(ReportTermModel term) {
         co_return;
     m_busy = false;
     refresh();
-    if (!saved.ran)
-        co_return; // no document address: the gateway said what there was to say
+    if (!saved.ran) {
+        // No document address. A refusal's reason the gateway has shown already; anything else
+        // (no reply in time, a server error, a reply without an address) is said here.
+        if (!saved.error.isEmpty())
+            TopSnackBar::error(QStringLiteral("Error"), saved.error, 4000);
+        co_return;
+    }
     if (!saved.saved()) {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Download failed. Please try again."), 4000);
         co_return;
