@@ -97,11 +97,15 @@ std::optional<CachedDataResult> DataCacheManager::getCachedData(const QString &k
 }
 
 QCoro::Task<> DataCacheManager::clearCachesByPrefix(QString prefix) {
+    removeByPrefix(prefix);
+    co_return;
+}
+
+void DataCacheManager::removeByPrefix(const QString &prefix) {
     KvStore &store = KvStore::instance();
     for (const QString &k : store.keys())
         if (k.startsWith(prefix))
             store.remove(k);
-    co_return;
 }
 
 void DataCacheManager::removeExpiredByPrefix(const QString &prefix) {

@@ -42,6 +42,8 @@ public:
     static QCoro::Task<> storeWhenPrinted(QFuture<std::shared_ptr<PrintedCacheEntry>> printing, QString key);
     static std::optional<CachedDataResult> getCachedData(const QString &key);
     static QCoro::Task<> clearCachesByPrefix(QString prefix);
+    // Removes every entry under the prefix, at once.
+    static void removeByPrefix(const QString &prefix);
     // Removes the entries under the prefix that are past their time to live (entries keyed by
     // what was typed would otherwise pile up for ever).
     static void removeExpiredByPrefix(const QString &prefix);

@@ -1,5 +1,5 @@
 #pragma once
-// Ready-made success callbacks for the gateway.
+// Ready-made success callbacks and call options for the gateway.
 #include <QList>
 #include <QString>
 #include <algorithm>
@@ -12,8 +12,15 @@
 #include "models/record_fields.h"
 #include "utils/type_util.h"
 
+struct CallOptions;
+
 namespace ServiceHelpers {
 void logListHandlerError(const QString &label, const QString &error);
+
+// A write the screen counts as done only on the backend's own confirmation (it needs the reply, or
+// it tells the user at once whether it worked) is not queued while offline: it fails there and the
+// user tries again when connected, rather than being told it failed and then replayed later.
+CallOptions unqueuedWrite();
 
 // A list whose items are all maps is what TypeUtil::toMapList would give back item for item, so
 // it is read where it is instead of copied first (a reply of thousands of records held the
@@ -48,10 +55,10 @@ auto listHandler(Reader reader, QString label) {
     };
 }
 
-// The records of a list reply (what TypeUtil::toMapList takes for a list), read with T::fromJson.
-// As with listHandler, one record that cannot be read gives an empty list.
+// The records of a list reply (what TypeUtil::toMapList takes for a list), read with T::fromJson;
+// none when one record cannot be read.
 template <class T>
-QList<T> readReplyList(const Json &value, const QString &label) {
+std::optional<QList<T>> tryReadReplyList(const Json &value, const QString &label) {
     try {
         if (isListOfMaps(value))
             return readList<T>(value, label, OnBadItem::Fail);
@@ -59,6 +66,12 @@ QList<T> readReplyList(const Json &value, const QString &label) {
     } catch (const std::exception &e) {
         logListHandlerError(label, QString::fromUtf8(e.what()));
     }
-    return {};
+    return std::nullopt;
+}
+
+// As tryReadReplyList, but (as with listHandler) one record that cannot be read gives an empty list.
+template <class T>
+QList<T> readReplyList(const Json &value, const QString &label) {
+    return tryReadReplyList<T>(value, label).value_or(QList<T>{});
 }
 } // namespace ServiceHelpers

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "core/clock.h"
+#include "recording_offline_queue.h"
 
 namespace assessment_controller_test_detail {
 AssessmentSection section(const Json &j) { return AssessmentSection::fromJson(j); }
@@ -233,6 +234,26 @@ TEST_F(AssessmentsTest, CreationSucceedsOnlyWithTheNewId) {
     EXPECT_TRUE(await(c.createAssessment(a)));
     EXPECT_TRUE(toastTexts().contains("Success: Assessment created successfully"));
     EXPECT_EQ(backend.requests("getAssessments").size(), loadsBefore + 1);
+}
+
+TEST_F(AssessmentsTest, OfflineCreationAndMarksFailAndAreNeverKeptForLater) {
+    // Both need the backend's reply: offline they fail for the user to retry, and no copy is left
+    // to be replayed after that retry.
+    AssessmentController &c = controller();
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    for (const char *action : {"createAssessment", "saveMarks"})
+        backend.dropConnection(action);
+    NewAssessment a;
+    a.title = QStringLiteral("T");
+    a.klasId = QStringLiteral("411");
+    a.subjectId = QStringLiteral("55");
+    EXPECT_FALSE(await(c.createAssessment(a)));
+    EXPECT_FALSE(await(c.saveMarks(6, QString(), {})));
+    EXPECT_TRUE(toastTexts().contains("Error: Failed to create assessment")) << toastTexts().join(" | ").toStdString();
+    EXPECT_TRUE(toastTexts().contains("Error: Failed to save marks")) << toastTexts().join(" | ").toStdString();
+    EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
+    setOnline(true);
 }
 
 TEST_F(AssessmentsTest, ParentsResultsAreKeptApartFromTheStaffList) {

@@ -2,8 +2,17 @@
 #include "channels_fixture.h"
 
 #include "core/clock.h"
+#include "recording_offline_queue.h"
 #include "services/channels/channel_services.h"
 #include "utils/data_cache_manager.h"
+
+namespace channel_directory_roles_test_detail {
+// Any look-up's task as one kind, for a table of them.
+template <class T>
+QCoro::Task<> ended(QCoro::Task<T> task) {
+    co_await std::move(task);
+}
+} // namespace channel_directory_roles_test_detail
 
 class ChannelDirectoryTest : public ChannelsFixture {
 protected:
@@ -43,6 +52,56 @@ TEST_F(ChannelDirectoryTest, TeacherNamesComeFromTheBackendOnlineAndTheCacheOffl
     EXPECT_EQ(await(channels.getTeacherList("zz")).size(), 2);
     EXPECT_EQ(backend.count("getTeachersChannel"), 0);
     setOnline(true);
+}
+
+TEST_F(ChannelDirectoryTest, AFailedRefusedOrUnreadableLookUpKeepsTheStoredCopyAndAnswersFromIt) {
+    auto &channels = startAt("501");
+    backend.reply("getLearnersChannel",
+                  Json{{"success", true},
+                       {"data", Json::array({Json{{"ID", "11"}, {"Name", "Ayanda"}, {"Surname", "Khumalo"}, {"Toelatingsnommer", "A100"}},
+                                             Json{{"ID", "12"}, {"Name", "Lerato"}, {"Surname", "Nkosi"}}})}});
+    backend.reply("getTeachersChannel", Json{{"success", true}, {"data", Json::array({teacher("1", "Sipho"), teacher("2", "Musa")})}});
+    const QStringList learners = await(channels.getLearnersList(""));
+    const QStringList teachers = await(channels.getTeacherList(""));
+    ASSERT_EQ(learners.size(), 2);
+    ASSERT_EQ(teachers.size(), 2);
+    auto held = [](const char *key) {
+        const auto cached = DataCacheManager::getCachedData(QString::fromLatin1(key));
+        return cached && cached->data.is_array() ? int(cached->data.size()) : -1;
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] { return held("learners_list_501_all") == 2 && held("teachers_list_501_all") == 2; }));
+
+    StandInReply broken = StandInReply::json(Json{{"success", true}, {"data", Json::array()}});
+    broken.truncate = true;
+    const struct Case {
+        const char *name;
+        StandInReply reply;
+        bool learnersToo; // else only the teachers' reply is scripted so
+    } cases[] = {
+        {"the connection breaks", broken, true},
+        {"refused (the session expired)", StandInReply::json(Json{{"success", false}, {"desc", "Session expired"}}), true},
+        {"one teacher unreadable",
+         StandInReply::json(Json{{"success", true}, {"data", Json::array({teacher("1", "Sipho"), Json{{"ID", "3"}, {"BooksAllocated", "many"}}})}}),
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.replySequence("getTeachersChannel", {c.reply});
+        channels.channelTeachers.set({});
+        EXPECT_EQ(await(channels.getTeacherList("")), teachers);
+        if (c.learnersToo) {
+            backend.replySequence("getLearnersChannel", {c.reply});
+            channels.channelLearners.set({});
+            EXPECT_EQ(await(channels.getLearnersList("")), learners);
+            EXPECT_EQ(channels.channelLearners.get().size(), 2);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(held("learners_list_501_all"), 2);
+        EXPECT_EQ(held("teachers_list_501_all"), 2);
+    }
+    // The learner pickers keep what they held too.
+    EXPECT_TRUE(await(channels.fetchLearnersForAutocomplete("")).isEmpty());
+    EXPECT_EQ(channels.channelLearners.get().size(), 2);
 }
 
 TEST_F(ChannelDirectoryTest, NoSchoolSelectedAnswersEmptyWithoutARequest) {
@@ -106,6 +165,55 @@ TEST_F(ChannelDirectoryTest, AnEarlierSearchAnsweredLateDoesNotReplaceTheNewerOn
     ASSERT_EQ(suggestions.size(), 1);
     ASSERT_EQ(channels.channelLearners.get().size(), 1);
     EXPECT_EQ(ChannelController::learnerLabel(channels.channelLearners.get().first()), suggestions.first());
+}
+
+TEST_F(ChannelDirectoryTest, ALookUpAnsweredAfterASignOutOrASwitchKeepsAndStoresNothing) {
+    using channel_directory_roles_test_detail::ended;
+    auto &channels = startAt("501");
+    auto &users = Di::find<UserController>();
+    const Json learner{{"ID", "11"}, {"Name", "Ayanda"}, {"Surname", "Khumalo"}, {"Toelatingsnommer", "A100"}};
+    backend.reply("getLearnersChannel", Json{{"success", true}, {"data", Json::array({learner})}});
+    backend.reply("getTeachersChannel", Json{{"success", true}, {"data", Json::array({teacher("1", "Sipho")})}});
+    backend.reply("getAllUsers", Json{{"success", true}, {"data", Json::array({Json{{"ID", "1002"}, {"Name", "Sipho"}}})}});
+    backend.reply("getLeerdersSpecific", Json{{"success", true}, {"data", learner}});
+    struct Case {
+        const char *name;
+        const char *action;
+        std::function<QCoro::Task<>()> lookUp;
+        bool bySwitch; // else by sign-out
+    };
+    const Case cases[] = {
+        {"learner search", "getLearnersChannel", [&channels] { return ended(channels.getLearnersList("Jo")); }, false},
+        {"learner picker", "getLearnersChannel", [&channels] { return ended(channels.fetchLearnersForAutocomplete("Jo")); }, false},
+        {"teacher names", "getTeachersChannel", [&channels] { return ended(channels.getTeacherList("Jo")); }, false},
+        {"teacher page", "getTeachersChannel", [&channels] { return ended(channels.fetchTeachersChannels(0, "Jo")); }, false},
+        {"user page", "getAllUsers", [&channels] { return ended(channels.fetchUsersChannels(10, 0, "Jo")); }, false},
+        {"scanned code", "getLeerdersSpecific", [&channels] { return ended(channels.fetchLeerdersSpecific("A100")); }, false},
+        {"learner picker, school switched", "getLearnersChannel",
+         [&channels] { return ended(channels.fetchLearnersForAutocomplete("Jo")); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        KvStore::instance().setString("TOKEN", kToken);
+        users.isLoggedIn.set(true);
+        const int before = backend.count(c.action);
+        backend.delay(c.action, 300);
+        auto late = c.lookUp();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) > before; }));
+        if (c.bySwitch)
+            await(channels.addSelectedChannel(ChannelsModel::fromJson(school("502", "1"))));
+        else
+            users.clearLoginData();
+        await(std::move(late));
+        backend.delay(c.action, 0);
+        settle(50);
+        EXPECT_TRUE(channels.channelLearners.get().isEmpty());
+        EXPECT_TRUE(channels.channelTeachers.get().isEmpty());
+        EXPECT_TRUE(channels.channelUsers.get().isEmpty());
+        EXPECT_TRUE(channels.selectedLearner.get().id.isEmpty());
+        for (const QString &key : KvStore::instance().keys())
+            EXPECT_FALSE(key.endsWith(QLatin1String("_Jo"))) << key.toStdString();
+    }
 }
 
 // Each text looked up is a key of its own: the school's look-ups past their hour go when the next
@@ -208,6 +316,30 @@ TEST_F(ChannelDirectoryTest, SpecialPermissionIsConfirmedOnlyAfterTheBackendGran
         EXPECT_EQ(routes, c.routes);
         EXPECT_EQ(channels.selectedRole.get().RoleID.isNull(), c.cleared);
     }
+}
+
+TEST_F(ChannelDirectoryTest, OfflinePermissionGrantsFailAndAreNeverKeptForLater) {
+    // A grant reported as not saved must not be replayed later over the one the administrator
+    // saved instead.
+    auto &channels = startAt("501");
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    const struct Case {
+        const char *name;
+        const char *role, *uid, *action;
+    } cases[] = {{"a role's grant", "2", "", "addGroupPerm"}, {"a user's grant", "", "1002", "addSpecialPerm"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        toaster.shown.clear();
+        routes.clear();
+        backend.dropConnection(c.action);
+        EXPECT_FALSE(await(channels.addSpecialPermToUser("4,7,", c.role, c.uid)));
+        EXPECT_TRUE(toastTexts().contains("Error: The permissions were not saved. Please try again."))
+            << toastTexts().join(" | ").toStdString();
+        EXPECT_TRUE(routes.isEmpty());
+    }
+    EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
+    setOnline(true);
 }
 
 TEST_F(ChannelDirectoryTest, LinkingSendsItsFieldsAndAVerifiedLinkReloadsTheSchools) {

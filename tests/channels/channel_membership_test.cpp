@@ -59,6 +59,27 @@ TEST_F(ChannelMembershipTest, SearchSendsTheFiltersOnceAndPagesOnToTheTotal) {
     EXPECT_EQ(channels.searchTotal.get(), 0);
 }
 
+TEST_F(ChannelMembershipTest, AFurtherPageThatFailsIsAskedForAgainNotSkipped) {
+    auto &channels = start();
+    channels.searchText.set("hill");
+    StandInReply broken = StandInReply::json(page(20, 15, 35));
+    broken.truncate = true;
+    backend.replySequence("searchChannels",
+                          {StandInReply::json(page(0, 20, 35)), broken, StandInReply::json(page(20, 15, 35))});
+    await(channels.searchChannels());
+    ASSERT_EQ(channels.searchResults.get().size(), 20);
+    await(channels.loadMoreSearchResults());
+    EXPECT_EQ(channels.searchResults.get().size(), 20);
+    EXPECT_FALSE(channels.isSearching.get());
+
+    // The next scroll asks for the same page, and its hits follow the first page's.
+    await(channels.loadMoreSearchResults());
+    ASSERT_EQ(backend.count("searchChannels"), 3);
+    EXPECT_EQ(backend.last("searchChannels")->field("page"), "2");
+    ASSERT_EQ(channels.searchResults.get().size(), 35);
+    EXPECT_EQ(channels.searchResults.get().at(20).SchoolName, "Hit 20");
+}
+
 TEST_F(ChannelMembershipTest, SearchAskedForWhileOneRunsIsMadeAfterItAndOnlyItsHitsAreShown) {
     auto &channels = start();
     // Each hit names the text and page it answers; the request made while `hold` is set is slow.
@@ -179,7 +200,8 @@ TEST_F(ChannelMembershipTest, CreatingSendsTheFormAndCountsOnlyWhatTheBackendToo
         backend.clearRequests();
         backend.reply("createChannel", c.reply, c.status);
         EXPECT_EQ(await(channels.createChannel("Hill", "Mr Dube", "0123", "a@hill.org", "hill.org", "PO 1", "1 Road",
-                                               "0124", "https://x/media/logos/l.png")),
+                                               "0124", "https://x/media/logos/l.png"))
+                      .created,
                   c.created);
         EXPECT_EQ(backend.count("getUserChannelV2"), c.created ? 1 : 0);
     }

@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "models/channels/channel_roles.h"
+#include "utils/failed_api_tracker.h"
 
 class ChannelSelectionTest : public ChannelsFixture {};
 
@@ -232,4 +233,56 @@ TEST_F(ChannelSelectionTest, TheNextUserNeverGetsTheLastUsersSchoolsEvenWhenThei
     ASSERT_EQ(again.userChannels.get().size(), 1);
     EXPECT_EQ(again.userChannels.get().first().ChannelID, "501");
     settle(400);
+}
+
+TEST_F(ChannelSelectionTest, TheNextUserIsNotShownTheLastUsersDirectoryLookUps) {
+    auto &channels = start();
+    auto &users = Di::find<UserController>();
+    channels.selectedChannel.set(ChannelsModel::fromJson(school("501", "1")));
+    backend.reply("getLearnersChannel",
+                  Json{{"success", true}, {"data", Json::array({Json{{"ID", "11"}, {"Name", "Ayanda"}}, Json{{"ID", "12"}, {"Name", "Lerato"}}})}});
+    backend.reply("getTeachersChannel", Json{{"success", true}, {"data", Json::array({Json{{"ID", "5"}, {"Name", "Sipho"}}})}});
+    await(channels.fetchLearnersForAutocomplete("a"));
+    await(channels.getTeacherList(""));
+    ASSERT_EQ(channels.channelLearners.get().size(), 2);
+    ASSERT_EQ(channels.channelTeachers.get().size(), 1);
+    users.clearLoginData();
+    EXPECT_TRUE(channels.channelLearners.get().isEmpty());
+    EXPECT_TRUE(channels.channelTeachers.get().isEmpty());
+
+    // A parent of one school signs in next: no switch runs, and the children page reads this list.
+    const UserModel next = UserModel::fromJson(Json{{"ID", "1002"}, {"Name", "Sipho"}, {"hasAcceptedTerms", "1"}});
+    users.sessionUser.set(next);
+    users.isLoggedIn.set(true);
+    backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "3")})}});
+    routes.clear();
+    await(channels.onUserLogin(next));
+    EXPECT_EQ(routes, QStringList{"/home"});
+    EXPECT_TRUE(channels.channelLearners.get().isEmpty());
+    EXPECT_TRUE(channels.channelTeachers.get().isEmpty());
+}
+
+TEST_F(ChannelSelectionTest, AMenuRetryForThePreviousSchoolDoesNotReplaceTheNewSchoolsMenu) {
+    auto &channels = start();
+    auto &tracker = Di::putPermanent<FailedApiTracker>();
+    backend.reply("getUserMenu", Json{{"success", false}}, 500);
+    await(channels.addSelectedChannel(ChannelsModel::fromJson(school("601", "1"))));
+    ASSERT_EQ(tracker.failedCount(), 1);
+    // Each school's menu names it; the retry for 601 is answered after 602's menu has come.
+    backend.replyWith("getUserMenu", [](const StandInRequest &req) {
+        const std::string sid = req.field("SID").toStdString();
+        StandInReply r = StandInReply::json(Json{{"success", true}, {"data", Json::array({Json{{"ID", "1"}, {"Naam", "Menu " + sid}}})}});
+        r.delayMs = sid == "601" ? 400 : 0;
+        return r;
+    });
+    const int before = backend.count("getUserMenu");
+    auto retry = tracker.retryAllFailedCalls();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getUserMenu") > before; }));
+    await(channels.addSelectedChannel(ChannelsModel::fromJson(school("602", "3"))));
+    ASSERT_EQ(channels.channelMenu.get().size(), 1);
+    ASSERT_EQ(channels.channelMenu.get().first().Naam, "Menu 602");
+    await(std::move(retry));
+    ASSERT_EQ(channels.channelMenu.get().size(), 1);
+    EXPECT_EQ(channels.channelMenu.get().first().Naam, "Menu 602");
+    EXPECT_FALSE(KvStore::instance().contains(ChannelController::menuCacheKey("601", "1")));
 }

@@ -3,6 +3,7 @@
 // carry, the outcome messages and the merge of retries.
 #include "billing_world.h"
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/fee_billing/bulk_invoice_wizard_controller.h"
 #include "controllers/learners/learner_controller.h"
 #include "core/di.h"
@@ -213,6 +214,42 @@ TEST_F(WizardControllerTest, GenerationCannotBeStartedTwice) {
     EXPECT_EQ(wizard->generatedCount(), 400);
 }
 
+// The backend answers a whole school's run only when it is done: past the usual reply limit the
+// result still arrives; past the long one the user is told it may still be running, not to retry.
+TEST_F(WizardControllerTest, ALongRunOutlastsTheUsualReplyLimitAndNoReplyIsNoFailure) {
+    HttpService::instance().options().receiveTimeoutMs = 300;
+    backend.reply("fees_generateBulkInvoices", ok(Json{{"generated_count", 1199}, {"failed_count", 1},
+                                                       {"failed_learners", Json::array({Json{{"learner_id", 12}}})}}));
+    backend.delay("fees_generateBulkInvoices", 900);
+    readyForPreview();
+    await(wizard->generateInvoices());
+    EXPECT_EQ(wizard->currentStep(), 4);
+    EXPECT_EQ(wizard->generatedCount(), 1199);
+
+    const QString tail = " may still be running. Please check whether it finished before running it again.";
+    HttpService::instance().options().longJobReceiveTimeoutMs = 300;
+    await(wizard->retryFailedLearners());
+    EXPECT_EQ(lastToast(), "Error: No reply came in time: the retry" + tail);
+    EXPECT_EQ(wizard->failedLearners().size(), 1);
+    // A plain failure keeps its own words.
+    HttpService::instance().options().longJobReceiveTimeoutMs = 600000;
+    backend.replyRaw("fees_generateBulkInvoices", 500, "down", "text/plain");
+    await(wizard->retryFailedLearners());
+    EXPECT_EQ(lastToast(), "Error: Error retrying: Exception: Failed to generate bulk invoices");
+
+    // The whole run likewise: the step and every choice stay.
+    wizard = std::make_unique<BulkInvoiceWizardController>();
+    HttpService::instance().options().longJobReceiveTimeoutMs = 300;
+    backend.reply("fees_generateBulkInvoices", ok(Json{{"generated_count", 3}}));
+    readyForPreview();
+    const int step = wizard->currentStep();
+    await(wizard->generateInvoices());
+    EXPECT_EQ(lastToast(), "Error: No reply came in time: invoice generation" + tail);
+    EXPECT_EQ(wizard->currentStep(), step);
+    EXPECT_FALSE(wizard->isGenerating());
+    EXPECT_EQ(wizard->selectedStructureIds(), wizard_controller_test_detail::ids({7, 3}));
+}
+
 TEST_F(WizardControllerTest, ResultsReadBadEntriesAndRetryMergesTheFailedLearnersOnly) {
     backend.reply("fees_generateBulkInvoices",
                   ok(Json{{"generated_count", "5"}, {"failed_count", 3},
@@ -287,6 +324,44 @@ TEST_F(WizardControllerTest, LoadsStructuresAndReusesTheLoadedLearners) {
     EXPECT_EQ(lastToast(), "Error: Error loading data: Exception: Invalid response format");
     EXPECT_EQ(wizard->feeStructures().size(), 2);
     EXPECT_FALSE(wizard->isLoading());
+}
+
+TEST_F(WizardControllerTest, AfterASchoolSwitchTheWizardListsAndBillsOnlyTheNewSchoolsLearners) {
+    using namespace wizard_controller_test_detail;
+    setOnline(true);
+    auto &channels = Di::putPermanent<ChannelController>();
+    Di::put<LearnerController>();
+    HttpService::instance().hooks().schoolId = [] {
+        auto *c = Di::tryFind<ChannelController>();
+        return c ? c->selectedChannel.get().ChannelID : QString();
+    };
+    channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "601"}, {"roleId", "1"}}));
+    backend.replyWith("getChannelLearners", [](const StandInRequest &req) {
+        const Json rows = req.field("channelId") == "601"
+                              ? Json::array({Json{{"ID", "11"}, {"Graad", "8"}}, Json{{"ID", "12"}, {"Graad", "8"}}})
+                              : Json::array({Json{{"ID", "21"}, {"Graad", "9"}}});
+        return StandInReply::json(Json{{"success", true}, {"data", rows}});
+    });
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, 1500)})));
+    backend.reply("fees_previewBulkInvoices", ok(Json{{"invoice_count", 1}}));
+    backend.reply("fees_generateBulkInvoices", ok(Json{{"generated_count", 1}, {"failed_count", 0}}));
+    await(wizard->loadInitialData());
+    ASSERT_EQ(wizard->loadedLearners().size(), 2);
+
+    await(channels.addSelectedChannel(ChannelsModel::fromJson(Json{{"ChannelID", "602"}, {"roleId", "1"}})));
+    wizard = std::make_unique<BulkInvoiceWizardController>(); // the wizard opened again
+    await(wizard->loadInitialData());
+    ASSERT_EQ(wizard->loadedLearners().size(), 1);
+    EXPECT_EQ(wizard->loadedLearners().first().id, 21);
+    EXPECT_EQ(sent("getChannelLearners", "channelId"), "602");
+    wizard->setStructureSelected(7, true);
+    ASSERT_TRUE(wizard->nextStep());
+    ASSERT_TRUE(wizard->nextStep());
+    ASSERT_TRUE(wizard->nextStep());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !wizard->isLoading(); }));
+    await(wizard->generateInvoices());
+    EXPECT_EQ(valuesSent("fees_generateBulkInvoices", "learner_ids"), QStringList{"21"});
+    EXPECT_EQ(sent("fees_generateBulkInvoices", "SID"), "602");
 }
 
 TEST_F(WizardControllerTest, GenerationIsRefusedOfflineWithoutARequest) {

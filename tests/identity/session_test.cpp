@@ -200,6 +200,35 @@ TEST_F(SessionTest, SignOutRemovesTheTokenFromEveryStoredRecord) {
     EXPECT_EQ(routes, QStringList{"/loginScreen"});
 }
 
+TEST_F(SessionTest, ASessionThatEndsWithoutSignOutTakesItsCachedLookUpsWithIt) {
+    // Their keys name the school, not the user: the next user of the computer would be shown them offline.
+    const char *const cachedKeys[] = {"news_77_category_5", "menu_501_1", "learners_list_501_all", "teachers_list_501_all",
+                                      "parentDashboard_501_1_1001"};
+    const struct Case {
+        const char *name;
+        bool online;
+    } cases[] = {{"expired, the re-sign-in refused", true}, {"expired and offline with no schools stored", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Di::resetForTests();
+        KvStore::instance().clear();
+        routes.clear();
+        setOnline(c.online);
+        backend.reply("loginUserV2", Json{{"success", false}, {"desc", "Session expired"}});
+        storeSession(Clock::now().addDays(-1), Clock::now().addSecs(-60));
+        for (const char *key : cachedKeys)
+            KvStore::instance().setString(key, "[]");
+        KvStore::instance().setString("learners_501", "[]"); // kept with its user's id, read only by that user
+        auto &users = startControllers();
+        EXPECT_FALSE(await(users.checkLocal(true)));
+        EXPECT_EQ(routes.value(routes.size() - 1), "/loginScreen") << routes.join(",").toStdString();
+        for (const char *key : cachedKeys)
+            EXPECT_FALSE(KvStore::instance().contains(key)) << key;
+        EXPECT_TRUE(KvStore::instance().contains("learners_501"));
+    }
+    setOnline(true);
+}
+
 TEST_F(SessionTest, TheNextUserOfTheComputerGetsNeitherTheSchoolRoleNorTheTeacherRecordOfTheLast) {
     auto &users = startControllers();
     auto &channels = Di::find<ChannelController>();

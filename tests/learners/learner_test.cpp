@@ -205,6 +205,42 @@ TEST_F(LearnerTest, TheOfflineCopyIsShownOnlyToTheUserWhoseItIs) {
     EXPECT_EQ(learners->channelLearners.get().size(), 3);
 }
 
+TEST_F(LearnerTest, LearnersOfTheLastSchoolOrUserAreNeitherKeptNorLoadedLate) {
+    using learner_test_detail::threeLearners;
+    setOnline(true);
+    learners->channelLearners.set({LearnersModal::fromJson(Json{{"ID", "1"}})});
+    learners->selectedLearner.set(LearnersModal::fromJson(Json{{"ID", "1"}}));
+    learners->learnerNotes.set({LearnerNotesModel{}});
+    users->clearLoginData();
+    EXPECT_TRUE(learners->channelLearners.get().isEmpty());
+    EXPECT_TRUE(learners->selectedLearner.get().id.isEmpty());
+    EXPECT_TRUE(learners->learnerNotes.get().isEmpty());
+
+    // A load for school 501 answered after the user switched to 502, or signed out.
+    struct Case {
+        const char *name;
+        std::function<void()> meanwhile;
+    };
+    const Case cases[] = {
+        {"school switched", [this] { signIn(QString::fromLatin1(kToken), QStringLiteral("502")); }},
+        {"signed out", [this] { users->clearLoginData(); }},
+    };
+    StandInReply slow = StandInReply::json(ok(threeLearners()));
+    slow.delayMs = 300;
+    backend.replySequence("getChannelLearners", {slow});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        const int before = backend.count("getChannelLearners");
+        auto late = learners->fetchLearners();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChannelLearners") > before; }));
+        c.meanwhile();
+        await(std::move(late));
+        EXPECT_TRUE(learners->channelLearners.get().isEmpty());
+        EXPECT_FALSE(DataCacheManager::getCachedData("learners_501").has_value());
+    }
+}
+
 TEST_F(LearnerTest, WithoutASchoolNothingLoads) {
     signIn(QString::fromLatin1(kToken), QString());
     learners->channelLearners.set({LearnersModal::fromJson(Json{{"ID", "1"}})});

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "controllers/channels/channel_controller.h"
 #include "widgets/kit_modal.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
@@ -241,6 +242,56 @@ TEST_F(TimetablePagesTest, DayPagesNumberTeachingPeriodsAndShareTheChosenDay) {
 
     veziziz->adminPanelSettings.set(ChannelSettingsModel::fromJson(Json::object()));
     EXPECT_TRUE(again.dayButtons().isEmpty()); // loaded settings without a day count
+}
+
+TEST_F(TimetablePagesTest, TheDaysOfferedAreTheSelectedSchoolsAfterASwitchASignOutOrALateReply) {
+    // The settings' controller as at start-up: built after the school controller.
+    Di::remove<VezizizController>();
+    auto &channels = Di::putPermanent<ChannelController>();
+    veziziz = &Di::put<VezizizController>();
+    HttpService::instance().hooks().schoolId = [] {
+        auto *c = Di::tryFind<ChannelController>();
+        return c ? c->selectedChannel.get().ChannelID : QString();
+    };
+    bool slow601 = false;
+    backend.replyWith("getAdminPanelDetails", [&slow601](const StandInRequest &req) {
+        const bool first = req.field("SID") == "601";
+        StandInReply r = StandInReply::json(ok(Json{{"timeTableDays", first ? "5" : "10"}}));
+        r.delayMs = first && std::exchange(slow601, false) ? 300 : 0;
+        return r;
+    });
+    backend.reply("getLearnersTimeTable", ok(Json::array()));
+    auto school = [](const char *sid) { return ChannelsModel::fromJson(Json{{"ChannelID", sid}, {"roleId", "3"}}); };
+    auto daysOffered = [] {
+        TimeTablePage page("5001");
+        page.show();
+        testutil::waitUntil([&] { return page.dayButtons().size() == 10; }, 500);
+        return page.dayButtons().size();
+    };
+    auto heldDays = [this] { return veziziz->adminPanelSettings.get().timeTableDays.value_or(0); };
+
+    channels.selectedChannel.set(school("601"));
+    await(veziziz->fetchVezizizAdmin());
+    EXPECT_EQ(daysOffered(), 5);
+    await(channels.addSelectedChannel(school("602")));
+    ASSERT_TRUE(testutil::waitUntil([&] { return heldDays() == 10; }));
+    EXPECT_EQ(daysOffered(), 10);
+
+    // Signed out, then signed in again during the run: no switch runs, the page loads them.
+    users->clearLoginData();
+    EXPECT_EQ(veziziz->adminPanelSettings.get(), ChannelSettingsModel{});
+    users->isLoggedIn.set(true);
+    EXPECT_EQ(daysOffered(), 10);
+
+    // 601's settings answered after the switch to 602 are not kept.
+    channels.selectedChannel.set(school("601"));
+    slow601 = true;
+    const int before = backend.count("getAdminPanelDetails");
+    auto late = veziziz->fetchVezizizAdmin();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAdminPanelDetails") > before; }));
+    await(channels.addSelectedChannel(school("602")));
+    await(std::move(late));
+    EXPECT_TRUE(testutil::waitUntil([&] { return heldDays() == 10; }));
 }
 
 TEST_F(TimetablePagesTest, DisplayNumbersFollowTheLaterEntryOfAPeriod) {

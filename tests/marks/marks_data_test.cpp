@@ -265,6 +265,51 @@ TEST_F(MarksTest, SchoolConfigurationGivesTermCountAndNames) {
     EXPECT_EQ(classes->marksTerms, 3);
 }
 
+TEST_F(MarksTest, AnotherSchoolsTermsAreNeverOffered) {
+    const Json semesters = ok(Json{{"custom_marks_enabled", 1}, {"marks_terms", 3},
+                                   {"marks_term_names", "[\"Semester 1\",\"Semester 2\",\"Semester 3\"]"}});
+    auto offered = [] {
+        QStringList names;
+        for (int i = 0; i < MarksController::termCount(); ++i)
+            names << MarksController::getTermDisplayName(i);
+        return names;
+    };
+    const QStringList defaults{"Term 1", "Term 2", "Term 3", "Term 4"};
+    // School 501 has three semesters; the next school's (or user's) load is refused.
+    struct Case {
+        const char *name;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"school switched", [this] { classes->forgetSchool(); signIn(QString::fromLatin1(kToken), QStringLiteral("502")); }},
+        {"signed out", [this] { users->clearLoginData(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        backend.reply("getSchoolMarksConfig", semesters);
+        await(marks->loadSchoolMarksConfig());
+        ASSERT_EQ(offered(), QStringList({"Semester 1", "Semester 2", "Semester 3"}));
+        c.leave();
+        backend.reply("getSchoolMarksConfig", refusal("No config"));
+        await(marks->loadSchoolMarksConfig());
+        EXPECT_EQ(offered(), defaults);
+    }
+
+    // 501's reply comes after the switch to 502.
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+    StandInReply slow = StandInReply::json(semesters);
+    slow.delayMs = 300;
+    backend.replySequence("getSchoolMarksConfig", {slow});
+    const int before = backend.count("getSchoolMarksConfig");
+    auto late = marks->loadSchoolMarksConfig();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSchoolMarksConfig") > before; }));
+    classes->forgetSchool();
+    signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+    await(std::move(late));
+    EXPECT_EQ(offered(), defaults);
+}
+
 TEST_F(MarksTest, ClassSubjectsCarryTheDetection) {
     backend.reply("getSubjectsFromKlas",
                   Json{{"success", true}, {"autoDetected", true}, {"grade", 10},
@@ -302,7 +347,7 @@ TEST_F(MarksTest, PendingMarksStayPerTermAndSaveSendsThemWithTheTeacher) {
     EXPECT_EQ(sent("addMarks", "dataString"), state.criterionDataString());
     EXPECT_EQ(sent("addMarksAssignment", "dataString"), state.subTaskDataString());
 
-    // Refused or failed: not ok, with the reply's text or the failure.
+    // Refused or failed: not ok, with the reply's text; a failed call's text is for the console only.
     backend.reply("addMarksAssignment", Json{{"success", false}, {"desc", "Term closed"}});
     outcome = await(marks->saveMarks(state.criterionDataString(), state.subTaskDataString()));
     EXPECT_FALSE(outcome.ok);
@@ -310,7 +355,7 @@ TEST_F(MarksTest, PendingMarksStayPerTermAndSaveSendsThemWithTheTeacher) {
     backend.reply("addMarks", Json{{"success", true}}, 500);
     outcome = await(marks->saveMarks(state.criterionDataString(), QString()));
     EXPECT_FALSE(outcome.ok);
-    EXPECT_FALSE(outcome.message.isEmpty());
+    EXPECT_TRUE(outcome.message.isEmpty()) << outcome.message.toStdString();
     EXPECT_TRUE(consoleHas("addMarks error: "));
 
     users->teacherRecord.set(TeachersModel{});

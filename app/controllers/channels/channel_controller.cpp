@@ -184,10 +184,13 @@ void ChannelController::forgetUserLists() {
     m_listsUser.clear();
     userChannels.set({});
     joinChannels.set({});
+    // What the last user looked up in the school's directory is not the next one's to see.
+    clearDirectory();
     refreshGroups({QStringLiteral("user_channels"), QStringLiteral("join_channels"), QStringLiteral("switch_channels")});
 }
 
 void ChannelController::clearDirectory() {
+    ++m_directoryClears; // a look-up still out is neither kept nor stored
     channelTeachers.set({});
     channelLearners.set({});
     channelUsers.set({});
@@ -658,13 +661,16 @@ void ChannelController::registerMenuRetryHandler() {
 
 QCoro::Task<bool> ChannelController::retryMenu() {
     QPointer alive(this);
+    // Not counted as a call: a menu asked for meanwhile (another school or role) supersedes this
+    // retry, but the retry does not supersede a load of the same menu.
+    const quint64 asked = m_menuAsked;
     const QString sid = channel_controller_detail::chanOrEmpty(selectedChannel.get().ChannelID);
     const QString role = channel_controller_detail::chanOrEmpty(selectedChannel.get().roleId);
     const QString uid = signedInUserId();
     try {
         auto r = co_await ChannelServices::fetchMenus(sid, role, uid);
-        if (!alive || !r || r->isEmpty())
-            co_return false;
+        if (!alive || asked != m_menuAsked || !r || r->isEmpty())
+            co_return false; // failed, or another school or role was chosen meanwhile: its menu decides
         channelMenu.set(*r);
         KvStore::instance().setString(menuCacheKey(sid, role), dumpJsonText(writeList(*r)));
         update();
@@ -686,6 +692,11 @@ QCoro::Task<> ChannelController::searchChannels(bool resetPage) {
     }
     isSearching.set(true);
     bool fresh = resetPage;
+    // A further page that fails is asked for again on the next scroll, not skipped.
+    auto pageFailed = [this, &fresh] {
+        if (!fresh && searchPage.get() > 1)
+            searchPage.set(searchPage.get() - 1);
+    };
     for (bool again = true; again;) {
         again = false;
         m_searchAgain = false;
@@ -716,11 +727,15 @@ QCoro::Task<> ChannelController::searchChannels(bool resetPage) {
                 else
                     searchResults.mutate([&r](QList<JoinChannelsModal> &l) { l.append(r->channels); });
                 hasSearched.set(true);
+            } else {
+                pageFailed();
             }
         } catch (const std::exception &e) {
             Console::line(QStringLiteral("searchChannels failed: ") + channel_controller_detail::chanError(e));
             if (!alive)
                 co_return;
+            if (!m_searchAgain)
+                pageFailed();
             again = fresh = m_searchAgain;
         }
     }
@@ -818,11 +833,11 @@ QCoro::Task<> ChannelController::addJoinChannel(QString schoolId, QString school
     }
 }
 
-QCoro::Task<bool> ChannelController::createChannel(QString organizationName, QString contact, QString tel, QString email,
-                                                   QString website, QString postal, QString physical, QString fax,
-                                                   QString logo) {
+QCoro::Task<ChannelCreation> ChannelController::createChannel(QString organizationName, QString contact, QString tel,
+                                                              QString email, QString website, QString postal,
+                                                              QString physical, QString fax, QString logo) {
     QPointer<ChannelController> alive(this);
-    bool created = false;
+    ChannelCreation created;
     try {
         Json params{{"OrganizationName", organizationName},
                     {"Contact", contact},
@@ -838,11 +853,11 @@ QCoro::Task<bool> ChannelController::createChannel(QString organizationName, QSt
                     {"UID", signedInUserId()}};
         created = co_await ChannelServices::createChannel(std::move(params));
         if (!alive)
-            co_return false;
-        if (created) {
+            co_return created;
+        if (created.created) {
             co_await fetchChannels();
             if (!alive)
-                co_return true;
+                co_return created;
         }
         update();
     } catch (const std::exception &e) {
@@ -967,12 +982,13 @@ QCoro::Task<QStringList> ChannelController::getTeacherList(QString search) {
         if (sid.isEmpty())
             co_return QStringList{};
         const QString key = teachersCacheKey(sid, search);
+        const quint64 clears = m_directoryClears;
         const bool online = co_await HttpService::isInternetConneced();
-        if (!alive)
+        if (!alive || clears != m_directoryClears)
             co_return QStringList{};
         if (online) {
             auto r = co_await ChannelServices::fetchTeachersChannels(sid, channel_controller_detail::kChanTeacherPage, 0, search);
-            if (!alive)
+            if (!alive || clears != m_directoryClears)
                 co_return QStringList{};
             if (r) {
                 channelTeachers.set(*r);
@@ -1008,20 +1024,23 @@ QCoro::Task<QStringList> ChannelController::getLearnersList(QString search) {
             co_return QStringList{};
         const QString key = learnersCacheKey(sid, search);
         const quint64 asked = ++m_learnersAsked;
+        const quint64 clears = m_directoryClears;
         const bool online = co_await HttpService::isInternetConneced();
-        if (!alive)
+        if (!alive || clears != m_directoryClears)
             co_return QStringList{};
         if (online) {
-            const QList<LearnersModal> list =
-                co_await ChannelServices::fetchLearnersChannels(sid, channel_controller_detail::kChanLearnerPage, search);
-            if (!alive)
+            auto r = co_await ChannelServices::fetchLearnersChannels(sid, channel_controller_detail::kChanLearnerPage, search);
+            if (!alive || clears != m_directoryClears)
                 co_return QStringList{};
-            if (asked == m_learnersAsked) // else a newer search was made meanwhile: its reply decides
-                channelLearners.set(list);
-            dropStaleSearches(channel_controller_detail::chanSearchPrefix("learners_list_", sid));
-            fireAndForget(DataCacheManager::cacheData(writeList(list), key, sid, channel_controller_detail::kChanDirectoryTtlMinutes),
-                          QStringLiteral("learner list cache"));
-            co_return labels(list);
+            if (r) {
+                if (asked == m_learnersAsked) // else a newer search was made meanwhile: its reply decides
+                    channelLearners.set(*r);
+                dropStaleSearches(channel_controller_detail::chanSearchPrefix("learners_list_", sid));
+                fireAndForget(DataCacheManager::cacheData(writeList(*r), key, sid, channel_controller_detail::kChanDirectoryTtlMinutes),
+                              QStringLiteral("learner list cache"));
+                co_return labels(*r);
+            }
+            // A failed or refused read is no list: the stored copy is offered as when offline, never replaced by an empty one.
         }
         if (auto cached = DataCacheManager::getCachedData(key); cached && cached->data.is_array()) {
             const QList<LearnersModal> list = readList<LearnersModal>(cached->data, key, OnBadItem::Skip);
@@ -1042,12 +1061,12 @@ QCoro::Task<QList<LearnersModal>> ChannelController::fetchLearnersForAutocomplet
         const QString sid = directorySchoolId();
         if (sid.isEmpty())
             co_return QList<LearnersModal>{};
-        const QList<LearnersModal> list =
-            co_await ChannelServices::fetchLearnersChannels(sid, channel_controller_detail::kChanLearnerPage, search);
-        if (!alive)
-            co_return QList<LearnersModal>{};
-        channelLearners.set(list);
-        co_return list;
+        const quint64 clears = m_directoryClears;
+        auto r = co_await ChannelServices::fetchLearnersChannels(sid, channel_controller_detail::kChanLearnerPage, search);
+        if (!alive || clears != m_directoryClears || !r)
+            co_return QList<LearnersModal>{}; // a failed read leaves the learners held as they were
+        channelLearners.set(*r);
+        co_return *r;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("fetchLearnersForAutocomplete failed: ") + channel_controller_detail::chanError(e));
     }
@@ -1060,12 +1079,13 @@ QCoro::Task<LearnersModal> ChannelController::fetchLeerdersSpecific(QString code
     try {
         const QString rawSid = selectedChannel.get().ChannelID;
         const QString sid = rawSid.isNull() ? QStringLiteral("null") : rawSid;
+        const quint64 clears = m_directoryClears;
         const bool online = co_await HttpService::isInternetConneced();
-        if (!alive)
+        if (!alive || clears != m_directoryClears)
             co_return LearnersModal{};
         if (online) {
             const LearnersModal found = co_await ChannelServices::fetchLeerdersSpecific(code, sid);
-            if (!alive)
+            if (!alive || clears != m_directoryClears)
                 co_return LearnersModal{};
             selectedLearner.set(found);
             addPagesToRefresh({QStringLiteral("Receive Books"), QStringLiteral("Allocate Books")});
@@ -1100,8 +1120,9 @@ QCoro::Task<QList<TeachersModel>> ChannelController::fetchTeachersChannels(int p
     try {
         const QString rawSid = selectedChannel.get().ChannelID;
         const QString sid = rawSid.isNull() ? QStringLiteral("null") : rawSid;
+        const quint64 clears = m_directoryClears;
         auto r = co_await ChannelServices::fetchTeachersChannels(sid, channel_controller_detail::kChanTeacherPage, pageIndex, search);
-        if (!alive)
+        if (!alive || clears != m_directoryClears)
             co_return QList<TeachersModel>{};
         QList<TeachersModel> list = r.value_or(QList<TeachersModel>{});
         channelTeachers.set(list);
@@ -1123,8 +1144,9 @@ QCoro::Task<QList<UserModel>> ChannelController::fetchUsersChannels(int pageSize
     try {
         const QString rawSid = selectedChannel.get().ChannelID;
         const QString sid = rawSid.isNull() ? QStringLiteral("null") : rawSid;
+        const quint64 clears = m_directoryClears;
         auto r = co_await ChannelServices::fetchUsersChannels(sid, pageSize, pageIndex, search);
-        if (!alive)
+        if (!alive || clears != m_directoryClears)
             co_return QList<UserModel>{};
         const QList<UserModel> list = r.value_or(QList<UserModel>{});
         channelUsers.set(list);

@@ -24,6 +24,7 @@
 #include "models/identity/roles_model.h"
 #include "models/learners/teachers_model.h"
 #include "models/identity/user_model.h"
+#include "services/channels/channel_services.h"
 
 class ChannelController : public Controller {
     Q_OBJECT
@@ -99,7 +100,7 @@ public:
     // Work other areas do when the user switches school, run by addSelectedChannel in this order
     // after the new school's profile and menu have loaded. One step per kind; it is skipped once
     // its owner is gone. An exception stops the switch before it navigates.
-    enum class SchoolSwitchStep { PanelConfig, Classes, News, ImageCache, Directory };
+    enum class SchoolSwitchStep { PanelConfig, Classes, News, ImageCache, Directory, Learners, AdminPanel };
     using SchoolSwitchWork = std::function<QCoro::Task<>(ChannelsModel)>;
     void setSchoolSwitchStep(SchoolSwitchStep step, QObject *owner, SchoolSwitchWork work);
 
@@ -114,9 +115,9 @@ public:
     // Joins the school, reloads the lists and enters it (as a guest when the backend does not
     // list it yet), or opens the picker to choose a role. Shows its own outcome.
     QCoro::Task<> addJoinChannel(QString schoolId, QString schoolName);
-    // Creates a school; true only when the backend took it (the user's schools are then reloaded).
-    QCoro::Task<bool> createChannel(QString organizationName, QString contact, QString tel, QString email, QString website,
-                                    QString postal, QString physical, QString fax, QString logo);
+    // Creates a school; created only when the backend took it (the user's schools are then reloaded).
+    QCoro::Task<ChannelCreation> createChannel(QString organizationName, QString contact, QString tel, QString email,
+                                               QString website, QString postal, QString physical, QString fax, QString logo);
     // Leaves a school; true only when the backend took it. The selected school stays selected.
     QCoro::Task<bool> unfollowChannel(QString schoolId);
 
@@ -129,6 +130,8 @@ public:
     QCoro::Task<> fetchAllMenu(bool forAdminPortal = false);
 
     // ---- school directory ----------------------------------------------------------------------
+    // A school switch or a sign-out empties what the look-ups below hold; a look-up asked before
+    // it and answered late keeps and stores nothing and returns an empty answer.
     // The school id for look-ups; "" when none is selected ("0" and "null" count as none).
     QString directorySchoolId() const;
     QCoro::Task<QStringList> getTeacherList(QString search);
@@ -180,7 +183,7 @@ public:
 private:
     // `forUser`: whose schools the list is; a list of another user than the signed-in one is dropped.
     void processFetchedChannels(std::optional<QList<ChannelsModel>> list, const QString &forUser);
-    // Sign-out: the school lists held are the last user's.
+    // Sign-out: the school lists and the directory look-ups held are the last user's.
     void forgetUserLists();
     void loadMenuFromCache(const QString &sid, const QString &roleId);
     void trackMenuFailure(const QString &error);
@@ -207,6 +210,7 @@ private:
     ParentDetailsCheck m_parentCheck;
     QString m_menusAskedFor;    // "UserPerms/UID" of the newest fetchAllMenu call
     quint64 m_learnersAsked = 0; // calls of getLearnersList so far
+    quint64 m_directoryClears = 0; // calls of clearDirectory so far: a look-up asked before one is dropped
     QHash<QString, qint64> m_searchesSwept; // key prefix -> when dropStaleSearches last looked
     bool m_searchAgain = false;  // a new search was asked for while one ran
     quint64 m_switchesAsked = 0; // calls of addSelectedChannel so far

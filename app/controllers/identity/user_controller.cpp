@@ -62,6 +62,14 @@ Json storedUserJson(const KvStore &store) {
     }
     return Json();
 }
+
+// The look-ups kept for offline use whose keys name no user (the school's news, its menus, its
+// directory): they go with the session however it ends, or the next user of the computer is shown
+// them offline.
+void clearSessionCaches() {
+    for (const char *prefix : {"parentDashboard_", "menu_", "news_", "learners_list_", "teachers_list_"})
+        DataCacheManager::removeByPrefix(QString::fromLatin1(prefix));
+}
 } // namespace user_controller_detail
 
 UserController::UserController() : store(KvStore::instance()) {}
@@ -167,6 +175,7 @@ void UserController::clearLoginData() {
         teacherRecord.set(TeachersModel());
     if (!learnerRecord.get().id.isEmpty())
         learnerRecord.set(LearnersModal());
+    user_controller_detail::clearSessionCaches();
     isLoggedIn.set(false);
     emit loginDataCleared();
 }
@@ -590,8 +599,7 @@ QCoro::Task<> UserController::logOutUser() {
         // Pictures fetched under this session stay with it.
         DiskImageCache::emptyAll();
         AppImageCache::clearCache();
-        for (const char *prefix : {"parentDashboard_", "menu_", "news_", "learners_list_", "teachers_list_"})
-            co_await DataCacheManager::clearCachesByPrefix(QString::fromLatin1(prefix));
+        // The session's cached look-ups went with clearLoginData above.
         if (wasGoogle)
             co_await SocialSignInService::provider()->signOut(QString::fromLatin1(IIdentityProvider::kGoogle));
     } catch (const std::exception &e) {

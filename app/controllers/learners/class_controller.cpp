@@ -48,6 +48,10 @@ void ClassController::forgetSchool() {
     gLearnesList.set({});
     m_learnersOfClass.clear();
     selectedLearners.set({});
+    // The marks terms are the school's own: until the next school's load, the defaults hold.
+    customMarksEnabled.reset();
+    marksTerms.reset();
+    marksTermNames.reset();
 }
 
 void ClassController::clearForSignOut() {

@@ -125,7 +125,7 @@ public:
 
     // The "Add" button of the absence form: all three fields filled.
     void updateAddButtonState();
-    // The school changed: the class and learner lists of the previous school go.
+    // The school changed: the class and learner lists and the marks terms of the previous school go.
     void forgetSchool();
     // Sign-out: besides the school's lists, the classes, teacher, learners and forms the last user
     // chose or loaded go, and a reply of theirs still out changes nothing.

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
@@ -33,7 +34,32 @@ struct Read {
     std::shared_ptr<Json> items; // shared: the result is handed over without copying the items
 };
 Read readAndKeep(const Json &list) { return Read{readAll(list), std::make_shared<Json>(list)}; }
+
+// The learner controller's part of a school switch.
+QCoro::Task<> forgetSchool(ChannelsModel) {
+    if (auto *c = Di::tryFind<LearnerController>())
+        c->forgetSchool();
+    co_return;
+}
 } // namespace learner_controller_detail
+
+void LearnerController::onInit() {
+    if (auto *channels = Di::tryFind<ChannelController>())
+        channels->setSchoolSwitchStep(ChannelController::SchoolSwitchStep::Learners, this,
+                                      &learner_controller_detail::forgetSchool);
+    UserController::clearOnSignOut(this, &LearnerController::forgetSchool,
+                                   {&channelLearners, &selectedLearner, &learnerNotes, &learnerMerits});
+}
+
+void LearnerController::forgetSchool() {
+    ++m_forgets;
+    channelLearners.set({});
+    selectedLearner.set(LearnersModal());
+    learnerNotes.set({});
+    learnerMerits.set({});
+    offlineMessage.set(std::nullopt);
+    isLoading.set(false);
+}
 
 std::optional<QString> LearnerController::selectedClassType() {
     auto *classes = Di::tryFind<ClassController>();
@@ -59,13 +85,19 @@ QCoro::Task<> LearnerController::fetchLearners() {
         co_return;
     }
     const QString key = cacheKey(sid);
+    // Another school's learners (or the last user's) must not land in this list.
+    const quint64 forgets = m_forgets;
+    auto stale = [this, sid, forgets] { return forgets != m_forgets || SchoolDirectory::selectedSid() != sid; };
     bool fromCache = true;
-    if (co_await HttpService::isInternetConneced()) {
+    const bool online = co_await HttpService::isInternetConneced();
+    if (!alive || stale())
+        co_return;
+    if (online) {
         Json params{{"channelId", sid}};
         CallOptions o;
         o.shouldShowPopup = false;
         GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getChannelLearners"), o);
-        if (!alive)
+        if (!alive || stale())
             co_return;
         // A refusal is a failed load too: it must not replace the offline copy with nothing.
         if (r.accepted()) {
@@ -73,7 +105,7 @@ QCoro::Task<> LearnerController::fetchLearners() {
             if (r.value.is_array()) {
                 learner_controller_detail::Read read =
                     co_await OffThreadReader::read(std::move(r.value), &learner_controller_detail::readAndKeep);
-                if (!alive)
+                if (!alive || stale())
                     co_return;
                 const bool readable = read.learners.has_value();
                 // Replaced without comparing ten thousand records first.
@@ -81,7 +113,7 @@ QCoro::Task<> LearnerController::fetchLearners() {
                 if (readable)
                     co_await DataCacheManager::cacheData(std::move(*read.items), key, sid, kCacheTtlMinutes,
                                                          UserController::signedInId());
-                if (!alive)
+                if (!alive || stale())
                     co_return;
             } else {
                 channelLearners.set({});
@@ -100,7 +132,7 @@ QCoro::Task<> LearnerController::fetchLearners() {
         std::optional<QList<LearnersModal>> read;
         if (cached && cached->data.is_array())
             read = co_await OffThreadReader::read(cached->data, &learner_controller_detail::readAll);
-        if (!alive)
+        if (!alive || stale())
             co_return;
         if (read) {
             channelLearners.set(*read);
@@ -116,9 +148,10 @@ QCoro::Task<> LearnerController::fetchLearners() {
 QCoro::Task<QList<LearnerNotesModel>> LearnerController::fetchLearnerNotesModel(QString learnerId, QString teacherId,
                                                                                  QString KID) {
     QPointer<LearnerController> alive(this);
+    const quint64 forgets = m_forgets;
     const auto notes = co_await LearnerService::fetchLearnerNotesModel(learnerId, KID, teacherId, selectedClassType());
     QList<LearnerNotesModel> out = notes.value_or(QList<LearnerNotesModel>());
-    if (!alive)
+    if (!alive || forgets != m_forgets)
         co_return out;
     learnerNotes.set(out);
     update();
@@ -138,9 +171,10 @@ QCoro::Task<bool> LearnerController::updateLearnerNotesModel(QString noteId, QSt
 
 QCoro::Task<QList<LearnerMeritsModel>> LearnerController::fetchLearnerMerits(QString learnerId) {
     QPointer<LearnerController> alive(this);
+    const quint64 forgets = m_forgets;
     const auto merits = co_await LearnerService::fetchLearnerMerits(learnerId, selectedClassType());
     QList<LearnerMeritsModel> out = merits.value_or(QList<LearnerMeritsModel>());
-    if (!alive)
+    if (!alive || forgets != m_forgets)
         co_return out;
     learnerMerits.set(out);
     update();

@@ -1,7 +1,8 @@
 #pragma once
 // Learner data for the screens: the selected school's learners (with an offline copy in the data
 // cache), the learner a screen opened for editing, and one learner's notes and merits. Registered
-// at start-up for the whole run; found with Di::find<LearnerController>().
+// at start-up for the whole run; found with Di::find<LearnerController>(). A school switch and a
+// sign-out empty all of it, and a load asked for before either changes nothing held.
 #include <QList>
 #include <QString>
 #include <optional>
@@ -25,9 +26,12 @@ public:
     Rx<std::optional<QString>> offlineMessage; // why the list may not be current; none when it is
     Rx<bool> isLoading{false};
 
+    void onInit() override;
+
     // The school's learners ("getChannelLearners"), cached under "learners_" + SID for 120 minutes;
     // offline, or when the request failed or was refused, the cached copy (however old) with its
-    // staleness warning, else none and "No learner data available offline". Never fails.
+    // staleness warning, else none and "No learner data available offline". A load answered after
+    // the school changed or the user signed out changes nothing. Never fails.
     QCoro::Task<> fetchLearners();
     // A learner's notes (newest first) into learnerNotes; an empty list when the request failed.
     QCoro::Task<QList<LearnerNotesModel>> fetchLearnerNotesModel(QString learnerId, QString teacherId, QString KID = {});
@@ -39,7 +43,12 @@ public:
 
     static QString cacheKey(const QString &sid) { return QStringLiteral("learners_") + sid; }
 
+    // The school changed or the user signed out: what is held belongs to the previous one.
+    void forgetSchool();
+
 private:
     // The id of the class type chosen on the home panel, when there is one.
     static std::optional<QString> selectedClassType();
+
+    quint64 m_forgets = 0; // calls of forgetSchool so far: a load asked for before one is dropped
 };

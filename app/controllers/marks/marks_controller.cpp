@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "models/marks/mark_rules.h"
+#include "services/learners/school_directory.h"
 #include "services/marks/marks_service.h"
 #include "utils/type_util.h"
 
@@ -80,8 +81,10 @@ void MarksController::applySchoolMarksConfig(const Json &reply) {
 
 QCoro::Task<void> MarksController::loadSchoolMarksConfig() {
     QPointer<MarksController> alive(this);
+    const QString sid = SchoolDirectory::selectedSid();
     const auto reply = co_await MarksService::fetchSchoolMarksConfig();
-    if (alive && reply)
+    // Answered after the user switched school: the settings are the previous school's.
+    if (alive && reply && sid == SchoolDirectory::selectedSid())
         applySchoolMarksConfig(*reply);
 }
 

@@ -34,6 +34,7 @@ public:
     QCoro::Task<QList<LearnerMarksAssignment>> getMarksPerAssignment(QString activityId, QString markKeys);
 
     // The school's configuration into ClassController (its fields keep their values on failure).
+    // A reply that comes after the user switched school is dropped.
     QCoro::Task<void> loadSchoolMarksConfig();
     // Applies one "getSchoolMarksConfig" reply (see the note in the source).
     static void applySchoolMarksConfig(const Json &reply);

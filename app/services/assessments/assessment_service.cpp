@@ -186,7 +186,9 @@ QCoro::Task<std::optional<QList<Assessment>>> AssessmentService::fetchLearnerAss
 QCoro::Task<std::optional<Json>> AssessmentService::createAssessment(NewAssessment assessment) {
     namespace d = assessment_service_detail;
     Json params = createParams(assessment);
-    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("createAssessment"), d::dataKey());
+    // The new assessment's record comes back in the reply, so it is never queued offline.
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("createAssessment"), ServiceHelpers::unqueuedWrite());
     d::logFailure("createAssessment", r);
     if (!r.confirmed())
         co_return std::nullopt;
@@ -259,7 +261,9 @@ QCoro::Task<std::optional<Json>> AssessmentService::saveMarks(int assessmentLear
     params["Marks"] = d::jsonText(marks);
     if (!overallComments.isEmpty())
         params["OverallComments"] = overallComments;
-    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("saveMarks"), d::dataKey());
+    // The saved totals come back in the reply, so the marks are never queued offline.
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("saveMarks"), ServiceHelpers::unqueuedWrite());
     d::logFailure("saveMarks", r);
     if (!r.confirmed())
         co_return std::nullopt;

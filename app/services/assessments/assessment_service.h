@@ -39,7 +39,8 @@ public:
     // "getLearnerAssessments": "LearnerID".
     static QCoro::Task<std::optional<QList<Assessment>>> fetchLearnerAssessments(int learnerId);
     // "createAssessment": "Title", "SubjectID", "KlasID", "TotalMarks", "Sections" (JSON text),
-    // "StorageType", "TID", "UID", "Description". The reply's data map when confirmed.
+    // "StorageType", "TID", "UID", "Description". The reply's data map when confirmed; never
+    // queued offline.
     static QCoro::Task<std::optional<Json>> createAssessment(NewAssessment assessment);
     // "getLearnersForMarking": "AssessmentID".
     static QCoro::Task<std::optional<QList<AssessmentLearner>>> fetchLearnersForMarking(int assessmentId);
@@ -52,7 +53,7 @@ public:
     static QCoro::Task<std::optional<Json>> uploadAnnotatedScript(int assessmentLearnerId, QString markerRole, QByteArray pdf);
     // "saveMarks": "AssessmentLearnerID", "Marks" (JSON text of each section's mark form),
     // "OverallComments" only when not empty. The data map ("total_score", "max_marks",
-    // "percentage") when confirmed.
+    // "percentage") when confirmed; never queued offline.
     static QCoro::Task<std::optional<Json>> saveMarks(int assessmentLearnerId, QString overallComments,
                                                       QList<AssessmentSection> sections);
     // "saveMarksWithCorrection": "AssessmentLearnerID", "Marks" (the AI mark forms with every

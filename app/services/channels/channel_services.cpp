@@ -2,20 +2,13 @@
 
 #include "core/console.h"
 #include "models/record_fields.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
 #include "utils/off_thread_reader.h"
 #include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
 namespace channel_services_detail {
-// Writes whose reply the screen needs at once (the list reload, the selection) are not queued
-// while offline: they fail and the user tries again when connected.
-CallOptions unqueuedWrite() {
-    CallOptions o;
-    o.bypassOfflineQueue = true;
-    return o;
-}
-
 // The value's text form as a whole number; `fallback` when absent or not a number.
 int intOr(const Json &value, int fallback) {
     if (value.is_null())
@@ -170,16 +163,16 @@ QCoro::Task<std::optional<ChannelSearchPage>> ChannelServices::searchChannels(QS
 
 QCoro::Task<bool> ChannelServices::addChannel(QString userId, QString schoolId) {
     Json params{{"UID", userId}, {"ID", schoolId}};
-    CallOptions options = channel_services_detail::unqueuedWrite();
+    CallOptions options = ServiceHelpers::unqueuedWrite();
     options.succeededMappingKey = QStringLiteral("success");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addChannel"), options);
     co_return r.confirmed();
 }
 
-QCoro::Task<bool> ChannelServices::createChannel(Json params) {
-    CallOptions options = channel_services_detail::unqueuedWrite();
+QCoro::Task<ChannelCreation> ChannelServices::createChannel(Json params) {
+    CallOptions options = ServiceHelpers::unqueuedWrite();
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("createChannel"), options);
-    co_return r.accepted();
+    co_return ChannelCreation{r.accepted(), ReplyText::refusalShown(r)};
 }
 
 QCoro::Task<bool> ChannelServices::unfollowChannel(QString schoolId, QString userId) {
@@ -195,9 +188,11 @@ QCoro::Task<std::optional<QList<TeachersModel>>> ChannelServices::fetchTeachersC
     Json params{{"SID", schoolId}, {"pageSize", pageSize}, {"pageIndex", pageIndex}, {"search", search}};
     const QString action = QStringLiteral("getTeachersChannel");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
-    if (!r.delivered())
+    // A refusal's stand-in and a reply with an unreadable teacher are no list: the stored copy
+    // must not be replaced by an empty one.
+    if (!r.accepted())
         co_return std::nullopt;
-    co_return ServiceHelpers::readReplyList<TeachersModel>(r.value, action);
+    co_return ServiceHelpers::tryReadReplyList<TeachersModel>(r.value, action);
 }
 
 QCoro::Task<std::optional<QList<TeachersModel>>> ChannelServices::fetchAllTeachersChannel(QString schoolId) {
@@ -233,11 +228,12 @@ QList<LearnersModal> ChannelServices::readLearners(const Json &value) {
     return out;
 }
 
-QCoro::Task<QList<LearnersModal>> ChannelServices::fetchLearnersChannels(QString schoolId, int pageSize, QString search) {
+QCoro::Task<std::optional<QList<LearnersModal>>> ChannelServices::fetchLearnersChannels(QString schoolId, int pageSize,
+                                                                                      QString search) {
     Json params{{"SID", schoolId}, {"pageSize", pageSize}, {"pageIndex", 0}, {"search", search}};
     GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnersChannel"));
-    if (!r.delivered())
-        co_return QList<LearnersModal>{};
+    if (!r.accepted())
+        co_return std::nullopt;
     QList<LearnersModal> list = co_await OffThreadReader::read(std::move(r.value), &ChannelServices::readLearners);
     co_return list;
 }
@@ -307,13 +303,15 @@ QCoro::Task<std::optional<QList<RolesAllModel>>> ChannelServices::fetchAllRoles(
 
 QCoro::Task<bool> ChannelServices::addSpecialPerm(QString granted, QString schoolId, QString userId) {
     Json params{{"Granted", granted}, {"SID", schoolId}, {"UID", userId}, {"forAdminPortal", 0}};
-    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addSpecialPerm"));
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("addSpecialPerm"), ServiceHelpers::unqueuedWrite());
     co_return r.confirmed();
 }
 
 QCoro::Task<bool> ChannelServices::addGroupPerm(QString granted, QString schoolId, QString roleId) {
     Json params{{"Granted", granted}, {"SID", schoolId}, {"rID", roleId}, {"forAdminPortal", 0}};
-    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addGroupPerm"));
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("addGroupPerm"), ServiceHelpers::unqueuedWrite());
     co_return r.confirmed();
 }
 
@@ -349,7 +347,7 @@ QCoro::Task<bool> ChannelServices::linkAccSend(Json params) {
 }
 
 QCoro::Task<bool> ChannelServices::linkAccVerify(Json params) {
-    CallOptions options = channel_services_detail::unqueuedWrite();
+    CallOptions options = ServiceHelpers::unqueuedWrite();
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("linkAccVerify"), options);
     co_return r.accepted();
 }

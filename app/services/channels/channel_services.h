@@ -26,6 +26,12 @@ struct ChannelSearchPage {
     int page = 1;
 };
 
+// How "createChannel" ended.
+struct ChannelCreation {
+    bool created = false;      // the backend took it
+    bool refusalShown = false; // refused with a "desc", which the gateway has shown
+};
+
 class ChannelServices {
 public:
     static constexpr int kSearchPageSize = 20;
@@ -49,19 +55,21 @@ public:
                                                                         QString search, QString userId);
     // "addChannel" {"UID", "ID"}: true only when the backend confirmed the membership.
     static QCoro::Task<bool> addChannel(QString userId, QString schoolId);
-    // "createChannel" with the caller's fields: true only when the backend took it.
-    static QCoro::Task<bool> createChannel(Json params);
+    // "createChannel" with the caller's fields: created only when the backend took it.
+    static QCoro::Task<ChannelCreation> createChannel(Json params);
     // "unfollowChannel" {"ChannelID", "UID"}: true only when the backend took it (or it was
     // queued while offline).
     static QCoro::Task<bool> unfollowChannel(QString schoolId, QString userId);
 
-    // "getTeachersChannel" {"SID", "pageSize", "pageIndex", "search"}: none on failure.
+    // "getTeachersChannel" {"SID", "pageSize", "pageIndex", "search"}: none on failure, on a
+    // refusal and when a teacher cannot be read.
     static QCoro::Task<std::optional<QList<TeachersModel>>> fetchTeachersChannels(QString schoolId, int pageSize,
                                                                                  int pageIndex, QString search);
     // "getTeachersChannel" {"SID", "loadAll" "1"}: every teacher of the school; none on failure.
     static QCoro::Task<std::optional<QList<TeachersModel>>> fetchAllTeachersChannel(QString schoolId);
-    // "getLearnersChannel" {"SID", "pageSize", "pageIndex" 0, "search"}: an empty list on failure.
-    static QCoro::Task<QList<LearnersModal>> fetchLearnersChannels(QString schoolId, int pageSize, QString search);
+    // "getLearnersChannel" {"SID", "pageSize", "pageIndex" 0, "search"}: none on failure or refusal.
+    static QCoro::Task<std::optional<QList<LearnersModal>>> fetchLearnersChannels(QString schoolId, int pageSize,
+                                                                                QString search);
     // "getLeerdersSpecific" {"SID", "Toelatingsnommer"}: the learner, or an empty record.
     static QCoro::Task<LearnersModal> fetchLeerdersSpecific(QString code, QString schoolId);
     // "getAllUsers" {"SID", "pageSize", "pageIndex", "search"}: none on failure.
@@ -74,7 +82,8 @@ public:
     // "getPermCategories": the school's role catalogue, or none.
     static QCoro::Task<std::optional<QList<RolesAllModel>>> fetchAllRoles();
     // "addSpecialPerm" {"Granted", "SID", "UID", "forAdminPortal" 0} and "addGroupPerm" {"Granted",
-    // "SID", "rID", "forAdminPortal" 0}: true only when the backend confirmed the grant.
+    // "SID", "rID", "forAdminPortal" 0}: true only when the backend confirmed the grant (never
+    // queued offline: a grant reported as not saved must not be replayed over a later one).
     static QCoro::Task<bool> addSpecialPerm(QString granted, QString schoolId, QString userId);
     static QCoro::Task<bool> addGroupPerm(QString granted, QString schoolId, QString roleId);
     // "linkParentWithLearnersMultiple" with the map (whole reply): {"success", "message"}.

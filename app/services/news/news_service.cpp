@@ -6,16 +6,13 @@
 #include "core/console.h"
 #include "models/record_fields.h"
 #include "utils/off_thread_reader.h"
+#include "utils/service_helpers.h"
 #include "utils/top_snack_bar.h"
 #include "utils/type_util.h"
 
 namespace news_service_detail {
 // Writes are not queued offline: the screens report them as done only when the backend took them.
-CallOptions write() {
-    CallOptions o;
-    o.bypassOfflineQueue = true;
-    return o;
-}
+CallOptions write() { return ServiceHelpers::unqueuedWrite(); }
 // Category writes read the reply's "success"; the failure text is shown by the caller.
 CallOptions categoryWrite() {
     CallOptions o = write();

@@ -17,6 +17,7 @@
 #include "core/di.h"
 #include "l10n/app_localizations.h"
 #include "routes/page_registry.h"
+#include "services/learners/school_directory.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/static/k_divider.h"
@@ -58,6 +59,9 @@ TimeTablePage::TimeTablePage(QString lid, QString whose, QString title, bool fir
     if (auto *veziziz = Di::tryFind<VezizizController>()) {
         connect(&veziziz->adminPanelSettings, &Notifier::changed, this, &TimeTablePage::rebuildDayButtons);
         connect(veziziz, &Notifier::changed, this, &TimeTablePage::rebuildDayButtons);
+        // The day count is the selected school's: loaded when not held yet (a sign-in during the run).
+        if (!veziziz->holdsSelectedSchool() && SchoolDirectory::isSchoolSelected(SchoolDirectory::selectedSid()))
+            fireAndForget(veziziz->fetchVezizizAdmin(), QStringLiteral("fetchVezizizAdmin"));
     }
     reload();
 }
