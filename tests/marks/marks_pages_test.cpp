@@ -392,6 +392,101 @@ TEST_F(MarksPagesTest, PendingCriterionMarksStayShownAfterLeavingTheSubjectOrTer
     }
 }
 
+// A mark typed and cleared again is no longer queued: Save does not send it and a reload does
+// not bring it back; the criteria that still hold marks, and other terms, keep theirs.
+TEST_F(MarksPagesTest, ClearingTheOnlyTypedMarkOfACriterionTakesItOutOfTheQueue) {
+    struct Case {
+        const char *name;
+        bool stored;         // "Test" holds a stored mark of the first learner
+        bool earlierTerm;    // a mark typed under the first term, the clear under the second
+        const char *pending; // what Save sends afterwards; empty: nothing
+    } cases[] = {
+        {"beside a stored mark", true, false, R"({"0":{"7":{"S100":"45"}}})"},
+        {"the only mark", false, false, ""},
+        {"the only mark of its term", false, true, R"({"0":{"9":{"T2":"70"}}})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.stored)
+            backend.reply("getMarks", ok(Json::array()));
+        auto page = openCapture();
+        const auto switchTerm = [&](int term) {
+            const int loads = backend.count("getSubjectCriteriaV2");
+            page->tapTerm(term);
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectCriteriaV2") > loads && !page->isLoading(); }));
+        };
+        const int term = c.earlierTerm ? 1 : 0;
+        if (c.earlierTerm) {
+            await(page->selectEntry(2)); // "Exam"
+            type(page->markEditor(1), "70");
+            switchTerm(1);
+        }
+        await(page->selectEntry(2));
+        type(page->markEditor(1), "60");
+        EXPECT_TRUE(page->state().criterionDataString().contains(R"("9":{"T2":"60"})"));
+        type(page->markEditor(1), "");
+        EXPECT_EQ(page->state().criterionDataString(), c.pending);
+        switchTerm(1 - term);
+        switchTerm(term);
+        await(page->selectEntry(2));
+        EXPECT_EQ(page->markText(1), "");
+        const int saves = backend.count("addMarks");
+        await(page->submitAllMarks());
+        if (*c.pending) {
+            EXPECT_EQ(sent("addMarks", "dataString"), c.pending);
+        } else {
+            EXPECT_EQ(toastTexts().last(), "Warning: No marks to save");
+            EXPECT_EQ(backend.count("addMarks"), saves);
+        }
+    }
+}
+
+// The same for a sub-task's marks; the question on a term change comes only while a sub-task
+// mark would still be saved.
+TEST_F(MarksPagesTest, ClearingTheOnlyTypedMarkOfASubTaskTakesItOutOfTheQueue) {
+    struct Case {
+        const char *name;
+        bool stored;         // Ben is absent from "Research" (and "Report")
+        bool otherSubTask;   // a mark typed into "Research", the clear in "Report"
+        const char *pending; // what Save sends afterwards; empty: nothing, and no question
+    } cases[] = {
+        {"beside a stored mark", true, false, R"({"0":{"31":{"T2":"A"}}})"},
+        {"beside another sub-task's mark", false, true, R"({"0":{"31":{"S100":"15"}}})"},
+        {"the only mark", false, false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.stored)
+            backend.reply("getMarksAssignments", ok(Json::array()));
+        auto page = openCapture(); // "Project", its sub-task "Research"
+        if (c.otherSubTask) {
+            type(page->markEditor(0), "15");
+            await(page->selectSubTask(1)); // "Report"
+        }
+        type(page->markEditor(0), "12");
+        EXPECT_TRUE(page->state().subTaskDataString().contains(R"("S100":"12")"));
+        type(page->markEditor(0), "");
+        EXPECT_EQ(page->state().subTaskDataString(), c.pending);
+        page->tapTerm(1);
+        if (*c.pending) {
+            ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+            KitModal::close(KitModal::openContents().last()); // "No"
+            QCoreApplication::processEvents();
+            EXPECT_EQ(page->state().selectedTerm, 0);
+            backend.reply("addMarksAssignment", Json{{"success", true}});
+            await(page->submitAllMarks());
+            EXPECT_EQ(sent("addMarksAssignment", "dataString"), c.pending);
+        } else {
+            ASSERT_TRUE(testutil::waitUntil([&] { return page->state().selectedTerm == 1 && !page->isLoading(); }));
+            EXPECT_TRUE(KitModal::openContents().isEmpty());
+            const int saves = backend.count("addMarksAssignment");
+            await(page->submitAllMarks());
+            EXPECT_EQ(toastTexts().last(), "Warning: No marks to save");
+            EXPECT_EQ(backend.count("addMarksAssignment"), saves);
+        }
+    }
+}
+
 TEST_F(MarksPagesTest, DialogsCheckTheirFieldsAndReportRefusals) {
     auto page = openCapture();
     const SubjectCriterionModel row = page->state().entries()[2].row;
@@ -489,6 +584,57 @@ TEST_F(MarksPagesTest, FirstMarksPageCollectsEveryFieldAndClosesOnlyWhenConfirme
     backend.reply("addMarks", Json{{"success", true}});
     await(page->save());
     EXPECT_TRUE(testutil::waitUntil([&] { return !alive; }));
+}
+
+// On the first marks page too, a mark gathered and then cleared is not sent, and with nothing
+// left a term change has nothing to discard and does not ask.
+TEST_F(MarksPagesTest, FirstMarksPageDropsAClearedMarkFromWhatItSends) {
+    struct Case {
+        const char *name;
+        bool otherMark;      // Ben's 50 for "Test" stays
+        const char *pending; // what Save sends; empty: nothing is pending and no question
+    } cases[] = {
+        {"beside another criterion's mark", true, R"({"0":{"7":{"2":"50"}}})"},
+        {"the only mark", false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *page = new MarksPage();
+        Navigator::instance().push([page] { return page; });
+        QPointer<MarksPage> alive(page);
+        ASSERT_TRUE(testutil::waitUntil([&] { return alive && !page->isLoading() && !page->tileTitles().isEmpty(); }));
+        page->toggleTile(0); // "Project"
+        type(page->fieldsOfTile(0)[0], "60");
+        if (c.otherMark) {
+            page->toggleTile(1); // "Test"
+            type(page->fieldsOfTile(1)[1], "50");
+        }
+        // The term change gathers the marks and asks; "No" stays.
+        const auto tapTermAnswerNo = [&] {
+            page->tapTerm(1);
+            ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+            KitModal::close(KitModal::openContents().last());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(page->selectedTerm(), 0);
+        };
+        tapTermAnswerNo();
+        EXPECT_TRUE(dumpJsonText(page->pendingMarks()).contains(R"("8":{"1":"60"})"));
+        type(page->fieldsOfTile(0)[0], "");
+        if (*c.pending) {
+            tapTermAnswerNo();
+            EXPECT_EQ(dumpJsonText(page->pendingMarks()), c.pending);
+            backend.reply("addMarks", Json{{"success", true}});
+            await(page->save());
+            EXPECT_EQ(sent("addMarks", "dataString"), c.pending);
+            EXPECT_TRUE(testutil::waitUntil([&] { return !alive; }));
+        } else {
+            page->tapTerm(1);
+            ASSERT_TRUE(testutil::waitUntil([&] { return page->selectedTerm() == 1 && !page->isLoading(); }));
+            EXPECT_TRUE(KitModal::openContents().isEmpty());
+            EXPECT_TRUE(page->pendingMarks().empty());
+            Navigator::instance().back();
+        }
+    }
 }
 
 TEST_F(MarksPagesTest, FirstMarksPageWithoutSubjectsOpensMarkSetup) {

@@ -148,29 +148,47 @@ QString MarksCaptureState::editSubTaskMark(const SubjectCriterionModel &subTask,
     return text;
 }
 
+void MarksCaptureState::queueMarks(Json &pending, const std::string &term, const std::string &id, Json marks) {
+    if (!marks.empty()) {
+        if (!pending.contains(term))
+            pending[term] = Json::object();
+        pending[term][id] = std::move(marks);
+        return;
+    }
+    // Every field cleared again: a mark typed and cleared is not sent after all, and a term left
+    // with nothing is not sent as an empty entry.
+    const auto queued = pending.find(term);
+    if (queued == pending.end() || !queued->is_object())
+        return;
+    queued->erase(id);
+    if (queued->empty())
+        pending.erase(queued);
+}
+
 void MarksCaptureState::collectChangedValues() {
-    const QString term = termKey();
+    const std::string term = termKey().toStdString();
     for (const SubjectCriterionModel &row : m_single) {
         Json marks = Json::object();
+        bool shown = false; // the criterion has fields: it was loaded (or typed into)
         for (const QString &k : m_keys) {
             if (k.isEmpty())
                 continue; // nothing can be stored for a learner without a key
             const auto it = m_fields.constFind(criterionKey(row, k));
-            if (it != m_fields.constEnd() && !it->isEmpty())
+            if (it == m_fields.constEnd())
+                continue;
+            shown = true;
+            if (!it->isEmpty())
                 marks[k.toStdString()] = *it;
         }
-        if (marks.empty())
+        if (marks.empty() && !shown)
             continue;
-        if (!m_pendingCriterion.contains(term.toStdString()))
-            m_pendingCriterion[term.toStdString()] = Json::object();
-        m_pendingCriterion[term.toStdString()][marks_capture_state_detail::idText(row.criterionId).toStdString()] = std::move(marks);
+        queueMarks(m_pendingCriterion, term, marks_capture_state_detail::idText(row.criterionId).toStdString(), std::move(marks));
     }
 }
 
 void MarksCaptureState::collectChangedSubAssignments(const SubjectCriterionModel &subTask) {
-    const std::string term = termKey().toStdString();
-    if (!m_pendingSubTask.contains(term))
-        m_pendingSubTask[term] = Json::object();
+    if (!subTask.activityId)
+        return; // nothing can be stored for a sub-task without an id
     Json marks = Json::object();
     for (const QString &k : m_keys) {
         if (k.isEmpty())
@@ -179,8 +197,7 @@ void MarksCaptureState::collectChangedSubAssignments(const SubjectCriterionModel
         if (it != m_fields.constEnd() && !it->isEmpty())
             marks[k.toStdString()] = *it;
     }
-    if (!marks.empty() && subTask.activityId)
-        m_pendingSubTask[term][std::to_string(*subTask.activityId)] = std::move(marks);
+    queueMarks(m_pendingSubTask, termKey().toStdString(), std::to_string(*subTask.activityId), std::move(marks));
 }
 
 MarkRules::GroupedTotal MarksCaptureState::groupedTotal(const QList<SubjectCriterionModel> &rows, int learner) const {

@@ -64,9 +64,13 @@ public:
     QString editCriterionMark(const SubjectCriterionModel &row, int learner, const QString &typed);
     QString editSubTaskMark(const SubjectCriterionModel &subTask, int learner, const QString &typed);
 
-    // Gathering into the pending marks of the selected term.
+    // Gathering into the pending marks of the selected term. A criterion or sub-task whose fields
+    // are all empty again leaves the pending marks (an empty field is never sent).
     void collectChangedValues();
     void collectChangedSubAssignments(const SubjectCriterionModel &subTask);
+    // Puts `marks` (mark key -> text) under `term` and `id` of `pending`; empty marks take `id`
+    // out instead, and its term too when nothing else is left in it.
+    static void queueMarks(Json &pending, const std::string &term, const std::string &id, Json marks);
 
     MarkRules::GroupedTotal groupedTotal(const QList<SubjectCriterionModel> &rows, int learner) const;
     // Share of learners with a mark for the entry (every sub-task of a grouped entry); 0 without learners.

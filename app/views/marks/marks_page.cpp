@@ -16,6 +16,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "models/marks/mark_rules.h"
+#include "models/marks/marks_capture_state.h"
 #include "routes/page_registry.h"
 #include "services/marks/marks_service.h"
 #include "ui/navigator.h"
@@ -301,7 +302,7 @@ void MarksPage::onTyped(int tile, const QString &learnerId, QLineEdit *edit, con
 }
 
 // Every criterion's fields, grouped ones included, of every learner of the class (not only
-// those the search shows).
+// those the search shows); a criterion whose fields are all empty again is no longer pending.
 void MarksPage::collectChangedValues() {
     const std::string term = std::to_string(m_term);
     for (const Tile &t : m_tiles) {
@@ -311,11 +312,7 @@ void MarksPage::collectChangedValues() {
             if (!text.isEmpty())
                 marks[l.id.toStdString()] = text;
         }
-        if (marks.empty())
-            continue;
-        if (!m_pending.contains(term))
-            m_pending[term] = Json::object();
-        m_pending[term][std::to_string(t.criterionId)] = std::move(marks);
+        MarksCaptureState::queueMarks(m_pending, term, std::to_string(t.criterionId), std::move(marks));
     }
     Console::line(QStringLiteral("Pending marks: ") + dumpJsonText(m_pending));
 }
