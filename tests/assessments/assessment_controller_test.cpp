@@ -237,12 +237,12 @@ TEST_F(AssessmentsTest, CreationSucceedsOnlyWithTheNewId) {
 }
 
 TEST_F(AssessmentsTest, OfflineCreationAndMarksFailAndAreNeverKeptForLater) {
-    // Both need the backend's reply: offline they fail for the user to retry, and no copy is left
+    // Each needs the backend's reply: offline they fail for the user to retry, and no copy is left
     // to be replayed after that retry.
     AssessmentController &c = controller();
     RecordingOfflineQueue queue;
     setOnline(false);
-    for (const char *action : {"createAssessment", "saveMarks"})
+    for (const char *action : {"createAssessment", "saveMarks", "requestAIMarking", "requestAIMarkingBulk"})
         backend.dropConnection(action);
     NewAssessment a;
     a.title = QStringLiteral("T");
@@ -250,6 +250,8 @@ TEST_F(AssessmentsTest, OfflineCreationAndMarksFailAndAreNeverKeptForLater) {
     a.subjectId = QStringLiteral("55");
     EXPECT_FALSE(await(c.createAssessment(a)));
     EXPECT_FALSE(await(c.saveMarks(6, QString(), {})));
+    EXPECT_FALSE(await(AssessmentService::requestAISuggestions(6))); // the suggestions and the run's
+    EXPECT_FALSE(await(AssessmentService::requestBulkAIMarking(8))); // count come in the reply too
     EXPECT_TRUE(toastTexts().contains("Error: Failed to create assessment")) << toastTexts().join(" | ").toStdString();
     EXPECT_TRUE(toastTexts().contains("Error: Failed to save marks")) << toastTexts().join(" | ").toStdString();
     EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();

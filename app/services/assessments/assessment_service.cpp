@@ -294,7 +294,9 @@ QCoro::Task<bool> AssessmentService::saveMarksWithCorrection(int assessmentLearn
 QCoro::Task<std::optional<QList<AssessmentSection>>> AssessmentService::requestAISuggestions(int assessmentLearnerId) {
     namespace d = assessment_service_detail;
     Json params{{"AssessmentLearnerID", d::num(assessmentLearnerId)}};
-    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("requestAIMarking"), d::dataKey());
+    // The suggestions come back in the reply, so the request is never queued offline.
+    const GatewayReply r =
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("requestAIMarking"), ServiceHelpers::unqueuedWrite());
     d::logFailure("requestAISuggestions", r);
     if (r.refused())
         co_return QList<AssessmentSection>{};
@@ -316,7 +318,7 @@ QCoro::Task<std::optional<int>> AssessmentService::requestBulkAIMarking(int asse
     namespace d = assessment_service_detail;
     Json params{{"AssessmentID", d::num(assessmentId)}};
     const GatewayReply r =
-        co_await HttpService::instance().send(std::move(params), QStringLiteral("requestAIMarkingBulk"), d::dataKey());
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("requestAIMarkingBulk"), ServiceHelpers::unqueuedWrite());
     d::logFailure("requestBulkAIMarking", r);
     if (!r.confirmed())
         co_return std::nullopt; // a refused run is not started
