@@ -373,6 +373,16 @@ void read(const Json &v, std::optional<QStringList> &out, const FieldSpec &f, co
     out = list;
 }
 
+std::optional<QStringList> commaPositions(const Json &v, qsizetype count) {
+    if (!v.is_string() || count <= 0)
+        return std::nullopt;
+    const QString text = TypeUtil::textOrNull(v);
+    if (text.isEmpty())
+        return std::nullopt;
+    const QStringList pieces = text.split(QLatin1Char(','));
+    return pieces.size() == count ? std::optional<QStringList>(pieces) : std::nullopt;
+}
+
 void read(const Json &v, qint64 &out, const FieldSpec &f, const char *record) {
     if (f.rule == As::StrictInt) {
         if (!v.is_number_integer())

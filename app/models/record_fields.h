@@ -137,6 +137,11 @@ Json write(const std::optional<QList<qint64>> &v, As rule);
 // else the field's absent value (null when it has none).
 const Json &valueOf(const Json &object, const FieldSpec &f);
 
+// A comma text read as one piece per item of a parallel list of `count` items: every piece, the
+// empty ones too, when there are exactly `count` of them; else none (the CommaList reading stands).
+// A value that is not a text, or an empty text, gives none.
+std::optional<QStringList> commaPositions(const Json &v, qsizetype count);
+
 // The keys of one map in a small hash table, built once, so that reading many fields from a map
 // with many keys looks each key up directly instead of walking every key. A map with few keys (or
 // a value that is not a map) is not indexed: reading it walks its keys as before.

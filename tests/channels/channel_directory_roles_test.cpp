@@ -146,6 +146,64 @@ TEST_F(ChannelDirectoryTest, LearnerLabelsLookUpsAndTheBlankTeacherRow) {
     EXPECT_EQ(channels.channelTeachers.get().size(), 1);
 }
 
+// Admission numbers and learner ids are both plain numbers: offline, a scanned code names the
+// learner with that admission number, held or stored, before one with that id (as online).
+TEST_F(ChannelDirectoryTest, OfflineAScannedCodeIsAnAdmissionNumberBeforeAnId) {
+    auto &channels = startAt("501");
+    const Json sipho{{"ID", "20417"}, {"Name", "Sipho"}, {"Surname", "Dube"}, {"Toelatingsnommer", "A1"}};
+    const Json lerato{{"ID", "31"}, {"Name", "Lerato"}, {"Surname", "Nkosi"}, {"Toelatingsnommer", "20417"}};
+    backend.reply("getLearnersChannel", Json{{"success", true}, {"data", Json::array({sipho, lerato})}});
+    await(channels.getLearnersList(""));
+    ASSERT_TRUE(testutil::waitUntil([] { return DataCacheManager::getCachedData("learners_list_501_all").has_value(); }));
+    const QList<LearnersModal> both = channels.channelLearners.get();
+    const struct {
+        const char *name;
+        QList<LearnersModal> held;
+        const char *code, *found;
+    } cases[] = {
+        {"both held", both, "20417", "31"},
+        {"only the id's learner held; the stored list has the admission number", {both.first()}, "20417", "31"},
+        {"an id matching no admission number", both, "31", "31"},
+        {"none", both, "99", ""},
+    };
+    setOnline(false);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        channels.channelLearners.set(c.held);
+        EXPECT_EQ(await(channels.fetchLeerdersSpecific(QString::fromLatin1(c.code))).id, c.found);
+    }
+    EXPECT_EQ(backend.count("getLeerdersSpecific"), 0);
+    setOnline(true);
+}
+
+// A search for the text "all" would share the whole-school list's key: it is not stored, so
+// offline the empty search and a scanned code still see the whole school.
+TEST_F(ChannelDirectoryTest, ASearchForAllLeavesTheWholeSchoolListStored) {
+    auto &channels = startAt("501");
+    const Json learners = Json::array({Json{{"ID", "11"}, {"Name", "Allison"}, {"Surname", "Khumalo"}, {"Toelatingsnommer", "A100"}},
+                                       Json{{"ID", "12"}, {"Name", "Lerato"}, {"Surname", "Nkosi"}, {"Toelatingsnommer", "A200"}}});
+    backend.replySequence("getLearnersChannel", {StandInReply::json(Json{{"success", true}, {"data", learners}}),
+                                                 StandInReply::json(Json{{"success", true}, {"data", Json::array({learners[0]})}})});
+    backend.replySequence("getTeachersChannel",
+                          {StandInReply::json(Json{{"success", true}, {"data", Json::array({teacher("1", "Sipho"), teacher("2", "Marshall")})}}),
+                           StandInReply::json(Json{{"success", true}, {"data", Json::array({teacher("2", "Marshall")})}})});
+    ASSERT_EQ(await(channels.getLearnersList("")).size(), 2);
+    ASSERT_EQ(await(channels.getTeacherList("")).size(), 2);
+    ASSERT_TRUE(testutil::waitUntil([] { return DataCacheManager::getCachedData("learners_list_501_all").has_value() &&
+                                                DataCacheManager::getCachedData("teachers_list_501_all").has_value(); }));
+    EXPECT_EQ(await(channels.getLearnersList("all")).size(), 1);
+    EXPECT_EQ(await(channels.getTeacherList("all")).size(), 1);
+    settle(200);
+    EXPECT_EQ(DataCacheManager::getCachedData("learners_list_501_all")->data.size(), 2u);
+    EXPECT_EQ(DataCacheManager::getCachedData("teachers_list_501_all")->data.size(), 2u);
+
+    setOnline(false);
+    EXPECT_EQ(await(channels.fetchLeerdersSpecific("A200")).id, "12");
+    EXPECT_EQ(await(channels.getLearnersList("")).size(), 2);
+    EXPECT_EQ(await(channels.getTeacherList("")).size(), 2);
+    setOnline(true);
+}
+
 TEST_F(ChannelDirectoryTest, AnEarlierSearchAnsweredLateDoesNotReplaceTheNewerOnesLearners) {
     // "Jo" is typed, then "Johnson"; the broader search is answered last and holds no Johnson.
     auto &channels = startAt("501");

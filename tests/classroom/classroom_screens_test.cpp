@@ -849,6 +849,47 @@ TEST_F(ClassroomScreensTest, DuplicateFromCopiesTheClassWhoseEntryWasPicked) {
     ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
 }
 
+// The add popup closed while its class is created: "Close" and "Go to Class" on the success popup
+// then close only what is still open, and the page stays.
+TEST_F(ClassroomScreensTest, AddPopupClosedDuringCreateLeavesThePageOpenAfterTheSuccessPopup) {
+    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}})));
+    backend.reply("addClassesV2", ok(Json{{"ID", "620"}}));
+    backend.delay("addClassesV2", 300);
+    fireAndForget(Navigator::instance().push([] { return new QWidget; }), "page below");
+    fireAndForget(Navigator::instance().toNamed("/LearnerManagementPage"), "open");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<LearnerManagementPage *>(Navigator::instance().currentPage()); }));
+    QPointer<LearnerManagementPage> page = qobject_cast<LearnerManagementPage *>(Navigator::instance().currentPage());
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->tabs()->count() == 3; }));
+    ASSERT_TRUE(waitForQuietLoads());
+    TeachersModel teacher;
+    teacher.id = "2001";
+    teacher.fullName = "Mr Sipho Dube";
+    classes->selectedTeacher.set(teacher);
+    const int depth = Navigator::instance().depth();
+    struct Case {
+        const char *button;
+        const char *route; // the page shown afterwards
+    } cases[] = {{"createdClose", "/LearnerManagementPage"}, {"goToClass", "/ClassManagementPage"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        const int sent = backend.count("addClassesV2");
+        page->openAddClassPopup(0);
+        inOverlay<QLineEdit>("classNameField")->setText("9A Maths");
+        ASSERT_TRUE(press("createClassButton"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addClassesV2") == sent + 1; }));
+        KPopup::closeTop(); // Escape while the class is created
+        ASSERT_TRUE(press(c.button)); // on "Class Created!"
+        ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentRoute() == c.route; }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(Navigator::instance().currentPage() == page || Navigator::instance().hasPageBelow(page));
+    }
+    EXPECT_EQ(Navigator::instance().previousRoute(), "/LearnerManagementPage");
+    EXPECT_EQ(Navigator::instance().depth(), depth + 1);
+}
+
 TEST_F(ClassroomScreensTest, ScannedCodeLookup) {
     classes->gLearnesList.set({learner("11", "Zoe", "Steyn", "1101")});
     backend.reply("getLeerdersSpecific", ok(Json::array()));
@@ -859,6 +900,53 @@ TEST_F(ClassroomScreensTest, ScannedCodeLookup) {
     EXPECT_EQ(await(LearnerManagement::lookupCode("NOT-A-LEARNER")), std::nullopt);
     EXPECT_TRUE(toasted("Not Found: No learner found for code: NOT-A-LEARNER"));
     EXPECT_EQ(await(LearnerManagement::lookupCode("  ")), std::nullopt);
+}
+
+// Cards carry admission numbers, and ids are numbers in the same range: a code that is one
+// learner's id and another's admission number names the second.
+TEST_F(ClassroomScreensTest, ScannedCodeIsAnAdmissionNumberBeforeAnId) {
+    classes->gLearnesList.set({learner("20417", "Sipho", "Dube", "A1"), learner("31", "Lerato", "Nkosi", "20417")});
+    backend.reply("getLeerdersSpecific", ok(Json::array()));
+    const struct {
+        const char *code, *id;
+    } cases[] = {{"20417", "31"}, {"31", "31"}, {"A1", "20417"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        const auto found = await(LearnerManagement::lookupCode(QString::fromLatin1(c.code)));
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->id, c.id);
+    }
+    EXPECT_EQ(backend.count("getLeerdersSpecific"), 0);
+}
+
+// The reply to a create names no id: the class selected afterwards is the one named so, the one
+// new since the create, or only then one whose name merely contains the name.
+TEST_F(ClassroomScreensTest, CreatingAClassSelectsTheClassJustCreated) {
+    auto cls = [](const char *id, const char *name) { return Json{{"ID", id}, {"VakPrefix", name}}; };
+    const struct {
+        const char *name;
+        Json before, after;
+        const char *selected;
+    } cases[] = {
+        {"the same name", Json::array({cls("500", "Rugby U13A")}), Json::array({cls("500", "Rugby U13A"), cls("501", "u13")}), "501"},
+        {"the same name twice: the new one", Json::array({cls("500", "Rugby U13A"), cls("501", "U13")}),
+         Json::array({cls("500", "Rugby U13A"), cls("501", "U13"), cls("502", "U13")}), "502"},
+        {"renamed by the school: the new one", Json::array({cls("500", "Rugby U13A")}),
+         Json::array({cls("500", "Rugby U13A"), cls("503", "Netball U13 B")}), "503"},
+    };
+    TeachersModel t;
+    t.id = "2001";
+    t.fullName = "Mr Sipho Dube";
+    backend.reply("addClassesV2", ok(Json{{"ID", "0"}}));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LearnerManagement work;
+        backend.reply("getClassesTeacher", ok(c.before));
+        await(work.chooseTeacher(t, "3"));
+        backend.reply("getClassesTeacher", ok(c.after));
+        EXPECT_TRUE(await(work.createClass("U13", "3", "")));
+        EXPECT_EQ(classes->selectedClass.get().id, c.selected);
+    }
 }
 
 TEST_F(ClassroomScreensTest, LongPressHoldsACopyOfTheClassWithIdZero) {

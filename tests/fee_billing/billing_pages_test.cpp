@@ -476,6 +476,31 @@ TEST_F(BillingPagesTest, FamilyEditKeepsTheBillingEmailAndTheStoredAddress) {
     EXPECT_EQ(sent("fees_createFamilyAccount", "address_line1"), "");
 }
 
+// A reload that lands while the form is open may reorder the list: "UPDATE" still sends the
+// family the form was opened for.
+TEST_F(BillingPagesTest, FamilyEditUpdatesTheFamilyItOpenedAfterAReload) {
+    auto family = [](int id, const char *code, const char *name) {
+        return Json{{"family_id", id}, {"account_code", code}, {"account_name", name}, {"current_balance", 0}};
+    };
+    backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array({family(17, "FAM001", "Dlamini"), family(18, "FAM002", "Botha")})}}));
+    backend.reply("fees_updateFamilyAccount", ok(Json::object(), "Saved"));
+    auto page = open<FeesFamilyAccountsPage>();
+    page->editFamilyAccount(1);
+    ASSERT_TRUE(page->form());
+
+    backend.reply("fees_getFamilyAccounts",
+                  ok(Json{{"families", Json::array({family(20, "FAM000", "Abrahams"), family(17, "FAM001", "Dlamini"), family(18, "FAM002", "Botha")})}}));
+    page->loadFamilyAccounts();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->accounts().size() == 3; }));
+    ASSERT_EQ(page->accounts()[1].familyId, 17);
+
+    page->form()->findChild<QLineEdit *>("familyFormPhone")->setText("082 555 0101");
+    page->form()->findChild<QAbstractButton *>("familyFormSave")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateFamilyAccount") == 1; }));
+    EXPECT_EQ(sent("fees_updateFamilyAccount", "family_id"), "18");
+    EXPECT_EQ(sent("fees_updateFamilyAccount", "account_code"), "FAM002");
+}
+
 // Typing in the search rebuilds nothing per key: the cards stay until the typing pauses, then the
 // list is filtered once.
 TEST_F(BillingPagesTest, FamilySearchFiltersOnceAfterTheTypingPauses) {

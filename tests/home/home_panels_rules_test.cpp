@@ -356,6 +356,35 @@ TEST_F(ParentPanelFixture, MedicalAidRecordChangesOnlyAfterAConfirmedSave) {
     EXPECT_EQ(three.medical_aid_names, QStringList({"Discovery", "", "Momentum"}));
 }
 
+// The record may be reloaded while a save is under way: the values go to the learner's position
+// in the record held then, and nowhere when the learner is no longer in it.
+TEST_F(ParentPanelFixture, MedicalAidSaveWritesBackAtTheLearnersCurrentPosition) {
+    MedicalAidEditor ben(parents->parentRecord.get(), 1);
+    ben.values.name = "Bonitas";
+    backend.reply("updateLearnerMedical", ok());
+    backend.delay("updateLearnerMedical", 300);
+    Json reloaded = parentJson();
+    reloaded["learnerNames"] = "Ben Botha,Anna Botha";
+    reloaded["Toelatingsnommers"] = "2022031,2024015";
+    reloaded["LIDs"] = "7002,7001";
+    reloaded["medical_aid_names"] = ",Discovery";
+    auto saving = ben.save();
+    parents->parentRecord.set(ParentsDetailsModel::fromJson(reloaded));
+    EXPECT_TRUE(await(std::move(saving)).ok);
+    EXPECT_EQ(parents->parentRecord.get().medical_aid_names, QStringList({"Bonitas", "Discovery"}));
+
+    MedicalAidEditor gone(parents->parentRecord.get(), 0);
+    gone.values.name = "Momentum";
+    auto again = gone.save();
+    Json without = parentJson();
+    without["learnerNames"] = "Anna Botha";
+    without["Toelatingsnommers"] = "2024015";
+    without["LIDs"] = "7001";
+    parents->parentRecord.set(ParentsDetailsModel::fromJson(without));
+    EXPECT_TRUE(await(std::move(again)).ok);
+    EXPECT_EQ(parents->parentRecord.get().medical_aid_names, QStringList({"Discovery"}));
+}
+
 TEST_F(ParentPanelFixture, AbsenceReportFieldsAndDefaultReasons) {
     backend.reply("SAMS_getAbsentReasonsDropdown", Json{{"success", false}, {"desc", "No SA-SAMS link"}});
     AbsenceReport report(7002);

@@ -164,6 +164,28 @@ TEST_F(HomePanelsScreensTest, PickupCallStartsTheCountdownOnlyAfterAConfirmedCal
     EXPECT_EQ(backend.count("parentCallLearner"), calls);
 }
 
+// A child without an admission number keeps its place among its siblings: calling it sends
+// nothing, and the child after it is called by its own number.
+TEST_F(HomePanelsScreensTest, GoingHomeCallsTheChildAtItsOwnPosition) {
+    Json j = parentJson();
+    j["learnerNames"] = "Anna Botha,Ben Botha,Cara Botha";
+    j["Toelatingsnommers"] = "2024015,,2021007";
+    j["LIDs"] = "7001,7002,7003";
+    parents->parentRecord.set(ParentsDetailsModel::fromJson(j));
+    ParentsPanel *panel = openParents();
+    ASSERT_EQ(panel->childCards().size(), 3);
+
+    await(panel->callLearnerForPickup(1));
+    EXPECT_EQ(backend.count("parentCallLearner"), 0);
+    EXPECT_TRUE(toastTexts().contains("Error: This learner has no admission number; the call cannot be made."))
+        << toastTexts().join("|").toStdString();
+
+    backend.reply("parentCallLearner", ok());
+    fireAndForget(panel->callLearnerForPickup(2), "call");
+    EXPECT_TRUE(testutil::waitUntil([this] { return backend.count("parentCallLearner") == 1; }));
+    EXPECT_EQ(sent("parentCallLearner", "LID"), "2021007");
+}
+
 // "Complete Your Profile" starts on the stored title; one outside its five choices is offered
 // too, so saving the other details keeps it.
 TEST_F(HomePanelsScreensTest, CompleteProfileKeepsAStoredTitleOutsideItsChoices) {

@@ -7,6 +7,7 @@
 #include "models/channels/channels_model.h"
 #include "models/channels/join_channels_modal.h"
 #include "models/home/menu_model.h"
+#include "models/identity/parents_details_model.h"
 #include "models/identity/user_model.h"
 #include "models/record_fields.h"
 
@@ -130,4 +131,33 @@ TEST(ChannelRecords, MenuModelReadsIconAndChildren) {
     EXPECT_EQ(m.displayMenu[0].override_, "0");
     EXPECT_FALSE(MenuModel::fromJson(records_test_detail::j(R"({"icon_int":"x"})")).icon_int.has_value());
     EXPECT_EQ(MenuModel::fromJson(m.toJson()), m);
+}
+
+// Each per-child list of a parent is parallel to "LIDs": an empty piece is a child without that
+// value and keeps its place; a list that does not line up with the ids drops its empty pieces.
+TEST(ParentsDetailsRecord, PerChildListsKeepTheirPositions) {
+    const struct {
+        const char *lids, *numbers;
+        QStringList expected;
+    } cases[] = {
+        {"101,102,103", "A101,,A103", {"A101", "", "A103"}},
+        {"101,102,103", ",A102,", {"", "A102", ""}},
+        {"5001,5002", "SHS5001,,SHS5002", {"SHS5001", "SHS5002"}}, // three pieces for two children
+        {"101,102", "", {}},
+        {"", "A101,,A103", {"A101", "A103"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.lids) + " / " + c.numbers);
+        const ParentsDetailsModel p = ParentsDetailsModel::fromJson(Json{{"LIDs", c.lids}, {"Toelatingsnommers", c.numbers}});
+        EXPECT_EQ(p.Toelatingsnommers, c.expected);
+    }
+    const ParentsDetailsModel p = ParentsDetailsModel::fromJson(
+        Json{{"LIDs", "101,102"}, {"learnerNames", "Anna,Ben"}, {"medical_aid_names", ",Bonitas"}, {"medical_aid_numbers", ",BN77"},
+             {"medical_aid_contact_names", "Dr Ndlovu,"}, {"house_doctor_numbers", "0215550101"}});
+    EXPECT_EQ(p.LIDs, QStringList({"101", "102"}));
+    EXPECT_EQ(p.medical_aid_names, QStringList({"", "Bonitas"}));
+    EXPECT_EQ(p.medical_aid_numbers, QStringList({"", "BN77"}));
+    EXPECT_EQ(p.medical_aid_contact_names, QStringList({"Dr Ndlovu", ""}));
+    EXPECT_EQ(p.house_doctor_numbers, QStringList({"0215550101"}));
+    EXPECT_EQ(ParentsDetailsModel::fromJson(p.toJson()), p);
 }

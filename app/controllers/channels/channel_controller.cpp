@@ -147,6 +147,9 @@ void chanSetLoading(bool on) {
 
 // The start of a school's directory look-up keys ("learners_list_<sid>_"); the search text follows.
 QString chanSearchPrefix(const char *kind, const QString &sid) { return QString::fromLatin1(kind) + sid + QLatin1Char('_'); }
+// The empty search is stored as "all"; a search for the text "all" would take the whole-school
+// list's key, so it is neither stored nor read back.
+bool chanSearchKept(const QString &search) { return search != QLatin1String("all"); }
 
 const int kChanTeacherPage = 10;
 const int kChanLearnerPage = 100;
@@ -982,6 +985,7 @@ QCoro::Task<QStringList> ChannelController::getTeacherList(QString search) {
         if (sid.isEmpty())
             co_return QStringList{};
         const QString key = teachersCacheKey(sid, search);
+        const bool kept = channel_controller_detail::chanSearchKept(search);
         const quint64 clears = m_directoryClears;
         const bool online = co_await HttpService::isInternetConneced();
         if (!alive || clears != m_directoryClears)
@@ -993,13 +997,14 @@ QCoro::Task<QStringList> ChannelController::getTeacherList(QString search) {
             if (r) {
                 channelTeachers.set(*r);
                 dropStaleSearches(channel_controller_detail::chanSearchPrefix("teachers_list_", sid));
-                fireAndForget(DataCacheManager::cacheData(writeList(*r), key, sid, channel_controller_detail::kChanDirectoryTtlMinutes),
-                              QStringLiteral("teacher list cache"));
+                if (kept)
+                    fireAndForget(DataCacheManager::cacheData(writeList(*r), key, sid, channel_controller_detail::kChanDirectoryTtlMinutes),
+                                  QStringLiteral("teacher list cache"));
                 co_return names(*r);
             }
             // A failed read is no list: the stored copy is offered as when offline, never replaced by an empty one.
         }
-        if (auto cached = DataCacheManager::getCachedData(key); cached && cached->data.is_array()) {
+        if (auto cached = kept ? DataCacheManager::getCachedData(key) : std::nullopt; cached && cached->data.is_array()) {
             channelTeachers.set(readList<TeachersModel>(cached->data, key, OnBadItem::Skip));
             co_return names(channelTeachers.get());
         }
@@ -1023,6 +1028,7 @@ QCoro::Task<QStringList> ChannelController::getLearnersList(QString search) {
         if (sid.isEmpty())
             co_return QStringList{};
         const QString key = learnersCacheKey(sid, search);
+        const bool kept = channel_controller_detail::chanSearchKept(search);
         const quint64 asked = ++m_learnersAsked;
         const quint64 clears = m_directoryClears;
         const bool online = co_await HttpService::isInternetConneced();
@@ -1036,13 +1042,14 @@ QCoro::Task<QStringList> ChannelController::getLearnersList(QString search) {
                 if (asked == m_learnersAsked) // else a newer search was made meanwhile: its reply decides
                     channelLearners.set(*r);
                 dropStaleSearches(channel_controller_detail::chanSearchPrefix("learners_list_", sid));
-                fireAndForget(DataCacheManager::cacheData(writeList(*r), key, sid, channel_controller_detail::kChanDirectoryTtlMinutes),
-                              QStringLiteral("learner list cache"));
+                if (kept)
+                    fireAndForget(DataCacheManager::cacheData(writeList(*r), key, sid, channel_controller_detail::kChanDirectoryTtlMinutes),
+                                  QStringLiteral("learner list cache"));
                 co_return labels(*r);
             }
             // A failed or refused read is no list: the stored copy is offered as when offline, never replaced by an empty one.
         }
-        if (auto cached = DataCacheManager::getCachedData(key); cached && cached->data.is_array()) {
+        if (auto cached = kept ? DataCacheManager::getCachedData(key) : std::nullopt; cached && cached->data.is_array()) {
             const QList<LearnersModal> list = readList<LearnersModal>(cached->data, key, OnBadItem::Skip);
             if (asked == m_learnersAsked)
                 channelLearners.set(list);
@@ -1075,7 +1082,6 @@ QCoro::Task<QList<LearnersModal>> ChannelController::fetchLearnersForAutocomplet
 
 QCoro::Task<LearnersModal> ChannelController::fetchLeerdersSpecific(QString code) {
     QPointer<ChannelController> alive(this);
-    auto matches = [&code](const LearnersModal &l) { return l.toelatingsnommer == code || l.id == code; };
     try {
         const QString rawSid = selectedChannel.get().ChannelID;
         const QString sid = rawSid.isNull() ? QStringLiteral("null") : rawSid;
@@ -1094,20 +1100,21 @@ QCoro::Task<LearnersModal> ChannelController::fetchLeerdersSpecific(QString code
             update();
             co_return found;
         }
-        for (const LearnersModal &l : channelLearners.get())
-            if (matches(l)) {
-                selectedLearner.set(l);
-                update();
-                co_return l;
-            }
-        if (auto cached = DataCacheManager::getCachedData(learnersCacheKey(directorySchoolId(), QString()));
-            cached && cached->data.is_array()) {
-            for (const LearnersModal &l : readList<LearnersModal>(cached->data, QStringLiteral("learners"), OnBadItem::Skip))
-                if (matches(l)) {
-                    selectedLearner.set(l);
-                    update();
-                    co_return l;
-                }
+        // Offline: the learners held, then the stored school list, as the backend would answer
+        // (by admission number before any id).
+        const QList<LearnersModal> held = channelLearners.get();
+        std::optional<LearnersModal> found = LearnersModal::byCode(code, {&held});
+        if (!found || found->toelatingsnommer != code) {
+            QList<LearnersModal> stored;
+            if (auto cached = DataCacheManager::getCachedData(learnersCacheKey(directorySchoolId(), QString()));
+                cached && cached->data.is_array())
+                stored = readList<LearnersModal>(cached->data, QStringLiteral("learners"), OnBadItem::Skip);
+            found = LearnersModal::byCode(code, {&held, &stored});
+        }
+        if (found) {
+            selectedLearner.set(*found);
+            update();
+            co_return *found;
         }
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("fetchLeerdersSpecific failed: ") + channel_controller_detail::chanError(e));

@@ -1,6 +1,7 @@
 #include "controllers/classroom/learner_management.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <exception>
@@ -25,6 +26,30 @@ QString descOr(const Json &result, const QString &fallback) {
     const Json &d = TypeUtil::field(result, "desc");
     const QString text = d.is_null() ? QString() : TypeUtil::textForm(d);
     return text.isEmpty() ? fallback : text;
+}
+// The class just created, among the teacher's classes reloaded after it (the reply names no id):
+// one named so (any case), else one that was not there before, else one whose name contains the
+// name, else the first; within each, one that is new and whose name contains the name comes first.
+ClassesModel createdClass(const QList<ClassesModel> &list, const QList<ClassesModel> &before, const QString &name) {
+    QSet<QString> known;
+    for (const ClassesModel &cls : before)
+        known.insert(cls.id);
+    int best = -1;
+    ClassesModel pick = list.first();
+    for (const ClassesModel &cls : list) {
+        int score = 0;
+        if (cls.vakPrefix.compare(name, Qt::CaseInsensitive) == 0)
+            score += 4;
+        if (!known.isEmpty() && !known.contains(cls.id))
+            score += 2;
+        if (cls.vakPrefix.contains(name, Qt::CaseInsensitive))
+            score += 1;
+        if (score > best) {
+            best = score;
+            pick = cls;
+        }
+    }
+    return pick;
 }
 } // namespace learner_management_detail
 
@@ -140,9 +165,9 @@ QCoro::Task<std::optional<LearnersModal>> LearnerManagement::lookupCode(QString 
     if (wanted.isEmpty())
         co_return std::nullopt;
     if (auto *c = learner_management_detail::classes()) {
-        for (const LearnersModal &l : c->gLearnesList.get())
-            if ((!l.id.isEmpty() && l.id == wanted) || (!l.toelatingsnommer.isEmpty() && l.toelatingsnommer == wanted))
-                co_return l;
+        const QList<LearnersModal> held = c->gLearnesList.get();
+        if (std::optional<LearnersModal> l = LearnersModal::byCode(wanted, {&held}))
+            co_return *l;
     }
     LearnersModal found;
     if (auto *channels = Di::tryFind<ChannelController>())
@@ -301,6 +326,7 @@ QCoro::Task<bool> LearnerManagement::createClass(QString name, QString typeId, Q
         co_return false;
     }
     auto *c = learner_management_detail::classes();
+    const QList<ClassesModel> before = c->classesList.get();
     const bool created = co_await c->addClasses(name, typeId, duplicateFromId);
     if (!created || !alive)
         co_return created;
@@ -314,14 +340,7 @@ QCoro::Task<bool> LearnerManagement::createClass(QString name, QString typeId, Q
     names << QString::fromLatin1(kAddNewClass);
     m_teacherClasses = names;
     if (auto *later = learner_management_detail::classes(); later && !later->classesList.get().isEmpty()) {
-        const QList<ClassesModel> list = later->classesList.get();
-        ClassesModel pick = list.first();
-        for (const ClassesModel &cls : list)
-            if (cls.vakPrefix.contains(name, Qt::CaseInsensitive)) {
-                pick = cls;
-                break;
-            }
-        later->selectedClass.set(pick);
+        later->selectedClass.set(learner_management_detail::createdClass(later->classesList.get(), before, name));
         later->update();
     }
     changed();

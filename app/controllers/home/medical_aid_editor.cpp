@@ -106,16 +106,28 @@ QCoro::Task<MedicalAidEditor::Outcome> MedicalAidEditor::save() {
     if (m_learnerId <= 0)
         co_return Outcome{false, QStringLiteral("This learner's record is incomplete; the medical aid cannot be saved.")};
     const Values sent = values;
-    const int index = m_index;
+    const qint64 learnerId = m_learnerId;
     LearnerMedicalAid aid = request();
     const bool ok = co_await LearnerService::updateLearnerMedical(std::move(aid));
     if (!ok)
         co_return Outcome{false, QStringLiteral("Failed to update medical aid information")};
-    if (auto *parents = Di::tryFind<ParentsController>())
-        parents->parentRecord.mutate([&](ParentsDetailsModel &r) { writeBack(r, index, sent); });
+    // The record may have been reloaded meanwhile: write at this learner's position in it now.
+    if (auto *parents = Di::tryFind<ParentsController>()) {
+        const int index = positionOf(parents->parentRecord.get(), learnerId);
+        if (index >= 0)
+            parents->parentRecord.mutate([&](ParentsDetailsModel &r) { writeBack(r, index, sent); });
+    }
     if (!alive)
         co_return Outcome{true, QStringLiteral("Medical aid information updated successfully")};
     co_return Outcome{true, QStringLiteral("Medical aid information updated successfully")};
+}
+
+int MedicalAidEditor::positionOf(const ParentsDetailsModel &r, qint64 learnerId) {
+    const QStringList lids = r.LIDs.value_or(QStringList{});
+    for (int i = 0; i < lids.size(); ++i)
+        if (GoingHomeCodes::idOf(lids.at(i)) == learnerId)
+            return i;
+    return -1;
 }
 
 void MedicalAidEditor::writeBack(ParentsDetailsModel &r, int i, const Values &v) {

@@ -42,6 +42,8 @@ public:
     // Saves; on a confirmed save the parent record in ParentsController takes the values.
     QCoro::Task<Outcome> save();
 
+    // The position of the learner id in the record's "LIDs", or -1.
+    static int positionOf(const ParentsDetailsModel &record, qint64 learnerId);
     // Writes the values at `index` of the six lists, padding them with empty texts.
     static void writeBack(ParentsDetailsModel &record, int index, const Values &values);
     // The address of an uploaded card picture.

@@ -2,6 +2,10 @@
 
 #include "models/record_fields.h"
 
+#include <utility>
+
+#include "utils/type_util.h"
+
 const RecordFields<ParentsDetailsModel> &ParentsDetailsModel::fields() {
     using M = ParentsDetailsModel;
     const FieldOptions empty{.absent = ""};
@@ -33,5 +37,28 @@ const RecordFields<ParentsDetailsModel> &ParentsDetailsModel::fields() {
     return table;
 }
 
-ParentsDetailsModel ParentsDetailsModel::fromJson(const Json &j) { return fields().read(j); }
+ParentsDetailsModel ParentsDetailsModel::fromJson(const Json &j) {
+    using M = ParentsDetailsModel;
+    M r = fields().read(j);
+    // Position p of each per-child list is child p, so a child without a value (an empty piece)
+    // keeps its place when the list has one piece per learner id.
+    static const std::pair<const char *, std::optional<QStringList> M::*> perChild[] = {
+        {"learnerNames", &M::learnerNames},
+        {"Toelatingsnommers", &M::Toelatingsnommers},
+        {"medical_aid_names", &M::medical_aid_names},
+        {"medical_aid_numbers", &M::medical_aid_numbers},
+        {"medical_aid_schemas", &M::medical_aid_schemas},
+        {"medical_aid_card_fronts", &M::medical_aid_card_fronts},
+        {"medical_aid_card_backs", &M::medical_aid_card_backs},
+        {"medical_aid_contact_numbers", &M::medical_aid_contact_numbers},
+        {"medical_aid_contact_names", &M::medical_aid_contact_names},
+        {"house_doctor_numbers", &M::house_doctor_numbers},
+    };
+    const qsizetype children = r.LIDs ? r.LIDs->size() : 0;
+    if (j.is_object())
+        for (const auto &[key, member] : perChild)
+            if (auto kept = record_rules::commaPositions(TypeUtil::field(j, key), children))
+                r.*member = std::move(*kept);
+    return r;
+}
 Json ParentsDetailsModel::toJson() const { return fields().write(*this); }

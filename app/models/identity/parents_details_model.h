@@ -37,7 +37,9 @@ struct ParentsDetailsModel {
 
     static const RecordFields<ParentsDetailsModel> &fields();
     // Texts by their text form ("" when missing; "ID", "SID", "is_verified" stay null); the lists
-    // split at commas (empty when missing). Throws RecordError when "relationship" is not a text.
+    // split at commas (empty when missing); a per-child list keeps its empty pieces when it has
+    // exactly one piece per learner id in "LIDs", else drops them. Throws RecordError when
+    // "relationship" is not a text.
     static ParentsDetailsModel fromJson(const Json &j);
     Json toJson() const; // lists as JSON lists
 

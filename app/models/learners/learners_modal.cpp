@@ -68,3 +68,14 @@ const RecordFields<LearnersModal> &LearnersModal::fields() {
 
 LearnersModal LearnersModal::fromJson(const Json &j) { return fields().read(j); }
 Json LearnersModal::toJson() const { return fields().write(*this); }
+
+std::optional<LearnersModal> LearnersModal::byCode(const QString &code, std::initializer_list<const QList<LearnersModal> *> lists) {
+    if (code.isEmpty())
+        return std::nullopt;
+    for (QString LearnersModal::*key : {&LearnersModal::toelatingsnommer, &LearnersModal::id})
+        for (const QList<LearnersModal> *list : lists)
+            for (const LearnersModal &l : *list)
+                if (l.*key == code)
+                    return l;
+    return std::nullopt;
+}

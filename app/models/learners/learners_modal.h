@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <initializer_list>
 #include <optional>
 
 #include "core/json.h"
@@ -77,6 +78,11 @@ struct LearnersModal {
     static LearnersModal fromJson(const Json &j);
     // The 52 keys in their fixed order; none is written as null; "_isOnBus" is not written.
     Json toJson() const;
+
+    // The learner a scanned or typed code names in these lists: the first whose admission number
+    // is the code, over all the lists in order, else the first whose id is. Cards carry admission
+    // numbers, and ids are plain numbers in the same range. None for an empty code.
+    static std::optional<LearnersModal> byCode(const QString &code, std::initializer_list<const QList<LearnersModal> *> lists);
 
     bool operator==(const LearnersModal &o) const = default;
 };

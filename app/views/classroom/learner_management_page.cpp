@@ -37,6 +37,7 @@
 #include "views/classroom/learner_grid.h"
 #include "views/media/universal_learner_scanner.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/kit_modal.h"
 #include "views/media/face_enrollment_page.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_switch.h"
@@ -659,14 +660,14 @@ void LearnerManagementPage::openAddClassPopup(int tab) {
     // The popup stays open while the class is created: a second press would create it twice.
     WriteInFlight creating;
     QPushButton *create = ClassroomUi::button(tr("Create"), QStringLiteral("createClassButton"), ClassroomUi::kBrand,
-                                              [self, name, source, typeId, creating]() mutable {
+                                              [self, popup = QPointer<QWidget>(w), name, source, typeId, creating]() mutable {
         if (!self)
             return;
         std::optional<WriteInFlight::Run> run = creating.start();
         if (!run)
             return;
-        fireAndForget([](QPointer<LearnerManagementPage> page, QPointer<QLineEdit> nameField, QString className,
-                         QString typeId, QString sourceId, WriteInFlight::Run run) -> QCoro::Task<> {
+        fireAndForget([](QPointer<LearnerManagementPage> page, QPointer<QWidget> popup, QPointer<QLineEdit> nameField,
+                         QString className, QString typeId, QString sourceId, WriteInFlight::Run run) -> QCoro::Task<> {
             if (!page)
                 co_return;
             const bool created = co_await page->management()->createClass(className, typeId, sourceId);
@@ -677,24 +678,26 @@ void LearnerManagementPage::openAddClassPopup(int tab) {
             auto *ol = new QVBoxLayout(ok);
             ol->addWidget(ClassroomUi::label(QStringLiteral("\"") + className + QStringLiteral("\" has been created successfully.\n\nWhat would you like to do?"), 13));
             auto *row = new QHBoxLayout;
-            row->addWidget(ClassroomUi::button(QStringLiteral("Close"), QStringLiteral("createdClose"), QColor(0xE0, 0xE0, 0xE0), [] {
+            // The add popup underneath may have been closed while the class was created: only it
+            // is closed then, never the page.
+            row->addWidget(ClassroomUi::button(QStringLiteral("Close"), QStringLiteral("createdClose"), QColor(0xE0, 0xE0, 0xE0), [popup] {
                 KPopup::closeTop();
-                KPopup::closeTop();
+                KitModal::close(popup);
             }, QColor(0x61, 0x61, 0x61)));
             row->addWidget(ClassroomUi::button(QStringLiteral("Create Another"), QStringLiteral("createAnother"), ClassroomUi::kBrand, [nameField] {
                 KPopup::closeTop();
                 if (nameField)
                     nameField->clear();
             }));
-            row->addWidget(ClassroomUi::button(QStringLiteral("Go to Class"), QStringLiteral("goToClass"), QColor(0x5C, 0xB7, 0x5C), [] {
+            row->addWidget(ClassroomUi::button(QStringLiteral("Go to Class"), QStringLiteral("goToClass"), QColor(0x5C, 0xB7, 0x5C), [popup] {
                 KPopup::closeTop();
-                KPopup::closeTop();
+                KitModal::close(popup);
                 fireAndForget(learner_management_page_detail::openClassPage(), QStringLiteral("class page"));
             }));
             ol->addLayout(row);
             const QList<QWidget *> kids{ok};
             co_await KPopup::popUp(QStringLiteral("Class Created!"), kids);
-        }(self, QPointer<QLineEdit>(name), name->text(), typeId, source->id, std::move(*run)), QStringLiteral("create class"));
+        }(self, popup, QPointer<QLineEdit>(name), name->text(), typeId, source->id, std::move(*run)), QStringLiteral("create class"));
     });
     creating.showOn(create);
     col->addWidget(create);

@@ -377,6 +377,7 @@ void FeesFamilyAccountsPage::clearForm() {
     m_formTexts = FamilyAccountForm{};
     m_started = FamilyAccountForm{};
     m_editing.reset();
+    m_editingRow = Json();
 }
 
 void FeesFamilyAccountsPage::openCreateForm() {
@@ -387,8 +388,9 @@ void FeesFamilyAccountsPage::openCreateForm() {
 void FeesFamilyAccountsPage::editFamilyAccount(int index) {
     if (index < 0 || index >= m_accounts.size())
         return;
-    m_editing = index;
-    m_formTexts = FamilyAccountForm::of(m_accounts[index], m_rows[index]);
+    m_editing = m_accounts[index];
+    m_editingRow = m_rows[index];
+    m_formTexts = FamilyAccountForm::of(*m_editing, m_editingRow);
     m_started = m_formTexts;
     openForm();
 }
@@ -473,8 +475,8 @@ void FeesFamilyAccountsPage::saveFamilyAccount() {
     // Ends with whichever answer comes, or with the callbacks when neither is called.
     auto run = std::make_shared<WriteInFlight::Run>(std::move(*started));
     m_loading = true;
-    const std::optional<FamilyAccount> editing = m_editing ? std::optional<FamilyAccount>(m_accounts[*m_editing]) : std::nullopt;
-    const Json row = m_editing ? m_rows[*m_editing] : Json();
+    const std::optional<FamilyAccount> editing = m_editing;
+    const Json row = m_editing ? m_editingRow : Json();
     Json map = m_formTexts.saveMap(editing, row, m_started);
     const bool update = editing.has_value();
     QPointer<FeesFamilyAccountsPage> self(this);

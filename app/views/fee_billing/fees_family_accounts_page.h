@@ -58,7 +58,10 @@ private:
     QList<int> m_shown;
     QString m_search;
     QString m_filter = QStringLiteral("all");
-    std::optional<int> m_editing;          // index into m_accounts
+    // The account the form edits and its reply row, copied when the form opened: a reload
+    // meanwhile may put another family at its place in m_accounts.
+    std::optional<FamilyAccount> m_editing;
+    Json m_editingRow;
     FamilyAccountForm m_formTexts, m_started;
     QPointer<QWidget> m_form;
     WriteInFlight m_saving; // the form stays open while its save is out
