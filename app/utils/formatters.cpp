@@ -60,6 +60,12 @@ QString Formatters::kCurrencySymbol(const QString &countryCode) {
 
 QString Formatters::removeLastChar(const QString &text) { return text.isEmpty() ? text : text.left(text.size() - 1); }
 
+QString Formatters::leftWhole(const QString &text, qsizetype n) {
+    if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
 QString Formatters::plainToolTip(const QString &text) {
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }

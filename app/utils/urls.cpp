@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QUrl>
 
 #include "core/async.h"
 #include "core/clock.h"
@@ -116,6 +117,7 @@ QString URLS::controllerUrlOf(const QString &origin) { return origin + QStringLi
 QString URLS::keyControllerUrl() { return controllerUrlOf(activeDomain()); }
 QString URLS::keyAssets() { return apiBase() + QStringLiteral("/assets"); }
 QString URLS::keyMedia() { return activeDomain() + QStringLiteral("/media"); }
+QString URLS::encodePart(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 QString URLS::laravelBase() { return laravelHost() + QStringLiteral("/public/api"); }
 
 QString URLS::rewriteUrl(const QString &text) { return currentRewrite().apply(text); }

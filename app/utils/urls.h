@@ -27,6 +27,10 @@ public:
     static QString laravelBase();      // second API: laravel host + "/public/api"
     static QString controllerUrlOf(const QString &origin);
 
+    // `text` as one part of an address (a path segment or a query value): every character but
+    // A-Z a-z 0-9 - . _ ~ percent-encoded from UTF-8, so "/", "#", "?", "%" and "+" stay text.
+    static QString encodePart(const QString &text);
+
     // With the fallback host active, addresses of either host in `text` are moved to it.
     static QString rewriteUrl(const QString &text);
     // The same rule as it stands now, to apply later on another thread.

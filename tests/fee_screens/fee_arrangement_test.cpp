@@ -192,3 +192,24 @@ TEST_F(FeeArrangementTest, CustomRequestLimitsNoteRuleRefusalAndThanks) {
     Navigator::instance().back();
     EXPECT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == plans; }));
 }
+
+// The note's limit never keeps half of an emoji, which would reach the school as "?".
+TEST_F(FeeArrangementTest, TheNoteLimitKeepsWholeCharacters) {
+    backend.reply("fee_arrangements_computePlans", Json{{"success", true}, {"data", Json{{"plans", Json::array()}}}});
+    auto *plans = openPlans(Json{{"invoice_id", 7}, {"invoice_number", "INV-7"}});
+    ASSERT_TRUE(plans);
+    plans->customRequestCard()->tap();
+    auto *form = waitForPage<FeesArrangementCustomRequest>();
+    ASSERT_TRUE(form);
+    const QString letters(499, QLatin1Char('a'));
+    form->noteField()->setPlainText(letters + QStringLiteral("\U0001F44D"));
+    EXPECT_EQ(form->noteField()->toPlainText(), letters);
+    form->noteField()->setPlainText(letters.left(498) + QStringLiteral("\U0001F44Dxy"));
+    EXPECT_EQ(form->noteField()->toPlainText(), letters.left(498) + QStringLiteral("\U0001F44D"));
+    backend.reply("fee_arrangements_submitCustomRequest", Json{{"success", true}, {"data", Json{{"status", "pending"}}}});
+    await(form->submit());
+    const auto sent = backend.last("fee_arrangements_submitCustomRequest");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->field("parent_note"), letters.left(498) + QStringLiteral("\U0001F44D"));
+    EXPECT_FALSE(sent->field("parent_note").contains(QLatin1Char('?')));
+}

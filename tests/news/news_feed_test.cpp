@@ -19,6 +19,7 @@
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "ui/navigator.h"
+#include "utils/news/news_media.h"
 #include "views/home/home.h"
 #include "views/media/teacher_video_player_widget.h"
 #include "views/news/contact_us_page.h"
@@ -414,6 +415,32 @@ TEST_F(NewsFeedTest, MediaBlockPutsEachKindInItsTile) {
     EXPECT_FALSE(player->hasError()) << player->errorText().toStdString();
     EXPECT_TRUE(player->videoUrl().endsWith(QStringLiteral("/Videos/teacher_video_1700000000000_5.mp4"))) << player->videoUrl().toStdString();
     EXPECT_TRUE(launcher->opened.isEmpty());
+}
+
+// A stored name is one segment of the media address, whatever it holds; a name taken from an
+// older upload address is the name that address meant ("%23" is "#").
+TEST_F(NewsFeedTest, MediaAddressesKeepTheWholeName) {
+    struct Case {
+        const char *entry;
+        bool voice;
+        const char *path;
+    } cases[] = {
+        {"Invoice #3.jpg", false, "/media/77/News/Invoice #3.jpg"},
+        {"Why?.pdf", false, "/media/77/News/Why?.pdf"},
+        {"Budget%20final.pdf", false, "/media/77/News/Budget%20final.pdf"},
+        {"https://old.example/api_web/uploads/news/Prize%20giving%20%232.jpg", false, "/media/77/News/Prize giving #2.jpg"},
+        {"Rec #1.m4a", true, "/media/77/VoiceNotes/Rec #1.m4a"},
+        {"https://old.example/api_web/uploads/voice/Rec%3F%231.m4a", true, "/media/77/VoiceNotes/Rec?#1.m4a"},
+    };
+    for (const Case &c : cases) {
+        const QString entry = QString::fromUtf8(c.entry);
+        const QUrl url(c.voice ? NewsMedia::voiceNoteUrl(entry, QStringLiteral("77")) : NewsMedia::serverMediaUrl(entry, QStringLiteral("77")));
+        EXPECT_EQ(url.path(), QString::fromUtf8(c.path)) << c.entry;
+        EXPECT_FALSE(url.hasFragment() || url.hasQuery()) << c.entry;
+    }
+    // Any other full address stays exactly as stored.
+    EXPECT_EQ(NewsMedia::serverMediaUrl(QStringLiteral("https://cdn.example/a%20b.jpg?v=2"), QStringLiteral("77")),
+              "https://cdn.example/a%20b.jpg?v=2");
 }
 
 TEST_F(NewsFeedTest, VoiceNotePlaybackTellsWhyItFailed) {

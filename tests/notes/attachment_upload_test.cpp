@@ -172,6 +172,26 @@ TEST_F(AttachmentUploadTest, AFailedFileStopsTheRunAndARetrySendsOnlyWhatIsLeft)
     EXPECT_EQ(*runner.media.mediaText(), "srv-a.png,srv-b.png,srv-c.pdf");
 }
 
+// The stored list is joined by commas, so a picked name never brings one into a slot: the upload,
+// the stored name and the list agree, and the list reads back as the same files.
+TEST_F(AttachmentUploadTest, ACommaInAPickedNameDoesNotSplitTheStoredList) {
+    runner.media.setImage(0, QStringLiteral("Prize giving, 2024.png"), png());
+    runner.media.setPdf(0, QStringLiteral("Smith, J - report.pdf"), QString(), pdf());
+    UploadRunnerSettings news;
+    news.thumbnails = false;
+    const UploadRunResult r = await(runner.run(news, QStringLiteral("77")));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(uploads(), (QStringList{"News/Prize giving_ 2024.png", "News/Smith_ J - report.pdf"}));
+    const QString stored = *runner.media.mediaText();
+    EXPECT_EQ(stored, "srv-Prize giving_ 2024.png,srv-Smith_ J - report.pdf");
+    AttachmentSlots again;
+    const auto loaded = again.loadExisting(stored, QStringLiteral("77/News"));
+    EXPECT_EQ(loaded.images, 1);
+    EXPECT_EQ(loaded.pdfs, 1);
+    EXPECT_EQ(again.images[0].name, "srv-Prize giving_ 2024.png");
+    EXPECT_EQ(again.pdfs[0].name, "srv-Smith_ J - report.pdf");
+}
+
 TEST_F(AttachmentUploadTest, AFailedVoiceNoteIsNamedAndNotSaved) {
     runner.media.setVoiceNote(recorded(QStringLiteral("Recording.m4a")));
     UploadRunnerSettings news;

@@ -500,6 +500,22 @@ TEST_F(NotePagesTest, PicturesAndPdfsFallBackFromNotesToNews) {
     delete none;
 }
 
+// "#", "?" and "%" are part of a stored name, not of its address: the file itself is requested.
+TEST_F(NotePagesTest, NamesWithAddressCharactersAreFetchedUnderTheirOwnName) {
+    for (const char *name : {"Invoice #3.png", "Why?.png", "Budget%20final.png", "Zoë & co.png"}) {
+        backend.replyRaw(QStringLiteral("/media/77/Notes/") + QString::fromUtf8(name), 200, png(), "image/png");
+        const NoteRules::Addresses a = NoteRules::fileAddresses(QString::fromUtf8(name));
+        auto *image = new FallbackImage(a.primary, a.fallback, Qt::KeepAspectRatio);
+        EXPECT_TRUE(testutil::waitUntil([image] { return image->state() != FallbackImage::State::Loading; })) << name;
+        EXPECT_EQ(image->state(), FallbackImage::State::Shown) << name;
+        EXPECT_FALSE(image->usedFallback()) << name;
+        delete image;
+    }
+    const QUrl voice(NoteRules::voiceAddresses(QStringLiteral("Rec #1?.m4a")).primary);
+    EXPECT_EQ(voice.path(), "/media/77/VoiceNotes/Rec #1?.m4a");
+    EXPECT_FALSE(voice.hasFragment() || voice.hasQuery());
+}
+
 TEST_F(NotePagesTest, RichTextSurvivesNotePageAndEditPage) {
     AddNotesPageImproved *page = openAddPage();
     page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Essay"));

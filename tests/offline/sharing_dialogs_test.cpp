@@ -37,13 +37,28 @@ class FakeLauncher : public IUrlLauncher {
 public:
     QCoro::Task<bool> canLaunch(QUrl) override { co_return opens; }
     QCoro::Task<bool> launch(QUrl url, LaunchMode) override {
-        if (opens)
+        if (opens) {
             launched << url.scheme();
+            urls << url;
+        }
         co_return opens;
     }
     bool opens = true;
     QStringList launched;
+    QList<QUrl> urls;
 };
+
+// A query value read the way form decoding reads it ("+" is a space).
+QString formValue(const QUrl &url, const QString &name) {
+    for (const QByteArray &pair : url.query(QUrl::FullyEncoded).toUtf8().split('&')) {
+        if (!pair.startsWith(name.toUtf8() + '='))
+            continue;
+        QByteArray value = pair.mid(name.toUtf8().size() + 1);
+        value.replace('+', ' ');
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(value));
+    }
+    return {};
+}
 
 class Dialogs : public OfflineFixture {
 protected:
@@ -163,6 +178,39 @@ TEST_F(Dialogs, PlainContentAndTheWebFallback) {
     HttpService::instance().hooks().schoolId = [] { return QString(); };
     testutil::await(PopiaShareHelper::share({false, "Derby day", "e1", "sports_event", "Derby", "x"}));
     EXPECT_EQ(logs().size(), logged);
+}
+
+// WhatsApp gets the text as written: a "+" is not read as a space there.
+TEST_F(Dialogs, WhatsAppGetsThePlusSignsOfTheText) {
+    share->fail = true;
+    const QString text = QStringLiteral("Call +27 82 555 0101: Grade 10+ & 3+2 = 5 #derby 50% off");
+    auto t = PopiaShareHelper::share({false, "Derby day", "e1", "sports_event", "Derby", text});
+    ASSERT_TRUE(find("webShare_whatsapp"));
+    find("webShare_whatsapp")->click();
+    testutil::await(std::move(t));
+    ASSERT_EQ(launcher->urls.size(), 1);
+    EXPECT_EQ(launcher->urls[0].scheme(), "https");
+    EXPECT_EQ(formValue(launcher->urls[0], QStringLiteral("text")), text);
+    EXPECT_EQ(logs().last().field("share_method"), "success");
+}
+
+// The note's limit never keeps half of an emoji (which would be sent as "?").
+TEST_F(Dialogs, TheNoteLimitKeepsWholeCharacters) {
+    auto t = PopiaShareHelper::share({true, "U14 rugby team", "t9", "team_list", "Team", "Ann"});
+    ASSERT_TRUE(find("consentAcknowledge"));
+    find("consentAcknowledge")->click();
+    auto *note = find<QPlainTextEdit>("shareMessageNote");
+    ASSERT_TRUE(note);
+    const QString letters(499, QLatin1Char('a'));
+    note->setPlainText(letters + QStringLiteral("\U0001F44D"));
+    EXPECT_EQ(note->toPlainText(), letters);
+    note->setPlainText(QString(498, QLatin1Char('a')) + QStringLiteral("\U0001F44D!"));
+    EXPECT_EQ(note->toPlainText(), QString(498, QLatin1Char('a')) + QStringLiteral("\U0001F44D"));
+    find("recipientShare")->click();
+    testutil::await(std::move(t));
+    ASSERT_EQ(share->shared.size(), 1);
+    EXPECT_EQ(share->shared[0], QString(498, QLatin1Char('a')) + QStringLiteral("\U0001F44D\n\nAnn"));
+    EXPECT_FALSE(share->shared[0].toUtf8().contains('?'));
 }
 
 TEST_F(Dialogs, FailedOperationsDialogRetryAndDiscard) {

@@ -37,6 +37,24 @@ TEST(FormattersTest, ColoursAndTexts) {
     EXPECT_TRUE(tag >= 0 && tag <= 99999999);
 }
 
+// A length limit keeps whole characters: an emoji (two units) is kept whole or left out.
+TEST(FormattersTest, LeftWholeNeverKeepsHalfACharacter) {
+    const QString thumb = QStringLiteral("\U0001F44D");
+    const struct {
+        QString text;
+        qsizetype n;
+        QString kept;
+    } cases[] = {
+        {"ab" + thumb, 3, "ab"},       {"ab" + thumb, 4, "ab" + thumb}, {"ab" + thumb + "c", 4, "ab" + thumb},
+        {thumb, 1, ""},                {"abc", 2, "ab"},                {"abc", 9, "abc"},
+        {"abc", 0, ""},                {QStringLiteral("Zo\u00eb"), 3, QStringLiteral("Zo\u00eb")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(leftWhole(c.text, c.n), c.kept) << c.text.toStdString() << " " << c.n;
+        EXPECT_FALSE(leftWhole(c.text, c.n).toUtf8().contains('?'));
+    }
+}
+
 TEST(FormattersTest, DefaultPictures) {
     Settings::setOverride("primary_host", "https://h.example");
     URLS::resetForTests();

@@ -110,6 +110,10 @@ TEST(TableReader, ReadsEveryFormatIntoTextCellsKeepingColumnPositions) {
         {"utf16le.csv", {{"Date", "Amount"}, {"2026-01-05", "R 1 250,00"}}},
         {"utf16le_nobom.csv", {{"Date", "Amount"}, {"2026-01-05", "R 1 250,00"}}},
         {"latin1.csv", {{"Date", "Description"}, {"2026-01-05", QStringLiteral("CAF\u00c9 DU PARC")}}},
+        // Text that is not UTF-8 is read as the Western code page Windows writes, where 0x80-0x9F
+        // are signs (’ – €) rather than control characters.
+        {"windows1252.csv",
+         {{"Name", "Description", "Amount"}, {QStringLiteral("O\u2019Brien"), QStringLiteral("Fees \u2013 Term 1"), QStringLiteral("\u20ac 20")}}},
         // The first sheet by the workbook's order (stored as sheet2.xml), shared strings with rich
         // runs (phonetic text left out), a missing row 3 and missing cells kept in place, date
         // cells as dates, 2.5E3 as a plain number, inline, formula and truth-value cells.

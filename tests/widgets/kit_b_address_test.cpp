@@ -81,6 +81,14 @@ TEST_F(AddressFixture, OneTrimmedRequestAfterThePause) {
     EXPECT_TRUE(field->panelShown());
 }
 
+// The service reads its query as a form, where a "+" is a space: the typed text arrives as written.
+TEST_F(AddressFixture, TheQueryArrivesAsTyped) {
+    type("Unit 5+6 & 7, Kerk #2");
+    settle();
+    ASSERT_EQ(backend.count("/search"), 1);
+    EXPECT_EQ(backend.last("/search")->field("q"), "Unit 5+6 & 7, Kerk #2");
+}
+
 TEST_F(AddressFixture, ChoosingPutsTheStreetLineInAndSkipsTheNextChange) {
     type("kerk");
     settle();

@@ -5,6 +5,7 @@
 #include <QImageReader>
 
 #include "utils/media/video_links.h"
+#include "utils/urls.h"
 
 namespace attachment_slots_detail {
 bool endsWithAny(const QString &lower, std::initializer_list<const char *> suffixes) {
@@ -20,6 +21,9 @@ bool containsAny(const QString &text, std::initializer_list<const char *> parts)
             return true;
     return false;
 }
+
+// A picked name as it may stand in the comma-joined list of stored entries.
+QString listName(QString name) { return name.replace(QLatin1Char(','), QLatin1Char('_')); }
 } // namespace attachment_slots_detail
 
 int AttachmentSlots::filledImages() const {
@@ -55,7 +59,7 @@ void AttachmentSlots::setImage(int slot, const QString &name, const QByteArray &
         return;
     ImageSlot s;
     s.bytes = bytes;
-    s.name = name;
+    s.name = attachment_slots_detail::listName(name);
     images[size_t(slot)] = s;
 }
 
@@ -63,7 +67,7 @@ void AttachmentSlots::setPdf(int slot, const QString &name, const QString &path,
     if (slot < 0 || slot >= kSlots)
         return;
     PdfSlot s;
-    s.name = name;
+    s.name = attachment_slots_detail::listName(name);
     s.path = path;
     s.bytes = bytes;
     s.picked = true;
@@ -195,7 +199,8 @@ AttachmentSlots::Loaded AttachmentSlots::loadExisting(const QString &mediaText, 
     for (int i = 0; i < pictures.size() && i < kSlots; ++i) {
         ImageSlot s;
         s.name = pictures[i];
-        s.existingUrl = pictures[i].startsWith(QLatin1String("http")) ? pictures[i] : imageBase + QLatin1Char('/') + pictures[i];
+        s.existingUrl =
+            pictures[i].startsWith(QLatin1String("http")) ? pictures[i] : imageBase + QLatin1Char('/') + URLS::encodePart(pictures[i]);
         s.isExisting = true;
         images[size_t(i)] = s;
         ++loaded.images;

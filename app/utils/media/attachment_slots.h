@@ -2,7 +2,9 @@
 // The attachments an editor holds before a save: five picture slots, five PDF slots, one voice
 // note, one video link and one teacher video. Slots keep their place (removing slot 2 leaves 3
 // to 5 where they are). A slot's name is the picked file's own name until its upload stored it,
-// then the stored name. The learner-note editors and the news editor share this one holder.
+// then the stored name. The stored list joins names with ",", so a comma in a picked name
+// becomes "_" (the upload and the list then agree). The learner-note editors and the news
+// editor share this one holder.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -78,7 +80,8 @@ struct AttachmentSlots {
     // Puts an article's stored entries into the slots (pictures and PDFs at most five each; the
     // last voice note, video link and teacher video win; the rest are kept in `unplaced`). The
     // counts are of the entries placed. Stored pictures are shown from
-    // `imageBase` + "/" + entry unless the entry is a full address. Nothing is downloaded.
+    // `imageBase` + "/" + entry (percent-encoded) unless the entry is a full address. Nothing is
+    // downloaded.
     struct Loaded {
         int images = 0, pdfs = 0, voiceNotes = 0, youTube = 0, videos = 0;
     };

@@ -9,7 +9,7 @@ void append(QStringList &out, const std::optional<QStringList> &list) {
     if (list)
         out.append(*list);
 }
-// The last segment of an address's path ("" when it has none).
+// The last segment of an address's path, decoded ("" when it has none).
 QString lastSegment(const QString &address) {
     const QString path = QUrl(address).path();
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -65,12 +65,12 @@ QString NewsMedia::serverMediaUrl(const QString &entry, const QString &schoolId)
             return entry;
         name = news_media_detail::lastSegment(entry);
     }
-    return URLS::keyMedia() + QLatin1Char('/') + schoolId + QStringLiteral("/News/") + name;
+    return URLS::keyMedia() + QLatin1Char('/') + schoolId + QStringLiteral("/News/") + URLS::encodePart(name);
 }
 
 QString NewsMedia::voiceNoteUrl(const QString &entry, const QString &schoolId) {
     const QString name = entry.startsWith(QLatin1String("http")) ? news_media_detail::lastSegment(entry) : entry;
-    return URLS::keyMedia() + QLatin1Char('/') + schoolId + QStringLiteral("/VoiceNotes/") + name;
+    return URLS::keyMedia() + QLatin1Char('/') + schoolId + QStringLiteral("/VoiceNotes/") + URLS::encodePart(name);
 }
 
 int NewsMedia::columns(bool narrow, bool medium) { return narrow ? 2 : (medium ? 3 : 4); }

@@ -20,9 +20,11 @@ Entries collect(const NewsModel &article);
 bool isYouTube(const QString &entry); // the YouTube site's or short-link domain, exact case
 MediaType detectMediaType(const QString &entry);
 // Images and PDFs: a full address of the older upload place goes to the stored name; any
-// other full address stays as it is; a bare name goes under the school's "News" folder.
+// other full address stays as it is; a bare name goes under the school's "News" folder. The
+// name is percent-encoded as one segment of the address.
 QString serverMediaUrl(const QString &entry, const QString &schoolId);
-// Voice notes: always the last path segment under the school's "VoiceNotes" folder.
+// Voice notes: always the last path segment under the school's "VoiceNotes" folder, encoded
+// the same way.
 QString voiceNoteUrl(const QString &entry, const QString &schoolId);
 // 2 columns narrow, 3 medium, 4 wide.
 int columns(bool narrow, bool medium);

@@ -19,7 +19,8 @@ QStringList categories(); // "Homework", "Class Test", "General", "Exam"
 
 // The selected school's id, "0" without one.
 QString schoolId();
-// The active host's media address of a file: "/media/<school>/<folder>/<name>".
+// The active host's media address of a file: "/media/<school>/<folder>/<name>", the name
+// percent-encoded (a "#" or "?" in it is part of the name).
 QString mediaUrl(const QString &folder, const QString &name);
 
 struct Addresses {

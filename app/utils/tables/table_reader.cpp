@@ -47,6 +47,21 @@ Encoding sniffUtf16(const QByteArray &bytes) {
     return Encoding::Utf8;
 }
 
+// Windows-1252, the Western code page spreadsheet programs write on Windows: Latin-1 except for
+// 0x80-0x9F, which hold signs (’ “ ” – — € ...) there. Its five unused bytes keep their Latin-1 value.
+QString fromWindows1252(QByteArrayView bytes) {
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char c : bytes) {
+        const uchar b = uchar(c);
+        *out++ = b >= 0x80 && b <= 0x9F ? QChar(kHigh[b - 0x80]) : QChar(b);
+    }
+    return text;
+}
+
 // The text of the file; an error text when it is not text at all.
 QString decodeText(const QByteArray &bytes, QString *error) {
     QByteArrayView body(bytes);
@@ -78,7 +93,7 @@ QString decodeText(const QByteArray &bytes, QString *error) {
     if (!utf8.hasError())
         return text;
     // Older bank exports are in a single-byte Western code page.
-    return QString::fromLatin1(body.data(), body.size());
+    return fromWindows1252(body);
 }
 
 // The separator the header line uses most: comma, semicolon or tab (comma on a tie).

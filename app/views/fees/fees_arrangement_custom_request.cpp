@@ -18,6 +18,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "services/fees/fee_arrangements_service.h"
+#include "utils/formatters.h"
 #include "views/fees/fee_snack.h"
 #include "views/fees/fee_tap_card.h"
 #include "views/fees/fees_arrangement_plans.h"
@@ -127,7 +128,7 @@ FeesArrangementCustomRequest::FeesArrangementCustomRequest(qint64 invoiceId, QSt
         const QString t = m_note->toPlainText();
         if (t.size() > kNoteLimit) {
             QSignalBlocker block(m_note);
-            m_note->setPlainText(t.left(kNoteLimit));
+            m_note->setPlainText(Formatters::leftWhole(t, kNoteLimit));
             m_note->moveCursor(QTextCursor::End);
         }
         m_noteCounter->setText(QStringLiteral("%1/%2").arg(m_note->toPlainText().size()).arg(kNoteLimit));

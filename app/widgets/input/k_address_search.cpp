@@ -16,6 +16,7 @@
 #include "core/clock.h"
 #include "core/settings.h"
 #include "utils/network/reply_finished.h"
+#include "utils/urls.h"
 #include "widgets/kit_env.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
@@ -162,7 +163,7 @@ QCoro::Task<> KAddressSearch::search(QString query) {
     renderTile();
     QUrl url(searchHost() + QStringLiteral("/search"));
     QUrlQuery q;
-    q.addQueryItem("q", query);
+    q.addQueryItem("q", URLS::encodePart(query)); // the service reads a bare "+" as a space
     q.addQueryItem("countrycodes", "za");
     q.addQueryItem("format", "json");
     q.addQueryItem("addressdetails", "1");

@@ -18,7 +18,9 @@
 #include "plugins/i_url_launcher.h"
 #include "plugins/plugins.h"
 #include "stores/kv_store.h"
+#include "utils/formatters.h"
 #include "utils/http_service.h"
+#include "utils/urls.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 
@@ -76,7 +78,8 @@ QCoro::Task<bool> open(QUrl url, LaunchMode mode) {
 // Each says whether the text reached an application (false: the user was told it did not).
 QCoro::Task<bool> openWhatsApp(QString text) {
     QUrlQuery q;
-    q.addQueryItem(QStringLiteral("text"), text);
+    // Encoded beforehand: the query keeps a "+" as it is, and WhatsApp reads it as a space.
+    q.addQueryItem(QStringLiteral("text"), URLS::encodePart(text));
     QUrl chat(QStringLiteral("https://") + QString::fromLatin1(PopiaShareHelper::kWhatsAppChatHost) + QStringLiteral("/"));
     chat.setQuery(q);
     if (co_await open(chat, LaunchMode::ExternalApplication))
@@ -145,7 +148,7 @@ QCoro::Task<std::optional<PopiaShareHelper::RecipientResult>> PopiaShareHelper::
     note->setFixedHeight(note->fontMetrics().lineSpacing() * 3 + 12);
     QObject::connect(note, &QPlainTextEdit::textChanged, note, [note] {
         if (note->toPlainText().size() > 500) {
-            note->setPlainText(note->toPlainText().left(500));
+            note->setPlainText(Formatters::leftWhole(note->toPlainText(), 500));
             note->moveCursor(QTextCursor::End);
         }
     });
