@@ -193,7 +193,10 @@ bool submitFrom(QWidget *field) {
         return false;
     for (QWidget *form = field->parentWidget(); form; form = form->parentWidget()) {
         QAbstractButton *main = mainButtonIn(form);
-        if (!main)
+        // A dialog is a form of its own even without a main button: Enter walks its fields, and
+        // the main button of the page behind it is not its to press.
+        const bool dialog = form->inherits("OverlayFrame");
+        if (!main && !dialog)
             continue;
         const QList<QWidget *> fields = formFields(form);
         const qsizetype at = fields.indexOf(field);
@@ -201,6 +204,8 @@ bool submitFrom(QWidget *field) {
             fields[at + 1]->setFocus(Qt::TabFocusReason);
             return true;
         }
+        if (!main)
+            return false;
         if (main->isEnabled())
             main->click();
         return true;

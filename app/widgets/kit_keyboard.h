@@ -25,6 +25,8 @@ bool isMainButton(const QWidget *button);
 
 // Enter in a text field: moves to the next text field of its form, or presses the form's main
 // button when the field is the form's last one. The form is the nearest ancestor that holds a
-// visible main button. False when the field is in no such form (the caller then does its own).
+// visible main button, looked for no further out than the dialog or sheet the field is in (which
+// is a form of its own, with or without one). False when Enter is left to the field: it is in no
+// such form, or it is the last field of a dialog without a main button.
 bool submitFrom(QWidget *field);
 } // namespace KitKeyboard

@@ -5,6 +5,7 @@
 
 #include "core/async.h"
 #include "ui/navigator.h"
+#include "ui/page_stack.h"
 
 namespace kit_modal_detail {
 QList<QPointer<QWidget>> &open() {
@@ -51,6 +52,14 @@ void close(QWidget *content, const QVariant &result) {
     QWidget *top = nav.isOverlayOpen() ? nav.topWidget() : nullptr;
     if (content && top && (top == content || top->isAncestorOf(content)))
         nav.back(result);
+}
+
+void setBusy(QWidget *content, bool busy) {
+    for (QWidget *w = content; w; w = w->parentWidget())
+        if (auto *frame = qobject_cast<OverlayFrame *>(w)) {
+            frame->setHeldOpen(busy);
+            return;
+        }
 }
 
 QList<QWidget *> openContents() {

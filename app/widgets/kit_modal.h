@@ -28,6 +28,10 @@ struct Options {
 QCoro::Task<QVariant> show(QWidget *content, Options o = {});
 // Closes the entry holding the content with a result.
 void close(QWidget *content, const QVariant &result = {});
+// While a content's write runs, its entry ignores Escape and clicks outside, so the dialog stays
+// to hear the write's end (its message and the caller's follow-up); close() still closes it.
+// Does nothing for a content that is not shown in an entry.
+void setBusy(QWidget *content, bool busy);
 // A write a dialog runs while it stays open, so that a refusal leaves what was typed. Shared
 // between the content and whoever awaits show(): the content may be dismissed while it runs.
 struct ConfirmedWrite {

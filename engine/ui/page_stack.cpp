@@ -36,14 +36,14 @@ void OverlayFrame::mousePressEvent(QMouseEvent *e) {
     if (m_content && m_content->geometry().contains(e->position().toPoint()))
         return;
     e->accept();
-    if (m_dismissible)
+    if (m_dismissible && !m_heldOpen)
         Q_EMIT dismissRequested();
 }
 
 void OverlayFrame::keyPressEvent(QKeyEvent *e) {
     if (e->key() == Qt::Key_Escape) {
         e->accept();
-        if (m_escapeCloses)
+        if (m_escapeCloses && !m_heldOpen)
             Q_EMIT dismissRequested();
         return;
     }

@@ -20,6 +20,10 @@ public:
     bool dismissible() const { return m_dismissible; }
     void setEscapeCloses(bool on) { m_escapeCloses = on; }
     bool escapeCloses() const { return m_escapeCloses; }
+    // While held open, neither a barrier click nor Escape dismisses the frame (its content is
+    // busy with something whose end it must see); closing it through the navigator still works.
+    void setHeldOpen(bool on) { m_heldOpen = on; }
+    bool heldOpen() const { return m_heldOpen; }
     void place(); // lays the content out in the current geometry
     // Moves the focus into the content: the control it asked for, else its first text field, else
     // its first control, else the frame itself (so that Escape reaches it).
@@ -28,7 +32,7 @@ public:
     QWidget *returnFocus() const { return m_returnFocus; }
 
 Q_SIGNALS:
-    void dismissRequested(); // barrier clicked when dismissible, or Escape pressed when escapeCloses
+    void dismissRequested(); // barrier clicked when dismissible, or Escape pressed when escapeCloses (not while held open)
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -47,6 +51,7 @@ private:
     QColor m_barrier;
     bool m_dismissible;
     bool m_escapeCloses = true;
+    bool m_heldOpen = false;
     bool m_fullHeight;
     QPointer<QWidget> m_returnFocus;
 };

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <ctime>
 
@@ -729,6 +730,29 @@ TEST_F(MissingMarksTest, SavesOnlyConfirmedMarksInRangeUnderTheTeacher) {
     backend.reply("addMarks", Json{{"success", true}});
     await(dialog->saveMarks());
     EXPECT_TRUE(testutil::waitUntil([&] { return !dialog; }));
+    EXPECT_EQ(saved, 1);
+    EXPECT_TRUE(toastTexts().last().endsWith("Marks saved successfully"));
+}
+
+// While the marks are saved, Escape and a click outside leave the dialog, so the success note and
+// the dashboard's reload still follow the answer.
+TEST_F(MissingMarksTest, TheDialogStaysWhileTheMarksAreSaved) {
+    int saved = 0;
+    QPointer<MissingAssignmentsDialog> dialog = open(j(R"({"full_name":"Ann","internal_id":"L-9"})"), &saved);
+    QWidget *frame = Navigator::instance().topWidget();
+    ASSERT_TRUE(frame && frame->isAncestorOf(dialog));
+    ASSERT_FALSE(dialog->geometry().contains(QPoint(2, 2)));
+    dialog->field("9101")->setText("45");
+    backend.reply("addMarks", Json{{"success", true}});
+    backend.delay("addMarks", 200);
+    auto saving = dialog->saveMarks();
+    QTest::keyClick(dialog->field("9101"), Qt::Key_Escape);
+    QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::qWait(20);
+    EXPECT_TRUE(dialog && KitModal::openContents().contains(dialog.data()));
+    await(std::move(saving));
+    EXPECT_TRUE(testutil::waitUntil([&] { return !dialog; }));
+    EXPECT_EQ(backend.count("addMarks"), 1);
     EXPECT_EQ(saved, 1);
     EXPECT_TRUE(toastTexts().last().endsWith("Marks saved successfully"));
 }

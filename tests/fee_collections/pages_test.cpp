@@ -294,6 +294,34 @@ TEST_F(CollectionPagesTest, PlanDialogCreatesAndThePageReloads) {
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getPaymentPlans") == loads + 1; }));
 }
 
+// Escape or a click outside while the plan is created would drop the answer: the dialog stays,
+// then tells the user and reloads the list.
+TEST_F(CollectionPagesTest, PlanDialogStaysWhileCreatingThroughEscapeAndClicksOutside) {
+    setToday(2025, 3, 5);
+    backend.reply("fees_getPaymentPlans", ok(Json::array()));
+    auto page = open<FeesAdminPaymentPlans>();
+    backend.reply("fees_getFeeReport", ok(Json::array({Json{{"invoice_id", 42}, {"invoice_number", "INV-0042"}, {"balance_due", 1000}}})));
+    page->showCreatePlanDialog();
+    auto *dialog = topDialog<CreatePaymentPlanDialog>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(testutil::waitUntil([&] { return dialog->invoicePicker()->count() == 1; }));
+    dialog->invoicePicker()->setCurrentIndex(0);
+    backend.reply("fees_createPaymentPlan", ok(Json{{"plan_id", 5}}));
+    backend.delay("fees_createPaymentPlan", 200);
+    const int loads = backend.count("fees_getPaymentPlans");
+    dialog->createButton()->click();
+    QWidget *frame = Navigator::instance().topWidget();
+    ASSERT_TRUE(frame && frame->isAncestorOf(dialog));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::qWait(20);
+    EXPECT_EQ(KitModal::top<CreatePaymentPlanDialog>(), dialog);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<CreatePaymentPlanDialog>() == nullptr; }));
+    EXPECT_EQ(backend.count("fees_createPaymentPlan"), 1);
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getPaymentPlans") == loads + 1; }));
+    EXPECT_TRUE(lastToast().contains("Payment plan created successfully!")) << lastToast().toStdString();
+}
+
 TEST_F(CollectionPagesTest, CollectionChipsFilterAndTheCaseDialogAddsANote) {
     backend.reply("fees_getCollectionCases",
                   ok(Json::array({Json{{"case_id", 3}, {"stage", "court"}, {"status", "open"}, {"balance_due", 2450}}})));

@@ -388,6 +388,33 @@ TEST_F(IdentityPagesTest, ProfileShowsTheParentTabOnlyToParentsAndChecksTheField
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/home"; }));
 }
 
+TEST_F(IdentityPagesTest, ProfileUpdatePressedAgainWhileItIsOutSendsOnce) {
+    selectSchool("3");
+    parents->parentRecord.set(ParentsDetailsModel::fromJson(Json{{"title", "Mr"},   {"name", "Pieter"},      {"surname", "Botha"},
+                                                                 {"email", "p@x.co.za"}, {"cell", "0821234567"}, {"is_verified", "1"}}));
+    Json args{{"completeDetails", true}};
+    fireAndForget(Navigator::instance().offAllNamed("/myProfile", RouteArgs(args)), "open");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MyProfile *>(Navigator::instance().currentPage()); }));
+    auto *page = qobject_cast<MyProfile *>(Navigator::instance().currentPage());
+    ASSERT_TRUE(page->hasParentTab());
+    auto *update = page->findChild<KButton *>("parentUpdate");
+    ASSERT_TRUE(update);
+    backend.reply("parentSelfUpdate", Json{{"success", false}, {"desc", "Pending review exists"}});
+    backend.delay("parentSelfUpdate", 300);
+    // Enter in the last field presses Update; pressed again while the request is out, nothing more goes.
+    QWidget *idNumber = page->parentField(5)->editor();
+    idNumber->setFocus();
+    QTest::keyClick(idNumber, Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("parentSelfUpdate") == 1; }));
+    EXPECT_TRUE(update->isBusy());
+    QTest::keyClick(idNumber, Qt::Key_Return);
+    fireAndForget(page->update(), "second press");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !update->isBusy(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(backend.count("parentSelfUpdate"), 1);
+    EXPECT_EQ(toastTexts().count("Error: Failed to update parent details"), 1) << toastTexts().join(" | ").toStdString();
+}
+
 TEST_F(IdentityPagesTest, ProfileVersionLineShowsTheAppVersion) {
     auto *page = open<MyProfile>("/myProfile");
     ASSERT_TRUE(page);

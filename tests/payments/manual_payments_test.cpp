@@ -148,6 +148,29 @@ TEST_F(ManualPaymentsTest, ConfirmingSendsTheFieldsAndReloads) {
     EXPECT_EQ(KitModal::top<ManualPaymentConfirmDialog>(), nullptr);
 }
 
+// The confirmation's answer decides the message and the reload: while it is out, Escape, a click
+// outside and Cancel leave the dialog where it is.
+TEST_F(ManualPaymentsTest, TheDialogStaysUntilTheConfirmationIsAnswered) {
+    backend.reply(mp::kList, mp::listReply(mp::kTwo));
+    ManualPaymentsAdminPage *page = open();
+    backend.reply(mp::kConfirm, Json{{"success", true}, {"data", Json{{"success", true}}}});
+    backend.delay(mp::kConfirm, 200);
+    ManualPaymentConfirmDialog *dialog = startConfirm(page);
+    ASSERT_TRUE(dialog);
+    QWidget *frame = Navigator::instance().topWidget();
+    ASSERT_TRUE(frame && frame->isAncestorOf(dialog));
+    dialog->confirmButton()->handleTap();
+    QTest::keyClick(dialog->receiptField(), Qt::Key_Escape);
+    QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(2, 2));
+    dialog->cancelButton()->handleTap();
+    QTest::qWait(20);
+    EXPECT_EQ(KitModal::top<ManualPaymentConfirmDialog>(), dialog);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == 2; }));
+    EXPECT_EQ(backend.count(mp::kConfirm), 1);
+    EXPECT_TRUE(toastTexts().contains(": Payment confirmed for MAN-81")) << toastTexts().join("|").toStdString();
+    EXPECT_EQ(KitModal::top<ManualPaymentConfirmDialog>(), nullptr);
+}
+
 TEST_F(ManualPaymentsTest, ARefusedOrFailedConfirmationKeepsTheDialogAndWhatWasTyped) {
     backend.reply(mp::kList, mp::listReply(mp::kTwo));
     ManualPaymentsAdminPage *page = open();

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include <QToolButton>
 
 #include "widgets/builders/custom_text_field.h"
+#include "widgets/buttons/k_button.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/custom_input_bar.h"
 #include "widgets/input/email_valid.h"
@@ -160,6 +162,53 @@ TEST(KTextField, SelectDateWritesThePickedDayAndAlwaysRunsOnClick) {
     Clock::reset();
 }
 
+// A field that takes no typing but acts on a tap acts on Enter and Space too, and Enter then stays
+// with it instead of pressing the form's main button; a field that takes typing keeps its keys.
+TEST(KTextField, EnterOrSpaceOnAFieldWithoutTypingActsAsATap) {
+    int picks = 0;
+    KTextField::setDatePicker([&](QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> {
+        ++picks;
+        co_return QDate(2025, 3, 3);
+    });
+    struct Case {
+        const char *what;
+        bool disableEditing, selectDate, onClick;
+        Qt::Key key;
+        int taps, mainPresses;
+    };
+    const Case cases[] = {
+        {"date, Space", true, true, false, Qt::Key_Space, 1, 0},
+        {"date, Enter", true, true, false, Qt::Key_Return, 1, 0},
+        {"chooser, Enter", true, false, true, Qt::Key_Enter, 1, 0},
+        {"nothing to tap, Enter", true, false, false, Qt::Key_Return, 0, 1},
+        {"typing, Space", false, false, true, Qt::Key_Space, 0, 0},
+        {"typing, Enter", false, false, true, Qt::Key_Return, 0, 1},
+    };
+    for (const Case &c : cases) {
+        picks = 0;
+        int clicks = 0, mainPresses = 0;
+        KTextController ctrl;
+        QWidget form;
+        auto *lay = new QVBoxLayout(&form);
+        KTextFieldOptions o{.controller = &ctrl, .keyboardType = KInputKind::Text, .disbaleEditing = c.disableEditing,
+                            .selectDate = c.selectDate};
+        if (c.onClick)
+            o.onClick = [&] { ++clicks; };
+        auto *field = new KTextField("Start Date", o);
+        lay->addWidget(field);
+        lay->addWidget(new KButton("Create", {.onTap = [&] { ++mainPresses; }, .mainAction = true}));
+        form.show();
+        field->editor()->setFocus();
+        QTest::keyClick(field->editor(), c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(picks + clicks, c.taps) << c.what;
+        EXPECT_EQ(mainPresses, c.mainPresses) << c.what;
+        if (c.selectDate) {
+            EXPECT_EQ(ctrl.text(), "2025-03-03") << c.what;
+        }
+    }
+    KTextField::setDatePicker(nullptr);
+}
+
 TEST(KTextField, ValidatorMessageShowsUnderTheBox) {
     KTextController c;
     KTextField f("Email", {.controller = &c, .keyboardType = KInputKind::Email,
@@ -176,8 +225,12 @@ TEST(EmailValid, Table) {
     };
     const Case cases[] = {
         {"a@b.c", true},         {"first.last@mail.school.za", true}, {"name@domain", false},
-        {"name@my-school.com", false}, {" a@b.c", false},             {"a@b.c and more", true},
+        {"name@my-school.com", true}, {" a@b.c", false},              {"a@b.c and more", true},
         {"a,b/c@d.ef", true},    {"", false},
+        // Hyphens inside a domain label, never at its start or end.
+        {"info@st-marys.co.za", true}, {"x@a-b-c.org", true},         {"x@xn--mnchen-3ya.de", true},
+        {"info@-stmarys.co.za", false}, {"info@stmarys-.co.za", false}, {"info@st-marys", false},
+        {"info@-.za", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(emailValid(QString::fromUtf8(c.text)), c.valid) << c.text;

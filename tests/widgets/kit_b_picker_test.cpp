@@ -1,6 +1,7 @@
 // Pick-from-list fields, their search sheets and the searchable drop-down dialog.
 #include "backend_test.h"
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -250,5 +251,93 @@ TEST_F(KSearchableDropdownTest, FilterCustomRowAndResult) {
     dlg->closeWithoutChoice();
     testutil::await(std::move(third));
     EXPECT_EQ(ctrl.text(), "Bonitas");
+}
+
+// The kit's choosers are driven from their search box: Up and Down move the current row (held at
+// the ends, Up from none is the last), Enter chooses it; Enter before any row is moved to chooses
+// nothing.
+using KeyboardChoiceTest = Fixture;
+
+TEST_F(KeyboardChoiceTest, ArrowsAndEnterInTheSearchBoxChooseTheRow) {
+    ScriptedLoader loader;
+    KTextController ctrl;
+    QString chosen;
+    QWidget window;
+    window.resize(800, 600);
+    auto *inlineForm = new FixedAutoComplete(&ctrl, [&](const QString &t) { chosen = t; }, loader.fn(), "Supplier", false, 300, &window);
+    window.show();
+    KTextController dropValue;
+    KSearchableDropdown drop("Medical Aid", {"Bonitas", "Discovery Health", "Medshield", "Other"}, &dropValue);
+    auto resultOf = [&](QCoro::Task<QVariant> shown) -> QCoro::Task<> { chosen = (co_await std::move(shown)).toString(); };
+
+    struct Case {
+        const char *name;
+        std::function<QLineEdit *()> open; // shows the chooser, gives its search box
+        QString typed;
+        QList<Qt::Key> keys;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"inline suggestions", [&] { return inlineForm->inlineField()->findChild<QLineEdit *>("input"); }, "ab",
+         {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, "ab one"},
+        {"search sheet",
+         [&] {
+             auto *sheet = new SearchSheet("Sport", "", QStringList{"Soccer", "Hockey", "Chess"});
+             fireAndForget(resultOf(KitModal::show(sheet, {.sheet = true})), "test");
+             return sheet->searchField();
+         },
+         "h", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, "Chess"},
+        {"searchable drop-down",
+         [&] {
+             fireAndForget(drop.openSearchDialog(), "test");
+             return KitModal::top<SearchableDropdownDialog>()->searchField();
+         },
+         "d", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, "Medshield"},
+        {"searchable drop-down, custom row last",
+         [&] {
+             fireAndForget(drop.openSearchDialog(), "test");
+             return KitModal::top<SearchableDropdownDialog>()->searchField();
+         },
+         "Gems", {Qt::Key_Up, Qt::Key_Return}, "Gems"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        chosen.clear();
+        QLineEdit *box = c.open();
+        ASSERT_TRUE(box);
+        QTest::keyClicks(box, c.typed);
+        advance(300);
+        QTest::keyClick(box, Qt::Key_Return);
+        advance(0);
+        EXPECT_TRUE(chosen.isEmpty() && dropValue.text().isEmpty());
+        for (Qt::Key k : c.keys)
+            QTest::keyClick(box, k);
+        advance(0);
+        const QString got = chosen.isEmpty() ? dropValue.text() : chosen;
+        EXPECT_EQ(got, c.expected);
+        EXPECT_FALSE(KitModal::top<QWidget>());
+        dropValue.clear();
+    }
+    EXPECT_EQ(ctrl.text(), "ab one");
+}
+
+// Reached with Tab, the inline list itself chooses its current row on Enter.
+TEST_F(KeyboardChoiceTest, EnterOnTheFocusedListChoosesItsRow) {
+    ScriptedLoader loader;
+    KTextController ctrl;
+    QStringList chosen;
+    QWidget window;
+    window.resize(800, 600);
+    auto *f = new FixedAutoComplete(&ctrl, [&](const QString &t) { chosen << t; }, loader.fn(), "Supplier", false, 300, &window);
+    window.show();
+    QTest::keyClicks(f->inlineField()->findChild<QLineEdit *>("input"), "ab");
+    advance(300);
+    auto *list = f->findChild<QListWidget *>("suggestions");
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->accessibleName().isEmpty());
+    list->setFocus();
+    list->setCurrentRow(1);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(chosen, QStringList{"ab two"});
 }
 } // namespace kit_b_picker_test

@@ -486,6 +486,87 @@ TEST(KitCLearnerSearchPicker, StaleReplyIgnoredAndResultReturnedThroughTheDialog
     EXPECT_FALSE(result->has_value());
 }
 
+// The person lists are not in the Tab order; the search box above each drives it: Down and Up move
+// the current row there, Enter chooses it, and Enter before any row is moved to chooses nothing.
+TEST(KitCPersonLists, ArrowsAndEnterInTheSearchBoxChooseARow) {
+    ManualClock clock;
+    FakeDirectory dir;
+    dir.answers[""] = {learner("Thandi", "Mokoena", "A1"), learner("Sipho", "Dlamini", "A2"), learner("Lerato", "Khumalo", "A3")};
+    dir.answers["th"] = {learner("Thandi", "Mokoena", "A1"), learner("Themba", "Nkosi", "A4")};
+    KTextController inlineText, modalText;
+    QString chosen; // admission number of the learner chosen
+    auto *inlineField = new LearnerAutoComplete({.controller = &inlineText,
+                                                 .onSelected = [&](const LearnersModal &l) { chosen = l.toelatingsnommer; },
+                                                 .debounceMs = 300, .useModal = false});
+    Host host(900, inlineField);
+    host.window.activateWindow();
+    LearnerAutoComplete modalField({.controller = &modalText,
+                                    .onSelected = [&](const LearnersModal &l) { chosen = l.toelatingsnommer; },
+                                    .label = "Learner", .useModal = true});
+    auto pick = [&]() -> QCoro::Task<> {
+        const std::optional<LearnersModal> l = co_await KLearnerSearchPicker::pick({});
+        if (l)
+            chosen = l->toelatingsnommer;
+    };
+
+    struct Case {
+        const char *name;
+        std::function<QLineEdit *()> open; // shows the list, gives its search box
+        QList<Qt::Key> keys;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"suggestions under the field",
+         [&] {
+             QLineEdit *box = lineOf(inlineField->textField());
+             box->setFocus();
+             QTest::keyClicks(box, "th");
+             Clock::advance(300);
+             EXPECT_TRUE(testutil::waitUntil([&] { return inlineField->overlay() && inlineField->overlay()->state() == "list"; }));
+             return box;
+         },
+         {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, "A4"},
+        {"search sheet",
+         [&]() -> QLineEdit * {
+             fireAndForget(modalField.openSearchModal(), "test");
+             EXPECT_TRUE(testutil::waitUntil([] {
+                 auto *s = KitModal::top<LearnerSearchModal>();
+                 return s && s->resultState() == "list";
+             }));
+             auto *s = KitModal::top<LearnerSearchModal>();
+             return s ? s->searchBox() : nullptr;
+         },
+         {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, "A1"},
+        {"learner picker",
+         [&]() -> QLineEdit * {
+             fireAndForget(pick(), "test");
+             EXPECT_TRUE(testutil::waitUntil([] {
+                 auto *p = KitModal::top<KLearnerSearchPicker>();
+                 return p && p->bodyState() == "list";
+             }));
+             auto *p = KitModal::top<KLearnerSearchPicker>();
+             return p ? lineOf(p->queryField()) : nullptr;
+         },
+         {Qt::Key_Up, Qt::Key_Return}, "A3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        chosen.clear();
+        QLineEdit *box = c.open();
+        ASSERT_TRUE(box);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(chosen.isEmpty());
+        for (Qt::Key k : c.keys)
+            QTest::keyClick(box, k);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !chosen.isEmpty(); }));
+        EXPECT_EQ(chosen, c.expected);
+        EXPECT_FALSE(KitModal::top<QWidget>());
+    }
+    EXPECT_EQ(inlineText.text(), "Themba Nkosi");
+    EXPECT_EQ(modalText.text(), "Thandi Mokoena");
+}
+
 TEST(KitCTeacherPicker, InitialsAndRowContents) {
     struct Case {
         QString name, surname, initials;

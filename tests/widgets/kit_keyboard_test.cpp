@@ -3,6 +3,7 @@
 // inside a dialog and the keyboard's focus is marked; fields keep their height and their calm
 // colour until typed in; toasts keep their text readable.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -104,6 +105,83 @@ TEST_F(KeyboardTest, EnterWalksTheFormAndTheLastFieldPressesTheMainButton) {
     EXPECT_EQ(otherPresses, 0);
     EXPECT_EQ(a.text(), "one");
     EXPECT_EQ(b.text(), "two");
+}
+
+TEST_F(KeyboardTest, AHeldEnterPressesTheMainButtonOnce) {
+    KTextController c;
+    int mainPresses = 0;
+    auto *field = new KTextField("Only", {.controller = &c, .keyboardType = KInputKind::Text});
+    auto *main = new KButton("Go", {.onTap = [&] { ++mainPresses; }, .mainAction = true});
+    showPage({field, main});
+    lineOf(field)->setFocus();
+    QTest::keyClick(lineOf(field), Qt::Key_Return);
+    EXPECT_EQ(mainPresses, 1);
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", true);
+        QApplication::sendEvent(lineOf(field), &repeat);
+    }
+    EXPECT_EQ(mainPresses, 1);
+    QTest::keyClick(lineOf(field), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(mainPresses, 2);
+}
+
+// A dialog's fields belong to the dialog: Enter walks them, and the last one never presses the
+// main button of the page behind it.
+TEST_F(KeyboardTest, EnterInADialogNeverPressesThePageBehind) {
+    int pagePresses = 0;
+    KTextController pageText;
+    showPage({new KTextField("Page field", {.controller = &pageText, .keyboardType = KInputKind::Text}),
+              new KButton("Next", {.onTap = [&] { ++pagePresses; }, .mainAction = true})});
+    KTextController a, b;
+    auto *content = new QWidget;
+    auto *lay = new QVBoxLayout(content);
+    auto *first = new KTextField("Account", {.controller = &a, .keyboardType = KInputKind::Text});
+    auto *second = new KTextField("Opening Balance", {.controller = &b, .keyboardType = KInputKind::DecimalNumber});
+    lay->addWidget(first);
+    lay->addWidget(second);
+    lay->addWidget(new KButton("Add Account", {.onTap = [] {}}));
+    auto task = KitModal::show(content, {.escapeCloses = true});
+    settle();
+    ASSERT_TRUE(lineOf(first)->hasFocus());
+    QTest::keyClicks(lineOf(first), "Savings");
+    QTest::keyClick(lineOf(first), Qt::Key_Return);
+    EXPECT_TRUE(lineOf(second)->hasFocus());
+    QTest::keyClicks(lineOf(second), "2500.00");
+    QTest::keyClick(lineOf(second), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(pagePresses, 0);
+    EXPECT_TRUE(KitModal::openContents().contains(content));
+    EXPECT_EQ(b.text(), "2500.00");
+    KitModal::close(content);
+    testutil::await(std::move(task));
+}
+
+// While its write runs, a dialog stays to hear the answer: Escape and a click outside do nothing
+// until it is done, and closing it through the kit still works.
+TEST_F(KeyboardTest, ABusyDialogIgnoresEscapeAndClicksOutside) {
+    showPage({new QLabel("page")});
+    auto *content = new KButton("Save", {.onTap = [] {}});
+    auto task = KitModal::show(content, {.maxWidth = 200});
+    settle();
+    QWidget *frame = Navigator::instance().topWidget();
+    ASSERT_TRUE(frame && frame->isAncestorOf(content));
+    KitModal::setBusy(content, true);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(2, 2));
+    settle();
+    EXPECT_TRUE(KitModal::openContents().contains(content));
+    KitModal::setBusy(content, false);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(testutil::await(std::move(task)).isValid());
+
+    auto again = KitModal::show(content = new KButton("Save", {.onTap = [] {}}), {.maxWidth = 200});
+    settle();
+    KitModal::setBusy(content, true);
+    KitModal::close(content, 5);
+    EXPECT_EQ(testutil::await(std::move(again)).toInt(), 5);
+    KitModal::setBusy(nullptr, true); // nothing to hold
+    KButton loose("Loose", {.onTap = [] {}});
+    KitModal::setBusy(&loose, true);
 }
 
 TEST_F(KeyboardTest, EscapeClosesDialogsAndSheetsAsTheirCancelNeverTheirConfirm) {

@@ -190,6 +190,7 @@ bool MissingAssignmentsDialog::collect(QHash<QString, QString> *typed) {
 
 void MissingAssignmentsDialog::setSaving(bool saving) {
     m_saving = saving;
+    KitModal::setBusy(this, saving);
     m_save->setEnabled(!saving);
     m_cancel->setEnabled(!saving);
     m_save->setText(saving ? QStringLiteral("Saving...") : QStringLiteral("Save Marks"));

@@ -185,6 +185,7 @@ void CreatePaymentPlanDialog::render() {
     m_slider->setToolTip(QString::number(m_form->installments()));
     m_frequency->setSelected(m_form->frequency());
     const bool submitting = m_form->isSubmitting();
+    KitModal::setBusy(this, submitting);
     m_cancel->setEnabled(!submitting);
     m_create->setEnabled(!submitting);
     m_create->setText(submitting ? QStringLiteral("Creating…") : QStringLiteral("Create Plan"));

@@ -270,6 +270,7 @@ QWidget *MyProfile::parentTab() {
     m_update = new KButton(L("Update", "Opdateer", "Buyekeza"), o);
     m_update->setObjectName(QStringLiteral("parentUpdate"));
     m_update->setAccessibleName(m_update->text());
+    m_updating.showOn(m_update);
     l->addWidget(m_update);
     l->addStretch();
     return w;
@@ -391,6 +392,10 @@ void MyProfile::askDelete() {
 QCoro::Task<> MyProfile::update() {
     using namespace my_profile_detail;
     QPointer<MyProfile> alive(this);
+    // A second press while the request is out would send a second request for review.
+    const std::optional<WriteInFlight::Run> run = m_updating.start();
+    if (!run)
+        co_return;
     bool valid = true;
     for (KTextField *f : m_fields) {
         f->markChecked();

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include "widgets/utils/write_in_flight.h"
+
 class CustomAppBar;
 class KButton;
 class KTabController;
@@ -59,6 +61,7 @@ private:
     QLabel *m_msLabel = nullptr;
     KButton *m_msButton = nullptr;
     KButton *m_update = nullptr;
+    WriteInFlight m_updating; // one change request at a time
 };
 
 class QRCodeGene : public QWidget {

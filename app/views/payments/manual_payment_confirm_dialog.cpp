@@ -88,6 +88,9 @@ QCoro::Task<> ManualPaymentConfirmDialog::confirm() {
     if (m_sending)
         co_return; // one press confirms once
     m_sending = true;
+    // The dialog stays until the answer: it tells the user and the list whether the payment was confirmed.
+    KitModal::setBusy(this, true);
+    m_cancel->setDisabledState(true);
     m_confirm->setDisabledState(true);
     m_confirm->setBusy(true);
     const QString invoiceId = text(m_payment, "invoice_id");
@@ -102,6 +105,8 @@ QCoro::Task<> ManualPaymentConfirmDialog::confirm() {
     if (!alive)
         co_return;
     m_sending = false;
+    KitModal::setBusy(this, false);
+    m_cancel->setDisabledState(false);
     m_confirm->setBusy(false);
     m_confirm->setDisabledState(false);
     if (outcome.confirmed) {

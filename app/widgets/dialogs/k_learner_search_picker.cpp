@@ -21,6 +21,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/cell_press.h"
 
 KLearnerSearchPicker::KLearnerSearchPicker(KLearnerSearchPickerOptions options, QWidget *parent)
     : QWidget(parent), m_o(std::move(options)) {
@@ -106,6 +107,8 @@ void KLearnerSearchPicker::buildBody() {
         if (i >= 0 && i < m_results.size())
             KitModal::close(this, QVariant::fromValue(m_results.at(i)));
     });
+    if (QWidget *editor = m_field->editor())
+        CellPress::steerFrom(editor, m_list);
 }
 
 QSize KLearnerSearchPicker::maxSizeFor(const QSize &screen) {

@@ -17,6 +17,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
+#include "widgets/utils/cell_press.h"
 
 namespace fixed_auto_complete_detail {
 QLabel *fieldLabel(const QString &label, bool required, QWidget *parent) {
@@ -78,7 +79,9 @@ FixedAutoComplete::FixedAutoComplete(KTextController *controller, std::function<
     m_box->setMaximumHeight(200);
     m_box->setStyleSheet("QListWidget { background: white; border: 1px solid #E0E0E0; border-radius: 4px; }"
                          "QListWidget::item { color: #3279B6; font-size: 14px; border-bottom: 1px solid #EEEEEE; padding: 6px; }");
-    connect(m_box, &QListWidget::itemClicked, this, [this](QListWidgetItem *it) { onSuggestionSelected(it->text()); });
+    CellPress::connect(m_box, [this](const QModelIndex &i) { onSuggestionSelected(i.data(Qt::DisplayRole).toString()); });
+    if (QWidget *editor = m_field->editor())
+        CellPress::steerFrom(editor, m_box);
     il->addWidget(m_box);
     m_spinner = new QLabel("…", m_inline);
     m_spinner->setObjectName("loading");

@@ -17,6 +17,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/cell_press.h"
 
 KSearchableDropdown::KSearchableDropdown(const QString &label, const QStringList &items, KTextController *controller,
                                          char16_t icon, QMargins margin, QWidget *parent)
@@ -121,12 +122,13 @@ SearchableDropdownDialog::SearchableDropdownDialog(const QString &title, const Q
     m_list->setAccessibleName(QStringLiteral("Options"));
     m_list->setObjectName("entries");
     m_list->setFrameShape(QFrame::NoFrame);
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *it) {
-        if (it->data(Qt::UserRole + 1).toBool())
+    CellPress::connect(m_list, [this](const QModelIndex &i) {
+        if (i.data(Qt::UserRole + 1).toBool())
             chooseCustom();
         else
-            choose(it->data(Qt::UserRole).toString());
+            choose(i.data(Qt::UserRole).toString());
     });
+    CellPress::steerFrom(m_search, m_list);
     lay->addWidget(m_list, 1);
     m_noMatch = new QLabel("No matching items found", this);
     m_noMatch->setObjectName("noMatch");

@@ -334,6 +334,21 @@ bool KTextField::eventFilter(QObject *watched, QEvent *event) {
             refresh();
         }
     }
+    if (watched == editor() && event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        const bool plain = k->modifiers() == Qt::NoModifier || k->modifiers() == Qt::KeypadModifier;
+        // A held Enter submits once, as on a focused button.
+        if (enter && m_line && k->isAutoRepeat())
+            return true;
+        // A field that takes no typing but acts on a tap (a date, a chooser) acts on Enter or Space.
+        const bool tappable = !m_o.readOnly && m_o.disbaleEditing && (m_o.onClick || m_o.selectDate);
+        if (tappable && plain && (enter || k->key() == Qt::Key_Space)) {
+            if (!k->isAutoRepeat())
+                fireAndForget(handleTap(), "KTextField tap");
+            return true;
+        }
+    }
     const bool onText = watched == editor() || (m_multi && watched == m_multi->viewport());
     if (onText && event->type() == QEvent::MouseButtonRelease)
         fireAndForget(handleTap(), "KTextField tap");

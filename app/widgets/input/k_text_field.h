@@ -3,7 +3,9 @@
 // state (grey read-only, red empty once the user has typed in it or its form was checked, else
 // blue), an icon tile at its left, the caller's text controller inside, optional date picking on
 // tap and an optional tappable part at its right. Its height does not change as text comes and
-// goes. Enter moves to the form's next field or presses its main button (kit_keyboard.h).
+// goes. Enter moves to the form's next field or presses its main button (kit_keyboard.h), once
+// per press (a held Enter does not repeat it); a field without typing that acts on a tap (a date
+// field, a chooser) acts on Enter or Space instead.
 #include <QDate>
 #include <QPointer>
 #include <QWidget>

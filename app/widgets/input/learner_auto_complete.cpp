@@ -23,6 +23,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/cell_press.h"
 
 namespace learner_auto_complete_detail {
 // The chosen learner's photo in the modal form's box.
@@ -283,6 +284,8 @@ void LearnerAutoComplete::showOverlay() {
         if (i >= 0 && i < m_suggestions.size())
             onLearnerSelected(m_suggestions.at(i));
     });
+    if (m_field && m_field->editor())
+        CellPress::steerFrom(m_field->editor(), m_overlay->list());
     m_overlay->render(m_loading, m_suggestions);
     watchAncestors();
     placeOverlay();

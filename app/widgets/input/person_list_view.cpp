@@ -21,6 +21,7 @@
 #include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/cell_press.h"
 
 namespace person_list_view_detail {
 constexpr int kPadX = 12;
@@ -174,7 +175,9 @@ public:
         const QRect rect = opt.rect;
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        p->fillRect(rect, (opt.state & QStyle::State_MouseOver) ? QColor(0xF5, 0xF5, 0xF5) : Qt::white);
+        // The row under the mouse, and the current row (moved to with the keys), stand out.
+        const bool marked = (opt.state & QStyle::State_MouseOver) || idx == m_view->currentIndex();
+        p->fillRect(rect, marked ? QColor(0xF5, 0xF5, 0xF5) : Qt::white);
 
         const int contentH = rect.height() - (r.divider ? 1 : 0);
         const QRect avatar(rect.left() + kPadX, rect.top() + (contentH - r.avatarSize) / 2, r.avatarSize, r.avatarSize);
@@ -288,7 +291,8 @@ PersonListView::PersonListView(QWidget *parent) : QListView(parent), m_model(new
     QPalette pal = viewport()->palette();
     pal.setColor(QPalette::Base, Qt::white);
     viewport()->setPalette(pal);
-    connect(this, &QListView::clicked, this, [this](const QModelIndex &idx) {
+    // Not in the Tab order: the search box above a list drives it (CellPress::steerFrom).
+    CellPress::connect(this, [this](const QModelIndex &idx) {
         if (idx.isValid())
             Q_EMIT rowClicked(idx.row());
     });

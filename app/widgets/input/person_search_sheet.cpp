@@ -18,6 +18,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/cell_press.h"
 
 namespace person_search_sheet_detail {
 QToolButton *iconButton(char16_t code, const QColor &color, int px, QWidget *parent) {
@@ -138,6 +139,7 @@ PersonSearchSheet::PersonSearchSheet(const Texts &texts, const QString &initialQ
         search(QString());
     });
     connect(m_list, &PersonListView::rowClicked, this, [this](int i) { rowChosen(i); });
+    CellPress::steerFrom(m_search, m_list);
     rebuild();
 }
 

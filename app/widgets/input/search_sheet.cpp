@@ -17,6 +17,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/cell_press.h"
 
 SearchSheet::SearchSheet(const QString &label, const QString &initialText, KSuggestionsLoader loader, int debounceMs,
                          QWidget *parent)
@@ -89,7 +90,8 @@ void SearchSheet::build(const QString &label) {
     m_list->setAccessibleName(QStringLiteral("Results"));
     m_list->setObjectName("rows");
     m_list->setFrameShape(QFrame::NoFrame);
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *it) { choose(it->data(Qt::UserRole).toString()); });
+    CellPress::connect(m_list, [this](const QModelIndex &i) { choose(i.data(Qt::UserRole).toString()); });
+    CellPress::steerFrom(m_search, m_list);
     m_body->addWidget(m_list);
     auto *empty = new QWidget(m_body);
     auto *el = new QVBoxLayout(empty);

@@ -6,7 +6,12 @@
 #include <functional>
 
 class QAbstractItemView;
+class QWidget;
 
 namespace CellPress {
 void connect(QAbstractItemView *view, std::function<void(const QModelIndex &)> f);
+// A list fed by a search box is driven from the box: while the list is shown, Up and Down there
+// move its current row and Enter presses that row (as Enter on the list would, `activated`). With
+// no current row Enter is left to the box. The typing focus stays in the box throughout.
+void steerFrom(QWidget *box, QAbstractItemView *view);
 }
