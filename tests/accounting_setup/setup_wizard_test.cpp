@@ -163,7 +163,9 @@ TEST_F(SetupWizardTest, ReconfigureKeepsATextVatRegistration) {
                                   stored + "}}";
         auto w = open(status.constData());
         ASSERT_TRUE(stepShown(*w, 0, "Step01SchoolDetails"));
-        EXPECT_EQ(find<KTextField>(w.get(), "vatNumberField")->isVisibleTo(w.get()), registered);
+        auto *vatNumber = find<KTextField>(w.get(), "vatNumberField");
+        testutil::waitUntil([&] { return vatNumber->isVisibleTo(w.get()) == registered; }, 2000);
+        EXPECT_EQ(vatNumber->isVisibleTo(w.get()), registered);
         const int before = backend.count("acc_saveSetupStep");
         mainButton(w.get())->click();
         ASSERT_TRUE(stepShown(*w, 1, "Step02FinancialYear"));
