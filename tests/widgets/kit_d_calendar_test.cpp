@@ -265,6 +265,81 @@ TEST_F(CalendarTest, ScheduleListsTheMonthsEntriesAndHidesEmptyWeeks) {
     EXPECT_TRUE(view->entryRect("other").isEmpty());
 }
 
+// The keyboard: arrows move the cursor over days and hours, Tab steps through the entries where
+// the cursor is before it leaves the calendar, Enter presses as a tap would.
+TEST_F(CalendarTest, TheKeyboardMovesOverDaysAndHoursAndPressesWhatItIsOn) {
+    ctrl.setView(CalendarViewMode::Month);
+    view->setEntries({{"a", at(QDate(2025, 3, 13), 9), at(QDate(2025, 3, 13), 10), "Assembly"},
+                      {"b", at(QDate(2025, 3, 13), 14), at(QDate(2025, 3, 13), 15), "Rugby"},
+                      {"april", at(QDate(2025, 4, 2), 9), at(QDate(2025, 4, 2), 10), "Trip"}});
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(view->hasFocus());
+    QSignalSpy taps(view.get(), &KCalendarView::tapped);
+    auto lastTap = [&] { return taps.takeLast().at(0).value<CalendarTap>(); };
+
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    EXPECT_EQ(ctrl.selectedDate(), QDate(2025, 3, 13));
+    EXPECT_EQ(view->accessibleDescription(), "Thursday, 13 March 2025, 2 events");
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    EXPECT_TRUE(view->hasFocus()) << "Tab steps through the day's entries first";
+    EXPECT_EQ(view->accessibleDescription(), "Rugby, Thursday, 13 March 2025, 14:00 - 15:00");
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_EQ(taps.count(), 1);
+    CalendarTap tap = lastTap();
+    EXPECT_EQ(tap.target, CalendarTap::Target::Entry);
+    EXPECT_EQ(tap.entries.first().id, "b");
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    EXPECT_FALSE(view->hasFocus()) << "past the last entry the focus moves on";
+    view->setFocus(Qt::BacktabFocusReason);
+
+    // Across the month's end the month follows; Enter on a day presses the day.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(ctrl.selectedDate(), QDate(2025, 4, 3));
+    EXPECT_EQ(ctrl.displayDate().month(), 4);
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    tap = lastTap();
+    EXPECT_EQ(tap.target, CalendarTap::Target::MonthCell);
+    EXPECT_EQ(tap.dateTime, at(QDate(2025, 4, 3), 0));
+    QTest::keyClick(view.get(), Qt::Key_Home);
+    EXPECT_EQ(ctrl.selectedDate(), kToday);
+
+    // Week view: Up and Down move the hour and keep it in view, Right crosses into the next week.
+    view->resize(800, 600);
+    ctrl.setView(CalendarViewMode::Week);
+    auto *scroll = view->findChild<QScrollBar *>("calendarScroll");
+    ASSERT_TRUE(scroll);
+    ASSERT_LT(scroll->value() + scroll->pageStep(), 23 * 48);
+    for (int i = 0; i < 14; ++i)
+        QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_GE(scroll->value() + scroll->pageStep(), 23 * 48) << "the hour the cursor is on scrolls into view";
+    QTest::keyClick(view.get(), Qt::Key_Enter);
+    tap = lastTap();
+    EXPECT_EQ(tap.target, CalendarTap::Target::Slot);
+    EXPECT_EQ(tap.dateTime, at(kToday, 22));
+    for (int i = 0; i < 8; ++i)
+        QTest::keyClick(view.get(), Qt::Key_Up);
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    EXPECT_EQ(view->accessibleDescription(), "Rugby, Thursday, 13 March 2025, 14:00 - 15:00");
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(lastTap().entries.first().id, "b");
+    QTest::keyClick(view.get(), Qt::Key_PageDown);
+    EXPECT_EQ(view->visibleDates().first(), QDate(2025, 3, 17));
+
+    // The schedule moves from entry to entry.
+    ctrl.setView(CalendarViewMode::Schedule);
+    ctrl.setDisplayDate(kToday);
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(lastTap().entries.first().id, "b");
+    EXPECT_FALSE(view->grab().isNull());
+}
+
 TEST_F(CalendarTest, TwoThousandEntriesInOneMonth) {
     ctrl.setView(CalendarViewMode::Month);
     QList<CalendarEntry> many;

@@ -2,7 +2,9 @@
 
 #include "widgets/kit_accessibility.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -109,15 +111,19 @@ KCalendarView::KCalendarView(KCalendarController *controller, QWidget *parent)
     connect(m_controller, &KCalendarController::displayDateChanged, this, &KCalendarView::onDateOrViewChanged);
     connect(m_controller, &KCalendarController::viewChanged, this, [this] {
         m_scroll->setValue(0);
+        m_cursorEntry = -1;
         onDateOrViewChanged();
         if (m_controller->view() == CalendarViewMode::Day || m_controller->view() == CalendarViewMode::Week)
             scrollToHour(8);
+        describeCursor();
     });
     connect(m_controller, &KCalendarController::selectedDateChanged, this, [this] {
         relayout();
+        describeCursor();
         update();
     });
     onDateOrViewChanged();
+    describeCursor();
 }
 
 void KCalendarView::setEntries(QList<CalendarEntry> entries) {
@@ -134,7 +140,9 @@ void KCalendarView::setEntries(QList<CalendarEntry> entries) {
         m_keys.append(k);
     }
     m_monthLabels.clear();
+    m_cursorEntry = -1; // the entries it counted are gone
     relayout();
+    describeCursor();
     update();
 }
 
@@ -529,8 +537,23 @@ void KCalendarView::mouseReleaseEvent(QMouseEvent *e) {
     if (e->button() != Qt::LeftButton || (e->position() - m_pressAt).manhattanLength() > 8)
         return;
     const CalendarTap tap = tapAt(e->position());
-    if (tap.target == CalendarTap::Target::MonthCell)
+    // The keyboard goes on from where the mouse pressed.
+    m_keyCursor = false;
+    switch (tap.target) {
+    case CalendarTap::Target::MonthCell:
+    case CalendarTap::Target::AllDaySlot:
+    case CalendarTap::Target::Slot:
+        m_cursorEntry = -1;
+        if (tap.target != CalendarTap::Target::MonthCell)
+            m_cursorHour = tap.target == CalendarTap::Target::Slot ? tap.dateTime.time().hour() : -1;
         m_controller->setSelectedDate(tap.dateTime.date());
+        describeCursor();
+        update();
+        break;
+    case CalendarTap::Target::Entry:
+    case CalendarTap::Target::Header:
+        break;
+    }
     emit tapped(tap);
 }
 
@@ -539,6 +562,308 @@ void KCalendarView::wheelEvent(QWheelEvent *e) {
         return QWidget::wheelEvent(e);
     m_scroll->setValue(m_scroll->value() - e->angleDelta().y() / 2);
     e->accept();
+}
+
+QList<int> KCalendarView::cursorEntries() const {
+    const CalendarViewMode view = m_controller->view();
+    if (view == CalendarViewMode::Schedule) {
+        QList<int> out;
+        for (const ScheduleRow &r : m_rows)
+            if (r.kind == ScheduleRow::Entry)
+                out << r.entry;
+        return out;
+    }
+    const QDate day = m_controller->selectedDate();
+    const QList<int> all = entriesOn(day);
+    if (view == CalendarViewMode::Month)
+        return all;
+    QList<int> out;
+    const QDateTime dayStart(day, QTime(0, 0)), dayEnd(day.addDays(1), QTime(0, 0));
+    for (int i : all) {
+        if (m_keys[i].allDayLike) {
+            if (m_cursorHour < 0)
+                out << i;
+            continue;
+        }
+        if (m_cursorHour < 0)
+            continue;
+        const QDateTime slot(day, QTime(m_cursorHour, 0));
+        const QDateTime s = std::max(m_entries[i].start, dayStart), e = std::min(CalendarLayout::endOf(m_entries[i]), dayEnd);
+        if (s < slot.addSecs(3600) && (e > slot || s >= slot))
+            out << i;
+    }
+    return out;
+}
+
+void KCalendarView::moveCursorDay(const QDate &day) {
+    if (!day.isValid())
+        return;
+    m_cursorEntry = -1;
+    const QDate shown = m_controller->displayDate();
+    switch (m_controller->view()) {
+    case CalendarViewMode::Day:
+        m_controller->setDisplayDate(day);
+        break;
+    case CalendarViewMode::Week:
+        if (!visibleDates().contains(day))
+            m_controller->setDisplayDate(day);
+        break;
+    case CalendarViewMode::Month:
+    case CalendarViewMode::Schedule:
+        if (day.year() != shown.year() || day.month() != shown.month())
+            m_controller->setDisplayDate(day);
+        break;
+    }
+    m_controller->setSelectedDate(day);
+}
+
+void KCalendarView::pressCursor() {
+    const QList<int> here = cursorEntries();
+    CalendarTap tap;
+    if (m_cursorEntry >= 0 && m_cursorEntry < here.size()) {
+        const CalendarEntry &e = m_entries[here[m_cursorEntry]];
+        tap.target = CalendarTap::Target::Entry;
+        tap.dateTime = e.start;
+        tap.entries << e;
+    } else {
+        const QDate day = m_controller->selectedDate();
+        switch (m_controller->view()) {
+        case CalendarViewMode::Month:
+            tap.target = CalendarTap::Target::MonthCell;
+            tap.dateTime = QDateTime(day, QTime(0, 0));
+            break;
+        case CalendarViewMode::Day:
+        case CalendarViewMode::Week:
+            tap.target = m_cursorHour < 0 ? CalendarTap::Target::AllDaySlot : CalendarTap::Target::Slot;
+            tap.dateTime = QDateTime(day, QTime(std::max(0, m_cursorHour), 0));
+            break;
+        case CalendarViewMode::Schedule:
+            return; // the schedule has only entries to press
+        }
+    }
+    emit tapped(tap);
+}
+
+QRectF KCalendarView::cursorRect() const {
+    using namespace k_calendar_view_detail;
+    const QRectF b = body();
+    const QList<int> here = cursorEntries();
+    const int entry = m_cursorEntry >= 0 && m_cursorEntry < here.size() ? here[m_cursorEntry] : -1;
+    const QList<QDate> days = visibleDates();
+    const int k = days.indexOf(m_controller->selectedDate());
+    auto pieceIn = [&](const QRectF &area, bool agenda) -> QRectF {
+        for (const Piece &pc : m_pieces)
+            if (pc.entry == entry && pc.agenda == agenda && pc.rect.intersects(area))
+                return pc.rect;
+        return {};
+    };
+    switch (m_controller->view()) {
+    case CalendarViewMode::Day:
+    case CalendarViewMode::Week: {
+        if (k < 0)
+            return {};
+        const qreal colW = (b.width() - kGutter) / days.size();
+        const qreal x = b.left() + kGutter + k * colW;
+        const QRectF cell = m_cursorHour < 0
+            ? QRectF(x, b.top() + kDayHeaderH, colW, m_allDayRows * kAllDayRowH)
+            : QRectF(x, timeGridTop() - m_scroll->value() + m_cursorHour * kHourH, colW, kHourH);
+        const QRectF piece = entry >= 0 ? pieceIn(QRectF(x, b.top(), colW, b.height()), false) : QRectF();
+        return piece.isEmpty() ? cell : piece;
+    }
+    case CalendarViewMode::Month: {
+        if (k < 0)
+            return {};
+        const MonthGeometry g = monthGeometry();
+        const QRectF cell(b.left() + (k % 7) * g.cellW, g.gridTop + (k / 7) * g.cellH, g.cellW, g.cellH);
+        if (entry < 0)
+            return cell;
+        // An entry the cell has no room for is ringed in the agenda, where the selected day's are listed.
+        QRectF piece = pieceIn(cell, false);
+        if (piece.isEmpty())
+            piece = pieceIn(b, true);
+        return piece.isEmpty() ? cell : piece;
+    }
+    case CalendarViewMode::Schedule: {
+        int n = -1;
+        for (const ScheduleRow &r : m_rows)
+            if (r.kind == ScheduleRow::Entry && ++n == m_cursorEntry)
+                return QRectF(b.left() + 64, b.top() - m_scroll->value() + r.top + 3, b.width() - 72, r.height - 6);
+        return {};
+    }
+    }
+    return {};
+}
+
+void KCalendarView::keepCursorVisible() {
+    using namespace k_calendar_view_detail;
+    if (m_scroll->isHidden())
+        return;
+    qreal top = 0, height = 0;
+    switch (m_controller->view()) {
+    case CalendarViewMode::Day:
+    case CalendarViewMode::Week:
+        if (m_cursorHour < 0)
+            return;
+        top = m_cursorHour * kHourH;
+        height = kHourH;
+        break;
+    case CalendarViewMode::Month: {
+        const int k = visibleDates().indexOf(m_controller->selectedDate());
+        if (k < 0)
+            return;
+        const MonthGeometry g = monthGeometry();
+        top = (k / 7) * g.cellH;
+        height = g.cellH;
+        break;
+    }
+    case CalendarViewMode::Schedule: {
+        int n = -1;
+        for (const ScheduleRow &r : m_rows)
+            if (r.kind == ScheduleRow::Entry && ++n == m_cursorEntry) {
+                top = r.top;
+                height = r.height;
+            }
+        if (height <= 0)
+            return;
+        break;
+    }
+    }
+    const int view = m_scroll->pageStep();
+    if (top < m_scroll->value())
+        m_scroll->setValue(int(top));
+    else if (top + height > m_scroll->value() + view)
+        m_scroll->setValue(int(std::ceil(top + height - view)));
+}
+
+void KCalendarView::describeCursor() {
+    using k_calendar_view_detail::fmt;
+    const QList<int> here = cursorEntries();
+    const QLocale loc;
+    QString text;
+    if (m_cursorEntry >= 0 && m_cursorEntry < here.size()) {
+        const CalendarEntry &e = m_entries[here[m_cursorEntry]];
+        text = e.subject + QStringLiteral(", ") + fmt(e.start.date(), QStringLiteral("dddd, d MMMM yyyy"));
+        if (m_keys[here[m_cursorEntry]].allDayLike)
+            text += QStringLiteral(", all day");
+        else
+            text += QStringLiteral(", ") + loc.toString(e.start.time(), QStringLiteral("HH:mm")) + QStringLiteral(" - ") +
+                    loc.toString(CalendarLayout::endOf(e).time(), QStringLiteral("HH:mm"));
+    } else if (m_controller->view() != CalendarViewMode::Schedule) {
+        text = fmt(m_controller->selectedDate(), QStringLiteral("dddd, d MMMM yyyy"));
+        if (m_controller->view() != CalendarViewMode::Month)
+            text += m_cursorHour < 0 ? QStringLiteral(", all day") : QStringLiteral(", %1:00").arg(m_cursorHour, 2, 10, QLatin1Char('0'));
+        text += here.isEmpty() ? QStringLiteral(", no events")
+                               : here.size() == 1 ? QStringLiteral(", 1 event") : QStringLiteral(", %1 events").arg(here.size());
+    } else {
+        text = here.isEmpty() ? QStringLiteral("No events this month") : QStringLiteral("%1 events this month").arg(here.size());
+    }
+    if (accessibleDescription() != text)
+        setAccessibleDescription(text);
+}
+
+void KCalendarView::keyPressEvent(QKeyEvent *e) {
+    const CalendarViewMode view = m_controller->view();
+    if (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+        return QWidget::keyPressEvent(e);
+    // After the period was turned with the buttons, the cursor starts on the date shown.
+    if (view != CalendarViewMode::Schedule && !visibleDates().contains(m_controller->selectedDate()))
+        moveCursorDay(m_controller->displayDate());
+    const QDate day = m_controller->selectedDate();
+    const bool schedule = view == CalendarViewMode::Schedule, timeGrid = view == CalendarViewMode::Day || view == CalendarViewMode::Week;
+    auto stepEntry = [this](int by) {
+        const int n = int(cursorEntries().size());
+        if (n > 0)
+            m_cursorEntry = std::clamp(m_cursorEntry < 0 ? (by > 0 ? 0 : n - 1) : m_cursorEntry + by, 0, n - 1);
+    };
+    switch (e->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int by = e->key() == Qt::Key_Left ? -1 : 1;
+        if (schedule)
+            stepEntry(by);
+        else
+            moveCursorDay(day.addDays(by));
+        break;
+    }
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const int by = e->key() == Qt::Key_Up ? -1 : 1;
+        if (schedule) {
+            stepEntry(by);
+        } else if (timeGrid) {
+            m_cursorEntry = -1;
+            m_cursorHour = std::clamp(m_cursorHour + by, m_allDayRows > 0 ? -1 : 0, 23);
+        } else {
+            moveCursorDay(day.addDays(7 * by));
+        }
+        break;
+    }
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const int by = e->key() == Qt::Key_PageUp ? -1 : 1;
+        if (view == CalendarViewMode::Day)
+            moveCursorDay(day.addDays(by));
+        else if (view == CalendarViewMode::Week)
+            moveCursorDay(day.addDays(7 * by));
+        else
+            moveCursorDay(day.addMonths(by));
+        break;
+    }
+    case Qt::Key_Home:
+        moveCursorDay(Clock::now().date());
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!e->isAutoRepeat())
+            pressCursor();
+        e->accept();
+        return;
+    default:
+        return QWidget::keyPressEvent(e);
+    }
+    if (timeGrid && m_cursorHour < 0 && m_allDayRows == 0)
+        m_cursorHour = 0; // a day without an all-day strip
+    m_keyCursor = true;
+    keepCursorVisible();
+    describeCursor();
+    update();
+    e->accept();
+}
+
+bool KCalendarView::focusNextPrevChild(bool next) {
+    // Tab steps through the entries where the cursor is before the focus moves on; children (the
+    // period buttons) pass their Tab up here and go on as usual.
+    if (hasFocus()) {
+        const int n = int(cursorEntries().size());
+        const int to = m_cursorEntry + (next ? 1 : -1);
+        const int least = m_controller->view() == CalendarViewMode::Schedule ? 0 : -1;
+        if (to >= least && to < n) {
+            m_cursorEntry = to;
+            m_keyCursor = true;
+            keepCursorVisible();
+            describeCursor();
+            update();
+            return true;
+        }
+        m_cursorEntry = -1;
+        describeCursor();
+        update();
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void KCalendarView::focusInEvent(QFocusEvent *e) {
+    if (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason)
+        m_keyCursor = true;
+    describeCursor();
+    update();
+    QWidget::focusInEvent(e);
+}
+
+void KCalendarView::focusOutEvent(QFocusEvent *e) {
+    update();
+    QWidget::focusOutEvent(e);
 }
 
 void KCalendarView::paintDefaultEntry(QPainter &p, const QRectF &r, const CalendarEntry &e, const EntryPaint &how) {
@@ -626,6 +951,27 @@ void KCalendarView::paintEvent(QPaintEvent *) {
     case CalendarViewMode::Schedule:
         paintSchedule(p);
         break;
+    }
+    if (hasFocus() && m_keyCursor) {
+        const QRectF r = cursorRect();
+        if (!r.isEmpty()) {
+            p.save();
+            // Under the fixed headers: an hour or a week scrolled out of view is not ringed on top of them.
+            QRectF clip = body();
+            const CalendarViewMode view = m_controller->view();
+            if ((view == CalendarViewMode::Day || view == CalendarViewMode::Week) && m_cursorHour >= 0 && m_cursorEntry < 0)
+                clip.setTop(timeGridTop());
+            else if (view == CalendarViewMode::Month)
+                clip = monthGeometry().viewport;
+            p.setClipRect(clip);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(Qt::white, 3));
+            p.drawRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+            p.setPen(QPen(QColor(0x21, 0x21, 0x21), 1.5, Qt::DashLine));
+            p.drawRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+            p.restore();
+        }
     }
 }
 

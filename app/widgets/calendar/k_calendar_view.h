@@ -4,6 +4,10 @@
 // four entries per day and the selected day's agenda below (its cells keep a height that shows at
 // least one entry; a view too short for that scrolls), and a schedule list of the month
 // (month, week and day headers; weeks without entries hidden). Entries can be drawn by the caller.
+// With the keyboard a cursor moves over the days (the arrows; Up and Down move the hour in day and
+// week views and the entry in the schedule), Page Up and Page Down turn the period, Home goes to
+// today, Tab and Shift+Tab step through the entries of the cursor's day or hour before leaving the
+// calendar, and Enter or Space presses what the cursor is on, as a tap there would.
 #include <QDate>
 #include <QHash>
 #include <QPointer>
@@ -57,6 +61,10 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
 
 private:
     struct Piece {
@@ -111,6 +119,14 @@ private:
     void updateTitle();
     void onDateOrViewChanged();
     qreal timeGridTop() const;
+    // The keyboard cursor: the selected date, an hour in day and week views (-1: the all-day
+    // strip) and, among the entries there, the one it is on (-1: the day or hour itself).
+    QList<int> cursorEntries() const;
+    void moveCursorDay(const QDate &day);
+    void pressCursor();
+    void keepCursorVisible();
+    QRectF cursorRect() const;
+    void describeCursor();
 
     QPointer<KCalendarController> m_controller;
     QList<CalendarEntry> m_entries;
@@ -129,4 +145,7 @@ private:
     int m_allDayRows = 0;
     QList<QDate> m_lastVisible;
     QPointF m_pressAt;
+    int m_cursorHour = 8;
+    int m_cursorEntry = -1;
+    bool m_keyCursor = false; // the cursor is drawn once the keyboard has moved it
 };
