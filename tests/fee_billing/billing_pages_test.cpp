@@ -556,6 +556,7 @@ TEST_F(BillingPagesTest, FamilyCreatePressedAgainWhileItIsOutIsSentOnce) {
     save->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createFamilyAccount") == 1; }));
     EXPECT_TRUE(save->isBusy());
+    QTest::keyClick(page->form()->findChild<QLineEdit *>("familyFormCode"), Qt::Key_Escape); // waits for the answer
     KitEnv::busyFlag().set(false);
     save->click();
     page->saveFamilyAccount();
@@ -567,4 +568,7 @@ TEST_F(BillingPagesTest, FamilyCreatePressedAgainWhileItIsOutIsSentOnce) {
     save->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createFamilyAccount") == 2; }));
     EXPECT_EQ(sent("fees_createFamilyAccount", "account_code"), "FAM003");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !save->isBusy(); }));
+    QTest::keyClick(page->form()->findChild<QLineEdit *>("familyFormCode"), Qt::Key_Escape); // as "CANCEL"
+    EXPECT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen(); }));
 }

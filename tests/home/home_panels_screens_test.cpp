@@ -162,6 +162,14 @@ TEST_F(HomePanelsScreensTest, PickupCallStartsTheCountdownOnlyAfterAConfirmedCal
     button(Navigator::instance().topWidget(), "completeProfileCancel")->click();
     testutil::waitUntil([] { return false; }, 200);
     EXPECT_EQ(backend.count("parentCallLearner"), calls);
+    // Escape answers as "Cancel" too.
+    fireAndForget(panel->callLearnerForPickup(0), "call");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                               Navigator::instance().topWidget()->objectName() == "completeProfileDialog"; }));
+    QTest::keyClick(button(Navigator::instance().topWidget(), "completeProfileCancel"), Qt::Key_Escape);
+    EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(backend.count("parentCallLearner"), calls);
 }
 
 // A child without an admission number keeps its place among its siblings: calling it sends
@@ -444,10 +452,14 @@ TEST_F(HomePanelsScreensTest, AlternatePickupDialogChecksTheIdAndStaysOpenWhenRe
     EXPECT_TRUE(dialog->idError().isEmpty());
     QTest::keyClicks(dialog->field("alternateName"), "  Sarah Nkosi ");
 
+    // Escape waits while the authorization is being created.
     backend.reply("createAlternatePickupAuth", refused("Learner not linked"));
+    backend.delay("createAlternatePickupAuth", 150);
     fireAndForget(dialog->submit(), "submit");
+    QTest::keyClick(dialog->field("alternateName"), Qt::Key_Escape);
     EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Learner not linked"); })) << toastTexts().join("|").toStdString();
     EXPECT_EQ(Navigator::instance().topWidget(), dialog);
+    backend.delay("createAlternatePickupAuth", 0);
     EXPECT_EQ(sent("createAlternatePickupAuth", "LID"), "2022031");
     EXPECT_EQ(sent("createAlternatePickupAuth", "alternate_name"), "Sarah Nkosi");
     EXPECT_EQ(sent("createAlternatePickupAuth", "PID"), "4001");
@@ -455,4 +467,12 @@ TEST_F(HomePanelsScreensTest, AlternatePickupDialogChecksTheIdAndStaysOpenWhenRe
     backend.reply("createAlternatePickupAuth", ok(Json{{"auth_id", 9}}));
     fireAndForget(dialog->submit(), "submit");
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) == nullptr; }));
+
+    // Otherwise Escape answers as "Cancel".
+    fireAndForget(panel->showAlternatePickupDialog(1), "alternate");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) != nullptr; }));
+    dialog = qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget());
+    QTest::keyClick(dialog->field("alternateName"), Qt::Key_Escape);
+    EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) == nullptr; }));
+    EXPECT_EQ(backend.count("createAlternatePickupAuth"), 2);
 }

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include "controllers/identity/user_controller.h"
@@ -108,6 +109,14 @@ TEST_F(Dialogs, PersonalContentAsksConsentOnceAndLogsEveryShare) {
     ASSERT_TRUE(find("consentCancel"));
     find("consentCancel")->click();
     testutil::await(std::move(first));
+    EXPECT_TRUE(share->shared.isEmpty());
+    EXPECT_TRUE(logs().isEmpty());
+
+    // Escape answers as Cancel.
+    auto escaped = PopiaShareHelper::share(req);
+    ASSERT_TRUE(find("consentCancel"));
+    QTest::keyClick(find("consentCancel"), Qt::Key_Escape);
+    testutil::await(std::move(escaped));
     EXPECT_TRUE(share->shared.isEmpty());
     EXPECT_TRUE(logs().isEmpty());
 

@@ -146,11 +146,15 @@ TEST_F(SettingsPagesTest, SettingsMenuEntriesAndThemeToggle) {
     EXPECT_EQ(toaster.shown.last().title, "Light mode on");
     EXPECT_EQ(toaster.shown.last().message, "Change anytime from Profile → Display.");
 
-    // Sign-out asks first; "Continue" runs the callback.
+    // Sign-out asks first; Escape answers as "Decline", "Continue" runs the callback.
     fireAndForget(Navigator::instance().push([] { return new QWidget(); }), "base page");
     menu.handleMenuSelection("signout");
     ASSERT_TRUE(Navigator::instance().isOverlayOpen());
-    QTest::keyClick(Navigator::instance().topWidget(), Qt::Key_Escape); // not dismissible
+    QTest::keyClick(Navigator::instance().topWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen(); }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(signedOut);
+    menu.handleMenuSelection("signout");
     ASSERT_TRUE(Navigator::instance().isOverlayOpen());
     QTest::mouseClick(Navigator::instance().topWidget()->findChild<QPushButton *>("dialogButton_Continue"), Qt::LeftButton);
     EXPECT_TRUE(testutil::waitUntil([&] { return signedOut; }, 2000));

@@ -459,6 +459,7 @@ void FeesFamilyAccountsPage::openForm() {
     m_form = d;
     KitModal::Options o;
     o.dismissible = false;
+    o.escapeCloses = true; // as "CANCEL" (each opening fills the form afresh), but not while saving
     o.maxWidth = 640;
     fireAndForget(KitModal::show(d, o), QStringLiteral("Family account form"));
 }
@@ -475,6 +476,7 @@ void FeesFamilyAccountsPage::saveFamilyAccount() {
     // Ends with whichever answer comes, or with the callbacks when neither is called.
     auto run = std::make_shared<WriteInFlight::Run>(std::move(*started));
     m_loading = true;
+    KitModal::setBusy(m_form, true);
     const std::optional<FamilyAccount> editing = m_editing;
     const Json row = m_editing ? m_editingRow : Json();
     Json map = m_formTexts.saveMap(editing, row, m_started);
@@ -490,6 +492,7 @@ void FeesFamilyAccountsPage::saveFamilyAccount() {
                 return;
             BillingNotice::show(QStringLiteral("Error saving family account: ") + text, true);
             self->m_loading = false;
+            KitModal::setBusy(self->m_form, false);
         },
         [self, update, run](const Json &) {
             run->end();

@@ -177,6 +177,7 @@ InvoiceTemplateForm *InvoiceTemplateForm::show(std::optional<InvoiceTemplate> ed
     auto *form = new InvoiceTemplateForm(std::move(editing), std::move(structures), std::move(onSaved));
     KitModal::Options o;
     o.dismissible = false;
+    o.escapeCloses = true; // as "CANCEL", but not while saving
     o.maxWidth = 700;
     fireAndForget(KitModal::show(form, o), QStringLiteral("Invoice template form"));
     return form;
@@ -224,6 +225,7 @@ void InvoiceTemplateForm::refresh() {
     m_save->setText(m_saving ? QStringLiteral("Saving...") : QStringLiteral("Save Template"));
     m_save->setDisabledState(m_saving);
     m_cancel->setEnabled(!m_saving);
+    KitModal::setBusy(this, m_saving);
 }
 
 Json InvoiceTemplateForm::fields() const {

@@ -95,6 +95,7 @@ QCoro::Task<bool> MediaPanelUi::termsDialog(QString objectName, char16_t titleIc
     QObject::connect(yes, &QPushButton::clicked, dialog, [] { Navigator::instance().back(true); });
     DialogOptions options;
     options.dismissible = false;
+    options.escapeCloses = true; // as the "no" answer
     options.name = objectName;
     const QVariant answer = co_await Navigator::instance().showDialog(dialog, options);
     co_return answer.isValid() && answer.toBool();

@@ -54,6 +54,7 @@ QCoro::Task<> SettingsDialogs::confirmSignOut(std::function<void()> signOut) {
                                             {QColor(0xE0, 0xE0, 0xE0), QColor(0xD3, 0x2F, 0x2F)});
     DialogOptions o;
     o.dismissible = false;
+    o.escapeCloses = true; // as "Decline"
     o.name = QStringLiteral("signOutDialog");
     const QVariant answer = co_await Navigator::instance().showDialog(c, o);
     if (answer.toBool() && signOut)

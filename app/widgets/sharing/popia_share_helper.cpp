@@ -130,6 +130,7 @@ QCoro::Task<bool> PopiaShareHelper::showConsentDialog() {
     QObject::connect(ok, &QPushButton::clicked, box, [box] { KitModal::close(box, true); });
     KitModal::Options o;
     o.dismissible = false;
+    o.escapeCloses = true; // as "Cancel"
     o.maxWidth = 480;
     co_return (co_await KitModal::show(box, o)).toBool();
 }

@@ -143,6 +143,7 @@ QCoro::Task<bool> CompleteProfileDialog::ask(bool many) {
     auto *dialog = new CompleteProfileDialog(many);
     DialogOptions o;
     o.dismissible = false;
+    o.escapeCloses = true; // as "Cancel"; while saving, the progress dialog on top holds
     o.name = QStringLiteral("Complete Your Profile");
     const QVariant answer = co_await Navigator::instance().showDialog(dialog, o);
     co_return answer.isValid() && answer.toBool();

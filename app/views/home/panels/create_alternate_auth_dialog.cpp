@@ -20,6 +20,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/kit_modal.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/material_icons.h"
 
@@ -210,6 +211,7 @@ QCoro::Task<> CreateAlternateAuthDialog::submit() {
         co_return;
     }
     m_submitting = true;
+    KitModal::setBusy(this, true);
     redraw();
     AlternatePickupRequest q;
     q.learnerId = m_learner.toelatingsnommer.isNull() ? QStringLiteral("") : m_learner.toelatingsnommer;
@@ -224,6 +226,7 @@ QCoro::Task<> CreateAlternateAuthDialog::submit() {
     if (!alive)
         co_return;
     m_submitting = false;
+    KitModal::setBusy(this, false);
     redraw();
     if (r.success) {
         if (Navigator::instance().topWidget() == this)
@@ -240,6 +243,7 @@ QCoro::Task<bool> CreateAlternateAuthDialog::show(LearnersModal learner, QString
     auto *dialog = new CreateAlternateAuthDialog(learner, parentId);
     DialogOptions o;
     o.dismissible = false;
+    o.escapeCloses = true; // as "Cancel", but not while the authorization is being created
     o.name = QStringLiteral("Authorize Alternate Pickup");
     const QVariant answer = co_await Navigator::instance().showDialog(dialog, o);
     co_return answer.isValid() && answer.toBool();
