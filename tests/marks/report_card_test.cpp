@@ -162,6 +162,67 @@ TEST_F(ReportCardTest, DownloadSavesOnlyAPdfFromAWebAddress) {
     EXPECT_FALSE(report->isGeneratingPdf.get());
 }
 
+TEST_F(ReportCardTest, ADownloadCutOffPartWaySavesNothing) {
+    const ReportTermModel term2 = loaded().terms[1];
+    QTemporaryDir folder;
+    const QString pdfPath = QStringLiteral("/files/report.pdf");
+    // 200 and a PDF's first bytes, then the connection closes short of the stated length.
+    StandInReply cut;
+    cut.body = "%PDF-1.4\n" + QByteArray(4000, 'x');
+    cut.contentType = "application/pdf";
+    cut.truncate = true;
+    backend.replyWith(pdfPath, [cut](const StandInRequest &) { return cut; });
+    backend.reply("reportCard_generateReportPDF", Json{{"success", true}, {"data", {{"url", (backend.origin() + pdfPath).toStdString()}}}});
+
+    const ReportCardSave saved = await(report->downloadAndSave(term2, folder.path()));
+    EXPECT_TRUE(saved.ran);
+    EXPECT_FALSE(saved.saved());
+    EXPECT_FALSE(saved.error.isEmpty());
+    EXPECT_EQ(backend.count(pdfPath), 1);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(ReportCardTest, AnotherLearnersReportOfTheSameTermKeepsTheFirst) {
+    const ReportTermModel term2 = loaded().terms[1];
+    const QString year = report->selectedYear.get();
+    const QString plain = QStringLiteral("ReportCard_Term_2_%1.pdf").arg(year);
+    const QString second = QStringLiteral("ReportCard_Term_2_%1 (2).pdf").arg(year);
+    QTemporaryDir folder;
+    const QString pdfPath = QStringLiteral("/files/report.pdf");
+    backend.reply("reportCard_generateReportPDF", Json{{"success", true}, {"data", {{"url", (backend.origin() + pdfPath).toStdString()}}}});
+    const struct {
+        const char *lid;
+        QByteArray body;
+        QString fileName; // the name it is saved as
+        QStringList files; // the folder afterwards
+    } steps[] = {
+        {"1", "%PDF-1.4\n% learner one\n", plain, {plain}},
+        {"2", "%PDF-1.4\n% learner two\n", second, {plain, second}},
+        {"2", "%PDF-1.4\n% learner two\n", second, {plain, second}}, // the same bytes again: no copy
+        {"1", "%PDF-1.4\n% learner one\n", plain, {plain, second}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.fileName.toStdString() + " for learner " + step.lid);
+        report->lidOverride = QString::fromLatin1(step.lid);
+        backend.replyRaw(pdfPath, 200, step.body, "application/pdf");
+        const ReportCardSave saved = await(report->downloadAndSave(term2, folder.path()));
+        ASSERT_TRUE(saved.saved()) << saved.error.toStdString();
+        EXPECT_EQ(saved.fileName, step.fileName);
+        EXPECT_EQ(QFileInfo(saved.path).fileName(), step.fileName);
+        QStringList files = QDir(folder.path()).entryList(QDir::Files);
+        QStringList expected = step.files;
+        files.sort();
+        expected.sort();
+        EXPECT_EQ(files, expected);
+    }
+    QFile first(QDir(folder.path()).filePath(plain));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), QByteArray("%PDF-1.4\n% learner one\n"));
+    QFile other(QDir(folder.path()).filePath(second));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("%PDF-1.4\n% learner two\n"));
+}
+
 TEST_F(ReportCardTest, NoSchoolOrLearnerSendsNothing) {
     report->sidOverride = QString();
     await(report->loadReportCard());

@@ -23,6 +23,7 @@ public:
     QByteArray audio = "FAKE-AAC-AUDIO";
     QString path;
     QStringList played;
+    QStringList playedPaths;
     int starts = 0, stops = 0, playbackStops = 0;
     bool isAvailable() const override { return available; }
     QCoro::Task<bool> requestPermission() override { co_return available && permission; }
@@ -47,6 +48,7 @@ public:
         QFile f(filePath);
         f.open(QIODevice::ReadOnly);
         played << QString::fromUtf8(f.readAll());
+        playedPaths << filePath;
         co_return true;
     }
     QCoro::Task<> stopPlayback() override {

@@ -333,6 +333,22 @@ TEST_F(PdfFormTest, AFormThatCannotBeFetchedKeepsTheProgressAndSubmitsNothing) {
     EXPECT_FALSE(getFormData("Permission"));
 }
 
+TEST_F(PdfFormTest, AFormCutOffPartWayIsAFailedLoad) {
+    // 200 and the form's first bytes, then the connection closes short of the stated length.
+    StandInReply cut;
+    cut.body = form();
+    cut.contentType = "application/pdf";
+    cut.truncate = true;
+    backend.replyWith(kFormPath, [cut](const StandInRequest &) { return cut; });
+    PdfScreen *screen = open();
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(consoleHas("Error loading PDF from internet: "));
+    EXPECT_FALSE(consoleHas("PDF fetched successfully"));
+    EXPECT_FALSE(screen->pdfBytes());
+    EXPECT_TRUE(screen->findChild<QProgressBar *>("pdfProgress")->isVisibleTo(screen));
+    EXPECT_FALSE(screen->findChild<QToolButton *>("pdfSignatures")->isEnabled());
+}
+
 TEST_F(PdfFormTest, ViewOnlyShowsTheTitleAndTheDownloadOfTheHostsCopy) {
     auto launcher = std::make_shared<FakeLauncher>();
     Plugins::registerPlugin<IUrlLauncher>(launcher);

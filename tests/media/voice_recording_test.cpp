@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 
@@ -86,6 +87,26 @@ TEST_F(VoiceRecordingTest, CancelThrowsTheRecordingAway) {
     EXPECT_FALSE(service().isRecording.get());
     EXPECT_FALSE(QFileInfo::exists(recorder->path));
     EXPECT_EQ(await(service().stopRecording()), std::nullopt);
+}
+
+TEST_F(VoiceRecordingTest, EachPlaybackGetsItsOwnFileAndOnlyTheLatestIsKept) {
+    const VoiceRecordingResult first{"a.m4a", 3, "FIRST-NOTE"};
+    const VoiceRecordingResult second{"b.m4a", 5, "SECOND-NOTE-LONGER"};
+    ASSERT_TRUE(await(service().playVoiceNote(first)));
+    ASSERT_TRUE(await(service().playVoiceNote(second)));
+    ASSERT_EQ(recorder->playedPaths.size(), 2);
+    EXPECT_NE(recorder->playedPaths[0], recorder->playedPaths[1]) << "a player handed the same path keeps the earlier media";
+    EXPECT_EQ(recorder->played, (QStringList{"FIRST-NOTE", "SECOND-NOTE-LONGER"}));
+    const QDir folder = QFileInfo(recorder->playedPaths[1]).absoluteDir();
+    EXPECT_EQ(folder.entryList(QDir::Files), QStringList{QFileInfo(recorder->playedPaths[1]).fileName()});
+    QFile latest(recorder->playedPaths[1]);
+    ASSERT_TRUE(latest.open(QIODevice::ReadOnly));
+    EXPECT_EQ(latest.readAll(), QByteArray("SECOND-NOTE-LONGER"));
+    latest.close();
+
+    service().stopPlayback();
+    EXPECT_EQ(folder.entryList(QDir::Files), QStringList()) << "stopping removes the playback file";
+    EXPECT_EQ(recorder->playbackStops, 1);
 }
 
 TEST_F(VoiceRecordingTest, PanelRecordsAttachesDeletesAndNeverReplacesANoteWithAFailure) {

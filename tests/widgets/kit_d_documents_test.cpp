@@ -12,6 +12,7 @@
 #include <memory>
 #include <zlib.h>
 
+#include "core/toaster.h"
 #include "plugins/i_document_opener.h"
 #include "plugins/i_file_saver.h"
 #include "plugins/plugin_error.h"
@@ -229,11 +230,16 @@ struct FakeOpener : IDocumentOpener {
 struct SaveFixture : ::testing::Test {
     std::shared_ptr<FakeSaver> saver = std::make_shared<FakeSaver>();
     std::shared_ptr<FakeOpener> opener = std::make_shared<FakeOpener>();
+    RecordingToaster toaster;
     void SetUp() override {
         Plugins::registerPlugin<IFileSaver>(saver);
         Plugins::registerPlugin<IDocumentOpener>(opener);
+        Toaster::install(&toaster);
     }
-    void TearDown() override { Plugins::resetForTests(); }
+    void TearDown() override {
+        Toaster::install(nullptr);
+        Plugins::resetForTests();
+    }
 };
 
 TEST_F(SaveFixture, SaveAsThenOpenCancelAndFailure) {
@@ -284,6 +290,22 @@ TEST_F(SaveFixture, PdfPageNavigatesZoomsAndSaves) {
     EXPECT_FALSE(page.setDocument("not a pdf"));
     EXPECT_TRUE(page.findChild<QLabel *>("pdfError")->isVisibleTo(&page));
     EXPECT_FALSE(page.findChild<QToolButton *>("pdfSave")->isEnabled());
+}
+
+TEST_F(SaveFixture, PdfPageSaysAFailedSave) {
+    KPdfDocument doc;
+    doc.table(marksTable(3));
+    KPdfPage page;
+    ASSERT_TRUE(page.setDocument(doc.finish(), "marks.pdf"));
+    saver->fail = true;
+    QSignalSpy failed(&page, &KPdfPage::saveFailed);
+    QSignalSpy saved(&page, &KPdfPage::saved);
+    QTest::mouseClick(page.findChild<QToolButton *>("pdfSave"), Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitUntil([&] { return failed.count() == 1; }));
+    EXPECT_EQ(saved.count(), 0);
+    ASSERT_EQ(toaster.shown.size(), 1);
+    EXPECT_EQ(toaster.shown[0].title, "Error");
+    EXPECT_EQ(toaster.shown[0].message, "The file could not be saved.");
 }
 
 TEST(KitQr, QuietZoneFinderPatternAndLogo) {

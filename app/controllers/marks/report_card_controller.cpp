@@ -13,6 +13,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "services/marks/report_card_service.h"
+#include "utils/files/free_file_name.h"
 
 void ReportCardController::onInit() { selectedYear.set(QString::number(Clock::now().date().year())); }
 
@@ -116,7 +117,12 @@ QCoro::Task<ReportCardSave> ReportCardController::downloadAndSave(ReportTermMode
         out.error = QStringLiteral("The documents folder cannot be created.");
         co_return out;
     }
-    out.fileName = ReportCardRules::fileName(term.name, year);
+    // Another learner's report of the same term (or a file the user kept) is not replaced.
+    out.fileName = FreeFileName::in(dir.absolutePath(), ReportCardRules::fileName(term.name, year), download.body);
+    if (out.fileName.isEmpty()) {
+        out.error = QStringLiteral("The report could not be written.");
+        co_return out;
+    }
     const QString path = dir.absoluteFilePath(out.fileName);
     if (QFileInfo(path).absolutePath() != QFileInfo(dir.absolutePath()).absoluteFilePath()) {
         out.error = QStringLiteral("The report's name is not usable.");

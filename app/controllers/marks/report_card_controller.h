@@ -45,7 +45,9 @@ public:
     QCoro::Task<> loadReportCard(std::optional<QString> year = std::nullopt);
     QCoro::Task<> generatePdf(ReportTermModel term);
     // Generates the term's PDF, fetches it and writes it as "ReportCard_<term>_<year>.pdf" into
-    // `folder` (the documents folder when empty), replacing a file of that name.
+    // `folder` (the documents folder when empty). A different file of that name is kept: the
+    // report then takes "ReportCard_<term>_<year> (2).pdf", "(3)", ...; the same bytes again
+    // reuse the name.
     QCoro::Task<ReportCardSave> downloadAndSave(ReportTermModel term, QString folder = {});
 
     // Where report cards are saved: the user's documents folder.

@@ -13,6 +13,7 @@
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "utils/network/exit_safe_client.h"
+#include "utils/network/reply_body.h"
 
 namespace report_card_service_detail {
 QNetworkAccessManager &client() {
@@ -87,6 +88,11 @@ QCoro::Task<PdfDownload> ReportCardService::downloadPdf(QString address) {
         co_return out;
     }
     QByteArray body = reply->readAll();
+    if (!ReplyBody::complete(*reply, body.size())) {
+        Console::line(QStringLiteral("ReportCardService: the document download was cut off"));
+        out.error = QStringLiteral("The download was interrupted.");
+        co_return out;
+    }
     if (!ReportCardRules::looksLikePdf(body)) {
         Console::line(QStringLiteral("ReportCardService: the downloaded document is not a PDF"));
         out.error = QStringLiteral("The downloaded file is not a PDF document.");

@@ -28,6 +28,7 @@ public:
     // "SID", "LID", "Datayear", "Term".
     static QCoro::Task<PdfAddress> generateReportPDF(QString year, QString lid, QString sid, int term);
     // The document at an http(s) address, without the gateway's fields or the session token. A
-    // status other than 200 or a body that is not a PDF is a failure.
+    // status other than 200, a transfer that ended with an error or short of its stated length,
+    // or a body that is not a PDF is a failure.
     static QCoro::Task<PdfDownload> downloadPdf(QString address);
 };

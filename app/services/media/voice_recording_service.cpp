@@ -9,6 +9,7 @@
 #include <exception>
 #include <chrono>
 #include <memory>
+#include <utility>
 #include <qcoro/qcorosignal.h>
 
 #include "core/async.h"
@@ -34,16 +35,19 @@ QString recordingsFolder() {
     return QDir(base).filePath(QStringLiteral("voice_notes"));
 }
 
-// A fresh file for each recording, so an earlier recording is never overwritten.
-QString newRecordingPath() {
+// A name no file in the folder has yet: "<stem>_<ms>.<suffix>", then "<stem>_<ms>_1.<suffix>", ...
+QString freshPath(const QString &stem, const QString &suffix) {
     const QDir dir(recordingsFolder());
     QDir().mkpath(dir.absolutePath());
     const qint64 ms = Clock::nowMs();
-    QString path = dir.filePath(QStringLiteral("voice_note_%1.m4a").arg(ms));
+    QString path = dir.filePath(QStringLiteral("%1_%2.%3").arg(stem).arg(ms).arg(suffix));
     for (int i = 1; QFileInfo::exists(path); ++i)
-        path = dir.filePath(QStringLiteral("voice_note_%1_%2.m4a").arg(ms).arg(i));
+        path = dir.filePath(QStringLiteral("%1_%2_%3.%4").arg(stem).arg(ms).arg(i).arg(suffix));
     return path;
 }
+
+// A fresh file for each recording, so an earlier recording is never overwritten.
+QString newRecordingPath() { return freshPath(QStringLiteral("voice_note"), QStringLiteral("m4a")); }
 } // namespace voice_recording_service_detail
 
 VoiceRecordingService &VoiceRecordingService::to() {
@@ -201,18 +205,24 @@ QCoro::Task<bool> VoiceRecordingService::playVoiceNote(VoiceRecordingResult reco
     QPointer<VoiceRecordingService> alive(this);
     if (recording.bytes.isEmpty())
         co_return false;
-    // The bytes are written to a file of our own; the note's name only gives the ending.
-    const QString folder = voice_recording_service_detail::recordingsFolder();
-    QDir().mkpath(folder);
+    // The bytes are written to a file of our own; the note's name only gives the ending. Each
+    // playback gets a fresh name: a player handed the path it already has keeps the media it
+    // loaded from it and would play the earlier note over these bytes.
     const QString suffix = QFileInfo(recording.fileName).suffix();
     const QString safeSuffix = suffix.contains(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{1,5}$"))) ? suffix : QStringLiteral("m4a");
-    const QString path = QDir(folder).filePath(QStringLiteral("playback.") + safeSuffix);
+    const QString path = voice_recording_service_detail::freshPath(QStringLiteral("playback"), safeSuffix);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(recording.bytes) != recording.bytes.size()) {
         Console::line(QStringLiteral("Error playing recording: the recording could not be prepared"));
+        file.close();
+        QFile::remove(path);
         co_return false;
     }
     file.close();
+    // The previous playback's file goes; the folder keeps only the one being played.
+    if (!m_playPath.isEmpty())
+        QFile::remove(m_playPath);
+    m_playPath = path;
     bool ok = false;
     try {
         const auto recorder = Plugins::get<IRecorder>();
@@ -222,9 +232,10 @@ QCoro::Task<bool> VoiceRecordingService::playVoiceNote(VoiceRecordingResult reco
         Console::line(QStringLiteral("Error playing recording: ") + voice_recording_service_detail::errorText(e));
         ok = false;
     }
-    if (!alive)
+    if (!alive) {
+        QFile::remove(path);
         co_return false;
-    m_playPath = path;
+    }
     co_return ok;
 }
 
@@ -233,7 +244,7 @@ void VoiceRecordingService::stopPlayback() {
     playbackProgress.set(0.0);
     if (m_playPath.isEmpty())
         return;
-    m_playPath.clear();
+    QFile::remove(std::exchange(m_playPath, QString()));
     if (const auto recorder = Plugins::get<IRecorder>())
         fireAndForget(recorder->stopPlayback(), QStringLiteral("Voice playback stop"));
 }

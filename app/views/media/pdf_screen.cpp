@@ -29,6 +29,7 @@
 #include "services/media/form_data_storage.h"
 #include "ui/navigator.h"
 #include "utils/http_service.h"
+#include "utils/network/reply_body.h"
 #include "utils/urls.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/documents/k_pdf_page.h"
@@ -206,6 +207,7 @@ QCoro::Task<std::optional<QByteArray>> PdfScreen::loadPdfFromInternet() {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray body = reply->readAll();
     const QString error = reply->errorString();
+    const bool complete = ReplyBody::complete(*reply, body.size());
     if (!alive)
         co_return std::nullopt;
     if (status == 0) {
@@ -215,6 +217,10 @@ QCoro::Task<std::optional<QByteArray>> PdfScreen::loadPdfFromInternet() {
     Console::line(QStringLiteral("Response status: ") + QString::number(status));
     if (status != 200) {
         Console::line(QStringLiteral("Failed to load PDF from internet with status: ") + QString::number(status));
+        co_return std::nullopt;
+    }
+    if (!complete) { // cut off part-way: not the form
+        Console::line(QStringLiteral("Error loading PDF from internet: ") + error);
         co_return std::nullopt;
     }
     Console::line(QStringLiteral("PDF fetched successfully"));

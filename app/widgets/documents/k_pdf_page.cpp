@@ -13,6 +13,7 @@
 
 #include "core/async.h"
 #include "utils/documents/document_saver.h"
+#include "utils/top_snack_bar.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
@@ -25,10 +26,13 @@ QCoro::Task<> save(QPointer<KPdfPage> page, QString name, QByteArray bytes, QStr
     const DocumentSaveOutcome out = co_await DocumentSaver::saveAs(name, bytes, extensions, title, false);
     if (!page)
         co_return;
-    if (out.saved())
+    if (out.saved()) {
         emit page->saved(out.path);
-    else if (!out.error.isEmpty())
+    } else if (!out.error.isEmpty()) {
+        // A failed write must not look like a save: the dialog closes the same way either way.
+        TopSnackBar::error(QStringLiteral("Error"), out.error);
         emit page->saveFailed(out.error);
+    }
 }
 } // namespace k_pdf_page_detail
 

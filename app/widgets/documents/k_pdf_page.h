@@ -26,6 +26,7 @@ public:
     qreal zoomFactor() const;
     QByteArray bytes() const { return m_bytes; }
     // Asks where to save the document and writes it there; the saved path, empty when cancelled.
+    // A failed write is shown as a red "Error" bar and emitted as saveFailed.
     void save();
 
 signals:
