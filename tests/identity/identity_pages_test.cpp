@@ -46,6 +46,7 @@
 namespace identity_pages_test_detail {
 class OnePhoto : public IFilePicker {
 public:
+    explicit OnePhoto(QString name = QStringLiteral("portrait.png")) : m_name(std::move(name)) {}
     QCoro::Task<QList<PickedFile>> pickFiles(FilePickRequest) override {
         QImage img(40, 30, QImage::Format_RGB32);
         img.fill(Qt::darkCyan);
@@ -53,9 +54,12 @@ public:
         QBuffer b(&png);
         b.open(QIODevice::WriteOnly);
         img.save(&b, "PNG");
-        PickedFile f{"portrait.png", "/tmp/portrait.png", png.size(), png};
+        PickedFile f{m_name, QStringLiteral("/tmp/") + m_name, png.size(), png};
         co_return QList<PickedFile>{f};
     }
+
+private:
+    QString m_name;
 };
 class NoCamera : public ICamera {
 public:
@@ -522,6 +526,31 @@ TEST_F(IdentityPagesTest, UserPhotoThatWasNotStoredSaysSo) {
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("UPLOAD_IMAGE") == sent + 1; }));
         const bool said = testutil::waitUntil([&] { return toastTexts().count(failed) > told; }, c.stored ? 300 : 5000);
         EXPECT_EQ(said, !c.stored) << toastTexts().join("|").toStdString();
+    }
+}
+
+// Cameras and phones write the extension in capitals; the upload keeps it as picked.
+TEST_F(IdentityPagesTest, UserPhotoWithACapitalExtensionIsUploaded) {
+    Di::put<MiscellaneousController>();
+    users->editedUser.set(UserModel::fromJson(Json{{"ID", "1002"}, {"Name", "Sipho"}, {"Surname", "Dube"}}));
+    auto *page = open<EditUser>("/EditUser");
+    ASSERT_TRUE(page);
+    backend.reply("UPLOAD_IMAGE", Json{{"success", true}, {"data", Json{{"filename", "1002.JPG"}}}});
+    const struct {
+        const char *picked;
+        const char *sent; // empty: nothing is uploaded
+    } cases[] = {{"Photo.JPG", "1002.JPG"}, {"Screenshot.Png", "1002.Png"}, {"IMG_0412.jpeg", "1002.jpeg"}, {"Scan.PDF", ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.picked);
+        Plugins::registerPlugin<IFilePicker>(std::make_shared<identity_pages_test_detail::OnePhoto>(QString::fromLatin1(c.picked)));
+        backend.clearRequests();
+        await(page->changePhoto());
+        if (*c.sent) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("UPLOAD_IMAGE") == 1; }));
+            EXPECT_EQ(backend.last("UPLOAD_IMAGE")->field("fileExtention"), QString::fromLatin1(c.sent));
+        } else {
+            EXPECT_EQ(backend.count("UPLOAD_IMAGE"), 0);
+        }
     }
 }
 

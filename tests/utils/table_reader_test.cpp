@@ -8,6 +8,7 @@
 #include <random>
 
 #include "utils/documents/xlsx_writer.h"
+#include "utils/fee_imports/bank_statement.h"
 #include "utils/tables/sheet_scanner.h"
 #include "utils/tables/table_reader.h"
 #include "utils/tables/table_values.h"
@@ -428,6 +429,36 @@ TEST(TableReader, WorkbookScannerReadsWrittenAndFixtureWorkbooksLikeTheXmlReader
     const TableReadResult r = TableReader::readXlsx(written, QStringLiteral("t.xlsx"));
     ASSERT_EQ(r.cells.rowCount(), 301);
     EXPECT_EQ(r.rows()[7], (QStringList{"2026-01-08", "", "71.75"}));
+}
+
+// A workbook's number has no thousands separators: 37.575 is R 37.58, not R 37 575.00, both ways
+// of reading the sheet. Text cells keep the typed rules ("12.345" is twelve thousand).
+TEST(TableReader, WorkbookNumbersWithThreeDecimalsReadAsThoseNumbers) {
+    XlsxWriter w;
+    const int s = w.addSheet(QStringLiteral("Statement"));
+    w.writeRow(s, 0, {QStringLiteral("Date"), QStringLiteral("Description"), QStringLiteral("Amount")});
+    const struct {
+        QVariant cell;
+        qint64 cents;
+    } cases[] = {{37.575, 3758},   {-37.575, -3758}, {12345.678, 1234568}, {-0.125, -13},
+                 {1.25, 125},      {1500.0, 150000}, {QStringLiteral("12.345"), 1234500}};
+    int row = 1;
+    for (const auto &c : cases)
+        w.writeRow(s, row++, {QDate(2026, 1, 5), QStringLiteral("EFT"), c.cell});
+    const QByteArray book = w.finish();
+    ASSERT_FALSE(book.isEmpty());
+    for (const TableReader::XmlReading reading : {TableReader::XmlReading::Scanner, TableReader::XmlReading::XmlReaderOnly}) {
+        SCOPED_TRACE(int(reading));
+        const TableReadResult table = TableReader::readXlsx(book, QStringLiteral("statement.xlsx"), reading);
+        ASSERT_TRUE(table.ok()) << table.error.toStdString();
+        EXPECT_EQ(table.rows()[1].value(2), QStringLiteral("37.5750"));
+        const BankStatement statement = BankStatements::read(table, QStringLiteral("statement.xlsx"), table.fromText);
+        ASSERT_EQ(statement.lines.size(), qsizetype(std::size(cases))) << statement.problems.join(QLatin1Char('\n')).toStdString();
+        for (qsizetype i = 0; i < statement.lines.size(); ++i) {
+            SCOPED_TRACE(cases[i].cell.toString().toStdString());
+            EXPECT_EQ(statement.lines[i].amount.cents(), cases[i].cents);
+        }
+    }
 }
 
 TEST(TableValues, ReadsStatementAmounts) {

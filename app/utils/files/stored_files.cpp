@@ -5,6 +5,7 @@
 #include "plugins/i_url_launcher.h"
 #include "plugins/plugins.h"
 #include "stores/kv_store.h"
+#include "utils/files/upload_to_server.h"
 #include "utils/k_toasties.h"
 
 namespace stored_files_detail {
@@ -68,8 +69,7 @@ QCoro::Task<std::optional<PickedFile>> StoredFiles::pickFile() {
         co_return std::nullopt;
     }
     const PickedFile &f = files.first();
-    const int dot = f.name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || !accepted.contains(f.name.mid(dot + 1))) {
+    if (!Uploads::hasAcceptedExtension(f.name, accepted)) {
         KToasties::error(QStringLiteral("Content selected is not allowed"));
         co_return std::nullopt;
     }

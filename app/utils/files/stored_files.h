@@ -28,7 +28,7 @@ QCoro::Task<QString> getDownloadedLink(QString storagePath);
 // Opens url (or the parsed urlString when not empty) in an external application. Throws
 // StoredFileError "Invalid URL: ...", "No URL provided" or "Could not launch ...".
 QCoro::Task<> launchInBrowser(QUrl url = {}, QString urlString = {});
-// One picked image ("png", "jpg", "jpeg", "webp", exactly as written) with its bytes; shows
+// One picked image ("png", "jpg", "jpeg", "webp", in any case) with its bytes; shows
 // "No Content selected" or "Content selected is not allowed" and gives nothing otherwise.
 QCoro::Task<std::optional<PickedFile>> pickFile();
 

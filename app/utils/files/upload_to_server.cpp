@@ -202,10 +202,14 @@ QCoro::Task<std::optional<PickedFile>> Uploads::pickFile(QStringList uploadAccep
     if (files.isEmpty())
         co_return std::nullopt;
     const PickedFile &f = files.first();
-    const int dot = f.name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || !uploadAccepted.contains(f.name.mid(dot + 1)))
+    if (!hasAcceptedExtension(f.name, uploadAccepted))
         co_return std::nullopt;
     co_return f;
+}
+
+bool Uploads::hasAcceptedExtension(const QString &fileName, const QStringList &accepted) {
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && accepted.contains(fileName.mid(dot + 1), Qt::CaseInsensitive);
 }
 
 QString Uploads::getFileExtention(const PickedFile &file) {

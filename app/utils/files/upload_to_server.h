@@ -29,8 +29,11 @@ QCoro::Task<std::optional<QString>> uploadToServer(QString fileName, QByteArray 
 // The legacy form: a path "SID/Category/FileName".
 QCoro::Task<std::optional<QString>> uploadTask(QString path, QByteArray bytes, std::function<void(const QString &)> onSucc,
                                                UploadCallbacks callbacks = {});
-// One file of the accepted extensions (exact, case-sensitive), with its bytes; nothing otherwise.
+// One file of the accepted extensions (in any case: "IMG_0412.JPG" is a "jpg"), with its bytes;
+// nothing otherwise. The file keeps its name as picked.
 QCoro::Task<std::optional<PickedFile>> pickFile(QStringList uploadAccepted = {"png", "jpg", "jpeg", "pdf", "webp"});
+// Whether the name ends in "." and one of the accepted extensions, ignoring case.
+bool hasAcceptedExtension(const QString &fileName, const QStringList &accepted);
 // ".pdf" for "report.pdf": from the last "." to the end; empty without a ".".
 QString getFileExtention(const PickedFile &file);
 } // namespace Uploads

@@ -487,8 +487,8 @@ void appendDate(QString &out, const QDate &d) {
     }
 }
 
-// A number cell's text onto the buffer, as serialDate() and plainNumber() give it; the common
-// forms without building strings.
+// A number cell's text onto the buffer, as serialDate() and plainNumber() give it (numbers as
+// appendWorkbookNumber() writes them); the common forms without building strings.
 void appendNumber(QString &out, QStringView value, bool date, bool date1904) {
     if (date) {
         // Whole days, perhaps with a time of at most nine digits (which cannot round up to the next day).
@@ -511,10 +511,10 @@ void appendNumber(QString &out, QStringView value, bool date, bool date1904) {
     for (const QChar ch : value)
         exponent |= ch == u'E' || ch == u'e';
     if (!exponent) {
-        out.append(value);
+        SheetScanner::appendWorkbookNumber(out, value);
         return;
     }
-    out.append(SheetScanner::plainNumber(value.toString()));
+    SheetScanner::appendWorkbookNumber(out, SheetScanner::plainNumber(value.toString()));
 }
 
 // A cell read with its type, its last value (when it had one) and its inline text (already on the
@@ -938,5 +938,16 @@ QString plainNumber(const QString &number) {
     while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
         s.chop(1);
     return s;
+}
+
+void appendWorkbookNumber(QString &out, QStringView number) {
+    out.append(number);
+    const qsizetype dot = number.indexOf(u'.');
+    if (dot < 0 || number.size() - dot - 1 != 3)
+        return;
+    for (qsizetype i = dot + 1; i < number.size(); ++i)
+        if (number[i] < u'0' || number[i] > u'9')
+            return;
+    out.append(QLatin1Char('0'));
 }
 } // namespace SheetScanner

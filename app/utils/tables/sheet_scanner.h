@@ -45,4 +45,9 @@ int columnOf(QStringView ref);
 QString serialDate(const QString &number, bool date1904);
 // A number as a plain decimal ("1.25E3" -> "1250").
 QString plainNumber(const QString &number);
+// Appends a workbook's number, in its plain decimal text ("-12.345"), so that it reads as that
+// number: with a fourth decimal ("-12.3450") when exactly three digits follow its one point,
+// which typed amounts use for a thousands separator (TableValues::amount). Workbook numbers
+// carry no thousands separators.
+void appendWorkbookNumber(QString &out, QStringView number);
 } // namespace SheetScanner

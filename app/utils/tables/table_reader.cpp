@@ -520,7 +520,13 @@ bool readSheet(const QByteArray &xml, const QList<CellTable::Span> &strings, con
             } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
                 cell = added(value);
             } else if (hasValue) {
-                cell = added(dateStyle ? SheetScanner::serialDate(value, date1904) : SheetScanner::plainNumber(value));
+                if (dateStyle) {
+                    cell = added(SheetScanner::serialDate(value, date1904));
+                } else {
+                    QString number;
+                    SheetScanner::appendWorkbookNumber(number, SheetScanner::plainNumber(value));
+                    cell = added(number);
+                }
             }
             while (row.size() < col)
                 row.append(CellTable::Span{buffer.size(), 0});
@@ -543,7 +549,9 @@ bool readSheet(const QByteArray &xml, const QList<CellTable::Span> &strings, con
 QString xlsNumber(double v) {
     if (v == double(qint64(v)) && std::abs(v) < 1e15)
         return QString::number(qint64(v));
-    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+    QString out;
+    SheetScanner::appendWorkbookNumber(out, QString::number(v, 'g', QLocale::FloatingPointShortest));
+    return out;
 }
 
 struct XlsHandle {

@@ -6,6 +6,8 @@
 // legacy XLS (FreeXL).
 //
 // Cells stay text; callers convert a column when they need a number or a date (table_values.h).
+// A workbook's number with exactly three decimals gets a fourth ("12.3450"), so that it does not
+// read as thousands.
 // Every error is a sentence for the user that names the file. Reading is plain work on bytes and
 // may run on any thread.
 #include <QByteArray>
