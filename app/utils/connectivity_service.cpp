@@ -6,6 +6,8 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/di.h"
+#include "plugins/i_connectivity.h"
+#include "plugins/plugins.h"
 #include "utils/feature_flags.h"
 #include "utils/urls.h"
 
@@ -54,11 +56,15 @@ bool ConnectivityService::handleFailure() {
     return false;
 }
 
+bool ConnectivityService::networkIn(const QStringList &kinds) {
+    return !kinds.contains(QStringLiteral("none")) && !kinds.isEmpty();
+}
+
 void ConnectivityService::handleNetworkChange(const QStringList &kinds) {
     if (m_lastKinds && *m_lastKinds == kinds)
         return;
     m_lastKinds = kinds;
-    const bool network = !kinds.contains(QStringLiteral("none")) && !kinds.isEmpty();
+    const bool network = networkIn(kinds);
     hasNetwork.set(network);
     if (!monitoringOn())
         return;
@@ -87,6 +93,24 @@ void ConnectivityService::onInit() {
                 handleNetworkChange({QStringLiteral("ethernet")});
         });
     }
+    readNetworkAtStart();
+}
+
+// The system reports changes only: a start with no network is offline at once, as losing it is.
+void ConnectivityService::readNetworkAtStart() {
+    const auto plugin = Plugins::get<IConnectivity>();
+    if (!plugin)
+        return;
+    QStringList kinds;
+    for (ConnectionKind k : plugin->current())
+        kinds << connectionKindName(k);
+    if (kinds.isEmpty())
+        return; // not known: counts as connected
+    m_lastKinds = kinds;
+    const bool network = networkIn(kinds);
+    hasNetwork.set(network);
+    if (!network && monitoringOn())
+        setOffline();
 }
 
 void ConnectivityService::onClose() {

@@ -1,7 +1,8 @@
 #pragma once
 // Can the backend be reached right now? Combines the system's network-change notifications
 // with a cheap ping of the controller script; one failed ping does not make the backend
-// offline, three in a row do, a lost network does at once. Answers are reused for 30 s.
+// offline, three in a row do, a lost network does at once, and so does a start without one.
+// Answers are reused for 30 s.
 #include <QDateTime>
 #include <QStringList>
 #include <optional>
@@ -37,6 +38,8 @@ public:
 private:
     QCoro::Task<bool> checkServerReachable();
     bool handleFailure();
+    void readNetworkAtStart();
+    static bool networkIn(const QStringList &kinds);
     void setOffline() { isOnline.set(false); }
     static bool monitoringOn();
 

@@ -1,5 +1,5 @@
 // The assessment controller: the AI suggestion merge, the optimistic accept and its roll-back,
-// the AI marking run (progress maths, the 4 s reads on the test clock and when they stop),
+// the AI marking run (progress maths, the 4 s reads on the test clock and when they stop, sign-out),
 // creation and its refusal, and parents' results kept apart from the school-wide list.
 #include "assessments_test_world.h"
 
@@ -212,6 +212,43 @@ TEST_F(AssessmentsTest, RefusedRunIsNotStartedAndRefusedProgressStopsIt) {
     await(c.requestBulkAIMarking(12));
     EXPECT_FALSE(c.isBulkRunning.get());
     EXPECT_EQ(c.aiRunProgress.get()->totalLearners, 0);
+}
+
+TEST_F(AssessmentsTest, SignOutEndsTheRunAndItsLateRepliesAreDropped) {
+    AssessmentController &c = controller();
+    Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    backend.reply("requestAIMarkingBulk", ok(Json{{"queued_count", 3}}));
+    backend.reply("getAIMarkingProgress", ok(Json{{"queued", 3}, {"in_progress", 0}, {"done", 0}}));
+    await(c.requestBulkAIMarking(12));
+    ASSERT_TRUE(c.runTimerActive());
+
+    // A read still in flight at sign-out: its reply is not shown, and no read follows.
+    backend.delay("getAIMarkingProgress", 200);
+    auto late = c.pollAIMarkingProgress(12);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAIMarkingProgress") == 2; }));
+    users->clearLoginData();
+    EXPECT_FALSE(c.runTimerActive());
+    EXPECT_FALSE(c.isBulkRunning.get());
+    EXPECT_FALSE(c.aiRunProgress.get());
+    await(std::move(late));
+    EXPECT_FALSE(c.aiRunProgress.get());
+    Clock::advance(20000);
+    QTest::qWait(50);
+    EXPECT_EQ(backend.count("getAIMarkingProgress"), 2);
+
+    // A run asked for just before sign-out is not followed once its reply comes.
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+    backend.delay("requestAIMarkingBulk", 200);
+    auto run = c.requestBulkAIMarking(13);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestAIMarkingBulk") == 2; }));
+    users->clearLoginData();
+    await(std::move(run));
+    EXPECT_FALSE(c.runTimerActive());
+    EXPECT_FALSE(c.isBulkRunning.get());
+    Clock::advance(20000);
+    QTest::qWait(50);
+    EXPECT_EQ(backend.count("getAIMarkingProgress"), 2);
+    Clock::reset();
 }
 
 TEST_F(AssessmentsTest, CreationSucceedsOnlyWithTheNewId) {

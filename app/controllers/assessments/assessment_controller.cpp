@@ -76,6 +76,11 @@ void AssessmentController::clearForSignOut() {
     assessments.set({});
     learnerAssessments.set({});
     isLoading.set(false);
+    // The user's AI marking run is no longer read or shown.
+    stopRunTimer();
+    m_runAssessmentId = 0;
+    isBulkRunning.set(false);
+    aiRunProgress.set(std::nullopt);
 }
 
 // ---- list and creation ----
@@ -554,18 +559,19 @@ void AssessmentController::stopRunTimer() {
 
 QCoro::Task<> AssessmentController::requestBulkAIMarking(int assessmentId) {
     QPointer<AssessmentController> alive(this);
+    const quint64 session = m_session;
     isBulkRunning.set(true);
     try {
         const auto queued = co_await AssessmentService::requestBulkAIMarking(assessmentId);
-        if (!alive)
-            co_return;
+        if (!alive || session != m_session)
+            co_return; // signed out meanwhile: the run is not followed
         if (!queued) {
             isBulkRunning.set(false);
             KToasties::error(QStringLiteral("Failed to queue AI marking"));
             co_return;
         }
         co_await pollAIMarkingProgress(assessmentId);
-        if (!alive)
+        if (!alive || session != m_session)
             co_return;
         stopRunTimer();
         if (!m_runTimer) {
@@ -577,7 +583,7 @@ QCoro::Task<> AssessmentController::requestBulkAIMarking(int assessmentId) {
         m_runAssessmentId = assessmentId;
         m_runTimer->start(kRunPollMs);
     } catch (const std::exception &e) {
-        if (!alive)
+        if (!alive || session != m_session)
             co_return;
         assessment_controller_detail::logError("requestBulkAIMarking", e);
         isBulkRunning.set(false);
@@ -587,10 +593,11 @@ QCoro::Task<> AssessmentController::requestBulkAIMarking(int assessmentId) {
 
 QCoro::Task<> AssessmentController::pollAIMarkingProgress(int assessmentId) {
     QPointer<AssessmentController> alive(this);
+    const quint64 session = m_session;
     try {
         const auto progress = co_await AssessmentService::getAIMarkingProgress(assessmentId);
-        if (!alive)
-            co_return;
+        if (!alive || session != m_session)
+            co_return; // signed out meanwhile
         if (!progress)
             co_return; // no answer: the timer keeps reading
         aiRunProgress.set(aiProgressFromMap(*progress));
@@ -599,7 +606,7 @@ QCoro::Task<> AssessmentController::pollAIMarkingProgress(int assessmentId) {
             isBulkRunning.set(false);
         }
     } catch (const std::exception &e) {
-        if (alive)
+        if (alive && session == m_session)
             assessment_controller_detail::logError("pollAIMarkingProgress", e);
     }
 }

@@ -58,7 +58,8 @@ public:
     // The registered controller, registered now (for the whole run) when there is none.
     static AssessmentController &ensure();
     void onInit() override;
-    // At sign-out: the lists and filters of the user go, and list replies still in flight change nothing.
+    // At sign-out: the lists, filters and AI marking run of the user go, and replies still in flight
+    // change nothing.
     void clearForSignOut();
 
     // Assessment list and creation.
